@@ -1,0 +1,13 @@
+#include "toolbox/AppState.h"
+
+namespace tormelle {
+
+AppState& appState()
+{
+    static AppState state;
+    return state;
+}
+
+void resetAppState() { appState() = AppState{}; }
+
+}  // namespace tormelle

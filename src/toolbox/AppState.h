@@ -1,0 +1,32 @@
+#pragma once
+// Program-wide run state shared by the windows and modules.
+
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// State of measurement mode.
+enum MeasState : int {
+    kMeasRunning = 0,        ///< measurement mode runs
+    kMeasPaused = 1,         ///< paused
+    kMeasStopRequested = 2,  ///< end asked for, waiting for the tick
+    kMeasNotActive = 3,      ///< measurement mode is off
+};
+
+struct AppState {
+    int intMeasState = kMeasNotActive;  ///< a MeasState value
+    bool bProtocolViewer = false;       ///< this process is a protocol-viewer instance
+    qintptr lngOwnerHwnd = 0;           ///< owner window of message boxes (0: none)
+    uint8_t bytActiveFormId = 0;        ///< FormId of the active dialog (1 to 15), 0 none
+    qintptr lngSavedOwnerHwnd = 0;      ///< owner saved while a modal dialog is open
+    uint8_t bytSavedFormId = 0;         ///< FormId saved while a modal dialog is open
+    QString strExpectedPassword;        ///< password the prompts compare with; empty after a refusal
+    bool bDeviceListChanged = false;    ///< the device list was changed since it was loaded or saved
+    bool bMeasTickBusy = false;         ///< a measurement tick is running
+};
+
+AppState& appState();
+void resetAppState();
+
+}  // namespace tormelle

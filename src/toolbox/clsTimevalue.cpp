@@ -1,0 +1,67 @@
+#include "toolbox/clsTimevalue.h"
+
+#include "link/modSerialError.h"
+#include "toolbox/modCtrlChars.h"
+#include "toolbox/modText.h"
+
+#include <QTime>
+
+namespace tormelle {
+
+namespace {
+std::function<int32_t()>& nowProvider()
+{
+    static std::function<int32_t()> provider;
+    return provider;
+}
+}  // namespace
+
+void clsTimevalue::setNowProvider(std::function<int32_t()> provider) { nowProvider() = std::move(provider); }
+
+void clsTimevalue::StartTimer() { m_start = GetCurrentTimevalueInMs(); }
+
+int32_t clsTimevalue::GetTimeDiffNow(const int32_t& VergangeneZeit)
+{
+    const int32_t now = GetCurrentTimevalueInMs();
+    return GetTimeDiff(VergangeneZeit, now);
+}
+
+int32_t clsTimevalue::GetTimeDiff(const int32_t& VergangeneZeit, const int32_t& NeueZeit) const
+{
+    if (VergangeneZeit > NeueZeit)
+        return kMsPerDay - VergangeneZeit + NeueZeit;
+    return NeueZeit - VergangeneZeit;
+}
+
+int clsTimevalue::timedout(int32_t& CalcTimeoutValue, const int32_t& TimeoutSet)
+{
+    const int64_t now = GetCurrentTimevalueInMs();
+    // The clock below the start of the time-out means midnight has passed since it began: the
+    // end moves into the new day, so the time-out still lasts its full length.
+    if (now < int64_t{CalcTimeoutValue} - TimeoutSet)
+        CalcTimeoutValue -= kMsPerDay;
+    return now > CalcTimeoutValue ? -1 : 0;
+}
+
+int32_t clsTimevalue::GetCurrentTimevalueInMs()
+{
+    if (nowProvider())
+        return nowProvider()();
+    const int ms = QTime::currentTime().msecsSinceStartOfDay();
+    if (ms < 0) {
+        sub_SerialShowError(fkt_SystemGetText(9103) + QStringLiteral(": 'GetCurrentTimevalueInMs' (")
+                                + QString::number(m_start) + QStringLiteral(")") + QLatin1Char('\r')
+                                + QStringLiteral("invalid time of day"),
+                            0, 0);
+        return 0;
+    }
+    return ms;
+}
+
+clsTimevalue& Timevalue()
+{
+    static clsTimevalue instance;
+    return instance;
+}
+
+}  // namespace tormelle

@@ -1,0 +1,303 @@
+#include "toolbox/modConvert.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace tormelle {
+
+QString RuntimeErrorDescription(int number)
+{
+    switch (number) {
+    case kErrInvalidCall: return QStringLiteral("Invalid procedure call or argument");
+    case kErrOverflow: return QStringLiteral("Overflow");
+    case kErrOutOfMemory: return QStringLiteral("Out of memory");
+    case kErrSubscript: return QStringLiteral("Subscript out of range");
+    case kErrDivisionByZero: return QStringLiteral("Division by zero");
+    case kErrTypeMismatch: return QStringLiteral("Type mismatch");
+    case kErrFileNotFound: return QStringLiteral("File not found");
+    case kErrPathFileAccess: return QStringLiteral("Path/File access error");
+    case kErrPathNotFound: return QStringLiteral("Path not found");
+    default: return QStringLiteral("Application-defined or object-defined error");
+    }
+}
+
+void RaiseRuntimeError(int number)
+{
+    throw RuntimeError{number, RuntimeErrorDescription(number)};
+}
+
+void RaiseRuntimeError(int number, const QString& description)
+{
+    throw RuntimeError{number, description};
+}
+
+double RoundHalfEven(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    double floorValue = std::floor(value);
+    double diff = value - floorValue;
+    if (diff > 0.5)
+        return floorValue + 1.0;
+    if (diff < 0.5)
+        return floorValue;
+    // Exactly half: go to the even neighbour.
+    return std::fmod(floorValue, 2.0) == 0.0 ? floorValue : floorValue + 1.0;
+}
+
+namespace {
+
+template <typename T>
+T RoundToRange(double value)
+{
+    if (std::isnan(value))
+        RaiseRuntimeError(kErrOverflow);
+    double rounded = RoundHalfEven(value);
+    if (rounded < static_cast<double>(std::numeric_limits<T>::min())
+        || rounded > static_cast<double>(std::numeric_limits<T>::max()))
+        RaiseRuntimeError(kErrOverflow);
+    return static_cast<T>(rounded);
+}
+
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// Parses the decimal form accepted by IsNumeric. Returns false when the text is no number.
+bool ParseDecimal(const QString& text, double& out)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    int i = 0;
+    const int n = t.size();
+    if (t.startsWith(QLatin1String("&H"), Qt::CaseInsensitive)
+        || t.startsWith(QLatin1String("&O"), Qt::CaseInsensitive)) {
+        const bool hex = t.at(1).toUpper() == QLatin1Char('H');
+        if (n == 2)
+            return false;
+        bool ok = false;
+        qulonglong v = t.mid(2).toULongLong(&ok, hex ? 16 : 8);
+        if (!ok)
+            return false;
+        // 16-bit and 32-bit hexadecimal constants read as signed values, as the run time does.
+        if (v <= 0xFFFF && t.size() - 2 <= 4)
+            out = static_cast<double>(static_cast<int16_t>(v));
+        else if (v <= 0xFFFFFFFFull)
+            out = static_cast<double>(static_cast<int32_t>(v));
+        else
+            return false;
+        return true;
+    }
+    QByteArray plain;
+    plain.reserve(n);
+    if (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')) {
+        plain.append(static_cast<char>(t.at(i).unicode()));
+        ++i;
+        while (i < n && t.at(i) == QLatin1Char(' '))
+            ++i;
+    }
+    int digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        QChar c = t.at(i);
+        if (IsDigit(c)) {
+            ++digits;
+            plain.append(static_cast<char>(c.unicode()));
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+            plain.append('.');
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t.at(i).toUpper() == QLatin1Char('E') || t.at(i).toUpper() == QLatin1Char('D'))) {
+        plain.append('e');
+        ++i;
+        if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) {
+            plain.append(static_cast<char>(t.at(i).unicode()));
+            ++i;
+        }
+        int expDigits = 0;
+        for (; i < n && IsDigit(t.at(i)); ++i) {
+            plain.append(static_cast<char>(t.at(i).unicode()));
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    bool ok = false;
+    out = plain.toDouble(&ok);
+    if (!ok) {
+        // Out of the double range reads as a number that overflows on conversion.
+        out = plain.startsWith('-') ? -std::numeric_limits<double>::infinity()
+                                    : std::numeric_limits<double>::infinity();
+    }
+    return true;
+}
+
+double NumberOrMismatch(const QString& text)
+{
+    double v = 0;
+    if (!ParseDecimal(text, v))
+        RaiseRuntimeError(kErrTypeMismatch);
+    if (!std::isfinite(v))
+        RaiseRuntimeError(kErrOverflow);
+    return v;
+}
+
+QString FormatSignificant(double value, int digits)
+{
+    if (value == 0.0)
+        return QStringLiteral("0");
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*G", digits, value);
+    QString s = QString::fromLatin1(buf);
+    int e = s.indexOf(QLatin1Char('E'));
+    if (e >= 0) {
+        // The run time writes at least two exponent digits, with a sign, and drops a trailing point.
+        QString mantissa = s.left(e);
+        if (mantissa.endsWith(QLatin1Char('.')))
+            mantissa.chop(1);
+        QString exponent = s.mid(e + 1);
+        QChar sign = exponent.at(0);
+        QString expDigits = exponent.mid(1);
+        while (expDigits.size() > 2 && expDigits.startsWith(QLatin1Char('0')))
+            expDigits.remove(0, 1);
+        s = mantissa + QLatin1Char('E') + sign + expDigits;
+    }
+    return s;
+}
+
+}  // namespace
+
+int16_t CInt(double value) { return RoundToRange<int16_t>(value); }
+int32_t CLng(double value) { return RoundToRange<int32_t>(value); }
+uint8_t CByte(double value) { return RoundToRange<uint8_t>(value); }
+int16_t CInt(const QString& text) { return CInt(NumberOrMismatch(text)); }
+int32_t CLng(const QString& text) { return CLng(NumberOrMismatch(text)); }
+uint8_t CByte(const QString& text) { return CByte(NumberOrMismatch(text)); }
+
+float CSng(double value)
+{
+    if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
+        RaiseRuntimeError(kErrOverflow);
+    return static_cast<float>(value);
+}
+
+float CSng(const QString& text) { return CSng(NumberOrMismatch(text)); }
+double CDbl(const QString& text) { return NumberOrMismatch(text); }
+
+bool IsNumeric(const QString& text)
+{
+    double v = 0;
+    return ParseDecimal(text, v);
+}
+
+double Val(const QString& text)
+{
+    // Blanks, tabs and line feeds are skipped wherever they stand.
+    QString t;
+    t.reserve(text.size());
+    for (QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            t.append(c);
+    if (t.startsWith(QLatin1String("&H"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("&O"), Qt::CaseInsensitive)) {
+        const bool hex = t.at(1).toUpper() == QLatin1Char('H');
+        int end = 2;
+        while (end < t.size()) {
+            QChar c = t.at(end).toUpper();
+            bool fits = hex ? (IsDigit(c) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')))
+                            : (c >= QLatin1Char('0') && c <= QLatin1Char('7'));
+            if (!fits)
+                break;
+            ++end;
+        }
+        double v = 0;
+        ParseDecimal(t.left(end), v);
+        return v;
+    }
+    // Longest prefix that reads as a decimal number.
+    int i = 0;
+    const int n = t.size();
+    if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-')))
+        ++i;
+    bool point = false;
+    int digits = 0;
+    while (i < n && (IsDigit(t.at(i)) || (t.at(i) == QLatin1Char('.') && !point))) {
+        if (t.at(i) == QLatin1Char('.'))
+            point = true;
+        else
+            ++digits;
+        ++i;
+    }
+    if (digits == 0)
+        return 0.0;
+    int mantissaEnd = i;
+    if (i < n && (t.at(i).toUpper() == QLatin1Char('E') || t.at(i).toUpper() == QLatin1Char('D'))) {
+        int j = i + 1;
+        if (j < n && (t.at(j) == QLatin1Char('+') || t.at(j) == QLatin1Char('-')))
+            ++j;
+        int expStart = j;
+        while (j < n && IsDigit(t.at(j)))
+            ++j;
+        if (j > expStart)
+            mantissaEnd = j;
+    }
+    QString number = t.left(mantissaEnd);
+    if (number.endsWith(QLatin1Char('.')))
+        number.chop(1);
+    double v = 0;
+    if (!ParseDecimal(number, v))
+        return 0.0;
+    return v;
+}
+
+QString SngToStr(float value) { return FormatSignificant(static_cast<double>(value), 7); }
+QString DblToStr(double value) { return FormatSignificant(value, 15); }
+
+QString StrSng(float value)
+{
+    QString s = SngToStr(value);
+    return value >= 0 ? QLatin1Char(' ') + s : s;
+}
+
+QString StrDbl(double value)
+{
+    QString s = DblToStr(value);
+    return value >= 0 ? QLatin1Char(' ') + s : s;
+}
+
+namespace {
+const QDate kSerialEpoch(1899, 12, 30);
+}
+
+double DateToSerial(const QDateTime& dateTime)
+{
+    const double days = static_cast<double>(kSerialEpoch.daysTo(dateTime.date()));
+    const double fraction = dateTime.time().msecsSinceStartOfDay() / 86400000.0;
+    // Before the epoch the fraction still counts forward from midnight, as the run time stores it.
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+QDateTime SerialToDate(double serial)
+{
+    double whole = std::trunc(serial);
+    double fraction = std::fabs(serial - whole);
+    QDate date = kSerialEpoch.addDays(static_cast<qint64>(whole));
+    int ms = static_cast<int>(std::llround(fraction * 86400000.0));
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        date = date.addDays(serial >= 0 ? 1 : -1);
+    }
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
+}
+
+}  // namespace tormelle

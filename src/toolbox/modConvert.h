@@ -1,0 +1,74 @@
+#pragma once
+// Conversions with the old run time's rules: integer conversion rounds halves to even and raises
+// overflow (6), text that is not a number raises type mismatch (13), single-precision numbers print
+// with 7 significant digits, double with 15, dates are serial numbers counted from 1899-12-30.
+// These rules live here and nowhere else.
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// Run-time error numbers of the old run time that callers and reports rely on.
+enum RuntimeErrorNumber : int {
+    kErrInvalidCall = 5,       ///< invalid procedure call or argument
+    kErrOverflow = 6,          ///< overflow
+    kErrOutOfMemory = 7,       ///< out of memory
+    kErrSubscript = 9,         ///< subscript out of range
+    kErrDivisionByZero = 11,   ///< division by zero
+    kErrTypeMismatch = 13,     ///< type mismatch
+    kErrFileNotFound = 53,     ///< file not found
+    kErrPathFileAccess = 75,   ///< path/file access error
+    kErrPathNotFound = 76,     ///< path not found
+};
+
+/// A run-time error raised by a conversion or a procedure; caught by the error trap helper.
+struct RuntimeError {
+    int number = 0;        ///< error number (6 overflow, 13 type mismatch, ...)
+    QString description;   ///< the run time's description text
+};
+
+/// The run time's description of an error number ("Overflow", "Type mismatch", ...).
+QString RuntimeErrorDescription(int number);
+/// Throws RuntimeError with the number and its standard description.
+[[noreturn]] void RaiseRuntimeError(int number);
+[[noreturn]] void RaiseRuntimeError(int number, const QString& description);
+
+/// Banker's rounding of the old run time (halves go to the even neighbour).
+double RoundHalfEven(double value);
+
+/// Integer conversions: round halves to even, raise overflow (6) outside the target range.
+int16_t CInt(double value);
+int32_t CLng(double value);
+uint8_t CByte(double value);
+/// Text forms: the number must be numeric (IsNumeric) or type mismatch (13) is raised.
+int16_t CInt(const QString& text);
+int32_t CLng(const QString& text);
+uint8_t CByte(const QString& text);
+/// Single precision: overflow (6) beyond the float range.
+float CSng(double value);
+float CSng(const QString& text);
+double CDbl(const QString& text);
+
+/// The run time's numeric test, independent of the machine's locale: optional blanks, a sign,
+/// digits with at most one point, an optional exponent (E or D), or a hexadecimal "&H" form.
+bool IsNumeric(const QString& text);
+/// Reads the leading number of a text as the run time's Val does: blanks are skipped anywhere,
+/// reading stops at the first character that does not fit, "&H"/"&O" forms are read; never raises.
+double Val(const QString& text);
+
+/// Text of a single-precision number: 7 significant digits, no trailing zeros, "E+nn" for large
+/// and tiny numbers, point as decimal separator ("1.5", "0.1", "1.234568E+07").
+QString SngToStr(float value);
+/// Text of a double: 15 significant digits, as SngToStr otherwise.
+QString DblToStr(double value);
+/// The run time's Str: as SngToStr/DblToStr, with a leading blank for numbers of 0 and more.
+QString StrSng(float value);
+QString StrDbl(double value);
+
+/// Date serial numbers: days since 1899-12-30, the fraction is the time of day.
+double DateToSerial(const QDateTime& dateTime);
+QDateTime SerialToDate(double serial);
+
+}  // namespace tormelle

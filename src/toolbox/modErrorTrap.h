@@ -1,0 +1,63 @@
+#pragma once
+// The one error-trap helper: a procedure with side effects runs its body through TrapErrors, which
+// catches what the body raises, fills ErrorInfo, reports through the error reporter and returns the
+// procedure's failure value. Nothing is thrown across procedures.
+
+#include "toolbox/modConvert.h"
+
+#include <QString>
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace tormelle {
+
+/// Text and number of the last trapped run-time error.
+struct ErrorInfo {
+    QString strErrDescription;  ///< description of the last trapped error
+    int32_t lngErrNumber = 0;   ///< number of the last trapped error
+};
+
+ErrorInfo& errorInfo();
+void resetErrorInfo();
+
+/// How a trap words its report. Most procedures use text 9103 and a blank before their name; the
+/// settings-file and device-list writers use text 7421 and ": ".
+struct TrapOptions {
+    int headTextNumber = 9103;          ///< text before the procedure name
+    QString separator = QStringLiteral(" ");
+    int plcFlag = 0;                    ///< non-zero when the failure concerns the PLC port
+    bool fillErrorInfo = true;          ///< a few traps (the clock) report without filling ErrorInfo
+};
+
+/// The report text of a trapped error: head text, separator, procedure name, line break, text 9104,
+/// ": ", the description and ".".
+QString FormatTrappedError(const QString& procName, const QString& description, const TrapOptions& options = {});
+/// Fills ErrorInfo (unless the options say not to) and reports through sub_SerialShowError.
+void ReportTrappedError(const QString& procName, int number, const QString& description,
+                        const TrapOptions& options = {});
+
+/// Runs body; on a RuntimeError or C++ exception reports it as procName's error and returns failValue.
+template <typename R, typename F>
+R TrapErrors(const char* procName, R failValue, F&& body, const TrapOptions& options = {})
+{
+    try {
+        return std::forward<F>(body)();
+    } catch (const RuntimeError& e) {
+        ReportTrappedError(QString::fromLatin1(procName), e.number, e.description, options);
+    } catch (const std::bad_alloc&) {
+        ReportTrappedError(QString::fromLatin1(procName), kErrOutOfMemory, RuntimeErrorDescription(kErrOutOfMemory), options);
+    } catch (const std::exception& e) {
+        ReportTrappedError(QString::fromLatin1(procName), kErrInvalidCall, QString::fromLocal8Bit(e.what()), options);
+    }
+    return failValue;
+}
+
+/// The same for procedures without a result.
+template <typename F>
+void TrapErrorsVoid(const char* procName, F&& body, const TrapOptions& options = {})
+{
+    TrapErrors(procName, 0, [&] { std::forward<F>(body)(); return 0; }, options);
+}
+
+}  // namespace tormelle

@@ -1,0 +1,311 @@
+#include "toolbox/modFile.h"
+
+#include "toolbox/AppPaths.h"
+#include "toolbox/modCodec.h"
+#include "toolbox/modCtrlChars.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTime>
+
+namespace tormelle {
+
+namespace {
+
+bool IsSep(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); }
+
+qsizetype LastSep(const QString& path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i)
+        if (IsSep(path.at(i)))
+            return i;
+    return -1;
+}
+
+Qt::CaseSensitivity PathCase()
+{
+#ifdef Q_OS_WIN
+    return Qt::CaseInsensitive;
+#else
+    return Qt::CaseSensitive;
+#endif
+}
+
+void ShowCreateError()
+{
+    uiServices().msgBox(fkt_SystemGetText(7422) + kLineBreak, vbCritical, fkt_SystemGetText(7420));
+}
+
+}  // namespace
+
+int fkt_FileFolderExists(const QString& folder)
+{
+    if (folder.isEmpty())
+        return 0;
+    return QFileInfo(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'))).isDir() ? -1 : 0;
+}
+
+int fkt_FileCreatePath(const QString& folder, int16_t showMessage)
+{
+    if (fkt_FileFolderExists(folder))
+        return -1;
+    QString rest = folder;
+#ifndef Q_OS_WIN
+    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+    QString built;
+    while (!rest.isEmpty()) {
+        if (rest.size() >= 2 && IsSep(rest.at(0)) && IsSep(rest.at(1))) {
+            built += rest.left(2);
+            rest.remove(0, 2);
+        } else if (IsSep(rest.at(0))) {
+            built += rest.at(0);
+            rest.remove(0, 1);
+        } else if (rest.size() >= 3 && rest.at(1) == QLatin1Char(':') && IsSep(rest.at(2))) {
+            built += rest.left(3);
+            rest.remove(0, 3);
+        }
+        qsizetype next = 0;
+        while (next < rest.size() && !IsSep(rest.at(next)))
+            ++next;
+        if (next == 0)
+            continue;
+        built += rest.left(next);
+        rest.remove(0, next);
+        // An existing level is the error that the walk ignores.
+        if (QFileInfo(built).isDir())
+            continue;
+        if (!QDir().mkdir(built) && !QFileInfo(built).isDir() && showMessage) {
+            ShowCreateError();
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+    if (fkt_FileFolderExists(folder))
+        return -1;
+    if (showMessage)
+        ShowCreateError();
+    return 0;
+}
+
+void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, int16_t replace)
+{
+    TrapErrorsVoid("fkt_FileSaveBufferIntoFile", [&] {
+        const QByteArray bytes = ToAnsi(text);
+        if (replace != 0 || !QFileInfo::exists(filePath)) {
+            QSaveFile file(filePath);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+                RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + filePath);
+        } else {
+            QFile file(filePath);
+            if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size())
+                RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + filePath);
+        }
+    });
+}
+
+QString fkt_FileGetAbsPath(const QString& storedPath)
+{
+    const QString& programDir = appPaths().strProgramDir;
+    if (storedPath.startsWith(QLatin1Char('.')))
+        return programDir;
+    if (storedPath.startsWith(QLatin1String("\\\\")))
+        return storedPath;
+    if (storedPath.startsWith(QLatin1Char('\\'))) {
+        QString rest = storedPath;
+#ifndef Q_OS_WIN
+        rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+        return programDir + rest;
+    }
+    return storedPath;
+}
+
+QString fkt_FileGetRelPath(const QString& absolutePath)
+{
+    const QString& programDir = appPaths().strProgramDir;
+    if (absolutePath.startsWith(QLatin1Char('.')))
+        return QString();
+    if (absolutePath.startsWith(QLatin1Char('\\')))
+        return absolutePath;
+    if (!programDir.isEmpty() && absolutePath.compare(programDir, PathCase()) == 0)
+        return QStringLiteral(".");
+    if (!programDir.isEmpty() && absolutePath.size() > programDir.size()
+        && absolutePath.startsWith(programDir, PathCase()) && IsSep(absolutePath.at(programDir.size()))) {
+        // Stored with backslashes, so the settings file reads the same on every system.
+        return absolutePath.mid(programDir.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    }
+    return absolutePath;
+}
+
+QString fkt_FileStripPath(const QString& path)
+{
+    const qsizetype pos = LastSep(path);
+    return pos < 0 ? path : path.mid(pos + 1);
+}
+
+QString fkt_FileGetFileName(const QString& path)
+{
+    const qsizetype pos = LastSep(path);
+    return pos < 0 ? QString() : path.mid(pos + 1);
+}
+
+QString fkt_FileGetFolderPart(const QString& path)
+{
+    const qsizetype pos = LastSep(path);
+    return pos < 0 ? QString() : path.left(pos + 1);
+}
+
+void sub_FileSplitPathCurDir(const QString& path, QString& drive, QString& folder, QString& fileName)
+{
+    drive.clear();
+    QString rest = path;
+    if (path.size() >= 2 && path.at(1) == QLatin1Char(':')) {
+        drive = path.left(2);
+        rest = path.mid(2);
+    } else if (path.startsWith(QLatin1String("\\\\")) || path.startsWith(QLatin1String("//"))) {
+        qsizetype next = -1;
+        for (qsizetype i = 2; i < path.size(); ++i)
+            if (IsSep(path.at(i))) {
+                next = i;
+                break;
+            }
+        drive = next < 0 ? path : path.left(next);
+    }
+    const qsizetype pos = LastSep(rest);
+    if (pos >= 0) {
+        folder = rest.left(pos);
+        if (folder.isEmpty())
+            folder = rest.at(pos);
+        fileName = rest.mid(pos + 1);
+    } else {
+        fileName = rest;
+        QString current = QDir::currentPath();
+        if (current.size() >= 2 && current.at(1) == QLatin1Char(':'))
+            current = current.mid(2);
+        folder = current;
+    }
+}
+
+QString fkt_FileCompactPath(const QString& path, int16_t maxLength)
+{
+    QString drive;
+    QString rest = path;
+    if (path.size() >= 3 && path.at(1) == QLatin1Char(':')) {
+        drive = path.left(3);
+        rest = path.mid(3);
+    }
+    const qsizetype pos = LastSep(rest);
+    QString folderPart = pos < 0 ? QString() : rest.left(pos + 1);
+    const QString fileName = pos < 0 ? rest : rest.mid(pos + 1);
+    const qsizetype room = maxLength - drive.size() - fileName.size();
+    bool dropped = false;
+    while (folderPart.size() > room) {
+        qsizetype sep = -1;
+        for (qsizetype i = 0; i < folderPart.size(); ++i)
+            if (IsSep(folderPart.at(i))) {
+                sep = i;
+                break;
+            }
+        if (sep < 0)
+            break;
+        folderPart.remove(0, sep + 1);
+        dropped = true;
+        if (folderPart.isEmpty())
+            break;
+    }
+    if (dropped) {
+        const QChar sepChar = path.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
+        folderPart = QStringLiteral("...") + sepChar + folderPart;
+    }
+    return drive + folderPart + fileName;
+}
+
+QString fkt_FileGetSpecialFolder(int folderNumber)
+{
+    QStandardPaths::StandardLocation location;
+    switch (folderNumber) {
+    case 0x00: location = QStandardPaths::DesktopLocation; break;
+    case 0x05: case 0x2E: location = QStandardPaths::DocumentsLocation; break;
+    case 0x1A: location = QStandardPaths::GenericDataLocation; break;
+    case 0x23: location = QStandardPaths::GenericConfigLocation; break;
+    case 0x2B: location = QStandardPaths::GenericDataLocation; break;
+    case 0x24: return QDir::rootPath();
+    default: return QString();
+    }
+    return QStandardPaths::writableLocation(location);
+}
+
+QString fkt_FileGetReportLogo()
+{
+    const QString custom = appPaths().strSettingsDir + QStringLiteral("Custom.bmp");
+    return QFileInfo::exists(custom) ? custom : appPaths().strSettingsDir + QStringLiteral("Default.bmp");
+}
+
+void fkt_FileTrimLogFile(int32_t limit, const QString& filePath)
+{
+    QFile file(filePath);
+    if (!file.exists())
+        return;
+    const qint64 length = file.size();
+    if (static_cast<double>(limit) + limit / 3.0 > static_cast<double>(length))
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray all = file.readAll();
+    file.close();
+    // Search a line feed backwards from the 1-based position length - limit.
+    const qsizetype from = static_cast<qsizetype>(all.size()) - limit - 1;
+    const qsizetype lf = from >= 0 ? all.lastIndexOf('\n', from) : -1;
+    const QByteArray kept = lf < 0 ? all : all.mid(lf + 1);
+    QSaveFile out(filePath);
+    if (out.open(QIODevice::WriteOnly) && out.write(kept) == kept.size())
+        out.commit();
+}
+
+namespace {
+struct StampMemory { int second = 0; int millisecond = 0; };
+StampMemory& stampMemory()
+{
+    static StampMemory memory;
+    return memory;
+}
+}  // namespace
+
+void ResetLogTimeStamp() { stampMemory() = StampMemory{}; }
+
+QString FileLogTimeStampAt(int hour, int minute, int second, int millisecond)
+{
+    StampMemory& m = stampMemory();
+    int seconds = second - m.second;
+    if (seconds < 0)
+        seconds += 60;
+    int ms = millisecond - m.millisecond;
+    if (ms < 0) {
+        ms += 1000;
+        seconds -= 1;
+        if (seconds < 0)
+            seconds += 60;
+    }
+    m.second = second;
+    m.millisecond = millisecond;
+    auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    auto three = [](int v) { return QStringLiteral("%1").arg(v, 3, 10, QLatin1Char('0')); };
+    return two(hour) + QLatin1Char(':') + two(minute) + QLatin1Char(':') + two(second) + QLatin1Char(':')
+        + three(millisecond) + QStringLiteral("  ") + two(seconds) + QLatin1Char(':') + three(ms) + QLatin1Char(' ');
+}
+
+QString fkt_FileGetLogTimeStamp()
+{
+    const QTime now = QTime::currentTime();
+    return FileLogTimeStampAt(now.hour(), now.minute(), now.second(), now.msec());
+}
+
+}  // namespace tormelle

@@ -1,0 +1,49 @@
+#pragma once
+// Path, folder and log-file helpers shared by the whole program. Paths use '/' inside the program;
+// a backslash in a stored or typed path is read as a separator too.
+
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// Creates a folder level by level. -1 when the folder exists afterwards, 0 when not; with
+/// showMessage -1 a failure shows text 7422 (caption 7420).
+int fkt_FileCreatePath(const QString& folder, int16_t showMessage);
+/// Writes a text into a file in Windows-1252: replaces the file (through a temporary file and a
+/// rename, so a failed write keeps the old one) when replace is not 0, else appends.
+void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, int16_t replace);
+/// Stored folder form to absolute: "." is the program folder, "\x" or "/x" lies below it,
+/// network paths ("\\server") and all else stay as they are.
+QString fkt_FileGetAbsPath(const QString& storedPath);
+/// Absolute folder to stored form: the program folder becomes ".", a folder below it the text after
+/// it (beginning with a backslash), anything else unchanged.
+QString fkt_FileGetRelPath(const QString& absolutePath);
+/// Text after the last separator; the whole text when there is none.
+QString fkt_FileStripPath(const QString& path);
+/// Text after the last separator; empty when there is none.
+QString fkt_FileGetFileName(const QString& path);
+/// Text up to and including the last separator; empty when there is none.
+QString fkt_FileGetFolderPart(const QString& path);
+/// Splits a path into drive ("C:", "\\server", or empty), folder and file name.
+void sub_FileSplitPathCurDir(const QString& path, QString& drive, QString& folder, QString& fileName);
+/// Display form of a long path: leading folders are replaced by ".../" until it fits.
+QString fkt_FileCompactPath(const QString& path, int16_t maxLength);
+/// -1 when the folder exists, else 0.
+int fkt_FileFolderExists(const QString& folder);
+/// A special folder by the shell's number (0 desktop, 5 documents, 0x1A/0x23 application data,
+/// 0x2E common documents, 0x24 system folder, 0x2B common files); empty when unknown.
+QString fkt_FileGetSpecialFolder(int folderNumber);
+/// The print-out logo: "Custom.bmp" in the settings folder when it exists, else "Default.bmp".
+QString fkt_FileGetReportLogo();
+/// Trims a log once it has reached 4/3 of the limit, keeping at least the last `limit` characters
+/// from the start of a line. Errors are ignored.
+void fkt_FileTrimLogFile(int32_t limit, const QString& filePath);
+/// "hh:mm:ss:mmm  ss:mmm " – the time and the seconds and milliseconds since the previous stamp.
+QString fkt_FileGetLogTimeStamp();
+/// The same for a given time (tests); updates the remembered stamp.
+QString FileLogTimeStampAt(int hour, int minute, int second, int millisecond);
+/// Forgets the previous stamp (program start).
+void ResetLogTimeStamp();
+
+}  // namespace tormelle

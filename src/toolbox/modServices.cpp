@@ -1,0 +1,105 @@
+#include "toolbox/modServices.h"
+
+#include <QTextStream>
+#include <cstdio>
+
+namespace tormelle {
+
+namespace {
+
+std::unique_ptr<UiServices>& holder()
+{
+    static std::unique_ptr<UiServices> services = std::make_unique<HeadlessUiServices>();
+    return services;
+}
+
+int defaultAnswer(int style)
+{
+    const int buttons = style & 7;
+    const int defaultIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
+    static const int table[6][3] = {
+        {vbOK, vbOK, vbOK},
+        {vbOK, vbCancel, vbCancel},
+        {vbAbort, vbRetry, vbIgnore},
+        {vbYes, vbNo, vbCancel},
+        {vbYes, vbNo, vbNo},
+        {vbRetry, vbCancel, vbCancel},
+    };
+    return buttons < 6 ? table[buttons][defaultIndex] : vbOK;
+}
+
+int defaultButton(const MessageRequest& request)
+{
+    if (request.focusButton >= 1 && request.focusButton <= 3)
+        return request.focusButton;
+    return request.button1.isEmpty() ? 2 : 1;
+}
+
+void toStderr(const QString& line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+int HeadlessUiServices::msgBox(const QString& text, int style, const QString& caption)
+{
+    toStderr(caption + QStringLiteral(": ") + text);
+    return defaultAnswer(style);
+}
+
+int HeadlessUiServices::messageShow(const MessageRequest& request)
+{
+    toStderr(request.title + QStringLiteral(": ") + request.message);
+    return defaultButton(request);
+}
+
+bool HeadlessUiServices::isFormLoaded(const QString&) { return false; }
+void HeadlessUiServices::addMeasMessage(int, long, const QString&) {}
+void HeadlessUiServices::setStatusText(const QString&) {}
+void HeadlessUiServices::setBusyCursor(bool) {}
+
+int RecordingUiServices::msgBox(const QString& text, int style, const QString& caption)
+{
+    boxes.append({text, style, caption});
+    return msgBoxAnswers.isEmpty() ? defaultAnswer(style) : msgBoxAnswers.takeFirst();
+}
+
+int RecordingUiServices::messageShow(const MessageRequest& request)
+{
+    messages.append(request);
+    return messageAnswers.isEmpty() ? defaultButton(request) : messageAnswers.takeFirst();
+}
+
+bool RecordingUiServices::isFormLoaded(const QString& formName)
+{
+    for (const QString& f : loadedForms)
+        if (f.compare(formName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void RecordingUiServices::addMeasMessage(int station, long code, const QString& text)
+{
+    measMessages.append({station, code, text});
+}
+
+void RecordingUiServices::setStatusText(const QString& text) { statusTexts.append(text); }
+void RecordingUiServices::setBusyCursor(bool b) { busy = b; }
+
+UiServices& uiServices() { return *holder(); }
+
+void setUiServices(std::unique_ptr<UiServices> services)
+{
+    holder() = services ? std::move(services) : std::make_unique<HeadlessUiServices>();
+}
+
+RecordingUiServices& installRecordingUiServices()
+{
+    auto recorder = std::make_unique<RecordingUiServices>();
+    RecordingUiServices& ref = *recorder;
+    holder() = std::move(recorder);
+    return ref;
+}
+
+}  // namespace tormelle

@@ -1,0 +1,98 @@
+#pragma once
+// The small seam between the headless modules and the windows. Start-up wires the real windows in;
+// tests put a recorder in their place. Core code reaches windows only through here.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace tormelle {
+
+/// Styles and results of the system message box, as the program's callers pass and test them.
+enum MsgBoxStyle : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+};
+enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+/// One request of the program's own message box (up to three buttons with the caller's texts).
+struct MessageRequest {
+    QString message;      ///< the message text
+    QString title;        ///< window title
+    QString button1;      ///< text of button 1; empty hides it
+    QString button2;      ///< text of button 2; always shown
+    QString button3;      ///< text of button 3; empty hides it
+    int style = 0;        ///< 32 question, 48 exclamation, 64 information, other: no icon
+    int focusButton = 0;  ///< 1..3 gets the focus; other values leave it to the window
+    QString valueName;    ///< "\Settings" value that remembers "show next time"; empty: no option
+};
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+    /// The system message box: text, style bits, caption; returns a MsgBoxResult.
+    virtual int msgBox(const QString& text, int style, const QString& caption) = 0;
+    /// The program's own message box; returns the button pressed, 1 to 3.
+    virtual int messageShow(const MessageRequest& request) = 0;
+    /// Whether a window of that name is open (compared without regard to case).
+    virtual bool isFormLoaded(const QString& formName) = 0;
+    /// A measurement message (station index or -1 for the mode as a whole, code, filled text).
+    virtual void addMeasMessage(int station, long code, const QString& text) = 0;
+    /// A text for the main window's status bar.
+    virtual void setStatusText(const QString& text) = 0;
+    /// Hourglass on (true) or the normal mouse pointer (false).
+    virtual void setBusyCursor(bool busy) = 0;
+};
+
+/// Without windows: message boxes answer with their default button and are written to stderr.
+class HeadlessUiServices : public UiServices {
+public:
+    int msgBox(const QString& text, int style, const QString& caption) override;
+    int messageShow(const MessageRequest& request) override;
+    bool isFormLoaded(const QString& formName) override;
+    void addMeasMessage(int station, long code, const QString& text) override;
+    void setStatusText(const QString& text) override;
+    void setBusyCursor(bool busy) override;
+};
+
+/// Records every call; answers come from queues that a test fills (default: the default button).
+class RecordingUiServices : public UiServices {
+public:
+    struct Box { QString text; int style = 0; QString caption; };
+    struct MeasMessage { int station = 0; long code = 0; QString text; };
+
+    int msgBox(const QString& text, int style, const QString& caption) override;
+    int messageShow(const MessageRequest& request) override;
+    bool isFormLoaded(const QString& formName) override;
+    void addMeasMessage(int station, long code, const QString& text) override;
+    void setStatusText(const QString& text) override;
+    void setBusyCursor(bool busy) override;
+
+    QList<Box> boxes;                    ///< system message boxes shown
+    QList<MessageRequest> messages;      ///< own message boxes shown
+    QList<MeasMessage> measMessages;     ///< measurement messages added
+    QStringList statusTexts;             ///< status texts set
+    QStringList loadedForms;             ///< windows that count as open
+    QList<int> msgBoxAnswers;            ///< answers for the next system message boxes
+    QList<int> messageAnswers;           ///< answers for the next own message boxes
+    bool busy = false;                   ///< last cursor state
+};
+
+/// The process-wide services; headless until start-up or a test sets others.
+UiServices& uiServices();
+/// Replaces the services (takes ownership); nullptr restores the headless ones.
+void setUiServices(std::unique_ptr<UiServices> services);
+/// Installs a recorder and returns it (owned by the accessor).
+RecordingUiServices& installRecordingUiServices();
+
+}  // namespace tormelle

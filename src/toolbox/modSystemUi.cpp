@@ -1,0 +1,110 @@
+#include "toolbox/modSystemUi.h"
+
+#include "toolbox/AppPaths.h"
+#include "toolbox/modText.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+namespace tormelle {
+
+void fkt_SystemCheckDpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? qRound(screen->logicalDotsPerInchX()) : 96;
+    bool unusual = false;
+    appPaths().dblTwipsPerPixel = TwipsPerPixelForDpi(dpi, &unusual);
+    if (unusual)
+        uiServices().msgBox(fkt_SystemGetText(9200) + kLineBreak + fkt_SystemGetText(9201), vbExclamation,
+                            fkt_SystemGetText(9202));
+}
+
+int fkt_SystemIsFormLoaded(const QString& formName)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName().compare(formName, Qt::CaseInsensitive) == 0)
+            return -1;
+    return 0;
+}
+
+namespace {
+
+QString PlainLineBreaks(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+}  // namespace
+
+int WidgetUiServices::msgBox(const QString& text, int style, const QString& caption)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(PlainLineBreaks(text));
+    switch (style & 0x70) {
+    case vbCritical: box.setIcon(QMessageBox::Critical); break;
+    case vbQuestion: box.setIcon(QMessageBox::Question); break;
+    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+    case vbInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct Button { QMessageBox::StandardButton standard; int result; };
+    QList<Button> buttons;
+    switch (style & 7) {
+    case vbOKCancel: buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+    case vbAbortRetryIgnore:
+        buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+        break;
+    case vbYesNoCancel:
+        buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+        break;
+    case vbYesNo: buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
+    case vbRetryCancel: buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
+    default: buttons = {{QMessageBox::Ok, vbOK}}; break;
+    }
+    QMessageBox::StandardButtons all;
+    for (const Button& b : buttons)
+        all |= b.standard;
+    box.setStandardButtons(all);
+    const int defaultIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
+    if (defaultIndex < buttons.size())
+        box.setDefaultButton(buttons[defaultIndex].standard);
+    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const Button& b : buttons)
+        if (b.standard == pressed)
+            return b.result;
+    return buttons.size() > 1 && (style & 7) != vbAbortRetryIgnore && (style & 7) != vbYesNo ? vbCancel
+                                                                                              : buttons.first().result;
+}
+
+int WidgetUiServices::messageShow(const MessageRequest& request)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(request.title);
+    box.setText(PlainLineBreaks(request.message));
+    QList<QPushButton*> buttons;
+    const QString texts[3] = {request.button1, request.button2, request.button3};
+    for (int i = 0; i < 3; ++i)
+        buttons.append(i == 1 || !texts[i].isEmpty() ? box.addButton(texts[i], QMessageBox::AcceptRole) : nullptr);
+    box.exec();
+    for (int i = 0; i < 3; ++i)
+        if (buttons[i] && box.clickedButton() == buttons[i])
+            return i + 1;
+    return 2;
+}
+
+bool WidgetUiServices::isFormLoaded(const QString& formName) { return fkt_SystemIsFormLoaded(formName) != 0; }
+void WidgetUiServices::addMeasMessage(int, long, const QString&) {}
+void WidgetUiServices::setStatusText(const QString&) {}
+
+void WidgetUiServices::setBusyCursor(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+}
+
+}  // namespace tormelle

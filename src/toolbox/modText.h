@@ -1,0 +1,65 @@
+#pragma once
+// Texts by number: every user text of the program comes from one numbered table that holds
+// German at the base number, English at +10000, French at +20000 and Italian at +30000.
+
+#include "toolbox/modCtrlChars.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+inline constexpr int kTextOffsetGerman = 0;
+inline constexpr int kTextOffsetEnglish = 10000;
+inline constexpr int kTextOffsetFrench = 20000;
+inline constexpr int kTextOffsetItalian = 30000;
+
+/// The numbered string table, loaded once from the program's compiled-in resources.
+class TextTable {
+public:
+    /// The text of one entry (full number, offset included), or an empty text.
+    QString entry(int64_t number) const;
+    bool contains(int64_t number) const;
+    int size() const { return static_cast<int>(m_texts.size()); }
+    /// Parses the table format: one "number<TAB>text" per line, '#' starts a comment line,
+    /// "\n", "\r", "\t" and "\\" are escapes. Returns false and the line number on a bad line.
+    bool parse(const QByteArray& utf8, int* badLine = nullptr);
+    /// Replaces or adds one entry (used by tests and by the loader).
+    void set(int number, const QString& text) { m_texts.insert(number, text); }
+    const QHash<int, QString>& all() const { return m_texts; }
+
+private:
+    QHash<int, QString> m_texts;
+};
+
+/// The process-wide table (loaded from ":/System/Texts.tsv" at first use).
+TextTable& textTable();
+
+/// Offset of the current language: 0, 10000, 20000 or 30000 (German until start-up sets it).
+int16_t& intTextOffset();
+/// The offset for a language index: 0 → 0, 1 → 10000, 2 → 20000, 3 → 30000, any other → 10000.
+int16_t TextOffsetForLanguage(int languageIndex);
+
+/// The text with that number in the current language, else English, else German, else empty.
+QString fkt_SystemGetText(int32_t number);
+QString fkt_GetTextLang(int32_t number);
+QString fkt_GetTextGerman(int32_t number);
+QString fkt_GetTextEnglish(int32_t number);
+
+/// Fills the "%%" placeholders left to right. Argument 1 is always inserted; each further one only
+/// while it is not empty and a "%%" is left. The caller's text is filled in place too.
+QString fkt_FormatInsertParam(QString& text, const QString& a1 = {}, const QString& a2 = {},
+                              const QString& a3 = {}, const QString& a4 = {}, const QString& a5 = {},
+                              const QString& a6 = {}, const QString& a7 = {}, const QString& a8 = {},
+                              const QString& a9 = {}, const QString& a10 = {}, const QString& a11 = {});
+/// The same for a text that the caller does not keep (a text by number, say).
+QString FormatInsertParam(const QString& text, const QString& a1 = {}, const QString& a2 = {},
+                          const QString& a3 = {}, const QString& a4 = {}, const QString& a5 = {},
+                          const QString& a6 = {}, const QString& a7 = {}, const QString& a8 = {},
+                          const QString& a9 = {}, const QString& a10 = {}, const QString& a11 = {});
+/// Shorthand: the text by number with its placeholders filled.
+QString TextWith(int32_t number, const QString& a1 = {}, const QString& a2 = {}, const QString& a3 = {},
+                 const QString& a4 = {}, const QString& a5 = {}, const QString& a6 = {});
+
+}  // namespace tormelle

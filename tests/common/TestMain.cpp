@@ -1,0 +1,41 @@
+// Main of every test program: a temporary folder per process for the settings folder, the data
+// root and QSettings, so that no test touches a user's files; the offscreen platform for windows.
+
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#ifdef TORMELLE_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tormelle-test-XXXXXX"));
+    if (!root.isValid())
+        return 2;
+    const QString base = root.path();
+    QDir().mkpath(base + QStringLiteral("/settings"));
+    QDir().mkpath(base + QStringLiteral("/data"));
+    QDir().mkpath(base + QStringLiteral("/qsettings"));
+    QDir().mkpath(base + QStringLiteral("/home"));
+    qputenv("TORMELLE_TEST_ROOT", base.toLocal8Bit());
+    qputenv("TORMELLE_SETTINGS_DIR", (base + QStringLiteral("/settings")).toLocal8Bit());
+    qputenv("TORMELLE_DATA_ROOT", (base + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("TORMELLE_PLUGIN_ROOT", (base + QStringLiteral("/plugins")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (base + QStringLiteral("/home/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (base + QStringLiteral("/home/data")).toLocal8Bit());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, base + QStringLiteral("/qsettings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, base + QStringLiteral("/qsettings"));
+
+    TestApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Helpers shared by the tests.
+
+#include <QByteArray>
+#include <QString>
+
+namespace tormelle::test {
+
+/// The temporary root of this test process (settings, data root and QSettings live below it).
+QString tempRoot();
+/// Writes bytes into a file below the temporary root (folders are created); returns its path.
+QString writeTempFile(const QString& relativePath, const QByteArray& bytes);
+/// Reads a whole file; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+
+}  // namespace tormelle::test

@@ -1,0 +1,101 @@
+#include "toolbox/modConvert.h"
+
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+
+namespace {
+int ErrorOf(auto&& f)
+{
+    try {
+        f();
+    } catch (const RuntimeError& e) {
+        return e.number;
+    }
+    return 0;
+}
+}  // namespace
+
+TEST(Convert, IntegerConversionRoundsHalvesToEven)
+{
+    struct Case { double in; int out; };
+    const Case cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
+                          {2.4999, 2}, {2.5001, 3}, {32767.4, 32767}, {-32768.5, -32768}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CInt(c.in), c.out) << c.in;
+    EXPECT_EQ(CLng(2147483647.4), 2147483647);
+    EXPECT_EQ(CByte(254.5), 254);
+}
+
+TEST(Convert, OutOfRangeRaisesOverflow6)
+{
+    EXPECT_EQ(ErrorOf([] { CInt(32767.5); }), kErrOverflow);  // rounds to 32768
+    EXPECT_EQ(ErrorOf([] { CInt(-32768.6); }), kErrOverflow);
+    EXPECT_EQ(ErrorOf([] { CLng(2147483648.0); }), kErrOverflow);
+    EXPECT_EQ(ErrorOf([] { CByte(-1); }), kErrOverflow);
+    EXPECT_EQ(ErrorOf([] { CSng(1e300); }), kErrOverflow);
+    EXPECT_EQ(ErrorOf([] { CInt(QStringLiteral("40000")); }), kErrOverflow);
+}
+
+TEST(Convert, NonNumericTextRaisesTypeMismatch13)
+{
+    for (const char* text : {"abc", "1.2.3", "", " ", "1e", "--1", "1,5"})
+        EXPECT_EQ(ErrorOf([&] { CDbl(QString::fromLatin1(text)); }), kErrTypeMismatch) << text;
+    EXPECT_EQ(ErrorOf([] { CInt(QStringLiteral("x1")); }), kErrTypeMismatch);
+}
+
+TEST(Convert, TextConversionsReadThePointFormWhateverTheLocale)
+{
+    EXPECT_DOUBLE_EQ(CDbl(QStringLiteral(" 12.5 ")), 12.5);
+    EXPECT_DOUBLE_EQ(CDbl(QStringLiteral("-1.5E3")), -1500.0);
+    EXPECT_DOUBLE_EQ(CDbl(QStringLiteral("2D2")), 200.0);
+    EXPECT_DOUBLE_EQ(CDbl(QStringLiteral(".5")), 0.5);
+    EXPECT_EQ(CInt(QStringLiteral("2.5")), 2);
+    EXPECT_EQ(CInt(QStringLiteral("&HFFFF")), -1);
+    EXPECT_EQ(CLng(QStringLiteral("&H10")), 16);
+}
+
+TEST(Convert, IsNumericAcceptsNumbersOnly)
+{
+    struct Case { const char* text; bool numeric; };
+    const Case cases[] = {{"1", true}, {" -1.25 ", true}, {"+3", true}, {"1E5", true}, {"1.", true},
+                          {".5", true}, {"&H1F", true}, {"", false}, {"abc", false}, {"1.2.3", false},
+                          {"12a", false}, {"1 2", false}, {"E5", false}, {"&H", false}, {"&HXYZ", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsNumeric(QString::fromLatin1(c.text)), c.numeric) << c.text;
+}
+
+TEST(Convert, ValReadsTheLeadingNumberAndNeverRaises)
+{
+    struct Case { const char* text; double value; };
+    const Case cases[] = {{"12abc", 12}, {" 1 2 3", 123}, {"abc", 0}, {"", 0}, {"-3.5kg", -3.5},
+                          {"1.2.3", 1.2}, {"&HFF", 255}, {"1e3x", 1000}, {"7e", 7}, {".", 0}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(Val(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+TEST(Convert, SinglePrecisionTextsHaveSevenSignificantDigits)
+{
+    struct Case { float in; const char* out; };
+    const Case cases[] = {{1.5f, "1.5"}, {0.1f, "0.1"}, {-2.0f, "-2"}, {0.0f, "0"}, {1234567.8f, "1234568"},
+                          {12345678.0f, "1.234568E+07"}, {0.0001f, "0.0001"}, {0.00001f, "1E-05"},
+                          {3.14159265f, "3.141593"}, {100.0f, "100"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SngToStr(c.in), QString::fromLatin1(c.out)) << c.out;
+    EXPECT_EQ(DblToStr(0.1), QStringLiteral("0.1"));
+    EXPECT_EQ(DblToStr(1.0 / 3.0), QStringLiteral("0.333333333333333"));
+    EXPECT_EQ(StrSng(2.5f), QStringLiteral(" 2.5"));
+    EXPECT_EQ(StrSng(-2.5f), QStringLiteral("-2.5"));
+}
+
+TEST(Convert, DateSerialNumbersCountFrom18991230)
+{
+    EXPECT_DOUBLE_EQ(DateToSerial(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
+    EXPECT_DOUBLE_EQ(DateToSerial(QDateTime(QDate(1900, 1, 1), QTime(12, 0))), 2.5);
+    EXPECT_DOUBLE_EQ(DateToSerial(QDateTime(QDate(2024, 1, 1), QTime(0, 0))), 45292.0);
+    const QDateTime back = SerialToDate(45292.25);
+    EXPECT_EQ(back.date(), QDate(2024, 1, 1));
+    EXPECT_EQ(back.time(), QTime(6, 0));
+    const QDateTime sample(QDate(2026, 12, 14), QTime(13, 45, 30, 500));
+    EXPECT_EQ(SerialToDate(DateToSerial(sample)), sample);
+}

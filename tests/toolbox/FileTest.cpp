@@ -1,0 +1,158 @@
+#include "common/TestSupport.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+using tormelle::test::readFile;
+using tormelle::test::tempRoot;
+using tormelle::test::writeTempFile;
+
+TEST(CreatePath, CreatesEveryMissingLevel)
+{
+    const QString base = tempRoot() + QStringLiteral("/a");
+    QDir().mkpath(base);
+    const QString deep = base + QStringLiteral("/b/c");
+    EXPECT_EQ(fkt_FileCreatePath(deep, -1), -1);
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_EQ(fkt_FileCreatePath(deep, -1), -1) << "an existing folder";
+}
+
+TEST(CreatePath, UnwritableFolderFailsWithTwoMessagesOrSilently)
+{
+    const QString file = writeTempFile(QStringLiteral("blocker"), "x");
+    auto& rec = installRecordingUiServices();
+    EXPECT_EQ(fkt_FileCreatePath(file + QStringLiteral("/sub/deeper"), -1), 0);
+    ASSERT_EQ(rec.boxes.size(), 2);
+    EXPECT_EQ(rec.boxes[0].style, vbCritical);
+    rec.boxes.clear();
+    EXPECT_EQ(fkt_FileCreatePath(file + QStringLiteral("/sub"), 0), 0);
+    EXPECT_TRUE(rec.boxes.isEmpty());
+    setUiServices(nullptr);
+}
+
+TEST(SaveBuffer, ReplacesOrAppendsInWindows1252)
+{
+    const QString path = tempRoot() + QStringLiteral("/buffer.txt");
+    fkt_FileSaveBufferIntoFile(path, QString::fromUtf8("Grö\xc3\x9f""e"), -1);
+    EXPECT_EQ(readFile(path), QByteArray("Gr\xf6\xdf""e"));
+    fkt_FileSaveBufferIntoFile(path, QStringLiteral("+1"), 0);
+    EXPECT_EQ(readFile(path), QByteArray("Gr\xf6\xdf""e+1"));
+    fkt_FileSaveBufferIntoFile(path, QStringLiteral("new"), -1);
+    EXPECT_EQ(readFile(path), QByteArray("new"));
+}
+
+TEST(SaveBuffer, FailedWriteIsReportedAndKeepsNothingBroken)
+{
+    auto& rec = installRecordingUiServices();
+    fkt_FileSaveBufferIntoFile(tempRoot() + QStringLiteral("/missing-folder/x.txt"), QStringLiteral("a"), -1);
+    EXPECT_EQ(rec.boxes.size(), 1);
+    setUiServices(nullptr);
+}
+
+TEST(StoredFolders, RelativeToTheProgramFolderBothWays)
+{
+    appPaths().strProgramDir = QStringLiteral("/opt/Prog/App");
+    struct Case { const char* absolute; const char* stored; };
+    const Case toStored[] = {
+        {"/opt/Prog/App/Data", "\\Data"},
+        {"/opt/Prog/App/Data/2024", "\\Data\\2024"},
+        {"/opt/Prog/App", "."},
+        {"/opt/Prog/App2/Data", "/opt/Prog/App2/Data"},
+        {"/srv/Data", "/srv/Data"},
+        {"\\\\server\\share", "\\\\server\\share"},
+        {".\\x", ""},
+    };
+    for (const Case& c : toStored)
+        EXPECT_EQ(fkt_FileGetRelPath(QString::fromLatin1(c.absolute)), QString::fromLatin1(c.stored)) << c.absolute;
+    struct Back { const char* stored; const char* absolute; };
+    const Back toAbsolute[] = {
+        {".", "/opt/Prog/App"},
+        {".anything", "/opt/Prog/App"},
+        {"\\Data", "/opt/Prog/App/Data"},
+        {"\\\\server\\share", "\\\\server\\share"},
+        {"/srv/Data", "/srv/Data"},
+        {"", ""},
+    };
+    for (const Back& c : toAbsolute)
+        EXPECT_EQ(fkt_FileGetAbsPath(QString::fromLatin1(c.stored)), QString::fromLatin1(c.absolute)) << c.stored;
+}
+
+TEST(PathPieces, SplitAtTheLastSeparator)
+{
+    EXPECT_EQ(fkt_FileStripPath(QStringLiteral("C:\\a\\b.txt")), QStringLiteral("b.txt"));
+    EXPECT_EQ(fkt_FileStripPath(QStringLiteral("b.txt")), QStringLiteral("b.txt"));
+    EXPECT_EQ(fkt_FileGetFileName(QStringLiteral("b.txt")), QString());
+    EXPECT_EQ(fkt_FileGetFileName(QStringLiteral("/x/y/b.txt")), QStringLiteral("b.txt"));
+    EXPECT_EQ(fkt_FileGetFolderPart(QStringLiteral("/x/y/b.txt")), QStringLiteral("/x/y/"));
+    EXPECT_EQ(fkt_FileGetFolderPart(QStringLiteral("b.txt")), QString());
+
+    QString drive, folder, name;
+    sub_FileSplitPathCurDir(QStringLiteral("C:\\Data\\file.qpo"), drive, folder, name);
+    EXPECT_EQ(drive, QStringLiteral("C:"));
+    EXPECT_EQ(folder, QStringLiteral("\\Data"));
+    EXPECT_EQ(name, QStringLiteral("file.qpo"));
+    sub_FileSplitPathCurDir(QStringLiteral("\\\\srv\\share\\f.txt"), drive, folder, name);
+    EXPECT_EQ(drive, QStringLiteral("\\\\srv"));
+    EXPECT_EQ(name, QStringLiteral("f.txt"));
+    sub_FileSplitPathCurDir(QStringLiteral("/f.txt"), drive, folder, name);
+    EXPECT_EQ(folder, QStringLiteral("/"));
+}
+
+TEST(CompactPath, DropsLeadingFoldersUntilItFits)
+{
+    EXPECT_EQ(fkt_FileCompactPath(QStringLiteral("C:\\Programs\\Alpha\\Beta\\Data\\2024\\file.txt"), 40),
+              QStringLiteral("C:\\...\\Alpha\\Beta\\Data\\2024\\file.txt"));
+    EXPECT_EQ(fkt_FileCompactPath(QStringLiteral("C:\\a\\file.txt"), 40), QStringLiteral("C:\\a\\file.txt"));
+    EXPECT_EQ(fkt_FileCompactPath(QStringLiteral("/home/user/data/x.txt"), 12), QStringLiteral(".../data/x.txt"));
+}
+
+TEST(TrimLog, LeavesFilesBelowFourThirdsOfTheLimitAlone)
+{
+    // Lines of 100 bytes.
+    const QByteArray line = QByteArray(98, 'x') + "\r\n";
+    QByteArray content;
+    while (content.size() < 1333333)
+        content += line;
+    content.truncate(1333333);
+    const QString path = writeTempFile(QStringLiteral("Messages.txt"), content);
+    fkt_FileTrimLogFile(1000000, path);
+    EXPECT_EQ(readFile(path).size(), 1333333);
+}
+
+TEST(TrimLog, OneByteMoreKeepsAtLeastTheLimitFromALineStart)
+{
+    const QByteArray line = QByteArray(98, 'x') + "\r\n";
+    QByteArray content;
+    while (content.size() < 1333334)
+        content += line;
+    content.truncate(1333334);
+    const QString path = writeTempFile(QStringLiteral("Messages.txt"), content);
+    fkt_FileTrimLogFile(1000000, path);
+    const QByteArray kept = readFile(path);
+    EXPECT_GE(kept.size(), 1000000);
+    EXPECT_LT(kept.size(), 1000000 + 100);
+    EXPECT_TRUE(content.endsWith(kept));
+    EXPECT_EQ(content.at(content.size() - kept.size() - 1), '\n') << "starts after a line feed";
+}
+
+TEST(TrimLog, WithoutLineBreakKeepsEverything)
+{
+    const QString path = writeTempFile(QStringLiteral("Messages.txt"), QByteArray(40, 'y'));
+    fkt_FileTrimLogFile(10, path);
+    EXPECT_EQ(readFile(path).size(), 40);
+}
+
+TEST(LogTimeStamp, CountsSecondsAndMillisecondsSinceThePreviousStamp)
+{
+    ResetLogTimeStamp();
+    FileLogTimeStampAt(14, 3, 5, 925);
+    EXPECT_EQ(FileLogTimeStampAt(14, 3, 7, 45), QStringLiteral("14:03:07:045  01:120 "));
+    EXPECT_EQ(FileLogTimeStampAt(14, 3, 8, 295), QStringLiteral("14:03:08:295  01:250 "));
+    EXPECT_EQ(FileLogTimeStampAt(14, 4, 9, 295), QStringLiteral("14:04:09:295  01:000 "));
+}
