@@ -1,0 +1,108 @@
+#include "link/modUdpDatagram.h"
+
+#include "toolbox/modCodec.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modCtrlChars.h"
+
+#include <QStringList>
+
+namespace tormelle {
+
+ScramblerKey ScramblerKeyFor(const QString& serialNo)
+{
+    auto figure = [&](int position) -> uint8_t {
+        if (serialNo.size() < position)
+            return 0;
+        const QChar c = serialNo.at(position - 1);
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? static_cast<uint8_t>(c.unicode() - '0') : 0;
+    };
+    return {static_cast<uint8_t>(figure(6) + kScramblerConstant), static_cast<uint8_t>(figure(5) + kScramblerConstant),
+            static_cast<uint8_t>(figure(4) + kScramblerConstant)};
+}
+
+void ScrambleBytes(QByteArray& bytes, const ScramblerKey& key)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        const uint8_t k = key[static_cast<size_t>(i % 3)];
+        const uint8_t v = (i % 2 == 0) ? static_cast<uint8_t>(b + k) : static_cast<uint8_t>(b - k);
+        bytes[i] = static_cast<char>(v | 0x80);
+    }
+}
+
+void UnscrambleBytes(QByteArray& bytes, const ScramblerKey& key)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        const uint8_t k = key[static_cast<size_t>(i % 3)];
+        const uint8_t v = (i % 2 == 0) ? static_cast<uint8_t>(b - k) : static_cast<uint8_t>(b + k);
+        bytes[i] = static_cast<char>(v & 0x7F);
+    }
+}
+
+uint8_t BlockCheckOfBytes(const QByteArray& bytes)
+{
+    const qsizetype stx = bytes.indexOf(STX);
+    uint8_t x = 0;
+    for (qsizetype i = stx + 1; i < bytes.size(); ++i)
+        x ^= static_cast<uint8_t>(bytes[i]);
+    return static_cast<uint8_t>(x | 0x80);
+}
+
+bool IsEthernetQuery(const QString& command)
+{
+    return command.left(6).indexOf(QLatin1Char('?'), 4) >= 0;
+}
+
+bool ShouldScramblePayload(const QString& command, int encryptSetting)
+{
+    if (encryptSetting != 1)
+        return false;
+    const QString upper = command.toUpper();
+    return upper != QLatin1String("INFO?") && upper != QLatin1String("IDEN?");
+}
+
+bool IsBroadcastCommand(const QString& command)
+{
+    return command.toUpper().contains(QLatin1String("IPEX! "));
+}
+
+uint8_t NextUdpSequence(uint8_t current)
+{
+    return current == 255 ? 1 : static_cast<uint8_t>(current + 1);
+}
+
+QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool scramble, const ScramblerKey& key)
+{
+    QByteArray payload = ToAnsi(command);
+    if (scramble)
+        ScrambleBytes(payload, key);
+    QByteArray datagram;
+    datagram.reserve(payload.size() + 10);
+    datagram.append(STX);
+    datagram.append(scramble ? '1' : '0');
+    datagram.append(',');
+    datagram.append(QByteArray::number(sequence));
+    datagram.append(',');
+    datagram.append(payload);
+    datagram.append(ETX);
+    datagram.append(static_cast<char>(BlockCheckOfBytes(datagram)));
+    return datagram;
+}
+
+QString NormaliseStationIp(const QString& storedAddress)
+{
+    const QStringList fields = storedAddress.split(QLatin1Char('.'));
+    QStringList parts;
+    for (int k = 0; k < 4; ++k) {
+        const QString field = k < fields.size() ? fields.at(k) : QString();
+        QString kept;
+        for (const QChar c : field)
+            if (c.isDigit() || c == QLatin1Char('-'))
+                kept.append(c);
+        parts.append(QString::number(CLng(kept)));
+    }
+    return parts.join(QLatin1Char('.'));
+}
+
+}  // namespace tormelle
