@@ -25,6 +25,8 @@ void ReportTrappedError(const QString& procName, int number, const QString& desc
         errorInfo().strErrDescription = description;
         errorInfo().lngErrNumber = number;
     }
+    if (!options.report)
+        return;
     sub_SerialShowError(FormatTrappedError(procName, description, options), number, options.plcFlag);
 }
 

@@ -28,6 +28,7 @@ struct TrapOptions {
     QString separator = QStringLiteral(" ");
     int plcFlag = 0;                    ///< non-zero when the failure concerns the PLC port
     bool fillErrorInfo = true;          ///< a few traps (the clock) report without filling ErrorInfo
+    bool report = true;                 ///< false: a silent trap only returns the failure value
 };
 
 /// The report text of a trapped error: head text, separator, procedure name, line break, text 9104,

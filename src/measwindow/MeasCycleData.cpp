@@ -1,0 +1,13 @@
+#include "measwindow/MeasCycleData.h"
+
+namespace tormelle {
+
+MeasCycleData& measCycleData()
+{
+    static MeasCycleData data;
+    return data;
+}
+
+void resetMeasCycleData() { measCycleData() = MeasCycleData{}; }
+
+}  // namespace tormelle

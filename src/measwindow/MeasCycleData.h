@@ -1,0 +1,47 @@
+#pragma once
+// The data of the cycle being fetched or shown: one instance for the whole process, filled by the
+// cycle readers from an instrument, by the protocol reader from a file and by the curve list, and read
+// by every display and by the protocol writer. Used from the user-interface thread only.
+
+#include "link/PointArray.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace tormelle {
+
+struct MeasCycleData {
+    // General block.
+    QString strResult = QStringLiteral("NV");  ///< result word of the cycle ("IO", "IOW", "NIO", "NIT", "NV")
+    QString strPieceCounter;                    ///< the instrument's piece counter (the cycle's index text)
+    float sngMx = 0.0F;                         ///< raw-value offset of X [raw counts]
+    float sngMy = 0.0F;                         ///< raw-value offset of Y [raw counts]
+    float sngKx = 0.0F;                         ///< X units per raw count
+    float sngKy = 0.0F;                         ///< Y units per raw count
+    int16_t intPointCount = 0;                  ///< curve points the instrument announces
+    std::array<float, 12> sngAkrv{};            ///< curve characteristic points, X and Y pairs (end point at 8, 9)
+
+    // Curve block.
+    int16_t intReceivedCount = 0;   ///< curve points received
+    PointArray<int16_t> intRawX;    ///< raw X samples [1..intPointCount]
+    PointArray<int16_t> intRawY;    ///< raw Y samples [1..intPointCount]
+    PointArray<float> sngCurveX;    ///< scaled X [1..intPointCount]: (raw - sngMx) * sngKx
+    PointArray<float> sngCurveY;    ///< scaled Y [1..intPointCount]: (raw - sngMy) * sngKy
+    float sngXorg = 0.0F;           ///< X origin of the returning part [raw counts]
+    QString strDescript;            ///< description of the curve when it came from the curve list
+    int16_t intRewardCount = 0;     ///< points of the returning (reward) part of a clinch curve
+    PointArray<int16_t> intRewardRawX;  ///< raw X of the returning part [1..intRewardCount]
+    PointArray<int16_t> intRewardRawY;  ///< raw Y of the returning part [1..intRewardCount]
+    PointArray<float> sngRewardX;       ///< scaled X of the returning part [1..intRewardCount]
+    PointArray<float> sngRewardY;       ///< scaled Y of the returning part [1..intRewardCount]
+    PointArray<float> sngJoinedX;       ///< measured curve followed by the returning part [1..n + r]
+    PointArray<float> sngJoinedY;       ///< the same for Y
+    int16_t intRewardShown = 0;         ///< returning points joined after a successful join, else 0
+};
+
+/// The process-wide cycle data.
+MeasCycleData& measCycleData();
+void resetMeasCycleData();
+
+}  // namespace tormelle
