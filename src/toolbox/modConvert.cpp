@@ -275,6 +275,103 @@ QString StrDbl(double value)
     return value >= 0 ? QLatin1Char(' ') + s : s;
 }
 
+bool ParseLocaleNumber(const QString& text, const QString& decimalSep, const QString& groupSep, double& out)
+{
+    QString t = text.trimmed();
+    if (!groupSep.isEmpty())
+        t.remove(groupSep);
+    t = t.trimmed();
+    if (t.isEmpty())
+        return false;
+    QByteArray plain;
+    plain.reserve(t.size() + 2);
+    qsizetype i = 0;
+    qsizetype n = t.size();
+    // A sign before the number, or one after it (the old run time accepts "12,5-").
+    if (t.at(0) == QLatin1Char('+') || t.at(0) == QLatin1Char('-')) {
+        if (t.at(0) == QLatin1Char('-'))
+            plain.append('-');
+        ++i;
+        while (i < n && t.at(i) == QLatin1Char(' '))
+            ++i;
+    } else if (t.endsWith(QLatin1Char('-')) || t.endsWith(QLatin1Char('+'))) {
+        if (t.endsWith(QLatin1Char('-')))
+            plain.append('-');
+        --n;
+        while (n > i && t.at(n - 1) == QLatin1Char(' '))
+            --n;
+    }
+    int digits = 0;
+    bool point = false;
+    while (i < n) {
+        const QChar c = t.at(i);
+        if (IsDigit(c)) {
+            plain.append(static_cast<char>(c.unicode()));
+            ++digits;
+            ++i;
+        } else if (!point && !decimalSep.isEmpty() && QStringView(t).mid(i).startsWith(decimalSep)) {
+            point = true;
+            plain.append('.');
+            i += decimalSep.size();
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t.at(i).toUpper() == QLatin1Char('E') || t.at(i).toUpper() == QLatin1Char('D'))) {
+        plain.append('e');
+        ++i;
+        if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) {
+            plain.append(static_cast<char>(t.at(i).unicode()));
+            ++i;
+        }
+        int expDigits = 0;
+        for (; i < n && IsDigit(t.at(i)); ++i, ++expDigits)
+            plain.append(static_cast<char>(t.at(i).unicode()));
+        if (expDigits == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    bool ok = false;
+    out = plain.toDouble(&ok);
+    if (!ok)
+        out = plain.startsWith('-') ? -std::numeric_limits<double>::infinity()
+                                    : std::numeric_limits<double>::infinity();
+    return true;
+}
+
+double CDblLocale(const QString& text, const QString& decimalSep, const QString& groupSep)
+{
+    double v = 0;
+    if (!ParseLocaleNumber(text, decimalSep, groupSep, v))
+        RaiseRuntimeError(kErrTypeMismatch);
+    if (!std::isfinite(v))
+        RaiseRuntimeError(kErrOverflow);
+    return v;
+}
+
+QString FormatWholeNumber(double value)
+{
+    if (!std::isfinite(value))
+        return DblToStr(value);
+    double rounded = std::round(value);  // halves away from zero
+    if (rounded == 0.0)
+        rounded = 0.0;  // no "-0"
+    return QString::number(rounded, 'f', 0);
+}
+
+QString FormatZeroPadded(qint64 value, int places)
+{
+    // The magnitude as unsigned, so the smallest 64-bit value has a text as well.
+    const quint64 magnitude = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+    QString digits = QString::number(magnitude);
+    if (digits.size() < places)
+        digits.prepend(QString(places - digits.size(), QLatin1Char('0')));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
 namespace {
 const QDate kSerialEpoch(1899, 12, 30);
 }

@@ -10,6 +10,10 @@
 
 namespace tormelle {
 
+/// Truth values as the program's procedures return them.
+inline constexpr int kVbTrue = -1;
+inline constexpr int kVbFalse = 0;
+
 /// Run-time error numbers of the old run time that callers and reports rely on.
 enum RuntimeErrorNumber : int {
     kErrInvalidCall = 5,       ///< invalid procedure call or argument
@@ -66,6 +70,20 @@ QString DblToStr(double value);
 /// The run time's Str: as SngToStr/DblToStr, with a leading blank for numbers of 0 and more.
 QString StrSng(float value);
 QString StrDbl(double value);
+
+/// Reads a number text by a locale's rules, as the run time's locale-aware conversions do: blanks
+/// around it are ignored, a sign may stand before or after the number, every group separator is
+/// dropped first (so a group separator equal to the decimal separator wins), one decimal separator,
+/// an optional exponent (E or D). Returns false when the text is no number.
+bool ParseLocaleNumber(const QString& text, const QString& decimalSep, const QString& groupSep, double& out);
+/// The same, raising type mismatch (13) for a text that is no number and overflow (6) beyond double.
+double CDblLocale(const QString& text, const QString& decimalSep, const QString& groupSep);
+
+/// The run time's Format(value, "0"): a whole number, halves away from zero, every digit written.
+QString FormatWholeNumber(double value);
+/// The run time's Format(value, "000…") with `places` zeros: at least that many digits with leading
+/// zeros, longer values in full, a negative value with "-" in front.
+QString FormatZeroPadded(qint64 value, int places);
 
 /// Date serial numbers: days since 1899-12-30, the fraction is the time of day.
 double DateToSerial(const QDateTime& dateTime);

@@ -39,22 +39,35 @@ void ReportTrappedError(const QString& procName, int number, const QString& desc
                         const TrapOptions& options = {});
 
 /// Runs body; on a RuntimeError or C++ exception reports it as procName's error and returns failValue.
+/// The name may carry more than the procedure's name (a few reports add the value in question).
 template <typename R, typename F>
-R TrapErrors(const char* procName, R failValue, F&& body, const TrapOptions& options = {})
+R TrapErrors(const QString& procName, R failValue, F&& body, const TrapOptions& options = {})
 {
     try {
         return std::forward<F>(body)();
     } catch (const RuntimeError& e) {
-        ReportTrappedError(QString::fromLatin1(procName), e.number, e.description, options);
+        ReportTrappedError(procName, e.number, e.description, options);
     } catch (const std::bad_alloc&) {
-        ReportTrappedError(QString::fromLatin1(procName), kErrOutOfMemory, RuntimeErrorDescription(kErrOutOfMemory), options);
+        ReportTrappedError(procName, kErrOutOfMemory, RuntimeErrorDescription(kErrOutOfMemory), options);
     } catch (const std::exception& e) {
-        ReportTrappedError(QString::fromLatin1(procName), kErrInvalidCall, QString::fromLocal8Bit(e.what()), options);
+        ReportTrappedError(procName, kErrInvalidCall, QString::fromLocal8Bit(e.what()), options);
     }
     return failValue;
 }
 
+template <typename R, typename F>
+R TrapErrors(const char* procName, R failValue, F&& body, const TrapOptions& options = {})
+{
+    return TrapErrors(QString::fromLatin1(procName), std::move(failValue), std::forward<F>(body), options);
+}
+
 /// The same for procedures without a result.
+template <typename F>
+void TrapErrorsVoid(const QString& procName, F&& body, const TrapOptions& options = {})
+{
+    TrapErrors(procName, 0, [&] { std::forward<F>(body)(); return 0; }, options);
+}
+
 template <typename F>
 void TrapErrorsVoid(const char* procName, F&& body, const TrapOptions& options = {})
 {

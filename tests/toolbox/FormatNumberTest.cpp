@@ -1,0 +1,209 @@
+#include "FormatTestSupport.h"
+
+#include "settings/AppSettings.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modFormatNumber.h"
+#include "toolbox/modServices.h"
+
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+class FormatNumber : public BothLocales {};
+INSTANTIATE_TEST_SUITE_P(Locales, FormatNumber, ::testing::Bool(), LocaleName);
+
+TEST_P(FormatNumber, CFormatCutsOrFillsToExactlyTheDecimalsWithoutRounding)
+{
+    struct Case { const char* text; int16_t decimals; const char* result; };
+    const Case cases[] = {
+        {"12", 3, "12,000"},     {"1,23456", 2, "1,23"}, {"-1,23456", 3, "-1,234"}, {"1,5", 3, "1,500"},
+        {"2,999", 2, "2,99"},    {"12,9", 0, "12"},      {"7", 2, "7,00"},          {"7,1", 0, "7"},
+        {"7", 0, "7"},           {"0,5", 1, "0,5"},      {"", 2, ",00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CFormat(L(c.text), c.decimals, false), L(c.result)) << c.text;
+        EXPECT_EQ(CFormat(L(c.text), c.decimals, true), L(c.result)) << c.text << " orFewer";
+    }
+}
+
+TEST_P(FormatNumber, CFormatOfNumbersWritesThemInTheLocaleForm)
+{
+    EXPECT_EQ(CFormat(1.5f, 3, false), L("1,500"));
+    EXPECT_EQ(CFormat(2.999, 2, false), L("2,99"));
+    EXPECT_EQ(CFormat(int32_t(42), 1, false), L("42,0"));
+}
+
+TEST_P(FormatNumber, CFormatKeepsTheExponentAndShortensAnOverlongMantissa)
+{
+    EXPECT_EQ(CFormat(1.5e20f, 3, false), L("1,500E+20"));
+    EXPECT_EQ(CFormat(1e-05f, 3, false), L("1,000E-05"));
+    EXPECT_EQ(CFormat(L("1,234567890123456E+20"), 2, false), L("1,23E+20"));
+    EXPECT_EQ(CFormat(L("-2,5E-07"), 0, false), L("-2E-07"));
+}
+
+TEST_P(FormatNumber, SngToStrGivesFourSignificantFiguresByBand)
+{
+    struct Case { float value; bool significant, pointMark, roundFirst, two, four; const char* text; };
+    const Case cases[] = {
+        {1.23456f, true, false, false, false, false, "1,234"},
+        {1.23456f, true, false, true, false, false, "1,235"},
+        {12.3456f, true, false, false, false, false, "12,34"},
+        {12.3456f, true, false, true, false, false, "12,35"},
+        {123.456f, true, false, true, false, false, "123,5"},
+        {2345.5f, true, false, false, false, false, "2346"},
+        {-2345.5f, true, false, false, false, false, "-2346"},
+        {9.9998f, true, false, false, false, false, "9,999"},
+        {9.9999f, true, false, false, false, false, "9,99"},
+        {99.999f, true, false, false, false, false, "99,9"},
+        {999.99f, true, false, false, false, false, "1000"},
+        {-9.9998f, true, false, false, false, false, "-9,999"},
+        {-5.5f, true, false, false, false, false, "-5,500"},
+        {-1.2345f, true, false, true, false, false, "-1,235"},
+        {1.23456f, true, true, false, false, false, "1.234"},
+        {1.5f, false, false, false, true, true, "1,50"},
+        {1.5f, false, false, false, false, true, "1,5000"},
+        {1.25f, false, false, false, false, false, "1,25"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fkt_FormatSngToStr(c.value, c.significant, c.pointMark, c.roundFirst, c.two, c.four),
+                  c.pointMark ? QString::fromLatin1(c.text) : L(c.text))
+            << c.value;
+}
+
+TEST_P(FormatNumber, RoundBeforeFormatAddsHalfOfTheBandsLastDecimalAwayFromZero)
+{
+    EXPECT_FLOAT_EQ(fkt_FormatRoundBevoreFormat(1.2345f), 1.235f);
+    EXPECT_FLOAT_EQ(fkt_FormatRoundBevoreFormat(-1.2345f), -1.235f);
+    EXPECT_FLOAT_EQ(fkt_FormatRoundBevoreFormat(12.3456f), 12.3506f);
+    EXPECT_FLOAT_EQ(fkt_FormatRoundBevoreFormat(123.456f), 123.506f);
+    EXPECT_FLOAT_EQ(fkt_FormatRoundBevoreFormat(999.99f), 999.99f);
+    EXPECT_FLOAT_EQ(fkt_FormatRoundBevoreFormat(-5000.0f), -5000.0f);
+}
+
+TEST_P(FormatNumber, FormatStrCutsToTheBandOfTheTextsValue)
+{
+    EXPECT_EQ(fkt_FormatStr(L("2345,9"), false), L("2345"));
+    EXPECT_EQ(fkt_FormatStr(L("12,3456"), false), L("12,34"));
+    EXPECT_EQ(fkt_FormatStr(L("1,2"), false), L("1,200"));
+    EXPECT_EQ(fkt_FormatStr(L("123,456"), false), L("123,4"));
+    EXPECT_EQ(fkt_FormatStr(L("12,3"), true), L("12,3000"));
+    EXPECT_EQ(fkt_FormatStr(QString(), false), QString());
+}
+
+TEST_P(FormatNumber, InstrumentAndFileTextsGiveTheSameValuesInEveryLocale)
+{
+    struct Case { const char* fileText; const char* shown; const char* backToFile; float value; };
+    const Case cases[] = {
+        {"12.3456", "12,34", "12.34", 12.34f},  {"1.5", "1,500", "1.500", 1.5f},
+        {"-0.25", "-0,250", "-0.250", -0.25f},   {"2345.67", "2345", "2345", 2345.0f},
+        {"100", "100,0", "100.0", 100.0f},       {"9.99999", "9,99", "9.99", 9.99f},
+    };
+    for (const Case& c : cases) {
+        const QString shown =
+            fkt_FormatSingleValueAndPrecisionToStr(QString::fromLatin1(c.fileText), kFormFile, kFormLocale, false, false, false);
+        EXPECT_EQ(shown, L(c.shown)) << c.fileText;
+        EXPECT_EQ(fkt_FormatSingleValueAndPrecisionToStr(QString::fromLatin1(c.fileText), kFormFile, kFormFile, false,
+                                                         false, false),
+                  QString::fromLatin1(c.backToFile))
+            << c.fileText;
+        EXPECT_FLOAT_EQ(CSingle(shown), c.value) << c.fileText;
+    }
+}
+
+TEST_P(FormatNumber, DialectConversionFollowsTheFlagsInOrder)
+{
+    const QString text = QStringLiteral("1.23456");
+    EXPECT_EQ(fkt_FormatSingleValueAndPrecisionToStr(text, kFormInstrument, kFormLocale, false, false, true), L("1,23"));
+    EXPECT_EQ(fkt_FormatSingleValueAndPrecisionToStr(text, kFormFile, kFormLocale, false, true, false), L("1,23456"));
+    EXPECT_EQ(fkt_FormatSingleValueAndPrecisionToStr(text, kFormFile, kFormInstrument, false, true, false),
+              QStringLiteral("1.234"));
+    EXPECT_EQ(fkt_FormatSingleValueAndPrecisionToStr(L("1,23456"), kFormLocale, kFormLocale, false, false, false),
+              L("1,234"));
+    EXPECT_EQ(fkt_FormatSingleValueAndPrecisionToStr(text, kFormFile, 7, false, true, false), L("1,23456"));
+}
+
+TEST_P(FormatNumber, DecimalsSettingCutsAfterItsDecimals)
+{
+    struct Case { uint8_t precision; const char* result; };
+    const Case cases[] = {{0, "1,234"}, {1, "1,23"}, {2, "1,2"}, {3, "1,2"}, {4, "1,23"}, {5, "1,234"}, {6, "1,234"}};
+    for (const Case& c : cases) {
+        appSettings().bytPrecision = c.precision;
+        EXPECT_EQ(fkt_FormatSingleValueAndPrecisionToStr(L("1,23456"), kFormLocale, kFormLocale, true, false, false),
+                  L(c.result))
+            << int(c.precision);
+    }
+    resetAppSettings();
+}
+
+TEST_P(FormatNumber, EmptyTextAndUnknownSourceShowTheirBoxesAndGoOn)
+{
+    auto& rec = installRecordingUiServices();
+    EXPECT_EQ(fkt_FormatSingleValueAndPrecisionToStr(QString(), kFormFile, kFormFile, false, true, false), QString());
+    ASSERT_EQ(rec.boxes.size(), 1);
+    EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Ungültiger Zahlenwert <fkt_FormatSingleValueAndPrecisionToStr>! "));
+    EXPECT_EQ(rec.boxes[0].style, vbOKOnly);
+    EXPECT_EQ(fkt_FormatSingleValueAndPrecisionToStr(L("1,5"), 3, kFormLocale, false, true, false), L("1,5"));
+    ASSERT_EQ(rec.boxes.size(), 2);
+    EXPECT_EQ(rec.boxes[1].text, QStringLiteral("Die Quelle kann keine Datei sein!!!"));
+    setUiServices(nullptr);
+}
+
+TEST_P(FormatNumber, CSingleReadsTheLocaleFormAfterTheNumericFilter)
+{
+    EXPECT_FLOAT_EQ(CSingle(L("12,5 mm")), 12.5f);
+    EXPECT_FLOAT_EQ(CSingle(L("-0,125")), -0.125f);
+    EXPECT_FLOAT_EQ(CSingle(QString()), 0.0f);
+    EXPECT_FLOAT_EQ(CSingle(L("1,5E-03")), 0.0015f);
+}
+
+TEST_P(FormatNumber, CSingleOfAnUnreadableTextReportsAndGivesZero)
+{
+    auto& rec = installRecordingUiServices();
+    EXPECT_FLOAT_EQ(CSingle(QStringLiteral("abc")), 0.0f);
+    ASSERT_EQ(rec.boxes.size(), 1);
+    EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral("CSingle")));
+    EXPECT_FLOAT_EQ(CSingle(L("1,2,3")), 0.0f);
+    setUiServices(nullptr);
+}
+
+TEST_P(FormatNumber, DecimalSeparatorCheckPassesForTheLocalesOwnSeparator)
+{
+    EXPECT_EQ(fkt_ToolsCheckDecimalSeparatorIsOk(), kVbTrue);
+}
+
+TEST(FormatNumberSettings, DecimalsSettingTable)
+{
+    struct Case { uint8_t precision; int16_t decimals; int orFewer; const char* format; };
+    const Case cases[] = {{0, 3, kVbTrue, "0.###"}, {1, 2, kVbTrue, "0.##"},  {2, 1, kVbTrue, "0.#"},
+                          {3, 1, kVbFalse, "0.0"},  {4, 2, kVbFalse, "0.00"}, {5, 3, kVbFalse, "0.000"},
+                          {6, 3, kVbFalse, "0.000"}, {255, 3, kVbFalse, "0.000"}};
+    for (const Case& c : cases) {
+        appSettings().bytPrecision = c.precision;
+        EXPECT_EQ(fkt_FormatGetAppDecimalPrecision(), c.decimals) << int(c.precision);
+        EXPECT_EQ(fkt_FormatGetDecimalsOrLessMode(), c.orFewer) << int(c.precision);
+        EXPECT_EQ(fkt_FormatMakeDialogFormatString(), QString::fromLatin1(c.format)) << int(c.precision);
+    }
+    resetAppSettings();
+}
+
+TEST(FormatNumberSettings, SerialNumberGetsLeadingZerosToTheSetting)
+{
+    struct Case { uint8_t places; int32_t value; const char* text; };
+    const Case cases[] = {{4, 42, "0042"},     {2, 567, "567"},   {0, 5, "0005"},  {12, 5, "0005"},
+                          {1, 0, "0"},         {4, -42, "-0042"}, {11, 7, "00000000007"},
+                          {3, 2147483647, "2147483647"}, {4, -2147483647 - 1, "-2147483648"}};
+    for (const Case& c : cases) {
+        appSettings().bytSerialNoFormat = c.places;
+        EXPECT_EQ(fkt_FormatSerialNo(c.value), QString::fromLatin1(c.text)) << int(c.places) << " " << c.value;
+    }
+    resetAppSettings();
+}
+
+TEST(FormatNumberSettings, SeparatorThatTheLocaleReadsAsGroupSeparatorFailsTheCheck)
+{
+    QLocale::setDefault(GermanLocale());
+    appPaths().strDecimalSep = QStringLiteral(".");
+    EXPECT_EQ(fkt_ToolsCheckDecimalSeparatorIsOk(), kVbFalse);
+    QLocale::setDefault(QLocale::c());
+}
