@@ -1,0 +1,161 @@
+#pragma once
+// The program's own socket object: one object owns at most one TCP or UDP socket and offers the
+// properties, methods and events of a socket control. Notifications arrive through the message
+// window of modSocketMaster and are raised as events on the user-interface thread.
+//
+// Only the property setters raise errors to their caller (as SocketError); every other operation
+// traps its failures, traces them and shows them through State and the Error event.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace tormelle {
+
+/// Type numbers of the GetData type argument (the old run time's variable types).
+enum VbVarType : int {
+    vbInteger = 2,
+    vbLong = 3,
+    vbSingle = 4,
+    vbDouble = 5,
+    vbCurrency = 6,
+    vbDate = 7,
+    vbString = 8,
+    vbBoolean = 11,
+    vbByte = 17,
+    vbArray = 8192,
+    vbByteArray = vbArray + vbByte,
+};
+
+class CSocketMaster : public QObject {
+    Q_OBJECT
+public:
+    enum ProtocolConstants : int32_t { sckTCPProtocol = 0, sckUDPProtocol = 1 };
+    enum StateConstants : int32_t {
+        sckClosed = 0,
+        sckOpen = 1,
+        sckListening = 2,
+        sckConnectionPending = 3,  ///< never set
+        sckResolvingHost = 4,
+        sckHostResolved = 5,
+        sckConnecting = 6,
+        sckConnected = 7,
+        sckClosing = 8,
+        sckError = 9,
+    };
+    /// Numbers of the events, in the order the control forwards them.
+    enum EventNumber : int { evCloseSck = 1, evConnect, evConnectionRequest, evDataArrival, evError, evSendComplete, evSendProgress };
+
+    explicit CSocketMaster(QObject* parent = nullptr);
+    ~CSocketMaster() override;
+
+    /// Entry of the messages that the message window routes here: 0x800 host lookup finished
+    /// (wParam task, high 16 bits of lParam error), 0x801 socket notification (low 16 bits event,
+    /// high 16 bits error). Other messages are ignored.
+    int WndProc(quintptr window, int message, int wParam, int lParam);
+
+    int32_t RemotePort() const { return m_remotePort; }
+    void setRemotePort(int32_t port);
+    QString RemoteHost() const { return m_remoteHost; }
+    void setRemoteHost(const QString& host);
+    QString RemoteHostIP() const { return m_remoteHostIP; }
+    int32_t LocalPort() const { return m_localPortBound != 0 ? m_localPortBound : m_localPort; }
+    void setLocalPort(int32_t port);
+    int32_t State() const { return m_state; }
+    QString LocalHostName();
+    QString LocalIP();
+    int32_t BytesReceived();
+    int32_t SocketHandle() const { return m_socketHandle; }
+    QString Tag() const { return m_tag; }
+    void setTag(const QString& tag) { m_tag = tag; }
+    int32_t Protocol() const { return m_protocol; }
+    void setProtocol(int32_t protocol);
+
+    void CloseSck();
+    /// TCP: connects to host and port; UDP: creates, binds and opens the socket. Arguments left
+    /// out are invalid QVariants.
+    void Connect(const QVariant& remoteHost = {}, const QVariant& remotePort = {});
+    void Bind(const QVariant& localPort = {}, const QVariant& localIP = {});
+    /// Sends a byte array, a text (ANSI) or a number (little-endian, by its type).
+    void SendData(const QVariant& data);
+    /// Reads waiting data into data (UDP: one datagram). The target's type decides the form; an
+    /// untyped target takes the type argument (VbVarType), else a byte array. maxLen: nullptr when
+    /// left out; a value that is not numeric is replaced by the count waiting.
+    void GetData(QVariant& data, const QVariant& type = {}, QVariant* maxLen = nullptr);
+    void PeekData(QVariant& data, const QVariant& type = {}, QVariant* maxLen = nullptr);
+    void Listen();
+    void Accept(int32_t requestID);
+
+    /// Called by the host lookup with the host's first IPv4 address.
+    void StoreHostRecord(quint32 address);
+    bool IsAcceptHolder() const { return m_acceptHolder; }
+    int32_t BytesToSend() const { return m_bytesToSend; }
+
+signals:
+    void CloseSckEvent();
+    void ConnectEvent();
+    void ConnectionRequest(int32_t requestID);
+    void DataArrival(int32_t bytesTotal);
+    void Error(int16_t number, QString& description, int32_t scode, const QString& source, const QString& helpFile,
+               int32_t helpContext, bool& cancelDisplay);
+    void SendComplete();
+    void SendProgress(int32_t bytesSent, int32_t bytesRemaining);
+
+private:
+    void DestroySocket();
+    bool SocketExists();
+    void PostResolution(int task, int error);
+    void PostSocket(int event, int error);
+    void ConnectToIP(quint32 address, int error);
+    bool BindInternal(const QVariant& port = {}, const QVariant& address = {});
+    bool AllocateLookupBuffer();
+    void FreeMemory();
+    QString GetLocalHostName();
+    QString GetLocalIP();
+    quint32 ResolveIfHostname(const QString& host, int purpose);
+    quint32 ResolveIfHostnameSync(const QString& host, QString& dotted, int& errorCode);
+    int32_t GetLocalPort(int socket);
+    void SendBufferedData();
+    void SendBufferedDataUDP();
+    void SendBufferedDataTCP();
+    int RecvDataToBuffer();
+    void ProcessOptions();
+    int RecvData(QVariant& data, bool peek, const QVariant& type, std::optional<int> maxLen);
+    QByteArray BuildArray(int size, bool peek, int& errorCode);
+    void CleanResolutionSystem();
+    bool GetRemoteInfo(int socket);
+    void GetRemoteInfoFromSI(const QByteArray& address, quint16 port);
+    int32_t GetBufferLenUDP();
+    void EmptyBuffer();
+
+    void ReadData(QVariant& data, const QVariant& type, QVariant* maxLen, bool peek, const char* source);
+    void SetState(int32_t state, const char* traceName);
+    void RaiseError(int number, const QString& source);
+    void TraceError(const char* operation, const struct SocketError& e);
+    template <typename R, typename F>
+    R Trap(const char* operation, R failValue, F&& body);
+
+    int32_t m_socketHandle = -1;
+    int32_t m_state = sckClosed;
+    QString m_tag;
+    QString m_remoteHost;
+    int32_t m_remotePort = 0;
+    QString m_remoteHostIP;
+    int32_t m_localPort = 0;
+    int32_t m_localPortBound = 0;
+    QString m_localIP;
+    int32_t m_protocol = sckTCPProtocol;
+    std::optional<QByteArray> m_lookupBuffer;  ///< 1024-byte block of a pending host lookup
+    QByteArray m_sendBuffer;
+    int32_t m_bytesToSend = 0;
+    int32_t m_receiveChunk = 0;
+    QByteArray m_receiveText;  ///< TCP data not yet read (ANSI bytes)
+    bool m_acceptHolder = false;
+    std::map<int, int> m_pendingLookups;  ///< task handle → purpose (0 connect)
+};
+
+}  // namespace tormelle

@@ -1,0 +1,419 @@
+#include "link/modSocketPlatform.h"
+
+#include "link/modSocketMaster.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <deque>
+#include <map>
+#include <memory>
+
+namespace tormelle {
+
+namespace {
+
+/// Bytes that a UDP socket holds before it drops further datagrams, as the platform's receive
+/// buffer does.
+constexpr qint64 kUdpQueueLimit = 256 * 1024;
+
+struct NativeDatagram {
+    QByteArray data;
+    QHostAddress from;
+    quint16 port = 0;
+    uint64_t id = 0;
+};
+
+struct NativeSocket {
+    int handle = 0;
+    int protocol = kProtocolTcp;
+    std::unique_ptr<QUdpSocket> udp;
+    std::unique_ptr<QTcpSocket> tcp;
+    std::unique_ptr<QTcpServer> server;
+    std::deque<NativeDatagram> datagrams;
+    qint64 queuedBytes = 0;
+    QHostAddress localAddress;
+    quint16 localPort = 0;
+    bool bound = false;
+    bool selected = false;
+    bool connecting = false;
+    std::vector<QMetaObject::Connection> connections;
+
+    ~NativeSocket()
+    {
+        for (const auto& c : connections)
+            QObject::disconnect(c);
+        if (udp)
+            udp->close();
+        if (tcp)
+            tcp->abort();
+        if (server)
+            server->close();
+    }
+};
+
+std::map<int, std::unique_ptr<NativeSocket>>& sockets()
+{
+    static std::map<int, std::unique_ptr<NativeSocket>> table;
+    return table;
+}
+
+int g_nextHandle = 1000;
+uint64_t g_nextDatagramId = 1;
+
+NativeSocket* find(int handle)
+{
+    auto it = sockets().find(handle);
+    return it == sockets().end() ? nullptr : it->second.get();
+}
+
+int ErrorFromQt(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return kWsaConnectionRefused;
+    case QAbstractSocket::RemoteHostClosedError: return kWsaConnectionReset;
+    case QAbstractSocket::HostNotFoundError: return kWsaHostNotFound;
+    case QAbstractSocket::SocketAccessError: return 10013;
+    case QAbstractSocket::SocketResourceError: return 10055;
+    case QAbstractSocket::SocketTimeoutError: return kWsaTimedOut;
+    case QAbstractSocket::DatagramTooLargeError: return kWsaMessageTooLong;
+    case QAbstractSocket::NetworkError: return 10051;
+    case QAbstractSocket::AddressInUseError: return kWsaAddressInUse;
+    case QAbstractSocket::SocketAddressNotAvailableError: return kWsaAddressNotAvailable;
+    case QAbstractSocket::UnsupportedSocketOperationError: return 10045;
+    case QAbstractSocket::UnfinishedSocketOperationError: return 10036;
+    case QAbstractSocket::OperationError: return 10022;
+    default: return 10000;  // no text: "Unknown error."
+    }
+}
+
+void notify(NativeSocket* s, int event, int error = 0)
+{
+    if (s->selected)
+        PostSocketMessage(kMsgSocketNotify, s->handle, (event & 0xFFFF) | (error << 16));
+}
+
+/// Takes every datagram that has arrived into the socket's queue, then tells the owner once.
+void drainDatagrams(NativeSocket* s)
+{
+    bool queued = false;
+    while (s->udp->hasPendingDatagrams()) {
+        const qint64 size = s->udp->pendingDatagramSize();
+        QByteArray data(size > 0 ? size : 0, Qt::Uninitialized);
+        QHostAddress from;
+        quint16 port = 0;
+        const qint64 read = s->udp->readDatagram(data.data(), data.size(), &from, &port);
+        if (read < 0)
+            break;
+        data.resize(read);
+        if (read == 0 || s->queuedBytes + read > kUdpQueueLimit)
+            continue;  // an empty datagram carries nothing; a full queue drops as the platform does
+        bool ok = false;
+        const quint32 v4 = from.toIPv4Address(&ok);
+        s->datagrams.push_back({data, ok ? QHostAddress(v4) : from, port, g_nextDatagramId++});
+        s->queuedBytes += read;
+        queued = true;
+    }
+    if (queued)
+        notify(s, kFdRead);
+}
+
+void connectTcpSignals(NativeSocket* s)
+{
+    QTcpSocket* t = s->tcp.get();
+    const int h = s->handle;
+    s->connections.push_back(QObject::connect(t, &QTcpSocket::readyRead, [h] {
+        if (NativeSocket* n = find(h))
+            notify(n, kFdRead);
+    }));
+    s->connections.push_back(QObject::connect(t, &QTcpSocket::bytesWritten, [h](qint64) {
+        if (NativeSocket* n = find(h))
+            notify(n, kFdWrite);
+    }));
+    s->connections.push_back(QObject::connect(t, &QTcpSocket::connected, [h] {
+        if (NativeSocket* n = find(h)) {
+            n->connecting = false;
+            notify(n, kFdConnect);
+        }
+    }));
+    s->connections.push_back(QObject::connect(t, &QTcpSocket::disconnected, [h] {
+        if (NativeSocket* n = find(h))
+            notify(n, kFdClose);
+    }));
+    s->connections.push_back(QObject::connect(t, &QTcpSocket::errorOccurred, [h](QAbstractSocket::SocketError e) {
+        NativeSocket* n = find(h);
+        if (!n)
+            return;
+        if (n->connecting) {
+            n->connecting = false;
+            notify(n, kFdConnect, ErrorFromQt(e));
+        } else if (e != QAbstractSocket::RemoteHostClosedError && n->tcp->state() != QAbstractSocket::ConnectedState) {
+            notify(n, kFdClose, ErrorFromQt(e));
+        }
+    }));
+}
+
+void connectServerSignals(NativeSocket* s)
+{
+    const int h = s->handle;
+    s->connections.push_back(QObject::connect(s->server.get(), &QTcpServer::newConnection, [h] {
+        if (NativeSocket* n = find(h))
+            notify(n, kFdAccept);
+    }));
+}
+
+}  // namespace
+
+int NativeSocketCreate(int protocol)
+{
+    auto s = std::make_unique<NativeSocket>();
+    s->handle = g_nextHandle++;
+    s->protocol = protocol == kProtocolUdp ? kProtocolUdp : kProtocolTcp;
+    const int h = s->handle;
+    if (s->protocol == kProtocolUdp) {
+        s->udp = std::make_unique<QUdpSocket>();
+        NativeSocket* raw = s.get();
+        s->connections.push_back(QObject::connect(s->udp.get(), &QUdpSocket::readyRead, [raw] { drainDatagrams(raw); }));
+    } else {
+        s->tcp = std::make_unique<QTcpSocket>();
+    }
+    sockets()[h] = std::move(s);
+    return h;
+}
+
+bool NativeSocketExists(int handle) { return find(handle) != nullptr; }
+
+int NativeCloseSocket(int handle)
+{
+    auto it = sockets().find(handle);
+    if (it == sockets().end())
+        return 10038;
+    std::unique_ptr<NativeSocket> s = std::move(it->second);
+    sockets().erase(it);
+    return 0;
+}
+
+int NativeSelectEvents(int handle)
+{
+    NativeSocket* s = find(handle);
+    if (!s)
+        return 10038;
+    if (!s->selected && s->tcp)
+        connectTcpSignals(s);
+    if (!s->selected && s->server)
+        connectServerSignals(s);
+    s->selected = true;
+    if (s->udp && s->udp->hasPendingDatagrams())
+        drainDatagrams(s);
+    return 0;
+}
+
+int NativeBind(int handle, const QHostAddress& address, quint16 port)
+{
+    NativeSocket* s = find(handle);
+    if (!s)
+        return 10038;
+    if (s->bound)
+        return 10022;
+    QAbstractSocket* socket = s->udp ? static_cast<QAbstractSocket*>(s->udp.get()) : s->tcp.get();
+    if (!socket)
+        return 10022;
+    if (!socket->bind(address, port, QAbstractSocket::DontShareAddress))
+        return ErrorFromQt(socket->error());
+    s->bound = true;
+    s->localAddress = socket->localAddress();
+    s->localPort = socket->localPort();
+    return 0;
+}
+
+int NativeGetSockName(int handle, QHostAddress& address, quint16& port)
+{
+    NativeSocket* s = find(handle);
+    if (!s)
+        return 10038;
+    if (s->tcp && s->tcp->state() == QAbstractSocket::ConnectedState) {
+        address = s->tcp->localAddress();
+        port = s->tcp->localPort();
+        return 0;
+    }
+    if (s->server && s->server->isListening()) {
+        address = s->server->serverAddress();
+        port = s->server->serverPort();
+        return 0;
+    }
+    if (!s->bound)
+        return 10022;
+    address = s->localAddress;
+    port = s->localPort;
+    return 0;
+}
+
+int NativeGetPeerName(int handle, QHostAddress& address, quint16& port)
+{
+    NativeSocket* s = find(handle);
+    if (!s)
+        return 10038;
+    if (!s->tcp || s->tcp->peerPort() == 0)
+        return 10057;
+    address = s->tcp->peerAddress();
+    port = s->tcp->peerPort();
+    return 0;
+}
+
+int NativeSendTo(int handle, const QByteArray& bytes, const QHostAddress& address, quint16 port)
+{
+    NativeSocket* s = find(handle);
+    if (!s || !s->udp)
+        return 10038;
+    if (s->udp->writeDatagram(bytes, address, port) < 0)
+        return ErrorFromQt(s->udp->error());
+    return 0;
+}
+
+int NativePendingBytes(int handle)
+{
+    NativeSocket* s = find(handle);
+    if (!s || !s->udp)
+        return 0;
+    if (s->udp->hasPendingDatagrams())
+        drainDatagrams(s);
+    return static_cast<int>(s->queuedBytes);
+}
+
+uint64_t NativeFirstDatagramId(int handle)
+{
+    NativeSocket* s = find(handle);
+    return (s && !s->datagrams.empty()) ? s->datagrams.front().id : 0;
+}
+
+int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, QHostAddress& from, quint16& fromPort)
+{
+    NativeSocket* s = find(handle);
+    if (!s || !s->udp)
+        return 10038;
+    if (s->datagrams.empty()) {
+        buffer.clear();
+        return kWsaWouldBlock;
+    }
+    NativeDatagram& d = s->datagrams.front();
+    from = d.from;
+    fromPort = d.port;
+    buffer = QByteArray(size > 0 ? size : 0, '\0');
+    const qsizetype n = std::min<qsizetype>(buffer.size(), d.data.size());
+    std::copy_n(d.data.constData(), n, buffer.data());
+    const bool cut = d.data.size() > buffer.size();
+    if (!peek) {
+        s->queuedBytes -= d.data.size();
+        s->datagrams.pop_front();
+    }
+    return cut ? kWsaMessageTooLong : 0;
+}
+
+int NativeListen(int handle, int backlog)
+{
+    NativeSocket* s = find(handle);
+    if (!s || s->protocol != kProtocolTcp)
+        return 10045;
+    if (s->server && s->server->isListening())
+        return 0;
+    QHostAddress address = s->localAddress;
+    quint16 port = s->localPort;
+    if (s->tcp) {
+        // The bound stream socket gives its address and port to the listening one.
+        for (const auto& c : s->connections)
+            QObject::disconnect(c);
+        s->connections.clear();
+        s->tcp->abort();
+        s->tcp.reset();
+    }
+    s->server = std::make_unique<QTcpServer>();
+    s->server->setListenBacklogSize(backlog);
+    if (!s->server->listen(address, port))
+        return ErrorFromQt(s->server->serverError());
+    s->localAddress = s->server->serverAddress();
+    s->localPort = s->server->serverPort();
+    s->bound = true;
+    if (s->selected)
+        connectServerSignals(s);
+    return 0;
+}
+
+int NativeConnect(int handle, const QHostAddress& address, quint16 port)
+{
+    NativeSocket* s = find(handle);
+    if (!s || !s->tcp)
+        return 10045;
+    if (s->tcp->state() != QAbstractSocket::UnconnectedState && s->tcp->state() != QAbstractSocket::BoundState)
+        return 10056;
+    s->connecting = true;
+    s->tcp->connectToHost(address, port);
+    return kWsaWouldBlock;
+}
+
+int NativeAccept(int handle, int& newHandle)
+{
+    NativeSocket* s = find(handle);
+    if (!s || !s->server)
+        return 10045;
+    QTcpSocket* connection = s->server->nextPendingConnection();
+    if (!connection)
+        return kWsaWouldBlock;
+    connection->setParent(nullptr);
+    auto n = std::make_unique<NativeSocket>();
+    n->handle = g_nextHandle++;
+    n->protocol = kProtocolTcp;
+    n->tcp.reset(connection);
+    n->bound = true;
+    n->localAddress = connection->localAddress();
+    n->localPort = connection->localPort();
+    newHandle = n->handle;
+    NativeSocket* raw = n.get();
+    sockets()[newHandle] = std::move(n);
+    // An accepted socket keeps the notifications chosen for the listening one.
+    if (s->selected) {
+        raw->selected = true;
+        connectTcpSignals(raw);
+        if (raw->tcp->bytesAvailable() > 0)
+            notify(raw, kFdRead);
+        if (raw->tcp->state() != QAbstractSocket::ConnectedState)
+            notify(raw, kFdClose);
+    }
+    return 0;
+}
+
+int NativeSend(int handle, const QByteArray& bytes, int& sent)
+{
+    sent = 0;
+    NativeSocket* s = find(handle);
+    if (!s || !s->tcp)
+        return 10038;
+    if (s->tcp->state() != QAbstractSocket::ConnectedState)
+        return 10057;
+    const qint64 room = kTcpBufferSize - s->tcp->bytesToWrite();
+    if (room <= 0)
+        return kWsaWouldBlock;
+    const qint64 n = s->tcp->write(bytes.constData(), std::min<qint64>(room, bytes.size()));
+    if (n < 0)
+        return ErrorFromQt(s->tcp->error());
+    sent = static_cast<int>(n);
+    return 0;
+}
+
+int NativeRecv(int handle, int maxBytes, QByteArray& bytes)
+{
+    NativeSocket* s = find(handle);
+    if (!s || !s->tcp)
+        return 10038;
+    bytes = s->tcp->read(maxBytes > 0 ? maxBytes : 0);
+    if (s->tcp->bytesAvailable() > 0)
+        notify(s, kFdRead);  // the rest comes with the next notification
+    return 0;
+}
+
+int NativeTcpAvailable(int handle)
+{
+    NativeSocket* s = find(handle);
+    return (s && s->tcp) ? static_cast<int>(s->tcp->bytesAvailable()) : 0;
+}
+
+}  // namespace tormelle

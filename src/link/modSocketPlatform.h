@@ -1,0 +1,56 @@
+#pragma once
+// The socket calls that the socket class makes, on Qt's sockets: socket, closesocket, bind,
+// listen, accept, connect, send, recv, sendto, recvfrom, the pending count, getsockname and
+// getpeername. Sockets are known by a handle (a small number of our own); every call answers 0
+// or a socket error number. Notifications of a socket whose events are selected are posted to the
+// message window (modSocketMaster) as they arrive.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <cstdint>
+
+namespace tormelle {
+
+inline constexpr int kProtocolTcp = 0;
+inline constexpr int kProtocolUdp = 1;
+
+/// Largest datagram a UDP socket takes, and the receive and send sizes of a TCP socket.
+inline constexpr int kUdpMaxMessageSize = 65507;
+inline constexpr int kTcpBufferSize = 65536;
+
+/// A new socket of the protocol; answers its handle (above 0).
+int NativeSocketCreate(int protocol);
+bool NativeSocketExists(int handle);
+/// Closes and forgets the socket; its pending notifications reach nobody.
+int NativeCloseSocket(int handle);
+/// Asks for the socket's notifications (read, write, accept, connect, close).
+int NativeSelectEvents(int handle);
+
+int NativeBind(int handle, const QHostAddress& address, quint16 port);
+int NativeGetSockName(int handle, QHostAddress& address, quint16& port);
+int NativeGetPeerName(int handle, QHostAddress& address, quint16& port);
+
+/// UDP: one datagram to the address and port.
+int NativeSendTo(int handle, const QByteArray& bytes, const QHostAddress& address, quint16 port);
+/// UDP: bytes of all datagrams that wait (0 when the query fails).
+int NativePendingBytes(int handle);
+/// Serial number of the datagram that waits first (0 when none), to see whether it was read.
+uint64_t NativeFirstDatagramId(int handle);
+/// UDP: one datagram into a buffer of `size` zero bytes (cut to the buffer: 10040, the rest lost
+/// unless peeking); the sender's address and port are written also on an error.
+int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, QHostAddress& from, quint16& fromPort);
+
+/// TCP: listen with the backlog on the bound address and port.
+int NativeListen(int handle, int backlog);
+/// TCP: connect; answers 10035 when the outcome follows as a connect notification.
+int NativeConnect(int handle, const QHostAddress& address, quint16 port);
+/// TCP: takes the next waiting connection of a listening socket; its handle goes to newHandle.
+int NativeAccept(int handle, int& newHandle);
+/// TCP: sends what the send buffer takes (sent: bytes taken); 10035 when it takes nothing.
+int NativeSend(int handle, const QByteArray& bytes, int& sent);
+/// TCP: up to maxBytes of what has arrived; an empty result when nothing waits.
+int NativeRecv(int handle, int maxBytes, QByteArray& bytes);
+/// TCP: bytes that have arrived and wait.
+int NativeTcpAvailable(int handle);
+
+}  // namespace tormelle
