@@ -174,7 +174,8 @@ int fkt_FormatCheckIpAdressSegment(TextBoxState& box, QString& keptText, int16_t
                 result = kCheckAccepted;
             }
         }
-        box.cursorPosition = box.text != notedText ? qMax(0, notedPosition - 1) : notedPosition;
+        const int caret = box.text != notedText ? notedPosition - 1 : notedPosition;
+        box.cursorPosition = qBound(0, caret, static_cast<int>(box.text.size()));
     });
     return result;
 }
