@@ -1,0 +1,366 @@
+#include "link/modEthernetAnswer.h"
+
+#include "toolbox/modByteArray.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modCtrlChars.h"
+#include "toolbox/modFormatAddress.h"
+#include "toolbox/modFormatFields.h"
+#include "toolbox/modFormatReply.h"
+#include "toolbox/modText.h"
+
+#include <algorithm>
+
+namespace tormelle {
+
+namespace {
+
+const QString kComma = QStringLiteral(",");
+const QByteArray kBusy = QByteArrayLiteral("BUSY");
+const QString kCrLf2 = kLineBreak + kLineBreak;
+
+QByteArray Field(const QByteArray& reply, int n, bool numericOnly)
+{
+    return fkt_FormatExtractSpecParameterByte(reply, static_cast<uint8_t>(n), numericOnly, kComma);
+}
+
+bool IsFigures(const QByteArray& bytes)
+{
+    return !bytes.isEmpty() && std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+/// "Command: 'cmd'" behind a line break.
+QString LayoutP(const QString& command)
+{
+    return kLineBreak + fkt_SystemGetText(9058) + QStringLiteral(": '") + command + QLatin1Char('\'');
+}
+
+QString TimeoutSendReport(const QString& kind, const QString& command)
+{
+    return TextWith(9060, kind) + kCrLf2 + TextWith(9061, kLineBreak) + kLineBreak + TextWith(9063, kLineBreak) + kCrLf2
+        + fkt_SystemGetText(9050) + QStringLiteral(": < fkt_SerialSendString >") + kLineBreak + fkt_SystemGetText(9058)
+        + QStringLiteral(": \"") + command + QLatin1Char('"');
+}
+
+QString MasterAddress(const QString& masterHex)
+{
+    return fkt_FormatHexToIpAddress(masterHex, true);
+}
+
+bool MasterKnown(const QString& masterHex)
+{
+    return !masterHex.isEmpty() && masterHex != QLatin1String("0");
+}
+
+/// One row of the status tables of both sides.
+struct StatusRow {
+    int code;
+    int16_t result;
+    bool rejectedQuery;    ///< the query side marks the command rejected
+    bool rejectedSet;      ///< the set-command side marks it rejected
+    bool timeoutSwitch;    ///< reported under intReportTimeouts, else under intMultiAnswerOk
+    int32_t number;        ///< reporter number
+    int16_t queryError;
+    int queryText;
+    const char* queryTag;
+    int16_t setError;
+    int setText;
+    const char* setTag;
+};
+
+constexpr StatusRow kStatusRows[] = {
+    {kStatusUnknownCommand, -7, true, true, false, 1, 501, 9133, "R1-NAK1", 401, 9154, "S1-ERR1"},
+    {kStatusTimeout, -11, false, false, true, 3, 503, 9134, "R1-ERR3", 403, 9155, "S1-ERR3"},
+    {kStatusNoStx, -7, true, true, false, 4, 504, 9135, "R1-ERR4", 404, 9156, "S1-ERR4"},
+    {kStatusNoIdentifier, -7, true, true, false, 5, 505, 9136, "R1-ERR5", 405, 9157, "S1-ERR5"},
+    {kStatusNoEtx, -7, true, true, false, 6, 506, 9137, "R1-ERR6", 406, 9158, "S1-ERR6"},
+    {kStatusChecksum, -6, false, false, false, 7, 507, 9138, "R1-ERR7", 407, 9159, "S1-ERR7"},
+    {kStatusNoResponse, -7, true, false, false, 8, 508, 9139, "R1-ERR8", 408, 9160, "S1-ERR8"},
+    {kStatusUnknownError, -7, true, false, false, 9, 509, 9140, "R1-ERR9", 409, 9161, "S1-ERR9"},
+    {kStatusMeasuring, -11, false, false, true, 10, 510, 9141, "R1-ERRA", 410, 9162, "S1-ERRA"},
+    {kStatusHostNotAllowed, -7, true, false, false, 11, 511, 9142, "R1-ERRB", 411, 9163, "S1-ERRB"},
+    {kStatusUnscrambled, -7, true, false, false, 12, 512, 9143, "R1-ERRC", 412, 9164, "S1-ERRC"},
+    {kStatusMasterToken, -7, true, false, false, 14, 513, 9144, "R1-ERRE", 413, 9165, "S1-ERRE"},
+};
+
+const StatusRow* FailureRow(int status)
+{
+    for (const StatusRow& r : kStatusRows)
+        if (r.code == status)
+            return &r;
+    return nullptr;
+}
+
+/// The report text of a failure status; both sides word them alike, except the master line.
+QString StatusReportText(int status, const EthernetExchange& x, bool querySide)
+{
+    const QString& kind = x.deviceKind;
+    const QString& command = querySide ? x.command : x.sentCommand;
+    switch (status) {
+    case kStatusUnknownCommand:
+        return TextWith(9067, kind) + kCrLf2 + TextWith(9068, kLineBreak) + kCrLf2 + fkt_SystemGetText(9058)
+            + QStringLiteral(": '") + command + QLatin1Char('\'');
+    case kStatusTimeout:
+        return TimeoutSendReport(kind, x.command);
+    case kStatusNoStx: return TextWith(9120, QStringLiteral("STX"), kCrLf2) + LayoutP(command);
+    case kStatusNoIdentifier: return TextWith(9121, kCrLf2) + LayoutP(command);
+    case kStatusNoEtx: return TextWith(9120, QStringLiteral("ETX"), kCrLf2) + LayoutP(command);
+    case kStatusChecksum: return TextWith(9122, kCrLf2) + LayoutP(command);
+    case kStatusNoResponse: return TextWith(9123, kCrLf2) + LayoutP(command);
+    case kStatusUnknownError: return TextWith(9124, kCrLf2) + LayoutP(command);
+    case kStatusMeasuring: return TextWith(9125, kCrLf2, kind) + LayoutP(command);
+    case kStatusHostNotAllowed: return TextWith(9126, kind, kCrLf2, kind) + LayoutP(command);
+    case kStatusUnscrambled: return TextWith(9127, kind, kCrLf2, kind) + LayoutP(command);
+    case kStatusMasterToken:
+        if (querySide) {
+            QString text = TextWith(9128, kind, kCrLf2, kind) + LayoutP(x.command) + kLineBreak;
+            if (MasterKnown(x.masterHostIp))
+                text += TextWith(9130, MasterAddress(x.masterHostIp));
+            return text;
+        } else {
+            QString text = TextWith(9128, kind, kCrLf2, kind) + LayoutP(x.command) + kLineBreak;
+            if (MasterKnown(x.masterHostIp))
+                text += fkt_SystemGetText(9172) + QLatin1Char(' ') + MasterAddress(x.masterHostIp);
+            return text;
+        }
+    default:
+        return {};
+    }
+}
+
+EthernetOutcome StatusOutcome(int status, const EthernetExchange& x, bool querySide, const QString& traceText)
+{
+    const StatusRow& row = *FailureRow(status);
+    EthernetOutcome o;
+    o.result = row.result;
+    o.setRejected = querySide ? row.rejectedQuery : row.rejectedSet;
+    o.lastErrorNo = querySide ? row.queryError : row.setError;
+    o.lastErrorText = TextWith(querySide ? row.queryText : row.setText, x.deviceKind);
+    o.traces.append({QLatin1String(querySide ? row.queryTag : row.setTag), traceText});
+    o.report = row.timeoutSwitch ? x.reportTimeouts == -1 : x.multiAnswerOk == 0;
+    if (o.report) {
+        o.reportText = StatusReportText(status, x, querySide);
+        o.reportNumber = row.number;
+    }
+    return o;
+}
+
+/// The text of the BUSY outcome of a set command, which the text table may lack.
+QString SetBusyText(const QString& kind)
+{
+    QString text = fkt_SystemGetText(9166);
+    if (text.isEmpty())
+        text = QStringLiteral("%% sends BUSY during only-send command (Ethernet)");
+    return FormatInsertParam(text, kind);
+}
+
+}  // namespace
+
+int ReadStatusField(const QByteArray& field)
+{
+    return static_cast<int>(Val(QStringLiteral("&H") + fkt_FormatByteArrayToStr(field)));
+}
+
+bool ReplyMatchesSequence(const QByteArray& reply, uint8_t sequence)
+{
+    const QByteArray field = Field(reply, 2, true);
+    if (!IsFigures(field))
+        return false;
+    return (field.toLongLong() % 256) == sequence;
+}
+
+QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serialNo, const QString& procTag,
+                                const QString& command)
+{
+    return TextWith(9070, deviceKind, serialNo) + kCrLf2 + TextWith(9071, kLineBreak, kLineBreak) + kLineBreak
+        + TextWith(9063, kLineBreak) + kCrLf2 + fkt_SystemGetText(9050) + QStringLiteral(": < ") + procTag
+        + QStringLiteral(" >") + kLineBreak + fkt_SystemGetText(9058) + QStringLiteral(": \"") + command
+        + QLatin1Char('"');
+}
+
+// ---- query answers -------------------------------------------------------------------------------
+
+void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
+{
+    const bool iden = m_x.command.toUpper().contains(QLatin1String("IDEN?"));
+    const bool exactIden = m_x.command.toUpper() == QLatin1String("IDEN?");
+    while (!m_complete && !m_several) {
+        const QByteArray reply = fkt_FormatTakeReplyBytes(rxBuffer);
+        if (reply.isEmpty())
+            return;
+        m_lastReply = reply;
+        if (!ReplyMatchesSequence(reply, m_x.sequence))
+            continue;  // a late reply of an earlier request, or none at all
+        bool taken = true;
+        if (iden) {
+            QByteArray serial = Field(reply, 7, false);
+            serial.replace(' ', QByteArray());
+            serial.replace(ETX, QByteArray());  // the last field of a datagram carries its end mark
+            serial.replace(ENQ, QByteArray());
+            taken = QString::fromLatin1(serial) == m_x.serialNo;
+        }
+        ++m_answers;
+        if (m_answers > 1 && !exactIden && (m_blocks.isEmpty() || !m_blocks.first().contains(ENQ))) {
+            m_several = true;
+            return;
+        }
+        if (!taken)
+            continue;
+        if (reply.contains(ENQ)) {
+            m_blocks.append(reply);
+            m_lastReply.clear();
+        } else if (reply.contains(ETX)) {
+            const QByteArray number = Field(reply, 4, true);
+            if (IsFigures(number))
+                m_expected = number.toInt() + 1;
+            m_blocks.append(reply);
+            m_lastReply.clear();
+        }
+        if (m_expected > 0 && m_expected == m_blocks.size())
+            m_complete = true;
+    }
+}
+
+EthernetOutcome EthernetAnswerCollector::Join() const
+{
+    // Blocks that came out of their order are put back in it; gaps and doubles still fail below.
+    QList<QByteArray> blocks = m_blocks;
+    std::stable_sort(blocks.begin(), blocks.end(), [](const QByteArray& a, const QByteArray& b) {
+        const QByteArray fa = Field(a, 4, true);
+        const QByteArray fb = Field(b, 4, true);
+        const qint64 na = IsFigures(fa) ? fa.toLongLong() : std::numeric_limits<qint64>::max();
+        const qint64 nb = IsFigures(fb) ? fb.toLongLong() : std::numeric_limits<qint64>::max();
+        return na < nb;
+    });
+    EthernetOutcome o;
+    QString answer;
+    for (int k = 1; k <= m_expected; ++k) {
+        const QByteArray& block = blocks.at(k - 1);
+        const QByteArray number = Field(block, 4, true);
+        if (!IsFigures(number) || number.toLongLong() != k - 1) {
+            o.result = -1;
+            o.lastErrorNo = 528;
+            o.lastErrorText = TextWith(9145, m_x.deviceKind);
+            o.traces.append({QStringLiteral("R1-BLCK"), fkt_FormatByteArrayToStr(block)});
+            return o;
+        }
+        const QByteArray body = block.left(block.size() - 1);
+        if (block.size() < 2 || BlockCheckOfBytes(body) != static_cast<uint8_t>(block.back())) {
+            o.result = -6;
+            o.lastErrorNo = 527;
+            o.lastErrorText = TextWith(9132, m_x.deviceKind);
+            o.traces.append({QStringLiteral("R1-BCC"), fkt_FormatByteArrayToStr(block)});
+            return o;
+        }
+        const int status = ReadStatusField(Field(body, 3, false));
+        if (FailureRow(status))
+            return StatusOutcome(status, m_x, true, fkt_FormatByteArrayToStr(body));
+        const qsizetype fourth = fkt_FormatFindNthComma(body, 4);
+        QByteArray text = fourth > 0 ? body.mid(fourth) : QByteArray();
+        text.replace(ETX, QByteArray());
+        text.replace(ENQ, QByteArray());
+        const QByteArray flag = Field(body, 1, true);
+        if (flag.startsWith('1'))
+            UnscrambleBytes(text, m_x.key);
+        answer += fkt_FormatByteArrayToStr(text);
+        o.traces.append({QStringLiteral("R1-TCP"), answer});
+    }
+    o.result = 1;
+    o.lastErrorNo = 0;
+    o.lastErrorText = fkt_SystemGetText(9152);
+    o.answer = answer;
+    return o;
+}
+
+EthernetOutcome EthernetAnswerCollector::TimedOut() const
+{
+    EthernetOutcome o;
+    o.result = -11;
+    if (m_x.reportTimeouts == -1) {
+        o.report = true;
+        o.reportNumber = 231;
+        o.reportText = AnswerTimeoutReportText(m_x.deviceKind, m_x.serialNo, QStringLiteral("fkt_SerialReadString"), m_x.command);
+    }
+    if (m_lastReply == kBusy) {
+        o.lastErrorNo = 515;
+        o.lastErrorText = TextWith(9171, m_x.deviceKind);
+        o.traces.append({QStringLiteral("R1-BUSY"), QString::fromLatin1(kBusy)});
+    } else if (m_lastReply.isEmpty()) {
+        o.lastErrorNo = 533;
+        o.lastErrorText = TextWith(9174, m_x.deviceKind, m_x.serialNo);
+        o.traces.append({QStringLiteral("R1-TIMO"), QString()});
+    } else {
+        o.lastErrorKept = true;  // a reply came that answered nothing asked: nothing new to say
+    }
+    return o;
+}
+
+EthernetOutcome EthernetAnswerCollector::Several() const
+{
+    EthernetOutcome o;
+    o.result = -7;
+    o.setRejected = true;
+    if (m_x.multiAnswerOk == 0) {
+        o.report = true;
+        o.reportNumber = 0;
+        o.reportText = TextWith(9129, m_x.deviceKind, kLineBreak, kLineBreak) + kCrLf2 + fkt_SystemGetText(9058)
+            + QStringLiteral(": '") + m_x.command + QLatin1Char('\'');
+    }
+    o.lastErrorNo = 540;
+    o.lastErrorText = TextWith(9131, m_x.deviceKind);
+    o.traces.append({QStringLiteral("R1-MORE"), m_x.command});
+    return o;
+}
+
+// ---- acknowledgements ----------------------------------------------------------------------------
+
+bool EthernetAckJudge::TakeReplies(QByteArray& rxBuffer)
+{
+    while (!m_decided) {
+        const QByteArray reply = fkt_FormatTakeReplyBytes(rxBuffer);
+        if (reply.isEmpty())
+            return false;
+        if (reply == kBusy) {
+            m_outcome = {};
+            m_outcome.result = -11;
+            m_outcome.lastErrorNo = 415;
+            m_outcome.lastErrorText = SetBusyText(m_x.deviceKind);
+            m_outcome.traces.append({QStringLiteral("S1-BUSY"), m_x.sentCommand});
+            m_decided = true;
+            return true;
+        }
+        if (reply.size() < 4 || !ReplyMatchesSequence(reply, m_x.sequence))
+            continue;  // another request's reply: dropped, the wait goes on
+        const int status = ReadStatusField(Field(reply, 3, false));
+        if (const StatusRow* row = FailureRow(status)) {
+            Q_UNUSED(row);
+            m_outcome = StatusOutcome(status, m_x, false, m_x.sentCommand);
+            m_outcome.clearRxBuffer = true;
+        } else {
+            m_outcome = {};
+            m_outcome.result = 1;
+            m_outcome.lastErrorNo = 0;
+            m_outcome.lastErrorText = fkt_SystemGetText(9152);
+            m_outcome.clearRejected = true;
+            m_outcome.clearRxBuffer = status == kStatusOk;
+        }
+        m_decided = true;
+    }
+    return m_decided;
+}
+
+EthernetOutcome EthernetAckJudge::TimedOut() const
+{
+    EthernetOutcome o;
+    o.result = -11;
+    o.lastErrorNo = 431;
+    o.lastErrorText = TextWith(9153, m_x.deviceKind);
+    o.traces.append({QStringLiteral("S1-TIMO"), m_x.sentCommand});
+    if (m_x.reportTimeouts == -1 && !m_x.command.toUpper().contains(QLatin1String("MAST! "))) {
+        o.report = true;
+        o.reportNumber = 231;
+        o.reportText = AnswerTimeoutReportText(m_x.deviceKind, m_x.serialNo, QStringLiteral("fkt_SerialSendString"), m_x.command);
+    }
+    return o;
+}
+
+}  // namespace tormelle

@@ -1,0 +1,117 @@
+#pragma once
+// The answer side of the Ethernet link, without the waiting: what the instrument's answer
+// datagrams and acknowledgements mean. The receive buffer holds whole datagrams of the addressed
+// station; each pass takes every complete reply in it. A reply of another request (a late datagram)
+// is dropped and the caller waits on. The caller applies the outcome to the link's state.
+
+#include "link/modUdpDatagram.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// What an exchange works with.
+struct EthernetExchange {
+    QString command;         ///< the command as handed to the command layer (strLastCommand)
+    QString sentCommand;     ///< the command as sent (a table block differs from the whole command)
+    uint8_t sequence = 0;    ///< sequence number of the request
+    QString serialNo;        ///< serial number of the addressed station
+    ScramblerKey key{};      ///< that station's scrambler key
+    QString deviceKind;      ///< instrument kind for the texts ("TARVENTIS 4720")
+    QString masterHostIp;    ///< address of the host that holds the instrument (8 hex figures)
+    int16_t reportTimeouts = -1;  ///< -1: time-outs are reported
+    int16_t multiAnswerOk = 0;    ///< 0: protocol statuses and several answers are reported
+};
+
+/// The end of one exchange: result, outcome fields, trace lines and the report to show.
+struct EthernetOutcome {
+    int16_t result = -1;
+    int16_t lastErrorNo = 0;
+    QString lastErrorText;
+    bool setRejected = false;    ///< intCommandRejected -1 and the command as the rejected one
+    bool clearRejected = false;  ///< intCommandRejected 0 and no rejected command
+    bool clearRxBuffer = false;  ///< the receive buffer is emptied
+    bool lastErrorKept = false;  ///< number and text stay as they were
+    QList<QPair<QString, QString>> traces;  ///< (tag, text) lines for the communication trace
+    bool report = false;         ///< hand reportText to the error reporter
+    QString reportText;
+    int32_t reportNumber = 0;
+    QString answer;              ///< the joined answer text of a query
+};
+
+/// Status codes of answers and acknowledgements.
+enum EthernetStatus : int {
+    kStatusOk = 0,
+    kStatusUnknownCommand = 1,
+    kStatusTimeout = 3,
+    kStatusNoStx = 4,
+    kStatusNoIdentifier = 5,
+    kStatusNoEtx = 6,
+    kStatusChecksum = 7,
+    kStatusNoResponse = 8,
+    kStatusUnknownError = 9,
+    kStatusMeasuring = 10,
+    kStatusHostNotAllowed = 11,
+    kStatusUnscrambled = 12,
+    kStatusMasterToken = 14,
+};
+
+/// The status field read as a hexadecimal number ("&H" and the field; not hex from its start: 0).
+int ReadStatusField(const QByteArray& field);
+/// The sequence field of a reply (figures only) equals the number.
+bool ReplyMatchesSequence(const QByteArray& reply, uint8_t sequence);
+
+/// The text of the answer time-out report (number 231) of the given procedure.
+QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serialNo, const QString& procTag,
+                                const QString& command);
+
+/// Collects the answer of one query: numbered blocks joined once the last has come.
+class EthernetAnswerCollector {
+public:
+    explicit EthernetAnswerCollector(EthernetExchange exchange) : m_x(std::move(exchange)) {}
+    /// Takes every complete reply out of the buffer, until the answer is complete.
+    void TakeReplies(QByteArray& rxBuffer);
+    bool Complete() const { return m_complete; }
+    /// Several answers came to one request (an answer in blocks excepted).
+    bool SeveralAnswers() const { return m_several; }
+    /// The outcome once complete: the joined text, or the failure a block carries.
+    EthernetOutcome Join() const;
+    /// The outcome when the deadline passed before the answer was complete.
+    EthernetOutcome TimedOut() const;
+    /// The outcome of several answers.
+    EthernetOutcome Several() const;
+    int Answers() const { return m_answers; }
+
+private:
+    EthernetExchange m_x;
+    QList<QByteArray> m_blocks;  ///< stored blocks, in the order of arrival
+    int m_answers = 0;
+    int m_expected = 0;
+    bool m_complete = false;
+    bool m_several = false;
+    QByteArray m_lastReply;      ///< the reply cut last and not stored
+};
+
+/// Judges the acknowledgement of one set command.
+class EthernetAckJudge {
+public:
+    explicit EthernetAckJudge(EthernetExchange exchange) : m_x(std::move(exchange)) {}
+    /// Looks at every complete reply: those of other requests are dropped; true once decided.
+    bool TakeReplies(QByteArray& rxBuffer);
+    bool Decided() const { return m_decided; }
+    /// The outcome of the acknowledgement or "BUSY" that decided.
+    EthernetOutcome Outcome() const { return m_outcome; }
+    /// No acknowledgement before the deadline.
+    EthernetOutcome TimedOut() const;
+
+private:
+    EthernetExchange m_x;
+    bool m_decided = false;
+    EthernetOutcome m_outcome;
+};
+
+}  // namespace tormelle

@@ -1,0 +1,362 @@
+#include "link/modEthernetAnswer.h"
+#include "link/modUdpDatagram.h"
+#include "toolbox/modText.h"
+
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+
+namespace {
+
+/// An answer datagram: STX, flag, sequence, status, block number, text, end mark, block check.
+QByteArray Answer(int sequence, const QByteArray& status, int block, const QByteArray& text, char end = '\x03',
+                  char flag = '0')
+{
+    QByteArray d;
+    d.append('\x02');
+    d.append(flag).append(',').append(QByteArray::number(sequence)).append(',').append(status).append(',');
+    d.append(QByteArray::number(block)).append(',').append(text).append(end);
+    d.append(static_cast<char>(BlockCheckOfBytes(d)));
+    return d;
+}
+
+/// An acknowledgement: STX, flag, sequence, status, ETX, block check.
+QByteArray Ack(int sequence, const QByteArray& status)
+{
+    QByteArray d("\x02" "0,");
+    d.append(QByteArray::number(sequence)).append(',').append(status).append('\x03');
+    d.append(static_cast<char>(BlockCheckOfBytes(d)));
+    return d;
+}
+
+class EthernetAnswer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        intTextOffset() = kTextOffsetEnglish;
+        for (int n : {9050, 9058, 9060, 9061, 9063, 9067, 9068, 9070, 9071, 9120, 9121, 9122, 9123, 9124, 9125, 9126,
+                      9127, 9128, 9129, 9130, 9131, 9132, 9133, 9134, 9135, 9136, 9137, 9138, 9139, 9140, 9141, 9142,
+                      9143, 9144, 9145, 9152, 9153, 9154, 9155, 9156, 9157, 9158, 9159, 9160, 9161, 9162, 9163, 9164,
+                      9165, 9171, 9172, 9174})
+            textTable().set(n + kTextOffsetEnglish, QStringLiteral("T%1 %% %% %%").arg(n));
+        x.command = QStringLiteral("MSTA?");
+        x.sentCommand = x.command;
+        x.sequence = 7;
+        x.serialNo = QStringLiteral("1234567");
+        x.key = ScramblerKeyFor(x.serialNo);
+        x.deviceKind = QStringLiteral("TARVENTIS 4720");
+    }
+    EthernetExchange x;
+};
+
+}  // namespace
+
+TEST_F(EthernetAnswer, OneBlockWithStatusZeroIsTheTextAfterTheFourthComma)
+{
+    EthernetAnswerCollector c(x);
+    QByteArray rx = Answer(7, "0", 0, "4720,1,2,3");
+    c.TakeReplies(rx);
+    ASSERT_TRUE(c.Complete());
+    const EthernetOutcome o = c.Join();
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(o.answer, QStringLiteral("4720,1,2,3"));
+    EXPECT_EQ(o.lastErrorNo, 0);
+    EXPECT_EQ(o.lastErrorText, fkt_SystemGetText(9152));
+    EXPECT_TRUE(rx.isEmpty());
+}
+
+TEST_F(EthernetAnswer, ThreeBlocksInThreePassesAreJoinedWithOneTraceLineEach)
+{
+    EthernetAnswerCollector c(x);
+    QByteArray rx = Answer(7, "0", 0, "ab,", '\x05');
+    c.TakeReplies(rx);
+    EXPECT_FALSE(c.Complete());
+    rx = Answer(7, "0", 1, "cd,", '\x05');
+    c.TakeReplies(rx);
+    EXPECT_FALSE(c.Complete());
+    rx = Answer(7, "0", 2, "ef");
+    c.TakeReplies(rx);
+    ASSERT_TRUE(c.Complete());
+    const EthernetOutcome o = c.Join();
+    EXPECT_EQ(o.answer, QStringLiteral("ab,cd,ef"));
+    ASSERT_EQ(o.traces.size(), 3);
+    EXPECT_EQ(o.traces.at(0), qMakePair(QStringLiteral("R1-TCP"), QStringLiteral("ab,")));
+    EXPECT_EQ(o.traces.at(2), qMakePair(QStringLiteral("R1-TCP"), QStringLiteral("ab,cd,ef")));
+}
+
+TEST_F(EthernetAnswer, BlocksThatArriveTogetherAreAllTakenInOnePass)
+{
+    EthernetAnswerCollector c(x);
+    QByteArray rx = Answer(7, "0", 0, "ab,", '\x05') + Answer(7, "0", 1, "cd,", '\x05') + Answer(7, "0", 2, "ef");
+    c.TakeReplies(rx);
+    ASSERT_TRUE(c.Complete());
+    EXPECT_EQ(c.Join().answer, QStringLiteral("ab,cd,ef"));
+}
+
+TEST_F(EthernetAnswer, BlocksOutOfOrderArePutBackInOrder)
+{
+    EthernetAnswerCollector c(x);
+    QByteArray rx = Answer(7, "0", 1, "cd", '\x05') + Answer(7, "0", 0, "ab", '\x05') + Answer(7, "0", 2, "ef");
+    c.TakeReplies(rx);
+    ASSERT_TRUE(c.Complete());
+    EXPECT_EQ(c.Join().answer, QStringLiteral("abcdef"));
+}
+
+TEST_F(EthernetAnswer, LateReplyOfAnEarlierRequestIsDroppedAndTheRightOneTaken)
+{
+    EthernetAnswerCollector c(x);
+    QByteArray rx = Answer(6, "0", 0, "old") + Answer(7, "0", 0, "new");
+    c.TakeReplies(rx);
+    ASSERT_TRUE(c.Complete());
+    EXPECT_EQ(c.Join().answer, QStringLiteral("new"));
+}
+
+TEST_F(EthernetAnswer, OnlyAReplyOfAnotherSequenceTimesOutKeepingTheLastError)
+{
+    EthernetAnswerCollector c(x);
+    QByteArray rx = Answer(8, "0", 0, "x");
+    c.TakeReplies(rx);
+    EXPECT_FALSE(c.Complete());
+    const EthernetOutcome o = c.TimedOut();
+    EXPECT_EQ(o.result, -11);
+    EXPECT_TRUE(o.lastErrorKept);
+    EXPECT_TRUE(o.report);
+    EXPECT_EQ(o.reportNumber, 231);
+    EXPECT_TRUE(o.answer.isEmpty());
+}
+
+TEST_F(EthernetAnswer, NothingByTheDeadlineIs533AndBusyIs515)
+{
+    {
+        EthernetAnswerCollector c(x);
+        const EthernetOutcome o = c.TimedOut();
+        EXPECT_EQ(o.lastErrorNo, 533);
+        EXPECT_EQ(o.lastErrorText, TextWith(9174, x.deviceKind, x.serialNo));
+        EXPECT_EQ(o.traces.at(0).first, QStringLiteral("R1-TIMO"));
+    }
+    {
+        EthernetAnswerCollector c(x);
+        QByteArray rx("BUSY");
+        c.TakeReplies(rx);
+        const EthernetOutcome o = c.TimedOut();
+        EXPECT_EQ(o.result, -11);
+        EXPECT_EQ(o.lastErrorNo, 515);
+        EXPECT_EQ(o.traces.at(0).first, QStringLiteral("R1-BUSY"));
+    }
+    {
+        x.reportTimeouts = 0;
+        EthernetAnswerCollector c(x);
+        EXPECT_FALSE(c.TimedOut().report);
+    }
+}
+
+TEST_F(EthernetAnswer, StatusCodesGiveResultsAndLastErrorsOnBothSides)
+{
+    struct Case { const char* status; int queryResult; int queryError; int setResult; int setError; bool setRejected; };
+    const Case cases[] = {
+        {"1", -7, 501, -7, 401, true},  {"3", -11, 503, -11, 403, false}, {"4", -7, 504, -7, 404, true},
+        {"5", -7, 505, -7, 405, true},  {"6", -7, 506, -7, 406, true},    {"7", -6, 507, -6, 407, false},
+        {"8", -7, 508, -7, 408, false}, {"9", -7, 509, -7, 409, false},   {"A", -11, 510, -11, 410, false},
+        {"B", -7, 511, -7, 411, false}, {"C", -7, 512, -7, 412, false},   {"E", -7, 513, -7, 413, false},
+        {"0", 1, 0, 1, 0, false},       {"2", 1, 0, 1, 0, false},         {"D", 1, 0, 1, 0, false},
+        {"F", 1, 0, 1, 0, false},       {"", 1, 0, 1, 0, false},          {"x1", 1, 0, 1, 0, false},
+    };
+    for (const Case& k : cases) {
+        EthernetAnswerCollector c(x);
+        QByteArray rx = Answer(7, k.status, 0, "v");
+        c.TakeReplies(rx);
+        ASSERT_TRUE(c.Complete()) << k.status;
+        const EthernetOutcome q = c.Join();
+        EXPECT_EQ(q.result, k.queryResult) << k.status;
+        EXPECT_EQ(q.lastErrorNo, k.queryError) << k.status;
+        EXPECT_EQ(q.answer.isEmpty(), k.queryResult != 1) << k.status;
+
+        EthernetAckJudge j(x);
+        QByteArray ack = Ack(7, k.status);
+        ASSERT_TRUE(j.TakeReplies(ack)) << k.status;
+        const EthernetOutcome s = j.Outcome();
+        EXPECT_EQ(s.result, k.setResult) << k.status;
+        EXPECT_EQ(s.lastErrorNo, k.setError) << k.status;
+        EXPECT_EQ(s.setRejected, k.setRejected) << k.status;
+        EXPECT_EQ(s.traces.isEmpty(), k.setResult == 1) << k.status;
+    }
+}
+
+TEST_F(EthernetAnswer, ProtocolStatusesAreReportedOnlyUnderTheirSwitch)
+{
+    struct Case { const char* status; int16_t reportTimeouts; int16_t multi; bool reported; int number; };
+    const Case cases[] = {
+        {"A", -1, -1, true, 10}, {"A", 0, 0, false, 0},  {"3", -1, -1, true, 3},  {"3", 0, 0, false, 0},
+        {"B", 0, 0, true, 11},   {"B", -1, -1, false, 0}, {"1", 0, 0, true, 1},   {"1", -1, -1, false, 0},
+        {"7", -1, 0, true, 7},   {"7", -1, -1, false, 0},
+    };
+    for (const Case& k : cases) {
+        x.reportTimeouts = k.reportTimeouts;
+        x.multiAnswerOk = k.multi;
+        EthernetAckJudge j(x);
+        QByteArray ack = Ack(7, k.status);
+        j.TakeReplies(ack);
+        EXPECT_EQ(j.Outcome().report, k.reported) << k.status;
+        EXPECT_EQ(j.Outcome().reportNumber, k.number) << k.status;
+        EthernetAnswerCollector c(x);
+        QByteArray rx = Answer(7, k.status, 0, "v");
+        c.TakeReplies(rx);
+        EXPECT_EQ(c.Join().report, k.reported) << k.status;
+    }
+}
+
+TEST_F(EthernetAnswer, MasterTokenReportEndsWithTheMastersAddressWhenKnown)
+{
+    x.masterHostIp = QStringLiteral("C0A80114");
+    EthernetAckJudge j(x);
+    QByteArray ack = Ack(7, "E");
+    j.TakeReplies(ack);
+    EXPECT_TRUE(j.Outcome().reportText.endsWith(fkt_SystemGetText(9172) + QStringLiteral(" 192.168.001.020")));
+    EthernetAnswerCollector c(x);
+    QByteArray rx = Answer(7, "E", 0, "v");
+    c.TakeReplies(rx);
+    EXPECT_TRUE(c.Join().reportText.endsWith(TextWith(9130, QStringLiteral("192.168.001.020"))));
+    x.masterHostIp = QStringLiteral("0");
+    EthernetAckJudge unknown(x);
+    QByteArray again = Ack(7, "E");
+    unknown.TakeReplies(again);
+    EXPECT_TRUE(unknown.Outcome().reportText.endsWith(kLineBreak));
+}
+
+TEST_F(EthernetAnswer, WrongBlockNumberAndWrongBlockCheckFail)
+{
+    {
+        EthernetAnswerCollector c(x);
+        QByteArray rx = Answer(7, "0", 0, "a", '\x05') + Answer(7, "0", 2, "b");
+        c.TakeReplies(rx);
+        EXPECT_FALSE(c.Complete());  // block 2 closes an answer of three: still waiting
+        rx = Answer(7, "0", 2, "b");
+        c.TakeReplies(rx);
+        ASSERT_TRUE(c.Complete());
+        const EthernetOutcome o = c.Join();
+        EXPECT_EQ(o.result, -1);
+        EXPECT_EQ(o.lastErrorNo, 528);
+        EXPECT_EQ(o.traces.last().first, QStringLiteral("R1-BLCK"));
+    }
+    {
+        EthernetAnswerCollector c(x);
+        QByteArray rx = Answer(7, "0", 0, "abc");
+        rx[rx.size() - 1] = static_cast<char>(rx.back() ^ 0x01);
+        c.TakeReplies(rx);
+        const EthernetOutcome o = c.Join();
+        EXPECT_EQ(o.result, -6);
+        EXPECT_EQ(o.lastErrorNo, 527);
+        EXPECT_TRUE(o.answer.isEmpty());
+    }
+}
+
+TEST_F(EthernetAnswer, ScrambledBlocksAreUnscrambledAndPlainOnesTakenAsTheyAre)
+{
+    QByteArray secret("ScRaMbLeD,1.5");
+    ScrambleBytes(secret, x.key);
+    EthernetAnswerCollector c(x);
+    QByteArray rx = Answer(7, "0", 0, secret, '\x05', '1') + Answer(7, "0", 1, ",plain");
+    c.TakeReplies(rx);
+    ASSERT_TRUE(c.Complete());
+    EXPECT_EQ(c.Join().answer, QStringLiteral("ScRaMbLeD,1.5,plain"));
+}
+
+TEST_F(EthernetAnswer, TwoSingleBlockAnswersAreSeveralAnswers)
+{
+    x.multiAnswerOk = 0;
+    EthernetAnswerCollector c(x);
+    QByteArray rx = Answer(7, "0", 1, "a", '\x05') + Answer(7, "0", 5, "b", '\x05');
+    c.TakeReplies(rx);
+    EXPECT_FALSE(c.SeveralAnswers());  // a first block with ENQ: an answer in blocks is under way
+    EthernetAnswerCollector d(x);
+    QByteArray one = Answer(7, "0", 0, "a");
+    d.TakeReplies(one);
+    ASSERT_TRUE(d.Complete());
+    EthernetAnswerCollector e(x);
+    QByteArray two = Answer(7, "0", 3, "a") + Answer(7, "0", 0, "b");
+    e.TakeReplies(two);
+    ASSERT_TRUE(e.SeveralAnswers());
+    const EthernetOutcome o = e.Several();
+    EXPECT_EQ(o.result, -7);
+    EXPECT_EQ(o.lastErrorNo, 540);
+    EXPECT_TRUE(o.setRejected);
+    EXPECT_TRUE(o.report);
+    EXPECT_EQ(o.reportNumber, 0);
+}
+
+TEST_F(EthernetAnswer, IdentificationTakesOnlyTheAnswerWithTheStationsSerialNumber)
+{
+    x.command = QStringLiteral("IDEN?");
+    EthernetAnswerCollector c(x);
+    QByteArray rx = Answer(7, "0", 0, "4720,x,999") + Answer(7, "0", 0, "4720,x, 1234567");
+    c.TakeReplies(rx);
+    ASSERT_TRUE(c.Complete());
+    EXPECT_FALSE(c.SeveralAnswers());
+    EXPECT_EQ(c.Join().answer, QStringLiteral("4720,x, 1234567"));
+}
+
+TEST_F(EthernetAnswer, IdentityReplyLayoutHasBlockZeroBeforeTheModel)
+{
+    const QByteArray reply = Answer(1, "0", 0, "4720,0012345678,Press 1,C0A80101,00-11-22-33-44-55");
+    EXPECT_TRUE(reply.contains("0,1,"));
+    EXPECT_TRUE(reply.contains(",0,4720,"));
+    x.sequence = 1;
+    x.command = QStringLiteral("BUID?");
+    EthernetAnswerCollector c(x);
+    QByteArray rx = reply;
+    c.TakeReplies(rx);
+    ASSERT_TRUE(c.Complete());
+    const EthernetOutcome o = c.Join();
+    EXPECT_EQ(o.result, 1);
+    EXPECT_TRUE(o.answer.startsWith(QStringLiteral("4720,0012345678,Press 1,C0A80101")));
+}
+
+TEST_F(EthernetAnswer, AckWithStatusZeroEmptiesTheBufferAndWritesNoTrace)
+{
+    EthernetAckJudge j(x);
+    QByteArray rx = Ack(7, "0");
+    ASSERT_TRUE(j.TakeReplies(rx));
+    EXPECT_EQ(j.Outcome().result, 1);
+    EXPECT_TRUE(j.Outcome().clearRxBuffer);
+    EXPECT_TRUE(j.Outcome().clearRejected);
+    EXPECT_TRUE(j.Outcome().traces.isEmpty());
+    EthernetAckJudge d(x);
+    QByteArray rd = Ack(7, "D");
+    d.TakeReplies(rd);
+    EXPECT_FALSE(d.Outcome().clearRxBuffer);
+}
+
+TEST_F(EthernetAnswer, AckOfAnotherRequestIsDroppedAndTheRightOneStillCounts)
+{
+    EthernetAckJudge j(x);
+    QByteArray rx = Ack(6, "0");
+    EXPECT_FALSE(j.TakeReplies(rx));
+    rx = Ack(7, "1");
+    ASSERT_TRUE(j.TakeReplies(rx));
+    EXPECT_EQ(j.Outcome().result, -7);
+}
+
+TEST_F(EthernetAnswer, BusyDecidesAtOnceWith415AndNoReport)
+{
+    EthernetAckJudge j(x);
+    QByteArray rx("BUSY");
+    ASSERT_TRUE(j.TakeReplies(rx));
+    EXPECT_EQ(j.Outcome().result, -11);
+    EXPECT_EQ(j.Outcome().lastErrorNo, 415);
+    EXPECT_FALSE(j.Outcome().report);
+    EXPECT_TRUE(j.Outcome().lastErrorText.contains(x.deviceKind));
+    EXPECT_EQ(j.Outcome().traces.at(0).first, QStringLiteral("S1-BUSY"));
+}
+
+TEST_F(EthernetAnswer, MissingAckIsReportedExceptForMast)
+{
+    EthernetAckJudge j(x);
+    EthernetOutcome o = j.TimedOut();
+    EXPECT_EQ(o.result, -11);
+    EXPECT_EQ(o.lastErrorNo, 431);
+    EXPECT_TRUE(o.report);
+    EXPECT_EQ(o.reportNumber, 231);
+    x.command = QStringLiteral("MAST! 100");
+    EthernetAckJudge m(x);
+    EXPECT_FALSE(m.TimedOut().report);
+}
