@@ -6,6 +6,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <QLocale>
 #include <cmath>
@@ -249,6 +250,13 @@ int fkt_ToolsCheckDecimalSeparatorIsOk()
         const double readBack = LocaleTextToDouble(SngToLocaleStr(written));
         return readBack == 22.222 ? kVbTrue : kVbFalse;
     });
+}
+
+void sub_ToolsShowDecimalSeparatorError()
+{
+    const QString title = appPaths().strProductTitle;
+    uiServices().msgBox(TextWith(7675, title) + kLineBreak + kLineBreak + TextWith(7676, title, LocaleDecimalSep()),
+                        vbCritical, fkt_SystemGetText(7674));
 }
 
 }  // namespace tormelle

@@ -70,5 +70,8 @@ QString fkt_FormatSerialNo(const int32_t& value);
 
 /// kVbTrue when "22", the decimal separator and "222" read back as 22.222, else kVbFalse.
 int fkt_ToolsCheckDecimalSeparatorIsOk();
+/// The start-up's box for a failed check: error icon, caption text 7674, text 7675 (product title),
+/// an empty line and text 7676 (product title and decimal separator). Start-up goes on after it.
+void sub_ToolsShowDecimalSeparatorError();
 
 }  // namespace tormelle

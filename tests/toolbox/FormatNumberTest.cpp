@@ -4,6 +4,7 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <gtest/gtest.h>
 
@@ -206,4 +207,25 @@ TEST(FormatNumberSettings, SeparatorThatTheLocaleReadsAsGroupSeparatorFailsTheCh
     appPaths().strDecimalSep = QStringLiteral(".");
     EXPECT_EQ(fkt_ToolsCheckDecimalSeparatorIsOk(), kVbFalse);
     QLocale::setDefault(QLocale::c());
+}
+
+TEST(FormatNumberSettings, DecimalSeparatorErrorBoxNamesTheProductAndTheSeparator)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    textTable().set(17674, QStringLiteral("Not supported Decimal Symbol"));
+    textTable().set(17675, QStringLiteral("The system uses a Decimal Symbol which is not supported by %%!"));
+    textTable().set(17676, QStringLiteral("To be able to work with %% error free, you must select another Decimal Symbol "
+                                             "than the present one (%%)."));
+    appPaths().strProductTitle = QStringLiteral("Tormelle 4720");
+    appPaths().strDecimalSep = QStringLiteral(";");
+    auto& rec = installRecordingUiServices();
+    sub_ToolsShowDecimalSeparatorError();
+    ASSERT_EQ(rec.boxes.size(), 1);
+    EXPECT_EQ(rec.boxes[0].caption, QStringLiteral("Not supported Decimal Symbol"));
+    EXPECT_EQ(rec.boxes[0].style, vbCritical);
+    EXPECT_EQ(rec.boxes[0].text,
+              QStringLiteral("The system uses a Decimal Symbol which is not supported by Tormelle 4720!\r\n\r\n"
+                             "To be able to work with Tormelle 4720 error free, you must select another Decimal Symbol "
+                             "than the present one (;)."));
+    setUiServices(nullptr);
 }
