@@ -66,8 +66,7 @@ TEST(TextTableFile, CompiledTableHoldsTheFoundationTexts)
     EXPECT_EQ(fkt_SystemGetText(7422), QStringLiteral("Fehler beim Erstellen des Verzeichnisses!"));
     intTextOffset() = kTextOffsetEnglish;
     EXPECT_EQ(fkt_SystemGetText(9103), QStringLiteral("Unknown exception in function:"));
-    EXPECT_EQ(fkt_SystemGetText(6353), QString::fromUtf8("Erstellen eines Backups (Download) für das %%."))
-        << "German fallback";
+    EXPECT_EQ(fkt_SystemGetText(9152), QStringLiteral("Kein Fehler")) << "German fallback (a German-only text)";
 }
 
 TEST(TextTableFile, ParsesEscapesAndRejectsBadLines)
