@@ -11,7 +11,7 @@ namespace tormelle {
 
 /// Added to each of the three serial-number figures that make the scrambler key. The instrument
 /// and every peer that speaks to it use the same number.
-inline constexpr uint8_t kScramblerConstant = 0x35;
+inline constexpr uint8_t kScramblerConstant = 17;
 
 /// The three key bytes of one station.
 using ScramblerKey = std::array<uint8_t, 3>;
