@@ -17,7 +17,7 @@ namespace {
 
 // Texts that exist in one language only, by design of the table.
 const QSet<int> kGermanOnly = {9152, 3154};   // no English, French or Italian entry
-const QSet<int> kEnglishOnly = {3454};        // no German entry
+const QSet<int> kEnglishOnly = {3454};        // no German, French or Italian entry
 
 struct RawTable {
     QByteArray bytes;
@@ -146,6 +146,20 @@ TEST(ShippedTextTable, EveryTextHasGermanAndEnglish)
         } else {
             EXPECT_TRUE(german) << "no German text " << base;
             EXPECT_TRUE(english) << "no English text " << base + kTextOffsetEnglish;
+        }
+    }
+}
+
+TEST(ShippedTextTable, EveryTextHasFrenchAndItalian)
+{
+    const auto& texts = ShippedTable().texts;
+    for (int base : BaseNumbers()) {
+        const bool single = kGermanOnly.contains(base) || kEnglishOnly.contains(base);
+        for (int offset : {kTextOffsetFrench, kTextOffsetItalian}) {
+            if (single)
+                EXPECT_FALSE(texts.contains(base + offset)) << base << " exists in one language only";
+            else
+                EXPECT_TRUE(texts.contains(base + offset)) << "no text " << base + offset;
         }
     }
 }
