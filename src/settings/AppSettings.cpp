@@ -10,4 +10,17 @@ AppSettings& appSettings()
 
 void resetAppSettings() { appSettings() = AppSettings{}; }
 
+std::array<QString, kComPortCount> DefaultComPorts()
+{
+    std::array<QString, kComPortCount> ports;
+    for (int i = 0; i < kComPortCount; ++i)
+        ports[static_cast<size_t>(i)] = QStringLiteral("/dev/ttyS") + QString::number(i);
+    return ports;
+}
+
+void sub_DataRedimActions(int16_t count)
+{
+    appSettings().arrActions.resize(count < 0 ? 0 : static_cast<size_t>(count));
+}
+
 }  // namespace tormelle

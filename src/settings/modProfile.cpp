@@ -1,114 +1,155 @@
 #include "settings/modProfile.h"
 
+#include "settings/modIniEngine.h"
 #include "toolbox/modCodec.h"
+#include "toolbox/modErrorTrap.h"
 
-#include <QFile>
-#include <QSaveFile>
-#include <QStringList>
+#include <QCoreApplication>
 
 namespace tormelle {
 
 namespace {
 
-QStringList ReadLines(const QString& file)
+CommandVersionGate& gateSlot()
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = FromAnsi(f.readAll()).split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    static CommandVersionGate gate;
+    return gate;
 }
 
-bool IsSection(const QString& line, QString* name)
+void ProcessPendingEvents()
 {
-    const QString t = line.trimmed();
-    if (!t.startsWith(QLatin1Char('[')))
-        return false;
-    const qsizetype close = t.indexOf(QLatin1Char(']'));
-    if (close < 0)
-        return false;
-    if (name)
-        *name = t.mid(1, close - 1).trimmed();
-    return true;
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
 }
 
-bool IsKey(const QString& line, const QString& key, QString* value)
+// A value is one line of the file: line breaks inside it would start new lines.
+QString OneLine(const QString& value)
 {
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq < 0)
-        return false;
-    if (line.left(eq).trimmed().compare(key.trimmed(), Qt::CaseInsensitive) != 0)
-        return false;
-    if (value)
-        *value = line.mid(eq + 1).trimmed();
-    return true;
+    if (!value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')))
+        return value;
+    QString line = value;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
+int32_t WriteOne(const QString& file, const QString& section, const QString& key, const QString& value)
+{
+    if (section.trimmed().isEmpty() || key.trimmed().isEmpty() || file.isEmpty())
+        return 0;
+    return IniEngine::instance().writeValue(file, section, key, OneLine(value)) ? 1 : 0;
 }
 
 }  // namespace
 
+const QStringList& ListKeyNames()
+{
+    static const QStringList names = {
+        QStringLiteral("RXWE"), QStringLiteral("RYWE"), QStringLiteral("RYMI"), QStringLiteral("RYMA"),
+        QStringLiteral("RYTR"), QStringLiteral("RYSU"), QStringLiteral("KYWE"), QStringLiteral("KXWE"),
+        QStringLiteral("KYMI"), QStringLiteral("KYMA"), QStringLiteral("KYTR"), QStringLiteral("KYSU"),
+        QStringLiteral("KURX"), QStringLiteral("KURY"), QStringLiteral("RUEX"), QStringLiteral("RUEY"),
+    };
+    return names;
+}
+
+bool IsListKey(const QString& key) { return key.size() == 4 && ListKeyNames().contains(key, Qt::CaseSensitive); }
+
+void setCommandVersionGate(CommandVersionGate gate) { gateSlot() = std::move(gate); }
+
+int16_t ProfileCommandVersionOk(const QString& commandOrKey)
+{
+    const CommandVersionGate& gate = gateSlot();
+    return gate ? gate(commandOrKey) : int16_t(-1);
+}
+
+int16_t fkt_ToolsIsMinWin2000() { return -1; }
+
 QString fkt_SystemGetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
                                           const QString& file)
 {
-    bool inSection = false;
-    for (const QString& line : ReadLines(file)) {
-        QString name;
-        if (IsSection(line, &name)) {
-            inSection = name.compare(section.trimmed(), Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        QString value;
-        if (inSection && IsKey(line, key, &value))
-            return value;
-    }
-    return defaultValue;
+    QString returned;
+    fkt_SystemGetPrivateProfileString(section, key, defaultValue, returned, -1, file);
+    return returned;
 }
 
-int fkt_SystemWritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                                        const QString& file)
+int32_t fkt_SystemGetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
+                                          QString& returned, int32_t length, const QString& file)
 {
-    QStringList lines = ReadLines(file);
-    qsizetype sectionLine = -1;
-    qsizetype lastKeyLine = -1;
-    bool done = false;
-    for (qsizetype i = 0; i < lines.size() && !done; ++i) {
-        QString name;
-        if (IsSection(lines[i], &name)) {
-            if (sectionLine >= 0)
+    if (section.isEmpty() || key.isEmpty()) {
+        returned = defaultValue;
+        return 0;
+    }
+    if (!IsListKey(key)) {
+        QString value;
+        if (!IniEngine::instance().readValue(file, section, key, &value))
+            value = defaultValue;
+        if (length >= 0 && value.size() > length)
+            value.truncate(length);
+        returned = value;
+        return static_cast<int32_t>(returned.size());
+    }
+
+    // List key: the pieces key1, key2, … joined until the first missing or empty one. The file is
+    // taken from the engine once for all pieces.
+    const auto doc = IniEngine::instance().document(file);
+    QByteArray joined;
+    if (doc) {
+        const QByteArray sectionBytes = ToAnsi(section);
+        const QByteArray keyBytes = ToAnsi(key);
+        QByteArray pieceKey;
+        QByteArray piece;
+        for (int n = 1; n <= kListKeyMaxPieces; ++n) {
+            pieceKey = keyBytes + QByteArray::number(n);
+            if (!doc->value(sectionBytes, pieceKey, &piece) || piece.isEmpty())
                 break;
-            if (name.compare(section.trimmed(), Qt::CaseInsensitive) == 0) {
-                sectionLine = i;
-                lastKeyLine = i;
-            }
-            continue;
-        }
-        if (sectionLine < 0)
-            continue;
-        if (IsKey(lines[i], key, nullptr)) {
-            lines[i] = key + QLatin1Char('=') + value;
-            done = true;
-        } else if (lines[i].contains(QLatin1Char('='))) {
-            lastKeyLine = i;
+            if (n == 1)
+                joined.reserve(piece.size() * 64);
+            joined += piece;
         }
     }
-    if (!done) {
-        if (sectionLine < 0) {
-            lines << QLatin1Char('[') + section + QLatin1Char(']') << key + QLatin1Char('=') + value;
-        } else {
-            lines.insert(lastKeyLine + 1, key + QLatin1Char('=') + value);
+    returned = joined.isEmpty() ? defaultValue : FromAnsi(joined);
+    return static_cast<int32_t>(returned.size());
+}
+
+int32_t fkt_SystemWritePrivateProfileString(const QString& section, const QString& key, const QString& value,
+                                            const QString& file)
+{
+    QString copy = value;
+    return fkt_SystemWritePrivateProfileString(0, section, key, copy, file, 0);
+}
+
+int32_t fkt_SystemWritePrivateProfileString(int16_t firmwareCheck, const QString& section, const QString& key,
+                                            QString& value, const QString& file, int16_t /*ownEngineAllowed*/)
+{
+    int32_t result = 0;
+    TrapErrorsVoid("fkt_SystemWritePrivateProfileString", [&] {
+        if (firmwareCheck == -1 && (value.isEmpty() || ProfileCommandVersionOk(key) != -1))
+            return;
+        if (!IsListKey(key)) {
+            result = WriteOne(file, section, key, value);
+            if (value.isEmpty() || result >= 1)
+                ProcessPendingEvents();
+            return;
         }
-    }
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return 0;
-    const QByteArray bytes = ToAnsi(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-    if (out.write(bytes) != bytes.size())
-        return 0;
-    return out.commit() ? -1 : 0;
+        // The pieces of one list value go to the file together: a failed write keeps the old file.
+        const QString original = value;
+        IniWriteBatch batch(file);
+        for (int n = 1; n <= kListKeyMaxPieces; ++n) {
+            if (value.isEmpty())
+                break;
+            const QString piece = value.left(kListKeyPieceLength);
+            value.remove(0, piece.size());
+            result = WriteOne(file, section, key + QString::number(n), piece);
+            if (result < 1)
+                break;
+            ProcessPendingEvents();
+        }
+        if (!batch.commit()) {
+            value = original;
+            result = 0;
+        }
+    });
+    return result;
 }
 
 }  // namespace tormelle

@@ -2,6 +2,7 @@
 
 #include "settings/AppSettings.h"
 #include "settings/modProfile.h"
+#include "settings/modRegistry.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
@@ -175,6 +176,13 @@ void sub_SystemInitPaths()
     p.strDecimalSep = DecimalSeparatorFor(system);
     p.strCountryCode = CountryCodeFor(system);
     p.strCountry = system.nativeTerritoryName();
+
+    // The point style of the curve plots, kept by the user in the registry store.
+    bool styleOk = false;
+    const int style = fkt_RegistryGetSetting(QStringLiteral("PresentationPlotsPointStyle"), QStringLiteral("21"))
+                          .trimmed()
+                          .toInt(&styleOk);
+    p.intPlotPointStyle = styleOk && style >= -32768 && style <= 32767 ? static_cast<int16_t>(style) : int16_t(21);
 
     sub_SystemApplyLanguage(appSettings().bytLanguage, appSettings().bytHelpLanguage);
 }

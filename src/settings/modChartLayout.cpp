@@ -1,0 +1,119 @@
+#include "settings/modChartLayout.h"
+
+#include "settings/modIniFile.h"
+#include "settings/modProfile.h"
+#include "settings/modRegistry.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modCtrlChars.h"
+#include "toolbox/modFile.h"
+
+namespace tormelle {
+
+namespace {
+
+const QString kFileName = QStringLiteral("PlotTuner.ini");
+
+const QString kProgramRoot = QStringLiteral("Software\\Quarvel\\Tormelle4720");
+
+QString DevicesKey()
+{
+    return appPaths().strRegRoot.isEmpty() ? kProgramRoot + QStringLiteral("\\Measmode\\Devices") : appPaths().strRegMeasDevices;
+}
+QString DisplayKey()
+{
+    return appPaths().strRegRoot.isEmpty() ? kProgramRoot + QStringLiteral("\\Measmode\\Display") : appPaths().strRegMeasDisplay;
+}
+QString SettingKey() { return DisplayKey() + QStringLiteral("\\Setting0"); }
+
+// Reads one value of the file; false when it is not a number from 0 to 255.
+bool ReadByte(const QString& file, const QString& section, const QString& key, const QString& defaultValue,
+              int32_t* out)
+{
+    QString text;
+    fkt_SystemGetPrivateProfileString(section, key, defaultValue, text, 250, file);
+    if (!IsNumeric(text))
+        return false;
+    const double value = RoundHalfEven(CDbl(text));
+    if (value < 0 || value > 255)
+        return false;
+    *out = static_cast<int32_t>(value);
+    return true;
+}
+
+// A registry value of the layout as a byte: values outside 0 to 255 become the nearest of the two.
+bool ReadRegistryByte(const QString& subkey, const QString& name, int32_t defaultValue, int* out)
+{
+    int32_t value = 0;
+    if (!RegistryTryReadLong(kHkeyCurrentUser, subkey, name, defaultValue, &value))
+        return false;
+    *out = value < 0 ? 0 : (value > 255 ? 255 : value);
+    return true;
+}
+
+}  // namespace
+
+QString ChartLayoutFilePath() { return appPaths().strSettingsDir + kFileName; }
+
+int16_t fkt_FileWriteChartLayout()
+{
+    const QString& dir = appPaths().strSettingsDir;
+    if (!fkt_FileFolderExists(dir))
+        fkt_FileCreatePath(dir, 0);
+    int count = 0;
+    int scaling = 1;
+    int mode = 1;
+    if (!ReadRegistryByte(DevicesKey(), QStringLiteral("Count"), 0, &count)
+        || !ReadRegistryByte(DisplayKey(), QStringLiteral("Scaling"), 1, &scaling))
+        return -1;
+    QString positions;
+    for (int i = 1; i <= count; ++i) {
+        const QString name = QStringLiteral("Device") + QString::number(i);
+        int position = 0;
+        if (!ReadRegistryByte(SettingKey(), name, 0, &position))
+            return -1;
+        positions += name + QLatin1Char('=') + QString::number(position) + kLineBreak;
+    }
+    if (!ReadRegistryByte(SettingKey(), QStringLiteral("Mode"), 1, &mode))
+        return -1;
+
+    const QString text = kLineBreak + QStringLiteral("[Devices]") + kLineBreak + QStringLiteral("Count=")
+        + QString::number(count) + kLineBreak + kLineBreak + QStringLiteral("[Display]") + kLineBreak
+        + QStringLiteral("Changed=1") + kLineBreak + QStringLiteral("Scaling=") + QString::number(scaling) + kLineBreak
+        + kLineBreak + QStringLiteral("[Setting0]") + kLineBreak + positions + QStringLiteral("Mode=")
+        + QString::number(mode) + kLineBreak;
+    return fkt_FileWriteTextFile32(text, ChartLayoutFilePath()) == text.size() ? int16_t(1) : int16_t(-1);
+}
+
+int16_t fkt_FileReadChartLayout()
+{
+    const QString file = ChartLayoutFilePath();
+    const QString devices = QStringLiteral("Devices");
+    const QString display = QStringLiteral("Display");
+    const QString setting = QStringLiteral("Setting0");
+    int32_t count = 0;
+    int32_t value = 0;
+    if (!ReadByte(file, devices, QStringLiteral("Count"), QStringLiteral("0"), &count))
+        return -1;
+    sub_RegistryWriteLong(kHkeyCurrentUser, DevicesKey(), QStringLiteral("Count"), count);
+    if (!ReadByte(file, display, QStringLiteral("Changed"), QStringLiteral("1"), &value))
+        return -1;
+    sub_RegistryWriteLong(kHkeyCurrentUser, DisplayKey(), QStringLiteral("Changed"), value);
+    if (!ReadByte(file, display, QStringLiteral("Scaling"), QStringLiteral("1"), &value))
+        return -1;
+    sub_RegistryWriteLong(kHkeyCurrentUser, DisplayKey(), QStringLiteral("Scaling"), value);
+    // No position of an earlier, larger station list may survive.
+    sub_RegistryDeleteKey(kHkeyCurrentUser, SettingKey());
+    if (!ReadByte(file, setting, QStringLiteral("Mode"), QStringLiteral("1"), &value))
+        return -1;
+    sub_RegistryWriteLong(kHkeyCurrentUser, SettingKey(), QStringLiteral("Mode"), value);
+    for (int i = 1; i <= count; ++i) {
+        const QString name = QStringLiteral("Device") + QString::number(i);
+        if (!ReadByte(file, setting, name, QStringLiteral("0"), &value))
+            return -1;
+        sub_RegistryWriteLong(kHkeyCurrentUser, SettingKey(), name, value);
+    }
+    return 1;
+}
+
+}  // namespace tormelle

@@ -1,0 +1,21 @@
+#pragma once
+// The main program's copy of the multi-channel chart layout: PlotTuner.ini in the settings folder,
+// written from the registry ("\Measmode\Devices" Count, "\Measmode\Display" Scaling, Setting0 Mode
+// and Device1 … DeviceN) at shutdown and copied back into the registry at start-up.
+
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// The chart-layout file's path: settings folder & "PlotTuner.ini".
+QString ChartLayoutFilePath();
+/// Writes PlotTuner.ini from the registry: 1 when written, -1 when an error stopped it (the old
+/// file then stays as it was). Values outside 0 to 255 are written as the nearest of the two.
+int16_t fkt_FileWriteChartLayout();
+/// Copies PlotTuner.ini into the registry: 1 when the copy is complete, -1 when a value that is
+/// not a number from 0 to 255 stopped it (the values before it stay written). Without a file every
+/// value takes its default: Count 0, Changed 1, Scaling 1, Mode 1 and no positions.
+int16_t fkt_FileReadChartLayout();
+
+}  // namespace tormelle

@@ -1,0 +1,521 @@
+#include "settings/modIniEngine.h"
+
+#include "toolbox/modCodec.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <array>
+
+namespace tormelle {
+
+namespace {
+
+// Lower case of every Windows-1252 code, as the system compares profile names.
+constexpr std::array<unsigned char, 256> MakeFoldTable()
+{
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[i] = static_cast<unsigned char>(i);
+    for (int i = 'A'; i <= 'Z'; ++i)
+        t[i] = static_cast<unsigned char>(i + 32);
+    for (int i = 0xC0; i <= 0xDE; ++i)
+        if (i != 0xD7)
+            t[i] = static_cast<unsigned char>(i + 32);
+    t[0x8A] = 0x9A;  // S caron
+    t[0x8C] = 0x9C;  // OE
+    t[0x8E] = 0x9E;  // Z caron
+    t[0x9F] = 0xFF;  // Y diaeresis
+    return t;
+}
+constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+const QByteArray kCrLf("\r\n");
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// IniDocument
+
+QByteArray IniDocument::foldName(const QByteArray& name)
+{
+    QByteArray out = trimmed(name);
+    char* p = out.data();
+    for (qsizetype i = 0; i < out.size(); ++i)
+        p[i] = static_cast<char>(kFold[static_cast<unsigned char>(p[i])]);
+    return out;
+}
+
+QByteArray IniDocument::trimmed(const QByteArray& text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && IsBlank(text.at(b)))
+        ++b;
+    while (e > b && IsBlank(text.at(e - 1)))
+        --e;
+    if (b == 0 && e == text.size())
+        return text;
+    return text.mid(b, e - b);
+}
+
+IniDocument IniDocument::fromBytes(const QByteArray& bytes)
+{
+    IniDocument doc;
+    const char* data = bytes.constData();
+    const qsizetype n = bytes.size();
+    // A rough line count keeps the vector from growing step by step.
+    doc.lines_.reserve(static_cast<size_t>(bytes.count('\n') + 1));
+    qsizetype start = 0;
+    while (start < n) {
+        const char* nl = static_cast<const char*>(memchr(data + start, '\n', static_cast<size_t>(n - start)));
+        Line line;
+        if (!nl) {
+            line.text = bytes.mid(start);
+            start = n;
+        } else {
+            const qsizetype end = nl - data;
+            if (end > start && data[end - 1] == '\r') {
+                line.text = bytes.mid(start, end - 1 - start);
+                line.eol = kCrLf;
+            } else {
+                line.text = bytes.mid(start, end - start);
+                line.eol = QByteArray(1, '\n');
+            }
+            start = end + 1;
+        }
+        doc.lines_.push_back(std::move(line));
+    }
+    doc.size_ = n;
+    return doc;
+}
+
+QByteArray IniDocument::toBytes() const
+{
+    qsizetype total = 0;
+    for (const Line& l : lines_)
+        total += l.text.size() + l.eol.size();
+    QByteArray out;
+    out.reserve(total);
+    for (const Line& l : lines_) {
+        out += l.text;
+        out += l.eol;
+    }
+    return out;
+}
+
+bool IniDocument::parseHeader(const QByteArray& line, QByteArray* name)
+{
+    qsizetype b = 0;
+    while (b < line.size() && (line.at(b) == ' ' || line.at(b) == '\t'))
+        ++b;
+    if (b >= line.size() || line.at(b) != '[')
+        return false;
+    const qsizetype close = line.indexOf(']', b + 1);
+    if (close < 0)
+        return false;
+    if (name)
+        *name = trimmed(line.mid(b + 1, close - b - 1));
+    return true;
+}
+
+bool IniDocument::parseKey(const QByteArray& line, QByteArray* name, QByteArray* value)
+{
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0)
+        return false;
+    qsizetype b = 0;
+    while (b < eq && IsBlank(line.at(b)))
+        ++b;
+    if (b == eq || line.at(b) == ';')
+        return false;
+    qsizetype e = eq;
+    while (e > b && IsBlank(line.at(e - 1)))
+        --e;
+    if (name)
+        *name = line.mid(b, e - b);
+    if (value)
+        *value = trimmed(line.mid(eq + 1));
+    return true;
+}
+
+void IniDocument::ensureIndex() const
+{
+    if (indexValid_)
+        return;
+    sections_.clear();
+    sectionNames_.clear();
+    sectionByName_.clear();
+    int current = -1;  // index into sections_, -1 outside a (first) section
+    QByteArray name;
+    const int count = static_cast<int>(lines_.size());
+    for (int i = 0; i < count; ++i) {
+        const QByteArray& text = lines_[static_cast<size_t>(i)].text;
+        if (text.isEmpty())
+            continue;
+        if (parseHeader(text, &name)) {
+            if (current >= 0)
+                sections_[static_cast<size_t>(current)].end = i;
+            const QByteArray folded = foldName(name);
+            if (sectionByName_.contains(folded)) {
+                // A repeated section: its keys are not seen, as with the system's functions.
+                current = -1;
+            } else {
+                current = static_cast<int>(sections_.size());
+                SectionIndex s;
+                s.header = i;
+                sections_.push_back(std::move(s));
+                sectionNames_.push_back(name);
+                sectionByName_.insert(folded, current);
+            }
+            continue;
+        }
+        if (current < 0 || text.indexOf('=') < 0)
+            continue;
+        if (parseKey(text, &name, nullptr)) {
+            SectionIndex& s = sections_[static_cast<size_t>(current)];
+            const QByteArray folded = foldName(name);
+            if (!s.keys.contains(folded))  // the first of two equal keys counts
+                s.keys.insert(folded, i);
+            s.lastKey = i;
+        }
+    }
+    if (current >= 0)
+        sections_[static_cast<size_t>(current)].end = count;
+    for (SectionIndex& s : sections_)
+        if (s.end < 0)
+            s.end = count;
+    indexValid_ = true;
+}
+
+const IniDocument::SectionIndex* IniDocument::findSection(const QByteArray& section) const
+{
+    ensureIndex();
+    auto it = sectionByName_.constFind(foldName(section));
+    return it == sectionByName_.cend() ? nullptr : &sections_[static_cast<size_t>(it.value())];
+}
+
+int IniDocument::findKeyLine(const SectionIndex& s, const QByteArray& key) const
+{
+    auto it = s.keys.constFind(foldName(key));
+    return it == s.keys.cend() ? -1 : it.value();
+}
+
+bool IniDocument::value(const QByteArray& section, const QByteArray& key, QByteArray* out) const
+{
+    const SectionIndex* s = findSection(section);
+    if (!s)
+        return false;
+    const int line = findKeyLine(*s, key);
+    if (line < 0)
+        return false;
+    if (out)
+        parseKey(lines_[static_cast<size_t>(line)].text, nullptr, out);
+    return true;
+}
+
+bool IniDocument::hasSection(const QByteArray& section) const { return findSection(section) != nullptr; }
+
+void IniDocument::insertLine(int at, const QByteArray& text)
+{
+    if (at > 0 && lines_[static_cast<size_t>(at - 1)].eol.isEmpty())
+        lines_[static_cast<size_t>(at - 1)].eol = kCrLf;
+    lines_.insert(lines_.begin() + at, Line{text, kCrLf});
+    indexValid_ = false;
+}
+
+bool IniDocument::setValue(const QByteArray& section, const QByteArray& key, const QByteArray& value)
+{
+    const SectionIndex* s = findSection(section);
+    const QByteArray keyName = trimmed(key);
+    if (!s) {
+        insertLine(static_cast<int>(lines_.size()), '[' + trimmed(section) + ']');
+        insertLine(static_cast<int>(lines_.size()), keyName + '=' + value);
+        return true;
+    }
+    const int line = findKeyLine(*s, keyName);
+    if (line >= 0) {
+        Line& l = lines_[static_cast<size_t>(line)];
+        QByteArray name;
+        parseKey(l.text, &name, nullptr);
+        const QByteArray text = name + '=' + value;
+        if (text == l.text)
+            return false;
+        l.text = text;  // same key at the same line: the index stays valid
+        return true;
+    }
+    insertLine((s->lastKey >= 0 ? s->lastKey : s->header) + 1, keyName + '=' + value);
+    return true;
+}
+
+bool IniDocument::removeSection(const QByteArray& section)
+{
+    const SectionIndex* s = findSection(section);
+    if (!s)
+        return false;
+    lines_.erase(lines_.begin() + s->header, lines_.begin() + s->end);
+    indexValid_ = false;
+    return true;
+}
+
+bool IniDocument::removeKey(const QByteArray& section, const QByteArray& key)
+{
+    const SectionIndex* s = findSection(section);
+    if (!s)
+        return false;
+    const int line = findKeyLine(*s, key);
+    if (line < 0)
+        return false;
+    lines_.erase(lines_.begin() + line);
+    indexValid_ = false;
+    return true;
+}
+
+QList<QByteArray> IniDocument::sectionEntries(const QByteArray& section) const
+{
+    QList<QByteArray> out;
+    const SectionIndex* s = findSection(section);
+    if (!s)
+        return out;
+    QByteArray name;
+    QByteArray value;
+    for (int i = s->header + 1; i < s->end; ++i)
+        if (parseKey(lines_[static_cast<size_t>(i)].text, &name, &value))
+            out << name + '=' + value;
+    return out;
+}
+
+QList<QByteArray> IniDocument::sectionNames() const
+{
+    ensureIndex();
+    return QList<QByteArray>(sectionNames_.begin(), sectionNames_.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// IniEngine
+
+IniEngine& IniEngine::instance()
+{
+    static IniEngine engine;
+    return engine;
+}
+
+QString IniEngine::keyFor(const QString& path) { return QDir::cleanPath(path); }
+
+bool IniEngine::stampOf(const QString& path, Stamp* stamp)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return false;
+    stamp->size = info.size();
+    stamp->modified = info.lastModified().toMSecsSinceEpoch();
+    stamp->changed = info.metadataChangeTime().toMSecsSinceEpoch();
+    return true;
+}
+
+void IniEngine::remember(const QString& key, std::shared_ptr<const IniDocument> doc, const Stamp& stamp)
+{
+    CacheEntry& e = cache_[key];
+    e.doc = std::move(doc);
+    e.stamp = stamp;
+    e.used = ++useCounter_;
+    if (cache_.size() <= kCacheFiles)
+        return;
+    auto oldest = cache_.begin();
+    for (auto it = cache_.begin(); it != cache_.end(); ++it)
+        if (it->used < oldest->used)
+            oldest = it;
+    cache_.erase(oldest);
+}
+
+std::shared_ptr<const IniDocument> IniEngine::document(const QString& path)
+{
+    const QString key = keyFor(path);
+    auto batch = batches_.constFind(key);
+    if (batch != batches_.cend())
+        return batch->doc;
+    Stamp stamp;
+    if (!stampOf(path, &stamp)) {
+        cache_.remove(key);
+        return nullptr;
+    }
+    auto hit = cache_.find(key);
+    if (hit != cache_.end() && hit->stamp == stamp) {
+        hit->used = ++useCounter_;
+        return hit->doc;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        cache_.remove(key);
+        return nullptr;
+    }
+    const QByteArray bytes = file.readAll();
+    ++diskReads_;
+    auto doc = std::make_shared<const IniDocument>(IniDocument::fromBytes(bytes));
+    remember(key, doc, stamp);
+    return doc;
+}
+
+bool IniEngine::readValue(const QString& path, const QString& section, const QString& key, QString* out)
+{
+    const auto doc = document(path);
+    if (!doc)
+        return false;
+    QByteArray value;
+    if (!doc->value(ToAnsi(section), ToAnsi(key), &value))
+        return false;
+    if (out)
+        *out = FromAnsi(value);
+    return true;
+}
+
+std::shared_ptr<IniDocument> IniEngine::editableCopy(const QString& key, const QString& path, bool* ok)
+{
+    *ok = true;
+    auto batch = batches_.find(key);
+    if (batch != batches_.end())
+        return batch->doc;
+    const auto doc = document(path);
+    if (doc)
+        return std::make_shared<IniDocument>(*doc);
+    // A file that exists but cannot be read must not be replaced by a text that lacks its content.
+    if (QFileInfo::exists(path))
+        *ok = false;
+    return std::make_shared<IniDocument>();
+}
+
+bool IniEngine::commit(const QString& key, const QString& path, const std::shared_ptr<IniDocument>& doc)
+{
+    const QByteArray bytes = doc->toBytes();
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    written = written && file.commit();
+    if (!written) {
+        file.cancelWriting();
+        cache_.remove(key);
+        return false;
+    }
+    Stamp stamp;
+    if (stampOf(path, &stamp))
+        remember(key, doc, stamp);
+    else
+        cache_.remove(key);
+    return true;
+}
+
+bool IniEngine::writeValue(const QString& path, const QString& section, const QString& key, const QString& value)
+{
+    const QString cacheKey = keyFor(path);
+    bool ok = false;
+    auto doc = editableCopy(cacheKey, path, &ok);
+    if (!ok)
+        return false;
+    const bool changed = doc->setValue(ToAnsi(section), ToAnsi(key), ToAnsi(value));
+    auto batch = batches_.find(cacheKey);
+    if (batch != batches_.end()) {
+        batch->dirty = batch->dirty || changed;
+        return true;
+    }
+    if (!changed)
+        return true;
+    return commit(cacheKey, path, doc);
+}
+
+bool IniEngine::removeSection(const QString& path, const QString& section)
+{
+    const QString cacheKey = keyFor(path);
+    bool ok = false;
+    auto doc = editableCopy(cacheKey, path, &ok);
+    if (!ok)
+        return false;
+    const bool changed = doc->removeSection(ToAnsi(section));
+    auto batch = batches_.find(cacheKey);
+    if (batch != batches_.end()) {
+        batch->dirty = batch->dirty || changed;
+        return true;
+    }
+    if (!changed)
+        return true;
+    return commit(cacheKey, path, doc);
+}
+
+bool IniEngine::removeKey(const QString& path, const QString& section, const QString& key)
+{
+    const QString cacheKey = keyFor(path);
+    bool ok = false;
+    auto doc = editableCopy(cacheKey, path, &ok);
+    if (!ok)
+        return false;
+    const bool changed = doc->removeKey(ToAnsi(section), ToAnsi(key));
+    auto batch = batches_.find(cacheKey);
+    if (batch != batches_.end()) {
+        batch->dirty = batch->dirty || changed;
+        return true;
+    }
+    if (!changed)
+        return true;
+    return commit(cacheKey, path, doc);
+}
+
+void IniEngine::beginBatch(const QString& path)
+{
+    const QString key = keyFor(path);
+    auto it = batches_.find(key);
+    if (it != batches_.end()) {
+        ++it->depth;
+        return;
+    }
+    bool ok = false;
+    Batch batch;
+    batch.doc = editableCopy(key, path, &ok);
+    batch.depth = 1;
+    batch.broken = !ok;
+    batches_.insert(key, batch);
+}
+
+bool IniEngine::endBatch(const QString& path, bool discard)
+{
+    const QString key = keyFor(path);
+    auto it = batches_.find(key);
+    if (it == batches_.end())
+        return false;
+    if (discard)
+        it->broken = true;
+    if (--it->depth > 0)
+        return !it->broken;
+    const Batch batch = it.value();
+    batches_.erase(it);
+    if (batch.broken)
+        return false;  // unreadable when the batch began, or discarded: the file stays as it is
+    if (!batch.dirty)
+        return true;
+    return commit(key, path, batch.doc);
+}
+
+void IniEngine::invalidate(const QString& path) { cache_.remove(keyFor(path)); }
+
+void IniEngine::clearCache() { cache_.clear(); }
+
+// ---------------------------------------------------------------------------------------------
+
+IniWriteBatch::IniWriteBatch(const QString& path) : path_(path) { IniEngine::instance().beginBatch(path_); }
+
+IniWriteBatch::~IniWriteBatch()
+{
+    if (open_)
+        IniEngine::instance().endBatch(path_, true);
+}
+
+bool IniWriteBatch::commit()
+{
+    if (!open_)
+        return false;
+    open_ = false;
+    return IniEngine::instance().endBatch(path_);
+}
+
+}  // namespace tormelle

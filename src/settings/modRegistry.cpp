@@ -1,0 +1,296 @@
+#include "settings/modRegistry.h"
+
+#include "settings/AppSettings.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modFile.h"
+
+#include <QOperatingSystemVersion>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace tormelle {
+
+namespace {
+
+const QString kProgramRoot = QStringLiteral("Software\\Quarvel\\Tormelle4720");
+
+QString ProgramRoot()
+{
+    const QString& root = appPaths().strRegRoot;
+    return root.isEmpty() ? kProgramRoot : root;
+}
+
+QString Subkey(const char* below) { return ProgramRoot() + QLatin1Char('\\') + QLatin1String(below); }
+
+bool IsWindows() { return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows; }
+
+QString Normalized(const QString& subkey)
+{
+    QString s = subkey;
+    s.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    while (s.startsWith(QLatin1Char('\\')))
+        s.remove(0, 1);
+    while (s.endsWith(QLatin1Char('\\')))
+        s.chop(1);
+    return s;
+}
+
+// Where a registry path lies: a group of the program's store, or (Windows only) another key.
+struct Location {
+    QSettings* settings = nullptr;         ///< the store to use; nullptr: not reachable here
+    std::unique_ptr<QSettings> foreign;   ///< owns a settings object for a key outside the program root
+    QString group;                        ///< group path inside `settings` ("" for its root)
+    bool measmode = false;                ///< values another program writes: re-read before reading
+};
+
+Location Locate(RegistryRoot root, const QString& subkey)
+{
+    Location loc;
+    const QString path = Normalized(subkey);
+    const QString programRoot = ProgramRoot();
+    if (root == kHkeyCurrentUser
+        && (path.compare(programRoot, Qt::CaseInsensitive) == 0
+            || path.startsWith(programRoot + QLatin1Char('\\'), Qt::CaseInsensitive))) {
+        loc.settings = &registryStore().settings();
+        loc.group = path.mid(programRoot.size() + 1);
+        loc.group.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        loc.measmode = loc.group.startsWith(QLatin1String("Measmode"), Qt::CaseInsensitive);
+        return loc;
+    }
+    if (IsWindows()) {
+        const QString hive = root == kHkeyLocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE\\")
+                                                       : QStringLiteral("HKEY_CURRENT_USER\\");
+        loc.foreign = std::make_unique<QSettings>(hive + path, QSettings::NativeFormat);
+        loc.settings = loc.foreign.get();
+    }
+    return loc;
+}
+
+QString KeyPath(const Location& loc, const QString& valueName)
+{
+    return loc.group.isEmpty() ? valueName : loc.group + QLatin1Char('/') + valueName;
+}
+
+QString CutAtNul(const QString& text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    return nul < 0 ? text : text.left(nul);
+}
+
+// The stored value, or an invalid variant when it is missing or of a kind that is neither text nor number.
+QVariant ReadRaw(RegistryRoot root, const QString& subkey, const QString& valueName)
+{
+    Location loc = Locate(root, subkey);
+    if (!loc.settings)
+        return {};
+    if (loc.measmode)
+        loc.settings->sync();
+    const QVariant v = loc.settings->value(KeyPath(loc, valueName));
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return CutAtNul(v.toString());
+    case QMetaType::QStringList:
+        return CutAtNul(v.toStringList().join(QLatin1Char(',')));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return static_cast<qint32>(static_cast<quint32>(v.toULongLong()));
+    default:
+        return {};
+    }
+}
+
+void WriteRaw(RegistryRoot root, const QString& subkey, const QString& valueName, const QVariant& value)
+{
+    Location loc = Locate(root, subkey);
+    if (!loc.settings)
+        return;
+    loc.settings->setValue(KeyPath(loc, valueName), value);
+    loc.settings->sync();
+}
+
+}  // namespace
+
+RegistryStore& RegistryStore::instance()
+{
+    static RegistryStore store;
+    return store;
+}
+
+QSettings& RegistryStore::settings()
+{
+    if (!settings_)
+        settings_ = std::make_unique<QSettings>(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720"));
+    return *settings_;
+}
+
+void RegistryStore::sync() { settings().sync(); }
+
+void RegistryStore::reset() { settings_.reset(); }
+
+RegistryStore& registryStore() { return RegistryStore::instance(); }
+
+void sub_RegistryWriteString(RegistryRoot root, const QString& subkey, const QString& valueName, const QString& text)
+{
+    WriteRaw(root, subkey, valueName, text);
+}
+
+void sub_RegistryWriteLong(RegistryRoot root, const QString& subkey, const QString& valueName, int32_t number)
+{
+    WriteRaw(root, subkey, valueName, static_cast<int>(number));
+}
+
+QString fkt_RegistryReadString(RegistryRoot root, const QString& subkey, const QString& valueName,
+                               const QString& defaultValue)
+{
+    const QVariant v = ReadRaw(root, subkey, valueName);
+    if (!v.isValid())
+        return defaultValue;
+    if (v.typeId() == QMetaType::Int)
+        return QString::number(v.toInt());
+    return v.toString();
+}
+
+int32_t fkt_RegistryReadLong(RegistryRoot root, const QString& subkey, const QString& valueName, int32_t defaultValue)
+{
+    const QVariant v = ReadRaw(root, subkey, valueName);
+    if (!v.isValid())
+        return defaultValue;
+    if (v.typeId() == QMetaType::Int)
+        return v.toInt();
+    return CLng(v.toString());
+}
+
+bool RegistryTryReadLong(RegistryRoot root, const QString& subkey, const QString& valueName, int32_t defaultValue,
+                         int32_t* out)
+{
+    const QVariant v = ReadRaw(root, subkey, valueName);
+    if (!v.isValid()) {
+        *out = defaultValue;
+        return true;
+    }
+    if (v.typeId() == QMetaType::Int) {
+        *out = v.toInt();
+        return true;
+    }
+    const QString text = v.toString();
+    if (!IsNumeric(text))
+        return false;
+    const double value = RoundHalfEven(CDbl(text));
+    if (value < -2147483648.0 || value > 2147483647.0)
+        return false;
+    *out = static_cast<int32_t>(value);
+    return true;
+}
+
+QString fkt_RegistryGetSetting(const QString& valueName, const QString& defaultValue)
+{
+    return fkt_RegistryReadString(kHkeyCurrentUser, Subkey("Settings"), valueName, defaultValue);
+}
+
+void sub_RegistrySaveSetting(const QString& valueName, const QString& text)
+{
+    sub_RegistryWriteString(kHkeyCurrentUser, Subkey("Settings"), valueName, text);
+}
+
+void sub_RegistryDeleteValue(RegistryRoot root, const QString& subkey, const QString& valueName)
+{
+    Location loc = Locate(root, subkey);
+    if (!loc.settings)
+        return;
+    const QString key = KeyPath(loc, valueName);
+    if (!loc.settings->contains(key))
+        return;
+    loc.settings->remove(key);
+    loc.settings->sync();
+}
+
+void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey)
+{
+    Location loc = Locate(root, subkey);
+    if (!loc.settings || loc.group.isEmpty())
+        return;
+    if (loc.measmode)
+        loc.settings->sync();
+    loc.settings->beginGroup(loc.group);
+    const bool hasChildren = !loc.settings->childGroups().isEmpty();
+    const bool exists = hasChildren || !loc.settings->childKeys().isEmpty();
+    loc.settings->endGroup();
+    // Like the registry: a key with subkeys of its own is not deleted.
+    if (!exists || hasChildren)
+        return;
+    loc.settings->remove(loc.group);
+    loc.settings->sync();
+}
+
+void sub_RegistrySaveUserSettings(int16_t withUser)
+{
+    const AppSettings& s = appSettings();
+    if (withUser != 0) {
+        const QString user = Subkey("User");
+        sub_RegistryWriteString(kHkeyCurrentUser, user, QStringLiteral("Userlevel"), QString::number(s.bytUserlevel));
+        sub_RegistryWriteString(kHkeyCurrentUser, user, QStringLiteral("Company"), s.strCompany);
+        if (!s.blnUsernameFromPlc)
+            sub_RegistryWriteString(kHkeyCurrentUser, user, QStringLiteral("Username"), s.strUsername);
+    }
+    const QString dirs = Subkey("Directories");
+    QString programDir = appPaths().strProgramDir;
+    while (programDir.size() > 1 && (programDir.endsWith(QLatin1Char('/')) || programDir.endsWith(QLatin1Char('\\'))))
+        programDir.chop(1);
+    sub_RegistryWriteString(kHkeyCurrentUser, dirs, QStringLiteral("Application"), programDir);
+    sub_RegistryWriteString(kHkeyCurrentUser, dirs, QStringLiteral("Datafiles"), fkt_FileGetAbsPath(s.strDataDir));
+    sub_RegistryWriteString(kHkeyCurrentUser, dirs, QStringLiteral("Parameter"), fkt_FileGetAbsPath(s.strParamDir));
+    sub_RegistryWriteString(kHkeyCurrentUser, dirs, QStringLiteral("CurveGraphics"), fkt_FileGetAbsPath(s.strGraphicDir));
+    sub_RegistryWriteString(kHkeyCurrentUser, dirs, QStringLiteral("LaboratoryData"), fkt_FileGetAbsPath(s.strMeasdataDir));
+    sub_RegistryWriteString(kHkeyCurrentUser, dirs, QStringLiteral("Statistics"), fkt_FileGetAbsPath(s.strStatisticDir));
+    sub_RegistryWriteString(kHkeyCurrentUser, dirs, QStringLiteral("PlugIns"), fkt_FileGetAbsPath(s.strPluginDir));
+    sub_RegistryWriteString(kHkeyCurrentUser, Subkey("International"), QStringLiteral("Language"),
+                            QString::number(s.bytLanguage));
+}
+
+void sub_RegistryLoadUserSettings()
+{
+    AppSettings& s = appSettings();
+    const QString user = Subkey("User");
+    const QString level = fkt_RegistryReadString(kHkeyCurrentUser, user, QStringLiteral("Userlevel"), QStringLiteral("1"));
+    bool ok = false;
+    const int value = level.trimmed().toInt(&ok);
+    s.bytUserlevel = ok && value >= 0 && value <= 255 ? static_cast<uint8_t>(value) : uint8_t(1);
+    s.strCompany = fkt_RegistryReadString(kHkeyCurrentUser, user, QStringLiteral("Company"), QString());
+    s.strUsername = fkt_RegistryReadString(kHkeyCurrentUser, user, QStringLiteral("Username"), QString());
+    s.blnUsernameFromPlc = false;
+}
+
+QString StartupFolderName(const QString& folderPath)
+{
+    if (folderPath.isEmpty())
+        return QString();
+    qsizetype sep = -1;
+    for (qsizetype i = folderPath.size() - 1; i >= 0; --i)
+        if (folderPath.at(i) == QLatin1Char('\\') || folderPath.at(i) == QLatin1Char('/')) {
+            sep = i;
+            break;
+        }
+    return folderPath.mid(sep + 1);
+}
+
+QString fkt_RegistryGetStartupFolder()
+{
+    QString folder;
+    if (IsWindows()) {
+        folder = fkt_RegistryReadString(kHkeyCurrentUser,
+                                        QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
+                                        QStringLiteral("Startup"), QString());
+    } else {
+        // The desktop's autostart folder takes the Startup folder's place.
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        if (!config.isEmpty())
+            folder = config + QStringLiteral("/autostart");
+    }
+    return StartupFolderName(folder);
+}
+
+}  // namespace tormelle

@@ -1,0 +1,71 @@
+#pragma once
+// The registry store: the user's settings that belong to the user rather than to the installation
+// (view state and options of the windows, user information, folders and language for the companion
+// programs, the station list and chart layout shared with PlotTuner). It lives under the program
+// root Software\Quarvel\Tormelle4720 of the current user: the registry on Windows, an ini file in
+// the user's configuration folder elsewhere (QSettings("Quarvel", "Tormelle4720")).
+// Subkeys are written as in the registry ("Software\Quarvel\Tormelle4720\Settings"); a subkey
+// outside the program root is reached on Windows only (elsewhere reads give the default and writes
+// are dropped). Text values are read whole and cut at a NUL character; numbers are 32-bit signed.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QSettings;
+
+namespace tormelle {
+
+/// Registry roots as the callers pass them.
+enum RegistryRoot : int {
+    kHkeyCurrentUser = 1,
+    kHkeyLocalMachine = 2,
+};
+
+/// The program's store. Values that PlotTuner writes ("\Measmode\…") are re-read from the store
+/// before each read; writes are flushed at once, so the other program sees them.
+class RegistryStore {
+public:
+    static RegistryStore& instance();
+    /// The program root's settings object.
+    QSettings& settings();
+    /// Writes pending changes and re-reads what other processes wrote.
+    void sync();
+    /// Drops the settings object (tests that change the QSettings path).
+    void reset();
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+RegistryStore& registryStore();
+
+void sub_RegistryWriteString(RegistryRoot root, const QString& subkey, const QString& valueName, const QString& text);
+void sub_RegistryWriteLong(RegistryRoot root, const QString& subkey, const QString& valueName, int32_t number);
+/// The value as text; the default when the subkey or value is missing or of another kind.
+QString fkt_RegistryReadString(RegistryRoot root, const QString& subkey, const QString& valueName,
+                               const QString& defaultValue);
+/// The value as a number; the default when missing or of another kind. A text that is not a number
+/// raises the conversion error (RuntimeError 13) to the caller's trap.
+int32_t fkt_RegistryReadLong(RegistryRoot root, const QString& subkey, const QString& valueName, int32_t defaultValue);
+/// The same without raising: false (and *out untouched) for a text that is not a 32-bit number.
+bool RegistryTryReadLong(RegistryRoot root, const QString& subkey, const QString& valueName, int32_t defaultValue,
+                         int32_t* out);
+/// A text value of the "\Settings" subkey.
+QString fkt_RegistryGetSetting(const QString& valueName, const QString& defaultValue);
+void sub_RegistrySaveSetting(const QString& valueName, const QString& text);
+/// Deletes a value; nothing happens when the subkey or the value is missing.
+void sub_RegistryDeleteValue(RegistryRoot root, const QString& subkey, const QString& valueName);
+/// Deletes a subkey that has no subkeys of its own; nothing happens when it is missing or has subkeys.
+void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey);
+/// Writes the user information (only when withUser is not 0; the user name not when the PLC set
+/// it), the folders and the language.
+void sub_RegistrySaveUserSettings(int16_t withUser);
+/// Reads the user information back into AppSettings (Userlevel default 1, Company and Username empty).
+void sub_RegistryLoadUserSettings();
+/// The name of the user's Startup folder (its last path element), or empty.
+QString fkt_RegistryGetStartupFolder();
+/// The last element of a folder path ("\" or "/" separated); the whole text without a separator.
+QString StartupFolderName(const QString& folderPath);
+
+}  // namespace tormelle

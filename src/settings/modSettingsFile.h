@@ -1,0 +1,36 @@
+#pragma once
+// The settings file Tormelle4720.ini in the settings folder: read once at start-up into AppSettings,
+// written back key by key by the general settings dialog and at shutdown. Only the keys that the
+// program edits are written; hidden keys (time-outs, [COMMAND], [MEMORY], [TEST], [SERVICE], …) keep
+// what the file holds.
+// A value that cannot be read (not a number, out of range) gives that key its default; one warning
+// names every such key, the other keys are read as usual, and the next save leaves the file's text
+// of such a key as it is unless the program changed the value.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+namespace tormelle {
+
+/// The settings file's path: settings folder & file name.
+QString SettingsFilePath();
+
+/// Reads the settings file into AppSettings: 1 when the file exists, 0 when not (every field then
+/// holds its default), -1 when an unexpected error stopped the reading.
+int16_t fkt_FileLoadSettingsIni();
+/// Writes the edited keys back: 1 when the file was written, -1 when an error stopped it (the old
+/// file then stays as it was).
+int16_t fkt_FileSaveTormIni();
+/// The keys the last load could not read, as "[SECTION] Key=text".
+const QStringList& SettingsUnreadKeys();
+
+/// The kind of a plug-in by its path: 0 path shorter than 3 characters, 3 library with the extended
+/// export entry, 2 library with the export entry, 1 anything else. The plug-in host may install its
+/// own; by default the library is loaded briefly and its entries looked up.
+using PluginTypeProvider = std::function<uint8_t(const QString& path)>;
+void setPluginTypeProvider(PluginTypeProvider provider);
+uint8_t SettingsPluginType(const QString& path);
+
+}  // namespace tormelle
