@@ -1,0 +1,64 @@
+#pragma once
+// Faults a test asks a station to commit, per command.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace tormelle::sim {
+
+enum class FaultKind {
+    NoAnswer,          ///< the request is swallowed: no ACK/NAK on the bus, no datagram over UDP
+    Late,              ///< every reply of the exchange leaves `delayMs` later
+    Refuse,            ///< NAK on the bus, status 1 over UDP
+    WrongBlockCheck,   ///< the reply carries a wrong block check (bus: only with block check on)
+    WrongSequence,     ///< UDP: the reply carries the next sequence number instead of the request's
+    LoseDatagram,      ///< UDP: the datagram with block number `block` is not sent (-1: every one)
+    DuplicateDatagram, ///< UDP: the datagram with block number `block` is sent twice (-1: every one)
+    SecondInstrument,  ///< UDP: a second instrument (serial number `serialNumber`) answers as well,
+                       ///< from the station's address or from `sourceAddress` when that is set
+    ErrorStatus,       ///< UDP: the reply is an empty datagram with status `status`; bus: NAK
+    Busy,              ///< UDP: the four characters "BUSY" instead of a reply; bus: no answer
+};
+
+/// One fault rule. It matches a command whose upper-cased text begins with `commandPrefix` (an
+/// empty prefix matches every command), skips the first `skip` matches and then applies `count`
+/// times (-1: for ever).
+struct FaultRule {
+    FaultRule() = default;
+    FaultRule(FaultKind k, const QByteArray& prefix = {}) : kind(k), commandPrefix(prefix) {}
+
+    FaultKind kind = FaultKind::NoAnswer;
+    QByteArray commandPrefix;
+    int count = -1;
+    int skip = 0;
+    int delayMs = 0;         ///< Late: delay of every reply [ms]
+    int status = 1;          ///< ErrorStatus: status code 0..15
+    int block = -1;          ///< LoseDatagram / DuplicateDatagram: block number, -1 every block
+    QString serialNumber;    ///< SecondInstrument: the other instrument's serial number (empty: own + 1)
+    QString sourceAddress;   ///< SecondInstrument: loopback address the other answer comes from
+};
+
+/// The faults of one station. take() returns the rules that apply to one command and counts them.
+class FaultList {
+public:
+    void add(const FaultRule& rule);
+    void clear();
+    bool isEmpty() const { return m_rules.isEmpty(); }
+    /// Rules that apply to this command (each one counted as used).
+    QList<FaultRule> take(const QByteArray& command);
+
+private:
+    struct Entry {
+        FaultRule rule;
+        int seen = 0;
+        int applied = 0;
+    };
+    QList<Entry> m_rules;
+};
+
+/// Parses a fault kind name ("no-answer", "late", "refuse", "wrong-bcc", "wrong-sequence", "lose",
+/// "duplicate", "second-instrument", "error-status", "busy"); false when unknown.
+bool parseFaultKind(const QString& name, FaultKind* kind);
+
+}  // namespace tormelle::sim

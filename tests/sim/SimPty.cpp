@@ -1,0 +1,94 @@
+#include "SimPty.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tormelle::sim {
+
+int LineSettings::dataFormat() const
+{
+    struct Row {
+        int bits;
+        char parity;
+        int stop;
+    };
+    static const Row rows[] = {{8, 'N', 1}, {8, 'E', 1}, {8, 'O', 1}, {8, 'N', 2}, {7, 'E', 1}, {7, 'O', 1}, {7, 'N', 2}};
+    for (int i = 0; i < 7; ++i) {
+        if (rows[i].bits == dataBits && rows[i].parity == parity && rows[i].stop == stopBits)
+            return i;
+    }
+    return -1;
+}
+
+Pty::~Pty()
+{
+    close();
+}
+
+bool Pty::open(QString* error)
+{
+    close();
+    auto fail = [&](const char* what) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+        close();
+        return false;
+    };
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0)
+        return fail("posix_openpt");
+    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+        return fail("grantpt/unlockpt");
+    char name[128] = {};
+    if (::ptsname_r(m_master, name, sizeof name) != 0)
+        return fail("ptsname");
+    m_slaveName = QString::fromLocal8Bit(name);
+    m_slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_slave < 0)
+        return fail("open slave");
+    termios t{};
+    if (::tcgetattr(m_slave, &t) != 0)
+        return fail("tcgetattr");
+    ::cfmakeraw(&t);
+    ::cfsetispeed(&t, B9600);
+    ::cfsetospeed(&t, B9600);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    if (::tcsetattr(m_slave, TCSANOW, &t) != 0)
+        return fail("tcsetattr");
+    const int flags = ::fcntl(m_master, F_GETFL);
+    ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
+    return true;
+}
+
+void Pty::close()
+{
+    if (m_slave >= 0)
+        ::close(m_slave);
+    if (m_master >= 0)
+        ::close(m_master);
+    m_slave = -1;
+    m_master = -1;
+    m_slaveName.clear();
+}
+
+LineSettings Pty::lineSettings() const
+{
+    LineSettings s;
+    if (m_slave < 0)
+        return s;
+    termios t{};
+    if (::tcgetattr(m_slave, &t) != 0)
+        return s;
+    s.baudRate = terminalBaudRate(m_slave);
+    s.dataBits = (t.c_cflag & CSIZE) == CS7 ? 7 : (t.c_cflag & CSIZE) == CS6 ? 6 : (t.c_cflag & CSIZE) == CS5 ? 5 : 8;
+    s.parity = (t.c_cflag & PARENB) ? ((t.c_cflag & PARODD) ? 'O' : 'E') : 'N';
+    s.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    return s;
+}
+
+}  // namespace tormelle::sim

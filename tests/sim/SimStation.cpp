@@ -1,0 +1,566 @@
+#include "SimStation.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tormelle::sim {
+
+namespace {
+
+// Commands an instrument learned with a firmware release (year and month): older firmware does not
+// know them and refuses them like any unknown command.
+struct FirmwareRow {
+    int firmware;
+    std::initializer_list<const char*> commands;
+};
+const FirmwareRow kFirmwareRows[] = {
+    {201001, {"EIZA?"}},
+    {200601, {"BUID?", "MACA?", "IPEX", "PORT", "IPVE?", "COMM", "SERV", "HOST", "TRAX", "TRAY", "RESE", "ALED",
+              "ERRO?", "TEST!"}},
+    {200502, {"FRBD", "RBFU", "BPFU", "RBBE", "BPBE", "RBWE", "BPWE", "VAAE", "BPYS", "VAAD", "VAAB", "VAAC", "VAAA",
+              "RBGR", "BPGR", "DCNT", "DSTX", "DERG", "RUEX", "RUEY", "CLIN!", "STSY", "MFRE! MESS7", "MFRE? MESS7",
+              "MFRE! MESS8", "MFRE? MESS8", "RBDK"}},
+    {200402, {"FALL", "MALL", "MRED", "KURX? ", "KURY? "}},
+    {200304, {"HERG", "HCNT", "HSTX", "HNIO", "TGRZ", "HKRV", "HDEY", "HXGR", "TREN", "TDEY", "TGEW", "HSTA", "HEIN",
+              "HEBE", "HARE", "RANZ", "RSTA", "RYSU", "RYWE", "RXWE", "RYMI", "RYMA", "RYTR", "KYWE", "KXWE", "KYMI",
+              "KYMA", "KYTR", "KYSU", "KURX", "KURY", "RACC", "AEHK", "AEHF", "AEFK", "AEFH", "TSTX", "TNIO", "CLIN?",
+              "RESH", "TCNT", "FCNT", "MERG!", "FTRE", "DOHX", "DOHY", "PINF"}},
+    {200303, {"MFRE! MESS6", "MFRE? MESS6", "MENU! M6", "BART", "NAME", "VESP", "STAT", "OVER"}},
+    {200301, {"YPIE", "PIKZ"}},
+    {200208, {"STWX", "STWY", "UPDA", "INVX", "INVY", "TORM"}},
+    {200206, {"STAR"}},
+    {200204, {"MENU", "SPRA"}},
+};
+
+const QList<QByteArray> kLongAnswerQueries = {"KURV?", "KURX?", "KURY?", "RYWE?", "RXWE?", "RYMI?", "RYMA?", "RYTR?",
+                                              "RYSU?", "KYWE?", "KXWE?", "KYMI?", "KYMA?", "KYTR?", "KYSU?", "RUEX?",
+                                              "RUEY?"};
+
+Exchange answer(const QByteArray& text, bool longAnswer = false)
+{
+    Exchange e;
+    e.kind = Exchange::Answer;
+    e.text = text;
+    e.longAnswer = longAnswer;
+    return e;
+}
+
+Exchange accepted()
+{
+    Exchange e;
+    e.kind = Exchange::Accepted;
+    return e;
+}
+
+Exchange refused()
+{
+    return Exchange{};
+}
+
+Exchange status(int code)
+{
+    Exchange e;
+    e.kind = Exchange::Status;
+    e.status = code;
+    return e;
+}
+
+QByteArray hexField(int v)
+{
+    return QByteArray::number(v, 16).toUpper();
+}
+
+bool isLoopback(const QString& dotted)
+{
+    const QHostAddress a(dotted);
+    return !a.isNull() && a.isLoopback();
+}
+
+}  // namespace
+
+bool parseCurveShape(const QString& name, CurveShape* shape)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == QLatin1String("press"))
+        *shape = CurveShape::Press;
+    else if (n == QLatin1String("ramp"))
+        *shape = CurveShape::Ramp;
+    else if (n == QLatin1String("sine"))
+        *shape = CurveShape::Sine;
+    else if (n == QLatin1String("flat"))
+        *shape = CurveShape::Flat;
+    else
+        return false;
+    return true;
+}
+
+InstrumentStation::InstrumentStation(const StationConfig& config, QObject* parent)
+    : QObject(parent), m_config(config), m_program(config.program)
+{
+    // Settings of the current program and of the instrument that the program reads as plain values.
+    const QList<QPair<QByteArray, QByteArray>> defaults = {
+        {"MFKT", "Y=F(X)"}, {"BZUG", "ABS"},     {"SPRA", "DEUTSCH"}, {"MEFR", "1"},       {"UPDA", "1"},
+        {"SCAL", "0.000,100.000,0.000,250.000"}, {"HKRV", "0"},       {"HSTA", "0"},       {"CLIN", "0"},
+        {"TREN", "0"},      {"HDEY", "0.000"},   {"HXGR", "0.000,0.000,0.000,0.000"},      {"HERG", "NV"},
+        {"HCNT", "0"},      {"HSTX", "0"},       {"HNIO", "0.000,0.000"}, {"TDEY", "0.000"}, {"TGEW", "0"},
+        {"TGRZ", "0,0,0"},  {"TSTX", "0"},       {"TNIO", "0.000,0.000"}, {"RANZ", "0"},     {"FRBD", "0"},
+        {"RBFU", "0"},      {"RBBE", "0"},       {"RBWE", "0.000"},   {"BPFU", "0"},       {"BPBE", "0"},
+        {"BPWE", "0.000"},  {"BPYS", "0.000"},   {"RBGR", "0.000,0.000,0.000,0.000"},      {"BPGR", "0.000,0.000,0.000,0.000"},
+        {"DCNT", "0,0"},    {"DSTX", "0,0"},     {"FTYP", "AUS"},     {"FTYP 1", "AUS"},   {"FTYP 2", "AUS"},
+        {"FTYP 3", "AUS"},  {"FGRZ", "0.000,0.000,0.000,0.000"},  {"FTRE", "0.000,0.000"}, {"FEIN", "LINKS"},
+        {"FAUS", "RECHTS"}, {"MENU", "0"},       {"STAR", "0"},       {"NAME", "0"},       {"BART", "0"},
+    };
+    for (const auto& [key, value] : defaults)
+        m_parameters.insert(key, value);
+    for (int p = 0; p < 16; ++p)
+        m_parameters.insert("PNAM " + QByteArray::number(p), "PROGRAM " + QByteArray::number(p));
+    m_cycleTimer.setTimerType(Qt::CoarseTimer);
+    connect(&m_cycleTimer, &QTimer::timeout, this, &InstrumentStation::finishCycle);
+}
+
+QByteArray InstrumentStation::parameter(const QByteArray& key) const
+{
+    return m_parameters.value(key.toUpper());
+}
+
+void InstrumentStation::setParameter(const QByteArray& key, const QByteArray& value)
+{
+    m_parameters.insert(key.toUpper(), value);
+}
+
+int InstrumentStation::firmwareNumber() const
+{
+    QString digits;
+    for (QChar c : m_config.version) {
+        if (c.isDigit())
+            digits += c;
+        if (digits.size() == 6)
+            break;
+    }
+    return digits.toInt();
+}
+
+bool InstrumentStation::knownAtFirmware(const QByteArray& command) const
+{
+    const int firmware = firmwareNumber();
+    const QByteArray upper = command.toUpper();
+    for (const FirmwareRow& row : kFirmwareRows) {
+        if (firmware >= row.firmware)
+            return true;
+        for (const char* entry : row.commands) {
+            if (upper.startsWith(entry))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString InstrumentStation::masterHost() const
+{
+    if (m_master.isEmpty() || QDateTime::currentMSecsSinceEpoch() >= m_masterExpiryMs)
+        return {};
+    return m_master;
+}
+
+bool InstrumentStation::reservedForOther(const QString& host) const
+{
+    const QString master = masterHost();
+    return !host.isEmpty() && !master.isEmpty() && master != host;
+}
+
+Exchange InstrumentStation::execute(const QByteArray& command, const QString& host)
+{
+    const QByteArray trimmed = command.trimmed();
+    Exchange result;
+    if (trimmed.size() < 5 || (trimmed.at(4) != '?' && trimmed.at(4) != '!')) {
+        result = refused();
+    } else {
+        const QByteArray mnemonic = trimmed.left(4).toUpper();
+        const bool isQuery = trimmed.at(4) == '?';
+        const QByteArray args = trimmed.mid(5).trimmed();
+        const QByteArray head = mnemonic + (isQuery ? "?" : "!");
+        const bool identityQuery = head == "INFO?" || head == "IDEN?" || head == "BUID?";
+        if (!host.isEmpty()) {
+            bool allowed = true;
+            bool anyLimit = false;
+            for (int i = 0; i < 3; ++i) {
+                if (m_config.hostLimitOn[static_cast<size_t>(i)] == 1) {
+                    anyLimit = true;
+                    allowed = false;
+                }
+            }
+            for (int i = 0; anyLimit && i < 3; ++i) {
+                if (m_config.hostLimitOn[static_cast<size_t>(i)] == 1
+                    && QHostAddress(m_config.hostLimitAddress[static_cast<size_t>(i)]) == QHostAddress(host))
+                    allowed = true;
+            }
+            if (!allowed)
+                result = status(0xB);
+            else if (!identityQuery && reservedForOther(host))
+                result = status(0xE);
+        }
+        if (result.kind != Exchange::Status) {
+            if (!knownAtFirmware(trimmed))
+                result = refused();
+            else
+                result = isQuery ? query(mnemonic, args) : set(mnemonic, args, host);
+        }
+    }
+    emit commandExecuted(command, result.kind);
+    return result;
+}
+
+QByteArray InstrumentStation::numberText(double v) const
+{
+    return QByteArray::number(v, 'f', 3);
+}
+
+QByteArray InstrumentStation::identity(bool discovery) const
+{
+    const auto& c = m_config;
+    QList<QByteArray> f;
+    if (discovery) {
+        const QString master = masterHost();
+        f << kModelNumber << c.serialNumber.toLatin1() << c.name.toLatin1()
+          << (master.isEmpty() ? QByteArray("00000000") : ipToHex(master)) << ipToHex(c.ipAddress)
+          << c.macAddress.toLatin1() << "0" << ipToHex(c.subnetMask) << ipToHex(c.gateway)
+          << c.ethernetFirmware.toLatin1() << QByteArray::number(c.udpPort);
+    } else {
+        f << kModelNumber << c.version.toLatin1() << c.serialNumber.toLatin1() << c.calibrationDate.toLatin1()
+          << c.name.toLatin1();
+    }
+    for (int i = 0; i < 7; ++i) {
+        const int v = c.torm[static_cast<size_t>(i)];
+        f << ((i == 1 || i == 2) ? QByteArray::number(v) : hexField(v));
+    }
+    if (!discovery) {
+        f << ipToHex(c.subnetMask) << ipToHex(c.gateway) << c.ethernetFirmware.toLatin1()
+          << QByteArray::number(c.busAddress) << c.macAddress.toLatin1();
+        for (int i = 0; i < 3; ++i) {
+            f << QByteArray::number(c.hostLimitOn[static_cast<size_t>(i)])
+              << ipToHex(c.hostLimitAddress[static_cast<size_t>(i)].isEmpty()
+                             ? QStringLiteral("0.0.0.0")
+                             : c.hostLimitAddress[static_cast<size_t>(i)]);
+        }
+    }
+    return f.join(',');
+}
+
+QByteArray InstrumentStation::akrvFields() const
+{
+    if (m_rawX.isEmpty())
+        return "0,0,0,0,0,0,0,0,0,0,0,0";
+    auto point = [&](qsizetype i) {
+        return numberText(m_rawX[i] * kFactorX) + "," + numberText(m_rawY[i] * kFactorY);
+    };
+    const auto minY = std::min_element(m_rawY.begin(), m_rawY.end()) - m_rawY.begin();
+    const auto maxY = std::max_element(m_rawY.begin(), m_rawY.end()) - m_rawY.begin();
+    const auto minX = std::min_element(m_rawX.begin(), m_rawX.end()) - m_rawX.begin();
+    const auto maxX = std::max_element(m_rawX.begin(), m_rawX.end()) - m_rawX.begin();
+    return point(minY) + "," + point(maxY) + "," + point(minX) + "," + point(maxX) + "," + point(m_rawX.size() - 1)
+           + "," + point(0);
+}
+
+Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& args)
+{
+    const auto& c = m_config;
+    const QByteArray head = mnemonic + "?";
+    const bool longAnswer = kLongAnswerQueries.contains(head);
+    const QByteArray points = QByteArray::number(m_rawX.size());
+    const QByteArray krva = "mm,kN,0,0," + QByteArray::number(kFactorX) + "," + QByteArray::number(kFactorY) + ","
+                            + points + ",0";
+    auto windowResult = [&](int n) -> QByteArray {
+        const QByteArray type = parameter("FTYP " + QByteArray::number(n));
+        if (type == "AUS" || type == "NV" || !m_hasData)
+            return "NV,0,0.000,0.000,0.000,0.000";
+        const qsizetype mid = m_rawX.size() / 2;
+        return (m_result.startsWith("IO") ? QByteArray("IO") : QByteArray("NIO")) + ",0,"
+               + numberText(m_rawX[mid] * kFactorX) + "," + numberText(m_rawY[mid] * kFactorY) + ","
+               + numberText(m_rawX.last() * kFactorX) + "," + numberText(m_rawY.last() * kFactorY);
+    };
+
+    if (head == "INFO?")
+        return answer(c.version.toLatin1() + "," + c.serialNumber.toLatin1() + "," + c.calibrationDate.toLatin1());
+    if (head == "IDEN?")
+        return answer(identity(false));
+    if (head == "BUID?")
+        return answer(identity(true));
+    if (head == "TORM?") {
+        QList<QByteArray> f;
+        for (int i = 0; i < 7; ++i) {
+            const int v = c.torm[static_cast<size_t>(i)];
+            f << ((i == 1 || i == 2) ? QByteArray::number(v) : hexField(v));
+        }
+        return answer(f.join(','));
+    }
+    if (head == "IPEX?")
+        return answer(ipToHex(c.ipAddress) + "," + ipToHex(c.subnetMask) + "," + ipToHex(c.gateway) + ","
+                      + QByteArray::number(c.udpPort));
+    if (head == "IPVE?")
+        return answer(c.ethernetFirmware.toLatin1());
+    if (head == "MACA?")
+        return answer(c.macAddress.toLatin1());
+    if (head == "HOST?") {
+        QList<QByteArray> f;
+        for (int i = 0; i < 3; ++i) {
+            const QString a = c.hostLimitAddress[static_cast<size_t>(i)];
+            f << QByteArray::number(c.hostLimitOn[static_cast<size_t>(i)])
+              << ipToHex(a.isEmpty() ? QStringLiteral("0.0.0.0") : a);
+        }
+        return answer(f.join(','));
+    }
+    if (head == "STAN?")
+        return answer(c.name.toLatin1());
+    if (head == "ERRO?")
+        return answer(QByteArray::number(m_errorBits));
+    if (head == "CODE?")
+        return answer(QByteArray::number(m_errorCode));
+    if (head == "EIZA?")
+        return answer(QByteArray::number(m_switchOn));
+    if (head == "RDYM?")
+        return answer(m_readyMode ? "1" : "0");
+    if (head == "MSTA?")
+        return answer(m_cycleWaiting ? "2" : "0");
+    if (head == "PRNR?")
+        return answer(QByteArray::number(m_program));
+    if (head == "PNAM?")
+        return answer(parameter("PNAM " + QByteArray::number(m_program)));
+    if (head == "MERG?")
+        return answer(QByteArray::number(m_piece) + "," + QByteArray::number(m_nio) + "," + m_result);
+    if (head == "KRVA?")
+        return answer(krva);
+    if (head == "OVER?")
+        return answer("0,0");
+    // Measured data: an instrument that has not measured yet refuses these queries.
+    if (head == "MALL?") {
+        if (!m_hasData)
+            return refused();
+        return answer(krva.left(krva.lastIndexOf(',')) + "," + QByteArray::number(m_piece) + ","
+                      + QByteArray::number(m_nio) + "," + m_result + "," + akrvFields() + ",0,0,0");
+    }
+    if (head == "AKRV?")
+        return m_hasData ? answer(akrvFields()) : refused();
+    if (head == "KURX?" || head == "KURY?") {
+        if (!m_hasData)
+            return refused();
+        return answer(encodeCompressedHex(head == "KURX?" ? m_rawX : m_rawY), true);
+    }
+    if (head == "KURV?") {
+        if (!m_hasData)
+            return refused();
+        QByteArray text;
+        text.reserve(m_rawX.size() * 10);
+        for (qsizetype i = 0; i < m_rawX.size(); ++i) {
+            if (i > 0)
+                text += ',';
+            text += hex16Fixed(m_rawX[i]) + "," + hex16Fixed(m_rawY[i]);
+        }
+        return answer(text, true);
+    }
+    if (head == "RUEX?" || head == "RUEY?") {
+        if (!m_hasData)
+            return refused();
+        return answer(encodeCompressedHex(head == "RUEX?" ? m_rewardX : m_rewardY), true);
+    }
+    if (head == "DERG?")
+        return answer((m_hasData ? m_result : QByteArray("NV")) + ",0.000,0.000,0,"
+                      + QByteArray::number(m_rewardX.size()));
+    if (head == "FALL?") {
+        return answer(m_result + "," + QByteArray::number(m_piece) + "," + windowResult(1) + "," + windowResult(2)
+                      + "," + windowResult(3));
+    }
+    if (head == "FSTX?")
+        return answer("0,0,0");
+    if (head == "FERG?") {
+        QList<QByteArray> f;
+        for (int n = 1; n <= 3; ++n)
+            f << windowResult(n).left(windowResult(n).indexOf(','));
+        return answer(f.join(','));
+    }
+    if (head == "FEAU?") {
+        const QByteArray w = windowResult(args.toInt() < 1 || args.toInt() > 3 ? 1 : args.toInt());
+        return answer(w.mid(w.indexOf(',', w.indexOf(',') + 1) + 1));
+    }
+    if (head == "MEFR?" || head == "UPDA?")
+        return answer(parameter(mnemonic));
+
+    // Plain parameters by mnemonic, indexed ones first.
+    if (!args.isEmpty() && m_parameters.contains(mnemonic + " " + args))
+        return answer(m_parameters.value(mnemonic + " " + args), longAnswer);
+    if (m_parameters.contains(mnemonic))
+        return answer(m_parameters.value(mnemonic), longAnswer);
+    return refused();
+}
+
+Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& args, const QString& host)
+{
+    auto& c = m_config;
+    const QByteArray head = mnemonic + "!";
+    if (head == "MAST!") {
+        bool ok = false;
+        const int tenths = args.toInt(&ok);
+        if (!ok || tenths < 0)
+            return refused();
+        if (reservedForOther(host))
+            return status(0xE);
+        if (tenths == 0) {
+            m_master.clear();
+            m_masterExpiryMs = 0;
+        } else {
+            m_master = host;
+            m_masterExpiryMs = QDateTime::currentMSecsSinceEpoch() + qint64(tenths) * 100;
+        }
+        return accepted();
+    }
+    if (head == "STAN!") {
+        if (args.isEmpty())
+            return refused();
+        c.name = QString::fromLatin1(args);
+        return accepted();
+    }
+    if (head == "CODE!") {
+        if (args.toUpper() != "WEITER")
+            return refused();
+        m_errorCode = 1;
+        return accepted();
+    }
+    if (head == "RDYM!") {
+        if (args != "0" && args != "1")
+            return refused();
+        m_readyMode = args == "1";
+        return accepted();
+    }
+    if (head == "REDY!") {
+        // Releases the instrument for its next cycle; refused outside the ready mode.
+        if (!m_readyMode)
+            return refused();
+        m_cycleWaiting = false;
+        return accepted();
+    }
+    if (head == "MEFR!" || head == "UPDA!") {
+        if (args != "0" && args != "1")
+            return refused();
+        setParameter(mnemonic, args);
+        return accepted();
+    }
+    if (head == "PRNR!") {
+        bool ok = false;
+        const int p = args.toInt(&ok);
+        if (!ok || p < 0 || p > 15)
+            return refused();
+        m_program = p;
+        return accepted();
+    }
+    if (head == "PNAM!") {
+        setParameter("PNAM " + QByteArray::number(m_program), args);
+        return accepted();
+    }
+    if (head == "IPEX!") {
+        // serial number (padded to 10), address, subnet mask, gateway (8 hex places each), port
+        const QList<QByteArray> f = splitFields(args);
+        if (f.size() < 5 || QString::fromLatin1(f[0]).trimmed() != c.serialNumber)
+            return refused();
+        const QString ip = hexToIp(f[1]);
+        const QString mask = hexToIp(f[2]);
+        const QString gateway = hexToIp(f[3]);
+        bool ok = false;
+        const int port = f[4].trimmed().toInt(&ok);
+        // The simulator lives on loopback only: other addresses are refused as invalid values.
+        if (!isLoopback(ip) || mask.isEmpty() || gateway.isEmpty() || !ok || port <= 0 || port > 65535)
+            return refused();
+        c.ipAddress = ip;
+        c.subnetMask = mask;
+        c.gateway = gateway;
+        c.udpPort = static_cast<quint16>(port);
+        return accepted();
+    }
+    if (head == "HOST!") {
+        const QList<QByteArray> f = splitFields(args);
+        if (f.size() != 6)
+            return refused();
+        for (int i = 0; i < 3; ++i) {
+            c.hostLimitOn[static_cast<size_t>(i)] = f[i * 2].trimmed() == "1" ? 1 : 0;
+            c.hostLimitAddress[static_cast<size_t>(i)] = hexToIp(f[i * 2 + 1]);
+        }
+        return accepted();
+    }
+    // Plain parameters: only those the instrument knows. "XXXX! n,value" sets the indexed entry
+    // when the mnemonic has indexed entries.
+    const qsizetype comma = args.indexOf(',');
+    if (comma > 0 && m_parameters.contains(mnemonic + " " + args.left(comma))) {
+        m_parameters.insert(mnemonic + " " + args.left(comma), args.mid(comma + 1));
+        return accepted();
+    }
+    if (m_parameters.contains(mnemonic)) {
+        m_parameters.insert(mnemonic, args);
+        return accepted();
+    }
+    return refused();
+}
+
+void InstrumentStation::makeCurve()
+{
+    const int n = std::clamp(m_config.curvePoints, 0, 4000);
+    m_rawX.resize(n);
+    m_rawY.resize(n);
+    // A little variation from cycle to cycle, so that consecutive curves differ.
+    const double gain = 1.0 + 0.01 * static_cast<double>(m_piece % 7);
+    for (int i = 0; i < n; ++i) {
+        const double t = n > 1 ? static_cast<double>(i) / (n - 1) : 0.0;
+        double y = 0.0;
+        switch (m_config.curveShape) {
+        case CurveShape::Press:
+            y = t < 0.8 ? std::pow(t / 0.8, 2.0) : 1.0 - (t - 0.8) / 0.2 * 0.6;
+            break;
+        case CurveShape::Ramp:
+            y = t;
+            break;
+        case CurveShape::Sine:
+            y = 0.5 + 0.5 * std::sin(2.0 * M_PI * t);
+            break;
+        case CurveShape::Flat:
+            y = 0.5;
+            break;
+        }
+        m_rawX[i] = static_cast<int>(std::lround(10000.0 * t));
+        m_rawY[i] = static_cast<int>(std::lround(std::min(25000.0 * y * gain, 32767.0)));
+    }
+    const int r = std::clamp(m_config.rewardPoints, 0, 4000);
+    m_rewardX.resize(r);
+    m_rewardY.resize(r);
+    for (int i = 0; i < r; ++i) {
+        m_rewardX[i] = (n > 0 ? m_rawX.last() : 0) - i * 10;
+        m_rewardY[i] = (n > 0 ? m_rawY.last() : 0) * (r - i) / r;
+    }
+}
+
+void InstrumentStation::finishCycle()
+{
+    ++m_piece;
+    const bool good = m_config.nioEvery <= 0 || m_piece % m_config.nioEvery != 0;
+    m_result = good ? "IO" : "NIO";
+    if (!good)
+        ++m_nio;
+    makeCurve();
+    m_hasData = true;
+    // Only in the ready mode does a finished cycle wait for the PC; otherwise it is just counted.
+    if (m_readyMode)
+        m_cycleWaiting = true;
+    emit cycleFinished(m_piece);
+}
+
+void InstrumentStation::startCycles()
+{
+    if (m_config.cyclePeriodMs > 0)
+        m_cycleTimer.start(m_config.cyclePeriodMs);
+}
+
+void InstrumentStation::stopCycles()
+{
+    m_cycleTimer.stop();
+}
+
+}  // namespace tormelle::sim

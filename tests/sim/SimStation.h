@@ -1,0 +1,159 @@
+#pragma once
+// One simulated TARVENTIS 4720: identity, parameters by mnemonic, reservation, error state and work
+// cycles with their curve. Transport-independent: the serial bus and the UDP endpoint hand it the
+// command text and turn what it makes of it into frames.
+
+#include "SimFaults.h"
+#include "SimProtocol.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+
+namespace tormelle::sim {
+
+enum class CurveShape { Press, Ramp, Sine, Flat };
+
+/// Parses "press", "ramp", "sine", "flat"; false when unknown.
+bool parseCurveShape(const QString& name, CurveShape* shape);
+
+struct StationConfig {
+    QString serialNumber = QStringLiteral("10000001");
+    QString name = QStringLiteral("Station");
+    QString version = QStringLiteral("201203");       ///< firmware version text; its first six figures are year and month
+    QString calibrationDate = QStringLiteral("01.01.2024");
+    // Serial bus
+    int busAddress = 1;                  ///< 0..99
+    int baudRate = 9600;                 ///< rate the station listens at; 0: any
+    int dataFormat = 0;                  ///< 0 8N1, 1 8E1, 2 8O1, 3 8N2, 4 7E1, 5 7O1, 6 7N2; -1: any.
+                                         ///< On a pseudo-terminal only its stop bits can be told apart.
+    bool blockCheck = true;              ///< block check after ETX expected and sent
+    int serialBlockSize = 128;           ///< characters per block of an ordinary answer
+    int longBlockItems = 64;             ///< values per LF-ended block of a long answer
+    // UDP
+    QString ipAddress = QStringLiteral("127.0.0.2");
+    quint16 udpPort = kDefaultUdpPort;   ///< 0: a free port is chosen when the station is bound
+    QString subnetMask = QStringLiteral("255.0.0.0");
+    QString gateway = QStringLiteral("127.0.0.1");
+    QString macAddress = QStringLiteral("00-50-C2-47-20-01");
+    QString ethernetFirmware = QStringLiteral("E1.07");
+    std::array<int, 3> hostLimitOn{0, 0, 0};          ///< host-IP limits on (1) or off (0)
+    std::array<QString, 3> hostLimitAddress{};        ///< allowed host addresses (dotted)
+    int scrambleConstant = kDefaultScrambleConstant;
+    bool requireScrambled = false;       ///< plain payloads (other than INFO?, IDEN?, BUID?) get status C
+    bool scrambleAnswers = true;         ///< a scrambled request gets a scrambled answer
+    int udpBlockSize = 512;              ///< answer text characters per datagram
+    int udpBlockPauseMs = 0;             ///< pause between the datagrams of one answer [ms]
+    // Hardware fields of "TORM?": 1 hex, 2 bit set (bit 1 Ethernet, bit 2 blackbox), 3 selection
+    // (below 10: the station understands the separate selection only), 4..7 hex.
+    std::array<int, 7> torm{0x10, 2, 12, 1, 0, 0, 0};
+    // Work cycles
+    CurveShape curveShape = CurveShape::Press;
+    int curvePoints = 500;               ///< points per curve, 0..4000
+    int cyclePeriodMs = 0;               ///< a cycle finishes every period; 0: only on request
+    int nioEvery = 0;                    ///< every n-th cycle is not good ("NIO"); 0: never
+    int rewardPoints = 0;                ///< points of the returning part of the curve
+    int program = 1;                     ///< program selected at start
+};
+
+/// What a station makes of one command.
+struct Exchange {
+    enum Kind {
+        Answer,    ///< a query answered with `text`
+        Accepted,  ///< a set command accepted
+        Refused,   ///< unknown command or invalid values: NAK / status 1
+        Status,    ///< refused with the protocol status `status` (reservation, host limit, ...): NAK on the bus
+    };
+    Kind kind = Refused;
+    QByteArray text;
+    int status = 0;
+    bool longAnswer = false;   ///< sent in LF-ended blocks on the serial bus
+};
+
+class InstrumentStation : public QObject {
+    Q_OBJECT
+public:
+    explicit InstrumentStation(const StationConfig& config, QObject* parent = nullptr);
+
+    StationConfig& config() { return m_config; }
+    const StationConfig& config() const { return m_config; }
+    FaultList& faults() { return m_faults; }
+
+    /// Carries out one command. `host` is the requesting host's address over UDP (reservation and
+    /// host limits apply), empty on the serial bus.
+    Exchange execute(const QByteArray& command, const QString& host = {});
+
+    /// Parameters by mnemonic. A key is the mnemonic ("FGRZ") or the mnemonic, a blank and an index
+    /// ("FGRZ 2"); a query with an argument looks up the indexed key first.
+    QByteArray parameter(const QByteArray& key) const;
+    void setParameter(const QByteArray& key, const QByteArray& value);
+
+    // Work cycles
+    void finishCycle();                       ///< a work cycle ends now
+    void startCycles();                       ///< periodic cycles when cyclePeriodMs > 0
+    void stopCycles();
+    qint64 pieceCounter() const { return m_piece; }
+    qint64 nioCounter() const { return m_nio; }
+    QByteArray result() const { return m_result; }
+    bool cycleWaiting() const { return m_cycleWaiting; }
+    bool readyMode() const { return m_readyMode; }
+    const QList<int>& rawX() const { return m_rawX; }
+    const QList<int>& rawY() const { return m_rawY; }
+    int program() const { return m_program; }
+
+    // Error state ("ERRO?", "CODE?")
+    void setErrorBits(int bits) { m_errorBits = bits; }
+    void setErrorCode(int code) { m_errorCode = code; }
+
+    // Reservation
+    QString masterHost() const;               ///< host that holds the reservation, empty when free
+    int switchOnCount() const { return m_switchOn; }
+    void setSwitchOnCount(int count) { m_switchOn = count; }
+
+    /// Scaling of the raw curve: value = (raw - offset) * factor.
+    static constexpr double kFactorX = 0.01;
+    static constexpr double kFactorY = 0.01;
+
+signals:
+    void cycleFinished(qint64 pieceCounter);
+    void commandExecuted(const QByteArray& command, int kind);
+
+private:
+    Exchange query(const QByteArray& mnemonic, const QByteArray& args);
+    Exchange set(const QByteArray& mnemonic, const QByteArray& args, const QString& host);
+    bool knownAtFirmware(const QByteArray& command) const;
+    int firmwareNumber() const;
+    QByteArray identity(bool discovery) const;
+    QByteArray akrvFields() const;
+    QByteArray numberText(double v) const;
+    void makeCurve();
+    bool reservedForOther(const QString& host) const;
+
+    StationConfig m_config;
+    FaultList m_faults;
+    QHash<QByteArray, QByteArray> m_parameters;
+    QTimer m_cycleTimer;
+    qint64 m_piece = 0;
+    qint64 m_nio = 0;
+    QByteArray m_result = "NV";
+    bool m_hasData = false;
+    bool m_cycleWaiting = false;
+    bool m_readyMode = false;
+    int m_program = 1;
+    QList<int> m_rawX;
+    QList<int> m_rawY;
+    QList<int> m_rewardX;
+    QList<int> m_rewardY;
+    int m_errorBits = 0;
+    int m_errorCode = 0;
+    int m_switchOn = 1;
+    QString m_master;
+    qint64 m_masterExpiryMs = 0;
+};
+
+}  // namespace tormelle::sim

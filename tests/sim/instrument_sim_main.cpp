@@ -1,0 +1,178 @@
+// instrument-sim: simulated TARVENTIS 4720 instruments on a pseudo-terminal and on loopback UDP.
+
+#include "InstrumentSimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace tormelle::sim;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+int fail(const QString& message)
+{
+    std::fputs(qPrintable(QStringLiteral("instrument-sim: ") + message + QLatin1Char('\n')), stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("instrument-sim"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated TARVENTIS 4720 instruments for tests and demos (loopback and pseudo-terminals only)."));
+    parser.addHelpOption();
+    const QCommandLineOption serial(QStringLiteral("serial"), QStringLiteral("Open the serial bus on a pseudo-terminal and print its name."));
+    const QCommandLineOption busAddresses(QStringLiteral("bus-addresses"),
+                                          QStringLiteral("Bus addresses of the serial stations (default 1)."), QStringLiteral("list"));
+    const QCommandLineOption udp(QStringLiteral("udp"), QStringLiteral("Loopback addresses of UDP stations, comma-separated."), QStringLiteral("list"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("UDP port of the stations (default 8364; 0 picks a free one)."),
+                                  QStringLiteral("port"), QStringLiteral("8364"));
+    const QCommandLineOption broadcast(QStringLiteral("broadcast"), QStringLiteral("Broadcast address to listen on (default 127.255.255.255)."),
+                                       QStringLiteral("address"), QStringLiteral("127.255.255.255"));
+    const QCommandLineOption noBroadcast(QStringLiteral("no-broadcast"), QStringLiteral("Do not listen for broadcasts."));
+    const QCommandLineOption stations(QStringLiteral("stations"), QStringLiteral("Station list file."), QStringLiteral("file"));
+    const QCommandLineOption period(QStringLiteral("period"), QStringLiteral("Cycle period of the stations named on the command line [ms] (default 0: none)."),
+                                    QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption points(QStringLiteral("points"), QStringLiteral("Curve points of the stations named on the command line (default 500)."),
+                                    QStringLiteral("n"), QStringLiteral("500"));
+    const QCommandLineOption scrambleConstant(QStringLiteral("scramble-constant"),
+                                              QStringLiteral("Scrambler constant of the stations named on the command line."),
+                                              QStringLiteral("n"), QString::number(kDefaultScrambleConstant));
+    const QCommandLineOption trace(QStringLiteral("trace"), QStringLiteral("Print every frame received and sent."));
+    const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Stop after this many seconds (default: run until stopped)."),
+                                      QStringLiteral("s"), QStringLiteral("0"));
+    parser.addOptions({serial, busAddresses, udp, port, broadcast, noBroadcast, stations, period, points, scrambleConstant,
+                       trace, duration});
+    parser.process(app);
+
+    bool ok = false;
+    const int udpPort = parser.value(port).toInt(&ok);
+    if (!ok || udpPort < 0 || udpPort > 65535)
+        return fail(QStringLiteral("bad --port"));
+    const int periodMs = parser.value(period).toInt(&ok);
+    if (!ok || periodMs < 0)
+        return fail(QStringLiteral("bad --period"));
+    const int pointCount = parser.value(points).toInt(&ok);
+    if (!ok || pointCount < 0 || pointCount > 4000)
+        return fail(QStringLiteral("--points must be 0 to 4000"));
+    const int constant = parser.value(scrambleConstant).toInt(&ok);
+    if (!ok || constant < 0 || constant > 255)
+        return fail(QStringLiteral("--scramble-constant must be 0 to 255"));
+    const int seconds = parser.value(duration).toInt(&ok);
+    if (!ok || seconds < 0)
+        return fail(QStringLiteral("bad --duration"));
+
+    QList<StationEntry> entries;
+    if (parser.isSet(stations)) {
+        QString error;
+        if (!loadStationList(parser.value(stations), &entries, &error))
+            return fail(error);
+    }
+    const qsizetype fileCount = entries.size();
+    int index = 0;
+    if (parser.isSet(udp)) {
+        for (const QString& address : parser.value(udp).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QHostAddress a(address.trimmed());
+            if (a.isNull() || !a.isLoopback())
+                return fail(QStringLiteral("%1 is no loopback address; the simulator serves loopback only").arg(address));
+            StationEntry e;
+            e.config.ipAddress = address.trimmed();
+            e.config.serialNumber = QString::number(10000001 + index);
+            e.config.name = QStringLiteral("Station %1").arg(index + 1);
+            e.config.macAddress = QStringLiteral("00-50-C2-47-20-%1").arg(index + 1, 2, 16, QLatin1Char('0')).toUpper();
+            entries.append(e);
+            ++index;
+        }
+    }
+    bool anySerial = false;
+    for (const StationEntry& e : entries)
+        anySerial = anySerial || e.serial;
+    if (parser.isSet(serial) && (!anySerial || parser.isSet(busAddresses))) {
+        const QString list = parser.isSet(busAddresses) ? parser.value(busAddresses) : QStringLiteral("1");
+        for (const QString& text : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const int address = text.trimmed().toInt(&ok);
+            if (!ok || address < 0 || address > 99)
+                return fail(QStringLiteral("bus address %1 is not 0 to 99").arg(text));
+            StationEntry e;
+            e.serial = true;
+            e.config.busAddress = address;
+            e.config.serialNumber = QString::number(20000000 + address);
+            e.config.name = QStringLiteral("Station %1").arg(address);
+            entries.append(e);
+        }
+    }
+    // Options of the command line apply to the stations it names; a list file sets its own values.
+    for (qsizetype i = fileCount; i < entries.size(); ++i) {
+        StationConfig& c = entries[i].config;
+        c.udpPort = static_cast<quint16>(udpPort);
+        c.cyclePeriodMs = periodMs;
+        c.curvePoints = pointCount;
+        c.scrambleConstant = constant;
+    }
+    if (entries.isEmpty())
+        return fail(QStringLiteral("no stations: give --serial, --udp or --stations (see --help)"));
+
+    InstrumentSimulator sim;
+    sim.frames().setLimit(-1);  // nothing is kept: a long run must not grow
+    if (parser.isSet(trace)) {
+        sim.frames().onAppend = [](const FrameRecord& r) {
+            say(QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(r.direction == FrameRecord::Received ? QStringLiteral("<-") : QStringLiteral("->"), r.channel,
+                         r.station.isEmpty() ? QStringLiteral("-") : r.station, r.peer.isEmpty() ? QStringLiteral("-") : r.peer,
+                         debugText(r.bytes)));
+        };
+    }
+    for (const StationEntry& e : entries) {
+        if (e.serial && !sim.serialBus()->isOpen()) {
+            QString error;
+            if (!sim.openSerialBus(&error))
+                return fail(QStringLiteral("cannot open a pseudo-terminal: ") + error);
+            say(QStringLiteral("serial: ") + sim.serialPortName());
+        }
+    }
+    QList<quint16> ports;
+    for (const StationEntry& e : entries) {
+        if (e.serial) {
+            InstrumentStation* s = sim.addSerialStation(e.config);
+            say(QStringLiteral("station: serial address=%1 serial=%2").arg(s->config().busAddress).arg(s->config().serialNumber));
+            continue;
+        }
+        StationConfig c = e.config;
+        // With port 0 the first station picks a free port and the others share it.
+        if (c.udpPort == 0 && !ports.isEmpty())
+            c.udpPort = ports.first();
+        QString error;
+        InstrumentStation* s = sim.addUdpStation(c, &error);
+        if (!s)
+            return fail(error);
+        if (!ports.contains(s->config().udpPort))
+            ports.append(s->config().udpPort);
+        say(QStringLiteral("station: udp %1:%2 serial=%3").arg(s->config().ipAddress).arg(s->config().udpPort).arg(s->config().serialNumber));
+    }
+    if (!parser.isSet(noBroadcast)) {
+        for (quint16 p : ports) {
+            QString error;
+            if (!sim.listenBroadcast(p, parser.value(broadcast), &error))
+                return fail(error);
+        }
+    }
+    sim.startCycles();
+    if (seconds > 0)
+        QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+    say(QStringLiteral("ready"));
+    return app.exec();
+}
