@@ -148,8 +148,13 @@ bool applyKey(StationEntry* entry, const QString& key, const QString& value, QSt
         return true;
     }
     if (key == QLatin1String("address")) {
+        // A dotted address is an IP address, a plain number a bus address.
         const QHostAddress a(value);
-        if (!a.isNull()) {
+        if (value.contains(QLatin1Char('.')) || value.contains(QLatin1Char(':'))) {
+            if (a.isNull()) {
+                *problem = QStringLiteral("%1 is no address").arg(value);
+                return false;
+            }
             if (!a.isLoopback()) {
                 *problem = QStringLiteral("%1 is no loopback address; the simulator serves loopback only").arg(value);
                 return false;

@@ -1,0 +1,104 @@
+// The two programs from the outside, as a script or a person starts them.
+
+#include "SimProtocol.h"
+#include "SimTestSupport.h"
+#include "SimUdpStation.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace tormelle::sim;
+using namespace tormelle::sim::test;
+
+namespace {
+
+/// Starts instrument-sim and waits for its "ready" line; returns the lines printed before it.
+QStringList startSim(QProcess& process, const QStringList& arguments)
+{
+    process.start(QStringLiteral(TORMELLE_INSTRUMENT_SIM), arguments);
+    QByteArray out;
+    waitUntil(
+        [&] {
+            out += process.readAllStandardOutput();
+            return out.contains("ready\n") || process.state() == QProcess::NotRunning;
+        },
+        10000);
+    return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+TEST(InstrumentSimProgram, UdpStationAnswersAClient)
+{
+    QProcess process;
+    const QStringList lines =
+        startSim(process, {QStringLiteral("--udp"), QStringLiteral("127.0.0.2,127.0.0.3"), QStringLiteral("--port"),
+                           QStringLiteral("0"), QStringLiteral("--no-broadcast")});
+    ASSERT_EQ(lines.size(), 3) << qPrintable(lines.join(QLatin1Char('|')));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("station: udp 127.0.0.2:")));
+    const QString endpoint = lines[1].section(QLatin1Char(' '), 2, 2);  // 127.0.0.3:port
+    const quint16 port = static_cast<quint16>(endpoint.section(QLatin1Char(':'), 1).toUInt());
+    RawUdpClient client;
+    client.send(udpRequestDatagram("INFO?", 7, false), QStringLiteral("127.0.0.3"), port);
+    const QList<Datagram> replies = client.receive(1, 3000);
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(parseReply(replies[0].bytes).text, QByteArray("201203,10000002,01.01.2024"));
+    process.kill();
+    process.waitForFinished();
+}
+
+TEST(InstrumentSimProgram, SerialPrintsThePseudoTerminal)
+{
+    QProcess process;
+    const QStringList lines = startSim(process, {QStringLiteral("--serial")});
+    ASSERT_GE(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("serial: /dev/pts/"))) << qPrintable(lines[0]);
+    RawPtyClient client;
+    ASSERT_TRUE(client.open(lines[0].mid(8)));
+    bool ack = false;
+    EXPECT_EQ(client.query(1, "INFO?", true, &ack), QByteArray("201203,20000001,01.01.2024"));
+    process.kill();
+    process.waitForFinished();
+}
+
+TEST(InstrumentSimProgram, RefusesAddressesOffLoopback)
+{
+    QProcess process;
+    process.start(QStringLiteral(TORMELLE_INSTRUMENT_SIM), {QStringLiteral("--udp"), QStringLiteral("10.0.0.5")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_TRUE(process.readAllStandardError().contains("loopback"));
+}
+
+TEST(InstrumentSimProgram, StopsByItselfAfterItsDuration)
+{
+    QProcess process;
+    process.start(QStringLiteral(TORMELLE_INSTRUMENT_SIM),
+                  {QStringLiteral("--udp"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"), QStringLiteral("0"),
+                   QStringLiteral("--duration"), QStringLiteral("1")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+TEST(PlcClientProgram, SendsACommandAndPrintsTheReply)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, [peer] {
+            if (peer->readAll() == "GM\r\n")
+                peer->write(":1 -1\r\n");
+        });
+    });
+    QProcess process;
+    process.start(QStringLiteral(TORMELLE_PLC_CLIENT),
+                  {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), QStringLiteral("-c"),
+                   QStringLiteral("GM")});
+    EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray(":1 -1\n"));
+}
