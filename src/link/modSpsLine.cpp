@@ -1,0 +1,140 @@
+#include "link/modSpsLine.h"
+
+#include "toolbox/modCodec.h"
+#include "toolbox/modCtrlChars.h"
+
+namespace tormelle {
+
+void SpsInputBuffer::setLineEnd(const QByteArray& lineEnd)
+{
+    m_lineEnd = lineEnd;
+}
+
+qsizetype SpsInputBuffer::append(const QByteArray& bytes)
+{
+    qsizetype dropped = 0;
+    for (const char c : bytes) {
+        if (c == CR || c == LF) {
+            dropped += finishLine();
+            continue;
+        }
+        m_partial.append(c);
+        if (!m_lineEnd.isEmpty() && m_partial.endsWith(m_lineEnd)) {
+            m_partial.chop(m_lineEnd.size());
+            dropped += finishLine();
+            continue;
+        }
+        if (m_partial.size() > kMaxLineBytes + m_lineEnd.size()) {
+            // Keep only what may still begin the line end, so the line's end is still found.
+            m_partialTooLong = true;
+            m_partial = m_partial.right(m_lineEnd.size());
+        }
+    }
+    return dropped;
+}
+
+qsizetype SpsInputBuffer::finishLine()
+{
+    const bool tooLong = m_partialTooLong || m_partial.size() > kMaxLineBytes;
+    QByteArray line;
+    line.swap(m_partial);
+    m_partialTooLong = false;
+    if (tooLong)
+        return 1;
+    if (line.isEmpty())
+        return 0;
+    if (static_cast<qsizetype>(m_commands.size()) >= kMaxCommands)
+        return 1;
+    m_commands.push_back(std::move(line));
+    return 0;
+}
+
+QString SpsInputBuffer::peekCommand() const
+{
+    return m_commands.empty() ? QString() : FromAnsi(m_commands.front());
+}
+
+QString SpsInputBuffer::takeCommand()
+{
+    if (m_commands.empty())
+        return QString();
+    const QString command = FromAnsi(m_commands.front());
+    m_commands.pop_front();
+    return command;
+}
+
+void SpsInputBuffer::clear()
+{
+    m_commands.clear();
+    m_partial.clear();
+    m_partialTooLong = false;
+}
+
+qsizetype SpsOutputQueue::push(const QString& line)
+{
+    qsizetype dropped = 0;
+    while (static_cast<qsizetype>(m_lines.size()) >= kMaxLines) {
+        m_lines.pop_front();
+        ++dropped;
+    }
+    m_lines.push_back(line);
+    return dropped;
+}
+
+QString SpsOutputQueue::take()
+{
+    if (m_lines.empty())
+        return QString();
+    QString line = std::move(m_lines.front());
+    m_lines.pop_front();
+    return line;
+}
+
+bool fkt_SpsIsValidName(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool ok = u == u' ' || u == u'-' || u == u'_' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') ||
+                        (u >= u'a' && u <= u'z');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool fkt_SpsIsPlainFileName(const QString& name)
+{
+    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 32 || u == 127)
+            return false;
+        switch (u) {
+        case u'/':
+        case u'\\':
+        case u':':
+        case u'*':
+        case u'?':
+        case u'"':
+        case u'<':
+        case u'>':
+        case u'|':
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+QString fkt_SpsFileInFolder(const QString& folder, const QString& name)
+{
+    if (!fkt_SpsIsPlainFileName(name) || folder.isEmpty())
+        return QString();
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+}  // namespace tormelle

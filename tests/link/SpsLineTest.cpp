@@ -1,0 +1,170 @@
+#include "link/modSpsLine.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using namespace tormelle;
+
+namespace {
+
+QStringList takeAll(SpsInputBuffer& buffer)
+{
+    QStringList out;
+    while (buffer.hasCommand())
+        out << buffer.takeCommand();
+    return out;
+}
+
+}  // namespace
+
+TEST(SpsInput, TwoCommandsInOneSegmentAreTwoCommands)
+{
+    SpsInputBuffer buffer;
+    EXPECT_EQ(buffer.append("SNA 12\r\nGNA\r\n"), 0);
+    EXPECT_EQ(takeAll(buffer), (QStringList{"SNA 12", "GNA"}));
+}
+
+TEST(SpsInput, OneCommandInTwoSegmentsIsOneCommand)
+{
+    SpsInputBuffer buffer;
+    buffer.append("G");
+    EXPECT_FALSE(buffer.hasCommand());
+    EXPECT_EQ(buffer.partialBytes(), 1);
+    buffer.append("N 3\r\n");
+    EXPECT_EQ(takeAll(buffer), (QStringList{"GN 3"}));
+    EXPECT_EQ(buffer.partialBytes(), 0);
+}
+
+struct LineEndCase {
+    const char* lineEnd;
+    const char* input;
+    QStringList commands;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os)
+{
+    *os << QByteArray(c.input).toPercentEncoding().constData();
+}
+
+class SpsInputLineEnds : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(SpsInputLineEnds, SplitAtTheConfiguredEndAndAtCrOrLf)
+{
+    const LineEndCase& c = GetParam();
+    SpsInputBuffer buffer;
+    buffer.setLineEnd(QByteArray(c.lineEnd));
+    buffer.append(QByteArray(c.input));
+    EXPECT_EQ(takeAll(buffer), c.commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpsInputLineEnds,
+    ::testing::Values(LineEndCase{"\r\n", "GM\r\n", {"GM"}},
+                      LineEndCase{"\r\n", "GM\r", {"GM"}},
+                      LineEndCase{"\r\n", "GM\nGU\n", {"GM", "GU"}},
+                      LineEndCase{"\r\n", "\r\n\r\nGM\r\n\n", {"GM"}},
+                      LineEndCase{"\r", "A\rB\nC", {"A", "B"}},
+                      LineEndCase{";", "SNA 1;GNA;", {"SNA 1", "GNA"}},
+                      LineEndCase{";", "SNA 1\r\nGNA;", {"SNA 1", "GNA"}},
+                      LineEndCase{"\x03\x04", "GM\x03\x04GU\x03", {"GM"}},
+                      LineEndCase{"\x03\x04", "GM\x03X\x03\x04", {"GM\x03X"}},
+                      LineEndCase{"", "GM\r\nGU", {"GM"}}),
+    [](const ::testing::TestParamInfo<LineEndCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(SpsInput, LineEndSequenceSplitAcrossSegmentsIsFound)
+{
+    SpsInputBuffer buffer;
+    buffer.setLineEnd("#!");
+    buffer.append("GNA#");
+    EXPECT_FALSE(buffer.hasCommand());
+    buffer.append("!GM");
+    EXPECT_EQ(takeAll(buffer), (QStringList{"GNA"}));
+}
+
+TEST(SpsInput, CommandsAreWindows1252Text)
+{
+    SpsInputBuffer buffer;
+    buffer.append("SRA Gr\xFC\xDF\r\n");
+    EXPECT_EQ(buffer.peekCommand(), QString::fromUtf8("SRA Grüß"));
+    EXPECT_EQ(buffer.takeCommand(), QString::fromUtf8("SRA Grüß"));
+    EXPECT_EQ(buffer.takeCommand(), QString());
+}
+
+TEST(SpsInput, OverlongLineIsDroppedWholeAndTheNextLineIsKept)
+{
+    SpsInputBuffer buffer;
+    const QByteArray longLine(SpsInputBuffer::kMaxLineBytes * 3, 'X');
+    EXPECT_EQ(buffer.append(longLine), 0);
+    EXPECT_LE(buffer.partialBytes(), SpsInputBuffer::kMaxLineBytes + 2);
+    EXPECT_EQ(buffer.append("X\r\nGM\r\n"), 1);
+    EXPECT_EQ(takeAll(buffer), (QStringList{"GM"}));
+}
+
+TEST(SpsInput, LineOfExactlyTheLongestLengthIsKept)
+{
+    SpsInputBuffer buffer;
+    const QByteArray line(SpsInputBuffer::kMaxLineBytes, 'Y');
+    EXPECT_EQ(buffer.append(line + "\r\n"), 0);
+    ASSERT_TRUE(buffer.hasCommand());
+    EXPECT_EQ(buffer.takeCommand().size(), SpsInputBuffer::kMaxLineBytes);
+}
+
+TEST(SpsInput, CommandsBeyondTheBoundAreDroppedAndCounted)
+{
+    SpsInputBuffer buffer;
+    QByteArray many;
+    for (qsizetype i = 0; i < SpsInputBuffer::kMaxCommands + 5; ++i)
+        many += "GM\r";
+    EXPECT_EQ(buffer.append(many), 5);
+    EXPECT_EQ(buffer.commandCount(), SpsInputBuffer::kMaxCommands);
+    buffer.clear();
+    EXPECT_FALSE(buffer.hasCommand());
+}
+
+TEST(SpsOutput, OldestLineGoesWhenFullAndTheLossIsCounted)
+{
+    SpsOutputQueue queue;
+    for (qsizetype i = 0; i < SpsOutputQueue::kMaxLines; ++i)
+        EXPECT_EQ(queue.push(QString::number(i)), 0);
+    EXPECT_EQ(queue.push(QStringLiteral("new")), 1);
+    EXPECT_EQ(queue.size(), SpsOutputQueue::kMaxLines);
+    EXPECT_EQ(queue.take(), QStringLiteral("1"));
+    EXPECT_EQ(queue.front(), QStringLiteral("2"));
+}
+
+TEST(SpsOutput, EmptyQueueGivesEmptyText)
+{
+    SpsOutputQueue queue;
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_EQ(queue.take(), QString());
+    queue.push(QString());
+    EXPECT_EQ(queue.size(), 1);
+    EXPECT_EQ(queue.take(), QString());
+    EXPECT_TRUE(queue.isEmpty());
+}
+
+TEST(SpsNames, ValidNameAllowsBlankDashUnderscoreFiguresAndLetters)
+{
+    EXPECT_TRUE(fkt_SpsIsValidName(QString()));
+    EXPECT_TRUE(fkt_SpsIsValidName(QStringLiteral("AB_C-1 z9")));
+    for (const char* bad : {"AB+C", "a.b", "x/y", "\xE4", "a\tb", "\"q\""})
+        EXPECT_FALSE(fkt_SpsIsValidName(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(SpsNames, OnlyPlainFileNamesAreAccepted)
+{
+    for (const char* good : {"Devices4720.inf", "line 3.par", "a-b_c.inf", ".hidden"})
+        EXPECT_TRUE(fkt_SpsIsPlainFileName(QString::fromLatin1(good))) << good;
+    for (const char* bad : {"", " ", ".", "..", "..\\x.inf", "../x.inf", "/etc/passwd", "C:x.inf", "sub/x.inf",
+                            "x\\y.inf", "\"x.inf\"", "x?.inf", "x*.inf", "a|b", "a<b", "a\x01" "b"})
+        EXPECT_FALSE(fkt_SpsIsPlainFileName(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(SpsNames, FileInFolderJoinsPlainNamesOnly)
+{
+    EXPECT_EQ(fkt_SpsFileInFolder(QStringLiteral("/s/"), QStringLiteral("d.inf")), QStringLiteral("/s/d.inf"));
+    EXPECT_EQ(fkt_SpsFileInFolder(QStringLiteral("/s"), QStringLiteral("d.inf")), QStringLiteral("/s/d.inf"));
+    EXPECT_EQ(fkt_SpsFileInFolder(QStringLiteral("/s/"), QStringLiteral("..\\x.inf")), QString());
+    EXPECT_EQ(fkt_SpsFileInFolder(QString(), QStringLiteral("d.inf")), QString());
+}
