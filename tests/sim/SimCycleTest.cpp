@@ -129,6 +129,19 @@ TEST(SimCycle, ProgramSelectionAndNames)
     EXPECT_EQ(s.execute("PRNR! 99").kind, Exchange::Refused);
 }
 
+TEST(SimCycle, OldFirmwareNamesTheReferenceModesInFull)
+{
+    StationConfig config;
+    config.version = QStringLiteral("200205");
+    InstrumentStation old(config);
+    EXPECT_EQ(ask(old, "BZUG?"), "ABSOLUT");
+    EXPECT_EQ(old.execute("BZUG! END").kind, Exchange::Refused);
+    EXPECT_EQ(old.execute("BZUG! BLOCK").kind, Exchange::Accepted);
+    InstrumentStation current(StationConfig{});
+    EXPECT_EQ(ask(current, "BZUG?"), "ABS");
+    EXPECT_EQ(current.execute("BZUG! BLOCK").kind, Exchange::Refused);
+}
+
 TEST(SimCycle, ErrorStateAndItsOverride)
 {
     InstrumentStation s(StationConfig{});

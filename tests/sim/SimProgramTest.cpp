@@ -59,7 +59,7 @@ TEST(InstrumentSimProgram, SerialPrintsThePseudoTerminal)
     RawPtyClient client;
     ASSERT_TRUE(client.open(lines[0].mid(8)));
     bool ack = false;
-    EXPECT_EQ(client.query(1, "INFO?", true, &ack), QByteArray("201203,20000001,01.01.2024"));
+    EXPECT_EQ(client.query(1, "INFO?", false, &ack), QByteArray("201203,20000001,01.01.2024"));
     process.kill();
     process.waitForFinished();
 }

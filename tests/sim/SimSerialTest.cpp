@@ -29,8 +29,10 @@ struct Bus {
     InstrumentStation* station = nullptr;
     RawPtyClient client;
 
-    explicit Bus(StationConfig config = {}, int baud = 9600, int dataBits = 8, char parity = 'N', int stopBits = 1)
+    explicit Bus(StationConfig config = {}, int baud = 9600, int dataBits = 8, char parity = 'N', int stopBits = 1,
+                 bool checked = true)
     {
+        config.blockCheck = checked;
         QString error;
         EXPECT_TRUE(sim.openSerialBus(&error)) << qPrintable(error);
         station = sim.addSerialStation(config);
@@ -163,9 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, SimSerialLine,
 
 TEST(SimSerial, StationWithoutBlockCheckSendsNone)
 {
-    StationConfig config;
-    config.blockCheck = false;
-    Bus bus(config);
+    Bus bus(StationConfig{}, 9600, 8, 'N', 1, false);
     bool ack = false;
     QList<QByteArray> blocks;
     bus.client.query(1, "INFO?", false, &ack, &blocks);
@@ -255,9 +255,11 @@ TEST(SimSerial, TwoStationsOnOneBusAnswerTheirOwnAddress)
     InstrumentSimulator sim;
     ASSERT_TRUE(sim.openSerialBus());
     StationConfig a;
+    a.blockCheck = true;
     a.busAddress = 1;
     a.serialNumber = QStringLiteral("11111111");
     StationConfig b;
+    b.blockCheck = true;
     b.busAddress = 2;
     b.serialNumber = QStringLiteral("22222222");
     sim.addSerialStation(a);

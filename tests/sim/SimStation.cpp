@@ -115,6 +115,9 @@ InstrumentStation::InstrumentStation(const StationConfig& config, QObject* paren
     };
     for (const auto& [key, value] : defaults)
         m_parameters.insert(key, value);
+    // Firmware before June 2002 names the reference modes in full.
+    if (firmwareNumber() < 200206)
+        m_parameters.insert("BZUG", "ABSOLUT");
     for (int p = 0; p < 16; ++p)
         m_parameters.insert("PNAM " + QByteArray::number(p), "PROGRAM " + QByteArray::number(p));
     m_cycleTimer.setTimerType(Qt::CoarseTimer);
@@ -475,6 +478,14 @@ Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& ar
         c.subnetMask = mask;
         c.gateway = gateway;
         c.udpPort = static_cast<quint16>(port);
+        return accepted();
+    }
+    if (head == "BZUG!") {
+        const QList<QByteArray> words = firmwareNumber() < 200206 ? QList<QByteArray>{"ABSOLUT", "TRIGGER", "BLOCK"}
+                                                                  : QList<QByteArray>{"ABS", "TRI", "END"};
+        if (!words.contains(args.toUpper()))
+            return refused();
+        setParameter("BZUG", args.toUpper());
         return accepted();
     }
     if (head == "HOST!") {

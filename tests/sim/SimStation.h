@@ -32,7 +32,7 @@ struct StationConfig {
     int baudRate = 9600;                 ///< rate the station listens at; 0: any
     int dataFormat = 0;                  ///< 0 8N1, 1 8E1, 2 8O1, 3 8N2, 4 7E1, 5 7O1, 6 7N2; -1: any.
                                          ///< On a pseudo-terminal only its stop bits can be told apart.
-    bool blockCheck = true;              ///< block check after ETX expected and sent
+    bool blockCheck = false;             ///< block check after ETX expected and sent (the program's default is off)
     int serialBlockSize = 128;           ///< characters per block of an ordinary answer
     int longBlockItems = 64;             ///< values per LF-ended block of a long answer
     // UDP

@@ -52,10 +52,15 @@ int main(int argc, char** argv)
     const QCommandLineOption scrambleConstant(QStringLiteral("scramble-constant"),
                                               QStringLiteral("Scrambler constant of the stations named on the command line."),
                                               QStringLiteral("n"), QString::number(kDefaultScrambleConstant));
+    const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("Rate the serial stations named on the command line listen at (default 9600)."),
+                                  QStringLiteral("rate"), QStringLiteral("9600"));
+    const QCommandLineOption blockcheck(QStringLiteral("blockcheck"),
+                                        QStringLiteral("Block check of the serial stations named on the command line, 0 or 1 (default 0)."),
+                                        QStringLiteral("0|1"), QStringLiteral("0"));
     const QCommandLineOption trace(QStringLiteral("trace"), QStringLiteral("Print every frame received and sent."));
     const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Stop after this many seconds (default: run until stopped)."),
                                       QStringLiteral("s"), QStringLiteral("0"));
-    parser.addOptions({serial, busAddresses, udp, port, broadcast, noBroadcast, stations, period, points, scrambleConstant,
+    parser.addOptions({serial, busAddresses, udp, port, broadcast, noBroadcast, stations, period, points, scrambleConstant, baud, blockcheck,
                        trace, duration});
     parser.process(app);
 
@@ -72,6 +77,11 @@ int main(int argc, char** argv)
     const int constant = parser.value(scrambleConstant).toInt(&ok);
     if (!ok || constant < 0 || constant > 255)
         return fail(QStringLiteral("--scramble-constant must be 0 to 255"));
+    const int baudRate = parser.value(baud).toInt(&ok);
+    if (!ok || baudRate < 0)
+        return fail(QStringLiteral("bad --baud"));
+    if (parser.value(blockcheck) != QLatin1String("0") && parser.value(blockcheck) != QLatin1String("1"))
+        return fail(QStringLiteral("--blockcheck must be 0 or 1"));
     const int seconds = parser.value(duration).toInt(&ok);
     if (!ok || seconds < 0)
         return fail(QStringLiteral("bad --duration"));
@@ -122,6 +132,8 @@ int main(int argc, char** argv)
         c.cyclePeriodMs = periodMs;
         c.curvePoints = pointCount;
         c.scrambleConstant = constant;
+        c.baudRate = baudRate;
+        c.blockCheck = parser.value(blockcheck) == QLatin1String("1");
     }
     if (entries.isEmpty())
         return fail(QStringLiteral("no stations: give --serial, --udp or --stations (see --help)"));
