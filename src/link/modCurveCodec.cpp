@@ -1,0 +1,661 @@
+#include "link/modCurveCodec.h"
+
+#include "link/modCurveDisplay.h"
+#include "toolbox/modErrorTrap.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tormelle {
+
+namespace {
+
+constexpr int16_t kTrue = -1;
+constexpr int16_t kFalse = 0;
+constexpr int32_t kMaxIndex = std::numeric_limits<int16_t>::max();
+constexpr int64_t kInt16Min = std::numeric_limits<int16_t>::min();
+constexpr int64_t kInt16Max = std::numeric_limits<int16_t>::max();
+constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
+constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+
+TrapOptions silentTrap()
+{
+    TrapOptions options;
+    options.report = false;
+    options.fillErrorInfo = false;
+    return options;
+}
+
+// ---- Hexadecimal fields -------------------------------------------------------------------------------
+
+struct HexDigitTable {
+    int8_t value[128];
+    constexpr HexDigitTable() : value()
+    {
+        for (int c = 0; c < 128; ++c)
+            value[c] = -1;
+        for (int c = '0'; c <= '9'; ++c)
+            value[c] = static_cast<int8_t>(c - '0');
+        for (int c = 'A'; c <= 'F'; ++c)
+            value[c] = static_cast<int8_t>(c - 'A' + 10);
+        for (int c = 'a'; c <= 'f'; ++c)
+            value[c] = static_cast<int8_t>(c - 'a' + 10);
+    }
+};
+
+inline int hexValue(char16_t c)
+{
+    static const HexDigitTable table;
+    return c < 128 ? table.value[c] : -1;
+}
+
+/// How the fields of a text are read.
+struct FieldRule {
+    bool minus = false;  ///< every "-" of a difference is dropped and the number negated
+    bool wide = false;   ///< a field of more than four figures is a 32-bit number (32-bit data)
+    bool strict = false; ///< the run time's hexadecimal conversion: the whole field must be a number
+};
+
+/// The reading rule: figures up to the first other character, none reads 0; up to FFFF a 16-bit
+/// two's-complement number, above a 32-bit one; more than 32 bits of value is an overflow.
+int64_t readHexField(const char16_t* begin, const char16_t* end, bool minus, bool wide)
+{
+    uint64_t value = 0;
+    int figures = 0;
+    bool negate = false;
+    const char16_t* p = begin;
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (minus && c == u'-') {
+            negate = true;
+            continue;
+        }
+        const int h = hexValue(c);
+        if (h < 0)
+            break;
+        value = value * 16 + static_cast<uint64_t>(h);
+        if (value > 0xFFFFFFFFull)
+            RaiseRuntimeError(kErrOverflow);
+        ++figures;
+    }
+    if (minus && !negate) {
+        for (; p < end; ++p) {
+            if (*p == u'-') {
+                negate = true;
+                break;
+            }
+        }
+    }
+    const int64_t number = (value <= 0xFFFF && !(wide && figures > 4))
+        ? static_cast<int64_t>(static_cast<int16_t>(static_cast<uint16_t>(value)))
+        : static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(value)));
+    return negate ? -number : number;
+}
+
+/// The run time's conversion of "&H" and the field: an empty or malformed field is a type mismatch.
+int64_t readStrictField(const char16_t* begin, const char16_t* end)
+{
+    const QString field = QStringLiteral("&H")
+        + QString::fromUtf16(begin, static_cast<qsizetype>(end - begin));
+    return CLng(field);
+}
+
+inline int64_t readField(const char16_t* begin, const char16_t* end, const FieldRule& rule, bool difference)
+{
+    if (rule.strict)
+        return readStrictField(begin, end);
+    return readHexField(begin, end, difference && rule.minus, rule.wide);
+}
+
+/// Walks the items of a CompressedHexCurve and hands every difference (each repetition of a run item
+/// once) to the sink: sink.acceptsItem() is asked before each item, sink.difference(d) takes one.
+template <typename Sink>
+void walkDifferences(QStringView text, const FieldRule& rule, Sink& sink)
+{
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    for (;;) {
+        if (!sink.acceptsItem())
+            return;
+        const char16_t* itemEnd = p;
+        while (itemEnd < end && *itemEnd != u',')
+            ++itemEnd;
+        if (p < itemEnd && *p == u'M') {
+            const char16_t* star = p + 1;
+            while (star < itemEnd && *star != u'*')
+                ++star;
+            if (star == itemEnd)
+                RaiseRuntimeError(kErrInvalidCall);  // a run item needs its "*"
+            const int64_t run = readField(p + 1, star, rule, false);
+            const int64_t d = readField(star + 1, itemEnd, rule, true);
+            // A run ends at the latest when the target is full or the index overflows.
+            for (int64_t r = 0; r < run; ++r)
+                sink.difference(d);
+        } else {
+            sink.difference(readField(p, itemEnd, rule, true));
+        }
+        if (itemEnd == end)
+            return;
+        p = itemEnd + 1;
+    }
+}
+
+/// Sums the differences into the running value and stores each value at index k from 1 on.
+template <typename Store>
+struct RunningSink {
+    Store& store;
+    int64_t minimum;       ///< smallest running value of the stream's width
+    int64_t maximum;       ///< largest running value
+    int64_t value = 0;     ///< the running value
+    int32_t itemLimit = 0; ///< > 0: a new item only while k <= itemLimit
+    int32_t k = 1;         ///< next index
+
+    bool acceptsItem() const { return itemLimit <= 0 || k <= itemLimit; }
+    void difference(int64_t d)
+    {
+        value += d;
+        if (value < minimum || value > maximum)
+            RaiseRuntimeError(kErrOverflow);
+        store(k, value);
+        if (k == kMaxIndex)
+            RaiseRuntimeError(kErrOverflow);
+        ++k;
+    }
+};
+
+template <typename Store>
+int32_t decodeRunning(QStringView text, const FieldRule& rule, int64_t minimum, int64_t maximum, int64_t start,
+                      int32_t itemLimit, Store&& store)
+{
+    RunningSink<Store> sink{store, minimum, maximum, start, itemLimit};
+    walkDifferences(text, rule, sink);
+    return sink.k - 1;
+}
+
+/// Where a reader writes: a plain array's elements or one row of a curve table.
+template <typename T>
+struct Cells {
+    T* base = nullptr;
+    int32_t upper = 0;
+
+    T& at(int32_t k) const
+    {
+        if (k < 1 || k > upper)
+            RaiseRuntimeError(kErrSubscript);
+        return base[k - 1];
+    }
+};
+
+template <typename T>
+Cells<T> freshPlain(PointArray<T>& target, int32_t n)
+{
+    target.redim(n);
+    return {target.values().data(), n};
+}
+
+template <typename T>
+Cells<T> tableRow(CurveTable<T>& target, int16_t curve)
+{
+    return {target.row(curve), target.pointUbound()};
+}
+
+float toSingle(double value)
+{
+    if (!std::isfinite(value))
+        RaiseRuntimeError(kErrOverflow);
+    return CSng(value);
+}
+
+// ---- Readers --------------------------------------------------------------------------------------------
+
+const FieldRule kSignedFields{true, false, false};
+const FieldRule kPlainFields{false, false, false};
+const FieldRule kWideFields{false, true, false};
+const FieldRule kStrictFields{false, true, true};
+
+int32_t decodeSingles(QStringView text, Cells<float> cells, float factor, float offset, bool displayRounding,
+                      bool fourDecimals)
+{
+    const double dOffset = offset;
+    const double dFactor = factor;
+    return decodeRunning(text, kSignedFields, kInt16Min, kInt16Max, 0, 0, [&](int32_t k, int64_t v) {
+        float& slot = cells.at(k);
+        const float value = toSingle((static_cast<double>(static_cast<float>(v)) - dOffset) * dFactor);
+        slot = displayRounding ? DisplayRoundedReading(value, fourDecimals) : value;
+    });
+}
+
+int32_t decodeDoubles(QStringView text, Cells<double> cells, int16_t n, float factor, float offset)
+{
+    const double dOffset = offset;
+    const double dFactor = factor;
+    return decodeRunning(text, kWideFields, kInt32Min, kInt32Max, 0, n, [&](int32_t k, int64_t v) {
+        double& slot = cells.at(k);
+        const double value = (static_cast<double>(v) - dOffset) * dFactor;
+        if (!std::isfinite(value))
+            RaiseRuntimeError(kErrOverflow);
+        slot = value;
+    });
+}
+
+int32_t decodeIntegers(QStringView text, Cells<int16_t> cells, int16_t offset)
+{
+    // The offset comes off the running value once, so every value is its decoded value minus the offset.
+    return decodeRunning(text, kSignedFields, kInt32Min, kInt32Max, -static_cast<int64_t>(offset), 0,
+                         [&](int32_t k, int64_t v) {
+                             int16_t& slot = cells.at(k);
+                             if (v < kInt16Min || v > kInt16Max)
+                                 RaiseRuntimeError(kErrOverflow);
+                             slot = static_cast<int16_t>(v);
+                         });
+}
+
+}  // namespace
+
+int16_t fkt_FormatConvComprHexBufIntoKSngArray(const QString& text, int16_t n, float factor, float offset,
+                                               PointArray<float>& target, bool displayRounding, bool fourDecimals)
+{
+    return TrapErrors("fkt_FormatConvComprHexBufIntoKSngArray", int16_t(-1), [&] {
+        const int32_t count = decodeSingles(text, freshPlain(target, n), factor, offset, displayRounding, fourDecimals);
+        target.redimPreserve(count);  // shrunk only on success
+        return static_cast<int16_t>(count);
+    }, silentTrap());
+}
+
+int16_t fkt_FormatConvComprHexBufIntoKSngArray(const QString& text, int16_t n, float factor, float offset,
+                                               CurveTable<float>& target, bool displayRounding, int16_t curve,
+                                               bool fourDecimals)
+{
+    (void)n;  // a curve row keeps its own size
+    return TrapErrors("fkt_FormatConvComprHexBufIntoKSngArray", int16_t(-1), [&] {
+        return static_cast<int16_t>(
+            decodeSingles(text, tableRow(target, curve), factor, offset, displayRounding, fourDecimals));
+    }, silentTrap());
+}
+
+int16_t fkt_FormatConvComprHexBufIntoKMDblArray(const QString& text, int16_t n, float factor, float offset,
+                                                PointArray<double>& target)
+{
+    return TrapErrors("fkt_FormatConvComprHexBufIntoKMDblArray", kFalse, [&] {
+        decodeDoubles(text, freshPlain(target, n), n, factor, offset);
+        return kTrue;
+    });
+}
+
+int16_t fkt_FormatConvComprHexBufIntoKMDblArray(const QString& text, int16_t n, float factor, float offset,
+                                                CurveTable<double>& target, int16_t curve)
+{
+    return TrapErrors("fkt_FormatConvComprHexBufIntoKMDblArray", kFalse, [&] {
+        decodeDoubles(text, tableRow(target, curve), n, factor, offset);
+        return kTrue;
+    });
+}
+
+int16_t fkt_FormatConvComprHexBufIntoIntArray(const QString& text, int16_t n, int16_t offset,
+                                              PointArray<int16_t>& target)
+{
+    return TrapErrors("fkt_FormatConvComprHexBufIntoIntArray", int16_t(-1), [&] {
+        const int32_t count = decodeIntegers(text, freshPlain(target, n), offset);
+        target.redimPreserve(count);  // shrunk only on success
+        return static_cast<int16_t>(count);
+    }, silentTrap());
+}
+
+int16_t fkt_FormatConvComprHexBufIntoIntArray(const QString& text, int16_t n, int16_t offset,
+                                              CurveTable<int16_t>& target, int16_t curve)
+{
+    (void)n;  // a curve row keeps its own size
+    return TrapErrors("fkt_FormatConvComprHexBufIntoIntArray", int16_t(-1), [&] {
+        return static_cast<int16_t>(decodeIntegers(text, tableRow(target, curve), offset));
+    }, silentTrap());
+}
+
+int16_t fkt_FormatConvComprHexBufIntoLngArray(const QString& text, int16_t n, float offset,
+                                              PointArray<int32_t>& target)
+{
+    return TrapErrors("fkt_FormatConvComprHexBufIntoLngArray", int16_t(-1), [&] {
+        const Cells<int32_t> cells = freshPlain(target, n);
+        const double dOffset = offset;
+        const int32_t count =
+            decodeRunning(text, kStrictFields, kInt32Min, kInt32Max, 0, n, [&](int32_t k, int64_t v) {
+                int32_t& slot = cells.at(k);
+                slot = CLng(static_cast<double>(v) - dOffset);
+            });
+        if (count + 1 > kMaxIndex)
+            RaiseRuntimeError(kErrOverflow);
+        return static_cast<int16_t>(count + 1);
+    });
+}
+
+namespace {
+
+// ---- Hexadecimal output ---------------------------------------------------------------------------------
+
+void appendHex(std::string& out, uint32_t value, int minFigures)
+{
+    static const char kFigures[] = "0123456789ABCDEF";
+    char buffer[8];
+    int length = 0;
+    do {
+        buffer[length++] = kFigures[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    while (length < minFigures)
+        buffer[length++] = '0';
+    while (length > 0)
+        out.push_back(buffer[--length]);
+}
+
+/// A difference of a 16-bit stream: negative ones as their two's complement in four figures.
+inline void appendHex16(std::string& out, int64_t d)
+{
+    appendHex(out, d < 0 ? static_cast<uint32_t>(static_cast<uint16_t>(d)) : static_cast<uint32_t>(d), 1);
+}
+
+/// A difference of a 32-bit stream: negative ones in eight figures, and so are 8000..FFFF, which four
+/// figures would make negative.
+inline void appendHex32(std::string& out, int64_t d)
+{
+    if (d < 0)
+        appendHex(out, static_cast<uint32_t>(static_cast<int32_t>(d)), 8);
+    else
+        appendHex(out, static_cast<uint32_t>(d), d >= 0x8000 && d <= 0xFFFF ? 8 : 1);
+}
+
+inline void appendDifference(std::string& out, int64_t d, bool wide)
+{
+    if (wide)
+        appendHex32(out, d);
+    else
+        appendHex16(out, d);
+}
+
+/// The run pass: three or more equal differences in a row (never the first item) become one run item.
+QString runPass(const std::vector<int32_t>& d, bool wide)
+{
+    const size_t n = d.size();
+    std::string out;
+    out.reserve(n * 3);
+    size_t i = 0;
+    while (i < n) {
+        size_t r = 0;
+        if (i >= 1 && i + 2 < n) {
+            while (d[i + r] == d[i + r + 1]) {
+                ++r;
+                if (i + r == n - 1)
+                    break;
+            }
+        }
+        if (!out.empty())
+            out.push_back(',');
+        if (r == 0) {
+            appendDifference(out, d[i], wide);
+            i += 1;
+        } else if (r == 1) {
+            appendDifference(out, d[i], wide);
+            out.push_back(',');
+            appendDifference(out, d[i], wide);
+            i += 2;
+        } else {
+            out.push_back('M');
+            appendHex(out, static_cast<uint32_t>(r + 1), 1);
+            out.push_back('*');
+            appendDifference(out, d[i], wide);
+            i += r + 1;
+        }
+    }
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+/// Every difference as one item, without run items.
+QString diffList(const std::vector<int32_t>& d, bool wide)
+{
+    std::string out;
+    out.reserve(d.size() * 3);
+    for (size_t i = 0; i < d.size(); ++i) {
+        if (i > 0)
+            out.push_back(',');
+        appendDifference(out, d[i], wide);
+    }
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+// ---- Differences ----------------------------------------------------------------------------------------
+
+/// Reads elements 1..n of a source through a getter and forms the differences of the integers that
+/// `integerOf` makes of them; each integer and each difference must fit the stream's width.
+template <typename Get, typename IntegerOf>
+std::vector<int32_t> differencesOf(int16_t n, bool wide, Get&& get, IntegerOf&& integerOf)
+{
+    if (n < 1)
+        RaiseRuntimeError(kErrSubscript);  // the work array needs one element at least
+    const int64_t minimum = wide ? kInt32Min : kInt16Min;
+    const int64_t maximum = wide ? kInt32Max : kInt16Max;
+    std::vector<int32_t> d(static_cast<size_t>(n));
+    int64_t previous = 0;
+    for (int32_t j = 1; j <= n; ++j) {
+        const int64_t value = integerOf(get(j));
+        if (value < minimum || value > maximum)
+            RaiseRuntimeError(kErrOverflow);
+        const int64_t difference = value - previous;
+        if (difference < minimum || difference > maximum)
+            RaiseRuntimeError(kErrOverflow);
+        d[static_cast<size_t>(j - 1)] = static_cast<int32_t>(difference);
+        previous = value;
+    }
+    return d;
+}
+
+/// R(x / factor + offset) of a single or double, into 16 or 32 bits.
+auto roundedScaled(float factor, float offset, bool wide)
+{
+    if (factor == 0.0F)
+        RaiseRuntimeError(kErrDivisionByZero);
+    const double dFactor = factor;
+    const double dOffset = offset;
+    return [=](double x) -> int64_t {
+        const double y = x / dFactor + dOffset;
+        return wide ? static_cast<int64_t>(CLng(y)) : static_cast<int64_t>(CInt(y));
+    };
+}
+
+template <typename T>
+auto plainGetter(const PointArray<T>& source)
+{
+    return [&source](int32_t j) { return source(j); };
+}
+
+template <typename T>
+auto rowGetter(const CurveTable<T>& source, int16_t curve)
+{
+    return [&source, curve](int32_t j) { return source(curve, j); };
+}
+
+constexpr auto kAsIs = [](auto x) { return static_cast<int64_t>(x); };
+
+template <typename Get>
+int16_t writeSinglesCompressed(QString& output, float factor, int16_t n, float offset, Get&& get)
+{
+    return TrapErrors("fkt_FormatConvKSngArrayIntoComprHexBuf", int16_t(-1), [&] {
+        output = runPass(differencesOf(n, false, get, roundedScaled(factor, offset, false)), false);
+        return n;
+    }, silentTrap());
+}
+
+template <typename Get>
+int16_t writeDoublesCompressed(QString& output, float factor, int16_t n, float offset, Get&& get)
+{
+    return TrapErrors("fkt_FormatConvKDblArrayIntoComprHexBuf", kFalse, [&] {
+        output = runPass(differencesOf(n, true, get, roundedScaled(factor, offset, true)), true);
+        return kTrue;
+    });
+}
+
+template <typename Get>
+int16_t writeIntegersCompressed(int16_t offset, QString& output, int16_t n, Get&& get)
+{
+    return TrapErrors("fkt_FormatConvIntArrayIntoComprHexBuf", kFalse, [&] {
+        const int64_t shift = offset;
+        output = runPass(differencesOf(n, false, get, [shift](int16_t x) { return x + shift; }), false);
+        return kTrue;
+    });
+}
+
+}  // namespace
+
+int16_t fkt_FormatConvKSngArrayIntoComprHexBuf(const PointArray<float>& source, QString& output, float factor,
+                                               int16_t n, float offset)
+{
+    return writeSinglesCompressed(output, factor, n, offset, plainGetter(source));
+}
+
+int16_t fkt_FormatConvKSngArrayIntoComprHexBuf(const CurveTable<float>& source, QString& output, float factor,
+                                               int16_t n, float offset, int16_t curve)
+{
+    return writeSinglesCompressed(output, factor, n, offset, rowGetter(source, curve));
+}
+
+int16_t fkt_FormatConvKDblArrayIntoComprHexBuf(const PointArray<double>& source, QString& output, float factor,
+                                               int16_t n, float offset)
+{
+    return writeDoublesCompressed(output, factor, n, offset, plainGetter(source));
+}
+
+int16_t fkt_FormatConvKDblArrayIntoComprHexBuf(const CurveTable<double>& source, QString& output, float factor,
+                                               int16_t n, float offset, int16_t curve)
+{
+    return writeDoublesCompressed(output, factor, n, offset, rowGetter(source, curve));
+}
+
+int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const PointArray<int16_t>& source, int16_t offset, QString& output,
+                                              int16_t n)
+{
+    return writeIntegersCompressed(offset, output, n, plainGetter(source));
+}
+
+int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source, int16_t offset, QString& output,
+                                              int16_t n, int16_t curve)
+{
+    return writeIntegersCompressed(offset, output, n, rowGetter(source, curve));
+}
+
+int16_t fkt_FormatConvLngArrayIntoComprHexBuf(const PointArray<int32_t>& source, QString& output, int16_t n)
+{
+    return TrapErrors("fkt_FormatConvLngArrayIntoComprHexBuf", kFalse, [&] {
+        output = runPass(differencesOf(n, true, plainGetter(source), kAsIs), true);
+        return kTrue;
+    });
+}
+
+QString fkt_FormatConvIntDiffArrayIntoComprHexBuf(const PointArray<int16_t>& differences, int16_t n)
+{
+    return TrapErrors("fkt_FormatConvIntDiffArrayIntoComprHexBuf", QString(), [&] {
+        if (n < 1)
+            RaiseRuntimeError(kErrSubscript);
+        std::vector<int32_t> d(static_cast<size_t>(n));
+        for (int32_t j = 1; j <= n; ++j)
+            d[static_cast<size_t>(j - 1)] = differences(j);
+        return runPass(d, false);
+    });
+}
+
+QString fkt_FormatConvlngDiffArrayIntoComprHexBuf(const PointArray<int32_t>& differences, int16_t n)
+{
+    return TrapErrors("fkt_FormatConvlngDiffArrayIntoComprHexBuf", QString(), [&] {
+        if (n < 1)
+            RaiseRuntimeError(kErrSubscript);
+        std::vector<int32_t> d(static_cast<size_t>(n));
+        for (int32_t j = 1; j <= n; ++j)
+            d[static_cast<size_t>(j - 1)] = differences(j);
+        return runPass(d, true);
+    });
+}
+
+QString fkt_FormatConvKSngArrayIntoHexDiffList(const PointArray<float>& source, float factor, int16_t n)
+{
+    return TrapErrors("fkt_FormatConvKSngArrayIntoHexDiffList", QString(), [&] {
+        return diffList(differencesOf(n, false, plainGetter(source), roundedScaled(factor, 0.0F, false)), false);
+    }, silentTrap());
+}
+
+QString fkt_FormatConvIntArrayIntoHexDiffList(const PointArray<int16_t>& source, int16_t n)
+{
+    return TrapErrors("fkt_FormatConvIntArrayIntoHexDiffList", QString(), [&] {
+        return diffList(differencesOf(n, false, plainGetter(source), kAsIs), false);
+    }, silentTrap());
+}
+
+QString fkt_FormatConvKDblArrayIntoHexDiffList(const PointArray<double>& source, float factor, int16_t n)
+{
+    return TrapErrors("fkt_FormatConvKDblArrayIntoHexDiffList", QString(), [&] {
+        return diffList(differencesOf(n, true, plainGetter(source), roundedScaled(factor, 0.0F, true)), true);
+    }, silentTrap());
+}
+
+QString fkt_FormatConvLngArrayIntoHexDiffList(const PointArray<int32_t>& source, int16_t n)
+{
+    return TrapErrors("fkt_FormatConvLngArrayIntoHexDiffList", QString(), [&] {
+        return diffList(differencesOf(n, true, plainGetter(source), kAsIs), true);
+    }, silentTrap());
+}
+
+// ---- HexDiffList and HexValueList readers ---------------------------------------------------------------
+
+namespace {
+
+/// Collects the 16-bit differences of a CompressedHexCurve as HexDiffList items.
+struct HexListSink {
+    std::string out;
+    int32_t count = 0;
+
+    bool acceptsItem() const { return true; }
+    void difference(int64_t d)
+    {
+        if (d < kInt16Min || d > kInt16Max)
+            RaiseRuntimeError(kErrOverflow);
+        if (count == kMaxIndex)
+            RaiseRuntimeError(kErrOverflow);  // no text form holds more than 32767 values
+        if (count > 0)
+            out.push_back(',');
+        appendHex16(out, d);
+        ++count;
+    }
+};
+
+}  // namespace
+
+QString fkt_FormatConvComprHexBufIntoHexList(const QString& text)
+{
+    return TrapErrors("fkt_FormatConvComprHexBufIntoHexList", QString(), [&] {
+        HexListSink sink;
+        walkDifferences(text, kPlainFields, sink);
+        return QString::fromLatin1(sink.out.data(), static_cast<qsizetype>(sink.out.size()));
+    }, silentTrap());
+}
+
+int16_t fkt_FormatConvHexListIntoIntArray(PointArray<int16_t>& target, const QString& text, float offset, int16_t n)
+{
+    return TrapErrors("fkt_FormatConvHexListIntoIntArray", int16_t(-1), [&] {
+        const Cells<int16_t> cells = freshPlain(target, n);
+        const double dOffset = offset;
+        const QStringView view(text);
+        const char16_t* p = view.utf16();
+        const char16_t* const end = p + view.size();
+        int32_t k = 1;
+        while (k <= n && p < end) {
+            const char16_t* itemEnd = p;
+            while (itemEnd < end && *itemEnd != u',')
+                ++itemEnd;
+            cells.at(k) = CInt(static_cast<double>(readHexField(p, itemEnd, false, false)) - dOffset);
+            if (k == kMaxIndex)
+                RaiseRuntimeError(kErrOverflow);
+            ++k;
+            p = itemEnd < end ? itemEnd + 1 : end;
+        }
+        return static_cast<int16_t>(k);
+    }, silentTrap());
+}
+
+}  // namespace tormelle
