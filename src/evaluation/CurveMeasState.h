@@ -1,0 +1,18 @@
+#pragma once
+// State of the curve teach-in that lives for the whole program run, beyond its window.
+
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+struct CurveMeasState {
+    QString strHkrvSaved;              ///< answer to "HKRV?" saved when teach-in measuring starts
+    int16_t intCurveMeasLastCurve = 0;  ///< curve-list entry that received the last taught curve, 0 none
+    int16_t intCurveMeasCurveRead = 0;  ///< -1 once a cycle was read since the teach-in window loaded
+};
+
+CurveMeasState& curveMeasState();
+void resetCurveMeasState();
+
+}  // namespace tormelle
