@@ -45,11 +45,9 @@ struct HexDigitTable {
     }
 };
 
-inline int hexValue(char16_t c)
-{
-    static const HexDigitTable table;
-    return c < 128 ? table.value[c] : -1;
-}
+constexpr HexDigitTable kHexDigits;
+
+inline int hexValue(char16_t c) { return c < 128 ? kHexDigits.value[c] : -1; }
 
 /// How the fields of a text are read.
 struct FieldRule {
@@ -102,15 +100,43 @@ int64_t readStrictField(const char16_t* begin, const char16_t* end)
     return CLng(field);
 }
 
-inline int64_t readField(const char16_t* begin, const char16_t* end, const FieldRule& rule, bool difference)
+
+/// Reads one field by the reading rule from p on and moves to the end of the field: the first `stop`
+/// character or the first "," (which always ends an item), or the end of the text.
+inline const char16_t* scanHexField(const char16_t* p, const char16_t* end, char16_t stop, bool minus, bool wide,
+                                    int64_t& number)
 {
-    if (rule.strict)
-        return readStrictField(begin, end);
-    return readHexField(begin, end, difference && rule.minus, rule.wide);
+    uint64_t value = 0;
+    int figures = 0;
+    bool negate = false;
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        const int h = hexValue(c);
+        if (h >= 0) {
+            value = value * 16 + static_cast<uint64_t>(h);
+            if (value > 0xFFFFFFFFull)
+                RaiseRuntimeError(kErrOverflow);
+            ++figures;
+        } else if (minus && c == u'-') {
+            negate = true;
+        } else {
+            break;
+        }
+    }
+    for (; p < end && *p != stop && *p != u','; ++p) {
+        if (minus && *p == u'-')
+            negate = true;
+    }
+    const int64_t signedValue = (value <= 0xFFFF && !(wide && figures > 4))
+        ? static_cast<int64_t>(static_cast<int16_t>(static_cast<uint16_t>(value)))
+        : static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(value)));
+    number = negate ? -signedValue : signedValue;
+    return p;
 }
 
 /// Walks the items of a CompressedHexCurve and hands every difference (each repetition of a run item
 /// once) to the sink: sink.acceptsItem() is asked before each item, sink.difference(d) takes one.
+/// An item runs to the next "," or to the end of the text, so an empty text is one empty item.
 template <typename Sink>
 void walkDifferences(QStringView text, const FieldRule& rule, Sink& sink)
 {
@@ -119,26 +145,42 @@ void walkDifferences(QStringView text, const FieldRule& rule, Sink& sink)
     for (;;) {
         if (!sink.acceptsItem())
             return;
-        const char16_t* itemEnd = p;
-        while (itemEnd < end && *itemEnd != u',')
-            ++itemEnd;
-        if (p < itemEnd && *p == u'M') {
-            const char16_t* star = p + 1;
-            while (star < itemEnd && *star != u'*')
-                ++star;
-            if (star == itemEnd)
+        if (rule.strict) {
+            const char16_t* itemEnd = p;
+            while (itemEnd < end && *itemEnd != u',')
+                ++itemEnd;
+            if (p < itemEnd && *p == u'M') {
+                const char16_t* star = p + 1;
+                while (star < itemEnd && *star != u'*')
+                    ++star;
+                if (star == itemEnd)
+                    RaiseRuntimeError(kErrInvalidCall);  // a run item needs its "*"
+                const int64_t run = readStrictField(p + 1, star);
+                const int64_t d = readStrictField(star + 1, itemEnd);
+                for (int64_t r = 0; r < run; ++r)
+                    sink.difference(d);
+            } else {
+                sink.difference(readStrictField(p, itemEnd));
+            }
+            p = itemEnd;
+        } else if (p < end && *p == u'M') {
+            int64_t run = 0;
+            p = scanHexField(p + 1, end, u'*', false, rule.wide, run);
+            if (p == end || *p != u'*')
                 RaiseRuntimeError(kErrInvalidCall);  // a run item needs its "*"
-            const int64_t run = readField(p + 1, star, rule, false);
-            const int64_t d = readField(star + 1, itemEnd, rule, true);
+            int64_t d = 0;
+            p = scanHexField(p + 1, end, u',', rule.minus, rule.wide, d);
             // A run ends at the latest when the target is full or the index overflows.
             for (int64_t r = 0; r < run; ++r)
                 sink.difference(d);
         } else {
-            sink.difference(readField(p, itemEnd, rule, true));
+            int64_t d = 0;
+            p = scanHexField(p, end, u',', rule.minus, rule.wide, d);
+            sink.difference(d);
         }
-        if (itemEnd == end)
+        if (p == end)
             return;
-        p = itemEnd + 1;
+        ++p;  // the ","
     }
 }
 
