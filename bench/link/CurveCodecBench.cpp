@@ -1,7 +1,8 @@
 // Decoding and encoding 4000-point curves in the compressed hex form, beside the baseline of parsing the
 // same numbers from a plain comma-separated decimal list with std::from_chars. The counter
-// "x_from_chars" of each decoding benchmark is its time per curve divided by the baseline's; the goal
-// is at most 3.
+// "x_from_chars" of each decoding benchmark is its fastest time per curve divided by the baseline's,
+// both measured in the same iterations; the goal is at most 3. The scaled reader is measured with and
+// without the display rounding that measurement mode asks for.
 
 #include "link/modCurveCodec.h"
 
@@ -92,38 +93,27 @@ std::vector<int> parseDecimal(const std::string& text)
     return values;
 }
 
-/// Baseline nanoseconds per curve: the fastest of several timed batches.
-double baselineNanoseconds(CurveKind kind)
-{
-    static double cache[2] = {0.0, 0.0};
-    if (cache[kind] > 0.0)
-        return cache[kind];
-    const std::string text = decimalText(kind);
-    double best = 1e18;
-    for (int batch = 0; batch < 15; ++batch) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 200; ++i)
-            benchmark::DoNotOptimize(parseDecimal(text));
-        const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::nano>(stop - start).count() / 200.0);
-    }
-    cache[kind] = best;
-    return best;
-}
-
-/// Runs the body per iteration and sets the ratio against the baseline of the same curve.
+/// Runs the baseline and the body in turn in every iteration, so both see the same machine load, and
+/// sets the ratio of their fastest runs. The benchmark's own time is the body's.
 template <typename Body>
 void timedAgainstBaseline(benchmark::State& state, CurveKind kind, Body&& body)
 {
-    const double baseline = baselineNanoseconds(kind);
-    double best = 1e18;
+    using Clock = std::chrono::steady_clock;
+    const std::string decimals = decimalText(kind);
+    double bestBaseline = 1e18;
+    double bestBody = 1e18;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(parseDecimal(decimals));
+        const auto t1 = Clock::now();
         body();
-        const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::nano>(stop - start).count());
+        const auto t2 = Clock::now();
+        bestBaseline = std::min(bestBaseline, std::chrono::duration<double, std::nano>(t1 - t0).count());
+        const double bodyTime = std::chrono::duration<double, std::nano>(t2 - t1).count();
+        bestBody = std::min(bestBody, bodyTime);
+        state.SetIterationTime(bodyTime * 1e-9);
     }
-    state.counters["x_from_chars"] = best / baseline;
+    state.counters["x_from_chars"] = bestBody / bestBaseline;
 }
 
 void BM_Baseline_FromChars(benchmark::State& state)
@@ -189,9 +179,9 @@ void BM_EncodeKSngArray(benchmark::State& state)
 
 // Argument 0: press curve, 1: white noise.
 BENCHMARK(BM_Baseline_FromChars)->Arg(kPressCurve)->Arg(kWhiteNoise);
-BENCHMARK(BM_DecodeIntArray)->Arg(kPressCurve)->Arg(kWhiteNoise);
-BENCHMARK(BM_DecodeKSngArray)->Arg(kPressCurve)->Arg(kWhiteNoise);
-BENCHMARK(BM_DecodeKSngArrayDisplayRounded)->Arg(kPressCurve)->Arg(kWhiteNoise);
+BENCHMARK(BM_DecodeIntArray)->Arg(kPressCurve)->Arg(kWhiteNoise)->UseManualTime();
+BENCHMARK(BM_DecodeKSngArray)->Arg(kPressCurve)->Arg(kWhiteNoise)->UseManualTime();
+BENCHMARK(BM_DecodeKSngArrayDisplayRounded)->Arg(kPressCurve)->Arg(kWhiteNoise)->UseManualTime();
 BENCHMARK(BM_EncodeIntArray)->Arg(kPressCurve)->Arg(kWhiteNoise);
 BENCHMARK(BM_EncodeKSngArray)->Arg(kPressCurve)->Arg(kWhiteNoise);
 

@@ -2,6 +2,7 @@
 
 #include "link/modCurveDisplay.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatNumber.h"
 
 #include <cmath>
 #include <limits>
@@ -243,11 +244,12 @@ Cells<T> tableRow(CurveTable<T>& target, int16_t curve)
     return {target.row(curve), target.pointUbound()};
 }
 
-float toSingle(double value)
+/// A double as a single; beyond the single's range (or not a number) is an overflow.
+inline float toSingle(double value)
 {
-    if (!std::isfinite(value))
+    if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max())))
         RaiseRuntimeError(kErrOverflow);
-    return CSng(value);
+    return static_cast<float>(value);
 }
 
 // ---- Readers --------------------------------------------------------------------------------------------
@@ -257,15 +259,35 @@ const FieldRule kPlainFields{false, false, false};
 const FieldRule kWideFields{false, true, false};
 const FieldRule kStrictFields{false, true, true};
 
+/// Display-rounds the values stored so far when it goes out of scope, also when the decoding stops
+/// on a failure (the values it leaves behind are rounded like the others). Rounding in a pass of its
+/// own keeps the decoding loop short, which makes the two together faster.
+struct DisplayRoundingPass {
+    Cells<float> cells;
+    bool active;
+    bool fourDecimals;
+    int32_t stored = 0;
+
+    ~DisplayRoundingPass()
+    {
+        if (!active)
+            return;
+        float* values = cells.base;
+        for (int32_t i = 0; i < stored; ++i)
+            values[i] = DisplayRoundedReading(values[i], fourDecimals);
+    }
+};
+
 int32_t decodeSingles(QStringView text, Cells<float> cells, float factor, float offset, bool displayRounding,
                       bool fourDecimals)
 {
     const double dOffset = offset;
     const double dFactor = factor;
+    DisplayRoundingPass rounding{cells, displayRounding, fourDecimals};
     return decodeRunning(text, kSignedFields, kInt16Min, kInt16Max, 0, 0, [&](int32_t k, int64_t v) {
         float& slot = cells.at(k);
-        const float value = toSingle((static_cast<double>(static_cast<float>(v)) - dOffset) * dFactor);
-        slot = displayRounding ? DisplayRoundedReading(value, fourDecimals) : value;
+        slot = toSingle((static_cast<double>(static_cast<float>(v)) - dOffset) * dFactor);
+        rounding.stored = k;
     });
 }
 
@@ -698,6 +720,114 @@ int16_t fkt_FormatConvHexListIntoIntArray(PointArray<int16_t>& target, const QSt
         }
         return static_cast<int16_t>(k);
     }, silentTrap());
+}
+
+// ---- XYValueList readers --------------------------------------------------------------------------------
+
+namespace {
+
+/// Walks the n pairs of an XYValueList. The X field starts after the "," that ended the previous Y
+/// field and ends before the next "," (searched from its second character on); the Y field runs to
+/// the next "," or to the end of the text. Too few fields are an invalid call (5).
+template <typename Pair>
+void walkPairs(const QString& text, int16_t n, Pair&& pair)
+{
+    qsizetype start = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        const qsizetype comma = start < text.size() ? text.indexOf(QLatin1Char(','), start + 1) : -1;
+        if (comma < 0)
+            RaiseRuntimeError(kErrInvalidCall);
+        const qsizetype yStart = comma + 1;
+        qsizetype yEnd = text.indexOf(QLatin1Char(','), yStart);
+        if (yEnd < 0)
+            yEnd = text.size();
+        pair(i, text.mid(start, comma - start), text.mid(yStart, yEnd - yStart));
+        start = yEnd + 1;
+    }
+}
+
+/// A file number cut to the program's display precision, in the locale's form.
+QString atDisplayPrecision(const QString& field)
+{
+    return fkt_FormatSingleValueAndPrecisionToStr(field, kFormFile, kFormLocale, true, false, false);
+}
+
+template <typename Row>
+void readSinglePairs(const QString& text, int16_t n, Row&& rowX, Row&& rowY)
+{
+    walkPairs(text, n, [&](int32_t i, const QString& x, const QString& y) {
+        const float valueX = CSingle(atDisplayPrecision(x));
+        const float valueY = CSng(LocaleTextToDouble(atDisplayPrecision(y)));
+        rowX.at(i) = valueX;
+        rowY.at(i) = valueY;
+    });
+}
+
+template <typename Row>
+void readRawPairs(const QString& text, int16_t n, float factorX, float factorY, float offsetX, float offsetY,
+                  Row&& rowX, Row&& rowY)
+{
+    if (factorX == 0.0F || factorY == 0.0F)
+        RaiseRuntimeError(kErrDivisionByZero);
+    walkPairs(text, n, [&](int32_t i, const QString& x, const QString& y) {
+        const float valueX = CSng(LocaleTextToDouble(atDisplayPrecision(x)));
+        const float valueY = CSng(LocaleTextToDouble(atDisplayPrecision(y)));
+        rowX.at(i) = CInt(static_cast<double>(valueX) / factorX + offsetX);
+        rowY.at(i) = CInt(static_cast<double>(valueY) / factorY + offsetY);
+    });
+}
+
+}  // namespace
+
+int16_t fkt_FormatConvSngBufXYIntoSngArrays(PointArray<float>& targetX, PointArray<float>& targetY, int16_t n,
+                                            const QString& text)
+{
+    return TrapErrors("fkt_FormatConvSngBufXYIntoSngArrays", kFalse, [&] {
+        if (n <= 0) {
+            targetX.redim(1);
+            targetY.redim(1);
+            return kTrue;
+        }
+        readSinglePairs(text, n, freshPlain(targetX, n), freshPlain(targetY, n));
+        return kTrue;
+    });
+}
+
+int16_t fkt_FormatConvSngBufXYIntoSngArrays(CurveTable<float>& targetX, CurveTable<float>& targetY, int16_t n,
+                                            const QString& text, int16_t curve)
+{
+    return TrapErrors("fkt_FormatConvSngBufXYIntoSngArrays", kFalse, [&] {
+        if (n > 0)
+            readSinglePairs(text, n, tableRow(targetX, curve), tableRow(targetY, curve));
+        return kTrue;
+    });
+}
+
+int16_t fkt_FormatConvSngBufXYIntoIntArrays(PointArray<int16_t>& targetX, PointArray<int16_t>& targetY,
+                                            float factorX, float factorY, float offsetX, float offsetY, int16_t n,
+                                            const QString& text)
+{
+    return TrapErrors("fkt_FormatConvSngBufXYIntoIntArrays", kFalse, [&] {
+        if (n <= 0) {
+            targetX.redim(1);
+            targetY.redim(1);
+            return kTrue;
+        }
+        readRawPairs(text, n, factorX, factorY, offsetX, offsetY, freshPlain(targetX, n), freshPlain(targetY, n));
+        return kTrue;
+    });
+}
+
+int16_t fkt_FormatConvSngBufXYIntoIntArrays(CurveTable<int16_t>& targetX, CurveTable<int16_t>& targetY,
+                                            float factorX, float factorY, float offsetX, float offsetY, int16_t n,
+                                            const QString& text, int16_t curve)
+{
+    return TrapErrors("fkt_FormatConvSngBufXYIntoIntArrays", kFalse, [&] {
+        if (n > 0)
+            readRawPairs(text, n, factorX, factorY, offsetX, offsetY, tableRow(targetX, curve),
+                         tableRow(targetY, curve));
+        return kTrue;
+    });
 }
 
 }  // namespace tormelle

@@ -1,16 +1,27 @@
 #include "link/modCurveDisplay.h"
 
-#include <cmath>
+#include "toolbox/modConvert.h"
+#include "toolbox/modFormatNumber.h"
 
 namespace tormelle {
 
-// PLACEHOLDER until the number formatter lands.
-float DisplayRoundedReading(float value, bool fourDecimals)
+namespace {
+
+/// The formatter writes "." when asked, so reading back does not depend on the locale.
+float readBack(const QString& text) { return CSng(text); }
+
+}  // namespace
+
+float DisplayRoundedReadingByText(float value, bool fourDecimals)
 {
-    (void)fourDecimals;
-    return value;
+    return readBack(fkt_FormatSngToStr(value, true, true, true, false, fourDecimals));
 }
 
-float DisplayRoundedCut(float value) { return value; }
+float DisplayRoundedCutByText(float value) { return readBack(fkt_FormatSngToStr(value, true, true, false, false, false)); }
+
+float curve_display_detail::roundedByText(float value, bool fourDecimals)
+{
+    return readBack(fkt_FormatSngToStr(value, true, true, false, false, fourDecimals));
+}
 
 }  // namespace tormelle

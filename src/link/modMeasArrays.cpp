@@ -33,11 +33,12 @@ int16_t plusOne(int32_t upper)
     return static_cast<int16_t>(upper + 1);
 }
 
-float toSingle(double value)
+/// A double as a single; beyond the single's range (or not a number) is an overflow.
+inline float toSingle(double value)
 {
-    if (!std::isfinite(value))
+    if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max())))
         RaiseRuntimeError(kErrOverflow);
-    return CSng(value);
+    return static_cast<float>(value);
 }
 
 }  // namespace
