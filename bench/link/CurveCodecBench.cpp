@@ -172,7 +172,8 @@ void BM_EncodeKSngArray(benchmark::State& state)
     fkt_FormatConvComprHexBufIntoKSngArray(compressedText(kind), kCurvePointCapacity, 0.01F, 12.0F, scaled, false);
     QString text;
     for (auto _ : state)
-        benchmark::DoNotOptimize(fkt_FormatConvKSngArrayIntoComprHexBuf(scaled, text, 0.01F, kCurvePointCapacity, 12.0F));
+        benchmark::DoNotOptimize(
+            fkt_FormatConvKSngArrayIntoComprHexBuf(scaled, text, 0.01F, kCurvePointCapacity, 12.0F));
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t selector = data[0];
     // Capacities up to 4200, so targets both below and above a full curve row are tried.
     const auto n = static_cast<int16_t>(((data[1] << 8) | data[2]) % 4201 - 8);
-    const QString text = FromAnsi(QByteArray(reinterpret_cast<const char*>(data + 3), static_cast<qsizetype>(size - 3)));
+    const QString text =
+        FromAnsi(QByteArray(reinterpret_cast<const char*>(data + 3), static_cast<qsizetype>(size - 3)));
     const float factor = (selector & 0x40) ? 0.001F : 2.5F;
     const float offset = (selector & 0x80) ? -3.5F : 0.0F;
     const int16_t curve = static_cast<int16_t>((selector >> 4) & 0x3);  // 0 lies outside a table

@@ -17,6 +17,7 @@ int16_t fkt_RbdJoinCurveParts(int16_t m, int16_t n, float sngXorg, float sngXFac
                               float sngYFactor, const PointArray<int16_t>& intCurveXRaw,
                               const PointArray<float>& sngForwardY, const PointArray<int16_t>& intReturnRawX,
                               const PointArray<int16_t>& intReturnRawY, PointArray<float>& sngReturnX,
-                              PointArray<float>& sngReturnY, PointArray<float>& sngCurveX, PointArray<float>& sngCurveY);
+                              PointArray<float>& sngReturnY, PointArray<float>& sngCurveX,
+                              PointArray<float>& sngCurveY);
 
 }  // namespace tormelle

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace tormelle {
 
@@ -39,7 +40,8 @@ inline int bandDecimals(float magnitude)
 }
 
 /// Upper limit of each band, by its decimals.
-inline constexpr float kBandLimits[] = {__builtin_huge_valf(), kBand1Decimal, kBand2Decimals, kBand3Decimals};
+inline constexpr float kBandLimits[] = {std::numeric_limits<float>::infinity(), kBand1Decimal, kBand2Decimals,
+                                        kBand3Decimals};
 
 /// Half a unit of the last decimal of each band, by its decimals (a whole number gets nothing).
 inline constexpr double kHalfUnits[] = {0.0, 0.05, 0.005, 0.0005};

@@ -286,15 +286,24 @@ TEST(CurveCodecWrite, FailedWritersLeaveTheOutputAndReportAsTheyShould)
         std::function<bool(QString&)> write;  ///< true when the writer reported success
         bool reported;
     };
+    auto single = [&](float factor, int16_t n) {
+        return [&, factor, n](QString& t) {
+            return fkt_FormatConvKSngArrayIntoComprHexBuf(singles, t, factor, n, 0.0F) != -1;
+        };
+    };
     const Case cases[] = {
-        {"single value beyond 16 bits", [&](QString& t) { return fkt_FormatConvKSngArrayIntoComprHexBuf(singles, t, 1.0F, 2, 0.0F) != -1; }, false},
-        {"single factor 0", [&](QString& t) { return fkt_FormatConvKSngArrayIntoComprHexBuf(singles, t, 0.0F, 1, 0.0F) != -1; }, false},
-        {"single count beyond the source", [&](QString& t) { return fkt_FormatConvKSngArrayIntoComprHexBuf(singles, t, 1.0F, 3, 0.0F) != -1; }, false},
-        {"single count 0", [&](QString& t) { return fkt_FormatConvKSngArrayIntoComprHexBuf(singles, t, 1.0F, 0, 0.0F) != -1; }, false},
-        {"double value beyond 32 bits", [&](QString& t) { return fkt_FormatConvKDblArrayIntoComprHexBuf(doubles, t, 1.0F, 2, 0.0F) != 0; }, true},
-        {"integer difference beyond 16 bits", [&](QString& t) { return fkt_FormatConvIntArrayIntoComprHexBuf(integers, 0, t, 2) != 0; }, true},
-        {"integer offset beyond 16 bits", [&](QString& t) { return fkt_FormatConvIntArrayIntoComprHexBuf(integers, 1, t, 1) != 0; }, true},
-        {"long difference beyond 32 bits", [&](QString& t) { return fkt_FormatConvLngArrayIntoComprHexBuf(longs, t, 2) != 0; }, true},
+        {"single value beyond 16 bits", single(1.0F, 2), false},
+        {"single factor 0", single(0.0F, 1), false},
+        {"single count beyond the source", single(1.0F, 3), false},
+        {"single count 0", single(1.0F, 0), false},
+        {"double value beyond 32 bits",
+         [&](QString& t) { return fkt_FormatConvKDblArrayIntoComprHexBuf(doubles, t, 1.0F, 2, 0.0F) != 0; }, true},
+        {"integer difference beyond 16 bits",
+         [&](QString& t) { return fkt_FormatConvIntArrayIntoComprHexBuf(integers, 0, t, 2) != 0; }, true},
+        {"integer offset beyond 16 bits",
+         [&](QString& t) { return fkt_FormatConvIntArrayIntoComprHexBuf(integers, 1, t, 1) != 0; }, true},
+        {"long difference beyond 32 bits",
+         [&](QString& t) { return fkt_FormatConvLngArrayIntoComprHexBuf(longs, t, 2) != 0; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -112,8 +112,10 @@ TEST_P(CurveTextLocale, XYListIntoRawIntegersAndCurveRows)
               -1);
     EXPECT_EQ(tableX(2, 1), 7);
     EXPECT_EQ(tableY(2, 1), 8);
-    EXPECT_EQ(fkt_FormatConvSngBufXYIntoIntArrays(tableX, tableY, 1.0F, 1.0F, 0.0F, 0.0F, 1, QStringLiteral("1e9,8"), 2),
-              0) << "a value beyond 16 bits";
+    EXPECT_EQ(fkt_FormatConvSngBufXYIntoIntArrays(tableX, tableY, 1.0F, 1.0F, 0.0F, 0.0F, 1,
+                                                  QStringLiteral("1e9,8"), 2),
+              0)
+        << "a value beyond 16 bits";
 
     CurveTable<float> scaledX, scaledY;
     scaledX.redim(1);
