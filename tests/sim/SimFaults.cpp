@@ -43,6 +43,7 @@ bool parseFaultKind(const QString& name, FaultKind* kind)
         {QStringLiteral("second-instrument"), FaultKind::SecondInstrument},
         {QStringLiteral("error-status"), FaultKind::ErrorStatus},
         {QStringLiteral("busy"), FaultKind::Busy},
+        {QStringLiteral("answer-missing"), FaultKind::AnswerMissing},
     };
     for (const auto& [text, value] : names) {
         if (name.compare(text, Qt::CaseInsensitive) == 0) {

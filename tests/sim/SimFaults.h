@@ -19,6 +19,8 @@ enum class FaultKind {
                        ///< from the station's address or from `sourceAddress` when that is set
     ErrorStatus,       ///< UDP: the reply is an empty datagram with status `status`; bus: NAK
     Busy,              ///< UDP: the four characters "BUSY" instead of a reply; bus: no answer
+    AnswerMissing,     ///< the request is accepted but its answer never comes: bus: ACK, then
+                       ///< silence on polling; UDP: no datagram
 };
 
 /// One fault rule. It matches a command whose upper-cased text begins with `commandPrefix` (an
@@ -58,7 +60,7 @@ private:
 };
 
 /// Parses a fault kind name ("no-answer", "late", "refuse", "wrong-bcc", "wrong-sequence", "lose",
-/// "duplicate", "second-instrument", "error-status", "busy"); false when unknown.
+/// "duplicate", "second-instrument", "error-status", "busy", "answer-missing"); false when unknown.
 bool parseFaultKind(const QString& name, FaultKind* kind);
 
 }  // namespace tormelle::sim

@@ -64,6 +64,23 @@ TEST(InstrumentSimProgram, SerialPrintsThePseudoTerminal)
     process.waitForFinished();
 }
 
+TEST(InstrumentSimProgram, FaultFromTheCommandLineTakesEffect)
+{
+    QProcess process;
+    const QStringList lines =
+        startSim(process, {QStringLiteral("--udp"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"), QStringLiteral("0"),
+                           QStringLiteral("--no-broadcast"), QStringLiteral("--fault"), QStringLiteral("10000001:error-status:MSTA?:1:A")});
+    ASSERT_EQ(lines.size(), 2) << qPrintable(lines.join(QLatin1Char('|')));
+    const quint16 port = static_cast<quint16>(lines[0].section(QLatin1Char(':'), 2).section(QLatin1Char(' '), 0, 0).toUInt());
+    RawUdpClient client;
+    client.send(udpRequestDatagram("MSTA?", 1, false), QStringLiteral("127.0.0.2"), port);
+    EXPECT_EQ(parseReply(client.receive(1, 3000).value(0).bytes).status, "A");
+    client.send(udpRequestDatagram("MSTA?", 2, false), QStringLiteral("127.0.0.2"), port);
+    EXPECT_EQ(parseReply(client.receive(1, 3000).value(0).bytes).status, "0");
+    process.kill();
+    process.waitForFinished();
+}
+
 TEST(InstrumentSimProgram, RefusesAddressesOffLoopback)
 {
     QProcess process;

@@ -331,6 +331,7 @@ void SerialBus::handleRequest(const QList<InstrumentStation*>& targets, const QB
         bool silent = false;
         bool refuse = false;
         bool corrupt = false;
+        bool answerMissing = false;
         for (const FaultRule& rule : station->faults().take(command)) {
             switch (rule.kind) {
             case FaultKind::NoAnswer:
@@ -347,6 +348,9 @@ void SerialBus::handleRequest(const QList<InstrumentStation*>& targets, const QB
             case FaultKind::WrongBlockCheck:
                 corrupt = true;
                 break;
+            case FaultKind::AnswerMissing:
+                answerMissing = true;
+                break;
             default:
                 break;
             }
@@ -355,8 +359,8 @@ void SerialBus::handleRequest(const QList<InstrumentStation*>& targets, const QB
             continue;
         const Exchange exchange = refuse ? Exchange{} : station->execute(command);
         m_pending.remove(station);
-        if (exchange.kind == Exchange::Answer)
-            m_pending.insert(station, Pending{answerBlocks(station, exchange, corrupt), delay});
+        if (exchange.kind == Exchange::Answer || answerMissing)
+            m_pending.insert(station, Pending{answerBlocks(station, exchange, corrupt), delay, answerMissing});
         const bool ok = exchange.kind == Exchange::Answer || exchange.kind == Exchange::Accepted;
         writeAfter(delay, QByteArray(1, ok ? kAck : kNak), station);
     }
@@ -367,6 +371,8 @@ void SerialBus::handlePoll(int address)
     m_sending.reset();
     for (InstrumentStation* station : listeners(address)) {
         auto it = m_pending.find(station);
+        if (it != m_pending.end() && it->silent)
+            continue;
         if (it == m_pending.end() || it->blocks.isEmpty()) {
             write(QByteArray(1, kEot), station);
             continue;

@@ -45,6 +45,7 @@ private:
     struct Pending {
         QList<QByteArray> blocks;
         int delayMs = 0;
+        bool silent = false;   ///< the answer never comes: the polling goes unanswered
     };
     struct Sending {
         QPointer<InstrumentStation> station;

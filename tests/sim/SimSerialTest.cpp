@@ -228,6 +228,16 @@ TEST(SimSerialFault, NoAnswerOnlyForTheFirstAttempt)
     EXPECT_TRUE(ack);
 }
 
+TEST(SimSerialFault, AnswerMissingAcknowledgesButLeavesThePollingUnanswered)
+{
+    Bus bus;
+    bus.station->faults().add(FaultRule(FaultKind::AnswerMissing, "MSTA?"));
+    bus.client.write(kEotB + "01SR" + requestFrame("MSTA?"));
+    EXPECT_EQ(bus.client.readAtLeast(1, 2000), kAckB);
+    bus.client.write(kEotB + "01PO\x05");
+    EXPECT_TRUE(bus.client.readFor(200).isEmpty());
+}
+
 TEST(SimSerialFault, WrongBlockCheckSpoilsTheFirstAnswerBlock)
 {
     Bus bus;

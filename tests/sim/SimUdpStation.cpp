@@ -239,6 +239,7 @@ void UdpStation::handleDatagram(const QByteArray& bytes, const QHostAddress& pee
     for (const FaultRule& rule : station->faults().take(command.trimmed())) {
         switch (rule.kind) {
         case FaultKind::NoAnswer: silent = true; break;
+        case FaultKind::AnswerMissing: silent = true; break;
         case FaultKind::Busy: busy = true; break;
         case FaultKind::Late: delay += rule.delayMs; break;
         case FaultKind::Refuse: refuse = true; break;

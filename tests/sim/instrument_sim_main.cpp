@@ -57,10 +57,16 @@ int main(int argc, char** argv)
     const QCommandLineOption blockcheck(QStringLiteral("blockcheck"),
                                         QStringLiteral("Block check of the serial stations named on the command line, 0 or 1 (default 0)."),
                                         QStringLiteral("0|1"), QStringLiteral("0"));
+    const QCommandLineOption fault(QStringLiteral("fault"),
+                                   QStringLiteral("A fault of one station (repeatable): serial:kind[:command prefix[:count[:value]]]; "
+                                                  "kinds no-answer, answer-missing, late, refuse, wrong-bcc, wrong-sequence, lose, "
+                                                  "duplicate, second-instrument, error-status, busy; value: delay [ms], status (hex), "
+                                                  "block number or the other serial number."),
+                                   QStringLiteral("spec"));
     const QCommandLineOption trace(QStringLiteral("trace"), QStringLiteral("Print every frame received and sent."));
     const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Stop after this many seconds (default: run until stopped)."),
                                       QStringLiteral("s"), QStringLiteral("0"));
-    parser.addOptions({serial, busAddresses, udp, port, broadcast, noBroadcast, stations, period, points, scrambleConstant, baud, blockcheck,
+    parser.addOptions({serial, busAddresses, udp, port, broadcast, noBroadcast, stations, period, points, scrambleConstant, baud, blockcheck, fault,
                        trace, duration});
     parser.process(app);
 
@@ -181,6 +187,31 @@ int main(int argc, char** argv)
             if (!sim.listenBroadcast(p, parser.value(broadcast), &error))
                 return fail(error);
         }
+    }
+    for (const QString& spec : parser.values(fault)) {
+        const QStringList parts = spec.split(QLatin1Char(':'));
+        InstrumentStation* s = sim.station(parts.value(0));
+        FaultRule rule;
+        if (!s || parts.size() < 2 || !parseFaultKind(parts[1], &rule.kind))
+            return fail(QStringLiteral("bad --fault %1 (unknown station or kind)").arg(spec));
+        rule.commandPrefix = parts.value(2).toLatin1();
+        if (parts.size() > 3 && !parts[3].isEmpty()) {
+            rule.count = parts[3].toInt(&ok);
+            if (!ok)
+                return fail(QStringLiteral("bad count in --fault %1").arg(spec));
+        }
+        const QString value = parts.value(4);
+        if (!value.isEmpty()) {
+            switch (rule.kind) {
+            case FaultKind::Late: rule.delayMs = value.toInt(); break;
+            case FaultKind::ErrorStatus: rule.status = value.toInt(nullptr, 16); break;
+            case FaultKind::LoseDatagram:
+            case FaultKind::DuplicateDatagram: rule.block = value.toInt(); break;
+            case FaultKind::SecondInstrument: rule.serialNumber = value; break;
+            default: break;
+            }
+        }
+        s->faults().add(rule);
     }
     sim.startCycles();
     if (seconds > 0)
