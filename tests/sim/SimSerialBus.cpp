@@ -139,6 +139,14 @@ void SerialBus::readMaster()
         }
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EIO && m_notifier) {
+            // The line hung up: look again a little later rather than spin on the notifier.
+            m_notifier->setEnabled(false);
+            QTimer::singleShot(100, this, [this] {
+                if (m_notifier)
+                    m_notifier->setEnabled(true);
+            });
+        }
         break;
     }
     process();
