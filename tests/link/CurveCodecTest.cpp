@@ -392,3 +392,27 @@ TEST(CurveCodecRoundTrip, Random16BitCurvesOf4000PointsComeBackEqual)
         EXPECT_EQ(fkt_FormatConvComprHexBufIntoHexList(text), fkt_FormatConvIntArrayIntoHexDiffList(source, 4000));
     }
 }
+
+TEST(CurveCodecRead, AnswersLongerThanTheTargetAreRefusedWithoutHarm)
+{
+    QString longAnswer;
+    for (int i = 0; i < 100000; ++i)
+        longAnswer += QStringLiteral("1,");
+    PointArray<int16_t> integers;
+    EXPECT_EQ(fkt_FormatConvComprHexBufIntoIntArray(longAnswer, kCurvePointCapacity, 0, integers), -1);
+    EXPECT_EQ(integers.ubound(), kCurvePointCapacity);
+    EXPECT_EQ(integers(kCurvePointCapacity), kCurvePointCapacity);
+
+    CurveTable<float> rows;
+    rows.redim(1);
+    EXPECT_EQ(fkt_FormatConvComprHexBufIntoKSngArray(longAnswer, 30000, 1.0F, 0.0F, rows, true, 1), -1);
+    EXPECT_EQ(fkt_FormatConvComprHexBufIntoHexList(longAnswer), QString()) << "more than 32767 values";
+
+    auto& rec = installRecordingUiServices();
+    PointArray<double> doubles;
+    EXPECT_EQ(fkt_FormatConvComprHexBufIntoKMDblArray(longAnswer, kCurvePointCapacity, 1.0F, 0.0F, doubles), -1)
+        << "stops reading at the capacity";
+    EXPECT_DOUBLE_EQ(doubles(kCurvePointCapacity), 4000.0);
+    EXPECT_TRUE(rec.boxes.isEmpty());
+    setUiServices(nullptr);
+}
