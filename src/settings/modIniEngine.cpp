@@ -317,11 +317,14 @@ bool IniEngine::stampOf(const QString& path, Stamp* stamp)
     return true;
 }
 
-void IniEngine::remember(const QString& key, std::shared_ptr<const IniDocument> doc, const Stamp& stamp)
+void IniEngine::remember(const QString& key, std::shared_ptr<const IniDocument> doc, const Stamp& stamp,
+                         qint64 stampedAt, size_t contentHash)
 {
     CacheEntry& e = cache_[key];
     e.doc = std::move(doc);
     e.stamp = stamp;
+    e.stampedAt = stampedAt;
+    e.contentHash = contentHash;
     e.used = ++useCounter_;
     if (cache_.size() <= kCacheFiles)
         return;
@@ -339,12 +342,14 @@ std::shared_ptr<const IniDocument> IniEngine::document(const QString& path)
     if (batch != batches_.cend())
         return batch->doc;
     Stamp stamp;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (!stampOf(path, &stamp)) {
         cache_.remove(key);
         return nullptr;
     }
     auto hit = cache_.find(key);
-    if (hit != cache_.end() && hit->stamp == stamp) {
+    const bool sameStamp = hit != cache_.end() && hit->stamp == stamp;
+    if (sameStamp && hit->stampedAt - stamp.modified >= kRacyMs) {
         hit->used = ++useCounter_;
         return hit->doc;
     }
@@ -354,9 +359,16 @@ std::shared_ptr<const IniDocument> IniEngine::document(const QString& path)
         return nullptr;
     }
     const QByteArray bytes = file.readAll();
+    const size_t hash = qHash(bytes);
+    if (sameStamp && hit->contentHash == hash) {
+        // A recently changed file that is still what was cached.
+        hit->stampedAt = now;
+        hit->used = ++useCounter_;
+        return hit->doc;
+    }
     ++diskReads_;
     auto doc = std::make_shared<const IniDocument>(IniDocument::fromBytes(bytes));
-    remember(key, doc, stamp);
+    remember(key, doc, stamp, now, hash);
     return doc;
 }
 
@@ -401,7 +413,7 @@ bool IniEngine::commit(const QString& key, const QString& path, const std::share
     }
     Stamp stamp;
     if (stampOf(path, &stamp))
-        remember(key, doc, stamp);
+        remember(key, doc, stamp, QDateTime::currentMSecsSinceEpoch(), qHash(bytes));
     else
         cache_.remove(key);
     return true;

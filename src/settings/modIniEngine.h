@@ -111,11 +111,14 @@ public:
     void invalidate(const QString& path);
     /// Forgets every cached file.
     void clearCache();
-    /// How often a file was read from disk (for tests and benchmarks).
+    /// How often a file was parsed from disk (for tests and benchmarks).
     qint64 diskReads() const { return diskReads_; }
 
     /// Largest number of files kept parsed.
     static constexpr int kCacheFiles = 12;
+    /// A file stamped less than this many ms after its modification could change again without
+    /// a new time stamp: until the stamp is older, a cache hit compares the file's bytes.
+    static constexpr qint64 kRacyMs = 50;
 
 private:
     struct Stamp {
@@ -127,6 +130,8 @@ private:
     struct CacheEntry {
         std::shared_ptr<const IniDocument> doc;
         Stamp stamp;
+        qint64 stampedAt = 0;   ///< wall-clock ms when the stamp was taken
+        size_t contentHash = 0; ///< hash of the file bytes the document came from
         quint64 used = 0;
     };
     struct Batch {
@@ -140,7 +145,8 @@ private:
     static bool stampOf(const QString& path, Stamp* stamp);
     std::shared_ptr<IniDocument> editableCopy(const QString& key, const QString& path, bool* ok);
     bool commit(const QString& key, const QString& path, const std::shared_ptr<IniDocument>& doc);
-    void remember(const QString& key, std::shared_ptr<const IniDocument> doc, const Stamp& stamp);
+    void remember(const QString& key, std::shared_ptr<const IniDocument> doc, const Stamp& stamp, qint64 stampedAt,
+                  size_t contentHash);
 
     QHash<QString, CacheEntry> cache_;
     QHash<QString, Batch> batches_;

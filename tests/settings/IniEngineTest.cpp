@@ -192,6 +192,14 @@ TEST(IniEngineCache, AFileChangedByAnotherProgramIsReadAgain)
     EXPECT_EQ(Read(file, "A", "k"), QStringLiteral("333"));
 }
 
+TEST(IniEngineCache, ASameSizeRewriteRightAfterAReadIsSeen)
+{
+    const QString file = writeTempFile(QStringLiteral("r.ini"), "[A]\r\nk=1\r\n");
+    EXPECT_EQ(Read(file, "A", "k"), QStringLiteral("1"));
+    writeTempFile(QStringLiteral("r.ini"), "[A]\r\nk=2\r\n");
+    EXPECT_EQ(Read(file, "A", "k"), QStringLiteral("2"));
+}
+
 TEST(IniEngineCache, CacheIsKeyedByPath)
 {
     const QString a = writeTempFile(QStringLiteral("a.ini"), "[A]\r\nk=1\r\n");

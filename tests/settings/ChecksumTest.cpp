@@ -1,0 +1,164 @@
+#include "common/TestSupport.h"
+#include "settings/modChecksum.h"
+#include "settings/modProfile.h"
+#include "toolbox/modServices.h"
+
+#include <QFileInfo>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+using tormelle::test::readFile;
+using tormelle::test::writeTempFile;
+
+namespace {
+
+// An independent CRC-16 (poly 0x8005, init 0, no reflection), bit by bit as the data-file format
+// describes it.
+int BitwiseCrc(const QByteArray& bytes)
+{
+    unsigned crc = 0;
+    for (char ch : bytes) {
+        const unsigned code = static_cast<unsigned char>(ch);
+        for (int bit = 7; bit >= 0; --bit) {
+            const unsigned feedback = ((crc >> 15) & 1u) ^ ((code >> bit) & 1u);
+            crc = (crc & 0x7FFFu) << 1;
+            if (feedback)
+                crc ^= 0x8005u;
+        }
+    }
+    return static_cast<int>(crc);
+}
+
+// A parameter-like file of some size, with blanks, tabs and Windows-1252 letters.
+QByteArray SampleFile()
+{
+    QByteArray text = "[COMMON]\r\nDATE=13.12.2026\r\nNAME=Pr\xFC" "fstand  7\r\n";
+    for (int p = 1; p <= 3; ++p) {
+        text += "[PROGRAM" + QByteArray::number(p) + "]\r\n";
+        for (int k = 0; k < 40; ++k)
+            text += "K" + QByteArray::number(k) + "=" + QByteArray::number(k * p) + ",\t" + QByteArray::number(k) + "\r\n";
+    }
+    return text;
+}
+
+uint8_t Verdict(const QString& file)
+{
+    return fkt_ToolsControlChecksumOK(file);
+}
+
+}  // namespace
+
+TEST(Checksum, CrcCheckValues)
+{
+    EXPECT_EQ(fkt_ToolsCRC32(QStringLiteral("123456789")), 65256);
+    EXPECT_EQ(fkt_ToolsCRC32(QStringLiteral("abc")), 51931);
+    EXPECT_EQ(fkt_ToolsCRC32(QString()), 0);
+    const QByteArray sample = SampleFile();
+    EXPECT_EQ(ChecksumCrc16(sample), BitwiseCrc(sample));
+}
+
+TEST(Checksum, CoveredTextLeavesOutBlanksAndLineBreaks)
+{
+    const QString file = writeTempFile(QStringLiteral("c.txt"), "[COMMON]\r\nDATE=13.12.2026\r\n");
+    int16_t form = 0;
+    EXPECT_EQ(fkt_ToolsCalculateFileChecksum(file, form, -1), 63842);
+    EXPECT_EQ(form, -1);
+    EXPECT_EQ(ChecksumCoveredBytes("[A] \r\nx = 1\r\n\0[SECURITY32]\r\nValue=5"), QByteArray("[A]x=1"));
+    EXPECT_EQ(ChecksumCoveredBytes("a\rb\nc\r\r\nd"), QByteArray("a\rb\nc\rd")) << "lone CR and LF stay";
+    EXPECT_EQ(ChecksumCoveredBytes("a[security32]b"), QByteArray("a[security32]b")) << "the header in other case is no end";
+}
+
+TEST(Checksum, WrittenEntryAgreesWithAnIndependentCrc)
+{
+    const QByteArray body = SampleFile();
+    const QString file = writeTempFile(QStringLiteral("p.txt"), body);
+    EXPECT_EQ(fkt_ToolsSetChecksumEntry(file), -1);
+    const QByteArray written = readFile(file);
+    ASSERT_TRUE(written.startsWith(body));
+    const QByteArray tail = written.mid(body.size());
+    const int expected = BitwiseCrc(ChecksumCoveredBytes(body));
+    EXPECT_EQ(tail, "[SECURITY32]\r\nValue=" + QByteArray::number(expected) + "\r\n");
+    EXPECT_EQ(Verdict(file), kChecksumValid);
+}
+
+TEST(Checksum, VerdictsForChangedMissingAndForeignValues)
+{
+    const QByteArray body = SampleFile();
+    struct Case { const char* name; std::function<QByteArray(QByteArray)> edit; uint8_t verdict; };
+    const Case cases[] = {
+        {"unchanged", [](QByteArray t) { return t; }, kChecksumValid},
+        {"a letter edited", [](QByteArray t) { return t.replace("DATE=13", "DATE=14"); }, kChecksumChanged},
+        {"a tab edited", [](QByteArray t) { return t.replace(",\t1\r\n", ", 1\r\n"); }, kChecksumChanged},
+        {"a lone line feed added", [](QByteArray t) { return t.replace("DATE=13", "DATE=\n13"); }, kChecksumChanged},
+        {"blanks added", [](QByteArray t) { return t.replace("DATE=13", "DATE = 13"); }, kChecksumValid},
+        {"line breaks moved", [](QByteArray t) { return t.replace("DATE=13", "DATE=\r\n13"); }, kChecksumValid},
+        {"section removed", [](QByteArray t) { return t.left(t.indexOf("[SECURITY32]")); }, kChecksumMissing},
+        {"value not a number",
+         [](QByteArray t) { return t.left(t.indexOf("[SECURITY32]")) + "[SECURITY32]\r\nValue=abc\r\n"; },
+         kChecksumNotNumber},
+        {"text after the section",
+         [](QByteArray t) { return t + "[MORE]\r\nx=1\r\n"; }, kChecksumValid},
+    };
+    for (const Case& c : cases) {
+        const QString file = writeTempFile(QStringLiteral("v.txt"), body);
+        ASSERT_EQ(fkt_ToolsSetChecksumEntry(file), -1);
+        writeTempFile(QStringLiteral("v.txt"), c.edit(readFile(file)));
+        EXPECT_EQ(Verdict(file), c.verdict) << c.name;
+    }
+}
+
+TEST(Checksum, SettingTheEntryAgainReplacesItInPlace)
+{
+    const QString file = writeTempFile(QStringLiteral("r.txt"), "[A]\r\nx=1\r\n[SECURITY32]\r\nValue=1\r\n[B]\r\ny=2\r\n");
+    EXPECT_EQ(fkt_ToolsSetChecksumEntry(file), -1);
+    const QByteArray text = readFile(file);
+    EXPECT_TRUE(text.startsWith("[A]\r\nx=1\r\n[SECURITY32]\r\nValue=")) << text.constData();
+    EXPECT_TRUE(text.endsWith("\r\n[B]\r\ny=2\r\n"));
+    EXPECT_EQ(Verdict(file), kChecksumValid);
+}
+
+TEST(Checksum, ProtocolWritersFormWithoutFinalLineBreakVerifies)
+{
+    const QByteArray body = "[RESULT]\r\nResult=IO\r\nStoreCode=3\r\n";
+    const int crc = fkt_ToolsCRC32(QStringLiteral("[RESULT]Result=IOStoreCode=3"));
+    const QString file =
+        writeTempFile(QStringLiteral("q.qpo"), body + "\r\n[SECURITY32]\r\nValue=" + QByteArray::number(crc));
+    EXPECT_EQ(Verdict(file), kChecksumValid);
+}
+
+TEST(Checksum, OlderFormIsVerifiedAndLimitedToSmallFiles)
+{
+    const QString file = writeTempFile(QStringLiteral("old.txt"), "[A]\r\nx = 1\r\ny=2\r\n[B]\r\n");
+    int16_t form = -1;
+    const int32_t checksum = fkt_ToolsCalculateFileChecksum(file, form, -1);
+    EXPECT_EQ(form, -1) << "no SECURITY section yet";
+    // The older form: each section's entries ended by NUL in a blank 10000-character buffer.
+    fkt_SystemWritePrivateProfileString(QStringLiteral("SECURITY"), QStringLiteral("Value"), QStringLiteral("1"), file);
+    QByteArray covered = "x=1y=2" + QByteArray(10000 - 9, ' ') + QByteArray(10000 - 1, ' ');
+    const int old = BitwiseCrc(covered);
+    EXPECT_EQ(fkt_ToolsCalculateFileChecksum(file, form, -1), old);
+    EXPECT_EQ(form, 0);
+    EXPECT_NE(old, checksum);
+    fkt_SystemWritePrivateProfileString(QStringLiteral("SECURITY"), QStringLiteral("Value"), QString::number(old), file);
+    EXPECT_EQ(Verdict(file), kChecksumValid);
+
+    // Both sections: the older form decides.
+    fkt_SystemWritePrivateProfileString(QStringLiteral("SECURITY32"), QStringLiteral("Value"), QStringLiteral("7"), file);
+    EXPECT_EQ(Verdict(file), kChecksumChanged) << "SECURITY32 is covered by the older form";
+
+    // More than 32000 bytes with a SECURITY section: not computable.
+    const QString big = writeTempFile(QStringLiteral("big.txt"), "[A]\r\nx=" + QByteArray(32100, 'a') + "\r\n[SECURITY]\r\nValue=1\r\n");
+    EXPECT_EQ(Verdict(big), kChecksumNotComputable);
+}
+
+TEST(Checksum, MissingFileIsReportedAndHasNoChecksum)
+{
+    auto& rec = installRecordingUiServices();
+    const QString missing = test::tempRoot() + QStringLiteral("/none.txt");
+    EXPECT_EQ(Verdict(missing), kChecksumMissing);
+    EXPECT_EQ(rec.boxes.size(), 1);
+    EXPECT_EQ(fkt_ToolsSetChecksumEntry(missing), 0);
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "no file is made up for a checksum";
+    setUiServices(nullptr);
+}

@@ -1,0 +1,258 @@
+#include "common/TestSupport.h"
+#include "settings/AppSettings.h"
+#include "settings/modChartLayout.h"
+#include "settings/modRegistry.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modConvert.h"
+
+#include <QFile>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+using tormelle::test::readFile;
+
+namespace {
+
+const QString kRoot = QStringLiteral("Software\\Quarvel\\Tormelle4720");
+const QString kSettings = kRoot + QStringLiteral("\\Settings");
+const QString kDevices = kRoot + QStringLiteral("\\Measmode\\Devices");
+const QString kDisplay = kRoot + QStringLiteral("\\Measmode\\Display");
+const QString kSetting0 = kDisplay + QStringLiteral("\\Setting0");
+
+// Another process's view of the same store (PlotTuner, SheetWriter).
+QSettings OtherProcess() { return QSettings(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720")); }
+
+}  // namespace
+
+TEST(RegistryStore, TextAndNumberValuesReadBack)
+{
+    EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, kRoot + QStringLiteral("\\Nowhere"), QStringLiteral("x"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    sub_RegistryWriteString(kHkeyCurrentUser, kSettings, QStringLiteral("Text"), QStringLiteral("Gr\u00FC\u00DFe"));
+    EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, kSettings, QStringLiteral("Text"), QString()), QStringLiteral("Gr\u00FC\u00DFe"));
+    sub_RegistryWriteString(kHkeyCurrentUser, kSettings, QStringLiteral("Empty"), QString());
+    EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, kSettings, QStringLiteral("Empty"), QStringLiteral("d")), QString())
+        << "an empty text is not the default";
+    sub_RegistryWriteString(kHkeyCurrentUser, kSettings, QStringLiteral("Twelve"), QStringLiteral("12"));
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kSettings, QStringLiteral("Twelve"), 0), 12);
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSettings, QStringLiteral("Seven"), 7);
+    EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, kSettings, QStringLiteral("Seven"), QString()), QStringLiteral("7"));
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSettings, QStringLiteral("Minus"), -1);
+    EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, kSettings, QStringLiteral("Minus"), QString()), QStringLiteral("-1"));
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kSettings, QStringLiteral("Minus"), 0), -1);
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kSettings, QStringLiteral("Missing"), 42), 42);
+}
+
+TEST(RegistryStore, ATextThatIsNoNumberRaisesAConversionErrorWhenReadAsNumber)
+{
+    sub_RegistryWriteString(kHkeyCurrentUser, kSettings, QStringLiteral("Word"), QStringLiteral("abc"));
+    sub_RegistryWriteString(kHkeyCurrentUser, kSettings, QStringLiteral("Empty"), QString());
+    for (const QString& name : {QStringLiteral("Word"), QStringLiteral("Empty")}) {
+        try {
+            fkt_RegistryReadLong(kHkeyCurrentUser, kSettings, name, 0);
+            ADD_FAILURE() << "no error for " << name.toStdString();
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number, kErrTypeMismatch);
+        }
+    }
+}
+
+TEST(RegistryStore, OtherValueKindsReadAsTheDefaultAndTextStopsAtANul)
+{
+    {
+        QSettings other = OtherProcess();
+        other.setValue(QStringLiteral("Settings/Binary"), QByteArray("\x01\x02", 2));
+        other.setValue(QStringLiteral("Settings/Nul"), QStringLiteral("abc") + QChar(0) + QStringLiteral("garbage"));
+    }
+    registryStore().sync();
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("Binary"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("Nul"), QString()), QStringLiteral("abc"));
+}
+
+TEST(RegistryStore, SettingsShortcutsUseTheSettingsSubkey)
+{
+    sub_RegistrySaveSetting(QStringLiteral("MessageShowAgain"), QStringLiteral("0"));
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MessageShowAgain"), QStringLiteral("1")), QStringLiteral("0"));
+    EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, kSettings, QStringLiteral("MessageShowAgain"), QString()),
+              QStringLiteral("0"));
+    EXPECT_EQ(OtherProcess().value(QStringLiteral("Settings/MessageShowAgain")).toString(), QStringLiteral("0"))
+        << "written through at once";
+}
+
+TEST(RegistryStore, ValuesThatAnotherProgramWritesAreSeenAtOnce)
+{
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0);
+    {
+        QSettings other = OtherProcess();
+        other.setValue(QStringLiteral("Measmode/Display/Changed"), 1);
+    }
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0), 1);
+}
+
+TEST(RegistryStore, DeletingValuesAndKeys)
+{
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device1"), 3);
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Scaling"), 1);
+    sub_RegistryDeleteKey(kHkeyCurrentUser, kDisplay);
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Scaling"), 0), 1) << "a key with subkeys stays";
+    sub_RegistryDeleteKey(kHkeyCurrentUser, kSetting0);
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device1"), -5), -5);
+    sub_RegistryDeleteKey(kHkeyCurrentUser, kSetting0);  // missing: nothing happens
+    sub_RegistryDeleteValue(kHkeyCurrentUser, kDisplay, QStringLiteral("Scaling"));
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Scaling"), 9), 9);
+    sub_RegistryDeleteValue(kHkeyCurrentUser, kDisplay, QStringLiteral("Scaling"));
+}
+
+TEST(RegistryStore, UserSettingsFoldersAndLanguage)
+{
+    sub_SystemInitPaths();
+    AppSettings& s = appSettings();
+    s.bytUserlevel = 0;
+    s.strCompany = QStringLiteral("Quarvel");
+    s.strUsername = QStringLiteral("Anna");
+    s.strDataDir = QStringLiteral("\\Data");
+    s.bytLanguage = 2;
+    const QString user = kRoot + QStringLiteral("\\User");
+    const QString dirs = kRoot + QStringLiteral("\\Directories");
+
+    sub_RegistrySaveUserSettings(0);
+    EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, user, QStringLiteral("Company"), QStringLiteral("-")), QStringLiteral("-"));
+    EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, dirs, QStringLiteral("Datafiles"), QString()),
+              appPaths().strProgramDir + QStringLiteral("/Data"));
+    EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, dirs, QStringLiteral("Application"), QString()), appPaths().strProgramDir);
+    EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, kRoot + QStringLiteral("\\International"), QStringLiteral("Language"), QString()),
+              QStringLiteral("2"));
+
+    s.blnUsernameFromPlc = true;
+    sub_RegistrySaveUserSettings(-1);
+    EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, user, QStringLiteral("Userlevel"), QString()), QStringLiteral("0"));
+    EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, user, QStringLiteral("Company"), QString()), QStringLiteral("Quarvel"));
+    EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, user, QStringLiteral("Username"), QStringLiteral("-")), QStringLiteral("-"))
+        << "a user name set by the PLC is not stored";
+
+    s.blnUsernameFromPlc = false;
+    sub_RegistrySaveUserSettings(-1);
+    resetAppSettings();
+    sub_RegistryLoadUserSettings();
+    EXPECT_EQ(appSettings().bytUserlevel, 0);
+    EXPECT_EQ(appSettings().strCompany, QStringLiteral("Quarvel"));
+    EXPECT_EQ(appSettings().strUsername, QStringLiteral("Anna"));
+}
+
+TEST(RegistryStore, UserSettingsDefaultToLowSecurity)
+{
+    sub_RegistryLoadUserSettings();
+    EXPECT_EQ(appSettings().bytUserlevel, 1);
+    EXPECT_TRUE(appSettings().strUsername.isEmpty());
+}
+
+TEST(RegistryStore, StartupFolderIsTheLastPathElement)
+{
+    EXPECT_EQ(StartupFolderName(QStringLiteral("C:\\Users\\x\\Start Menu\\Programs\\Startup")), QStringLiteral("Startup"));
+    EXPECT_EQ(StartupFolderName(QStringLiteral("/home/x/.config/autostart")), QStringLiteral("autostart"));
+    EXPECT_EQ(StartupFolderName(QStringLiteral("Autostart")), QStringLiteral("Autostart"));
+    EXPECT_EQ(StartupFolderName(QString()), QString());
+    EXPECT_FALSE(fkt_RegistryGetStartupFolder().isEmpty());
+}
+
+TEST(RegistryStore, StartUpReadsThePlotPointStyle)
+{
+    sub_RegistrySaveSetting(QStringLiteral("PresentationPlotsPointStyle"), QStringLiteral("3"));
+    sub_SystemInitPaths();
+    EXPECT_EQ(appPaths().intPlotPointStyle, 3);
+    sub_RegistrySaveSetting(QStringLiteral("PresentationPlotsPointStyle"), QStringLiteral("dots"));
+    sub_SystemInitPaths();
+    EXPECT_EQ(appPaths().intPlotPointStyle, 21);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class ChartLayout : public ::testing::Test {
+protected:
+    void SetUp() override { sub_SystemInitPaths(); }
+    static int32_t Long(const QString& subkey, const char* name, int32_t dflt = -99)
+    {
+        return fkt_RegistryReadLong(kHkeyCurrentUser, subkey, QString::fromLatin1(name), dflt);
+    }
+    static void WriteFile(const QByteArray& text)
+    {
+        QFile f(ChartLayoutFilePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+};
+
+TEST_F(ChartLayout, WritesTheLayoutFromTheRegistry)
+{
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 2);
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0);
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Scaling"), 0);
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device1"), 3);
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device2"), -1);
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device3"), 7);
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 4);
+    EXPECT_EQ(fkt_FileWriteChartLayout(), 1);
+    EXPECT_EQ(readFile(ChartLayoutFilePath()),
+              QByteArray("\r\n[Devices]\r\nCount=2\r\n\r\n[Display]\r\nChanged=1\r\nScaling=0\r\n\r\n[Setting0]\r\n"
+                         "Device1=3\r\nDevice2=0\r\nMode=4\r\n"));
+}
+
+TEST_F(ChartLayout, WithNoStationsModeFollowsTheHeader)
+{
+    EXPECT_EQ(fkt_FileWriteChartLayout(), 1);
+    EXPECT_EQ(readFile(ChartLayoutFilePath()),
+              QByteArray("\r\n[Devices]\r\nCount=0\r\n\r\n[Display]\r\nChanged=1\r\nScaling=1\r\n\r\n[Setting0]\r\nMode=1\r\n"));
+}
+
+TEST_F(ChartLayout, ReadingReplacesTheOldPositions)
+{
+    for (int i = 1; i <= 5; ++i)
+        sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device%1").arg(i), i);
+    WriteFile("[Devices]\r\nCount=2\r\n[Display]\r\nChanged=0\r\nScaling=0\r\n[Setting0]\r\nDevice1=3\r\nDevice2=1\r\nDevice3=8\r\nMode=2\r\n");
+    EXPECT_EQ(fkt_FileReadChartLayout(), 1);
+    EXPECT_EQ(Long(kDevices, "Count"), 2);
+    EXPECT_EQ(Long(kDisplay, "Changed"), 0);
+    EXPECT_EQ(Long(kDisplay, "Scaling"), 0);
+    EXPECT_EQ(Long(kSetting0, "Mode"), 2);
+    EXPECT_EQ(Long(kSetting0, "Device1"), 3);
+    EXPECT_EQ(Long(kSetting0, "Device2"), 1);
+    EXPECT_EQ(Long(kSetting0, "Device3"), -99) << "beyond the count nothing is copied";
+    EXPECT_EQ(Long(kSetting0, "Device5"), -99);
+}
+
+TEST_F(ChartLayout, WithoutAFileTheLayoutIsReset)
+{
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device1"), 4);
+    QFile::remove(ChartLayoutFilePath());
+    EXPECT_EQ(fkt_FileReadChartLayout(), 1);
+    EXPECT_EQ(Long(kDevices, "Count"), 0);
+    EXPECT_EQ(Long(kDisplay, "Changed"), 1);
+    EXPECT_EQ(Long(kDisplay, "Scaling"), 1);
+    EXPECT_EQ(Long(kSetting0, "Mode"), 1);
+    EXPECT_EQ(Long(kSetting0, "Device1"), -99);
+}
+
+TEST_F(ChartLayout, ABadValueStopsTheCopy)
+{
+    WriteFile("[Devices]\r\nCount=1\r\n[Display]\r\nChanged=1\r\nScaling=300\r\n[Setting0]\r\nMode=2\r\n");
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Scaling"), 5);
+    EXPECT_EQ(fkt_FileReadChartLayout(), -1);
+    EXPECT_EQ(Long(kDevices, "Count"), 1);
+    EXPECT_EQ(Long(kDisplay, "Scaling"), 5) << "later values keep what the registry held";
+}
+
+TEST_F(ChartLayout, WrittenFileReadsBackIntoTheSameLayout)
+{
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 3);
+    for (int i = 1; i <= 3; ++i)
+        sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device%1").arg(i), 4 - i);
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 3);
+    ASSERT_EQ(fkt_FileWriteChartLayout(), 1);
+    sub_RegistryDeleteKey(kHkeyCurrentUser, kSetting0);
+    ASSERT_EQ(fkt_FileReadChartLayout(), 1);
+    EXPECT_EQ(Long(kSetting0, "Device1"), 3);
+    EXPECT_EQ(Long(kSetting0, "Device3"), 1);
+    EXPECT_EQ(Long(kSetting0, "Mode"), 3);
+    EXPECT_EQ(Long(kDisplay, "Changed"), 1);
+}
