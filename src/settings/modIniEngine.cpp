@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <array>
+#include <chrono>
+#include <filesystem>
 
 namespace tormelle {
 
@@ -68,8 +70,11 @@ IniDocument IniDocument::fromBytes(const QByteArray& bytes)
     IniDocument doc;
     const char* data = bytes.constData();
     const qsizetype n = bytes.size();
-    // A rough line count keeps the vector from growing step by step.
-    doc.lines_.reserve(static_cast<size_t>(bytes.count('\n') + 1));
+    // Counting the lines first keeps the vector from growing step by step.
+    size_t lineCount = 1;
+    for (const char* p = data; (p = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(data + n - p)))); ++p)
+        ++lineCount;
+    doc.lines_.reserve(lineCount);
     qsizetype start = 0;
     while (start < n) {
         const char* nl = static_cast<const char*>(memchr(data + start, '\n', static_cast<size_t>(n - start)));
@@ -123,23 +128,43 @@ bool IniDocument::parseHeader(const QByteArray& line, QByteArray* name)
     return true;
 }
 
-bool IniDocument::parseKey(const QByteArray& line, QByteArray* name, QByteArray* value)
+bool IniDocument::keyBounds(const QByteArray& line, qsizetype* nameBegin, qsizetype* nameEnd, qsizetype* valueBegin,
+                            qsizetype* valueEnd)
 {
     const qsizetype eq = line.indexOf('=');
     if (eq < 0)
         return false;
+    const char* d = line.constData();
     qsizetype b = 0;
-    while (b < eq && IsBlank(line.at(b)))
+    while (b < eq && IsBlank(d[b]))
         ++b;
-    if (b == eq || line.at(b) == ';')
+    if (b == eq || d[b] == ';')
         return false;
     qsizetype e = eq;
-    while (e > b && IsBlank(line.at(e - 1)))
+    while (e > b && IsBlank(d[e - 1]))
         --e;
+    qsizetype vb = eq + 1;
+    qsizetype ve = line.size();
+    while (vb < ve && IsBlank(d[vb]))
+        ++vb;
+    while (ve > vb && IsBlank(d[ve - 1]))
+        --ve;
+    *nameBegin = b;
+    *nameEnd = e;
+    *valueBegin = vb;
+    *valueEnd = ve;
+    return true;
+}
+
+bool IniDocument::parseKey(const QByteArray& line, QByteArray* name, QByteArray* value)
+{
+    qsizetype nb = 0, ne = 0, vb = 0, ve = 0;
+    if (!keyBounds(line, &nb, &ne, &vb, &ve))
+        return false;
     if (name)
-        *name = line.mid(b, e - b);
+        *name = line.mid(nb, ne - nb);
     if (value)
-        *value = trimmed(line.mid(eq + 1));
+        *value = line.mid(vb, ve - vb);
     return true;
 }
 
@@ -174,15 +199,17 @@ void IniDocument::ensureIndex() const
             }
             continue;
         }
-        if (current < 0 || text.indexOf('=') < 0)
+        qsizetype nb = 0, ne = 0, vb = 0, ve = 0;
+        if (current < 0 || !keyBounds(text, &nb, &ne, &vb, &ve))
             continue;
-        if (parseKey(text, &name, nullptr)) {
-            SectionIndex& s = sections_[static_cast<size_t>(current)];
-            const QByteArray folded = foldName(name);
-            if (!s.keys.contains(folded))  // the first of two equal keys counts
-                s.keys.insert(folded, i);
-            s.lastKey = i;
-        }
+        QByteArray folded(text.constData() + nb, ne - nb);
+        char* f = folded.data();
+        for (qsizetype k = 0; k < folded.size(); ++k)
+            f[k] = static_cast<char>(kFold[static_cast<unsigned char>(f[k])]);
+        SectionIndex& s = sections_[static_cast<size_t>(current)];
+        if (!s.keys.contains(folded))  // the first of two equal keys counts
+            s.keys.insert(folded, i);
+        s.lastKey = i;
     }
     if (current >= 0)
         sections_[static_cast<size_t>(current)].end = count;
@@ -216,6 +243,32 @@ bool IniDocument::value(const QByteArray& section, const QByteArray& key, QByteA
     if (out)
         parseKey(lines_[static_cast<size_t>(line)].text, nullptr, out);
     return true;
+}
+
+QByteArray IniDocument::joinedPieces(const QByteArray& section, const QByteArray& key, int maxPieces) const
+{
+    QByteArray joined;
+    const SectionIndex* s = findSection(section);
+    if (!s)
+        return joined;
+    QByteArray pieceKey = foldName(key);
+    const qsizetype base = pieceKey.size();
+    for (int n = 1; n <= maxPieces; ++n) {
+        pieceKey.truncate(base);
+        pieceKey += QByteArray::number(n);
+        const auto it = s->keys.constFind(pieceKey);
+        if (it == s->keys.cend())
+            break;
+        const QByteArray& text = lines_[static_cast<size_t>(it.value())].text;
+        qsizetype nb = 0, ne = 0, vb = 0, ve = 0;
+        keyBounds(text, &nb, &ne, &vb, &ve);
+        if (vb == ve)
+            break;
+        if (n == 1)
+            joined.reserve((ve - vb) * 64);
+        joined.append(text.constData() + vb, ve - vb);
+    }
+    return joined;
 }
 
 bool IniDocument::hasSection(const QByteArray& section) const { return findSection(section) != nullptr; }
@@ -308,12 +361,20 @@ QString IniEngine::keyFor(const QString& path) { return QDir::cleanPath(path); }
 
 bool IniEngine::stampOf(const QString& path, Stamp* stamp)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
+    // Straight from the file system: no time-zone work, nanoseconds where the system keeps them.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path native(path.toStdU16String());
+    const auto size = fs::file_size(native, error);  // fails for folders and missing files
+    if (error)
         return false;
-    stamp->size = info.size();
-    stamp->modified = info.lastModified().toMSecsSinceEpoch();
-    stamp->changed = info.metadataChangeTime().toMSecsSinceEpoch();
+    const auto modified = fs::last_write_time(native, error);
+    if (error)
+        return false;
+    const auto sinceEpoch = std::chrono::file_clock::to_sys(modified).time_since_epoch();
+    stamp->size = static_cast<qint64>(size);
+    stamp->modified = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
+    stamp->changed = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count();
     return true;
 }
 

@@ -42,6 +42,8 @@ public:
     bool removeSection(const QByteArray& section);
     /// Removes the line of a key. False when it is missing.
     bool removeKey(const QByteArray& section, const QByteArray& key);
+    /// The values of key1, key2, … (up to maxPieces) joined, up to the first missing or empty one.
+    QByteArray joinedPieces(const QByteArray& section, const QByteArray& key, int maxPieces) const;
     /// Whether the section exists.
     bool hasSection(const QByteArray& section) const;
     /// The key lines of a section as "key=value" (names and values trimmed), in file order.
@@ -73,6 +75,9 @@ private:
     int findKeyLine(const SectionIndex& s, const QByteArray& key) const;
     static bool parseHeader(const QByteArray& line, QByteArray* name);
     static bool parseKey(const QByteArray& line, QByteArray* name, QByteArray* value);
+    /// Bounds of the key name and the value of a key line; false for other lines.
+    static bool keyBounds(const QByteArray& line, qsizetype* nameBegin, qsizetype* nameEnd, qsizetype* valueBegin,
+                          qsizetype* valueEnd);
     void insertLine(int at, const QByteArray& text);
 
     std::vector<Line> lines_;
@@ -123,8 +128,8 @@ public:
 private:
     struct Stamp {
         qint64 size = -1;
-        qint64 modified = 0;
-        qint64 changed = 0;
+        qint64 modified = 0;  ///< modification time, ms since the epoch
+        qint64 changed = 0;   ///< modification time, ns since the epoch (as fine as the system keeps it)
         bool operator==(const Stamp&) const = default;
     };
     struct CacheEntry {

@@ -5,6 +5,7 @@
 #include "toolbox/modErrorTrap.h"
 
 #include <QCoreApplication>
+#include <cstring>
 
 namespace tormelle {
 
@@ -20,6 +21,24 @@ void ProcessPendingEvents()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
+}
+
+// Windows-1252 bytes as text; the curve tables are plain ASCII, which converts fastest as Latin-1.
+QString TextOf(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 chunk;
+        memcpy(&chunk, p + i, 8);
+        if (chunk & 0x8080808080808080ull)
+            return FromAnsi(bytes);
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return FromAnsi(bytes);
+    return QString::fromLatin1(bytes);
 }
 
 // A value is one line of the file: line breaks inside it would start new lines.
@@ -92,22 +111,8 @@ int32_t fkt_SystemGetPrivateProfileString(const QString& section, const QString&
     // List key: the pieces key1, key2, … joined until the first missing or empty one. The file is
     // taken from the engine once for all pieces.
     const auto doc = IniEngine::instance().document(file);
-    QByteArray joined;
-    if (doc) {
-        const QByteArray sectionBytes = ToAnsi(section);
-        const QByteArray keyBytes = ToAnsi(key);
-        QByteArray pieceKey;
-        QByteArray piece;
-        for (int n = 1; n <= kListKeyMaxPieces; ++n) {
-            pieceKey = keyBytes + QByteArray::number(n);
-            if (!doc->value(sectionBytes, pieceKey, &piece) || piece.isEmpty())
-                break;
-            if (n == 1)
-                joined.reserve(piece.size() * 64);
-            joined += piece;
-        }
-    }
-    returned = joined.isEmpty() ? defaultValue : FromAnsi(joined);
+    const QByteArray joined = doc ? doc->joinedPieces(ToAnsi(section), ToAnsi(key), kListKeyMaxPieces) : QByteArray();
+    returned = joined.isEmpty() ? defaultValue : TextOf(joined);
     return static_cast<int32_t>(returned.size());
 }
 
