@@ -201,6 +201,27 @@ TEST_F(SettingsFile, DataActionsEndAtTheFirstMissingActiveValue)
     EXPECT_EQ(s.arrActions[1].Sequence, 5);
 }
 
+TEST_F(SettingsFile, ABadActionValueFallsBackAndIsWrittenBackAsItStood)
+{
+    writeSettings("[ACTION0]\r\nActive=yes\r\nSelection=abc\r\nSequence=2\r\nProtocol=1\r\n[ACTION1]\r\nActive=1\r\n");
+    fkt_FileLoadSettingsIni();
+    const AppSettings& s = appSettings();
+    ASSERT_EQ(s.intActionCount(), 2) << "a bad Active value does not end the list";
+    EXPECT_EQ(s.arrActions[0].Active, 0);
+    EXPECT_EQ(s.arrActions[0].Selection, 0);
+    EXPECT_EQ(s.arrActions[0].Sequence, 2);
+    ASSERT_EQ(recorder_->boxes.size(), 1);
+    EXPECT_TRUE(recorder_->boxes[0].text.contains(QStringLiteral("[ACTION0] Active=yes")));
+    EXPECT_TRUE(recorder_->boxes[0].text.contains(QStringLiteral("[ACTION0] Selection=abc")));
+    fkt_FileSaveTormIni();
+    EXPECT_EQ(valueOf("ACTION0", "Active"), QStringLiteral("yes"));
+    EXPECT_EQ(valueOf("ACTION0", "Selection"), QStringLiteral("abc"));
+    appSettings().arrActions[0].Selection = 1;
+    fkt_FileSaveTormIni();
+    EXPECT_EQ(valueOf("ACTION0", "Selection"), QStringLiteral("1"));
+    EXPECT_EQ(valueOf("ACTION0", "Active"), QStringLiteral("yes"));
+}
+
 TEST_F(SettingsFile, SavingTwoActionsOverFourLeavesExactlyTwoSections)
 {
     QByteArray text;
