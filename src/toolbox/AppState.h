@@ -24,6 +24,7 @@ struct AppState {
     QString strExpectedPassword;        ///< password the prompts compare with; empty after a refusal
     bool bDeviceListChanged = false;    ///< the device list was changed since it was loaded or saved
     bool bMeasTickBusy = false;         ///< a measurement tick is running
+    int16_t intProgressCancel = 0;      ///< -1 once Cancel was pressed in a progress window, 0 when one opens
 };
 
 AppState& appState();

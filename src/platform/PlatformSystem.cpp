@@ -1,0 +1,147 @@
+#include "platform/PlatformSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <tlhelp32.h>
+#endif
+
+namespace tormelle {
+
+namespace {
+
+/// The number of kB after "Key:" in a /proc text, converted to bytes; -1 when the key is missing.
+int64_t ProcKilobytes(const QByteArray& text, const QByteArray& key)
+{
+    const QByteArray head = key + ':';
+    qsizetype pos = 0;
+    while ((pos = text.indexOf(head, pos)) >= 0) {
+        if (pos == 0 || text.at(pos - 1) == '\n') {
+            qsizetype end = text.indexOf('\n', pos);
+            if (end < 0)
+                end = text.size();
+            const QByteArray value = text.mid(pos + head.size(), end - pos - head.size()).trimmed();
+            const QByteArray number = value.split(' ').value(0);
+            bool ok = false;
+            const qlonglong kb = number.toLongLong(&ok);
+            return ok ? static_cast<int64_t>(kb) * 1024 : -1;
+        }
+        pos += head.size();
+    }
+    return -1;
+}
+
+uint64_t NonNegative(int64_t value) { return value > 0 ? static_cast<uint64_t>(value) : 0; }
+
+}  // namespace
+
+MemoryStatus ParseLinuxMemoryStatus(const QByteArray& meminfo, const QByteArray& selfStatus, uint64_t addressSpace)
+{
+    MemoryStatus s;
+    s.totalPhys = NonNegative(ProcKilobytes(meminfo, "MemTotal"));
+    const int64_t available = ProcKilobytes(meminfo, "MemAvailable");
+    if (available >= 0)
+        s.availPhys = NonNegative(available);
+    else
+        s.availPhys = NonNegative(ProcKilobytes(meminfo, "MemFree")) + NonNegative(ProcKilobytes(meminfo, "Buffers"))
+            + NonNegative(ProcKilobytes(meminfo, "Cached"));
+    if (s.availPhys > s.totalPhys)
+        s.availPhys = s.totalPhys;
+    s.totalPageFile = NonNegative(ProcKilobytes(meminfo, "SwapTotal"));
+    s.availPageFile = std::min(NonNegative(ProcKilobytes(meminfo, "SwapFree")), s.totalPageFile);
+    if (s.totalPhys > 0)
+        s.memoryLoad = static_cast<uint32_t>(((s.totalPhys - s.availPhys) * 100 + s.totalPhys / 2) / s.totalPhys);
+    s.totalVirtual = addressSpace;
+    const uint64_t used = NonNegative(ProcKilobytes(selfStatus, "VmSize"));
+    s.availVirtual = used < addressSpace ? addressSpace - used : 0;
+    return s;
+}
+
+#ifdef Q_OS_WIN
+
+MemoryStatus PlatformMemoryStatus()
+{
+    MemoryStatus s;
+    MEMORYSTATUSEX m;
+    m.dwLength = sizeof(m);
+    if (GlobalMemoryStatusEx(&m)) {
+        s.memoryLoad = m.dwMemoryLoad;
+        s.totalPhys = m.ullTotalPhys;
+        s.availPhys = m.ullAvailPhys;
+        s.totalPageFile = m.ullTotalPageFile;
+        s.availPageFile = m.ullAvailPageFile;
+        s.totalVirtual = m.ullTotalVirtual;
+        s.availVirtual = m.ullAvailVirtual;
+    }
+    return s;
+}
+
+QStringList PlatformProcessFileNames()
+{
+    QStringList names;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return names;
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        names.append(QString::fromWCharArray(entry.szExeFile));
+    CloseHandle(snapshot);
+    return names;
+}
+
+QString PlatformExecutableSuffix() { return QStringLiteral(".exe"); }
+
+#else
+
+MemoryStatus PlatformMemoryStatus()
+{
+    auto readAll = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // The user address space of a 64-bit process (47 bits on the usual 64-bit systems).
+    const uint64_t addressSpace = sizeof(void*) >= 8 ? (uint64_t{1} << 47) : (uint64_t{3} << 30);
+    return ParseLinuxMemoryStatus(readAll(QStringLiteral("/proc/meminfo")), readAll(QStringLiteral("/proc/self/status")),
+                                  addressSpace);
+}
+
+QStringList PlatformProcessFileNames()
+{
+    QStringList names;
+    const QDir proc(QStringLiteral("/proc"));
+    const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : entries) {
+        bool isPid = false;
+        pid.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        const QString base = QStringLiteral("/proc/") + pid;
+        // The executable's own name; other users' processes only show their command line.
+        QString name = QFileInfo(base + QStringLiteral("/exe")).symLinkTarget();
+        if (name.isEmpty()) {
+            QFile cmdline(base + QStringLiteral("/cmdline"));
+            if (cmdline.open(QIODevice::ReadOnly))
+                name = QString::fromLocal8Bit(cmdline.readAll().split('\0').value(0));
+        }
+        if (name.isEmpty()) {
+            QFile comm(base + QStringLiteral("/comm"));
+            if (comm.open(QIODevice::ReadOnly))
+                name = QString::fromLocal8Bit(comm.readAll().trimmed());
+        }
+        if (!name.isEmpty())
+            names.append(QFileInfo(name).fileName());
+    }
+    return names;
+}
+
+QString PlatformExecutableSuffix() { return QString(); }
+
+#endif
+
+}  // namespace tormelle

@@ -1,0 +1,36 @@
+#pragma once
+// What only one operating system has, behind one small interface: the memory status and the list of
+// running processes. The Windows branches live in the .cpp file of this folder only.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace tormelle {
+
+/// The system's memory figures, all byte counts 64-bit.
+struct MemoryStatus {
+    uint32_t memoryLoad = 0;     ///< physical memory in use [%]
+    uint64_t totalPhys = 0;      ///< total physical memory [bytes]
+    uint64_t availPhys = 0;      ///< available physical memory [bytes]
+    uint64_t totalPageFile = 0;  ///< size of the paging (swap) file [bytes]
+    uint64_t availPageFile = 0;  ///< free part of the paging (swap) file [bytes]
+    uint64_t totalVirtual = 0;   ///< user address space of this process [bytes]
+    uint64_t availVirtual = 0;   ///< unused part of that address space [bytes]
+};
+
+/// The current memory status (zeros when the system does not tell).
+MemoryStatus PlatformMemoryStatus();
+
+/// The memory status from the texts of /proc/meminfo and /proc/self/status and the size of the
+/// user address space. Available physical memory is MemAvailable, or MemFree + Buffers + Cached on
+/// kernels without it; the paging file is the swap space.
+MemoryStatus ParseLinuxMemoryStatus(const QByteArray& meminfo, const QByteArray& selfStatus, uint64_t addressSpace);
+
+/// The executable file names (without folder) of all running processes that can be seen.
+QStringList PlatformProcessFileNames();
+/// What the system appends to a program's name to make its file name: ".exe" on Windows, else "".
+QString PlatformExecutableSuffix();
+
+}  // namespace tormelle

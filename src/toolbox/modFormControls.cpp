@@ -1,0 +1,362 @@
+#include "toolbox/modFormControls.h"
+
+#include "toolbox/AppPaths.h"
+#include "toolbox/AppState.h"
+#include "toolbox/HelpService.h"
+#include "toolbox/modFormLogic.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modSystemUi.h"
+#include "toolbox/modText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tormelle {
+
+int TwipsToPixels(double twips)
+{
+    const double tpp = appPaths().dblTwipsPerPixel > 0 ? appPaths().dblTwipsPerPixel : 15.0;
+    return static_cast<int>(std::lround(twips / tpp));
+}
+
+double PixelsToTwips(double pixels)
+{
+    const double tpp = appPaths().dblTwipsPerPixel > 0 ? appPaths().dblTwipsPerPixel : 15.0;
+    return pixels * tpp;
+}
+
+QSize DialogClientSize(double widthTwips, double heightTwips)
+{
+    return {TwipsToPixels(widthTwips) - kDialogFrameWidthPixels, TwipsToPixels(heightTwips) - kDialogFrameHeightPixels};
+}
+
+void SetTwipsGeometry(QWidget* control, double left, double top, double width, double height)
+{
+    control->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+}
+
+qintptr WindowHandle(const QWidget* window) { return reinterpret_cast<qintptr>(window); }
+
+QWidget* fkt_SystemOwnerWindow()
+{
+    const qintptr handle = appState().lngOwnerHwnd;
+    if (handle == 0)
+        return nullptr;
+    // Only windows that still exist are compared, so a stale handle never reaches a dead window.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (WindowHandle(w) == handle)
+            return w;
+    return nullptr;
+}
+
+void DialogOwnerScope::enter(QWidget* window, uint8_t formId)
+{
+    if (m_active)
+        return;
+    AppState& s = appState();
+    m_savedOwner = s.lngOwnerHwnd;
+    m_savedFormId = s.bytActiveFormId;
+    m_setsFormId = formId != 0;
+    if (m_setsFormId) {
+        s.lngSavedOwnerHwnd = s.lngOwnerHwnd;
+        s.bytSavedFormId = s.bytActiveFormId;
+        s.bytActiveFormId = formId;
+    }
+    s.lngOwnerHwnd = WindowHandle(window);
+    m_active = true;
+}
+
+void DialogOwnerScope::leave()
+{
+    if (!m_active)
+        return;
+    AppState& s = appState();
+    s.lngOwnerHwnd = m_savedOwner;
+    if (m_setsFormId)
+        s.bytActiveFormId = m_savedFormId;
+    m_active = false;
+}
+
+QString ProgramFileNoCase(const QString& relativePath)
+{
+    QString current = appPaths().strProgramDir;
+    if (current.isEmpty())
+        return {};
+    const QStringList parts = relativePath.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
+    for (int i = 0; i < parts.size(); ++i) {
+        const QDir dir(current);
+        const bool last = i == parts.size() - 1;
+        const QStringList entries = dir.entryList(last ? QDir::Files : QDir::Dirs | QDir::NoDotAndDotDot);
+        const auto found = std::find_if(entries.begin(), entries.end(), [&](const QString& e) {
+            return e.compare(parts[i], Qt::CaseInsensitive) == 0;
+        });
+        if (found == entries.end())
+            return {};
+        current = dir.filePath(*found);
+    }
+    return current;
+}
+
+int16_t fkt_FileSetCustomIcon(QWidget* form)
+{
+    if (!form)
+        return 0;
+    const QString file = ProgramFileNoCase(QStringLiteral("system/CustomIcon.ico"));
+    if (file.isEmpty())
+        return 0;
+    const QIcon icon(file);
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        return 0;
+    form->setWindowIcon(icon);
+    return -1;
+}
+
+int16_t fkt_FileSetCustomBitmap(QLabel* image)
+{
+    if (!image)
+        return 0;
+    const QString file = ProgramFileNoCase(QStringLiteral("system/CustomBitmap.bmp"));
+    if (file.isEmpty())
+        return 0;
+    const QPixmap picture(file);
+    if (picture.isNull())
+        return 0;
+    image->setPixmap(picture);
+    return -1;
+}
+
+QList<int> FadeInSteps(int step)
+{
+    QList<int> steps;
+    if (step <= 0)
+        return steps;
+    for (int alpha = 0; alpha < 255; alpha += step)
+        steps.append(alpha);
+    return steps;
+}
+
+void sub_FormatFadeIn(QWidget* window, int step)
+{
+    if (!window)
+        return;
+    for (int alpha : FadeInSteps(step)) {
+        window->setWindowOpacity(alpha / 255.0);
+        QCoreApplication::processEvents();
+        // The pause sleeps in the event loop, so timers keep running.
+        QEventLoop pause;
+        QTimer::singleShot(20, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+}
+
+void sub_FormatShowHelp(QWidget*) { HelpService::show(0); }
+
+void sub_FormatShowHelpContext(QWidget*, int32_t context) { HelpService::show(context); }
+
+int32_t fkt_FormatGetTextHeight(QWidget* form, const QString& text, int32_t widthTwips)
+{
+    const QFontMetrics metrics(form ? form->font() : QApplication::font());
+    const int widthPixels = std::max(1, TwipsToPixels(widthTwips));
+    const QRect needed = metrics.boundingRect(QRect(0, 0, widthPixels, 1 << 20), Qt::TextWordWrap, text);
+    return static_cast<int32_t>(std::lround(PixelsToTwips(needed.height())));
+}
+
+int ComboDropDownWidth(QComboBox* combo)
+{
+    if (!combo)
+        return 0;
+    const QFontMetrics metrics(combo->font());
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+    // Room for the list's frame, and for its scroll bar once it shows more than eight entries.
+    return widest + 10 + (combo->count() > 8 ? 15 : 0);
+}
+
+void sub_FormatSetComboWidth(QComboBox* combo, int widthPixels)
+{
+    if (!combo)
+        return;
+    const int width = widthPixels >= 0 ? widthPixels : ComboDropDownWidth(combo);
+    combo->view()->setMinimumWidth(std::max(width, combo->width()));
+}
+
+void sub_FormatEnableMainToolbar(QWidget* mainWindow, bool enabled)
+{
+    QToolBar* toolBar = FormControl<QToolBar>(mainWindow, QStringLiteral("tbToolBar"));
+    for (QAction* action : toolBar->actions())
+        if (!action->isSeparator())
+            action->setEnabled(enabled);
+    for (const char* name : {"mnuFile", "mnuEdit", "mnuSpecial", "mnuHelp", "mnuMeasure"})
+        FormControl<QMenu>(mainWindow, QLatin1String(name))->menuAction()->setEnabled(enabled);
+}
+
+void sub_FormatShowLoadedForms()
+{
+    static const char* const forms[] = {
+        "frmMeas", "frmMeasdata", "frmParameterize", "frmProgram", "frmCurveMeas", "frmDeviceGroup", "frmDeviceSel",
+        "frmExport", "frmGroupProtocol", "frmGroupProtocolPrintout", "frmHk", "frmMeasdataPrintout",
+        "frmMeasInitInfo", "frmPluginProperties", "frmPrintParameter", "frmProgress", "frmProgress1",
+        "frmProperties", "frmProtocol", "frmProtocolPrintout", "frmProtocolSearch"};
+    QString text;
+    for (const char* name : forms) {
+        if (fkt_SystemIsFormLoaded(QLatin1String(name))) {
+            text = QLatin1String(name) + kLineBreak;
+            break;
+        }
+    }
+    uiServices().msgBox(text, vbInformation, QStringLiteral("geladene Forms"));
+}
+
+QIcon DeviceListIcon(int number)
+{
+    // 1 ready (green), 3 error or not calibrated (red), 5 no device data (grey); 6 and 7 are the same
+    // states of an instrument without operating-menu settings, drawn without the panel.
+    QColor colour;
+    bool panel = true;
+    switch (number) {
+    case 1: colour = QColor(0x2e, 0x9d, 0x3a); break;
+    case 3: colour = QColor(0xcc, 0x22, 0x22); break;
+    case 5: colour = QColor(0x90, 0x90, 0x90); break;
+    case 6: colour = QColor(0x2e, 0x9d, 0x3a); panel = false; break;
+    case 7: colour = QColor(0x90, 0x90, 0x90); panel = false; break;
+    default: return {};
+    }
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setPen(QColor(0x30, 0x30, 0x30));
+    p.setBrush(QColor(0xe8, 0xe8, 0xe8));
+    p.drawRect(1, 3, 13, 10);
+    if (panel) {
+        p.setBrush(QColor(0x40, 0x60, 0x90));
+        p.drawRect(3, 5, 6, 4);
+    }
+    p.setBrush(colour);
+    p.drawEllipse(10, 8, 5, 5);
+    p.end();
+    return QIcon(picture);
+}
+
+uint8_t fkt_FormatGetDeviceIcon(QTreeWidget* list, int row, const QString& calDate, int16_t secondHardwareField,
+                                uint8_t errorState)
+{
+    const DeviceIconChoice choice = DeviceIconFor(calDate, secondHardwareField, errorState);
+    if (!list || row < 1 || row > list->topLevelItemCount())
+        RaiseRuntimeError(kErrInvalidCall);
+    QTreeWidgetItem* item = list->topLevelItem(row - 1);
+    item->setIcon(0, DeviceListIcon(choice.icon));
+    item->setData(0, Qt::UserRole + 1, choice.icon);
+    return choice.result;
+}
+
+void sub_FormatSetManualChargeBox(QWidget* form)
+{
+    QComboBox* charge = FormControl<QComboBox>(form, QStringLiteral("cboCharge"));
+    QLineEdit* manual = FormControl<QLineEdit>(form, QStringLiteral("txtManualCharge"));
+    const bool editable = charge->currentIndex() == 2;
+    manual->setEnabled(editable);
+    QPalette palette = manual->palette();
+    const QColor back = editable ? QColor(Qt::white) : QApplication::palette().color(QPalette::Button);
+    palette.setColor(QPalette::Active, QPalette::Base, back);
+    palette.setColor(QPalette::Inactive, QPalette::Base, back);
+    palette.setColor(QPalette::Disabled, QPalette::Base, back);
+    manual->setPalette(palette);
+}
+
+namespace {
+
+/// Shows the warning of a failed address check; the focus goes to the bad part first.
+int16_t ReportAddressCheck(QWidget* form, const AddressCheck& check, const QString& boxPrefix, const QString& labelName)
+{
+    if (check.ok)
+        return -1;
+    QString text;
+    if (check.part > 0) {
+        QLineEdit* box = FormControl<QLineEdit>(form, boxPrefix + QString::number(check.part));
+        box->setFocus();
+        const QString parameter = FormControl<QLabel>(form, labelName)->text();
+        text = TextWith(check.textNumber, QString::number(check.part), parameter, kLineBreak);
+    } else {
+        text = fkt_SystemGetText(check.textNumber);
+    }
+    uiServices().msgBox(text, vbExclamation, fkt_SystemGetText(check.captionNumber));
+    return 0;
+}
+
+QStringList FourParts(QWidget* form, const QString& boxPrefix)
+{
+    QStringList parts;
+    for (int k = 1; k <= 4; ++k)
+        parts.append(FormControl<QLineEdit>(form, boxPrefix + QString::number(k))->text());
+    return parts;
+}
+
+}  // namespace
+
+int16_t fkt_FormatCheckIpAddressFields(QWidget* form)
+{
+    const QString prefix = QStringLiteral("txtTcpIpAddress");
+    return ReportAddressCheck(form, CheckIpAddressParts(FourParts(form, prefix)), prefix, QStringLiteral("labTcpAdress"));
+}
+
+int16_t fkt_FormatCheckIpAndSubnetFields(QWidget* form)
+{
+    const QString prefix = QStringLiteral("txtSubnet");
+    return ReportAddressCheck(form, CheckSubnetMaskParts(FourParts(form, prefix)), prefix, QStringLiteral("labSubnet"));
+}
+
+int VirtualKeyCode(const QKeyEvent* event)
+{
+    if (!event)
+        return 0;
+    const int key = event->key();
+    if (key == Qt::Key_Left)
+        return 37;
+    if (key == Qt::Key_Right)
+        return 39;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return (event->modifiers() & Qt::KeypadModifier) ? 96 + (key - Qt::Key_0) : key;
+    return 0;
+}
+
+void sub_FormatSelectAll(int keyCode, int caretAtKeyDown, QLineEdit* thisBox, QLineEdit* prev, QLineEdit* next)
+{
+    if (!thisBox)
+        return;
+    if (keyCode >= 96 && keyCode <= 105)
+        keyCode -= 48;
+    const int caret = thisBox->cursorPosition();
+    const int length = static_cast<int>(thisBox->text().size());
+    if (keyCode == 37 && prev && caret == 0 && caretAtKeyDown == 0) {
+        prev->setFocus();
+        prev->setCursorPosition(static_cast<int>(prev->text().size()));
+    } else if (keyCode == 39 && next && caret == length && caretAtKeyDown >= length) {
+        next->setFocus();
+        next->setCursorPosition(0);
+    } else if (keyCode >= 48 && keyCode <= 57 && next && caret == length && length >= 3) {
+        next->setFocus();
+        next->setSelection(0, static_cast<int>(next->text().size()));
+    }
+}
+
+}  // namespace tormelle

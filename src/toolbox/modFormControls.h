@@ -1,0 +1,129 @@
+#pragma once
+// Procedures that the program's windows share: twips, the owner of message boxes, the custom icon
+// and picture, fade-in, help, text height, combo drop-down widths, the main window's tool bar and
+// menus, the device-list icons, the batch box, and the checks and caret movement of the four-part
+// IP address boxes. Most take a form and reach its controls by object name: a form that lacks a
+// named control raises run-time error 438 for the caller's error trap.
+
+#include "toolbox/modConvert.h"
+
+#include <QIcon>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QTreeWidget;
+
+namespace tormelle {
+
+/// Twips (15 a pixel at 96 dpi) to whole pixels and back, by AppPaths::dblTwipsPerPixel.
+int TwipsToPixels(double twips);
+double PixelsToTwips(double pixels);
+/// The client size of a dialog whose outer size (frame and title bar included, as the window sizes
+/// of the program are given) is width × height twips.
+QSize DialogClientSize(double widthTwips, double heightTwips);
+/// Frame allowance of those outer sizes: a fixed dialog frame of 3 pixels on each side and a title
+/// bar of 19 pixels.
+inline constexpr int kDialogFrameWidthPixels = 6;
+inline constexpr int kDialogFrameHeightPixels = 25;
+
+/// Places a control at left, top with width × height, all in twips.
+void SetTwipsGeometry(QWidget* control, double left, double top, double width, double height);
+
+/// The handle a window is known by in AppState (owner of message boxes).
+qintptr WindowHandle(const QWidget* window);
+/// The open window whose handle AppState::lngOwnerHwnd holds, or nullptr.
+QWidget* fkt_SystemOwnerWindow();
+
+/// The owner bookkeeping of a dialog: at load the current owner of message boxes and the active
+/// FormId are kept and the dialog takes their place; at unload both are put back.
+class DialogOwnerScope {
+public:
+    /// formId 0 leaves bytActiveFormId alone (windows that only become the owner).
+    void enter(QWidget* window, uint8_t formId);
+    void leave();
+    bool active() const { return m_active; }
+
+private:
+    bool m_active = false;
+    bool m_setsFormId = false;
+    qintptr m_savedOwner = 0;
+    uint8_t m_savedFormId = 0;
+};
+
+/// A control of a form by object name; raises run-time error 438 when the form has none of that kind.
+template <typename T>
+T* FormControl(QWidget* form, const QString& name)
+{
+    T* control = form ? form->findChild<T*>(name) : nullptr;
+    if (!control)
+        RaiseRuntimeError(438, QStringLiteral("Object doesn't support this property or method: ") + name);
+    return control;
+}
+
+/// A file below the program folder found without regard to case ("system/CustomIcon.ico"); empty
+/// when there is none.
+QString ProgramFileNoCase(const QString& relativePath);
+/// Loads "system/CustomIcon.ico" of the program folder as the form's icon: -1 when loaded, 0 otherwise
+/// (the icon stays as designed).
+int16_t fkt_FileSetCustomIcon(QWidget* form);
+/// The same for "system/CustomBitmap.bmp" into a picture label.
+int16_t fkt_FileSetCustomBitmap(QLabel* image);
+
+/// Fades a window in: opacity 0, step, 2·step … while below 255 (of 255), 20 ms apart, letting
+/// pending events run; the last value set stays (250 with step 5).
+void sub_FormatFadeIn(QWidget* window, int step);
+/// The opacity steps of a fade-in (0, 5, …, 250 for step 5).
+QList<int> FadeInSteps(int step);
+
+/// The program's help at its start page, or at a context number; failures are ignored.
+void sub_FormatShowHelp(QWidget* window);
+void sub_FormatShowHelpContext(QWidget* window, int32_t context);
+
+/// The height in twips that the text needs word-wrapped to that width (twips) in the form's font.
+int32_t fkt_FormatGetTextHeight(QWidget* form, const QString& text, int32_t widthTwips);
+
+/// The drop-down width a combo box gets: its widest entry + 10 pixels, + 15 more with over 8 entries.
+int ComboDropDownWidth(QComboBox* combo);
+/// Sets the drop-down width of a combo box (pixels; below 0: from its entries). The drop-down is never
+/// narrower than the box.
+void sub_FormatSetComboWidth(QComboBox* combo, int widthPixels = -1);
+
+/// Enables or disables every action of the main window's tool bar "tbToolBar" and its top menus
+/// mnuFile, mnuEdit, mnuSpecial, mnuHelp and mnuMeasure.
+void sub_FormatEnableMainToolbar(QWidget* mainWindow, bool enabled);
+/// Diagnostic aid: a message box naming the first of the program's data windows that is open.
+void sub_FormatShowLoadedForms();
+
+/// The picture of a device-list icon (1, 3, 5, 6, 7); a null icon for other numbers.
+QIcon DeviceListIcon(int number);
+/// Sets the icon of row (from 1) of the device list and returns the icon number (1 for a device in
+/// error state, which shows icon 3).
+uint8_t fkt_FormatGetDeviceIcon(QTreeWidget* list, int row, const QString& calDate, int16_t secondHardwareField,
+                                uint8_t errorState);
+
+/// cboCharge on "manual designation" (2) enables txtManualCharge with a white background; any other
+/// choice disables it with the button-face colour.
+void sub_FormatSetManualChargeBox(QWidget* form);
+
+/// Checks txtTcpIpAddress1 to 4 (label labTcpAdress names the parameter): -1 when valid; otherwise
+/// focus on the bad part, warning 7265 and 0.
+int16_t fkt_FormatCheckIpAddressFields(QWidget* form);
+/// Checks txtSubnet1 to 4 (label labSubnet): -1 when valid; otherwise the warning (7265 with the
+/// focus on the bad part, 7275 or 7273) and 0.
+int16_t fkt_FormatCheckIpAndSubnetFields(QWidget* form);
+
+/// The system's key code of a key event (37 left, 39 right, 48 to 57 digits, 96 to 105 key-pad digits);
+/// 0 for other keys.
+int VirtualKeyCode(const QKeyEvent* event);
+/// Caret movement between the four boxes of one address after a key was released: Left at the start
+/// goes to the end of the previous box, Right at the end to the start of the next, a third digit to
+/// the next box with its text selected. prev or next is nullptr at the first or last box.
+void sub_FormatSelectAll(int keyCode, int caretAtKeyDown, QLineEdit* thisBox, QLineEdit* prev, QLineEdit* next);
+
+}  // namespace tormelle

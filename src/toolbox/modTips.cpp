@@ -1,0 +1,69 @@
+#include "toolbox/modTips.h"
+
+#include "toolbox/AppPaths.h"
+#include "toolbox/modCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tormelle {
+
+TipState& tipState()
+{
+    static TipState state;
+    return state;
+}
+
+void resetTipState() { tipState() = TipState{}; }
+
+QString TipFilePath(bool protocolTips, int language)
+{
+    const char* code = language == 0 ? "DE" : language == 1 ? "EN" : language == 2 ? "FR" : "IT";
+    return appPaths().strProgramDir + (protocolTips ? QStringLiteral("/System/TipProtocol") : QStringLiteral("/System/TipProgram"))
+        + QLatin1String(code) + QStringLiteral(".txt");
+}
+
+int16_t LoadTips(const QString& filePath)
+{
+    if (filePath.isEmpty() || !QFileInfo(filePath).isFile())
+        return 0;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // One tip a line; a line break at the end of the file does not make a further tip.
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        tipState().arrTips.append(FromAnsi(line));
+    }
+    subProtocolTipNextTip();
+    return -1;
+}
+
+void subProtocolTipNextTip()
+{
+    TipState& s = tipState();
+    ++s.lngCurrentTip;
+    if (s.lngCurrentTip > s.arrTips.size())
+        s.lngCurrentTip = 1;
+}
+
+QString CurrentTipText()
+{
+    const TipState& s = tipState();
+    if (s.arrTips.isEmpty() || s.lngCurrentTip < 1 || s.lngCurrentTip > s.arrTips.size())
+        return {};
+    return s.arrTips.at(s.lngCurrentTip - 1);
+}
+
+QString TipFileMissingText(const QString& filePath)
+{
+    return QStringLiteral("Die Datei ") + filePath + QStringLiteral(" wurde nicht gefunden!");
+}
+
+}  // namespace tormelle

@@ -1,0 +1,33 @@
+#pragma once
+// The tips of the tip window: one tip a line of a plain text file in the user's language. The list
+// and the number of the tip shown live for the whole run of the program, so every opening of the
+// window goes on where the last one stopped.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace tormelle {
+
+struct TipState {
+    QStringList arrTips;       ///< every tip line read so far, in order
+    int32_t lngCurrentTip = 0; ///< number (from 1) of the tip shown; 0 before the first
+};
+
+TipState& tipState();
+void resetTipState();
+
+/// The tip file: the program folder, "/System/TipProtocol" or "/System/TipProgram", the language code
+/// (0 DE, 1 EN, 2 FR, any other IT) and ".txt".
+QString TipFilePath(bool protocolTips, int language);
+/// Appends every line of the file (Windows-1252) to the list and steps to the next tip; -1 when the
+/// file was read, 0 when the path is empty or the file does not exist.
+int16_t LoadTips(const QString& filePath);
+/// The next tip number: one on, and back to 1 after the last.
+void subProtocolTipNextTip();
+/// The tip with the current number; empty while the list is empty.
+QString CurrentTipText();
+/// The text shown when the tip file is missing (a fixed wording in every language).
+QString TipFileMissingText(const QString& filePath);
+
+}  // namespace tormelle

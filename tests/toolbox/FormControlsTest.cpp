@@ -1,0 +1,377 @@
+#include "WindowChecks.h"
+#include "common/TestSupport.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/AppState.h"
+#include "toolbox/HelpService.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+
+namespace {
+
+/// A dialog with the address, subnet and gateway boxes of the IP settings dialogs.
+struct AddressForm {
+    QWidget form;
+    QLineEdit* address[4];
+    QLineEdit* subnet[4];
+    AddressForm(const QString& address4, const QString& subnet4)
+    {
+        auto* layout = new QVBoxLayout(&form);
+        auto* labAddress = new QLabel(QStringLiteral("IP address"), &form);
+        labAddress->setObjectName(QStringLiteral("labTcpAdress"));
+        auto* labSubnet = new QLabel(QStringLiteral("Subnet mask"), &form);
+        labSubnet->setObjectName(QStringLiteral("labSubnet"));
+        layout->addWidget(labAddress);
+        layout->addWidget(labSubnet);
+        const QStringList a = address4.split(QLatin1Char('.'));
+        const QStringList s = subnet4.split(QLatin1Char('.'));
+        for (int k = 0; k < 4; ++k) {
+            address[k] = new QLineEdit(a.value(k), &form);
+            address[k]->setObjectName(QStringLiteral("txtTcpIpAddress%1").arg(k + 1));
+            subnet[k] = new QLineEdit(s.value(k), &form);
+            subnet[k]->setObjectName(QStringLiteral("txtSubnet%1").arg(k + 1));
+            layout->addWidget(address[k]);
+            layout->addWidget(subnet[k]);
+        }
+        form.show();
+        QApplication::setActiveWindow(&form);
+    }
+};
+
+class FormControls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sub_SystemInitPaths();
+        test::LoadWindowTexts();
+        intTextOffset() = kTextOffsetEnglish;
+        recorder = &installRecordingUiServices();
+    }
+    void TearDown() override { setUiServices(nullptr); }
+    RecordingUiServices* recorder = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FormControls, ValidAddressGivesTrueWithoutMessage)
+{
+    AddressForm f(QStringLiteral("192.168.1.255"), QStringLiteral("255.255.255.0"));
+    EXPECT_EQ(fkt_FormatCheckIpAddressFields(&f.form), -1);
+    EXPECT_EQ(fkt_FormatCheckIpAndSubnetFields(&f.form), -1);
+    EXPECT_TRUE(recorder->boxes.isEmpty());
+}
+
+TEST_F(FormControls, BadAddressPartGetsTheFocusAndMessage7265)
+{
+    const struct { const char* address; int part; } cases[] = {{"192.168..5", 3}, {"256.1.1.1", 1}, {"1.-1.1.1", 2}, {"1.1.1.x", 4}};
+    for (const auto& c : cases) {
+        AddressForm f(QString::fromLatin1(c.address), QStringLiteral("255.255.255.0"));
+        recorder->boxes.clear();
+        EXPECT_EQ(fkt_FormatCheckIpAddressFields(&f.form), 0) << c.address;
+        EXPECT_TRUE(f.address[c.part - 1]->hasFocus()) << c.address;
+        ASSERT_EQ(recorder->boxes.size(), 1);
+        EXPECT_EQ(recorder->boxes[0].text, TextWith(7265, QString::number(c.part), QStringLiteral("IP address"), kLineBreak));
+        EXPECT_EQ(recorder->boxes[0].caption, fkt_SystemGetText(7266));
+        EXPECT_EQ(recorder->boxes[0].style, vbExclamation);
+    }
+}
+
+TEST_F(FormControls, SubnetMasksOfTheTable)
+{
+    const struct { const char* mask; int text; int part; } cases[] = {
+        {"255.255.255.240", 0, 0}, {"255.255.255.241", 7275, 0}, {"255.0.255.0", 7273, 0},
+        {"0.255.0.0", 7273, 0},    {"255.255.3.0", 7273, 0},     {"255.255.13.0", 7273, 0},
+        {"255..0.0", 7265, 2},     {"255.255.a.0", 7265, 3},
+    };
+    for (const auto& c : cases) {
+        AddressForm f(QStringLiteral("10.0.0.1"), QString::fromLatin1(c.mask));
+        recorder->boxes.clear();
+        EXPECT_EQ(fkt_FormatCheckIpAndSubnetFields(&f.form), c.text == 0 ? -1 : 0) << c.mask;
+        if (c.text == 0) {
+            EXPECT_TRUE(recorder->boxes.isEmpty()) << c.mask;
+            continue;
+        }
+        ASSERT_EQ(recorder->boxes.size(), 1) << c.mask;
+        if (c.text == 7265) {
+            EXPECT_TRUE(f.subnet[c.part - 1]->hasFocus()) << c.mask;
+            EXPECT_EQ(recorder->boxes[0].text, TextWith(7265, QString::number(c.part), QStringLiteral("Subnet mask"), kLineBreak));
+        } else {
+            EXPECT_EQ(recorder->boxes[0].text, fkt_SystemGetText(c.text)) << c.mask;
+            EXPECT_EQ(recorder->boxes[0].caption, fkt_SystemGetText(7274)) << c.mask;
+        }
+    }
+}
+
+TEST_F(FormControls, AFormWithoutTheNamedBoxesRaisesForTheCallersTrap)
+{
+    QWidget empty;
+    try {
+        fkt_FormatCheckIpAddressFields(&empty);
+        FAIL() << "no error raised";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number, 438);
+        EXPECT_TRUE(e.description.contains(QStringLiteral("txtTcpIpAddress1")));
+    }
+}
+
+TEST_F(FormControls, CaretMovesBetweenTheFourParts)
+{
+    AddressForm f(QStringLiteral("192.168.1.5"), QString());
+    QLineEdit** a = f.address;
+    // Left at the start of part 2 goes to the end of part 1.
+    a[1]->setFocus();
+    a[1]->setCursorPosition(0);
+    sub_FormatSelectAll(37, 0, a[1], a[0], a[2]);
+    EXPECT_TRUE(a[0]->hasFocus());
+    EXPECT_EQ(a[0]->cursorPosition(), 3);
+    // Left that was not at the start at key-down stays.
+    a[1]->setFocus();
+    a[1]->setCursorPosition(0);
+    sub_FormatSelectAll(37, 1, a[1], a[0], a[2]);
+    EXPECT_TRUE(a[1]->hasFocus());
+    // Right at the end of part 2 goes to the start of part 3.
+    a[1]->setCursorPosition(3);
+    sub_FormatSelectAll(39, 3, a[1], a[0], a[2]);
+    EXPECT_TRUE(a[2]->hasFocus());
+    EXPECT_EQ(a[2]->cursorPosition(), 0);
+    // A third digit (also from the key pad) goes on to the next part with its text selected.
+    a[0]->setFocus();
+    a[0]->setCursorPosition(3);
+    sub_FormatSelectAll(98, 2, a[0], nullptr, a[1]);
+    EXPECT_TRUE(a[1]->hasFocus());
+    EXPECT_EQ(a[1]->selectedText(), QStringLiteral("168"));
+    // The last part has no next one.
+    a[3]->setFocus();
+    a[3]->setText(QStringLiteral("255"));
+    a[3]->setCursorPosition(3);
+    sub_FormatSelectAll(53, 2, a[3], a[2], nullptr);
+    EXPECT_TRUE(a[3]->hasFocus());
+}
+
+TEST_F(FormControls, KeyEventsGiveTheSystemKeyCodes)
+{
+    QKeyEvent left(QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+    QKeyEvent right(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+    QKeyEvent five(QEvent::KeyRelease, Qt::Key_5, Qt::NoModifier);
+    QKeyEvent padFive(QEvent::KeyRelease, Qt::Key_5, Qt::KeypadModifier);
+    QKeyEvent other(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    EXPECT_EQ(VirtualKeyCode(&left), 37);
+    EXPECT_EQ(VirtualKeyCode(&right), 39);
+    EXPECT_EQ(VirtualKeyCode(&five), 53);
+    EXPECT_EQ(VirtualKeyCode(&padFive), 101);
+    EXPECT_EQ(VirtualKeyCode(&other), 0);
+}
+
+TEST_F(FormControls, ComboDropDownGetsItsWidestEntryAndRoomForTheScrollBar)
+{
+    QComboBox combo;
+    combo.resize(20, 24);
+    const QFontMetrics fm(combo.font());
+    const QString widest = QStringLiteral("Intel(R) Ethernet Connection (MAC: 00-0A-95-9D-68-16 | IP: 10.0.0.1)");
+    combo.addItem(widest);
+    for (int i = 0; i < 7; ++i)
+        combo.addItem(QStringLiteral("short"));
+    EXPECT_EQ(ComboDropDownWidth(&combo), fm.horizontalAdvance(widest) + 10) << "8 entries";
+    combo.addItem(QStringLiteral("ninth"));
+    EXPECT_EQ(ComboDropDownWidth(&combo), fm.horizontalAdvance(widest) + 25) << "9 entries";
+    sub_FormatSetComboWidth(&combo);
+    EXPECT_EQ(combo.view()->minimumWidth(), fm.horizontalAdvance(widest) + 25);
+    combo.resize(2000, 24);
+    sub_FormatSetComboWidth(&combo, 100);
+    EXPECT_EQ(combo.view()->minimumWidth(), 2000) << "never narrower than the box";
+}
+
+TEST_F(FormControls, TextHeightGrowsWithTheLinesTheTextNeeds)
+{
+    QWidget form;
+    const int32_t line = fkt_FormatGetTextHeight(&form, QStringLiteral("x"), 3000);
+    EXPECT_EQ(line, static_cast<int32_t>(PixelsToTwips(form.fontMetrics().height())));
+    const QString paragraph = QString(40, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("word "));
+    EXPECT_GE(fkt_FormatGetTextHeight(&form, paragraph, 1500), 4 * line);
+}
+
+TEST_F(FormControls, CustomIconAndPictureAreFoundWithoutRegardToCase)
+{
+    appPaths().strProgramDir = test::tempRoot() + QStringLiteral("/program");
+    QDir().mkpath(appPaths().strProgramDir + QStringLiteral("/SYSTEM"));
+    QWidget form;
+    QLabel picture;
+    EXPECT_EQ(fkt_FileSetCustomIcon(&form), 0) << "no file: the icon stays as designed";
+    EXPECT_EQ(fkt_FileSetCustomBitmap(&picture), 0);
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(appPaths().strProgramDir + QStringLiteral("/SYSTEM/custombitmap.BMP"), "BMP"));
+    EXPECT_EQ(fkt_FileSetCustomBitmap(&picture), -1);
+    EXPECT_EQ(picture.pixmap().size(), QSize(32, 32));
+    if (!image.save(appPaths().strProgramDir + QStringLiteral("/SYSTEM/customicon.ico"), "ICO"))
+        GTEST_SKIP() << "no ICO image plug-in";
+    EXPECT_EQ(fkt_FileSetCustomIcon(&form), -1);
+    EXPECT_FALSE(form.windowIcon().isNull());
+}
+
+TEST_F(FormControls, FadeInEndsOneStepBelowOpaque)
+{
+    const QList<int> steps = FadeInSteps(5);
+    EXPECT_EQ(steps.size(), 51);
+    EXPECT_EQ(steps.first(), 0);
+    EXPECT_EQ(steps.last(), 250);
+    QWidget splash;
+    splash.show();
+    sub_FormatFadeIn(&splash, 51);
+    EXPECT_NEAR(splash.windowOpacity(), 204 / 255.0, 0.01);
+}
+
+TEST_F(FormControls, MainToolbarAndTopMenusFollowTheFlag)
+{
+    QMainWindow main;
+    auto* toolBar = main.addToolBar(QStringLiteral("tools"));
+    toolBar->setObjectName(QStringLiteral("tbToolBar"));
+    QAction* open = toolBar->addAction(QStringLiteral("Open"));
+    toolBar->addSeparator();
+    QAction* meas = toolBar->addAction(QStringLiteral("Measure"));
+    QList<QMenu*> menus;
+    for (const char* name : {"mnuFile", "mnuEdit", "mnuSpecial", "mnuHelp", "mnuMeasure"}) {
+        QMenu* m = main.menuBar()->addMenu(QLatin1String(name));
+        m->setObjectName(QLatin1String(name));
+        menus.append(m);
+    }
+    sub_FormatEnableMainToolbar(&main, false);
+    EXPECT_FALSE(open->isEnabled());
+    EXPECT_FALSE(meas->isEnabled());
+    for (QMenu* m : menus)
+        EXPECT_FALSE(m->menuAction()->isEnabled()) << m->objectName().toStdString();
+    sub_FormatEnableMainToolbar(&main, true);
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_TRUE(menus.last()->menuAction()->isEnabled());
+}
+
+TEST_F(FormControls, LoadedFormsNamesTheFirstOpenWindow)
+{
+    sub_FormatShowLoadedForms();
+    ASSERT_EQ(recorder->boxes.size(), 1);
+    EXPECT_EQ(recorder->boxes[0].text, QString());
+    EXPECT_EQ(recorder->boxes[0].caption, QStringLiteral("geladene Forms"));
+    EXPECT_EQ(recorder->boxes[0].style, vbInformation);
+    QWidget protocol, progress;
+    protocol.setObjectName(QStringLiteral("frmProtocol"));
+    progress.setObjectName(QStringLiteral("frmProgress1"));
+    sub_FormatShowLoadedForms();
+    EXPECT_EQ(recorder->boxes[1].text, QStringLiteral("frmProgress1\r\n"));
+}
+
+TEST_F(FormControls, ManualBatchBoxIsEditableOnlyForManualDesignation)
+{
+    QWidget form;
+    auto* charge = new QComboBox(&form);
+    charge->setObjectName(QStringLiteral("cboCharge"));
+    charge->addItems({QStringLiteral("day"), QStringLiteral("week"), QStringLiteral("manual"), QStringLiteral("month")});
+    auto* manual = new QLineEdit(&form);
+    manual->setObjectName(QStringLiteral("txtManualCharge"));
+    charge->setCurrentIndex(2);
+    sub_FormatSetManualChargeBox(&form);
+    EXPECT_TRUE(manual->isEnabled());
+    EXPECT_EQ(manual->palette().color(QPalette::Base), QColor(Qt::white));
+    charge->setCurrentIndex(1);
+    sub_FormatSetManualChargeBox(&form);
+    EXPECT_FALSE(manual->isEnabled());
+    EXPECT_EQ(manual->palette().color(QPalette::Disabled, QPalette::Base), QApplication::palette().color(QPalette::Button));
+}
+
+TEST_F(FormControls, DeviceRowGetsItsIconAndErrorStateReturnsOne)
+{
+    QTreeWidget list;
+    list.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Station 1")}));
+    list.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Station 2")}));
+    EXPECT_EQ(fkt_FormatGetDeviceIcon(&list, 2, QStringLiteral("12.03.2021"), 0, 1), 1);
+    EXPECT_EQ(list.topLevelItem(1)->data(0, Qt::UserRole + 1).toInt(), 3) << "error state shows icon 3";
+    EXPECT_FALSE(list.topLevelItem(1)->icon(0).isNull());
+    EXPECT_EQ(fkt_FormatGetDeviceIcon(&list, 1, QString(), 4, 0), 7);
+    EXPECT_THROW(fkt_FormatGetDeviceIcon(&list, 3, QString(), 0, 0), RuntimeError);
+    for (int icon : {1, 3, 5, 6, 7})
+        EXPECT_FALSE(DeviceListIcon(icon).isNull()) << icon;
+}
+
+TEST_F(FormControls, OwnerScopeKeepsAndRestoresTheOwnerAndFormId)
+{
+    QWidget dialog;
+    appState().lngOwnerHwnd = 1234;
+    appState().bytActiveFormId = 1;
+    DialogOwnerScope scope;
+    scope.enter(&dialog, 5);
+    EXPECT_EQ(appState().lngOwnerHwnd, WindowHandle(&dialog));
+    EXPECT_EQ(fkt_SystemOwnerWindow(), &dialog);
+    EXPECT_EQ(appState().bytActiveFormId, 5);
+    EXPECT_EQ(appState().lngSavedOwnerHwnd, 1234);
+    EXPECT_EQ(appState().bytSavedFormId, 1);
+    scope.leave();
+    EXPECT_EQ(appState().lngOwnerHwnd, 1234);
+    EXPECT_EQ(appState().bytActiveFormId, 1);
+    EXPECT_EQ(fkt_SystemOwnerWindow(), nullptr) << "no living window has that handle";
+}
+
+TEST_F(FormControls, TwipsAreFifteenAPixelAtNormalResolution)
+{
+    appPaths().dblTwipsPerPixel = 15;
+    EXPECT_EQ(TwipsToPixels(1215), 81);
+    EXPECT_EQ(PixelsToTwips(81), 1215);
+    EXPECT_EQ(DialogClientSize(5430, 1770), QSize(362 - 6, 118 - 25));
+}
+
+namespace {
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+}  // namespace
+
+TEST_F(FormControls, HelpOpensTheContextPageOrTheStartPage)
+{
+    appPaths().strHelpFile = test::tempRoot() + QStringLiteral("/program/Help/Help01.chm");
+    const QString helpFile = appPaths().strHelpFile;
+    EXPECT_EQ(HelpService::pageFor(helpFile, 1255), QString()) << "no help pages at all";
+    const QString folder = QFileInfo(helpFile).absolutePath() + QLatin1Char('/') + QFileInfo(helpFile).completeBaseName();
+    QDir().mkpath(folder);
+    QFile start(folder + QStringLiteral("/index.html"));
+    ASSERT_TRUE(start.open(QIODevice::WriteOnly));
+    start.close();
+    EXPECT_EQ(HelpService::pageFor(helpFile, 1255), folder + QStringLiteral("/index.html"));
+    QFile page(folder + QStringLiteral("/1255.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    EXPECT_EQ(HelpService::pageFor(helpFile, 1255), folder + QStringLiteral("/1255.html"));
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    sub_FormatShowHelpContext(nullptr, 1255);
+    sub_FormatShowHelp(nullptr);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.urls.size(), 2);
+    EXPECT_EQ(catcher.urls[0].toLocalFile(), folder + QStringLiteral("/1255.html"));
+    EXPECT_EQ(catcher.urls[1].toLocalFile(), folder + QStringLiteral("/index.html"));
+}
+
+#include "FormControlsTest.moc"

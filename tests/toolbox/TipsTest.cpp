@@ -1,0 +1,57 @@
+#include "common/TestSupport.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modTips.h"
+
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+
+TEST(TipFile, PathByKindAndLanguage)
+{
+    appPaths().strProgramDir = QStringLiteral("/opt/t");
+    EXPECT_EQ(TipFilePath(true, 0), QStringLiteral("/opt/t/System/TipProtocolDE.txt"));
+    EXPECT_EQ(TipFilePath(false, 1), QStringLiteral("/opt/t/System/TipProgramEN.txt"));
+    EXPECT_EQ(TipFilePath(false, 2), QStringLiteral("/opt/t/System/TipProgramFR.txt"));
+    EXPECT_EQ(TipFilePath(true, 3), QStringLiteral("/opt/t/System/TipProtocolIT.txt"));
+    EXPECT_EQ(TipFilePath(true, 9), QStringLiteral("/opt/t/System/TipProtocolIT.txt"));
+}
+
+TEST(TipFile, ThreeLinesCycleAndAReadingAppends)
+{
+    const QString file = test::writeTempFile(QStringLiteral("tips.txt"), "eins\r\nzwei\r\ndrei\r\n");
+    EXPECT_EQ(LoadTips(file), -1);
+    EXPECT_EQ(CurrentTipText(), QStringLiteral("eins"));
+    subProtocolTipNextTip();
+    EXPECT_EQ(CurrentTipText(), QStringLiteral("zwei"));
+    // Opening again reads the file once more, appends and goes on after the tip shown last.
+    EXPECT_EQ(LoadTips(file), -1);
+    EXPECT_EQ(tipState().arrTips.size(), 6);
+    EXPECT_EQ(CurrentTipText(), QStringLiteral("drei"));
+    for (int i = 0; i < 3; ++i)
+        subProtocolTipNextTip();
+    EXPECT_EQ(tipState().lngCurrentTip, 6);
+    subProtocolTipNextTip();
+    EXPECT_EQ(tipState().lngCurrentTip, 1) << "after the last tip comes the first";
+}
+
+TEST(TipFile, AnsiTextAndALastLineWithoutBreak)
+{
+    const QString file = test::writeTempFile(QStringLiteral("tips.txt"), "Gr\xFC\xDF" "e\n\nletzte");
+    EXPECT_EQ(LoadTips(file), -1);
+    EXPECT_EQ(tipState().arrTips, (QStringList{QStringLiteral("Grüße"), QString(), QStringLiteral("letzte")}));
+}
+
+TEST(TipFile, MissingOrEmptyPathGivesFalseAndChangesNothing)
+{
+    EXPECT_EQ(LoadTips(QString()), 0);
+    EXPECT_EQ(LoadTips(test::tempRoot() + QStringLiteral("/none.txt")), 0);
+    EXPECT_EQ(tipState().lngCurrentTip, 0);
+    EXPECT_EQ(TipFileMissingText(QStringLiteral("/p/x.txt")), QStringLiteral("Die Datei /p/x.txt wurde nicht gefunden!"));
+}
+
+TEST(TipFile, AnEmptyFileLeavesNoTip)
+{
+    EXPECT_EQ(LoadTips(test::writeTempFile(QStringLiteral("empty.txt"), "")), -1);
+    EXPECT_TRUE(tipState().arrTips.isEmpty());
+    EXPECT_EQ(CurrentTipText(), QString());
+}

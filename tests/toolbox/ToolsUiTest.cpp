@@ -1,0 +1,113 @@
+#include "toolbox/AppPaths.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modTools.h"
+#include "toolbox/modToolsUi.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+
+namespace {
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+}  // namespace
+
+TEST(ShellLinks, MailAndWebGoToTheDesktopWithEncodedParameters)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    sub_ToolsSendMail(nullptr, QStringLiteral("service@example.com"), QStringLiteral("Version 1.0 & more"),
+                      QStringLiteral("Line 1\r\nLine 2"));
+    sub_ToolsOpenMail(nullptr, QStringLiteral("info@example.com"));
+    sub_ToolsOpenUrl(nullptr, QStringLiteral("www.example.com/updates"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    ASSERT_EQ(catcher.urls.size(), 3);
+    EXPECT_EQ(catcher.urls[0].toString(QUrl::FullyEncoded),
+              QStringLiteral("mailto:service@example.com?subject=Version%201.0%20%26%20more&body=Line%201%0D%0ALine%202"));
+    EXPECT_EQ(catcher.urls[0].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(catcher.urls[1].toString(), QStringLiteral("mailto:info@example.com"));
+    EXPECT_EQ(catcher.urls[2].toString(), QStringLiteral("http://www.example.com/updates"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass goes again";
+}
+
+TEST(ListViewColumns, ContentsAndHeaderSizeOnlyExistingColumns)
+{
+    QTreeWidget list;
+    list.setHeaderLabels({QStringLiteral("A"), QStringLiteral("A rather long column heading")});
+    list.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("a value that is long"), QStringLiteral("x")}));
+    list.show();
+    QHeaderView* header = list.header();
+    sub_ToolsListViewAutoSize(&list, 2, kListViewAutoSize);
+    const int contentsOnly = header->sectionSize(1);
+    sub_ToolsListViewAutoSize(&list, 2, kListViewAutoSizeUseHeader);
+    EXPECT_GT(header->sectionSize(1), contentsOnly) << "the heading is wider than the contents";
+    EXPECT_GE(header->sectionSize(1), header->sectionSizeHint(1));
+    const int before = header->sectionSize(0);
+    sub_ToolsListViewAutoSize(&list, 3, kListViewAutoSizeUseHeader);
+    sub_ToolsListViewAutoSize(&list, 0, 50);
+    EXPECT_EQ(header->sectionSize(0), before) << "columns outside the list are left alone";
+    sub_ToolsListViewAutoSize(&list, 1, 50);
+    EXPECT_EQ(header->sectionSize(0), 50);
+    sub_ToolsListViewAutoSizeAll(&list, kListViewAutoSizeUseHeader);
+    EXPECT_GE(header->sectionSize(0), static_cast<QAbstractItemView&>(list).sizeHintForColumn(0));
+
+    QTableWidget table(1, 1);
+    table.setHorizontalHeaderLabels({QStringLiteral("Heading")});
+    table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("a much longer cell text than the heading")));
+    sub_ToolsListViewAutoSizeAll(&table, kListViewAutoSizeUseHeader);
+    EXPECT_GE(table.horizontalHeader()->sectionSize(0), static_cast<QAbstractItemView&>(table).sizeHintForColumn(0));
+}
+
+TEST(AdapterBoxes, OneLinePerAdapterInBothBoxes)
+{
+    QComboBox adapters, macs;
+    adapters.addItem(QStringLiteral("old"));
+    fkt_ToolsGetAdapterList(&adapters, &macs, QStringLiteral("no such mac"));
+    const QList<NetworkAdapter> list = ToolsListAdapters();
+    ASSERT_EQ(adapters.count(), list.size());
+    ASSERT_EQ(macs.count(), list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(adapters.itemText(i), AdapterListLine(list[i]));
+        EXPECT_EQ(macs.itemText(i), list[i].mac);
+    }
+    if (!list.isEmpty()) {
+        fkt_ToolsGetAdapterList(&adapters, &macs, list.last().mac);
+        EXPECT_EQ(adapters.currentIndex(), AdapterLineToSelect(list, list.last().mac, QString()));
+    }
+}
+
+TEST(WindowPosition, TheWindowsPlaceIsStoredInTwips)
+{
+    sub_SystemInitPaths();
+    appPaths().dblTwipsPerPixel = 15;
+    QWidget window;
+    window.setGeometry(100, 80, 400, 300);
+    window.show();
+    sub_ToolsSaveWindowPos(&window, QStringLiteral("fMainForm"));
+    EXPECT_EQ(ToolsWindowPlacementValue(QStringLiteral("WidthfMainForm")),
+              QString::number(window.frameGeometry().width() * 15));
+}
+
+TEST(MousePointer, TheDefaultPointerComesBack)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    fkt_ToolsSetMouseIcon0();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+#include "ToolsUiTest.moc"

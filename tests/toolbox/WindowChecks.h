@@ -1,0 +1,19 @@
+#pragma once
+// Helpers of the window tests: the texts of the windows in German and English, and the check that
+// every text of a window is shown whole.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tormelle::test {
+
+/// Puts the German and English texts of the toolbox and password windows into the text table, so the
+/// layout checks measure the real wording whatever state the table file is in.
+void LoadWindowTexts();
+/// The object names of the visible labels, buttons, check boxes and group boxes of a window whose text
+/// does not fit into the control, or whose control sticks out of its parent. Empty when all fit.
+QStringList CutOffTexts(QWidget* window);
+
+}  // namespace tormelle::test
