@@ -195,6 +195,18 @@ void sub_SystemApplyLanguage(int languageIndex, int helpLanguage)
                                                       : QStringLiteral("Help/Help01.chm"));
 }
 
+QString fkt_SystemGetLocaleInfo(const QLocale& locale, int infoType)
+{
+    switch (infoType) {
+    case 0x0E: case 0x16: return locale.decimalPoint();
+    case 0x05: return CountryCodeFor(locale).mid(2);
+    case 0x06: return locale.nativeTerritoryName();
+    case 0x1F: return locale.dateFormat(QLocale::ShortFormat);
+    case 0x1003: return locale.timeFormat(QLocale::LongFormat);
+    default: return QString();
+    }
+}
+
 int fkt_SystemCopyFile(const QString& source, const QString& target)
 {
     QFile in(source);

@@ -57,6 +57,11 @@ void sub_SystemInitPaths();
 /// Sets the text offset and the help file from the language settings.
 void sub_SystemApplyLanguage(int languageIndex, int helpLanguage);
 
+/// Locale information by the system's information numbers (0x0E decimal separator, 0x16 monetary
+/// decimal separator, 0x05 country code, 0x06 country name, 0x1F short date, 0x1003 time format);
+/// an empty text when the system has none.
+QString fkt_SystemGetLocaleInfo(const QLocale& locale, int infoType);
+
 /// Copies a file, replacing the target. -1 on success, 0 on failure.
 int fkt_SystemCopyFile(const QString& source, const QString& target);
 

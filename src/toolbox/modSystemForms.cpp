@@ -1,0 +1,102 @@
+#include "toolbox/modSystemForms.h"
+
+#include "toolbox/AppPaths.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QPrinterInfo>
+#include <QUrl>
+#include <QWidget>
+
+namespace tormelle {
+
+int PrinterListSelection(const QStringList& printers, const QString& wanted, const QString& defaultPrinter)
+{
+    const int named = static_cast<int>(printers.indexOf(wanted));
+    if (named >= 0)
+        return named;
+    return static_cast<int>(printers.indexOf(defaultPrinter));
+}
+
+void sub_SystemFillPrinterList(QComboBox* combo, const QString& printerName)
+{
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    combo->clear();
+    if (printers.isEmpty()) {
+        combo->addItem(fkt_SystemGetText(6222));
+        combo->setCurrentIndex(0);
+        return;
+    }
+    combo->addItems(printers);
+    combo->setCurrentIndex(PrinterListSelection(printers, printerName, QPrinterInfo::defaultPrinterName()));
+}
+
+void sub_SystemRemoveCloseMenu(QWidget* form)
+{
+    if (!form)
+        return;
+    const bool visible = form->isVisible();
+    form->setWindowFlags((form->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+                         & ~Qt::WindowCloseButtonHint);
+    if (visible)
+        form->show();
+}
+
+int fkt_SystemCheckFormMinSize(QWidget* form, int32_t minWidth, int32_t minHeight, int32_t currentWidth,
+                               int32_t currentHeight)
+{
+    if (currentWidth < 3000 || currentHeight < 500)
+        return -1;
+    const double twips = appPaths().dblTwipsPerPixel > 0 ? appPaths().dblTwipsPerPixel : 15.0;
+    const bool normal = !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    bool changed = false;
+    if (currentWidth < minWidth && normal) {
+        form->resize(qRound(minWidth / twips), form->height());
+        changed = true;
+    }
+    if (currentHeight < minHeight && normal) {
+        form->resize(form->width(), qRound(minHeight / twips));
+        form->update();
+        QApplication::processEvents();
+        return -1;
+    }
+    if (changed) {
+        form->update();
+        QApplication::processEvents();
+        return -1;
+    }
+    return 1;
+}
+
+QString fkt_BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder)
+{
+    return TrapErrors("fkt_BrowseForFolder", QString(), [&] {
+        return QFileDialog::getExistingDirectory(owner, title, startFolder, QFileDialog::ShowDirsOnly);
+    });
+}
+
+QString fkt_FileGetFolder(const QString& startFolder, const QString& title, QWidget* owner)
+{
+    return TrapErrors("fkt_FileGetFolder", QString(), [&] {
+        const QString chosen = fkt_BrowseForFolder(owner ? owner : QApplication::activeWindow(), title, startFolder);
+        return chosen.isEmpty() ? startFolder : chosen;
+    });
+}
+
+int fkt_FileOpenFolderInExplorer(const QString& folder)
+{
+    const QString absolute = fkt_FileGetAbsPath(folder);
+    fkt_FileCreatePath(absolute, 0);
+    if (fkt_FileFolderExists(absolute))
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute)) ? 1 : -1;
+    uiServices().msgBox(TextWith(4072, kLineBreak, folder), vbCritical, fkt_SystemGetText(4073));
+    return -1;
+}
+
+}  // namespace tormelle
