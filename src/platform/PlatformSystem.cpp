@@ -9,6 +9,8 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #include <tlhelp32.h>
+#else
+#include <sys/resource.h>
 #endif
 
 namespace tormelle {
@@ -143,5 +145,27 @@ QStringList PlatformProcessFileNames()
 QString PlatformExecutableSuffix() { return QString(); }
 
 #endif
+
+void PlatformSetPriority(ProcessPriority process, ThreadPriority thread)
+{
+#ifdef Q_OS_WIN
+    const DWORD processClass = process == ProcessPriority::High ? HIGH_PRIORITY_CLASS
+        : process == ProcessPriority::Idle                      ? IDLE_PRIORITY_CLASS
+                                                                : NORMAL_PRIORITY_CLASS;
+    const int threadLevel = thread == ThreadPriority::AboveNormal ? THREAD_PRIORITY_ABOVE_NORMAL
+        : thread == ThreadPriority::BelowNormal                   ? THREAD_PRIORITY_BELOW_NORMAL
+                                                                  : THREAD_PRIORITY_NORMAL;
+    SetPriorityClass(GetCurrentProcess(), processClass);
+    SetThreadPriority(GetCurrentThread(), threadLevel);
+#else
+    // One thread: the process's nice value carries both. Raising it needs rights; a refusal is ignored.
+    int nice = process == ProcessPriority::High ? -10 : process == ProcessPriority::Idle ? 19 : 0;
+    if (thread == ThreadPriority::AboveNormal)
+        nice -= 2;
+    else if (thread == ThreadPriority::BelowNormal && nice < 19)
+        nice += 1;
+    setpriority(PRIO_PROCESS, 0, nice);
+#endif
+}
 
 }  // namespace tormelle

@@ -28,6 +28,12 @@ MemoryStatus PlatformMemoryStatus();
 /// kernels without it; the paging file is the swap space.
 MemoryStatus ParseLinuxMemoryStatus(const QByteArray& meminfo, const QByteArray& selfStatus, uint64_t addressSpace);
 
+/// Scheduling priority of the process and of the user-interface thread.
+enum class ProcessPriority { Normal, High, Idle };
+enum class ThreadPriority { Normal, AboveNormal, BelowNormal };
+/// Sets both; a system that refuses (raising priority needs rights on Linux) leaves them as they are.
+void PlatformSetPriority(ProcessPriority process, ThreadPriority thread);
+
 /// The executable file names (without folder) of all running processes that can be seen.
 QStringList PlatformProcessFileNames();
 /// What the system appends to a program's name to make its file name: ".exe" on Windows, else "".

@@ -1,5 +1,6 @@
 #include "toolbox/AppPaths.h"
 
+#include "platform/PlatformSystem.h"
 #include "settings/AppSettings.h"
 #include "settings/modProfile.h"
 #include "settings/modRegistry.h"
@@ -205,6 +206,23 @@ QString fkt_SystemGetLocaleInfo(const QLocale& locale, int infoType)
     case 0x1003: return locale.timeFormat(QLocale::LongFormat);
     default: return QString();
     }
+}
+
+PriorityChoice PriorityForMeasWindow(bool measWindowOpen, int32_t priority)
+{
+    if (!measWindowOpen || priority == 1)
+        return {0, 0};
+    if (priority == 2)
+        return {2, 2};
+    return {1, 1};
+}
+
+void sub_SystemSetPriority(bool measWindowOpen)
+{
+    const PriorityChoice c = PriorityForMeasWindow(measWindowOpen, appSettings().lngPriority);
+    static const ProcessPriority processes[] = {ProcessPriority::Normal, ProcessPriority::High, ProcessPriority::Idle};
+    static const ThreadPriority threads[] = {ThreadPriority::Normal, ThreadPriority::AboveNormal, ThreadPriority::BelowNormal};
+    PlatformSetPriority(processes[c.process], threads[c.thread]);
 }
 
 int fkt_SystemCopyFile(const QString& source, const QString& target)

@@ -62,6 +62,12 @@ void sub_SystemApplyLanguage(int languageIndex, int helpLanguage);
 /// an empty text when the system has none.
 QString fkt_SystemGetLocaleInfo(const QLocale& locale, int infoType);
 
+/// Process priority while the measurement window is open: [INTERFACE] Priority 1 normal, 2 idle,
+/// any other value high; closed: normal.
+struct PriorityChoice { int process; int thread; };  ///< 0 normal, 1 high/above, 2 idle/below
+PriorityChoice PriorityForMeasWindow(bool measWindowOpen, int32_t priority);
+void sub_SystemSetPriority(bool measWindowOpen);
+
 /// Copies a file, replacing the target. -1 on success, 0 on failure.
 int fkt_SystemCopyFile(const QString& source, const QString& target);
 

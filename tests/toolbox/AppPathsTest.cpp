@@ -110,3 +110,14 @@ TEST(CopyFile, ReplacesTheTargetAndReportsFailure)
     EXPECT_EQ(fkt_SystemCopyFile(test::tempRoot() + QStringLiteral("/none.txt"), b), 0);
     EXPECT_EQ(test::readFile(b), QByteArray("new"));
 }
+
+TEST(Priority, MeasurementWindowChoosesBySetting)
+{
+    struct Case { bool open; int setting; int process; int thread; };
+    const Case cases[] = {{true, 0, 1, 1}, {true, 5, 1, 1}, {true, 1, 0, 0}, {true, 2, 2, 2}, {false, 0, 0, 0}, {false, 2, 0, 0}};
+    for (const Case& c : cases) {
+        const PriorityChoice p = PriorityForMeasWindow(c.open, c.setting);
+        EXPECT_EQ(p.process, c.process) << c.setting;
+        EXPECT_EQ(p.thread, c.thread) << c.setting;
+    }
+}
