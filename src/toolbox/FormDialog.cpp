@@ -19,11 +19,9 @@ FormDialog::~FormDialog() { m_owner.leave(); }
 
 void FormDialog::unload()
 {
+    // Ended directly rather than through close(), so that an unload from inside a close by the user
+    // (the close box of a prompt) ends the window as well.
     m_unloading = true;
-    if (isVisible()) {
-        close();
-        return;
-    }
     done(QDialog::Rejected);
     if (testAttribute(Qt::WA_DeleteOnClose))
         deleteLater();

@@ -1,6 +1,8 @@
 #include "toolbox/modSystemUi.h"
 
 #include "toolbox/AppPaths.h"
+#include "toolbox/frmMessage.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
 
 #include <QApplication>
@@ -39,7 +41,9 @@ QString PlainLineBreaks(QString text) { return text.replace(QStringLiteral("\r\n
 
 int WidgetUiServices::msgBox(const QString& text, int style, const QString& caption)
 {
-    QMessageBox box(QApplication::activeWindow());
+    // Owned by the window that owns the program's message boxes, else by the active one.
+    QWidget* owner = fkt_SystemOwnerWindow();
+    QMessageBox box(owner ? owner : QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setText(PlainLineBreaks(text));
     switch (style & 0x70) {
@@ -78,21 +82,7 @@ int WidgetUiServices::msgBox(const QString& text, int style, const QString& capt
                                                                                               : buttons.first().result;
 }
 
-int WidgetUiServices::messageShow(const MessageRequest& request)
-{
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(request.title);
-    box.setText(PlainLineBreaks(request.message));
-    QList<QPushButton*> buttons;
-    const QString texts[3] = {request.button1, request.button2, request.button3};
-    for (int i = 0; i < 3; ++i)
-        buttons.append(i == 1 || !texts[i].isEmpty() ? box.addButton(texts[i], QMessageBox::AcceptRole) : nullptr);
-    box.exec();
-    for (int i = 0; i < 3; ++i)
-        if (buttons[i] && box.clickedButton() == buttons[i])
-            return i + 1;
-    return 2;
-}
+int WidgetUiServices::messageShow(const MessageRequest& request) { return fkt_MessageShow(request); }
 
 bool WidgetUiServices::isFormLoaded(const QString& formName) { return fkt_SystemIsFormLoaded(formName) != 0; }
 void WidgetUiServices::addMeasMessage(int, long, const QString&) {}

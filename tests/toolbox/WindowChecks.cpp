@@ -3,6 +3,9 @@
 #include "toolbox/modText.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -156,6 +159,31 @@ QStringList CutOffTexts(QWidget* window)
             bad.append(name + QStringLiteral(" (outside)"));
     }
     return bad;
+}
+
+void WhenWindowOpens(const QString& name, std::function<void(QWidget*)> action, int timeoutMs)
+{
+    auto* timer = new QTimer;
+    auto* elapsed = new QElapsedTimer;
+    elapsed->start();
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == name && w->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                delete elapsed;
+                action(w);
+                return;
+            }
+        }
+        if (elapsed->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            delete elapsed;
+        }
+    });
+    timer->start();
 }
 
 }  // namespace tormelle::test

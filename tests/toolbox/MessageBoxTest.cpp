@@ -1,0 +1,282 @@
+#include "WindowChecks.h"
+#include "settings/modRegistry.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/AppState.h"
+#include "toolbox/EditorChanges.h"
+#include "toolbox/frmMessage.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modMessage.h"
+#include "toolbox/modSystemUi.h"
+#include "toolbox/modText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+
+namespace {
+
+class OwnMessageBox : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        sub_SystemInitPaths();
+        test::LoadWindowTexts();
+        intTextOffset() = static_cast<int16_t>(GetParam());
+    }
+};
+
+/// Presses a button of the next message box by its object name; records what the box looked like.
+struct Press {
+    QString button;
+    bool uncheck = false;
+    QStringList cutOff;
+    QRect geometry[3];
+    bool visible[3] = {};
+    bool checkVisible = false;
+    bool checkChecked = false;
+    QSize size;
+    QString focused;
+    QString title;
+    bool icons[3] = {};  // question, exclamation, information
+    uint8_t formIdWhileOpen = 0;
+    qintptr ownerWhileOpen = 0;
+    qintptr windowHandle = 0;
+
+    explicit Press(const QString& name, bool uncheckFirst = false)
+        : button(name), uncheck(uncheckFirst)
+    {
+        test::WhenWindowOpens(QStringLiteral("frmMessage"), [this](QWidget* w) {
+            auto* box = static_cast<frmMessage*>(w);
+            cutOff = test::CutOffTexts(box);
+            QPushButton* buttons[3] = {box->Button1, box->Button2, box->Button3};
+            for (int i = 0; i < 3; ++i) {
+                geometry[i] = buttons[i]->geometry();
+                visible[i] = buttons[i]->isVisible();
+            }
+            checkVisible = box->chkDoNotShow->isVisible();
+            checkChecked = box->chkDoNotShow->isChecked();
+            size = box->size();
+            focused = box->focusWidget() ? box->focusWidget()->objectName() : QString();
+            title = box->windowTitle();
+            icons[0] = box->pboIconQuestion->isVisible();
+            icons[1] = box->pboIconExclamation->isVisible();
+            icons[2] = box->pboIconInformation->isVisible();
+            formIdWhileOpen = appState().bytActiveFormId;
+            ownerWhileOpen = appState().lngOwnerHwnd;
+            windowHandle = WindowHandle(box);
+            if (uncheck)
+                QTest::mouseClick(box->chkDoNotShow, Qt::LeftButton, {}, QPoint(8, box->chkDoNotShow->height() / 2));
+            QTest::mouseClick(box->findChild<QPushButton*>(button), Qt::LeftButton);
+        });
+    }
+};
+
+}  // namespace
+
+TEST_P(OwnMessageBox, PressingEachButtonGivesItsNumber)
+{
+    for (int k = 1; k <= 3; ++k) {
+        Press press(QStringLiteral("Button%1").arg(k));
+        EXPECT_EQ(fkt_MessageShow(QStringLiteral("Continue?"), QStringLiteral("Title"), QStringLiteral("One"),
+                                  QStringLiteral("Two"), QStringLiteral("Three"), 48, 1, QString()),
+                  k);
+    }
+}
+
+TEST_P(OwnMessageBox, ExclamationWithThreeButtonsOfOneWidth)
+{
+    Press press(QStringLiteral("Button3"));
+    const int16_t result = fkt_MessageShow(QStringLiteral("The instrument does not answer."), QStringLiteral("Warning"),
+                                           QStringLiteral("Retry"), QStringLiteral("Ignore"), QStringLiteral("Cancel all"), 48, 2, QString());
+    EXPECT_EQ(result, 3);
+    EXPECT_TRUE(press.icons[1]);
+    EXPECT_FALSE(press.icons[0]);
+    EXPECT_FALSE(press.icons[2]);
+    EXPECT_EQ(press.geometry[0].x(), TwipsToPixels(1000));
+    EXPECT_EQ(press.geometry[0].width(), press.geometry[1].width());
+    EXPECT_EQ(press.geometry[1].width(), press.geometry[2].width());
+    EXPECT_EQ(press.geometry[1].x() - press.geometry[0].right() - 1, TwipsToPixels(300));
+    EXPECT_EQ(press.focused, QStringLiteral("Button2"));
+    EXPECT_EQ(press.title, QStringLiteral("Warning"));
+    EXPECT_EQ(press.cutOff, QStringList());
+}
+
+TEST_P(OwnMessageBox, NoIconAndTwoButtonsKeepTheRoomOfTheThird)
+{
+    Press press(QStringLiteral("Button2"));
+    EXPECT_EQ(fkt_MessageShow(QStringLiteral("?"), QStringLiteral("T"), QStringLiteral("Ja"), QStringLiteral("Nein"),
+                              QString(), 0, 1, QString()),
+              2);
+    EXPECT_FALSE(press.icons[0] || press.icons[1] || press.icons[2]);
+    EXPECT_EQ(press.geometry[0].x(), TwipsToPixels(280));
+    EXPECT_FALSE(press.visible[2]);
+    EXPECT_EQ(press.geometry[2].x(), press.geometry[1].right() + 1 + TwipsToPixels(300)) << "the third keeps its place";
+    EXPECT_GE(press.size.width(), press.geometry[2].right());
+    EXPECT_EQ(press.cutOff, QStringList());
+}
+
+TEST_P(OwnMessageBox, ALongMessageMakesTheWindowWider)
+{
+    const QString longLine = QStringLiteral("A long message line that is much wider than three buttons together, so the "
+                                            "window follows the label and not the buttons at all.");
+    Press press(QStringLiteral("Button2"));
+    fkt_MessageShow(longLine, QStringLiteral("T"), QString(), QStringLiteral("OK"), QString(), 64, 2, QString());
+    EXPECT_TRUE(press.icons[2]);
+    EXPECT_FALSE(press.visible[0]);
+    EXPECT_EQ(press.cutOff, QStringList());
+    QLabel probe;
+    EXPECT_GT(press.size.width(), probe.fontMetrics().horizontalAdvance(longLine));
+}
+
+TEST_P(OwnMessageBox, WithoutValueNameNoCheckBoxAndNothingStored)
+{
+    Press press(QStringLiteral("Button1"));
+    fkt_MessageShow(QStringLiteral("Message"), QStringLiteral("T"), QStringLiteral("Yes"), QStringLiteral("No"), QString(), 32, 1, QString());
+    EXPECT_FALSE(press.checkVisible);
+    EXPECT_TRUE(RegistryStore::instance().settings().allKeys().isEmpty());
+    Press withOption(QStringLiteral("Button1"));
+    fkt_MessageShow(QStringLiteral("Message"), QStringLiteral("T"), QStringLiteral("Yes"), QStringLiteral("No"), QString(), 32, 1,
+                    QStringLiteral("MessageTest"));
+    EXPECT_EQ(withOption.size.height() - press.size.height(), TwipsToPixels(1100) - TwipsToPixels(650))
+        << "the check box needs 450 twips more";
+}
+
+TEST_P(OwnMessageBox, UncheckingTheBoxStoresZero)
+{
+    Press press(QStringLiteral("Button2"), true);
+    fkt_MessageShow(QStringLiteral("Message"), QStringLiteral("T"), QStringLiteral("Yes"), QStringLiteral("No"), QString(), 32, 1,
+                    QStringLiteral("MessageTarventisCommunicationCounter"));
+    EXPECT_TRUE(press.checkVisible);
+    EXPECT_TRUE(press.checkChecked) << "no stored value counts as show";
+    EXPECT_EQ(press.cutOff, QStringList());
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MessageTarventisCommunicationCounter"), QString()), QStringLiteral("0"));
+}
+
+TEST_P(OwnMessageBox, StoredOneShowsTheBoxCheckedAndKeepsOne)
+{
+    sub_RegistrySaveSetting(QStringLiteral("MessageX"), QStringLiteral("1"));
+    Press press(QStringLiteral("Button1"));
+    fkt_MessageShow(QStringLiteral("M"), QStringLiteral("T"), QStringLiteral("Yes"), QStringLiteral("No"), QString(), 32, 1, QStringLiteral("MessageX"));
+    EXPECT_TRUE(press.checkChecked);
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MessageX"), QString()), QStringLiteral("1"));
+}
+
+TEST_P(OwnMessageBox, StoredZeroHidesTheBoxAndWritesZeroAgain)
+{
+    sub_RegistrySaveSetting(QStringLiteral("MessageX"), QStringLiteral("0"));
+    Press press(QStringLiteral("Button1"));
+    fkt_MessageShow(QStringLiteral("M"), QStringLiteral("T"), QStringLiteral("Yes"), QStringLiteral("No"), QString(), 32, 1, QStringLiteral("MessageX"));
+    EXPECT_FALSE(press.checkVisible);
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MessageX"), QString()), QStringLiteral("0"));
+}
+
+TEST_P(OwnMessageBox, AStoredValueThatIsNoNumberStillAsksWithTheOption)
+{
+    sub_RegistrySaveSetting(QStringLiteral("MessageX"), QStringLiteral("yes please"));
+    Press press(QStringLiteral("Button1"));
+    EXPECT_EQ(fkt_MessageShow(QStringLiteral("M"), QStringLiteral("T"), QStringLiteral("Yes"), QStringLiteral("No"), QString(), 32, 1,
+                              QStringLiteral("MessageX")),
+              1);
+    EXPECT_TRUE(press.checkVisible);
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MessageX"), QString()), QStringLiteral("1"));
+}
+
+TEST_P(OwnMessageBox, OpenBoxIsTheActiveDialogAndOwnerThenBothComeBack)
+{
+    appState().bytActiveFormId = 3;
+    appState().lngOwnerHwnd = 777;
+    Press press(QStringLiteral("Button1"));
+    fkt_MessageShow(QStringLiteral("M"), QStringLiteral("T"), QStringLiteral("Yes"), QStringLiteral("No"), QString(), 0, 0, QString());
+    EXPECT_EQ(press.formIdWhileOpen, 4);
+    EXPECT_EQ(press.ownerWhileOpen, press.windowHandle);
+    EXPECT_EQ(appState().bytActiveFormId, 3);
+    EXPECT_EQ(appState().lngOwnerHwnd, 777);
+}
+
+TEST_P(OwnMessageBox, TwoQuestionsOpenAtOnceKeepTheirOwnAnswers)
+{
+    int16_t inner = 0;
+    QPointer<QWidget> first;
+    // While the first question is open, a timer asks a second one; the second is answered first.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != QStringLiteral("frmMessage") || !w->isVisible())
+                continue;
+            if (!first) {
+                first = w;
+                QTimer::singleShot(0, [&] {
+                    inner = fkt_MessageShow(QStringLiteral("Second"), QStringLiteral("2"), QStringLiteral("a"),
+                                            QStringLiteral("b"), QStringLiteral("c"), 0, 1, QString());
+                    watch.stop();
+                    QTest::mouseClick(first->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+                });
+                return;
+            }
+            if (w != first) {
+                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+                return;
+            }
+        }
+    });
+    watch.start();
+    const int16_t outer = fkt_MessageShow(QStringLiteral("First"), QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("b"),
+                                          QStringLiteral("c"), 0, 1, QString());
+    EXPECT_EQ(inner, 3);
+    EXPECT_EQ(outer, 1);
+}
+
+TEST_P(OwnMessageBox, TheUserCannotCloseItWithoutAButton)
+{
+    test::WhenWindowOpens(QStringLiteral("frmMessage"), [](QWidget* w) {
+        QTest::keyClick(w, Qt::Key_Escape);
+        w->close();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
+    });
+    EXPECT_EQ(fkt_MessageShow(QStringLiteral("M"), QStringLiteral("T"), QString(), QStringLiteral("OK"), QString(), 0, 2, QString()), 2);
+}
+
+TEST_P(OwnMessageBox, TheServiceSeamShowsThisWindow)
+{
+    setUiServices(std::make_unique<WidgetUiServices>());
+    Press press(QStringLiteral("Button2"));
+    MessageRequest request;
+    request.message = QStringLiteral("M");
+    request.title = QStringLiteral("Seam");
+    request.button1 = QStringLiteral("Yes");
+    request.button2 = QStringLiteral("No");
+    request.style = vbQuestion;
+    EXPECT_EQ(uiServices().messageShow(request), 2);
+    EXPECT_EQ(press.title, QStringLiteral("Seam"));
+    EXPECT_TRUE(press.icons[0]);
+    setUiServices(nullptr);
+}
+
+TEST_P(OwnMessageBox, UnsentSettingsWarningFitsInBothLanguages)
+{
+    setUiServices(std::make_unique<WidgetUiServices>());
+    appState().bytActiveFormId = kFormIdProgram;
+    resetEditorChanges();
+    editorChanges().intEnvelopeChanged = -1;
+    Press press(QStringLiteral("Button1"));
+    EXPECT_EQ(fkt_MessageSettingsNotTransferred(), -1);
+    EXPECT_TRUE(press.checkVisible);
+    EXPECT_TRUE(press.icons[0]);
+    EXPECT_EQ(press.cutOff, QStringList());
+    EXPECT_EQ(press.title, fkt_SystemGetText(7911));
+    setUiServices(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, OwnMessageBox, ::testing::Values(kTextOffsetGerman, kTextOffsetEnglish),
+                         [](const auto& info) { return info.param == kTextOffsetGerman ? "German" : "English"; });
