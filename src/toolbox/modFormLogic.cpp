@@ -2,6 +2,7 @@
 
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modFormatKeywords.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -68,6 +69,17 @@ DeviceIconChoice DeviceIconFor(const QString& calDate, int16_t secondHardwareFie
         return {3, 3};
     const uint8_t icon = noOperatingMenu ? 6 : 1;
     return {icon, icon};
+}
+
+QString fkt_FormatResultFilterText(int filter)
+{
+    const QString good = fkt_FormatConvertExpressionToEnglish(QStringLiteral("IO"));
+    const QString notGood = fkt_FormatConvertExpressionToEnglish(QStringLiteral("NIO"));
+    switch (filter) {
+    case 1: return good;
+    case 2: return notGood;
+    default: return good + QStringLiteral(" + ") + notGood;
+    }
 }
 
 namespace {

@@ -39,6 +39,10 @@ struct DeviceIconChoice {
 /// hardware field). "00.00.0000": 3. Any other date: 1 (6 for bit value 4).
 DeviceIconChoice DeviceIconFor(const QString& calDate, int16_t secondHardwareField, uint8_t errorState);
 
+/// The user text of a data action's result filter: 1 the good-result word, 2 the not-good word, any
+/// other value both joined by " + ", each in the current language.
+QString fkt_FormatResultFilterText(int filter);
+
 /// True when another instance of the program runs. The first call takes the program's instance lock
 /// in the settings folder and keeps it for the life of the process; a lock left by a crashed
 /// instance is taken over.

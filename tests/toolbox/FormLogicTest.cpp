@@ -1,5 +1,6 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormLogic.h"
+#include "toolbox/modText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +65,16 @@ TEST(DeviceIcon, ErrorStateCalibrationDateAndPanelBitChooseTheIcon)
         EXPECT_EQ(choice.icon, c.icon) << c.calDate << " " << c.hw2;
         EXPECT_EQ(choice.result, c.result) << c.calDate << " " << c.hw2;
     }
+}
+
+TEST(ResultFilter, OneWordOrBothJoinedInTheUsersLanguage)
+{
+    textTable().set(17320, QStringLiteral("OK"));
+    textTable().set(17321, QStringLiteral("NOK"));
+    intTextOffset() = kTextOffsetEnglish;
+    EXPECT_EQ(fkt_FormatResultFilterText(1), QStringLiteral("OK"));
+    EXPECT_EQ(fkt_FormatResultFilterText(2), QStringLiteral("NOK"));
+    EXPECT_EQ(fkt_FormatResultFilterText(0), QStringLiteral("OK + NOK"));
 }
 
 TEST(SingleInstance, TheFirstInstanceRunsAndASecondIsRefused)

@@ -55,3 +55,17 @@ TEST(TipFile, AnEmptyFileLeavesNoTip)
     EXPECT_TRUE(tipState().arrTips.isEmpty());
     EXPECT_EQ(CurrentTipText(), QString());
 }
+
+TEST(TipFile, TheProgramShipsTipsInFourLanguages)
+{
+    sub_SystemInitPaths();
+    for (bool protocol : {false, true}) {
+        for (int language = 0; language < 4; ++language) {
+            resetTipState();
+            EXPECT_EQ(LoadTips(TipFilePath(protocol, language)), -1) << TipFilePath(protocol, language).toStdString();
+            EXPECT_GE(tipState().arrTips.size(), 3);
+            for (const QString& tip : tipState().arrTips)
+                EXPECT_FALSE(tip.trimmed().isEmpty());
+        }
+    }
+}
