@@ -6,7 +6,14 @@
 
 using namespace tormelle;
 
-TEST(TipFile, PathByKindAndLanguage)
+namespace {
+class TipFile : public ::testing::Test {
+protected:
+    void SetUp() override { resetTipState(); }
+};
+}  // namespace
+
+TEST_F(TipFile, PathByKindAndLanguage)
 {
     appPaths().strProgramDir = QStringLiteral("/opt/t");
     EXPECT_EQ(TipFilePath(true, 0), QStringLiteral("/opt/t/System/TipProtocolDE.txt"));
@@ -16,7 +23,7 @@ TEST(TipFile, PathByKindAndLanguage)
     EXPECT_EQ(TipFilePath(true, 9), QStringLiteral("/opt/t/System/TipProtocolIT.txt"));
 }
 
-TEST(TipFile, ThreeLinesCycleAndAReadingAppends)
+TEST_F(TipFile, ThreeLinesCycleAndAReadingAppends)
 {
     const QString file = test::writeTempFile(QStringLiteral("tips.txt"), "eins\r\nzwei\r\ndrei\r\n");
     EXPECT_EQ(LoadTips(file), -1);
@@ -34,14 +41,14 @@ TEST(TipFile, ThreeLinesCycleAndAReadingAppends)
     EXPECT_EQ(tipState().lngCurrentTip, 1) << "after the last tip comes the first";
 }
 
-TEST(TipFile, AnsiTextAndALastLineWithoutBreak)
+TEST_F(TipFile, AnsiTextAndALastLineWithoutBreak)
 {
     const QString file = test::writeTempFile(QStringLiteral("tips.txt"), "Gr\xFC\xDF" "e\n\nletzte");
     EXPECT_EQ(LoadTips(file), -1);
     EXPECT_EQ(tipState().arrTips, (QStringList{QStringLiteral("Grüße"), QString(), QStringLiteral("letzte")}));
 }
 
-TEST(TipFile, MissingOrEmptyPathGivesFalseAndChangesNothing)
+TEST_F(TipFile, MissingOrEmptyPathGivesFalseAndChangesNothing)
 {
     EXPECT_EQ(LoadTips(QString()), 0);
     EXPECT_EQ(LoadTips(test::tempRoot() + QStringLiteral("/none.txt")), 0);
@@ -49,14 +56,14 @@ TEST(TipFile, MissingOrEmptyPathGivesFalseAndChangesNothing)
     EXPECT_EQ(TipFileMissingText(QStringLiteral("/p/x.txt")), QStringLiteral("Die Datei /p/x.txt wurde nicht gefunden!"));
 }
 
-TEST(TipFile, AnEmptyFileLeavesNoTip)
+TEST_F(TipFile, AnEmptyFileLeavesNoTip)
 {
     EXPECT_EQ(LoadTips(test::writeTempFile(QStringLiteral("empty.txt"), "")), -1);
     EXPECT_TRUE(tipState().arrTips.isEmpty());
     EXPECT_EQ(CurrentTipText(), QString());
 }
 
-TEST(TipFile, TheProgramShipsTipsInFourLanguages)
+TEST_F(TipFile, TheProgramShipsTipsInFourLanguages)
 {
     sub_SystemInitPaths();
     for (bool protocol : {false, true}) {
