@@ -99,4 +99,5 @@ TEST(SingleInstance, TheFirstInstanceRunsAndASecondIsRefused)
     holder.kill();
     holder.waitForFinished();
     EXPECT_FALSE(fkt_FormatIsAlreadyRunning()) << "a lock left by an ended process is taken over";
+    ReleaseInstanceLock();
 }

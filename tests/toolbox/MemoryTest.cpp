@@ -23,6 +23,7 @@ protected:
         textTable().set(1509, QStringLiteral("Byte"));
         textTable().set(11509, QStringLiteral("Bytes"));
         appPaths().strDecimalSep = QStringLiteral(".");
+        QFile::remove(MemoryLogFile());
     }
     void TearDown() override { setMemoryStatusSource({}); }
 };

@@ -30,6 +30,7 @@ protected:
         sub_SystemInitPaths();
         test::LoadWindowTexts();
         intTextOffset() = static_cast<int16_t>(GetParam());
+        RegistryStore::instance().settings().clear();
     }
 };
 

@@ -30,6 +30,7 @@ protected:
         test::LoadWindowTexts();
         intTextOffset() = static_cast<int16_t>(GetParam());
         appPaths().strDecimalSep = QStringLiteral(".");
+        resetTipState();
     }
     void TearDown() override { setMemoryStatusSource({}); }
 };
