@@ -52,8 +52,9 @@ struct ModuleState {
 
 ModuleState& st()
 {
-    static ModuleState s;
-    return s;
+    // Never destroyed: socket objects that live until the program ends still find it.
+    static auto* s = new ModuleState;
+    return *s;
 }
 
 QString key(int socket) { return QStringLiteral("S") + QString::number(socket); }
@@ -413,6 +414,12 @@ void PostSocketMessage(int message, int wParam, int lParam)
     QMetaObject::invokeMethod(
         window, [window, message, wParam, lParam] { RouteMessage(window, message, wParam, lParam); },
         Qt::QueuedConnection);
+}
+
+void SendSocketMessage(int message, int wParam, int lParam)
+{
+    if (SocketMessageWindow* window = st().window)
+        RouteMessage(window, message, wParam, lParam);
 }
 
 SocketMasterStatus socketMasterStatus()

@@ -99,6 +99,8 @@ void ChangeSocketRoute(int socket, CSocketMaster* owner);
 
 /// Posts one message to the message window (dropped when there is none). Used by the platform layer.
 void PostSocketMessage(int message, int wParam, int lParam);
+/// Hands one message to the message window's router at once (dropped when there is none).
+void SendSocketMessage(int message, int wParam, int lParam);
 
 /// What the module holds, for tests and the trace.
 struct SocketMasterStatus {

@@ -43,19 +43,28 @@ struct NativeSocket {
     {
         for (const auto& c : connections)
             QObject::disconnect(c);
-        if (udp)
+        // The port is free at once; the objects go when control is back in the event loop, since
+        // a socket may be closed from a handler of its own notification.
+        if (udp) {
             udp->close();
-        if (tcp)
+            udp.release()->deleteLater();
+        }
+        if (tcp) {
             tcp->abort();
-        if (server)
+            tcp.release()->deleteLater();
+        }
+        if (server) {
             server->close();
+            server.release()->deleteLater();
+        }
     }
 };
 
 std::map<int, std::unique_ptr<NativeSocket>>& sockets()
 {
-    static std::map<int, std::unique_ptr<NativeSocket>> table;
-    return table;
+    // Never destroyed: socket objects that live until the program ends still find it.
+    static auto* table = new std::map<int, std::unique_ptr<NativeSocket>>;
+    return *table;
 }
 
 int g_nextHandle = 1000;
@@ -94,28 +103,30 @@ void notify(NativeSocket* s, int event, int error = 0)
 }
 
 /// Takes every datagram that has arrived into the socket's queue, then tells the owner once.
+/// Qt raises the read signal only from the event loop, so the owner is told at once rather than
+/// through a posted message; the socket may be closed by then, so nothing touches it afterwards.
 void drainDatagrams(NativeSocket* s)
 {
+    static QByteArray buffer(kUdpMaxMessageSize + 1, Qt::Uninitialized);
     bool queued = false;
-    while (s->udp->hasPendingDatagrams()) {
-        const qint64 size = s->udp->pendingDatagramSize();
-        QByteArray data(size > 0 ? size : 0, Qt::Uninitialized);
+    // The read signal says a datagram waits: read first, then ask whether more wait.
+    do {
         QHostAddress from;
         quint16 port = 0;
-        const qint64 read = s->udp->readDatagram(data.data(), data.size(), &from, &port);
+        const qint64 read = s->udp->readDatagram(buffer.data(), buffer.size(), &from, &port);
         if (read < 0)
             break;
-        data.resize(read);
         if (read == 0 || s->queuedBytes + read > kUdpQueueLimit)
             continue;  // an empty datagram carries nothing; a full queue drops as the platform does
         bool ok = false;
         const quint32 v4 = from.toIPv4Address(&ok);
-        s->datagrams.push_back({data, ok ? QHostAddress(v4) : from, port, g_nextDatagramId++});
+        s->datagrams.push_back({QByteArray(buffer.constData(), read), ok ? QHostAddress(v4) : from, port,
+                                g_nextDatagramId++});
         s->queuedBytes += read;
         queued = true;
-    }
-    if (queued)
-        notify(s, kFdRead);
+    } while (s->udp->hasPendingDatagrams());
+    if (queued && s->selected)
+        SendSocketMessage(kMsgSocketNotify, s->handle, kFdRead);
 }
 
 void connectTcpSignals(NativeSocket* s)
@@ -203,8 +214,6 @@ int NativeSelectEvents(int handle)
     if (!s->selected && s->server)
         connectServerSignals(s);
     s->selected = true;
-    if (s->udp && s->udp->hasPendingDatagrams())
-        drainDatagrams(s);
     return 0;
 }
 
@@ -275,8 +284,6 @@ int NativePendingBytes(int handle)
     NativeSocket* s = find(handle);
     if (!s || !s->udp)
         return 0;
-    if (s->udp->hasPendingDatagrams())
-        drainDatagrams(s);
     return static_cast<int>(s->queuedBytes);
 }
 
