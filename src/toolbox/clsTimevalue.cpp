@@ -4,7 +4,8 @@
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modText.h"
 
-#include <QTime>
+#include <QDateTime>
+#include <limits>
 
 namespace tormelle {
 
@@ -13,6 +14,21 @@ std::function<int32_t()>& nowProvider()
 {
     static std::function<int32_t()> provider;
     return provider;
+}
+
+/// Milliseconds since local midnight. The UTC clock is cheap to read; the offset of local time,
+/// for which the system reads its time-zone data, is asked again at most once a second.
+qint64 LocalMsOfDay()
+{
+    static qint64 offsetMs = 0;
+    static qint64 offsetAskedAt = std::numeric_limits<qint64>::min();
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    if (utc - offsetAskedAt >= 1000 || utc < offsetAskedAt) {
+        offsetMs = static_cast<qint64>(QDateTime::fromMSecsSinceEpoch(utc).offsetFromUtc()) * 1000;
+        offsetAskedAt = utc;
+    }
+    const qint64 ms = (utc + offsetMs) % clsTimevalue::kMsPerDay;
+    return ms < 0 ? ms + clsTimevalue::kMsPerDay : ms;
 }
 }  // namespace
 
@@ -47,7 +63,7 @@ int32_t clsTimevalue::GetCurrentTimevalueInMs()
 {
     if (nowProvider())
         return nowProvider()();
-    const int ms = QTime::currentTime().msecsSinceStartOfDay();
+    const qint64 ms = LocalMsOfDay();
     if (ms < 0) {
         sub_SerialShowError(fkt_SystemGetText(9103) + QStringLiteral(": 'GetCurrentTimevalueInMs' (")
                                 + QString::number(m_start) + QStringLiteral(")") + QLatin1Char('\r')
@@ -55,7 +71,7 @@ int32_t clsTimevalue::GetCurrentTimevalueInMs()
                             0, 0);
         return 0;
     }
-    return ms;
+    return static_cast<int32_t>(ms);
 }
 
 clsTimevalue& Timevalue()
