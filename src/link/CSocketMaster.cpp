@@ -621,8 +621,9 @@ QByteArray CSocketMaster::BuildArray(int size, bool peek, int& errorCode)
         quint16 port = 0;
         errorCode = NativeRecvFrom(m_socketHandle, size, peek, buffer, from, port);
         if (errorCode != kWsaWouldBlock) {
-            m_remotePort = port;
-            m_remoteHostIP = from.toString();
+            QByteArray address(4, '\0');
+            qToBigEndian(from.toIPv4Address(), address.data());
+            GetRemoteInfoFromSI(address, port);
         }
         if (buffer.size() != size)
             buffer = QByteArray(size, '\0');

@@ -55,14 +55,6 @@ void Socket::Resize(int /*width*/, int /*height*/)
     m_height = kFixedSize;
 }
 
-QByteArray Socket::GetBytes(int maxLen)
-{
-    QVariant data = QByteArray();
-    QVariant max = maxLen;
-    cmSocket->GetData(data, {}, &max);
-    return data.toByteArray();
-}
-
 int clsByteDataArray::SetVarValue(const QByteArray& bytes, int lowerBound)
 {
     m_bytes = bytes;

@@ -56,9 +56,6 @@ public:
     void PeekData(QVariant& data, const QVariant& type = {}, QVariant* maxLen = nullptr) { cmSocket->PeekData(data, type, maxLen); }
     void SendData(const QVariant& data) { cmSocket->SendData(data); }
 
-    /// Reads one datagram (or all waiting TCP data) as bytes: GetData with a byte-array target.
-    QByteArray GetBytes(int maxLen);
-
 signals:
     void CloseSckEvent();
     void ConnectEvent();
