@@ -23,8 +23,6 @@ int16_t HeadlessMeasModeControl::startMeasMode(int16_t, int16_t) { return -1; }
 
 void HeadlessMeasModeControl::quitMeasMode() {}
 
-void HeadlessMeasModeControl::enableMainControls(int16_t) {}
-
 int16_t HeadlessMeasModeControl::uploadDevice(int16_t, const QString&, int16_t, int16_t, int16_t) { return -1; }
 
 int16_t RecordingMeasModeControl::startMeasMode(int16_t showErrors, int16_t answerPlc)
@@ -38,11 +36,6 @@ void RecordingMeasModeControl::quitMeasMode()
     calls.append(QStringLiteral("quit"));
     if (onQuit)
         onQuit();
-}
-
-void RecordingMeasModeControl::enableMainControls(int16_t enable)
-{
-    calls.append(QStringLiteral("enable %1").arg(enable));
 }
 
 int16_t RecordingMeasModeControl::uploadDevice(int16_t slot, const QString& file, int16_t showErrors,

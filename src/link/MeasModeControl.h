@@ -21,8 +21,6 @@ public:
     virtual int16_t startMeasMode(int16_t showErrors, int16_t answerPlc) = 0;
     /// Ends measurement mode as the measurement window's quit button does.
     virtual void quitMeasMode() = 0;
-    /// Enables (-1) or disables (0) the main window's device-list controls.
-    virtual void enableMainControls(int16_t enable) = 0;
     /// Writes a parameter file into a station (between "UPDA! 0" and "UPDA! 1"): 1 on success, -9
     /// or another value on failure. progressItem 1 shows a progress window.
     virtual int16_t uploadDevice(int16_t slot, const QString& file, int16_t showErrors, int16_t progressItem,
@@ -30,13 +28,12 @@ public:
 };
 
 /// Without measurement mode: the window counts as open when the window services say so, a start
-/// and an upload fail (-1), the rest does nothing.
+/// and an upload fail (-1), a quit does nothing.
 class HeadlessMeasModeControl : public MeasModeControl {
 public:
     bool isMeasWindowLoaded() override;
     int16_t startMeasMode(int16_t showErrors, int16_t answerPlc) override;
     void quitMeasMode() override;
-    void enableMainControls(int16_t enable) override;
     int16_t uploadDevice(int16_t slot, const QString& file, int16_t showErrors, int16_t progressItem,
                          int16_t progressCount) override;
 };
@@ -49,7 +46,6 @@ public:
     bool isMeasWindowLoaded() override { return measWindowLoaded; }
     int16_t startMeasMode(int16_t showErrors, int16_t answerPlc) override;
     void quitMeasMode() override;
-    void enableMainControls(int16_t enable) override;
     int16_t uploadDevice(int16_t slot, const QString& file, int16_t showErrors, int16_t progressItem,
                          int16_t progressCount) override;
 
@@ -58,7 +54,7 @@ public:
     int16_t uploadResult = 1;             ///< answer of uploadDevice when no hook is set
     std::function<int16_t(int16_t, int16_t)> onStart;  ///< replaces startResult when set
     std::function<void()> onQuit;         ///< runs at quitMeasMode when set
-    QStringList calls;                    ///< "start <showErrors> <answerPlc>", "quit", "enable <flag>", "upload <slot> <file>"
+    QStringList calls;                    ///< "start <showErrors> <answerPlc>", "quit", "upload <slot> <file>"
     QList<Upload> uploads;                ///< every upload asked for
 };
 

@@ -65,6 +65,8 @@ struct AppSettings {
     int16_t intTimeoutRetries = 1;           ///< TimeoutRetries: repetitions of an Ethernet query
     int16_t intEthernetReservationTime = 10; ///< EthernetReservationTime: seconds
     uint8_t bytSpsMode = 0;                  ///< SpsMode: 1 = PLC replies repeat the command word
+    QString strSpsTcpAllowedHosts;           ///< SpsTcpAllowedHosts: addresses that may connect to the PLC server (empty: any)
+    QString strSpsTcpBindAddress;            ///< SpsTcpBindAddress: local address the PLC server listens on (empty: all)
     QString strBroadcastAddress = QStringLiteral("255.255.255.255");  ///< BroadcastAddress: target of searches and "IPEX! "
 
     // Folder sections ([PARAM], [DATA], … "Directory"), absolute; the last folders are not stored.

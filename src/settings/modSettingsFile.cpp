@@ -85,6 +85,8 @@ const std::vector<KeyDef>& InterfaceKeys()
         {"INTERFACE", "EthernetReservationTime", "10", 50, Kind::Integer, &AppSettings::intEthernetReservationTime},
         {"INTERFACE", "SpsMode", "0", 5, Kind::Byte, &AppSettings::bytSpsMode},
         {"INTERFACE", "BroadcastAddress", "255.255.255.255", 100, Kind::Text, &AppSettings::strBroadcastAddress},
+        {"INTERFACE", "SpsTcpAllowedHosts", "", 1000, Kind::Text, &AppSettings::strSpsTcpAllowedHosts},
+        {"INTERFACE", "SpsTcpBindAddress", "", 100, Kind::Text, &AppSettings::strSpsTcpBindAddress},
     };
     return keys;
 }

@@ -25,6 +25,7 @@ struct AppState {
     bool bDeviceListChanged = false;    ///< the device list was changed since it was loaded or saved
     bool bMeasTickBusy = false;         ///< a measurement tick is running
     int16_t intProgressCancel = 0;      ///< -1 once Cancel was pressed in a progress window, 0 when one opens
+    int16_t intPlcQuitRequest = 0;      ///< -1 after the PLC's "SM -1": the measurement window answers ":1" when it has closed
 };
 
 AppState& appState();

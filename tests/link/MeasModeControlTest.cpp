@@ -24,9 +24,8 @@ TEST(MeasModeControl, RecorderKeepsEveryCallAndAnswersFromItsHooks)
     EXPECT_EQ(measModeControl().startMeasMode(0, -1), 1);
     EXPECT_EQ(measModeControl().startMeasMode(0, 0), -1);
     measModeControl().quitMeasMode();
-    measModeControl().enableMainControls(-1);
     EXPECT_EQ(measModeControl().uploadDevice(2, QStringLiteral("a.par"), 0, 1, 1), 1);
-    EXPECT_EQ(rec.calls, (QStringList{"start 0 -1", "start 0 0", "quit", "enable -1", "upload 2 a.par"}));
+    EXPECT_EQ(rec.calls, (QStringList{"start 0 -1", "start 0 0", "quit", "upload 2 a.par"}));
     ASSERT_EQ(rec.uploads.size(), 1);
     EXPECT_EQ(rec.uploads[0].progressItem, 1);
     setMeasModeControl(nullptr);

@@ -406,3 +406,15 @@ TEST_F(SettingsFile, ShippedDefaultFileLoadsWithoutWarningsAndHoldsTheSecrets)
     EXPECT_EQ(s.intActionCount(), 1);
     EXPECT_EQ(s.arrActions[0].Protocol, 1);
 }
+
+TEST_F(SettingsFile, PlcServerAllowedHostsAndBindAddressAreReadAndEmptyByDefault)
+{
+    writeSettings("[INTERFACE]\r\nSpsPort=-1\r\n");
+    EXPECT_EQ(fkt_FileLoadSettingsIni(), 1);
+    EXPECT_TRUE(appSettings().strSpsTcpAllowedHosts.isEmpty());
+    EXPECT_TRUE(appSettings().strSpsTcpBindAddress.isEmpty());
+    writeSettings("[INTERFACE]\r\nSpsTcpAllowedHosts=127.0.0.2, 10.0.0.5\r\nSpsTcpBindAddress=127.0.0.1\r\n");
+    EXPECT_EQ(fkt_FileLoadSettingsIni(), 1);
+    EXPECT_EQ(appSettings().strSpsTcpAllowedHosts, QStringLiteral("127.0.0.2, 10.0.0.5"));
+    EXPECT_EQ(appSettings().strSpsTcpBindAddress, QStringLiteral("127.0.0.1"));
+}
