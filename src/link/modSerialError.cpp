@@ -1,17 +1,78 @@
 #include "link/modSerialError.h"
 
+#include "link/modLinkResults.h"
+#include "link/modSerialPort.h"
+#include "settings/AppSettings.h"
+#include "link/CommContext.h"
 #include "toolbox/modCtrlChars.h"
+#include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
 namespace tormelle {
 
-void sub_SerialShowError(const QString& message, int32_t number, int16_t /*plcFlag*/)
+namespace {
+
+QString codeLine(int32_t number)
 {
-    uiServices().setBusyCursor(false);
-    const QString text = fkt_SystemGetText(9102) + QStringLiteral(": ") + message + kLineBreak
-        + fkt_SystemGetText(9079) + QStringLiteral(": ") + QString::number(number);
-    uiServices().msgBox(text, vbExclamation, fkt_SystemGetText(9104));
+    return fkt_SystemGetText(9079) + QStringLiteral(": ") + QString::number(number);
+}
+
+QString portText(int comNumber)
+{
+    return TextWith(9092, QString::number(comNumber));
+}
+
+}  // namespace
+
+SerialErrorBox SerialErrorBoxFor(const QString& message, int32_t number, int comNumber)
+{
+    const QString& br = kLineBreak;
+    const QString interfaceError = fkt_SystemGetText(9088);
+    switch (number) {
+    case kLinkBlockCheckError:
+        return {interfaceError, fkt_SystemGetText(9089) + br + br + TextWith(9090, br) + br + br + codeLine(number)};
+    case 8002:
+        return {interfaceError, portText(comNumber) + br + fkt_SystemGetText(9094) + br + fkt_SystemGetText(9096)
+                                    + br + br + codeLine(number)};
+    case 8005:
+        return {interfaceError, portText(comNumber) + br + fkt_SystemGetText(9097) + br + br
+                                    + fkt_SystemGetText(9098) + br + br + codeLine(number)};
+    case 8010:
+        return {interfaceError, portText(comNumber) + br + fkt_SystemGetText(9099) + br + br + codeLine(number)};
+    case 8012:
+        return {interfaceError, TextWith(9100, QString::number(comNumber)) + br + fkt_SystemGetText(9101) + br + br
+                                    + codeLine(number)};
+    default:
+        return {fkt_SystemGetText(9104),
+                fkt_SystemGetText(9102) + QStringLiteral(": ") + message + br + codeLine(number)};
+    }
+}
+
+void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag)
+{
+    // The reporter must never fail its caller: its own run-time errors are skipped.
+    const auto skip = [](const RuntimeError&) {};
+    const AppSettings& s = appSettings();
+    CommContext& ctx = commContext();
+
+    if (number == kReportAnswerTimeout && s.intPort == -1 && ctx.intRetryCount + 1 < s.intTimeoutRetries)
+        return;  // the query will try again
+
+    TrapErrorsHandled(
+        [&] {
+            const int comNumber = plcFlag != 0 ? s.intSpsPort : s.intPort + 1;
+            uiServices().setBusyCursor(false);
+            if (uiServices().isFormLoaded(QStringLiteral("frmMeas"))) {
+                if (s.intPort == -1)
+                    uiServices().addMeasMessage(-1, number, message);
+            } else {
+                const SerialErrorBox box = SerialErrorBoxFor(message, number, comNumber);
+                uiServices().msgBox(box.text, vbExclamation, box.caption);
+            }
+        },
+        skip);
+    TrapErrorsHandled([] { fkt_SerialWriteRaw(QString(QChar(EOT))); }, skip);
 }
 
 }  // namespace tormelle

@@ -6,8 +6,18 @@
 
 namespace tormelle {
 
-/// Reports one failure: a message box by number (or a measurement message while measurement mode
-/// runs) and, on the serial line, EOT so that a broken exchange is ended.
+/// Reports one failure. A time-out report (231) of an Ethernet query that has attempts left stays
+/// silent. Otherwise: while the measurement window is open an Ethernet failure becomes a
+/// measurement message and a serial one is dropped; else a warning box by number (the port texts
+/// name the instrument port's COM number, or the PLC port's when plcFlag is non-zero). Then EOT
+/// goes to the instrument's serial port, so that a broken exchange is ended.
 void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag);
+
+/// The box the reporter shows for a number: caption and text.
+struct SerialErrorBox {
+    QString caption;
+    QString text;
+};
+SerialErrorBox SerialErrorBoxFor(const QString& message, int32_t number, int comNumber);
 
 }  // namespace tormelle

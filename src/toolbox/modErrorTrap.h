@@ -61,6 +61,23 @@ R TrapErrors(const char* procName, R failValue, F&& body, const TrapOptions& opt
     return TrapErrors(QString::fromLatin1(procName), std::move(failValue), std::forward<F>(body), options);
 }
 
+/// Runs body; on a run-time error or C++ exception hands it as a RuntimeError to onError and returns
+/// what onError returns. For procedures whose report or failure value depends on the error's number
+/// or on the state the body had reached (onError may read variables the body captured by reference).
+template <typename F, typename H>
+auto TrapErrorsHandled(F&& body, H&& onError) -> decltype(std::forward<F>(body)())
+{
+    try {
+        return std::forward<F>(body)();
+    } catch (const RuntimeError& e) {
+        return onError(e);
+    } catch (const std::bad_alloc&) {
+        return onError(RuntimeError{kErrOutOfMemory, RuntimeErrorDescription(kErrOutOfMemory)});
+    } catch (const std::exception& e) {
+        return onError(RuntimeError{kErrInvalidCall, QString::fromLocal8Bit(e.what())});
+    }
+}
+
 /// The same for procedures without a result.
 template <typename F>
 void TrapErrorsVoid(const QString& procName, F&& body, const TrapOptions& options = {})

@@ -1,0 +1,63 @@
+#include "link/CommContext.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTimer>
+
+namespace tormelle {
+
+namespace {
+
+std::unique_ptr<CommContext>& holder()
+{
+    static std::unique_ptr<CommContext> context;
+    return context;
+}
+
+// Ports, timer and server are Qt objects: they must go before the application object does.
+void releaseAtExit() { holder().reset(); }
+
+}  // namespace
+
+CommContext::CommContext() = default;
+
+CommContext::~CommContext()
+{
+    if (objInstrumentPort)
+        objInstrumentPort->close();
+    if (objPlcPort)
+        objPlcPort->close();
+}
+
+QTimer& CommContext::timSpsPort()
+{
+    if (!m_timSpsPort) {
+        m_timSpsPort = std::make_unique<QTimer>();
+        m_timSpsPort->setInterval(300);
+    }
+    return *m_timSpsPort;
+}
+
+QTcpServer& CommContext::objSpsServer()
+{
+    if (!m_spsServer)
+        m_spsServer = std::make_unique<QTcpServer>();
+    return *m_spsServer;
+}
+
+CommContext& commContext()
+{
+    if (!holder()) {
+        static bool registered = false;
+        if (!registered && QCoreApplication::instance()) {
+            qAddPostRoutine(releaseAtExit);
+            registered = true;
+        }
+        holder() = std::make_unique<CommContext>();
+    }
+    return *holder();
+}
+
+void resetCommContext() { holder().reset(); }
+
+}  // namespace tormelle

@@ -1,0 +1,50 @@
+#pragma once
+// Waits of the instrument link. A wait lets pending events run and then sleeps in the event loop
+// until input arrives or its time is up; it never spins, so an idle link uses no CPU.
+
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
+namespace tormelle {
+
+/// Longest single sleep [ms]: a wait looks at the clock again at least this often, so a clock
+/// that jumps (or a test's own clock) still ends it.
+inline constexpr int32_t kLinkMaxSleepMs = 100;
+
+/// Milliseconds from now to a deadline on the clock of the day (negative once it has passed); a
+/// deadline across midnight counts as lying less than half a day ahead or behind.
+int32_t LinkMsUntil(int32_t deadline);
+
+/// Lets pending events run once (window messages, timers, socket events).
+void LinkPumpEvents();
+
+/// Sleeps for `ms` while events keep running.
+void LinkSleep(int32_t ms);
+
+/// Lets pending events run once; then, unless `ready()` holds, sleeps in the event loop until
+/// `source` emits `signal` or the deadline (a value of the clock of the day) has passed.
+template <typename Sender, typename Signal>
+void LinkWaitFor(const Sender* source, Signal signal, int32_t deadline, const std::function<bool()>& ready)
+{
+    LinkPumpEvents();
+    if (ready && ready())
+        return;
+    const int32_t ms = LinkMsUntil(deadline);
+    if (ms < 0)
+        return;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (source)
+        QObject::connect(source, signal, &loop, &QEventLoop::quit);
+    // One past the deadline, since a time-out counts only once the clock is beyond it.
+    timer.start(std::min(ms + 1, kLinkMaxSleepMs));
+    loop.exec();
+}
+
+}  // namespace tormelle

@@ -1,0 +1,253 @@
+#include "link/modSerialCommand.h"
+
+#include "devices/DeviceSlot.h"
+#include "link/CommContext.h"
+#include "link/modLinkResults.h"
+#include "link/modSerialRead.h"
+#include "link/modSerialSend.h"
+#include "settings/AppSettings.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+
+#include <QStringList>
+#include <initializer_list>
+
+namespace tormelle {
+
+namespace {
+
+struct GateRow {
+    int32_t threshold;
+    std::initializer_list<const char*> entries;
+};
+
+// A command is refused when it starts with an entry of a row whose threshold lies above the
+// station's firmware. Thresholds fall from row to row.
+const GateRow kFirmwareGateTable[] = {
+    {201001, {"EIZA?"}},
+    {200601, {"BUID?", "MACA?", "IPEX", "PORT", "IPVE?", "COMM", "SERV", "HOST", "TRAX", "TRAY", "RESE", "ALED",
+              "ERRO?", "TEST!"}},
+    {200502, {"FRBD", "RBFU", "BPFU", "RBBE", "BPBE", "RBWE", "BPWE", "VAAE", "BPYS", "VAAD", "VAAB", "VAAC", "VAAA",
+              "RBGR", "BPGR", "DCNT", "DSTX", "DERG", "RUEX", "RUEY", "CLIN!", "STSY", "MFRE! MESS7", "MFRE? MESS7",
+              "MFRE! MESS8", "MFRE? MESS8", "RBDK"}},
+    {200402, {"FALL", "MALL", "MRED", "KURX? ", "KURY? "}},
+    {200304, {"HERG", "HCNT", "HSTX", "HNIO", "TGRZ", "HKRV", "HDEY", "HXGR", "TREN", "TDEY", "TGEW", "HSTA", "HEIN",
+              "HEBE", "HARE", "RANZ", "RSTA", "RYSU", "RYWE", "RXWE", "RYMI", "RYMA", "RYTR", "KYWE", "KXWE", "KYMI",
+              "KYMA", "KYTR", "KYSU", "KURX", "KURY", "RACC", "AEHK", "AEHF", "AEFK", "AEFH", "TSTX", "TNIO", "CLIN?",
+              "RESH", "TCNT", "FCNT", "MERG!", "FTRE", "DOHX", "DOHY", "PINF"}},
+    {200303, {"MFRE! MESS6", "MFRE? MESS6", "MENU! M6", "BART", "NAME", "VESP", "STAT", "OVER"}},
+    {200301, {"YPIE", "PIKZ"}},
+    {200209, {"SPRA! FRANZOESISCH"}},
+    {200208, {"STWX", "STWY", "UPDA", "INVX", "INVY", "TORM"}},
+    {200206, {"STAR"}},
+    {200204, {"MENU", "SPRA"}},
+};
+
+const char* const kTableMnemonics[] = {"RXWE", "RYWE", "RYMI", "RYMA", "RYTR", "RYSU",
+                                       "KXWE", "KYWE", "KYMI", "KYMA", "KYTR", "KYSU"};
+
+// Firmware before this one names the "BZUG" values differently.
+constexpr int32_t kFirmwareNewBzug = 200206;
+
+bool startsWithCi(const QString& text, const char* prefix)
+{
+    return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
+}
+
+/// The numeric characters of a text ("0" for an empty text); a number in exponent form stays whole.
+QString filterOnlyNumericValue(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("0");
+    const int e = static_cast<int>(text.indexOf(QLatin1String("E+")));
+    const int e2 = static_cast<int>(text.indexOf(QLatin1String("E-")));
+    if (e >= 1 || e2 >= 1)
+        return text;
+    QString out;
+    for (const QChar c : text)
+        if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(','))
+            out += c;
+    return out;
+}
+
+bool isOldBzugFirmware(int16_t slot) { return fkt_ToolsIsDeviceVersionValid(kFirmwareNewBzug, slot) == kFalse; }
+
+bool isTableCommand(const QString& command)
+{
+    for (const char* m : kTableMnemonics)
+        if (command.startsWith(QLatin1String(m) + QStringLiteral("! "), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int32_t FirmwareNumberOf(const QString& versionText)
+{
+    return CLng(filterOnlyNumericValue(versionText).left(6));
+}
+
+int16_t fkt_ToolsIsDeviceVersionValid(int32_t threshold, int16_t& slot)
+{
+    CommContext& ctx = commContext();
+    if (slot < 0) {
+        slot = ctx.intCurrentDevice;
+        if (slot < 0)
+            return kTrue;
+    } else {
+        ctx.intCurrentDevice = slot;
+    }
+    const int16_t station = slot;
+    return TrapErrorsHandled(
+        [&]() -> int16_t {
+            return FirmwareNumberOf(deviceList().slot(station).strVersion) < threshold ? kFalse : kTrue;
+        },
+        [](const RuntimeError& e) -> int16_t {
+            ReportTrappedError(QStringLiteral("fkt_ToolsIsDeviceVersionValid"), e.number, e.description);
+            return kTrue;
+        });
+}
+
+int16_t fkt_ToolsIsDeviceVersionValid(int32_t threshold, int16_t&& slot)
+{
+    int16_t variable = slot;
+    return fkt_ToolsIsDeviceVersionValid(threshold, variable);
+}
+
+int16_t fkt_ToolsIsCommandForThisVersionOk(const QString& command)
+{
+    int16_t result = kTrue;
+    return TrapErrorsHandled(
+        [&]() -> int16_t {
+            for (const GateRow& row : kFirmwareGateTable) {
+                if (fkt_ToolsIsDeviceVersionValid(row.threshold, -1) == kTrue)
+                    break;
+                for (const char* entry : row.entries)
+                    if (startsWithCi(command, entry))
+                        result = kFalse;
+            }
+            return result;
+        },
+        [&](const RuntimeError& e) -> int16_t {
+            ReportTrappedError(QStringLiteral("fkt_ToolsIsCommandForThisVersionOk"), e.number, e.description);
+            return result;
+        });
+}
+
+int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer, int16_t gate)
+{
+    CommContext& ctx = commContext();
+    answer.clear();
+    ctx.strLastCommand = query;
+    if (slot < 0)
+        return kLinkNothingDone;
+    ctx.intCurrentDevice = slot;
+    if (gate == kTrue && fkt_ToolsIsCommandForThisVersionOk(query) == kFalse)
+        return kLinkDone;
+
+    ctx.intRetryCount = 0;
+    for (;;) {
+        int16_t result = fkt_SerialSendString(slot, query);
+        if (result != kLinkDone)
+            return result;
+        result = fkt_SerialReadString(slot, answer);
+        if (startsWithCi(query, "BZUG?") && isOldBzugFirmware(slot)) {
+            if (startsWithCi(answer, "ABSOLUT"))
+                answer = QStringLiteral("ABS");
+            else if (startsWithCi(answer, "TRIGGER"))
+                answer = QStringLiteral("TRI");
+            else if (startsWithCi(answer, "BLOCK"))
+                answer = QStringLiteral("END");
+        }
+        // Only an Ethernet answer time-out is worth another attempt.
+        if (result == kLinkTimeout && appSettings().intPort == -1
+            && ctx.intRetryCount + 1 < appSettings().intTimeoutRetries) {
+            ++ctx.intRetryCount;
+            continue;
+        }
+        return result;
+    }
+}
+
+int16_t fkt_SerialSendCommand(int16_t slot, QString& command, int16_t gate, int16_t splitLists)
+{
+    CommContext& ctx = commContext();
+    // A set command has no attempts left, so that its time-outs are reported at once.
+    ctx.intRetryCount = appSettings().intTimeoutRetries;
+    ctx.strLastCommand = command;
+    if (slot < 0)
+        return kLinkNothingDone;
+    ctx.intCurrentDevice = slot;
+    if (startsWithCi(command, "BZUG!") && isOldBzugFirmware(slot)) {
+        if (startsWithCi(command, "BZUG! ABS"))
+            command = QStringLiteral("BZUG! ABSOLUT");
+        else if (startsWithCi(command, "BZUG! TRI"))
+            command = QStringLiteral("BZUG! TRIGGER");
+        else if (startsWithCi(command, "BZUG! END"))
+            command = QStringLiteral("BZUG! BLOCK");
+    }
+    if (gate == kTrue && fkt_ToolsIsCommandForThisVersionOk(command) == kFalse)
+        return kLinkDone;
+    if (splitLists == kTrue && isTableCommand(command))
+        return fkt_SerialSendTableBlocks(slot, command);
+    return fkt_SerialSendString(slot, command);
+}
+
+int16_t fkt_SerialSendCommand(int16_t slot, const QString& command, int16_t gate, int16_t splitLists)
+{
+    QString variable = command;
+    return fkt_SerialSendCommand(slot, variable, gate, splitLists);
+}
+
+int16_t fkt_SerialSendTableBlocks(int16_t slot, const QString& command)
+{
+    const QString upper = command.toUpper();
+    const int blockSize = (upper.contains(QLatin1String("RYSU")) || upper.contains(QLatin1String("KYSU"))) ? 10 : 20;
+    if (command.length() < 9)
+        return kLinkNothingDone;
+    const QString head = command.left(6);
+    QString list = command.mid(6);
+    if (list.endsWith(QLatin1Char(',')))
+        list.chop(1);  // a closing comma ends the list; it does not add an empty value
+    const QStringList values = list.split(QLatin1Char(','));
+    const int count = static_cast<int>(values.size());
+    for (int block = 1; (block - 1) * blockSize < count; ++block) {
+        QStringList items = values.mid((block - 1) * blockSize, blockSize);
+        while (items.size() < blockSize)
+            items << QStringLiteral("0");
+        const QString joined = items.join(QLatin1Char(','));
+        if (joined.length() < 2 * blockSize - 1)
+            return kLinkFailed;  // an empty value: the block is not sent
+        const int16_t result = fkt_SerialSendString(slot, head + QString::number(block) + QLatin1Char(',') + joined);
+        if (result != kLinkDone)
+            return result;
+    }
+    return kLinkDone;
+}
+
+int16_t fkt_SerialSendListBlocks(int16_t slot, const QString& mnemonic, int16_t /*unused*/, const QString& values)
+{
+    constexpr int kBlockSize = 20;
+    QString remaining = values;
+    for (int block = 1;; ++block) {
+        QStringList items;
+        bool exhausted = false;
+        for (int i = 0; i < kBlockSize; ++i) {
+            const qsizetype comma = remaining.indexOf(QLatin1Char(','));
+            if (comma >= 0) {
+                items << remaining.left(comma);
+                remaining = remaining.mid(comma + 1);
+            } else {
+                items << QStringLiteral("00");
+                exhausted = true;
+            }
+        }
+        QString text = mnemonic + QStringLiteral("! ") + QString::number(block) + QLatin1Char(',')
+            + items.join(QLatin1Char(','));
+        const int16_t result = fkt_SerialSendCommand(slot, text, kTrue, kFalse);
+        if (result != kLinkDone || exhausted)
+            return result;
+    }
+}
+
+}  // namespace tormelle

@@ -1,0 +1,46 @@
+#pragma once
+// The command layer: every exchange with an instrument goes through fkt_SerialSendQuery or
+// fkt_SerialSendCommand. It adds the firmware gate, the translation of "BZUG" values for old
+// firmware, the repetition of Ethernet queries that timed out, and block-wise curve-table writes.
+
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// Sends a query and collects its answer. 1 with the answer (or when the gate suppressed the query:
+/// the answer is then empty); 0 for a negative slot; else the transport's negative status. The
+/// answer is always set. gate -1 applies the firmware gate.
+int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer, int16_t gate = -1);
+
+/// Sends a set command. 1 acknowledged (or suppressed by the gate); 0 for a negative slot or a
+/// table command too short to carry values; else the negative status of the transport or, for a
+/// block-wise table write, of the first block that failed. splitLists -1 writes the twelve curve
+/// tables block-wise. A "BZUG!" command translated for old firmware is left in `command`.
+int16_t fkt_SerialSendCommand(int16_t slot, QString& command, int16_t gate = -1, int16_t splitLists = -1);
+/// The same for a command the caller does not keep.
+int16_t fkt_SerialSendCommand(int16_t slot, const QString& command, int16_t gate = -1, int16_t splitLists = -1);
+
+/// Writes one curve-table set command in numbered blocks of 20 values (10 for "RYSU"/"KYSU"). Stops
+/// at the first block that fails and gives its status; 1 when every block was accepted; 0 for a
+/// command shorter than 9 characters; -1 for a block holding an empty value (not sent).
+int16_t fkt_SerialSendTableBlocks(int16_t slot, const QString& command);
+
+/// Writes a comma-terminated value list typed in the command-line window as numbered blocks of 20
+/// values ("00" fills the last block). The first block that fails ends the write with its status.
+int16_t fkt_SerialSendListBlocks(int16_t slot, const QString& mnemonic, int16_t unused, const QString& values);
+
+/// -1 when the station's firmware number reaches the threshold, else 0. A negative slot means
+/// intCurrentDevice (the caller's variable is set to it); -1 when that is negative too. A valid
+/// slot becomes intCurrentDevice.
+int16_t fkt_ToolsIsDeviceVersionValid(int32_t threshold, int16_t& slot);
+int16_t fkt_ToolsIsDeviceVersionValid(int32_t threshold, int16_t&& slot);
+
+/// -1 when the command may be sent to the station intCurrentDevice, 0 when the firmware gate refuses it.
+int16_t fkt_ToolsIsCommandForThisVersionOk(const QString& command);
+
+/// The firmware number of a version text: its numeric characters, the first six read as a whole
+/// number (0 for an empty text). Raises type mismatch (13) when they are no number.
+int32_t FirmwareNumberOf(const QString& versionText);
+
+}  // namespace tormelle

@@ -1,0 +1,309 @@
+#include "link/modSerialRead.h"
+
+#include "devices/DeviceSlot.h"
+#include "link/CommContext.h"
+#include "link/EthernetLink.h"
+#include "link/modLinkResults.h"
+#include "link/modLinkText.h"
+#include "link/modLinkWait.h"
+#include "link/modSerialCommand.h"
+#include "link/modSerialError.h"
+#include "link/modSerialPort.h"
+#include "link/modSerialSend.h"
+#include "link/modSerialTrace.h"
+#include "settings/AppSettings.h"
+#include "toolbox/clsTimevalue.h"
+#include "toolbox/modCodec.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modCtrlChars.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <QThread>
+
+namespace tormelle {
+
+namespace {
+
+int32_t now() { return Timevalue().GetCurrentTimevalueInMs(); }
+
+void setOutcome(int16_t number, int textNumber)
+{
+    CommContext& ctx = commContext();
+    ctx.intLastErrorNo = number;
+    ctx.strLastErrorText = fkt_SystemGetText(textNumber);
+}
+
+QString commandTail()
+{
+    return kLineBreak + fkt_SystemGetText(9058) + QStringLiteral(": \"") + commContext().strLastCommand
+        + QLatin1Char('"');
+}
+
+/// Reports R, S1 and S2: the time-out text with the station's serial number, a note, the procedure tag.
+QString answerTimeoutMessage(int16_t slot, int noteNumber, const char* tag)
+{
+    const QString& br = kLineBreak;
+    const QString serialNo = deviceList().slot(slot).strSerialNo;
+    return TextWith(9070, LinkDeviceKind(), serialNo) + br + br + TextWith(noteNumber, br, br) + br
+        + TextWith(9063, br) + br + br + fkt_SystemGetText(9050) + QLatin1String(tag) + commandTail();
+}
+
+/// Report E of a trapped run-time error.
+void reportRunTimeError(const RuntimeError& e, const char* procTag)
+{
+    errorInfo().strErrDescription = e.description;
+    errorInfo().lngErrNumber = e.number;
+    sub_SerialShowError(e.description + kLineBreak + fkt_SystemGetText(9050) + QLatin1String(procTag) + commandTail(),
+                        e.number, 0);
+}
+
+int ansiCode(const QString& oneChar)
+{
+    const QByteArray bytes = ToAnsi(oneChar.left(1));
+    return bytes.isEmpty() ? 0 : static_cast<uint8_t>(bytes[0]);
+}
+
+bool waitForInput(QString& into, int32_t& deadline, int32_t span, bool twice,
+                  const std::function<bool(const QString&)>& done)
+{
+    SerialPort* port = commContext().objInstrumentPort.get();
+    for (;;) {
+        if (twice)
+            LinkPumpEvents();
+        into += fkt_SerialReadInput();
+        if (done(into))
+            return true;
+        if (Timevalue().timedout(deadline, span))
+            return false;
+        LinkWaitFor(port, &SerialPort::readyRead, deadline, [port] { return port && port->bytesAvailable() > 0; });
+    }
+}
+
+int16_t readSerial(int16_t slot, QString& answer)
+{
+    CommContext& ctx = commContext();
+    const AppSettings& s = appSettings();
+    const QChar stx(STX), etx(ETX), eot(EOT);
+    DeviceSlot& device = deviceList().slot(slot);
+
+    if (fkt_SerialPolling() != kLinkDone) {
+        ctx.intTransferActive = kFalse;
+        setOutcome(205, 9147);
+        const int32_t t = now();
+        sub_SerialTraceWrite(t, t, QStringLiteral("R1-POLL"), QString(), slot);
+        return kLinkFailed;
+    }
+    int32_t deadline = now() + ctx.lngAnswerTimeout;
+    QString received;
+
+    while (!answer.contains(eot)) {
+        // A block (up to its ETX) or the end of the answer; input that came in time counts even when
+        // the clock has passed the deadline by the time it is looked at.
+        const bool arrived = waitForInput(received, deadline, ctx.lngAnswerTimeout, false,
+                                          [&](const QString& r) { return r.contains(etx) || r.contains(eot); });
+        if (ctx.intLongAnswer == kTrue && received.contains(etx))
+            deadline = now() + ctx.lngAnswerTimeout;  // every block of a long answer gets its own time
+        if (!arrived) {
+            if (ctx.intReportTimeouts == kTrue)
+                sub_SerialShowError(answerTimeoutMessage(slot, 9071, ": < fkt_SerialReadString >"),
+                                    kReportAnswerTimeout, 0);
+            ctx.intTransferActive = kFalse;
+            setOutcome(203, 9148);
+            sub_SerialTraceWrite(now(), deadline, QStringLiteral("R1-TIMO"), received, slot);
+            return kLinkTimeout;
+        }
+
+        const int p = static_cast<int>(received.indexOf(etx)) + 1;  // 1-based position of the first ETX, 0 none
+        if (s.intBlockcheck == 1 && p > 0) {
+            QString bccText;
+            bool bccArrived = true;
+            if (received.length() > p) {
+                bccText = received.mid(p);
+                received.truncate(p);
+            } else {
+                deadline = now() + ctx.lngAnswerTimeout;
+                bccArrived = waitForInput(bccText, deadline, ctx.lngAnswerTimeout, false,
+                                          [](const QString& r) { return !r.isEmpty(); });
+            }
+            if (!bccArrived) {
+                if (ctx.intReportTimeouts == kTrue)
+                    sub_SerialShowError(fkt_SystemGetText(9074) + kLineBreak + kLineBreak + fkt_SystemGetText(9050)
+                                            + QStringLiteral(": < fkt_SerialReadString >") + commandTail(),
+                                        kLinkBlockCheckError, 0);
+                ctx.intTransferActive = kFalse;
+                setOutcome(208, 9149);
+                sub_SerialTraceWrite(now(), deadline, QStringLiteral("R2-TIMO"), received, slot);
+                return kLinkTimeout;
+            }
+            const int computed = fkt_SerialBlockCheck(received.left(p));
+            const int got = ansiCode(bccText);
+            if (computed != got) {
+                // The diagnosis goes to the trace, the report through the error reporter; no NAK,
+                // the block is not asked for again.
+                const QString& br = kLineBreak;
+                const QString diagnosis = QStringLiteral("BCC soll: ") + QString::number(computed) + br
+                    + QStringLiteral("BCC ist: ") + QString::number(got) + br + QStringLiteral("Differenz: ")
+                    + QString::number(got - computed) + br + QStringLiteral("Länge BCC ist: ")
+                    + QString::number(bccText.length()) + br + QStringLiteral("BCCstr: ") + bccText + br
+                    + QStringLiteral("Befehl: ") + ctx.strLastCommand;
+                if (ctx.intReportTimeouts == kTrue)
+                    sub_SerialShowError(fkt_SystemGetText(9075) + QStringLiteral(" <fkt_SerialReadString>") + br
+                                            + fkt_SystemGetText(9076) + QStringLiteral(": ") + received.left(p) + br
+                                            + fkt_SystemGetText(9077) + QStringLiteral(": ") + QString::number(computed)
+                                            + br + fkt_SystemGetText(9078) + QStringLiteral(": ")
+                                            + QString::number(got),
+                                        kLinkBlockCheckError, 0);
+                ctx.intTransferActive = kFalse;
+                setOutcome(207, 9150);
+                sub_SerialTraceWrite(now(), deadline, QStringLiteral("R1-BCC"), received + br + diagnosis, slot);
+                return kLinkBlockCheckError;
+            }
+        }
+
+        if (received != QString(eot))
+            fkt_SerialWriteRaw(QString(QChar(ACK)));
+        if (ctx.intLongAnswer == kTrue)
+            received.replace(QChar(LF), QLatin1Char(','));
+        if (!received.contains(eot))
+            received = received.mid(1, std::max(0, p - 2));  // without STX and ETX
+        answer += received;
+        received.clear();
+    }
+
+    answer.remove(eot);
+    answer.remove(QChar(NUL));
+    answer.remove(QChar(SOH));
+    answer.remove(QChar(LF));
+    if (ctx.intLongAnswer == kTrue && answer.endsWith(QLatin1Char(',')))
+        answer.chop(1);
+    sub_SerialTraceWrite(now(), deadline, QStringLiteral("R1"), answer, slot);
+    ctx.intTransferActive = kFalse;
+    setOutcome(0, 9152);
+    device.lngLastMessage = 0;
+    return kLinkDone;
+}
+
+QString numericOnly(const QString& field)
+{
+    QString out;
+    for (const QChar c : field)
+        if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-'))
+            out += c;
+    return out;
+}
+
+float singleField(const QString& field)
+{
+    const QString text = numericOnly(field);
+    return IsNumeric(text) ? CSng(text) : 0.0f;
+}
+
+}  // namespace
+
+int16_t fkt_SerialReadString(int16_t slot, QString& answer)
+{
+    CommContext& ctx = commContext();
+    ctx.intTransferActive = kTrue;
+    answer.clear();
+    int16_t result = kLinkFailed;
+    return TrapErrorsHandled(
+        [&]() -> int16_t {
+            if (appSettings().intPort == -1) {
+                EthernetLink* ethernet = ethernetLink();
+                result = ethernet ? ethernet->readString(slot, answer) : kLinkInterfaceUnusable;
+                ctx.intTransferActive = kFalse;
+                return result;
+            }
+            result = readSerial(slot, answer);
+            return result;
+        },
+        [&](const RuntimeError& e) -> int16_t {
+            reportRunTimeError(e, ": 'fkt_SerialReadString'");
+            ctx.intTransferActive = kFalse;
+            return result;
+        });
+}
+
+int16_t fkt_SerialPolling()
+{
+    return TrapErrorsHandled(
+        []() -> int16_t {
+            fkt_SerialWriteRaw(commContext().strPollSequence);
+            return kLinkDone;
+        },
+        [](const RuntimeError& e) -> int16_t {
+            reportRunTimeError(e, ": 'fkt_SerialPolling'");
+            return kLinkFailed;
+        });
+}
+
+int16_t fkt_SerialSelection(int16_t slot)
+{
+    CommContext& ctx = commContext();
+    int16_t result = kLinkFailed;
+    return TrapErrorsHandled(
+        [&]() -> int16_t {
+            fkt_SerialWriteRaw(QString(QChar(EOT)));
+            fkt_SerialWriteRaw(ctx.strSelectSequence);
+            int32_t deadline = now() + ctx.lngSelectTimeout;
+            QString text;
+            const bool replied = waitForInput(text, deadline, ctx.lngSelectTimeout, true, [](const QString& r) {
+                return r.contains(QChar(ACK)) || r.contains(QChar(NAK));
+            });
+            if (!replied) {
+                if (ctx.intReportTimeouts == kTrue)
+                    sub_SerialShowError(answerTimeoutMessage(slot, 9080, ": < fkt_SerialSelection1 >"),
+                                        kReportAnswerTimeout, 0);
+                fkt_SerialWriteRaw(QString(QChar(EOT)));
+                QThread::msleep(1);
+                result = kLinkSelectionTimeout;
+                return result;
+            }
+            if (text == QString(QChar(ACK))) {
+                result = kLinkDone;
+                return result;
+            }
+            if (ctx.intReportTimeouts == kTrue)
+                sub_SerialShowError(answerTimeoutMessage(slot, 9071, ": < fkt_SerialSelection2 >"),
+                                    kReportAnswerTimeout, 0);
+            return result;
+        },
+        [&](const RuntimeError& e) -> int16_t {
+            if (e.number == kErrPortAlreadyOpen) {
+                errorInfo().strErrDescription = e.description;
+                errorInfo().lngErrNumber = e.number;
+                if (ctx.intReportTimeouts == kTrue)
+                    uiServices().msgBox(fkt_SystemGetText(9082) + kLineBreak + kLineBreak + fkt_SystemGetText(9083),
+                                        vbExclamation, fkt_SystemGetText(9084));
+                return result;
+            }
+            reportRunTimeError(e, ": 'fkt_SerialSelection'");
+            return kLinkSelectionError;
+        });
+}
+
+int16_t fkt_SerialReadCurveAttributes(int16_t slot, CurveAttributes& cycle)
+{
+    QString answer;
+    const int16_t result = fkt_SerialSendQuery(slot, QStringLiteral("KRVA?"), answer, kTrue);
+    if (result != kLinkDone)
+        return result;
+    const QStringList fields = answer.split(QLatin1Char(','));
+    const auto field = [&](int n) { return n <= fields.size() ? fields[n - 1] : QString(); };
+    CurveAttributes read;
+    read.strUnitX = field(1);
+    read.strUnitY = field(2);
+    read.sngMx = singleField(field(3));
+    read.sngMy = singleField(field(4));
+    read.sngKx = singleField(field(5));
+    read.sngKy = singleField(field(6));
+    const QString count = numericOnly(field(7));
+    read.intPointCount = IsNumeric(count) ? CInt(count) : int16_t{0};
+    read.bytMeasOver = numericOnly(field(8)) == QLatin1String("1") ? 1 : 0;
+    cycle = read;
+    return kLinkDone;
+}
+
+}  // namespace tormelle

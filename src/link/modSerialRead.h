@@ -1,0 +1,40 @@
+#pragma once
+// Reception of the answer to a query: polling of the station, the answer blocks with their block
+// check and acknowledgement, the separate selection, and the curve-attributes query.
+
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// Collects the answer to the query just sent to the slot's station. 1 with the answer; -1 polling
+/// not written or a trapped run-time error; -6 wrong block check; -11 time-out; on Ethernet the
+/// status of the Ethernet transport (-5 while none is installed). On a serial failure the answer
+/// keeps the blocks already accepted.
+int16_t fkt_SerialReadString(int16_t slot, QString& answer);
+
+/// Writes the polling sequence of the station addressed last. 1, or -1 after a trapped error.
+int16_t fkt_SerialPolling();
+
+/// The separate selection of the slot's station: EOT, the selection sequence, and the station's
+/// ACK. 1 selected; -1 refused; -9 no reply in time; -2 a run-time error.
+int16_t fkt_SerialSelection(int16_t slot);
+
+/// The attributes of the cycle's curve, as the "KRVA?" answer gives them.
+struct CurveAttributes {
+    QString strUnitX;          ///< unit of X
+    QString strUnitY;          ///< unit of Y
+    float sngMx = 0;           ///< X offset [raw counts]
+    float sngMy = 0;           ///< Y offset [raw counts]
+    float sngKx = 0;           ///< X units per raw count
+    float sngKy = 0;           ///< Y units per raw count
+    int16_t intPointCount = 0; ///< announced number of curve points
+    uint8_t bytMeasOver = 0;   ///< 1 on measured-value overflow
+};
+
+/// Queries "KRVA?" (firmware gate on) and fills the attributes; 1, or the query's result (the
+/// attributes then stay as they were). Has no trap of its own: a point count beyond 32767 raises
+/// overflow (6) for the caller's trap.
+int16_t fkt_SerialReadCurveAttributes(int16_t slot, CurveAttributes& cycle);
+
+}  // namespace tormelle

@@ -1,0 +1,258 @@
+#include "link/modSerialSend.h"
+
+#include "devices/DeviceSlot.h"
+#include "link/CommContext.h"
+#include "link/EthernetLink.h"
+#include "link/modLinkResults.h"
+#include "link/modLinkText.h"
+#include "link/modLinkWait.h"
+#include "link/modSerialError.h"
+#include "link/modSerialPort.h"
+#include "link/modSerialRead.h"
+#include "link/modSerialTrace.h"
+#include "settings/AppSettings.h"
+#include "toolbox/clsTimevalue.h"
+#include "toolbox/modCodec.h"
+#include "toolbox/modCtrlChars.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <QThread>
+#include <optional>
+
+namespace tormelle {
+
+namespace {
+
+const char* const kLongAnswerQueries[] = {
+    "KURV?", "KURX?", "KURY?", "RYWE?", "RXWE?", "RYMI?", "RYMA?", "RYTR?", "RYSU?",
+    "KYWE?", "KXWE?", "KYMI?", "KYMA?", "KYTR?", "KYSU?", "RUEX?", "RUEY?",
+};
+
+// Commands the instrument needs long to carry out: the ACK wait gets 8000 ms more.
+const char* const kLongCommands[] = {"DOHX!", "DOHY!", "RACC!", "LGRK!", "ABGL! ", "HKRV! "};
+
+bool startsWithAny(const QString& text, const char* const* list, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (text.startsWith(QLatin1String(list[i]), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+/// The raised time-outs of one long command. They hold for this exchange only: afterwards the
+/// time-outs of the timing mode come back, unless someone computed new ones meanwhile.
+class RaisedTimeouts {
+public:
+    RaisedTimeouts()
+    {
+        CommContext& ctx = commContext();
+        m_mode = ctx.intTimingMode;
+        m_answer = ctx.lngAnswerTimeout;
+        m_select = ctx.lngSelectTimeout;
+        sub_SerialSetTimeouts(ctx.intTimingMode, appSettings().intBaudrate, kTrue);
+        m_raisedAnswer = ctx.lngAnswerTimeout;
+        m_raisedSelect = ctx.lngSelectTimeout;
+    }
+    ~RaisedTimeouts()
+    {
+        CommContext& ctx = commContext();
+        if (ctx.intTimingMode == m_mode && ctx.lngAnswerTimeout == m_raisedAnswer
+            && ctx.lngSelectTimeout == m_raisedSelect) {
+            ctx.lngAnswerTimeout = m_answer;
+            ctx.lngSelectTimeout = m_select;
+        }
+    }
+    RaisedTimeouts(const RaisedTimeouts&) = delete;
+    RaisedTimeouts& operator=(const RaisedTimeouts&) = delete;
+
+private:
+    int16_t m_mode = 0;
+    int32_t m_answer = 0, m_select = 0, m_raisedAnswer = 0, m_raisedSelect = 0;
+};
+
+int32_t now() { return Timevalue().GetCurrentTimevalueInMs(); }
+
+void setOutcome(int16_t number, int textNumber)
+{
+    CommContext& ctx = commContext();
+    ctx.intLastErrorNo = number;
+    ctx.strLastErrorText = fkt_SystemGetText(textNumber);
+}
+
+QString sendTimeoutMessage()
+{
+    const QString& br = kLineBreak;
+    return TextWith(9060, LinkDeviceKind()) + br + br + TextWith(9061, br) + br + TextWith(9063, br) + br + br
+        + fkt_SystemGetText(9050) + QStringLiteral(": < fkt_SerialSendString >") + br + fkt_SystemGetText(9058)
+        + QStringLiteral(": \"") + commContext().strLastCommand + QLatin1Char('"');
+}
+
+QString refusalMessage(const QString& command)
+{
+    const QString& br = kLineBreak;
+    return TextWith(9067, LinkDeviceKind()) + br + br + TextWith(9068, br) + br + br + fkt_SystemGetText(9058)
+        + QStringLiteral(": '") + command + QLatin1Char('\'');
+}
+
+QString refusalMeasMessage(const QString& command)
+{
+    QString note = fkt_SystemGetText(9068);
+    note.remove(QStringLiteral("%%"));
+    return TextWith(9067, LinkDeviceKind()) + QLatin1Char(' ') + note + QLatin1Char(' ') + fkt_SystemGetText(9058)
+        + QStringLiteral(": '") + command + QLatin1Char('\'');
+}
+
+int16_t sendSerial(int16_t slot, const QString& command, bool longCommand, int16_t& result)
+{
+    CommContext& ctx = commContext();
+    const AppSettings& s = appSettings();
+    const DeviceSlot& device = deviceList().slot(slot);
+    const QString aa = SerialAddressText(device.intAddress);
+    const QString stx{QChar(STX)}, etx{QChar(ETX)}, eot{QChar(EOT)};
+
+    ctx.strPollSequence = aa + QStringLiteral("PO") + QChar(ENQ);
+    std::optional<RaisedTimeouts> raised;
+    if (longCommand)
+        raised.emplace();
+    int32_t deadline = now() + ctx.lngAnswerTimeout;
+
+    QString frame;
+    if (ctx.intSeparateSelection != 0) {
+        ctx.strSelectSequence = aa + QStringLiteral("SR") + QChar(ENQ);
+        if (fkt_SerialSelection(slot) != kLinkDone) {
+            ctx.intTransferActive = kFalse;
+            sub_SerialTraceWrite(now(), deadline, QStringLiteral("S1-SELE"), ctx.strSelectSequence, slot);
+            return kLinkFailed;
+        }
+        frame = stx + command + etx;
+    } else {
+        ctx.strSelectSequence = aa + QStringLiteral("SR");
+        frame = ctx.strSelectSequence + stx + command + etx;
+        fkt_SerialReadInput();  // whatever a broken exchange left behind
+        fkt_SerialWriteRaw(eot);
+        LinkPumpEvents();
+    }
+    if (s.intBlockcheck == 1)
+        frame += AnsiChar(fkt_SerialBlockCheck(frame));
+    fkt_SerialWriteRaw(frame);
+
+    SerialPort* port = ctx.objInstrumentPort.get();
+    QString received;
+    const auto hasReply = [&] { return received.contains(QChar(ACK)) || received.contains(QChar(NAK)); };
+    for (;;) {
+        received += fkt_SerialReadInput();
+        if (hasReply() || Timevalue().timedout(deadline, ctx.lngAnswerTimeout))
+            break;
+        LinkWaitFor(port, &SerialPort::readyRead, deadline, [&] { return port && port->bytesAvailable() > 0; });
+    }
+    QThread::msleep(1);
+    fkt_SerialWriteRaw(eot);
+
+    // An ACK or NAK that came in time decides, even when the deadline has passed while the
+    // closing EOT went out.
+    if (!hasReply()) {
+        if (ctx.intReportTimeouts == kTrue)
+            sub_SerialShowError(sendTimeoutMessage(), kReportSendTimeout, 0);
+        result = kLinkTimeout;
+        ctx.intTransferActive = kFalse;
+        setOutcome(103, 9168);
+        sub_SerialTraceWrite(now(), deadline, QStringLiteral("S1-TIMO"), command, slot);
+        return result;
+    }
+    if (!received.contains(QChar(NAK))) {
+        result = kLinkDone;
+        ctx.intCommandRejected = kFalse;
+        ctx.strRejectedCommand.clear();
+        sub_SerialTraceWrite(now(), deadline, QStringLiteral("S1"), command, slot);
+        ctx.intTransferActive = kFalse;
+        setOutcome(0, 9152);
+        return result;
+    }
+
+    // Refused: the station is released once more.
+    fkt_SerialWriteRaw(eot);
+    const QString upper = command.toUpper();
+    if (upper == QLatin1String("MALL?") || upper == QLatin1String("AKRV?")) {
+        result = kLinkNothingDone;
+        uiServices().setBusyCursor(false);
+        ctx.intTransferActive = kFalse;
+        setOutcome(125, 9169);
+        sub_SerialTraceWrite(now(), deadline, QStringLiteral("S1-NA"), command, slot);
+        return result;
+    }
+    ctx.intCommandRejected = kTrue;
+    ctx.strRejectedCommand = command;
+    uiServices().setBusyCursor(false);
+    if (ctx.intLongAnswer == kTrue) {
+        if (uiServices().isFormLoaded(QStringLiteral("frmMeasdata")))
+            uiServices().msgBox(TextWith(9065, LinkDeviceKind()), vbInformation, fkt_SystemGetText(9066));
+        result = kLinkNothingDone;
+    } else if (ctx.intMultiAnswerOk == 0) {
+        sub_SerialShowError(refusalMessage(command), kReportRefused, 0);
+        result = kLinkProtocolError;
+    }
+    if (uiServices().isFormLoaded(QStringLiteral("frmMeas")))
+        uiServices().addMeasMessage(-1, static_cast<long>(Val(device.strSerialNo)), refusalMeasMessage(command));
+    ctx.intTransferActive = kFalse;
+    setOutcome(101, 9170);
+    sub_SerialTraceWrite(now(), deadline, QStringLiteral("S1-NAK"), command, slot);
+    return result;
+}
+
+}  // namespace
+
+QString SerialAddressText(int16_t address)
+{
+    return address < 10 ? QStringLiteral("0") + QString::number(address) : QString::number(address);
+}
+
+int16_t SerialIsLongAnswerCommand(const QString& command)
+{
+    return startsWithAny(command.toUpper().left(6), kLongAnswerQueries, std::size(kLongAnswerQueries)) ? kTrue : kFalse;
+}
+
+int16_t fkt_SerialBlockCheck(const QString& text) { return fkt_SerialBlockCheckBytes(ToAnsi(text)); }
+
+int16_t fkt_SerialBlockCheckBytes(const QByteArray& bytes)
+{
+    const qsizetype stx = bytes.indexOf(STX);
+    uint8_t check = 0;
+    for (qsizetype i = stx + 1; i < bytes.size(); ++i)
+        check ^= static_cast<uint8_t>(bytes[i]);
+    return static_cast<int16_t>(check | 0x80);
+}
+
+int16_t fkt_SerialSendString(int16_t slot, const QString& command)
+{
+    CommContext& ctx = commContext();
+    ctx.intTransferActive = kTrue;
+    int16_t result = kLinkFailed;
+    const QString cmd6 = command.toUpper().left(6);
+    ctx.intLongAnswer = SerialIsLongAnswerCommand(cmd6);
+    const bool longCommand = startsWithAny(cmd6, kLongCommands, std::size(kLongCommands));
+
+    return TrapErrorsHandled(
+        [&]() -> int16_t {
+            if (appSettings().intPort == -1) {
+                EthernetLink* ethernet = ethernetLink();
+                result = ethernet ? ethernet->sendString(slot, command) : kLinkInterfaceUnusable;
+                ctx.intTransferActive = kFalse;
+                return result;
+            }
+            return sendSerial(slot, command, longCommand, result);
+        },
+        [&](const RuntimeError& e) -> int16_t {
+            errorInfo().strErrDescription = e.description;
+            errorInfo().lngErrNumber = e.number;
+            sub_SerialShowError(e.description + kLineBreak + fkt_SystemGetText(9050)
+                                    + QStringLiteral(": 'fkt_SerialSendString' <") + fkt_SystemGetText(9058)
+                                    + QStringLiteral(": ") + command + QLatin1Char('>'),
+                                e.number, 0);
+            ctx.intTransferActive = kFalse;
+            return result;
+        });
+}
+
+}  // namespace tormelle

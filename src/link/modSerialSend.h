@@ -1,0 +1,28 @@
+#pragma once
+// Framing and sending of one request on the instrument link: selection of the station, the text
+// frame with its block check, and the ACK/NAK handshake that ends the request.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// Sends one request to the slot's station. 1 accepted; 0 NAK to "MALL?"/"AKRV?" or to a
+/// long-answer query; -1 selection failed, refusal kept silent, or a trapped run-time error; -7
+/// refusal reported; -11 no ACK/NAK in time; on Ethernet the status of the Ethernet transport
+/// (-5 while none is installed).
+int16_t fkt_SerialSendString(int16_t slot, const QString& command);
+
+/// Block check character of a text: exclusive-or of the codes after the first STX through the
+/// end (all codes when there is no STX), bit 7 set; 128 to 255.
+int16_t fkt_SerialBlockCheck(const QString& text);
+/// The same over bytes: everything after the first STX byte to the end.
+int16_t fkt_SerialBlockCheckBytes(const QByteArray& bytes);
+
+/// The two-character bus address text: "05" for 5, "12" for 12.
+QString SerialAddressText(int16_t address);
+/// -1 when the command starts with a long-answer query ("KURV?", "RYWE?", …), else 0.
+int16_t SerialIsLongAnswerCommand(const QString& command);
+
+}  // namespace tormelle

@@ -1,0 +1,203 @@
+#include "link/modSerialTrace.h"
+
+#include "devices/DeviceSlot.h"
+#include "link/CommContext.h"
+#include "link/modLinkWait.h"
+#include "settings/AppSettings.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modCodec.h"
+#include "toolbox/modCtrlChars.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QLocale>
+#include <QRegularExpression>
+#include <array>
+
+namespace tormelle {
+
+namespace {
+
+// The trace is not meant to be read by every passer-by; the key only has to stay the same.
+constexpr std::array<uint8_t, 10> kTraceKey{0x17, 0x4B, 0x2C, 0x61, 0x09, 0x3E, 0x55, 0x12, 0x70, 0x23};
+
+const QString kMask = QStringLiteral("****");
+
+bool isPasswordQuery(const QString& command)
+{
+    const QString head = command.left(5).toUpper();
+    return head == QLatin1String("MPAS?") || head == QLatin1String("UPAS?");
+}
+
+QString removeTraceControls(QString text)
+{
+    text.remove(QChar(EOT));
+    text.remove(QChar(LF));
+    text.remove(QChar(NUL));
+    text.remove(QChar(ACK));
+    return text;
+}
+
+QString headerLine()
+{
+    const AppSettings& s = appSettings();
+    const DeviceList& devices = deviceList();
+    QStringList fields;
+    fields << QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    fields << QStringLiteral("V%1.%2.%3").arg(TORMELLE_VERSION_MAJOR).arg(TORMELLE_VERSION_MINOR).arg(TORMELLE_VERSION_PATCH);
+    fields << QString::number(s.intPort);
+    fields << QString::number(devices.bytCount);
+    for (int i = 0; i < devices.bytCount && i < devices.capacity(); ++i) {
+        const DeviceSlot& d = devices.slot(i);
+        if (s.intPort == -1) {
+            fields << d.strIpAddress << d.strSerialNo << d.strVersion << d.strEthernetFw;
+        } else {
+            fields << QString::number(d.intAddress) << d.strSerialNo << d.strVersion << QString();
+        }
+        fields << QString::number(d.intTormP1) << QString::number(d.intTormP2) << QString::number(d.intTormP3);
+    }
+    QString line;
+    for (const QString& f : fields)
+        line += f + QLatin1Char('#');
+    return line;
+}
+
+}  // namespace
+
+CommunicationTrace& communicationTrace()
+{
+    static CommunicationTrace trace;
+    return trace;
+}
+
+void resetCommunicationTrace()
+{
+    sub_SerialTraceClose();
+    communicationTrace() = CommunicationTrace{};
+}
+
+QString DefaultInterfaceLogFile() { return appPaths().strSettingsDir + QStringLiteral("LoggInterface.txt"); }
+
+QString TraceMaskPasswords(const QString& text, const QString& lastCommand)
+{
+    if (isPasswordQuery(lastCommand))
+        return text.isEmpty() ? text : kMask;
+    static const QRegularExpression setter(QStringLiteral("(MPAS|UPAS)!"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = setter.match(text);
+    if (!m.hasMatch())
+        return text;
+    const int valueStart = static_cast<int>(m.capturedEnd());
+    if (text.mid(valueStart).trimmed().isEmpty())
+        return text;
+    return text.left(valueStart) + QLatin1Char(' ') + kMask;
+}
+
+QString TraceRecordBody(int32_t first, int32_t second, const QString& tag, const QString& text, int16_t station)
+{
+    return QString::number(static_cast<int64_t>(second) - first).rightJustified(5, QLatin1Char(' '))
+        + QLatin1Char(' ') + tag.leftJustified(8, QLatin1Char(' ')) + QLatin1Char(' ')
+        + QString::number(station).rightJustified(2, QLatin1Char(' ')) + QLatin1Char(' ') + removeTraceControls(text);
+}
+
+QByteArray TraceScramble(const QByteArray& plain)
+{
+    QByteArray out(plain.size(), '\0');
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        int code = static_cast<uint8_t>(plain[i]) + kTraceKey[static_cast<size_t>(i % 10)];
+        if (code >= 256)
+            code -= 255;
+        out[i] = static_cast<char>(code);
+    }
+    return out;
+}
+
+QByteArray TraceUnscramble(const QByteArray& scrambled)
+{
+    QByteArray out(scrambled.size(), '\0');
+    for (qsizetype i = 0; i < scrambled.size(); ++i) {
+        const int key = kTraceKey[static_cast<size_t>(i % 10)];
+        const int code = static_cast<uint8_t>(scrambled[i]);
+        // A record holds no NUL, so a stored code not above the key byte came from a wrapped sum.
+        out[i] = static_cast<char>(code > key ? code - key : code + 255 - key);
+    }
+    return out;
+}
+
+void subTraceOpen()
+{
+    TrapErrorsHandled(
+        [] {
+            CommunicationTrace& trace = communicationTrace();
+            if (trace.strInterfaceLogFile.isEmpty())
+                trace.strInterfaceLogFile = DefaultInterfaceLogFile();
+            const QString header = headerLine();
+            auto file = std::make_unique<QFile>(trace.strInterfaceLogFile);
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+                RaiseRuntimeError(kErrPathFileAccess, file->errorString());
+            file->write(ToAnsi(header + kLineBreak));
+            file->flush();
+            trace.file = std::move(file);
+            trace.intTraceOpen = -1;
+        },
+        [](const RuntimeError&) {});
+}
+
+void sub_SerialTraceWrite(int32_t first, int32_t second, const QString& tag, const QString& text, int16_t station)
+{
+    CommunicationTrace& trace = communicationTrace();
+    if (trace.bytTraceOn != 1)
+        return;
+    TrapErrorsHandled(
+        [&] {
+            if (trace.intTraceOpen == 0)
+                subTraceOpen();
+            LinkPumpEvents();
+            if (trace.intTraceOpen == 0 || !trace.file)
+                return;
+            const bool answerSide = tag.startsWith(QLatin1Char('R'));
+            const QString shown = TraceMaskPasswords(text, answerSide ? commContext().strLastCommand : QString());
+            const QString record = fkt_FileGetLogTimeStamp() + TraceRecordBody(first, second, tag, shown, station);
+            QByteArray bytes = TraceScramble(ToAnsi(record));
+            bytes.append(ETX);
+            if (trace.file->write(bytes) != bytes.size())
+                RaiseRuntimeError(kErrPathFileAccess, trace.file->errorString());
+            trace.file->flush();
+        },
+        [](const RuntimeError&) {});
+}
+
+void sub_SerialTraceClose()
+{
+    CommunicationTrace& trace = communicationTrace();
+    if (trace.intTraceOpen == 0)
+        return;
+    if (trace.file)
+        trace.file->close();
+    trace.file.reset();
+    trace.intTraceOpen = 0;
+}
+
+void sub_SerialAppendLogText(int16_t mark, const QString& text, const QString& folder, const QString& fileName)
+{
+    if (text.isEmpty())
+        return;
+    TrapErrorsHandled(
+        [&] {
+            QString line = text;
+            if (mark == 0)
+                line.prepend(QLatin1Char('<'));
+            else if (mark == 1)
+                line.prepend(QLatin1Char('>'));
+            if (!QDir().mkpath(folder))
+                RaiseRuntimeError(kErrPathNotFound);
+            QFile file(QDir(folder).filePath(fileName));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+                RaiseRuntimeError(kErrPathFileAccess, file.errorString());
+            file.write(ToAnsi(line));
+        },
+        [](const RuntimeError&) {});
+}
+
+}  // namespace tormelle
