@@ -8,6 +8,7 @@
 #include "settings/AppSettings.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatFields.h"
 
 #include <QStringList>
 #include <initializer_list>
@@ -54,22 +55,6 @@ bool startsWithCi(const QString& text, const char* prefix)
     return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
 }
 
-/// The numeric characters of a text ("0" for an empty text); a number in exponent form stays whole.
-QString filterOnlyNumericValue(const QString& text)
-{
-    if (text.isEmpty())
-        return QStringLiteral("0");
-    const int e = static_cast<int>(text.indexOf(QLatin1String("E+")));
-    const int e2 = static_cast<int>(text.indexOf(QLatin1String("E-")));
-    if (e >= 1 || e2 >= 1)
-        return text;
-    QString out;
-    for (const QChar c : text)
-        if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(','))
-            out += c;
-    return out;
-}
-
 bool isOldBzugFirmware(int16_t slot) { return fkt_ToolsIsDeviceVersionValid(kFirmwareNewBzug, slot) == kFalse; }
 
 bool isTableCommand(const QString& command)
@@ -84,7 +69,7 @@ bool isTableCommand(const QString& command)
 
 int32_t FirmwareNumberOf(const QString& versionText)
 {
-    return CLng(filterOnlyNumericValue(versionText).left(6));
+    return CLng(fkt_FormatFilterOnlyNumericValue(versionText).left(6));
 }
 
 int16_t fkt_ToolsIsDeviceVersionValid(int32_t threshold, int16_t& slot)

@@ -12,11 +12,14 @@
 #include "link/modSerialSend.h"
 #include "link/modSerialTrace.h"
 #include "settings/AppSettings.h"
+#include "toolbox/AppPaths.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatFields.h"
+#include "toolbox/modFormatNumber.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -185,19 +188,16 @@ int16_t readSerial(int16_t slot, QString& answer)
     return kLinkDone;
 }
 
-QString numericOnly(const QString& field)
+/// Field n of the answer with its numeric characters only.
+QString numericField(const QString& answer, uint8_t n)
 {
-    QString out;
-    for (const QChar c : field)
-        if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-'))
-            out += c;
-    return out;
+    return fkt_FormatExtractSpecParameter(answer, n, true, QStringLiteral(","));
 }
 
-float singleField(const QString& field)
+/// A numeric field as a single: the instrument writes "." as decimal mark.
+float singleField(const QString& answer, uint8_t n)
 {
-    const QString text = numericOnly(field);
-    return IsNumeric(text) ? CSng(text) : 0.0f;
+    return CSingle(numericField(answer, n).replace(QLatin1Char('.'), appPaths().strDecimalSep));
 }
 
 }  // namespace
@@ -290,18 +290,17 @@ int16_t fkt_SerialReadCurveAttributes(int16_t slot, CurveAttributes& cycle)
     const int16_t result = fkt_SerialSendQuery(slot, QStringLiteral("KRVA?"), answer, kTrue);
     if (result != kLinkDone)
         return result;
-    const QStringList fields = answer.split(QLatin1Char(','));
-    const auto field = [&](int n) { return n <= fields.size() ? fields[n - 1] : QString(); };
+    const QString comma = QStringLiteral(",");
     CurveAttributes read;
-    read.strUnitX = field(1);
-    read.strUnitY = field(2);
-    read.sngMx = singleField(field(3));
-    read.sngMy = singleField(field(4));
-    read.sngKx = singleField(field(5));
-    read.sngKy = singleField(field(6));
-    const QString count = numericOnly(field(7));
+    read.strUnitX = fkt_FormatExtractSpecParameter(answer, 1, false, comma);
+    read.strUnitY = fkt_FormatExtractSpecParameter(answer, 2, false, comma);
+    read.sngMx = singleField(answer, 3);
+    read.sngMy = singleField(answer, 4);
+    read.sngKx = singleField(answer, 5);
+    read.sngKy = singleField(answer, 6);
+    const QString count = numericField(answer, 7);
     read.intPointCount = IsNumeric(count) ? CInt(count) : int16_t{0};
-    read.bytMeasOver = numericOnly(field(8)) == QLatin1String("1") ? 1 : 0;
+    read.bytMeasOver = numericField(answer, 8) == QLatin1String("1") ? 1 : 0;
     cycle = read;
     return kLinkDone;
 }
