@@ -13,7 +13,7 @@ namespace tormelle {
 
 /// Longest single sleep [ms]: a wait looks at the clock again at least this often, so a clock
 /// that jumps (or a test's own clock) still ends it.
-inline constexpr int32_t kLinkMaxSleepMs = 100;
+inline constexpr int32_t kLinkMaxSleepMs = 500;
 
 /// Milliseconds from now to a deadline on the clock of the day (negative once it has passed); a
 /// deadline across midnight counts as lying less than half a day ahead or behind.
