@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,6 +20,8 @@ namespace tormelle {
 frmMeasXY::frmMeasXY(QWidget* parent)
     : FormDialog(parent, QStringLiteral("frmMeasXY"), true)
 {
+    // Unloaded is gone: the dialog no longer counts among the open ones once it is closed.
+    setAttribute(Qt::WA_DeleteOnClose);
     frmMeas = new QGroupBox(this);
     frmMeas->setObjectName(QStringLiteral("frmMeas"));
     auto* grid = new QGridLayout(frmMeas);
@@ -111,28 +114,34 @@ void frmMeasXY::done(int result)
 
 void frmMeasXY::Timer_Timer()
 {
-    // One tick at a time: the queries wait for their answers in the event loop.
+    // One tick at a time: the queries wait for their answers in the event loop, where the user may
+    // stop the readings or close the dialog; a closed dialog ends the tick at once.
     Timer->stop();
+    const QPointer<frmMeasXY> self(this);
     const int16_t slot = commContext().intCurrentDevice;
     auto shown = [](const QString& answer) {
         return fkt_FormatSingleValueAndPrecisionToStr(answer, kFormInstrument, kFormLocale, true, false, false);
     };
     QString answer;
     const int16_t status = fkt_SerialSendQuery(slot, QStringLiteral("MPOT?"), answer, -1);
+    if (!self || isUnloading())
+        return;
     if (status != 1) {
         labMessage->setText(fkt_SystemGetText(6600) + QStringLiteral(" \"") + QString::number(status) + QLatin1Char('"'));
     } else {
         labMessage->clear();
         txtMPot->setText(shown(answer));
-        const struct { const char* query; QLineEdit* box; } others[] = {
-            {"MNOX?", txtMNox}, {"MNOY?", txtMNOY}, {"MDMS?", txtMDms}};
+        const struct { const char* query; QLineEdit* frmMeasXY::*box; } others[] = {
+            {"MNOX?", &frmMeasXY::txtMNox}, {"MNOY?", &frmMeasXY::txtMNOY}, {"MDMS?", &frmMeasXY::txtMDms}};
         for (const auto& o : others) {
             fkt_SerialSendQuery(slot, QLatin1String(o.query), answer, -1);
-            o.box->setText(shown(answer));
+            if (!self || isUnloading())
+                return;
+            (this->*o.box)->setText(shown(answer));
         }
     }
-    // Still reading (not stopped or closed meanwhile): the next tick.
-    if (isVisible() && cmdMeas->text() == fkt_SystemGetText(3708))
+    // Still reading (not stopped meanwhile): the next tick.
+    if (cmdMeas->text() == fkt_SystemGetText(3708))
         Timer->start();
 }
 

@@ -12,12 +12,14 @@
 #include "toolbox/AppState.h"
 #include "toolbox/frmMeasXY.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -51,7 +53,7 @@ protected:
         StationConfig config;
         config.busAddress = 3;
         station = sim.addSerialStation(config);
-        station->setParameter("MPOT", "1.23456");
+        station->setParameter("MPOT", "1.23456");  // overwritten where a test needs its own
         station->setParameter("MNOX", "-2.5");
         station->setParameter("MNOY", "10.009");
         station->setParameter("MDMS", "0.5");
@@ -82,6 +84,15 @@ protected:
         return condition();
     }
 
+    qsizetype FramesSeen() { return sim.frames().entries().size(); }
+
+    static frmMeasXY* Open()
+    {
+        auto* w = new frmMeasXY;
+        w->show();
+        return w;
+    }
+
     InstrumentSimulator sim;
     InstrumentStation* station = nullptr;
     RecordingUiServices* ui = nullptr;
@@ -91,56 +102,118 @@ protected:
 
 TEST_P(ChannelTest, LoadsStoppedWithItsTexts)
 {
-    frmMeasXY w;
-    w.show();
-    EXPECT_EQ(w.windowTitle(), fkt_SystemGetText(3700));
-    EXPECT_EQ(w.frmMeas->title(), fkt_SystemGetText(3701));
-    EXPECT_EQ(w.labMDms->text(), fkt_SystemGetText(3705));
-    EXPECT_EQ(w.cmdMeas->text(), fkt_SystemGetText(3706));
-    EXPECT_EQ(w.cmdCancel->text(), fkt_SystemGetText(3707));
-    EXPECT_TRUE(w.labMessage->text().isEmpty());
-    EXPECT_FALSE(w.Timer->isActive());
-    EXPECT_EQ(w.Timer->interval(), 300);
-    EXPECT_EQ(test::CutOffTexts(&w), QStringList());
+    QPointer<frmMeasXY> w = Open();
+    EXPECT_EQ(w->windowTitle(), fkt_SystemGetText(3700));
+    EXPECT_EQ(w->frmMeas->title(), fkt_SystemGetText(3701));
+    EXPECT_EQ(w->labMPot->text(), fkt_SystemGetText(3702));
+    EXPECT_EQ(w->labMNox->text(), fkt_SystemGetText(3703));
+    EXPECT_EQ(w->labMNoy->text(), fkt_SystemGetText(3704));
+    EXPECT_EQ(w->labMDms->text(), fkt_SystemGetText(3705));
+    EXPECT_EQ(w->cmdMeas->text(), fkt_SystemGetText(3706));
+    EXPECT_EQ(w->cmdCancel->text(), fkt_SystemGetText(3707));
+    EXPECT_TRUE(w->labMessage->text().isEmpty());
+    EXPECT_EQ(w->labMessage->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_FALSE(w->Timer->isActive());
+    EXPECT_EQ(w->Timer->interval(), 300);
+    EXPECT_FALSE(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "fixed border";
+    EXPECT_EQ(test::CutOffTexts(w), QStringList());
+    EXPECT_EQ(FramesSeen(), 0) << "nothing is read before the user starts";
+    w->cmdCancel_Click();
+}
+
+TEST_P(ChannelTest, TheButtonTogglesOnlyFromItsOwnTwoCaptions)
+{
+    QPointer<frmMeasXY> w = Open();
+    QTest::mouseClick(w->cmdMeas, Qt::LeftButton);
+    EXPECT_TRUE(w->Timer->isActive());
+    EXPECT_EQ(w->cmdMeas->text(), fkt_SystemGetText(3708));
+    QTest::mouseClick(w->cmdMeas, Qt::LeftButton);
+    EXPECT_FALSE(w->Timer->isActive());
+    EXPECT_EQ(w->cmdMeas->text(), fkt_SystemGetText(3706));
+
+    w->cmdMeas->setText(QStringLiteral("?"));
+    QTest::mouseClick(w->cmdMeas, Qt::LeftButton);
+    EXPECT_FALSE(w->Timer->isActive()) << "any other caption does nothing";
+    EXPECT_EQ(w->cmdMeas->text(), QStringLiteral("?"));
+    w->cmdCancel_Click();
 }
 
 TEST_P(ChannelTest, MeasureReadsTheFourChannelsUntilStopped)
 {
-    frmMeasXY w;
-    w.show();
-    QTest::mouseClick(w.cmdMeas, Qt::LeftButton);
-    EXPECT_TRUE(w.Timer->isActive());
-    EXPECT_EQ(w.cmdMeas->text(), fkt_SystemGetText(3708));
-    ASSERT_TRUE(WaitFor([&] { return !w.txtMDms->text().isEmpty(); }, 5000));
-    EXPECT_EQ(w.txtMPot->text(), QStringLiteral("1,23")) << "cut to the decimals setting, not rounded";
-    EXPECT_EQ(w.txtMNox->text(), QStringLiteral("-2,5"));
-    EXPECT_EQ(w.txtMNOY->text(), QStringLiteral("10"));
-    EXPECT_EQ(w.txtMDms->text(), QStringLiteral("0,5"));
+    station->setParameter("MPOT", "1.239");
+    QPointer<frmMeasXY> w = Open();
+    QTest::mouseClick(w->cmdMeas, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !w->txtMDms->text().isEmpty(); }, 5000));
+    EXPECT_EQ(w->txtMPot->text(), QStringLiteral("1,23")) << "cut to the decimals setting, not rounded";
+    EXPECT_EQ(w->txtMNox->text(), QStringLiteral("-2,50")) << "missing decimals filled in";
+    EXPECT_EQ(w->txtMNOY->text(), QStringLiteral("10,00"));
+    EXPECT_EQ(w->txtMDms->text(), QStringLiteral("0,50"));
+    EXPECT_TRUE(w->labMessage->text().isEmpty());
 
     station->setParameter("MPOT", "7.5");
-    ASSERT_TRUE(WaitFor([&] { return w.txtMPot->text() == QStringLiteral("7,5"); }, 5000)) << "the readings go on";
-    QTest::mouseClick(w.cmdMeas, Qt::LeftButton);
-    EXPECT_FALSE(w.Timer->isActive());
-    EXPECT_EQ(w.cmdMeas->text(), fkt_SystemGetText(3706));
-    QTest::mouseClick(w.cmdCancel, Qt::LeftButton);
-    EXPECT_FALSE(w.isVisible());
+    ASSERT_TRUE(WaitFor([&] { return w->txtMPot->text() == QStringLiteral("7,50"); }, 5000)) << "the readings go on";
+    QTest::mouseClick(w->cmdMeas, Qt::LeftButton);
+    EXPECT_EQ(w->cmdMeas->text(), fkt_SystemGetText(3706));
+    WaitFor([] { return false; }, 100);  // a tick under way finishes
+    EXPECT_FALSE(w->Timer->isActive());
+
+    // Stopped: no more queries; started again: the next tick reads again.
+    const qsizetype seen = FramesSeen();
+    station->setParameter("MPOT", "8.25");
+    WaitFor([] { return false; }, 700);
+    EXPECT_EQ(FramesSeen(), seen);
+    EXPECT_EQ(w->txtMPot->text(), QStringLiteral("7,50"));
+    QTest::mouseClick(w->cmdMeas, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return w->txtMPot->text() == QStringLiteral("8,25"); }, 5000));
+
+    QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return w.isNull(); }, 5000)) << "closing unloads the dialog";
 }
 
-TEST_P(ChannelTest, ASilentInstrumentShowsTheTimeOutAndKeepsTheReadings)
+TEST_P(ChannelTest, ASilentInstrumentShowsTheTimeOutAfterEveryTickAndKeepsTheReadings)
 {
-    frmMeasXY w;
-    w.show();
-    QTest::mouseClick(w.cmdMeas, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !w.txtMPot->text().isEmpty(); }, 5000));
-    const QString before = w.txtMPot->text();
+    QPointer<frmMeasXY> w = Open();
+    QTest::mouseClick(w->cmdMeas, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !w->txtMDms->text().isEmpty(); }, 5000));
+    const QStringList before = {w->txtMPot->text(), w->txtMNox->text(), w->txtMNOY->text(), w->txtMDms->text()};
     station->faults().add(FaultRule(FaultKind::NoAnswer));
-    ASSERT_TRUE(WaitFor([&] { return !w.labMessage->text().isEmpty(); }, 10000));
-    EXPECT_EQ(w.labMessage->text(), fkt_SystemGetText(6600) + QStringLiteral(" \"-11\""));
-    EXPECT_EQ(w.txtMPot->text(), before);
+    const QString timeOut = fkt_SystemGetText(6600) + QStringLiteral(" \"-11\"");
+    ASSERT_TRUE(WaitFor([&] { return !w->labMessage->text().isEmpty(); }, 10000));
+    EXPECT_EQ(w->labMessage->text(), timeOut);
+    // A later tick shows it again.
+    w->labMessage->clear();
+    ASSERT_TRUE(WaitFor([&] { return !w->labMessage->text().isEmpty(); }, 10000));
+    EXPECT_EQ(w->labMessage->text(), timeOut);
+    EXPECT_EQ((QStringList{w->txtMPot->text(), w->txtMNox->text(), w->txtMNOY->text(), w->txtMDms->text()}), before);
+
     station->faults().clear();
-    ASSERT_TRUE(WaitFor([&] { return w.labMessage->text().isEmpty(); }, 10000)) << "the next good tick clears it";
-    w.cmdCancel_Click();
-    EXPECT_FALSE(w.Timer->isActive()) << "closing stops the readings";
+    ASSERT_TRUE(WaitFor([&] { return w->labMessage->text().isEmpty(); }, 10000)) << "the next good tick clears it";
+    w->cmdCancel_Click();
+}
+
+TEST_P(ChannelTest, ClosingWhileAQueryWaitsEndsTheReadings)
+{
+    QPointer<frmMeasXY> w = Open();
+    station->faults().add(FaultRule(FaultKind::NoAnswer));
+    QTest::mouseClick(w->cmdMeas, Qt::LeftButton);
+    // The close arrives while the first query waits for its answer.
+    QTimer::singleShot(100, w, [&] { w->cmdCancel->click(); });
+    ASSERT_TRUE(WaitFor([&] { return w.isNull(); }, 5000));
+    WaitFor([] { return false; }, 1500);  // the query under way runs out
+    const qsizetype seen = FramesSeen();
+    WaitFor([] { return false; }, 700);
+    EXPECT_EQ(FramesSeen(), seen) << "no tick after the close";
+}
+
+TEST_P(ChannelTest, CountsAsAnOpenDialogWhileLoaded)
+{
+    setUiServices(std::make_unique<WidgetUiServices>());
+    QPointer<frmMeasXY> w = Open();
+    EXPECT_EQ(fkt_SerialIsAnyDialogOpen(), kTrue) << "the PLC commands wait while it is open";
+    w->cmdCancel_Click();
+    ASSERT_TRUE(WaitFor([&] { return w.isNull(); }, 5000));
+    EXPECT_EQ(fkt_SerialIsAnyDialogOpen(), kFalse);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ChannelTest, ::testing::Values(kTextOffsetGerman, kTextOffsetEnglish),

@@ -6,6 +6,7 @@
 #include "settings/frmPassword.h"
 #include "settings/frmValidation.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/frmMeasXY.h"
 #include "toolbox/frmMemory.h"
 #include "toolbox/frmMessage.h"
 #include "toolbox/frmProgress.h"
@@ -100,6 +101,16 @@ TEST_P(WindowGallery, MemoryAndTipWindows)
     frmProtocolTip tip;
     tip.show();
     Look(&tip, QStringLiteral("frmProtocolTip"));
+}
+
+TEST_P(WindowGallery, ChannelInputTest)
+{
+    auto* channels = new frmMeasXY;
+    channels->show();
+    Look(channels, QStringLiteral("frmMeasXY"));
+    channels->labMessage->setText(fkt_SystemGetText(6600) + QStringLiteral(" \"-11\""));
+    Look(channels, QStringLiteral("frmMeasXY_error"));
+    channels->unload();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowGallery, ::testing::Values(kTextOffsetGerman, kTextOffsetEnglish),
