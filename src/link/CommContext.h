@@ -42,7 +42,7 @@ struct CommContext {
     QString strRejectedCommand;                     ///< that command
     int16_t intReportTimeouts = -1;                 ///< -1: time-outs and block-check failures are reported in boxes
     int16_t intMultiAnswerOk = 0;                   ///< non-zero: refusals, protocol statuses and several answers stay silent
-    uint8_t bytUdpSequence = 1;                     ///< sequence number of the last UDP request, 1 to 255
+    uint8_t bytUdpSequence = 0;                     ///< sequence number of the last UDP request, 1 to 255 (0 before the first)
     QByteArray arrRxBytes;                          ///< receive buffer of the Ethernet link
     QString strAdapterIp;                           ///< local adapter address the instrument socket is bound to
     QString strMasterHostIp;                        ///< host that holds an instrument (8 hexadecimal figures)

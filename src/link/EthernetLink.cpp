@@ -1,11 +1,14 @@
 #include "link/EthernetLink.h"
 
+#include "link/modEthernetLink.h"
+
 namespace tormelle {
 
 namespace {
 std::unique_ptr<EthernetLink>& holder()
 {
-    static std::unique_ptr<EthernetLink> link;
+    // The UDP transport is in place from the start; tests may remove or replace it.
+    static std::unique_ptr<EthernetLink> link = CreateEthernetTransport();
     return link;
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// The Ethernet path of the instrument link (UDP datagrams to the stations). Until a transport is
-// installed here, every Ethernet exchange gives "interface unusable" (-5).
+// The Ethernet path of the instrument link (UDP datagrams to the stations). The UDP transport of
+// modEthernetLink is in place from the start; without a transport (tests may remove it) every
+// Ethernet exchange gives "interface unusable" (-5).
 
 #include <QString>
 #include <cstdint>

@@ -1,0 +1,374 @@
+#include "link/modEthernetLink.h"
+
+#include "devices/DeviceSlot.h"
+#include "link/CommContext.h"
+#include "link/modEthernetAnswer.h"
+#include "link/modEthernetSearchAnswers.h"
+#include "link/modLinkResults.h"
+#include "link/modLinkWait.h"
+#include "link/modSerialError.h"
+#include "link/modSerialTrace.h"
+#include "link/modUdpDatagram.h"
+#include "link/modWinsock.h"
+#include "settings/AppSettings.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/clsTimevalue.h"
+#include "toolbox/modByteArray.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modFormatAddress.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+#include "toolbox/modTools.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+namespace tormelle {
+
+namespace {
+
+const QString kTcpSearchFile = QStringLiteral("TcpSearch.txt");
+
+int32_t Now() { return Timevalue().GetCurrentTimevalueInMs(); }
+
+int32_t DeadlineAfter(int32_t ms)
+{
+    return static_cast<int32_t>((static_cast<int64_t>(Now()) + ms) % clsTimevalue::kMsPerDay);
+}
+
+bool Passed(int32_t deadline) { return LinkMsUntil(deadline) < 0; }
+
+bool TraceOn() { return communicationTrace().bytTraceOn != 0; }
+
+void AppendTcpSearch(const QString& text)
+{
+    fkt_FileSaveBufferIntoFile(appPaths().strSettingsDir + kTcpSearchFile, text, 0);
+}
+
+/// The lines that follow a binding: time, remote and local side of the socket.
+QString SocketLines(Socket& socket)
+{
+    const QString crlf = kLineBreak;
+    return QStringLiteral("Time: ") + fkt_FileGetLogTimeStamp() + crlf + QStringLiteral("RemoteHost: ")
+        + socket.RemoteHost() + crlf + QStringLiteral("RemoteHostIP: ") + socket.RemoteHostIP() + crlf
+        + QStringLiteral("RemotePort: ") + QString::number(socket.RemotePort()) + crlf + QStringLiteral("LocaleHostName: ")
+        + socket.LocalHostName() + crlf + QStringLiteral("LocalIP: ") + socket.LocalIP() + crlf
+        + QStringLiteral("LocalPort: ") + QString::number(socket.LocalPort()) + crlf;
+}
+
+void WriteBroadcastLines(Socket& socket)
+{
+    const QString crlf = kLineBreak;
+    AppendTcpSearch(crlf + QStringLiteral("*** OPEN WINSOCK *** ") + crlf + SocketLines(socket) + QStringLiteral("***")
+                    + crlf);
+}
+
+void WriteStationLines(Socket& socket, int attempt)
+{
+    const QString crlf = kLineBreak;
+    AppendTcpSearch(crlf + QStringLiteral("*** OPEN WINSOCK *** ") + crlf + QStringLiteral("NetworkAdapterMacAddress: ")
+                    + appSettings().strNetworkAdapterMac + crlf + QStringLiteral("NetworkAdapterIpAddress: ")
+                    + commContext().strAdapterIp + crlf + SocketLines(socket) + QStringLiteral("BindRepeats: ")
+                    + QString::number(attempt) + crlf + QStringLiteral("*** ************ *** ") + crlf);
+}
+
+/// Every datagram to a station moves its reservation on by the reservation time.
+void MoveReservationExpiry(DeviceSlot& station)
+{
+    station.lngReservationExpiry = Now() / 1000 + appSettings().intEthernetReservationTime;
+}
+
+EthernetExchange MakeExchange(int16_t slot, const QString& sentCommand)
+{
+    const CommContext& ctx = commContext();
+    const DeviceSlot& station = deviceList().slot(slot);
+    EthernetExchange x;
+    x.command = ctx.strLastCommand;
+    x.sentCommand = sentCommand;
+    x.sequence = ctx.bytUdpSequence;
+    x.serialNo = station.strSerialNo;
+    x.key = ScramblerKeyFor(station.strSerialNo);
+    x.deviceKind = appPaths().strDeviceKind;
+    x.masterHostIp = ctx.strMasterHostIp;
+    x.reportTimeouts = ctx.intReportTimeouts;
+    x.multiAnswerOk = ctx.intMultiAnswerOk;
+    return x;
+}
+
+/// Puts an outcome into the link's state, the trace and, where asked, the error reporter.
+int16_t Apply(const EthernetOutcome& o, int16_t slot, int32_t deadline, const QString& rejectedCommand)
+{
+    CommContext& ctx = commContext();
+    ctx.intTransferActive = kFalse;
+    if (o.report)
+        sub_SerialShowError(o.reportText, o.reportNumber, 0);
+    if (o.setRejected) {
+        ctx.intCommandRejected = kTrue;
+        ctx.strRejectedCommand = rejectedCommand;
+    }
+    if (o.clearRejected) {
+        ctx.intCommandRejected = kFalse;
+        ctx.strRejectedCommand.clear();
+    }
+    if (!o.lastErrorKept) {
+        ctx.intLastErrorNo = o.lastErrorNo;
+        ctx.strLastErrorText = o.lastErrorText;
+    }
+    if (o.clearRxBuffer)
+        ctx.arrRxBytes.clear();
+    if (TraceOn())
+        for (const auto& [tag, text] : o.traces)
+            sub_SerialTraceWrite(Now(), deadline, tag, text, slot);
+    return o.result;
+}
+
+/// Lets events run, sleeping in the event loop, until the receive buffer grows or the deadline
+/// passes (looked at again at least every kLinkMaxSleepMs). Socket notifications run the receive
+/// handler inside this wait.
+void WaitForArrival(int32_t deadline)
+{
+    const QByteArray& rx = commContext().arrRxBytes;
+    const qsizetype before = rx.size();
+    const int32_t ms = LinkMsUntil(deadline);
+    if (ms < 0)
+        return;
+    bool woken = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&woken] { woken = true; });
+    timer.start(std::min(ms + 1, kLinkMaxSleepMs));
+    while (!woken && rx.size() == before)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+/// Binds the socket to the station (at most two attempts) and sets where its answers come from.
+void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
+{
+    CommContext& ctx = commContext();
+    const AppSettings& s = appSettings();
+    DeviceSlot& station = deviceList().slot(slot);
+    const QString ip = NormaliseStationIp(station.strIpAddress);
+    MoveReservationExpiry(station);
+    auto needsBinding = [&] {
+        return socket.RemoteHost() != ip || socket.State() != CSocketMaster::sckOpen;
+    };
+    for (int attempt = 1; attempt <= 2 && needsBinding(); ++attempt) {
+        sub_FormatCloseWinsocks();
+        LinkPumpEvents();
+        socket.setRemoteHost(ip);
+        socket.setRemotePort(s.lngIpPort);
+        if (ctx.strAdapterIp.isEmpty() || ctx.strAdapterIp == QLatin1String("0.0.0.0"))
+            ctx.strAdapterIp = fkt_ToolsGetAdapterIp(s.strNetworkAdapterMac);
+        socket.Bind(s.lngIpPort, ctx.strAdapterIp);
+        if (traceBinding)
+            WriteStationLines(socket, attempt);
+    }
+    EthernetPeer& peer = ethernetPeer();
+    peer.address = QHostAddress(ip);
+    peer.port = static_cast<quint16>(s.lngIpPort);
+    peer.anySource = false;
+    peer.asked = true;
+}
+
+void BindToBroadcast(Socket& socket, bool traceBinding)
+{
+    const AppSettings& s = appSettings();
+    if (socket.RemoteHost() != s.strBroadcastAddress) {
+        sub_FormatCloseWinsocks();
+        LinkPumpEvents();
+        socket.setRemoteHost(s.strBroadcastAddress);
+        socket.setRemotePort(s.lngIpPort);
+        socket.Bind(s.lngIpPort, fkt_ToolsGetAdapterIp(s.strNetworkAdapterMac));
+        if (traceBinding)
+            WriteBroadcastLines(socket);
+    }
+    EthernetPeer& peer = ethernetPeer();
+    peer.address = QHostAddress();
+    peer.port = static_cast<quint16>(s.lngIpPort);
+    peer.anySource = true;
+    peer.asked = true;
+}
+
+int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
+{
+    CommContext& ctx = commContext();
+    // "MAST!" waits 1000 ms for its acknowledgement; the raised wait is this exchange's alone.
+    const bool mast = command.left(6).toUpper().startsWith(QLatin1String("MAST!"));
+    const int32_t deadline = DeadlineAfter(mast ? 1000 : ctx.lngAnswerTimeout);
+    EthernetAckJudge judge(MakeExchange(slot, command));
+    for (;;) {
+        if (judge.TakeReplies(ctx.arrRxBytes) || Passed(deadline))
+            break;
+        WaitForArrival(deadline);
+    }
+    return Apply(judge.Decided() ? judge.Outcome() : judge.TimedOut(), slot, deadline, command);
+}
+
+}  // namespace
+
+EthernetPeer& ethernetPeer()
+{
+    static EthernetPeer peer;
+    return peer;
+}
+
+EthernetArrival& ethernetArrival()
+{
+    static EthernetArrival arrival;
+    return arrival;
+}
+
+std::unique_ptr<EthernetLink> CreateEthernetTransport() { return std::make_unique<EthernetTransport>(); }
+
+void fkt_SerialEncodeTelegram(int16_t slot, QByteArray& bytes)
+{
+    ScrambleBytes(bytes, ScramblerKeyFor(deviceList().slot(slot).strSerialNo));
+}
+
+void fkt_SerialDecodeTelegram(int16_t slot, QByteArray& bytes)
+{
+    UnscrambleBytes(bytes, ScramblerKeyFor(deviceList().slot(slot).strSerialNo));
+}
+
+int16_t EthernetTransport::prepareInterface()
+{
+    sub_FormatCloseWinsocks();
+    fkt_FormatGetWinsock()->setProtocol(CSocketMaster::sckUDPProtocol);
+    return kLinkDone;
+}
+
+int16_t EthernetTransport::sendString(int16_t slot, const QString& command)
+{
+    CommContext& ctx = commContext();
+    const AppSettings& s = appSettings();
+    const DeviceSlot& station = deviceList().slot(slot);
+    const bool query = IsEthernetQuery(command);
+    ctx.bytUdpSequence = NextUdpSequence(ctx.bytUdpSequence);
+    ctx.arrRxBytes.clear();
+    const bool scramble = ShouldScramblePayload(command, s.bytEncryptIpCommands);
+    const QByteArray datagram = BuildRequestDatagram(command, ctx.bytUdpSequence, scramble, ScramblerKeyFor(station.strSerialNo));
+
+    Socket& socket = *fkt_FormatGetWinsock();
+    bool traceBinding = TraceOn();
+    const bool broadcast = IsBroadcastCommand(command);
+    if (broadcast)
+        BindToBroadcast(socket, traceBinding);
+    else
+        BindToStation(socket, slot, traceBinding);
+    // A datagram from elsewhere may have changed the remote port on reading; requests always go
+    // to the instruments' port.
+    socket.setRemotePort(s.lngIpPort);
+    socket.SendData(datagram);
+    if (TraceOn()) {
+        const int32_t start = Now();
+        const int32_t end = Now();
+        sub_SerialTraceWrite(start, end, QStringLiteral("S1-TCP"),
+                             QStringLiteral("%1").arg(ctx.bytUdpSequence, 3) + QLatin1Char(' ') + command, slot);
+    }
+
+    if (query) {
+        ctx.intCommandRejected = kFalse;
+        ctx.strRejectedCommand.clear();
+        ctx.intLastErrorNo = 0;
+        ctx.strLastErrorText = fkt_SystemGetText(9152);
+        ctx.intTransferActive = kFalse;
+        return kLinkDone;
+    }
+    if (broadcast) {
+        // The instruments take a moment to answer a broadcast; this pause lets no events run.
+        QThread::msleep(static_cast<unsigned long>(std::max<double>(0.0, RoundHalfEven(s.sngTimeoutFactor * 500.0))));
+    }
+    return AwaitAcknowledgement(slot, command);
+}
+
+int16_t EthernetTransport::readString(int16_t slot, QString& answer)
+{
+    CommContext& ctx = commContext();
+    answer.clear();
+    // A long answer gets 6000 ms more; the raised wait is this exchange's alone.
+    const int32_t timeout = ctx.lngAnswerTimeout + (ctx.intLongAnswer == kTrue ? 6000 : 0);
+    const int32_t deadline = DeadlineAfter(timeout);
+    const QString upper = ctx.strLastCommand.toUpper();
+    const bool identity = upper.contains(QLatin1String("INFO?")) || upper.contains(QLatin1String("IDEN?"))
+        || upper.contains(QLatin1String("BUID?"));
+    const int32_t identityPause = static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * 200.0));
+    EthernetAnswerCollector collector(MakeExchange(slot, ctx.strLastCommand));
+    for (;;) {
+        if (collector.Complete() || Passed(deadline))
+            break;
+        if (identity) {
+            // Several instruments may answer an identification: look no more often than this.
+            LinkSleep(std::min(identityPause, std::max(0, LinkMsUntil(deadline))));
+        }
+        collector.TakeReplies(ctx.arrRxBytes);
+        if (collector.SeveralAnswers())
+            return Apply(collector.Several(), slot, deadline, ctx.strLastCommand);
+        if (collector.Complete())
+            break;
+        WaitForArrival(deadline);
+    }
+    if (!collector.Complete())
+        return Apply(collector.TimedOut(), slot, deadline, ctx.strLastCommand);
+    const EthernetOutcome o = collector.Join();
+    const int16_t result = Apply(o, slot, deadline, ctx.strLastCommand);
+    if (result == kLinkDone) {
+        answer = o.answer;
+        deviceList().slot(slot).lngLastMessage = 0;
+    }
+    return result;
+}
+
+void subEthernetSearchDataArrival()
+{
+    Socket* socket = fkt_FormatGetWinsock();
+    const bool traceOn = TraceOn();
+    QString sender;
+    TrapErrorsHandled(
+        [&] {
+        const int32_t waiting = socket->BytesReceived();
+        QVariant data = QByteArray();
+        QVariant maximum = waiting;
+        socket->GetData(data, {}, &maximum);
+        const QByteArray bytes = data.toByteArray();
+        sender = socket->RemoteHostIP();
+        if (ethernetSearchAnswers().intCollecting != -1) {
+            const EthernetPeer& peer = ethernetPeer();
+            const bool fromStation = peer.asked
+                && (peer.anySource || (QHostAddress(sender) == peer.address && socket->RemotePort() == peer.port));
+            if (!fromStation) {
+                sub_SerialTraceWrite(0, 0, QStringLiteral("R1-DROP"),
+                                     sender + QLatin1Char(':') + QString::number(socket->RemotePort()) + QLatin1Char(' ')
+                                         + fkt_FormatByteArrayToDebugText(bytes, bytes.size()),
+                                     commContext().intCurrentDevice);
+                return;
+            }
+            commContext().arrRxBytes.append(bytes);
+            emit ethernetArrival().arrived();
+            return;
+        }
+        if (IsDiscoveryAnswer(bytes, bytes.size()))
+            sub_EthernetSearchKeepAnswer(bytes, sender);
+        if (traceOn)
+            AppendTcpSearch(QLatin1Char('[') + fkt_FileGetLogTimeStamp() + QStringLiteral(" | ") + sender
+                            + QStringLiteral("]: ") + fkt_FormatByteArrayToDebugText(bytes, bytes.size()) + kLineBreak);
+        },
+        [&](const RuntimeError& e) {
+            subEthernetSocketError(e.number, e.description);
+            if (traceOn)
+                AppendTcpSearch(QLatin1Char('[') + fkt_FileGetLogTimeStamp() + QStringLiteral(" | ") + sender
+                                + QStringLiteral("]: [Error") + QString::number(e.number) + QLatin1Char('|')
+                                + e.description + QLatin1Char(']') + kLineBreak);
+        });
+}
+
+void subEthernetSocketError(int number, const QString& description)
+{
+    if (uiServices().isFormLoaded(QStringLiteral("frmMeas")))
+        uiServices().addMeasMessage(-1, number, description);
+}
+
+}  // namespace tormelle

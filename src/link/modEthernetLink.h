@@ -1,0 +1,57 @@
+#pragma once
+// The Ethernet path of the instrument link: one UDP datagram per request to the addressed station
+// (or to the broadcast address for "IPEX! " commands), the wait for the acknowledgement of a set
+// command, the collection of a query's answer, and the receive handler of the instrument sockets.
+//
+// Outside a discovery search only datagrams from the addressed station's address and port count;
+// others are dropped and traced. The payload scrambling is the instrument's own wire format, not a
+// protection.
+
+#include "link/EthernetLink.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace tormelle {
+
+/// Where the answers of the request sent last must come from.
+struct EthernetPeer {
+    QHostAddress address;    ///< the station's address
+    quint16 port = 0;        ///< its port ([INTERFACE] IpPort)
+    bool anySource = false;  ///< a broadcast: whoever answers counts
+    bool asked = false;      ///< a request has been sent
+};
+EthernetPeer& ethernetPeer();
+
+/// Tells a waiting exchange that the receive buffer grew.
+class EthernetArrival : public QObject {
+    Q_OBJECT
+signals:
+    void arrived();
+};
+EthernetArrival& ethernetArrival();
+
+/// The transport that fkt_SerialSendString and fkt_SerialReadString use on Ethernet.
+class EthernetTransport : public EthernetLink {
+public:
+    int16_t prepareInterface() override;
+    int16_t sendString(int16_t slot, const QString& command) override;
+    int16_t readString(int16_t slot, QString& answer) override;
+};
+std::unique_ptr<EthernetLink> CreateEthernetTransport();
+
+/// Scrambles the bytes with the key of the station in the slot.
+void fkt_SerialEncodeTelegram(int16_t slot, QByteArray& bytes);
+/// Unscrambles them with the same key.
+void fkt_SerialDecodeTelegram(int16_t slot, QByteArray& bytes);
+
+/// The receive handler of both instrument sockets: one datagram per call. While the Ethernet
+/// search collects, discovery replies are kept for it; otherwise the station's datagrams go to the
+/// link's receive buffer.
+void subEthernetSearchDataArrival();
+/// The error event of both sockets: a measurement message while the measurement window is open.
+void subEthernetSocketError(int number, const QString& description);
+
+}  // namespace tormelle

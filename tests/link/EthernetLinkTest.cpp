@@ -1,0 +1,476 @@
+// The Ethernet path of the command layer against simulated stations (and, where a station must
+// misbehave in ways the simulator does not, small UDP peers of the test's own) on loopback.
+
+#include "InstrumentSimulator.h"
+#include "devices/DeviceSlot.h"
+#include "link/CommContext.h"
+#include "link/modEthernetLink.h"
+#include "link/modEthernetSearchAnswers.h"
+#include "link/modSerialCommand.h"
+#include "link/modSerialTrace.h"
+#include "link/modUdpDatagram.h"
+#include "link/modWinsock.h"
+#include "settings/AppSettings.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+#include "common/TestSupport.h"
+
+#include <QFile>
+#include <QTest>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+using sim::FaultKind;
+using sim::FaultRule;
+using sim::FrameRecord;
+
+namespace {
+
+const QString kSerial = QStringLiteral("20240001");
+
+QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+
+/// A port free on 127.0.0.1 (where the program binds) and on the station's address.
+quint16 FreePortPair(const QString& stationAddress)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+            continue;
+        QUdpSocket other;
+        if (other.bind(QHostAddress(stationAddress), probe.localPort()))
+            return probe.localPort();
+    }
+    return 0;
+}
+
+/// A hand-made peer: answers each request by the test's rule.
+struct Peer {
+    QUdpSocket socket;
+    QList<QByteArray> received;
+    std::function<void(const QByteArray& request, const QHostAddress& from, quint16 port)> onRequest;
+    Peer(const QString& address, quint16 port)
+    {
+        EXPECT_TRUE(socket.bind(QHostAddress(address), port, QAbstractSocket::DontShareAddress));
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
+            while (socket.hasPendingDatagrams()) {
+                QByteArray b(socket.pendingDatagramSize(), '\0');
+                QHostAddress from;
+                quint16 port = 0;
+                socket.readDatagram(b.data(), b.size(), &from, &port);
+                received << b;
+                if (onRequest)
+                    onRequest(b, from, port);
+            }
+        });
+    }
+};
+
+/// The sequence field of a request datagram.
+int SequenceOf(const QByteArray& request)
+{
+    const qsizetype first = request.indexOf(',');
+    return request.mid(first + 1, request.indexOf(',', first + 1) - first - 1).toInt();
+}
+
+QByteArray Reply(int sequence, const QByteArray& status, int block, const QByteArray& text, bool last = true)
+{
+    QByteArray d("\x02" "0,");
+    d.append(QByteArray::number(sequence)).append(',').append(status).append(',').append(QByteArray::number(block));
+    d.append(',').append(text).append(last ? '\x03' : '\x05');
+    d.append(static_cast<char>(BlockCheckOfBytes(d)));
+    return d;
+}
+
+class EthernetLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sub_SystemInitPaths();
+        QFile::remove(appPaths().strSettingsDir + QStringLiteral("TcpSearch.txt"));
+        ui = &installRecordingUiServices();
+        intTextOffset() = kTextOffsetEnglish;
+        appPaths().strDeviceKind = QStringLiteral("TARVENTIS 4720");
+        port = FreePortPair(QStringLiteral("127.0.0.2"));
+        ASSERT_NE(port, 0);
+        sim::StationConfig config;
+        config.serialNumber = kSerial;
+        config.ipAddress = QStringLiteral("127.0.0.2");
+        config.udpPort = port;
+        station = simulator.addUdpStation(config);
+        ASSERT_NE(station, nullptr);
+
+        AppSettings& s = appSettings();
+        s.intPort = -1;
+        s.lngIpPort = port;
+        s.strBroadcastAddress = QStringLiteral("127.255.255.255");
+        s.intTimeoutRetries = 1;
+        s.bytEncryptIpCommands = 1;
+        s.sngTimeoutFactor = 0.1f;
+        CommContext& ctx = commContext();
+        ctx.lngAnswerTimeout = 1000;
+        ctx.strAdapterIp = QStringLiteral("127.0.0.1");
+        ctx.intReportTimeouts = -1;
+        ctx.intMultiAnswerOk = 0;
+        DeviceSlot& slot = deviceList().slot(0);
+        slot.intAddress = 1;
+        slot.strIpAddress = QStringLiteral("127.000.000.002");
+        slot.strSerialNo = kSerial;
+        slot.strVersion = QStringLiteral("201203");
+        setEthernetLink(CreateEthernetTransport());
+    }
+    void TearDown() override
+    {
+        resetWinsocks();
+        setUiServices(nullptr);
+    }
+
+    int16_t Query(const QString& command, QString* answer = nullptr)
+    {
+        int16_t slot = 0;
+        QString q = command;
+        QString a;
+        const int16_t result = fkt_SerialSendQuery(slot, q, a, 0);
+        if (answer)
+            *answer = a;
+        return result;
+    }
+    int16_t Command(const QString& command, int16_t splitLists = 0)
+    {
+        int16_t slot = 0;
+        QString c = command;
+        return fkt_SerialSendCommand(slot, c, 0, splitLists);
+    }
+    QList<QByteArray> Requests() { return simulator.frames().frames(FrameRecord::Received, QStringLiteral("udp")); }
+    QList<QByteArray> Replies() { return simulator.frames().frames(FrameRecord::Sent, QStringLiteral("udp")); }
+
+    RecordingUiServices* ui = nullptr;
+    sim::InstrumentSimulator simulator;
+    sim::InstrumentStation* station = nullptr;
+    quint16 port = 0;
+};
+
+}  // namespace
+
+TEST_F(EthernetLinkTest, InfoWithSequenceSevenGoesOutAsTheExampleDatagram)
+{
+    commContext().bytUdpSequence = 6;
+    QString answer;
+    ASSERT_EQ(Query(QStringLiteral("INFO?"), &answer), 1);
+    ASSERT_EQ(Requests().size(), 1);
+    EXPECT_EQ(Requests().at(0), Hex("02302C372C494E464F3F03B5"));
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("201203,") + kSerial)) << answer.toStdString();
+    EXPECT_EQ(commContext().intLastErrorNo, 0);
+}
+
+TEST_F(EthernetLinkTest, ScrambledQueryCarriesFlagOneAndTheStationReadsIt)
+{
+    QString scrambled;
+    ASSERT_EQ(Query(QStringLiteral("BZUG?"), &scrambled), 1);
+    EXPECT_EQ(Requests().last().at(1), '1');
+    QByteArray payload = Requests().last().mid(Requests().last().indexOf(',', 3) + 1, 5);
+    UnscrambleBytes(payload, ScramblerKeyFor(kSerial));
+    EXPECT_EQ(payload, QByteArray("BZUG?"));
+    appSettings().bytEncryptIpCommands = 0;
+    QString plain;
+    ASSERT_EQ(Query(QStringLiteral("BZUG?"), &plain), 1);
+    EXPECT_EQ(Requests().last().at(1), '0');
+    EXPECT_EQ(scrambled, plain);
+    EXPECT_EQ(plain, QStringLiteral("ABS"));
+}
+
+TEST_F(EthernetLinkTest, SequenceNumbersRunTo255ThenOne)
+{
+    commContext().bytUdpSequence = 254;
+    ASSERT_EQ(Query(QStringLiteral("MSTA?")), 1);
+    ASSERT_EQ(Query(QStringLiteral("MSTA?")), 1);
+    ASSERT_EQ(Requests().size(), 2);
+    EXPECT_EQ(SequenceOf(Requests().at(0)), 255);
+    EXPECT_EQ(SequenceOf(Requests().at(1)), 1);
+}
+
+TEST_F(EthernetLinkTest, FirstRequestAfterStartCarriesSequenceOne)
+{
+    const CommContext fresh;
+    EXPECT_EQ(fresh.bytUdpSequence, 0);
+    commContext().bytUdpSequence = fresh.bytUdpSequence;
+    ASSERT_EQ(Query(QStringLiteral("MSTA?")), 1);
+    EXPECT_EQ(SequenceOf(Requests().at(0)), 1);
+}
+
+TEST_F(EthernetLinkTest, AnswerInThreeDatagramsSentBackToBackIsJoined)
+{
+    QString whole;
+    ASSERT_EQ(Query(QStringLiteral("INFO?"), &whole), 1);
+    station->config().udpBlockSize = static_cast<int>((whole.size() + 2) / 3);
+    station->config().udpBlockPauseMs = 0;
+    simulator.frames().clear();
+    QString joined;
+    ASSERT_EQ(Query(QStringLiteral("INFO?"), &joined), 1);
+    EXPECT_EQ(Replies().size(), 3);
+    EXPECT_EQ(joined, whole);
+}
+
+TEST_F(EthernetLinkTest, AnswerFromAForeignAddressOrPortIsIgnoredAndTheQueryTimesOut)
+{
+    const quint16 p = FreePortPair(QStringLiteral("127.0.0.3"));
+    ASSERT_NE(p, 0);
+    appSettings().lngIpPort = p;
+    deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
+    Peer station3(QStringLiteral("127.0.0.3"), p);
+    Peer foreign(QStringLiteral("127.0.0.4"), p);
+    QUdpSocket otherPort;
+    ASSERT_TRUE(otherPort.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
+    enum class From { Foreign, OtherPort, Station } from = From::Foreign;
+    station3.onRequest = [&](const QByteArray& request, const QHostAddress& to, quint16 toPort) {
+        const QByteArray answer = Reply(SequenceOf(request), "0", 0, "4720,1", false) + QByteArray();
+        const QByteArray blocks[] = {Reply(SequenceOf(request), "0", 0, "a,", false),
+                                     Reply(SequenceOf(request), "0", 1, "b,", false),
+                                     Reply(SequenceOf(request), "0", 2, "c")};
+        Q_UNUSED(answer);
+        for (const QByteArray& b : blocks) {
+            if (from == From::Foreign)
+                foreign.socket.writeDatagram(b, to, toPort);
+            else if (from == From::OtherPort)
+                otherPort.writeDatagram(b, to, toPort);
+            else
+                station3.socket.writeDatagram(b, to, toPort);
+        }
+    };
+    commContext().intReportTimeouts = 0;
+    EXPECT_EQ(Query(QStringLiteral("MSTA?")), -11);
+    EXPECT_EQ(commContext().intLastErrorNo, 533);
+    from = From::OtherPort;
+    EXPECT_EQ(Query(QStringLiteral("MSTA?")), -11);
+    from = From::Station;
+    QString answer;
+    EXPECT_EQ(Query(QStringLiteral("MSTA?"), &answer), 1);
+    EXPECT_EQ(answer, QStringLiteral("a,b,c"));
+}
+
+TEST_F(EthernetLinkTest, LateReplyOfAnEarlierRequestIsDroppedAndTheWaitGoesOn)
+{
+    const quint16 p = FreePortPair(QStringLiteral("127.0.0.3"));
+    appSettings().lngIpPort = p;
+    deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
+    appSettings().bytEncryptIpCommands = 0;  // the peer reads the command in clear
+    Peer peer(QStringLiteral("127.0.0.3"), p);
+    peer.onRequest = [&](const QByteArray& request, const QHostAddress& to, quint16 toPort) {
+        const int seq = SequenceOf(request);
+        const bool query = request.contains('?');
+        peer.socket.writeDatagram(query ? Reply(seq - 1, "0", 0, "old") : Reply(seq - 1, "1", 0, {}), to, toPort);
+        QTimer::singleShot(30, &peer.socket, [&peer, seq, query, to, toPort] {
+            peer.socket.writeDatagram(query ? Reply(seq, "0", 0, "new") : Reply(seq, "0", 0, {}), to, toPort);
+        });
+    };
+    QString answer;
+    EXPECT_EQ(Query(QStringLiteral("MSTA?"), &answer), 1);
+    EXPECT_EQ(answer, QStringLiteral("new"));
+    EXPECT_EQ(Command(QStringLiteral("STAN! x")), 1);
+}
+
+TEST_F(EthernetLinkTest, StatusCodesGiveTheirResultsAndLastErrors)
+{
+    struct Case { int status; int queryResult; int queryError; int setResult; int setError; };
+    const Case cases[] = {
+        {1, -7, 501, -7, 401},  {3, -11, 503, -11, 403}, {4, -7, 504, -7, 404},   {5, -7, 505, -7, 405},
+        {6, -7, 506, -7, 406},  {7, -6, 507, -6, 407},   {8, -7, 508, -7, 408},   {9, -7, 509, -7, 409},
+        {10, -11, 510, -11, 410}, {11, -7, 511, -7, 411}, {12, -7, 512, -7, 412}, {14, -7, 513, -7, 413},
+        {0, 1, 0, 1, 0},        {2, 1, 0, 1, 0},         {13, 1, 0, 1, 0},        {15, 1, 0, 1, 0},
+    };
+    commContext().intMultiAnswerOk = -1;
+    commContext().intReportTimeouts = 0;
+    for (const Case& c : cases) {
+        FaultRule rule(FaultKind::ErrorStatus);
+        rule.status = c.status;
+        rule.count = 2;
+        station->faults().add(rule);
+        EXPECT_EQ(Query(QStringLiteral("MSTA?")), c.queryResult) << c.status;
+        EXPECT_EQ(commContext().intLastErrorNo, c.queryError) << c.status;
+        EXPECT_EQ(Command(QStringLiteral("STAN! x")), c.setResult) << c.status;
+        EXPECT_EQ(commContext().intLastErrorNo, c.setError) << c.status;
+        station->faults().clear();
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+TEST_F(EthernetLinkTest, BusyGives515ForAQueryAnd415ForASetCommand)
+{
+    commContext().intReportTimeouts = 0;
+    station->faults().add(FaultRule(FaultKind::Busy));
+    EXPECT_EQ(Query(QStringLiteral("MSTA?")), -11);
+    EXPECT_EQ(commContext().intLastErrorNo, 515);
+    EXPECT_EQ(Command(QStringLiteral("STAN! x")), -11);
+    EXPECT_EQ(commContext().intLastErrorNo, 415);
+    EXPECT_TRUE(commContext().strLastErrorText.contains(QStringLiteral("TARVENTIS 4720")));
+}
+
+TEST_F(EthernetLinkTest, TimedOutQueryIsSentAgainWhileRetriesAllow)
+{
+    appSettings().intTimeoutRetries = 3;
+    commContext().lngAnswerTimeout = 300;
+    FaultRule twice(FaultKind::NoAnswer, "MSTA?");
+    twice.count = 2;
+    station->faults().add(twice);
+    EXPECT_EQ(Query(QStringLiteral("MSTA?")), 1);
+    EXPECT_EQ(Requests().size(), 3);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    simulator.frames().clear();
+    station->faults().add(FaultRule(FaultKind::NoAnswer, "MSTA?"));
+    EXPECT_EQ(Query(QStringLiteral("MSTA?")), -11);
+    EXPECT_EQ(Requests().size(), 3);
+    EXPECT_EQ(ui->boxes.size(), 1);  // the attempts before the last stay silent
+}
+
+TEST_F(EthernetLinkTest, SetCommandIsAcknowledged)
+{
+    EXPECT_EQ(Command(QStringLiteral("STAN! Press 2")), 1);
+    EXPECT_EQ(commContext().intLastErrorNo, 0);
+    QString name;
+    ASSERT_EQ(Query(QStringLiteral("STAN?"), &name), 1);
+    EXPECT_EQ(name, QStringLiteral("Press 2"));
+}
+
+TEST_F(EthernetLinkTest, CurveTableGoesOutInNumberedBlocksEachAcknowledged)
+{
+    QStringList values;
+    for (int i = 1; i <= 25; ++i)
+        values << QString::number(i);
+    for (int block = 1; block <= 3; ++block)
+        station->setParameter("RYSU " + QByteArray::number(block), "0");  // the station's table blocks
+    commContext().bytUdpSequence = 40;
+    EXPECT_EQ(Command(QStringLiteral("RYSU! ") + values.join(QLatin1Char(',')), -1), 1);
+    const QList<QByteArray> requests = Requests();
+    ASSERT_EQ(requests.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(SequenceOf(requests.at(i)), 41 + i);
+        QByteArray payload = requests.at(i).mid(requests.at(i).indexOf(',', 3) + 1);
+        payload.chop(2);  // ETX and block check
+        UnscrambleBytes(payload, ScramblerKeyFor(kSerial));
+        EXPECT_TRUE(payload.startsWith("RYSU! " + QByteArray::number(i + 1) + ",")) << payload.toStdString();
+    }
+    EXPECT_EQ(station->parameter("RYSU 3"), "21,22,23,24,25,0,0,0,0,0");
+
+    // A block whose acknowledgement does not come ends the table; the rest is not sent.
+    simulator.frames().clear();
+    commContext().intReportTimeouts = 0;
+    commContext().lngAnswerTimeout = 300;
+    FaultRule second(FaultKind::NoAnswer, "RYSU! 2,");
+    station->faults().add(second);
+    EXPECT_EQ(Command(QStringLiteral("RYSU! ") + values.join(QLatin1Char(',')), -1), -11);
+    EXPECT_EQ(Requests().size(), 2);
+    EXPECT_EQ(commContext().intLastErrorNo, 431);
+}
+
+TEST_F(EthernetLinkTest, BuidQueryAnswerOpensWithTheModelNumber)
+{
+    QString answer;
+    ASSERT_EQ(Query(QStringLiteral("BUID?"), &answer), 1);
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("4720,") + kSerial + QLatin1Char(','))) << answer.toStdString();
+    // The reply carries block 0 before the model number, where the discovery filter looks for it.
+    EXPECT_TRUE(Replies().last().contains(",0,0,4720,"));
+}
+
+TEST_F(EthernetLinkTest, MastWaitsOnlyForItselfAndItsMissingAckIsNotReported)
+{
+    commContext().lngAnswerTimeout = 1500;
+    station->faults().add(FaultRule(FaultKind::NoAnswer, "MAST!"));
+    EXPECT_EQ(Command(QStringLiteral("MAST! 100")), -11);
+    EXPECT_EQ(commContext().intLastErrorNo, 431);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(commContext().lngAnswerTimeout, 1500);
+}
+
+TEST_F(EthernetLinkTest, LongQueryLeavesTheSharedTimeoutAsItWas)
+{
+    commContext().lngAnswerTimeout = 800;
+    station->finishCycle();
+    QString curve;
+    EXPECT_EQ(Query(QStringLiteral("KURV?"), &curve), 1);
+    EXPECT_FALSE(curve.isEmpty());
+    EXPECT_EQ(commContext().lngAnswerTimeout, 800);
+}
+
+TEST_F(EthernetLinkTest, IpexGoesToTheBroadcastAddressAndTheNextRequestRebinds)
+{
+    QString error;
+    ASSERT_TRUE(simulator.listenBroadcast(port, QStringLiteral("127.255.255.255"), &error)) << error.toStdString();
+    const sim::StationConfig& c = station->config();
+    const QString ipex = QStringLiteral("IPEX! ") + kSerial.leftJustified(10, QLatin1Char(' ')) + QStringLiteral(",7F000002,FF000000,7F000001,")
+        + QString::number(port);
+    communicationTrace().bytTraceOn = 1;
+    EXPECT_EQ(Command(ipex), 1);
+    communicationTrace().bytTraceOn = 0;
+    EXPECT_EQ(fkt_FormatGetWinsock()->RemoteHost(), QStringLiteral("127.255.255.255"));
+    const QByteArray log = test::readFile(appPaths().strSettingsDir + QStringLiteral("TcpSearch.txt"));
+    EXPECT_TRUE(log.contains("\r\n*** OPEN WINSOCK *** \r\nTime: "));
+    EXPECT_TRUE(log.contains("RemoteHost: 127.255.255.255\r\n"));
+    EXPECT_TRUE(log.endsWith("***\r\n"));
+    EXPECT_EQ(simulator.frames().frames(FrameRecord::Received, QStringLiteral("udp-broadcast")).size(), 1);
+    EXPECT_EQ(c.ipAddress, QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(Query(QStringLiteral("MSTA?")), 1);
+    EXPECT_EQ(fkt_FormatGetWinsock()->RemoteHost(), QStringLiteral("127.0.0.2"));
+}
+
+TEST_F(EthernetLinkTest, BindingLinesAreWrittenOnlyWhenTheSocketIsBoundAnew)
+{
+    communicationTrace().bytTraceOn = 1;
+    ASSERT_EQ(Query(QStringLiteral("MSTA?")), 1);
+    ASSERT_EQ(Query(QStringLiteral("MSTA?")), 1);
+    communicationTrace().bytTraceOn = 0;
+    const QByteArray log = test::readFile(appPaths().strSettingsDir + QStringLiteral("TcpSearch.txt"));
+    EXPECT_EQ(log.count("*** OPEN WINSOCK *** "), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("BindRepeats: 1\r\n"));
+    EXPECT_TRUE(log.contains("RemoteHost: 127.0.0.2\r\n"));
+    EXPECT_TRUE(log.contains("LocalPort: " + QByteArray::number(port) + "\r\n"));
+}
+
+TEST_F(EthernetLinkTest, DiscoveryRepliesAreKeptForTheSearchWithTheSenderInFixedWidth)
+{
+    EthernetSearchAnswers& answers = ethernetSearchAnswers();
+    answers.intCollecting = -1;
+    answers.intAnswerCount = 0;
+    Socket& socket = *fkt_FormatGetWinsock();
+    sub_FormatCloseWinsocks();
+    socket.setRemoteHost(QStringLiteral("127.0.0.2"));
+    socket.setRemotePort(port);
+    socket.Bind(port, QStringLiteral("127.0.0.1"));
+    commContext().arrRxBytes.clear();
+    communicationTrace().bytTraceOn = 1;
+    socket.SendData(Hex("02302C312C425549443F03A7"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.intAnswerCount == 1; }, 2000));
+    answers.intCollecting = 0;
+    communicationTrace().bytTraceOn = 0;
+    const QByteArray log = test::readFile(appPaths().strSettingsDir + QStringLiteral("TcpSearch.txt"));
+    EXPECT_TRUE(log.contains(" | 127.0.0.2]: \x02" "0,1,0,0,4720,")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[Received="));
+    EXPECT_EQ(answers.arrAnswerIp.at(0), QStringLiteral("127.000.000.002"));
+    const QByteArray reply = answers.arrAnswer.at(0)->GetVar();
+    EXPECT_TRUE(reply.startsWith("\x02" "0,1,0,0,4720," + kSerial.toLatin1() + ","));
+    EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
+}
+
+TEST_F(EthernetLinkTest, TelegramScramblingUsesTheKeyOfTheSlotsStation)
+{
+    QByteArray bytes("MAST! 100");
+    fkt_SerialEncodeTelegram(0, bytes);
+    EXPECT_NE(bytes, QByteArray("MAST! 100"));
+    QByteArray direct("MAST! 100");
+    ScrambleBytes(direct, ScramblerKeyFor(kSerial));
+    EXPECT_EQ(bytes, direct);
+    fkt_SerialDecodeTelegram(0, bytes);
+    EXPECT_EQ(bytes, QByteArray("MAST! 100"));
+}
+
+TEST_F(EthernetLinkTest, SocketErrorsBecomeMeasurementMessagesOnlyWhileTheMeasurementWindowIsOpen)
+{
+    subEthernetSocketError(10054, QStringLiteral("Connection reset by peer."));
+    EXPECT_TRUE(ui->measMessages.isEmpty());
+    ui->loadedForms << QStringLiteral("frmMeas");
+    subEthernetSocketError(10054, QStringLiteral("Connection reset by peer."));
+    ASSERT_EQ(ui->measMessages.size(), 1);
+    EXPECT_EQ(ui->measMessages.at(0).station, -1);
+    EXPECT_EQ(ui->measMessages.at(0).code, 10054);
+}
