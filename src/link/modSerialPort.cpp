@@ -248,7 +248,11 @@ int16_t fkt_SerialInitSpsInterface(int16_t showErrors)
             if (s.intSpsPort == -1) {
                 QTcpServer& server = ctx.objSpsServer();
                 server.close();
-                if (!server.listen(QHostAddress::Any, static_cast<quint16>(s.lngSpsTcpPort)))
+                QHostAddress bindAddress = QHostAddress::Any;
+                const QString configured = s.strSpsTcpBindAddress.trimmed();
+                if (!configured.isEmpty() && !bindAddress.setAddress(configured))
+                    RaiseRuntimeError(10049, QStringLiteral("Address not available (") + configured + QLatin1Char(')'));
+                if (!server.listen(bindAddress, static_cast<quint16>(s.lngSpsTcpPort)))
                     raiseServerError(server);
                 ctx.timSpsPort().start();
                 return kLinkDone;

@@ -11,6 +11,7 @@
 #include "link/modSerialPort.h"
 #include "link/modSerialSend.h"
 #include "link/modSerialTrace.h"
+#include "measwindow/MeasCycleData.h"
 #include "settings/AppSettings.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/clsTimevalue.h"
@@ -284,24 +285,33 @@ int16_t fkt_SerialSelection(int16_t slot)
         });
 }
 
-int16_t fkt_SerialReadCurveAttributes(int16_t slot, CurveAttributes& cycle)
+int16_t fkt_SerialReadCurveAttributes(int16_t slot)
 {
     QString answer;
     const int16_t result = fkt_SerialSendQuery(slot, QStringLiteral("KRVA?"), answer, kTrue);
     if (result != kLinkDone)
         return result;
     const QString comma = QStringLiteral(",");
-    CurveAttributes read;
-    read.strUnitX = fkt_FormatExtractSpecParameter(answer, 1, false, comma);
-    read.strUnitY = fkt_FormatExtractSpecParameter(answer, 2, false, comma);
-    read.sngMx = singleField(answer, 3);
-    read.sngMy = singleField(answer, 4);
-    read.sngKx = singleField(answer, 5);
-    read.sngKy = singleField(answer, 6);
+    // Every field is read before any is set, so that a failing one leaves the cycle data as it was.
+    const QString unitX = fkt_FormatExtractSpecParameter(answer, 1, false, comma);
+    const QString unitY = fkt_FormatExtractSpecParameter(answer, 2, false, comma);
+    const float mx = singleField(answer, 3);
+    const float my = singleField(answer, 4);
+    const float kx = singleField(answer, 5);
+    const float ky = singleField(answer, 6);
     const QString count = numericField(answer, 7);
-    read.intPointCount = IsNumeric(count) ? CInt(count) : int16_t{0};
-    read.bytMeasOver = numericField(answer, 8) == QLatin1String("1") ? 1 : 0;
-    cycle = read;
+    const int16_t points = IsNumeric(count) ? CInt(count) : int16_t{0};
+    const uint8_t over = numericField(answer, 8) == QLatin1String("1") ? 1 : 0;
+
+    MeasCycleData& cycle = measCycleData();
+    cycle.strUnitX = unitX;
+    cycle.strUnitY = unitY;
+    cycle.sngMx = mx;
+    cycle.sngMy = my;
+    cycle.sngKx = kx;
+    cycle.sngKy = ky;
+    cycle.intPointCount = points;
+    cycle.bytMeasOver = over;
     return kLinkDone;
 }
 

@@ -20,21 +20,10 @@ int16_t fkt_SerialPolling();
 /// ACK. 1 selected; -1 refused; -9 no reply in time; -2 a run-time error.
 int16_t fkt_SerialSelection(int16_t slot);
 
-/// The attributes of the cycle's curve, as the "KRVA?" answer gives them.
-struct CurveAttributes {
-    QString strUnitX;          ///< unit of X
-    QString strUnitY;          ///< unit of Y
-    float sngMx = 0;           ///< X offset [raw counts]
-    float sngMy = 0;           ///< Y offset [raw counts]
-    float sngKx = 0;           ///< X units per raw count
-    float sngKy = 0;           ///< Y units per raw count
-    int16_t intPointCount = 0; ///< announced number of curve points
-    uint8_t bytMeasOver = 0;   ///< 1 on measured-value overflow
-};
-
-/// Queries "KRVA?" (firmware gate on) and fills the attributes; 1, or the query's result (the
-/// attributes then stay as they were). Has no trap of its own: a point count beyond 32767 raises
-/// overflow (6) for the caller's trap.
-int16_t fkt_SerialReadCurveAttributes(int16_t slot, CurveAttributes& cycle);
+/// Queries "KRVA?" (firmware gate on) and sets the curve attributes of the cycle being fetched
+/// (units, offsets, factors, point count and overflow flag of MeasCycleData); 1, or the query's
+/// result, which leaves them as they were. Has no trap of its own: a point count beyond 32767
+/// raises overflow (6) for the caller's trap.
+int16_t fkt_SerialReadCurveAttributes(int16_t slot);
 
 }  // namespace tormelle

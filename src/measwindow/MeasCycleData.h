@@ -20,6 +20,9 @@ struct MeasCycleData {
     float sngKx = 0.0F;                         ///< X units per raw count
     float sngKy = 0.0F;                         ///< Y units per raw count
     int16_t intPointCount = 0;                  ///< curve points the instrument announces
+    QString strUnitX;                           ///< unit of X ("KRVA?" field 1)
+    QString strUnitY;                           ///< unit of Y ("KRVA?" field 2)
+    uint8_t bytMeasOver = 0;                    ///< 1 on measured-value overflow ("KRVA?" field 8)
     std::array<float, 12> sngAkrv{};            ///< curve characteristic points, X and Y pairs (end point at 8, 9)
 
     // Curve block.

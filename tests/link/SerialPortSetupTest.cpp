@@ -9,6 +9,7 @@
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modText.h"
 
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -253,6 +254,21 @@ TEST_F(PortSetup, PlcTcpServerListensAndStartsThePollTimer)
     EXPECT_TRUE(commContext().timSpsPort().isActive());
     appSettings().intSpsPort = 0;
     EXPECT_EQ(fkt_SerialInitSpsInterface(-1), kLinkDone);
+    EXPECT_FALSE(commContext().timSpsPort().isActive());
+}
+
+TEST_F(PortSetup, PlcTcpServerListensOnTheConfiguredAddressOnly)
+{
+    appSettings().intSpsPort = -1;
+    appSettings().lngSpsTcpPort = 0;
+    appSettings().strSpsTcpBindAddress = QStringLiteral("127.0.0.1");
+    EXPECT_EQ(fkt_SerialInitSpsInterface(-1), kLinkDone);
+    EXPECT_EQ(commContext().objSpsServer().serverAddress(), QHostAddress(QStringLiteral("127.0.0.1")));
+
+    appSettings().strSpsTcpBindAddress = QStringLiteral("no.such.address");
+    EXPECT_EQ(fkt_SerialInitSpsInterface(-1), kLinkFailed);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("Function: 'fkt_SerialInitSpsInterface'")));
     EXPECT_FALSE(commContext().timSpsPort().isActive());
 }
 

@@ -4,6 +4,7 @@
 #include "link/modSerialCommand.h"
 #include "link/modSerialRead.h"
 #include "link/modSerialSend.h"
+#include "measwindow/MeasCycleData.h"
 #include "settings/AppSettings.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"
@@ -241,8 +242,8 @@ TEST_F(SerialRead, CurveAttributesAreTakenFromTheKrvaAnswer)
     station.attach(Instrument());
     for (const Case& c : cases) {
         station.answerBlocks = {c.answer};
-        CurveAttributes attributes;
-        EXPECT_EQ(fkt_SerialReadCurveAttributes(0, attributes), kLinkDone) << c.answer;
+        EXPECT_EQ(fkt_SerialReadCurveAttributes(0), kLinkDone) << c.answer;
+        const MeasCycleData& attributes = measCycleData();
         EXPECT_EQ(attributes.strUnitX, QString::fromLatin1(c.answer).section(QLatin1Char(','), 0, 0));
         EXPECT_FLOAT_EQ(attributes.sngMx, c.mx) << c.answer;
         EXPECT_FLOAT_EQ(attributes.sngMy, c.my) << c.answer;
@@ -257,12 +258,12 @@ TEST_F(SerialRead, FailedKrvaQueryLeavesTheAttributesAsTheyWere)
 {
     OpenBus(5, false, 100);
     commContext().intReportTimeouts = 0;
-    CurveAttributes attributes;
-    attributes.strUnitX = QStringLiteral("kept");
-    attributes.intPointCount = 9;
-    EXPECT_EQ(fkt_SerialReadCurveAttributes(0, attributes), kLinkTimeout);
-    EXPECT_EQ(attributes.strUnitX, QStringLiteral("kept"));
-    EXPECT_EQ(attributes.intPointCount, 9);
+    resetMeasCycleData();
+    measCycleData().strUnitX = QStringLiteral("kept");
+    measCycleData().intPointCount = 9;
+    EXPECT_EQ(fkt_SerialReadCurveAttributes(0), kLinkTimeout);
+    EXPECT_EQ(measCycleData().strUnitX, QStringLiteral("kept"));
+    EXPECT_EQ(measCycleData().intPointCount, 9);
 }
 
 TEST_F(SerialRead, PointCountBeyond32767IsAnOverflowForTheCallersTrap)
@@ -271,11 +272,13 @@ TEST_F(SerialRead, PointCountBeyond32767IsAnOverflowForTheCallersTrap)
     ScriptedStation station(5);
     station.answerBlocks = {"kN,mm,0,0,1,1,40000,0"};
     station.attach(Instrument());
-    CurveAttributes attributes;
+    resetMeasCycleData();
+    measCycleData().strUnitX = QStringLiteral("kept");
     try {
-        fkt_SerialReadCurveAttributes(0, attributes);
+        fkt_SerialReadCurveAttributes(0);
         FAIL() << "no overflow raised";
     } catch (const RuntimeError& e) {
         EXPECT_EQ(e.number, kErrOverflow);
     }
+    EXPECT_EQ(measCycleData().strUnitX, QStringLiteral("kept"));
 }

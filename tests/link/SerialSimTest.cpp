@@ -9,6 +9,8 @@
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
+#include "link/modSerialRead.h"
+#include "measwindow/MeasCycleData.h"
 #include "link/modSerialSend.h"
 #include "link/modSerialTrace.h"
 #include "settings/AppSettings.h"
@@ -186,6 +188,20 @@ TEST_F(SerialOnSimulator, LongAnswerArrivesAsOneCommaList)
     EXPECT_EQ(values.size(), 1000);
     EXPECT_FALSE(values.contains(QString()));
     EXPECT_FALSE(answer.contains(QLatin1Char('\n')));
+}
+
+TEST_F(SerialOnSimulator, CurveAttributesComeFromTheKrvaAnswer)
+{
+    AddStation(5, true)->finishCycle();
+    resetMeasCycleData();
+    EXPECT_EQ(fkt_SerialReadCurveAttributes(0), kLinkDone);
+    const MeasCycleData& cycle = measCycleData();
+    EXPECT_EQ(cycle.strUnitX, QStringLiteral("mm"));
+    EXPECT_EQ(cycle.strUnitY, QStringLiteral("kN"));
+    EXPECT_FLOAT_EQ(cycle.sngKx, 0.01f);
+    EXPECT_FLOAT_EQ(cycle.sngKy, 0.01f);
+    EXPECT_EQ(cycle.intPointCount, 500);
+    EXPECT_EQ(cycle.bytMeasOver, 0);
 }
 
 TEST_F(SerialOnSimulator, WrongBlockCheckGivesMinus6AndLastError207)
