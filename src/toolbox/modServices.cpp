@@ -87,6 +87,12 @@ void RecordingUiServices::addMeasMessage(int station, long code, const QString& 
 void RecordingUiServices::setStatusText(const QString& text) { statusTexts.append(text); }
 void RecordingUiServices::setBusyCursor(bool b) { busy = b; }
 
+bool RecordingUiServices::showModalForm(const QString& formName, const QString& argument)
+{
+    modalForms.append({formName, argument});
+    return onShowModalForm ? onShowModalForm(formName, argument) : true;
+}
+
 UiServices& uiServices() { return *holder(); }
 
 void setUiServices(std::unique_ptr<UiServices> services)

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace tormelle {
@@ -52,6 +53,22 @@ public:
     virtual void setStatusText(const QString& text) = 0;
     /// Hourglass on (true) or the normal mouse pointer (false).
     virtual void setBusyCursor(bool busy) = 0;
+
+    // The main window's device list and search controls. Without windows they do nothing.
+    /// The device list view model (devices/DeviceListView.h) changed: show its rows anew.
+    virtual void deviceListChanged() {}
+    /// Refresh the main window's status bar (device count, state, measurement-mode button).
+    virtual void mainShowStatus() {}
+    /// Enable (true) or disable the main window's device-list buttons, frame, labels and list.
+    virtual void mainEnableControls(bool /*enable*/) {}
+    /// Show the main window's info box with a text, or hide it.
+    virtual void mainShowInfoText(bool /*show*/, const QString& /*text*/) {}
+    /// Position of the device search's progress bar (0 to 99).
+    virtual void mainSetSearchProgress(int /*value*/) {}
+    /// Show a window by name modally (argument: what the caller puts into it, e.g. the question of
+    /// the password prompt) and return once it has closed. False when it could not be shown, which
+    /// is always so without windows.
+    virtual bool showModalForm(const QString& /*formName*/, const QString& /*argument*/) { return false; }
 };
 
 /// Without windows: message boxes answer with their default button and are written to stderr.
@@ -77,6 +94,12 @@ public:
     void addMeasMessage(int station, long code, const QString& text) override;
     void setStatusText(const QString& text) override;
     void setBusyCursor(bool busy) override;
+    void deviceListChanged() override { ++deviceListChanges; }
+    void mainShowStatus() override { ++statusRefreshes; }
+    void mainEnableControls(bool enable) override { controlsEnabled.append(enable); }
+    void mainShowInfoText(bool show, const QString& text) override { infoTexts.append(show ? text : QString()); }
+    void mainSetSearchProgress(int value) override { searchProgress.append(value); }
+    bool showModalForm(const QString& formName, const QString& argument) override;
 
     QList<Box> boxes;                    ///< system message boxes shown
     QList<MessageRequest> messages;      ///< own message boxes shown
@@ -86,6 +109,14 @@ public:
     QList<int> msgBoxAnswers;            ///< answers for the next system message boxes
     QList<int> messageAnswers;           ///< answers for the next own message boxes
     bool busy = false;                   ///< last cursor state
+    int deviceListChanges = 0;           ///< device list view redraws asked for
+    int statusRefreshes = 0;             ///< status bar refreshes asked for
+    QList<bool> controlsEnabled;         ///< main window controls enabled (true) / disabled, in order
+    QStringList infoTexts;               ///< info box texts shown (an empty text: hidden)
+    QList<int> searchProgress;           ///< progress bar positions set
+    QList<QPair<QString, QString>> modalForms;  ///< windows shown modally: name and argument
+    /// Stands in for a modal window: runs when it is "shown" and gives the result (default: shown).
+    std::function<bool(const QString& formName, const QString& argument)> onShowModalForm;
 };
 
 /// The process-wide services; headless until start-up or a test sets others.
