@@ -1,0 +1,479 @@
+#include "settings/modDevicesIni.h"
+
+#include "devices/DeviceListView.h"
+#include "devices/DeviceSlot.h"
+#include "devices/modDeviceTable.h"
+#include "link/modSerialError.h"
+#include "measmode/DeviceGroup.h"
+#include "settings/modIniEngine.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/AppState.h"
+#include "toolbox/modCodec.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modCtrlChars.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QSet>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace tormelle {
+
+namespace {
+
+constexpr int kHours = 24;
+constexpr int kErrObjectRequired = 424;    // a missing object: no message of the loader's own
+constexpr int kErrDialogCancelled = 32755; // a cancelled file dialog: no message either
+
+// Character limits of the text keys; longer values are cut when read.
+constexpr int kLimitCaption = 11;
+constexpr int kLimitAddressText = 250;
+constexpr int kLimitEthernetFw = 12;
+constexpr int kLimitMac = 20;
+constexpr int kLimitVersion = 20;
+constexpr int kLimitRemark = 65;
+constexpr int kLimitManual = 33;
+constexpr int kLimitGroupText = 250;
+constexpr int kNoLimit = -1;
+
+const QString& zerosList()
+{
+    static const QString zeros = [] {
+        QStringList z;
+        for (int i = 0; i < kHours; ++i)
+            z << QStringLiteral("0");
+        return z.join(QLatin1Char(','));
+    }();
+    return zeros;
+}
+
+// Reads the keys of one section. Numbers go through the run time's conversions, so a value that is
+// no number, an empty value or one outside its type raises the error that ends the load.
+class SectionReader {
+public:
+    SectionReader(const IniDocument* doc, const QString& section) : m_doc(doc), m_section(ToAnsi(section)) {}
+
+    QString text(const char* key, const QString& defaultValue, int limit) const
+    {
+        QByteArray raw;
+        QString value = m_doc && m_doc->value(m_section, QByteArray(key), &raw) ? FromAnsi(raw) : defaultValue;
+        if (limit >= 0 && value.size() > limit)
+            value.truncate(limit);
+        return value;
+    }
+    int16_t integer(const char* key, const char* defaultValue) const
+    {
+        return CInt(text(key, QString::fromLatin1(defaultValue), kNoLimit));
+    }
+    int32_t longValue(const char* key, const char* defaultValue) const
+    {
+        return CLng(text(key, QString::fromLatin1(defaultValue), kNoLimit));
+    }
+    uint8_t byteValue(const char* key, const char* defaultValue) const
+    {
+        return CByte(text(key, QString::fromLatin1(defaultValue), kNoLimit));
+    }
+    /// A comma-separated list of Long values: an item that is no number reads as 0, and so does
+    /// every item the list lacks; items beyond `count` are not read.
+    std::vector<int32_t> longList(const QString& key, int count) const
+    {
+        QByteArray raw;
+        const QString value =
+            m_doc && m_doc->value(m_section, ToAnsi(key), &raw) ? FromAnsi(raw) : zerosList();
+        const QStringList items = value.split(QLatin1Char(','));
+        std::vector<int32_t> out(static_cast<size_t>(count), 0);
+        for (int i = 0; i < count && i < items.size(); ++i)
+            if (IsNumeric(items[i]))
+                out[static_cast<size_t>(i)] = CLng(items[i]);
+        return out;
+    }
+    QString textKey(const QString& key, const QString& defaultValue, int limit) const
+    {
+        return text(ToAnsi(key).constData(), defaultValue, limit);
+    }
+
+private:
+    const IniDocument* m_doc;
+    QByteArray m_section;
+};
+
+void readInstrument(const IniDocument* doc, DeviceSlot& d)
+{
+    const SectionReader r(doc, d.strSerialNo);
+    d.intAddress = r.integer("Address", "-1");
+    d.strIpAddress = r.text("IpAddress", QStringLiteral("0.0.0.1"), kLimitAddressText);
+    d.strGateway = r.text("Gateway", QStringLiteral("0.0.0.0"), kLimitAddressText);
+    d.strSubnet = r.text("Subnet", QStringLiteral("0.0.0.0"), kLimitAddressText);
+    d.lngUdpPort = r.longValue("UdpPort", "0");
+    d.strHostIp1LimitAddr = r.text("HostIp1LimitAddr", QStringLiteral("0.0.0.0"), kLimitAddressText);
+    d.strHostIp2LimitAddr = r.text("HostIp2LimitAddr", QStringLiteral("0.0.0.0"), kLimitAddressText);
+    d.strHostIp3LimitAddr = r.text("HostIp3LimitAddr", QStringLiteral("0.0.0.0"), kLimitAddressText);
+    d.bytHostIp1Limit = r.byteValue("HostIp1Limit", "0");
+    d.bytHostIp2Limit = r.byteValue("HostIp2Limit", "0");
+    d.bytHostIp3Limit = r.byteValue("HostIp3Limit", "0");
+    d.strEthernetFw = r.text("EthernetFW", QString(), kLimitEthernetFw);
+    d.strMacAddress = r.text("MacAddress", QString(), kLimitMac);
+    d.strCaption = r.text("Caption", QString(), kLimitCaption);
+    d.strVersion = r.text("Version", QString(), kLimitVersion);
+    d.strCalDate = r.text("CalDate", QString(), kLimitVersion);
+    d.bytDataCollectIO = r.byteValue("DataCollectIO", "3");
+    d.bytDataCollectNIO = r.byteValue("DataCollectNIO", "3");
+    d.strRemark = r.text("Remark", QString(), kLimitRemark);
+    d.intActive = r.integer("Active", "1");
+    d.intOnline = r.integer("Online", "0");
+    d.bytLocked = r.byteValue("Locked", "1");
+    d.strManualComponent = r.text("ManualComponent", QString(), kLimitManual);
+    d.strManualCharge = r.text("ManualCharge", QString(), kLimitManual);
+    d.lngSerialCount = r.longValue("SerialCount", "0");
+    d.strSerialP1 = r.text("SerialP1", QString(), kLimitManual);
+    d.strSerialP2 = r.text("SerialP2", QStringLiteral("0"), kLimitManual);
+    d.bytComponent = r.byteValue("Component", "0");
+    d.bytCharge = r.byteValue("Charge", "0");
+    d.bytSerial = r.byteValue("Serial", "0");
+    d.intTormP1 = r.integer("TormP1", "0");
+    d.intTormP2 = r.integer("TormP2", "0");
+    d.intTormP3 = r.integer("TormP3", "0");
+    d.intTormP4 = r.integer("TormP4", "0");
+    d.intTormP5 = r.integer("TormP5", "0");
+    d.intTormP6 = r.integer("TormP6", "0");
+    d.intTormP7 = r.integer("TormP7", "0");
+    const std::vector<int32_t> io = r.longList(QStringLiteral("HourStatistic0"), kHours);
+    const std::vector<int32_t> nio = r.longList(QStringLiteral("HourStatistic1"), kHours);
+    std::copy(io.begin(), io.end(), d.lngHourIO.begin());
+    std::copy(nio.begin(), nio.end(), d.lngHourNIO.begin());
+    d.lngHourDate = r.longValue("HourStatisticDate", "0");
+}
+
+// The slot in use whose serial number is exactly the text, or kGroupMemberNoSlot.
+int16_t slotOfSerial(const QString& serialNo)
+{
+    const DeviceList& devices = deviceList();
+    for (int s = 0; s < devices.bytCount; ++s)
+        if (!devices.slot(s).isFree() && devices.slot(s).strSerialNo == serialNo)
+            return static_cast<int16_t>(s);
+    return kGroupMemberNoSlot;
+}
+
+void readGroup(const IniDocument* doc)
+{
+    DeviceGroup& g = deviceGroup();
+    const SectionReader r(doc, QString::fromLatin1(kGroupSection));
+    const uint8_t count = r.byteValue("Counter", "0");
+    g.setMemberCount(0);
+    g.setMemberCount(count);
+    if (count > 0) {
+        const QStringList index = r.text("Index", QString(), kNoLimit).split(QLatin1Char(','));
+        QStringList unlisted;
+        for (int n = 1; n <= count; ++n) {
+            const auto i = static_cast<size_t>(n - 1);
+            g.strMemberCaption[i] = r.textKey(QStringLiteral("Caption%1").arg(n), QString(), kLimitGroupText);
+            g.intMemberProgram[i] = CInt(r.textKey(QStringLiteral("Program%1").arg(n), QStringLiteral("-1"), kNoLimit));
+            if (n > index.size())
+                RaiseRuntimeError(kErrSubscript);
+            const QString serialNo = index[n - 1];
+            g.intMemberDevice[i] = slotOfSerial(serialNo);
+            if (g.intMemberDevice[i] == kGroupMemberNoSlot)
+                unlisted << QStringLiteral("%1: %2 (%3)").arg(n).arg(g.strMemberCaption[i], serialNo);
+        }
+        const auto io = r.longList(QStringLiteral("GroupStatistic0"), count);
+        const auto nio = r.longList(QStringLiteral("GroupStatistic1"), count);
+        const auto na = r.longList(QStringLiteral("GroupStatisticNA"), count);
+        g.lngMemberIoCount.assign(io.begin(), io.end());
+        g.lngMemberNioCount.assign(nio.begin(), nio.end());
+        g.lngMemberNaCount.assign(na.begin(), na.end());
+        if (!unlisted.isEmpty())
+            uiServices().msgBox(TextWith(kTextGroupMembersNotListed, kLineBreak + kLineBreak) + unlisted.join(kLineBreak),
+                                vbOKOnly | vbExclamation, fkt_SystemGetText(kTextDeviceListTitle));
+    }
+    g.lngStatisticDate = r.longValue("GroupStatisticDate", "0");
+    g.lngStatisticTotalIo = r.longValue("GroupStatisticTotal0", "0");
+    g.lngStatisticTotalNio = r.longValue("GroupStatisticTotal1", "0");
+    g.lngStatisticTotalNa = r.longValue("GroupStatisticTotalNA", "0");
+    g.bytGroupActive = r.byteValue("GroupActive", "0");
+    g.bytBreakAtNio = r.byteValue("BreakAtNio", "0");
+    g.bytSequence = r.byteValue("Sequence", "0");
+    g.bytNewMeasurement = r.byteValue("NewMeasurement", "0");
+    g.bytResult = r.byteValue("Result", "1");
+    g.lngSerialCount = r.longValue("SerialCount", "0");
+    g.strSerialP1 = r.text("SerialP1", QString(), kLimitGroupText);
+    g.strSerialP2 = r.text("SerialP2", QString(), kLimitGroupText);
+    g.bytChargeMode = r.byteValue("Charge", "0");
+    g.strManualCharge = r.text("ManualCharge", QString(), kLimitGroupText);
+    g.strManualComponent = r.text("ManualComponent", QString(), kLimitGroupText);
+    g.bytSerialCountMode = r.byteValue("Serial", "0");
+    g.strComment = r.text("Comment", QString(), kLimitGroupText);
+    // Group mode needs members.
+    if (g.bytMemberCount == 0)
+        g.bytGroupActive = 0;
+}
+
+// A value stands on one line of the file.
+QString oneLine(const QString& value)
+{
+    QString line = value;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
+template <typename T>
+QString joined(const T& values)
+{
+    QStringList items;
+    for (const auto v : values)
+        items << QString::number(v);
+    return items.join(QLatin1Char(','));
+}
+
+class TextBuilder {
+public:
+    void section(const QString& name) { m_text += kLineBreak + QLatin1Char('[') + name + QLatin1Char(']') + kLineBreak; }
+    void key(const QString& name, const QString& value) { m_text += name + QLatin1Char('=') + oneLine(value) + kLineBreak; }
+    void key(const QString& name, qint64 value) { key(name, QString::number(value)); }
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+void writeInstrument(TextBuilder& t, const DeviceSlot& d)
+{
+    t.section(d.strSerialNo);
+    t.key(QStringLiteral("Caption"), d.strCaption);
+    t.key(QStringLiteral("Address"), d.intAddress);
+    t.key(QStringLiteral("IpAddress"), d.strIpAddress);
+    t.key(QStringLiteral("Gateway"), d.strGateway);
+    t.key(QStringLiteral("Subnet"), d.strSubnet);
+    t.key(QStringLiteral("UdpPort"), d.lngUdpPort);
+    t.key(QStringLiteral("HostIp1LimitAddr"), d.strHostIp1LimitAddr);
+    t.key(QStringLiteral("HostIp2LimitAddr"), d.strHostIp2LimitAddr);
+    t.key(QStringLiteral("HostIp3LimitAddr"), d.strHostIp3LimitAddr);
+    t.key(QStringLiteral("HostIp1Limit"), d.bytHostIp1Limit);
+    t.key(QStringLiteral("HostIp2Limit"), d.bytHostIp2Limit);
+    t.key(QStringLiteral("HostIp3Limit"), d.bytHostIp3Limit);
+    t.key(QStringLiteral("EthernetFW"), d.strEthernetFw);
+    t.key(QStringLiteral("MacAddress"), d.strMacAddress);
+    t.key(QStringLiteral("Version"), d.strVersion);
+    t.key(QStringLiteral("CalDate"), d.strCalDate);
+    t.key(QStringLiteral("DataCollectIO"), d.bytDataCollectIO);
+    t.key(QStringLiteral("DataCollectNIO"), d.bytDataCollectNIO);
+    t.key(QStringLiteral("Remark"), d.strRemark);
+    t.key(QStringLiteral("Online"), d.intOnline);
+    t.key(QStringLiteral("Locked"), d.bytLocked);
+    t.key(QStringLiteral("ManualComponent"), d.strManualComponent);
+    t.key(QStringLiteral("ManualCharge"), d.strManualCharge);
+    t.key(QStringLiteral("SerialCount"), d.lngSerialCount);
+    t.key(QStringLiteral("SerialP1"), d.strSerialP1);
+    t.key(QStringLiteral("SerialP2"), d.strSerialP2);
+    t.key(QStringLiteral("Component"), d.bytComponent);
+    t.key(QStringLiteral("Charge"), d.bytCharge);
+    t.key(QStringLiteral("Serial"), d.bytSerial);
+    const std::array<int16_t, 7> torm{d.intTormP1, d.intTormP2, d.intTormP3, d.intTormP4,
+                                      d.intTormP5, d.intTormP6, d.intTormP7};
+    for (size_t i = 0; i < torm.size(); ++i)
+        t.key(QStringLiteral("TormP%1").arg(i + 1), torm[i]);
+    t.key(QStringLiteral("HourStatistic0"), joined(d.lngHourIO));
+    t.key(QStringLiteral("HourStatistic1"), joined(d.lngHourNIO));
+    t.key(QStringLiteral("HourStatisticDate"), d.lngHourDate);
+}
+
+void writeGroup(TextBuilder& t)
+{
+    const DeviceGroup& g = deviceGroup();
+    const DeviceList& devices = deviceList();
+    t.section(QString::fromLatin1(kGroupSection));
+    t.key(QStringLiteral("GroupActive"), g.bytGroupActive);
+    if (g.bytMemberCount > 0) {
+        t.key(QStringLiteral("Counter"), g.bytMemberCount);
+        QStringList index;
+        for (int n = 1; n <= g.bytMemberCount; ++n) {
+            const auto i = static_cast<size_t>(n - 1);
+            t.key(QStringLiteral("Caption%1").arg(n), g.strMemberCaption[i]);
+            t.key(QStringLiteral("Program%1").arg(n), g.intMemberProgram[i]);
+            const int16_t s = g.intMemberDevice[i];
+            index << (s >= 0 && s < devices.capacity() ? devices.slot(s).strSerialNo : QString());
+        }
+        t.key(QStringLiteral("GroupStatistic0"), joined(g.lngMemberIoCount));
+        t.key(QStringLiteral("GroupStatistic1"), joined(g.lngMemberNioCount));
+        t.key(QStringLiteral("GroupStatisticNA"), joined(g.lngMemberNaCount));
+        t.key(QStringLiteral("GroupStatisticDate"), g.lngStatisticDate);
+        t.key(QStringLiteral("GroupStatisticTotal0"), g.lngStatisticTotalIo);
+        t.key(QStringLiteral("GroupStatisticTotal1"), g.lngStatisticTotalNio);
+        t.key(QStringLiteral("GroupStatisticTotalNA"), g.lngStatisticTotalNa);
+        t.key(QStringLiteral("Index"), index.join(QLatin1Char(',')));
+        t.key(QStringLiteral("BreakAtNio"), g.bytBreakAtNio);
+        t.key(QStringLiteral("Sequence"), g.bytSequence);
+        t.key(QStringLiteral("NewMeasurement"), g.bytNewMeasurement);
+    }
+    t.key(QStringLiteral("Result"), g.bytResult);
+    t.key(QStringLiteral("SerialCount"), g.lngSerialCount);
+    t.key(QStringLiteral("SerialP1"), g.strSerialP1);
+    t.key(QStringLiteral("SerialP2"), g.strSerialP2);
+    t.key(QStringLiteral("Charge"), g.bytChargeMode);
+    t.key(QStringLiteral("ManualCharge"), g.strManualCharge);
+    t.key(QStringLiteral("ManualComponent"), g.strManualComponent);
+    t.key(QStringLiteral("Serial"), g.bytSerialCountMode);
+    t.key(QStringLiteral("Comment"), g.strComment);
+}
+
+// The first serial number that two slots in use share, or an empty text.
+QString duplicateSerialNo()
+{
+    const DeviceList& devices = deviceList();
+    QSet<QString> seen;
+    for (int s = 0; s < devices.bytCount; ++s) {
+        const DeviceSlot& d = devices.slot(s);
+        if (d.isFree())
+            continue;
+        if (seen.contains(d.strSerialNo))
+            return d.strSerialNo.isEmpty() ? QStringLiteral("\"\"") : d.strSerialNo;
+        seen.insert(d.strSerialNo);
+    }
+    return {};
+}
+
+}  // namespace
+
+QString DefaultDeviceListPath()
+{
+    return appPaths().strSettingsDir + appPaths().strDeviceFile;
+}
+
+int16_t fkt_FileLoadDevicesIni(const QString& path)
+{
+    const QString file = path.isEmpty() ? DefaultDeviceListPath() : path;
+    int16_t result = -1;
+    return TrapErrorsHandled(
+        [&]() -> int16_t {
+            AppState& state = appState();
+            const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
+            DeviceList& devices = deviceList();
+            if (doc) {
+                // From here on the table holds this file's instruments; until the load is complete
+                // it must not be saved over any file at exit.
+                state.bDeviceListLoadFailed = true;
+                deviceListView().clear();
+                sub_DeviceListViewChanged();
+                for (int s = 0; s < devices.bytCount; ++s)
+                    sub_DeviceClearSlot(static_cast<int16_t>(s));
+                devices.bytCount = 0;
+                uiServices().mainShowStatus();
+
+                QStringList instruments;
+                for (const QByteArray& raw : doc->sectionNames()) {
+                    const QString name = FromAnsi(raw);
+                    if (IsNumeric(name))
+                        instruments << name;
+                }
+                const int total = static_cast<int>(instruments.size());
+                const bool tooMany = total > kDeviceListFileMaxInstruments;
+                if (tooMany)
+                    instruments = instruments.mid(0, kDeviceListFileMaxInstruments);
+                for (const QString& name : instruments) {
+                    sub_DeviceAddSlot();
+                    devices.slot(devices.bytCount - 1).strSerialNo = name;
+                }
+                for (int s = 0; s < devices.bytCount; ++s)
+                    readInstrument(doc.get(), devices.slot(s));
+                result = 1;
+
+                for (int s = 0; s < devices.bytCount; ++s)
+                    if (!devices.slot(s).isFree())
+                        sub_DeviceListAddRowForSlot(static_cast<int16_t>(s), devices.slot(s).intActive != 0);
+                sub_DeviceListSetColumns();
+                sub_DeviceListViewChanged();
+                readGroup(doc.get());
+                state.bDeviceListLoadFailed = tooMany;
+                if (tooMany)
+                    uiServices().msgBox(TextWith(kTextTooManyInstruments, file, QString::number(total),
+                                                 QString::number(kDeviceListFileMaxInstruments), kLineBreak),
+                                        vbOKOnly | vbExclamation, fkt_SystemGetText(kTextDeviceListTitle));
+            } else {
+                result = 0;
+                readGroup(nullptr);
+            }
+            uiServices().mainShowStatus();
+            uiServices().mainEnableControls(true);
+            return result;
+        },
+        [&](const RuntimeError& e) -> int16_t {
+            ErrorInfo& info = errorInfo();
+            info.lngErrNumber = e.number;
+            info.strErrDescription = e.description;
+            uiServices().setBusyCursor(false);
+            if (path.isEmpty() && e.number != kErrObjectRequired && e.number != kErrDialogCancelled)
+                uiServices().msgBox(fkt_SystemGetText(kTextLoadSettingsError), vbOKOnly | vbCritical,
+                                    fkt_SystemGetText(kTextLoadSettingsErrorTitle));
+            return int16_t(-1);
+        });
+}
+
+int16_t fkt_FileSaveDevicesIni(const QString& path)
+{
+    const QString file = path.isEmpty() ? DefaultDeviceListPath() : path;
+    static constexpr char kProcName[] = "fkt_FileSaveDevicesIni";
+    return TrapErrorsHandled(
+        [&]() -> int16_t {
+            uiServices().setBusyCursor(true);
+            const QString duplicate = duplicateSerialNo();
+            if (!duplicate.isEmpty()) {
+                uiServices().setBusyCursor(false);
+                uiServices().msgBox(TextWith(kTextDuplicateSerialNo, duplicate), vbOKOnly | vbExclamation,
+                                    fkt_SystemGetText(kTextDeviceListTitle));
+                return int16_t(-1);
+            }
+            const QString settingsDir = appPaths().strSettingsDir;
+            if (!settingsDir.isEmpty() && !QDir(settingsDir).exists())
+                fkt_FileCreatePath(settingsDir, 0);
+
+            TextBuilder t;
+            const DeviceList& devices = deviceList();
+            for (int s = 0; s < devices.bytCount; ++s)
+                if (!devices.slot(s).isFree())
+                    writeInstrument(t, devices.slot(s));
+            writeGroup(t);
+
+            const QByteArray bytes = ToAnsi(t.text());
+            QSaveFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+                RaiseRuntimeError(kErrPathFileAccess);
+            IniEngine::instance().invalidate(file);
+            if (file == DefaultDeviceListPath())
+                appState().bDeviceListLoadFailed = false;
+            uiServices().setBusyCursor(false);
+            return int16_t(1);
+        },
+        [&](const RuntimeError& e) -> int16_t {
+            uiServices().setBusyCursor(false);
+            ErrorInfo& info = errorInfo();
+            info.lngErrNumber = e.number;
+            info.strErrDescription = e.description;
+            TrapOptions options;
+            options.headTextNumber = kTextSaveSettingsError;
+            options.separator = QStringLiteral(": ");
+            sub_SerialShowError(FormatTrappedError(QString::fromLatin1(kProcName), e.description, options) + kLineBreak +
+                                    QStringLiteral("Path: ") + file,
+                                e.number, 0);
+            return int16_t(-1);
+        });
+}
+
+int16_t fkt_FileSaveDevicesIniAtExit()
+{
+    const AppState& state = appState();
+    if (state.bDeviceListLoadFailed)
+        return 0;
+    if (state.bDeviceListChanged &&
+        uiServices().msgBox(fkt_SystemGetText(kTextSaveChangedDeviceList), vbYesNo | vbQuestion,
+                            fkt_SystemGetText(kTextSaveChangedDeviceListTitle)) == vbNo)
+        return 0;
+    return fkt_FileSaveDevicesIni(QString());
+}
+
+}  // namespace tormelle

@@ -1,0 +1,57 @@
+#include "DeviceTestSupport.h"
+
+#include "devices/DeviceListView.h"
+#include "devices/modDeviceTable.h"
+#include "link/CommContext.h"
+#include "measmode/DeviceGroup.h"
+#include "settings/AppSettings.h"
+#include "settings/modIniEngine.h"
+#include "settings/modRegistry.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/AppState.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modText.h"
+
+namespace tormelle::test {
+
+QString Text(int number) { return fkt_SystemGetText(number); }
+
+void DeviceTest::SetUp()
+{
+    resetAppSettings();
+    resetAppState();
+    resetAppPaths();
+    sub_SystemInitPaths();
+    resetCommContext();
+    resetDeviceList();
+    resetDeviceListView();
+    resetDeviceGroup();
+    resetErrorInfo();
+    registryStore().reset();
+    IniEngine::instance().clearCache();
+    intTextOffset() = kTextOffsetEnglish;
+    ui = &installRecordingUiServices();
+}
+
+void DeviceTest::TearDown()
+{
+    setUiServices(nullptr);
+    resetCommContext();
+}
+
+int DeviceTest::AddStation(int16_t address, const QString& serialNo, const QString& caption, const QString& ip)
+{
+    sub_DeviceAddSlot();
+    const int slot = deviceList().bytCount - 1;
+    DeviceSlot& d = deviceList().slot(slot);
+    d.intAddress = address;
+    d.strSerialNo = serialNo;
+    d.strCaption = caption;
+    d.strIpAddress = ip;
+    d.strCalDate = QStringLiteral("01.01.2024");
+    if (address >= 0)
+        sub_DeviceListAddRowForSlot(static_cast<int16_t>(slot), true);
+    return slot;
+}
+
+}  // namespace tormelle::test
