@@ -35,6 +35,7 @@ void DeviceSlot::clear()
     lngLastMessage = cleared.lngLastMessage;
     blnReserved = cleared.blnReserved;
     lngReservationExpiry = cleared.lngReservationExpiry;
+    lngReservationRenewed = cleared.lngReservationRenewed;
 }
 
 DeviceSlot& DeviceList::slot(int index)

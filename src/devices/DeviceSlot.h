@@ -73,6 +73,7 @@ struct DeviceSlot {
     int32_t lngLastMessage = 0;                  ///< code of the station's last measurement message (repeats are dropped)
     bool blnReserved = false;                    ///< this PC holds the instrument's master lock
     int32_t lngReservationExpiry = 0;            ///< when the reservation runs out [s of the millisecond clock]
+    int32_t lngReservationRenewed = 0;           ///< when the instrument last accepted "MAST! " [ms of the millisecond clock]
     int16_t intProgramNo = 0;                    ///< active program number fetched last ("PRNR?") (kept)
     QString strProgramName;                      ///< its program name ("PNAM?") (kept)
     QString strMeasFunction;                     ///< its measuring function ("MFKT?") (kept)

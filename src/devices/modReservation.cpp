@@ -1,0 +1,177 @@
+#include "devices/modReservation.h"
+
+#include "devices/DeviceSlot.h"
+#include "devices/modDeviceTable.h"
+#include "link/CommContext.h"
+#include "link/modLinkResults.h"
+#include "link/modSerialCommand.h"
+#include "link/modSerialPort.h"
+#include "settings/AppSettings.h"
+#include "toolbox/clsTimevalue.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatFields.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <cmath>
+
+namespace tormelle {
+
+namespace {
+
+int32_t holdingSeconds() { return appSettings().intEthernetReservationTime; }
+
+// The renewal comes after a third of the holding time, so the reservation never lapses between
+// two renewals even when a pass has to skip it once.
+int32_t renewalSpanMs() { return static_cast<int32_t>(std::lround(holdingSeconds() * 1000.0 / 3.0)); }
+
+bool onEthernet() { return appSettings().intPort == -1; }
+
+void showReservationStatus(int16_t slot)
+{
+    const bool reserved = slot >= 0 && slot < deviceList().capacity() && deviceList().slot(slot).blnReserved;
+    const QString state = reserved ? TextWith(kTextDevicesReserved, QStringLiteral("1")) : fkt_SystemGetText(kTextDevicesNotLocked);
+    uiServices().setStatusText(TextWith(kTextReservationStatus, state));
+}
+
+enum class Action { Download, Upload, Parameterize };
+
+void runSelectedDeviceAction(Action action)
+{
+    TrapErrorsVoid("fkt_CommReserveSelectedDevice", [&] {
+        if (fkt_CommCheckDoubleIpAddresses() != 0)
+            return;
+        if (fkt_SerialInitInterface(kTimingTransfer, kTrue) != kLinkDone)
+            return;
+        const int16_t slot = fkt_DataGetSelectedDeviceIndex(true);
+        if (slot < 0)
+            return;
+        uiServices().mainEnableControls(false);
+        const DeviceTransferActions& actions = deviceTransferActions();
+        if (fkt_CommReserveDevice(slot, kReserve, kTrue) != kLinkDone) {
+            uiServices().mainEnableControls(true);
+            return;
+        }
+        switch (action) {
+        case Action::Download:
+            if (actions.startDownload)
+                actions.startDownload(slot);
+            fkt_CommReserveDevice(slot, kRelease, kTrue);
+            uiServices().mainEnableControls(true);
+            break;
+        case Action::Upload:
+            if (actions.startUpload)
+                actions.startUpload(slot);
+            fkt_CommReserveDevice(slot, kRelease, kTrue);
+            uiServices().mainEnableControls(true);
+            break;
+        case Action::Parameterize:
+            // An open settings dialog keeps the controls disabled and the reservation; it releases
+            // the instrument itself when it closes.
+            if (!actions.openDeviceSettings || actions.openDeviceSettings(slot) != 1) {
+                uiServices().mainEnableControls(true);
+                fkt_CommReserveDevice(slot, kRelease, kTrue);
+            }
+            break;
+        }
+    });
+}
+
+}  // namespace
+
+DeviceTransferActions& deviceTransferActions()
+{
+    static DeviceTransferActions actions;
+    return actions;
+}
+
+int16_t fkt_CommReserveDevice(int16_t slot, int16_t reserve, int16_t reportErrors)
+{
+    if (!onEthernet() || slot < 0)
+        return kLinkDone;
+    CommContext& ctx = commContext();
+    const int16_t savedReportTimeouts = ctx.intReportTimeouts;
+    const int16_t savedMultiAnswerOk = ctx.intMultiAnswerOk;
+    if (reportErrors == kTrue) {
+        ctx.intReportTimeouts = kTrue;
+        ctx.intMultiAnswerOk = kFalse;
+    }
+    const int16_t result = TrapErrors<int16_t>("fkt_CommReserveDevice", kLinkFailed, [&]() -> int16_t {
+        DeviceSlot& device = deviceList().slot(slot);
+        if (reserve == kRelease)
+            return device.blnReserved ? fkt_CommReleaseReservation(slot) : kLinkDone;
+        QString answer;
+        const int16_t query = fkt_SerialSendQuery(slot, QStringLiteral("BUID?"), answer, kTrue);
+        ctx.strMasterHostIp = fkt_FormatExtractSpecParameter(answer, 4, false, QStringLiteral(","));
+        if (query != kLinkDone)
+            return query;
+        // The master address is not compared with our own: an instrument held by another master
+        // refuses "MAST! ", and the command layer reports that.
+        return device.blnReserved ? kLinkDone : fkt_CommRenewReservation(slot);
+    });
+    if (reportErrors == kTrue) {
+        ctx.intReportTimeouts = savedReportTimeouts;
+        ctx.intMultiAnswerOk = savedMultiAnswerOk;
+    }
+    showReservationStatus(slot);
+    return result;
+}
+
+int16_t fkt_CommRefreshReservations()
+{
+    return TrapErrors<int16_t>("fkt_CommRefreshReservations", kLinkFailed, [&]() -> int16_t {
+        int16_t result = kLinkDone;
+        for (int s = 0; s < deviceList().bytCount; ++s)
+            if (fkt_CommIsReservationDue(static_cast<int16_t>(s)) == kTrue)
+                result = fkt_CommRenewReservation(static_cast<int16_t>(s));
+        return result;
+    });
+}
+
+int16_t fkt_CommIsReservationDue(int16_t slot)
+{
+    const DeviceSlot& device = deviceList().slot(slot);
+    if (!device.blnReserved)
+        return kFalse;
+    const int32_t span = renewalSpanMs();
+    int32_t end = device.lngReservationRenewed + span;
+    return Timevalue().timedout(end, span) ? kTrue : kFalse;
+}
+
+int16_t fkt_CommRenewReservation(int16_t slot)
+{
+    if (commContext().intTransferActive != kFalse)
+        return 0;
+    const QString command = QStringLiteral("MAST! ") + QString::number(holdingSeconds() * 10);
+    const int16_t result = fkt_SerialSendCommand(slot, command, kTrue, kTrue);
+    if (result != kLinkDone)
+        return result;
+    DeviceSlot& device = deviceList().slot(slot);
+    device.lngReservationRenewed = Timevalue().GetCurrentTimevalueInMs();
+    sub_CommSetReservationExpiry(slot);
+    device.blnReserved = true;
+    return kLinkDone;
+}
+
+void sub_CommSetReservationExpiry(int16_t slot)
+{
+    const double seconds = Timevalue().GetCurrentTimevalueInMs() / 1000.0 + holdingSeconds();
+    deviceList().slot(slot).lngReservationExpiry = CLng(seconds);
+}
+
+int16_t fkt_CommReleaseReservation(int16_t slot)
+{
+    if (commContext().intTransferActive == kTrue)
+        return kLinkFailed;
+    const int16_t result = fkt_SerialSendCommand(slot, QStringLiteral("MAST! 0"), kTrue, kTrue);
+    if (result == kLinkDone)
+        deviceList().slot(slot).blnReserved = false;
+    return result;
+}
+
+void fkt_CommDownloadSelectedDevice() { runSelectedDeviceAction(Action::Download); }
+void fkt_CommUploadSelectedDevice() { runSelectedDeviceAction(Action::Upload); }
+void fkt_CommParameterizeSelectedDevice() { runSelectedDeviceAction(Action::Parameterize); }
+
+}  // namespace tormelle
