@@ -1,7 +1,8 @@
 #include "link/CommContext.h"
 
+#include "link/modSerialSps.h"
+
 #include <QCoreApplication>
-#include <QTcpServer>
 #include <QTimer>
 
 namespace tormelle {
@@ -14,7 +15,7 @@ std::unique_ptr<CommContext>& holder()
     return context;
 }
 
-// Ports, timer and server are Qt objects: they must go before the application object does.
+// Ports and timer are Qt objects: they must go before the application object does.
 void releaseAtExit() { holder().reset(); }
 
 }  // namespace
@@ -34,15 +35,9 @@ QTimer& CommContext::timSpsPort()
     if (!m_timSpsPort) {
         m_timSpsPort = std::make_unique<QTimer>();
         m_timSpsPort->setInterval(300);
+        QObject::connect(m_timSpsPort.get(), &QTimer::timeout, [] { subSpsPortPoll(); });
     }
     return *m_timSpsPort;
-}
-
-QTcpServer& CommContext::objSpsServer()
-{
-    if (!m_spsServer)
-        m_spsServer = std::make_unique<QTcpServer>();
-    return *m_spsServer;
 }
 
 CommContext& commContext()

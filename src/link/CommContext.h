@@ -10,7 +10,6 @@
 #include <memory>
 
 class QTimer;
-class QTcpServer;
 
 namespace tormelle {
 
@@ -49,10 +48,9 @@ struct CommContext {
     int16_t intWaitAnswers = 0;                     ///< -1 while a device search runs
     int16_t intTransferActive = 0;                  ///< -1 from the sending of a request until its answer is complete
 
-    /// The PLC poll timer (300 ms; started whenever a PLC port is open). Created at first use.
+    /// The PLC poll timer (300 ms; started whenever a PLC port is open; each tick pumps the PLC
+    /// line through subSpsPortPoll). Created at first use.
     QTimer& timSpsPort();
-    /// The PLC's TCP server (listening while the PLC port is the TCP server). Created at first use.
-    QTcpServer& objSpsServer();
 
     CommContext();
     ~CommContext();
@@ -61,12 +59,11 @@ struct CommContext {
 
 private:
     std::unique_ptr<QTimer> m_timSpsPort;
-    std::unique_ptr<QTcpServer> m_spsServer;
 };
 
 /// The process-wide link state.
 CommContext& commContext();
-/// Closes and drops the ports, the PLC timer and server, and gives every field its start value.
+/// Closes and drops the ports and the PLC timer, and gives every field its start value.
 void resetCommContext();
 
 }  // namespace tormelle

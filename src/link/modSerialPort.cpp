@@ -6,6 +6,7 @@
 #include "link/modLinkResults.h"
 #include "link/modLinkText.h"
 #include "link/modSerialError.h"
+#include "link/modSpsServer.h"
 #include "settings/AppSettings.h"
 #include "toolbox/AppState.h"
 #include "toolbox/modCodec.h"
@@ -14,8 +15,6 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTimer>
 #include <array>
 
@@ -68,16 +67,6 @@ void showTooHighBox(const QString& suffix)
 void showNotPresentBox(int comNumber, const QString& suffix)
 {
     uiServices().msgBox(TextWith(9092, QString::number(comNumber)) + suffix, vbExclamation, fkt_SystemGetText(9088));
-}
-
-[[noreturn]] void raiseServerError(const QTcpServer& server)
-{
-    int number = 10022;  // invalid argument
-    if (server.serverError() == QAbstractSocket::AddressInUseError)
-        number = 10048;
-    else if (server.serverError() == QAbstractSocket::SocketAccessError)
-        number = 10013;
-    RaiseRuntimeError(number, server.errorString());
 }
 
 }  // namespace
@@ -239,6 +228,7 @@ int16_t fkt_SerialInitSpsInterface(int16_t showErrors)
             SerialPort& port = requirePort(ctx.objPlcPort);
             if (port.isOpen())
                 port.close();
+            WskSpsPort().close();
             ctx.timSpsPort().stop();
 
             if (s.intSpsPort == s.intPort + 1 && s.intSpsPort > 0)
@@ -246,14 +236,7 @@ int16_t fkt_SerialInitSpsInterface(int16_t showErrors)
             if (s.intSpsPort == 0)
                 return kLinkDone;
             if (s.intSpsPort == -1) {
-                QTcpServer& server = ctx.objSpsServer();
-                server.close();
-                QHostAddress bindAddress = QHostAddress::Any;
-                const QString configured = s.strSpsTcpBindAddress.trimmed();
-                if (!configured.isEmpty() && !bindAddress.setAddress(configured))
-                    RaiseRuntimeError(10049, QStringLiteral("Address not available (") + configured + QLatin1Char(')'));
-                if (!server.listen(bindAddress, static_cast<quint16>(s.lngSpsTcpPort)))
-                    raiseServerError(server);
+                sub_SpsServerListen();
                 ctx.timSpsPort().start();
                 return kLinkDone;
             }

@@ -3,6 +3,7 @@
 #include "link/EthernetLink.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
+#include "link/modSpsServer.h"
 #include "settings/AppSettings.h"
 #include "toolbox/AppState.h"
 #include "toolbox/modConvert.h"
@@ -10,7 +11,7 @@
 #include "toolbox/modText.h"
 
 #include <QHostAddress>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 using namespace tormelle;
@@ -250,7 +251,7 @@ TEST_F(PortSetup, PlcTcpServerListensAndStartsThePollTimer)
     appSettings().intSpsPort = -1;
     appSettings().lngSpsTcpPort = 0;  // any free port
     EXPECT_EQ(fkt_SerialInitSpsInterface(-1), kLinkDone);
-    EXPECT_TRUE(commContext().objSpsServer().isListening());
+    EXPECT_TRUE(WskSpsPort().isListening());
     EXPECT_TRUE(commContext().timSpsPort().isActive());
     appSettings().intSpsPort = 0;
     EXPECT_EQ(fkt_SerialInitSpsInterface(-1), kLinkDone);
@@ -263,7 +264,13 @@ TEST_F(PortSetup, PlcTcpServerListensOnTheConfiguredAddressOnly)
     appSettings().lngSpsTcpPort = 0;
     appSettings().strSpsTcpBindAddress = QStringLiteral("127.0.0.1");
     EXPECT_EQ(fkt_SerialInitSpsInterface(-1), kLinkDone);
-    EXPECT_EQ(commContext().objSpsServer().serverAddress(), QHostAddress(QStringLiteral("127.0.0.1")));
+    const auto port = static_cast<quint16>(WskSpsPort().localPort());
+    QTcpSocket bound;
+    bound.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    EXPECT_TRUE(bound.waitForConnected(2000));
+    QTcpSocket other;
+    other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), port);
+    EXPECT_FALSE(other.waitForConnected(2000));
 
     appSettings().strSpsTcpBindAddress = QStringLiteral("no.such.address");
     EXPECT_EQ(fkt_SerialInitSpsInterface(-1), kLinkFailed);

@@ -1,0 +1,811 @@
+#include "link/modSerialSps.h"
+
+#include "devices/DeviceSlot.h"
+#include "link/CommContext.h"
+#include "link/MeasModeControl.h"
+#include "link/modLinkResults.h"
+#include "link/modLinkWait.h"
+#include "link/modSerialCommand.h"
+#include "link/modSerialPort.h"
+#include "link/modSerialTrace.h"
+#include "link/modSpsServer.h"
+#include "measmode/DeviceGroup.h"
+#include "settings/AppSettings.h"
+#include "settings/modDevicesIni.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/AppState.h"
+#include "toolbox/modCodec.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modCtrlChars.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatFields.h"
+#include "toolbox/modServices.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+namespace tormelle {
+
+Q_LOGGING_CATEGORY(lcPlc, "tormelle.plc")
+
+namespace {
+
+const QString kBlank = QStringLiteral(" ");
+
+/// Matching order of the colon dialect: a longer word before the shorter words it begins with.
+const std::array<const char*, 33> kColonWords = {
+    "SNA", "GNA", "SRA", "GRA", "SP1A", "GP1A", "SP2A", "GP2A", "SBA", "GP1", "GP2", "GBA", "SCA", "GCA", "SM", "SP1",
+    "SP2", "SU",  "SP",  "SO",  "UF",   "LD",   "SB",   "SC",   "SN",  "SR",  "GU",  "GM",  "GB",  "GC",  "GN", "GR",
+    "GP"};
+/// Matching order of the echo dialect (a word anywhere in the line counts).
+const std::array<const char*, 29> kEchoWords = {
+    "SNA", "GNA", "SRA", "GRA", "SP1A", "GP1A", "SP2A", "GP2A", "SBA", "GP1", "GP2", "GBA", "SCA", "GCA", "SM",
+    "SP1", "SP2", "SP",  "UF",  "SB",   "SC",   "SN",   "SR",   "GM",  "GB",  "GC",  "GN",  "GR",  "GP"};
+
+/// The command fields: n-th field split at single blanks, the text from the n-th field on, and the
+/// text from the k-th character on (all counted from 1).
+QString field(const QString& command, int n)
+{
+    return fkt_FormatExtractSpecParameter(command, static_cast<uint8_t>(n), false, kBlank);
+}
+QString fieldOn(const QString& command, int n)
+{
+    return fkt_FormatExtractSpecParameterUndRest(command, static_cast<uint8_t>(n), kBlank);
+}
+QString fromChar(const QString& command, int k)
+{
+    return command.mid(k - 1);
+}
+
+/// A whole number the PLC sent: numeric, rounded half to even, within the range asked for;
+/// out of range or not numeric gives false (never a run-time error).
+bool wholeNumber(const QString& text, double low, double high, double& out)
+{
+    if (!IsNumeric(text))
+        return false;
+    const double value = RoundHalfEven(CDbl(text));
+    if (!(value >= low && value <= high))
+        return false;
+    out = value;
+    return true;
+}
+
+constexpr double kLongMin = -2147483648.0;
+constexpr double kLongMax = 2147483647.0;
+
+QString withoutQuotes(QString text)
+{
+    text.remove(QLatin1Char('"'));
+    return text;
+}
+
+/// Restores the report switches of the link on every path out of a command.
+class ReportSwitches {
+public:
+    ReportSwitches(int16_t reportTimeouts, int16_t multiAnswerOk)
+        : m_reportTimeouts(commContext().intReportTimeouts), m_multiAnswerOk(commContext().intMultiAnswerOk)
+    {
+        commContext().intReportTimeouts = reportTimeouts;
+        commContext().intMultiAnswerOk = multiAnswerOk;
+    }
+    ~ReportSwitches()
+    {
+        commContext().intReportTimeouts = m_reportTimeouts;
+        commContext().intMultiAnswerOk = m_multiAnswerOk;
+    }
+    ReportSwitches(const ReportSwitches&) = delete;
+    ReportSwitches& operator=(const ReportSwitches&) = delete;
+
+private:
+    int16_t m_reportTimeouts;
+    int16_t m_multiAnswerOk;
+};
+
+void reply(const QString& text)
+{
+    sub_SerialSpsSendReply(text, false);
+}
+
+/// Runs a command's handler; a run-time error (a number out of range, a failed conversion) becomes
+/// the failure reply and a log line, and the pump goes on.
+void runHandler(const QString& command, const std::function<void()>& handler, const QString& failReply)
+{
+    TrapErrorsHandled(
+        [&]() -> int {
+            handler();
+            return 0;
+        },
+        [&](const RuntimeError& e) -> int {
+            sub_SpsLog(QStringLiteral("Command \"%1\" failed: %2 (%3)").arg(command, e.description).arg(e.number));
+            reply(failReply);
+            return 0;
+        });
+}
+
+DeviceSlot* stationSlot(int16_t slot)
+{
+    return slot >= 0 ? &deviceList().slot(slot) : nullptr;
+}
+
+/// The folders the PLC's file names are looked for in.
+QString deviceListFolder()
+{
+    return appPaths().strSettingsDir;
+}
+QString parameterFolder()
+{
+    const QString dir = appSettings().strParamDir;
+    return dir.isEmpty() ? appPaths().strDataRootDir : dir;
+}
+
+// ---- colon dialect -------------------------------------------------------------------------------
+
+void colonCommand(const QString& word, const QString& command)
+{
+    const QString ok = QStringLiteral(":1");
+    const QString fail = QStringLiteral(":0");
+    auto okWith = [&](const QString& value) { reply(ok + kBlank + value); };
+    DeviceGroup& group = deviceGroup();
+    MeasModeControl& meas = measModeControl();
+    const int length = static_cast<int>(command.size());
+
+    // Stores a valid text in a group or station field.
+    auto storeValid = [&](QString& target, const QString& text) {
+        if (!fkt_SpsIsValidName(text)) {
+            reply(fail);
+            return;
+        }
+        target = text;
+        reply(ok);
+    };
+    auto station = [&]() { return stationSlot(fkt_SpsFindStation(field(command, 2))); };
+    auto withStation = [&](const std::function<void(DeviceSlot&)>& action) {
+        DeviceSlot* d = station();
+        if (!d) {
+            reply(fail);
+            return;
+        }
+        action(*d);
+    };
+    auto refuseForDialog = [&]() {
+        if (fkt_SerialIsAnyDialogOpen() == kFalse)
+            return false;
+        reply(fail + kBlank + kSpsDialogOpenText);
+        return true;
+    };
+    auto refuseForMeasWindow = [&]() {
+        if (!meas.isMeasWindowLoaded())
+            return false;
+        reply(fail + kBlank + kSpsStopMeasModeText);
+        reply(fail);
+        return true;
+    };
+
+    if (word == QLatin1String("SNA")) {
+        double value = 0;
+        if (!wholeNumber(fromChar(command, 5), kLongMin, kLongMax, value))
+            return reply(fail);
+        group.lngSerialCount = static_cast<int32_t>(value);
+        reply(ok);
+    } else if (word == QLatin1String("GNA")) {
+        okWith(QString::number(group.lngSerialCount));
+    } else if (word == QLatin1String("SRA")) {
+        if (length < 5)
+            return reply(fail);
+        group.strComment = fromChar(command, 5);
+        reply(ok);
+    } else if (word == QLatin1String("GRA")) {
+        okWith(group.strComment);
+    } else if (word == QLatin1String("SP1A") || word == QLatin1String("SP2A")) {
+        if (length < 6)
+            return reply(fail);
+        storeValid(word == QLatin1String("SP1A") ? group.strSerialP1 : group.strSerialP2, fromChar(command, 6));
+    } else if (word == QLatin1String("GP1A")) {
+        okWith(group.strSerialP1);
+    } else if (word == QLatin1String("GP2A")) {
+        okWith(group.strSerialP2);
+    } else if (word == QLatin1String("SBA") || word == QLatin1String("SCA")) {
+        if (length < 5)
+            return reply(fail);
+        storeValid(word == QLatin1String("SBA") ? group.strManualCharge : group.strManualComponent, fromChar(command, 5));
+    } else if (word == QLatin1String("GBA")) {
+        okWith(group.strManualCharge);
+    } else if (word == QLatin1String("GCA")) {
+        okWith(group.strManualComponent);
+    } else if (word == QLatin1String("GP1") || word == QLatin1String("GP2")) {
+        withStation([&](DeviceSlot& d) { okWith(word == QLatin1String("GP1") ? d.strSerialP1 : d.strSerialP2); });
+    } else if (word == QLatin1String("SM")) {
+        if (refuseForDialog())
+            return;
+        double n = 0;
+        if (!wholeNumber(fromChar(command, 4), -32768, 32767, n))
+            return reply(fail);
+        const bool loaded = meas.isMeasWindowLoaded();
+        if (n == -1) {
+            if (!loaded)
+                return reply(fail);
+            // The measurement window answers ":1" when it has closed.
+            appState().intPlcQuitRequest = kTrue;
+            meas.quitMeasMode();
+        } else if (n == 2 || (n == 1 && loaded)) {
+            if (!loaded)
+                return reply(fail);
+            appState().intMeasState = n == 2 ? kMeasPaused : kMeasRunning;
+            reply(ok);
+        } else if (n == 1) {
+            // A successful start queues its ":1" itself once measurement mode runs.
+            commContext().intReportTimeouts = kFalse;
+            if (meas.startMeasMode(kFalse, kTrue) != kLinkDone) {
+                uiServices().mainEnableControls(true);
+                reply(fail);
+            }
+        } else {
+            reply(fail);
+        }
+    } else if (word == QLatin1String("SP1") || word == QLatin1String("SP2") || word == QLatin1String("SB") ||
+               word == QLatin1String("SC")) {
+        withStation([&](DeviceSlot& d) {
+            QString& target = word == QLatin1String("SP1")   ? d.strSerialP1
+                              : word == QLatin1String("SP2") ? d.strSerialP2
+                              : word == QLatin1String("SB")  ? d.strManualCharge
+                                                             : d.strManualComponent;
+            storeValid(target, fieldOn(command, 3));
+        });
+    } else if (word == QLatin1String("SU")) {
+        if (length < 4)
+            return reply(fail);
+        appSettings().strUsername = fromChar(command, 4);
+        appSettings().blnUsernameFromPlc = true;
+        reply(ok);
+    } else if (word == QLatin1String("SP")) {
+        const int16_t slot = fkt_SpsFindStation(field(command, 2));
+        double program = 0;
+        if (slot < 0 || !wholeNumber(field(command, 3), 0, 7, program))
+            return reply(fail);
+        const int16_t result =
+            fkt_SerialSendCommand(slot, QStringLiteral("PRNR! ") + QString::number(static_cast<int>(program)), kTrue, kTrue);
+        reply(result == kLinkDone ? ok : fail);
+    } else if (word == QLatin1String("SO")) {
+        const int16_t slot = fkt_SpsFindStation(field(command, 2));
+        if (slot < 0)
+            return reply(fail);
+        const QString instrumentCommand = fieldOn(command, 3);
+        QString answer;
+        int16_t result = kLinkFailed;
+        if (instrumentCommand.contains(QLatin1Char('?')))
+            result = fkt_SerialSendQuery(slot, instrumentCommand, answer, kTrue);
+        else
+            result = fkt_SerialSendCommand(slot, instrumentCommand, kTrue, kTrue);
+        if (result != kLinkDone)
+            return reply(fail);
+        reply(answer.isEmpty() ? ok : ok + kBlank + answer);
+    } else if (word == QLatin1String("UF")) {
+        if (refuseForDialog())
+            return;
+        const int16_t slot = fkt_SpsFindStation(field(command, 2));
+        if (slot < 0)
+            return reply(fail);
+        if (refuseForMeasWindow())
+            return;
+        const QString path = fkt_SpsFileInFolder(parameterFolder(), withoutQuotes(fieldOn(command, 3)));
+        if (path.isEmpty()) {
+            sub_SpsLog(QStringLiteral("Refused file name in \"%1\"").arg(command));
+            return reply(fail);
+        }
+        const int16_t result = meas.uploadDevice(slot, path, kFalse, 1, 1);
+        if (result != kLinkSelectionTimeout)
+            fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 1"), kTrue, kTrue);
+        reply(result == kLinkDone ? ok : fail);
+    } else if (word == QLatin1String("LD")) {
+        if (refuseForDialog() || refuseForMeasWindow())
+            return;
+        const QString name = withoutQuotes(fieldOn(command, 2));
+        // No name loads the program's own device list.
+        const QString path = name.isEmpty() ? QString() : fkt_SpsFileInFolder(deviceListFolder(), name);
+        if (!name.isEmpty() && path.isEmpty()) {
+            sub_SpsLog(QStringLiteral("Refused file name in \"%1\"").arg(command));
+            return reply(fail);
+        }
+        reply(fkt_FileLoadDevicesIni(path) == kLinkDone ? ok : fail);
+    } else if (word == QLatin1String("SN")) {
+        withStation([&](DeviceSlot& d) {
+            QString value;
+            for (const QChar c : field(command, 3))
+                if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-'))
+                    value += c;
+            double next = 0;
+            // The field holds the last number used; the PLC names the next one.
+            if (!wholeNumber(value, kLongMin + 1, kLongMax + 1, next))
+                return reply(fail);
+            d.lngSerialCount = static_cast<int32_t>(next - 1);
+            reply(ok);
+        });
+    } else if (word == QLatin1String("SR")) {
+        withStation([&](DeviceSlot& d) {
+            d.strRemark = fieldOn(command, 3);
+            reply(ok);
+        });
+    } else if (word == QLatin1String("GU")) {
+        okWith(appSettings().strUsername);
+    } else if (word == QLatin1String("GM")) {
+        const int16_t state = fkt_SpsMeasModeState();
+        if (state != kSpsNoState)
+            okWith(QString::number(state));
+    } else if (word == QLatin1String("GB") || word == QLatin1String("GC") || word == QLatin1String("GN") ||
+               word == QLatin1String("GR")) {
+        withStation([&](DeviceSlot& d) {
+            if (word == QLatin1String("GB"))
+                okWith(d.strManualCharge);
+            else if (word == QLatin1String("GC"))
+                okWith(d.strManualComponent);
+            else if (word == QLatin1String("GN"))
+                okWith(QString::number(static_cast<qint64>(d.lngSerialCount) + 1));
+            else
+                okWith(d.strRemark);
+        });
+    } else if (word == QLatin1String("GP")) {
+        const int16_t slot = fkt_SpsFindStation(field(command, 2));
+        if (slot < 0)
+            return reply(fail);
+        QString answer;
+        if (fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue) != kLinkDone)
+            return reply(fail);
+        okWith(answer);
+    } else {
+        reply(fail);
+    }
+}
+
+// ---- echo dialect --------------------------------------------------------------------------------
+
+void echoCommand(const QString& word, const QString& command)
+{
+    const QString ok = QStringLiteral("1 <") + command + QLatin1Char('>');
+    const QString fail = QStringLiteral("0 <") + command + QLatin1Char('>');
+    DeviceGroup& group = deviceGroup();
+    MeasModeControl& meas = measModeControl();
+    const int length = static_cast<int>(command.size());
+
+    // A station number turned into a whole number and back, then looked up; -1 when it fails.
+    auto lookUp = [](const QString& text) -> int16_t {
+        double number = 0;
+        if (!wholeNumber(text, kLongMin, kLongMax, number))
+            return -1;
+        return fkt_SpsFindStation(QString::number(static_cast<qint64>(number)));
+    };
+    // Station and value of the store words: the station between the first two blanks (the first at
+    // position 2 or later), the value everything after the second blank.
+    auto stationAndValue = [&](QString& value) -> int16_t {
+        const qsizetype first = command.indexOf(QLatin1Char(' '), 1);
+        if (first < 0)
+            return -1;
+        const qsizetype second = command.indexOf(QLatin1Char(' '), first + 1);
+        if (second < 0)
+            return -1;
+        value = command.mid(second + 1);
+        return lookUp(command.mid(first + 1, second - first - 1));
+    };
+    auto readStation = [&]() { return lookUp(fromChar(command, 4)); };
+
+    if (word == QLatin1String("SNA")) {
+        double value = 0;
+        if (!wholeNumber(fromChar(command, 5), kLongMin, kLongMax, value))
+            return reply(fail);
+        group.lngSerialCount = static_cast<int32_t>(value);
+        reply(ok);
+    } else if (word == QLatin1String("GNA")) {
+        reply(QStringLiteral("GNA ") + QString::number(group.lngSerialCount));
+    } else if (word == QLatin1String("GRA")) {
+        reply(QStringLiteral("GRA ") + group.strComment);
+    } else if (word == QLatin1String("GP1A")) {
+        reply(QStringLiteral("GP1A ") + group.strSerialP1);
+    } else if (word == QLatin1String("GP2A")) {
+        reply(QStringLiteral("GP2A ") + group.strSerialP2);
+    } else if (word == QLatin1String("GBA")) {
+        reply(QStringLiteral("GBA ") + group.strManualCharge);
+    } else if (word == QLatin1String("GCA")) {
+        reply(QStringLiteral("GCA ") + group.strManualComponent);
+    } else if (word == QLatin1String("SRA") || word == QLatin1String("SBA") || word == QLatin1String("SCA")) {
+        if (length <= 4)
+            return reply(fail);
+        QString& target = word == QLatin1String("SRA")   ? group.strComment
+                          : word == QLatin1String("SBA") ? group.strManualCharge
+                                                         : group.strManualComponent;
+        target = fromChar(command, 5);
+        reply(ok);
+    } else if (word == QLatin1String("SP1A") || word == QLatin1String("SP2A")) {
+        if (length <= 5)
+            return reply(fail);
+        (word == QLatin1String("SP1A") ? group.strSerialP1 : group.strSerialP2) = fromChar(command, 6);
+        reply(ok);
+    } else if (word == QLatin1String("GP1") || word == QLatin1String("GP2")) {
+        DeviceSlot* d = stationSlot(readStation());
+        if (!d)
+            return reply(fail);
+        reply(word + kBlank + (word == QLatin1String("GP1") ? d->strSerialP1 : d->strSerialP2));
+    } else if (word == QLatin1String("SM")) {
+        double n = 0;
+        if (!wholeNumber(fromChar(command, 4), -32768, 32767, n))
+            return reply(fail);
+        const bool loaded = meas.isMeasWindowLoaded();
+        if (n == -1 && loaded) {
+            meas.quitMeasMode();
+            reply(ok);
+        } else if ((n == 2 || n == 1) && loaded) {
+            appState().intMeasState = n == 2 ? kMeasPaused : kMeasRunning;
+            reply(ok);
+        } else if (n == 1) {
+            reply(meas.startMeasMode(kFalse, kFalse) == kLinkDone ? ok : fail);
+        } else {
+            reply(fail);
+        }
+    } else if (word == QLatin1String("SP1") || word == QLatin1String("SP2") || word == QLatin1String("SB") ||
+               word == QLatin1String("SC") || word == QLatin1String("SR")) {
+        QString value;
+        DeviceSlot* d = stationSlot(stationAndValue(value));
+        if (!d)
+            return reply(fail);
+        QString& target = word == QLatin1String("SP1")   ? d->strSerialP1
+                          : word == QLatin1String("SP2") ? d->strSerialP2
+                          : word == QLatin1String("SB")  ? d->strManualCharge
+                          : word == QLatin1String("SC")  ? d->strManualComponent
+                                                         : d->strRemark;
+        target = value;
+        reply(ok);
+    } else if (word == QLatin1String("SN")) {
+        QString value;
+        DeviceSlot* d = stationSlot(stationAndValue(value));
+        double next = 0;
+        if (!d || !wholeNumber(value, kLongMin + 1, kLongMax + 1, next))
+            return reply(fail);
+        d->lngSerialCount = static_cast<int32_t>(next - 1);
+        reply(ok);
+    } else if (word == QLatin1String("SP")) {
+        QString value;
+        const int16_t slot = stationAndValue(value);
+        double program = 0;
+        if (slot < 0 || !wholeNumber(value, 0, 7, program))
+            return reply(fail);
+        const int16_t result =
+            fkt_SerialSendCommand(slot, QStringLiteral("PRNR! ") + QString::number(static_cast<int>(program)), kTrue, kTrue);
+        reply(result == kLinkDone ? ok : fail);
+    } else if (word == QLatin1String("UF")) {
+        QString file;
+        const int16_t slot = stationAndValue(file);
+        if (meas.isMeasWindowLoaded())
+            return reply(fail + kBlank + kSpsStopMeasModeText);
+        const QString path = fkt_SpsFileInFolder(parameterFolder(), file);
+        if (slot < 0 || path.isEmpty()) {
+            if (slot >= 0)
+                sub_SpsLog(QStringLiteral("Refused file name in \"%1\"").arg(command));
+            return reply(fail);
+        }
+        const int16_t result = meas.uploadDevice(slot, path, kFalse, 1, 1);
+        if (result != kLinkSelectionTimeout) {
+            ReportSwitches switches(commContext().intReportTimeouts, kTrue);
+            fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 1"), kTrue, kTrue);
+        }
+        commContext().intMultiAnswerOk = kFalse;
+        reply(result == kLinkDone ? ok : fail);
+    } else if (word == QLatin1String("GM")) {
+        const int16_t state = fkt_SpsMeasModeState();
+        if (state != kSpsNoState)
+            reply(QStringLiteral("GM ") + QString::number(state));
+    } else if (word == QLatin1String("GB") || word == QLatin1String("GC") || word == QLatin1String("GN") ||
+               word == QLatin1String("GR")) {
+        DeviceSlot* d = stationSlot(readStation());
+        if (!d)
+            return reply(fail);
+        const QString value = word == QLatin1String("GB")   ? d->strManualCharge
+                              : word == QLatin1String("GC") ? d->strManualComponent
+                              : word == QLatin1String("GN") ? QString::number(static_cast<qint64>(d->lngSerialCount) + 1)
+                                                            : d->strRemark;
+        reply(value + QStringLiteral(" <") + command + QLatin1Char('>'));
+    } else if (word == QLatin1String("GP")) {
+        const int16_t slot = readStation();
+        if (slot < 0)
+            return reply(fail);
+        QString answer;
+        if (fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue) != kLinkDone)
+            return reply(fail);
+        reply(QStringLiteral("1 ") + answer + QStringLiteral(" <") + command + QLatin1Char('>'));
+    }
+}
+
+bool portConfigured()
+{
+    return appSettings().intSpsPort != 0;
+}
+
+/// Reads what the serial PLC port holds into the input.
+void readSerialPort()
+{
+    SerialPort* port = commContext().objPlcPort.get();
+    if (!port || !port->isOpen() || port->bytesAvailable() <= 0)
+        return;
+    subSpsQueueInput(port->readAll());
+}
+
+/// Sends one queued line; gives true when a line was taken.
+bool sendOneLine()
+{
+    SpsLinkState& state = spsLinkState();
+    if (state.output.isEmpty())
+        return false;
+    const QString line = state.output.take();
+    if (line.isEmpty())
+        return true;
+    const QByteArray bytes = ToAnsi(line) + fkt_SpsLineEnd();
+    const int16_t spsPort = appSettings().intSpsPort;
+    if (spsPort > 0) {
+        SerialPort* port = commContext().objPlcPort.get();
+        if (port && port->isOpen())
+            port->write(bytes);
+    } else if (spsPort == -1) {
+        if (WskSpsPort().isConnected())
+            WskSpsPort().send(bytes);
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- state, queues -------------------------------------------------------------------------------
+
+SpsLinkState& spsLinkState()
+{
+    static SpsLinkState state;
+    return state;
+}
+
+void resetSpsLinkState()
+{
+    SpsLinkState& state = spsLinkState();
+    state.input.clear();
+    state.output.clear();
+    state.intPumpDepth = 0;
+    state.intLinkHolds = 0;
+    state.bRepumpPending = false;
+    state.lngLostCommands = 0;
+    state.lngLostLines = 0;
+}
+
+void sub_SpsClearQueues()
+{
+    spsLinkState().input.clear();
+    spsLinkState().output.clear();
+}
+
+QByteArray fkt_SpsLineEnd()
+{
+    return ToAnsi(appSettings().strSpsEndChars);
+}
+
+void sub_SpsLog(const QString& text)
+{
+    qCInfo(lcPlc).noquote() << text;
+    sub_SerialTraceWrite(0, 0, QStringLiteral("SPS LOG"), text, -1);
+}
+
+void subSpsQueueInput(const QByteArray& bytes)
+{
+    SpsLinkState& state = spsLinkState();
+    state.input.setLineEnd(fkt_SpsLineEnd());
+    const qsizetype lost = state.input.append(bytes);
+    if (lost > 0) {
+        state.lngLostCommands += lost;
+        sub_SpsLog(QStringLiteral("PLC input: %1 command(s) dropped (too long, or %2 commands waiting); %3 lost in all")
+                       .arg(lost)
+                       .arg(SpsInputBuffer::kMaxCommands)
+                       .arg(state.lngLostCommands));
+    }
+}
+
+void sub_SerialSpsSendReply(const QString& text, bool spontaneous)
+{
+    if (spontaneous && appSettings().bytSpsSpontMsg == 0)
+        return;
+    if (!portConfigured())
+        return;
+    sub_SerialTraceWrite(0, 0, QStringLiteral("SPSOUT"), text, -1);
+    SpsLinkState& state = spsLinkState();
+    const qsizetype lost = state.output.push(text);
+    if (lost > 0) {
+        state.lngLostLines += lost;
+        sub_SpsLog(QStringLiteral("PLC output: queue full (%1 lines), the oldest line dropped; %2 lost in all")
+                       .arg(SpsOutputQueue::kMaxLines)
+                       .arg(state.lngLostLines));
+    }
+}
+
+// ---- interpreters --------------------------------------------------------------------------------
+
+QString fkt_SpsCommandWord(const QString& command, bool echo)
+{
+    if (echo) {
+        QString line = command;
+        line.remove(QChar(CR));
+        line.remove(QChar(LF));
+        const QString upper = line.toUpper();
+        for (const char* word : kEchoWords)
+            if (upper.contains(QLatin1String(word)))
+                return QString::fromLatin1(word);
+        return QString();
+    }
+    const QString upper = command.toUpper();
+    for (const char* word : kColonWords)
+        if (upper.startsWith(QLatin1String(word)))
+            return QString::fromLatin1(word);
+    return QString();
+}
+
+bool fkt_SpsWordNeedsLink(const QString& word)
+{
+    static const QStringList linkWords = {QStringLiteral("SP"), QStringLiteral("SO"), QStringLiteral("UF"),
+                                          QStringLiteral("GP"), QStringLiteral("SM"), QStringLiteral("LD")};
+    return linkWords.contains(word);
+}
+
+bool fkt_SpsLinkInUse()
+{
+    const CommContext& ctx = commContext();
+    return ctx.intTransferActive != 0 || ctx.intWaitAnswers != 0 || spsLinkState().intLinkHolds > 0;
+}
+
+int16_t fkt_SpsInterpretCommand()
+{
+    SpsLinkState& state = spsLinkState();
+    if (!state.input.hasCommand())
+        return 0;
+    // PLC commands never put time-outs into message boxes, and accept several answers.
+    ReportSwitches switches(kFalse, kTrue);
+    QString command = state.input.takeCommand();
+    for (const QChar c : appSettings().strSpsEndChars)
+        command.remove(c);
+    command.remove(QChar(CR));
+    command.remove(QChar(LF));
+    sub_SerialTraceWrite(0, 0, QStringLiteral("SPS IN"), command, -1);
+    const QString word = fkt_SpsCommandWord(command, false);
+    runHandler(command, [&] { colonCommand(word, command); }, QStringLiteral(":0"));
+    return 1;
+}
+
+int16_t fkt_SpsInterpretCommandEcho()
+{
+    SpsLinkState& state = spsLinkState();
+    if (!state.input.hasCommand())
+        return 0;
+    QString command = state.input.takeCommand();
+    command.remove(QChar(CR));
+    command.remove(QChar(LF));
+    const QString word = fkt_SpsCommandWord(command, true);
+    if (word.isEmpty())
+        return 1;
+    runHandler(command, [&] { echoCommand(word, command); }, QStringLiteral("0 <") + command + QLatin1Char('>'));
+    return 1;
+}
+
+int16_t fkt_SpsFindStation(const QString& text)
+{
+    const DeviceList& devices = deviceList();
+    const QString wanted = text.trimmed();
+    if (wanted.isEmpty())
+        return -1;
+    if (appSettings().intPort == -1) {
+        // The last part of the address, compared as a number ("12" finds 192.168.000.012).
+        for (const QChar c : wanted)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return -1;
+        bool ok = false;
+        const qlonglong number = wanted.toLongLong(&ok);
+        if (!ok || number > 255)
+            return -1;
+        for (int i = 0; i < devices.bytCount && i < devices.capacity(); ++i) {
+            const QString last = devices.slot(i).strIpAddress.section(QLatin1Char('.'), -1).trimmed();
+            bool lastOk = false;
+            const int lastNumber = last.toInt(&lastOk);
+            if (lastOk && lastNumber == number)
+                return static_cast<int16_t>(i);
+        }
+        return -1;
+    }
+    if (!IsNumeric(wanted))
+        return -1;
+    const double number = CDbl(wanted);
+    for (int i = 0; i < devices.bytCount && i < devices.capacity(); ++i)
+        if (static_cast<double>(devices.slot(i).intAddress) == number)
+            return static_cast<int16_t>(i);
+    return -1;
+}
+
+int16_t fkt_SpsMeasModeState()
+{
+    if (!measModeControl().isMeasWindowLoaded())
+        return -1;
+    const AppState& s = appState();
+    if (s.intMeasState == kMeasRunning)
+        return s.bMeasTickBusy ? 0 : 1;
+    if (s.intMeasState == kMeasPaused)
+        return 2;
+    return kSpsNoState;
+}
+
+// ---- pump ----------------------------------------------------------------------------------------
+
+bool sub_SerialSpsPoll()
+{
+    SpsLinkState& state = spsLinkState();
+    const int16_t spsPort = appSettings().intSpsPort;
+    if (spsPort == 0 || state.intPumpDepth > 0)
+        return false;
+    ++state.intPumpDepth;
+    bool progress = false;
+    TrapErrorsHandled(
+        [&]() -> int {
+            fkt_SerialCreatePort(commContext().objPlcPort);
+            if (spsPort > 0)
+                readSerialPort();
+            if (state.input.hasCommand() && !appState().bMeasTickBusy) {
+                const bool echo = appSettings().bytSpsMode == 1;
+                const QString word = fkt_SpsCommandWord(state.input.peekCommand(), echo);
+                // An instrument command waits until the link is free: it is never entered twice.
+                if (!(fkt_SpsWordNeedsLink(word) && fkt_SpsLinkInUse())) {
+                    if (echo)
+                        fkt_SpsInterpretCommandEcho();
+                    else
+                        fkt_SpsInterpretCommand();
+                    progress = true;
+                }
+            }
+            if (sendOneLine())
+                progress = true;
+            return 0;
+        },
+        [&](const RuntimeError& e) -> int {
+            sub_SpsLog(QStringLiteral("PLC pump: %1 (%2)").arg(e.description).arg(e.number));
+            return 0;
+        });
+    --state.intPumpDepth;
+    return progress;
+}
+
+void subSpsPortPoll()
+{
+    QTimer& timer = commContext().timSpsPort();
+    if (appState().bProtocolViewer) {
+        timer.stop();
+        return;
+    }
+    if (measModeControl().isMeasWindowLoaded())
+        return;
+    SpsLinkState& state = spsLinkState();
+    if (state.intPumpDepth > 0)
+        return;
+    const bool wasActive = timer.isActive();
+    timer.stop();
+    LinkPumpEvents();
+    const bool progress = sub_SerialSpsPoll();
+    if (wasActive)
+        timer.start();
+    if (progress && !state.bRepumpPending && (state.input.hasCommand() || !state.output.isEmpty())) {
+        state.bRepumpPending = true;
+        QTimer::singleShot(0, [] {
+            spsLinkState().bRepumpPending = false;
+            subSpsPortPoll();
+        });
+    }
+}
+
+SpsLinkHold::SpsLinkHold()
+{
+    ++spsLinkState().intLinkHolds;
+}
+
+SpsLinkHold::~SpsLinkHold()
+{
+    --spsLinkState().intLinkHolds;
+}
+
+}  // namespace tormelle

@@ -1,0 +1,104 @@
+#pragma once
+// The PLC host interface: a line controller reads and sets numbering fields, selects programs,
+// passes instrument commands through, uploads parameter files, loads a device list and starts,
+// pauses or stops measurement mode over one text line (a serial port or the TCP server of
+// modSpsServer). Received commands and the lines to send wait in the two queues of SpsLinkState;
+// the pump takes at most one command and sends at most one line per call.
+//
+// Two reply dialects ([INTERFACE] SpsMode): the colon dialect (":1", ":0", ":1 value") and the echo
+// dialect (1), whose replies repeat the command line ("1 <GM>").
+
+#include "link/modSpsLine.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// The refusal texts of the colon dialect.
+inline const QString kSpsDialogOpenText = QStringLiteral("Illegal mode -> close opened window!");
+inline const QString kSpsStopMeasModeText = QStringLiteral("First stop measurement mode!");
+
+/// State of the PLC line (one per process, reached through spsLinkState()).
+struct SpsLinkState {
+    SpsInputBuffer input;            ///< received commands, oldest first, and the partial line
+    SpsOutputQueue output;           ///< lines waiting to be sent, oldest first
+    int intPumpDepth = 0;            ///< pumps running (a pump entered again from a wait does nothing)
+    int intLinkHolds = 0;            ///< operations that keep the PLC's instrument commands waiting
+    bool bRepumpPending = false;     ///< a pump is asked for as soon as pending events have run
+    qint64 lngLostCommands = 0;      ///< received commands dropped because a bound was reached
+    qint64 lngLostLines = 0;         ///< lines to send dropped because the queue was full
+};
+
+SpsLinkState& spsLinkState();
+/// Empties both queues and clears the counters (tests, a new peer).
+void resetSpsLinkState();
+
+/// Forgets the received commands and the lines waiting to be sent (a new peer).
+void sub_SpsClearQueues();
+
+/// The characters that end every line sent ([INTERFACE] SpsEndChar), as bytes.
+QByteArray fkt_SpsLineEnd();
+
+/// Takes received bytes into the input (split into commands at the line end). A loss because a
+/// bound was reached is logged.
+void subSpsQueueInput(const QByteArray& bytes);
+
+/// Queues a line for the PLC. spontaneous: a line the program sends on its own ("@6 Sampling
+/// active." and the other "@" lines), dropped unless [INTERFACE] SpsSpontMsg is set; false for
+/// replies. Nothing is queued while no PLC port is configured ([INTERFACE] SpsPort 0). The line is
+/// traced as "SPSOUT". When the queue is full the oldest line goes and the loss is logged.
+void sub_SerialSpsSendReply(const QString& text, bool spontaneous);
+
+/// One pump of the PLC line: reads the serial PLC port's input, interprets one command when no
+/// measurement tick runs (and, for a command that needs the instrument link, when the link is
+/// free), then sends one queued line. Never raises. Called by the main window's 300 ms timer (through
+/// subSpsPortPoll) and by every measurement tick before it runs. Gives true when it interpreted a
+/// command or sent a line.
+bool sub_SerialSpsPoll();
+
+/// The main window's PLC timer tick (and the TCP server's data arrival): nothing in a protocol-viewer
+/// instance (the timer stops) or while the measurement window is open (its tick pumps); otherwise
+/// stops the timer, lets pending events run once, pumps, and starts the timer again when it ran.
+/// While commands or lines wait after a pump that did something, another pump follows as soon as
+/// pending events have run, so a burst of commands is answered without waiting 300 ms each.
+void subSpsPortPoll();
+
+/// Interpret one received command in the colon / echo dialect and queue its replies. 1 when a
+/// command was taken, 0 when none waited.
+int16_t fkt_SpsInterpretCommand();
+int16_t fkt_SpsInterpretCommandEcho();
+
+/// The command word a command line reaches in a dialect (empty: none).
+QString fkt_SpsCommandWord(const QString& command, bool echo);
+/// Whether a command word needs the instrument link (it waits while an exchange, a search or a
+/// transfer runs).
+bool fkt_SpsWordNeedsLink(const QString& word);
+/// Whether the instrument link is in use now: an exchange or a device search runs, or an operation
+/// holds it (SpsLinkHold).
+bool fkt_SpsLinkInUse();
+
+/// Device slot of the station a PLC text names, or -1. On Ethernet the text is a number that must
+/// equal the last part of the station's IP address; on a serial bus a number equal to its address.
+int16_t fkt_SpsFindStation(const QString& text);
+
+/// Measurement-mode state as GM reports it: -1 window not open; 0 running with a tick busy; 1
+/// running; 2 paused; any other state gives kSpsNoState (no reply).
+inline constexpr int16_t kSpsNoState = -99;
+int16_t fkt_SpsMeasModeState();
+
+/// Writes a line into the program's log of the PLC line (the system log and the communication trace).
+void sub_SpsLog(const QString& text);
+
+/// Keeps the PLC's instrument commands waiting while it lives: long operations that use the link in
+/// several exchanges (parameter transfers, ready-mode passes) hold it for their whole run.
+class SpsLinkHold {
+public:
+    SpsLinkHold();
+    ~SpsLinkHold();
+    SpsLinkHold(const SpsLinkHold&) = delete;
+    SpsLinkHold& operator=(const SpsLinkHold&) = delete;
+};
+
+}  // namespace tormelle

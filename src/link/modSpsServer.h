@@ -1,0 +1,64 @@
+#pragma once
+// The PLC's TCP server ("WskSpsPort"): listens on [INTERFACE] SpsTcpPort at [INTERFACE]
+// SpsTcpBindAddress (empty: every address) and serves one connection; a new connection replaces
+// the current one. Only the addresses in [INTERFACE] SpsTcpAllowedHosts may connect (empty: any);
+// every accepted and every refused connection is logged with its address. Received bytes go into
+// the PLC input and the PLC line is pumped at once.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace tormelle {
+
+class CSocketMaster;
+
+class SpsTcpServer : public QObject {
+    Q_OBJECT
+public:
+    SpsTcpServer();
+    ~SpsTcpServer() override;
+
+    /// Closes everything and listens on the port (0: a free port) at the bind address. Raises a
+    /// RuntimeError (the socket's error number and text) when it cannot listen.
+    void listen(int32_t port, const QString& bindAddress);
+    /// Drops the connection and stops listening.
+    void close();
+
+    bool isListening() const;
+    bool isConnected() const;
+    /// The port listened on (the chosen one after port 0).
+    int32_t localPort() const;
+    /// Address of the connected peer; empty when none.
+    QString peerAddress() const;
+    /// Sends bytes to the connected peer (nothing when none).
+    void send(const QByteArray& bytes);
+
+private:
+    void onConnectionRequest(int32_t requestId);
+    void onDataArrival(int32_t bytesTotal);
+    void onPeerClosed();
+    void dropConnection();
+
+    std::unique_ptr<CSocketMaster> m_listener;
+    std::unique_ptr<CSocketMaster> m_connection;
+    int m_lastErrorNumber = 0;
+    QString m_lastErrorText;
+};
+
+/// The process-wide PLC server.
+SpsTcpServer& WskSpsPort();
+/// Closes and drops the server (tests, exit).
+void resetWskSpsPort();
+
+/// Whether a peer address may connect: an empty list allows every address; otherwise the address
+/// must equal one entry of the list (entries separated by commas, semicolons or blanks; IPv4 dotted,
+/// leading zeros allowed, or IPv6).
+bool fkt_SpsIsHostAllowed(const QString& address, const QString& allowedHosts);
+
+/// Opens the PLC's TCP server from the settings; raises a RuntimeError when it cannot listen.
+void sub_SpsServerListen();
+
+}  // namespace tormelle
