@@ -1,0 +1,277 @@
+// The PLC line end to end: the program's TCP server and a PLC on a pseudo-terminal, driven by the
+// simulator's PLC client over loopback, with the simulator's stations on a serial bus.
+#include "InstrumentSimulator.h"
+#include "PlcClient.h"
+
+#include "devices/DeviceSlot.h"
+#include "link/CommContext.h"
+#include "link/MeasModeControl.h"
+#include "link/modLinkResults.h"
+#include "link/modSerialPort.h"
+#include "link/modSerialSps.h"
+#include "link/modSpsServer.h"
+#include "measmode/DeviceGroup.h"
+#include "settings/AppSettings.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/AppState.h"
+#include "toolbox/modServices.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+using tormelle::sim::PlcClient;
+
+namespace {
+
+constexpr int kWaitMs = 3000;
+
+class SpsServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetCommContext();
+        resetAppSettings();
+        resetAppState();
+        resetDeviceList();
+        resetDeviceGroup();
+        resetSpsLinkState();
+        sub_SystemInitPaths();
+        ui = &installRecordingUiServices();
+        meas = &installRecordingMeasModeControl();
+        appSettings().intPort = 0;
+        appSettings().intSpsPort = -1;
+        appSettings().lngSpsTcpPort = 0;  // a free port
+        appSettings().strSpsTcpBindAddress = QStringLiteral("127.0.0.1");
+    }
+    void TearDown() override
+    {
+        resetWskSpsPort();
+        resetCommContext();
+        resetSpsLinkState();
+        setMeasModeControl(nullptr);
+        setUiServices(nullptr);
+    }
+    void Listen()
+    {
+        ASSERT_EQ(fkt_SerialInitSpsInterface(-1), kLinkDone);
+        ASSERT_TRUE(WskSpsPort().isListening());
+        port = static_cast<quint16>(WskSpsPort().localPort());
+        ASSERT_NE(port, 0);
+    }
+    void Connect(PlcClient& client)
+    {
+        QString error;
+        ASSERT_TRUE(client.connectTcp(QStringLiteral("127.0.0.1"), port, kWaitMs, &error)) << error.toStdString();
+        WaitUntil([] { return WskSpsPort().isConnected(); });
+    }
+    /// Lets events run until the condition holds or the wait is over.
+    static bool WaitUntil(const std::function<bool()>& done, int ms = kWaitMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        return done();
+    }
+    QByteArray Ask(PlcClient& client, const QByteArray& command)
+    {
+        client.send(command);
+        return client.waitForLine(kWaitMs);
+    }
+
+    RecordingUiServices* ui = nullptr;
+    RecordingMeasModeControl* meas = nullptr;
+    quint16 port = 0;
+};
+
+TEST_F(SpsServer, ClientGetsItsRepliesOverTcp)
+{
+    Listen();
+    PlcClient client;
+    Connect(client);
+    EXPECT_EQ(Ask(client, "GM"), QByteArray(":1 -1"));
+    EXPECT_EQ(Ask(client, "XYZ"), QByteArray(":0"));
+    EXPECT_EQ(Ask(client, "SU Op"), QByteArray(":1"));
+    EXPECT_EQ(Ask(client, "GU"), QByteArray(":1 Op"));
+    EXPECT_TRUE(client.received().endsWith(":1 Op\r\n"));
+}
+
+TEST_F(SpsServer, TwoCommandsInOneSegmentGiveTwoReplies)
+{
+    Listen();
+    PlcClient client;
+    Connect(client);
+    client.send("SNA 12\r\nGNA");
+    EXPECT_EQ(client.waitForLine(kWaitMs), QByteArray(":1"));
+    EXPECT_EQ(client.waitForLine(kWaitMs), QByteArray(":1 12"));
+}
+
+TEST_F(SpsServer, OneCommandInTwoSegmentsGivesOneReply)
+{
+    Listen();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    ASSERT_TRUE(WaitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState && WskSpsPort().isConnected(); }));
+    socket.write("G");
+    socket.flush();
+    WaitUntil([] { return spsLinkState().input.partialBytes() == 1; });
+    EXPECT_EQ(spsLinkState().input.partialBytes(), 1);
+    socket.write("M\r\n");
+    socket.flush();
+    ASSERT_TRUE(WaitUntil([&] { return socket.bytesAvailable() >= 7; }));
+    WaitUntil([] { return false; }, 200);
+    EXPECT_EQ(socket.readAll(), QByteArray(":1 -1\r\n"));
+}
+
+TEST_F(SpsServer, ManyCommandsAtOnceAreAnsweredInOrder)
+{
+    Listen();
+    PlcClient client;
+    Connect(client);
+    QByteArray burst;
+    for (int i = 0; i < 200; ++i)
+        burst += "SNA " + QByteArray::number(i) + "\r\nGNA\r\n";
+    burst.chop(2);
+    client.send(burst);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(client.waitForLine(kWaitMs), QByteArray(":1")) << i;
+        ASSERT_EQ(client.waitForLine(kWaitMs), ":1 " + QByteArray::number(i)) << i;
+    }
+}
+
+TEST_F(SpsServer, SpontaneousLinesOnlyWithSpontMsg)
+{
+    Listen();
+    PlcClient client;
+    Connect(client);
+    sub_SerialSpsSendReply(QStringLiteral("@6 Sampling active."), true);
+    EXPECT_EQ(Ask(client, "GM"), QByteArray(":1 -1"));
+    appSettings().bytSpsSpontMsg = 1;
+    sub_SerialSpsSendReply(QStringLiteral("@6 Sampling active."), true);
+    subSpsPortPoll();
+    EXPECT_EQ(client.waitForLine(kWaitMs), QByteArray("@6 Sampling active."));
+    EXPECT_TRUE(client.received().endsWith("@6 Sampling active.\r\n"));
+}
+
+TEST_F(SpsServer, PeerNotAllowedIsRefusedAndAnAllowedOneIsServed)
+{
+    appSettings().strSpsTcpAllowedHosts = QStringLiteral("127.0.0.2; 10.1.1.1");
+    appSettings().strSpsTcpBindAddress.clear();  // every address
+    Listen();
+    PlcClient refused;
+    QString error;
+    if (refused.connectTcp(QStringLiteral("127.0.0.1"), port, kWaitMs, &error)) {
+        refused.send("GM");
+        bool ok = true;
+        refused.waitForLine(500, &ok);
+        EXPECT_FALSE(ok);
+    }
+    EXPECT_FALSE(WskSpsPort().isConnected());
+
+    QTcpSocket allowed;
+    ASSERT_TRUE(allowed.bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+    allowed.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    ASSERT_TRUE(WaitUntil([] { return WskSpsPort().isConnected(); }));
+    EXPECT_EQ(WskSpsPort().peerAddress(), QStringLiteral("127.0.0.2"));
+    allowed.write("GM\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return allowed.canReadLine(); }));
+    EXPECT_EQ(allowed.readLine(), QByteArray(":1 -1\r\n"));
+}
+
+TEST_F(SpsServer, AllowedHostsList)
+{
+    const struct {
+        const char* peer;
+        const char* list;
+        bool allowed;
+    } cases[] = {
+        {"127.0.0.1", "", true},
+        {"127.0.0.1", "  ", true},
+        {"127.0.0.1", "127.0.0.2", false},
+        {"127.0.0.2", "127.0.0.1,127.0.0.2", true},
+        {"127.0.0.2", "127.000.000.002", true},
+        {"::ffff:127.0.0.2", "127.0.0.2", true},
+        {"127.0.0.2", "bogus", false},
+        {"", "127.0.0.2", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fkt_SpsIsHostAllowed(QString::fromLatin1(c.peer), QString::fromLatin1(c.list)), c.allowed)
+            << c.peer << " in " << c.list;
+}
+
+TEST_F(SpsServer, NewConnectionReplacesTheOldAndAClosedPeerLeavesTheServerListening)
+{
+    Listen();
+    PlcClient first;
+    Connect(first);
+    EXPECT_EQ(Ask(first, "GM"), QByteArray(":1 -1"));
+    PlcClient second;
+    Connect(second);
+    EXPECT_EQ(Ask(second, "GM"), QByteArray(":1 -1"));
+    EXPECT_TRUE(WaitUntil([&] { return !first.isOpen(); })) << "the first peer is dropped";
+    second.close();
+    EXPECT_TRUE(WaitUntil([] { return !WskSpsPort().isConnected(); }));
+    EXPECT_TRUE(WskSpsPort().isListening());
+    PlcClient third;
+    Connect(third);
+    EXPECT_EQ(Ask(third, "GM"), QByteArray(":1 -1"));
+}
+
+TEST_F(SpsServer, BindAddressThatIsNotLocalIsReported)
+{
+    appSettings().strSpsTcpBindAddress = QStringLiteral("192.0.2.1");  // documentation range, never local
+    EXPECT_NE(fkt_SerialInitSpsInterface(-1), kLinkDone);
+    EXPECT_FALSE(WskSpsPort().isListening());
+    EXPECT_EQ(ui->boxes.size(), 1);
+}
+
+TEST_F(SpsServer, SwitchingThePlcPortOffClosesTheServer)
+{
+    Listen();
+    appSettings().intSpsPort = 0;
+    EXPECT_EQ(fkt_SerialInitSpsInterface(-1), kLinkDone);
+    EXPECT_FALSE(WskSpsPort().isListening());
+    EXPECT_FALSE(commContext().timSpsPort().isActive());
+}
+
+TEST_F(SpsServer, PlcOnAPseudoTerminalWithStationsOfTheSimulator)
+{
+    sim::InstrumentSimulator simulator;
+    QString error;
+    ASSERT_TRUE(simulator.openSerialBus(&error)) << error.toStdString();
+    sim::StationConfig config;
+    config.busAddress = 3;
+    config.serialNumber = QStringLiteral("10000003");
+    ASSERT_NE(simulator.addSerialStation(config), nullptr);
+
+    PlcClient plc;
+    ASSERT_TRUE(plc.openPty(&error)) << error.toStdString();
+    AppSettings& s = appSettings();
+    s.arrComPorts[0] = simulator.serialPortName();
+    s.arrComPorts[1] = plc.portName();
+    s.intPort = 0;
+    s.intSpsPort = 2;
+    DeviceList& devices = deviceList();
+    devices.bytCount = 1;
+    devices.slot(0).intAddress = 3;
+    devices.slot(0).strVersion = QStringLiteral("201001");
+    devices.slot(0).intTormP3 = 10;
+    ASSERT_EQ(fkt_SerialInitInterface(0, -1), kLinkDone);
+    ASSERT_EQ(fkt_SerialInitSpsInterface(-1), kLinkDone);
+    ASSERT_TRUE(commContext().timSpsPort().isActive());
+
+    // The 300 ms timer pumps the line.
+    EXPECT_EQ(Ask(plc, "GM"), QByteArray(":1 -1"));
+    EXPECT_EQ(Ask(plc, "SP 3 4"), QByteArray(":1"));
+    EXPECT_EQ(Ask(plc, "GP 3"), QByteArray(":1 4"));
+    EXPECT_EQ(Ask(plc, "SO 3 PRNR?"), QByteArray(":1 4"));
+    EXPECT_EQ(Ask(plc, "SP 3 8"), QByteArray(":0"));
+    plc.send("SNA 5\r\nGNA");
+    EXPECT_EQ(plc.waitForLine(kWaitMs), QByteArray(":1"));
+    EXPECT_EQ(plc.waitForLine(kWaitMs), QByteArray(":1 5"));
+}
+
+}  // namespace
