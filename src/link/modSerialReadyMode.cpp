@@ -1,0 +1,125 @@
+#include "link/modSerialReadyMode.h"
+
+#include "devices/DeviceSlot.h"
+#include "link/CommContext.h"
+#include "link/modLinkResults.h"
+#include "link/modLinkWait.h"
+#include "link/modSerialCommand.h"
+#include "link/modSerialPort.h"
+#include "link/modSerialSps.h"
+#include "settings/AppSettings.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/clsTimevalue.h"
+#include "toolbox/modCtrlChars.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <QStringList>
+
+namespace tormelle {
+
+namespace {
+
+/// Pause between two passes of the reset, so that stations that fail at once are not asked in a tight loop [ms].
+constexpr int32_t kPassPauseMs = 100;
+
+std::function<void(int16_t)>& reservationRelease()
+{
+    static std::function<void(int16_t)> release;
+    return release;
+}
+
+}  // namespace
+
+void setReadyModeReservationRelease(std::function<void(int16_t slot)> release)
+{
+    reservationRelease() = std::move(release);
+}
+
+void sub_SerialSetReadyModeAll(const std::vector<ReadyModeStation>& stations)
+{
+    // The PLC's instrument commands wait until every station is released.
+    SpsLinkHold hold;
+    TrapErrorsVoid("sub_SerialSetReadyModeAll", [&] {
+        const size_t count = stations.size();
+        std::vector<bool> done(count, false);
+        sub_SerialSetTimeouts(kTimingMeasData, appSettings().intBaudrate, 0);
+        uiServices().setBusyCursor(true);
+        uiServices().mainEnableControls(false);
+        const int32_t start = Timevalue().GetCurrentTimevalueInMs();
+        bool allHandled = false;
+        for (bool firstPass = true;; firstPass = false) {
+            if (!firstPass)
+                LinkSleep(kPassPauseMs);
+            for (size_t i = 0; i < count; ++i) {
+                if (done[i])
+                    continue;
+                LinkPumpEvents();
+                const int16_t slot = stations[i].slot;
+                if (fkt_SerialSendCommand(slot, QStringLiteral("RDYM! 0"), kTrue, kTrue) == kLinkDone) {
+                    QString answer;
+                    if (fkt_SerialSendQuery(slot, QStringLiteral("RDYM?"), answer, kTrue) == kLinkDone &&
+                        answer.trimmed() == QLatin1String("0"))
+                        done[i] = true;
+                    fkt_SerialSendCommand(slot, QStringLiteral("MEFR! 1"), kTrue, kTrue);
+                }
+                // One exchange serves every station on the same instrument.
+                for (size_t later = i + 1; later < count; ++later)
+                    if (stations[later].slot == slot)
+                        done[later] = true;
+                if (reservationRelease())
+                    reservationRelease()(slot);
+            }
+            allHandled = true;
+            for (size_t i = 0; i < count; ++i)
+                if (!done[i] && stations[i].readyModeSet)
+                    allHandled = false;
+            if (allHandled || Timevalue().GetTimeDiffNow(start) >= kReadyModeResetMs)
+                break;
+        }
+        if (!allHandled)
+            uiServices().msgBox(TextWith(kTextReadyModeNotReset, appPaths().strDeviceKind), vbExclamation,
+                                fkt_SystemGetText(kTextReadyModeTitle));
+    });
+    TrapErrorsVoid("sub_SerialSetReadyModeAll", [] { sub_SerialSetTimeouts(kTimingTransfer, appSettings().intBaudrate, 0); });
+    uiServices().setBusyCursor(false);
+}
+
+int16_t fkt_SerialCheckReadyModeAll()
+{
+    const int rows = deviceList().bytCount;
+    if (rows <= 0)
+        return 0;
+    SpsLinkHold hold;
+    struct Pass {
+        const char* query;
+        const char* badAnswer;
+        const char* line;
+    };
+    static const Pass passes[] = {
+        {"RDYM?", "1", "Der Readymode ist bei folgenden Geräten noch nicht zurückgesetzt: "},
+        {"UPDA?", "0", "Das Displayupdate ist bei folgenden Geräten noch nicht eingesschaltet: "},
+        {"MFRE?", "0", "Die Messfreigabe ist bei folgenden Geräten noch nicht aktiviert: "},
+    };
+    QString report;
+    for (const Pass& pass : passes) {
+        QString list;
+        for (int row = 1; row <= rows; ++row) {
+            QString answer;
+            const int16_t result = fkt_SerialSendQuery(static_cast<int16_t>(row - 1), QString::fromLatin1(pass.query), answer, kTrue);
+            if (result != kLinkDone || answer.trimmed() == QLatin1String(pass.badAnswer))
+                list += QString::number(row) + QStringLiteral(", ");
+        }
+        if (!list.isEmpty())
+            report += QString::fromUtf8(pass.line) + list + kLineBreak;
+    }
+    const QString title = QStringLiteral("Überprüfung...");
+    if (report.isEmpty())
+        uiServices().msgBox(QStringLiteral("Überprüfung von Ready-Mode, Displayupdate und Messfreigabe OK!"), vbInformation, title);
+    else
+        uiServices().msgBox(report, vbCritical, title);
+    return 0;
+}
+
+}  // namespace tormelle
