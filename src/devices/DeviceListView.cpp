@@ -61,20 +61,6 @@ void resetDeviceListView() { deviceListView() = DeviceListView{}; }
 
 void sub_DeviceListViewChanged() { uiServices().deviceListChanged(); }
 
-DeviceIconChoice DeviceIconFor(const QString& calDate, int16_t secondHardwareField, uint8_t errorState)
-{
-    const bool blackbox = (secondHardwareField & kTormP2Blackbox) != 0;
-    if (errorState != 0)
-        return {kIconError, kIconIdentified};
-    if (calDate.isEmpty()) {
-        const uint8_t icon = blackbox ? kIconBlackboxNoData : kIconNoData;
-        return {icon, icon};
-    }
-    if (calDate == kNotCalibratedDate)
-        return {kIconError, kIconError};
-    const uint8_t icon = blackbox ? kIconBlackbox : kIconIdentified;
-    return {icon, icon};
-}
 
 uint8_t fkt_FormatGetDeviceIcon(DeviceListView& list, int row, const QString& calDate, int16_t secondHardwareField,
                                 uint8_t errorState)

@@ -4,6 +4,8 @@
 // selected. The modules of the device table fill it; the main window draws it and writes the
 // user's selection and ticks back. uiServices().deviceListChanged() tells the window to draw anew.
 
+#include "toolbox/modFormLogic.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -59,14 +61,7 @@ void resetDeviceListView();
 /// Tells the main window to draw the list anew.
 void sub_DeviceListViewChanged();
 
-/// The icon of a device row from the slot's calibration date, second hardware field and error
-/// state, and the value the icon function gives back (1 for a device in error state, so that its
-/// state text is the plain one; otherwise the icon).
-struct DeviceIconChoice {
-    uint8_t icon = kIconIdentified;
-    uint8_t result = kIconIdentified;
-};
-DeviceIconChoice DeviceIconFor(const QString& calDate, int16_t secondHardwareField, uint8_t errorState);
+
 
 /// Sets the icon of a row (from 1, as the callers count) and gives the icon function's value.
 uint8_t fkt_FormatGetDeviceIcon(DeviceListView& list, int row, const QString& calDate, int16_t secondHardwareField,
