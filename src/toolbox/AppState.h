@@ -27,6 +27,9 @@ struct AppState {
     bool bMeasTickBusy = false;         ///< a measurement tick is running
     int16_t intProgressCancel = 0;      ///< -1 once Cancel was pressed in a progress window, 0 when one opens
     int16_t intPlcQuitRequest = 0;      ///< -1 after the PLC's "SM -1": the measurement window answers ":1" when it has closed
+    int16_t intZoomStep = 15;           ///< curve graphs zoom each axis end by the axis span divided by this
+    uint8_t bytStartMinimized = 0;      ///< 1: the autostart found the main window minimized; the measurement window opens minimized once
+    int16_t intMeasModeCountdown = 0;   ///< seconds left of the measurement-mode autostart countdown
 };
 
 AppState& appState();

@@ -1,0 +1,27 @@
+#pragma once
+// The pictures of the shell: the main window's icon list (shared by the toolbar and the group bar),
+// the unchecked device row, the status picture of panel 1, the splash window's logo animation, and
+// the program's window icon. Drawn once with QPainter and kept, so that the same icon is always the
+// same picture (the group bar's actions are told apart by their picture).
+
+#include <QIcon>
+#include <QList>
+#include <QPixmap>
+
+namespace tormelle {
+
+/// The icon list: index 1 to 28 (index 0 is an empty picture), 16 × 16 pixels each.
+const QList<QPixmap>& ToolbarIconList();
+/// The picture of an icon of the list; an empty picture outside 1 to 28.
+QPixmap ToolbarIcon(int index);
+
+/// The device list's picture of an unchecked row (icon 2).
+QPixmap UncheckedDeviceIcon();
+/// Status-bar panel 1's small picture.
+QPixmap StatusPanelPicture();
+/// The 14 pictures of the splash window's logo animation (64 × 56 pixels each).
+const QList<QPixmap>& SplashLogoFrames();
+/// The program's window icon.
+QIcon ProgramIcon();
+
+}  // namespace tormelle

@@ -1,0 +1,1344 @@
+#include "shell/frmMain.h"
+
+#include "devices/DeviceListView.h"
+#include "devices/DeviceSlot.h"
+#include "devices/modDeviceTable.h"
+#include "link/CommContext.h"
+#include "link/modSerialError.h"
+#include "link/modSerialTrace.h"
+#include "measmode/DeviceGroup.h"
+#include "settings/AppSettings.h"
+#include "settings/modDevicesIni.h"
+#include "settings/modIniFile.h"
+#include "settings/modRegistry.h"
+#include "shell/MainWindowLayout.h"
+#include "shell/ShellHooks.h"
+#include "shell/ShellIcons.h"
+#include "shell/modMain.h"
+#include "shell/modStartup.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/AppState.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modSystemUi.h"
+#include "toolbox/modText.h"
+#include "toolbox/modToolsUi.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace tormelle {
+
+namespace {
+
+frmMain*& mainFormHolder()
+{
+    static frmMain* form = nullptr;
+    return form;
+}
+
+/// The client area with the window's background picture: a soft gradient behind the controls.
+class BackgroundPicture : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, palette().color(QPalette::Window).lighter(104));
+        gradient.setColorAt(1, palette().color(QPalette::Window).darker(106));
+        p.fillRect(rect(), gradient);
+    }
+};
+
+QPushButton* MakeButton(QWidget* parent, const QString& name)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    return label;
+}
+
+void SetBackground(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Button, color);
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+/// The file dialog of the program's commands; "Text|*.ext" filters become Qt's form.
+QString ShowFileDialog(QWidget* owner, const frmMain::FileDialogRequest& request)
+{
+    QString filter = request.filter;
+    const int bar = filter.indexOf(QLatin1Char('|'));
+    if (bar >= 0)
+        filter = filter.left(bar);
+    QFileDialog dialog(owner, request.title, request.folder, filter);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+bool StartDetached(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+}  // namespace
+
+frmMain* mainForm() { return mainFormHolder(); }
+void setMainForm(frmMain* form) { mainFormHolder() = form; }
+
+QString PlainCaption(const QString& caption)
+{
+    QString text = caption;
+    text.remove(QLatin1Char('&'));
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+void sub_MainNotAvailable(const QString& functionName)
+{
+    uiServices().msgBox(TextWith(kTextNotAvailable, functionName), vbOKOnly | vbInformation,
+                        appPaths().strProductTitle);
+}
+
+frmMain::frmMain(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setAttribute(Qt::WA_QuitOnClose, true);
+    imlToolbarIcons = ToolbarIconList();
+    fileDialog = [this](const FileDialogRequest& request) { return ShowFileDialog(this, request); };
+    startProgram = StartDetached;
+    createControls();
+    createMenus();
+    createToolbar();
+    qApp->installEventFilter(this);
+    if (!mainForm())
+        setMainForm(this);
+}
+
+frmMain::~frmMain()
+{
+    qApp->removeEventFilter(this);
+    if (mainForm() == this)
+        setMainForm(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void frmMain::createControls()
+{
+    picBackground = new BackgroundPicture(this);
+    picBackground->setObjectName(QStringLiteral("picBackground"));
+    setCentralWidget(picBackground);
+    watchMouse(picBackground);
+
+    frmOutlook = new QFrame(picBackground);
+    frmOutlook->setObjectName(QStringLiteral("frmOutlook"));
+    frmOutlook->setFrameShape(QFrame::StyledPanel);
+    SetTwipsGeometry(frmOutlook, 60, kOutlookTop, 2355, kOutlookHeight);
+    watchMouse(frmOutlook);
+    for (int k = 0; k < kGroupCount; ++k) {
+        cmdMain[k] = MakeButton(frmOutlook, QStringLiteral("cmdMain%1").arg(k + 1));
+        cmdMain[k]->setProperty("tag", GroupTable()[k].captionNumber);
+        SetTwipsGeometry(cmdMain[k], 60, 150 + 390 * k, 2220, kGroupButtonHeight);
+        connect(cmdMain[k], &QPushButton::clicked, this, [this, k] { cmdMain_Click(k + 1); });
+        watchMouse(cmdMain[k]);
+    }
+    for (int n = 0; n < kItemCount; ++n) {
+        labMainDetail[n] = MakeLabel(frmOutlook, QStringLiteral("labMainDetail%1").arg(n + 1));
+        labMainDetail[n]->setAlignment(Qt::AlignCenter);
+        labMainDetail[n]->setAutoFillBackground(true);
+        labMainDetail[n]->setCursor(Qt::PointingHandCursor);
+        SetTwipsGeometry(labMainDetail[n], kItemPanelLeft, 0, kItemPanelWidth, n == 2 ? 855 : kItemPanelHeight);
+        labMainDetailText[n] = MakeLabel(frmOutlook, QStringLiteral("labMainDetailText%1").arg(n + 1));
+        labMainDetailText[n]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        labMainDetailText[n]->setWordWrap(true);
+        labMainDetailText[n]->setAutoFillBackground(true);
+        labMainDetailText[n]->setCursor(Qt::PointingHandCursor);
+        SetTwipsGeometry(labMainDetailText[n], kItemPanelLeft, 0, kItemPanelWidth, 255);
+        imgMainDetail[n] = MakeLabel(frmOutlook, QStringLiteral("imgMainDetail%1").arg(n + 1));
+        imgMainDetail[n]->setCursor(Qt::PointingHandCursor);
+        SetTwipsGeometry(imgMainDetail[n], 0, 0, kItemIconSize, kItemIconSize);
+        for (QWidget* w : {static_cast<QWidget*>(labMainDetail[n]), static_cast<QWidget*>(labMainDetailText[n]),
+                           static_cast<QWidget*>(imgMainDetail[n])}) {
+            w->setProperty("itemIndex", n + 1);
+            watchMouse(w);
+        }
+    }
+
+    fraFrame2 = new QFrame(picBackground);
+    fraFrame2->setObjectName(QStringLiteral("fraFrame2"));
+    fraFrame2->setFrameShape(QFrame::StyledPanel);
+    SetTwipsGeometry(fraFrame2, 2460, -60, 8415, 555);
+
+    fraFrame1 = new QGroupBox(picBackground);
+    fraFrame1->setObjectName(QStringLiteral("fraFrame1"));
+    SetTwipsGeometry(fraFrame1, 2460, 480, 8415, 6195);
+    watchMouse(fraFrame1);
+
+    lvwDeviceList = new QTreeWidget(fraFrame1);
+    lvwDeviceList->setObjectName(QStringLiteral("lvwDeviceList"));
+    lvwDeviceList->setColumnCount(kDeviceListColumns);
+    lvwDeviceList->setRootIsDecorated(false);
+    lvwDeviceList->setUniformRowHeights(true);
+    lvwDeviceList->setAllColumnsShowFocus(true);
+    lvwDeviceList->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvwDeviceList->setContextMenuPolicy(Qt::NoContextMenu);
+    lvwDeviceList->setProperty("headerTags", QStringList{QStringLiteral("1063"), QStringLiteral("1064"), QString(),
+                                                         QString(), QStringLiteral("1066"), QStringLiteral("4051")});
+    SetTwipsGeometry(lvwDeviceList, 240, 360, 7935, 4335);
+    watchMouse(lvwDeviceList->viewport());
+    lvwDeviceList->viewport()->installEventFilter(this);
+    lvwDeviceList->installEventFilter(this);
+    connect(lvwDeviceList, &QTreeWidget::itemDoubleClicked, this, [this] { lvwDeviceList_DblClick(); });
+    connect(lvwDeviceList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
+        if (!m_drawingList)
+            lvwDeviceList_ItemCheck(item);
+    });
+    connect(lvwDeviceList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (!m_drawingList)
+            deviceListView().intSelected = current ? lvwDeviceList->indexOfTopLevelItem(current) : -1;
+    });
+
+    rtfText = new QTextEdit(fraFrame1);
+    rtfText->setObjectName(QStringLiteral("rtfText"));
+    rtfText->setReadOnly(true);
+    SetTwipsGeometry(rtfText, 240, 360, 7935, 4680);
+    rtfText->hide();
+    watchMouse(rtfText->viewport());
+
+    cmdSetupDeviceGroup = MakeButton(fraFrame1, QStringLiteral("cmdSetupDeviceGroup"));
+    SetBackground(cmdSetupDeviceGroup, QColor(192, 255, 192));
+    SetTwipsGeometry(cmdSetupDeviceGroup, 240, 4800, 7935, 315);
+    connect(cmdSetupDeviceGroup, &QPushButton::clicked, this, &frmMain::cmdSetupDeviceGroup_Click);
+
+    cmdProperties = MakeButton(fraFrame1, QStringLiteral("cmdProperties"));
+    SetTwipsGeometry(cmdProperties, 240, 5160, 1815, 315);
+    cmdProperties->setEnabled(false);
+    connect(cmdProperties, &QPushButton::clicked, this, &frmMain::cmdProperties_Click);
+    watchMouse(cmdProperties);
+
+    cmdParameterize = MakeButton(picBackground, QStringLiteral("cmdParameterize"));
+    SetTwipsGeometry(cmdParameterize, 4740, 5640, 1815, 315);
+    cmdParameterize->setEnabled(false);
+    connect(cmdParameterize, &QPushButton::clicked, this, &frmMain::cmdParameterize_Click);
+    watchMouse(cmdParameterize);
+
+    cmdDownload = MakeButton(picBackground, QStringLiteral("cmdDownload"));
+    SetTwipsGeometry(cmdDownload, 6780, 5640, 1815, 315);
+    cmdDownload->setEnabled(false);
+    connect(cmdDownload, &QPushButton::clicked, this, &frmMain::cmdDownload_Click);
+    watchMouse(cmdDownload);
+
+    cmdSearchDevices = MakeButton(picBackground, QStringLiteral("cmdSearchDevices"));
+    SetTwipsGeometry(cmdSearchDevices, 8820, 5640, 1815, 315);
+    connect(cmdSearchDevices, &QPushButton::clicked, this, &frmMain::cmdSearchDevices_Click);
+    watchMouse(cmdSearchDevices);
+
+    txtInfoText = new QPlainTextEdit(picBackground);
+    txtInfoText->setObjectName(QStringLiteral("txtInfoText"));
+    txtInfoText->setReadOnly(true);
+    txtInfoText->setFocusPolicy(Qt::NoFocus);
+    QPalette infoPalette = txtInfoText->palette();
+    infoPalette.setColor(QPalette::Base, infoPalette.color(QPalette::Button));
+    txtInfoText->setPalette(infoPalette);
+    SetTwipsGeometry(txtInfoText, 2700, 6030, 7935, 540);
+
+    prgProgressBar = new QProgressBar(picBackground);
+    prgProgressBar->setObjectName(QStringLiteral("prgProgressBar"));
+    SetTwipsGeometry(prgProgressBar, 2700, 6090, 6015, 315);
+    prgProgressBar->hide();
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("sbStatusBar"));
+    setStatusBar(status);
+    auto* panel1 = new QWidget(status);
+    auto* panel1Layout = new QHBoxLayout(panel1);
+    panel1Layout->setContentsMargins(2, 0, 2, 0);
+    sbPanelPicture = MakeLabel(panel1, QStringLiteral("sbStatusBar_1_Picture"));
+    sbPanelPicture->setPixmap(StatusPanelPicture());
+    panel1Layout->addWidget(sbPanelPicture);
+    sbPanel[0] = MakeLabel(panel1, QStringLiteral("sbStatusBar_1"));
+    panel1Layout->addWidget(sbPanel[0], 1);
+    status->addWidget(panel1, 1);
+    for (int i = 1; i < 4; ++i) {
+        sbPanel[i] = MakeLabel(status, QStringLiteral("sbStatusBar_%1").arg(i + 1));
+        sbPanel[i]->setFrameShape(QFrame::StyledPanel);
+        sbPanel[i]->setMinimumWidth(TwipsToPixels(i == 1 ? 1500 : 1200));
+        sbPanel[i]->setAlignment(Qt::AlignCenter);
+        status->addPermanentWidget(sbPanel[i]);
+    }
+
+    cmdQuitMeasmode = MakeButton(this, QStringLiteral("cmdQuitMeasmode"));
+    SetBackground(cmdQuitMeasmode, QColor(255, 128, 128));
+    cmdQuitMeasmode->resize(TwipsToPixels(1275), TwipsToPixels(255));
+    cmdQuitMeasmode->hide();
+    connect(cmdQuitMeasmode, &QPushButton::clicked, this, &frmMain::cmdQuitMeasmode_Click);
+
+    timMessbetriebAutoStart = new QTimer(this);
+    timMessbetriebAutoStart->setObjectName(QStringLiteral("timMessbetriebAutoStart"));
+    timMessbetriebAutoStart->setInterval(1000);
+    connect(timMessbetriebAutoStart, &QTimer::timeout, this, &frmMain::timMessbetriebAutoStart_Timer);
+    timEthernetDeviceEnable = new QTimer(this);
+    timEthernetDeviceEnable->setObjectName(QStringLiteral("timEthernetDeviceEnable"));
+    timEthernetDeviceEnable->setInterval(2000);
+    connect(timEthernetDeviceEnable, &QTimer::timeout, this, &frmMain::timEthernetDeviceEnable_Timer);
+    timEthernetDeviceEnable->start();
+    timClock = new QTimer(this);
+    timClock->setObjectName(QStringLiteral("timClock"));
+    timClock->setSingleShot(true);
+    connect(timClock, &QTimer::timeout, this, &frmMain::updateClock);
+    updateClock();
+
+    picBackground->setMinimumSize(TwipsToPixels(kMainClientWidth),
+                                  TwipsToPixels(kMainClientHeight) - status->sizeHint().height());
+}
+
+QAction* frmMain::addItem(QMenu* menu, const char* name, const QKeySequence& shortcut, void (frmMain::*slot)())
+{
+    auto* action = new QAction(this);
+    action->setObjectName(QLatin1String(name));
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    menu->addAction(action);
+    connect(action, &QAction::triggered, this, [this, action, slot] {
+        m_commandName = PlainCaption(action->text());
+        (this->*slot)();
+    });
+    return action;
+}
+
+void frmMain::createMenus()
+{
+    auto makeMenu = [this](const char* name, int textNumber) {
+        auto* menu = new QMenu(QString::number(textNumber), this);
+        menu->setObjectName(QLatin1String(name));
+        return menu;
+    };
+    mnuFile = makeMenu("mnuFile", 1000);
+    mnuFileNew = addItem(mnuFile, "mnuFileNew", QKeySequence(Qt::CTRL | Qt::Key_N), &frmMain::mnuFileNew_Click);
+    mnuFileOpen = addItem(mnuFile, "mnuFileOpen", QKeySequence(Qt::CTRL | Qt::Key_O), &frmMain::mnuFileOpen_Click);
+    mnuFileParameterize = addItem(mnuFile, "mnuFileParameterize", {}, &frmMain::mnuFileParameterize_Click);
+    mnuFile->addSeparator();
+    mnuFileDownload = addItem(mnuFile, "mnuFileDownload", QKeySequence(Qt::CTRL | Qt::Key_D),
+                              &frmMain::mnuFileDownload_Click);
+    mnuFileUpload = addItem(mnuFile, "mnuFileUpload", QKeySequence(Qt::CTRL | Qt::Key_U), &frmMain::mnuFileUpload_Click);
+    mnuFileCommonDownload = addItem(mnuFile, "mnuFileCommonDownload", {}, &frmMain::mnuFileCommonDownload_Click);
+    mnuFileCommonUpload = addItem(mnuFile, "mnuFileCommonUpload", {}, &frmMain::mnuFileCommonUpload_Click);
+    mnuFile->addSeparator();
+    mnuPreview = addItem(mnuFile, "mnuPreview", QKeySequence(Qt::CTRL | Qt::Key_P), &frmMain::mnuPreview_Click);
+    mnuFile->addSeparator();
+    mnuDeviceSearch = addItem(mnuFile, "mnuDeviceSearch", {}, &frmMain::mnuDeviceSearch_Click);
+    mnuDeviceGroup = addItem(mnuFile, "mnuDeviceGroup", QKeySequence(Qt::CTRL | Qt::Key_G), &frmMain::mnuDeviceGroup_Click);
+    mnuDeviceList = makeMenu("mnuDeviceList", 1076);
+    mnuFile->addMenu(mnuDeviceList);
+    mnuDeviceListReload = addItem(mnuDeviceList, "mnuDeviceListReload", QKeySequence(Qt::CTRL | Qt::Key_L),
+                                  &frmMain::mnuDeviceListReload_Click);
+    mnuDeviceListSave = addItem(mnuDeviceList, "mnuDeviceListSave", QKeySequence(Qt::CTRL | Qt::Key_S),
+                                &frmMain::mnuDeviceListSave_Click);
+    mnuDeviceList->addSeparator();
+    mnuDeviceListLoadAnother = addItem(mnuDeviceList, "mnuDeviceListLoadAnother", {},
+                                       &frmMain::mnuDeviceListLoadAnother_Click);
+    mnuDeviceListSaveAs = addItem(mnuDeviceList, "mnuDeviceListSaveAs", {}, &frmMain::mnuDeviceListSaveAs_Click);
+    mnuDeviceList->addSeparator();
+    mnuDeviceListDelete = addItem(mnuDeviceList, "mnuDeviceListDelete", {}, &frmMain::mnuDeviceListDelete_Click);
+    mnuFile->addSeparator();
+    mnuMeasureConfigGraph = addItem(mnuFile, "mnuMeasureConfigGraph", {}, &frmMain::mnuMeasureConfigGraph_Click);
+    mnuFile->addSeparator();
+    mnuFileExit = addItem(mnuFile, "mnuFileExit", QKeySequence(Qt::CTRL | Qt::Key_Q), &frmMain::mnuFileExit_Click);
+
+    mnuEdit = makeMenu("mnuEdit", 1013);
+    mnuEditGeneralSettings = addItem(mnuEdit, "mnuEditGeneralSettings", QKeySequence(Qt::CTRL | Qt::Key_E),
+                                     &frmMain::mnuEditGeneralSettings_Click);
+    mnuEdit->addSeparator();
+    mnuEditDelete = addItem(mnuEdit, "mnuEditDelete", QKeySequence(Qt::Key_Delete), &frmMain::mnuEditDelete_Click);
+    mnuEdit->addSeparator();
+    mnuStatistic = addItem(mnuEdit, "mnuStatistic", {}, &frmMain::mnuStatistic_Click);
+    mnuStatisticReset = addItem(mnuEdit, "mnuStatisticReset", {}, &frmMain::mnuStatisticReset_Click);
+    mnuEdit->addSeparator();
+    mnuResetPrograms = addItem(mnuEdit, "mnuResetPrograms", QKeySequence(Qt::CTRL | Qt::Key_R),
+                               &frmMain::mnuResetPrograms_Click);
+    mnuEdit->addSeparator();
+    mnuNumericTestOperation1 = addItem(mnuEdit, "mnuNumericTestOperation1", QKeySequence(Qt::CTRL | Qt::Key_T),
+                                       &frmMain::mnuNumericTestOperation1_Click);
+
+    mnuMeasure = makeMenu("mnuMeasure", 1023);
+    mnuMeasureStart = addItem(mnuMeasure, "mnuMeasureStart", QKeySequence(Qt::Key_F3), &frmMain::mnuMeasureStart_Click);
+    mnuData1 = addItem(mnuMeasure, "mnuData1", QKeySequence(Qt::Key_F5), &frmMain::mnuData1_Click);
+    mnuMeasure->addSeparator();
+    mnuProtocolSearch = addItem(mnuMeasure, "mnuProtocolSearch", QKeySequence(Qt::Key_F4),
+                                &frmMain::mnuProtocolSearch_Click);
+
+    mnuSpecial = makeMenu("mnuSpecial", 1091);
+    mnuEditScpi = addItem(mnuSpecial, "mnuEditScpi", {}, &frmMain::mnuEditScpi_Click);
+    mnuSpecial->addSeparator();
+    mnuMemoryInformation = addItem(mnuSpecial, "mnuMemoryInformation", {}, &frmMain::mnuMemoryInformation_Click);
+    mnuMemoryInformation->setVisible(false);
+    mnuCheckReady = addItem(mnuSpecial, "mnuCheckReady", {}, &frmMain::mnuCheckReady_Click);
+    mnuCheckReady->setText(QStringLiteral("Ready-Freigabe, Statistik-Freigabe, Messfreigabe prüfen"));
+    mnuCheckReady->setVisible(false);
+    mnuWriteLogFile = addItem(mnuSpecial, "mnuWriteLogFile", {}, &frmMain::mnuWriteLogFile_Click);
+    mnuWriteLogFile->setCheckable(true);
+
+    mnuHelp = makeMenu("mnuHelp", 1025);
+    mnuHelpContents = addItem(mnuHelp, "mnuHelpContents", QKeySequence(Qt::Key_F1), &frmMain::mnuHelpContents_Click);
+    mnuHelp->addSeparator();
+    mnuProgramInfo = addItem(mnuHelp, "mnuProgramInfo", QKeySequence(Qt::CTRL | Qt::Key_I),
+                             &frmMain::mnuProgramInfo_Click);
+    mnuReadMe = addItem(mnuHelp, "mnuReadMe", {}, &frmMain::mnuReadMe_Click);
+    mnuHelp->addSeparator();
+    mnuSoftwareUpdate = addItem(mnuHelp, "mnuSoftwareUpdate", {}, &frmMain::mnuSoftwareUpdate_Click);
+
+    // The device list's context menu: never on the menu bar, shown as a pop-up only.
+    mnuDeviceListClick = makeMenu("mnuDeviceListClick", 1024);
+    mnuDownload = addItem(mnuDeviceListClick, "mnuDownload", {}, &frmMain::mnuDownload_Click);
+    mnuUpload = addItem(mnuDeviceListClick, "mnuUpload", {}, &frmMain::mnuUpload_Click);
+    mnuDeviceListClick->addSeparator();
+    mnuProperties = addItem(mnuDeviceListClick, "mnuProperties", {}, &frmMain::mnuProperties_Click);
+    mnuParameterize = addItem(mnuDeviceListClick, "mnuParameterize", {}, &frmMain::mnuParameterize_Click);
+    mnuNumericTestOperation = addItem(mnuDeviceListClick, "mnuNumericTestOperation", {},
+                                      &frmMain::mnuNumericTestOperation_Click);
+    mnuDeviceListClick->addSeparator();
+    mnuData = addItem(mnuDeviceListClick, "mnuData", {}, &frmMain::mnuData_Click);
+    mnuDeviceListClick->addSeparator();
+    mnuDelete = addItem(mnuDeviceListClick, "mnuDelete", {}, &frmMain::mnuDelete_Click);
+    mnuDeviceListDelete1 = addItem(mnuDeviceListClick, "mnuDeviceListDelete1", {}, &frmMain::mnuDeviceListDelete1_Click);
+
+    // Designed captions are the numbers of the texts; the text pass puts the texts in.
+    static const std::pair<const char*, int> designed[] = {
+        {"mnuFileNew", 1040}, {"mnuFileOpen", 1041}, {"mnuFileParameterize", 1045}, {"mnuFileDownload", 1003},
+        {"mnuFileUpload", 1004}, {"mnuFileCommonDownload", 1037}, {"mnuFileCommonUpload", 1036},
+        {"mnuPreview", 1020}, {"mnuDeviceSearch", 1053}, {"mnuDeviceGroup", 1043}, {"mnuDeviceListReload", 1077},
+        {"mnuDeviceListSave", 1078}, {"mnuDeviceListLoadAnother", 1079}, {"mnuDeviceListSaveAs", 1080},
+        {"mnuDeviceListDelete", 1092}, {"mnuMeasureConfigGraph", 1099}, {"mnuFileExit", 1012},
+        {"mnuEditGeneralSettings", 1019}, {"mnuEditDelete", 1018}, {"mnuStatistic", 1033},
+        {"mnuStatisticReset", 1035}, {"mnuResetPrograms", 1034}, {"mnuNumericTestOperation1", 1046},
+        {"mnuMeasureStart", 1021}, {"mnuData1", 1022}, {"mnuProtocolSearch", 1090}, {"mnuEditScpi", 1014},
+        {"mnuMemoryInformation", 1032}, {"mnuWriteLogFile", 1038}, {"mnuHelpContents", 1026},
+        {"mnuProgramInfo", 1028}, {"mnuReadMe", 1031}, {"mnuSoftwareUpdate", 1039}, {"mnuDownload", 1003},
+        {"mnuUpload", 1004}, {"mnuProperties", 1042}, {"mnuParameterize", 1045}, {"mnuNumericTestOperation", 1046},
+        {"mnuData", 1022}, {"mnuDelete", 1018}, {"mnuDeviceListDelete1", 1092}};
+    for (const auto& [name, number] : designed)
+        if (QAction* action = findChild<QAction*>(QLatin1String(name)))
+            action->setText(QString::number(number));
+    menuBar()->setObjectName(QStringLiteral("mnuMenuBar"));
+    for (QMenu* menu : {mnuFile, mnuEdit, mnuMeasure, mnuSpecial, mnuHelp})
+        menuBar()->addMenu(menu);
+}
+
+void frmMain::createToolbar()
+{
+    tbToolBar = new QToolBar(fraFrame2);
+    tbToolBar->setObjectName(QStringLiteral("tbToolBar"));
+    tbToolBar->setIconSize(QSize(16, 16));
+    tbToolBar->setFloatable(false);
+    tbToolBar->setMovable(false);
+    SetTwipsGeometry(tbToolBar, 120, 150 - 45, 5565, 330 + 60);
+    for (const ToolbarButtonDef& def : ToolbarTable()) {
+        if (def.key.isEmpty()) {
+            tbToolBar->addSeparator();
+            continue;
+        }
+        QAction* button = tbToolBar->addAction(QIcon(ToolbarIcon(def.iconIndex)), QString());
+        button->setObjectName(def.key);
+        button->setProperty("key", def.key);
+        button->setProperty("tipTag", def.tooltipNumber);
+        const QString key = def.key;
+        connect(button, &QAction::triggered, this, [this, key, button] {
+            m_commandName = PlainCaption(button->toolTip());
+            tbToolBar_ButtonClick(key);
+        });
+    }
+}
+
+void frmMain::watchMouse(QWidget* widget)
+{
+    widget->setMouseTracking(true);
+    widget->installEventFilter(this);
+}
+
+int frmMain::deviceRowCount() const { return lvwDeviceList->topLevelItemCount(); }
+
+void frmMain::redrawDeviceList()
+{
+    const DeviceListView& model = deviceListView();
+    m_drawingList = true;
+    lvwDeviceList->clear();
+    for (const DeviceListRow& row : model.arrRows) {
+        auto* item = new QTreeWidgetItem(lvwDeviceList);
+        for (int c = 0; c < kDeviceListColumns; ++c)
+            item->setText(c, row.arrText[static_cast<size_t>(c)]);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, row.blnChecked ? Qt::Checked : Qt::Unchecked);
+        item->setIcon(0, DeviceListIcon(row.bytIcon));
+    }
+    if (model.intSelected >= 0 && model.intSelected < lvwDeviceList->topLevelItemCount())
+        lvwDeviceList->setCurrentItem(lvwDeviceList->topLevelItem(model.intSelected));
+    for (int c = 0; c < kDeviceListColumns; ++c)
+        lvwDeviceList->setColumnHidden(c, false);
+    if (model.intHiddenColumn >= 0 && model.intHiddenColumn < kDeviceListColumns)
+        lvwDeviceList->setColumnHidden(model.intHiddenColumn, true);
+    m_drawingList = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load, activation, layout, unload
+
+void frmMain::load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    sub_MainLoadFormTexts(this);
+    sub_ToolsLoadWindowPos(this, QStringLiteral("fMainForm"));
+    // The outer size of the design: the client area plus the window's frame, menu bar and status bar.
+    resize(TwipsToPixels(kMainClientWidth), TwipsToPixels(kMainClientHeight) + menuBar()->sizeHint().height());
+    mnuCheckReady->setVisible(appSettings().bytCheckReady == 1);
+    bool ok = false;
+    const int stored = fkt_RegistryGetSetting(QStringLiteral("DockButton"), QStringLiteral("1")).trimmed().toInt(&ok);
+    bytSelectedGroup = ok && stored >= 1 && stored <= kGroupCount ? stored : 1;
+    subMainSetOutlookButtons(bytSelectedGroup);
+    appState().lngOwnerHwnd = WindowHandle(this);
+    appState().bytActiveFormId = 1;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+}
+
+void frmMain::subMainSetOutlookButtons(int group)
+{
+    bytSelectedGroup = group < 1 || group > kGroupCount ? 1 : group;
+    const double barHeight = PixelsToTwips(frmOutlook->height());
+    const double barTop = PixelsToTwips(frmOutlook->y());
+    const double buttonHeight = PixelsToTwips(cmdMain[0]->height());
+    const double panelHeight = PixelsToTwips(labMainDetail[0]->height());
+    const GroupBarPlaces places = GroupBarPlacesFor(bytSelectedGroup, barHeight, barTop, buttonHeight, panelHeight);
+    for (int k = 0; k < kGroupCount; ++k)
+        cmdMain[k]->move(cmdMain[k]->x(), TwipsToPixels(places.buttonTop[k]));
+    for (int n = 0; n < kItemCount; ++n)
+        labMainDetail[n]->move(labMainDetail[n]->x(), TwipsToPixels(places.panelTop[n]));
+
+    const GroupDef& def = GroupTable()[bytSelectedGroup - 1];
+    for (int n = 0; n < kItemCount; ++n) {
+        const GroupItem& item = def.items[n];
+        QString text;
+        if (item.textNumber != 0)
+            text = bytSelectedGroup == 3 ? TextWith(item.textNumber, appPaths().strDeviceKind)
+                                         : fkt_SystemGetText(item.textNumber);
+        labMainDetailText[n]->setText(text);
+        if (item.iconIndex != 0)
+            imgMainDetail[n]->setPixmap(imlToolbarIcons.value(item.iconIndex));
+        else
+            imgMainDetail[n]->setPixmap(QPixmap());
+    }
+    for (int n = 0; n < kItemCount; ++n) {
+        const double width = PixelsToTwips(labMainDetailText[n]->width());
+        labMainDetailText[n]->resize(labMainDetailText[n]->width(),
+                                     TwipsToPixels(fkt_FormatGetTextHeight(this, labMainDetailText[n]->text(), width)));
+    }
+    for (int n = 0; n < kItemCount; ++n) {
+        const ItemPlaces p = ItemPlacesFor(PixelsToTwips(labMainDetail[n]->y()), PixelsToTwips(labMainDetail[n]->height()),
+                                           PixelsToTwips(labMainDetailText[n]->height()),
+                                           PixelsToTwips(labMainDetail[n]->x()), PixelsToTwips(labMainDetail[n]->width()),
+                                           PixelsToTwips(imgMainDetail[n]->width()));
+        labMainDetailText[n]->move(labMainDetailText[n]->x(), TwipsToPixels(p.textTop));
+    }
+    for (int n = 0; n < kItemCount; ++n) {
+        const ItemPlaces p = ItemPlacesFor(PixelsToTwips(labMainDetail[n]->y()), PixelsToTwips(labMainDetail[n]->height()),
+                                           PixelsToTwips(labMainDetailText[n]->height()),
+                                           PixelsToTwips(labMainDetail[n]->x()), PixelsToTwips(labMainDetail[n]->width()),
+                                           PixelsToTwips(imgMainDetail[n]->width()));
+        imgMainDetail[n]->move(TwipsToPixels(p.iconLeft), TwipsToPixels(p.iconTop));
+    }
+    for (int n = 0; n < kItemCount; ++n)
+        labMainDetail[n]->setText(QStringLiteral(" "));
+    for (int n = 0; n < kItemCount; ++n)
+        labMainDetail[n]->setEnabled(!labMainDetailText[n]->text().isEmpty());
+    for (int n = 0; n < kItemCount; ++n)
+        labMainDetailText[n]->setEnabled(labMainDetail[n]->isEnabled());
+    // Panels below, texts and icons above them.
+    for (int n = 0; n < kItemCount; ++n) {
+        labMainDetail[n]->lower();
+        labMainDetailText[n]->raise();
+        imgMainDetail[n]->raise();
+    }
+    QCoreApplication::processEvents();
+}
+
+void frmMain::subMainResetHighlight(int item)
+{
+    if (intHighlightBusy || item == bytHighlightedItem)
+        return;
+    intHighlightBusy = true;
+    const QColor face = palette().color(QPalette::Button);
+    const QColor highlight = palette().color(QPalette::Mid);
+    for (int n = 0; n < kItemCount; ++n) {
+        SetBackground(labMainDetail[n], face);
+        SetBackground(labMainDetailText[n], face);
+    }
+    if (item >= 1 && item <= kItemCount) {
+        SetBackground(labMainDetail[item - 1], highlight);
+        SetBackground(labMainDetailText[item - 1], highlight);
+    }
+    bytHighlightedItem = item;
+    intHighlightBusy = false;
+    QCoreApplication::processEvents();
+}
+
+void frmMain::subMainOutlookAction(const QPixmap& picture)
+{
+    int code = 0;
+    if (!picture.isNull()) {
+        for (int index : ActionIconOrder()) {
+            if (imlToolbarIcons.value(index).cacheKey() == picture.cacheKey()) {
+                code = index;
+                break;
+            }
+        }
+    }
+    ShellHooks& hooks = shellHooks();
+    auto feature = [this](const auto& hook, auto&&... args) {
+        if (hook)
+            hook(args...);
+        else
+            sub_MainNotAvailable(m_commandName);
+    };
+    switch (code) {
+    case 1: feature(hooks.parameterizeInit, int16_t(-5)); break;
+    case 2: subMainOpenProgramFile(); break;
+    case 3: subMainGeneralSettings(); break;
+    case 4: feature(hooks.commDownloadSelectedDevice); break;
+    case 5: feature(hooks.commUploadSelectedDevice); break;
+    case 6: subMainProtocolSearch(); break;
+    case 7: mnuHelpContents_Click(); break;
+    case 9: feature(hooks.dataPrintParameterFile); break;
+    case 10: sub_MainSwitchMeasMode(-1); break;
+    case 11: subMainLaboratoryMode(); break;
+    case 13: subMainDeviceSearch(); break;
+    case 14: subMainStationProperties(); break;
+    case 16: feature(hooks.showDeviceGroup); break;
+    case 17: feature(hooks.dataStartStatisticReset); break;
+    case 18: feature(hooks.showStatistic); break;
+    case 19: feature(hooks.commParameterizeSelectedDevice); break;
+    case 20: feature(hooks.showAbout); break;
+    case 21: mnuFileCommonDownload_Click(); break;
+    case 22: mnuFileCommonUpload_Click(); break;
+    case 23: subMainSoftwareUpdate(); break;
+    case 24: mnuNumericTestOperation1_Click(); break;
+    case 26: mnuMeasureConfigGraph_Click(); break;
+    default: break;
+    }
+    // A dialog that stays open (the instrument settings, the protocol search) keeps the controls off
+    // until it closes, as the menu and toolbar paths leave them.
+    if (!MainModelessDialogOpen())
+        sub_MainEnableControls(true, true);
+    QCoreApplication::processEvents();
+}
+
+void frmMain::subMainFormResize()
+{
+    if (!m_loaded)
+        return;
+    // A failure is reported with its bare description; the next resize lays the window out again.
+    const int laidOut = TrapErrors(QStringLiteral("subMainFormResize"), -1, [&] {
+        QCoreApplication::processEvents();
+        // The window's outer size of the design: client area and status bar, plus the frame.
+        const double clientWidth = PixelsToTwips(picBackground->width());
+        const double clientHeight = PixelsToTwips(picBackground->height() + statusBar()->height());
+        const double width = clientWidth + (kMainMinWidth - kMainClientWidth);
+        const double height = clientHeight + (kMainMinHeight - kMainClientHeight);
+        switch (isMinimized() ? ResizeDecision::LeaveAlone : ResizeDecisionFor(width, height, isMaximized())) {
+        case ResizeDecision::LeaveAlone: return 0;
+        case ResizeDecision::SetToMinimum:
+            resize(std::max(this->width(), this->width() + TwipsToPixels(kMainMinWidth - width)),
+                   std::max(this->height(), this->height() + TwipsToPixels(kMainMinHeight - height)));
+            QCoreApplication::processEvents();
+            return 0;
+        case ResizeDecision::LayOut: break;
+        }
+        const double dW = width - kMainMinWidth;
+        const double dH = height - kMainMinHeight;
+        for (const ResizePlace& place : ResizeLayoutFor(dW, dH)) {
+            auto* control = findChild<QWidget*>(QLatin1String(place.control));
+            if (!control)
+                continue;
+            const TwipsRect& r = place.place;
+            const int x = r.left >= 0 ? TwipsToPixels(r.left) : control->x();
+            const int y = r.top >= 0 ? TwipsToPixels(r.top) : control->y();
+            const int w = r.width >= 0 ? TwipsToPixels(r.width) : control->width();
+            const int h = r.height >= 0 ? TwipsToPixels(r.height) : control->height();
+            control->setGeometry(x, y, w, h);
+        }
+        rtfText->move(lvwDeviceList->pos());
+        txtInfoText->resize(TwipsToPixels(7935 + dW), txtInfoText->height());
+        cmdQuitMeasmode->move(TwipsToPixels(3900), statusBar()->y() + TwipsToPixels(45));
+        cmdQuitMeasmode->raise();
+        subMainSetOutlookButtons(bytSelectedGroup);
+        return 0;
+    }, TrapOptions{.report = false});
+    if (laidOut != 0)
+        sub_SerialShowError(errorInfo().strErrDescription, errorInfo().lngErrNumber, 0);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // A modifier key's own press counts in its state (the Alt key alone gives Alt).
+            Qt::KeyboardModifiers mods = key->modifiers();
+            if (key->key() == Qt::Key_Alt)
+                mods |= Qt::AltModifier;
+            else if (key->key() == Qt::Key_Shift)
+                mods |= Qt::ShiftModifier;
+            else if (key->key() == Qt::Key_Control)
+                mods |= Qt::ControlModifier;
+            intLastKeyShift = ((mods & Qt::ShiftModifier) ? kShiftMask : 0) | ((mods & Qt::ControlModifier) ? kCtrlMask : 0)
+                | ((mods & Qt::AltModifier) ? kAltMask : 0);
+            if (watched == lvwDeviceList && key->key() == Qt::Key_Delete
+                && deviceRowCount() > 0) {
+                sub_DeviceDeleteSelected();
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::MouseMove:
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+            onMouseMove(watched);
+            // Handled here so that the move does not reach the frame around the control as well.
+            if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton && watched != lvwDeviceList->viewport())
+                return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (watched == lvwDeviceList->viewport() && mouse->button() == Qt::RightButton) {
+            lvwDeviceList_MouseUp(mouse->globalPosition().toPoint());
+            return true;
+        }
+        const int item = watched->property("itemIndex").toInt();
+        if (item >= 1 && mouse->button() == Qt::LeftButton) {
+            labMainDetail_Click(item);
+            return true;
+        }
+        break;
+    }
+    default: break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::onMouseMove(QObject* watched)
+{
+    const int item = watched->property("itemIndex").toInt();
+    if (item >= 1 && watched != imgMainDetail[item - 1]) {
+        subMainResetHighlight(item);
+        return;
+    }
+    if (watched == picBackground) {
+        txtInfoText->clear();
+        return;
+    }
+    if (watched == fraFrame1) {
+        subMainResetHighlight(0);
+        txtInfoText->clear();
+        return;
+    }
+    if (watched == frmOutlook || std::find(cmdMain.begin(), cmdMain.end(), watched) != cmdMain.end()) {
+        subMainResetHighlight(0);
+        return;
+    }
+    if (watched == cmdDownload || watched == cmdParameterize || watched == cmdProperties || watched == cmdSearchDevices) {
+        const QString tip = ButtonTipText(watched->objectName());
+        if (txtInfoText->toPlainText() != QString(tip).replace(kLineBreak, QStringLiteral("\n")))
+            txtInfoText->setPlainText(QString(tip).replace(kLineBreak, QStringLiteral("\n")));
+        return;
+    }
+    if (watched == lvwDeviceList->viewport()) {
+        subMainResetHighlight(0);
+        if (deviceRowCount() == 0) {
+            txtInfoText->clear();
+        } else {
+            txtInfoText->setPlainText(fkt_SystemGetText(6356));
+            subMainDeviceListToolTip();
+        }
+        return;
+    }
+    if (watched == rtfText->viewport()) {
+        subMainResetHighlight(0);
+        txtInfoText->clear();
+    }
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        subMainResetHighlight(0);
+        sub_MainActiveFormToFront();
+        subMainFormResize();
+    }
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    subMainFormResize();
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    unload();
+}
+
+void frmMain::unload()
+{
+    if (m_unloading)
+        return;
+    m_unloading = true;
+    hide();
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        QWidget* w = *it;
+        if (w != this && w->isVisible() && !qobject_cast<QMenu*>(w))
+            w->close();
+    }
+    sub_ToolsSaveWindowPos(this, QStringLiteral("fMainForm"));
+    sub_RegistrySaveSetting(QStringLiteral("DockButton"), QString::number(bytSelectedGroup));
+    sub_MainExitApplication();
+    QCoreApplication::exit(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons of the group bar and below the list
+
+void frmMain::cmdMain_Click(int index) { subMainSetOutlookButtons(index); }
+
+void frmMain::labMainDetail_Click(int index)
+{
+    if (index < 1 || index > kItemCount || !labMainDetail[index - 1]->isEnabled())
+        return;
+    m_commandName = PlainCaption(labMainDetailText[index - 1]->text());
+    subMainOutlookAction(imgMainDetail[index - 1]->pixmap());
+}
+
+void frmMain::cmdProperties_Click()
+{
+    m_commandName = PlainCaption(cmdProperties->toolTip());
+    subMainStationProperties();
+}
+
+void frmMain::cmdParameterize_Click()
+{
+    m_commandName = PlainCaption(cmdParameterize->toolTip());
+    if (shellHooks().commParameterizeSelectedDevice)
+        shellHooks().commParameterizeSelectedDevice();
+    else
+        sub_MainNotAvailable(m_commandName);
+}
+
+void frmMain::cmdDownload_Click()
+{
+    m_commandName = PlainCaption(cmdDownload->toolTip());
+    if (shellHooks().commDownloadSelectedDevice)
+        shellHooks().commDownloadSelectedDevice();
+    else
+        sub_MainNotAvailable(m_commandName);
+}
+
+void frmMain::cmdSearchDevices_Click()
+{
+    m_commandName = PlainCaption(fkt_SystemGetText(kTextSearchDevices));
+    subMainDeviceSearch();
+}
+
+void frmMain::cmdSetupDeviceGroup_Click()
+{
+    m_commandName = PlainCaption(cmdSetupDeviceGroup->toolTip());
+    if (shellHooks().showDeviceGroup)
+        shellHooks().showDeviceGroup();
+    else
+        sub_MainNotAvailable(m_commandName);
+}
+
+void frmMain::cmdQuitMeasmode_Click()
+{
+    timMessbetriebAutoStart->stop();
+    sbPanelPicture->clear();
+    sbPanelPicture->hide();
+    cmdQuitMeasmode->hide();
+    sub_MainShowStatus();
+    sub_MainEnableControls(true, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device list events
+
+void frmMain::lvwDeviceList_DblClick()
+{
+    QCoreApplication::processEvents();
+    m_commandName = PlainCaption(fkt_SystemGetText(1042));
+    subMainStationProperties();
+    subMainResetHighlight(0);
+}
+
+void frmMain::lvwDeviceList_ItemCheck(QTreeWidgetItem* item)
+{
+    const bool checked = item->checkState(0) == Qt::Checked;
+    m_drawingList = true;
+    item->setIcon(0, checked ? DeviceListIcon(1) : QIcon(UncheckedDeviceIcon()));
+    m_drawingList = false;
+    const int row = lvwDeviceList->indexOfTopLevelItem(item);
+    DeviceListView& model = deviceListView();
+    if (row >= 0 && row < model.count()) {
+        model.row(row).blnChecked = checked;
+        model.row(row).bytIcon = checked ? 1 : 2;
+    }
+}
+
+void frmMain::lvwDeviceList_MouseUp(const QPoint& globalPos)
+{
+    if (deviceRowCount() == 0)
+        return;
+    if (fkt_DataGetSelectedDeviceIndex(true) < 0)
+        return;
+    mnuDeviceListClick->popup(globalPos);
+}
+
+void frmMain::subMainDeviceListToolTip()
+{
+    lvwDeviceList->setToolTip(DeviceListToolTip(appSettings().intPort == -1, appSettings().intBaudrate, deviceRowCount()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Launchers
+
+void frmMain::disabledAround(const std::function<void()>& command)
+{
+    sub_MainEnableControls(false, false);
+    command();
+    sub_MainEnableControls(true, true);
+}
+
+void frmMain::subMainStationProperties()
+{
+    if (!shellHooks().showProperties) {
+        sub_MainNotAvailable(m_commandName);
+        return;
+    }
+    const int16_t slot = fkt_DataGetSelectedDeviceIndex(true);
+    commContext().intCurrentDevice = slot;
+    if (slot < 0)
+        return;
+    disabledAround([] { shellHooks().showProperties(); });
+}
+
+void frmMain::subMainDeleteDevice()
+{
+    DeviceList& devices = deviceList();
+    if (devices.bytCount == 0)
+        return;
+    QString question = fkt_SystemGetText(1093);
+    if (deviceGroup().bytMemberCount > 0)
+        question += kLineBreak + kLineBreak + fkt_SystemGetText(1096);
+    if (uiServices().msgBox(question, vbYesNo | vbQuestion, fkt_SystemGetText(1094)) != vbYes)
+        return;
+    for (int i = 0; i < devices.bytCount; ++i)
+        sub_DeviceClearSlot(static_cast<int16_t>(i));
+    deviceListView().clear();
+    redrawDeviceList();
+    devices.bytCount = 0;
+    sub_MainShowStatus();
+    sub_DeviceLeaveGroupMode();
+    appState().bDeviceListChanged = true;
+}
+
+void frmMain::subMainOpenProgramFile()
+{
+    ShellHooks& hooks = shellHooks();
+    if (!hooks.openParameterFile || !hooks.parameterizeInit) {
+        sub_MainNotAvailable(m_commandName);
+        return;
+    }
+    if (hooks.openParameterFile() == 1)
+        hooks.parameterizeInit(-4);
+}
+
+void frmMain::subMainProtocolSearch()
+{
+    for (const char* name : {"frmProtocolSearch", "frmMeas", "frmProtocol", "frmGroupProtocol"}) {
+        if (uiServices().isFormLoaded(QLatin1String(name))) {
+            // A second instance of the program, started with an argument list.
+            if (!startProgram(QCoreApplication::applicationFilePath(), {QStringLiteral("protocol")}))
+                uiServices().msgBox(TextWith(kTextNotAvailable, m_commandName), vbOKOnly | vbExclamation,
+                                    appPaths().strProductTitle);
+            return;
+        }
+    }
+    if (!shellHooks().showProtocolSearch) {
+        sub_MainNotAvailable(m_commandName);
+        return;
+    }
+    sub_MainEnableControls(false, false);
+    shellHooks().showProtocolSearch();
+}
+
+void frmMain::subMainLaboratoryMode()
+{
+    disabledAround([] { sub_MainShowMeasdataWindow(); });
+}
+
+void frmMain::subMainGeneralSettings()
+{
+    if (shellHooks().showGeneralSettings)
+        shellHooks().showGeneralSettings();
+    else
+        sub_MainNotAvailable(m_commandName);
+    subMainSetOutlookButtons(bytSelectedGroup);
+}
+
+void frmMain::subMainDeviceSearch()
+{
+    if (cmdSearchDevices->text() == fkt_SystemGetText(kTextSearchDevices)) {
+        if (fkt_DataCheckUserPassword(fkt_SystemGetText(6923)) != kGuardGranted)
+            return;
+    }
+    sub_MainEnableControls(false, true);
+    commContext().intMultiAnswerOk = -1;
+    sub_MainSearchDevices(intLastKeyShift == kAltMask);
+    sub_DeviceCompactList();
+    commContext().intMultiAnswerOk = 0;
+    intLastKeyShift = 0;
+    if (!prgProgressBar->isVisible())
+        sub_MainEnableControls(true, true);
+    deviceList().bytCount = static_cast<uint8_t>(deviceRowCount());
+}
+
+void frmMain::subMainSoftwareUpdate()
+{
+    if (!shellHooks().showUpdate) {
+        sub_MainNotAvailable(m_commandName);
+        return;
+    }
+    disabledAround([] { shellHooks().showUpdate(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Toolbar
+
+void frmMain::tbToolBar_ButtonClick(const QString& key)
+{
+    // Errors inside a button's command are ignored.
+    TrapErrors(QStringLiteral("tbToolBar_ButtonClick"), 0, [&] {
+        if (key == QLatin1String("Neu"))
+            mnuFileNew_Click();
+        else if (key == QStringLiteral("Öffnen"))
+            subMainOpenProgramFile();
+        else if (key == QLatin1String("Download"))
+            mnuFileDownload_Click();
+        else if (key == QLatin1String("Upload"))
+            mnuFileUpload_Click();
+        else if (key == QLatin1String("Voreinstellungen"))
+            subMainGeneralSettings();
+        else if (key == QLatin1String("Data"))
+            mnuData_Click();
+        else if (key == QLatin1String("Start"))
+            sub_MainSwitchMeasMode(-1);
+        else if (key == QLatin1String("ProtocolSearch"))
+            subMainProtocolSearch();
+        else if (key == QLatin1String("Parameterausdruck"))
+            mnuPreview_Click();
+        else if (key == QLatin1String("Info"))
+            mnuHelpContents_Click();
+        return 0;
+    }, TrapOptions{.report = false});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timers
+
+void frmMain::timMessbetriebAutoStart_Timer()
+{
+    sbPanel[0]->setText(TextWith(7693, QString::number(appState().intMeasModeCountdown)));
+    if (appState().intMeasModeCountdown > 0) {
+        --appState().intMeasModeCountdown;
+        return;
+    }
+    cmdQuitMeasmode->hide();
+    timMessbetriebAutoStart->stop();
+    sbPanelPicture->clear();
+    sbPanelPicture->hide();
+    sub_MainSwitchMeasMode(-1);
+}
+
+void frmMain::timEthernetDeviceEnable_Timer()
+{
+    timEthernetDeviceEnable->stop();
+    if (appSettings().intPort < 0 && !appState().bProtocolViewer) {
+        TrapErrors(QStringLiteral("timEthernetDeviceEnable_Timer"), 0, [] {
+            if (shellHooks().refreshReservations)
+                shellHooks().refreshReservations();
+            return 0;
+        }, TrapOptions{.report = false});
+        timEthernetDeviceEnable->start();
+    }
+}
+
+void frmMain::updateClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    sbPanel[2]->setText(QLocale::system().toString(now.date(), QLocale::ShortFormat));
+    sbPanel[3]->setText(QLocale::system().toString(now.time(), QLocale::ShortFormat));
+    // Next refresh at the start of the next minute.
+    timClock->start(std::max(50, 60000 - (now.time().second() * 1000 + now.time().msec())));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menu items
+
+namespace {
+
+template <typename Hook, typename... Args>
+void Feature(const Hook& hook, const QString& name, Args... args)
+{
+    if (hook)
+        hook(args...);
+    else
+        sub_MainNotAvailable(name);
+}
+
+}  // namespace
+
+void frmMain::mnuFileNew_Click() { Feature(shellHooks().parameterizeInit, m_commandName, int16_t(-5)); }
+void frmMain::mnuFileOpen_Click() { subMainOpenProgramFile(); }
+void frmMain::mnuFileParameterize_Click() { Feature(shellHooks().commParameterizeSelectedDevice, m_commandName); }
+void frmMain::mnuFileDownload_Click() { Feature(shellHooks().commDownloadSelectedDevice, m_commandName); }
+void frmMain::mnuFileUpload_Click() { Feature(shellHooks().commUploadSelectedDevice, m_commandName); }
+
+void frmMain::mnuFileCommonDownload_Click()
+{
+    if (!shellHooks().fileStartCommonDownload)
+        return sub_MainNotAvailable(m_commandName);
+    disabledAround([] { shellHooks().fileStartCommonDownload(); });
+}
+
+void frmMain::mnuFileCommonUpload_Click()
+{
+    if (!shellHooks().fileStartCommonUpload)
+        return sub_MainNotAvailable(m_commandName);
+    disabledAround([] { shellHooks().fileStartCommonUpload(); });
+}
+
+void frmMain::mnuPreview_Click() { Feature(shellHooks().dataPrintParameterFile, m_commandName); }
+void frmMain::mnuDeviceSearch_Click() { subMainDeviceSearch(); }
+void frmMain::mnuDeviceGroup_Click() { Feature(shellHooks().showDeviceGroup, m_commandName); }
+
+void frmMain::deviceListMessage(int textNumber, bool success)
+{
+    uiServices().msgBox(fkt_SystemGetText(textNumber), vbOKOnly | (success ? vbInformation : vbCritical),
+                        fkt_SystemGetText(1081));
+}
+
+void frmMain::mnuDeviceListReload_Click()
+{
+    const int16_t result = fkt_FileLoadDevicesIni(QString());
+    deviceListMessage(result == 1 ? 1086 : 1087, result == 1);
+}
+
+void frmMain::mnuDeviceListSave_Click()
+{
+    if (fkt_DataGetSelectedDeviceIndex(true) < 0)
+        return;
+    const int16_t result = fkt_FileSaveDevicesIni(QString());
+    if (result == 1) {
+        appState().bDeviceListChanged = false;
+        deviceListMessage(1082, true);
+    } else {
+        deviceListMessage(1083, false);
+    }
+}
+
+void frmMain::mnuDeviceListLoadAnother_Click()
+{
+    FileDialogRequest request;
+    request.folder = appPaths().strSettingsDir;
+    request.defaultSuffix = QStringLiteral("inf");
+    request.title = fkt_SystemGetText(1088);
+    request.filter = TextWith(1085, appPaths().strDeviceKind);
+    const QString path = fileDialog(request);
+    if (path.isEmpty())
+        return;
+    appState().bDeviceListChanged = true;
+    const int16_t result = fkt_FileLoadDevicesIni(path);
+    deviceListMessage(result == 1 ? 1086 : 1087, result == 1);
+}
+
+void frmMain::mnuDeviceListSaveAs_Click()
+{
+    if (fkt_DataGetSelectedDeviceIndex(true) < 0)
+        return;
+    FileDialogRequest request;
+    request.save = true;
+    request.folder = appPaths().strSettingsDir;
+    request.fileName = QStringLiteral("NewDeviceList.inf");
+    request.defaultSuffix = QStringLiteral("inf");
+    request.confirmOverwrite = true;
+    request.title = fkt_SystemGetText(1084);
+    request.filter = TextWith(1085, appPaths().strDeviceKind);
+    const QString path = fileDialog(request);
+    if (path.isEmpty())
+        return;
+    const int16_t result = fkt_FileSaveDevicesIni(path);
+    deviceListMessage(result == 1 ? 1082 : 1083, result == 1);
+}
+
+void frmMain::mnuDeviceListDelete_Click() { subMainDeleteDevice(); }
+
+void frmMain::mnuMeasureConfigGraph_Click()
+{
+    sub_DeviceSaveMeasmodeList();
+    if (!shellHooks().startPlotTuner || !shellHooks().startPlotTuner())
+        sub_MainNotAvailable(m_commandName);
+}
+
+void frmMain::mnuFileExit_Click() { close(); }
+void frmMain::mnuEditGeneralSettings_Click() { subMainGeneralSettings(); }
+void frmMain::mnuEditDelete_Click() { sub_DeviceDeleteSelected(); }
+void frmMain::mnuStatistic_Click() { Feature(shellHooks().showStatistic, m_commandName); }
+void frmMain::mnuStatisticReset_Click() { Feature(shellHooks().dataStartStatisticReset, m_commandName); }
+void frmMain::mnuResetPrograms_Click() { Feature(shellHooks().dataStartDefaultInit, m_commandName); }
+
+void frmMain::mnuNumericTestOperation1_Click()
+{
+    if (!shellHooks().runNumericTestOperation)
+        return sub_MainNotAvailable(m_commandName);
+    disabledAround([] { shellHooks().runNumericTestOperation(); });
+}
+
+void frmMain::mnuMeasureStart_Click() { sub_MainSwitchMeasMode(-1); }
+void frmMain::mnuData1_Click() { subMainLaboratoryMode(); }
+void frmMain::mnuProtocolSearch_Click() { subMainProtocolSearch(); }
+void frmMain::mnuEditScpi_Click() { Feature(shellHooks().startCommandInterpreter, m_commandName); }
+void frmMain::mnuMemoryInformation_Click() { Feature(shellHooks().showMemoryInformation, m_commandName); }
+void frmMain::mnuCheckReady_Click() { Feature(shellHooks().checkReadyModeAll, m_commandName); }
+
+void frmMain::mnuWriteLogFile_Click()
+{
+    CommunicationTrace& trace = communicationTrace();
+    if (trace.bytTraceOn != 0) {
+        trace.bytTraceOn = 0;
+        mnuWriteLogFile->setChecked(false);
+        return;
+    }
+    FileDialogRequest request;
+    request.save = true;
+    request.folder = fkt_FileGetSpecialFolder(0);
+    request.fileName = QStringLiteral("LoggInterface.txt");
+    request.confirmOverwrite = true;
+    request.filter = QStringLiteral("Textdatei (*.txt;*.txt)|*.txt");
+    request.title = QStringLiteral("Logdatei erstellen");
+    const QString path = fileDialog(request);
+    if (path.isEmpty()) {
+        mnuWriteLogFile->setChecked(false);
+        return;
+    }
+    if (shellHooks().traceStart)
+        shellHooks().traceStart(path);
+    mnuWriteLogFile->setChecked(true);
+    mnuWriteLogFile->setEnabled(false);
+}
+
+void frmMain::mnuHelpContents_Click()
+{
+    if (!shellHooks().showHelp || !shellHooks().showHelp())
+        sub_MainNotAvailable(m_commandName);
+}
+
+void frmMain::mnuProgramInfo_Click() { Feature(shellHooks().showAbout, m_commandName); }
+
+void frmMain::mnuReadMe_Click()
+{
+    const QString name = ReadMeFileName(appSettings().bytLanguage);
+    if (name.isEmpty())
+        return;
+    const QString path = appPaths().strProgramDir + QStringLiteral("/ReadMe/") + name;
+#ifdef Q_OS_WIN
+    const bool started = startProgram(QStringLiteral("notepad"), {QDir::toNativeSeparators(path)});
+#else
+    const bool started = startProgram(QStringLiteral("xdg-open"), {path});
+#endif
+    if (!started)
+        sub_MainNotAvailable(m_commandName);
+}
+
+void frmMain::mnuSoftwareUpdate_Click() { subMainSoftwareUpdate(); }
+void frmMain::mnuDownload_Click() { Feature(shellHooks().commDownloadSelectedDevice, m_commandName); }
+void frmMain::mnuUpload_Click() { Feature(shellHooks().commUploadSelectedDevice, m_commandName); }
+
+void frmMain::mnuProperties_Click()
+{
+    if (!shellHooks().showProperties)
+        return sub_MainNotAvailable(m_commandName);
+    commContext().intCurrentDevice = fkt_DataGetSelectedDeviceIndex(false);
+    shellHooks().showProperties();
+}
+
+void frmMain::mnuParameterize_Click() { Feature(shellHooks().commParameterizeSelectedDevice, m_commandName); }
+void frmMain::mnuNumericTestOperation_Click() { mnuNumericTestOperation1_Click(); }
+void frmMain::mnuData_Click() { subMainLaboratoryMode(); }
+void frmMain::mnuDelete_Click() { sub_DeviceDeleteSelected(); }
+void frmMain::mnuDeviceListDelete1_Click() { subMainDeleteDevice(); }
+
+}  // namespace tormelle

@@ -1,0 +1,124 @@
+#include "shell/modMainStart.h"
+
+#include "link/CommContext.h"
+#include "settings/AppSettings.h"
+#include "shell/ShellHooks.h"
+#include "shell/ShellIcons.h"
+#include "shell/ShellWiring.h"
+#include "shell/frmIntro.h"
+#include "shell/frmMain.h"
+#include "shell/modMain.h"
+#include "shell/modStartup.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/AppState.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modSystemUi.h"
+#include "toolbox/modText.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tormelle {
+
+void sub_MainStartAutostart(frmMain* form)
+{
+    form->show();
+    if (form->isMinimized())
+        appState().bytStartMinimized = 1;
+    sub_MainEnableControls(false, false);
+    form->timMessbetriebAutoStart->setInterval(1000);
+    form->timMessbetriebAutoStart->start();
+    appState().intMeasModeCountdown = appSettings().intMeasModeDelay;
+    form->sbPanel[0]->setText(TextWith(7693, QString::number(appState().intMeasModeCountdown)));
+    form->cmdQuitMeasmode->show();
+    form->cmdQuitMeasmode->raise();
+    sub_MainEnableControls(false, false);
+}
+
+int Main(QApplication& app, const StartOptions& options)
+{
+    ShellHooks& hooks = shellHooks();
+
+    sub_SystemInitPaths();
+    if (options.installUiServices)
+        setUiServices(std::make_unique<ShellUiServices>());
+    sub_MainInstallHooks();
+    if (options.adjustHooks)
+        options.adjustHooks(hooks);
+    QApplication::setWindowIcon(ProgramIcon());
+    if (hooks.loadSettingsIni)
+        hooks.loadSettingsIni();
+    if (hooks.loadUserSettings)
+        hooks.loadUserSettings();
+    sub_MainSetLanguage();
+
+    const QString commandLine = CommandLineText(options.arguments ? *options.arguments : app.arguments().mid(1));
+    const CommandLine line = ParseCommandLine(commandLine);
+    if (line.protocolViewer) {
+        appState().bProtocolViewer = true;
+        QGuiApplication::setApplicationDisplayName(fkt_SystemGetText(9500));
+    } else if (hooks.isAlreadyRunning && hooks.isAlreadyRunning()) {
+        return 0;
+    }
+    commContext().intMultiAnswerOk = 0;
+
+    // The screen's scale comes first: every window is laid out in twips.
+    fkt_SystemCheckDpi();
+    auto* form = new frmMain;
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+
+    if (!appState().bProtocolViewer) {
+        form->load();
+        form->hide();
+        if (options.showSplash) {
+            QPointer<frmIntro> splash = new frmIntro;
+            splash->setWindowOpacity(0.0);
+            splash->show();
+            QCoreApplication::processEvents();
+            sub_FormatFadeIn(splash, 5);
+            while (fkt_SystemIsFormLoaded(QStringLiteral("frmIntro")) != 0) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+    } else {
+        form->load();
+    }
+
+    sub_MainInitApplication();
+
+    if (appState().bProtocolViewer) {
+        if (!hooks.showProtocolSearch) {
+            sub_MainNotAvailable(PlainCaption(fkt_SystemGetText(1090)));
+            form->close();
+            delete form;
+            return 0;
+        }
+        hooks.showProtocolSearch();
+    } else {
+        if (line.autostart && form->deviceRowCount() > 0) {
+            sub_MainStartAutostart(form);
+        } else {
+            form->sbPanelPicture->clear();
+            form->sbPanelPicture->hide();
+            form->show();
+        }
+        if (hooks.initInterface)
+            hooks.initInterface(kTimingTransfer, 0);
+        if (hooks.initSpsInterface)
+            hooks.initSpsInterface(0);
+    }
+
+    if (options.onStarted)
+        options.onStarted(form);
+    if (!options.runEventLoop)
+        return 0;
+    const int code = app.exec();
+    delete form;
+    return code;
+}
+
+}  // namespace tormelle

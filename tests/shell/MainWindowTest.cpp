@@ -1,0 +1,609 @@
+// The main window, offscreen: every menu item and toolbar button by object name, the group bar's
+// actions and its enable rule, the status bar, the device-list file commands, the trace switch, the
+// read-me command, the autostart countdown and the unload.
+
+#include "ShellTestSupport.h"
+
+#include "devices/DeviceListView.h"
+#include "devices/DeviceSlot.h"
+#include "link/CommContext.h"
+#include "link/EthernetLink.h"
+#include "link/modSerialTrace.h"
+#include "measmode/DeviceGroup.h"
+#include "settings/AppSettings.h"
+#include "settings/modDevicesIni.h"
+#include "settings/modRegistry.h"
+#include "shell/MainWindowLayout.h"
+#include "shell/ShellHooks.h"
+#include "shell/ShellIcons.h"
+#include "shell/modMain.h"
+#include "shell/modMainStart.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/AppState.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modText.h"
+#include "common/TestSupport.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+/// Every command of the menus, the context menu and the toolbar, by object name.
+const QStringList& CommandNames()
+{
+    static const QStringList names = {
+        "mnuFileNew", "mnuFileOpen", "mnuFileParameterize", "mnuFileDownload", "mnuFileUpload",
+        "mnuFileCommonDownload", "mnuFileCommonUpload", "mnuPreview", "mnuDeviceSearch", "mnuDeviceGroup",
+        "mnuDeviceListReload", "mnuDeviceListSave", "mnuDeviceListLoadAnother", "mnuDeviceListSaveAs",
+        "mnuDeviceListDelete", "mnuMeasureConfigGraph", "mnuEditGeneralSettings", "mnuEditDelete", "mnuStatistic",
+        "mnuStatisticReset", "mnuResetPrograms", "mnuNumericTestOperation1", "mnuMeasureStart", "mnuData1",
+        "mnuProtocolSearch", "mnuEditScpi", "mnuMemoryInformation", "mnuCheckReady", "mnuWriteLogFile",
+        "mnuHelpContents", "mnuProgramInfo", "mnuReadMe", "mnuSoftwareUpdate", "mnuDownload", "mnuUpload",
+        "mnuProperties", "mnuParameterize", "mnuNumericTestOperation", "mnuData", "mnuDelete",
+        "mnuDeviceListDelete1", "Neu", "Öffnen", "Download", "Upload", "Voreinstellungen", "Data", "Start",
+        "ProtocolSearch", "Parameterausdruck", "Info"};
+    return names;
+}
+
+class MainWindow : public ShellWindowTest {};
+
+/// An Ethernet transport whose socket is always ready and that answers nothing.
+class ReadyEthernet : public EthernetLink {
+public:
+    int16_t prepareInterface() override { return 1; }
+    int16_t sendString(int16_t, const QString&) override { return -11; }
+    int16_t readString(int16_t, QString&) override { return -11; }
+};
+
+class EveryCommand : public ShellWindowTest, public ::testing::WithParamInterface<QString> {};
+
+QAction* Command(frmMain& f, const QString& name) { return f.findChild<QAction*>(name); }
+
+}  // namespace
+
+TEST_F(MainWindow, CommandListCoversEveryMenuItemAndToolbarButton)
+{
+    frmMain& f = window();
+    QStringList found;
+    for (QAction* action : f.findChildren<QAction*>())
+        if (!action->isSeparator() && !action->objectName().isEmpty() && !action->menu()
+            && action->objectName() != QLatin1String("mnuFileExit"))
+            found << action->objectName();
+    found.sort();
+    QStringList listed = CommandNames();
+    listed.sort();
+    EXPECT_EQ(found, listed);
+    EXPECT_NE(Command(f, "mnuFileExit"), nullptr);
+}
+
+TEST_P(EveryCommand, OpensItsWindowOrSaysItIsNotAvailable)
+{
+    frmMain& f = window();
+    AddStation(1, QStringLiteral("10000001"), QStringLiteral("One"));
+    QAction* action = Command(f, GetParam());
+    ASSERT_NE(action, nullptr) << GetParam().toStdString();
+    action->trigger();
+    EXPECT_GT(EffectCount(), 0) << "nothing happened for " << GetParam().toStdString();
+    const QString caption = PlainCaption(action->text().isEmpty() ? action->toolTip() : action->text());
+    for (const RecordingUiServices::Box& box : ui->boxes) {
+        if (box.text.startsWith(QStringLiteral("The function"))) {
+            EXPECT_EQ(box.text, TextWith(kTextNotAvailable, caption)) << GetParam().toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EveryCommand, ::testing::ValuesIn(CommandNames()),
+                         [](const ::testing::TestParamInfo<QString>& info) {
+                             QString name = info.param;
+                             name.replace(QStringLiteral("Ö"), QStringLiteral("Oe"));
+                             return name.toStdString();
+                         });
+
+TEST_F(MainWindow, AvailableFeatureRunsInsteadOfTheMessage)
+{
+    shellHooks().showAbout = [this] { hookCalls << "showAbout"; };
+    shellHooks().showStatistic = [this] { hookCalls << "showStatistic"; };
+    frmMain& f = window();
+    Command(f, "mnuProgramInfo")->trigger();
+    Command(f, "mnuStatistic")->trigger();
+    EXPECT_EQ(hookCalls, (QStringList{"showAbout", "showStatistic"}));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+TEST_F(MainWindow, NotAvailableMessageNamesTheFunction)
+{
+    frmMain& f = window();
+    Command(f, "mnuProgramInfo")->trigger();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, QStringLiteral("The function 'Program Info' is not available yet in this version."));
+    EXPECT_EQ(ui->boxes[0].caption, appPaths().strProductTitle);
+}
+
+TEST_F(MainWindow, EmptyListShowsTipsHidesTheGroupButtonAndKeepsDeviceButtonsDisabled)
+{
+    deviceGroup().bytGroupActive = 1;
+    deviceGroup().setMemberCount(2);
+    frmMain& f = window();
+    sub_MainShowStatus();
+    EXPECT_EQ(f.sbPanel[0]->text(), Text(7272));
+    EXPECT_EQ(f.sbPanel[1]->text(), QStringLiteral("0 ") + Text(7663));
+    EXPECT_FALSE(f.rtfText->isHidden());
+    EXPECT_TRUE(f.rtfText->toPlainText().startsWith(Text(7667)));
+    EXPECT_TRUE(f.cmdSetupDeviceGroup->isHidden());
+    EXPECT_EQ(deviceGroup().bytGroupActive, 0);
+    EXPECT_EQ(deviceGroup().bytMemberCount, 0);
+    sub_MainEnableControls(true, true);
+    EXPECT_FALSE(f.cmdProperties->isEnabled());
+    EXPECT_FALSE(f.cmdParameterize->isEnabled());
+    EXPECT_FALSE(f.cmdDownload->isEnabled());
+    EXPECT_TRUE(f.cmdSearchDevices->isEnabled());
+    setEthernetLink(nullptr);
+}
+
+TEST_F(MainWindow, EthernetListCountsTheReservedStations)
+{
+    appSettings().intPort = -1;
+    frmMain& f = window();
+    AddStation(0, QStringLiteral("10000001"), QStringLiteral("A"), QStringLiteral("127.0.0.2"));
+    AddStation(0, QStringLiteral("10000002"), QStringLiteral("B"), QStringLiteral("127.0.0.3"));
+    AddStation(0, QStringLiteral("10000003"), QStringLiteral("C"), QStringLiteral("127.0.0.4"));
+    deviceList().slot(0).blnReserved = true;
+    deviceList().slot(2).blnReserved = true;
+    sub_MainShowStatus();
+    EXPECT_EQ(f.sbPanel[0]->text(), QStringLiteral("Status: 2 Device(s) reserved!"));
+    EXPECT_EQ(f.sbPanel[1]->text(), QStringLiteral("3 ") + Text(7663));
+    EXPECT_TRUE(f.rtfText->isHidden());
+    EXPECT_FALSE(f.cmdSetupDeviceGroup->isHidden());
+    sub_MainEnableControls(true, true);
+    EXPECT_TRUE(f.cmdProperties->isEnabled());
+}
+
+TEST_F(MainWindow, DeviceGroupButtonShowsStateAndColour)
+{
+    frmMain& f = window();
+    AddStation(1, QStringLiteral("1"), QStringLiteral("A"));
+    deviceGroup().bytGroupActive = 1;
+    sub_MainShowStatus();
+    EXPECT_EQ(f.cmdSetupDeviceGroup->text(), QStringLiteral("Device Group for Measurement Mode: On"));
+    EXPECT_EQ(f.cmdSetupDeviceGroup->palette().color(QPalette::Button), QColor(192, 255, 192));
+    deviceGroup().bytGroupActive = 0;
+    deviceGroup().setMemberCount(4);
+    sub_MainShowStatus();
+    EXPECT_EQ(f.cmdSetupDeviceGroup->text(), QStringLiteral("Device Group for Measurement Mode: Off (4 devices)"));
+    EXPECT_EQ(f.cmdSetupDeviceGroup->palette().color(QPalette::Button),
+              f.cmdParameterize->palette().color(QPalette::Button));
+}
+
+TEST_F(MainWindow, GroupButtonsLayTheBarOutForTheirGroup)
+{
+    frmMain& f = window();
+    f.cmdMain[2]->click();
+    EXPECT_EQ(f.bytSelectedGroup, 3);
+    EXPECT_EQ(f.labMainDetailText[0]->text(), TextWith(1003, QStringLiteral("TARVENTIS 4720")));
+    EXPECT_TRUE(f.labMainDetailText[4]->text().isEmpty());
+    EXPECT_FALSE(f.labMainDetail[4]->isEnabled());
+    EXPECT_FALSE(f.labMainDetailText[4]->isEnabled());
+    EXPECT_TRUE(f.imgMainDetail[4]->pixmap().isNull());
+    // The first item panel stands right below the selected button; later buttons at the bar's foot.
+    EXPECT_EQ(f.labMainDetail[0]->y(), f.cmdMain[2]->y() + f.cmdMain[2]->height());
+    EXPECT_GT(f.cmdMain[3]->y(), f.labMainDetail[4]->y());
+    EXPECT_EQ(f.cmdMain[5]->y() + f.cmdMain[5]->height(), f.frmOutlook->height() + f.frmOutlook->y() - 0);
+}
+
+TEST_F(MainWindow, StoredGroupIsShownAtLoadAndSavedAtUnload)
+{
+    sub_RegistrySaveSetting(QStringLiteral("DockButton"), QStringLiteral("5"));
+    frmMain& f = window();
+    EXPECT_EQ(f.bytSelectedGroup, 5);
+    f.cmdMain[1]->click();
+    f.close();
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("DockButton"), QString()), QStringLiteral("2"));
+}
+
+TEST_F(MainWindow, StoredGroupOutsideTheSixGivesGroupOne)
+{
+    sub_RegistrySaveSetting(QStringLiteral("DockButton"), QStringLiteral("9"));
+    EXPECT_EQ(window().bytSelectedGroup, 1);
+}
+
+TEST_F(MainWindow, TwoItemsWithTheSameIconRunTheSameAction)
+{
+    shellHooks().showProtocolSearch = [this] { hookCalls << "showProtocolSearch"; };
+    frmMain& f = window();
+    f.cmdMain[3]->click();
+    f.labMainDetail_Click(2);
+    f.cmdMain[4]->click();
+    f.labMainDetail_Click(3);
+    EXPECT_EQ(hookCalls, (QStringList{"showProtocolSearch", "showProtocolSearch"}));
+}
+
+TEST_F(MainWindow, EmptyItemRunsNothing)
+{
+    frmMain& f = window();
+    f.cmdMain[5]->click();
+    sub_MainEnableControls(true, true);
+    f.labMainDetail_Click(5);
+    f.subMainOutlookAction(QPixmap());
+    EXPECT_EQ(EffectCount(), 0);
+}
+
+TEST_F(MainWindow, ItemActionEnablesTheControlsAfterwards)
+{
+    shellHooks().showStatistic = [this] {
+        hookCalls << "showStatistic";
+        sub_MainEnableControls(false, false);
+    };
+    frmMain& f = window();
+    AddStation(1, QStringLiteral("1"), QStringLiteral("A"));
+    f.cmdMain[3]->click();
+    f.labMainDetail_Click(3);
+    EXPECT_EQ(hookCalls, QStringList{"showStatistic"});
+    EXPECT_TRUE(f.frmOutlook->isEnabled());
+    EXPECT_TRUE(f.cmdProperties->isEnabled());
+}
+
+TEST_F(MainWindow, ItemActionLeavesTheControlsDisabledWhileAModelessDialogIsOpen)
+{
+    QDialog* modeless = nullptr;
+    shellHooks().parameterizeInit = [&](int16_t source) {
+        hookCalls << QStringLiteral("parameterizeInit(%1)").arg(source);
+        // As the instrument settings dialog does: not modal, the main window's controls off.
+        modeless = new QDialog;
+        modeless->setObjectName(QStringLiteral("frmParameterize"));
+        modeless->show();
+        sub_MainEnableControls(false, false);
+    };
+    frmMain& f = window();
+    AddStation(1, QStringLiteral("1"), QStringLiteral("A"));
+    f.cmdMain[1]->click();
+    f.labMainDetail_Click(1);
+    EXPECT_EQ(hookCalls, QStringList{"parameterizeInit(-5)"});
+    EXPECT_FALSE(f.frmOutlook->isEnabled());
+    EXPECT_FALSE(f.cmdProperties->isEnabled());
+    delete modeless;
+}
+
+TEST_F(MainWindow, PictureDecidesTheAction)
+{
+    shellHooks().showUpdate = [this] { hookCalls << "showUpdate"; };
+    frmMain& f = window();
+    f.subMainOutlookAction(ToolbarIcon(23));
+    EXPECT_EQ(hookCalls, QStringList{"showUpdate"});
+    // A picture that is equal but not the same picture of the list runs nothing.
+    f.subMainOutlookAction(ToolbarIcon(23).copy());
+    EXPECT_EQ(hookCalls, QStringList{"showUpdate"});
+}
+
+TEST_F(MainWindow, HoverHighlightsOneItemAtATime)
+{
+    frmMain& f = window();
+    f.subMainResetHighlight(2);
+    EXPECT_EQ(f.bytHighlightedItem, 2);
+    EXPECT_NE(f.labMainDetail[1]->palette().color(QPalette::Window), f.labMainDetail[0]->palette().color(QPalette::Window));
+    f.subMainResetHighlight(0);
+    EXPECT_EQ(f.bytHighlightedItem, 0);
+    EXPECT_EQ(f.labMainDetail[1]->palette().color(QPalette::Window), f.labMainDetail[0]->palette().color(QPalette::Window));
+}
+
+TEST_F(MainWindow, AltAloneAsksForTheExtendedSearchCtrlAltDoesNot)
+{
+    frmMain& f = window();
+    f.show();
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(f.lvwDeviceList, &alt);
+    EXPECT_EQ(f.intLastKeyShift, kAltMask);
+    QKeyEvent ctrlAlt(QEvent::KeyPress, Qt::Key_A, Qt::AltModifier | Qt::ControlModifier);
+    QCoreApplication::sendEvent(f.lvwDeviceList, &ctrlAlt);
+    EXPECT_EQ(f.intLastKeyShift, kAltMask | kCtrlMask);
+}
+
+TEST_F(MainWindow, EthernetSearchOpensTheSearchWindowWithoutAQuestion)
+{
+    appSettings().intPort = -1;
+    setEthernetLink(std::make_unique<ReadyEthernet>());
+    shellHooks().showEthernetSearch = [this] { hookCalls << "showEthernetSearch"; };
+    frmMain& f = window();
+    AddStation(0, QStringLiteral("10000001"), QStringLiteral("A"), QStringLiteral("127.0.0.2"));
+    f.intLastKeyShift = kAltMask;
+    f.cmdSearchDevices->click();
+    EXPECT_EQ(hookCalls, QStringList{"showEthernetSearch"});
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(deviceList().bytCount, 1);
+    EXPECT_EQ(f.intLastKeyShift, 0);
+    EXPECT_EQ(f.cmdSearchDevices->text(), Text(kTextSearchDevices));
+    EXPECT_TRUE(f.cmdSearchDevices->isEnabled());
+}
+
+TEST_F(MainWindow, ReloadReportsTheLoadOfTheDefaultList)
+{
+    frmMain& f = window();
+    Command(f, "mnuDeviceListReload")->trigger();
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_EQ(ui->boxes.last().caption, Text(1081));
+    EXPECT_EQ(ui->boxes.last().text, Text(1086));
+    QFile::remove(DefaultDeviceListPath());
+    Command(f, "mnuDeviceListReload")->trigger();
+    EXPECT_EQ(ui->boxes.last().text, Text(1087));
+    EXPECT_FALSE(appState().bDeviceListChanged);
+}
+
+TEST_F(MainWindow, SaveNeedsAMarkedStationAndClearsTheChangedFlag)
+{
+    QFile::remove(DefaultDeviceListPath());
+    frmMain& f = window();
+    Command(f, "mnuDeviceListSave")->trigger();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].caption, Text(7304));
+    EXPECT_FALSE(QFile::exists(DefaultDeviceListPath()));
+
+    AddStation(1, QStringLiteral("10000001"), QStringLiteral("A"));
+    appState().bDeviceListChanged = true;
+    Command(f, "mnuDeviceListSave")->trigger();
+    EXPECT_EQ(ui->boxes.last().caption, Text(7301));
+    f.lvwDeviceList->setCurrentItem(f.lvwDeviceList->topLevelItem(0));
+    Command(f, "mnuDeviceListSave")->trigger();
+    EXPECT_EQ(ui->boxes.last().text, Text(1082));
+    EXPECT_TRUE(QFile::exists(DefaultDeviceListPath()));
+    EXPECT_FALSE(appState().bDeviceListChanged);
+}
+
+TEST_F(MainWindow, LoadAnotherMarksTheListChangedAndSaveAsLeavesTheFlag)
+{
+    frmMain& f = window();
+    AddStation(1, QStringLiteral("10000001"), QStringLiteral("A"));
+    f.lvwDeviceList->setCurrentItem(f.lvwDeviceList->topLevelItem(0));
+    const QString other = tempRoot() + QStringLiteral("/Other.inf");
+    fileDialogAnswers << other;
+    Command(f, "mnuDeviceListSaveAs")->trigger();
+    ASSERT_EQ(fileDialogs.size(), 1);
+    EXPECT_TRUE(fileDialogs[0].save);
+    EXPECT_EQ(fileDialogs[0].fileName, QStringLiteral("NewDeviceList.inf"));
+    EXPECT_EQ(ui->boxes.last().text, Text(1082));
+    EXPECT_FALSE(appState().bDeviceListChanged);
+
+    Command(f, "mnuDeviceListLoadAnother")->trigger();  // cancelled: nothing changes
+    EXPECT_FALSE(appState().bDeviceListChanged);
+    fileDialogAnswers << other;
+    Command(f, "mnuDeviceListLoadAnother")->trigger();
+    EXPECT_TRUE(appState().bDeviceListChanged);
+    EXPECT_EQ(ui->boxes.last().text, Text(1086));
+    EXPECT_EQ(f.deviceRowCount(), 1);
+}
+
+TEST_F(MainWindow, DeleteListAsksWithTheGroupNoteAndLeavesGroupMode)
+{
+    frmMain& f = window();
+    AddStation(1, QStringLiteral("1"), QStringLiteral("A"));
+    AddStation(2, QStringLiteral("2"), QStringLiteral("B"));
+    deviceGroup().bytGroupActive = 1;
+    deviceGroup().setMemberCount(2);
+    ui->msgBoxAnswers << vbNo;
+    Command(f, "mnuDeviceListDelete")->trigger();
+    EXPECT_EQ(f.deviceRowCount(), 2);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, Text(1093) + kLineBreak + kLineBreak + Text(1096));
+    EXPECT_EQ(ui->boxes[0].caption, Text(1094));
+    Command(f, "mnuDeviceListDelete")->trigger();
+    EXPECT_EQ(f.deviceRowCount(), 0);
+    EXPECT_EQ(deviceList().bytCount, 0);
+    EXPECT_EQ(deviceGroup().bytGroupActive, 0);
+    EXPECT_EQ(deviceGroup().bytMemberCount, 0);
+    EXPECT_TRUE(appState().bDeviceListChanged);
+}
+
+TEST_F(MainWindow, TraceSwitchCancelLeavesItOffAChosenFileSwitchesItOnForGood)
+{
+    shellHooks().traceStart = [](const QString& path) {
+        communicationTrace().strInterfaceLogFile = path;
+        communicationTrace().bytTraceOn = 1;
+    };
+    frmMain& f = window();
+    Command(f, "mnuWriteLogFile")->trigger();
+    ASSERT_EQ(fileDialogs.size(), 1);
+    EXPECT_EQ(fileDialogs[0].title, QStringLiteral("Logdatei erstellen"));
+    EXPECT_EQ(communicationTrace().bytTraceOn, 0);
+    EXPECT_TRUE(f.mnuWriteLogFile->isEnabled());
+    EXPECT_FALSE(f.mnuWriteLogFile->isChecked());
+    fileDialogAnswers << tempRoot() + QStringLiteral("/trace.txt");
+    Command(f, "mnuWriteLogFile")->trigger();
+    EXPECT_EQ(communicationTrace().bytTraceOn, 1);
+    EXPECT_EQ(communicationTrace().strInterfaceLogFile, tempRoot() + QStringLiteral("/trace.txt"));
+    EXPECT_TRUE(f.mnuWriteLogFile->isChecked());
+    EXPECT_FALSE(f.mnuWriteLogFile->isEnabled());
+}
+
+TEST_F(MainWindow, ReadMeFollowsTheLanguageAndStartsWithAnArgumentList)
+{
+    appSettings().bytLanguage = 3;
+    frmMain& f = window();
+    Command(f, "mnuReadMe")->trigger();
+    ASSERT_EQ(startedPrograms.size(), 1);
+    EXPECT_TRUE(startedPrograms[0].endsWith(QStringLiteral("/ReadMe/Leggimi.txt"))) << startedPrograms[0].toStdString();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    startSucceeds = false;
+    Command(f, "mnuReadMe")->trigger();
+    EXPECT_EQ(ui->boxes.size(), 1);
+}
+
+TEST_F(MainWindow, ProtocolSearchStartsASecondInstanceWhileAProtocolWindowIsOpen)
+{
+    shellHooks().showProtocolSearch = [this] { hookCalls << "showProtocolSearch"; };
+    frmMain& f = window();
+    ui->loadedForms << QStringLiteral("FRMMEAS");
+    Command(f, "mnuProtocolSearch")->trigger();
+    ASSERT_EQ(startedPrograms.size(), 1);
+    EXPECT_TRUE(startedPrograms[0].endsWith(QStringLiteral(" protocol")));
+    EXPECT_TRUE(hookCalls.isEmpty());
+    ui->loadedForms.clear();
+    Command(f, "mnuProtocolSearch")->trigger();
+    EXPECT_EQ(hookCalls, QStringList{"showProtocolSearch"});
+    EXPECT_FALSE(f.frmOutlook->isEnabled());  // the search window enables them again when it is left
+}
+
+TEST_F(MainWindow, AutostartCountsDownAndStartsMeasurementModeAtZero)
+{
+    appSettings().intMeasModeDelay = 3;
+    QList<int> starts;
+    shellHooks().startMeasMode = [&](int16_t reportErrors, int16_t answerPlc) {
+        starts << reportErrors << answerPlc;
+        return int16_t(1);
+    };
+    frmMain& f = window();
+    AddStation(1, QStringLiteral("1"), QStringLiteral("A"));
+    sub_MainStartAutostart(&f);
+    EXPECT_FALSE(f.frmOutlook->isEnabled());
+    EXPECT_FALSE(f.cmdSearchDevices->isEnabled());
+    EXPECT_FALSE(f.cmdQuitMeasmode->isHidden());
+    EXPECT_EQ(f.sbPanel[0]->text(), TextWith(7693, QStringLiteral("3")));
+    QStringList shown;
+    for (int tick = 0; tick < 4; ++tick) {
+        EXPECT_TRUE(starts.isEmpty()) << tick;
+        f.timMessbetriebAutoStart_Timer();
+        shown << f.sbPanel[0]->text();
+    }
+    EXPECT_EQ(shown.mid(0, 3), (QStringList{TextWith(7693, "3"), TextWith(7693, "2"), TextWith(7693, "1")}));
+    EXPECT_EQ(starts, (QList<int>{-1, 0}));
+    EXPECT_TRUE(f.cmdQuitMeasmode->isHidden());
+    EXPECT_FALSE(f.timMessbetriebAutoStart->isActive());
+    EXPECT_TRUE(f.frmOutlook->isEnabled());
+    EXPECT_EQ(commContext().intReportTimeouts, -1);
+    EXPECT_EQ(commContext().intMultiAnswerOk, 0);
+}
+
+TEST_F(MainWindow, CancelButtonStopsTheCountdown)
+{
+    frmMain& f = window();
+    AddStation(1, QStringLiteral("1"), QStringLiteral("A"));
+    sub_MainStartAutostart(&f);
+    f.cmdQuitMeasmode->click();
+    EXPECT_FALSE(f.timMessbetriebAutoStart->isActive());
+    EXPECT_TRUE(f.cmdQuitMeasmode->isHidden());
+    EXPECT_TRUE(f.sbPanelPicture->pixmap().isNull());
+    EXPECT_EQ(f.sbPanel[0]->text(), Text(7271));
+    EXPECT_TRUE(f.frmOutlook->isEnabled());
+}
+
+TEST_F(MainWindow, ReservationTimerRenewsOverEthernetOnly)
+{
+    int renewals = 0;
+    shellHooks().refreshReservations = [&] {
+        ++renewals;
+        return int16_t(1);
+    };
+    frmMain& f = window();
+    appSettings().intPort = 0;
+    f.timEthernetDeviceEnable_Timer();
+    EXPECT_EQ(renewals, 0);
+    EXPECT_FALSE(f.timEthernetDeviceEnable->isActive());
+    appSettings().intPort = -1;
+    f.timEthernetDeviceEnable_Timer();
+    EXPECT_EQ(renewals, 1);
+    EXPECT_TRUE(f.timEthernetDeviceEnable->isActive());
+    appState().bProtocolViewer = true;
+    f.timEthernetDeviceEnable_Timer();
+    EXPECT_EQ(renewals, 1);
+    EXPECT_FALSE(f.timEthernetDeviceEnable->isActive());
+}
+
+TEST_F(MainWindow, ReservationTimerGoesOnAfterAnError)
+{
+    shellHooks().refreshReservations = []() -> int16_t {
+        RaiseRuntimeError(5);
+        return 1;
+    };
+    appSettings().intPort = -1;
+    frmMain& f = window();
+    f.timEthernetDeviceEnable_Timer();
+    EXPECT_TRUE(f.timEthernetDeviceEnable->isActive());
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+TEST_F(MainWindow, UnloadRunsTheShutdownAndEndsTheEventLoop)
+{
+    QStringList steps;
+    shellHooks().traceClose = [&] { steps << "traceClose"; };
+    shellHooks().saveSettingsIni = [&] { steps << "saveSettingsIni"; return int16_t(1); };
+    frmMain& f = window();
+    f.show();
+    auto* other = new QDialog;
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->setObjectName(QStringLiteral("frmOther"));
+    other->show();
+    Command(f, "mnuFileExit")->trigger();
+    EXPECT_TRUE(f.isHidden());
+    EXPECT_EQ(steps, (QStringList{"traceClose", "saveSettingsIni"}));
+    EXPECT_TRUE(other->isHidden());
+}
+
+TEST_F(MainWindow, ActiveDialogComesBackToTheFront)
+{
+    window();
+    appState().bytActiveFormId = 0;
+    sub_MainActiveFormToFront();
+    appState().bytActiveFormId = 1;
+    sub_MainActiveFormToFront();
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("frmDeviceGroup"));
+    dialog.show();
+    appState().bytActiveFormId = 11;
+    sub_MainActiveFormToFront();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(FormIdWindowName(11), QStringLiteral("frmDeviceGroup"));
+    EXPECT_TRUE(FormIdWindowName(16).isEmpty());
+}
+
+TEST_F(MainWindow, TextsFollowTheLanguage)
+{
+    intTextOffset() = kTextOffsetGerman;
+    frmMain& f = window();
+    sub_MainLoadMainFormTexts();
+    EXPECT_EQ(f.mnuFile->title(), fkt_GetTextGerman(1000));
+    EXPECT_EQ(f.windowTitle(),
+              FormatInsertParam(fkt_GetTextGerman(1010), QStringLiteral("Tormelle 4720"), QStringLiteral("TARVENTIS 4720")));
+    intTextOffset() = kTextOffsetEnglish;
+    sub_MainLoadMainFormTexts();
+    EXPECT_EQ(f.mnuFile->title(), QStringLiteral("File"));
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Tormelle 4720 for TARVENTIS 4720"));
+    EXPECT_EQ(f.mnuFileNew->text(), Text(1040) + QStringLiteral("..."));
+    EXPECT_EQ(f.mnuDeviceListDelete1->text(), Text(1024) + QLatin1Char(' ') + Text(1092));
+    EXPECT_EQ(f.lvwDeviceList->headerItem()->text(2), QStringLiteral("IP-") + Text(1064));
+    EXPECT_EQ(f.mnuCheckReady->text(), QStringLiteral("Ready-Freigabe, Statistik-Freigabe, Messfreigabe prüfen"));
+    EXPECT_EQ(f.tbToolBar->actions()[13]->toolTip(), Text(1026));
+}
+
+TEST_F(MainWindow, CheckReadyItemFollowsTheTestSetting)
+{
+    appSettings().bytCheckReady = 1;
+    EXPECT_TRUE(window().mnuCheckReady->isVisible());
+    EXPECT_FALSE(window().mnuMemoryInformation->isVisible());
+}
+
+TEST_F(MainWindow, DeviceListShowsTheModelsRowsAndWritesTicksBack)
+{
+    frmMain& f = window();
+    AddStation(3, QStringLiteral("10000003"), QStringLiteral("Press"));
+    ASSERT_EQ(f.deviceRowCount(), 1);
+    QTreeWidgetItem* item = f.lvwDeviceList->topLevelItem(0);
+    EXPECT_EQ(item->text(kColSerial), QStringLiteral("10000003"));
+    item->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(deviceListView().row(0).blnChecked);
+    f.lvwDeviceList->setCurrentItem(item);
+    EXPECT_EQ(deviceListView().intSelected, 0);
+}

@@ -1,0 +1,225 @@
+// The start procedure in this process (offscreen, without the splash's wait): a normal start with a
+// device list, the autostart countdown, the protocol-viewer instance, a second instance, the trace
+// setting, and the device list's save at exit.
+
+#include "ShellTestSupport.h"
+
+#include "devices/DeviceListView.h"
+#include "devices/DeviceSlot.h"
+#include "devices/modDeviceTable.h"
+#include "link/modSerialTrace.h"
+#include "settings/AppSettings.h"
+#include "settings/modDevicesIni.h"
+#include "shell/ShellHooks.h"
+#include "shell/modMainStart.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/AppState.h"
+#include "toolbox/modText.h"
+#include "common/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+class Start : public ShellWindowTest {
+protected:
+    /// A settings file and a device list of n Ethernet stations in the settings folder.
+    void WriteSettings(int stations, const QByteArray& extraSettings = {})
+    {
+        writeTempFile(QStringLiteral("settings/Tormelle4720.ini"),
+                      "[INTERFACE]\r\nPort=-1\r\n[INTERNATIONAL]\r\nLanguage=1\r\nHelp=1\r\n" + extraSettings);
+        for (int i = 0; i < stations; ++i)
+            AddStation(0, QString::number(10000001 + i), QStringLiteral("Station %1").arg(i + 1),
+                       QStringLiteral("127.0.0.%1").arg(i + 2));
+        if (stations > 0) {
+            ASSERT_EQ(fkt_FileSaveDevicesIni(QString()), 1);
+        }
+        resetDeviceList();
+        resetDeviceListView();
+    }
+
+    /// Runs the start procedure without the event loop; the window it made is kept in `started`.
+    int Run(const QStringList& arguments)
+    {
+        StartOptions options;
+        options.showSplash = false;
+        options.runEventLoop = false;
+        options.installUiServices = false;
+        options.arguments = arguments;
+        options.adjustHooks = [this](ShellHooks& h) {
+            h.isAlreadyRunning = [this] { return secondInstance; };
+            h.initInterface = [this](int16_t timing, int16_t report) {
+                steps << QStringLiteral("initInterface(%1,%2)").arg(timing).arg(report);
+                return int16_t(1);
+            };
+            h.initSpsInterface = [this](int16_t report) {
+                steps << QStringLiteral("initSpsInterface(%1)").arg(report);
+                return int16_t(1);
+            };
+            h.spsSendReply = [this](const QString& line, bool) { steps << line; };
+            if (protocolSearch)
+                h.showProtocolSearch = [this] { steps << "showProtocolSearch"; };
+        };
+        options.onStarted = [this](frmMain* f) { started.reset(f); };
+        return Main(*static_cast<QApplication*>(QCoreApplication::instance()), options);
+    }
+
+    void TearDown() override
+    {
+        if (started)
+            setMainForm(nullptr);
+        started.reset();
+        ShellWindowTest::TearDown();
+    }
+
+    std::unique_ptr<frmMain> started;
+    QStringList steps;
+    bool secondInstance = false;
+    bool protocolSearch = false;
+};
+
+}  // namespace
+
+TEST_F(Start, NormalStartShowsTheMainWindowWithTheListedInstrumentsThenOpensThePorts)
+{
+    WriteSettings(4);
+    EXPECT_EQ(Run({}), 0);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(started->isVisible());
+    EXPECT_EQ(started->deviceRowCount(), 4);
+    EXPECT_EQ(deviceList().bytCount, 4);
+    EXPECT_EQ(started->windowTitle(), QStringLiteral("Tormelle 4720 for TARVENTIS 4720"));
+    EXPECT_EQ(started->sbPanel[0]->text(), QStringLiteral("Status: Device(s) not locked."));
+    EXPECT_TRUE(started->sbPanelPicture->isHidden());
+    EXPECT_TRUE(started->timEthernetDeviceEnable->isActive());
+    EXPECT_EQ(steps, (QStringList{"@1 Tormelle 4720 VORA started.", "initInterface(2,0)", "initSpsInterface(0)"}));
+    EXPECT_FALSE(appState().bDeviceListChanged);
+    EXPECT_EQ(appState().bytActiveFormId, 1);
+}
+
+TEST_F(Start, PlusWithInstrumentsRunsTheCountdownWithEveryControlDisabled)
+{
+    WriteSettings(1);
+    Run({QStringLiteral("+")});
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(started->isVisible());
+    EXPECT_TRUE(started->timMessbetriebAutoStart->isActive());
+    EXPECT_FALSE(started->cmdQuitMeasmode->isHidden());
+    EXPECT_FALSE(started->sbPanelPicture->isHidden());
+    EXPECT_EQ(started->sbPanel[0]->text(), TextWith(7693, QStringLiteral("30")));
+    EXPECT_FALSE(started->frmOutlook->isEnabled());
+    EXPECT_FALSE(started->cmdSearchDevices->isEnabled());
+    EXPECT_FALSE(started->mnuFile->menuAction()->isEnabled());
+    EXPECT_EQ(appState().intMeasModeCountdown, 30);
+}
+
+TEST_F(Start, PlusWithAnEmptyListStartsNormally)
+{
+    WriteSettings(0);
+    Run({QStringLiteral("+")});
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(started->timMessbetriebAutoStart->isActive());
+    EXPECT_TRUE(started->cmdQuitMeasmode->isHidden());
+    EXPECT_TRUE(started->sbPanelPicture->isHidden());
+    EXPECT_TRUE(started->frmOutlook->isEnabled());
+}
+
+TEST_F(Start, ProtocolViewerShowsTheSearchWindowOnlyAndOpensNoPort)
+{
+    WriteSettings(2);
+    protocolSearch = true;
+    Run({QStringLiteral("Protocol")});
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(appState().bProtocolViewer);
+    EXPECT_FALSE(started->isVisible());
+    EXPECT_EQ(steps, QStringList{"showProtocolSearch"});
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), Text(9500));
+    EXPECT_FALSE(started->timEthernetDeviceEnable->isActive() && appSettings().intPort != -1);
+}
+
+TEST_F(Start, ProtocolViewerWithoutTheSearchWindowSaysSoAndEnds)
+{
+    WriteSettings(0);
+    EXPECT_EQ(Run({QStringLiteral("protocol")}), 0);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, TextWith(9590, Text(1090).remove(QStringLiteral("..."))));
+}
+
+TEST_F(Start, SecondInstanceEndsAtOnceWithoutAMessage)
+{
+    WriteSettings(1);
+    secondInstance = true;
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_TRUE(steps.isEmpty());
+}
+
+TEST_F(Start, ProtocolViewerStartsBesideARunningInstance)
+{
+    WriteSettings(0);
+    secondInstance = true;
+    protocolSearch = true;
+    Run({QStringLiteral("PROTOCOL")});
+    EXPECT_TRUE(started);
+    EXPECT_EQ(steps, QStringList{"showProtocolSearch"});
+}
+
+TEST_F(Start, TraceSettingLeavesALineBreakAndAFixedMenuItem)
+{
+    WriteSettings(0, "[TEST]\r\nLoggInterface=1\r\n");
+    writeTempFile(QStringLiteral("settings/LoggInterface.txt"), "old trace");
+    Run({});
+    ASSERT_TRUE(started);
+    EXPECT_EQ(readFile(appPaths().strSettingsDir + QStringLiteral("LoggInterface.txt")), QByteArray("\r\n"));
+    EXPECT_TRUE(started->mnuWriteLogFile->isChecked());
+    EXPECT_FALSE(started->mnuWriteLogFile->isEnabled());
+    EXPECT_EQ(communicationTrace().bytTraceOn, 1);
+}
+
+TEST_F(Start, WithoutTheTraceSettingTheOldTraceIsDeleted)
+{
+    WriteSettings(0);
+    writeTempFile(QStringLiteral("settings/LoggInterface.txt"), "old trace");
+    Run({});
+    EXPECT_FALSE(QFile::exists(appPaths().strSettingsDir + QStringLiteral("LoggInterface.txt")));
+    EXPECT_TRUE(started->mnuWriteLogFile->isEnabled());
+}
+
+TEST_F(Start, QuitAfterAChangeAndNoLeavesTheDeviceListFileAsItWas)
+{
+    WriteSettings(2);
+    const QByteArray before = readFile(DefaultDeviceListPath());
+    Run({});
+    ASSERT_TRUE(started);
+    started->mnuDeviceListDelete->trigger();  // the question is answered Yes by default
+    EXPECT_EQ(started->deviceRowCount(), 0);
+    ui->msgBoxAnswers << vbNo;
+    started->mnuFileExit->trigger();
+    EXPECT_EQ(ui->boxes.last().text, Text(7657));
+    EXPECT_EQ(readFile(DefaultDeviceListPath()), before);
+    EXPECT_TRUE(steps.contains(QStringLiteral("@-1 Tormelle 4720 terminated.")));
+}
+
+TEST_F(Start, QuitWithoutChangesRewritesTheDeviceListWithoutAQuestion)
+{
+    WriteSettings(2);
+    QFile::remove(appPaths().strSettingsDir + QStringLiteral("Tormelle4720.ini.bak"));
+    Run({});
+    ASSERT_TRUE(started);
+    QFile::remove(DefaultDeviceListPath());
+    const int boxes = static_cast<int>(ui->boxes.size());
+    started->close();
+    EXPECT_EQ(ui->boxes.size(), boxes);
+    EXPECT_TRUE(QFile::exists(DefaultDeviceListPath()));
+    EXPECT_TRUE(QFile::exists(appPaths().strSettingsDir + QStringLiteral("PlotTuner.ini")));
+}
