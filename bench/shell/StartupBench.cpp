@@ -21,6 +21,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,15 +29,16 @@ namespace {
 constexpr char kChildBare[] = "--child-bare";
 constexpr char kChildProgram[] = "--child-program";
 
-/// Lets the event loop run until the window is on the screen, then ends the process's loop.
+/// Lets the event loop run until the window is on the screen, then ends the process at once (the
+/// time measured is the time to the window, not the program's shutdown).
 void QuitWhenExposed(QWidget* window)
 {
     auto* poll = new QTimer(window);
     QObject::connect(poll, &QTimer::timeout, window, [window] {
         if (window->windowHandle() && window->windowHandle()->isExposed())
-            QCoreApplication::quit();
+            std::_Exit(0);
     });
-    poll->start(1);
+    poll->start(0);
 }
 
 int RunBareChild(int argc, char** argv)

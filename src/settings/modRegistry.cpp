@@ -16,6 +16,15 @@ namespace {
 
 const QString kProgramRoot = QStringLiteral("Software\\Quarvel\\Tormelle4720");
 
+int g_batchDepth = 0;  // open RegistryWriteBatch scopes
+
+// Writes the store to disk now, unless a batch collects the writes.
+void Flush(QSettings* settings)
+{
+    if (g_batchDepth == 0)
+        settings->sync();
+}
+
 QString ProgramRoot()
 {
     const QString& root = appPaths().strRegRoot;
@@ -85,7 +94,7 @@ QVariant ReadRaw(RegistryRoot root, const QString& subkey, const QString& valueN
     Location loc = Locate(root, subkey);
     if (!loc.settings)
         return {};
-    if (loc.measmode)
+    if (loc.measmode && g_batchDepth == 0)
         loc.settings->sync();
     const QVariant v = loc.settings->value(KeyPath(loc, valueName));
     switch (v.typeId()) {
@@ -109,7 +118,7 @@ void WriteRaw(RegistryRoot root, const QString& subkey, const QString& valueName
     if (!loc.settings)
         return;
     loc.settings->setValue(KeyPath(loc, valueName), value);
-    loc.settings->sync();
+    Flush(loc.settings);
 }
 
 }  // namespace
@@ -132,6 +141,14 @@ void RegistryStore::sync() { settings().sync(); }
 void RegistryStore::reset() { settings_.reset(); }
 
 RegistryStore& registryStore() { return RegistryStore::instance(); }
+
+RegistryWriteBatch::RegistryWriteBatch() { ++g_batchDepth; }
+
+RegistryWriteBatch::~RegistryWriteBatch()
+{
+    if (--g_batchDepth == 0)
+        registryStore().sync();
+}
 
 void sub_RegistryWriteString(RegistryRoot root, const QString& subkey, const QString& valueName, const QString& text)
 {
@@ -205,7 +222,7 @@ void sub_RegistryDeleteValue(RegistryRoot root, const QString& subkey, const QSt
     if (!loc.settings->contains(key))
         return;
     loc.settings->remove(key);
-    loc.settings->sync();
+    Flush(loc.settings);
 }
 
 void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey)
@@ -213,7 +230,7 @@ void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey)
     Location loc = Locate(root, subkey);
     if (!loc.settings || loc.group.isEmpty())
         return;
-    if (loc.measmode)
+    if (loc.measmode && g_batchDepth == 0)
         loc.settings->sync();
     loc.settings->beginGroup(loc.group);
     const bool hasChildren = !loc.settings->childGroups().isEmpty();
@@ -223,7 +240,7 @@ void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey)
     if (!exists || hasChildren)
         return;
     loc.settings->remove(loc.group);
-    loc.settings->sync();
+    Flush(loc.settings);
 }
 
 void sub_RegistrySaveUserSettings(int16_t withUser)

@@ -40,6 +40,18 @@ private:
 
 RegistryStore& registryStore();
 
+/// Keeps the store's writes in memory while it lives and writes them to disk in one go when the
+/// outermost batch ends (start-up and shutdown write dozens of values at once; each write would
+/// otherwise rewrite the whole store). Inside a batch, reads give the values in memory: what another
+/// program wrote meanwhile is read after the batch.
+class RegistryWriteBatch {
+public:
+    RegistryWriteBatch();
+    ~RegistryWriteBatch();
+    RegistryWriteBatch(const RegistryWriteBatch&) = delete;
+    RegistryWriteBatch& operator=(const RegistryWriteBatch&) = delete;
+};
+
 void sub_RegistryWriteString(RegistryRoot root, const QString& subkey, const QString& valueName, const QString& text);
 void sub_RegistryWriteLong(RegistryRoot root, const QString& subkey, const QString& valueName, int32_t number);
 /// The value as text; the default when the subkey or value is missing or of another kind.

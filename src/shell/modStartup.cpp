@@ -2,6 +2,7 @@
 
 #include "link/CommContext.h"
 #include "settings/AppSettings.h"
+#include "settings/modRegistry.h"
 #include "shell/ShellHooks.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/AppState.h"
@@ -60,6 +61,8 @@ void sub_MainInitApplication()
 {
     ShellHooks& h = shellHooks();
     const bool normal = !appState().bProtocolViewer;
+    // The registry values of the steps below reach the disk together at the end.
+    const RegistryWriteBatch batch;
 
     // The control characters are constants of modCtrlChars.h: nothing to set up.
     appState().intZoomStep = 15;
@@ -92,6 +95,7 @@ void sub_MainInitApplication()
 void sub_MainExitApplication()
 {
     ShellHooks& h = shellHooks();
+    const RegistryWriteBatch batch;
     Run(h.traceClose);
     if (appState().bProtocolViewer)
         return;

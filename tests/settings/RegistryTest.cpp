@@ -256,3 +256,39 @@ TEST_F(ChartLayout, WrittenFileReadsBackIntoTheSameLayout)
     EXPECT_EQ(Long(kSetting0, "Mode"), 3);
     EXPECT_EQ(Long(kDisplay, "Changed"), 1);
 }
+
+TEST(RegistryWriteBatch, WritesReachTheDiskTogetherWhenTheOutermostBatchEnds)
+{
+    // Another settings object on the store would load (and so write) it: the file itself is looked at.
+    const QString file = registryStore().settings().fileName();
+    {
+        const RegistryWriteBatch outer;
+        sub_RegistryWriteString(kHkeyCurrentUser, kSettings, QStringLiteral("Batched"), QStringLiteral("1"));
+        {
+            const RegistryWriteBatch inner;
+            sub_RegistryWriteLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 4);
+        }
+        // Readable at once in this program, not yet on disk for the other one.
+        EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, kSettings, QStringLiteral("Batched"), QString()),
+                  QStringLiteral("1"));
+        EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 0), 4);
+        const QByteArray onDisk = readFile(file);
+        EXPECT_FALSE(onDisk.contains("Batched")) << onDisk.toStdString();
+        EXPECT_FALSE(onDisk.contains("Count")) << onDisk.toStdString();
+    }
+    const QByteArray onDisk = readFile(file);
+    EXPECT_TRUE(onDisk.contains("Batched=1")) << onDisk.toStdString();
+    EXPECT_TRUE(onDisk.contains("Count=4")) << onDisk.toStdString();
+}
+
+TEST(RegistryWriteBatch, AfterTheBatchTheOtherProgramsValuesAreReadAgain)
+{
+    {
+        const RegistryWriteBatch batch;
+        sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0);
+    }
+    QSettings other = OtherProcess();
+    other.setValue(QStringLiteral("Measmode/Display/Changed"), 1);
+    other.sync();
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0), 1);
+}
