@@ -11,10 +11,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
-#include <QUdpSocket>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <future>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tormelle;
 
@@ -69,28 +73,46 @@ QByteArray PlainRequest(const QByteArray& command, int sequence)
     return d;
 }
 
-/// The baseline: send a request, block until its answer is in, again and again.
+/// The baseline: a plain blocking socket of the system that sends a request and blocks in the
+/// receive call until its answer is in, again and again.
 class BlockingClient {
 public:
-    BlockingClient() { m_socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0); }
+    BlockingClient()
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+        timeval timeout{5, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    ~BlockingClient() { ::close(m_fd); }
+    BlockingClient(const BlockingClient&) = delete;
+    BlockingClient& operator=(const BlockingClient&) = delete;
+
     /// Seconds for `count` round trips; a negative value when an answer did not come.
     double Run(quint16 port, int count)
     {
-        const QHostAddress station(kStationAddress);
-        QByteArray answer(2048, '\0');
+        sockaddr_in station{};
+        station.sin_family = AF_INET;
+        station.sin_port = htons(port);
+        ::inet_pton(AF_INET, kStationAddress.toLatin1().constData(), &station.sin_addr);
+        char answer[2048];
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < count; ++i) {
-            m_socket.writeDatagram(PlainRequest("MSTA?", m_sequence), station, port);
+            const QByteArray request = PlainRequest("MSTA?", m_sequence);
             m_sequence = m_sequence % 255 + 1;
-            if (!m_socket.waitForReadyRead(5000))
+            ::sendto(m_fd, request.constData(), static_cast<size_t>(request.size()), 0,
+                     reinterpret_cast<const sockaddr*>(&station), sizeof station);
+            if (::recv(m_fd, answer, sizeof answer, 0) <= 0)
                 return -1;
-            m_socket.readDatagram(answer.data(), answer.size());
         }
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
 private:
-    QUdpSocket m_socket;
+    int m_fd = -1;
     int m_sequence = 1;
 };
 

@@ -76,10 +76,11 @@ void WriteStationLines(Socket& socket, int attempt)
                     + QString::number(attempt) + crlf + QStringLiteral("*** ************ *** ") + crlf);
 }
 
-/// Every datagram to a station moves its reservation on by the reservation time.
+/// Every datagram to a station moves its reservation on by the reservation time (seconds of the
+/// day, rounded).
 void MoveReservationExpiry(DeviceSlot& station)
 {
-    station.lngReservationExpiry = Now() / 1000 + appSettings().intEthernetReservationTime;
+    station.lngReservationExpiry = CLng(Now() / 1000.0 + appSettings().intEthernetReservationTime);
 }
 
 EthernetExchange MakeExchange(int16_t slot, const QString& sentCommand)

@@ -12,6 +12,7 @@
 #include "link/modWinsock.h"
 #include "settings/AppSettings.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/clsTimevalue.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "common/TestSupport.h"
@@ -450,6 +451,46 @@ TEST_F(EthernetLinkTest, DiscoveryRepliesAreKeptForTheSearchWithTheSenderInFixed
     const QByteArray reply = answers.arrAnswer.at(0)->GetVar();
     EXPECT_TRUE(reply.startsWith("\x02" "0,1,0,0,4720," + kSerial.toLatin1() + ","));
     EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
+}
+
+TEST_F(EthernetLinkTest, StationAddressWithoutFiguresEndsInTheSendersErrorTrap)
+{
+    deviceList().slot(0).strIpAddress = QStringLiteral("abc.0.0.2");
+    EXPECT_EQ(Query(QStringLiteral("MSTA?")), -1);
+    EXPECT_EQ(commContext().intTransferActive, 0);
+    EXPECT_TRUE(Requests().isEmpty());
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes.at(0).text.contains(QStringLiteral("fkt_SerialSendString"))) << ui->boxes.at(0).text.toStdString();
+    EXPECT_TRUE(ui->boxes.at(0).text.contains(QStringLiteral("MSTA?")));
+}
+
+TEST_F(EthernetLinkTest, EveryRequestMovesTheStationsReservationOn)
+{
+    appSettings().intEthernetReservationTime = 10;
+    int32_t clock = 3'600'400;
+    clsTimevalue::setNowProvider([&clock] { return clock; });
+    EXPECT_EQ(Query(QStringLiteral("MSTA?")), 1);
+    EXPECT_EQ(deviceList().slot(0).lngReservationExpiry, 3610);
+    clock = 3'700'600;
+    EXPECT_EQ(Command(QStringLiteral("STAN! x")), 1);
+    EXPECT_EQ(deviceList().slot(0).lngReservationExpiry, 3711);
+    clsTimevalue::setNowProvider(nullptr);
+}
+
+TEST_F(EthernetLinkTest, IdentificationAnsweredByTwoInstrumentsTakesTheOneWithTheSlotsSerialNumber)
+{
+    // Two instruments behind the station's address; the slot knows the second one.
+    const QString other = QStringLiteral("20240002");
+    FaultRule second(FaultKind::SecondInstrument, "IDEN?");
+    second.serialNumber = other;
+    station->faults().add(second);
+    deviceList().slot(0).strSerialNo = other;
+    QString answer;
+    EXPECT_EQ(Query(QStringLiteral("IDEN?"), &answer), 1);
+    EXPECT_EQ(Replies().size(), 2);
+    EXPECT_TRUE(answer.contains(QLatin1Char(',') + other + QLatin1Char(','))) << answer.toStdString();
+    EXPECT_FALSE(answer.contains(kSerial));
+    EXPECT_EQ(commContext().intLastErrorNo, 0);
 }
 
 TEST_F(EthernetLinkTest, TelegramScramblingUsesTheKeyOfTheSlotsStation)
