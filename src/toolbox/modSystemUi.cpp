@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -35,9 +36,26 @@ int fkt_SystemIsFormLoaded(const QString& formName)
 
 namespace {
 
+QMap<QString, ModalFormOpener>& modalFormOpeners()
+{
+    static QMap<QString, ModalFormOpener> openers;
+    return openers;
+}
+
 QString PlainLineBreaks(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
 
 }  // namespace
+
+void sub_SystemRegisterModalForm(const QString& formName, ModalFormOpener opener)
+{
+    modalFormOpeners().insert(formName.toLower(), std::move(opener));
+}
+
+bool WidgetUiServices::showModalForm(const QString& formName, const QString& argument)
+{
+    const auto it = modalFormOpeners().constFind(formName.toLower());
+    return it != modalFormOpeners().constEnd() && *it && (*it)(argument);
+}
 
 int WidgetUiServices::msgBox(const QString& text, int style, const QString& caption)
 {

@@ -4,12 +4,20 @@
 
 #include "toolbox/modServices.h"
 
+#include <functional>
+
 namespace tormelle {
 
 /// Sets AppPaths::dblTwipsPerPixel from the screen and warns (texts 9200–9202) about an unusual dpi.
 void fkt_SystemCheckDpi();
 /// -1 when a window with that object name is open (compared without regard to case), else 0.
 int fkt_SystemIsFormLoaded(const QString& formName);
+
+/// Opens a window by name for UiServices::showModalForm: shows it modally with the caller's argument
+/// and returns once it has closed (false when it could not be shown). Each area registers its own
+/// windows at start-up; a later registration under the same name replaces the earlier one.
+using ModalFormOpener = std::function<bool(const QString& argument)>;
+void sub_SystemRegisterModalForm(const QString& formName, ModalFormOpener opener);
 
 /// Services backed by windows: message boxes owned by the active window.
 class WidgetUiServices : public UiServices {
@@ -20,6 +28,8 @@ public:
     void addMeasMessage(int station, long code, const QString& text) override;
     void setStatusText(const QString& text) override;
     void setBusyCursor(bool busy) override;
+    /// Opens a window registered with sub_SystemRegisterModalForm (name without regard to case).
+    bool showModalForm(const QString& formName, const QString& argument) override;
 };
 
 }  // namespace tormelle

@@ -16,6 +16,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -262,6 +264,60 @@ TEST_F(DevicesIni, ThirtyTwoInstrumentsWithTenCharacterSerialsSurviveLoadAndSave
     EXPECT_FALSE(appState().bDeviceListLoadFailed);
 }
 
+TEST_F(DevicesIni, PythonConfigparserReadsTheWrittenList)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    AddStations(2);
+    deviceList().slot(1).strCaption = QStringLiteral("Stößel 1");
+    DeviceGroup& g = deviceGroup();
+    g.setMemberCount(2);
+    g.intMemberDevice = {1, 0};
+    g.strMemberCaption = {QStringLiteral("left"), QStringLiteral("right")};
+    g.strComment = QStringLiteral("a comment, with comma");
+    const QString path = ListPath(QStringLiteral("python.inf"));
+    ASSERT_EQ(fkt_FileSaveDevicesIni(path), 1);
+
+    // Every value as the reader gives it, one "section|key|value" line each, in UTF-8.
+    const QString script = QStringLiteral(
+        "import configparser, sys\n"
+        "cp = configparser.ConfigParser()\n"
+        "cp.optionxform = str\n"
+        "with open(sys.argv[1], encoding='cp1252', newline='') as f:\n"
+        "    cp.read_file(f)\n"
+        "for s in cp.sections():\n"
+        "    for k in cp[s]:\n"
+        "        sys.stdout.buffer.write(('%s|%s|%s\\n' % (s, k, cp[s][k])).encode('utf-8'))\n");
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), script, path});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QMap<QString, QMap<QString, QString>> read;
+    QStringList order;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char('|'));
+        ASSERT_EQ(f.size(), 3) << line.toStdString();
+        if (!order.contains(f[0]))
+            order << f[0];
+        read[f[0]][f[1]] = f[2];
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("100000"), QStringLiteral("100001"), QStringLiteral("GROUPA")}));
+    EXPECT_EQ(read[QStringLiteral("100001")][QStringLiteral("Caption")], QStringLiteral("Stößel 1"));
+    EXPECT_EQ(read[QStringLiteral("100001")][QStringLiteral("Address")], QStringLiteral("1"));
+    EXPECT_EQ(read[QStringLiteral("100000")][QStringLiteral("IpAddress")], QStringLiteral("192.168.001.010"));
+    EXPECT_EQ(read[QStringLiteral("100000")][QStringLiteral("HourStatistic0")].count(QLatin1Char(',')), 23);
+    EXPECT_EQ(read[QStringLiteral("GROUPA")][QStringLiteral("Comment")], QStringLiteral("a comment, with comma"));
+    EXPECT_EQ(read[QStringLiteral("GROUPA")][QStringLiteral("Index")], QStringLiteral("100001,100000"));
+    // Nothing the program reads back is lost to the other reader.
+    const QByteArray file = readFile(path);
+    EXPECT_EQ(read[QStringLiteral("100000")].size(), read[QStringLiteral("100001")].size());
+    int keys = 0;
+    for (const auto& section : read)
+        keys += section.size();
+    EXPECT_EQ(keys, file.count('=')) << file.toStdString();
+}
+
 TEST_F(DevicesIni, MoreThan32InstrumentsAreRefusedWithAMessageAndNotSavedOverAtExit)
 {
     QByteArray text;
@@ -381,6 +437,15 @@ TEST_F(DevicesIni, ShortOrBadCounterListsReadTheMissingEntriesAsZero)
     EXPECT_EQ(d.lngHourNIO[1], 6);
     EXPECT_EQ(d.lngHourNIO[2], 0);
     EXPECT_EQ(d.lngHourNIO[23], 0);
+
+    // The group's member counters likewise.
+    const QString group = writeTempFile(QStringLiteral("lists/groupcounts.inf"),
+                                        Crlf("\n[1]\nAddress=1\n\n[GROUPA]\nCounter=3\nIndex=1,1,1\n"
+                                             "GroupStatistic0=4\nGroupStatistic1=,9\n"));
+    ASSERT_EQ(fkt_FileLoadDevicesIni(group), 1);
+    EXPECT_EQ(deviceGroup().lngMemberIoCount, (std::vector<int32_t>{4, 0, 0}));
+    EXPECT_EQ(deviceGroup().lngMemberNioCount, (std::vector<int32_t>{0, 9, 0}));
+    EXPECT_EQ(deviceGroup().lngMemberNaCount, (std::vector<int32_t>{0, 0, 0}));
 }
 
 TEST_F(DevicesIni, MemberWhoseInstrumentIsNotListedIsMarkedInvalidWithAWarning)

@@ -1,0 +1,187 @@
+// Reservation of an Ethernet instrument end to end: the program's UDP command layer against a
+// simulated station on a loopback address, with the program's clock running ahead when the test
+// moves it.
+
+#include "DeviceTestSupport.h"
+#include "InstrumentSimulator.h"
+
+#include "devices/modReservation.h"
+#include "link/CommContext.h"
+#include "link/EthernetLink.h"
+#include "link/modEthernetLink.h"
+#include "link/modSerialCommand.h"
+#include "link/modWinsock.h"
+#include "settings/AppSettings.h"
+#include "toolbox/clsTimevalue.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTime>
+#include <QTimer>
+#include <QUdpSocket>
+
+using namespace tormelle;
+using namespace tormelle::test;
+using sim::FaultKind;
+using sim::FaultRule;
+using sim::FrameRecord;
+
+namespace {
+
+const QString kStationIp = QStringLiteral("127.0.0.2");
+const QString kSerial = QStringLiteral("20240001");
+
+/// A port free on 127.0.0.1 (where the program binds) and on the station's address.
+quint16 FreePortPair(const QString& stationAddress)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+            continue;
+        QUdpSocket other;
+        if (other.bind(QHostAddress(stationAddress), probe.localPort()))
+            return probe.localPort();
+    }
+    return 0;
+}
+
+}  // namespace
+
+class ReservationOverUdp : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        const quint16 port = FreePortPair(kStationIp);
+        ASSERT_NE(port, 0);
+        sim::StationConfig config;
+        config.serialNumber = kSerial;
+        config.ipAddress = kStationIp;
+        config.udpPort = port;
+        station = simulator.addUdpStation(config);
+        ASSERT_NE(station, nullptr);
+
+        AppSettings& s = appSettings();
+        s.intPort = -1;
+        s.lngIpPort = port;
+        s.strBroadcastAddress = QStringLiteral("127.255.255.255");
+        s.intTimeoutRetries = 1;
+        s.bytEncryptIpCommands = 0;  // the frame record shows the commands in clear
+        s.sngTimeoutFactor = 0.1f;
+        s.intEthernetReservationTime = 10;
+        CommContext& ctx = commContext();
+        ctx.lngAnswerTimeout = 2000;
+        ctx.strAdapterIp = QStringLiteral("127.0.0.1");
+        ctx.intReportTimeouts = -1;
+        AddStation(1, kSerial, QStringLiteral("Press"), kStationIp);
+        deviceList().slot(0).strVersion = QStringLiteral("201203");
+        setEthernetLink(CreateEthernetTransport());
+        // The program's clock: the real one, moved ahead by the test.
+        clsTimevalue::setNowProvider([this] {
+            return static_cast<int32_t>((QTime::currentTime().msecsSinceStartOfDay() + ahead) % clsTimevalue::kMsPerDay);
+        });
+    }
+    void TearDown() override
+    {
+        clsTimevalue::setNowProvider({});
+        setEthernetLink(nullptr);
+        resetWinsocks();
+        DeviceTest::TearDown();
+    }
+    // Commands the station received since the last call, in order (request datagrams in clear).
+    QStringList Received()
+    {
+        QStringList out;
+        const QList<QByteArray> frames = simulator.frames().frames(FrameRecord::Received, QStringLiteral("udp"));
+        for (qsizetype i = seen; i < frames.size(); ++i) {
+            const QByteArray& f = frames[i];
+            // STX, flag, ",", sequence, ",", command, ETX, block check
+            const qsizetype second = f.indexOf(',', f.indexOf(',') + 1);
+            out << QString::fromLatin1(f.mid(second + 1, f.lastIndexOf('\x03') - second - 1));
+        }
+        seen = frames.size();
+        return out;
+    }
+
+    sim::InstrumentSimulator simulator;
+    sim::InstrumentStation* station = nullptr;
+    int64_t ahead = 0;
+    qsizetype seen = 0;
+};
+
+TEST_F(ReservationOverUdp, ReserveRenewAndReleaseReachTheStation)
+{
+    ASSERT_EQ(fkt_CommReserveDevice(0, kReserve, -1), 1);
+    EXPECT_EQ(Received(), (QStringList{QStringLiteral("BUID?"), QStringLiteral("MAST! 100")}));
+    EXPECT_TRUE(deviceList().slot(0).blnReserved);
+    EXPECT_EQ(station->masterHost(), QStringLiteral("127.0.0.1"));
+
+    // Nothing is due before a third of the ten seconds has passed.
+    ahead = 3000;
+    EXPECT_EQ(fkt_CommRefreshReservations(), 1);
+    EXPECT_TRUE(Received().isEmpty());
+    ahead = 3500;
+    EXPECT_EQ(fkt_CommRefreshReservations(), 1);
+    EXPECT_EQ(Received(), QStringList{QStringLiteral("MAST! 100")});
+    // Renewed: the next one is due a third of the holding time later, well before it runs out.
+    ahead = 5000;
+    fkt_CommRefreshReservations();
+    EXPECT_TRUE(Received().isEmpty());
+
+    ASSERT_EQ(fkt_CommReserveDevice(0, kRelease, -1), 1);
+    EXPECT_EQ(Received(), QStringList{QStringLiteral("MAST! 0")});
+    EXPECT_FALSE(deviceList().slot(0).blnReserved);
+    EXPECT_TRUE(station->masterHost().isEmpty());
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+TEST_F(ReservationOverUdp, TickDuringAnotherExchangeSendsNothingAndTheNextTickRenews)
+{
+    ASSERT_EQ(fkt_CommReserveDevice(0, kReserve, -1), 1);
+    Received();
+    FaultRule late(FaultKind::Late, "RDYM?");
+    late.delayMs = 300;
+    late.count = 1;
+    station->faults().add(late);
+
+    // The main window's tick fires while the query waits for its answer, with the renewal due.
+    ahead = 4000;
+    int ticks = 0;
+    int16_t tickResult = 99;
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        tickResult = fkt_CommRefreshReservations();
+    });
+    tick.start();
+    QString answer;
+    EXPECT_EQ(fkt_SerialSendQuery(0, QStringLiteral("RDYM?"), answer, 0), 1);
+    tick.stop();
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(tickResult, 0);
+    EXPECT_EQ(Received(), QStringList{QStringLiteral("RDYM?")});
+
+    EXPECT_EQ(fkt_CommRefreshReservations(), 1);
+    EXPECT_EQ(Received(), QStringList{QStringLiteral("MAST! 100")});
+}
+
+TEST_F(ReservationOverUdp, InstrumentHeldByAnotherMasterStaysUnreserved)
+{
+    // Another PC holds the instrument.
+    QUdpSocket other;
+    ASSERT_TRUE(other.bind(QHostAddress(QStringLiteral("127.0.0.9")), 0));
+    other.writeDatagram(sim::udpRequestDatagram("MAST! 100", 1, false), QHostAddress(kStationIp),
+                        static_cast<quint16>(appSettings().lngIpPort));
+    QDeadlineTimer deadline(2000);
+    while (station->masterHost().isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(station->masterHost(), QStringLiteral("127.0.0.9"));
+    Received();
+
+    commContext().intReportTimeouts = 0;
+    EXPECT_NE(fkt_CommReserveDevice(0, kReserve, 0), 1);
+    EXPECT_EQ(Received(), (QStringList{QStringLiteral("BUID?"), QStringLiteral("MAST! 100")}));
+    EXPECT_FALSE(deviceList().slot(0).blnReserved);
+    EXPECT_EQ(station->masterHost(), QStringLiteral("127.0.0.9"));
+}
