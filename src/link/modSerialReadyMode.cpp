@@ -1,6 +1,7 @@
 #include "link/modSerialReadyMode.h"
 
 #include "devices/DeviceSlot.h"
+#include "devices/modReservation.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
@@ -24,9 +25,15 @@ namespace {
 /// Pause between two passes of the reset, so that stations that fail at once are not asked in a tight loop [ms].
 constexpr int32_t kPassPauseMs = 100;
 
+/// Releases a station's reservation with errors reported ("MAST! 0" on Ethernet; nothing on a serial bus).
+void releaseReservation(int16_t slot)
+{
+    fkt_CommReserveDevice(slot, kRelease, kTrue);
+}
+
 std::function<void(int16_t)>& reservationRelease()
 {
-    static std::function<void(int16_t)> release;
+    static std::function<void(int16_t)> release = releaseReservation;
     return release;
 }
 
@@ -34,7 +41,7 @@ std::function<void(int16_t)>& reservationRelease()
 
 void setReadyModeReservationRelease(std::function<void(int16_t slot)> release)
 {
-    reservationRelease() = std::move(release);
+    reservationRelease() = release ? std::move(release) : std::function<void(int16_t)>(releaseReservation);
 }
 
 void sub_SerialSetReadyModeAll(const std::vector<ReadyModeStation>& stations)

@@ -31,8 +31,8 @@ void sub_SerialSetReadyModeAll(const std::vector<ReadyModeStation>& stations);
 /// stations that are not so, or that all are; returns 0.
 int16_t fkt_SerialCheckReadyModeAll();
 
-/// Releases a station's reservation after its ready mode was reset (the reservation of Ethernet
-/// instruments installs it; until then nothing is released).
+/// Replaces how a station's reservation is released after its ready-mode reset (tests); an empty
+/// function restores the real release (fkt_CommReserveDevice with errors reported).
 void setReadyModeReservationRelease(std::function<void(int16_t slot)> release);
 
 }  // namespace tormelle

@@ -771,6 +771,24 @@ bool sub_SerialSpsPoll()
     return progress;
 }
 
+void sub_SpsFlushOutput()
+{
+    if (appSettings().intSpsPort == 0)
+        return;
+    TrapErrorsHandled(
+        [&]() -> int {
+            // Each line is taken from the queue before it is sent, so this ends after as many
+            // rounds as lines were waiting.
+            while (sendOneLine()) {
+            }
+            return 0;
+        },
+        [&](const RuntimeError& e) -> int {
+            sub_SpsLog(QStringLiteral("PLC flush: %1 (%2)").arg(e.description).arg(e.number));
+            return 0;
+        });
+}
+
 void subSpsPortPoll()
 {
     QTimer& timer = commContext().timSpsPort();

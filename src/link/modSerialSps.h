@@ -58,6 +58,10 @@ void sub_SerialSpsSendReply(const QString& text, bool spontaneous);
 /// command or sent a line.
 bool sub_SerialSpsPoll();
 
+/// Sends every queued line at once, without interpreting commands (the shutdown's "@-1" line must go
+/// out before the port closes). Never raises; lines that cannot be sent are lost as in the pump.
+void sub_SpsFlushOutput();
+
 /// The main window's PLC timer tick (and the TCP server's data arrival): nothing in a protocol-viewer
 /// instance (the timer stops) or while the measurement window is open (its tick pumps); otherwise
 /// stops the timer, lets pending events run once, pumps, and starts the timer again when it ran.

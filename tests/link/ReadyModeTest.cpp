@@ -94,6 +94,15 @@ TEST_F(ReadyMode, ResetSwitchesEveryStationOffAndOneExchangeServesTwoStationsOnO
     EXPECT_FALSE(ui->busy);
 }
 
+TEST_F(ReadyMode, ReservationReleaseOnASerialBusSendsNothing)
+{
+    deviceList().slot(0).blnReserved = true;  // never so on a serial bus; the release must not touch it
+    sub_SerialSetReadyModeAll({{0, true}});
+    EXPECT_FALSE(stations[0]->readyMode());
+    EXPECT_EQ(Received("MAST!"), 0);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
 TEST_F(ReadyMode, StationNeverSwitchedOnCountsAsHandledEvenWhenItNeverConfirms)
 {
     stations[1]->faults().add(sim::FaultRule(sim::FaultKind::Refuse, "RDYM!"));

@@ -156,6 +156,30 @@ TEST_F(SpsServer, SpontaneousLinesOnlyWithSpontMsg)
     EXPECT_TRUE(client.received().endsWith("@6 Sampling active.\r\n"));
 }
 
+TEST_F(SpsServer, FlushSendsEveryQueuedLineAtOnceAndInterpretsNothing)
+{
+    Listen();
+    PlcClient client;
+    Connect(client);
+    appSettings().bytSpsSpontMsg = 1;
+    subSpsQueueInput("GM\r\n");
+    sub_SerialSpsSendReply(QStringLiteral(":1"), false);
+    sub_SerialSpsSendReply(QStringLiteral("@-1 Tormelle terminated."), true);
+    sub_SpsFlushOutput();
+    EXPECT_TRUE(spsLinkState().output.isEmpty());
+    EXPECT_TRUE(spsLinkState().input.hasCommand()) << "the flush only sends";
+    EXPECT_EQ(client.waitForLine(kWaitMs), QByteArray(":1"));
+    EXPECT_EQ(client.waitForLine(kWaitMs), QByteArray("@-1 Tormelle terminated."));
+}
+
+TEST_F(SpsServer, FlushWithoutAPeerLosesTheLinesAndDoesNotHang)
+{
+    Listen();
+    sub_SerialSpsSendReply(QStringLiteral(":1"), false);
+    sub_SpsFlushOutput();
+    EXPECT_TRUE(spsLinkState().output.isEmpty());
+}
+
 TEST_F(SpsServer, PeerNotAllowedIsRefusedAndAnAllowedOneIsServed)
 {
     appSettings().strSpsTcpAllowedHosts = QStringLiteral("127.0.0.2; 10.1.1.1");
