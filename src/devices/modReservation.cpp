@@ -6,6 +6,7 @@
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
+#include "link/modSerialSps.h"
 #include "settings/AppSettings.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modConvert.h"
@@ -39,6 +40,8 @@ enum class Action { Download, Upload, Parameterize };
 
 void runSelectedDeviceAction(Action action)
 {
+    // The PLC's instrument commands wait until the reservation, the transfer and the release are over.
+    SpsLinkHold hold;
     TrapErrorsVoid("fkt_CommReserveSelectedDevice", [&] {
         if (fkt_CommCheckDoubleIpAddresses() != 0)
             return;

@@ -9,6 +9,7 @@
 #include "link/EthernetLink.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
+#include "link/modSerialSps.h"
 #include "settings/AppSettings.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modText.h"
@@ -263,10 +264,12 @@ TEST_F(Reservation, DownloadActionReservesRunsTheBackupAndReleases)
     deviceTransferActions().startDownload = [&](int16_t slot) {
         backedUp << slot;
         EXPECT_TRUE(deviceList().slot(slot).blnReserved);
+        EXPECT_TRUE(fkt_SpsLinkInUse()) << "the PLC's instrument commands wait during the transfer";
         return int16_t(1);
     };
     fkt_CommDownloadSelectedDevice();
     deviceTransferActions() = {};
+    EXPECT_FALSE(fkt_SpsLinkInUse());
     EXPECT_EQ(backedUp, (QList<int16_t>{0}));
     EXPECT_EQ(Sent(), (QStringList{QStringLiteral("BUID?"), QStringLiteral("MAST! 100"), QStringLiteral("MAST! 0")}));
     EXPECT_EQ(ui->controlsEnabled, (QList<bool>{false, true}));
