@@ -1,6 +1,9 @@
 #include "devices/frmExtendedSerialSearch.h"
 
+#include "devices/modDeviceTable.h"
 #include "devices/modSerialSearch.h"
+#include "settings/frmValidation.h"
+#include "toolbox/AppState.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
@@ -137,6 +140,11 @@ void sub_DevicesRegisterModalForms()
 {
     sub_SystemRegisterModalForm(QString::fromLatin1(kFormExtendedSerialSearch),
                                 [](const QString&) { return fkt_ExtendedSerialSearchShow(); });
+    // The password guard's prompt: the guard has put the granting password into
+    // strExpectedPassword, which the prompt keeps on a grant and empties otherwise.
+    sub_SystemRegisterModalForm(QString::fromLatin1(kFormValidation), [](const QString& question) {
+        return fkt_ValidationAsk(question, appState().strExpectedPassword, QApplication::activeWindow());
+    });
 }
 
 }  // namespace tormelle

@@ -44,8 +44,9 @@ protected:
 /// Shows the dialog modally; true once it has been shown (the choice is in serialSearch()).
 bool fkt_ExtendedSerialSearchShow(QWidget* parent = nullptr);
 
-/// Makes the windows of the device area reachable through uiServices().showModalForm; start-up
-/// calls it once the window services are in place.
+/// Makes the windows that the device area shows reachable through uiServices().showModalForm (this
+/// dialog and the password guard's prompt frmValidation); start-up calls it once the window
+/// services are in place.
 void sub_DevicesRegisterModalForms();
 
 }  // namespace tormelle

@@ -15,6 +15,7 @@
 #include "link/modSerialPort.h"
 #include "settings/AppSettings.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/AppState.h"
 #include "toolbox/modText.h"
 
 #include <QRegularExpression>
@@ -349,4 +350,164 @@ TEST_F(OnTheBus, ExtendedSearchFindsAStationAtAnotherRateAndBlockCheck)
     ASSERT_GE(ui->infoTexts.size(), 2);
     EXPECT_EQ(ui->infoTexts[ui->infoTexts.size() - 2], TextWith(7257, QStringLiteral("15"), QStringLiteral("1200")));
     EXPECT_TRUE(ui->infoTexts.last().isEmpty());
+}
+
+TEST_F(OnTheBus, ProfibusWarningOnlyWhenTheInstrumentConfirmsProfibusInput)
+{
+    struct Case {
+        int16_t hardwareBits;   ///< the slot's second hardware field
+        const char* answer;     ///< what the instrument keeps for "PBIN?" (nullptr: refuses it)
+        int pressed;            ///< the user's answer to the warning
+        int16_t result;
+        bool warned;
+    };
+    const Case cases[] = {
+        {0, "PRO", vbOK, 1, false},       // no Profibus input in the hardware: not even asked
+        {1, "PRO", vbOK, 1, true},
+        {1, "PRO", vbCancel, 0, true},
+        {1, "DIG", vbCancel, 1, false},   // inputs from elsewhere
+        {1, nullptr, vbCancel, 1, false}, // a failed query does not stop the caller
+    };
+    sim::InstrumentStation* station = Station(3, QStringLiteral("30000003"));
+    const int slot = Listed(3, QStringLiteral("30000003"));
+    deviceList().slot(slot).strVersion = QStringLiteral("201203");
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        commands.clear();
+        ui->msgBoxAnswers = {c.pressed, c.pressed};
+        station->faults().clear();
+        if (c.answer)
+            station->setParameter("PBIN", c.answer);
+        else
+            station->faults().add(sim::FaultRule(sim::FaultKind::Refuse, "PBIN?"));
+        deviceList().slot(slot).intTormP2 = c.hardwareBits;
+        EXPECT_EQ(fkt_DeviceCheckProfibusInput(static_cast<int16_t>(slot)), c.result) << c.hardwareBits << c.answer;
+        // (A refused query is reported by the command layer itself; the warning is the box with its title.)
+        QList<RecordingUiServices::Box> warnings;
+        for (const RecordingUiServices::Box& box : ui->boxes)
+            if (box.caption == Text(7363))
+                warnings << box;
+        ASSERT_EQ(warnings.size(), c.warned ? 1 : 0) << c.hardwareBits << c.answer;
+        if (c.answer)
+            EXPECT_EQ(CommandsOf(QStringLiteral("30000003")).contains(QStringLiteral("PBIN?")), c.hardwareBits != 0);
+        if (c.warned) {
+            EXPECT_EQ(warnings[0].text, TextWith(7362, QStringLiteral("KIND"), QStringLiteral("\r\n"), QStringLiteral("\r\n"),
+                                                  QStringLiteral("\r\n")));
+            EXPECT_EQ(warnings[0].style, vbOKCancel | vbExclamation);
+        }
+    }
+}
+
+TEST_F(OnTheBus, EveryStationAnsweringLeavesTheLastSelected)
+{
+    Station(3, QStringLiteral("30000003"));
+    Station(4, QStringLiteral("40000004"));
+    EXPECT_EQ(fkt_DataCheckAllStationsAvailable(false), -1);  // an empty list
+    Listed(3, QStringLiteral("30000003"));
+    Listed(4, QStringLiteral("40000004"));
+    for (const bool readInfo : {false, true}) {
+        commands.clear();
+        EXPECT_EQ(fkt_DataCheckAllStationsAvailable(readInfo), -1) << readInfo;
+        EXPECT_EQ(deviceListView().intSelected, 1);
+        EXPECT_EQ(commContext().intCurrentDevice, 1);
+        EXPECT_TRUE(CommandsOf(QStringLiteral("30000003")).contains(QStringLiteral("INFO?")));
+        EXPECT_EQ(CommandsOf(QStringLiteral("40000004")).contains(QStringLiteral("TORM?")), readInfo);
+    }
+    // A station that does not answer stops the check there.
+    Listed(9, QStringLiteral("90000009"));
+    EXPECT_EQ(fkt_DataCheckAllStationsAvailable(false), 0);
+    EXPECT_EQ(deviceListView().intSelected, 2);
+}
+
+TEST_F(OnTheBus, DeviceSelectionIdentifiesTheChosenStationOrNothingAfterCancel)
+{
+    Station(3, QStringLiteral("30000003"));
+    Listed(3, QStringLiteral("30000003"));
+    Listed(9, QStringLiteral("90000009"));  // silent
+    struct Case { int16_t chosen; int16_t result; };
+    for (const Case c : {Case{0, -1}, Case{-1, -1}, Case{1, 0}}) {
+        commContext().intCurrentDevice = 0;
+        ui->modalForms.clear();
+        ui->onShowModalForm = [&](const QString& name, const QString&) {
+            EXPECT_EQ(name, QStringLiteral("frmDeviceSel"));
+            commContext().intCurrentDevice = c.chosen;
+            sub_DataDeviceSelDone();
+            return true;
+        };
+        EXPECT_EQ(fkt_DataSelectDevice(true), c.result) << c.chosen;
+        EXPECT_EQ(commContext().intCurrentDevice, c.chosen);
+        EXPECT_EQ(ui->modalForms.size(), 1);
+    }
+    EXPECT_EQ(deviceList().slot(0).strVersion, sim.station(QStringLiteral("30000003"))->config().version);
+}
+
+TEST_F(OnTheBus, ResetWindowsOpenForTheSelectedStationOnceGuardAndLinkAllow)
+{
+    Station(3, QStringLiteral("30000003"));
+    Listed(3, QStringLiteral("30000003"));
+    struct Case { void (*start)(); const char* form; int guardText; };
+    const Case cases[] = {{&sub_DataStartDefaultInit, "frmReset", 7110}, {&sub_DataStartStatisticReset, "frmStatisticReset", 7109}};
+    for (const Case& c : cases) {
+        // Nothing selected: the selection message and no window.
+        deviceListView().intSelected = -1;
+        ui->boxes.clear();
+        ui->modalForms.clear();
+        appSettings().bytUserlevel = 1;
+        c.start();
+        EXPECT_TRUE(ui->modalForms.isEmpty()) << c.form;
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].caption, Text(7301));
+
+        // High security: the password prompt asks the guard's question first.
+        deviceListView().intSelected = 0;
+        appSettings().bytUserlevel = 0;
+        appSettings().strProgramPassword = QStringLiteral("stored");
+        ui->modalForms.clear();
+        ui->onShowModalForm = [](const QString&, const QString&) { return true; };  // granted
+        c.start();
+        ASSERT_EQ(ui->modalForms.size(), 2) << c.form;
+        EXPECT_EQ(ui->modalForms[0], qMakePair(QStringLiteral("frmValidation"), Text(c.guardText)));
+        EXPECT_EQ(ui->modalForms[1].first, QLatin1String(c.form));
+        EXPECT_EQ(commContext().intCurrentDevice, 0);
+
+        // Refused at the prompt: no window.
+        ui->modalForms.clear();
+        ui->onShowModalForm = [](const QString&, const QString&) {
+            appState().strExpectedPassword.clear();
+            return true;
+        };
+        c.start();
+        EXPECT_EQ(ui->modalForms.size(), 1) << c.form;
+        ui->onShowModalForm = {};
+    }
+}
+
+TEST_F(OnTheBus, CommandInterpreterAsksAtLowSecurityAndOpensAtOnceAfterThePassword)
+{
+    Station(3, QStringLiteral("30000003"));
+    Listed(3, QStringLiteral("30000003"));
+    deviceListView().intSelected = 0;
+    appSettings().strProgramPassword = QStringLiteral("stored");
+    struct Case { uint8_t userlevel; QList<int> answers; int boxes; QStringList forms; int16_t result; };
+    const Case cases[] = {
+        {1, {vbYes}, 1, {QStringLiteral("frmSCPI")}, 1},
+        {1, {vbNo}, 1, {}, 0},
+        {0, {}, 0, {QStringLiteral("frmValidation"), QStringLiteral("frmSCPI")}, 1},
+    };
+    for (const Case& c : cases) {
+        appSettings().bytUserlevel = c.userlevel;
+        ui->boxes.clear();
+        ui->modalForms.clear();
+        ui->msgBoxAnswers = c.answers;
+        EXPECT_EQ(fkt_DataStartCommandInterpreter(), c.result);
+        ASSERT_EQ(ui->boxes.size(), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(ui->boxes[0].text, TextWith(7373, Text(1014), QStringLiteral("\r\n\r\n")));
+            EXPECT_EQ(ui->boxes[0].caption, Text(7374));
+        }
+        QStringList forms;
+        for (const auto& f : ui->modalForms)
+            forms << f.first;
+        EXPECT_EQ(forms, c.forms);
+    }
 }

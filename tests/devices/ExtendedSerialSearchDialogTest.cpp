@@ -4,8 +4,11 @@
 #include "DeviceTestSupport.h"
 
 #include "devices/frmExtendedSerialSearch.h"
+#include "devices/modDeviceTable.h"
 #include "devices/modSerialSearch.h"
 #include "link/CommContext.h"
+#include "settings/AppSettings.h"
+#include "settings/modPassword.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
@@ -13,6 +16,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -40,6 +44,19 @@ public:
     void setBusyCursor(bool) override {}
     QList<RecordingUiServices::Box> boxes;
 };
+
+// Runs the action on the named window once it is open.
+void OnceOpen(const QString& name, std::function<void(QWidget*)> action)
+{
+    QTimer::singleShot(0, [=] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible()) {
+                action(w);
+                return;
+            }
+        OnceOpen(name, action);
+    });
+}
 
 // Once the dialog is open, ticks the named boxes as given and presses the button.
 void AnswerDialogOnceOpen(const QMap<QString, bool>& ticks, const char* button)
@@ -172,4 +189,21 @@ TEST_F(ExtendedSearchDialog, UnregisteredWindowCannotBeShown)
 {
     setUiServices(std::make_unique<WindowsWithRecordedBoxes>());
     EXPECT_FALSE(uiServices().showModalForm(QStringLiteral("frmNoSuchWindow"), QString()));
+}
+
+TEST_F(ExtendedSearchDialog, PasswordGuardAsksThroughTheRealPrompt)
+{
+    setUiServices(std::make_unique<WindowsWithRecordedBoxes>());
+    sub_DevicesRegisterModalForms();
+    appSettings().bytUserlevel = 0;
+    sub_SetProgramPassword(QStringLiteral("secret"));
+    struct Case { const char* typed; const char* button; int16_t result; };
+    for (const Case& c : {Case{"secret", "cmdOK", kGuardGranted}, Case{"", "cmdCancel", kGuardRefused}}) {
+        OnceOpen(QStringLiteral("frmValidation"), [c](QWidget* prompt) {
+            EXPECT_EQ(prompt->findChild<QLabel*>(QStringLiteral("labText"))->text(), QStringLiteral("Delete?"));
+            prompt->findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QLatin1String(c.typed));
+            prompt->findChild<QPushButton*>(QLatin1String(c.button))->click();
+        });
+        EXPECT_EQ(fkt_DataCheckUserPassword(QStringLiteral("Delete?")), c.result) << c.button;
+    }
 }
