@@ -557,3 +557,20 @@ TEST_F(DevicesIni, ExitAsksBeforeSavingAChangedList)
     EXPECT_EQ(fkt_FileSaveDevicesIniAtExit(), 1);
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
+
+TEST_F(DevicesIni, ActiveZeroWrittenByHandGivesAnUntickedRowUntilTheNextSave)
+{
+    const QString path = writeTempFile(QStringLiteral("lists/active.inf"),
+                                       Crlf("\n[100]\nAddress=1\nActive=0\n\n[200]\nAddress=2\n\n[GROUPA]\nGroupActive=0\n"));
+    deviceGroup().bytResult = 0;
+    ASSERT_EQ(fkt_FileLoadDevicesIni(path), 1);
+    EXPECT_EQ(deviceGroup().bytResult, 1);  // without "Result" the group protocol is on
+    ASSERT_EQ(deviceListView().count(), 2);
+    EXPECT_FALSE(deviceListView().row(0).blnChecked);
+    EXPECT_TRUE(deviceListView().row(1).blnChecked);
+    ASSERT_EQ(fkt_FileSaveDevicesIni(path), 1);
+    EXPECT_FALSE(readFile(path).contains("\r\nActive="));
+    ForgetEverything();
+    ASSERT_EQ(fkt_FileLoadDevicesIni(path), 1);
+    EXPECT_TRUE(deviceListView().row(0).blnChecked);
+}
