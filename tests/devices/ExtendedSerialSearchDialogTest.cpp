@@ -2,6 +2,7 @@
 // search opening it through the window services.
 
 #include "DeviceTestSupport.h"
+#include "../toolbox/WindowChecks.h"
 
 #include "devices/frmExtendedSerialSearch.h"
 #include "devices/modDeviceTable.h"
@@ -205,5 +206,19 @@ TEST_F(ExtendedSearchDialog, PasswordGuardAsksThroughTheRealPrompt)
             prompt->findChild<QPushButton*>(QLatin1String(c.button))->click();
         });
         EXPECT_EQ(fkt_DataCheckUserPassword(QStringLiteral("Delete?")), c.result) << c.button;
+    }
+}
+
+TEST_F(ExtendedSearchDialog, EveryTextIsShownWholeInGermanAndEnglish)
+{
+    for (const int16_t offset : {kTextOffsetGerman, kTextOffsetEnglish}) {
+        intTextOffset() = offset;
+        frmExtendedSerialSearch dialog;
+        for (QCheckBox* box : {dialog.chkBaudrate2, dialog.chkDataformat})
+            box->click();  // the longest count
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CutOffTexts(&dialog), QStringList()) << offset;
+        EXPECT_FALSE(dialog.windowTitle().isEmpty());
     }
 }

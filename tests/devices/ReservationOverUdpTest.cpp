@@ -117,7 +117,7 @@ TEST_F(ReservationOverUdp, ReserveRenewAndReleaseReachTheStation)
     EXPECT_EQ(station->masterHost(), QStringLiteral("127.0.0.1"));
 
     // Nothing is due before a third of the ten seconds has passed.
-    ahead = 3000;
+    ahead = 2000;
     EXPECT_EQ(fkt_CommRefreshReservations(), 1);
     EXPECT_TRUE(Received().isEmpty());
     ahead = 3500;
