@@ -14,6 +14,7 @@
 #include "toolbox/modText.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -220,5 +221,12 @@ TEST_F(ExtendedSearchDialog, EveryTextIsShownWholeInGermanAndEnglish)
         QCoreApplication::processEvents();
         EXPECT_EQ(CutOffTexts(&dialog), QStringList()) << offset;
         EXPECT_FALSE(dialog.windowTitle().isEmpty());
+        // With TORMELLE_SCREENSHOT_DIR set, the window is saved as a picture for a look at it.
+        const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            dialog.grab().save(folder + QStringLiteral("/frmExtendedSerialSearch_") +
+                               (offset == kTextOffsetGerman ? QStringLiteral("de") : QStringLiteral("en")) + QStringLiteral(".png"));
+        }
     }
 }
