@@ -342,8 +342,13 @@ int16_t fkt_DataCheckUserPassword(const QString& question)
     AppState& state = appState();
     state.strExpectedPassword = appSettings().strProgramPassword;
     // Without a prompt that could be shown nobody can have given the password.
-    if (!uiServices().showModalForm(QString::fromLatin1(kFormValidation), question))
+    const bool granted = uiServices().showModalForm(QString::fromLatin1(kFormValidation), question);
+    if (!granted)
         state.strExpectedPassword.clear();
+    // With no program password set the prompt grants an empty entry; the empty expected password
+    // it leaves behind is then no refusal.
+    if (granted && appSettings().strProgramPassword.isEmpty())
+        return kGuardGranted;
     return state.strExpectedPassword.isEmpty() ? kGuardRefused : kGuardGranted;
 }
 

@@ -378,6 +378,16 @@ TEST_F(DeviceTable, PasswordGuardAsksThePromptAtTheHighSecurityLevel)
     EXPECT_EQ(fkt_DataCheckUserPassword(QStringLiteral("May I?")), -1);
 }
 
+TEST_F(DeviceTable, PasswordGuardWithoutProgramPasswordGrantsWhatThePromptGrants)
+{
+    appSettings().bytUserlevel = 0;
+    appSettings().strProgramPassword.clear();
+    ui->onShowModalForm = [](const QString&, const QString&) { return true; };
+    EXPECT_EQ(fkt_DataCheckUserPassword(QStringLiteral("May I?")), 1);
+    ui->onShowModalForm = [](const QString&, const QString&) { return false; };
+    EXPECT_EQ(fkt_DataCheckUserPassword(QStringLiteral("May I?")), -1);
+}
+
 TEST_F(DeviceTable, PasswordGuardRefusesWhenNoPromptCanBeShown)
 {
     setUiServices(nullptr);
