@@ -95,8 +95,12 @@ void startReservedWindow(int guardText, const char* formName)
     ctx.intCurrentDevice = fkt_DataGetSelectedDeviceIndex(true);
     if (ctx.intCurrentDevice < 0)
         return;
-    if (fkt_CommReserveDevice(ctx.intCurrentDevice, kReserve, kTrue) == kLinkDone)
-        uiServices().showModalForm(QString::fromLatin1(formName), QString());
+    if (fkt_CommReserveDevice(ctx.intCurrentDevice, kReserve, kTrue) != kLinkDone)
+        return;
+    // The window releases the instrument when it closes; one that could not be shown must not
+    // leave it reserved (the reservation tick would renew it for good).
+    if (!uiServices().showModalForm(QString::fromLatin1(formName), QString()))
+        fkt_CommReserveDevice(ctx.intCurrentDevice, kRelease, kFalse);
 }
 
 }  // namespace

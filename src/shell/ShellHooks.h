@@ -37,7 +37,7 @@ struct ShellHooks {
     std::function<void()> deleteTempFiles;                    ///< the four "~….tmp" files of the temporary folder
     std::function<int16_t(int16_t, int16_t)> initInterface;   ///< fkt_SerialInitInterface(timingMode, reportErrors)
     std::function<int16_t(int16_t)> initSpsInterface;         ///< fkt_SerialInitSpsInterface(reportErrors)
-    std::function<void()> closePorts;                         ///< closes the instrument port and the PLC port
+    std::function<void()> closePorts;                         ///< closes the ports, the PLC server and the instrument sockets
 
     // ---- Timers of the main window ----
     std::function<int16_t()> refreshReservations;             ///< fkt_CommRefreshReservations
@@ -60,6 +60,8 @@ struct ShellHooks {
     std::function<void()> dataStartDefaultInit;               ///< sub_DataStartDefaultInit
     std::function<void()> runNumericTestOperation;            ///< fkt_FormatRunNumericTestOperation
     std::function<int16_t(int16_t, int16_t)> startMeasMode;   ///< fkt_MeasStartMeasMode(reportErrors, answerPlc)
+    std::function<void()> quitMeasMode;                       ///< the measurement window's quit (PLC "SM -1")
+    std::function<int16_t(int16_t, const QString&, int16_t, int16_t, int16_t)> uploadDevice;  ///< parameter file into a station (PLC "UF")
     std::function<void()> showMeasdata;                       ///< frmMeasdata, modal
     std::function<void()> showProtocolSearch;                 ///< frmProtocolSearch, not modal
     std::function<void()> startCommandInterpreter;            ///< fkt_DataStartCommandInterpreter

@@ -1,9 +1,19 @@
 #include "shell/ShellWiring.h"
 
 #include "devices/DeviceListView.h"
+#include "devices/frmExtendedSerialSearch.h"
+#include "devices/modDeviceInfo.h"
 #include "devices/modDeviceTable.h"
+#include "devices/modReservation.h"
+#include "devices/modSerialSearch.h"
+#include "link/CommContext.h"
+#include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
+#include "link/modSerialReadyMode.h"
+#include "link/modSerialSps.h"
 #include "link/modSerialTrace.h"
+#include "link/modSpsServer.h"
+#include "link/modWinsock.h"
 #include "settings/modChartLayout.h"
 #include "settings/modDevicesIni.h"
 #include "settings/modIniFile.h"
@@ -27,6 +37,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace tormelle {
 
@@ -78,6 +89,49 @@ void sub_MainInstallHooks()
     };
     h.initInterface = [](int16_t timing, int16_t report) { return fkt_SerialInitInterface(timing, report); };
     h.initSpsInterface = [](int16_t report) { return fkt_SerialInitSpsInterface(report); };
+    h.spsSendReply = [](const QString& line, bool spontaneous) { sub_SerialSpsSendReply(line, spontaneous); };
+    h.spsFlushOutput = [] { sub_SpsFlushOutput(); };
+    h.closePorts = [] { sub_MainClosePorts(); };
+
+    // Timers of the main window (the PLC poll timer is the link's own, started by the PLC port's
+    // opening; its ticks pump the PLC line)
+    h.refreshReservations = [] { return fkt_CommRefreshReservations(); };
+
+    // Features of the device list and the instrument link
+    h.commDownloadSelectedDevice = [] { fkt_CommDownloadSelectedDevice(); };
+    h.commUploadSelectedDevice = [] { fkt_CommUploadSelectedDevice(); };
+    h.commParameterizeSelectedDevice = [] { fkt_CommParameterizeSelectedDevice(); };
+    h.searchSerialDevices = [](bool extended) {
+        if (extended)
+            fkt_CommSearchSerialDevicesExtended();
+        else
+            fkt_CommSearchSerialDevices();
+    };
+    h.dataStartStatisticReset = [] { sub_DataStartStatisticReset(); };
+    h.dataStartDefaultInit = [] { sub_DataStartDefaultInit(); };
+    h.startCommandInterpreter = [] { fkt_DataStartCommandInterpreter(); };
+    h.checkReadyModeAll = [] { fkt_SerialCheckReadyModeAll(); };
+    h.dataReadDeviceInfo = [](int16_t slot) { return fkt_DataReadDeviceInfo(slot); };
+
+    // What the reservation's actions start once the station is reserved. The backup and restore
+    // of parameter files are not part of the program yet: they say so, and the action releases the
+    // station again.
+    DeviceTransferActions& transfer = deviceTransferActions();
+    transfer.openDeviceSettings = [](int16_t slot) { return fkt_MainCheckDeviceVersion(slot); };
+    if (!transfer.startDownload)
+        transfer.startDownload = [](int16_t) {
+            sub_MainNotAvailable(PlainCaption(TextWith(1003, appPaths().strDeviceKind)));
+            return int16_t(-1);
+        };
+    if (!transfer.startUpload)
+        transfer.startUpload = [](int16_t) {
+            sub_MainNotAvailable(PlainCaption(TextWith(1004, appPaths().strDeviceKind)));
+            return int16_t(-1);
+        };
+    // Windows of the device area that its procedures open by name.
+    sub_DevicesRegisterModalForms();
+    // The PLC line reaches measurement mode through the hooks above.
+    setMeasModeControl(std::make_unique<ShellMeasModeControl>());
 
     // Features that are part of the program
     h.showMemoryInformation = [] {
@@ -91,6 +145,65 @@ void sub_MainInstallHooks()
         sub_ToolsStartPlotTuner();
         return true;
     };
+}
+
+void sub_MainClosePorts()
+{
+    CommContext& ctx = commContext();
+    ctx.timSpsPort().stop();
+    if (ctx.objPlcPort && ctx.objPlcPort->isOpen())
+        ctx.objPlcPort->close();
+    if (ctx.objInstrumentPort && ctx.objInstrumentPort->isOpen())
+        ctx.objInstrumentPort->close();
+    WskSpsPort().close();
+    sub_FormatCloseWinsocks();
+}
+
+int16_t ShellMeasModeControl::startMeasMode(int16_t showErrors, int16_t answerPlc)
+{
+    if (const auto& start = shellHooks().startMeasMode)
+        return start(showErrors, answerPlc);
+    sub_SpsLog(QStringLiteral("Measurement mode is not part of the program yet: start refused"));
+    return -1;
+}
+
+void ShellMeasModeControl::quitMeasMode()
+{
+    if (const auto& quit = shellHooks().quitMeasMode)
+        quit();
+}
+
+int16_t ShellMeasModeControl::uploadDevice(int16_t slot, const QString& file, int16_t showErrors,
+                                           int16_t progressItem, int16_t progressCount)
+{
+    if (const auto& upload = shellHooks().uploadDevice)
+        return upload(slot, file, showErrors, progressItem, progressCount);
+    sub_SpsLog(QStringLiteral("Parameter transfer is not part of the program yet: upload refused"));
+    return -1;
+}
+
+QString ModalFormFunctionName(const QString& formName)
+{
+    struct Entry { const char* form; int text; };
+    static const Entry entries[] = {{"frmSCPI", 1014}, {"frmReset", 1034}, {"frmStatisticReset", 1035},
+                                    {"frmExtendedSerialSearch", 1053}, {"frmDeviceSel", 1053}};
+    for (const Entry& e : entries)
+        if (formName.compare(QLatin1String(e.form), Qt::CaseInsensitive) == 0)
+            return PlainCaption(fkt_SystemGetText(e.text));
+    return formName;
+}
+
+bool ShellUiServices::showModalForm(const QString& formName, const QString& argument)
+{
+    return sub_MainShowModalForm(formName, argument);
+}
+
+bool sub_MainShowModalForm(const QString& formName, const QString& argument)
+{
+    if (fkt_SystemIsModalFormRegistered(formName))
+        return WidgetUiServices().showModalForm(formName, argument);
+    sub_MainNotAvailable(ModalFormFunctionName(formName));
+    return false;
 }
 
 void ShellUiServices::setStatusText(const QString& text)

@@ -2,6 +2,7 @@
 // Start-up's wiring of the shell hooks to the procedures of the other areas, and the window services
 // that drive the main window.
 
+#include "link/MeasModeControl.h"
 #include "toolbox/modSystemUi.h"
 
 namespace tormelle {
@@ -9,6 +10,20 @@ namespace tormelle {
 /// Installs every hook whose procedure is part of the program; the others stay empty (the main
 /// window says that their function is not available yet).
 void sub_MainInstallHooks();
+
+/// Closes the instrument port, the PLC port (stopping its poll timer), the PLC's TCP server and the
+/// instrument sockets: the last step of the shutdown.
+void sub_MainClosePorts();
+
+/// Measurement mode as the PLC line reaches it: through the shell's hooks, which the measurement
+/// and transfer areas install; without them a start, quit or upload does not happen (-1).
+class ShellMeasModeControl : public HeadlessMeasModeControl {
+public:
+    int16_t startMeasMode(int16_t showErrors, int16_t answerPlc) override;
+    void quitMeasMode() override;
+    int16_t uploadDevice(int16_t slot, const QString& file, int16_t showErrors, int16_t progressItem,
+                         int16_t progressCount) override;
+};
 
 /// Window services with the main window behind the device list's and status bar's requests.
 class ShellUiServices : public WidgetUiServices {
@@ -19,6 +34,17 @@ public:
     void mainEnableControls(bool enable) override;
     void mainShowInfoText(bool show, const QString& text) override;
     void mainSetSearchProgress(int value) override;
+    /// A window that another area registered (sub_SystemRegisterModalForm); a window that is not part of the program yet gets the
+    /// message that its function is not available (and false).
+    bool showModalForm(const QString& formName, const QString& argument) override;
 };
+
+/// Shows a window of another area by name (sub_SystemRegisterModalForm); a window that is not part of
+/// the program yet gets the message that its function is not available, and false.
+bool sub_MainShowModalForm(const QString& formName, const QString& argument);
+
+/// The function a window of another area stands for, as the user knows it (its menu caption);
+/// the window's name when it has none.
+QString ModalFormFunctionName(const QString& formName);
 
 }  // namespace tormelle

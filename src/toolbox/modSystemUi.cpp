@@ -51,6 +51,12 @@ void sub_SystemRegisterModalForm(const QString& formName, ModalFormOpener opener
     modalFormOpeners().insert(formName.toLower(), std::move(opener));
 }
 
+bool fkt_SystemIsModalFormRegistered(const QString& formName)
+{
+    const auto it = modalFormOpeners().constFind(formName.toLower());
+    return it != modalFormOpeners().constEnd() && *it;
+}
+
 bool WidgetUiServices::showModalForm(const QString& formName, const QString& argument)
 {
     const auto it = modalFormOpeners().constFind(formName.toLower());

@@ -18,6 +18,8 @@ int fkt_SystemIsFormLoaded(const QString& formName);
 /// windows at start-up; a later registration under the same name replaces the earlier one.
 using ModalFormOpener = std::function<bool(const QString& argument)>;
 void sub_SystemRegisterModalForm(const QString& formName, ModalFormOpener opener);
+/// Whether a window of that name is registered (name without regard to case).
+bool fkt_SystemIsModalFormRegistered(const QString& formName);
 
 /// Services backed by windows: message boxes owned by the active window.
 class WidgetUiServices : public UiServices {

@@ -45,22 +45,7 @@ using namespace tormelle::test;
 
 namespace {
 
-/// Every command of the menus, the context menu and the toolbar, by object name.
-const QStringList& CommandNames()
-{
-    static const QStringList names = {
-        "mnuFileNew", "mnuFileOpen", "mnuFileParameterize", "mnuFileDownload", "mnuFileUpload",
-        "mnuFileCommonDownload", "mnuFileCommonUpload", "mnuPreview", "mnuDeviceSearch", "mnuDeviceGroup",
-        "mnuDeviceListReload", "mnuDeviceListSave", "mnuDeviceListLoadAnother", "mnuDeviceListSaveAs",
-        "mnuDeviceListDelete", "mnuMeasureConfigGraph", "mnuEditGeneralSettings", "mnuEditDelete", "mnuStatistic",
-        "mnuStatisticReset", "mnuResetPrograms", "mnuNumericTestOperation1", "mnuMeasureStart", "mnuData1",
-        "mnuProtocolSearch", "mnuEditScpi", "mnuMemoryInformation", "mnuCheckReady", "mnuWriteLogFile",
-        "mnuHelpContents", "mnuProgramInfo", "mnuReadMe", "mnuSoftwareUpdate", "mnuDownload", "mnuUpload",
-        "mnuProperties", "mnuParameterize", "mnuNumericTestOperation", "mnuData", "mnuDelete",
-        "mnuDeviceListDelete1", "Neu", "Öffnen", "Download", "Upload", "Voreinstellungen", "Data", "Start",
-        "ProtocolSearch", "Parameterausdruck", "Info"};
-    return names;
-}
+const QStringList& CommandNames() { return MainWindowCommandNames(); }
 
 class MainWindow : public ShellWindowTest {};
 

@@ -105,8 +105,24 @@ int ShellWindowTest::AddStation(int16_t address, const QString& serialNo, const 
 
 int ShellWindowTest::EffectCount() const
 {
-    return static_cast<int>(ui->boxes.size() + ui->messages.size() + fileDialogs.size() + startedPrograms.size()
-                            + hookCalls.size());
+    return static_cast<int>(ui->boxes.size() + ui->messages.size() + ui->modalForms.size() + fileDialogs.size()
+                            + startedPrograms.size() + hookCalls.size());
+}
+
+const QStringList& MainWindowCommandNames()
+{
+    static const QStringList names = {
+        "mnuFileNew", "mnuFileOpen", "mnuFileParameterize", "mnuFileDownload", "mnuFileUpload",
+        "mnuFileCommonDownload", "mnuFileCommonUpload", "mnuPreview", "mnuDeviceSearch", "mnuDeviceGroup",
+        "mnuDeviceListReload", "mnuDeviceListSave", "mnuDeviceListLoadAnother", "mnuDeviceListSaveAs",
+        "mnuDeviceListDelete", "mnuMeasureConfigGraph", "mnuEditGeneralSettings", "mnuEditDelete", "mnuStatistic",
+        "mnuStatisticReset", "mnuResetPrograms", "mnuNumericTestOperation1", "mnuMeasureStart", "mnuData1",
+        "mnuProtocolSearch", "mnuEditScpi", "mnuMemoryInformation", "mnuCheckReady", "mnuWriteLogFile",
+        "mnuHelpContents", "mnuProgramInfo", "mnuReadMe", "mnuSoftwareUpdate", "mnuDownload", "mnuUpload",
+        "mnuProperties", "mnuParameterize", "mnuNumericTestOperation", "mnuData", "mnuDelete",
+        "mnuDeviceListDelete1", "Neu", "Öffnen", "Download", "Upload", "Voreinstellungen", "Data", "Start",
+        "ProtocolSearch", "Parameterausdruck", "Info"};
+    return names;
 }
 
 QString Text(int number) { return fkt_GetTextEnglish(number); }

@@ -43,6 +43,9 @@ protected:
     QStringList hookCalls;                          ///< feature hooks the test installed and that ran
 };
 
+/// Every command of the menus, the context menu and the toolbar, by object name.
+const QStringList& MainWindowCommandNames();
+
 /// The English text of a number.
 QString Text(int number);
 

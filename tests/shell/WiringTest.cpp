@@ -1,0 +1,334 @@
+// The start procedure with the program's own wiring: the PLC line on its poll timer with the start
+// and end lines, the PLC's way into measurement mode, the reservation renewal on the main window's
+// 2-second tick over UDP, the instrument sockets at start-up and exit, and windows of other areas
+// that are not part of the program yet.
+
+#include "ShellTestSupport.h"
+
+#include "../link/MockSerialPort.h"
+#include "InstrumentSimulator.h"
+
+#include "devices/DeviceListView.h"
+#include "devices/DeviceSlot.h"
+#include "devices/modReservation.h"
+#include "link/CSocketMaster.h"
+#include "link/CommContext.h"
+#include "link/MeasModeControl.h"
+#include "link/Socket.h"
+#include "link/modSerialSps.h"
+#include "link/modWinsock.h"
+#include "settings/AppSettings.h"
+#include "settings/modDevicesIni.h"
+#include "shell/ShellHooks.h"
+#include "shell/ShellWiring.h"
+#include "shell/modMain.h"
+#include "shell/modMainStart.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/FormDialog.h"
+#include "toolbox/clsTimevalue.h"
+#include "toolbox/modSystemUi.h"
+#include "toolbox/modText.h"
+#include "common/TestSupport.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+/// A port free on 127.0.0.1 (where the program binds its instrument socket) and on the stations'
+/// addresses.
+quint16 FreePortFor(const QStringList& stationAddresses)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+            continue;
+        bool free = true;
+        std::vector<std::unique_ptr<QUdpSocket>> others;
+        for (const QString& address : stationAddresses) {
+            others.push_back(std::make_unique<QUdpSocket>());
+            free = free && others.back()->bind(QHostAddress(address), probe.localPort());
+        }
+        if (free)
+            return probe.localPort();
+    }
+    return 0;
+}
+
+class Wiring : public ShellWindowTest {
+protected:
+    void WriteSettings(const QByteArray& interfaceKeys, const QByteArray& more = {})
+    {
+        writeTempFile(QStringLiteral("settings/Tormelle4720.ini"),
+                      "[INTERFACE]\r\n" + interfaceKeys + "[INTERNATIONAL]\r\nLanguage=1\r\nHelp=1\r\n" + more);
+    }
+
+    /// The device list file of Ethernet stations (serial number, address).
+    void WriteDeviceList(const QList<QPair<QString, QString>>& stations)
+    {
+        for (const auto& [serial, ip] : stations)
+            AddStation(0, serial, QStringLiteral("Station ") + serial, ip);
+        ASSERT_EQ(fkt_FileSaveDevicesIni(QString()), 1);
+        resetDeviceList();
+        resetDeviceListView();
+    }
+
+    /// The start procedure with every hook the program installs (only the instance check is the
+    /// test's), without the event loop.
+    void Run(const std::function<void(ShellHooks&)>& adjust = {})
+    {
+        StartOptions options;
+        options.showSplash = false;
+        options.runEventLoop = false;
+        options.installUiServices = false;
+        options.arguments = QStringList{};
+        options.adjustHooks = [adjust](ShellHooks& h) {
+            h.isAlreadyRunning = [] { return false; };
+            if (adjust)
+                adjust(h);
+        };
+        options.onStarted = [this](frmMain* f) { started.reset(f); };
+        ASSERT_EQ(Main(*static_cast<QApplication*>(QCoreApplication::instance()), options), 0);
+        ASSERT_TRUE(started);
+    }
+
+    void TearDown() override
+    {
+        if (started)
+            setMainForm(nullptr);
+        started.reset();
+        ShellWindowTest::TearDown();
+        resetWinsocks();
+        setMeasModeControl(nullptr);
+    }
+
+    /// The mocked PLC port (COM2) once the start has opened it.
+    MockSerialPort* PlcPort(MockSerialPortSystem& ports)
+    {
+        for (MockSerialPort* port : ports.ports)
+            if (port->isOpen() && port->commPort() == 2)
+                return port;
+        return nullptr;
+    }
+
+    std::unique_ptr<frmMain> started;
+};
+
+}  // namespace
+
+TEST_F(Wiring, PlcPollTimerSendsTheStartLineAndAnswersCommands)
+{
+    MockSerialPortSystem& ports = installMockSerialPorts();
+    WriteSettings("Port=-1\r\nSpsPort=2\r\nSpsSpontMsg=1\r\n");
+    Run();
+    EXPECT_TRUE(commContext().timSpsPort().isActive());
+    MockSerialPort* plc = PlcPort(ports);
+    ASSERT_NE(plc, nullptr);
+
+    // The start line waited in the queue until the port was open; the timer's pump sends it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains("@1 Tormelle 4720 VORA started.\r\n"); }, 5000));
+    plc->clearWritten();
+    plc->feedReceived("GNA\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plc->writtenData() == ":1 0\r\n"; }, 5000)) << plc->writtenData().toStdString();
+}
+
+TEST_F(Wiring, EndLineLeavesBeforeThePlcPortCloses)
+{
+    MockSerialPortSystem& ports = installMockSerialPorts();
+    WriteSettings("Port=-1\r\nSpsPort=2\r\nSpsSpontMsg=1\r\n");
+    Run();
+    MockSerialPort* plc = PlcPort(ports);
+    ASSERT_NE(plc, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spsLinkState().output.isEmpty(); }, 5000));
+    QByteArray writtenWhileOpen;
+    plc->onWrite = [&](MockSerialPort& port, const QByteArray& bytes) {
+        if (port.isOpen())
+            writtenWhileOpen += bytes;
+    };
+
+    started->close();
+    EXPECT_EQ(writtenWhileOpen, QByteArray("@-1 Tormelle 4720 terminated.\r\n"));
+    EXPECT_FALSE(plc->isOpen());
+    EXPECT_FALSE(commContext().timSpsPort().isActive());
+}
+
+TEST_F(Wiring, WithoutSpontaneousLinesTheStartAndEndLinesStayUnsent)
+{
+    MockSerialPortSystem& ports = installMockSerialPorts();
+    WriteSettings("Port=-1\r\nSpsPort=2\r\nSpsSpontMsg=0\r\n");
+    Run();
+    MockSerialPort* plc = PlcPort(ports);
+    ASSERT_NE(plc, nullptr);
+    QTest::qWait(700);
+    started->close();
+    EXPECT_TRUE(plc->writtenData().isEmpty()) << plc->writtenData().toStdString();
+}
+
+TEST_F(Wiring, PlcStartOfMeasurementModeReachesTheMeasurementHook)
+{
+    MockSerialPortSystem& ports = installMockSerialPorts();
+    WriteSettings("Port=-1\r\nSpsPort=2\r\n");
+    QStringList calls;
+    Run([&](ShellHooks& h) {
+        h.startMeasMode = [&](int16_t showErrors, int16_t answerPlc) {
+            calls << QStringLiteral("start %1 %2").arg(showErrors).arg(answerPlc);
+            return int16_t(-1);
+        };
+    });
+    EXPECT_NE(dynamic_cast<ShellMeasModeControl*>(&measModeControl()), nullptr);
+    MockSerialPort* plc = PlcPort(ports);
+    ASSERT_NE(plc, nullptr);
+    plc->feedReceived("SM 1\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains(":0\r\n"); }, 5000));
+    EXPECT_EQ(calls, QStringList{"start 0 -1"});
+}
+
+TEST_F(Wiring, WithoutMeasurementModeThePlcStartIsRefusedWithoutABox)
+{
+    MockSerialPortSystem& ports = installMockSerialPorts();
+    WriteSettings("Port=-1\r\nSpsPort=2\r\n");
+    Run();
+    MockSerialPort* plc = PlcPort(ports);
+    ASSERT_NE(plc, nullptr);
+    plc->feedReceived("SM 1\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains(":0\r\n"); }, 5000));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(measModeControl().uploadDevice(0, QStringLiteral("A.prm"), 0, 0, 0), -1);
+}
+
+class WiringOverUdp : public Wiring {
+protected:
+    void SetUp() override
+    {
+        Wiring::SetUp();
+        port = FreePortFor({QStringLiteral("127.0.0.2")});
+        ASSERT_NE(port, 0);
+        sim::StationConfig config;
+        config.serialNumber = QStringLiteral("20240001");
+        config.ipAddress = QStringLiteral("127.0.0.2");
+        config.udpPort = port;
+        station = simulator.addUdpStation(config);
+        ASSERT_NE(station, nullptr);
+        WriteSettings("Port=-1\r\nIpPort=" + QByteArray::number(port)
+                      + "\r\nBroadcastAddress=127.255.255.255\r\nSpsPort=0\r\n");
+        WriteDeviceList({{QStringLiteral("20240001"), QStringLiteral("127.0.0.2")}});
+    }
+
+    sim::InstrumentSimulator simulator;
+    sim::InstrumentStation* station = nullptr;
+    quint16 port = 0;
+};
+
+TEST_F(WiringOverUdp, ReservationTickRenewsADueReservationAndTheSocketsCloseAtExit)
+{
+    Run();
+    Socket* socket = fkt_FormatGetWinsock();
+    ASSERT_NE(socket, nullptr);
+    EXPECT_EQ(socket->Protocol(), CSocketMaster::sckUDPProtocol);
+    EXPECT_TRUE(started->timEthernetDeviceEnable->isActive());
+    ASSERT_TRUE(station->masterHost().isEmpty());
+
+    // A reservation whose renewal is due: the next tick sends "MAST! " to the instrument.
+    DeviceSlot& slot = deviceList().slot(0);
+    slot.blnReserved = true;
+    slot.lngReservationRenewed = Timevalue().GetCurrentTimevalueInMs() - 60000;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !station->masterHost().isEmpty(); }, 6000));
+    EXPECT_NE(socket->State(), CSocketMaster::sckClosed);
+
+    started->close();
+    EXPECT_EQ(fkt_FormatGetWinsock()->State(), CSocketMaster::sckClosed);
+}
+
+TEST_F(WiringOverUdp, WindowThatIsNotThereSaysSoAndGivesTheInstrumentFree)
+{
+    Run();
+    QStringList holders;
+    ui->onShowModalForm = [&](const QString& name, const QString& argument) {
+        holders << station->masterHost();
+        return sub_MainShowModalForm(name, argument);
+    };
+    deviceListView().intSelected = 0;
+    started->findChild<QAction*>(QStringLiteral("mnuStatisticReset"))->trigger();
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_EQ(ui->boxes.last().text, TextWith(kTextNotAvailable, Text(1035)));
+    // Reserved for the window, released when it could not be shown.
+    ASSERT_EQ(holders.size(), 1);
+    EXPECT_FALSE(holders[0].isEmpty());
+    EXPECT_FALSE(deviceList().slot(0).blnReserved);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return station->masterHost().isEmpty(); }, 3000));
+}
+
+TEST_F(Wiring, ModalFormOfAnotherAreaOpensThroughItsEntry)
+{
+    QStringList shown;
+    sub_SystemRegisterModalForm(QStringLiteral("frmSCPI"), [&](const QString& argument) {
+        shown << argument;
+        return true;
+    });
+    EXPECT_TRUE(sub_MainShowModalForm(QStringLiteral("frmScpi"), QStringLiteral("x")));
+    EXPECT_EQ(shown, QStringList{"x"});
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_FALSE(sub_MainShowModalForm(QStringLiteral("frmReset"), QString()));
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, TextWith(kTextNotAvailable, Text(1034)));
+}
+
+namespace {
+
+/// Every command with the program's own wiring, on a station that answers over UDP.
+class EveryWiredCommand : public WiringOverUdp, public ::testing::WithParamInterface<QString> {};
+
+}  // namespace
+
+TEST_P(EveryWiredCommand, OpensItsWindowOrSaysItIsNotAvailable)
+{
+    Run();
+    started->fileDialog = [this](const frmMain::FileDialogRequest& request) {
+        fileDialogs << request;
+        return QString();
+    };
+    started->startProgram = [this](const QString& program, const QStringList& arguments) {
+        startedPrograms << (QStringList{program} + arguments).join(QLatin1Char(' '));
+        return true;
+    };
+    ui->onShowModalForm = [](const QString& name, const QString& argument) {
+        return sub_MainShowModalForm(name, argument);
+    };
+    // Windows of the program that open modally are closed again at once.
+    QStringList windows;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || !w->isModal())
+                continue;
+            windows << w->objectName();
+            if (auto* form = qobject_cast<FormDialog*>(w))
+                form->unload();
+            else if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->done(QDialog::Rejected);
+            else
+                w->close();
+        }
+    });
+    closer.start(50);
+    deviceListView().intSelected = 0;
+    QAction* action = started->findChild<QAction*>(GetParam());
+    ASSERT_NE(action, nullptr);
+    action->setEnabled(true);
+    action->trigger();
+    EXPECT_GT(EffectCount() + windows.size(), 0) << "nothing happened for " << GetParam().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, EveryWiredCommand, ::testing::ValuesIn(MainWindowCommandNames()),
+                         [](const ::testing::TestParamInfo<QString>& info) {
+                             QString name = info.param;
+                             name.replace(QStringLiteral("Ö"), QStringLiteral("Oe"));
+                             return name.toStdString();
+                         });
