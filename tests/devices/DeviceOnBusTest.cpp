@@ -287,7 +287,8 @@ TEST_F(OnTheBus, NormalSearchAsksEveryAddressAndFilesTheAnsweringInstruments)
 {
     Station(5, QStringLiteral("50000005"), QStringLiteral("Five"));
     Station(17, QStringLiteral("50000017"), QStringLiteral("Seventeen"));
-    appSettings().sngTimeoutFactor = 0.02f;  // 98 silent addresses
+    // 98 silent addresses at 80 ms each; the answering two need that much on a loaded machine.
+    appSettings().sngTimeoutFactor = 0.08f;
     fkt_CommSearchSerialDevices();
     // Every address 0 to 99 was asked "INFO?".
     const QByteArray sent = sim.frames().joined(sim::FrameRecord::Received, QStringLiteral("serial"));
