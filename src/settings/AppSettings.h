@@ -150,6 +150,7 @@ struct AppSettings {
     // (compare-only secrets) or plain where the value must be used as it is.
     QString strMasterPassword;            ///< MasterPassword: accepted by the password prompt besides the expected one
     QString strServiceAccessCode;         ///< ServiceAccessCode: opens the service menu
+    QString strServiceTabWord;            ///< ServiceTabWord: typed in the about box, shows the service menu's device-type tab
     QString strDefaultProgramPassword;    ///< ProgramPasswordDefault: program password when the file holds none
     QString strMenuPasswordKey;           ///< MenuPasswordKey: key of the instrument menu-password cipher
     QString strDefaultMenuMasterPassword; ///< MenuMasterPasswordDefault: MPAS when a file holds none

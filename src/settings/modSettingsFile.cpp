@@ -159,6 +159,7 @@ const std::vector<KeyDef>& OtherKeys()
         {"SCREEN", "MouseScreenDiv", "15", 20, Kind::Double, &AppSettings::dblMouseScreenDiv},
         {"SERVICE", "MasterPassword", "", 255, Kind::Text, &AppSettings::strMasterPassword},
         {"SERVICE", "ServiceAccessCode", "", 255, Kind::Text, &AppSettings::strServiceAccessCode},
+        {"SERVICE", "ServiceTabWord", "", 255, Kind::Text, &AppSettings::strServiceTabWord},
         {"SERVICE", "ProgramPasswordDefault", "", 255, Kind::Text, &AppSettings::strDefaultProgramPassword},
         {"SERVICE", "MenuPasswordKey", "", 255, Kind::Text, &AppSettings::strMenuPasswordKey},
         {"SERVICE", "MenuMasterPasswordDefault", "", 255, Kind::Text, &AppSettings::strDefaultMenuMasterPassword},

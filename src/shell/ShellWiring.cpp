@@ -4,6 +4,7 @@
 #include "devices/frmExtendedSerialSearch.h"
 #include "devices/modDeviceInfo.h"
 #include "devices/modDeviceTable.h"
+#include "devices/modFormatService.h"
 #include "devices/modReservation.h"
 #include "devices/modSerialSearch.h"
 #include "link/CommContext.h"
@@ -26,6 +27,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/HelpService.h"
 #include "toolbox/frmMemory.h"
+#include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modFormLogic.h"
 #include "toolbox/modFormatNumber.h"
@@ -134,6 +136,9 @@ void sub_MainInstallHooks()
     setMeasModeControl(std::make_unique<ShellMeasModeControl>());
 
     // Features that are part of the program
+    h.runNumericTestOperation = [] {
+        TrapErrorsVoid("fkt_FormatRunNumericTestOperation", [] { fkt_FormatRunNumericTestOperation(); });
+    };
     h.showMemoryInformation = [] {
         frmMemory window(mainForm());
         window.exec();
@@ -186,7 +191,8 @@ QString ModalFormFunctionName(const QString& formName)
 {
     struct Entry { const char* form; int text; };
     static const Entry entries[] = {{"frmSCPI", 1014}, {"frmReset", 1034}, {"frmStatisticReset", 1035},
-                                    {"frmExtendedSerialSearch", 1053}, {"frmDeviceSel", 1053}};
+                                    {"frmExtendedSerialSearch", 1053}, {"frmDeviceSel", 1053},
+                                    {"frmSpsTest", 1046}, {"frmService", 6357}};
     for (const Entry& e : entries)
         if (formName.compare(QLatin1String(e.form), Qt::CaseInsensitive) == 0)
             return PlainCaption(fkt_SystemGetText(e.text));
