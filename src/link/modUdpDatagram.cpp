@@ -1,5 +1,6 @@
 #include "link/modUdpDatagram.h"
 
+#include "link/modSerialSend.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"
@@ -42,11 +43,8 @@ void UnscrambleBytes(QByteArray& bytes, const ScramblerKey& key)
 
 uint8_t BlockCheckOfBytes(const QByteArray& bytes)
 {
-    const qsizetype stx = bytes.indexOf(STX);
-    uint8_t x = 0;
-    for (qsizetype i = stx + 1; i < bytes.size(); ++i)
-        x ^= static_cast<uint8_t>(bytes[i]);
-    return static_cast<uint8_t>(x | 0x80);
+    // The datagrams carry the same block check as the serial frames.
+    return static_cast<uint8_t>(fkt_SerialBlockCheckBytes(bytes));
 }
 
 bool IsEthernetQuery(const QString& command)
