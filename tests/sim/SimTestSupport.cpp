@@ -68,21 +68,28 @@ void RawPtyClient::write(const QByteArray& bytes)
     Q_UNUSED(n);
 }
 
-QByteArray RawPtyClient::readFor(int timeoutMs)
+void RawPtyClient::drain()
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        m_buffer.append(buffer, n);
+    }
+}
+
+void RawPtyClient::receiveUntil(const std::function<bool()>& enough, int timeoutMs)
 {
     QSocketNotifier notifier(m_fd, QSocketNotifier::Read);
-    auto drain = [&] {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            m_buffer.append(buffer, n);
-        }
-    };
-    QObject::connect(&notifier, &QSocketNotifier::activated, drain);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [this] { drain(); });
     drain();
-    waitUntil([] { return false; }, timeoutMs);
+    waitUntil(enough, timeoutMs);
+}
+
+QByteArray RawPtyClient::readFor(int timeoutMs)
+{
+    receiveUntil([] { return false; }, timeoutMs);
     QByteArray out;
     out.swap(m_buffer);
     return out;
@@ -90,19 +97,7 @@ QByteArray RawPtyClient::readFor(int timeoutMs)
 
 QByteArray RawPtyClient::readAtLeast(qsizetype count, int timeoutMs)
 {
-    QSocketNotifier notifier(m_fd, QSocketNotifier::Read);
-    auto drain = [&] {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            m_buffer.append(buffer, n);
-        }
-    };
-    QObject::connect(&notifier, &QSocketNotifier::activated, drain);
-    drain();
-    waitUntil([&] { return m_buffer.size() >= count; }, timeoutMs);
+    receiveUntil([&] { return m_buffer.size() >= count; }, timeoutMs);
     const QByteArray out = m_buffer.left(count);
     m_buffer.remove(0, out.size());
     return out;
@@ -110,19 +105,7 @@ QByteArray RawPtyClient::readAtLeast(qsizetype count, int timeoutMs)
 
 QByteArray RawPtyClient::readUntil(char marker, int timeoutMs)
 {
-    QSocketNotifier notifier(m_fd, QSocketNotifier::Read);
-    auto drain = [&] {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            m_buffer.append(buffer, n);
-        }
-    };
-    QObject::connect(&notifier, &QSocketNotifier::activated, drain);
-    drain();
-    waitUntil([&] { return m_buffer.contains(marker); }, timeoutMs);
+    receiveUntil([&] { return m_buffer.contains(marker); }, timeoutMs);
     const qsizetype at = m_buffer.indexOf(marker);
     const QByteArray out = at < 0 ? m_buffer : m_buffer.left(at + 1);
     m_buffer.remove(0, out.size());

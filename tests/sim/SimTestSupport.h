@@ -33,6 +33,11 @@ public:
     QByteArray query(int address, const QByteArray& command, bool blockCheck, bool* ack, QList<QByteArray>* blocks = nullptr);
 
 private:
+    /// Reads whatever the line holds now into m_buffer.
+    void drain();
+    /// Collects arriving bytes into m_buffer until enough() holds or the time is up.
+    void receiveUntil(const std::function<bool()>& enough, int timeoutMs);
+
     int m_fd = -1;
     QByteArray m_buffer;
 };
