@@ -152,6 +152,21 @@ void SerialBus::readMaster()
     process();
 }
 
+qsizetype SerialBus::frameEnd(qsizetype etx, bool anyExpectsCheck)
+{
+    qsizetype end = etx + 1;
+    if (end < m_in.size() && static_cast<quint8>(m_in.at(end)) >= 0x80) {
+        ++end;
+    } else if (end == m_in.size() && anyExpectsCheck && !m_frameWaitExpired) {
+        if (!m_frameWait.isActive())
+            m_frameWait.start();
+        return -1;
+    }
+    m_frameWait.stop();
+    m_frameWaitExpired = false;
+    return end;
+}
+
 QList<InstrumentStation*> SerialBus::listeners(int address) const
 {
     const LineSettings line = m_pty.lineSettings();
@@ -200,19 +215,12 @@ void SerialBus::process()
             const qsizetype etx = m_in.indexOf(kEtx);
             if (etx < 0)
                 return;  // the rest of the frame is still on its way
-            qsizetype end = etx + 1;
             bool anyExpectsCheck = false;
             for (InstrumentStation* s : m_separateSelected)
                 anyExpectsCheck = anyExpectsCheck || s->config().blockCheck;
-            if (end < m_in.size() && static_cast<quint8>(m_in.at(end)) >= 0x80) {
-                ++end;
-            } else if (end == m_in.size() && anyExpectsCheck && !m_frameWaitExpired) {
-                if (!m_frameWait.isActive())
-                    m_frameWait.start();
+            const qsizetype end = frameEnd(etx, anyExpectsCheck);
+            if (end < 0)
                 return;
-            }
-            m_frameWait.stop();
-            m_frameWaitExpired = false;
             const QByteArray frame = m_in.left(end);
             m_in.remove(0, end);
             const QList<InstrumentStation*> targets = m_separateSelected;
@@ -261,16 +269,9 @@ void SerialBus::process()
                         anyExpectsCheck = anyExpectsCheck || s->config().blockCheck;
                     }
                 }
-                qsizetype end = etx + 1;
-                if (end < m_in.size() && static_cast<quint8>(m_in.at(end)) >= 0x80) {
-                    ++end;
-                } else if (end == m_in.size() && anyExpectsCheck && !m_frameWaitExpired) {
-                    if (!m_frameWait.isActive())
-                        m_frameWait.start();
+                const qsizetype end = frameEnd(etx, anyExpectsCheck);
+                if (end < 0)
                     return;
-                }
-                m_frameWait.stop();
-                m_frameWaitExpired = false;
                 const QByteArray whole = m_in.left(end);
                 m_in.remove(0, end);
                 record(FrameRecord::Received, whole, targets.isEmpty() ? nullptr : targets.first());

@@ -55,6 +55,9 @@ private:
 
     void readMaster();
     void process();
+    /// End of the frame whose ETX is at `etx`: behind a block-check byte if one follows. -1 while
+    /// a block-check byte some station expects may still be on its way (the frame wait runs).
+    qsizetype frameEnd(qsizetype etx, bool anyExpectsCheck);
     QList<InstrumentStation*> listeners(int address) const;
     void handleRequest(const QList<InstrumentStation*>& targets, const QByteArray& frame, bool fastSelection);
     void handlePoll(int address);
