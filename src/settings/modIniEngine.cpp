@@ -480,14 +480,14 @@ bool IniEngine::commit(const QString& key, const QString& path, const std::share
     return true;
 }
 
-bool IniEngine::writeValue(const QString& path, const QString& section, const QString& key, const QString& value)
+bool IniEngine::edit(const QString& path, const std::function<bool(IniDocument&)>& change)
 {
     const QString cacheKey = keyFor(path);
     bool ok = false;
     auto doc = editableCopy(cacheKey, path, &ok);
     if (!ok)
         return false;
-    const bool changed = doc->setValue(ToAnsi(section), ToAnsi(key), ToAnsi(value));
+    const bool changed = change(*doc);
     auto batch = batches_.find(cacheKey);
     if (batch != batches_.end()) {
         batch->dirty = batch->dirty || changed;
@@ -496,42 +496,21 @@ bool IniEngine::writeValue(const QString& path, const QString& section, const QS
     if (!changed)
         return true;
     return commit(cacheKey, path, doc);
+}
+
+bool IniEngine::writeValue(const QString& path, const QString& section, const QString& key, const QString& value)
+{
+    return edit(path, [&](IniDocument& doc) { return doc.setValue(ToAnsi(section), ToAnsi(key), ToAnsi(value)); });
 }
 
 bool IniEngine::removeSection(const QString& path, const QString& section)
 {
-    const QString cacheKey = keyFor(path);
-    bool ok = false;
-    auto doc = editableCopy(cacheKey, path, &ok);
-    if (!ok)
-        return false;
-    const bool changed = doc->removeSection(ToAnsi(section));
-    auto batch = batches_.find(cacheKey);
-    if (batch != batches_.end()) {
-        batch->dirty = batch->dirty || changed;
-        return true;
-    }
-    if (!changed)
-        return true;
-    return commit(cacheKey, path, doc);
+    return edit(path, [&](IniDocument& doc) { return doc.removeSection(ToAnsi(section)); });
 }
 
 bool IniEngine::removeKey(const QString& path, const QString& section, const QString& key)
 {
-    const QString cacheKey = keyFor(path);
-    bool ok = false;
-    auto doc = editableCopy(cacheKey, path, &ok);
-    if (!ok)
-        return false;
-    const bool changed = doc->removeKey(ToAnsi(section), ToAnsi(key));
-    auto batch = batches_.find(cacheKey);
-    if (batch != batches_.end()) {
-        batch->dirty = batch->dirty || changed;
-        return true;
-    }
-    if (!changed)
-        return true;
-    return commit(cacheKey, path, doc);
+    return edit(path, [&](IniDocument& doc) { return doc.removeKey(ToAnsi(section), ToAnsi(key)); });
 }
 
 void IniEngine::beginBatch(const QString& path)

@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -150,6 +151,8 @@ private:
     static bool stampOf(const QString& path, Stamp* stamp);
     std::shared_ptr<IniDocument> editableCopy(const QString& key, const QString& path, bool* ok);
     bool commit(const QString& key, const QString& path, const std::shared_ptr<IniDocument>& doc);
+    /// Applies one change (true when it changed the document) to the file, or to its open batch.
+    bool edit(const QString& path, const std::function<bool(IniDocument&)>& change);
     void remember(const QString& key, std::shared_ptr<const IniDocument> doc, const Stamp& stamp, qint64 stampedAt,
                   size_t contentHash);
 
