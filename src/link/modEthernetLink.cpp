@@ -1,6 +1,7 @@
 #include "link/modEthernetLink.h"
 
 #include "devices/DeviceSlot.h"
+#include "devices/modReservation.h"
 #include "link/CommContext.h"
 #include "link/modEthernetAnswer.h"
 #include "link/modEthernetSearchAnswers.h"
@@ -76,13 +77,6 @@ void WriteStationLines(Socket& socket, int attempt)
                     + QString::number(attempt) + crlf + QStringLiteral("*** ************ *** ") + crlf);
 }
 
-/// Every datagram to a station moves its reservation on by the reservation time (seconds of the
-/// day, rounded).
-void MoveReservationExpiry(DeviceSlot& station)
-{
-    station.lngReservationExpiry = CLng(Now() / 1000.0 + appSettings().intEthernetReservationTime);
-}
-
 EthernetExchange MakeExchange(int16_t slot, const QString& sentCommand)
 {
     const CommContext& ctx = commContext();
@@ -151,9 +145,10 @@ void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
 {
     CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
-    DeviceSlot& station = deviceList().slot(slot);
+    const DeviceSlot& station = deviceList().slot(slot);
     const QString ip = NormaliseStationIp(station.strIpAddress);
-    MoveReservationExpiry(station);
+    // Every datagram to a station moves its reservation on by the reservation time.
+    sub_CommSetReservationExpiry(slot);
     auto needsBinding = [&] {
         return socket.RemoteHost() != ip || socket.State() != CSocketMaster::sckOpen;
     };
