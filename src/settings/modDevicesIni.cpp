@@ -214,14 +214,6 @@ void readGroup(const IniDocument* doc)
         g.bytGroupActive = 0;
 }
 
-// A value stands on one line of the file.
-QString oneLine(const QString& value)
-{
-    QString line = value;
-    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return line;
-}
-
 template <typename T>
 QString joined(const T& values)
 {
@@ -234,7 +226,7 @@ QString joined(const T& values)
 class TextBuilder {
 public:
     void section(const QString& name) { m_text += kLineBreak + QLatin1Char('[') + name + QLatin1Char(']') + kLineBreak; }
-    void key(const QString& name, const QString& value) { m_text += name + QLatin1Char('=') + oneLine(value) + kLineBreak; }
+    void key(const QString& name, const QString& value) { m_text += name + QLatin1Char('=') + IniOneLine(value) + kLineBreak; }
     void key(const QString& name, qint64 value) { key(name, QString::number(value)); }
     const QString& text() const { return m_text; }
 

@@ -480,6 +480,15 @@ bool IniEngine::commit(const QString& key, const QString& path, const std::share
     return true;
 }
 
+QString IniOneLine(const QString& value)
+{
+    if (!value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')))
+        return value;
+    QString line = value;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
 bool IniEngine::edit(const QString& path, const std::function<bool(IniDocument&)>& change)
 {
     const QString cacheKey = keyFor(path);

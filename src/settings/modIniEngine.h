@@ -89,6 +89,9 @@ private:
     mutable bool indexValid_ = false;
 };
 
+/// A value as it can stand on one line of the file: line breaks inside it become blanks.
+QString IniOneLine(const QString& value);
+
 /// The process-wide engine with its cache of parsed files.
 class IniEngine {
 public:

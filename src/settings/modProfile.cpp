@@ -41,21 +41,11 @@ QString TextOf(const QByteArray& bytes)
     return QString::fromLatin1(bytes);
 }
 
-// A value is one line of the file: line breaks inside it would start new lines.
-QString OneLine(const QString& value)
-{
-    if (!value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n')))
-        return value;
-    QString line = value;
-    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return line;
-}
-
 int32_t WriteOne(const QString& file, const QString& section, const QString& key, const QString& value)
 {
     if (section.trimmed().isEmpty() || key.trimmed().isEmpty() || file.isEmpty())
         return 0;
-    return IniEngine::instance().writeValue(file, section, key, OneLine(value)) ? 1 : 0;
+    return IniEngine::instance().writeValue(file, section, key, IniOneLine(value)) ? 1 : 0;
 }
 
 }  // namespace
