@@ -225,6 +225,9 @@ int16_t sub_DeviceSaveMeasmodeList()
         const DeviceGroup& group = deviceGroup();
         int32_t count = 0;
         RegistryTryReadLong(kHkeyCurrentUser, key, QStringLiteral("Count"), 0, &count);
+        // The mirror is rewritten as a whole: its hundreds of deletions and writes reach the disk
+        // together when the function ends, not one store rewrite each.
+        const RegistryWriteBatch batch;
         // A table filled by a serial search may have held more than 99 slots.
         const int subkeys = std::max(kMirrorSubkeys, static_cast<int>(count));
         for (int i = 1; i <= subkeys; ++i)
