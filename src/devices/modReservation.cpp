@@ -56,28 +56,20 @@ void runSelectedDeviceAction(Action action)
             uiServices().mainEnableControls(true);
             return;
         }
-        switch (action) {
-        case Action::Download:
-            if (actions.startDownload)
-                actions.startDownload(slot);
-            fkt_CommReserveDevice(slot, kRelease, kTrue);
-            uiServices().mainEnableControls(true);
-            break;
-        case Action::Upload:
-            if (actions.startUpload)
-                actions.startUpload(slot);
-            fkt_CommReserveDevice(slot, kRelease, kTrue);
-            uiServices().mainEnableControls(true);
-            break;
-        case Action::Parameterize:
+        if (action == Action::Parameterize) {
             // An open settings dialog keeps the controls disabled and the reservation; it releases
             // the instrument itself when it closes.
             if (!actions.openDeviceSettings || actions.openDeviceSettings(slot) != 1) {
                 uiServices().mainEnableControls(true);
                 fkt_CommReserveDevice(slot, kRelease, kTrue);
             }
-            break;
+            return;
         }
+        const auto& transfer = action == Action::Download ? actions.startDownload : actions.startUpload;
+        if (transfer)
+            transfer(slot);
+        fkt_CommReserveDevice(slot, kRelease, kTrue);
+        uiServices().mainEnableControls(true);
     });
 }
 
