@@ -14,15 +14,13 @@ namespace {
 
 const QString kFileName = QStringLiteral("PlotTuner.ini");
 
-const QString kProgramRoot = QStringLiteral("Software\\Quarvel\\Tormelle4720");
-
 QString DevicesKey()
 {
-    return appPaths().strRegRoot.isEmpty() ? kProgramRoot + QStringLiteral("\\Measmode\\Devices") : appPaths().strRegMeasDevices;
+    return appPaths().strRegRoot.isEmpty() ? RegistryProgramRoot() + QStringLiteral("\\Measmode\\Devices") : appPaths().strRegMeasDevices;
 }
 QString DisplayKey()
 {
-    return appPaths().strRegRoot.isEmpty() ? kProgramRoot + QStringLiteral("\\Measmode\\Display") : appPaths().strRegMeasDisplay;
+    return appPaths().strRegRoot.isEmpty() ? RegistryProgramRoot() + QStringLiteral("\\Measmode\\Display") : appPaths().strRegMeasDisplay;
 }
 QString SettingKey() { return DisplayKey() + QStringLiteral("\\Setting0"); }
 

@@ -25,13 +25,7 @@ void Flush(QSettings* settings)
         settings->sync();
 }
 
-QString ProgramRoot()
-{
-    const QString& root = appPaths().strRegRoot;
-    return root.isEmpty() ? kProgramRoot : root;
-}
-
-QString Subkey(const char* below) { return ProgramRoot() + QLatin1Char('\\') + QLatin1String(below); }
+QString Subkey(const char* below) { return RegistryProgramRoot() + QLatin1Char('\\') + QLatin1String(below); }
 
 bool IsWindows() { return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows; }
 
@@ -58,7 +52,7 @@ Location Locate(RegistryRoot root, const QString& subkey)
 {
     Location loc;
     const QString path = Normalized(subkey);
-    const QString programRoot = ProgramRoot();
+    const QString programRoot = RegistryProgramRoot();
     if (root == kHkeyCurrentUser
         && (path.compare(programRoot, Qt::CaseInsensitive) == 0
             || path.startsWith(programRoot + QLatin1Char('\\'), Qt::CaseInsensitive))) {
@@ -141,6 +135,12 @@ void RegistryStore::sync() { settings().sync(); }
 void RegistryStore::reset() { settings_.reset(); }
 
 RegistryStore& registryStore() { return RegistryStore::instance(); }
+
+QString RegistryProgramRoot()
+{
+    const QString& root = appPaths().strRegRoot;
+    return root.isEmpty() ? kProgramRoot : root;
+}
 
 RegistryWriteBatch::RegistryWriteBatch() { ++g_batchDepth; }
 

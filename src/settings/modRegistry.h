@@ -39,6 +39,9 @@ private:
 };
 
 RegistryStore& registryStore();
+/// The program root as subkeys name it: the paths' registry root, or the built-in one before the
+/// paths are set up.
+QString RegistryProgramRoot();
 
 /// Keeps the store's writes in memory while it lives and writes them to disk in one go when the
 /// outermost batch ends (start-up and shutdown write dozens of values at once; each write would
