@@ -100,25 +100,10 @@ bool PlcClient::send(const QByteArray& command)
 
 void PlcClient::readPty()
 {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(m_pty->masterFd(), buffer, sizeof buffer);
-        if (n > 0) {
-            take(QByteArray(buffer, n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EIO && m_notifier) {
-            // The line hung up: look again a little later rather than spin on the notifier.
-            m_notifier->setEnabled(false);
-            QTimer::singleShot(100, this, [this] {
-                if (m_notifier)
-                    m_notifier->setEnabled(true);
-            });
-        }
-        break;
-    }
+    QByteArray bytes;
+    m_pty->readMaster(bytes, m_notifier.get());
+    if (!bytes.isEmpty())
+        take(bytes);
 }
 
 void PlcClient::take(const QByteArray& bytes)

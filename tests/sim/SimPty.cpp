@@ -1,5 +1,8 @@
 #include "SimPty.h"
 
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -27,6 +30,26 @@ int LineSettings::dataFormat() const
 Pty::~Pty()
 {
     close();
+}
+
+void Pty::readMaster(QByteArray& into, QSocketNotifier* notifier) const
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EIO && notifier) {
+            // The line hung up: look again a little later rather than spin on the notifier.
+            notifier->setEnabled(false);
+            QTimer::singleShot(100, notifier, [notifier] { notifier->setEnabled(true); });
+        }
+        break;
+    }
 }
 
 bool Pty::open(QString* error)

@@ -3,7 +3,10 @@
 // that the master never sees end-of-file while no program has the port open, and so that it can
 // read the line settings (rate, data bits, parity, stop bits) the program chose on its side.
 
+#include <QByteArray>
 #include <QString>
+
+class QSocketNotifier;
 
 namespace tormelle::sim {
 
@@ -32,6 +35,9 @@ public:
     QString slaveName() const { return m_slaveName; }
     /// The line settings the slave side is set to now.
     LineSettings lineSettings() const;
+    /// Appends what the master side holds now to `into`. When the line hung up, `notifier` (the
+    /// read notifier on the master side) rests for a moment rather than spin.
+    void readMaster(QByteArray& into, QSocketNotifier* notifier) const;
 
 private:
     int m_master = -1;

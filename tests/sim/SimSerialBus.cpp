@@ -130,25 +130,7 @@ void SerialBus::writeAfter(int delayMs, const QByteArray& bytes, InstrumentStati
 
 void SerialBus::readMaster()
 {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(m_pty.masterFd(), buffer, sizeof buffer);
-        if (n > 0) {
-            m_in.append(buffer, n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EIO && m_notifier) {
-            // The line hung up: look again a little later rather than spin on the notifier.
-            m_notifier->setEnabled(false);
-            QTimer::singleShot(100, this, [this] {
-                if (m_notifier)
-                    m_notifier->setEnabled(true);
-            });
-        }
-        break;
-    }
+    m_pty.readMaster(m_in, m_notifier.get());
     process();
 }
 
