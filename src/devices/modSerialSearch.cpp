@@ -30,8 +30,6 @@ constexpr int16_t kLastFormat = 6;
 constexpr int16_t kFirstSevenBitFormat = 4;
 constexpr int16_t kSelectionError = -2;
 
-QString serialTestPath() { return appPaths().strDataRootDir + QString::fromLatin1(kSerialTestFile); }
-
 // The instrument at slot n answered at its address: it gets its row, its hardware fields and
 // network settings are read, and its icon and state texts follow.
 void fileFoundStation(int16_t n)
@@ -197,10 +195,10 @@ void sub_SearchLogAttempt()
                                             .arg(a.intDataformat)
                                             .arg(a.intBaudrate)
                                             .arg(a.intBlockcheck),
-                                        serialTestPath());
+                                        SerialTestPath());
 }
 
-QString SerialTestPath() { return serialTestPath(); }
+QString SerialTestPath() { return appPaths().strDataRootDir + QString::fromLatin1(kSerialTestFile); }
 
 int16_t fkt_CommSearchSerialDevices()
 {
@@ -256,7 +254,7 @@ int16_t fkt_CommSearchSerialDevicesExtended()
                 return 0;
             if (!s.intSearchBaudHigh)
                 s.intSearchBaudStep = kHighGroupLastStep;
-            fkt_FileDeleteFile(serialTestPath());
+            fkt_FileDeleteFile(SerialTestPath());
             sub_DeviceAddSlot();
             CommContext& ctx = commContext();
             for (;;) {
