@@ -62,6 +62,55 @@ T RoundToRange(double value)
 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
+// Reads the digits from i up to n, with at most one decimal separator and an optional exponent
+// ("E" or "D"), into plain in the form QByteArray::toDouble reads. False when there is no digit or
+// something else is left before n.
+bool ReadMantissaAndExponent(const QString& t, qsizetype i, qsizetype n, QStringView decimalSep, QByteArray& plain)
+{
+    int digits = 0;
+    bool point = false;
+    while (i < n) {
+        const QChar c = t.at(i);
+        if (IsDigit(c)) {
+            plain.append(static_cast<char>(c.unicode()));
+            ++digits;
+            ++i;
+        } else if (!point && !decimalSep.isEmpty() && QStringView(t).mid(i).startsWith(decimalSep)) {
+            point = true;
+            plain.append('.');
+            i += decimalSep.size();
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t.at(i).toUpper() == QLatin1Char('E') || t.at(i).toUpper() == QLatin1Char('D'))) {
+        plain.append('e');
+        ++i;
+        if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) {
+            plain.append(static_cast<char>(t.at(i).unicode()));
+            ++i;
+        }
+        int expDigits = 0;
+        for (; i < n && IsDigit(t.at(i)); ++i, ++expDigits)
+            plain.append(static_cast<char>(t.at(i).unicode()));
+        if (expDigits == 0)
+            return false;
+    }
+    return i == n;
+}
+
+// Out of the double range reads as a number that overflows on conversion.
+double PlainToDouble(const QByteArray& plain)
+{
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    if (ok)
+        return value;
+    return plain.startsWith('-') ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+}
+
 // Parses the decimal form accepted by IsNumeric. Returns false when the text is no number.
 bool ParseDecimal(const QString& text, double& out)
 {
@@ -96,46 +145,9 @@ bool ParseDecimal(const QString& text, double& out)
         while (i < n && t.at(i) == QLatin1Char(' '))
             ++i;
     }
-    int digits = 0;
-    bool point = false;
-    for (; i < n; ++i) {
-        QChar c = t.at(i);
-        if (IsDigit(c)) {
-            ++digits;
-            plain.append(static_cast<char>(c.unicode()));
-        } else if (c == QLatin1Char('.') && !point) {
-            point = true;
-            plain.append('.');
-        } else {
-            break;
-        }
-    }
-    if (digits == 0)
+    if (!ReadMantissaAndExponent(t, i, n, u".", plain))
         return false;
-    if (i < n && (t.at(i).toUpper() == QLatin1Char('E') || t.at(i).toUpper() == QLatin1Char('D'))) {
-        plain.append('e');
-        ++i;
-        if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) {
-            plain.append(static_cast<char>(t.at(i).unicode()));
-            ++i;
-        }
-        int expDigits = 0;
-        for (; i < n && IsDigit(t.at(i)); ++i) {
-            plain.append(static_cast<char>(t.at(i).unicode()));
-            ++expDigits;
-        }
-        if (expDigits == 0)
-            return false;
-    }
-    if (i != n)
-        return false;
-    bool ok = false;
-    out = plain.toDouble(&ok);
-    if (!ok) {
-        // Out of the double range reads as a number that overflows on conversion.
-        out = plain.startsWith('-') ? -std::numeric_limits<double>::infinity()
-                                    : std::numeric_limits<double>::infinity();
-    }
+    out = PlainToDouble(plain);
     return true;
 }
 
@@ -301,44 +313,9 @@ bool ParseLocaleNumber(const QString& text, const QString& decimalSep, const QSt
         while (n > i && t.at(n - 1) == QLatin1Char(' '))
             --n;
     }
-    int digits = 0;
-    bool point = false;
-    while (i < n) {
-        const QChar c = t.at(i);
-        if (IsDigit(c)) {
-            plain.append(static_cast<char>(c.unicode()));
-            ++digits;
-            ++i;
-        } else if (!point && !decimalSep.isEmpty() && QStringView(t).mid(i).startsWith(decimalSep)) {
-            point = true;
-            plain.append('.');
-            i += decimalSep.size();
-        } else {
-            break;
-        }
-    }
-    if (digits == 0)
+    if (!ReadMantissaAndExponent(t, i, n, decimalSep, plain))
         return false;
-    if (i < n && (t.at(i).toUpper() == QLatin1Char('E') || t.at(i).toUpper() == QLatin1Char('D'))) {
-        plain.append('e');
-        ++i;
-        if (i < n && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) {
-            plain.append(static_cast<char>(t.at(i).unicode()));
-            ++i;
-        }
-        int expDigits = 0;
-        for (; i < n && IsDigit(t.at(i)); ++i, ++expDigits)
-            plain.append(static_cast<char>(t.at(i).unicode()));
-        if (expDigits == 0)
-            return false;
-    }
-    if (i != n)
-        return false;
-    bool ok = false;
-    out = plain.toDouble(&ok);
-    if (!ok)
-        out = plain.startsWith('-') ? -std::numeric_limits<double>::infinity()
-                                    : std::numeric_limits<double>::infinity();
+    out = PlainToDouble(plain);
     return true;
 }
 
