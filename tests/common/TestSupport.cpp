@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUdpSocket>
+
+#include <memory>
+#include <vector>
 
 namespace tormelle::test {
 
@@ -22,6 +26,24 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+quint16 freeUdpPort(const QStringList& stationAddresses)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+            continue;
+        bool free = true;
+        std::vector<std::unique_ptr<QUdpSocket>> others;
+        for (const QString& address : stationAddresses) {
+            others.push_back(std::make_unique<QUdpSocket>());
+            free = free && others.back()->bind(QHostAddress(address), probe.localPort());
+        }
+        if (free)
+            return probe.localPort();
+    }
+    return 0;
 }
 
 }  // namespace tormelle::test

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace tormelle::test {
 
@@ -12,5 +13,8 @@ QString tempRoot();
 QString writeTempFile(const QString& relativePath, const QByteArray& bytes);
 /// Reads a whole file; empty when it cannot be read.
 QByteArray readFile(const QString& path);
+/// A UDP port free on 127.0.0.1 (where the program binds its instrument socket) and on every given
+/// station address; 0 when none was found.
+quint16 freeUdpPort(const QStringList& stationAddresses);
 
 }  // namespace tormelle::test

@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
-#include <QUdpSocket>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -37,24 +36,6 @@ namespace {
 
 const QStringList kStations = {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.4"),
                                QStringLiteral("127.0.0.5")};
-
-quint16 FreeDemoPort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
-            continue;
-        bool free = true;
-        std::vector<std::unique_ptr<QUdpSocket>> others;
-        for (const QString& address : kStations) {
-            others.push_back(std::make_unique<QUdpSocket>());
-            free = free && others.back()->bind(QHostAddress(address), probe.localPort());
-        }
-        if (free)
-            return probe.localPort();
-    }
-    return 0;
-}
 
 /// A demo file with the port put in, as scripts/run writes it.
 QByteArray DemoFile(const QString& name, quint16 port)
@@ -91,7 +72,7 @@ protected:
 TEST_P(Demo, MainWindowShowsTheFourSimulatedInstrumentsIdentifiedOverUdp)
 {
     const DemoCase& demo = GetParam();
-    const quint16 port = FreeDemoPort();
+    const quint16 port = freeUdpPort(kStations);
     ASSERT_NE(port, 0);
     for (int i = 0; i < kStations.size(); ++i) {
         sim::StationConfig config;

@@ -35,32 +35,11 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
-#include <QUdpSocket>
 
 using namespace tormelle;
 using namespace tormelle::test;
 
 namespace {
-
-/// A port free on 127.0.0.1 (where the program binds its instrument socket) and on the stations'
-/// addresses.
-quint16 FreePortFor(const QStringList& stationAddresses)
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
-            continue;
-        bool free = true;
-        std::vector<std::unique_ptr<QUdpSocket>> others;
-        for (const QString& address : stationAddresses) {
-            others.push_back(std::make_unique<QUdpSocket>());
-            free = free && others.back()->bind(QHostAddress(address), probe.localPort());
-        }
-        if (free)
-            return probe.localPort();
-    }
-    return 0;
-}
 
 class Wiring : public ShellWindowTest {
 protected:
@@ -208,7 +187,7 @@ protected:
     void SetUp() override
     {
         Wiring::SetUp();
-        port = FreePortFor({QStringLiteral("127.0.0.2")});
+        port = freeUdpPort({QStringLiteral("127.0.0.2")});
         ASSERT_NE(port, 0);
         sim::StationConfig config;
         config.serialNumber = QStringLiteral("20240001");
