@@ -15,7 +15,28 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
 namespace tormelle::test {
+
+namespace {
+
+/// Closing the main window quits the program. In a test program running several tests in one process
+/// that quit would stand, and every later event loop (a modal window's exec) would return at once; a
+/// brief run of the application's own loop clears it.
+void ClearStandingQuit()
+{
+    QEventLoop probe;
+    QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+    if (probe.exec() != -1)
+        return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+}  // namespace
 
 void ShellRecordingUi::deviceListChanged()
 {
@@ -65,6 +86,7 @@ void ShellWindowTest::TearDown()
     resetShellHooks();
     setUiServices(nullptr);
     resetCommContext();
+    ClearStandingQuit();
 }
 
 frmMain& ShellWindowTest::window()
