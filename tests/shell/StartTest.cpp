@@ -41,6 +41,9 @@ protected:
                        QStringLiteral("127.0.0.%1").arg(i + 2));
         if (stations > 0) {
             ASSERT_EQ(fkt_FileSaveDevicesIni(QString()), 1);
+        } else {
+            // No list: not even one an earlier test of the same process left behind.
+            QFile::remove(DefaultDeviceListPath());
         }
         resetDeviceList();
         resetDeviceListView();
