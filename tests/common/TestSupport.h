@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "toolbox/modConvert.h"
+
 namespace tormelle::test {
 
 /// The temporary root of this test process (settings, data root and QSettings live below it).
@@ -16,5 +18,16 @@ QByteArray readFile(const QString& path);
 /// A UDP port free on 127.0.0.1 (where the program binds its instrument socket) and on every given
 /// station address; 0 when none was found.
 quint16 freeUdpPort(const QStringList& stationAddresses);
+
+/// The number of the run-time error a call raises; 0 when it raises none.
+int runtimeErrorOf(auto&& call)
+{
+    try {
+        call();
+    } catch (const RuntimeError& e) {
+        return e.number;
+    }
+    return 0;
+}
 
 }  // namespace tormelle::test

@@ -1,9 +1,12 @@
 #include "toolbox/modByteArray.h"
 #include "toolbox/modConvert.h"
 
+#include "common/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace tormelle;
+using namespace tormelle::test;
 
 namespace {
 QByteArray Bytes(std::initializer_list<int> codes)
@@ -12,16 +15,6 @@ QByteArray Bytes(std::initializer_list<int> codes)
     for (int c : codes)
         b.append(static_cast<char>(c));
     return b;
-}
-
-int ErrorOf(auto&& f)
-{
-    try {
-        f();
-    } catch (const RuntimeError& e) {
-        return e.number;
-    }
-    return 0;
 }
 }  // namespace
 
@@ -64,8 +57,8 @@ TEST(ByteArray, TextAndBytesConvertByTheAnsiCodePage)
     EXPECT_EQ(fkt_FormatStrToByteArray(QStringLiteral("ä€")), Bytes({0xE4, 0x80}));
     EXPECT_EQ(fkt_FormatByteArrayToStr(Bytes({0xE4, 0x80, 2})), QString::fromUtf8("ä€\x02"));
     EXPECT_EQ(fkt_FormatByteArrayToStr(QByteArray()), QString());
-    EXPECT_EQ(ErrorOf([] { fkt_FormatStrToByteArray(QString()); }), kErrSubscript);
-    EXPECT_EQ(ErrorOf([] { fkt_FormatStrToByteArray(QStringLiteral("\u4e2d")); }), kErrOverflow);
+    EXPECT_EQ(runtimeErrorOf([] { fkt_FormatStrToByteArray(QString()); }), kErrSubscript);
+    EXPECT_EQ(runtimeErrorOf([] { fkt_FormatStrToByteArray(QStringLiteral("\u4e2d")); }), kErrOverflow);
 }
 
 TEST(ByteArray, FindByteAndFindChars)
@@ -76,8 +69,8 @@ TEST(ByteArray, FindByteAndFindChars)
     EXPECT_EQ(fkt_FormatFindChars(array, QStringLiteral("0,1,")), 5);
     EXPECT_EQ(fkt_FormatFindChars(array, QStringLiteral("0,2")), -1);
     EXPECT_EQ(fkt_FormatFindChars(array, QString()), -1);
-    EXPECT_EQ(ErrorOf([] { fkt_FormatFindByte(QByteArray(), 1); }), kErrSubscript);
-    EXPECT_EQ(ErrorOf([] { fkt_FormatFindChars(QByteArray(), QStringLiteral("1")); }), kErrSubscript);
+    EXPECT_EQ(runtimeErrorOf([] { fkt_FormatFindByte(QByteArray(), 1); }), kErrSubscript);
+    EXPECT_EQ(runtimeErrorOf([] { fkt_FormatFindChars(QByteArray(), QStringLiteral("1")); }), kErrSubscript);
 }
 
 TEST(ByteArray, SubArrayTakesFromStartAtMostCount)
@@ -95,7 +88,7 @@ TEST(ByteArray, NumericTestNeedsDigitsOnly)
 {
     EXPECT_EQ(fkt_FormatIsByteArrayNumeric(QByteArrayLiteral("123")), kVbTrue);
     EXPECT_EQ(fkt_FormatIsByteArrayNumeric(QByteArrayLiteral("12.3")), kVbFalse);
-    EXPECT_EQ(ErrorOf([] { fkt_FormatIsByteArrayNumeric(QByteArray()); }), kErrSubscript);
+    EXPECT_EQ(runtimeErrorOf([] { fkt_FormatIsByteArrayNumeric(QByteArray()); }), kErrSubscript);
 }
 
 TEST(ByteArray, ReplaceByteReplacesOrRemoves)
@@ -107,10 +100,10 @@ TEST(ByteArray, ReplaceByteReplacesOrRemoves)
     fkt_FormatReplaceByteInArray(b, 32, 44);
     EXPECT_EQ(b, Bytes({49, 44, 50, 44}));
     QByteArray blanks = Bytes({32, 32});
-    EXPECT_EQ(ErrorOf([&] { fkt_FormatReplaceByteInArray(blanks, 32, 0); }), kErrSubscript);
+    EXPECT_EQ(runtimeErrorOf([&] { fkt_FormatReplaceByteInArray(blanks, 32, 0); }), kErrSubscript);
     EXPECT_EQ(blanks, Bytes({32, 32}));
     QByteArray empty;
-    EXPECT_EQ(ErrorOf([&] { fkt_FormatReplaceByteInArray(empty, 32, 0); }), kErrSubscript);
+    EXPECT_EQ(runtimeErrorOf([&] { fkt_FormatReplaceByteInArray(empty, 32, 0); }), kErrSubscript);
 }
 
 TEST(ByteArray, DebugTextNamesReceivedAndConverted)
@@ -132,7 +125,7 @@ TEST(ByteArray, BoundsAndEmptiness)
     EXPECT_EQ(fkt_FormatIsArrayEmpty(QByteArray()), kVbTrue);
     EXPECT_EQ(fkt_FormatIsArrayEmpty(Bytes({1})), kVbFalse);
     EXPECT_EQ(fkt_FormatIsArrayEmpty(QVariant(QByteArray())), kVbTrue);
-    EXPECT_EQ(ErrorOf([] { fkt_FormatIsArrayEmpty(QVariant(5)); }), kErrTypeMismatch);
+    EXPECT_EQ(runtimeErrorOf([] { fkt_FormatIsArrayEmpty(QVariant(5)); }), kErrTypeMismatch);
 }
 
 TEST(ByteArray, VariantToByteArrayCopiesTheBytes)
@@ -140,5 +133,5 @@ TEST(ByteArray, VariantToByteArrayCopiesTheBytes)
     QByteArray target;
     sub_FormatVariantToByteArray(QVariant(Bytes({7, 8})), target);
     EXPECT_EQ(target, Bytes({7, 8}));
-    EXPECT_EQ(ErrorOf([&] { sub_FormatVariantToByteArray(QVariant(QStringLiteral("x")), target); }), kErrTypeMismatch);
+    EXPECT_EQ(runtimeErrorOf([&] { sub_FormatVariantToByteArray(QVariant(QStringLiteral("x")), target); }), kErrTypeMismatch);
 }

@@ -1,20 +1,11 @@
 #include "toolbox/modConvert.h"
 
+#include "common/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace tormelle;
-
-namespace {
-int ErrorOf(auto&& f)
-{
-    try {
-        f();
-    } catch (const RuntimeError& e) {
-        return e.number;
-    }
-    return 0;
-}
-}  // namespace
+using namespace tormelle::test;
 
 TEST(Convert, IntegerConversionRoundsHalvesToEven)
 {
@@ -29,19 +20,19 @@ TEST(Convert, IntegerConversionRoundsHalvesToEven)
 
 TEST(Convert, OutOfRangeRaisesOverflow6)
 {
-    EXPECT_EQ(ErrorOf([] { CInt(32767.5); }), kErrOverflow);  // rounds to 32768
-    EXPECT_EQ(ErrorOf([] { CInt(-32768.6); }), kErrOverflow);
-    EXPECT_EQ(ErrorOf([] { CLng(2147483648.0); }), kErrOverflow);
-    EXPECT_EQ(ErrorOf([] { CByte(-1); }), kErrOverflow);
-    EXPECT_EQ(ErrorOf([] { CSng(1e300); }), kErrOverflow);
-    EXPECT_EQ(ErrorOf([] { CInt(QStringLiteral("40000")); }), kErrOverflow);
+    EXPECT_EQ(runtimeErrorOf([] { CInt(32767.5); }), kErrOverflow);  // rounds to 32768
+    EXPECT_EQ(runtimeErrorOf([] { CInt(-32768.6); }), kErrOverflow);
+    EXPECT_EQ(runtimeErrorOf([] { CLng(2147483648.0); }), kErrOverflow);
+    EXPECT_EQ(runtimeErrorOf([] { CByte(-1); }), kErrOverflow);
+    EXPECT_EQ(runtimeErrorOf([] { CSng(1e300); }), kErrOverflow);
+    EXPECT_EQ(runtimeErrorOf([] { CInt(QStringLiteral("40000")); }), kErrOverflow);
 }
 
 TEST(Convert, NonNumericTextRaisesTypeMismatch13)
 {
     for (const char* text : {"abc", "1.2.3", "", " ", "1e", "--1", "1,5"})
-        EXPECT_EQ(ErrorOf([&] { CDbl(QString::fromLatin1(text)); }), kErrTypeMismatch) << text;
-    EXPECT_EQ(ErrorOf([] { CInt(QStringLiteral("x1")); }), kErrTypeMismatch);
+        EXPECT_EQ(runtimeErrorOf([&] { CDbl(QString::fromLatin1(text)); }), kErrTypeMismatch) << text;
+    EXPECT_EQ(runtimeErrorOf([] { CInt(QStringLiteral("x1")); }), kErrTypeMismatch);
 }
 
 TEST(Convert, TextConversionsReadThePointFormWhateverTheLocale)

@@ -1,5 +1,6 @@
 #include "FormatTestSupport.h"
 
+#include "common/TestSupport.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFormatTransfer.h"
 
@@ -11,12 +12,7 @@ using namespace tormelle::test;
 namespace {
 int ErrorOf(const QString& text)
 {
-    try {
-        fkt_FormatConvTransferValue(text);
-    } catch (const RuntimeError& e) {
-        return e.number;
-    }
-    return 0;
+    return runtimeErrorOf([&] { fkt_FormatConvTransferValue(text); });
 }
 }  // namespace
 
