@@ -389,8 +389,9 @@ TEST_F(OnTheBus, ProfibusWarningOnlyWhenTheInstrumentConfirmsProfibusInput)
             if (box.caption == Text(7363))
                 warnings << box;
         ASSERT_EQ(warnings.size(), c.warned ? 1 : 0) << c.hardwareBits << c.answer;
-        if (c.answer)
+        if (c.answer) {
             EXPECT_EQ(CommandsOf(QStringLiteral("30000003")).contains(QStringLiteral("PBIN?")), c.hardwareBits != 0);
+        }
         if (c.warned) {
             EXPECT_EQ(warnings[0].text, TextWith(7362, QStringLiteral("KIND"), QStringLiteral("\r\n"), QStringLiteral("\r\n"),
                                                   QStringLiteral("\r\n")));

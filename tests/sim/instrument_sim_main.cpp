@@ -62,7 +62,7 @@ int main(int argc, char** argv)
                                                   "kinds no-answer, answer-missing, late, refuse, wrong-bcc, wrong-sequence, lose, "
                                                   "duplicate, second-instrument, error-status, busy; value: delay [ms], status (hex), "
                                                   "block number or the other serial number."),
-                                   QStringLiteral("spec"));
+                                   QStringLiteral("rule"));
     const QCommandLineOption trace(QStringLiteral("trace"), QStringLiteral("Print every frame received and sent."));
     const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Stop after this many seconds (default: run until stopped)."),
                                       QStringLiteral("s"), QStringLiteral("0"));
@@ -188,17 +188,17 @@ int main(int argc, char** argv)
                 return fail(error);
         }
     }
-    for (const QString& spec : parser.values(fault)) {
-        const QStringList parts = spec.split(QLatin1Char(':'));
+    for (const QString& faultRule : parser.values(fault)) {
+        const QStringList parts = faultRule.split(QLatin1Char(':'));
         InstrumentStation* s = sim.station(parts.value(0));
         FaultRule rule;
         if (!s || parts.size() < 2 || !parseFaultKind(parts[1], &rule.kind))
-            return fail(QStringLiteral("bad --fault %1 (unknown station or kind)").arg(spec));
+            return fail(QStringLiteral("bad --fault %1 (unknown station or kind)").arg(faultRule));
         rule.commandPrefix = parts.value(2).toLatin1();
         if (parts.size() > 3 && !parts[3].isEmpty()) {
             rule.count = parts[3].toInt(&ok);
             if (!ok)
-                return fail(QStringLiteral("bad count in --fault %1").arg(spec));
+                return fail(QStringLiteral("bad count in --fault %1").arg(faultRule));
         }
         const QString value = parts.value(4);
         if (!value.isEmpty()) {
