@@ -34,7 +34,7 @@ void SetLinkTexts()
         {9078, "Device Blockcheck"},
         {9079, "Error code"},
         {9080, "Note: A timeout occurs when the device has not confirmed an interface %%requirement."},
-        {9082, "No device corresponding to these specifications was found in the interface!"},
+        {9082, "No device corresponding to these settings was found in the interface!"},
         {9083, "This action was canceled."},
         {9084, "Device Error"},
         {9088, "Interface Error"},
