@@ -2,6 +2,7 @@
 // serial bus on a pseudo-terminal and a simulated Ethernet station on loopback, with the recording
 // window seam standing in for the password prompt, the service menu and the PLC test window.
 
+#include "common/TestSupport.h"
 #include "DeviceTestSupport.h"
 
 #include "InstrumentSimulator.h"
@@ -348,15 +349,7 @@ TEST_F(ServiceFunctions, TwoListedEthernetInstrumentsWithOneAddressStopTheTestOp
 TEST_F(ServiceFunctions, OnEthernetTheInstrumentIsReservedForTheTestAndReleasedAfter)
 {
     // A port free on the program's and the station's loopback address.
-    quint16 port = 0;
-    for (int attempt = 0; attempt < 50 && port == 0; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
-            continue;
-        QUdpSocket other;
-        if (other.bind(QHostAddress(QStringLiteral("127.0.0.2")), probe.localPort()))
-            port = probe.localPort();
-    }
+    const quint16 port = tormelle::test::freeUdpPort({QStringLiteral("127.0.0.2")});
     ASSERT_NE(port, 0);
     sim::StationConfig config;
     config.serialNumber = kSerial;

@@ -2,6 +2,7 @@
 // simulated station on a loopback address, with the program's clock running ahead when the test
 // moves it.
 
+#include "common/TestSupport.h"
 #include "DeviceTestSupport.h"
 #include "InstrumentSimulator.h"
 
@@ -32,18 +33,7 @@ const QString kStationIp = QStringLiteral("127.0.0.2");
 const QString kSerial = QStringLiteral("20240001");
 
 /// A port free on 127.0.0.1 (where the program binds) and on the station's address.
-quint16 FreePortPair(const QString& stationAddress)
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
-            continue;
-        QUdpSocket other;
-        if (other.bind(QHostAddress(stationAddress), probe.localPort()))
-            return probe.localPort();
-    }
-    return 0;
-}
+quint16 FreePortPair(const QString& stationAddress) { return tormelle::test::freeUdpPort({stationAddress}); }
 
 }  // namespace
 

@@ -34,18 +34,7 @@ const QString kSerial = QStringLiteral("20240001");
 QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
 
 /// A port free on 127.0.0.1 (where the program binds) and on the station's address.
-quint16 FreePortPair(const QString& stationAddress)
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
-            continue;
-        QUdpSocket other;
-        if (other.bind(QHostAddress(stationAddress), probe.localPort()))
-            return probe.localPort();
-    }
-    return 0;
-}
+quint16 FreePortPair(const QString& stationAddress) { return tormelle::test::freeUdpPort({stationAddress}); }
 
 /// A hand-made peer: answers each request by the test's rule.
 struct Peer {

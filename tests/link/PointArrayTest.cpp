@@ -1,26 +1,11 @@
+#include "common/TestSupport.h"
 #include "link/PointArray.h"
 #include "measwindow/MeasCycleData.h"
 #include "protocols/CurveList.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace tormelle;
-
-namespace {
-
-int errorNumberOf(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const RuntimeError& e) {
-        return e.number;
-    }
-    return 0;
-}
-
-}  // namespace
 
 TEST(PointArray, IndexOutsideTheBoundsRaisesSubscriptError)
 {
@@ -30,17 +15,17 @@ TEST(PointArray, IndexOutsideTheBoundsRaisesSubscriptError)
     a(3) = 9;
     EXPECT_EQ(a.lbound(), 1);
     EXPECT_EQ(a.ubound(), 3);
-    EXPECT_EQ(errorNumberOf([&] { a(0) = 1; }), kErrSubscript);
-    EXPECT_EQ(errorNumberOf([&] { a(4) = 1; }), kErrSubscript);
-    EXPECT_EQ(errorNumberOf([&] { (void)PointArray<float>().ubound(); }), kErrSubscript);
+    EXPECT_EQ(tormelle::test::runtimeErrorOf([&] { a(0) = 1; }), kErrSubscript);
+    EXPECT_EQ(tormelle::test::runtimeErrorOf([&] { a(4) = 1; }), kErrSubscript);
+    EXPECT_EQ(tormelle::test::runtimeErrorOf([&] { (void)PointArray<float>().ubound(); }), kErrSubscript);
     EXPECT_EQ(PointArray<float>().uboundOrZero(), 0);
 }
 
 TEST(PointArray, RedimBelowTheLowerBoundRaisesAndKeepsTheArray)
 {
     PointArray<int16_t> a{1, 2, 3};
-    EXPECT_EQ(errorNumberOf([&] { a.redim(0); }), kErrSubscript);
-    EXPECT_EQ(errorNumberOf([&] { a.redimPreserve(0); }), kErrSubscript);
+    EXPECT_EQ(tormelle::test::runtimeErrorOf([&] { a.redim(0); }), kErrSubscript);
+    EXPECT_EQ(tormelle::test::runtimeErrorOf([&] { a.redimPreserve(0); }), kErrSubscript);
     EXPECT_EQ(a, (PointArray<int16_t>{1, 2, 3}));
     a.redimPreserve(2);
     EXPECT_EQ(a, (PointArray<int16_t>{1, 2}));
@@ -56,9 +41,9 @@ TEST(CurveTable, RowsAreIndexedByCurveThenPoint)
     EXPECT_EQ(t.row(2)[3999], 5);
     EXPECT_EQ(t.curveUbound(), 2);
     EXPECT_EQ(t.pointUbound(), kCurvePointCapacity);
-    EXPECT_EQ(errorNumberOf([&] { t(3, 1) = 1; }), kErrSubscript);
-    EXPECT_EQ(errorNumberOf([&] { t(1, 4001) = 1; }), kErrSubscript);
-    EXPECT_EQ(errorNumberOf([&] { (void)t.row(0); }), kErrSubscript);
+    EXPECT_EQ(tormelle::test::runtimeErrorOf([&] { t(3, 1) = 1; }), kErrSubscript);
+    EXPECT_EQ(tormelle::test::runtimeErrorOf([&] { t(1, 4001) = 1; }), kErrSubscript);
+    EXPECT_EQ(tormelle::test::runtimeErrorOf([&] { (void)t.row(0); }), kErrSubscript);
 }
 
 TEST(CurveList, StartsNotDimensionedWithOneEmptySlot)

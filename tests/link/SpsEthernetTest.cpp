@@ -1,5 +1,6 @@
 // The PLC line with instruments on Ethernet: a PLC client on the program's TCP server drives the
 // simulator's UDP stations over loopback, and the ready-mode reset releases their reservations.
+#include "common/TestSupport.h"
 #include "InstrumentSimulator.h"
 #include "PlcClient.h"
 
@@ -41,19 +42,10 @@ const char* const kAddresses[] = {"127.0.0.2", "127.0.0.12"};
 /// A UDP port free on 127.0.0.1 (where the program binds) and on every station address.
 quint16 FreeStationPort()
 {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0))
-            continue;
-        bool free = true;
-        for (const char* address : kAddresses) {
-            QUdpSocket other;
-            free = free && other.bind(QHostAddress(QString::fromLatin1(address)), probe.localPort());
-        }
-        if (free)
-            return probe.localPort();
-    }
-    return 0;
+    QStringList addresses;
+    for (const char* address : kAddresses)
+        addresses << QString::fromLatin1(address);
+    return tormelle::test::freeUdpPort(addresses);
 }
 
 class SpsEthernet : public ::testing::Test {
