@@ -3,10 +3,10 @@
 // in its own thread, so that neither side pays for its work. Goal: program rate / baseline rate >= 0.5.
 
 #include "InstrumentSimulator.h"
-#include "devices/DeviceSlot.h"
 #include "link/CommContext.h"
 #include "link/modSerialCommand.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

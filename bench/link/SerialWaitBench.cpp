@@ -5,12 +5,12 @@
 
 #include "InstrumentSimulator.h"
 
-#include "devices/DeviceSlot.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialSend.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modServices.h"
 

@@ -9,7 +9,7 @@
 #include "link/modSerialPort.h"
 #include "link/modSerialSps.h"
 #include "link/modSpsServer.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/AppPaths.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "devices/DeviceListView.h"
 
-#include "devices/DeviceSlot.h"
 #include "devices/modDeviceTable.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"

@@ -2,8 +2,8 @@
 
 #include "devices/modDeviceTable.h"
 #include "devices/modSerialSearch.h"
+#include "records/AppState.h"
 #include "settings/frmValidation.h"
-#include "toolbox/AppState.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 

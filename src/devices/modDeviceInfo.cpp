@@ -1,7 +1,6 @@
 #include "devices/modDeviceInfo.h"
 
 #include "devices/DeviceListView.h"
-#include "devices/DeviceSlot.h"
 #include "devices/modDeviceTable.h"
 #include "devices/modReservation.h"
 #include "link/CommContext.h"
@@ -9,7 +8,8 @@
 #include "link/modLinkWait.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"

@@ -1,7 +1,6 @@
 #include "devices/modSerialSearch.h"
 
 #include "devices/DeviceListView.h"
-#include "devices/DeviceSlot.h"
 #include "devices/modDeviceInfo.h"
 #include "devices/modDeviceTable.h"
 #include "devices/modStationOpen.h"
@@ -10,7 +9,8 @@
 #include "link/modLinkWait.h"
 #include "link/modSerialError.h"
 #include "link/modSerialPort.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 #include "settings/modIniFile.h"
 #include "settings/modProfile.h"
 #include "toolbox/AppPaths.h"

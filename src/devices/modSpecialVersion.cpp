@@ -1,6 +1,6 @@
 #include "devices/modSpecialVersion.h"
 
-#include "devices/DeviceSlot.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modTools.h"
 

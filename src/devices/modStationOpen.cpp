@@ -1,6 +1,5 @@
 #include "devices/modStationOpen.h"
 
-#include "devices/DeviceSlot.h"
 #include "devices/modDeviceInfo.h"
 #include "devices/modDeviceTable.h"
 #include "link/CommContext.h"
@@ -9,7 +8,8 @@
 #include "link/modSerialCommand.h"
 #include "link/modSerialError.h"
 #include "link/modSerialPort.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"

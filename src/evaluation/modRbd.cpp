@@ -2,8 +2,8 @@
 
 #include "link/modCurveDisplay.h"
 #include "link/modMeasArrays.h"
-#include "measwindow/MeasCycleData.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/MeasCycleData.h"
 #include "toolbox/modErrorTrap.h"
 
 #include <cmath>

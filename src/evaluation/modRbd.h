@@ -2,7 +2,7 @@
 // Clinch curves: the forward (pressing) part of the curve and its returning part, which the instrument
 // delivers separately and which is measured from the curve's X origin.
 
-#include "link/PointArray.h"
+#include "records/PointArray.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "link/SerialPort.h"
 
 #include "platform/ComPortNames.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/modConvert.h"
 
 #include <QSerialPort>

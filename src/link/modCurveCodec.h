@@ -22,7 +22,7 @@
 // return their failure value, the others also report through the error reporter under their own name.
 // Nothing is ever wrapped around.
 
-#include "link/PointArray.h"
+#include "records/PointArray.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,6 +1,5 @@
 #include "link/modEthernetLink.h"
 
-#include "devices/DeviceSlot.h"
 #include "devices/modReservation.h"
 #include "link/CommContext.h"
 #include "link/modEthernetAnswer.h"
@@ -11,7 +10,8 @@
 #include "link/modSerialTrace.h"
 #include "link/modUdpDatagram.h"
 #include "link/modWinsock.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modByteArray.h"

@@ -3,8 +3,8 @@
 #include "evaluation/CurveMeasState.h"
 #include "evaluation/modRbd.h"
 #include "link/modCurveDisplay.h"
-#include "measwindow/MeasCycleData.h"
-#include "protocols/CurveList.h"
+#include "records/CurveList.h"
+#include "records/MeasCycleData.h"
 #include "toolbox/modErrorTrap.h"
 
 #include <algorithm>

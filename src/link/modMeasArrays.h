@@ -3,7 +3,7 @@
 // value to a long that the envelope and trend computations use, the moves of curves between the curve
 // list and the data of the cycle being shown, and plain array copies.
 
-#include "link/PointArray.h"
+#include "records/PointArray.h"
 
 #include <cstdint>
 

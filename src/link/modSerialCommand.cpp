@@ -1,11 +1,11 @@
 #include "link/modSerialCommand.h"
 
-#include "devices/DeviceSlot.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialRead.h"
 #include "link/modSerialSend.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatFields.h"

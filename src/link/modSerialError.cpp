@@ -1,9 +1,9 @@
 #include "link/modSerialError.h"
 
+#include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
-#include "settings/AppSettings.h"
-#include "link/CommContext.h"
+#include "records/AppSettings.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"

@@ -1,6 +1,5 @@
 #include "link/modSerialRead.h"
 
-#include "devices/DeviceSlot.h"
 #include "link/CommContext.h"
 #include "link/EthernetLink.h"
 #include "link/modLinkResults.h"
@@ -11,8 +10,9 @@
 #include "link/modSerialPort.h"
 #include "link/modSerialSend.h"
 #include "link/modSerialTrace.h"
-#include "measwindow/MeasCycleData.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
+#include "records/MeasCycleData.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modCodec.h"

@@ -1,6 +1,5 @@
 #include "link/modSerialReadyMode.h"
 
-#include "devices/DeviceSlot.h"
 #include "devices/modReservation.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
@@ -8,7 +7,8 @@
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialSps.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modCtrlChars.h"

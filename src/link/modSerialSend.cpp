@@ -1,6 +1,5 @@
 #include "link/modSerialSend.h"
 
-#include "devices/DeviceSlot.h"
 #include "link/CommContext.h"
 #include "link/EthernetLink.h"
 #include "link/modLinkResults.h"
@@ -10,7 +9,8 @@
 #include "link/modSerialPort.h"
 #include "link/modSerialRead.h"
 #include "link/modSerialTrace.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modCtrlChars.h"

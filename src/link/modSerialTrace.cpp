@@ -1,9 +1,9 @@
 #include "link/modSerialTrace.h"
 
-#include "devices/DeviceSlot.h"
 #include "link/CommContext.h"
 #include "link/modLinkWait.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modCtrlChars.h"

@@ -2,7 +2,7 @@
 
 #include "link/CSocketMaster.h"
 #include "link/modSerialSps.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/modConvert.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "settings/frmPassword.h"
 
+#include "records/AppState.h"
 #include "settings/PasswordBox.h"
-#include "toolbox/AppState.h"
 #include "toolbox/modFormatCheck.h"
 #include "toolbox/modMessage.h"
 #include "toolbox/modServices.h"

@@ -1,8 +1,8 @@
 #include "settings/frmValidation.h"
 
+#include "records/AppState.h"
 #include "settings/PasswordBox.h"
 #include "settings/modPassword.h"
-#include "toolbox/AppState.h"
 #include "toolbox/modMessage.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"

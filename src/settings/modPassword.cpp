@@ -1,6 +1,6 @@
 #include "settings/modPassword.h"
 
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "settings/clsANSIcryptOld.h"
 #include "settings/modIniEngine.h"
 #include "settings/modProfile.h"

@@ -1,6 +1,6 @@
 #include "settings/modRegistry.h"
 
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFile.h"

@@ -1,6 +1,6 @@
 #include "settings/modSettingsFile.h"
 
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "settings/modIniEngine.h"
 #include "settings/modIniFile.h"
 #include "settings/modPassword.h"

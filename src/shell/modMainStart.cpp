@@ -1,7 +1,8 @@
 #include "shell/modMainStart.h"
 
 #include "link/CommContext.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellIcons.h"
 #include "shell/ShellWiring.h"
@@ -10,7 +11,6 @@
 #include "shell/modMain.h"
 #include "shell/modStartup.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"

@@ -1,11 +1,11 @@
 #include "shell/modStartup.h"
 
 #include "link/CommContext.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
 #include "settings/modRegistry.h"
 #include "shell/ShellHooks.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 
 namespace tormelle {
 

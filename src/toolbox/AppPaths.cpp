@@ -1,7 +1,7 @@
 #include "toolbox/AppPaths.h"
 
 #include "platform/PlatformSystem.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "settings/modProfile.h"
 #include "settings/modRegistry.h"
 #include "toolbox/modFile.h"

@@ -1,6 +1,6 @@
 #include "toolbox/frmProgress1.h"
 
-#include "toolbox/AppState.h"
+#include "records/AppState.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 

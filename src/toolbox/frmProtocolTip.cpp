@@ -1,6 +1,6 @@
 #include "toolbox/frmProtocolTip.h"
 
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTips.h"

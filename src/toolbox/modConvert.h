@@ -4,6 +4,8 @@
 // with 7 significant digits, double with 15, dates are serial numbers counted from 1899-12-30.
 // These rules live here and nowhere else.
 
+#include "records/RuntimeError.h"
+
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -13,31 +15,6 @@ namespace tormelle {
 /// Truth values as the program's procedures return them.
 inline constexpr int kVbTrue = -1;
 inline constexpr int kVbFalse = 0;
-
-/// Run-time error numbers of the old run time that callers and reports rely on.
-enum RuntimeErrorNumber : int {
-    kErrInvalidCall = 5,       ///< invalid procedure call or argument
-    kErrOverflow = 6,          ///< overflow
-    kErrOutOfMemory = 7,       ///< out of memory
-    kErrSubscript = 9,         ///< subscript out of range
-    kErrDivisionByZero = 11,   ///< division by zero
-    kErrTypeMismatch = 13,     ///< type mismatch
-    kErrFileNotFound = 53,     ///< file not found
-    kErrPathFileAccess = 75,   ///< path/file access error
-    kErrPathNotFound = 76,     ///< path not found
-};
-
-/// A run-time error raised by a conversion or a procedure; caught by the error trap helper.
-struct RuntimeError {
-    int number = 0;        ///< error number (6 overflow, 13 type mismatch, ...)
-    QString description;   ///< the run time's description text
-};
-
-/// The run time's description of an error number ("Overflow", "Type mismatch", ...).
-QString RuntimeErrorDescription(int number);
-/// Throws RuntimeError with the number and its standard description.
-[[noreturn]] void RaiseRuntimeError(int number);
-[[noreturn]] void RaiseRuntimeError(int number, const QString& description);
 
 /// Banker's rounding of the old run time (halves go to the even neighbour).
 double RoundHalfEven(double value);

@@ -1,7 +1,7 @@
 #include "toolbox/modFormControls.h"
 
+#include "records/AppState.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/HelpService.h"
 #include "toolbox/modFormLogic.h"
 #include "toolbox/modServices.h"

@@ -1,6 +1,6 @@
 #include "toolbox/modFormatNumber.h"
 
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"

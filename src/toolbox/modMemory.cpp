@@ -1,6 +1,6 @@
 #include "toolbox/modMemory.h"
 
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "settings/modProfile.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"

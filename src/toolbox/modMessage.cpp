@@ -1,8 +1,8 @@
 #include "toolbox/modMessage.h"
 
+#include "records/AppState.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"

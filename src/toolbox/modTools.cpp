@@ -1,7 +1,7 @@
 #include "toolbox/modTools.h"
 
 #include "platform/PlatformSystem.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "settings/modProfile.h"
 #include "toolbox/AppPaths.h"
 

@@ -5,7 +5,7 @@
 
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceTable.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/modConvert.h"
 
 using namespace tormelle;

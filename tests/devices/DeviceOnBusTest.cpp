@@ -13,9 +13,9 @@
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/modText.h"
 
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 
 #include "devices/modDeviceInfo.h"
 #include "link/CommContext.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 
 using namespace tormelle;
 using namespace tormelle::test;

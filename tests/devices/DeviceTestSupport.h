@@ -2,7 +2,7 @@
 // Common set-up of the device tests: fresh device table, list view, group, link state, settings and
 // run state; a recording user interface; English texts; folders below the test's temporary root.
 
-#include "devices/DeviceSlot.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/modServices.h"
 
 #include <QString>

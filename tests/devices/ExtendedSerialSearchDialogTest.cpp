@@ -1,14 +1,14 @@
 // The extended serial search's dialog: texts, presets, the combination count, OK and Cancel, and the
 // search opening it through the window services.
 
-#include "DeviceTestSupport.h"
 #include "../toolbox/WindowChecks.h"
+#include "DeviceTestSupport.h"
 
 #include "devices/frmExtendedSerialSearch.h"
 #include "devices/modDeviceTable.h"
 #include "devices/modSerialSearch.h"
 #include "link/CommContext.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "settings/modPassword.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"

@@ -2,8 +2,8 @@
 // serial bus on a pseudo-terminal and a simulated Ethernet station on loopback, with the recording
 // window seam standing in for the password prompt, the service menu and the PLC test window.
 
-#include "common/TestSupport.h"
 #include "DeviceTestSupport.h"
+#include "common/TestSupport.h"
 
 #include "InstrumentSimulator.h"
 
@@ -16,10 +16,10 @@
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
 #include "link/modWinsock.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
 #include "settings/modPassword.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modText.h"
 

@@ -2,9 +2,9 @@
 // simulated station on a loopback address, with the program's clock running ahead when the test
 // moves it.
 
-#include "common/TestSupport.h"
 #include "DeviceTestSupport.h"
 #include "InstrumentSimulator.h"
+#include "common/TestSupport.h"
 
 #include "devices/modReservation.h"
 #include "link/CommContext.h"
@@ -12,7 +12,7 @@
 #include "link/modEthernetLink.h"
 #include "link/modSerialCommand.h"
 #include "link/modWinsock.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/clsTimevalue.h"
 
 #include <QCoreApplication>

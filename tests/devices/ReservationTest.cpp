@@ -10,7 +10,7 @@
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialSps.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modText.h"
 

@@ -4,7 +4,7 @@
 #include "common/TestSupport.h"
 
 #include "devices/modSerialSearch.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "settings/modProfile.h"
 #include "toolbox/modText.h"
 

@@ -1,7 +1,7 @@
 // The special-version test of a station reads the hardware fields of its slot in the device table.
 
-#include "devices/DeviceSlot.h"
 #include "devices/modSpecialVersion.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"

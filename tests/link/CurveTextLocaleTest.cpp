@@ -4,7 +4,7 @@
 
 #include "link/modCurveCodec.h"
 #include "link/modMeasArrays.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/modServices.h"
 
 #include <gtest/gtest.h>

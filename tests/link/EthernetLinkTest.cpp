@@ -2,7 +2,7 @@
 // misbehave in ways the simulator does not, small UDP peers of the test's own) on loopback.
 
 #include "InstrumentSimulator.h"
-#include "devices/DeviceSlot.h"
+#include "common/TestSupport.h"
 #include "link/CommContext.h"
 #include "link/modEthernetLink.h"
 #include "link/modEthernetSearchAnswers.h"
@@ -10,12 +10,12 @@
 #include "link/modSerialTrace.h"
 #include "link/modUdpDatagram.h"
 #include "link/modWinsock.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
-#include "common/TestSupport.h"
 
 #include <QFile>
 #include <QTest>

@@ -4,8 +4,8 @@
 
 #include "MockSerialPort.h"
 
-#include "devices/DeviceSlot.h"
 #include "link/CommContext.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/modServices.h"
 
 #include <QString>

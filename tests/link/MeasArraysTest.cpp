@@ -1,9 +1,9 @@
 #include "evaluation/CurveMeasState.h"
 #include "evaluation/modRbd.h"
 #include "link/modMeasArrays.h"
-#include "measwindow/MeasCycleData.h"
-#include "protocols/CurveList.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/CurveList.h"
+#include "records/MeasCycleData.h"
 #include "toolbox/modServices.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // Ready mode on all stations against the simulator's serial bus.
 #include "InstrumentSimulator.h"
 
-#include "devices/DeviceSlot.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialReadyMode.h"
 #include "link/modSerialSps.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"

@@ -4,7 +4,7 @@
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialError.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 
 using namespace tormelle;
 using namespace tormelle::test;

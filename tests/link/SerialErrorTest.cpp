@@ -2,7 +2,7 @@
 
 #include "link/modLinkResults.h"
 #include "link/modSerialError.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/modCtrlChars.h"
 
 using namespace tormelle;

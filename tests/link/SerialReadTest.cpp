@@ -4,8 +4,8 @@
 #include "link/modSerialCommand.h"
 #include "link/modSerialRead.h"
 #include "link/modSerialSend.h"
-#include "measwindow/MeasCycleData.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/MeasCycleData.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"
 

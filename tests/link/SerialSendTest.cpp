@@ -4,7 +4,7 @@
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialSend.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modCtrlChars.h"

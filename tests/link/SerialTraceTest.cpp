@@ -1,11 +1,11 @@
 #include "LinkTestSupport.h"
 
+#include "common/TestSupport.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialTrace.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modCtrlChars.h"
-#include "common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,14 @@
 // The PLC line with instruments on Ethernet: a PLC client on the program's TCP server drives the
 // simulator's UDP stations over loopback, and the ready-mode reset releases their reservations.
-#include "common/TestSupport.h"
 #include "InstrumentSimulator.h"
 #include "PlcClient.h"
+#include "common/TestSupport.h"
 
-#include "devices/DeviceSlot.h"
 #include "devices/modReservation.h"
 #include "link/CommContext.h"
 #include "link/EthernetLink.h"
-#include "link/modEthernetLink.h"
 #include "link/MeasModeControl.h"
+#include "link/modEthernetLink.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
@@ -17,10 +16,11 @@
 #include "link/modSerialSps.h"
 #include "link/modSpsServer.h"
 #include "link/modWinsock.h"
-#include "measmode/DeviceGroup.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/DeviceGroup.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/modServices.h"
 
 #include <QCoreApplication>

@@ -8,10 +8,10 @@
 #include "link/modSerialPort.h"
 #include "link/modSerialSps.h"
 #include "link/modSerialTrace.h"
-#include "measmode/DeviceGroup.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/DeviceGroup.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modCtrlChars.h"
 

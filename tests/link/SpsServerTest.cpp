@@ -3,17 +3,17 @@
 #include "InstrumentSimulator.h"
 #include "PlcClient.h"
 
-#include "devices/DeviceSlot.h"
 #include "link/CommContext.h"
 #include "link/MeasModeControl.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialSps.h"
 #include "link/modSpsServer.h"
-#include "measmode/DeviceGroup.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/DeviceGroup.h"
+#include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/modServices.h"
 
 #include <QCoreApplication>

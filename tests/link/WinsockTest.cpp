@@ -2,7 +2,7 @@
 
 #include "link/CSocketMaster.h"
 #include "link/modWinsock.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 
 #include <gtest/gtest.h>
 

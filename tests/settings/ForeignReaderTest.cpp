@@ -1,5 +1,5 @@
 #include "common/TestSupport.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "settings/modChartLayout.h"
 #include "settings/modChecksum.h"
 #include "settings/modIniEngine.h"

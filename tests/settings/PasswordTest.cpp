@@ -1,5 +1,5 @@
 #include "common/TestSupport.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "settings/clsANSIcryptOld.h"
 #include "settings/modPassword.h"
 #include "settings/modProfile.h"

@@ -1,5 +1,5 @@
 #include "common/TestSupport.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "settings/modChartLayout.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"

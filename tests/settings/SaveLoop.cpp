@@ -1,7 +1,7 @@
 // Test helper: saves the settings file over and over, each generation with other values, until it
 // is killed (or after a bounded number of saves). Prints "saved" once the first save is done.
 
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "settings/modSettingsFile.h"
 #include "toolbox/AppPaths.h"
 

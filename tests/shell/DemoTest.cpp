@@ -7,20 +7,20 @@
 
 #include "InstrumentSimulator.h"
 
+#include "common/TestSupport.h"
 #include "devices/DeviceListView.h"
-#include "devices/DeviceSlot.h"
 #include "devices/modDeviceInfo.h"
 #include "devices/modDeviceTable.h"
-#include "shell/modMain.h"
 #include "link/MeasModeControl.h"
 #include "link/modWinsock.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/ShellHooks.h"
+#include "shell/modMain.h"
 #include "shell/modMainStart.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
-#include "common/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,14 +4,16 @@
 
 #include "ShellTestSupport.h"
 
+#include "common/TestSupport.h"
 #include "devices/DeviceListView.h"
-#include "devices/DeviceSlot.h"
+#include "devices/modDevicesIni.h"
 #include "link/CommContext.h"
 #include "link/EthernetLink.h"
 #include "link/modSerialTrace.h"
-#include "measmode/DeviceGroup.h"
-#include "settings/AppSettings.h"
-#include "settings/modDevicesIni.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/DeviceGroup.h"
+#include "records/DeviceSlot.h"
 #include "settings/modRegistry.h"
 #include "shell/MainWindowLayout.h"
 #include "shell/ShellHooks.h"
@@ -19,10 +21,8 @@
 #include "shell/modMain.h"
 #include "shell/modMainStart.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modText.h"
-#include "common/TestSupport.h"
 
 #include <QAction>
 #include <QDialog>

@@ -4,18 +4,18 @@
 
 #include "ShellTestSupport.h"
 
+#include "common/TestSupport.h"
 #include "devices/DeviceListView.h"
-#include "devices/DeviceSlot.h"
 #include "devices/modDeviceTable.h"
+#include "devices/modDevicesIni.h"
 #include "link/modSerialTrace.h"
-#include "settings/AppSettings.h"
-#include "settings/modDevicesIni.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/DeviceSlot.h"
 #include "shell/ShellHooks.h"
 #include "shell/modMainStart.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/modText.h"
-#include "common/TestSupport.h"
 
 #include <QApplication>
 #include <QFile>

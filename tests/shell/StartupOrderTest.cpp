@@ -2,11 +2,11 @@
 // watched through recorder hooks.
 
 #include "link/CommContext.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
 #include "shell/ShellHooks.h"
 #include "shell/modStartup.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/modText.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,9 @@
 #include "../link/MockSerialPort.h"
 #include "InstrumentSimulator.h"
 
+#include "common/TestSupport.h"
 #include "devices/DeviceListView.h"
-#include "devices/DeviceSlot.h"
+#include "devices/modDevicesIni.h"
 #include "devices/modReservation.h"
 #include "link/CSocketMaster.h"
 #include "link/CommContext.h"
@@ -17,8 +18,8 @@
 #include "link/Socket.h"
 #include "link/modSerialSps.h"
 #include "link/modWinsock.h"
-#include "settings/AppSettings.h"
-#include "settings/modDevicesIni.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellWiring.h"
 #include "shell/modMain.h"
@@ -28,7 +29,6 @@
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
-#include "common/TestSupport.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "WindowChecks.h"
 #include "common/TestSupport.h"
+#include "records/AppState.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/HelpService.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"

@@ -1,6 +1,6 @@
 #include "FormatTestSupport.h"
 
-#include "toolbox/AppState.h"
+#include "records/AppState.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modServices.h"

@@ -1,6 +1,6 @@
 #include "FormatTestSupport.h"
 
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modServices.h"

@@ -1,5 +1,5 @@
 #include "common/TestSupport.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "settings/modProfile.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modMemory.h"

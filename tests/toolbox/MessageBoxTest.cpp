@@ -1,7 +1,7 @@
 #include "WindowChecks.h"
+#include "records/AppState.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/frmMessage.h"
 #include "toolbox/modFormControls.h"

@@ -1,6 +1,6 @@
+#include "records/AppState.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modMessage.h"
 #include "toolbox/modServices.h"

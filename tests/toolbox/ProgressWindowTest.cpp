@@ -1,5 +1,5 @@
 #include "WindowChecks.h"
-#include "toolbox/AppState.h"
+#include "records/AppState.h"
 #include "toolbox/frmProgress.h"
 #include "toolbox/frmProgress1.h"
 #include "toolbox/modFormControls.h"

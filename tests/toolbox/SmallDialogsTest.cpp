@@ -1,6 +1,6 @@
 #include "WindowChecks.h"
 #include "common/TestSupport.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/frmMemory.h"
 #include "toolbox/frmProtocolTip.h"

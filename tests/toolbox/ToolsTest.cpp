@@ -1,6 +1,6 @@
 #include "common/TestSupport.h"
 #include "platform/PlatformSystem.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modTools.h"
 

@@ -4,7 +4,7 @@
 // error 9 (subscript out of range) instead of touching memory. A curve table holds one row of points
 // per curve, the curve number first.
 
-#include "toolbox/modConvert.h"
+#include "records/RuntimeError.h"
 
 #include <cstdint>
 #include <initializer_list>

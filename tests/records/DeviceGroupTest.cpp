@@ -1,5 +1,5 @@
-#include "measmode/DeviceGroup.h"
-#include "toolbox/modConvert.h"
+#include "records/DeviceGroup.h"
+#include "records/RuntimeError.h"
 
 #include <gtest/gtest.h>
 

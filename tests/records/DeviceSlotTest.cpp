@@ -1,5 +1,5 @@
-#include "devices/DeviceSlot.h"
-#include "toolbox/modConvert.h"
+#include "records/DeviceSlot.h"
+#include "records/RuntimeError.h"
 
 #include <gtest/gtest.h>
 

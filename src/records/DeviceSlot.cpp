@@ -1,6 +1,6 @@
-#include "devices/DeviceSlot.h"
+#include "records/DeviceSlot.h"
 
-#include "toolbox/modConvert.h"
+#include "records/RuntimeError.h"
 
 namespace tormelle {
 

@@ -1,4 +1,4 @@
-#include "protocols/CurveList.h"
+#include "records/CurveList.h"
 
 namespace tormelle {
 

@@ -1,4 +1,4 @@
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 
 namespace tormelle {
 

@@ -1,4 +1,4 @@
-#include "toolbox/AppState.h"
+#include "records/AppState.h"
 
 namespace tormelle {
 

@@ -1,4 +1,4 @@
-#include "measwindow/MeasCycleData.h"
+#include "records/MeasCycleData.h"
 
 namespace tormelle {
 

@@ -6,11 +6,11 @@
 
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceTable.h"
-#include "measmode/DeviceGroup.h"
-#include "settings/AppSettings.h"
-#include "settings/modDevicesIni.h"
+#include "devices/modDevicesIni.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/DeviceGroup.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/AppState.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 

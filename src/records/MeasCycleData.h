@@ -3,7 +3,7 @@
 // cycle readers from an instrument, by the protocol reader from a file and by the curve list, and read
 // by every display and by the protocol writer. Used from the user-interface thread only.
 
-#include "link/PointArray.h"
+#include "records/PointArray.h"
 
 #include <QString>
 #include <array>

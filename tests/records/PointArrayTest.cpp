@@ -1,7 +1,7 @@
 #include "common/TestSupport.h"
-#include "link/PointArray.h"
-#include "measwindow/MeasCycleData.h"
-#include "protocols/CurveList.h"
+#include "records/CurveList.h"
+#include "records/MeasCycleData.h"
+#include "records/PointArray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "measmode/DeviceGroup.h"
+#include "records/DeviceGroup.h"
 
-#include "toolbox/modConvert.h"
+#include "records/RuntimeError.h"
 
 namespace tormelle {
 

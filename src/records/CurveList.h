@@ -3,7 +3,7 @@
 // loaded from a curve-array file, from which envelopes, reference curves and the curve-array report
 // are built. One instance for the whole process, used from the user-interface thread only.
 
-#include "link/PointArray.h"
+#include "records/PointArray.h"
 
 #include <QString>
 #include <cstdint>
