@@ -1,5 +1,6 @@
 #include "devices/frmExtendedSerialSearch.h"
 
+#include "devices/frmEthernetSearch.h"
 #include "devices/modDeviceTable.h"
 #include "devices/modSerialSearch.h"
 #include "records/AppState.h"
@@ -140,6 +141,18 @@ void sub_DevicesRegisterModalForms()
 {
     sub_SystemRegisterModalForm(QString::fromLatin1(kFormExtendedSerialSearch),
                                 [](const QString&) { return fkt_ExtendedSerialSearchShow(); });
+    sub_SystemRegisterModalForm(QString::fromLatin1(kFormEthernetSearch),
+                                [](const QString&) { return fkt_EthernetSearchShow(); });
+    // The configuration belongs to a row of the open search window; without one there is nothing to
+    // configure.
+    sub_SystemRegisterModalForm(QString::fromLatin1(kFormEthernetSettingsConfig), [](const QString&) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* search = qobject_cast<frmEthernetSearch*>(w); search && search->isVisible()) {
+                search->subEthernetSearchShowEthernetSettings();
+                return true;
+            }
+        return false;
+    });
     // The password guard's prompt: the guard has put the granting password into
     // strExpectedPassword, which the prompt keeps on a grant and empties otherwise.
     sub_SystemRegisterModalForm(QString::fromLatin1(kFormValidation), [](const QString& question) {

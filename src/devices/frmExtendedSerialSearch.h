@@ -45,8 +45,8 @@ protected:
 bool fkt_ExtendedSerialSearchShow(QWidget* parent = nullptr);
 
 /// Makes the windows that the device area shows reachable through uiServices().showModalForm (this
-/// dialog and the password guard's prompt frmValidation); start-up calls it once the window
-/// services are in place.
+/// dialog, the Ethernet search and its configuration window, and the password guard's prompt
+/// frmValidation); start-up calls it once the window services are in place.
 void sub_DevicesRegisterModalForms();
 
 }  // namespace tormelle

@@ -45,11 +45,6 @@ bool Passed(int32_t deadline) { return LinkMsUntil(deadline) < 0; }
 
 bool TraceOn() { return communicationTrace().bytTraceOn != 0; }
 
-void AppendTcpSearch(const QString& text)
-{
-    fkt_FileSaveBufferIntoFile(appPaths().strSettingsDir + kTcpSearchFile, text, 0);
-}
-
 /// The lines that follow a binding: time, remote and local side of the socket.
 QString SocketLines(Socket& socket)
 {
@@ -64,14 +59,14 @@ QString SocketLines(Socket& socket)
 void WriteBroadcastLines(Socket& socket)
 {
     const QString crlf = kLineBreak;
-    AppendTcpSearch(crlf + QStringLiteral("*** OPEN WINSOCK *** ") + crlf + SocketLines(socket) + QStringLiteral("***")
+    sub_EthernetAppendTcpSearch(crlf + QStringLiteral("*** OPEN WINSOCK *** ") + crlf + SocketLines(socket) + QStringLiteral("***")
                     + crlf);
 }
 
 void WriteStationLines(Socket& socket, int attempt)
 {
     const QString crlf = kLineBreak;
-    AppendTcpSearch(crlf + QStringLiteral("*** OPEN WINSOCK *** ") + crlf + QStringLiteral("NetworkAdapterMacAddress: ")
+    sub_EthernetAppendTcpSearch(crlf + QStringLiteral("*** OPEN WINSOCK *** ") + crlf + QStringLiteral("NetworkAdapterMacAddress: ")
                     + appSettings().strNetworkAdapterMac + crlf + QStringLiteral("NetworkAdapterIpAddress: ")
                     + commContext().strAdapterIp + crlf + SocketLines(socket) + QStringLiteral("BindRepeats: ")
                     + QString::number(attempt) + crlf + QStringLiteral("*** ************ *** ") + crlf);
@@ -205,6 +200,11 @@ int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
 }
 
 }  // namespace
+
+void sub_EthernetAppendTcpSearch(const QString& text)
+{
+    fkt_FileSaveBufferIntoFile(appPaths().strSettingsDir + kTcpSearchFile, text, 0);
+}
 
 EthernetPeer& ethernetPeer()
 {
@@ -349,13 +349,13 @@ void subEthernetSearchDataArrival()
         if (IsDiscoveryAnswer(bytes, bytes.size()))
             sub_EthernetSearchKeepAnswer(bytes, sender);
         if (traceOn)
-            AppendTcpSearch(QLatin1Char('[') + fkt_FileGetLogTimeStamp() + QStringLiteral(" | ") + sender
+            sub_EthernetAppendTcpSearch(QLatin1Char('[') + fkt_FileGetLogTimeStamp() + QStringLiteral(" | ") + sender
                             + QStringLiteral("]: ") + fkt_FormatByteArrayToDebugText(bytes, bytes.size()) + kLineBreak);
         },
         [&](const RuntimeError& e) {
             subEthernetSocketError(e.number, e.description);
             if (traceOn)
-                AppendTcpSearch(QLatin1Char('[') + fkt_FileGetLogTimeStamp() + QStringLiteral(" | ") + sender
+                sub_EthernetAppendTcpSearch(QLatin1Char('[') + fkt_FileGetLogTimeStamp() + QStringLiteral(" | ") + sender
                                 + QStringLiteral("]: [Error") + QString::number(e.number) + QLatin1Char('|')
                                 + e.description + QLatin1Char(']') + kLineBreak);
         });

@@ -47,6 +47,9 @@ void fkt_SerialEncodeTelegram(int16_t slot, QByteArray& bytes);
 /// Unscrambles them with the same key.
 void fkt_SerialDecodeTelegram(int16_t slot, QByteArray& bytes);
 
+/// Appends text to the Ethernet debug log "TcpSearch.txt" in the settings folder (created when missing).
+void sub_EthernetAppendTcpSearch(const QString& text);
+
 /// The receive handler of both instrument sockets: one datagram per call. While the Ethernet
 /// search collects, discovery replies are kept for it; otherwise the station's datagrams go to the
 /// link's receive buffer.

@@ -5,6 +5,7 @@
 #include "devices/modDeviceInfo.h"
 #include "devices/modDeviceTable.h"
 #include "devices/modDevicesIni.h"
+#include "devices/modEthernetSearch.h"
 #include "devices/modFormatService.h"
 #include "devices/modReservation.h"
 #include "devices/modSerialSearch.h"
@@ -132,6 +133,7 @@ void sub_MainInstallHooks()
         };
     // Windows of the device area that its procedures open by name.
     sub_DevicesRegisterModalForms();
+    h.showEthernetSearch = [] { sub_MainShowModalForm(QString::fromLatin1(kFormEthernetSearch), QString()); };
     // The PLC line reaches measurement mode through the hooks above.
     setMeasModeControl(std::make_unique<ShellMeasModeControl>());
 

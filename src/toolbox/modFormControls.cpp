@@ -313,10 +313,14 @@ QStringList FourParts(QWidget* form, const QString& boxPrefix)
 
 }  // namespace
 
+int16_t fkt_FormatCheckAddressFields(QWidget* form, const QString& boxPrefix, const QString& labelName)
+{
+    return ReportAddressCheck(form, CheckIpAddressParts(FourParts(form, boxPrefix)), boxPrefix, labelName);
+}
+
 int16_t fkt_FormatCheckIpAddressFields(QWidget* form)
 {
-    const QString prefix = QStringLiteral("txtTcpIpAddress");
-    return ReportAddressCheck(form, CheckIpAddressParts(FourParts(form, prefix)), prefix, QStringLiteral("labTcpAdress"));
+    return fkt_FormatCheckAddressFields(form, QStringLiteral("txtTcpIpAddress"), QStringLiteral("labTcpAdress"));
 }
 
 int16_t fkt_FormatCheckIpAndSubnetFields(QWidget* form)
@@ -332,8 +336,12 @@ int VirtualKeyCode(const QKeyEvent* event)
     const int key = event->key();
     if (key == Qt::Key_Left)
         return 37;
+    if (key == Qt::Key_Up)
+        return 38;
     if (key == Qt::Key_Right)
         return 39;
+    if (key == Qt::Key_Down)
+        return 40;
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
         return (event->modifiers() & Qt::KeypadModifier) ? 96 + (key - Qt::Key_0) : key;
     return 0;

@@ -111,15 +111,18 @@ uint8_t fkt_FormatGetDeviceIcon(QTreeWidget* list, int row, const QString& calDa
 /// choice disables it with the button-face colour.
 void sub_FormatSetManualChargeBox(QWidget* form);
 
-/// Checks txtTcpIpAddress1 to 4 (label labTcpAdress names the parameter): -1 when valid; otherwise
-/// focus on the bad part, warning 7265 and 0.
+/// Checks the four boxes boxPrefix1 to boxPrefix4 of one address (the label labelName names the
+/// parameter): -1 when each holds a whole number 0 to 255; otherwise focus on the bad part, warning
+/// 7265 and 0.
+int16_t fkt_FormatCheckAddressFields(QWidget* form, const QString& boxPrefix, const QString& labelName);
+/// The same for txtTcpIpAddress1 to 4 and labTcpAdress.
 int16_t fkt_FormatCheckIpAddressFields(QWidget* form);
 /// Checks txtSubnet1 to 4 (label labSubnet): -1 when valid; otherwise the warning (7265 with the
 /// focus on the bad part, 7275 or 7273) and 0.
 int16_t fkt_FormatCheckIpAndSubnetFields(QWidget* form);
 
-/// The system's key code of a key event (37 left, 39 right, 48 to 57 digits, 96 to 105 key-pad digits);
-/// 0 for other keys.
+/// The system's key code of a key event (37 to 40 left, up, right, down, 48 to 57 digits, 96 to 105
+/// key-pad digits); 0 for other keys.
 int VirtualKeyCode(const QKeyEvent* event);
 /// Caret movement between the four boxes of one address after a key was released: Left at the start
 /// goes to the end of the previous box, Right at the end to the start of the next, a third digit to

@@ -214,8 +214,25 @@ QString MacText(const QString& hardwareAddress)
     return bytes.join(QLatin1Char('-'));
 }
 
+namespace {
+
+std::function<QList<NetworkAdapter>()>& adapterListProvider()
+{
+    static std::function<QList<NetworkAdapter>()> provider;
+    return provider;
+}
+
+}  // namespace
+
+void setAdapterListProvider(std::function<QList<NetworkAdapter>()> provider)
+{
+    adapterListProvider() = std::move(provider);
+}
+
 QList<NetworkAdapter> ToolsListAdapters()
 {
+    if (adapterListProvider())
+        return adapterListProvider()();
     QList<NetworkAdapter> adapters;
     for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
         if (nic.flags().testFlag(QNetworkInterface::IsLoopBack))

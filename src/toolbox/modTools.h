@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 namespace tormelle {
 
@@ -68,6 +69,9 @@ struct NetworkAdapter {
 };
 /// The adapters of the PC (loopback left out), in the system's order.
 QList<NetworkAdapter> ToolsListAdapters();
+/// Replaces the system's adapter list (tests give an adapter on a loopback address, so that what the
+/// program binds to the chosen adapter stays on loopback); an empty function restores the system's list.
+void setAdapterListProvider(std::function<QList<NetworkAdapter>()> provider);
 /// The MAC text of a hardware address ("00:0a:95:9d:68:16" → "00-0A-95-9D-68-16"); missing bytes are 00.
 QString MacText(const QString& hardwareAddress);
 /// The line of the adapter box an adapter gets: description, " (MAC: ", MAC, " | IP: ", address, ")".

@@ -5,6 +5,8 @@
 
 #include "ShellTestSupport.h"
 
+#include "../toolbox/WindowChecks.h"
+
 #include "../link/MockSerialPort.h"
 #include "InstrumentSimulator.h"
 
@@ -35,6 +37,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -242,6 +245,21 @@ TEST_F(WiringOverUdp, WindowThatIsNotThereSaysSoAndGivesTheInstrumentFree)
     EXPECT_FALSE(holders[0].isEmpty());
     EXPECT_FALSE(deviceList().slot(0).blnReserved);
     EXPECT_TRUE(QTest::qWaitFor([&] { return station->masterHost().isEmpty(); }, 3000));
+}
+
+TEST_F(WiringOverUdp, DeviceSearchOnEthernetOpensTheSearchWindowWithTheListedStation)
+{
+    Run();
+    int listed = -1;
+    WhenWindowOpens(QStringLiteral("frmEthernetSearch"), [&](QWidget* w) {
+        if (auto* list = w->findChild<QTreeWidget*>(QStringLiteral("lvwDeviceListRight")))
+            listed = list->topLevelItemCount();
+        static_cast<FormDialog*>(w)->unload();
+    });
+    started->cmdSearchDevices->click();
+    EXPECT_EQ(listed, 1);
+    EXPECT_TRUE(ui->boxes.isEmpty()) << "the window is part of the program";
+    EXPECT_EQ(deviceList().bytCount, 1) << "quitting leaves the device table";
 }
 
 TEST_F(Wiring, ModalFormOfAnotherAreaOpensThroughItsEntry)

@@ -44,6 +44,7 @@ bool parseFaultKind(const QString& name, FaultKind* kind)
         {QStringLiteral("error-status"), FaultKind::ErrorStatus},
         {QStringLiteral("busy"), FaultKind::Busy},
         {QStringLiteral("answer-missing"), FaultKind::AnswerMissing},
+        {QStringLiteral("replace-answer"), FaultKind::ReplaceAnswer},
     };
     for (const auto& [text, value] : names) {
         if (name.compare(text, Qt::CaseInsensitive) == 0) {

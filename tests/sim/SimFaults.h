@@ -21,6 +21,7 @@ enum class FaultKind {
     Busy,              ///< UDP: the four characters "BUSY" instead of a reply; bus: no answer
     AnswerMissing,     ///< the request is accepted but its answer never comes: bus: ACK, then
                        ///< silence on polling; UDP: no datagram
+    ReplaceAnswer,     ///< a query is answered with `answerText` instead of the station's own text
 };
 
 /// One fault rule. It matches a command whose upper-cased text begins with `commandPrefix` (an
@@ -39,6 +40,7 @@ struct FaultRule {
     int block = -1;          ///< LoseDatagram / DuplicateDatagram: block number, -1 every block
     QString serialNumber;    ///< SecondInstrument: the other instrument's serial number (empty: own + 1)
     QString sourceAddress;   ///< SecondInstrument: loopback address the other answer comes from
+    QByteArray answerText;   ///< ReplaceAnswer: the answer text sent instead (fields joined by ",")
 };
 
 /// The faults of one station. take() returns the rules that apply to one command and counts them.
@@ -60,7 +62,8 @@ private:
 };
 
 /// Parses a fault kind name ("no-answer", "late", "refuse", "wrong-bcc", "wrong-sequence", "lose",
-/// "duplicate", "second-instrument", "error-status", "busy", "answer-missing"); false when unknown.
+/// "duplicate", "second-instrument", "error-status", "busy", "answer-missing", "replace-answer"); false
+/// when unknown.
 bool parseFaultKind(const QString& name, FaultKind* kind);
 
 }  // namespace tormelle::sim

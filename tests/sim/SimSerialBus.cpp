@@ -1,6 +1,7 @@
 #include "SimSerialBus.h"
 
 #include <cerrno>
+#include <optional>
 #include <unistd.h>
 
 namespace tormelle::sim {
@@ -323,6 +324,7 @@ void SerialBus::handleRequest(const QList<InstrumentStation*>& targets, const QB
         bool refuse = false;
         bool corrupt = false;
         bool answerMissing = false;
+        std::optional<QByteArray> replacedAnswer;
         for (const FaultRule& rule : station->faults().take(command)) {
             switch (rule.kind) {
             case FaultKind::NoAnswer:
@@ -342,13 +344,18 @@ void SerialBus::handleRequest(const QList<InstrumentStation*>& targets, const QB
             case FaultKind::AnswerMissing:
                 answerMissing = true;
                 break;
+            case FaultKind::ReplaceAnswer:
+                replacedAnswer = rule.answerText;
+                break;
             default:
                 break;
             }
         }
         if (silent)
             continue;
-        const Exchange exchange = refuse ? Exchange{} : station->execute(command);
+        Exchange exchange = refuse ? Exchange{} : station->execute(command);
+        if (replacedAnswer && exchange.kind == Exchange::Answer)
+            exchange.text = *replacedAnswer;
         m_pending.remove(station);
         if (exchange.kind == Exchange::Answer || answerMissing)
             m_pending.insert(station, Pending{answerBlocks(station, exchange, corrupt), delay, answerMissing});

@@ -3,6 +3,8 @@
 #include <QNetworkDatagram>
 #include <QTimer>
 
+#include <optional>
+
 namespace tormelle::sim {
 
 namespace {
@@ -236,6 +238,7 @@ void UdpStation::handleDatagram(const QByteArray& bytes, const QHostAddress& pee
     QList<int> lost;
     QList<int> duplicated;
     QList<FaultRule> seconds;
+    std::optional<QByteArray> replacedAnswer;
     for (const FaultRule& rule : station->faults().take(command.trimmed())) {
         switch (rule.kind) {
         case FaultKind::NoAnswer: silent = true; break;
@@ -249,6 +252,7 @@ void UdpStation::handleDatagram(const QByteArray& bytes, const QHostAddress& pee
         case FaultKind::LoseDatagram: lost.append(rule.block); break;
         case FaultKind::DuplicateDatagram: duplicated.append(rule.block); break;
         case FaultKind::SecondInstrument: seconds.append(rule); break;
+        case FaultKind::ReplaceAnswer: replacedAnswer = rule.answerText; break;
         }
     }
     if (silent)
@@ -269,6 +273,8 @@ void UdpStation::handleDatagram(const QByteArray& bytes, const QHostAddress& pee
         exchange.status = 0xC;
     } else {
         exchange = station->execute(command.trimmed(), peer.toString());
+        if (replacedAnswer && exchange.kind == Exchange::Answer)
+            exchange.text = *replacedAnswer;
     }
 
     const int replySequence = wrongSequence ? (sequence % 255) + 1 : sequence;

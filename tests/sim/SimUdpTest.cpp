@@ -305,6 +305,19 @@ TEST(SimUdpFault, BusyIsTheFourCharacters)
     EXPECT_EQ(net.ask("MSTA?", 4).value(0).bytes, QByteArray("BUSY"));
 }
 
+TEST(SimUdpFault, ReplacedAnswerTextOnlyForTheCountedQueries)
+{
+    Net net;
+    FaultRule rule{FaultKind::ReplaceAnswer, "BUID?"};
+    rule.count = 1;
+    rule.answerText = "4720,12345678,Press,,,,,,,,,01,,3";
+    net.station->faults().add(rule);
+    EXPECT_EQ(parseReply(net.ask("BUID?", 1).value(0).bytes).text, rule.answerText);
+    const QByteArray normal = parseReply(net.ask("BUID?", 2).value(0).bytes).text;
+    EXPECT_NE(normal, rule.answerText);
+    EXPECT_TRUE(normal.startsWith("4720,"));
+}
+
 TEST(SimUdpFault, NoAnswerOnlyOnTheFirstAttempt)
 {
     Net net;

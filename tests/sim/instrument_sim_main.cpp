@@ -60,8 +60,9 @@ int main(int argc, char** argv)
     const QCommandLineOption fault(QStringLiteral("fault"),
                                    QStringLiteral("A fault of one station (repeatable): serial:kind[:command prefix[:count[:value]]]; "
                                                   "kinds no-answer, answer-missing, late, refuse, wrong-bcc, wrong-sequence, lose, "
-                                                  "duplicate, second-instrument, error-status, busy; value: delay [ms], status (hex), "
-                                                  "block number or the other serial number."),
+                                                  "duplicate, second-instrument, error-status, busy, replace-answer; value: delay [ms], "
+                                                  "status (hex), block number, the other serial number or the answer text sent instead "
+                                                  "(the rest of the rule, colons included)."),
                                    QStringLiteral("rule"));
     const QCommandLineOption trace(QStringLiteral("trace"), QStringLiteral("Print every frame received and sent."));
     const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Stop after this many seconds (default: run until stopped)."),
@@ -200,7 +201,8 @@ int main(int argc, char** argv)
             if (!ok)
                 return fail(QStringLiteral("bad count in --fault %1").arg(faultRule));
         }
-        const QString value = parts.value(4);
+        // An answer text may hold colons: the value is the rest of the rule.
+        const QString value = parts.size() > 4 ? parts.mid(4).join(QLatin1Char(':')) : QString();
         if (!value.isEmpty()) {
             switch (rule.kind) {
             case FaultKind::Late: rule.delayMs = value.toInt(); break;
@@ -208,6 +210,7 @@ int main(int argc, char** argv)
             case FaultKind::LoseDatagram:
             case FaultKind::DuplicateDatagram: rule.block = value.toInt(); break;
             case FaultKind::SecondInstrument: rule.serialNumber = value; break;
+            case FaultKind::ReplaceAnswer: rule.answerText = value.toLatin1(); break;
             default: break;
             }
         }
