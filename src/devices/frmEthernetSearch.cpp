@@ -41,7 +41,9 @@ namespace {
 // Outer size of the window and the places the design gives, in twips.
 constexpr double kWidthTwips = 11265;
 constexpr double kHeightTwips = 7500;
-constexpr double kListWidthTwips = 4815;
+// The lists share what the move buttons leave of the designed width; they may be narrower than
+// designed (4815 twips) where the buttons' texts need more room.
+constexpr double kListMinWidthTwips = 3600;
 constexpr double kListHeightTwips = 5000;
 constexpr int kInfoIntervalMs = 30000;
 // Where the icon number of a row is kept (as the toolbox's icon function keeps it).
@@ -279,7 +281,7 @@ QTreeWidget* frmEthernetSearch::makeList(const char* name)
     list->setColumnCount(kEsColumns);
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setMinimumSize(TwipsToPixels(kListWidthTwips), TwipsToPixels(kListHeightTwips) / 2);
+    list->setMinimumSize(TwipsToPixels(kListMinWidthTwips), TwipsToPixels(kListHeightTwips) / 2);
     QStringList headers = {QString(), QString(), QString(), QString()};
     for (const char* header : kHiddenHeaders)
         headers.append(QString::fromUtf8(header));
