@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QPushButton>
 #include <QTreeWidget>
 
 using namespace tormelle;
