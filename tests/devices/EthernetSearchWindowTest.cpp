@@ -23,6 +23,7 @@
 #include "records/DeviceGroup.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modErrorTrap.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
@@ -472,6 +473,14 @@ TEST_F(EthernetSearchWindow, RebootNoticeShowsTheClipAndTheTimerHidesIt)
     EXPECT_FALSE(window->fraInfo->isVisibleTo(window.get()));
     EXPECT_FALSE(window->aniInfo->isVisibleTo(window.get()));
     EXPECT_FALSE(window->timInfo->isActive());
+
+    // Without its clip the notice does not appear, and nothing is said.
+    appPaths().strProgramDir = tempRoot();
+    Open();
+    window->subEthernetSettingsConfigShowRebootInfo();
+    EXPECT_FALSE(window->fraInfo->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->labRebootInfo->isVisibleTo(window.get()));
+    EXPECT_TRUE(boxes->boxes.isEmpty());
 }
 
 TEST_F(EthernetSearchWindow, ConfigurationWindowShowsTheRowAndTheFirmwareNote)
@@ -524,6 +533,14 @@ TEST_F(EthernetSearchWindow, ConfigurationWindowShowsTheRowAndTheFirmwareNote)
             c->cmdCancel->click();
         });
     }
+    // A double-click on a row opens its configuration too.
+    bool doubleClicked = false;
+    WhenWindowOpens(QStringLiteral("frmEthernetSettingsConfig"), [&](QWidget* w) {
+        doubleClicked = true;
+        static_cast<frmEthernetSettingsConfig*>(w)->cmdCancel->click();
+    });
+    emit right->itemDoubleClicked(right->topLevelItem(0), 1);
+    EXPECT_TRUE(doubleClicked);
     // A row without MAC address opens no window.
     right->setCurrentItem(right->topLevelItem(1));
     bool opened = false;
@@ -612,6 +629,29 @@ TEST_F(EthernetSearchWindow, SpecialSearchGoesOnlyToTheTypedAddress)
     ASSERT_FALSE(boxes->boxes.isEmpty());
     EXPECT_EQ(boxes->boxes.last().caption, Text(7266));
     EXPECT_EQ(window->lvwDeviceListLeft->topLevelItemCount(), 1) << "what was found stays";
+}
+
+TEST_F(EthernetSearchWindow, AFailureBeforeTheSendShowsTheErrorLineAndSkipsTheWait)
+{
+    StartStations({{"10000001", "127.0.0.2", "One"}});
+    appSettings().lngIpPort = 70000;  // no port: the socket refuses it
+    Open();
+    const qint64 took = Search(2);
+    EXPECT_LT(took, 2000);
+    EXPECT_TRUE(window->labError->isVisibleTo(window.get()));
+    EXPECT_NE(errorInfo().lngErrNumber, 0);
+    EXPECT_EQ(window->labError->text(), QStringLiteral("Error: ") + errorInfo().strErrDescription
+                                            + QStringLiteral("\r\nCode: ") + QString::number(errorInfo().lngErrNumber));
+    EXPECT_EQ(window->labError->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_TRUE(BroadcastFrames().isEmpty());
+    EXPECT_EQ(window->cmdSearchDevices->text(), Text(1053));
+    EXPECT_FALSE(window->prgProgressBar->isVisibleTo(window.get()));
+    EXPECT_EQ(ethernetSearchAnswers().intCollecting, 0);
+    appSettings().lngIpPort = port;
+    Search(0);
+    EXPECT_FALSE(window->labError->isVisibleTo(window.get()));
+    EXPECT_EQ(errorInfo().lngErrNumber, 0);
+    EXPECT_EQ(window->lvwDeviceListLeft->topLevelItemCount(), 1);
 }
 
 TEST_F(EthernetSearchWindow, ASecondClickCancelsTheWaitAndTheRepliesSoFarCount)
