@@ -7,6 +7,7 @@
 #include "link/modSerialCommand.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
+#include "shell/LayerWiring.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -180,6 +181,7 @@ BENCHMARK(BM_MstaRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    tormelle::sub_MainWireLayers();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,6 +11,7 @@
 #include "link/modSerialSend.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
+#include "shell/LayerWiring.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modServices.h"
 
@@ -103,6 +104,7 @@ BENCHMARK(BM_SerialRequestWaitingForAnAckThatNeverComes)->Iterations(1)->UseManu
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    tormelle::sub_MainWireLayers();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

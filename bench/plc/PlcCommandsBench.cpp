@@ -10,6 +10,7 @@
 #include "link/modSerialSps.h"
 #include "link/modSpsServer.h"
 #include "records/AppSettings.h"
+#include "shell/LayerWiring.h"
 #include "toolbox/AppPaths.h"
 
 #include <QCoreApplication>
@@ -165,6 +166,7 @@ BENCHMARK(BM_PlcCommands)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    tormelle::sub_MainWireLayers();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

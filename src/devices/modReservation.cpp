@@ -2,6 +2,7 @@
 
 #include "devices/modDeviceTable.h"
 #include "link/CommContext.h"
+#include "link/modEthernetLink.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
@@ -147,12 +148,6 @@ int16_t fkt_CommRenewReservation(int16_t slot)
     sub_CommSetReservationExpiry(slot);
     device.blnReserved = true;
     return kLinkDone;
-}
-
-void sub_CommSetReservationExpiry(int16_t slot)
-{
-    const double seconds = Timevalue().GetCurrentTimevalueInMs() / 1000.0 + holdingSeconds();
-    deviceList().slot(slot).lngReservationExpiry = CLng(seconds);
 }
 
 int16_t fkt_CommReleaseReservation(int16_t slot)

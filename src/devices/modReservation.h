@@ -33,8 +33,6 @@ int16_t fkt_CommIsReservationDue(int16_t slot);
 /// Sends the reservation "MAST! " with the holding time × 10: 1 on success; 0 without sending
 /// while another exchange runs; else the command's result.
 int16_t fkt_CommRenewReservation(int16_t slot);
-/// Sets the slot's reservation expiry: now (seconds of the day) + the holding time.
-void sub_CommSetReservationExpiry(int16_t slot);
 /// Sends the release "MAST! 0": 1 on success; -1 without sending while another exchange runs; else
 /// the command's result.
 int16_t fkt_CommReleaseReservation(int16_t slot);

@@ -1,6 +1,5 @@
 #include "link/modEthernetLink.h"
 
-#include "devices/modReservation.h"
 #include "link/CommContext.h"
 #include "link/modEthernetAnswer.h"
 #include "link/modEthernetSearchAnswers.h"
@@ -219,6 +218,13 @@ EthernetArrival& ethernetArrival()
 }
 
 std::unique_ptr<EthernetLink> CreateEthernetTransport() { return std::make_unique<EthernetTransport>(); }
+
+void sub_CommSetReservationExpiry(int16_t slot)
+{
+    const double seconds =
+        Timevalue().GetCurrentTimevalueInMs() / 1000.0 + appSettings().intEthernetReservationTime;
+    deviceList().slot(slot).lngReservationExpiry = CLng(seconds);
+}
 
 void fkt_SerialEncodeTelegram(int16_t slot, QByteArray& bytes)
 {

@@ -42,6 +42,10 @@ public:
 };
 std::unique_ptr<EthernetLink> CreateEthernetTransport();
 
+/// Sets the slot's reservation expiry: now (seconds of the day) + the holding time ([INTERFACE]
+/// EthernetReservationTime). Every datagram to a station moves it on; so does a reservation.
+void sub_CommSetReservationExpiry(int16_t slot);
+
 /// Scrambles the bytes with the key of the station in the slot.
 void fkt_SerialEncodeTelegram(int16_t slot, QByteArray& bytes);
 /// Unscrambles them with the same key.

@@ -1,6 +1,5 @@
 #include "link/modSerialReadyMode.h"
 
-#include "devices/modReservation.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
@@ -25,15 +24,9 @@ namespace {
 /// Pause between two passes of the reset, so that stations that fail at once are not asked in a tight loop [ms].
 constexpr int32_t kPassPauseMs = 100;
 
-/// Releases a station's reservation with errors reported ("MAST! 0" on Ethernet; nothing on a serial bus).
-void releaseReservation(int16_t slot)
-{
-    fkt_CommReserveDevice(slot, kRelease, kTrue);
-}
-
 std::function<void(int16_t)>& reservationRelease()
 {
-    static std::function<void(int16_t)> release = releaseReservation;
+    static std::function<void(int16_t)> release;
     return release;
 }
 
@@ -41,7 +34,7 @@ std::function<void(int16_t)>& reservationRelease()
 
 void setReadyModeReservationRelease(std::function<void(int16_t slot)> release)
 {
-    reservationRelease() = release ? std::move(release) : std::function<void(int16_t)>(releaseReservation);
+    reservationRelease() = std::move(release);
 }
 
 void sub_SerialSetReadyModeAll(const std::vector<ReadyModeStation>& stations)

@@ -31,8 +31,9 @@ void sub_SerialSetReadyModeAll(const std::vector<ReadyModeStation>& stations);
 /// stations that are not so, or that all are; returns 0.
 int16_t fkt_SerialCheckReadyModeAll();
 
-/// Replaces how a station's reservation is released after its ready-mode reset (tests); an empty
-/// function restores the real release (fkt_CommReserveDevice with errors reported).
+/// How a station's reservation is released after its ready-mode reset. The reservation belongs to
+/// the devices area above the link: start-up installs its release (fkt_CommReserveDevice with
+/// errors reported); tests put a recorder in. Without one (an empty function) nothing is released.
 void setReadyModeReservationRelease(std::function<void(int16_t slot)> release);
 
 }  // namespace tormelle

@@ -1,6 +1,5 @@
 #include "link/modSerialSps.h"
 
-#include "devices/modDevicesIni.h"
 #include "link/CommContext.h"
 #include "link/MeasModeControl.h"
 #include "link/modLinkResults.h"
@@ -33,6 +32,12 @@ Q_LOGGING_CATEGORY(lcPlc, "tormelle.plc")
 namespace {
 
 const QString kBlank = QStringLiteral(" ");
+
+std::function<int16_t(const QString&)>& deviceListLoader()
+{
+    static std::function<int16_t(const QString&)> loader;
+    return loader;
+}
 
 /// Matching order of the colon dialect: a longer word before the shorter words it begins with.
 const std::array<const char*, 33> kColonWords = {
@@ -308,7 +313,8 @@ void colonCommand(const QString& word, const QString& command)
             sub_SpsLog(QStringLiteral("Refused file name in \"%1\"").arg(command));
             return reply(fail);
         }
-        reply(fkt_FileLoadDevicesIni(path) == kLinkDone ? ok : fail);
+        const auto& load = deviceListLoader();
+        reply(load && load(path) == kLinkDone ? ok : fail);
     } else if (word == QLatin1String("SN")) {
         withStation([&](DeviceSlot& d) {
             QString value;
@@ -553,6 +559,11 @@ bool sendOneLine()
 }  // namespace
 
 // ---- state, queues -------------------------------------------------------------------------------
+
+void setSpsDeviceListLoader(std::function<int16_t(const QString& path)> loader)
+{
+    deviceListLoader() = std::move(loader);
+}
 
 SpsLinkState& spsLinkState()
 {

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace tormelle {
 
@@ -34,6 +35,11 @@ struct SpsLinkState {
 SpsLinkState& spsLinkState();
 /// Empties both queues and clears the counters (tests, a new peer).
 void resetSpsLinkState();
+
+/// How the command "LD" loads a device list (empty path: the program's own list): 1 when loaded.
+/// The device-list file belongs to the devices area above the link, so start-up installs its loader
+/// (fkt_FileLoadDevicesIni); without one (an empty function) the command fails.
+void setSpsDeviceListLoader(std::function<int16_t(const QString& path)> loader);
 
 /// Forgets the received commands and the lines waiting to be sent (a new peer).
 void sub_SpsClearQueues();

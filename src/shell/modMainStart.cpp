@@ -3,6 +3,7 @@
 #include "link/CommContext.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
+#include "shell/LayerWiring.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellIcons.h"
 #include "shell/ShellWiring.h"
@@ -42,6 +43,7 @@ int Main(QApplication& app, const StartOptions& options)
 {
     ShellHooks& hooks = shellHooks();
 
+    sub_MainWireLayers();
     sub_SystemInitPaths();
     if (options.installUiServices)
         setUiServices(std::make_unique<ShellUiServices>());

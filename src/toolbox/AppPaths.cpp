@@ -2,8 +2,7 @@
 
 #include "platform/PlatformSystem.h"
 #include "records/AppSettings.h"
-#include "settings/modProfile.h"
-#include "settings/modRegistry.h"
+#include "toolbox/StoredValues.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
@@ -155,8 +154,8 @@ void sub_SystemInitPaths()
     if (!QFileInfo::exists(iniTarget) && QFileInfo::exists(iniSource)) {
         if (fkt_FileCreatePath(p.strSettingsDir, 0) == -1) {
             if (fkt_SystemCopyFile(iniSource, iniTarget) == -1)
-                fkt_SystemWritePrivateProfileString(QStringLiteral("PLUGINS"), QStringLiteral("Directory"),
-                                                    p.strPluginRootDir + QStringLiteral("Plug-In"), iniTarget);
+                WriteStoredProfileString(QStringLiteral("PLUGINS"), QStringLiteral("Directory"),
+                                         p.strPluginRootDir + QStringLiteral("Plug-In"), iniTarget);
         }
     }
     const QString devTarget = p.strSettingsDir + p.strDeviceFile;
@@ -180,7 +179,7 @@ void sub_SystemInitPaths()
 
     // The point style of the curve plots, kept by the user in the registry store.
     bool styleOk = false;
-    const int style = fkt_RegistryGetSetting(QStringLiteral("PresentationPlotsPointStyle"), QStringLiteral("21"))
+    const int style = StoredSetting(QStringLiteral("PresentationPlotsPointStyle"), QStringLiteral("21"))
                           .trimmed()
                           .toInt(&styleOk);
     p.intPlotPointStyle = styleOk && style >= -32768 && style <= 32767 ? static_cast<int16_t>(style) : int16_t(21);

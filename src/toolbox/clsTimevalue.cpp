@@ -1,7 +1,7 @@
 #include "toolbox/clsTimevalue.h"
 
-#include "link/modSerialError.h"
 #include "toolbox/modCtrlChars.h"
+#include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 
 #include <QDateTime>
@@ -65,10 +65,9 @@ int32_t clsTimevalue::GetCurrentTimevalueInMs()
         return nowProvider()();
     const qint64 ms = LocalMsOfDay();
     if (ms < 0) {
-        sub_SerialShowError(fkt_SystemGetText(9103) + QStringLiteral(": 'GetCurrentTimevalueInMs' (")
-                                + QString::number(m_start) + QStringLiteral(")") + QLatin1Char('\r')
-                                + QStringLiteral("invalid time of day"),
-                            0, 0);
+        ReportError(fkt_SystemGetText(9103) + QStringLiteral(": 'GetCurrentTimevalueInMs' (") + QString::number(m_start)
+                        + QStringLiteral(")") + QLatin1Char('\r') + QStringLiteral("invalid time of day"),
+                    0, 0);
         return 0;
     }
     return static_cast<int32_t>(ms);

@@ -1,6 +1,6 @@
 #include "toolbox/frmMessage.h"
 
-#include "settings/modRegistry.h"
+#include "toolbox/StoredValues.h"
 #include "toolbox/modMessage.h"
 #include "toolbox/modText.h"
 
@@ -177,14 +177,14 @@ int16_t fkt_MessageShow(const MessageRequest& request)
     if (!request.valueName.isEmpty()) {
         // A stored choice that is no number counts as the default: the question is asked, with the option.
         bool isNumber = false;
-        const int stored = fkt_RegistryGetSetting(request.valueName, QStringLiteral("1")).trimmed().toInt(&isNumber);
+        const int stored = StoredSetting(request.valueName, QStringLiteral("1")).trimmed().toInt(&isNumber);
         option = !isNumber || stored == 1;
     }
     frmMessage window;
     window.LayOut(request, option);
     window.exec();
     if (!request.valueName.isEmpty())
-        sub_RegistrySaveSetting(request.valueName, window.checkState() ? QStringLiteral("1") : QStringLiteral("0"));
+        SaveStoredSetting(request.valueName, window.checkState() ? QStringLiteral("1") : QStringLiteral("0"));
     return window.result();
 }
 

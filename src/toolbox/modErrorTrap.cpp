@@ -1,9 +1,30 @@
 #include "toolbox/modErrorTrap.h"
 
-#include "link/modSerialError.h"
 #include "toolbox/modText.h"
 
+#include <QtGlobal>
+
 namespace tormelle {
+
+namespace {
+
+ErrorReporter& errorReporter()
+{
+    static ErrorReporter reporter;
+    return reporter;
+}
+
+}  // namespace
+
+void setErrorReporter(ErrorReporter reporter) { errorReporter() = std::move(reporter); }
+
+void ReportError(const QString& message, int32_t number, int16_t plcFlag)
+{
+    if (errorReporter())
+        errorReporter()(message, number, plcFlag);
+    else
+        qWarning("Error %d: %s", static_cast<int>(number), qUtf8Printable(message));
+}
 
 ErrorInfo& errorInfo()
 {
@@ -27,7 +48,7 @@ void ReportTrappedError(const QString& procName, int number, const QString& desc
     }
     if (!options.report)
         return;
-    sub_SerialShowError(FormatTrappedError(procName, description, options), number, options.plcFlag);
+    ReportError(FormatTrappedError(procName, description, options), number, static_cast<int16_t>(options.plcFlag));
 }
 
 }  // namespace tormelle

@@ -6,7 +6,9 @@
 #include "toolbox/modConvert.h"
 
 #include <QString>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -21,6 +23,15 @@ struct ErrorInfo {
 ErrorInfo& errorInfo();
 void resetErrorInfo();
 
+/// The program-wide error reporter: every error trap and the clock report through it (message,
+/// error number, non-zero when the failure concerns the PLC port). It is the instrument link's
+/// (sub_SerialShowError), which lies above the toolbox, so start-up installs it; tests may put a
+/// recorder in. Without one (an empty function) a report goes to the debug output.
+using ErrorReporter = std::function<void(const QString& message, int32_t number, int16_t plcFlag)>;
+void setErrorReporter(ErrorReporter reporter);
+/// Hands one report to the installed reporter.
+void ReportError(const QString& message, int32_t number, int16_t plcFlag);
+
 /// How a trap words its report. Most procedures use text 9103 and a blank before their name; the
 /// settings-file and device-list writers use text 7421 and ": ".
 struct TrapOptions {
@@ -34,7 +45,7 @@ struct TrapOptions {
 /// The report text of a trapped error: head text, separator, procedure name, line break, text 9104,
 /// ": ", the description and ".".
 QString FormatTrappedError(const QString& procName, const QString& description, const TrapOptions& options = {});
-/// Fills ErrorInfo (unless the options say not to) and reports through sub_SerialShowError.
+/// Fills ErrorInfo (unless the options say not to) and reports through the error reporter.
 void ReportTrappedError(const QString& procName, int number, const QString& description,
                         const TrapOptions& options = {});
 

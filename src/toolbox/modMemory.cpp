@@ -1,8 +1,8 @@
 #include "toolbox/modMemory.h"
 
 #include "records/AppSettings.h"
-#include "settings/modProfile.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/StoredValues.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modText.h"
 
@@ -43,7 +43,7 @@ QString PaddedStamp(const QDateTime& at)
 
 void WriteLogEntry(const QString& key, uint64_t bytes)
 {
-    fkt_SystemWritePrivateProfileString(QStringLiteral("MEMORY"), key, MemoryLogValue(bytes), MemoryLogFile());
+    WriteStoredProfileString(QStringLiteral("MEMORY"), key, MemoryLogValue(bytes), MemoryLogFile());
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "toolbox/modMessage.h"
 
 #include "records/AppState.h"
-#include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/EditorChanges.h"
+#include "toolbox/StoredValues.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -30,7 +30,7 @@ int16_t fkt_MessageSettingsNotTransferred()
     const bool unsent = ActiveDialogHasUnsentChanges();
     uiServices().setBusyCursor(false);
     const QString valueName = QStringLiteral("MessageSettingsChanged");
-    if (!unsent || fkt_RegistryGetSetting(valueName, QStringLiteral("1")) != QStringLiteral("1"))
+    if (!unsent || StoredSetting(valueName, QStringLiteral("1")) != QStringLiteral("1"))
         return -1;
     MessageRequest request;
     request.message = TextWith(7912, appPaths().strDeviceKind) + kLineBreak + fkt_SystemGetText(7910);

@@ -2,8 +2,8 @@
 
 #include "platform/PlatformSystem.h"
 #include "records/AppSettings.h"
-#include "settings/modProfile.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/StoredValues.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -147,9 +147,8 @@ int ComPortNumberForDevice(const QSerialPortInfo& port)
     const QString iniFile = appPaths().strSettingsDir + appPaths().strIniFile;
     if (!appPaths().strSettingsDir.isEmpty()) {
         for (int n = 1; n <= 255; ++n) {
-            const QString device = fkt_SystemGetPrivateProfileString(QStringLiteral("COMPORTS"),
-                                                                     QStringLiteral("COM") + QString::number(n),
-                                                                     QString(), iniFile);
+            const QString device = StoredProfileString(QStringLiteral("COMPORTS"),
+                                                       QStringLiteral("COM") + QString::number(n), QString(), iniFile);
             if (!device.isEmpty() && device == location)
                 return n;
         }

@@ -1,5 +1,8 @@
 // Main of every test program: a temporary folder per process for the settings folder, the data
-// root and QSettings, so that no test touches a user's files; the offscreen platform for windows.
+// root and QSettings, so that no test touches a user's files; the offscreen platform for windows;
+// the interfaces between the layers wired as start-up wires them.
+
+#include "shell/LayerWiring.h"
 
 #include <QDir>
 #include <QSettings>
@@ -36,6 +39,7 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, base + QStringLiteral("/qsettings"));
 
     TestApplication app(argc, argv);
+    tormelle::sub_MainWireLayers();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
 #include "evaluation/CurveMeasState.h"
+#include "evaluation/modCurveListCycle.h"
 #include "evaluation/modRbd.h"
 #include "link/modMeasArrays.h"
 #include "records/AppSettings.h"

@@ -3,10 +3,10 @@
 // (<window>_<de|en>.png), for looking at them under a real X server.
 
 #include "WindowChecks.h"
+#include "devices/frmMeasXY.h"
 #include "settings/frmPassword.h"
 #include "settings/frmValidation.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/frmMeasXY.h"
 #include "toolbox/frmMemory.h"
 #include "toolbox/frmMessage.h"
 #include "toolbox/frmProgress.h"

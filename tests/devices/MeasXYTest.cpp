@@ -1,8 +1,9 @@
 // The channel input test against a simulated instrument on the serial bus.
 
 #include "InstrumentSimulator.h"
-#include "WindowChecks.h"
+#include "../toolbox/WindowChecks.h"
 
+#include "devices/frmMeasXY.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
@@ -10,7 +11,6 @@
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/frmMeasXY.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"

@@ -1,4 +1,4 @@
-#include "toolbox/frmMeasXY.h"
+#include "devices/frmMeasXY.h"
 
 #include "link/CommContext.h"
 #include "link/modSerialCommand.h"

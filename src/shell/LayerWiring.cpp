@@ -1,0 +1,36 @@
+#include "shell/LayerWiring.h"
+
+#include "devices/modDevicesIni.h"
+#include "devices/modReservation.h"
+#include "link/modLinkResults.h"
+#include "link/modSerialError.h"
+#include "link/modSerialReadyMode.h"
+#include "link/modSerialSps.h"
+#include "settings/modProfile.h"
+#include "settings/modRegistry.h"
+#include "toolbox/StoredValues.h"
+#include "toolbox/modErrorTrap.h"
+
+namespace tormelle {
+
+void sub_MainWireLayers()
+{
+    setErrorReporter(sub_SerialShowError);
+
+    StoredValues& stores = storedValues();
+    stores.getSetting = fkt_RegistryGetSetting;
+    stores.saveSetting = sub_RegistrySaveSetting;
+    stores.getProfileString = [](const QString& section, const QString& key, const QString& defaultValue,
+                                 const QString& file) {
+        return fkt_SystemGetPrivateProfileString(section, key, defaultValue, file);
+    };
+    stores.writeProfileString = [](const QString& section, const QString& key, const QString& value,
+                                   const QString& file) {
+        return fkt_SystemWritePrivateProfileString(section, key, value, file);
+    };
+
+    setReadyModeReservationRelease([](int16_t slot) { fkt_CommReserveDevice(slot, kRelease, kTrue); });
+    setSpsDeviceListLoader(fkt_FileLoadDevicesIni);
+}
+
+}  // namespace tormelle
