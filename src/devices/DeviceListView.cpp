@@ -125,7 +125,7 @@ int sub_DeviceListAddRowForSlot(int16_t slot, bool checked)
 
 void sub_DeviceListSetColumns()
 {
-    deviceListView().intHiddenColumn = appSettings().intPort == -1 ? kColAddress : kColIp;
+    deviceListView().intHiddenColumn = IsOnEthernet() ? kColAddress : kColIp;
 }
 
 }  // namespace tormelle

@@ -145,7 +145,7 @@ int16_t fkt_DataCheckDeviceIdentity(int16_t slot, bool showMessage)
 {
     return TrapErrors<int16_t>("fkt_DataCheckDeviceIdentity", -1, [&]() -> int16_t {
         DeviceSlot& device = deviceList().slot(slot);
-        if (device.bytLocked != 1 || appSettings().intPort != -1)
+        if (device.bytLocked != 1 || !IsOnEthernet())
             return 0;
         QString answer;
         if (fkt_SerialSendQuery(slot, QStringLiteral("IDEN?"), answer, kTrue) == kLinkDone && !answer.isEmpty() &&

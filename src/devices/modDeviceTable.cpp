@@ -85,7 +85,7 @@ int captionTextOf(int16_t mode)
 void writeMirrorStation(const QString& key, int number, const DeviceSlot& device, const QString* groupCaption)
 {
     const QString subkey = key + QLatin1Char('\\') + QString::number(number);
-    if (appSettings().intPort == -1)
+    if (IsOnEthernet())
         sub_RegistryWriteString(kHkeyCurrentUser, subkey, QStringLiteral("EthernetAddress"), device.strIpAddress);
     else
         sub_RegistryWriteLong(kHkeyCurrentUser, subkey, QStringLiteral("Address"), device.intAddress);
@@ -365,7 +365,7 @@ bool IpAddressesEqual(const QString& a, const QString& b)
 int16_t fkt_CommCheckDoubleIpAddresses()
 {
     return TrapErrors<int16_t>("fkt_CommCheckDoubleIpAddresses", 0, [&]() -> int16_t {
-        if (appSettings().intPort != -1 || deviceListView().count() < 2)
+        if (!IsOnEthernet() || deviceListView().count() < 2)
             return 0;
         const DeviceList& devices = deviceList();
         for (int i = 0; i < devices.bytCount; ++i) {

@@ -28,8 +28,6 @@ int32_t holdingSeconds() { return appSettings().intEthernetReservationTime; }
 // two renewals even when a pass has to skip it once.
 int32_t renewalSpanMs() { return static_cast<int32_t>(std::lround(holdingSeconds() * 1000.0 / 3.0)); }
 
-bool onEthernet() { return appSettings().intPort == -1; }
-
 void showReservationStatus(int16_t slot)
 {
     const bool reserved = slot >= 0 && slot < deviceList().capacity() && deviceList().slot(slot).blnReserved;
@@ -84,7 +82,7 @@ DeviceTransferActions& deviceTransferActions()
 
 int16_t fkt_CommReserveDevice(int16_t slot, int16_t reserve, int16_t reportErrors)
 {
-    if (!onEthernet() || slot < 0)
+    if (!IsOnEthernet() || slot < 0)
         return kLinkDone;
     CommContext& ctx = commContext();
     const int16_t savedReportTimeouts = ctx.intReportTimeouts;

@@ -145,7 +145,7 @@ int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer,
                 answer = QStringLiteral("END");
         }
         // Only an Ethernet answer time-out is worth another attempt.
-        if (result == kLinkTimeout && appSettings().intPort == -1
+        if (result == kLinkTimeout && IsOnEthernet()
             && ctx.intRetryCount + 1 < appSettings().intTimeoutRetries) {
             ++ctx.intRetryCount;
             continue;

@@ -56,7 +56,7 @@ void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag
     const AppSettings& s = appSettings();
     CommContext& ctx = commContext();
 
-    if (number == kReportAnswerTimeout && s.intPort == -1 && ctx.intRetryCount + 1 < s.intTimeoutRetries)
+    if (number == kReportAnswerTimeout && IsOnEthernet() && ctx.intRetryCount + 1 < s.intTimeoutRetries)
         return;  // the query will try again
 
     TrapErrorsHandled(
@@ -64,7 +64,7 @@ void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag
             const int comNumber = plcFlag != 0 ? s.intSpsPort : s.intPort + 1;
             uiServices().setBusyCursor(false);
             if (uiServices().isFormLoaded(QStringLiteral("frmMeas"))) {
-                if (s.intPort == -1)
+                if (IsOnEthernet())
                     uiServices().addMeasMessage(-1, number, message);
             } else {
                 const SerialErrorBox box = SerialErrorBoxFor(message, number, comNumber);

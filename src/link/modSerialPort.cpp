@@ -127,7 +127,7 @@ void sub_SerialSetTimeouts(int16_t timingMode, int16_t baudIndex, int16_t extraT
     ctx.intTimingMode = timingMode;
 
     double timeout = 0;
-    if (s.intPort == -1) {
+    if (IsOnEthernet()) {
         timeout = RoundHalfEven(s.sngUdpTimeout);
     } else {
         const double base = SerialBaseTimeout(baudIndex);
@@ -168,7 +168,7 @@ int16_t fkt_SerialInitInterface(int16_t timingMode, int16_t showErrors)
                 s.intBaudrate = 5;
             sub_SerialSetTimeouts(timingMode, s.intBaudrate, 0);
 
-            if (s.intPort == -1) {
+            if (IsOnEthernet()) {
                 if (port.isOpen())
                     port.close();
                 EthernetLink* ethernet = ethernetLink();
@@ -268,7 +268,7 @@ int16_t fkt_SerialInitSpsInterface(int16_t showErrors)
 
 int16_t fkt_SerialWriteRaw(const QString& text)
 {
-    if (appSettings().intPort == -1)
+    if (IsOnEthernet())
         return kLinkDone;
     requirePort(commContext().objInstrumentPort).write(ToAnsi(text));
     return kLinkDone;

@@ -211,7 +211,7 @@ int16_t fkt_SerialReadString(int16_t slot, QString& answer)
     int16_t result = kLinkFailed;
     return TrapErrorsHandled(
         [&]() -> int16_t {
-            if (appSettings().intPort == -1) {
+            if (IsOnEthernet()) {
                 EthernetLink* ethernet = ethernetLink();
                 result = ethernet ? ethernet->readString(slot, answer) : kLinkInterfaceUnusable;
                 ctx.intTransferActive = kFalse;

@@ -235,7 +235,7 @@ int16_t fkt_SerialSendString(int16_t slot, const QString& command)
 
     return TrapErrorsHandled(
         [&]() -> int16_t {
-            if (appSettings().intPort == -1) {
+            if (IsOnEthernet()) {
                 EthernetLink* ethernet = ethernetLink();
                 result = ethernet ? ethernet->sendString(slot, command) : kLinkInterfaceUnusable;
                 ctx.intTransferActive = kFalse;

@@ -704,7 +704,7 @@ int16_t fkt_SpsFindStation(const QString& text)
     const QString wanted = text.trimmed();
     if (wanted.isEmpty())
         return -1;
-    if (appSettings().intPort == -1) {
+    if (IsOnEthernet()) {
         // The last part of the address, compared as a number ("12" finds 192.168.000.012).
         for (const QChar c : wanted)
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))

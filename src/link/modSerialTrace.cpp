@@ -51,7 +51,7 @@ QString headerLine()
     fields << QString::number(devices.bytCount);
     for (int i = 0; i < devices.bytCount && i < devices.capacity(); ++i) {
         const DeviceSlot& d = devices.slot(i);
-        if (s.intPort == -1) {
+        if (IsOnEthernet()) {
             fields << d.strIpAddress << d.strSerialNo << d.strVersion << d.strEthernetFw;
         } else {
             fields << QString::number(d.intAddress) << d.strSerialNo << d.strVersion << QString();

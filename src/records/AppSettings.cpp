@@ -10,6 +10,8 @@ AppSettings& appSettings()
 
 void resetAppSettings() { appSettings() = AppSettings{}; }
 
+bool IsOnEthernet() { return appSettings().intPort == kPortEthernet; }
+
 std::array<QString, kComPortCount> DefaultComPorts()
 {
     std::array<QString, kComPortCount> ports;

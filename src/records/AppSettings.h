@@ -34,6 +34,9 @@ struct ActionEntry {
     std::map<QString, UnreadKey> unreadKeys;
 };
 
+/// [INTERFACE] Port of the Ethernet interface; 0 to 15 name COM1 to COM16.
+inline constexpr int16_t kPortEthernet = -1;
+
 /// Number of COM ports the program knows (COM1 to COM16).
 inline constexpr int kComPortCount = 16;
 /// The default devices of COM1 to COM16 on systems without COM names: /dev/ttyS0 to /dev/ttyS15.
@@ -44,7 +47,7 @@ struct AppSettings {
     QString strProgramPassword;  ///< User: salted hash of the program password; empty when none is set
 
     // [INTERFACE]
-    int16_t intPort = 0;                     ///< Port: 0 to 15 = COM1 to COM16, -1 = Ethernet (UDP)
+    int16_t intPort = 0;                     ///< Port: 0 to 15 = COM1 to COM16, kPortEthernet = Ethernet (UDP)
     int16_t intUseRegPorts = 1;              ///< UseRegPorts: 1 = offer the COM ports the system lists
     uint8_t bytUseWindowsSock = 1;           ///< UseWindowsSock: which socket control carries the UDP traffic
     int32_t lngIpPort = 8364;                ///< IpPort: UDP port of the instruments (1 to 65535)
@@ -173,6 +176,10 @@ struct AppSettings {
 
 AppSettings& appSettings();
 void resetAppSettings();
+
+/// Whether the instruments are reached over Ethernet (UDP datagrams, [INTERFACE] Port = kPortEthernet)
+/// rather than over a serial port.
+bool IsOnEthernet();
 
 /// Re-dimensions the action list to `count` entries, keeping those that are there; new entries are 0 and empty.
 void sub_DataRedimActions(int16_t count);

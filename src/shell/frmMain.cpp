@@ -959,7 +959,7 @@ void frmMain::lvwDeviceList_MouseUp(const QPoint& globalPos)
 
 void frmMain::subMainDeviceListToolTip()
 {
-    lvwDeviceList->setToolTip(DeviceListToolTip(appSettings().intPort == -1, appSettings().intBaudrate, deviceRowCount()));
+    lvwDeviceList->setToolTip(DeviceListToolTip(IsOnEthernet(), appSettings().intBaudrate, deviceRowCount()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -56,8 +56,6 @@ bool BaseText(const QVariant& tag, QString* text)
 
 QString Filled(int number) { return TextWith(number, appPaths().strDeviceKind); }
 
-bool IsEthernet() { return appSettings().intPort == -1; }
-
 }  // namespace
 
 QString FormIdWindowName(int formId)
@@ -265,7 +263,7 @@ void sub_MainShowStatus()
         for (int i = 0; i < n && i < devices.capacity(); ++i)
             if (devices.slot(i).blnReserved)
                 ++reserved;
-        f->sbPanel[0]->setText(MainStatusText(n, IsEthernet(), reserved, f->timMessbetriebAutoStart->isActive(),
+        f->sbPanel[0]->setText(MainStatusText(n, IsOnEthernet(), reserved, f->timMessbetriebAutoStart->isActive(),
                                               appState().intMeasModeCountdown));
         sub_MainShowInfoText(false);
     }
@@ -324,11 +322,11 @@ void sub_MainSetDeviceListColumns()
     sub_ToolsListViewAutoSizeAll(f->lvwDeviceList, kListViewAutoSizeUseHeader);
     // The column of the other interface's address has no width (a hidden column: the header keeps
     // a minimum width for the shown ones).
-    const int hidden = IsEthernet() ? kColAddress : kColIp;
+    const int hidden = IsOnEthernet() ? kColAddress : kColIp;
     for (int c = 0; c < kDeviceListColumns; ++c)
         f->lvwDeviceList->setColumnHidden(c, c == hidden);
     deviceListView().intHiddenColumn = hidden;
-    if (IsEthernet())
+    if (IsOnEthernet())
         f->timEthernetDeviceEnable->start();
     else
         f->timEthernetDeviceEnable->stop();
@@ -350,7 +348,7 @@ void sub_MainSearchDevices(bool extended)
 
     if (fkt_SerialInitInterface(kTimingSearch, -1) != 1)
         return;
-    const bool ethernet = IsEthernet();
+    const bool ethernet = IsOnEthernet();
     if (f->cmdSearchDevices->text() != fkt_SystemGetText(kTextCancel)) {
         if (!ethernet) {
             if (!hooks.searchSerialDevices) {
