@@ -11,6 +11,7 @@
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
+#include "shell/LayerWiring.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modCtrlChars.h"
@@ -255,6 +256,20 @@ TEST_F(Sps, LoadTakesADeviceListFromTheSettingsFolder)
     EXPECT_EQ(deviceList().bytCount, 1);
     EXPECT_EQ(deviceList().slot(0).intAddress, 9);
     EXPECT_EQ(Send(QStringLiteral("LD Missing.inf")), QStringList{":0"});
+}
+
+TEST_F(Sps, LoadGoesThroughTheInstalledLoaderAndFailsWithoutOne)
+{
+    QStringList paths;
+    setSpsDeviceListLoader([&](const QString& path) {
+        paths << path;
+        return int16_t(1);
+    });
+    EXPECT_EQ(Send(QStringLiteral("LD")), QStringList{":1"});
+    EXPECT_EQ(paths, QStringList{QString()});
+    setSpsDeviceListLoader({});
+    EXPECT_EQ(Send(QStringLiteral("LD")), QStringList{":0"});
+    sub_MainWireLayers();
 }
 
 TEST_F(Sps, EthernetStationIsTheLastAddressPartAsANumber)

@@ -1,3 +1,4 @@
+#include "shell/LayerWiring.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
@@ -19,6 +20,35 @@ TEST(ErrorTrap, TrappedErrorFillsErrorInfoReportsAndReturnsTheFailureValue)
     EXPECT_TRUE(rec.boxes[0].text.contains(
         QStringLiteral("Unknown exception in function: fkt_Sample\r\nError message: Overflow.")));
     EXPECT_TRUE(rec.boxes[0].text.endsWith(QStringLiteral("6")));
+    setUiServices(nullptr);
+}
+
+TEST(ErrorTrap, ReportGoesToTheInstalledReporterAndWithoutOneOnlyFillsErrorInfo)
+{
+    auto& rec = installRecordingUiServices();
+    intTextOffset() = kTextOffsetEnglish;
+    struct Report { QString message; int32_t number; int16_t plcFlag; };
+    QList<Report> reports;
+    setErrorReporter([&](const QString& message, int32_t number, int16_t plcFlag) {
+        reports.append({message, number, plcFlag});
+    });
+    TrapOptions plc;
+    plc.plcFlag = 1;
+    EXPECT_EQ(TrapErrors("fkt_Sample", 0, []() -> int { RaiseRuntimeError(kErrTypeMismatch); }, plc), 0);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].message.contains(QStringLiteral("fkt_Sample\r\nError message: Type mismatch.")));
+    EXPECT_EQ(reports[0].number, kErrTypeMismatch);
+    EXPECT_EQ(reports[0].plcFlag, 1);
+    EXPECT_TRUE(rec.boxes.isEmpty());
+
+    setErrorReporter({});
+    resetErrorInfo();
+    EXPECT_EQ(TrapErrors("fkt_Sample", -3, []() -> int { RaiseRuntimeError(kErrOverflow); }), -3);
+    EXPECT_EQ(errorInfo().lngErrNumber, kErrOverflow);
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_TRUE(rec.boxes.isEmpty());
+
+    sub_MainWireLayers();
     setUiServices(nullptr);
 }
 
