@@ -1,9 +1,13 @@
 #include "evaluation/modRbd.h"
 
+#include "evaluation/modEvalArithmetic.h"
 #include "link/modCurveDisplay.h"
 #include "link/modMeasArrays.h"
+#include "measwindow/modDataCounter.h"
 #include "records/AppSettings.h"
 #include "records/MeasCycleData.h"
+#include "records/MeasStationSettings.h"
+#include "records/MeasStationState.h"
 #include "toolbox/modErrorTrap.h"
 
 #include <cmath>
@@ -51,6 +55,146 @@ int16_t fkt_RbdJoinCurveParts(int16_t m, int16_t n, float sngXorg, float sngXFac
         }
         return static_cast<int16_t>(joined);
     });
+}
+
+RbdEditState& rbdEditState()
+{
+    static RbdEditState state;
+    return state;
+}
+
+void resetRbdEditState() { rbdEditState() = RbdEditState{}; }
+
+int16_t fkt_RbdGetCurveMinMax(const PointArray<float>& /*x*/, const PointArray<float>& y, const int16_t& n,
+                              float& smallest, float& largest)
+{
+    smallest = y(1);
+    largest = y(1);
+    for (int32_t i = 1; i <= n; ++i) {
+        if (y(i) < smallest)
+            smallest = y(i);
+        if (y(i) > largest)
+            largest = y(i);
+    }
+    return -1;
+}
+
+float fkt_RbdDefaultRbdThreshold(const float& yMax, const float& yMin, const float& bpdThreshold)
+{
+    const float quarterAboveBpd = SngSum(bpdThreshold, SngDiv(SngDiff(yMax, bpdThreshold), 4.0F));
+    const float threeQuarters = CSng(static_cast<double>(yMin) + static_cast<double>(SngDiff(yMax, yMin)) * 0.75);
+    const float threshold = threeQuarters >= quarterAboveBpd ? quarterAboveBpd : threeQuarters;
+    return threshold < yMin ? yMin : threshold;
+}
+
+float fkt_RbdAddSingle(const float& a, const float& b) { return SngSum(a, b); }
+
+float fkt_RbdGetReturnXBelow(const PointArray<float>& x, const PointArray<float>& y, const int16_t& count,
+                             const float& threshold)
+{
+    for (int32_t i = 1; i <= count; ++i)
+        if (y(i) < threshold)
+            return x(i);
+    return 0.0F;
+}
+
+float fkt_RbdGetForwardXAbove(const PointArray<float>& x, const PointArray<float>& y, const int16_t& count,
+                              const float& threshold)
+{
+    for (int32_t i = 1; i <= count; ++i)
+        if (y(i) > threshold)
+            return x(i);
+    return 0.0F;
+}
+
+namespace {
+
+constexpr int kTextBpd = 5704;
+constexpr int kTextRbd = 5703;
+constexpr int kTextMinimum = 5708;
+constexpr int kTextMaximum = 5709;
+constexpr int kTextWarnMin = 5710;
+constexpr int kTextWarnMax = 5711;
+
+}  // namespace
+
+const std::array<RbdLimitRule, 8> kRbdLimitRules = {{
+    {"txtBpdGrenzeMin", kTextBpd, kTextMinimum, kTextMaximum},
+    {"txtBpdGrenzeWarnMin", kTextBpd, kTextWarnMin, kTextWarnMax},
+    {"txtBpdGrenzeMin", kTextBpd, kTextMinimum, kTextWarnMin},
+    {"txtBpdGrenzeWarnMax", kTextBpd, kTextWarnMax, kTextMaximum},
+    {"txtRbdGrenzeMin", kTextRbd, kTextMinimum, kTextMaximum},
+    {"txtRbdGrenzeWarnMin", kTextRbd, kTextWarnMin, kTextWarnMax},
+    {"txtRbdGrenzeMin", kTextRbd, kTextMinimum, kTextWarnMin},
+    {"txtRbdGrenzeWarnMax", kTextRbd, kTextWarnMax, kTextMaximum},
+}};
+
+int RbdFirstBrokenLimitRule(const RbdLimitValues& bpd, const RbdLimitValues& rbd)
+{
+    const RbdLimitValues* kinds[] = {&bpd, &rbd};
+    for (int kind = 0; kind < 2; ++kind) {
+        const RbdLimitValues& v = *kinds[kind];
+        const bool broken[] = {v.min > v.max, v.warnMin > v.warnMax, v.min > v.warnMin, v.warnMax > v.max};
+        for (int rule = 0; rule < 4; ++rule)
+            if (broken[rule])
+                return kind * 4 + rule + 1;
+    }
+    return 0;
+}
+
+void sub_RbdLayoutClasses(float lower, float upper, PointArray<float>& bounds, PointArray<int32_t>& counts)
+{
+    const float width = SngDiv(SngDiff(upper, lower), 97.0F);
+    const float anchor = SngProduct(6.0F, width);
+    bounds(1) = SngDiff(lower, anchor);
+    bounds(2) = lower;
+    for (int32_t k = 3; k <= 98; ++k)
+        bounds(k) = SngSum(bounds(k - 1), width);
+    bounds(99) = upper;
+    bounds(kRbdClassCount) = SngSum(upper, anchor);
+    for (int32_t k = 1; k <= kRbdClassCount; ++k)
+        counts(k) = 0;
+}
+
+namespace {
+
+/// Counts one value into a station's classes and keeps the largest count.
+void countIntoClass(float lower, float upper, const PointArray<float>& bounds, PointArray<int32_t>& counts,
+                    int32_t& largest, float value)
+{
+    int32_t found = 0;
+    for (int32_t k = 1; k <= 99 && found == 0; ++k) {
+        if (k == 1 ? value < lower : k == 99 ? value > upper : bounds(k) <= value && value <= bounds(k + 1))
+            found = k;
+    }
+    if (found == 0)
+        return;
+    counts(found) = Int32Sum(counts(found), 1);
+    if (counts(found) > largest) {
+        largest = fkt_DataCheckCounterOverflow(counts(found));
+        if (largest == 0) {
+            for (int32_t k = 1; k <= kRbdClassCount; ++k)
+                counts(k) = 0;
+        }
+    }
+}
+
+}  // namespace
+
+void fkt_RbdClassStatistic1(const int16_t& station, const float& value)
+{
+    MeasStationState& state = measStationState();
+    const MeasStationSettings& settings = measStationSettings();
+    countIntoClass(settings.RBGR1(station), settings.RBGR4(station), state.arrRbdClassBound(station),
+                   state.arrRbdClassCount(station), state.arrRbdMaxClassCount(station), value);
+}
+
+void fkt_RbdClassStatistic2(const int16_t& station, const float& value)
+{
+    MeasStationState& state = measStationState();
+    const MeasStationSettings& settings = measStationSettings();
+    countIntoClass(settings.BPGR1(station), settings.BPGR4(station), state.arrBpdClassBound(station),
+                   state.arrBpdClassCount(station), state.arrBpdMaxClassCount(station), value);
 }
 
 }  // namespace tormelle

@@ -41,6 +41,12 @@ struct MeasCycleData {
     PointArray<float> sngJoinedX;       ///< measured curve followed by the returning part [1..n + r]
     PointArray<float> sngJoinedY;       ///< the same for Y
     int16_t intRewardShown = 0;         ///< returning points joined after a successful join, else 0
+
+    // Envelope and trend results.
+    QString strEnvelopeResult;  ///< envelope result word ("NV" at the start of every cycle)
+    uint8_t bytTrendFlag1 = 0;  ///< 1: the trend reached its limit in the envelope ("TGRZ?" field 1)
+    uint8_t bytTrendFlag2 = 0;  ///< 1: the trend reached its limit in an online window (field 2)
+    uint8_t bytTrendFlag3 = 0;  ///< 1: the trend reached its limit in a block window (field 3)
 };
 
 /// The process-wide cycle data.

@@ -1,0 +1,13 @@
+#include "records/MeasStationState.h"
+
+namespace tormelle {
+
+MeasStationState& measStationState()
+{
+    static MeasStationState state;
+    return state;
+}
+
+void resetMeasStationState() { measStationState() = MeasStationState{}; }
+
+}  // namespace tormelle

@@ -1,0 +1,53 @@
+#include "EvalTestSupport.h"
+
+#include "evaluation/CurveMeasState.h"
+#include "evaluation/modRbd.h"
+#include "records/MeasCycleData.h"
+#include "records/EnvelopeEditState.h"
+#include "records/MeasStationSettings.h"
+#include "records/MeasStationState.h"
+#include "records/ProgramModel.h"
+#include "records/AppSettings.h"
+#include "toolbox/EditorChanges.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modText.h"
+
+namespace tormelle::test {
+
+void EvaluationTest::SetUp()
+{
+    resetAppSettings();
+    resetEnvelopeEditState();
+    resetProgramModel();
+    resetMeasCycleData();
+    resetMeasStationState();
+    resetMeasStationSettings();
+    resetEditorChanges();
+    resetErrorInfo();
+    resetRbdEditState();
+    intTextOffset() = kTextOffsetEnglish;
+    ui = &installRecordingUiServices();
+    // While the measurement window counts as open, the reporter hands an Ethernet set-up's reports on
+    // unchanged as measurement messages.
+    ui->loadedForms.append(QStringLiteral("frmMeas"));
+    appSettings().intPort = -1;
+}
+
+void EvaluationTest::TearDown() { setUiServices(nullptr); }
+
+QStringList EvaluationTest::takeReports()
+{
+    QStringList texts;
+    for (const RecordingUiServices::MeasMessage& m : ui->measMessages)
+        texts.append(m.text);
+    ui->measMessages.clear();
+    return texts;
+}
+
+QString EvaluationTest::reportOf(const char* procedure, const char* description)
+{
+    return QStringLiteral("Unknown exception in function: ") + QLatin1String(procedure)
+        + QStringLiteral("\r\nError message: ") + QLatin1String(description) + QLatin1Char('.');
+}
+
+}  // namespace tormelle::test
