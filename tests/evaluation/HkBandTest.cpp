@@ -15,6 +15,20 @@
 namespace tormelle::test {
 namespace {
 
+/// Reference points with raw X and Y, no tolerances; the trend base equals the reference.
+void SetReference(const std::vector<int16_t>& x, const std::vector<int16_t>& y)
+{
+    EnvelopeEditState& s = envelopeEditState();
+    s.intHkPointCount = static_cast<int16_t>(x.size());
+    s.intHkRefX.redim(static_cast<int32_t>(x.size()));
+    s.intHkRefX.values() = x;
+    s.intHkRefY.redim(static_cast<int32_t>(y.size()));
+    s.intHkRefY.values() = y;
+    s.intHkTrendY = s.intHkRefY;
+    s.intHkTolLow.redim(static_cast<int32_t>(x.size()));
+    s.intHkTolHigh.redim(static_cast<int32_t>(x.size()));
+}
+
 class HkBand : public EvaluationTest {
 protected:
     void SetUp() override
@@ -25,48 +39,26 @@ protected:
         measCycleData().sngKy = 1.0F;
     }
 
-    /// Reference points with raw X and Y, no tolerances; the trend base equals the reference.
-    static void SetReference(const std::vector<int16_t>& x, const std::vector<int16_t>& y)
-    {
-        EnvelopeEditState& s = envelopeEditState();
-        s.intHkPointCount = static_cast<int16_t>(x.size());
-        s.intHkRefX.redim(static_cast<int32_t>(x.size()));
-        s.intHkRefX.values() = x;
-        s.intHkRefY.redim(static_cast<int32_t>(y.size()));
-        s.intHkRefY.values() = y;
-        s.intHkTrendY = s.intHkRefY;
-        s.intHkTolLow.redim(static_cast<int32_t>(x.size()));
-        s.intHkTolHigh.redim(static_cast<int32_t>(x.size()));
-    }
-
     static void Envelope(int16_t useReferenceRange)
     {
         fkt_HkBerechneHuellkurve(useReferenceRange);
     }
 };
 
-/// X 0, 10, .. 90 with Y = point number.
-void SetTenPoints()
+/// Points at X 0, 10, 20, .. with Y = point number, no tolerances; the trend base equals the reference.
+void SetRamp(int16_t count)
 {
     std::vector<int16_t> x, y;
-    for (int16_t i = 1; i <= 10; ++i) {
+    for (int16_t i = 1; i <= count; ++i) {
         x.push_back(static_cast<int16_t>((i - 1) * 10));
         y.push_back(i);
     }
-    EnvelopeEditState& s = envelopeEditState();
-    s.intHkPointCount = 10;
-    s.intHkRefX.redim(10);
-    s.intHkRefX.values() = x;
-    s.intHkRefY.redim(10);
-    s.intHkRefY.values() = y;
-    s.intHkTrendY = s.intHkRefY;
-    s.intHkTolLow.redim(10);
-    s.intHkTolHigh.redim(10);
+    SetReference(x, y);
 }
 
 TEST_F(HkBand, ReferenceRangeExampleGivesTwoSegmentsOfWidth35)
 {
-    SetTenPoints();
+    SetRamp(10);
     EnvelopeEditState& s = envelopeEditState();
     s.sngHkXMin = 10.0F;
     s.sngHkXMax = 80.0F;
@@ -91,12 +83,7 @@ TEST_F(HkBand, MiddleWindowsSpanTheirNeighboursAndTheFirstZeroFractionWins)
 {
     // X 0 .. 200 by 10, Y = point number: counts 10 (width 20, fraction 0) and 8 (25, also 0) tie,
     // the larger wins.
-    std::vector<int16_t> x, y;
-    for (int16_t i = 1; i <= 21; ++i) {
-        x.push_back(static_cast<int16_t>((i - 1) * 10));
-        y.push_back(i);
-    }
-    SetReference(x, y);
+    SetRamp(21);
     EnvelopeEditState& s = envelopeEditState();
     s.sngHkXMin = 0.0F;
     s.sngHkXMax = 200.0F;
@@ -121,12 +108,7 @@ TEST_F(HkBand, TheLastPointNeverBelongsToAMiddleSegment)
 {
     // The range reaches beyond the last point: j0 = n, width 40; the middle segment over X 120..200
     // stops before point 21 (X 200), the last segment takes it.
-    std::vector<int16_t> x, y;
-    for (int16_t i = 1; i <= 21; ++i) {
-        x.push_back(static_cast<int16_t>((i - 1) * 10));
-        y.push_back(i);
-    }
-    SetReference(x, y);
+    SetRamp(21);
     EnvelopeEditState& s = envelopeEditState();
     s.sngHkXMin = 0.0F;
     s.sngHkXMax = 400.0F;
@@ -159,7 +141,7 @@ TEST_F(HkBand, ARangeNarrowerThanTheCountTakesWidthTwo)
 
 TEST_F(HkBand, WidenedValuesAreStoredWithFourSignificantFigures)
 {
-    SetTenPoints();
+    SetRamp(10);
     EnvelopeEditState& s = envelopeEditState();
     s.intHkRefY.values().assign(10, 1234);
     s.sngHkXMin = 10.0F;
@@ -176,7 +158,7 @@ TEST_F(HkBand, WidenedValuesAreStoredWithFourSignificantFigures)
 
 TEST_F(HkBand, TablesBuiltFromCurvesKeepOnlyTheFractionOfTheYOffset)
 {
-    SetTenPoints();
+    SetRamp(10);
     EnvelopeEditState& s = envelopeEditState();
     s.intHkRefY.values().assign(10, 50);
     s.sngHkXMin = 10.0F;
@@ -194,7 +176,7 @@ TEST_F(HkBand, TablesBuiltFromCurvesKeepOnlyTheFractionOfTheYOffset)
 
 TEST_F(HkBand, TrendBandLiesOnTheTrendBaseWidenedByBothDeltas)
 {
-    SetTenPoints();
+    SetRamp(10);
     EnvelopeEditState& s = envelopeEditState();
     s.intHkTrendY.values() = {0, 100, 100, 100, 100, 100, 100, 100, 100, 0};
     s.intHkTolLow.values().assign(10, 3);
@@ -242,7 +224,7 @@ TEST_F(HkBand, FewerThanTwoPointsInRangeLeaveTheOldBand)
     EXPECT_EQ(s.intHkTrendBandValid, 0);
     EXPECT_EQ(s.sngHkBandLow, Table({0.0F}));
 
-    SetTenPoints();
+    SetRamp(10);
     s.sngHkXMin = 10.0F;
     s.sngHkXMax = 80.0F;
     Envelope(0);
@@ -282,7 +264,7 @@ TEST_F(HkBand, RunTimeErrorsAreReportedAndLeaveTheBandInvalid)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        SetTenPoints();
+        SetRamp(10);
         EnvelopeEditState& s = envelopeEditState();
         s.sngHkXMin = 0.0F;
         s.sngHkXMax = 90.0F;
