@@ -27,20 +27,20 @@ void EvaluationTest::SetUp()
     resetRbdEditState();
     intTextOffset() = kTextOffsetEnglish;
     ui = &installRecordingUiServices();
-    // While the measurement window counts as open, the reporter hands an Ethernet set-up's reports on
-    // unchanged as measurement messages.
-    ui->loadedForms.append(QStringLiteral("frmMeas"));
-    appSettings().intPort = -1;
+    reports.clear();
+    setErrorReporter([this](const QString& message, int32_t, int16_t) { reports.append(message); });
 }
 
-void EvaluationTest::TearDown() { setUiServices(nullptr); }
+void EvaluationTest::TearDown()
+{
+    setErrorReporter({});
+    setUiServices(nullptr);
+}
 
 QStringList EvaluationTest::takeReports()
 {
     QStringList texts;
-    for (const RecordingUiServices::MeasMessage& m : ui->measMessages)
-        texts.append(m.text);
-    ui->measMessages.clear();
+    texts.swap(reports);
     return texts;
 }
 

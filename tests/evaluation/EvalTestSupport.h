@@ -23,6 +23,7 @@ protected:
     static QString reportOf(const char* procedure, const char* description);
 
     RecordingUiServices* ui = nullptr;
+    QStringList reports;  ///< what the error reporter received, in order
 };
 
 /// A table [1..n] of the values.

@@ -30,10 +30,8 @@
 #include "records/MeasStationSettings.h"
 #include "records/MeasStationState.h"
 #include "records/ProgramModel.h"
-#include "records/AppSettings.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modErrorTrap.h"
-#include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
 #include <QCoreApplication>
@@ -46,7 +44,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <memory>
 
 using namespace tormelle;
 
@@ -54,27 +51,15 @@ namespace {
 
 // ---- Reports -------------------------------------------------------------------------------------
 
-/// Stands in for the measurement window: while it counts as open, the error reporter hands each
-/// report of an Ethernet set-up on unchanged as a measurement message, which is recorded here.
-class ReportRecorder : public HeadlessUiServices {
-public:
-    bool isFormLoaded(const QString& formName) override
-    {
-        return formName.compare(QStringLiteral("frmMeas"), Qt::CaseInsensitive) == 0;
-    }
-    void addMeasMessage(int /*station*/, long /*code*/, const QString& text) override { reports.append(text); }
-
-    QStringList reports;
-};
-
-ReportRecorder* recorder = nullptr;
+/// What the error reporter received during the current step.
+QStringList reports;
 
 /// Runs a step and gives the reports it caused, joined by line breaks ("" when none).
 QString reportsOf(const std::function<void()>& step)
 {
-    recorder->reports.clear();
+    reports.clear();
     step();
-    return recorder->reports.join(kLineBreak);
+    return reports.join(kLineBreak);
 }
 
 // ---- Input ---------------------------------------------------------------------------------------
@@ -447,10 +432,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     intTextOffset() = kTextOffsetEnglish;
-    auto services = std::make_unique<ReportRecorder>();
-    recorder = services.get();
-    setUiServices(std::move(services));
-    appSettings().intPort = -1;
+    setErrorReporter([](const QString& message, int32_t, int16_t) { reports.append(message); });
 
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly)) {
