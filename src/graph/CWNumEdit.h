@@ -1,0 +1,81 @@
+#pragma once
+// The numeric field control: a number shown through a format text, typed in or stepped with the
+// arrow keys and its two buttons. The format text is a number format followed by literal parts:
+// after "." each "0" is a decimal always shown and each "#" one shown only when it is not zero (a
+// "#" before a "0" is shown too: ".##0" gives three decimals, "0.###" up to three); text in double
+// quotes and other characters are shown as they stand (".##0 " + "\"mm\"" shows 12.3456 as
+// "12.346 mm"). Numbers are shown with the locale's decimal separator. An empty format shows the
+// number as it is.
+//
+// ValueChanged(value, previous) is raised whenever the value changes, by the user or by the program.
+// Mode 0 takes input; mode 1 only displays. Typed text that is no number is refused: the field shows
+// its value again.
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+class QLineEdit;
+class QToolButton;
+
+namespace tormelle {
+
+/// Modes of the numeric field.
+enum NumEditMode : int16_t { kNumEditInput = 0, kNumEditDisplay = 1 };
+
+class CWNumEdit : public QWidget {
+    Q_OBJECT
+public:
+    explicit CWNumEdit(QWidget* parent = nullptr);
+
+    double Value() const { return m_value; }
+    void setValue(double value);
+    /// The text the field shows.
+    QString Text() const;
+    QString FormatString() const { return m_format; }
+    void setFormatString(const QString& format);
+    int16_t Mode() const { return m_mode; }
+    void setMode(int32_t mode);
+    /// Colour numbers (0x00BBGGRR) of the text area and of the step buttons.
+    int32_t BackColorText() const { return m_backColorText; }
+    void setBackColorText(int32_t color);
+    int32_t ButtonColor() const { return m_buttonColor; }
+    void setButtonColor(int32_t color);
+    /// The step of the arrow keys and buttons, and the step of Page Up/Down and of a held button.
+    double Increment() const { return m_increment; }
+    void setIncrement(double step);
+    double AcceleratedIncrement() const { return m_acceleratedIncrement; }
+    void setAcceleratedIncrement(double step);
+
+    /// The text of a value in a format (the locale's decimal separator).
+    static QString FormatValue(double value, const QString& format);
+
+    /// The inner text box (for tests and focus handling).
+    QLineEdit* lineEdit() const { return m_edit; }
+
+signals:
+    void ValueChanged(double value, double previous);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showValue();
+    void takeTypedText();
+    void step(double amount);
+    void applyColors();
+
+    QLineEdit* m_edit = nullptr;
+    QToolButton* m_up = nullptr;
+    QToolButton* m_down = nullptr;
+    double m_value = 0.0;
+    QString m_format;
+    int16_t m_mode = kNumEditInput;
+    int32_t m_backColorText = 0xFFFFFF;
+    int32_t m_buttonColor = 0;
+    double m_increment = 1.0;
+    double m_acceleratedIncrement = 5.0;
+    int m_repeats = 0;  ///< steps of the button held down
+};
+
+}  // namespace tormelle

@@ -1,0 +1,47 @@
+#include "measwindow/modDataGraph.h"
+
+#include "graph/CWGraph.h"
+#include "toolbox/modConvert.h"
+
+namespace tormelle {
+
+void sub_DataPrepareGraphPlots(CWGraph& graph)
+{
+    CWAnnotations& annotations = graph.Annotations();
+    annotations.RemoveAll();
+    for (int32_t i = 0; i < kPreparedAnnotationCount; ++i) {
+        CWAnnotation& a = annotations.Add();
+        a.Shape().setLineWidth(0);
+        a.Caption().setText(QString());
+        a.Arrow().setLineWidth(0);
+        a.setEnabled(false);
+    }
+    sub_DataPrepareGraphItems(graph, 0);
+}
+
+void sub_DataPrepareGraphItems(CWGraph& graph, int16_t flag)
+{
+    CWPlots& plots = graph.Plots();
+    if (plots.Count() > kPreparedPlotCount - 1) {
+        while (plots.Count() > kPreparedPlotCount)
+            plots.Remove(plots.Count());
+    } else {
+        while (plots.Count() < kPreparedPlotCount)
+            plots.Add().setVisible(false);
+    }
+    if (flag == kVbTrue) {
+        for (int32_t i = 1; i <= kPreparedPlotCount; ++i) {
+            plots.Item(i).setLineWidth(1.0);
+            plots.Item(i).setVisible(false);
+        }
+    }
+}
+
+void sub_DataAddGraphItem(CWGraph& graph)
+{
+    CWPlots& plots = graph.Plots();
+    plots.Add();
+    plots.Item(plots.Count()).setVisible(true);
+}
+
+}  // namespace tormelle

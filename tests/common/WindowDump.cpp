@@ -1,0 +1,226 @@
+#include "WindowDump.h"
+
+#include "graph/CStatChart.h"
+#include "graph/CWGraph.h"
+#include "graph/CWNumEdit.h"
+#include "graph/CWSlide.h"
+#include "toolbox/AppPaths.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSet>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <functional>
+
+namespace tormelle::test {
+
+namespace {
+
+constexpr int kDumpedRows = 20;
+
+QString Flat(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n")).replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+        .replace(QLatin1Char('\r'), QStringLiteral("\\n"));
+}
+
+QString Number(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+QString Twips(double pixels)
+{
+    return Number(pixels * appPaths().dblTwipsPerPixel);
+}
+
+QString ClassName(const QObject* o)
+{
+    const QString name = QString::fromLatin1(o->metaObject()->className());
+    const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+
+class Ini {
+public:
+    void section(const QString& name) { m_text += QLatin1Char('[') + name + QStringLiteral("]\n"); }
+    void key(const QString& key, const QString& value) { m_text += key + QLatin1Char('=') + Flat(value) + QLatin1Char('\n'); }
+    void key(const QString& key, bool value) { this->key(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
+    QByteArray bytes() const { return m_text.toUtf8(); }
+
+private:
+    QString m_text;
+};
+
+void ListRows(Ini& ini, const QStringList& titles, int rows, const std::function<QStringList(int)>& row)
+{
+    ini.key(QStringLiteral("Columns"), titles.join(QLatin1Char('|')));
+    ini.key(QStringLiteral("RowCount"), QString::number(rows));
+    for (int r = 0; r < std::min(rows, kDumpedRows); ++r)
+        ini.key(QStringLiteral("Row%1").arg(r + 1), row(r).join(QLatin1Char('|')));
+}
+
+void Tabs(Ini& ini, int count, int current, const std::function<QString(int)>& caption,
+          const std::function<bool(int)>& visible)
+{
+    ini.key(QStringLiteral("TabCount"), QString::number(count));
+    ini.key(QStringLiteral("CurrentTab"), QString::number(current));
+    for (int t = 0; t < count; ++t) {
+        ini.key(QStringLiteral("Tab%1Caption").arg(t), caption(t));
+        ini.key(QStringLiteral("Tab%1Visible").arg(t), visible(t));
+    }
+}
+
+void Control(Ini& ini, QWidget* window, QWidget* w)
+{
+    ini.key(QStringLiteral("Class"), ClassName(w));
+    ini.key(QStringLiteral("Visible"), w->isVisibleTo(window));
+    ini.key(QStringLiteral("Enabled"), w->isEnabled());
+    if (auto* n = qobject_cast<CWNumEdit*>(w)) {
+        ini.key(QStringLiteral("Text"), n->Text());
+        ini.key(QStringLiteral("Value"), Number(n->Value()));
+        ini.key(QStringLiteral("Mode"), QString::number(n->Mode()));
+    } else if (auto* s = qobject_cast<CWSlide*>(w)) {
+        ini.key(QStringLiteral("Value"), Number(s->Value()));
+    } else if (auto* g = qobject_cast<CWGraph*>(w)) {
+        ini.key(QStringLiteral("Text"), g->Caption());
+        ini.key(QStringLiteral("PlotCount"), QString::number(g->model().Plots().Count()));
+    } else if (auto* c = qobject_cast<CStatChart*>(w)) {
+        QStringList titles;
+        for (int i = 1; i <= c->ColumnCount(); ++i)
+            titles << c->ColumnLabel(i);
+        ListRows(ini, titles, c->RowCount(), [c](int r) {
+            QStringList cells{c->RowLabel(r + 1)};
+            for (int i = 1; i <= c->ColumnCount(); ++i)
+                cells << Number(c->Value(r + 1, i));
+            return cells;
+        });
+    } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+        ini.key(QStringLiteral("Text"), check->text());
+        ini.key(QStringLiteral("Checked"), QString::number(check->checkState() == Qt::Checked ? 1
+                                                           : check->checkState() == Qt::PartiallyChecked ? 2 : 0));
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        ini.key(QStringLiteral("Text"), b->text());
+        if (b->isCheckable())
+            ini.key(QStringLiteral("Checked"), b->isChecked());
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        ini.key(QStringLiteral("Text"), l->text());
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        ini.key(QStringLiteral("Text"), e->text());
+    } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
+        ini.key(QStringLiteral("Text"), t->toPlainText());
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        ini.key(QStringLiteral("Text"), p->toPlainText());
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        ini.key(QStringLiteral("Text"), combo->currentText());
+        ini.key(QStringLiteral("Value"), QString::number(combo->currentIndex()));
+    } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+        ini.key(QStringLiteral("Text"), box->title());
+        if (box->isCheckable())
+            ini.key(QStringLiteral("Checked"), box->isChecked());
+    } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+        ini.key(QStringLiteral("Value"), QString::number(spin->value()));
+    } else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(w)) {
+        ini.key(QStringLiteral("Value"), Number(dspin->value()));
+    } else if (auto* slider = qobject_cast<QAbstractSlider*>(w)) {
+        ini.key(QStringLiteral("Value"), QString::number(slider->value()));
+    } else if (auto* bar = qobject_cast<QProgressBar*>(w)) {
+        ini.key(QStringLiteral("Value"), QString::number(bar->value()));
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+        QStringList titles;
+        for (int c = 0; c < tree->columnCount(); ++c)
+            titles << tree->headerItem()->text(c);
+        ListRows(ini, titles, tree->topLevelItemCount(), [tree](int r) {
+            QStringList cells;
+            for (int c = 0; c < tree->columnCount(); ++c)
+                cells << tree->topLevelItem(r)->text(c);
+            return cells;
+        });
+    } else if (auto* table = qobject_cast<QTableWidget*>(w)) {
+        QStringList titles;
+        for (int c = 0; c < table->columnCount(); ++c)
+            titles << (table->horizontalHeaderItem(c) ? table->horizontalHeaderItem(c)->text() : QString());
+        ListRows(ini, titles, table->rowCount(), [table](int r) {
+            QStringList cells;
+            for (int c = 0; c < table->columnCount(); ++c)
+                cells << (table->item(r, c) ? table->item(r, c)->text() : QString());
+            return cells;
+        });
+    } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+        ListRows(ini, {}, list->count(), [list](int r) { return QStringList{list->item(r)->text()}; });
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        Tabs(ini, tabs->count(), tabs->currentIndex(), [tabs](int t) { return tabs->tabText(t); },
+             [tabs](int t) { return tabs->isTabVisible(t); });
+    } else if (auto* bar = qobject_cast<QTabBar*>(w)) {
+        Tabs(ini, bar->count(), bar->currentIndex(), [bar](int t) { return bar->tabText(t); },
+             [bar](int t) { return bar->isTabVisible(t); });
+    }
+    const QPoint topLeft = w->mapTo(window, QPoint(0, 0));
+    ini.key(QStringLiteral("Left"), Twips(topLeft.x()));
+    ini.key(QStringLiteral("Top"), Twips(topLeft.y()));
+    ini.key(QStringLiteral("Width"), Twips(w->width()));
+    ini.key(QStringLiteral("Height"), Twips(w->height()));
+}
+
+}  // namespace
+
+QByteArray WindowDumpText(QWidget* window)
+{
+    Ini ini;
+    ini.section(QStringLiteral("WINDOW"));
+    ini.key(QStringLiteral("Name"), window->objectName());
+    ini.key(QStringLiteral("Class"), ClassName(window));
+    ini.key(QStringLiteral("Caption"), window->windowTitle());
+    ini.key(QStringLiteral("Width"), Twips(window->width()));
+    ini.key(QStringLiteral("Height"), Twips(window->height()));
+    QSet<QString> used{QStringLiteral("WINDOW")};
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        for (int n = 2; used.contains(name); ++n)
+            name = w->objectName() + QStringLiteral("#%1").arg(n);
+        used.insert(name);
+        ini.section(name);
+        Control(ini, window, w);
+    }
+    return ini.bytes();
+}
+
+bool SaveWindowDump(QWidget* window, const QString& folder, const QString& name)
+{
+    QDir().mkpath(folder);
+    const QString base = folder + QLatin1Char('/') + name;
+    QFile ini(base + QStringLiteral(".ini"));
+    const bool written = ini.open(QIODevice::WriteOnly) && ini.write(WindowDumpText(window)) >= 0;
+    ini.close();
+    return window->grab().save(base + QStringLiteral(".png")) && written;
+}
+
+void DumpWindow(QWidget* window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        SaveWindowDump(window, folder, name);
+}
+
+}  // namespace tormelle::test

@@ -1,0 +1,22 @@
+#pragma once
+// Saves any window for a look from outside: <name>.png (its picture) and <name>.ini with a section
+// [WINDOW] (name, class, caption, size in twips) and one section per named child control (class,
+// visible, enabled, text, value, checked, geometry in twips relative to the window; list views their
+// column titles and first 20 rows, tab controls their captions and visibility). Numbers use ".";
+// texts are written as they are shown, line breaks as "\n".
+
+#include <QByteArray>
+#include <QString>
+
+class QWidget;
+
+namespace tormelle::test {
+
+/// The ini text of a window.
+QByteArray WindowDumpText(QWidget* window);
+/// Saves <name>.png and <name>.ini into the folder; false when either could not be written.
+bool SaveWindowDump(QWidget* window, const QString& folder, const QString& name);
+/// The same into TORMELLE_SCREENSHOT_DIR when it is set; nothing otherwise.
+void DumpWindow(QWidget* window, const QString& name);
+
+}  // namespace tormelle::test

@@ -1,0 +1,230 @@
+// Drawing a graph: the scenes show exactly their colours where the axes put them (1-pixel lines
+// without blends), fills cover exactly their bands, the screen's kept pictures give the same image as
+// the shared routine, and the routine draws into images, pictures and PDF alike. With
+// TORMELLE_SCREENSHOT_DIR set the scenes are saved there.
+
+#include "GraphScenes.h"
+#include "TestSupport.h"
+#include "graph/CWColor.h"
+#include "graph/CWGraphPaint.h"
+#include "graph/CWGraphStyle.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPicture>
+#include <QPixmap>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+QImage Picture(CWGraph& graph)
+{
+    return graph.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QRgb Rgb(int32_t bgr)
+{
+    return BgrToColor(bgr).rgb();
+}
+
+/// Whether the colour lies within one pixel of the point.
+bool ColorNear(const QImage& image, QPointF at, int32_t bgr)
+{
+    const int x0 = static_cast<int>(std::lround(at.x()));
+    const int y0 = static_cast<int>(std::lround(at.y()));
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (image.valid(x0 + dx, y0 + dy) && image.pixel(x0 + dx, y0 + dy) == Rgb(bgr))
+                return true;
+    return false;
+}
+
+int Row(const CWGraph& graph, double y)
+{
+    return static_cast<int>(std::lround(graph.model().AxisToPixel(QPointF(0, y)).y()));
+}
+
+}  // namespace
+
+TEST(GraphScenes, BasicSceneShowsOnlyItsSixColoursWhereTheAxesPutThem)
+{
+    CWGraph graph;
+    BuildBasicScene(graph);
+    SaveScene(graph, QStringLiteral("graph_basic"));
+    ASSERT_EQ(graph.Plots().Count(), 11);
+    const QImage image = Picture(graph);
+    const QRect area = graph.plotAreaPixels();
+    ASSERT_TRUE(image.rect().contains(area));
+
+    const QSet<QRgb> allowed{Rgb(kScenePlotArea), Rgb(kSceneGrid), Rgb(kSceneDiagonal),
+                             Rgb(kSceneLine),     Rgb(kSceneWindow), Rgb(kSceneCursor)};
+    QSet<QRgb> seen;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            seen.insert(image.pixel(x, y));
+    EXPECT_EQ(seen, allowed);
+    // The plot area ends where its colour ends: the pixels around it are the axes and the back.
+    for (int y : {area.top() + 3, area.center().y() + 3}) {
+        EXPECT_NE(image.pixel(area.left() - 1, y), Rgb(kScenePlotArea));
+        EXPECT_NE(image.pixel(area.right() + 1, y), Rgb(kScenePlotArea));
+    }
+
+    auto at = [&](double x, double y) { return graph.model().AxisToPixel(QPointF(x, y)); };
+    for (double v : {0.0, 10.0, 30.0, 70.0, 90.0, 100.0})
+        EXPECT_TRUE(ColorNear(image, at(v, v), kSceneDiagonal)) << "diagonal at " << v;
+    for (double x : {0.0, 15.0, 35.0, 75.0, 100.0})
+        EXPECT_TRUE(ColorNear(image, at(x, 25), kSceneLine)) << "line at " << x;
+    for (QPointF p : {at(30, 60), at(30, 80), at(20, 70), at(40, 70)})
+        EXPECT_TRUE(ColorNear(image, p, kSceneWindow)) << p.x() << "," << p.y();
+    EXPECT_FALSE(ColorNear(image, at(30, 70), kSceneWindow));
+    for (QPointF p : {at(50, 5), at(50, 95), at(5, 50), at(95, 50)})
+        EXPECT_TRUE(ColorNear(image, p, kSceneCursor)) << p.x() << "," << p.y();
+}
+
+TEST(GraphScenes, FillSceneCoversExactlyItsBands)
+{
+    CWGraph graph;
+    BuildFillScene(graph);
+    SaveScene(graph, QStringLiteral("graph_fill"));
+    const QImage image = Picture(graph);
+    const QRect area = graph.plotAreaPixels();
+    struct Band {
+        double low, high;
+        int32_t color;
+    };
+    for (const Band& b : {Band{20, 40, kSceneFill}, Band{60, 80, kSceneBand}}) {
+        const int top = Row(graph, b.high);
+        const int bottom = Row(graph, b.low);
+        for (int x = area.left(); x <= area.right(); x += 7) {
+            for (int y = top; y <= bottom; ++y)
+                ASSERT_EQ(image.pixel(x, y), Rgb(b.color)) << "inside at " << x << "," << y;
+            EXPECT_NE(image.pixel(x, top - 2), Rgb(b.color)) << "above at " << x;
+            EXPECT_NE(image.pixel(x, bottom + 2), Rgb(b.color)) << "below at " << x;
+        }
+    }
+}
+
+TEST(GraphScenes, StyleOfTheBasicSceneGivesTheSamePictureInANewGraph)
+{
+    CWGraph graph;
+    BuildBasicScene(graph);
+    const QString path = tempRoot() + QStringLiteral("/graph_basic.ini");
+    graph.ExportStyle(path);
+    const QByteArray ini = readFile(path);
+    for (const char* line : {"[AXIS1]\r\nMinimum=0\r\nMaximum=100\r\n", "[AXIS2]\r\nMinimum=0\r\nMaximum=100\r\n",
+                             "PlotCount=11\r\n", "CursorCount=2\r\n", "AnnotationCount=10\r\n",
+                             "PointCount=2\r\nXData=0,100\r\nYData=0,100\r\n"})
+        EXPECT_TRUE(ini.contains(line)) << line;
+
+    CWGraph fresh;
+    fresh.resize(640, 480);
+    fresh.ImportStyle(path);
+    EXPECT_EQ(Picture(fresh), Picture(graph));
+}
+
+TEST(GraphPainting, ScreenPictureIsTheSharedRoutinesPicture)
+{
+    CWGraph graph;
+    BuildBasicScene(graph);
+    graph.Annotations().Item(2).Caption().setText(QStringLiteral(" 2>"));
+    graph.Annotations().Item(2).Caption().SetPosition(60, 20);
+    graph.Annotations().Item(2).Arrow().setVisible(true);
+    graph.Plots().Item(11).setPointStyle(19);
+    graph.Plots().Item(10).setLineWidth(3);
+    const QImage screen = Picture(graph);
+
+    QImage image(640, 480, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        paint(painter, QRectF(0, 0, 640, 480), graph.model());
+    }
+    EXPECT_EQ(image, screen);
+
+    // Unchanged parts are kept: a moved cursor alone gives the picture of a fresh drawing.
+    graph.Cursors().Item(1).SetPosition(20, 30);
+    graph.Cursors().Item(1).SetPosition(25, 30);
+    QImage again(640, 480, QImage::Format_RGB32);
+    {
+        QPainter painter(&again);
+        paint(painter, QRectF(0, 0, 640, 480), graph.model());
+    }
+    EXPECT_EQ(Picture(graph), again);
+}
+
+TEST(GraphPainting, RoutineDrawsIntoAnyRectangleAndDevice)
+{
+    CWGraph graph;
+    BuildFillScene(graph);
+    // An offset rectangle of a larger image: nothing is drawn outside it.
+    QImage image(900, 700, QImage::Format_ARGB32);
+    image.fill(Qt::magenta);
+    {
+        QPainter painter(&image);
+        paint(painter, QRectF(100, 50, 640, 480), graph.model());
+    }
+    EXPECT_EQ(image.pixel(99, 300), QColor(Qt::magenta).rgba());
+    EXPECT_EQ(image.pixel(300, 49), QColor(Qt::magenta).rgba());
+    EXPECT_EQ(image.pixel(740, 300), QColor(Qt::magenta).rgba());
+    EXPECT_NE(image.pixel(101, 51), QColor(Qt::magenta).rgba());
+
+    QPicture picture;
+    {
+        QPainter painter(&picture);
+        paint(painter, QRectF(0, 0, 640, 480), graph.model());
+    }
+    EXPECT_GT(picture.size(), 0U);
+
+    const QString pdf = tempRoot() + QStringLiteral("/graph.pdf");
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        paint(painter, QRectF(0, 0, writer.width(), writer.height() / 2), graph.model());
+    }
+    EXPECT_GT(QFile(pdf).size(), 1000);
+    EXPECT_TRUE(readFile(pdf).startsWith("%PDF"));
+}
+
+TEST(GraphPainting, AxesWhoseMaximumIsNotAboveTheMinimumDrawWithoutError)
+{
+    CWGraph graph;
+    BuildBasicScene(graph);
+    const double cases[][2] = {{5, 5}, {100, 0}, {std::nan(""), 1}, {0, INFINITY}, {-1e308, 1e308}};
+    for (const auto& c : cases) {
+        graph.Axes().Item(1).setMinimum(c[0]);
+        graph.Axes().Item(1).setMaximum(c[1]);
+        graph.Axes().Item(2).setMinimum(c[0]);
+        graph.Axes().Item(2).setMaximum(c[1]);
+        const QImage image = Picture(graph);
+        EXPECT_EQ(image.size(), QSize(640, 480));
+        EXPECT_TRUE(graph.plotAreaPixels().isValid());
+    }
+}
+
+TEST(GraphPainting, HiddenPlotsAndAxesDrawNothing)
+{
+    CWGraph graph;
+    BuildBasicScene(graph);
+    graph.Plots().Item(10).setVisible(false);
+    graph.Plots().Item(11).setLineStyle(kLineNone);
+    graph.Cursors().Item(1).setVisible(false);
+    graph.Annotations().Item(1).Shape().setLineStyle(kLineNone);
+    const QRect withAxes = graph.plotAreaPixels();
+    graph.Axes().Item(1).setVisible(false);
+    graph.Axes().Item(2).setVisible(false);
+    const QRect area = graph.plotAreaPixels();
+    EXPECT_GT(area.width(), withAxes.width());
+    EXPECT_GT(area.height(), withAxes.height());
+    const QImage image = Picture(graph);
+    QSet<QRgb> seen;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            seen.insert(image.pixel(x, y));
+    EXPECT_EQ(seen, (QSet<QRgb>{Rgb(kScenePlotArea), Rgb(kSceneGrid)}));
+}
