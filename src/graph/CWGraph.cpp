@@ -62,6 +62,12 @@ CWGraph::CWGraph(QWidget* parent) : QWidget(parent)
     m_model.setChangeListener([this](GraphPart) { scheduleRepaint(); });
 }
 
+CWGraphModel& CWGraph::synced() const
+{
+    m_model.setFrameSize(size());
+    return m_model;
+}
+
 float CWGraph::twips(double pixels) const
 {
     return static_cast<float>(pixels * appPaths().dblTwipsPerPixel);
@@ -112,7 +118,7 @@ void CWGraph::paintEvent(QPaintEvent*)
         QPen pen(Qt::black, 0, Qt::DashLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(m_dragStart, m_dragNow).normalized());
+        painter.drawRect(PixelRect(m_dragStart, m_dragNow));
     }
     m_sinceLastPaint.restart();
 }
@@ -211,7 +217,7 @@ void CWGraph::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (m_drag == Drag::Zoom && event->button() == Qt::LeftButton) {
-        const QRect r = QRect(m_dragStart, pos).normalized();
+        const QRect r = PixelRect(m_dragStart, pos);
         if (r.width() >= kSmallestZoom && r.height() >= kSmallestZoom) {
             const QPointF low = m_model.PixelToAxis(QPointF(r.left(), r.bottom()));
             const QPointF high = m_model.PixelToAxis(QPointF(r.right(), r.top()));

@@ -27,13 +27,14 @@ class CWGraph : public QWidget {
 public:
     explicit CWGraph(QWidget* parent = nullptr);
 
-    CWGraphModel& model() { return m_model; }
-    const CWGraphModel& model() const { return m_model; }
+    /// The model, its frame size the widget's (a hidden widget gets its resize event only when shown).
+    CWGraphModel& model() { return synced(); }
+    const CWGraphModel& model() const { return synced(); }
 
-    CWAxes& Axes() { return m_model.Axes(); }
-    CWPlots& Plots() { return m_model.Plots(); }
-    CWCursors& Cursors() { return m_model.Cursors(); }
-    CWAnnotations& Annotations() { return m_model.Annotations(); }
+    CWAxes& Axes() { return synced().Axes(); }
+    CWPlots& Plots() { return synced().Plots(); }
+    CWCursors& Cursors() { return synced().Cursors(); }
+    CWAnnotations& Annotations() { return synced().Annotations(); }
 
     QString Caption() const { return m_model.Caption(); }
     void setCaption(const QString& text) { m_model.setCaption(text); }
@@ -69,7 +70,7 @@ public:
     void Refresh();
 
     /// The plot area in pixels of the widget (right and bottom edge included).
-    QRect plotAreaPixels() const { return m_model.PlotArea(); }
+    QRect plotAreaPixels() const { return synced().PlotArea(); }
 
 signals:
     void MouseDown(int16_t button, int16_t shift, float x, float y);
@@ -95,8 +96,9 @@ private:
     void applyModelEnabled();
     int annotationAt(const QPoint& pixel) const;
     float twips(double pixels) const;
+    CWGraphModel& synced() const;
 
-    CWGraphModel m_model;
+    mutable CWGraphModel m_model;
     CWGraphRenderer m_renderer;
     QTimer m_repaintTimer;
     QElapsedTimer m_sinceLastPaint;

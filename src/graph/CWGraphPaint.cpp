@@ -376,9 +376,8 @@ ShapeGeometry GeometryOf(const GraphLayout& l, const CWAnnotationShape& s)
     case kShapeRectangle:
         if (n >= 2) {
             g.kind = ShapeGeometry::Rect;
-            g.rect = QRect(QPoint(Round(l.xToPixel(xs[0])), Round(l.yToPixel(ys[0]))),
-                           QPoint(Round(l.xToPixel(xs[1])), Round(l.yToPixel(ys[1]))))
-                         .normalized();
+            g.rect = PixelRect(QPoint(Round(l.xToPixel(xs[0])), Round(l.yToPixel(ys[0]))),
+                               QPoint(Round(l.xToPixel(xs[1])), Round(l.yToPixel(ys[1]))));
         }
         break;
     case kShapePolyline:
@@ -402,7 +401,7 @@ ShapeGeometry GeometryOf(const GraphLayout& l, const CWAnnotationShape& s)
                 x0 = Round(l.xToPixel(xs[0]));
                 x1 = Round(l.xToPixel(xs[1]));
             }
-            g.rect = QRect(QPoint(x0, y0), QPoint(x1, y1)).normalized();
+            g.rect = PixelRect(QPoint(x0, y0), QPoint(x1, y1));
         }
         break;
     default:
@@ -585,6 +584,12 @@ double GraphLayout::pixelToY(double py) const
 {
     const int span = plotArea.bottom() - plotArea.top();
     return yMin + (plotArea.bottom() - py) / (span > 0 ? span : 1) * (yMax - yMin);
+}
+
+QRect PixelRect(const QPoint& a, const QPoint& b)
+{
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
 bool AnnotationContains(const GraphLayout& l, const CWAnnotation& a, const QPointF& pixel, double tolerance)

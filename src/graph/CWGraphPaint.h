@@ -48,6 +48,9 @@ struct GraphLayout {
     double pixelToY(double py) const;
 };
 
+/// The rectangle whose opposite corner pixels are a and b, both included, whatever their order.
+QRect PixelRect(const QPoint& a, const QPoint& b);
+
 /// The font the graph writes its caption, labels and annotation captions in.
 QFont GraphFont();
 

@@ -2,7 +2,7 @@
 // annotations a new graph has, and annotation points written in pixels read back in axis units and
 // the other way round (the probe the viewers use to turn a mouse position into axis values).
 
-#include "TestSupport.h"
+#include "common/TestSupport.h"
 #include "graph/CWGraph.h"
 #include "graph/CWGraphModel.h"
 

@@ -4,7 +4,7 @@
 // TORMELLE_SCREENSHOT_DIR set the scenes are saved there.
 
 #include "GraphScenes.h"
-#include "TestSupport.h"
+#include "common/TestSupport.h"
 #include "graph/CWColor.h"
 #include "graph/CWGraphPaint.h"
 #include "graph/CWGraphStyle.h"

@@ -2,7 +2,7 @@
 // a picture file is ignored, and a malformed or oversized file is refused with run-time error 321
 // without touching the graph.
 
-#include "TestSupport.h"
+#include "common/TestSupport.h"
 #include "graph/CWGraph.h"
 #include "graph/CWGraphStyle.h"
 #include "toolbox/modCodec.h"

@@ -1,7 +1,7 @@
 // The slider (value, range and steps, the events of user and program) and the statistics chart
 // (its data, the Y-axis maximum and divisions from the data or as set, labels and drawing).
 
-#include "TestSupport.h"
+#include "common/TestSupport.h"
 #include "graph/CStatChart.h"
 #include "graph/CWSlide.h"
 

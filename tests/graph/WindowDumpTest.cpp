@@ -1,8 +1,8 @@
 // The window dump of the tests: a section for the window and one per named control, with the texts
 // as shown (a numeric field in the locale's form) and geometry in twips.
 
-#include "TestSupport.h"
-#include "WindowDump.h"
+#include "common/TestSupport.h"
+#include "common/WindowDump.h"
 #include "toolbox/FormatTestSupport.h"
 #include "graph/CWNumEdit.h"
 #include "toolbox/AppPaths.h"
