@@ -9,6 +9,7 @@
 #include <QPolygonF>
 #include <QVarLengthArray>
 #include <cmath>
+#include <cstring>
 
 namespace tormelle {
 
@@ -695,8 +696,23 @@ void CWGraphRenderer::clear()
 {
     m_back = QImage();
     m_middle = QImage();
+    m_frame = QImage();
     m_backValid = m_middleValid = false;
 }
+
+namespace {
+
+/// A kept picture of the same size and format as the frame, copied into it.
+void CopyInto(QImage& frame, const QImage& source)
+{
+    if (frame.size() != source.size() || frame.format() != source.format()) {
+        frame = source.copy();
+        return;
+    }
+    std::memcpy(frame.bits(), source.constBits(), static_cast<size_t>(source.sizeInBytes()));
+}
+
+}  // namespace
 
 void CWGraphRenderer::paint(QPainter& painter, const QRectF& rect, const CWGraphModel& model)
 {
@@ -711,6 +727,11 @@ void CWGraphRenderer::paint(QPainter& painter, const QRectF& rect, const CWGraph
         m_layout = LayoutGraph(local, model, nullptr);
         m_back = QImage((QSizeF(target.size()) * ratio).toSize(), QImage::Format_RGB32);
         m_back.setDevicePixelRatio(ratio);
+        if (const QPaintDevice* device = painter.device()) {
+            // Texts in the kept picture get the size they have on the device it is shown on.
+            m_back.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
+            m_back.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
+        }
         QPainter p(&m_back);
         Prepare(p);
         PaintFrame(p, m_layout, model);
@@ -719,31 +740,38 @@ void CWGraphRenderer::paint(QPainter& painter, const QRectF& rect, const CWGraph
         m_backValid = true;
         m_middleValid = false;
     }
-    painter.save();
-    Prepare(painter);
-    painter.translate(target.topLeft());
+
+    // The graph is put together in a picture of its own, whatever the painter's device (drawing on a
+    // device without premultiplied alpha costs many times more), and shown in one copy.
     if (m_middleValid && m_middleKey == middleKey) {
-        painter.drawImage(QPoint(0, 0), m_middle);
+        CopyInto(m_frame, m_middle);
     } else if (middleKey.plots == m_lastPlots) {
         // The plots stand still while something else changes: keep them with the back.
-        m_middle = m_back;
-        QPainter p(&m_middle);
-        Prepare(p);
-        PaintPlots(p, m_layout, model);
-        p.end();
+        CopyInto(m_middle, m_back);
+        {
+            QPainter p(&m_middle);
+            Prepare(p);
+            PaintPlots(p, m_layout, model);
+        }
         m_middleKey = middleKey;
         m_middleValid = true;
-        painter.drawImage(QPoint(0, 0), m_middle);
+        CopyInto(m_frame, m_middle);
     } else {
-        // The plots change from paint to paint (a running measurement): draw them straight on.
-        painter.drawImage(QPoint(0, 0), m_back);
-        PaintPlots(painter, m_layout, model);
+        // The plots change from paint to paint (a running measurement): draw them on the back's copy.
+        CopyInto(m_frame, m_back);
+        QPainter p(&m_frame);
+        Prepare(p);
+        PaintPlots(p, m_layout, model);
         m_middleValid = false;
     }
     m_lastPlots = middleKey.plots;
-    PaintAnnotationLines(painter, m_layout, model);
-    PaintCursors(painter, m_layout, model);
-    painter.restore();
+    {
+        QPainter p(&m_frame);
+        Prepare(p);
+        PaintAnnotationLines(p, m_layout, model);
+        PaintCursors(p, m_layout, model);
+    }
+    painter.drawImage(target.topLeft(), m_frame);
 }
 
 }  // namespace tormelle

@@ -3,7 +3,8 @@
 // the report picture, the printer and the PDF all show the same graph; it keeps no state. The
 // renderer does the same for the screen and keeps what did not change as pictures: the frame (back
 // colour, caption, plot area, grid, axes with ticks and labels) with the annotation fills, and that
-// with the plots drawn on it; annotation outlines, captions and cursors are drawn on top each time.
+// with the plots drawn on it; annotation outlines, captions and cursors are drawn on top each time,
+// in a picture of the renderer's own that is then shown in one copy.
 //
 // Pixels: the plot area covers the pixel columns Left to Right and rows Top to Bottom; an axis'
 // minimum lies on the first, its maximum on the last. Curves are drawn with 1-pixel pens without
@@ -89,6 +90,7 @@ private:
     Key m_middleKey;
     bool m_middleValid = false;
     uint64_t m_lastPlots = ~uint64_t{0};  ///< plot revision of the last paint
+    QImage m_frame;   ///< the graph put together for the last paint
 };
 
 }  // namespace tormelle
