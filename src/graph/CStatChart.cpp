@@ -17,11 +17,6 @@ constexpr int32_t kMaxDivisions = 1000;
 /// Colours of the first series (good, not good, not available, then more).
 const int32_t kDefaultSeriesColors[] = {0x00C000, 0x0000FF, 0x808080, 0xFF0000, 0x00FFFF, 0xFF00FF};
 
-void RaiseInvalid()
-{
-    RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
-}
-
 QString LabelOf(double v)
 {
     QString text = QString::number(v, 'g', 10);
@@ -147,7 +142,7 @@ double CStatChart::YMaximum() const
 void CStatChart::setYMaximum(double maximum)
 {
     if (!std::isfinite(maximum))
-        RaiseInvalid();
+        RaiseInvalidPropertyValue();
     fixScale();
     m_maximum = maximum;
     update();
@@ -161,7 +156,7 @@ int32_t CStatChart::MajorDivision() const
 void CStatChart::setMajorDivision(int32_t divisions)
 {
     if (divisions < 1 || divisions > kMaxDivisions)
-        RaiseInvalid();
+        RaiseInvalidPropertyValue();
     fixScale();
     m_major = divisions;
     update();
@@ -175,7 +170,7 @@ int32_t CStatChart::MinorDivision() const
 void CStatChart::setMinorDivision(int32_t divisions)
 {
     if (divisions < 1 || divisions > kMaxDivisions)
-        RaiseInvalid();
+        RaiseInvalidPropertyValue();
     fixScale();
     m_minor = divisions;
     update();

@@ -12,14 +12,14 @@ namespace {
 int16_t CheckedRange(int32_t value, int32_t low, int32_t high)
 {
     if (value < low || value > high)
-        RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        RaiseInvalidPropertyValue();
     return static_cast<int16_t>(value);
 }
 
 double CheckedWidth(double width)
 {
     if (!(width >= 0.0 && width <= kLineWidthMax))
-        RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        RaiseInvalidPropertyValue();
     return width;
 }
 
@@ -34,10 +34,15 @@ bool Assign(T& field, const V& value)
 
 }  // namespace
 
+void RaiseInvalidPropertyValue()
+{
+    RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+}
+
 int32_t CheckedColor(int32_t color)
 {
     if (color < 0 || color > 0xFFFFFF)
-        RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        RaiseInvalidPropertyValue();
     return color;
 }
 
@@ -76,7 +81,7 @@ void CWPlot::setFillToBase(bool fill) { TORMELLE_GRAPH_SET(GraphPart::Plots, m_f
 void CWPlot::setBasePlot(int32_t plot)
 {
     if (plot < 0)
-        RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        RaiseInvalidPropertyValue();
     TORMELLE_GRAPH_SET(GraphPart::Plots, m_basePlot, plot);
 }
 void CWPlot::setFillColor(int32_t color) { TORMELLE_GRAPH_SET(GraphPart::Plots, m_fillColor, CheckedColor(color)); }
@@ -143,7 +148,7 @@ void CWAnnotationShape::setType(int32_t type)
 {
     if (type != kShapeNone && type != kShapeRectangle && type != kShapePolyline && type != kShapeLine &&
         type != kShapeBand)
-        RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        RaiseInvalidPropertyValue();
     TORMELLE_ANNOTATION_SET(m_type, static_cast<int16_t>(type));
 }
 void CWAnnotationShape::setLineStyle(int32_t style) { TORMELLE_ANNOTATION_SET(m_lineStyle, CheckedRange(style, kLineNone, kLineStyleMax)); }
@@ -477,7 +482,7 @@ void CWGraphModel::setTrackMode(int32_t mode)
 void CWGraphModel::setChartLength(int32_t points)
 {
     if (points < 1)
-        RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        RaiseInvalidPropertyValue();
     m_chartLength = points;
 }
 

@@ -481,6 +481,8 @@ private:
     std::function<void(GraphPart)> m_listener;
 };
 
+/// Raises run-time error 380 (invalid property value).
+[[noreturn]] void RaiseInvalidPropertyValue();
 /// Raises run-time error 380 unless the colour number lies in 0 to 0xFFFFFF.
 int32_t CheckedColor(int32_t color);
 

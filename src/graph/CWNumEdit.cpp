@@ -193,7 +193,7 @@ void CWNumEdit::setFormatString(const QString& format)
 void CWNumEdit::setMode(int32_t mode)
 {
     if (mode != kNumEditInput && mode != kNumEditDisplay)
-        RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        RaiseInvalidPropertyValue();
     m_mode = static_cast<int16_t>(mode);
     m_edit->setReadOnly(m_mode == kNumEditDisplay);
     m_up->setEnabled(m_mode == kNumEditInput);

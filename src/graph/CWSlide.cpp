@@ -66,7 +66,7 @@ void CWSlide::updateRange()
 void CWSlide::setValue(double value)
 {
     if (!std::isfinite(value))
-        RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        RaiseInvalidPropertyValue();
     const int position = positionOf(std::clamp(value, m_minimum, std::max(m_minimum, m_maximum)));
     const double previous = m_value;
     m_updating = true;
@@ -80,7 +80,7 @@ void CWSlide::setValue(double value)
 void CWSlide::setMinimum(double value)
 {
     if (!std::isfinite(value))
-        RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        RaiseInvalidPropertyValue();
     m_minimum = value;
     updateRange();
 }
@@ -88,7 +88,7 @@ void CWSlide::setMinimum(double value)
 void CWSlide::setMaximum(double value)
 {
     if (!std::isfinite(value))
-        RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        RaiseInvalidPropertyValue();
     m_maximum = value;
     updateRange();
 }
@@ -96,7 +96,7 @@ void CWSlide::setMaximum(double value)
 void CWSlide::setIncrement(double step)
 {
     if (!(step > 0.0) || !std::isfinite(step))
-        RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        RaiseInvalidPropertyValue();
     m_increment = step;
     updateRange();
 }
@@ -115,7 +115,7 @@ void CWSlide::setOrientation(Qt::Orientation orientation)
 void CWSlide::setTickInterval(int32_t steps)
 {
     if (steps < 0)
-        RaiseRuntimeError(kErrInvalidPropertyValue, QStringLiteral("Invalid property value"));
+        RaiseInvalidPropertyValue();
     m_tickInterval = steps;
     updateRange();
 }

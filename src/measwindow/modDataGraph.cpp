@@ -1,7 +1,13 @@
 #include "measwindow/modDataGraph.h"
 
 #include "graph/CWGraph.h"
+#include "records/CurveList.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modFormControls.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QTreeWidget>
 
 namespace tormelle {
 
@@ -42,6 +48,39 @@ void sub_DataAddGraphItem(CWGraph& graph)
     CWPlots& plots = graph.Plots();
     plots.Add();
     plots.Item(plots.Count()).setVisible(true);
+}
+
+namespace {
+
+void SetListBackground(QTreeWidget* list, const QColor& color)
+{
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, color);
+    list->setPalette(palette);
+}
+
+}  // namespace
+
+QTreeWidgetItem* sub_DataAddCurveListItem(QWidget* window)
+{
+    QTreeWidget* list = FormControl<QTreeWidget>(window, QStringLiteral("lvwCurves"));
+    CurveList& curves = curveList();
+    const int16_t count = CInt(static_cast<double>(curves.intCurveCount) + 1);
+    auto* item = new QTreeWidgetItem;
+    list->addTopLevelItem(item);
+    curves.intCurveCount = count;
+    SetListBackground(list, Qt::white);
+    list->setEnabled(true);
+    return item;
+}
+
+void sub_DataClearCurveList(QWidget* window)
+{
+    QTreeWidget* list = FormControl<QTreeWidget>(window, QStringLiteral("lvwCurves"));
+    list->clear();
+    curveList().intCurveCount = 0;
+    list->setEnabled(false);
+    SetListBackground(list, QApplication::palette().color(QPalette::Button));
 }
 
 }  // namespace tormelle

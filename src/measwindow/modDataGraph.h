@@ -2,9 +2,13 @@
 // The shape every curve window gives its graph before the display routines draw into it: exactly ten
 // plots (plot 10 the shown curve, 11 and 12 the deviation marker when added) and ten cleared
 // annotations (1 to 3 the evaluation windows, 4 to 9 their trend lines, 10 the position probe), and
-// plots added one at a time for curve lists and older cycles.
+// plots added one at a time for curve lists and older cycles; and a window's curve list `lvwCurves`
+// kept in step with the curve count of the curve list.
 
 #include <cstdint>
+
+class QTreeWidgetItem;
+class QWidget;
 
 namespace tormelle {
 
@@ -22,5 +26,13 @@ void sub_DataPrepareGraphPlots(CWGraph& graph);
 void sub_DataPrepareGraphItems(CWGraph& graph, int16_t flag);
 /// Adds one plot at the end and shows it.
 void sub_DataAddGraphItem(CWGraph& graph);
+
+/// Adds an empty row to the window's `lvwCurves` (the caller fills it and gets it back), raises the
+/// curve count by 1 (overflow 6 beyond 32767), gives the list a white background and enables it.
+/// A window without `lvwCurves` raises error 438.
+QTreeWidgetItem* sub_DataAddCurveListItem(QWidget* window);
+/// Empties the window's `lvwCurves`, sets the curve count to 0, disables the list and gives it the
+/// button-face background.
+void sub_DataClearCurveList(QWidget* window);
 
 }  // namespace tormelle

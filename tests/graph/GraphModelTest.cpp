@@ -194,7 +194,7 @@ TEST_F(GraphCoordinates, PointsWrittenInPixelsReadBackInAxisUnitsAndBack)
 
     probe.setCoordinateKind(kCoordPixels);
     probe.Caption().SetPosition(pixel.x(), pixel.y());
-    probe.Shape().SetCoordinates({pixel.x(), area.right()}, {pixel.y(), area.top()});
+    probe.Shape().SetCoordinates({pixel.x(), double(area.right())}, {pixel.y(), double(area.top())});
     EXPECT_NEAR(probe.Caption().X(), pixel.x(), 1e-9);
     probe.setCoordinateKind(kCoordAxis);
     EXPECT_NEAR(probe.Caption().X(), axis.x(), 1e-9);

@@ -1,12 +1,16 @@
 // The shape a curve window gives its graph: ten plots, ten cleared annotations, plots added one at a
-// time; and the pictures of the evaluation results.
+// time; the curve list kept in step with the curve count; and the pictures of the evaluation results.
 
+#include "common/TestSupport.h"
 #include "graph/CWGraph.h"
 #include "measwindow/EvaluationIcons.h"
 #include "measwindow/modDataGraph.h"
+#include "records/CurveList.h"
 #include "toolbox/modConvert.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -117,4 +121,48 @@ TEST(EvaluationIcons, EachResultHasItsOwnPicture)
     const QColor bad = EvaluationResultIcon(EvaluationIcon::Nio, 32).toImage().pixelColor(16, 5);
     EXPECT_GT(good.green(), good.red());
     EXPECT_GT(bad.red(), bad.green());
+}
+
+namespace {
+
+/// A window with a curve list as the curve windows have it.
+struct CurveWindow {
+    QWidget window;
+    QTreeWidget* lvwCurves = new QTreeWidget(&window);
+    CurveWindow() { lvwCurves->setObjectName(QStringLiteral("lvwCurves")); }
+};
+
+}  // namespace
+
+TEST(DataCurveList, AddingRowsCountsThemAndEnablesTheWhiteList)
+{
+    resetCurveList();
+    CurveWindow w;
+    w.lvwCurves->setEnabled(false);
+    QTreeWidgetItem* first = sub_DataAddCurveListItem(&w.window);
+    first->setText(0, QStringLiteral("1"));
+    sub_DataAddCurveListItem(&w.window);
+    EXPECT_EQ(w.lvwCurves->topLevelItemCount(), 2);
+    EXPECT_EQ(w.lvwCurves->topLevelItem(0), first);
+    EXPECT_EQ(curveList().intCurveCount, 2);
+    EXPECT_TRUE(w.lvwCurves->isEnabled());
+    EXPECT_EQ(w.lvwCurves->palette().color(QPalette::Base), QColor(Qt::white));
+
+    sub_DataClearCurveList(&w.window);
+    EXPECT_EQ(w.lvwCurves->topLevelItemCount(), 0);
+    EXPECT_EQ(curveList().intCurveCount, 0);
+    EXPECT_FALSE(w.lvwCurves->isEnabled());
+    EXPECT_EQ(w.lvwCurves->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
+}
+
+TEST(DataCurveList, CountAtItsLimitRaisesOverflowAndAddsNoRow)
+{
+    resetCurveList();
+    CurveWindow w;
+    curveList().intCurveCount = 32767;
+    EXPECT_EQ(test::runtimeErrorOf([&] { sub_DataAddCurveListItem(&w.window); }), kErrOverflow);
+    EXPECT_EQ(w.lvwCurves->topLevelItemCount(), 0);
+    QWidget bare;
+    EXPECT_EQ(test::runtimeErrorOf([&] { sub_DataClearCurveList(&bare); }), 438);
+    resetCurveList();
 }
