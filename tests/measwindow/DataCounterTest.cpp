@@ -1,6 +1,6 @@
 // The statistics counters restart from 0 two below the largest 32-bit value.
 
-#include "measwindow/modData.h"
+#include "measwindow/modDataCounter.h"
 
 #include <gtest/gtest.h>
 #include <limits>
