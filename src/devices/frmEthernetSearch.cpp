@@ -34,6 +34,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tormelle {
 
 namespace {
@@ -265,9 +267,16 @@ frmEthernetSearch::frmEthernetSearch(QWidget* parent)
     subEthernetSearchEnableControls();
     subEthernetSearchShowManualAddress();
     subEthernetSearchLoadAllFormResStrings();
-    // A button is never narrower than its text in the current language.
+    // A button is never narrower than its text in the current language, and the two lists are
+    // equally wide, however much the search controls below the new list need.
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setMinimumSize(button->minimumSize().expandedTo(button->sizeHint()));
+    const int listColumn = std::max({leftBottom->minimumSize().width(), rightBottom->minimumSize().width(),
+                                     lvwDeviceListLeft->minimumWidth()});
+    for (int column : {0, 2}) {
+        grid->setColumnMinimumWidth(column, listColumn);
+        grid->setColumnStretch(column, 1);
+    }
     timInfo->start();
     setDesignSize(kWidthTwips, kHeightTwips);
 }

@@ -6,6 +6,7 @@
 #include "DeviceTestSupport.h"
 #include "InstrumentSimulator.h"
 #include "common/TestSupport.h"
+#include "common/WindowDump.h"
 
 #include "devices/DeviceListView.h"
 #include "devices/frmEthernetSearch.h"
@@ -29,9 +30,7 @@
 #include "toolbox/modTools.h"
 
 #include <QApplication>
-#include <QAbstractButton>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
@@ -92,38 +91,6 @@ QByteArray CommandOf(const QByteArray& request)
     const qsizetype first = request.indexOf(',');
     const qsizetype second = request.indexOf(',', first + 1);
     return request.mid(second + 1, request.indexOf('\x03') - second - 1);
-}
-
-/// With TORMELLE_SCREENSHOT_DIR set: the window as <name>.png and its widget tree as <name>.ini.
-void DumpWindow(QWidget* window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    QString tree;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (w->objectName().isEmpty() || !w->isVisibleTo(window))
-            continue;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(w))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        else if (auto* box = qobject_cast<QLineEdit*>(w))
-            text = box->text();
-        else if (auto* group = qobject_cast<QGroupBox*>(w))
-            text = group->title();
-        const QRect g = w->geometry();
-        tree += QStringLiteral("[%1]\nclass=%2\ngeometry=%3,%4,%5,%6\ntext=%7\n\n")
-                    .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
-                    .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
-                    .arg(text.replace(QLatin1Char('\n'), QStringLiteral("\\n")));
-    }
-    QFile file(dir + QLatin1Char('/') + name + QStringLiteral(".ini"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(tree.toUtf8());
 }
 
 struct StationSpec {
