@@ -13,15 +13,6 @@ namespace tormelle {
 
 namespace {
 
-/// A trap that only turns a failure into the result -1.
-TrapOptions silentTrap()
-{
-    TrapOptions options;
-    options.fillErrorInfo = false;
-    options.report = false;
-    return options;
-}
-
 template <typename T, typename Lower, typename Upper>
 int16_t toleranceBand(const char* name, int16_t n, const PointArray<T>& ref, const PointArray<T>& tolLow,
                       const PointArray<T>& tolHigh, PointArray<T>& lower, PointArray<T>& upper, Lower below,
@@ -38,7 +29,7 @@ int16_t toleranceBand(const char* name, int16_t n, const PointArray<T>& ref, con
             }
             return Int16Sum(n, 1);
         },
-        silentTrap());
+        SilentTrap());
 }
 
 }  // namespace

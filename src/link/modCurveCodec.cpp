@@ -21,14 +21,6 @@ constexpr int64_t kInt16Max = std::numeric_limits<int16_t>::max();
 constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 
-TrapOptions silentTrap()
-{
-    TrapOptions options;
-    options.report = false;
-    options.fillErrorInfo = false;
-    return options;
-}
-
 // ---- Hexadecimal fields -------------------------------------------------------------------------------
 
 struct HexDigitTable {
@@ -325,7 +317,7 @@ int16_t fkt_FormatConvComprHexBufIntoKSngArray(const QString& text, int16_t n, f
         const int32_t count = decodeSingles(text, freshPlain(target, n), factor, offset, displayRounding, fourDecimals);
         target.redimPreserve(count);  // shrunk only on success
         return static_cast<int16_t>(count);
-    }, silentTrap());
+    }, SilentTrap());
 }
 
 int16_t fkt_FormatConvComprHexBufIntoKSngArray(const QString& text, int16_t n, float factor, float offset,
@@ -336,7 +328,7 @@ int16_t fkt_FormatConvComprHexBufIntoKSngArray(const QString& text, int16_t n, f
     return TrapErrors("fkt_FormatConvComprHexBufIntoKSngArray", int16_t(-1), [&] {
         return static_cast<int16_t>(
             decodeSingles(text, tableRow(target, curve), factor, offset, displayRounding, fourDecimals));
-    }, silentTrap());
+    }, SilentTrap());
 }
 
 int16_t fkt_FormatConvComprHexBufIntoKMDblArray(const QString& text, int16_t n, float factor, float offset,
@@ -364,7 +356,7 @@ int16_t fkt_FormatConvComprHexBufIntoIntArray(const QString& text, int16_t n, in
         const int32_t count = decodeIntegers(text, freshPlain(target, n), offset);
         target.redimPreserve(count);  // shrunk only on success
         return static_cast<int16_t>(count);
-    }, silentTrap());
+    }, SilentTrap());
 }
 
 int16_t fkt_FormatConvComprHexBufIntoIntArray(const QString& text, int16_t n, int16_t offset,
@@ -373,7 +365,7 @@ int16_t fkt_FormatConvComprHexBufIntoIntArray(const QString& text, int16_t n, in
     (void)n;  // a curve row keeps its own size
     return TrapErrors("fkt_FormatConvComprHexBufIntoIntArray", int16_t(-1), [&] {
         return static_cast<int16_t>(decodeIntegers(text, tableRow(target, curve), offset));
-    }, silentTrap());
+    }, SilentTrap());
 }
 
 int16_t fkt_FormatConvComprHexBufIntoLngArray(const QString& text, int16_t n, float offset,
@@ -545,7 +537,7 @@ int16_t writeSinglesCompressed(QString& output, float factor, int16_t n, float o
     return TrapErrors("fkt_FormatConvKSngArrayIntoComprHexBuf", int16_t(-1), [&] {
         output = runPass(differencesOf(n, false, get, roundedScaled(factor, offset, false)), false);
         return n;
-    }, silentTrap());
+    }, SilentTrap());
 }
 
 template <typename Get>
@@ -641,28 +633,28 @@ QString fkt_FormatConvKSngArrayIntoHexDiffList(const PointArray<float>& source, 
 {
     return TrapErrors("fkt_FormatConvKSngArrayIntoHexDiffList", QString(), [&] {
         return diffList(differencesOf(n, false, plainGetter(source), roundedScaled(factor, 0.0F, false)), false);
-    }, silentTrap());
+    }, SilentTrap());
 }
 
 QString fkt_FormatConvIntArrayIntoHexDiffList(const PointArray<int16_t>& source, int16_t n)
 {
     return TrapErrors("fkt_FormatConvIntArrayIntoHexDiffList", QString(), [&] {
         return diffList(differencesOf(n, false, plainGetter(source), kAsIs), false);
-    }, silentTrap());
+    }, SilentTrap());
 }
 
 QString fkt_FormatConvKDblArrayIntoHexDiffList(const PointArray<double>& source, float factor, int16_t n)
 {
     return TrapErrors("fkt_FormatConvKDblArrayIntoHexDiffList", QString(), [&] {
         return diffList(differencesOf(n, true, plainGetter(source), roundedScaled(factor, 0.0F, true)), true);
-    }, silentTrap());
+    }, SilentTrap());
 }
 
 QString fkt_FormatConvLngArrayIntoHexDiffList(const PointArray<int32_t>& source, int16_t n)
 {
     return TrapErrors("fkt_FormatConvLngArrayIntoHexDiffList", QString(), [&] {
         return diffList(differencesOf(n, true, plainGetter(source), kAsIs), true);
-    }, silentTrap());
+    }, SilentTrap());
 }
 
 // ---- HexDiffList and HexValueList readers ---------------------------------------------------------------
@@ -696,7 +688,7 @@ QString fkt_FormatConvComprHexBufIntoHexList(const QString& text)
         HexListSink sink;
         walkDifferences(text, kPlainFields, sink);
         return QString::fromLatin1(sink.out.data(), static_cast<qsizetype>(sink.out.size()));
-    }, silentTrap());
+    }, SilentTrap());
 }
 
 int16_t fkt_FormatConvHexListIntoIntArray(PointArray<int16_t>& target, const QString& text, float offset, int16_t n)
@@ -719,7 +711,7 @@ int16_t fkt_FormatConvHexListIntoIntArray(PointArray<int16_t>& target, const QSt
             p = itemEnd < end ? itemEnd + 1 : end;
         }
         return static_cast<int16_t>(k);
-    }, silentTrap());
+    }, SilentTrap());
 }
 
 // ---- XYValueList readers --------------------------------------------------------------------------------

@@ -11,14 +11,6 @@ namespace tormelle {
 
 namespace {
 
-TrapOptions silentTrap()
-{
-    TrapOptions options;
-    options.report = false;
-    options.fillErrorInfo = false;
-    return options;
-}
-
 int16_t plusOne(int32_t upper)
 {
     if (upper >= std::numeric_limits<int16_t>::max())
@@ -49,7 +41,7 @@ int16_t fkt_DataConvIntArrayToSngArray(const PointArray<int16_t>& source, PointA
             target(i) = displayRounding ? DisplayRoundedCut(value) : value;
         }
         return plusOne(upper);
-    }, silentTrap());
+    }, SilentTrap());
 }
 
 void fkt_DataConvIntArrayToKSngArray(const PointArray<int16_t>& source, PointArray<float>& target, float factor,
@@ -74,7 +66,7 @@ int16_t fkt_DataConvLngArrayToKDblArray(const PointArray<int32_t>& source, Point
         for (int32_t i = 1; i <= upper; ++i)
             target(i) = static_cast<double>(factor) * static_cast<double>(source(i));
         return plusOne(upper);
-    }, silentTrap());
+    }, SilentTrap());
 }
 
 void sub_DataConvKSingleArrayToIntArray(const PointArray<float>& source, PointArray<int16_t>& target, float factor,

@@ -42,6 +42,15 @@ struct TrapOptions {
     bool report = true;                 ///< false: a silent trap only returns the failure value
 };
 
+/// A trap that only gives the failure value: nothing is reported and ErrorInfo stays as it is.
+inline TrapOptions SilentTrap()
+{
+    TrapOptions options;
+    options.report = false;
+    options.fillErrorInfo = false;
+    return options;
+}
+
 /// The report text of a trapped error: head text, separator, procedure name, line break, text 9104,
 /// ": ", the description and ".".
 QString FormatTrappedError(const QString& procName, const QString& description, const TrapOptions& options = {});
