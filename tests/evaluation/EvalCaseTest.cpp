@@ -11,6 +11,7 @@ namespace {
 struct CaseRun {
     int exitCode = -1;
     QJsonObject result;
+    QByteArray text;  ///< stdout as printed
 };
 
 CaseRun RunCase(const QByteArray& json)
@@ -23,7 +24,8 @@ CaseRun RunCase(const QByteArray& json)
     if (!process.waitForFinished(30000))
         return run;
     run.exitCode = process.exitCode();
-    run.result = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    run.text = process.readAllStandardOutput();
+    run.result = QJsonDocument::fromJson(run.text).object();
     return run;
 }
 
@@ -112,6 +114,15 @@ TEST(EvalCase, TrackClassesClinchLimitsTolerance)
     run = RunCase(R"({"op":"tolerance","int":0,"ref":[1,2,3],"tolLow":[0.5,0.5,0.5],"tolHigh":[1,1,1]})");
     EXPECT_EQ(run.result.value(QStringLiteral("result")).toInt(), 4);
     EXPECT_EQ(run.result.value(QStringLiteral("upper")).toArray(), Numbers({2, 3, 4}));
+}
+
+TEST(EvalCase, FloatsHaveNineSignificantDigitsWithTiesToEven)
+{
+    // 3076.890625 lies exactly between 3076.89062 and 3076.89063: printed as C and Python print it.
+    const CaseRun run = RunCase(R"({"op":"tolerance","int":0,"ref":[3076.890625,0.1,-2.5],"tolLow":[0,0,0],
+        "tolHigh":[0,0,0]})");
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.text.contains(R"("lower":[3076.89062,0.100000001,-2.5])")) << run.text.constData();
 }
 
 TEST(EvalCase, BadInputGetsAClearErrorAndExitCodeTwo)

@@ -41,6 +41,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -153,7 +154,12 @@ QString jsonFloat(float value)
         return QStringLiteral("\"nan\"");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("\"inf\"") : QStringLiteral("\"-inf\"");
-    return QString::number(static_cast<double>(value), 'g', 9);
+    // Nine significant digits as "%.9g" gives them, an exact tie rounded to even as C and Python
+    // print it (a staircase X of 3076.890625 is 3076.89062), whatever the locale.
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                   std::chars_format::general, 9).ptr;
+    return QString::fromLatin1(text, static_cast<qsizetype>(end - text));
 }
 
 QString jsonString(const QString& text)
