@@ -257,6 +257,14 @@ DiscoveryEvaluation fkt_EthernetSearchEvaluate(int count, const QString& typedAd
             continue;
         const auto& holder = answers.arrAnswer.at(i);
         const QByteArray reply = holder ? holder->GetVar() : QByteArray();
+        // A selected instrument only takes its sender address and the present mark; the rest of its
+        // reply is not read, so a parameter byte it cannot convert does not hide it.
+        const qsizetype known =
+            reply.contains("BUSY") ? -1 : selectedSerials.indexOf(ReplyFieldNoBlanks(reply, kReplySerialNo));
+        if (known >= 0) {
+            result.refreshed.append({static_cast<int>(known), sender});
+            continue;
+        }
         EthernetSearchRow row;
         QString reason;
         if (!fkt_EthernetSearchReplyRow(reply, sender, row, reason)) {
@@ -264,11 +272,7 @@ DiscoveryEvaluation fkt_EthernetSearchEvaluate(int count, const QString& typedAd
             LogSkippedReply(sender, reason);
             continue;
         }
-        const qsizetype known = selectedSerials.indexOf(row[kEsColSerialNo]);
-        if (known >= 0)
-            result.refreshed.append({static_cast<int>(known), sender});
-        else
-            result.newRows.push_back(row);
+        result.newRows.push_back(row);
     }
     return result;
 }

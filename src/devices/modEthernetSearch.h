@@ -141,9 +141,9 @@ struct DiscoveryEvaluation {
     int skipped = 0;                          ///< "BUSY" and malformed replies left out
 };
 /// Evaluates replies 1 to count: with a typed address (fixed width) only replies from there; a
-/// serial number found in selectedSerials refreshes that row, any other reply becomes a new row.
-/// "BUSY" and a reply whose parameter bytes are no numbers are skipped (logged while interface
-/// logging is on) and the evaluation goes on.
+/// serial number found in selectedSerials refreshes that row (the rest of its reply is not read), any
+/// other reply becomes a new row. "BUSY" and a new instrument's reply whose parameter bytes are no
+/// numbers are skipped (logged while interface logging is on) and the evaluation goes on.
 DiscoveryEvaluation fkt_EthernetSearchEvaluate(int count, const QString& typedAddress,
                                                const QStringList& selectedSerials);
 /// One reply as a new row: false (with the reason) for "BUSY" or a parameter byte that is no number.

@@ -149,6 +149,16 @@ TEST_F(EthernetSearch, EvaluationRefreshesKnownRowsAndGoesOnAfterABadReply)
     ASSERT_EQ(typed.newRows.size(), 1u) << "only the typed address counts";
     EXPECT_EQ(typed.newRows[0][kEsColSerialNo], QStringLiteral("10000003"));
     EXPECT_TRUE(fkt_EthernetSearchEvaluate(2, QString(), {}).newRows.empty()) << "only the first replies count";
+
+    // A selected instrument is found again by its serial number before the rest of its reply is read:
+    // a parameter byte that would skip a new instrument does not hide a listed one.
+    const DiscoveryEvaluation listed =
+        fkt_EthernetSearchEvaluate(5, QString(), {QStringLiteral("10000002"), QString()});
+    ASSERT_EQ(listed.refreshed.size(), 1) << "BUSY carries no serial number and refreshes nothing";
+    EXPECT_EQ(listed.refreshed[0].first, 0);
+    EXPECT_EQ(listed.refreshed[0].second, QStringLiteral("127.000.000.002"));
+    EXPECT_EQ(listed.skipped, 1);
+    EXPECT_EQ(listed.newRows.size(), 3u);
 }
 
 TEST_F(EthernetSearch, IdentAnswerFillsTheHiddenColumnsWithSafeFallbacks)
