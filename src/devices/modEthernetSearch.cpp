@@ -391,8 +391,9 @@ int16_t fkt_EthernetSearchIdentifyRow(EthernetSearchRow& row, bool askInfo)
 
 int fkt_EthernetSearchFindDoubleIp(const std::vector<EthernetSearchRow>& rows)
 {
-    for (size_t j = 1; j < rows.size(); ++j)
-        for (size_t i = 0; i < j; ++i)
+    // Each row against every later one: the message names the first row's address that recurs.
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t j = i + 1; j < rows.size(); ++j)
             if (IpAddressesEqual(rows[i][kEsColIpAddress], rows[j][kEsColIpAddress]))
                 return static_cast<int>(j);
     return -1;

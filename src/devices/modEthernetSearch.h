@@ -185,7 +185,8 @@ void sub_EthernetSearchApplyIdentAnswer(EthernetSearchRow& row, const QString& a
 
 // ---- Acceptance ----
 
-/// The first row (from 0) whose IP address equals that of an earlier row (compared by value), or -1.
+/// The later row (from 0) of the first pair of rows with one IP address (compared by value), taking
+/// each row in list order against every later row; -1 when every address is different.
 int fkt_EthernetSearchFindDoubleIp(const std::vector<EthernetSearchRow>& rows);
 /// The first row (from 0) whose serial number an earlier row carries too, or -1.
 int fkt_EthernetSearchFindDoubleSerial(const std::vector<EthernetSearchRow>& rows);

@@ -234,6 +234,12 @@ TEST_F(EthernetSearch, DuplicatesAreFoundByAddressValueAndBySerialNumber)
     EXPECT_EQ(fkt_EthernetSearchFindDoubleSerial(rows), 2);
     rows.resize(1);
     EXPECT_EQ(fkt_EthernetSearchFindDoubleIp(rows), -1);
+    // Addresses A, B, B, A: the first row's address is the one that recurs first.
+    rows.resize(4);
+    rows[1][kEsColIpAddress] = QStringLiteral("127.0.0.3");
+    rows[2][kEsColIpAddress] = QStringLiteral("127.0.0.3");
+    rows[3][kEsColIpAddress] = QStringLiteral("192.168.1.10");
+    EXPECT_EQ(fkt_EthernetSearchFindDoubleIp(rows), 3);
 }
 
 TEST_F(EthernetSearch, AcceptanceRebuildsTheTableFromTheRowsInTheirOrder)
