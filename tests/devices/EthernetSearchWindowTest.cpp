@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -538,7 +539,7 @@ TEST_F(EthernetSearchWindow, AutomaticSearchFindsNewStationsAndRefreshesTheListe
 
     const qint64 took = Search(0);
     EXPECT_GE(took, 1000) << "the run waits the whole time chosen";
-    EXPECT_LT(took, 4000);
+    EXPECT_EQ(window->prgProgressBar->value(), window->prgProgressBar->maximum()) << "to its end";
     const QList<QByteArray> sent = BroadcastFrames();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].toHex(), QByteArray("02302c312c425549443f03a7"));
@@ -603,8 +604,9 @@ TEST_F(EthernetSearchWindow, AFailureBeforeTheSendShowsTheErrorLineAndSkipsTheWa
     StartStations({{"10000001", "127.0.0.2", "One"}});
     appSettings().lngIpPort = 70000;  // no port: the socket refuses it
     Open();
-    const qint64 took = Search(2);
-    EXPECT_LT(took, 2000);
+    QSignalSpy progress(window->prgProgressBar, &QProgressBar::valueChanged);
+    Search(2);
+    EXPECT_EQ(progress.count(), 0) << "the wait is skipped";
     EXPECT_TRUE(window->labError->isVisibleTo(window.get()));
     EXPECT_NE(errorInfo().lngErrNumber, 0);
     EXPECT_EQ(window->labError->text(), QStringLiteral("Error: ") + errorInfo().strErrDescription
@@ -625,10 +627,15 @@ TEST_F(EthernetSearchWindow, ASecondClickCancelsTheWaitAndTheRepliesSoFarCount)
 {
     StartStations({{"10000001", "127.0.0.2", "One"}});
     Open();
-    QTimer::singleShot(400, window.get(), [this] {
+    // The second click comes once the station's reply is in and the wait has shown progress.
+    QTimer poll;
+    bool clicked = false;
+    QObject::connect(&poll, &QTimer::timeout, window.get(), [&] {
+        if (clicked || ethernetSearchAnswers().intAnswerCount < 1 || window->prgProgressBar->value() <= 0)
+            return;
+        clicked = true;
         EXPECT_EQ(window->cmdSearchDevices->text(), Text(1054));
         EXPECT_TRUE(window->prgProgressBar->isVisible());
-        EXPECT_GT(window->prgProgressBar->value(), 0);
         EXPECT_EQ(window->prgProgressBar->maximum(), 1000);
         // While the run waits, the other commands do nothing.
         for (QPushButton* b : {window->cmdOk, window->cmdCancel, window->cmdMoveRight, window->cmdProperties})
@@ -637,8 +644,11 @@ TEST_F(EthernetSearchWindow, ASecondClickCancelsTheWaitAndTheRepliesSoFarCount)
         EXPECT_TRUE(window->isVisible());
         window->cmdSearchDevices->click();
     });
-    const qint64 took = Search(9);
-    EXPECT_LT(took, 5000);
+    poll.start(10);
+    Search(9);
+    poll.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_LT(window->prgProgressBar->value(), window->prgProgressBar->maximum()) << "the wait ended early";
     EXPECT_EQ(window->lvwDeviceListLeft->topLevelItemCount(), 1);
     EXPECT_EQ(window->cmdSearchDevices->text(), Text(1053));
     EXPECT_TRUE(window->cmdCancel->isEnabled());
