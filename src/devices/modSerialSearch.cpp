@@ -200,6 +200,21 @@ void sub_SearchLogAttempt()
 
 QString SerialTestPath() { return appPaths().strDataRootDir + QString::fromLatin1(kSerialTestFile); }
 
+int16_t fkt_CommSearchSerialAddress(int16_t address)
+{
+    SerialSearch& s = serialSearch();
+    sub_DeviceAddSlot();
+    const int16_t n = s.intSearchFound;
+    const int16_t result = fkt_SerialOpenDevice(address);
+    if (result == kSelectionError)
+        return result;
+    if (stationFiled(n, address, result)) {
+        ++s.intSearchFound;
+        fileFoundStation(n);
+    }
+    return result;
+}
+
 int16_t fkt_CommSearchSerialDevices()
 {
     SerialSearch& s = serialSearch();
@@ -215,15 +230,8 @@ int16_t fkt_CommSearchSerialDevices()
                 uiServices().setBusyCursor(true);
                 if (commContext().intWaitAnswers == kFalse)
                     return 0;
-                sub_DeviceAddSlot();
-                const int16_t n = s.intSearchFound;
-                const int16_t result = fkt_SerialOpenDevice(a);
-                if (result == kSelectionError)
+                if (fkt_CommSearchSerialAddress(a) == kSelectionError)
                     return 0;
-                if (stationFiled(n, a, result)) {
-                    ++s.intSearchFound;
-                    fileFoundStation(n);
-                }
                 uiServices().mainSetSearchProgress(a);
                 LinkPumpEvents();
                 if (s.intSearchFound >= kSearchMaxFound)

@@ -70,6 +70,10 @@ struct SerialSearch {
 SerialSearch& serialSearch();
 void resetSerialSearch();
 
+/// One address of the normal search: a slot for the instrument there, opened and identified, and a
+/// row of the device list when it was filed (intSearchFound counts it). The station open's result.
+int16_t fkt_CommSearchSerialAddress(int16_t address);
+
 /// Baud-rate index of a baud step: steps 0 to 5 are 9600 up to 115200, steps 6 to 10 4800 down to 300.
 int16_t SearchBaudIndexOfStep(int16_t step);
 /// Number of combinations the dialog shows for the options: 100 addresses, × 5 for the low and × 6

@@ -23,6 +23,7 @@ enum TormP2Bits : int16_t {
     kTormP2Profibus = 1,  ///< the Profibus interface is present
     kTormP2Ethernet = 2,  ///< the Ethernet interface is present
     kTormP2Blackbox = 4,  ///< the instrument has no operating panel
+    kTormP2TransmitterFeed = 8,  ///< the transmitter feed inputs (TRAX, TRAY) are present
 };
 
 /// One station. The member initialisers are the values of a cleared slot; fields that the clear

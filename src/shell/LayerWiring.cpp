@@ -3,9 +3,11 @@
 #include "devices/modDevicesIni.h"
 #include "devices/modReservation.h"
 #include "link/modLinkResults.h"
+#include "link/modSerialCommand.h"
 #include "link/modSerialError.h"
 #include "link/modSerialReadyMode.h"
 #include "link/modSerialSps.h"
+#include "paramxfer/modBackupCommands.h"
 #include "settings/modProfile.h"
 #include "settings/modRegistry.h"
 #include "toolbox/StoredValues.h"
@@ -29,8 +31,14 @@ void sub_MainWireLayers()
         return fkt_SystemWritePrivateProfileString(section, key, value, file);
     };
 
+    // The profile write routine leaves out keys the current station's firmware does not know.
+    setCommandVersionGate(fkt_ToolsIsCommandForThisVersionOk);
+
     setReadyModeReservationRelease([](int16_t slot) { fkt_CommReserveDevice(slot, kRelease, kTrue); });
     setSpsDeviceListLoader(fkt_FileLoadDevicesIni);
+
+    // The main window's Download backs the reserved station up into a parameter file.
+    deviceTransferActions().startDownload = fkt_FileStartDownload;
 }
 
 }  // namespace tormelle

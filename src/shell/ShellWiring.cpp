@@ -3,6 +3,7 @@
 #include "devices/DeviceListView.h"
 #include "devices/frmExtendedSerialSearch.h"
 #include "devices/modDeviceInfo.h"
+#include "devices/modDeviceReady.h"
 #include "devices/modDeviceTable.h"
 #include "devices/modDevicesIni.h"
 #include "devices/modEthernetSearch.h"
@@ -17,6 +18,7 @@
 #include "link/modSerialTrace.h"
 #include "link/modSpsServer.h"
 #include "link/modWinsock.h"
+#include "paramxfer/modBackupCommands.h"
 #include "settings/modChartLayout.h"
 #include "settings/modIniFile.h"
 #include "settings/modRegistry.h"
@@ -115,10 +117,12 @@ void sub_MainInstallHooks()
     h.startCommandInterpreter = [] { fkt_DataStartCommandInterpreter(); };
     h.checkReadyModeAll = [] { fkt_SerialCheckReadyModeAll(); };
     h.dataReadDeviceInfo = [](int16_t slot) { return fkt_DataReadDeviceInfo(slot); };
+    h.dataCheckDeviceReady = [](int16_t slot) { return fkt_DataCheckDeviceReady(slot); };
+    h.fileStartCommonDownload = [] { fkt_FileStartCommonDownload(); };
 
-    // What the reservation's actions start once the station is reserved. The backup and restore
-    // of parameter files are not part of the program yet: they say so, and the action releases the
-    // station again.
+    // What the reservation's actions start once the station is reserved (the backup is wired with
+    // the layers). The restore of parameter files is not part of the program yet: it says so, and
+    // the action releases the station again.
     DeviceTransferActions& transfer = deviceTransferActions();
     transfer.openDeviceSettings = [](int16_t slot) { return fkt_MainCheckDeviceVersion(slot); };
     if (!transfer.startDownload)

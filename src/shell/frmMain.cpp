@@ -31,7 +31,6 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -101,26 +100,6 @@ void SetBackground(QWidget* widget, const QColor& color)
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
-}
-
-/// The file dialog of the program's commands; "Text|*.ext" filters become Qt's form.
-QString ShowFileDialog(QWidget* owner, const frmMain::FileDialogRequest& request)
-{
-    QString filter = request.filter;
-    const int bar = filter.indexOf(QLatin1Char('|'));
-    if (bar >= 0)
-        filter = filter.left(bar);
-    QFileDialog dialog(owner, request.title, request.folder, filter);
-    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!request.defaultSuffix.isEmpty())
-        dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
 }
 
 bool StartDetached(const QString& program, const QStringList& arguments)

@@ -3,6 +3,8 @@
 // the device list with its buttons, the info box, the status bar, the menus and the window's
 // timers. Closing it ends the program. Controls are members named like their object names.
 
+#include "toolbox/modServices.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
@@ -61,15 +63,7 @@ public:
 
     /// The file dialog of the device-list and trace commands; tests replace it. The answer is the
     /// chosen path, empty for Cancel.
-    struct FileDialogRequest {
-        bool save = false;        ///< a save dialog (else an open dialog)
-        QString title;
-        QString folder;           ///< initial folder
-        QString fileName;         ///< proposed file name
-        QString filter;           ///< filter in the form "Text|*.ext"
-        QString defaultSuffix;
-        bool confirmOverwrite = false;
-    };
+    using FileDialogRequest = tormelle::FileDialogRequest;
     std::function<QString(const FileDialogRequest&)> fileDialog;
 
     /// Starts a program with an argument list; false when it could not be started. Tests replace it.

@@ -1,6 +1,7 @@
 #include "shell/modMain.h"
 
 #include "devices/DeviceListView.h"
+#include "devices/modDeviceReady.h"
 #include "devices/modDeviceTable.h"
 #include "link/CommContext.h"
 #include "link/modSerialCommand.h"
@@ -448,21 +449,8 @@ int16_t fkt_MainCheckDeviceVersion(int16_t slot)
         return -1;
     const DeviceSlot& station = deviceList().slot(slot);
     const QString kind = appPaths().strDeviceKind;
-    if (fkt_RegistryGetSetting(QStringLiteral("MessageTarventisCommunicationCounter"), QStringLiteral("1"))
-            == QLatin1String("1")
-        && station.intTormP3 > 13 && appSettings().bytDisableMessage == 0) {
-        MessageRequest request;
-        request.message = TextWith(4035, kind) + kLineBreak + fkt_SystemGetText(4038) + kLineBreak + kLineBreak
-            + fkt_SystemGetText(4039);
-        request.title = TextWith(4037, kind);
-        request.button1 = fkt_SystemGetText(4402);
-        request.button2 = fkt_SystemGetText(4403);
-        request.style = vbExclamation;
-        request.focusButton = 2;
-        request.valueName = QStringLiteral("MessageTarventisCommunicationCounter");
-        if (uiServices().messageShow(request) == 2)
-            return -1;
-    }
+    if (!fkt_DeviceFirmwareNoticeAllows(slot))
+        return -1;
     if (station.intTormP5 >= 7) {
         uiServices().msgBox(TextWith(7557, kind, kind), vbExclamation, TextWith(7558, kind));
         return -1;

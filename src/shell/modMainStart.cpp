@@ -12,6 +12,8 @@
 #include "shell/modMain.h"
 #include "shell/modStartup.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/TransferWindow.h"
+#include "toolbox/frmProgress.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
@@ -45,8 +47,10 @@ int Main(QApplication& app, const StartOptions& options)
 
     sub_MainWireLayers();
     sub_SystemInitPaths();
-    if (options.installUiServices)
+    if (options.installUiServices) {
         setUiServices(std::make_unique<ShellUiServices>());
+        setTransferWindow(std::make_unique<FormTransferWindow>());
+    }
     sub_MainInstallHooks();
     if (options.adjustHooks)
         options.adjustHooks(hooks);

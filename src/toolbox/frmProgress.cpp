@@ -4,11 +4,14 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -74,6 +77,7 @@ frmProgress::frmProgress(QWidget* parent)
 void frmProgress::StartTransfer(int steps)
 {
     setDesignSize(kWidth, kCompactHeight);
+    m_buttonCloses = false;
     ProgressBar1->setMinimum(0);
     ProgressBar1->setMaximum(std::max(steps, 0));
     ProgressBar1->setValue(0);
@@ -83,17 +87,35 @@ void frmProgress::StartTransfer(int steps)
 
 void frmProgress::StepTransfer(const QString& itemText)
 {
-    const int value = ProgressBar1->value() + 1;
-    if (value > ProgressBar1->maximum())
-        ProgressBar1->setMaximum(value);
-    ProgressBar1->setValue(value);
-    labValue->setText(QString::number(value));
     labTransmitText->setText(itemText);
+    if (ProgressBar1->value() < ProgressBar1->maximum())
+        SetTransferValue(ProgressBar1->value() + 1);
+}
+
+void frmProgress::SetTransferValue(int value)
+{
+    ProgressBar1->setValue(std::clamp(value, ProgressBar1->minimum(), ProgressBar1->maximum()));
+    ProgressBar1->repaint();
+    labValue->setText(QString::number(ProgressBar1->value()));
 }
 
 void frmProgress::AddMessage(const QString& message)
 {
     txtText->appendPlainText(message);
+    if (!labMessages->isVisible() || !txtText->isVisible()) {
+        labMessages->show();
+        txtText->show();
+        setDesignSize(kWidth, kMessagesHeight);
+    }
+}
+
+void frmProgress::AppendToMessages(const QString& text)
+{
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    txtText->moveCursor(QTextCursor::End);
+    txtText->insertPlainText(plain);
+    txtText->moveCursor(QTextCursor::End);
     if (!labMessages->isVisible() || !txtText->isVisible()) {
         labMessages->show();
         txtText->show();
@@ -118,15 +140,25 @@ void frmProgress::EndTransfer()
         return;
     }
     setWindowTitle(fkt_SystemGetText(7003));
-    ProgressBar1->setValue(ProgressBar1->maximum());
+    SetTransferValue(ProgressBar1->maximum());
     cmdCancel->setText(fkt_SystemGetText(7323));
+    m_buttonCloses = true;
+}
+
+void frmProgress::ResumeTransfer()
+{
+    setWindowTitle(fkt_SystemGetText(7002));
+    cmdCancel->setText(fkt_SystemGetText(7001));
+    m_buttonCloses = false;
+    appState().intProgressCancel = 0;
 }
 
 void frmProgress::cmdCancel_Click()
 {
-    const bool closes = cmdCancel->text() == fkt_SystemGetText(7000);
+    // The button's role is a state of the window, not its caption: Close and Cancel read alike in
+    // some languages.
     appState().intProgressCancel = -1;
-    if (closes)
+    if (m_buttonCloses)
         unload();
 }
 
@@ -134,6 +166,100 @@ void frmProgress::Timer1_Timer()
 {
     if (fkt_SystemIsFormLoaded(QStringLiteral("frmProgress")))
         raise();
+}
+
+frmProgress* FormTransferWindow::window() const
+{
+    return m_window && m_window->isVisible() ? m_window.data() : nullptr;
+}
+
+bool FormTransferWindow::isLoaded() const { return window() != nullptr; }
+
+void FormTransferWindow::open(int maximum)
+{
+    if (!window()) {
+        m_window = new frmProgress;
+        m_window->setObjectName(QStringLiteral("frmProgress"));
+    }
+    m_window->StartTransfer(maximum);
+}
+
+void FormTransferWindow::resume()
+{
+    if (frmProgress* w = window())
+        w->ResumeTransfer();
+}
+
+int FormTransferWindow::value() const
+{
+    const frmProgress* w = window();
+    return w ? w->ProgressBar1->value() : 0;
+}
+
+int FormTransferWindow::maximum() const
+{
+    const frmProgress* w = window();
+    return w ? w->ProgressBar1->maximum() : 0;
+}
+
+void FormTransferWindow::setValue(int value)
+{
+    if (frmProgress* w = window())
+        w->SetTransferValue(value);
+}
+
+void FormTransferWindow::advance()
+{
+    if (frmProgress* w = window())
+        w->StepTransfer(w->labTransmitText->text());
+}
+
+void FormTransferWindow::setItemText(const QString& text)
+{
+    if (frmProgress* w = window())
+        w->labTransmitText->setText(text);
+}
+
+QString FormTransferWindow::caption() const
+{
+    const frmProgress* w = window();
+    return w ? w->windowTitle() : QString();
+}
+
+void FormTransferWindow::setCaption(const QString& caption)
+{
+    if (frmProgress* w = window())
+        w->setWindowTitle(caption);
+}
+
+void FormTransferWindow::listMessage(const QString& entry)
+{
+    if (frmProgress* w = window())
+        w->AppendToMessages(entry);
+}
+
+bool FormTransferWindow::isEnlarged() const
+{
+    const frmProgress* w = window();
+    return w && w->HasMessages();
+}
+
+bool FormTransferWindow::isErrorReport() const
+{
+    const frmProgress* w = window();
+    return w && w->ButtonCloses();
+}
+
+void FormTransferWindow::cancelClose()
+{
+    if (frmProgress* w = window())
+        w->CancelTransfer();
+}
+
+void FormTransferWindow::endTransfer()
+{
+    if (frmProgress* w = window())
+        w->EndTransfer();
 }
 
 }  // namespace tormelle

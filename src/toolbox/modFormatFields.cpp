@@ -50,8 +50,8 @@ bool IsPlainNumberText(const QString& field)
     return digits > 0;
 }
 
-// One answer field as a number: the point becomes the locale's separator, the text is cut to its
-// band's decimals and read. A field that is no number counts as 0; *invalid is set.
+}  // namespace
+
 float AnswerFieldToSingle(const QString& field, bool* invalid)
 {
     if (!IsPlainNumberText(field)) {
@@ -60,6 +60,8 @@ float AnswerFieldToSingle(const QString& field, bool* invalid)
     }
     return CSingle(fkt_FormatSingleValueAndPrecisionToStr(field, kFormInstrument, kFormLocale, false, false, false));
 }
+
+namespace {
 
 int16_t SplitToSingles(const char* procName, const QString& text, float* const outs[], int count)
 {

@@ -28,6 +28,9 @@ qsizetype fkt_FormatFindNthComma(const QByteArray& bytes, qsizetype n);
 /// kSplitOk, or kSplitFailed when an error ended the split before the fourth field.
 int16_t fkt_FormatSplit4ParameterToString(const QString& text, QString& out1, QString& out2, QString& out3,
                                           QString& out4);
+/// One answer field as a number: "." as decimal mark, cut to its band's decimals. A field that is
+/// no plain number ("-", digits, at most one ".") counts as 0 and sets *invalid.
+float AnswerFieldToSingle(const QString& field, bool* invalid);
 /// Fields 1 to 4 as numbers, each cut to its band's decimals (12.3456 gives 12.34). An empty or
 /// non-numeric field gives 0 and is reported through the error reporter (no box that stops the
 /// caller). kSplitOk when a fourth field was there, else kSplitFailed.

@@ -93,6 +93,16 @@ bool RecordingUiServices::showModalForm(const QString& formName, const QString& 
     return onShowModalForm ? onShowModalForm(formName, argument) : true;
 }
 
+QString RecordingUiServices::fileDialog(const FileDialogRequest& request)
+{
+    fileDialogs.append(request);
+    if (!fileDialogAnswers.isEmpty())
+        return fileDialogAnswers.takeFirst();
+    if (request.fileName.isEmpty())
+        return {};
+    return request.folder.isEmpty() ? request.fileName : request.folder + QLatin1Char('/') + request.fileName;
+}
+
 UiServices& uiServices() { return *holder(); }
 
 void setUiServices(std::unique_ptr<UiServices> services)

@@ -38,6 +38,18 @@ struct MessageRequest {
     QString valueName;    ///< "\Settings" value that remembers "show next time"; empty: no option
 };
 
+/// One request of the common file dialog: a save dialog, or an open dialog that accepts only
+/// existing files.
+struct FileDialogRequest {
+    bool save = false;             ///< a save dialog (else an open dialog)
+    QString title;                 ///< window title
+    QString folder;                ///< initial folder
+    QString fileName;              ///< proposed file name
+    QString filter;                ///< filter in the form "Text|*.ext|Text|*.*"; the first pair is offered
+    QString defaultSuffix;         ///< appended to a typed name without one
+    bool confirmOverwrite = false; ///< a save dialog asks before it names an existing file
+};
+
 class UiServices {
 public:
     virtual ~UiServices() = default;
@@ -69,6 +81,9 @@ public:
     /// the password prompt) and return once it has closed. False when it could not be shown, which
     /// is always so without windows.
     virtual bool showModalForm(const QString& /*formName*/, const QString& /*argument*/) { return false; }
+    /// The common file dialog: the chosen path, or the empty text when the user cancelled (always so
+    /// without windows).
+    virtual QString fileDialog(const FileDialogRequest& /*request*/) { return {}; }
 };
 
 /// Without windows: message boxes answer with their default button and are written to stderr.
@@ -100,6 +115,7 @@ public:
     void mainShowInfoText(bool show, const QString& text) override { infoTexts.append(show ? text : QString()); }
     void mainSetSearchProgress(int value) override { searchProgress.append(value); }
     bool showModalForm(const QString& formName, const QString& argument) override;
+    QString fileDialog(const FileDialogRequest& request) override;
 
     QList<Box> boxes;                    ///< system message boxes shown
     QList<MessageRequest> messages;      ///< own message boxes shown
@@ -117,6 +133,10 @@ public:
     QList<QPair<QString, QString>> modalForms;  ///< windows shown modally: name and argument
     /// Stands in for a modal window: runs when it is "shown" and gives the result (default: shown).
     std::function<bool(const QString& formName, const QString& argument)> onShowModalForm;
+    QList<FileDialogRequest> fileDialogs;  ///< file dialogs shown
+    /// Answers for the next file dialogs: a path, or the empty text for Cancel. Without one a dialog
+    /// is accepted as proposed (its folder and file name; Cancel when it proposes no name).
+    QStringList fileDialogAnswers;
 };
 
 /// The process-wide services; headless until start-up or a test sets others.

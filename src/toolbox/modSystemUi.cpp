@@ -6,6 +6,7 @@
 #include "toolbox/modText.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMap>
 #include <QMessageBox>
@@ -104,6 +105,31 @@ int WidgetUiServices::msgBox(const QString& text, int style, const QString& capt
             return b.result;
     return buttons.size() > 1 && (style & 7) != vbAbortRetryIgnore && (style & 7) != vbYesNo ? vbCancel
                                                                                               : buttons.first().result;
+}
+
+QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request)
+{
+    QString filter = request.filter;
+    const qsizetype bar = filter.indexOf(QLatin1Char('|'));
+    if (bar >= 0)
+        filter = filter.left(bar);
+    QFileDialog dialog(owner, request.title, request.folder, filter);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+QString WidgetUiServices::fileDialog(const FileDialogRequest& request)
+{
+    QWidget* owner = fkt_SystemOwnerWindow();
+    return ShowFileDialog(owner ? owner : QApplication::activeWindow(), request);
 }
 
 int WidgetUiServices::messageShow(const MessageRequest& request) { return fkt_MessageShow(request); }

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace tormelle {
 
 /// Sets AppPaths::dblTwipsPerPixel from the screen and warns (texts 9200–9202) about an unusual dpi.
@@ -32,6 +34,11 @@ public:
     void setBusyCursor(bool busy) override;
     /// Opens a window registered with sub_SystemRegisterModalForm (name without regard to case).
     bool showModalForm(const QString& formName, const QString& argument) override;
+    /// The file dialog, owned by the window that owns the program's message boxes.
+    QString fileDialog(const FileDialogRequest& request) override;
 };
+
+/// The common file dialog over an owner window; the first "Text|*.ext" pair of the filter is offered.
+QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request);
 
 }  // namespace tormelle

@@ -1,4 +1,5 @@
 #include "common/TestSupport.h"
+#include "link/modSerialCommand.h"
 #include "settings/modIniEngine.h"
 #include "settings/modProfile.h"
 
@@ -23,8 +24,9 @@ QString PieceOf(const QString& file, const QString& key)
     return fkt_SystemGetPrivateProfileString(QStringLiteral("P"), key, QStringLiteral("<none>"), file);
 }
 
+// Start-up installs the link's gate; a test that installs its own puts that one back.
 struct GateGuard {
-    ~GateGuard() { setCommandVersionGate(nullptr); }
+    ~GateGuard() { setCommandVersionGate(fkt_ToolsIsCommandForThisVersionOk); }
 };
 
 }  // namespace
@@ -116,6 +118,8 @@ TEST(ProfileFirmwareCheck, SkipsEmptyValuesAndKeysTheFirmwareLacks)
 
 TEST(ProfileFirmwareCheck, WithoutAnInstalledGateEveryKeyIsKnown)
 {
+    GateGuard guard;
+    setCommandVersionGate(nullptr);
     EXPECT_EQ(ProfileCommandVersionOk(QStringLiteral("KURX")), -1);
 }
 

@@ -1,6 +1,8 @@
 #include "InstrumentSimulator.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 
 namespace tormelle::sim {
@@ -229,7 +231,7 @@ bool applyKey(StationEntry* entry, const QString& key, const QString& value, QSt
     if (key == QLatin1String("reward-points"))
         return integer(0, 4000, &c.rewardPoints);
     if (key == QLatin1String("program"))
-        return integer(0, 15, &c.program);
+        return integer(0, kPrograms - 1, &c.program);
     if (key == QLatin1String("block-size"))
         return integer(1, 60000, &c.udpBlockSize) && integer(1, 60000, &c.serialBlockSize);
     if (key == QLatin1String("long-block-items"))
@@ -285,8 +287,18 @@ bool loadStationList(const QString& path, QList<StationEntry>* entries, QString*
             return fail(QStringLiteral("expected key = value"));
         if (entries->isEmpty())
             return fail(QStringLiteral("key outside a [station] section"));
+        const QString key = line.left(eq).trimmed().toLower();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QLatin1String("parameters")) {
+            // A parameter set file, named relative to the station list.
+            const QString setPath = QFileInfo(path).dir().filePath(value);
+            QString problem;
+            if (!loadParameterSet(setPath, &entries->last().config.parameters, &problem))
+                return fail(problem);
+            continue;
+        }
         QString problem;
-        if (!applyKey(&entries->last(), line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed(), &problem))
+        if (!applyKey(&entries->last(), key, value, &problem))
             return fail(problem);
     }
     return true;

@@ -27,8 +27,9 @@ struct StationEntry {
 /// ("#" or ";" start a comment). Keys: transport (udp|serial), serial, name, address (IP address
 /// or bus address), port, version, calibration, ethernet-firmware, mac, baud, format, blockcheck,
 /// torm (seven comma-separated values), curve (press|ramp|sine|flat), points, period (ms),
-/// nio-every, reward-points, program, block-size, long-block-items, block-pause (ms),
-/// scramble-constant, require-scrambled. Unknown keys and bad values are errors.
+/// nio-every, reward-points, program (0 to 7), block-size, long-block-items, block-pause (ms),
+/// scramble-constant, require-scrambled, parameters (a parameter set file, loadParameterSet, named
+/// relative to the list). Unknown keys and bad values are errors.
 bool loadStationList(const QString& path, QList<StationEntry>* entries, QString* error);
 
 class InstrumentSimulator : public QObject {

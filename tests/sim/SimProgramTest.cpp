@@ -4,9 +4,11 @@
 #include "SimTestSupport.h"
 #include "SimUdpStation.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,34 @@ TEST(InstrumentSimProgram, StopsByItselfAfterItsDuration)
                    QStringLiteral("--duration"), QStringLiteral("1")});
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 0);
+}
+
+TEST(InstrumentSimProgram, DumpsTheParametersAndPrintsTheCommands)
+{
+    QTemporaryDir dir;
+    QProcess process;
+    const QStringList lines = startSim(process, {QStringLiteral("--udp"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"),
+                                                 QStringLiteral("0"), QStringLiteral("--no-broadcast"), QStringLiteral("--commands"),
+                                                 QStringLiteral("--dump-dir"), dir.path()});
+    ASSERT_EQ(lines.size(), 2) << qPrintable(lines.join(QLatin1Char('|')));
+    const quint16 port = static_cast<quint16>(lines[0].section(QLatin1Char(':'), 2).section(QLatin1Char(' '), 0, 0).toUInt());
+    RawUdpClient client;
+    client.send(udpRequestDatagram("PRNR! 4", 1, false), QStringLiteral("127.0.0.2"), port);
+    ASSERT_EQ(client.receive(1, 3000).size(), 1);
+    client.send(udpRequestDatagram("PNAM! Clinch", 2, false), QStringLiteral("127.0.0.2"), port);
+    ASSERT_EQ(client.receive(1, 3000).size(), 1);
+    process.terminate();  // SIGTERM ends the run as --duration does
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QByteArray out = process.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("cmd 10000001 PRNR! 4\n")) << out.constData();
+    EXPECT_TRUE(out.contains("cmd 10000001 PNAM! Clinch\n"));
+    QFile dump(dir.filePath(QStringLiteral("10000001.txt")));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    const QByteArray text = dump.readAll();
+    const qsizetype program4 = text.indexOf("[PROGRAM4]\n");
+    ASSERT_GE(program4, 0);
+    EXPECT_EQ(text.indexOf("PNAM=Clinch\n"), text.indexOf("PNAM=", program4));
 }
 
 TEST(PlcClientProgram, SendsACommandAndPrintsTheReply)

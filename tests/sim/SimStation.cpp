@@ -1,6 +1,7 @@
 #include "SimStation.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QHostAddress>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ const FirmwareRow kFirmwareRows[] = {
               "RBGR", "BPGR", "DCNT", "DSTX", "DERG", "RUEX", "RUEY", "CLIN!", "STSY", "MFRE! MESS7", "MFRE? MESS7",
               "MFRE! MESS8", "MFRE? MESS8", "RBDK"}},
     {200402, {"FALL", "MALL", "MRED", "KURX? ", "KURY? "}},
+    // Before this the envelope tables are read as plain lists ("RXWE?" …) only.
+    {200401, {"KXWE?", "KYWE?", "KYMI?", "KYMA?", "KYTR?", "KYSU?"}},
     {200304, {"HERG", "HCNT", "HSTX", "HNIO", "TGRZ", "HKRV", "HDEY", "HXGR", "TREN", "TDEY", "TGEW", "HSTA", "HEIN",
               "HEBE", "HARE", "RANZ", "RSTA", "RYSU", "RYWE", "RXWE", "RYMI", "RYMA", "RYTR", "KYWE", "KXWE", "KYMI",
               "KYMA", "KYTR", "KYSU", "KURX", "KURY", "RACC", "AEHK", "AEHF", "AEFK", "AEFH", "TSTX", "TNIO", "CLIN?",
@@ -38,6 +41,25 @@ const FirmwareRow kFirmwareRows[] = {
 const QList<QByteArray> kLongAnswerQueries = {"KURV?", "KURX?", "KURY?", "RYWE?", "RXWE?", "RYMI?", "RYMA?", "RYTR?",
                                               "RYSU?", "KYWE?", "KXWE?", "KYMI?", "KYMA?", "KYTR?", "KYSU?", "RUEX?",
                                               "RUEY?"};
+
+// The mnemonics of a measurement program: each program keeps its own values of these.
+const QList<QByteArray> kProgramMnemonics = {
+    "PNAM", "BDEX", "BDEY", "EINX", "EINY", "MFRE", "MRED", "AUSC", "SCAL", "MFKT", "RAST", "BZUG", "TRGP", "UKPT",
+    "SKAX", "SKAY", "KALX", "STWX", "STTX", "KALY", "STWY", "STTY", "STAR", "YDMS", "YPIE", "STMD", "STSP", "STSY",
+    "XNOR", "INVX", "INVY", "TRAX", "TRAY", "FILX", "FILY", "SCHA", "SCHB", "HEBE", "HARE", "AEHK", "AEHF", "AEFK",
+    "AEFH", "RSTA", "HKRV", "HSTA", "HEIN", "HDEY", "HXGR", "HCNT", "HSTX", "TREN", "TDEY", "TGEW", "TCNT", "TSTX",
+    "CLIN", "RANZ", "KXWE", "KYTR", "KYMI", "KYMA", "KYWE", "KYSU", "FCNT", "FSTX", "RBFU", "BPFU", "RBBE", "BPBE",
+    "RBWE", "BPWE", "VAAE", "BPYS", "VAAD", "VAAB", "VAAC", "VAAA", "RBDK", "RBGR", "BPGR", "DCNT", "DSTX", "FTYP",
+    "FEIN", "FAUS", "FGRZ", "FTRE"};
+
+// The envelope tables and the plain-list queries of the older firmware that read them.
+const QList<QPair<QByteArray, QByteArray>> kPlainTableQueries = {
+    {"RXWE", "KXWE"}, {"RYWE", "KYWE"}, {"RYTR", "KYTR"}, {"RYMI", "KYMI"}, {"RYMA", "KYMA"}};
+const QList<QByteArray> kTableMnemonics = {"KXWE", "KYWE", "KYTR", "KYMI", "KYMA", "KYSU",
+                                           "RXWE", "RYWE", "RYTR", "RYMI", "RYMA", "RYSU"};
+
+// The mnemonic of a key: its first four characters.
+QByteArray mnemonicOf(const QByteArray& key) { return key.left(4).toUpper(); }
 
 Exchange answer(const QByteArray& text, bool longAnswer = false)
 {
@@ -97,41 +119,235 @@ bool parseCurveShape(const QString& name, CurveShape* shape)
     return true;
 }
 
+bool isProgramMnemonic(const QByteArray& mnemonic) { return kProgramMnemonics.contains(mnemonicOf(mnemonic)); }
+
+namespace {
+
+// A program's key, or the instrument's: "MFRE" alone is the instrument's measurement release, while
+// "MFRE MESS1" … are the menu releases of a program.
+bool isProgramKey(const QByteArray& key)
+{
+    const QByteArray upper = key.trimmed().toUpper();
+    if (upper == "MFRE")
+        return false;
+    return isProgramMnemonic(upper);
+}
+
+}  // namespace
+
+bool loadParameterSet(const QString& path, ParameterSet* set, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot read parameters %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QHash<QByteArray, QByteArray>* section = nullptr;
+    int lineNumber = 0;
+    while (!file.atEnd()) {
+        ++lineNumber;
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';'))
+            continue;
+        auto fail = [&](const QString& problem) {
+            if (error)
+                *error = QStringLiteral("%1:%2: %3").arg(path).arg(lineNumber).arg(problem);
+            return false;
+        };
+        if (line.startsWith('[')) {
+            const QByteArray name = line.mid(1, line.indexOf(']') - 1).trimmed().toUpper();
+            if (name == "COMMON") {
+                section = &set->common;
+                continue;
+            }
+            bool ok = false;
+            const int n = name.startsWith("PROGRAM") ? name.mid(7).toInt(&ok) : -1;
+            if (!ok || n < 0 || n >= kPrograms)
+                return fail(QStringLiteral("unknown section %1 (COMMON, PROGRAM0 to PROGRAM7)").arg(QString::fromLatin1(name)));
+            section = &set->programs[static_cast<size_t>(n)];
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0)
+            return fail(QStringLiteral("expected key=value"));
+        if (!section)
+            return fail(QStringLiteral("key outside a section"));
+        section->insert(line.left(eq).trimmed().toUpper(), line.mid(eq + 1).trimmed());
+    }
+    return true;
+}
+
+QByteArray parameterSetText(const ParameterSet& set)
+{
+    QByteArray out;
+    auto section = [&](const QByteArray& name, const QHash<QByteArray, QByteArray>& values) {
+        out += "[" + name + "]\n";
+        QList<QByteArray> keys = values.keys();
+        std::sort(keys.begin(), keys.end());
+        for (const QByteArray& key : keys)
+            out += key + "=" + values.value(key) + "\n";
+    };
+    section("COMMON", set.common);
+    for (int n = 0; n < kPrograms; ++n)
+        section("PROGRAM" + QByteArray::number(n), set.programs[static_cast<size_t>(n)]);
+    return out;
+}
+
 InstrumentStation::InstrumentStation(const StationConfig& config, QObject* parent)
     : QObject(parent), m_config(config), m_program(config.program)
 {
-    // Settings of the current program and of the instrument that the program reads as plain values.
-    const QList<QPair<QByteArray, QByteArray>> defaults = {
-        {"MFKT", "Y=F(X)"}, {"BZUG", "ABS"},     {"SPRA", "DEUTSCH"}, {"MEFR", "1"},       {"UPDA", "1"},
-        {"SCAL", "0.000,100.000,0.000,250.000"}, {"HKRV", "0"},       {"HSTA", "0"},       {"CLIN", "0"},
-        {"TREN", "0"},      {"HDEY", "0.000"},   {"HXGR", "0.000,0.000,0.000,0.000"},      {"HERG", "NV"},
-        {"HCNT", "0"},      {"HSTX", "0"},       {"HNIO", "0.000,0.000"}, {"TDEY", "0.000"}, {"TGEW", "0"},
-        {"TGRZ", "0,0,0"},  {"TSTX", "0"},       {"TNIO", "0.000,0.000"}, {"RANZ", "0"},     {"FRBD", "0"},
-        {"RBFU", "0"},      {"RBBE", "0"},       {"RBWE", "0.000"},   {"BPFU", "0"},       {"BPBE", "0"},
-        {"BPWE", "0.000"},  {"BPYS", "0.000"},   {"RBGR", "0.000,0.000,0.000,0.000"},      {"BPGR", "0.000,0.000,0.000,0.000"},
-        {"DCNT", "0,0"},    {"DSTX", "0,0"},     {"FTYP", "AUS"},     {"FTYP 1", "AUS"},   {"FTYP 2", "AUS"},
-        {"FTYP 3", "AUS"},  {"FGRZ", "0.000,0.000,0.000,0.000"},  {"FTRE", "0.000,0.000"}, {"FEIN", "LINKS"},
-        {"FAUS", "RECHTS"}, {"MENU", "0"},       {"STAR", "0"},       {"NAME", "0"},       {"BART", "0"},
+    // Instrument-wide settings and the cycle results that the program reads as plain values.
+    const QList<QPair<QByteArray, QByteArray>> common = {
+        {"SPRA", "DEUTSCH"}, {"MEFR", "1"},   {"UPDA", "1"},   {"MENU", "M1"},   {"NAME", "0"},   {"BART", "0"},
+        {"FRBD", "1"},       {"MPAS", "1234"}, {"UPAS", "5678"}, {"PASP", "0"},  {"LCDK", "8"},   {"INGR", "1"},
+        {"NIOA", "1"},       {"COMM", "0"},   {"PBAD", "3"},   {"PBIN", "SPS"}, {"PBUE", "1"},   {"HERG", "NV"},
+        {"HNIO", "0.000,0.000"}, {"TGRZ", "0,0,0"}, {"TNIO", "0.000,0.000"},
+        {"ZUGR GRUND", "0"}, {"ZUGR MESSP", "1"}, {"ZUGR STARE", "1"}, {"ZUGR KANAL", "2"}, {"ZUGR MESSV", "2"},
+        {"ZUGR BEWER", "2"}, {"ZUGR SCHAL", "3"}, {"ZUGR EINRI", "3"},
     };
-    for (const auto& [key, value] : defaults)
+    for (const auto& [key, value] : common)
         m_parameters.insert(key, value);
-    // Firmware before June 2002 names the reference modes in full.
-    if (firmwareNumber() < 200206)
-        m_parameters.insert("BZUG", "ABSOLUT");
-    for (int p = 0; p < 16; ++p)
-        m_parameters.insert("PNAM " + QByteArray::number(p), "PROGRAM " + QByteArray::number(p));
+    // Every program starts with the same settings, its own name and envelope off.
+    const QList<QPair<QByteArray, QByteArray>> program = {
+        {"BDEX", "xxxx"}, {"BDEY", "yyyy"}, {"EINX", "1"}, {"EINY", "1"}, {"MRED", "1"}, {"AUSC", "1"},
+        {"SCAL", "0.000,100.000,0.000,250.000"}, {"MFKT", "Y=F(X)"}, {"RAST", "0.015"},
+        {"BZUG", firmwareNumber() < 200206 ? "ABSOLUT" : "ABS"}, {"TRGP", "10.000"}, {"UKPT", "XMAX"},
+        {"SKAX", "0.000,10.000"}, {"SKAY", "0.000,100.000"}, {"KALX", "0.035,2.547"}, {"STWX", "0.000"},
+        {"STTX", "1.000"}, {"KALY", "0.048,0.919"}, {"STWY", "0.000"}, {"STTY", "1.000"}, {"STAR", "0"},
+        {"YDMS", "1,5,1.500,100.000,100.000"}, {"YPIE", "5000"}, {"STMD", "EXTERN"}, {"STSP", "1.000,10.000"},
+        {"STSY", "1.000,10.000"}, {"XNOR", "0,5"}, {"INVX", "0"}, {"INVY", "0"}, {"TRAX", "0"}, {"TRAY", "0"},
+        {"FILX", "50Hz"}, {"FILY", "50Hz"}, {"SCHA", "Y,1.000,ABS"}, {"SCHB", "Y,1.000,ABS"},
+        {"HEBE", "0"}, {"HARE", "0"}, {"AEHK", "0"}, {"AEHF", "0"}, {"AEFK", "0"}, {"AEFH", "0"}, {"RSTA", "0"},
+        {"HKRV", "0"}, {"HSTA", "0"}, {"HEIN", "0"}, {"HDEY", "0.000"}, {"HXGR", "0.000,0.000,0.000,0.000"},
+        {"HCNT", "0"}, {"HSTX", "0"}, {"TREN", "0"}, {"TDEY", "0.000"}, {"TGEW", "18"}, {"TCNT", "0"},
+        {"TSTX", "0"}, {"CLIN", "0"}, {"RANZ", "0"}, {"KXWE", ""}, {"KYTR", ""}, {"KYMI", ""}, {"KYMA", ""},
+        {"KYWE", ""}, {"KYSU", ""}, {"FCNT", "0,0,0"}, {"FSTX", "0,0,0"}, {"RBFU", "0"}, {"BPFU", "0"},
+        {"RBBE", "0"}, {"BPBE", "0"}, {"RBWE", "0.000"}, {"BPWE", "0.000"}, {"VAAE", "0"}, {"BPYS", "0.000"},
+        {"VAAD", "0"}, {"VAAB", "0"}, {"VAAC", "0"}, {"VAAA", "0"}, {"RBDK", "4"},
+        {"RBGR", "0.000,0.000,0.000,0.000"}, {"BPGR", "0.000,0.000,0.000,0.000"}, {"DCNT", "0,0"}, {"DSTX", "0,0"},
+    };
+    for (int p = 0; p < kPrograms; ++p) {
+        auto& values = m_programs[static_cast<size_t>(p)];
+        for (const auto& [key, value] : program)
+            values.insert(key, value);
+        values.insert("PNAM", "PROGRAM " + QByteArray::number(p));
+        for (int k = 1; k <= 8; ++k)
+            values.insert("MFRE MESS" + QByteArray::number(k), "1");
+        for (int w = 1; w <= 3; ++w) {
+            const QByteArray n = " " + QByteArray::number(w);
+            values.insert("FTYP" + n, "AUS");
+            values.insert("FEIN" + n, "LINKS");
+            values.insert("FAUS" + n, "RECHTS");
+            values.insert("FGRZ" + n, "0.000,0.000,0.000,0.000");
+            values.insert("FTRE" + n, "0.000,0.000");
+        }
+    }
+    for (auto it = config.parameters.common.cbegin(); it != config.parameters.common.cend(); ++it)
+        m_parameters.insert(it.key().toUpper(), it.value());
+    for (int p = 0; p < kPrograms; ++p) {
+        const auto& given = config.parameters.programs[static_cast<size_t>(p)];
+        for (auto it = given.cbegin(); it != given.cend(); ++it)
+            m_programs[static_cast<size_t>(p)].insert(it.key().toUpper(), it.value());
+    }
+    m_program = std::clamp(config.program, 0, kPrograms - 1);
     m_cycleTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_cycleTimer, &QTimer::timeout, this, &InstrumentStation::finishCycle);
 }
 
-QByteArray InstrumentStation::parameter(const QByteArray& key) const
+QHash<QByteArray, QByteArray>& InstrumentStation::mapOf(const QByteArray& key, int program)
 {
-    return m_parameters.value(key.toUpper());
+    return isProgramKey(key) ? m_programs[static_cast<size_t>(std::clamp(program, 0, kPrograms - 1))] : m_parameters;
 }
+
+const QHash<QByteArray, QByteArray>& InstrumentStation::mapOf(const QByteArray& key, int program) const
+{
+    return isProgramKey(key) ? m_programs[static_cast<size_t>(std::clamp(program, 0, kPrograms - 1))] : m_parameters;
+}
+
+QByteArray InstrumentStation::parameter(const QByteArray& key) const { return parameter(m_program, key); }
 
 void InstrumentStation::setParameter(const QByteArray& key, const QByteArray& value)
 {
-    m_parameters.insert(key.toUpper(), value);
+    setParameter(m_program, key, value);
+}
+
+QByteArray InstrumentStation::parameter(int program, const QByteArray& key) const
+{
+    return mapOf(key, program).value(key.toUpper());
+}
+
+void InstrumentStation::setParameter(int program, const QByteArray& key, const QByteArray& value)
+{
+    mapOf(key, program).insert(key.toUpper(), value);
+}
+
+ParameterSet InstrumentStation::parameterSet() const
+{
+    ParameterSet set;
+    set.common = m_parameters;
+    set.programs = m_programs;
+    return set;
+}
+
+void InstrumentStation::setEnvelope(int program, int points)
+{
+    const int n = std::clamp(points, 2, 4000);
+    QList<int> x(n), y(n), trend(n), low(n), high(n), sums(n);
+    qint64 sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / (n - 1);
+        x[i] = static_cast<int>(std::lround(10000.0 * t));
+        y[i] = static_cast<int>(std::lround(20000.0 * (t < 0.8 ? t / 0.8 : 1.0 - (t - 0.8))));
+        trend[i] = y[i];
+        low[i] = 200 + i % 7;
+        high[i] = 300 + i % 5;
+        sum += 3 + i % 11;
+        sums[i] = static_cast<int>(sum);
+    }
+    setParameter(program, "HKRV", "1");
+    setParameter(program, "HSTA", "1");
+    setParameter(program, "RANZ", QByteArray::number(n));
+    setParameter(program, "KXWE", encodeCompressedHex(x));
+    setParameter(program, "KYWE", encodeCompressedHex(y));
+    setParameter(program, "KYTR", encodeCompressedHex(trend));
+    setParameter(program, "KYMI", encodeCompressedHex(low));
+    setParameter(program, "KYMA", encodeCompressedHex(high));
+    // Rising sums: every difference is positive, so the list reads the same as 32-bit values.
+    setParameter(program, "KYSU", encodeCompressedHex(sums));
+}
+
+bool InstrumentStation::lookup(const QByteArray& mnemonic, const QByteArray& args, QByteArray* value) const
+{
+    const QByteArray indexed = mnemonic + " " + args.toUpper();
+    if (!args.isEmpty()) {
+        const auto& values = mapOf(indexed, m_program);
+        if (values.contains(indexed)) {
+            *value = values.value(indexed);
+            return true;
+        }
+    }
+    const auto& values = mapOf(mnemonic, m_program);
+    if (values.contains(mnemonic)) {
+        *value = values.value(mnemonic);
+        return true;
+    }
+    return false;
+}
+
+QByteArray InstrumentStation::plainTable(const QByteArray& compressedKey) const
+{
+    QList<int> values;
+    if (!decodeCompressedHex(parameter(compressedKey), &values))
+        return {};
+    QByteArray text;
+    text.reserve(values.size() * 5);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += hex16Fixed(values[i]);
+    }
+    return text;
 }
 
 int InstrumentStation::firmwareNumber() const
@@ -329,8 +545,6 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
         return answer(m_cycleWaiting ? "2" : "0");
     if (head == "PRNR?")
         return answer(QByteArray::number(m_program));
-    if (head == "PNAM?")
-        return answer(parameter("PNAM " + QByteArray::number(m_program)));
     if (head == "MERG?")
         return answer(QByteArray::number(m_piece) + "," + QByteArray::number(m_nio) + "," + m_result);
     if (head == "KRVA?")
@@ -375,8 +589,6 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
         return answer(m_result + "," + QByteArray::number(m_piece) + "," + windowResult(1) + "," + windowResult(2)
                       + "," + windowResult(3));
     }
-    if (head == "FSTX?")
-        return answer("0,0,0");
     if (head == "FERG?") {
         QList<QByteArray> f;
         for (int n = 1; n <= 3; ++n)
@@ -389,12 +601,16 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
     }
     if (head == "MEFR?" || head == "UPDA?")
         return answer(parameter(mnemonic));
+    // The older firmware's plain lists of the envelope tables of the selected program.
+    for (const auto& [plain, compressed] : kPlainTableQueries) {
+        if (mnemonic == plain)
+            return answer(plainTable(compressed), true);
+    }
 
-    // Plain parameters by mnemonic, indexed ones first.
-    if (!args.isEmpty() && m_parameters.contains(mnemonic + " " + args))
-        return answer(m_parameters.value(mnemonic + " " + args), longAnswer);
-    if (m_parameters.contains(mnemonic))
-        return answer(m_parameters.value(mnemonic), longAnswer);
+    // Plain parameters by key, indexed ones first.
+    QByteArray value;
+    if (lookup(mnemonic, args, &value))
+        return answer(value, longAnswer);
     return refused();
 }
 
@@ -452,13 +668,13 @@ Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& ar
     if (head == "PRNR!") {
         bool ok = false;
         const int p = args.toInt(&ok);
-        if (!ok || p < 0 || p > 15)
+        if (!ok || p < 0 || p >= kPrograms)
             return refused();
         m_program = p;
         return accepted();
     }
     if (head == "PNAM!") {
-        setParameter("PNAM " + QByteArray::number(m_program), args);
+        setParameter("PNAM", args);
         return accepted();
     }
     if (head == "IPEX!") {
@@ -501,12 +717,21 @@ Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& ar
     // Plain parameters: only those the instrument knows. "XXXX! n,value" sets the indexed entry
     // when the mnemonic has indexed entries.
     const qsizetype comma = args.indexOf(',');
-    if (comma > 0 && m_parameters.contains(mnemonic + " " + args.left(comma))) {
-        m_parameters.insert(mnemonic + " " + args.left(comma), args.mid(comma + 1));
-        return accepted();
+    if (comma > 0) {
+        const QByteArray indexed = mnemonic + " " + args.left(comma).toUpper();
+        auto& indexedValues = mapOf(indexed, m_program);
+        if (indexedValues.contains(indexed)) {
+            indexedValues.insert(indexed, args.mid(comma + 1));
+            return accepted();
+        }
     }
-    if (m_parameters.contains(mnemonic)) {
-        m_parameters.insert(mnemonic, args);
+    // Table writes come in numbered blocks, taken only where the station has the block's entry;
+    // a table never replaces the whole value the queries answer.
+    if (kTableMnemonics.contains(mnemonic))
+        return refused();
+    auto& values = mapOf(mnemonic, m_program);
+    if (values.contains(mnemonic)) {
+        values.insert(mnemonic, args);
         return accepted();
     }
     return refused();

@@ -22,6 +22,29 @@ enum class CurveShape { Press, Ramp, Sine, Flat };
 /// Parses "press", "ramp", "sine", "flat"; false when unknown.
 bool parseCurveShape(const QString& name, CurveShape* shape);
 
+/// How many measurement programs an instrument holds.
+inline constexpr int kPrograms = 8;
+
+/// A station's parameters, each under the key its query is asked by: the mnemonic, or the
+/// mnemonic, a blank and the query's argument ("FTYP 2", "ZUGR GRUND", "MFRE MESS7"). The values are
+/// the answers as the station gives them (passwords in plain). Instrument-wide settings are in
+/// `common`, the settings of program n in `programs[n]`.
+struct ParameterSet {
+    QHash<QByteArray, QByteArray> common;
+    std::array<QHash<QByteArray, QByteArray>, kPrograms> programs;
+};
+
+/// Whether a mnemonic belongs to a measurement program (else it is instrument-wide; "MFRE" alone is
+/// the instrument's measurement release, "MFRE MESSn" a program's menu release).
+bool isProgramMnemonic(const QByteArray& mnemonic);
+
+/// Reads a parameter set file: sections [COMMON] and [PROGRAM0] to [PROGRAM7], "key=value" lines
+/// (blanks around "=" are ignored, ";" and "#" start a comment). False with an error text for a
+/// missing file, an unknown section or a line that is no key.
+bool loadParameterSet(const QString& path, ParameterSet* set, QString* error);
+/// The set in the file form, keys sorted in each section.
+QByteArray parameterSetText(const ParameterSet& set);
+
 struct StationConfig {
     QString serialNumber = QStringLiteral("10000001");
     QString name = QStringLiteral("Station");
@@ -49,16 +72,21 @@ struct StationConfig {
     bool scrambleAnswers = true;         ///< a scrambled request gets a scrambled answer
     int udpBlockSize = 512;              ///< answer text characters per datagram
     int udpBlockPauseMs = 0;             ///< pause between the datagrams of one answer [ms]
-    // Hardware fields of "TORM?": 1 hex, 2 bit set (bit 1 Ethernet, bit 2 blackbox), 3 selection
-    // (below 10: the station understands the separate selection only), 4..7 hex.
-    std::array<int, 7> torm{0x10, 2, 12, 1, 0, 0, 0};
+    // Hardware fields of "TORM?": 1 hex (the sensor stage: 0 strain gauge, 1 piezo; the program
+    // refuses 2 and above for transfers), 2 bit set (1 Profibus, 2 Ethernet, 4 blackbox, 8
+    // transmitter feed), 3 selection (below 10: the station understands the separate selection
+    // only), 4..7 hex.
+    std::array<int, 7> torm{0, 2, 12, 1, 0, 0, 0};
     // Work cycles
     CurveShape curveShape = CurveShape::Press;
     int curvePoints = 500;               ///< points per curve, 0..4000
     int cyclePeriodMs = 0;               ///< a cycle finishes every period; 0: only on request
     int nioEvery = 0;                    ///< every n-th cycle is not good ("NIO"); 0: never
     int rewardPoints = 0;                ///< points of the returning part of the curve
-    int program = 1;                     ///< program selected at start
+    int program = 1;                     ///< program selected at start (0 to 7)
+    /// Parameters that replace or add to the station's defaults (the station list's parameters
+    /// file); applied when the station is made.
+    ParameterSet parameters;
 };
 
 /// What a station makes of one command.
@@ -88,10 +116,19 @@ public:
     /// host limits apply), empty on the serial bus.
     Exchange execute(const QByteArray& command, const QString& host = {});
 
-    /// Parameters by mnemonic. A key is the mnemonic ("FGRZ") or the mnemonic, a blank and an index
-    /// ("FGRZ 2"); a query with an argument looks up the indexed key first.
+    /// Parameters by key: the mnemonic ("SCAL") or the mnemonic, a blank and the query's argument
+    /// ("FGRZ 2"); a query with an argument looks up the indexed key first. Keys of a program
+    /// mnemonic (isProgramMnemonic) are those of the selected program, others the instrument's.
     QByteArray parameter(const QByteArray& key) const;
     void setParameter(const QByteArray& key, const QByteArray& value);
+    /// The same for a program's key, whichever program is selected.
+    QByteArray parameter(int program, const QByteArray& key) const;
+    void setParameter(int program, const QByteArray& key, const QByteArray& value);
+    /// Every parameter the station holds (for the dump at the end of a run).
+    ParameterSet parameterSet() const;
+    /// Gives a program an envelope of `points` reference points (HKRV and HSTA 1, RANZ and the six
+    /// tables KXWE, KYWE, KYTR, KYMI, KYMA, KYSU in the compressed form).
+    void setEnvelope(int program, int points);
 
     // Work cycles
     void finishCycle();                       ///< a work cycle ends now
@@ -136,7 +173,13 @@ private:
 
     StationConfig m_config;
     FaultList m_faults;
-    QHash<QByteArray, QByteArray> m_parameters;
+    QHash<QByteArray, QByteArray>& mapOf(const QByteArray& key, int program);
+    const QHash<QByteArray, QByteArray>& mapOf(const QByteArray& key, int program) const;
+    bool lookup(const QByteArray& mnemonic, const QByteArray& args, QByteArray* value) const;
+    QByteArray plainTable(const QByteArray& compressedKey) const;
+
+    QHash<QByteArray, QByteArray> m_parameters;   ///< instrument-wide
+    std::array<QHash<QByteArray, QByteArray>, kPrograms> m_programs;
     QTimer m_cycleTimer;
     qint64 m_piece = 0;
     qint64 m_nio = 0;

@@ -4,10 +4,16 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
+#include <QSaveFile>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace tormelle::sim;
 
@@ -23,6 +29,29 @@ int fail(const QString& message)
 {
     std::fputs(qPrintable(QStringLiteral("instrument-sim: ") + message + QLatin1Char('\n')), stderr);
     return 2;
+}
+
+// SIGTERM and SIGINT end the event loop through a pipe, so the run ends as after --duration.
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+/// Writes each station's parameters into DIR/<serial>.txt (the parameter set form, keys sorted).
+bool dumpParameters(const InstrumentSimulator& sim, const QString& folder)
+{
+    bool ok = QDir().mkpath(folder);
+    for (InstrumentStation* s : sim.stations()) {
+        QSaveFile file(QDir(folder).filePath(s->config().serialNumber + QStringLiteral(".txt")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(parameterSetText(s->parameterSet())) < 0 || !file.commit()) {
+            std::fputs(qPrintable(QStringLiteral("instrument-sim: cannot write %1\n").arg(file.fileName())), stderr);
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 }  // namespace
@@ -67,8 +96,14 @@ int main(int argc, char** argv)
     const QCommandLineOption trace(QStringLiteral("trace"), QStringLiteral("Print every frame received and sent."));
     const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Stop after this many seconds (default: run until stopped)."),
                                       QStringLiteral("s"), QStringLiteral("0"));
+    const QCommandLineOption dumpDir(QStringLiteral("dump-dir"),
+                                     QStringLiteral("When the run ends (SIGTERM, SIGINT, --duration), write each station's parameters "
+                                                    "into DIR/<serial>.txt in the parameter set form, keys sorted."),
+                                     QStringLiteral("dir"));
+    const QCommandLineOption commands(QStringLiteral("commands"),
+                                      QStringLiteral("Print \"cmd <serial> <command>\" for every command a station carries out."));
     parser.addOptions({serial, busAddresses, udp, port, broadcast, noBroadcast, stations, period, points, scrambleConstant, baud, blockcheck, fault,
-                       trace, duration});
+                       trace, duration, dumpDir, commands});
     parser.process(app);
 
     bool ok = false;
@@ -216,9 +251,28 @@ int main(int argc, char** argv)
         }
         s->faults().add(rule);
     }
+    if (parser.isSet(commands)) {
+        for (InstrumentStation* s : sim.stations()) {
+            const QString serialNumber = s->config().serialNumber;
+            QObject::connect(s, &InstrumentStation::commandExecuted, &app, [serialNumber](const QByteArray& command, int) {
+                say(QStringLiteral("cmd ") + serialNumber + QLatin1Char(' ') + QString::fromLatin1(command.trimmed()));
+            });
+        }
+    }
+    if (::pipe(g_signalPipe) != 0)
+        return fail(QStringLiteral("cannot create the signal pipe"));
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+
     sim.startCycles();
     if (seconds > 0)
         QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     say(QStringLiteral("ready"));
-    return app.exec();
+    const int status = app.exec();
+    sim.stopCycles();
+    if (parser.isSet(dumpDir) && !dumpParameters(sim, parser.value(dumpDir)))
+        return 2;
+    return status;
 }

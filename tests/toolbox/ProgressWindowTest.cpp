@@ -139,6 +139,75 @@ TEST_P(ProgressWindows, WaitWindowStepsAndReportsACancelAtTheNextStep)
     EXPECT_EQ(fkt_SystemIsFormLoaded(QStringLiteral("frmProgress1")), 0);
 }
 
+TEST_P(ProgressWindows, TransferStepsStopAtTheMaximum)
+{
+    QPointer<frmProgress> w = new frmProgress;
+    w->StartTransfer(2);
+    for (int i = 0; i < 5; ++i)
+        w->StepTransfer(QStringLiteral("A"));
+    EXPECT_EQ(w->ProgressBar1->maximum(), 2) << "a step never raises the maximum";
+    EXPECT_EQ(w->ProgressBar1->value(), 2);
+    EXPECT_EQ(w->labValue->text(), QStringLiteral("2"));
+    w->SetTransferValue(7);
+    EXPECT_EQ(w->ProgressBar1->value(), 2);
+    w->unload();
+}
+
+TEST_P(ProgressWindows, TheButtonClosesByItsStateNotByItsCaption)
+{
+    QPointer<frmProgress> w = new frmProgress;
+    w->StartTransfer(3);
+    // During a transfer a caption that reads like Close still only cancels.
+    w->cmdCancel->setText(fkt_SystemGetText(7000));
+    QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(appState().intProgressCancel, -1);
+
+    w->AppendToMessages(QStringLiteral("refused\r\n"));
+    w->EndTransfer();
+    EXPECT_TRUE(w->ButtonCloses());
+    w->ResumeTransfer();
+    EXPECT_FALSE(w->ButtonCloses());
+    EXPECT_EQ(w->cmdCancel->text(), fkt_SystemGetText(7001));
+    EXPECT_EQ(w->windowTitle(), fkt_SystemGetText(7002));
+    EXPECT_EQ(appState().intProgressCancel, 0);
+    EXPECT_EQ(w->txtText->toPlainText(), QStringLiteral("refused\n")) << "the messages stay";
+    w->EndTransfer();
+    QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
+TEST_P(ProgressWindows, TheTransfersSeamDrivesTheWindow)
+{
+    FormTransferWindow seam;
+    EXPECT_FALSE(seam.isLoaded());
+    seam.advance();
+    seam.open(4);
+    ASSERT_TRUE(seam.isLoaded());
+    frmProgress* w = seam.window();
+    EXPECT_EQ(fkt_SystemIsFormLoaded(QStringLiteral("frmProgress")), -1);
+    seam.setValue(2);
+    seam.setItemText(QStringLiteral("Transmit:  Program 1"));
+    seam.advance();
+    EXPECT_EQ(seam.value(), 3);
+    EXPECT_EQ(w->labTransmitText->text(), QStringLiteral("Transmit:  Program 1"));
+    EXPECT_FALSE(seam.isEnlarged());
+    seam.listMessage(QStringLiteral("Station A [P 2] text"));
+    seam.listMessage(QStringLiteral("Station A didn't\r\n - \"X\"\r\n"));
+    EXPECT_TRUE(seam.isEnlarged());
+    EXPECT_EQ(w->txtText->toPlainText(), QStringLiteral("Station A [P 2] textStation A didn't\n - \"X\"\n"));
+    seam.endTransfer();
+    EXPECT_TRUE(seam.isErrorReport());
+    EXPECT_EQ(seam.value(), 4);
+    seam.resume();
+    EXPECT_FALSE(seam.isErrorReport());
+    seam.cancelClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(seam.isLoaded());
+}
+
 TEST_P(ProgressWindows, WaitWindowEndWithoutWindowOnlyBringsTheFormForward)
 {
     QWidget owner;

@@ -1,0 +1,56 @@
+#pragma once
+// The backup commands: the main window's Download backs up the selected instrument into a
+// parameter file chosen in a save dialog; the common download backs up every instrument of the
+// device list into a folder of the day below the parameter folder. Both run the checks that must
+// pass before anything is sent and ask the user first.
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// Texts of the backup commands.
+inline constexpr int kTextStartDownloadQuestion = 7400;  ///< "… Download (Backup) from 'Station %%' with serial number '%%'?"
+inline constexpr int kTextStartDownloadTitle = 7403;
+inline constexpr int kTextSaveTitle = 7404;
+inline constexpr int kTextParameterFilter = 7405;        ///< "%% device parameter (*.txt)|*.txt|All Files (*.*)|*.*"
+inline constexpr int kTextChecksumWritten = 7564;        ///< the note on the checksum a backup writes
+inline constexpr int kTextBackup = 7571;
+inline constexpr int kTextStationWord = 7650;
+inline constexpr int kTextCommonDownloadQuestion = 7574;
+inline constexpr int kTextFolderNotCreated = 7577;
+inline constexpr int kTextFileFolderError = 7578;
+inline constexpr int kTextDownloadAborted = 7579;
+inline constexpr int kTextAbortTitle = 7580;
+inline constexpr int kTextNotAllStations = 7342;
+inline constexpr int kTextCheckStations = 7343;
+inline constexpr int kTextCommunicationError = 7344;
+inline constexpr int kTextSpecialSoftware = 7557;
+inline constexpr int kTextSpecialSoftwareTitle = 7558;
+inline constexpr int kTextSensorStageTitle = 7559;
+inline constexpr int kTextSensorStage = 7560;
+
+/// The special-software function number of the download (fkt_ToolsCheckValidity).
+inline constexpr int16_t kFunctionDownload = 5;
+
+/// The default name of a backup file: "YYYY-MM-DD_hh-nn-ss__Backup <serial>__Station <name>.txt".
+/// Characters that a file name may not hold (path separators among them) become "_".
+QString fkt_FileDefaultBackupName(int16_t slot, const QDateTime& when = QDateTime::currentDateTime());
+
+/// The folder the parameter-file dialogs start in: strLastParamDir, created when missing; when that
+/// fails, the folder "Param" of the program folder.
+QString fkt_FileParameterDialogFolder();
+
+/// The folder of a common download: "<parameter folder>/Common/YYYY_MM_DD"; when a file (not a
+/// folder) has that name, "-A", "-B", … is appended until the name holds no file.
+QString fkt_FileCommonDownloadFolder(const QDate& day = QDate::currentDate());
+
+/// Backs up one instrument: -1 when no download was started, else the download's result.
+int16_t fkt_FileStartDownload(int16_t slot);
+
+/// Backs up every instrument of the device list. Always -1; lastDownload (when given) receives the
+/// result of the last download that ran, -1 when none ran.
+int16_t fkt_FileStartCommonDownload(int16_t* lastDownload = nullptr);
+
+}  // namespace tormelle

@@ -1,0 +1,366 @@
+// xfer-driver: runs one parameter transfer of the program against instruments (normally the
+// simulator) and prints what the user would see, for checks from outside. Windows run on the
+// offscreen platform; boxes and dialogs are answered from the command line.
+//
+//   xfer-driver (--udp IP:PORT ... | --serial PTY [--bus-address N] ...) [--set SECTION/Key=value]...
+//               [--registry Name=value]... [--answer yes|no|cancel|ok|1|2|3]... [--dialog accept|cancel|PATH]...
+//               [--cancel-after N] download FILE | backup | common-backup
+//
+// Output lines: "box: caption | text" (system and own message boxes), "dialog: folder | name",
+// "listed: entry" (the progress window's message list), "progress: open MAX", "progress: value V"
+// (when a transfer sets the bar), and "result: N" last. Exit status 0 when the result is 1.
+// Folders: TORMELLE_SETTINGS_DIR and TORMELLE_DATA_ROOT, else temporary ones.
+
+#include "devices/DeviceListView.h"
+#include "devices/modDeviceTable.h"
+#include "devices/modEthernetSearch.h"
+#include "devices/modReservation.h"
+#include "devices/modSerialSearch.h"
+#include "link/CommContext.h"
+#include "link/modEthernetSearchAnswers.h"
+#include "link/modLinkResults.h"
+#include "link/modSerialPort.h"
+#include "paramxfer/modBackupCommands.h"
+#include "paramxfer/modDownload.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/DeviceSlot.h"
+#include "settings/modIniEngine.h"
+#include "settings/modRegistry.h"
+#include "settings/modSettingsFile.h"
+#include "shell/LayerWiring.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/TransferWindow.h"
+#include "toolbox/frmProgress.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+#include "toolbox/modTools.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+using namespace tormelle;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int usage(const QString& problem)
+{
+    std::fprintf(stderr, "xfer-driver: %s\n", problem.toUtf8().constData());
+    std::fprintf(stderr,
+                 "usage: xfer-driver (--udp IP:PORT ... | --serial PTY [--bus-address N] ...) [--set SECTION/Key=value]...\n"
+                 "       [--registry Name=value]... [--answer yes|no|cancel|ok|1|2|3]... [--dialog accept|cancel|PATH]...\n"
+                 "       [--cancel-after N] download FILE | backup | common-backup\n");
+    return 2;
+}
+
+QString OneLine(const QString& text)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line.trimmed();
+}
+
+/// Boxes and dialogs answered from the command line, each shown as one line.
+class DriverUiServices : public HeadlessUiServices {
+public:
+    QStringList answers;
+    QStringList dialogs;
+
+    int msgBox(const QString& text, int style, const QString& caption) override
+    {
+        say(QStringLiteral("box: ") + caption + QStringLiteral(" | ") + OneLine(text));
+        static const int buttons[6][3] = {{vbOK, vbOK, vbOK},       {vbOK, vbCancel, vbCancel}, {vbAbort, vbRetry, vbIgnore},
+                                          {vbYes, vbNo, vbCancel}, {vbYes, vbNo, vbNo},       {vbRetry, vbCancel, vbCancel}};
+        const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+        const int set = (style & 7) < 6 ? (style & 7) : 0;
+        if (answer == QLatin1String("yes"))
+            return vbYes;
+        if (answer == QLatin1String("no"))
+            return vbNo;
+        if (answer == QLatin1String("cancel"))
+            return vbCancel;
+        if (answer == QLatin1String("ok"))
+            return vbOK;
+        if (answer == QLatin1String("1") || answer == QLatin1String("2") || answer == QLatin1String("3"))
+            return buttons[set][answer.toInt() - 1];
+        return HeadlessUiServices::msgBox(text, style, caption);
+    }
+
+    int messageShow(const MessageRequest& request) override
+    {
+        say(QStringLiteral("box: ") + request.title + QStringLiteral(" | ") + OneLine(request.message));
+        const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+        if (answer == QLatin1String("yes") || answer == QLatin1String("ok") || answer == QLatin1String("1"))
+            return 1;
+        if (answer == QLatin1String("no") || answer == QLatin1String("cancel") || answer == QLatin1String("2"))
+            return 2;
+        if (answer == QLatin1String("3"))
+            return 3;
+        return HeadlessUiServices::messageShow(request);
+    }
+
+    QString fileDialog(const FileDialogRequest& request) override
+    {
+        say(QStringLiteral("dialog: ") + request.folder + QStringLiteral(" | ") + request.fileName);
+        const QString answer = dialogs.isEmpty() ? QStringLiteral("accept") : dialogs.takeFirst();
+        if (answer == QLatin1String("cancel"))
+            return {};
+        if (answer != QLatin1String("accept"))
+            return answer;
+        return request.fileName.isEmpty() ? QString() : QDir(request.folder).filePath(request.fileName);
+    }
+};
+
+/// The real progress window, with the transfers' settings of the bar and the listed messages
+/// printed, and a press of its Cancel button at the N-th step when asked.
+class DriverTransferWindow : public FormTransferWindow {
+public:
+    int cancelAfter = 0;
+    int steps = 0;
+
+    void open(int maximum) override
+    {
+        say(QStringLiteral("progress: open ") + QString::number(maximum));
+        FormTransferWindow::open(maximum);
+    }
+    void setValue(int value) override
+    {
+        FormTransferWindow::setValue(value);
+        say(QStringLiteral("progress: value ") + QString::number(this->value()));
+    }
+    void listMessage(const QString& entry) override
+    {
+        say(QStringLiteral("listed: ") + OneLine(entry));
+        FormTransferWindow::listMessage(entry);
+    }
+    void advance() override
+    {
+        FormTransferWindow::advance();
+        if (++steps == cancelAfter && window())
+            window()->cmdCancel->click();
+    }
+};
+
+/// The loopback adapter: every socket of the run binds there.
+constexpr char kLoopbackMac[] = "00-00-00-00-00-00";
+
+bool IdentifyUdpStations(const QStringList& addresses, QString* problem)
+{
+    setAdapterListProvider([] { return QList<NetworkAdapter>{{QStringLiteral("Loopback"), QStringLiteral("127.0.0.1"), kLoopbackMac}}; });
+    AppSettings& s = appSettings();
+    s.intPort = -1;
+    s.strNetworkAdapterMac = QString::fromLatin1(kLoopbackMac);
+    CommContext& ctx = commContext();
+    ctx.strAdapterIp = QStringLiteral("127.0.0.1");
+    fkt_SerialInitInterface(kTimingSearch, -1);
+    std::vector<EthernetSearchRow> rows;
+    for (const QString& address : addresses) {
+        // As the search with a typed address: the discovery request to that address alone.
+        EthernetSearchAnswers& answers = ethernetSearchAnswers();
+        answers.intCollecting = -1;
+        ctx.intWaitAnswers = -1;
+        sub_EthernetSearchSendRequest(address);
+        QTimer done;
+        QObject::connect(&done, &QTimer::timeout, [&] {
+            if (answers.intAnswerCount > 0)
+                ctx.intWaitAnswers = 0;
+        });
+        done.start(10);
+        sub_EthernetSearchWait(3, {});
+        const QString fixed = fkt_EthernetSearchFixedAddress(address.split(QLatin1Char('.')));
+        const DiscoveryEvaluation found = fkt_EthernetSearchEvaluate(answers.intAnswerCount, fixed, {});
+        answers.intCollecting = 0;
+        ctx.intWaitAnswers = 0;
+        if (found.newRows.empty()) {
+            *problem = QStringLiteral("no instrument answered at ") + address;
+            return false;
+        }
+        EthernetSearchRow row = found.newRows.front();
+        if (fkt_EthernetSearchIdentifyRow(row, true) != 1) {
+            *problem = QStringLiteral("the instrument at %1 could not be identified").arg(address);
+            return false;
+        }
+        rows.push_back(row);
+    }
+    sub_EthernetSearchRebuildDeviceTable(rows);
+    return true;
+}
+
+bool IdentifySerialStations(const QString& pty, const QList<int>& addresses, QString* problem)
+{
+    AppSettings& s = appSettings();
+    s.intPort = 0;
+    s.arrComPorts[0] = pty;
+    if (fkt_SerialInitInterface(kTimingSearch, -1) != kLinkDone) {
+        *problem = QStringLiteral("cannot open ") + pty;
+        return false;
+    }
+    for (int address : addresses) {
+        const int before = deviceListView().count();
+        fkt_CommSearchSerialAddress(static_cast<int16_t>(address));
+        if (deviceListView().count() == before) {
+            *problem = QStringLiteral("no instrument answered at bus address %1").arg(address);
+            return false;
+        }
+    }
+    // The slots the search left free behind the last station go.
+    deviceList().bytCount = static_cast<uint8_t>(deviceListView().count());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::optional<QTemporaryDir> settingsTemp;
+    std::optional<QTemporaryDir> dataTemp;
+    if (qEnvironmentVariable("TORMELLE_SETTINGS_DIR").isEmpty()) {
+        settingsTemp.emplace();
+        qputenv("TORMELLE_SETTINGS_DIR", settingsTemp->path().toLocal8Bit());
+    }
+    if (qEnvironmentVariable("TORMELLE_DATA_ROOT").isEmpty()) {
+        dataTemp.emplace();
+        qputenv("TORMELLE_DATA_ROOT", dataTemp->path().toLocal8Bit());
+    }
+    // The registry store stays in the settings folder: the run touches no user's values.
+    const QString storeFolder = qEnvironmentVariable("TORMELLE_SETTINGS_DIR") + QStringLiteral("/registry");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, storeFolder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, storeFolder);
+    QApplication app(argc, argv);
+
+    QStringList udp;
+    QString pty;
+    QList<int> busAddresses;
+    QStringList sets;
+    QStringList registry;
+    auto ui = std::make_unique<DriverUiServices>();
+    int cancelAfter = 0;
+    QStringList action;
+    const QStringList args = app.arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
+        if (a == QLatin1String("--udp")) {
+            udp << value();
+        } else if (a == QLatin1String("--serial")) {
+            const QString name = value();
+            if (!pty.isEmpty() && pty != name)
+                return usage(QStringLiteral("the stations of one run share one serial bus"));
+            pty = name;
+            busAddresses << 1;
+            if (i + 2 < args.size() && args[i + 1] == QLatin1String("--bus-address")) {
+                ++i;
+                bool ok = false;
+                busAddresses.last() = value().toInt(&ok);
+                if (!ok || busAddresses.last() < 0 || busAddresses.last() > 99)
+                    return usage(QStringLiteral("a bus address is 0 to 99"));
+            }
+        } else if (a == QLatin1String("--set")) {
+            sets << value();
+        } else if (a == QLatin1String("--registry")) {
+            registry << value();
+        } else if (a == QLatin1String("--answer")) {
+            ui->answers << value().toLower();
+        } else if (a == QLatin1String("--dialog")) {
+            ui->dialogs << value();
+        } else if (a == QLatin1String("--cancel-after")) {
+            cancelAfter = value().toInt();
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usage(QStringLiteral("unknown option ") + a);
+        } else {
+            action << a;
+        }
+    }
+    if (udp.isEmpty() == pty.isEmpty())
+        return usage(QStringLiteral("give the stations either with --udp or with --serial"));
+    const QString verb = action.value(0);
+    if (!(verb == QLatin1String("download") && action.size() == 2) && !(verb == QLatin1String("backup") && action.size() == 1)
+        && !(verb == QLatin1String("common-backup") && action.size() == 1))
+        return usage(QStringLiteral("the action is download FILE, backup or common-backup"));
+
+    sub_MainWireLayers();
+    sub_SystemInitPaths();
+    fkt_FileLoadSettingsIni();
+    // Keys of the settings file, then the file read again as start-up reads it.
+    const QString settingsFile = appPaths().strSettingsDir + appPaths().strIniFile;
+    for (const QString& set : sets) {
+        const qsizetype slash = set.indexOf(QLatin1Char('/'));
+        const qsizetype eq = set.indexOf(QLatin1Char('='));
+        if (slash <= 0 || eq < slash + 2)
+            return usage(QStringLiteral("--set takes SECTION/Key=value: ") + set);
+        IniEngine::instance().writeValue(settingsFile, set.left(slash), set.mid(slash + 1, eq - slash - 1), set.mid(eq + 1));
+    }
+    fkt_FileLoadSettingsIni();
+    sub_SystemApplyLanguage(appSettings().bytLanguage, appSettings().bytHelpLanguage);
+    for (const QString& entry : registry) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return usage(QStringLiteral("--registry takes Name=value: ") + entry);
+        sub_RegistrySaveSetting(entry.left(eq), entry.mid(eq + 1));
+    }
+    setUiServices(std::move(ui));
+    auto window = std::make_unique<DriverTransferWindow>();
+    window->cancelAfter = cancelAfter;
+    setTransferWindow(std::move(window));
+
+    // The instruments, identified as the searches identify them.
+    QString problem;
+    if (!udp.isEmpty()) {
+        QStringList addresses;
+        quint16 port = 0;
+        for (const QString& entry : udp) {
+            const QString address = entry.section(QLatin1Char(':'), 0, 0);
+            bool ok = false;
+            const int p = entry.section(QLatin1Char(':'), 1).toInt(&ok);
+            const QHostAddress host(address);
+            if (host.isNull() || !host.isLoopback() || !ok || p <= 0 || p > 65535)
+                return usage(QStringLiteral("--udp takes a loopback IP:PORT: ") + entry);
+            if (port != 0 && p != port)
+                return usage(QStringLiteral("the stations of one run share one UDP port"));
+            port = static_cast<quint16>(p);
+            addresses << address;
+        }
+        appSettings().lngIpPort = port;
+        if (!IdentifyUdpStations(addresses, &problem))
+            return usage(problem);
+    } else if (!IdentifySerialStations(pty, busAddresses, &problem)) {
+        return usage(problem);
+    }
+    deviceListView().intSelected = 0;
+    commContext().intCurrentDevice = 0;
+
+    int16_t result = -1;
+    if (verb == QLatin1String("download")) {
+        result = fkt_DataDownloadDevice(0, QFileInfo(action[1]).absoluteFilePath(), 1, 1);
+    } else if (verb == QLatin1String("backup")) {
+        deviceTransferActions().startDownload = [&result](int16_t slot) {
+            result = fkt_FileStartDownload(slot);
+            return result;
+        };
+        fkt_CommDownloadSelectedDevice();
+    } else {
+        fkt_FileStartCommonDownload(&result);
+    }
+    say(QStringLiteral("result: ") + QString::number(result));
+    setTransferWindow(nullptr);
+    setUiServices(nullptr);
+    return result == 1 ? 0 : 1;
+}

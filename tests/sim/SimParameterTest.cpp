@@ -1,0 +1,117 @@
+// A station's parameters: the instrument's settings and eight programs, the program that "PRNR! n"
+// selects, the table forms by firmware, and the parameter set file.
+
+#include "InstrumentSimulator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tormelle::sim;
+
+namespace {
+
+QByteArray ask(InstrumentStation& s, const QByteArray& command)
+{
+    const Exchange e = s.execute(command);
+    return e.kind == Exchange::Answer ? e.text : QByteArray("<") + QByteArray::number(e.kind) + ">";
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+}  // namespace
+
+TEST(SimParameters, EachProgramAnswersForItselfAndTheInstrumentForAll)
+{
+    InstrumentStation s(StationConfig{});
+    s.setParameter(2, "FTYP 2", "ONLINE");
+    s.setParameter(2, "PNAM", "Rivet");
+    EXPECT_EQ(s.execute("PRNR! 2").kind, Exchange::Accepted);
+    EXPECT_EQ(ask(s, "PNAM?"), "Rivet");
+    EXPECT_EQ(ask(s, "FTYP? 2"), "ONLINE");
+    EXPECT_EQ(s.execute("SCAL! 1,2,3,4").kind, Exchange::Accepted);
+    EXPECT_EQ(s.execute("MFRE! MESS3,0").kind, Exchange::Accepted);
+    EXPECT_EQ(s.execute("ZUGR! GRUND,3").kind, Exchange::Accepted);
+    EXPECT_EQ(s.execute("PRNR! 0").kind, Exchange::Accepted);
+    EXPECT_EQ(ask(s, "PNAM?"), "PROGRAM 0");
+    EXPECT_EQ(ask(s, "FTYP? 2"), "AUS");
+    EXPECT_EQ(ask(s, "SCAL?"), "0.000,100.000,0.000,250.000");
+    EXPECT_EQ(ask(s, "MFRE? MESS3"), "1");
+    EXPECT_EQ(ask(s, "ZUGR? GRUND"), "3") << "access levels belong to the instrument";
+    EXPECT_EQ(s.parameter(2, "MFRE MESS3"), QByteArray("0"));
+    EXPECT_EQ(s.execute("PRNR! 8").kind, Exchange::Refused);
+    // The measurement release "MFRE" alone is the instrument's.
+    s.setParameter("MFRE", "1");
+    EXPECT_EQ(s.execute("PRNR! 5").kind, Exchange::Accepted);
+    EXPECT_EQ(ask(s, "MFRE?"), "1");
+}
+
+TEST(SimParameters, TablesAreCompressedFrom200401AndPlainListsBefore)
+{
+    StationConfig config;
+    InstrumentStation fresh(config);
+    fresh.setEnvelope(1, 25);
+    fresh.execute("PRNR! 1");
+    QList<int> x;
+    ASSERT_TRUE(decodeCompressedHex(ask(fresh, "KXWE?"), &x));
+    EXPECT_EQ(x.size(), 25);
+    EXPECT_EQ(ask(fresh, "RANZ?"), "25");
+    EXPECT_EQ(ask(fresh, "HSTA?"), "1");
+
+    config.version = QStringLiteral("200304");
+    InstrumentStation old(config);
+    old.setEnvelope(1, 3);
+    old.execute("PRNR! 1");
+    EXPECT_EQ(old.execute("KXWE?").kind, Exchange::Refused);
+    QList<int> values;
+    ASSERT_TRUE(decodeCompressedHex(old.parameter(1, "KXWE"), &values));
+    EXPECT_EQ(ask(old, "RXWE?"), hex16Fixed(values[0]) + "," + hex16Fixed(values[1]) + "," + hex16Fixed(values[2]));
+    EXPECT_EQ(old.execute("KXWE! 1,0,1").kind, Exchange::Refused) << "tables are not taken in";
+}
+
+TEST(SimParameters, AStationListNamesAParameterSetThatTheDumpWritesBack)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("press.txt")),
+              "; taught on the line\n[COMMON]\nMPAS = 4711\nZUGR GRUND=2\n[PROGRAM3]\nPNAM=Clinch\nFTYP 2=BLOCK\n"
+              "YDMS=1,2.5,1.500,50.000,50.000\n");
+    writeFile(dir.filePath(QStringLiteral("stations.txt")),
+              "[station]\ntransport = udp\naddress = 127.0.0.5\nparameters = press.txt\nprogram = 3\n");
+    QList<StationEntry> entries;
+    QString error;
+    ASSERT_TRUE(loadStationList(dir.filePath(QStringLiteral("stations.txt")), &entries, &error)) << qPrintable(error);
+    InstrumentStation s(entries[0].config);
+    EXPECT_EQ(ask(s, "PNAM?"), "Clinch");
+    EXPECT_EQ(ask(s, "FTYP? 2"), "BLOCK");
+    EXPECT_EQ(ask(s, "YDMS?"), "1,2.5,1.500,50.000,50.000");
+    EXPECT_EQ(ask(s, "MPAS?"), "4711");
+    EXPECT_EQ(ask(s, "ZUGR? GRUND"), "2");
+
+    const QByteArray text = parameterSetText(s.parameterSet());
+    EXPECT_TRUE(text.startsWith("[COMMON]\n"));
+    EXPECT_LT(text.indexOf("\nMPAS=4711\n"), text.indexOf("\nUPAS=5678\n")) << "keys sorted";
+    EXPECT_LT(text.indexOf("[PROGRAM2]"), text.indexOf("[PROGRAM3]"));
+    EXPECT_TRUE(text.contains("\nPNAM=Clinch\n"));
+    writeFile(dir.filePath(QStringLiteral("again.txt")), text);
+    ParameterSet again;
+    ASSERT_TRUE(loadParameterSet(dir.filePath(QStringLiteral("again.txt")), &again, &error)) << qPrintable(error);
+    EXPECT_EQ(parameterSetText(again), text);
+}
+
+TEST(SimParameters, ABadParameterSetIsRefusedWithItsLine)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("bad.txt")), "[COMMON]\nMPAS=1\n[PROGRAM9]\nPNAM=x\n");
+    ParameterSet set;
+    QString error;
+    EXPECT_FALSE(loadParameterSet(dir.filePath(QStringLiteral("bad.txt")), &set, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral(":3:"))) << qPrintable(error);
+    EXPECT_FALSE(loadParameterSet(dir.filePath(QStringLiteral("missing.txt")), &set, &error));
+}
