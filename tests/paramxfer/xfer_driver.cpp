@@ -211,6 +211,8 @@ bool IdentifySerialStations(const QString& pty, const QList<int>& addresses, QSt
         *problem = QStringLiteral("cannot open ") + pty;
         return false;
     }
+    // As the search runs: answers are waited for, and a station that is not there stays silent.
+    commContext().intWaitAnswers = -1;
     for (int address : addresses) {
         const int before = deviceListView().count();
         fkt_CommSearchSerialAddress(static_cast<int16_t>(address));
@@ -219,6 +221,7 @@ bool IdentifySerialStations(const QString& pty, const QList<int>& addresses, QSt
             return false;
         }
     }
+    commContext().intWaitAnswers = 0;
     // The slots the search left free behind the last station go.
     deviceList().bytCount = static_cast<uint8_t>(deviceListView().count());
     return true;
