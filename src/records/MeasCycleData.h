@@ -42,6 +42,13 @@ struct MeasCycleData {
     PointArray<float> sngJoinedY;       ///< the same for Y
     int16_t intRewardShown = 0;         ///< returning points joined after a successful join, else 0
 
+    // Window results (window w at index w - 1).
+    std::array<QString, 3> strWindowStatus;        ///< result word of each evaluation window
+    std::array<int16_t, 3> intWindowHasPoints{};   ///< -1 when the window's entry and exit points can be shown
+
+    // Clinch thickness results.
+    QString strDergAnswer;      ///< the cycle's "DERG?" answer as received
+
     // Envelope and trend results.
     QString strEnvelopeResult;  ///< envelope result word ("NV" at the start of every cycle)
     uint8_t bytTrendFlag1 = 0;  ///< 1: the trend reached its limit in the envelope ("TGRZ?" field 1)
