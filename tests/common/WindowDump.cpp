@@ -7,6 +7,8 @@
 #include "toolbox/AppPaths.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
@@ -181,6 +183,23 @@ void Control(Ini& ini, QWidget* window, QWidget* w)
     ini.key(QStringLiteral("Height"), Twips(w->height()));
 }
 
+/// Whether the widget is a part of another control (the scroll buttons of a tab bar, the text box of
+/// a numeric field) rather than a control of the window: such parts are shown through their control.
+bool InsideAControl(const QWidget* window, const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
+        if (qobject_cast<const CWNumEdit*>(p) || qobject_cast<const CWSlide*>(p) || qobject_cast<const CWGraph*>(p)
+            || qobject_cast<const CStatChart*>(p) || qobject_cast<const QTabBar*>(p)
+            || qobject_cast<const QAbstractButton*>(p) || qobject_cast<const QLabel*>(p)
+            || qobject_cast<const QLineEdit*>(p) || qobject_cast<const QAbstractSpinBox*>(p)
+            || qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractItemView*>(p)
+            || qobject_cast<const QTextEdit*>(p) || qobject_cast<const QPlainTextEdit*>(p)
+            || qobject_cast<const QAbstractSlider*>(p) || qobject_cast<const QProgressBar*>(p))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QByteArray WindowDumpText(QWidget* window)
@@ -195,7 +214,7 @@ QByteArray WindowDumpText(QWidget* window)
     QSet<QString> used{QStringLiteral("WINDOW")};
     for (QWidget* w : window->findChildren<QWidget*>()) {
         QString name = w->objectName();
-        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || InsideAControl(window, w))
             continue;
         for (int n = 2; used.contains(name); ++n)
             name = w->objectName() + QStringLiteral("#%1").arg(n);

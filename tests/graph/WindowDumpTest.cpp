@@ -48,7 +48,10 @@ struct DumpWindowUnderTest {
         list->setGeometry(20, 50, 300, 120);
         auto* tabs = new QTabWidget(&window);
         tabs->setObjectName(QStringLiteral("SSTab1"));
-        tabs->addTab(new QWidget, QStringLiteral("General"));
+        auto* general = new QWidget;
+        auto* onPage = new QLabel(QStringLiteral("Force"), general);
+        onPage->setObjectName(QStringLiteral("labOnPage"));
+        tabs->addTab(general, QStringLiteral("General"));
         tabs->addTab(new QWidget, QStringLiteral("Windows"));
         tabs->setTabVisible(1, false);
         tabs->setGeometry(20, 180, 300, 100);
@@ -122,4 +125,8 @@ TEST(WindowDump, WindowAndControlsWithGeometryListsAndTabs)
     EXPECT_EQ(key("lvwCurves/Row21"), QString());
     EXPECT_EQ(key("SSTab1/Tab0Caption"), QStringLiteral("General"));
     EXPECT_EQ(key("SSTab1/Tab1Visible"), QStringLiteral("0"));
+    // Controls on a tab page are the window's; the tab bar's own scroll buttons are not.
+    EXPECT_EQ(key("labOnPage/Text"), QStringLiteral("Force"));
+    EXPECT_FALSE(text.contains(QStringLiteral("[ScrollLeftButton]"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("[ScrollRightButton]"))) << text.toStdString();
 }
