@@ -1,8 +1,9 @@
 // Every window of the toolbox and the password prompts, laid out in German and English: each text
-// shown whole. With TORMELLE_SCREENSHOT_DIR set, each window is also saved there as a picture
-// (<window>_<de|en>.png), for looking at them under a real X server.
+// shown whole. With TORMELLE_SCREENSHOT_DIR set, each window is also saved there by the window dump
+// (<window>_<de|en>.png and .ini), for looking at them from outside.
 
 #include "WindowChecks.h"
+#include "common/WindowDump.h"
 #include "devices/frmMeasXY.h"
 #include "settings/frmPassword.h"
 #include "settings/frmValidation.h"
@@ -15,9 +16,7 @@
 #include "toolbox/modText.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -40,12 +39,8 @@ protected:
     {
         QCoreApplication::processEvents();
         EXPECT_EQ(test::CutOffTexts(window), QStringList()) << name.toStdString();
-        const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            const QString language = GetParam() == kTextOffsetGerman ? QStringLiteral("de") : QStringLiteral("en");
-            window->grab().save(folder + QLatin1Char('/') + name + QLatin1Char('_') + language + QStringLiteral(".png"));
-        }
+        const QString language = GetParam() == kTextOffsetGerman ? QStringLiteral("de") : QStringLiteral("en");
+        test::DumpWindow(window, name + QLatin1Char('_') + language);
     }
 };
 
