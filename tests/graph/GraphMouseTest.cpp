@@ -5,6 +5,7 @@
 #include "GraphScenes.h"
 #include "toolbox/AppPaths.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -189,7 +190,9 @@ TEST_F(GraphMouse, ChangesAreDrawnTogetherAndRefreshDrawsAtOnce)
 {
     PaintCounter counter;
     graph.installEventFilter(&counter);
-    QTest::qWait(60);
+    // Draw what the scene's set-up left pending, so that only the changes below are counted.
+    graph.Refresh();
+    QCoreApplication::processEvents();
     counter.paints = 0;
     for (int i = 0; i < 200; ++i)
         graph.Cursors().Item(1).SetPosition(i % 100, 50);
