@@ -4,12 +4,18 @@
 // by every display and by the protocol writer. Used from the user-interface thread only.
 
 #include "records/PointArray.h"
+#include "records/ProgramModel.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 
 namespace tormelle {
+
+/// intPointCount of a cycle read from a file that holds no curve.
+inline constexpr int16_t kPointCountNoCurve = -9999;
+/// The window extremes before they are computed: minimum fields hold this, maximum fields its negative.
+inline constexpr float kWindowExtremeUnset = 19999.0F;
 
 struct MeasCycleData {
     // General block.
@@ -42,10 +48,6 @@ struct MeasCycleData {
     PointArray<float> sngJoinedY;       ///< the same for Y
     int16_t intRewardShown = 0;         ///< returning points joined after a successful join, else 0
 
-    // Window results (window w at index w - 1).
-    std::array<QString, 3> strWindowStatus;        ///< result word of each evaluation window
-    std::array<int16_t, 3> intWindowHasPoints{};   ///< -1 when the window's entry and exit points can be shown
-
     // Clinch thickness results.
     QString strDergAnswer;      ///< the cycle's "DERG?" answer as received
 
@@ -54,6 +56,25 @@ struct MeasCycleData {
     uint8_t bytTrendFlag1 = 0;  ///< 1: the trend reached its limit in the envelope ("TGRZ?" field 1)
     uint8_t bytTrendFlag2 = 0;  ///< 1: the trend reached its limit in an online window (field 2)
     uint8_t bytTrendFlag3 = 0;  ///< 1: the trend reached its limit in a block window (field 3)
+    float sngEnvelopeNio1 = 0.0F;  ///< X of the point where the curve left the envelope band
+    float sngEnvelopeNio2 = 0.0F;  ///< Y of that point
+
+    // Evaluation windows 1 to 3, each field held at index window - 1.
+    std::array<QString, kMeasWindowCount> strWindowResult{QStringLiteral("NV"), QStringLiteral("NV"),
+                                                          QStringLiteral("NV")};  ///< result word ("NV" before reading)
+    std::array<QString, kMeasWindowCount> strWindowStatus;  ///< status number as text (empty before reading)
+    std::array<float, kMeasWindowCount> sngEntryX{};  ///< where the curve entered the window
+    std::array<float, kMeasWindowCount> sngEntryY{};
+    std::array<float, kMeasWindowCount> sngExitX{};   ///< where the curve left the window
+    std::array<float, kMeasWindowCount> sngExitY{};
+    /// The points of smallest and largest Y inside the window (19999 and -19999 before computing).
+    std::array<float, kMeasWindowCount> sngWindowMinX{kWindowExtremeUnset, kWindowExtremeUnset, kWindowExtremeUnset};
+    std::array<float, kMeasWindowCount> sngWindowMinY{kWindowExtremeUnset, kWindowExtremeUnset, kWindowExtremeUnset};
+    std::array<float, kMeasWindowCount> sngWindowMaxX{-kWindowExtremeUnset, -kWindowExtremeUnset,
+                                                      -kWindowExtremeUnset};
+    std::array<float, kMeasWindowCount> sngWindowMaxY{-kWindowExtremeUnset, -kWindowExtremeUnset,
+                                                      -kWindowExtremeUnset};
+    std::array<int16_t, kMeasWindowCount> intWindowHasPoints{};  ///< -1 when the extremes are valid, else 0
 };
 
 /// The process-wide cycle data.

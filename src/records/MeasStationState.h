@@ -21,6 +21,15 @@ struct MeasStationState {
     PointArray<PointArray<float>> arrBpdClassBound;    ///< lower bound of each BPD class
     PointArray<PointArray<int32_t>> arrBpdClassCount;  ///< values counted in each BPD class
     PointArray<int32_t> arrBpdMaxClassCount;           ///< largest BPD class count of each station
+
+    // The station's curve graph.
+    PointArray<int16_t> arrCurveCount;  ///< ring position of the station's newest curve plot, 0 to K - 1
+    /// The station's accumulated graph scaling, all four 0 while unset; with [MEASURE] ManualScale 1
+    /// the fields of the instrument's "SCAL?" answer.
+    PointArray<float> arrScale1;  ///< X minimum
+    PointArray<float> arrScale2;  ///< X maximum
+    PointArray<float> arrScale3;  ///< Y minimum
+    PointArray<float> arrScale4;  ///< Y maximum
 };
 
 /// The process-wide station state.

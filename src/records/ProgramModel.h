@@ -25,6 +25,9 @@ enum ProgramSource : int16_t {
     kSourceFile = -4,        ///< the parameter or device-settings file of the instrument settings dialog
 };
 
+/// Evaluation windows of a measurement program.
+inline constexpr int kMeasWindowCount = 3;
+
 /// One evaluation window of a program (window w is held at index w - 1).
 struct ProgramWindowSettings {
     QString FTYP;                   ///< window type: "AUS" (off), "ONLINE", "BLOCK", "DURCH" …; file default "AUS"
@@ -113,7 +116,7 @@ struct ProgramModel {
     QString FCNT;                    ///< window counters
 
     /// The three evaluation windows.
-    std::array<ProgramWindowSettings, 3> Windows;
+    std::array<ProgramWindowSettings, kMeasWindowCount> Windows;
 
     // Envelope and trend switches.
     uint8_t HKRV = 0;    ///< envelope curve evaluation on (1) or off (0)

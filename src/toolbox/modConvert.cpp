@@ -249,6 +249,13 @@ double Val(const QString& text)
 QString SngToStr(float value) { return FormatSignificant(static_cast<double>(value), 7); }
 QString DblToStr(double value) { return FormatSignificant(value, 15); }
 
+double SngToDblAsShown(float value)
+{
+    if (!std::isfinite(value))
+        return static_cast<double>(value);
+    return CDbl(SngToStr(value));
+}
+
 QString StrSng(float value)
 {
     QString s = SngToStr(value);

@@ -42,6 +42,9 @@ double Val(const QString& text);
 /// Text of a single-precision number: 7 significant digits, no trailing zeros, "E+nn" for large
 /// and tiny numbers, point as decimal separator ("1.5", "0.1", "1.234568E+07").
 QString SngToStr(float value);
+/// The value that the single's text (SngToStr) shows, as a double: what a single hands to a control
+/// that takes doubles (12.34F gives 12.34, not 12.340000152587891).
+double SngToDblAsShown(float value);
 /// Text of a double: 15 significant digits, as SngToStr otherwise.
 QString DblToStr(double value);
 /// The run time's Str: as SngToStr/DblToStr, with a leading blank for numbers of 0 and more.

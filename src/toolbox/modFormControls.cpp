@@ -8,7 +8,9 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -52,6 +54,14 @@ QSize DialogClientSize(double widthTwips, double heightTwips)
 void SetTwipsGeometry(QWidget* control, double left, double top, double width, double height)
 {
     control->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height));
+}
+
+bool IsButtonChecked(QWidget* form, const QString& name)
+{
+    auto* button = FormControl<QAbstractButton>(form, name);
+    if (auto* box = qobject_cast<QCheckBox*>(button))
+        return box->checkState() == Qt::Checked;
+    return button->isChecked();
 }
 
 qintptr WindowHandle(const QWidget* window) { return reinterpret_cast<qintptr>(window); }

@@ -66,6 +66,10 @@ T* FormControl(QWidget* form, const QString& name)
     return control;
 }
 
+/// Whether the check box or option button of that name on the form is checked (a check box only when
+/// fully checked, its value 1); raises run-time error 438 when the form has no such button.
+bool IsButtonChecked(QWidget* form, const QString& name);
+
 /// A file below the program folder found without regard to case ("system/CustomIcon.ico"); empty
 /// when there is none.
 QString ProgramFileNoCase(const QString& relativePath);

@@ -27,12 +27,14 @@ void fkt_SystemCheckDpi()
                             fkt_SystemGetText(9202));
 }
 
-int fkt_SystemIsFormLoaded(const QString& formName)
+int fkt_SystemIsFormLoaded(const QString& formName) { return LoadedForm(formName) ? -1 : 0; }
+
+QWidget* LoadedForm(const QString& formName)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName().compare(formName, Qt::CaseInsensitive) == 0)
-            return -1;
-    return 0;
+            return w;
+    return nullptr;
 }
 
 namespace {

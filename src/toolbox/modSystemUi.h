@@ -14,6 +14,8 @@ namespace tormelle {
 void fkt_SystemCheckDpi();
 /// -1 when a window with that object name is open (compared without regard to case), else 0.
 int fkt_SystemIsFormLoaded(const QString& formName);
+/// The open window with that object name (compared without regard to case), or nullptr.
+QWidget* LoadedForm(const QString& formName);
 
 /// Opens a window by name for UiServices::showModalForm: shows it modally with the caller's argument
 /// and returns once it has closed (false when it could not be shown). Each area registers its own

@@ -79,6 +79,16 @@ TEST(Convert, SinglePrecisionTextsHaveSevenSignificantDigits)
     EXPECT_EQ(StrSng(-2.5f), QStringLiteral("-2.5"));
 }
 
+TEST(Convert, SingleHandedOnAsTheValueItsTextShows)
+{
+    struct Case { float in; double out; };
+    const Case cases[] = {{12.34f, 12.34}, {0.1f, 0.1}, {-0.7f, -0.7}, {11.34f, 11.34}, {20.0f, 20.0},
+                          {12345678.0f, 12345680.0}, {0.00001f, 1e-05}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SngToDblAsShown(c.in), c.out) << c.out;
+    EXPECT_NE(static_cast<double>(12.34f), 12.34);  // what a plain widening would give
+}
+
 TEST(Convert, DateSerialNumbersCountFrom18991230)
 {
     EXPECT_DOUBLE_EQ(DateToSerial(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);

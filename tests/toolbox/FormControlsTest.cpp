@@ -6,9 +6,12 @@
 #include "toolbox/clsIpAddressFields.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -319,6 +322,33 @@ TEST_F(FormControls, LoadedFormsNamesTheFirstOpenWindow)
     progress.setObjectName(QStringLiteral("frmProgress1"));
     sub_FormatShowLoadedForms();
     EXPECT_EQ(recorder->boxes[1].text, QStringLiteral("frmProgress1\r\n"));
+}
+
+TEST_F(FormControls, OpenWindowsAreFoundByNameWithoutRegardToCase)
+{
+    EXPECT_EQ(LoadedForm(QStringLiteral("frmHk")), nullptr);
+    QWidget editor;
+    editor.setObjectName(QStringLiteral("frmHk"));
+    EXPECT_EQ(LoadedForm(QStringLiteral("FRMHK")), &editor);
+    EXPECT_EQ(fkt_SystemIsFormLoaded(QStringLiteral("frmhk")), -1);
+}
+
+TEST_F(FormControls, ButtonsCountAsCheckedOnlyWhenFullyChecked)
+{
+    QWidget form;
+    auto* box = new QCheckBox(&form);
+    box->setObjectName(QStringLiteral("chkOn"));
+    box->setTristate(true);
+    auto* option = new QRadioButton(&form);
+    option->setObjectName(QStringLiteral("optOn"));
+    EXPECT_FALSE(IsButtonChecked(&form, QStringLiteral("chkOn")));
+    box->setCheckState(Qt::PartiallyChecked);
+    EXPECT_FALSE(IsButtonChecked(&form, QStringLiteral("chkOn")));
+    box->setCheckState(Qt::Checked);
+    EXPECT_TRUE(IsButtonChecked(&form, QStringLiteral("chkOn")));
+    option->setChecked(true);
+    EXPECT_TRUE(IsButtonChecked(&form, QStringLiteral("optOn")));
+    EXPECT_EQ(test::runtimeErrorOf([&] { IsButtonChecked(&form, QStringLiteral("chkMissing")); }), 438);
 }
 
 TEST_F(FormControls, ManualBatchBoxIsEditableOnlyForManualDesignation)
