@@ -19,6 +19,7 @@
 #include "link/modSpsServer.h"
 #include "link/modWinsock.h"
 #include "paramxfer/modBackupCommands.h"
+#include "service/ServiceForms.h"
 #include "settings/modChartLayout.h"
 #include "settings/modIniFile.h"
 #include "settings/modRegistry.h"
@@ -137,6 +138,8 @@ void sub_MainInstallHooks()
         };
     // Windows of the device area that its procedures open by name.
     sub_DevicesRegisterModalForms();
+    // The service tools' windows that the device area's openers show by name.
+    sub_ServiceRegisterModalForms();
     h.showEthernetSearch = [] { sub_MainShowModalForm(QString::fromLatin1(kFormEthernetSearch), QString()); };
     // The PLC line reaches measurement mode through the hooks above.
     setMeasModeControl(std::make_unique<ShellMeasModeControl>());

@@ -251,6 +251,7 @@ InstrumentStation::InstrumentStation(const StationConfig& config, QObject* paren
             m_programs[static_cast<size_t>(p)].insert(it.key().toUpper(), it.value());
     }
     m_program = std::clamp(config.program, 0, kPrograms - 1);
+    addServiceParameters();
     m_cycleTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_cycleTimer, &QTimer::timeout, this, &InstrumentStation::finishCycle);
 }
@@ -714,6 +715,9 @@ Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& ar
         }
         return accepted();
     }
+    Exchange service;
+    if (serviceCommand(mnemonic, args, &service))
+        return service;
     // Plain parameters: only those the instrument knows. "XXXX! n,value" sets the indexed entry
     // when the mnemonic has indexed entries.
     const qsizetype comma = args.indexOf(',');

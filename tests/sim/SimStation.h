@@ -161,6 +161,11 @@ signals:
     void commandExecuted(const QByteArray& command, int kind);
 
 private:
+    /// The service tools' parameters (SimServiceCommands.cpp).
+    void addServiceParameters();
+    /// A service command with an effect ("MERG! 0,0", "DEFA!", "DEFP! k", "LGRK!"): true with its
+    /// result, false when the command is none of them.
+    bool serviceCommand(const QByteArray& mnemonic, QByteArray args, Exchange* result);
     Exchange query(const QByteArray& mnemonic, const QByteArray& args);
     Exchange set(const QByteArray& mnemonic, const QByteArray& args, const QString& host);
     bool knownAtFirmware(const QByteArray& command) const;
