@@ -109,6 +109,8 @@ frmSCPI::frmSCPI(QWidget* parent) : FormDialog(parent, QStringLiteral("frmSCPI")
     labCounter = named(new QLabel(this), "labCounter");
     labCounter->hide();
     labSeconds = named(new QLabel(this), "labSeconds");
+    labSeconds->setMinimumWidth(TwipsToPixels(2700));
+    labSeconds->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labSeconds->hide();
 
     auto* top = new QGridLayout;
