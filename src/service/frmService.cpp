@@ -65,9 +65,8 @@ bool isPiezo(int16_t slot)
 }  // namespace
 
 frmService::frmService(const QString& hideTab, QWidget* parent)
-    : FormDialog(parent, QStringLiteral("frmService"), true)
+    : PollingForm(parent, QStringLiteral("frmService"))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     const int16_t slot = commContext().intCurrentDevice;
     m_session = std::make_unique<ServiceMenuSession>(slot, isPiezo(slot));
     m_session->onBusy = [this](bool busy) {
@@ -236,10 +235,6 @@ frmService::frmService(const QString& hideTab, QWidget* parent)
     labDeviceError->setObjectName(QStringLiteral("labDeviceError"));
     setTextColor(labDeviceError, Qt::red, true);
     labDeviceError->hide();
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kTickInterval);
-
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdOk);
     buttons->addWidget(cmdHelp);
@@ -293,11 +288,7 @@ frmService::frmService(const QString& hideTab, QWidget* parent)
     cboVerstaerkertestYBereichsEndwertDMS->setVisible(!piezo);
     cboKalTestYKanalMessbereichDms->setVisible(!piezo);
     SSTab1->setCurrentIndex(0);
-    CommContext& ctx = commContext();
-    m_savedReportTimeouts = ctx.intReportTimeouts;
-    m_savedMultiAnswerOk = ctx.intMultiAnswerOk;
-    ctx.intReportTimeouts = 0;
-    ctx.intMultiAnswerOk = kTrue;
+    takeLinkSwitches();
     setDesignSize(kWidth, kHeight);
     showPanel();
     const bool testMode = TrapErrors("frmService::Form_Load", false, [&] { return m_session->load(); });
@@ -305,7 +296,7 @@ frmService::frmService(const QString& hideTab, QWidget* parent)
         Timer1->start();
 }
 
-frmService::~frmService() { Timer1->stop(); }
+frmService::~frmService() = default;
 
 QComboBox* frmService::yRangeList() const
 {
@@ -355,21 +346,8 @@ void frmService::showPanel()
 
 void frmService::Timer1_Timer()
 {
-    Timer1->stop();
-    const QPointer<frmService> self(this);
-    const ServiceMenuSession::TickEnd end = TrapErrors("frmService::Timer1_Timer", ServiceMenuSession::TickEnd::Again,
-                                                       [&] { return m_session->tick(); });
-    if (!self || m_unloaded)
-        return;
-    showPanel();
-    if (end == ServiceMenuSession::TickEnd::Close) {
-        uiServices().setBusyCursor(false);
-        unload();
-        return;
-    }
-    LinkPumpEvents();
-    if (self && !m_unloaded)
-        Timer1->start();
+    runTick("frmService::Timer1_Timer", [this] { return m_session->tick() == ServiceMenuSession::TickEnd::Close; },
+            [this] { showPanel(); });
 }
 
 void frmService::cmdOk_Click()
@@ -404,18 +382,6 @@ void frmService::cmdGrundkalibrierungLaden_Click()
                             vbYesNo | vbQuestion | vbDefaultButton2, QStringLiteral("Grundkalibrierung laden"))
         == vbYes)
         m_session->requestCalibration();
-}
-
-void frmService::done(int result)
-{
-    if (!m_unloaded) {
-        m_unloaded = true;
-        Timer1->stop();
-        CommContext& ctx = commContext();
-        ctx.intReportTimeouts = m_savedReportTimeouts;
-        ctx.intMultiAnswerOk = m_savedMultiAnswerOk;
-    }
-    FormDialog::done(result);
 }
 
 bool fkt_ServiceMenuShow(const QString& hideTab, QWidget* parent)

@@ -6,7 +6,7 @@
 // Its texts are German and fixed. The work is ServiceMenuSession's.
 
 #include "service/modServiceMenu.h"
-#include "toolbox/FormDialog.h"
+#include "service/PollingForm.h"
 
 #include <memory>
 
@@ -16,18 +16,16 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 
 namespace tormelle {
 
 class CWNumEdit;
 
-class frmService : public FormDialog {
+class frmService : public PollingForm {
     Q_OBJECT
 public:
     static constexpr int kWidth = 8400;
     static constexpr int kHeight = 5800;
-    static constexpr int kTickInterval = 100;  ///< [ms]
     /// The tab the opener may hide ("3").
     static constexpr int kDeviceTypeTab = 3;
 
@@ -39,7 +37,6 @@ public:
     QPushButton* cmdOk;
     QPushButton* cmdHelp;
     QLabel* labDeviceError;
-    QTimer* Timer1;
     // Tab 0 "Verstärkertest"
     QGroupBox* fraVerstaerkertestX;
     QComboBox* cboVerstaerkertestXBereichsEndwert;
@@ -91,7 +88,6 @@ public slots:
 
 protected:
     void userClose() override;
-    void done(int result) override;
 
 private:
     void showPanel();
@@ -99,10 +95,7 @@ private:
     QComboBox* kalYRangeList() const;
 
     std::unique_ptr<ServiceMenuSession> m_session;
-    int16_t m_savedReportTimeouts = 0;
-    int16_t m_savedMultiAnswerOk = 0;
-    bool m_showing = false;
-    bool m_unloaded = false;
+    bool m_showing = false;  ///< the panel is being shown: control signals are not the user's
 };
 
 /// Shows the service menu modally for the current device; argument "3" hides the device-type tab.

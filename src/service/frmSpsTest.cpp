@@ -61,9 +61,8 @@ bool isPiezo(int16_t slot)
 
 }  // namespace
 
-frmSpsTest::frmSpsTest(QWidget* parent) : FormDialog(parent, QStringLiteral("frmSpsTest"), true)
+frmSpsTest::frmSpsTest(QWidget* parent) : PollingForm(parent, QStringLiteral("frmSpsTest"))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     const int16_t slot = commContext().intCurrentDevice;
     m_session = std::make_unique<SpsTestSession>(slot, isPiezo(slot));
 
@@ -137,10 +136,6 @@ frmSpsTest::frmSpsTest(QWidget* parent) : FormDialog(parent, QStringLiteral("frm
     labDeviceError = named(new QLabel(this), QStringLiteral("labDeviceError"));
     setRed(labDeviceError, true);
     labDeviceError->hide();
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kTickInterval);
-
     auto* programRow = new QHBoxLayout;
     programRow->addWidget(labProgram);
     programRow->addWidget(cboProgram, 1);
@@ -176,11 +171,7 @@ frmSpsTest::frmSpsTest(QWidget* parent) : FormDialog(parent, QStringLiteral("frm
 
     // Loading: no message boxes for answer time-outs while the window is open.
     enterOwner(0);
-    CommContext& ctx = commContext();
-    m_savedReportTimeouts = ctx.intReportTimeouts;
-    m_savedMultiAnswerOk = ctx.intMultiAnswerOk;
-    ctx.intReportTimeouts = 0;
-    ctx.intMultiAnswerOk = kTrue;
+    takeLinkSwitches();
     m_session->panel.resetProgram =
         fkt_RegistryGetSetting(QString::fromLatin1(kRegSpsResetProgram), QStringLiteral("1")) == QLatin1String("1");
     loadTexts();
@@ -196,7 +187,7 @@ frmSpsTest::frmSpsTest(QWidget* parent) : FormDialog(parent, QStringLiteral("frm
     Timer1->start();
 }
 
-frmSpsTest::~frmSpsTest() { Timer1->stop(); }
+frmSpsTest::~frmSpsTest() = default;
 
 void frmSpsTest::loadTexts()
 {
@@ -244,21 +235,8 @@ void frmSpsTest::showPanel()
 
 void frmSpsTest::Timer1_Timer()
 {
-    Timer1->stop();
-    const QPointer<frmSpsTest> self(this);
-    const SpsTestSession::TickEnd end =
-        TrapErrors("frmSpsTest::Timer1_Timer", SpsTestSession::TickEnd::Again, [&] { return m_session->tick(); });
-    if (!self || m_unloaded)
-        return;
-    showPanel();
-    if (end == SpsTestSession::TickEnd::Close) {
-        uiServices().setBusyCursor(false);
-        unload();
-        return;
-    }
-    LinkPumpEvents();
-    if (self && !m_unloaded)
-        Timer1->start();
+    runTick("frmSpsTest::Timer1_Timer", [this] { return m_session->tick() == SpsTestSession::TickEnd::Close; },
+            [this] { showPanel(); });
 }
 
 void frmSpsTest::cboProgram_Click()
@@ -315,16 +293,12 @@ void frmSpsTest::userClose()
 
 void frmSpsTest::done(int result)
 {
-    if (!m_unloaded) {
-        m_unloaded = true;
-        Timer1->stop();
-        CommContext& ctx = commContext();
-        ctx.intReportTimeouts = m_savedReportTimeouts;
-        ctx.intMultiAnswerOk = m_savedMultiAnswerOk;
+    if (!m_settingSaved) {
+        m_settingSaved = true;
         sub_RegistrySaveSetting(QString::fromLatin1(kRegSpsResetProgram),
                                 chkResetProgram->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     }
-    FormDialog::done(result);
+    PollingForm::done(result);
 }
 
 void frmSpsTest::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpSpsTest); }

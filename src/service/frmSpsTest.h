@@ -5,7 +5,7 @@
 // window copies the user's changes into it and shows its panel after each tick.
 
 #include "service/modSpsTest.h"
-#include "toolbox/FormDialog.h"
+#include "service/PollingForm.h"
 
 #include <array>
 #include <memory>
@@ -16,16 +16,14 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
 namespace tormelle {
 
-class frmSpsTest : public FormDialog {
+class frmSpsTest : public PollingForm {
     Q_OBJECT
 public:
     static constexpr int kWidth = 8400;
     static constexpr int kHeight = 6600;
-    static constexpr int kTickInterval = 100;  ///< [ms]
 
     explicit frmSpsTest(QWidget* parent = nullptr);
     ~frmSpsTest() override;
@@ -50,7 +48,6 @@ public:
     QPushButton* CancelButton;
     QPushButton* cmdHelp;
     QLabel* labDeviceError;
-    QTimer* Timer1;
 
     SpsTestSession& session() { return *m_session; }
 
@@ -72,10 +69,8 @@ private:
     void showPanel();
 
     std::unique_ptr<SpsTestSession> m_session;
-    int16_t m_savedReportTimeouts = 0;
-    int16_t m_savedMultiAnswerOk = 0;
     bool m_showing = false;  ///< the panel is being shown: control signals are not the user's
-    bool m_unloaded = false;
+    bool m_settingSaved = false;
 };
 
 /// Shows the PLC input/output test modally for the current device.
