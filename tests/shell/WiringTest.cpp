@@ -273,9 +273,9 @@ TEST_F(Wiring, ModalFormOfAnotherAreaOpensThroughItsEntry)
     EXPECT_TRUE(sub_MainShowModalForm(QStringLiteral("frmScpi"), QStringLiteral("x")));
     EXPECT_EQ(shown, QStringList{"x"});
     EXPECT_TRUE(ui->boxes.isEmpty());
-    EXPECT_FALSE(sub_MainShowModalForm(QStringLiteral("frmReset"), QString()));
+    EXPECT_FALSE(sub_MainShowModalForm(QStringLiteral("frmDeviceSel"), QString()));
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].text, TextWith(kTextNotAvailable, Text(1034)));
+    EXPECT_EQ(ui->boxes[0].text, TextWith(kTextNotAvailable, Text(1053)));
 }
 
 namespace {
