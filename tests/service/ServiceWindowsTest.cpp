@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -239,6 +240,31 @@ TEST_F(ServiceWindows, CommandLineSilentStationShowsNoMessageBox)
     EXPECT_TRUE(ui->boxes.isEmpty());
     ASSERT_EQ(w->lvwResponse->topLevelItemCount(), 1);
     EXPECT_NE(Row(w->lvwResponse, 0)[3], QStringLiteral("0"));
+    delete w;
+}
+
+TEST_F(ServiceWindows, CommandLineDoubleClickShowsTheAnswerToCopy)
+{
+    QPointer<frmSCPI> w = new frmSCPI;
+    w->show();
+    w->lvwResponse_DblClick();  // an empty list: nothing opens
+    w->txtUebertragung->setText(QStringLiteral("PRNR?"));
+    w->cmdSend->click();
+    w->lvwResponse->setCurrentItem(w->lvwResponse->topLevelItem(0));
+    QString shown;
+    QString prompt;
+    QTimer::singleShot(0, w, [&] {
+        auto* box = w->findChild<QInputDialog*>(QStringLiteral("inputAnswer"));
+        ASSERT_NE(box, nullptr);
+        shown = box->textValue();
+        prompt = box->labelText();
+        box->setTextValue(QStringLiteral("typed"));
+        box->accept();
+    });
+    w->lvwResponse_DblClick();
+    EXPECT_EQ(shown, QStringLiteral("3"));
+    EXPECT_EQ(prompt, Text(4106));
+    EXPECT_EQ(w->lvwResponse->topLevelItem(0)->text(2), QStringLiteral("3")) << "what was typed is not used";
     delete w;
 }
 

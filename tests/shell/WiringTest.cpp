@@ -229,7 +229,7 @@ TEST_F(WiringOverUdp, ReservationTickRenewsADueReservationAndTheSocketsCloseAtEx
     EXPECT_EQ(fkt_FormatGetWinsock()->State(), CSocketMaster::sckClosed);
 }
 
-TEST_F(WiringOverUdp, WindowThatIsNotThereSaysSoAndGivesTheInstrumentFree)
+TEST_F(WiringOverUdp, StatisticResetHoldsTheInstrumentWhileItsWindowIsOpen)
 {
     Run();
     QStringList holders;
@@ -237,11 +237,16 @@ TEST_F(WiringOverUdp, WindowThatIsNotThereSaysSoAndGivesTheInstrumentFree)
         holders << station->masterHost();
         return sub_MainShowModalForm(name, argument);
     };
+    bool opened = false;
+    WhenWindowOpens(QStringLiteral("frmStatisticReset"), [&](QWidget* w) {
+        opened = true;
+        static_cast<FormDialog*>(w)->unload();
+    });
     deviceListView().intSelected = 0;
     started->findChild<QAction*>(QStringLiteral("mnuStatisticReset"))->trigger();
-    ASSERT_FALSE(ui->boxes.isEmpty());
-    EXPECT_EQ(ui->boxes.last().text, TextWith(kTextNotAvailable, Text(1035)));
-    // Reserved for the window, released when it could not be shown.
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(ui->boxes.isEmpty()) << "the window is part of the program";
+    // Reserved for the window, released by the window when it closes.
     ASSERT_EQ(holders.size(), 1);
     EXPECT_FALSE(holders[0].isEmpty());
     EXPECT_FALSE(deviceList().slot(0).blnReserved);
@@ -275,7 +280,7 @@ TEST_F(Wiring, ModalFormOfAnotherAreaOpensThroughItsEntry)
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_FALSE(sub_MainShowModalForm(QStringLiteral("frmDeviceSel"), QString()));
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].text, TextWith(kTextNotAvailable, Text(1053)));
+    EXPECT_EQ(ui->boxes[0].text, TextWith(kTextNotAvailable, PlainCaption(Text(1053))));
 }
 
 namespace {
