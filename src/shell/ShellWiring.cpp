@@ -156,6 +156,10 @@ void sub_MainInstallHooks()
     h.startPlotTuner = [] {
         if (!QFileInfo::exists(PlotTunerProgramPath()))
             return false;
+        // Through the main window's program starter, which tests replace, so that no test leaves
+        // a chart-settings window running.
+        if (frmMain* f = mainForm())
+            return f->startProgram(PlotTunerProgramPath(), PlotTunerArguments());
         sub_ToolsStartPlotTuner();
         return true;
     };
