@@ -22,10 +22,16 @@ const QColor kArrowGreen(30, 160, 50);
 const QColor kCrossRed(210, 30, 30);
 const QColor kHelpYellow(250, 210, 20);
 
-QPixmap Blank(int width, int height)
+/// A picture of that size on a transparent background, drawn antialiased by draw.
+template <typename Draw>
+QPixmap Drawn(int width, int height, Draw draw)
 {
     QPixmap pixmap(width, height);
     pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    p.end();
     return pixmap;
 }
 
@@ -70,108 +76,96 @@ void CircularArrows(QPainter& p, const QRectF& r, double penWidth)
 
 QPixmap StationFront()
 {
-    QPixmap pixmap = Blank(kStationIconPixels, kStationIconPixels);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(kInk);
-    p.setBrush(kPanel);
-    p.drawRoundedRect(QRectF(1.5, 4.5, 29, 23), 2, 2);
-    p.setBrush(kDisplay);
-    p.drawRect(QRectF(4.5, 7.5, 17, 13));
-    CurveIn(p, QRectF(6, 10, 14, 9), 1.5);
-    // Two keys beside the display.
-    p.setBrush(kPanelDark);
-    p.drawRect(QRectF(24.5, 8.5, 4, 3));
-    p.drawRect(QRectF(24.5, 14.5, 4, 3));
-    return pixmap;
+    return Drawn(kStationIconPixels, kStationIconPixels, [](QPainter& p) {
+        p.setPen(kInk);
+        p.setBrush(kPanel);
+        p.drawRoundedRect(QRectF(1.5, 4.5, 29, 23), 2, 2);
+        p.setBrush(kDisplay);
+        p.drawRect(QRectF(4.5, 7.5, 17, 13));
+        CurveIn(p, QRectF(6, 10, 14, 9), 1.5);
+        // Two keys beside the display.
+        p.setBrush(kPanelDark);
+        p.drawRect(QRectF(24.5, 8.5, 4, 3));
+        p.drawRect(QRectF(24.5, 14.5, 4, 3));
+    });
 }
 
 QPixmap StationVariant()
 {
-    QPixmap pixmap = Blank(kStationIconPixels, kStationIconPixels);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(kInk);
-    p.setBrush(kPanelDark.lighter(130));
-    p.drawRoundedRect(QRectF(1.5, 6.5, 29, 19), 2, 2);
-    QFont font;
-    font.setPixelSize(10);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(1, 6, 30, 20), Qt::AlignCenter, QStringLiteral("4720"));
-    return pixmap;
+    return Drawn(kStationIconPixels, kStationIconPixels, [](QPainter& p) {
+        p.setPen(kInk);
+        p.setBrush(kPanelDark.lighter(130));
+        p.drawRoundedRect(QRectF(1.5, 6.5, 29, 19), 2, 2);
+        QFont font;
+        font.setPixelSize(10);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(1, 6, 30, 20), Qt::AlignCenter, QStringLiteral("4720"));
+    });
 }
 
 QPixmap StationBadge(int number)
 {
-    QPixmap pixmap = Blank(kStationIconPixels, kStationIconPixels);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    CircularArrows(p, QRectF(0, 0, 32, 32), 3);
-    QFont font;
-    font.setPixelSize(15);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(kInk);
-    p.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QString::number(number));
-    return pixmap;
+    return Drawn(kStationIconPixels, kStationIconPixels, [number](QPainter& p) {
+        CircularArrows(p, QRectF(0, 0, 32, 32), 3);
+        QFont font;
+        font.setPixelSize(15);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(kInk);
+        p.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QString::number(number));
+    });
 }
 
 QPixmap StationCustomer()
 {
-    QPixmap pixmap = Blank(kStationIconPixels, kStationIconPixels);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient body(0, 3, 0, 29);
-    body.setColorAt(0, QColor(235, 238, 242));
-    body.setColorAt(1, QColor(150, 156, 166));
-    p.setPen(QColor(70, 74, 82));
-    p.setBrush(body);
-    p.drawRoundedRect(QRectF(1.5, 3.5, 29, 25), 3, 3);
-    QLinearGradient screen(0, 6, 0, 20);
-    screen.setColorAt(0, QColor(30, 70, 120));
-    screen.setColorAt(1, QColor(10, 30, 60));
-    p.setBrush(screen);
-    p.drawRoundedRect(QRectF(4.5, 6.5, 18, 14), 1.5, 1.5);
-    CurveIn(p, QRectF(6.5, 9, 14, 9), 1.5);
-    const QColor keys[3] = {QColor(220, 50, 40), QColor(240, 190, 30), QColor(40, 170, 70)};
-    for (int i = 0; i < 3; ++i) {
-        p.setBrush(keys[i]);
-        p.drawEllipse(QPointF(26.5, 9.5 + i * 5), 2, 2);
-    }
-    p.setBrush(QColor(90, 96, 106));
-    p.drawRect(QRectF(4.5, 23.5, 23, 2));
-    return pixmap;
+    return Drawn(kStationIconPixels, kStationIconPixels, [](QPainter& p) {
+        QLinearGradient body(0, 3, 0, 29);
+        body.setColorAt(0, QColor(235, 238, 242));
+        body.setColorAt(1, QColor(150, 156, 166));
+        p.setPen(QColor(70, 74, 82));
+        p.setBrush(body);
+        p.drawRoundedRect(QRectF(1.5, 3.5, 29, 25), 3, 3);
+        QLinearGradient screen(0, 6, 0, 20);
+        screen.setColorAt(0, QColor(30, 70, 120));
+        screen.setColorAt(1, QColor(10, 30, 60));
+        p.setBrush(screen);
+        p.drawRoundedRect(QRectF(4.5, 6.5, 18, 14), 1.5, 1.5);
+        CurveIn(p, QRectF(6.5, 9, 14, 9), 1.5);
+        const QColor keys[3] = {QColor(220, 50, 40), QColor(240, 190, 30), QColor(40, 170, 70)};
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(keys[i]);
+            p.drawEllipse(QPointF(26.5, 9.5 + i * 5), 2, 2);
+        }
+        p.setBrush(QColor(90, 96, 106));
+        p.drawRect(QRectF(4.5, 23.5, 23, 2));
+    });
 }
 
 QPixmap MakerLogo()
 {
-    QPixmap pixmap = Blank(16, 16);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(20, 70, 160));
-    p.drawRoundedRect(QRectF(0, 0, 16, 16), 3, 3);
-    p.setPen(QPen(Qt::white, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(3.5, 3, 8, 8.5));
-    p.drawLine(QPointF(9.5, 9.5), QPointF(13, 13));
-    return pixmap;
+    return Drawn(16, 16, [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(20, 70, 160));
+        p.drawRoundedRect(QRectF(0, 0, 16, 16), 3, 3);
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(3.5, 3, 8, 8.5));
+        p.drawLine(QPointF(9.5, 9.5), QPointF(13, 13));
+    });
 }
 
 QPixmap CustomerLogo()
 {
-    QPixmap pixmap = Blank(16, 16);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(230, 110, 20));
-    p.drawEllipse(QRectF(0, 0, 16, 16));
-    p.setPen(QPen(Qt::white, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(4, 4, 8, 8));
-    return pixmap;
+    return Drawn(16, 16, [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(230, 110, 20));
+        p.drawEllipse(QRectF(0, 0, 16, 16));
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(4, 4, 8, 8));
+    });
 }
 
 }  // namespace
@@ -210,10 +204,7 @@ QPixmap ProgramIcon16(int index)
 
 QPixmap BuiltInWindowIcon()
 {
-    static const QPixmap icon = [] {
-        QPixmap pixmap = Blank(32, 32);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
+    static const QPixmap icon = Drawn(32, 32, [](QPainter& p) {
         p.setPen(kInk);
         p.setBrush(kPanel);
         p.drawRoundedRect(QRectF(1.5, 2.5, 29, 22), 2, 2);
@@ -224,8 +215,7 @@ QPixmap BuiltInWindowIcon()
         p.setBrush(kPanelDark);
         p.drawRect(QRectF(12.5, 24.5, 7, 3));
         p.drawRect(QRectF(7.5, 27.5, 17, 3));
-        return pixmap;
-    }();
+    });
     return icon;
 }
 
@@ -252,42 +242,31 @@ QPixmap GridPicture(int rows, int columns)
 
 QPixmap HintArrowPicture()
 {
-    static const QPixmap arrow = [] {
-        QPixmap pixmap = Blank(60, 20);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
+    static const QPixmap arrow = Drawn(60, 20, [](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(kArrowGreen);
         QPolygonF shape;
         shape << QPointF(2, 7) << QPointF(42, 7) << QPointF(42, 1) << QPointF(58, 10) << QPointF(42, 19)
               << QPointF(42, 13) << QPointF(2, 13);
         p.drawPolygon(shape);
-        return pixmap;
-    }();
+    });
     return arrow;
 }
 
 QPixmap DiscardPicture()
 {
-    static const QPixmap picture = [] {
-        QPixmap pixmap = Blank(16, 16);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
+    static const QPixmap picture = Drawn(16, 16, [](QPainter& p) {
         CircularArrows(p, QRectF(0, 0, 16, 16), 1.6);
         p.setPen(QPen(kCrossRed, 2.2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
         p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
-        return pixmap;
-    }();
+    });
     return picture;
 }
 
 QPixmap HelpPicture()
 {
-    static const QPixmap picture = [] {
-        QPixmap pixmap = Blank(20, 20);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
+    static const QPixmap picture = Drawn(20, 20, [](QPainter& p) {
         QFont font;
         font.setPixelSize(19);
         font.setBold(true);
@@ -297,8 +276,7 @@ QPixmap HelpPicture()
         p.drawText(QRectF(1, 1, 20, 20), Qt::AlignCenter, QStringLiteral("?"));
         p.setPen(kHelpYellow);
         p.drawText(QRectF(0, 0, 20, 20), Qt::AlignCenter, QStringLiteral("?"));
-        return pixmap;
-    }();
+    });
     return picture;
 }
 

@@ -2,8 +2,11 @@
 // Helpers shared by the tests.
 
 #include <QByteArray>
+#include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include "toolbox/modConvert.h"
 
@@ -18,6 +21,16 @@ QByteArray readFile(const QString& path);
 /// A UDP port free on 127.0.0.1 (where the program binds its instrument socket) and on every given
 /// station address; 0 when none was found.
 quint16 freeUdpPort(const QStringList& stationAddresses);
+
+/// Receives the addresses handed to the desktop in place of opening them:
+/// QDesktopServices::setUrlHandler(scheme, &catcher, "open").
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;  ///< the addresses, in order
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
 
 /// The number of the run-time error a call raises; 0 when it raises none.
 int runtimeErrorOf(auto&& call)

@@ -75,15 +75,6 @@ struct KindCase {
 
 class KindIcon : public ::testing::TestWithParam<KindCase> {};
 
-/// Receives the help pages handed to the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 }  // namespace
 
 TEST_P(KindIcon, FromTheSecondHardwareNumber)
@@ -423,7 +414,7 @@ TEST_F(Store, HelpOpensPage5020OfTheHelpFileAndWithoutOneNothing)
 {
     const QString folder = tormelle::test::tempRoot() + QStringLiteral("/Help");
     tormelle::test::writeTempFile(QStringLiteral("Help/Help00/5020.html"), "<html></html>");
-    UrlCatcher catcher;
+    tormelle::test::UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     sub_MainReadCommandLine(QStringLiteral("/Language=0 /RegRoot=Quarvel\\Tormelle4720 /HelpFile=") + folder +
                             QStringLiteral("/Help00.chm"));
@@ -453,4 +444,3 @@ TEST_F(Store, TimerAsksForAttentionOnlyWhileTheWindowIsNotInFront)
     EXPECT_EQ(window->attentionRequests(), 1);
 }
 
-#include "LayoutStoreTest.moc"

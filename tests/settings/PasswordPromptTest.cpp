@@ -162,21 +162,11 @@ TEST_P(PasswordPrompts, OwnerAndFormIdComeBackAfterThePrompt)
     EXPECT_EQ(appState().lngOwnerHwnd, 99);
 }
 
-namespace {
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-}  // namespace
-
 TEST_P(PasswordPrompts, HelpOpensItsContextPage)
 {
     appPaths().strHelpFile = test::tempRoot() + QStringLiteral("/program/Help/Help01.chm");
     test::writeTempFile(QStringLiteral("program/Help/Help01/1255.html"), "<html></html>");
-    UrlCatcher catcher;
+    test::UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     test::WhenWindowOpens(QStringLiteral("frmValidation"), [](QWidget* w) {
         QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("cmdHelp")), Qt::LeftButton);
@@ -260,4 +250,3 @@ TEST_P(PasswordPrompts, PasswordBoxesShowAsterisks)
 INSTANTIATE_TEST_SUITE_P(Languages, PasswordPrompts, ::testing::Values(kTextOffsetGerman, kTextOffsetEnglish),
                          [](const auto& info) { return info.param == kTextOffsetGerman ? "German" : "English"; });
 
-#include "PasswordPromptTest.moc"

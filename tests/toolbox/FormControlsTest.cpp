@@ -409,16 +409,6 @@ TEST_F(FormControls, TwipsAreFifteenAPixelAtNormalResolution)
     EXPECT_EQ(DialogClientSize(5430, 1770), QSize(362 - 6, 118 - 25));
 }
 
-namespace {
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-}  // namespace
-
 TEST_F(FormControls, HelpOpensTheContextPageOrTheStartPage)
 {
     appPaths().strHelpFile = test::tempRoot() + QStringLiteral("/program/Help/Help01.chm");
@@ -435,7 +425,7 @@ TEST_F(FormControls, HelpOpensTheContextPageOrTheStartPage)
     page.close();
     EXPECT_EQ(HelpService::pageFor(helpFile, 1255), folder + QStringLiteral("/1255.html"));
 
-    UrlCatcher catcher;
+    test::UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     sub_FormatShowHelpContext(nullptr, 1255);
     sub_FormatShowHelp(nullptr);
@@ -444,8 +434,6 @@ TEST_F(FormControls, HelpOpensTheContextPageOrTheStartPage)
     EXPECT_EQ(catcher.urls[0].toLocalFile(), folder + QStringLiteral("/1255.html"));
     EXPECT_EQ(catcher.urls[1].toLocalFile(), folder + QStringLiteral("/index.html"));
 }
-
-#include "FormControlsTest.moc"
 
 TEST_F(FormControls, AddressBoxesAreNamedLikeTheSystemsControls)
 {

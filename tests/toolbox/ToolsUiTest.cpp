@@ -1,3 +1,4 @@
+#include "common/TestSupport.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modTools.h"
@@ -14,19 +15,9 @@
 
 using namespace tormelle;
 
-namespace {
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-}  // namespace
-
 TEST(ShellLinks, MailAndWebGoToTheDesktopWithEncodedParameters)
 {
-    UrlCatcher catcher;
+    test::UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
     sub_ToolsSendMail(nullptr, QStringLiteral("service@example.com"), QStringLiteral("Version 1.0 & more"),
@@ -110,4 +101,3 @@ TEST(MousePointer, TheDefaultPointerComesBack)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-#include "ToolsUiTest.moc"
