@@ -5,7 +5,7 @@
 
 #include "plottuner/modCommandLine.h"
 #include "plottuner/modResText.h"
-#include "settings/AppSettings.h"
+#include "records/AppSettings.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modTools.h"
 
