@@ -62,6 +62,8 @@ std::vector<CommandLineCase> CommandLineCases()
     };
 }
 
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << '"' << c.commandLine.toStdString() << '"'; }
+
 class CommandLine : public PlotTunerTest, public ::testing::WithParamInterface<CommandLineCase> {};
 
 }  // namespace

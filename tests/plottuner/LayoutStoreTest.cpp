@@ -73,6 +73,11 @@ struct KindCase {
     int icon;
 };
 
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << '"' << c.hardware.toStdString() << '"' << (c.customer ? " customer" : " standard") << " -> " << c.icon;
+}
+
 class KindIcon : public ::testing::TestWithParam<KindCase> {};
 
 }  // namespace

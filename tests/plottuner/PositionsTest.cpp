@@ -48,6 +48,8 @@ std::vector<GeometryCase> GeometryCases()
     };
 }
 
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << "mode " << int(c.mode); }
+
 class Geometry : public PlotTunerTest, public ::testing::WithParamInterface<GeometryCase> {};
 
 /// A shown window over an empty store (mode 1, nothing placed).
