@@ -246,8 +246,9 @@ QPixmap HintArrowPicture()
         p.setPen(Qt::NoPen);
         p.setBrush(kArrowGreen);
         QPolygonF shape;
-        shape << QPointF(2, 7) << QPointF(42, 7) << QPointF(42, 1) << QPointF(58, 10) << QPointF(42, 19)
-              << QPointF(42, 13) << QPointF(2, 13);
+        // The right end stays clear: the hint's text begins there.
+        shape << QPointF(2, 7) << QPointF(32, 7) << QPointF(32, 1) << QPointF(46, 10) << QPointF(32, 19)
+              << QPointF(32, 13) << QPointF(2, 13);
         p.drawPolygon(shape);
     });
     return arrow;

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -22,8 +23,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace tormelle::plottuner {
 
@@ -34,6 +38,12 @@ constexpr double kClientWidth = 10515;
 constexpr double kClientHeight = 7245;
 /// The flashing timer's interval [ms].
 constexpr int kFormStateIntervalMs = 1000;
+/// Point size of the window's font.
+constexpr int kFontPoints = 8;
+/// Room kept free right of a caption that grows to its text [twips].
+constexpr double kLabelMargin = 60;
+/// Smallest point size a caption is shrunk to so that it fits its place.
+constexpr double kSmallestFontPoints = 6;
 /// Help context of the window.
 constexpr int32_t kHelpContext = 5020;
 /// Size a field's picture gets at the set-up [twips].
@@ -62,14 +72,72 @@ QString LabelText(const QString& text)
     return shown;
 }
 
-/// A label that takes the size of its text.
-void AutoSizeLabel(QLabel* label)
+/// A label that takes the size of its text, at most maxWidth twips wide: a text that needs more is
+/// drawn in a smaller font (down to kSmallestFontPoints), as the window's places were made for a
+/// narrower font than the system may give.
+void AutoSizeLabel(QLabel* label, double maxWidth)
 {
+    QFont font = label->parentWidget() ? label->parentWidget()->font() : label->font();
+    label->setFont(font);
+    while (PixelsToTwips(label->sizeHint().width()) > maxWidth && font.pointSizeF() > kSmallestFontPoints) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        label->setFont(font);
+    }
     label->adjustSize();
     TwipsPlace place = Place(label);
     place.Width = PixelsToTwips(label->width());
     place.Height = PixelsToTwips(label->height());
     SetPlace(label, place);
+}
+
+/// A label keeps its designed size unless its text needs more room, up to maxWidth twips.
+void FitLabel(QLabel* label, double maxWidth)
+{
+    if (PixelsToTwips(label->sizeHint().width()) > Place(label).Width)
+        AutoSizeLabel(label, maxWidth);
+}
+
+/// A check box whose caption breaks into lines within its width, as the window's check box needs.
+class WrappingCheckBox : public QCheckBox {
+public:
+    WrappingCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        painter.drawControl(QStyle::CE_CheckBox, option);
+        const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        QRect area = rect();
+        area.setLeft(indicator.right() + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this) + 1);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, caption);
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+/// A check box's caption gets a smaller font (down to kSmallestFontPoints) while one of its words
+/// is wider than the room beside the box.
+void FitCheckBox(QCheckBox* check)
+{
+    QStyleOptionButton option;
+    option.initFrom(check);
+    const int room = check->width() - check->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, check) -
+                     check->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, check) - 1;
+    QFont font = check->parentWidget() ? check->parentWidget()->font() : check->font();
+    auto widest = [&check](const QFont& f) {
+        int width = 0;
+        for (const QString& word : check->text().split(QLatin1Char(' ')))
+            width = std::max(width, QFontMetrics(f).horizontalAdvance(word));
+        return width;
+    };
+    while (widest(font) > room && font.pointSizeF() > kSmallestFontPoints)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    check->setFont(font);
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const TwipsPlace& place, const QString& text)
@@ -148,6 +216,10 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent)
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
     setWindowTitle(QStringLiteral("Mehrkanaldarstellung konfigurieren"));
+    // The controls' places are made for a font of 8 points.
+    QFont font = this->font();
+    font.setPointSize(kFontPoints);
+    setFont(font);
     createControls();
 
     const PlotTunerState& s = plotTunerState();
@@ -172,9 +244,10 @@ void frmMain::createControls()
     fraPresentation = new QGroupBox(QStringLiteral("Darstellungsart"), this);
     fraPresentation->setObjectName(QStringLiteral("fraPresentation"));
     SetPlace(fraPresentation, {120, 120, 1935, 6555});
-    chkShowScaling = new QCheckBox(QStringLiteral("Achsenskalierung anzeigen"), fraPresentation);
+    chkShowScaling = new WrappingCheckBox(QStringLiteral("Achsenskalierung anzeigen"), fraPresentation);
     chkShowScaling->setObjectName(QStringLiteral("chkShowScaling"));
     SetPlace(chkShowScaling, {240, 5880, 1575, 555});
+    FitCheckBox(chkShowScaling);
     connect(chkShowScaling, &QCheckBox::clicked, this, &frmMain::chkShowScaling_Click);
     for (size_t i = 0; i < kModeControls.size(); ++i) {
         const ModeControl& m = kModeControls[i];
@@ -232,7 +305,7 @@ void frmMain::createControls()
     SetForeColor(labNote, kOleBlue);
     labNote->setText(LabelText(QStringLiteral(
         "Verschieben der Station(en) per Drag && Drop aus der Geräteliste auf die Positionsfelder!")));
-    AutoSizeLabel(labNote);
+    AutoSizeLabel(labNote, NoteWidth());
 
     fraSetting = new QFrame(fraFrame);
     fraSetting->setObjectName(QStringLiteral("fraSetting"));
@@ -279,6 +352,8 @@ void frmMain::createControls()
     connect(timFormState, &QTimer::timeout, this, &frmMain::timFormState_Timer);
 }
 
+double frmMain::NoteWidth() const { return Place(cmdDelete).Left - Place(labNote).Left - kLabelMargin; }
+
 void frmMain::subMainLoadAllFormResStrings()
 {
     auto text = [](int32_t id) { return fkt_ToolsResText(id); };
@@ -286,11 +361,15 @@ void frmMain::subMainLoadAllFormResStrings()
     fraPresentation->setTitle(text(kResPresentation));
     fraFrame->setTitle(text(kResFrame));
     chkShowScaling->setText(text(kResShowScaling));
+    FitCheckBox(chkShowScaling);
     labNote->setText(LabelText(text(kResNote)));
-    AutoSizeLabel(labNote);
+    AutoSizeLabel(labNote, NoteWidth());
     const std::array<QLabel*, 5> channels = {labChannel2, labChannel3, labChannel4, labChannel6, labChannel8};
-    for (size_t i = 0; i < channels.size(); ++i)
+    for (size_t i = 0; i < channels.size(); ++i) {
         channels[i]->setText(text(kResChannel2 + static_cast<int32_t>(i)));
+        // Nothing stands right of the group labels inside the frame.
+        FitLabel(channels[i], Place(fraPresentation).Width - Place(channels[i]).Left - kLabelMargin);
+    }
     for (int column = kColAddress; column <= kColGroup; ++column)
         lvwDeviceList->headerItem()->setText(column - 1, text(kResColumnAddress + column - kColAddress));
     cmdOk->setText(text(kResOk));

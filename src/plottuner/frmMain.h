@@ -164,6 +164,8 @@ protected:
 
 private:
     void createControls();
+    /// How wide the hint may grow before the discard button [twips].
+    double NoteWidth() const;
     /// The field (1 to 8) whose label lies under the screen point, 0 for none.
     int fieldAt(const QPoint& globalPos) const;
     bool listContains(const QPoint& globalPos) const;

@@ -12,6 +12,10 @@ namespace {
 
 const char* const kBackColor = "BackColor";
 const char* const kForeColor = "ForeColor";
+const char* const kLeft = "TwipsLeft";
+const char* const kTop = "TwipsTop";
+const char* const kWidth = "TwipsWidth";
+const char* const kHeight = "TwipsHeight";
 
 QPalette::ColorRole SystemColourRole(uint32_t index)
 {
@@ -76,22 +80,22 @@ uint32_t ForeColor(const QWidget* control)
 
 void SetPlace(QWidget* control, const TwipsPlace& place)
 {
-    control->setProperty("Left", place.Left);
-    control->setProperty("Top", place.Top);
-    control->setProperty("Width", place.Width);
-    control->setProperty("Height", place.Height);
+    control->setProperty(kLeft, place.Left);
+    control->setProperty(kTop, place.Top);
+    control->setProperty(kWidth, place.Width);
+    control->setProperty(kHeight, place.Height);
     SetTwipsGeometry(control, place.Left, place.Top, place.Width, place.Height);
 }
 
 TwipsPlace Place(const QWidget* control)
 {
-    const QVariant left = control->property("Left");
+    const QVariant left = control->property(kLeft);
     if (!left.isValid()) {
         const QRect g = control->geometry();
         return {PixelsToTwips(g.left()), PixelsToTwips(g.top()), PixelsToTwips(g.width()), PixelsToTwips(g.height())};
     }
-    return {left.toDouble(), control->property("Top").toDouble(), control->property("Width").toDouble(),
-            control->property("Height").toDouble()};
+    return {left.toDouble(), control->property(kTop).toDouble(), control->property(kWidth).toDouble(),
+            control->property(kHeight).toDouble()};
 }
 
 }  // namespace tormelle::plottuner

@@ -1,8 +1,8 @@
 #pragma once
 // Properties of the window's controls as the chart-settings program keeps them: places and sizes in
-// twips (relative to the container, kept unrounded as the dynamic properties "Left", "Top", "Width"
-// and "Height" and shown at the nearest pixel), and background and caption colours as OLE colour
-// values (kept as "BackColor" and "ForeColor").
+// twips (relative to the container, kept unrounded as the dynamic properties "TwipsLeft", "TwipsTop",
+// "TwipsWidth" and "TwipsHeight" and shown at the nearest pixel), and background and caption colours
+// as OLE colour values (kept as "BackColor" and "ForeColor").
 
 #include <QColor>
 #include <cstdint>

@@ -31,6 +31,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QVariant>
 #include <functional>
 
 namespace tormelle::test {
@@ -64,14 +65,38 @@ QString ClassName(const QObject* o)
 
 class Ini {
 public:
-    void section(const QString& name) { m_text += QLatin1Char('[') + name + QStringLiteral("]\n"); }
-    void key(const QString& key, const QString& value) { m_text += key + QLatin1Char('=') + Flat(value) + QLatin1Char('\n'); }
+    void section(const QString& name)
+    {
+        m_text += QLatin1Char('[') + name + QStringLiteral("]\n");
+        m_keys.clear();
+    }
+    void key(const QString& key, const QString& value)
+    {
+        m_text += key + QLatin1Char('=') + Flat(value) + QLatin1Char('\n');
+        m_keys.insert(key);
+    }
     void key(const QString& key, bool value) { this->key(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
+    /// Whether the current section has the key already.
+    bool has(const QString& key) const { return m_keys.contains(key); }
     QByteArray bytes() const { return m_text.toUtf8(); }
 
 private:
     QString m_text;
+    QSet<QString> m_keys;  ///< keys of the current section
 };
+
+QString PropertyText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Number(value.toDouble());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return value.toString();
+    }
+}
 
 void ListRows(Ini& ini, const QStringList& titles, int rows, const std::function<QStringList(int)>& row)
 {
@@ -157,6 +182,11 @@ void Control(Ini& ini, QWidget* window, QWidget* w)
                 cells << tree->topLevelItem(r)->text(c);
             return cells;
         });
+        for (int r = 0; r < std::min(tree->topLevelItemCount(), kDumpedRows); ++r) {
+            const QVariant icon = tree->topLevelItem(r)->data(0, Qt::UserRole);
+            if (icon.isValid())
+                ini.key(QStringLiteral("Row%1Icon").arg(r + 1), PropertyText(icon));
+        }
     } else if (auto* table = qobject_cast<QTableWidget*>(w)) {
         QStringList titles;
         for (int c = 0; c < table->columnCount(); ++c)
@@ -181,6 +211,12 @@ void Control(Ini& ini, QWidget* window, QWidget* w)
     ini.key(QStringLiteral("Top"), Twips(topLeft.y()));
     ini.key(QStringLiteral("Width"), Twips(w->width()));
     ini.key(QStringLiteral("Height"), Twips(w->height()));
+    // What a window keeps on its controls itself (OLE colours, places in the units it works in).
+    for (const QByteArray& name : w->dynamicPropertyNames()) {
+        const QString key = QString::fromLatin1(name);
+        if (!name.startsWith("_q_") && !ini.has(key))
+            ini.key(key, PropertyText(w->property(name)));
+    }
 }
 
 /// Whether the widget is a part of another control (the scroll buttons of a tab bar, the text box of

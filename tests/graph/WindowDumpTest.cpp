@@ -130,3 +130,21 @@ TEST(WindowDump, WindowAndControlsWithGeometryListsAndTabs)
     EXPECT_FALSE(text.contains(QStringLiteral("[ScrollLeftButton]"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("[ScrollRightButton]"))) << text.toStdString();
 }
+
+TEST(WindowDump, DynamicPropertiesAndRowIconsFollowAsKeys)
+{
+    appPaths().dblTwipsPerPixel = 15;
+    DumpWindowUnderTest w;
+    w.window.findChild<QTreeWidget*>(QStringLiteral("lvwCurves"))->topLevelItem(1)->setData(0, Qt::UserRole, 4);
+    w.txtNum->setProperty("BackColor", QVariant::fromValue(0x8000000Fu));
+    w.txtNum->setProperty("TwipsLeft", 3727.5);
+    w.txtNum->setProperty("Left", 1.0);  // a key the dump writes itself keeps the dump's value
+    const QString folder = tempRoot() + QStringLiteral("/dumps");
+    ASSERT_TRUE(SaveWindowDump(&w.window, folder, QStringLiteral("frmNumTest")));
+    auto key = [&](const char* k) { return Key(folder, QStringLiteral("frmNumTest"), QString::fromLatin1(k)); };
+    EXPECT_EQ(key("txtNum/BackColor"), QStringLiteral("2147483663"));
+    EXPECT_EQ(key("txtNum/TwipsLeft"), QStringLiteral("3727.5"));
+    EXPECT_EQ(key("txtNum/Left"), QStringLiteral("300"));
+    EXPECT_EQ(key("lvwCurves/Row2Icon"), QStringLiteral("4"));
+    EXPECT_EQ(key("lvwCurves/Row1Icon"), QString());
+}

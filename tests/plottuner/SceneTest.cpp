@@ -1,0 +1,122 @@
+// The window as it looks in three scenes, saved through the window dump (<scene>.png and .ini) when
+// TORMELLE_SCREENSHOT_DIR is set: German in mode 6 with two of three stations placed, English in
+// mode 4, and the English window after the station of field 3 was dragged onto field 4.
+
+#include "PlotTunerTestSupport.h"
+
+#include "common/WindowDump.h"
+#include "plottuner/PlotTunerPictures.h"
+#include "plottuner/frmMain.h"
+#include "plottuner/modCommandLine.h"
+#include "plottuner/modControls.h"
+
+#include <QTest>
+
+using namespace tormelle;
+using namespace tormelle::plottuner;
+using namespace tormelle::plottuner::test;
+
+namespace {
+
+class Scene : public PlotTunerTest {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        PlotTunerTest::TearDown();
+    }
+    /// Three stations in group mode on a serial line; the layout of the scene; the window shown.
+    void open(const QString& language, int mode, const QList<QPair<int, int>>& placed)
+    {
+        WriteStations(1, 1,
+                      {{QStringLiteral("470001"), QStringLiteral("Press 1"), QStringLiteral("Left"),
+                        QStringLiteral("12,3,7"), 1},
+                       {QStringLiteral("470002"), QStringLiteral("Press 2"), QStringLiteral("Middle"),
+                        QStringLiteral("12,5,7"), 2},
+                       {QStringLiteral("470003"), QStringLiteral("Press 3"), QStringLiteral("Right"),
+                        QStringLiteral("12,3,7"), 3}});
+        WriteLong(kSetting0, QStringLiteral("Mode"), mode);
+        for (const auto& [station, field] : placed)
+            WriteLong(kSetting0, QStringLiteral("Device%1").arg(station), field);
+        sub_MainReadCommandLine(QStringLiteral("/Language=") + language +
+                                QStringLiteral(" /RegRoot=Quarvel\\Tormelle4720 /HelpFile="));
+        window = std::make_unique<frmMain>();
+        window->subMainLoadAllFormResStrings();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    /// A key of the window's dump ("section/key").
+    QString dumped(const QString& key) const
+    {
+        const QString section = key.section(QLatin1Char('/'), 0, 0);
+        const QString entry = key.section(QLatin1Char('/'), 1);
+        bool inSection = false;
+        for (const QString& line : QString::fromUtf8(tormelle::test::WindowDumpText(window.get())).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1Char('[')))
+                inSection = line == QLatin1Char('[') + section + QLatin1Char(']');
+            else if (inSection && line.startsWith(entry + QLatin1Char('=')))
+                return line.mid(entry.size() + 1);
+        }
+        return QStringLiteral("<none>");
+    }
+    static QString Colour(uint32_t ole) { return QString::number(ole); }
+    std::unique_ptr<frmMain> window;
+};
+
+}  // namespace
+
+TEST_F(Scene, GermanMode6WithTwoOfThreeStationsPlaced)
+{
+    open(QStringLiteral("0"), 6, {{1, 1}, {3, 8}});
+    tormelle::test::DumpWindow(window.get(), QStringLiteral("plottuner_de_mode6"));
+    EXPECT_EQ(dumped(QStringLiteral("WINDOW/Caption")), QStringLiteral("Mehrkanaldarstellung konfigurieren"));
+    EXPECT_EQ(dumped(QStringLiteral("opt4_2/Checked")), QStringLiteral("1"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation1/Text")), QStringLiteral("Station Press 1  |  Left"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation8/Text")), QStringLiteral("Station Press 3  |  Right"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation8/BackColor")), Colour(kOleLightGreen));
+    EXPECT_EQ(dumped(QStringLiteral("labStation8/TwipsLeft")), QStringLiteral("4018"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation8/TwipsTop")), QStringLiteral("2897"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation8/TwipsHeight")), QStringLiteral("799"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation5/Text")), QStringLiteral("5"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation5/BackColor")), Colour(kOleButtonFace));
+    EXPECT_EQ(dumped(QStringLiteral("lvwDeviceList/RowCount")), QStringLiteral("3"));
+    EXPECT_EQ(dumped(QStringLiteral("lvwDeviceList/Row1Icon")), QString::number(kIconFirstBadge));
+    EXPECT_EQ(dumped(QStringLiteral("lvwDeviceList/Row2Icon")), QString::number(kIconVariant));
+    EXPECT_EQ(dumped(QStringLiteral("lvwDeviceList/Row3Icon")), QString::number(kIconFirstBadge + 7));
+    EXPECT_EQ(dumped(QStringLiteral("cmdDelete/Visible")), QStringLiteral("1"));
+}
+
+TEST_F(Scene, EnglishMode4)
+{
+    open(QStringLiteral("1"), 4, {{1, 1}, {3, 3}});
+    tormelle::test::DumpWindow(window.get(), QStringLiteral("plottuner_en_mode4"));
+    EXPECT_EQ(dumped(QStringLiteral("WINDOW/Caption")), QStringLiteral("Configure multi channel presentation"));
+    EXPECT_EQ(dumped(QStringLiteral("opt2_2/Checked")), QStringLiteral("1"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation4/TwipsLeft")), QStringLiteral("4018"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation4/TwipsTop")), QStringLiteral("1998"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation4/TwipsWidth")), QStringLiteral("3818"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation4/TwipsHeight")), QStringLiteral("1698"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation5/Visible")), QStringLiteral("0"));
+    EXPECT_EQ(dumped(QStringLiteral("lvwDeviceList/Columns")),
+              QStringLiteral("|Address|IP-Address|S/N|Station name|Group name|TormParameter"));
+    EXPECT_EQ(dumped(QStringLiteral("labNote/Text")),
+              QStringLiteral("Move the stations per drag & drop from device list to position fields!"));
+}
+
+TEST_F(Scene, EnglishAfterDraggingTheStationOfField3OntoField4)
+{
+    open(QStringLiteral("1"), 4, {{1, 1}, {3, 3}});
+    QLabel* from = window->labStation[2];
+    QLabel* to = window->labStation[3];
+    const QPoint target = from->mapFromGlobal(to->mapToGlobal(to->rect().center()));
+    PressAt(from, from->rect().center());
+    MoveTo(from, target);
+    ReleaseAt(from, target);
+    tormelle::test::DumpWindow(window.get(), QStringLiteral("plottuner_drag_3_to_4"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation4/Text")), QStringLiteral("Station Press 3  |  Right"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation4/BackColor")), Colour(kOleLightGreen));
+    EXPECT_EQ(dumped(QStringLiteral("labStation3/Text")), QStringLiteral("3"));
+    EXPECT_EQ(dumped(QStringLiteral("labStation3/BackColor")), Colour(kOleButtonFace));
+    EXPECT_EQ(dumped(QStringLiteral("lvwDeviceList/Row3Icon")), QString::number(kIconFirstBadge + 3));
+    EXPECT_EQ(dumped(QStringLiteral("imgStation4/Visible")), QStringLiteral("1"));
+}
