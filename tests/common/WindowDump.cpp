@@ -261,6 +261,20 @@ QByteArray WindowDumpText(QWidget* window)
     return ini.bytes();
 }
 
+QString WindowDumpKey(const QByteArray& iniText, const QString& sectionAndKey)
+{
+    const QString section = sectionAndKey.section(QLatin1Char('/'), 0, 0);
+    const QString entry = sectionAndKey.section(QLatin1Char('/'), 1);
+    bool inSection = false;
+    for (const QString& line : QString::fromUtf8(iniText).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')))
+            inSection = line == QLatin1Char('[') + section + QLatin1Char(']');
+        else if (inSection && line.startsWith(entry + QLatin1Char('=')))
+            return line.mid(entry.size() + 1);
+    }
+    return QString();
+}
+
 bool SaveWindowDump(QWidget* window, const QString& folder, const QString& name)
 {
     QDir().mkpath(folder);

@@ -18,6 +18,9 @@ namespace tormelle::test {
 
 /// The ini text of a window.
 QByteArray WindowDumpText(QWidget* window);
+/// The value of "section/key" in a dump's ini text, read line by line as an ini reader does; empty
+/// when the section has no such key.
+QString WindowDumpKey(const QByteArray& iniText, const QString& sectionAndKey);
 /// Saves <name>.png and <name>.ini into the folder; false when either could not be written.
 bool SaveWindowDump(QWidget* window, const QString& folder, const QString& name);
 /// The same into TORMELLE_SCREENSHOT_DIR when it is set; nothing otherwise.

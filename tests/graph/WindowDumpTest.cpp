@@ -62,18 +62,7 @@ struct DumpWindowUnderTest {
 /// The value of "section/key" in a saved dump, read line by line as an ini reader does.
 QString Key(const QString& folder, const QString& name, const QString& key)
 {
-    const QString section = key.section(QLatin1Char('/'), 0, 0);
-    const QString entry = key.section(QLatin1Char('/'), 1);
-    const QStringList lines =
-        QString::fromUtf8(readFile(folder + QLatin1Char('/') + name + QStringLiteral(".ini"))).split(QLatin1Char('\n'));
-    bool inSection = false;
-    for (const QString& line : lines) {
-        if (line.startsWith(QLatin1Char('[')))
-            inSection = line == QLatin1Char('[') + section + QLatin1Char(']');
-        else if (inSection && line.startsWith(entry + QLatin1Char('=')))
-            return line.mid(entry.size() + 1);
-    }
-    return QString();
+    return WindowDumpKey(readFile(folder + QLatin1Char('/') + name + QStringLiteral(".ini")), key);
 }
 
 }  // namespace

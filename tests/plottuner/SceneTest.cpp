@@ -48,16 +48,7 @@ protected:
     /// A key of the window's dump ("section/key").
     QString dumped(const QString& key) const
     {
-        const QString section = key.section(QLatin1Char('/'), 0, 0);
-        const QString entry = key.section(QLatin1Char('/'), 1);
-        bool inSection = false;
-        for (const QString& line : QString::fromUtf8(tormelle::test::WindowDumpText(window.get())).split(QLatin1Char('\n'))) {
-            if (line.startsWith(QLatin1Char('[')))
-                inSection = line == QLatin1Char('[') + section + QLatin1Char(']');
-            else if (inSection && line.startsWith(entry + QLatin1Char('=')))
-                return line.mid(entry.size() + 1);
-        }
-        return QStringLiteral("<none>");
+        return tormelle::test::WindowDumpKey(tormelle::test::WindowDumpText(window.get()), key);
     }
     static QString Colour(uint32_t ole) { return QString::number(ole); }
     std::unique_ptr<frmMain> window;
