@@ -11,6 +11,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/clsIpAddressFields.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modFormatAddress.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
@@ -49,7 +50,7 @@ constexpr double kListMinWidthTwips = 3600;
 constexpr double kListHeightTwips = 5000;
 constexpr int kInfoIntervalMs = 30000;
 // Where the icon number of a row is kept (as the toolbox's icon function keeps it).
-constexpr int kIconRole = Qt::UserRole + 1;
+constexpr int kIconRole = kListIconRole;
 
 // Designer texts of the hidden columns 5 to 28.
 const char* const kHiddenHeaders[] = {

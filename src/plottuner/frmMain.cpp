@@ -400,7 +400,7 @@ int frmMain::rowCount() const { return lvwDeviceList->topLevelItemCount(); }
 int frmMain::rowIcon(int row) const
 {
     const QTreeWidgetItem* item = row >= 1 && row <= rowCount() ? lvwDeviceList->topLevelItem(row - 1) : nullptr;
-    return item ? item->data(kColIcon - 1, Qt::UserRole).toInt() : 0;
+    return item ? item->data(kColIcon - 1, kListIconRole).toInt() : 0;
 }
 
 void frmMain::setRowIcon(int row, int icon)
@@ -408,7 +408,7 @@ void frmMain::setRowIcon(int row, int icon)
     QTreeWidgetItem* item = row >= 1 && row <= rowCount() ? lvwDeviceList->topLevelItem(row - 1) : nullptr;
     if (!item)
         return;
-    item->setData(kColIcon - 1, Qt::UserRole, icon);
+    item->setData(kColIcon - 1, kListIconRole, icon);
     item->setIcon(kColIcon - 1, QIcon(ImageList1->picture(icon)));
 }
 

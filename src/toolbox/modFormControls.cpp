@@ -275,7 +275,7 @@ uint8_t fkt_FormatGetDeviceIcon(QTreeWidget* list, int row, const QString& calDa
         RaiseRuntimeError(kErrInvalidCall);
     QTreeWidgetItem* item = list->topLevelItem(row - 1);
     item->setIcon(0, DeviceListIcon(choice.icon));
-    item->setData(0, Qt::UserRole + 1, choice.icon);
+    item->setData(0, kListIconRole, choice.icon);
     return choice.result;
 }
 

@@ -104,6 +104,10 @@ void sub_FormatEnableMainToolbar(QWidget* mainWindow, bool enabled);
 /// Diagnostic aid: a message box naming the first of the program's data windows that is open.
 void sub_FormatShowLoadedForms();
 
+/// Where a list row keeps the number of the icon it shows (first column), for the lists that choose
+/// their rows' icons by number.
+inline constexpr int kListIconRole = Qt::UserRole + 1;
+
 /// The picture of a device-list icon (1, 3, 5, 6, 7); a null icon for other numbers.
 QIcon DeviceListIcon(int number);
 /// Sets the icon of row (from 1) of the device list and returns the icon number (1 for a device in

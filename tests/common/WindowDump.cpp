@@ -5,6 +5,7 @@
 #include "graph/CWNumEdit.h"
 #include "graph/CWSlide.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modFormControls.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -183,7 +184,7 @@ void Control(Ini& ini, QWidget* window, QWidget* w)
             return cells;
         });
         for (int r = 0; r < std::min(tree->topLevelItemCount(), kDumpedRows); ++r) {
-            const QVariant icon = tree->topLevelItem(r)->data(0, Qt::UserRole);
+            const QVariant icon = tree->topLevelItem(r)->data(0, kListIconRole);
             if (icon.isValid())
                 ini.key(QStringLiteral("Row%1Icon").arg(r + 1), PropertyText(icon));
         }

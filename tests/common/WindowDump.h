@@ -6,8 +6,8 @@
 // control, such as the scroll buttons of a tab bar, are not controls of their own). Numbers use ".";
 // texts are written as they are shown, line breaks as "\n". A control's dynamic properties (what a
 // window keeps on it itself, such as OLE colours) follow as keys of their own names, and a list row
-// whose first column carries a number in Qt::UserRole (the index of the row's icon, as the program's
-// list views keep it) adds Row<n>Icon.
+// whose first column carries a number in kListIconRole (the number of the row's icon, as the
+// program's list views keep it) adds Row<n>Icon.
 
 #include <QByteArray>
 #include <QString>

@@ -6,6 +6,7 @@
 #include "toolbox/FormatTestSupport.h"
 #include "graph/CWNumEdit.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modFormControls.h"
 
 #include <QFile>
 
@@ -124,7 +125,7 @@ TEST(WindowDump, DynamicPropertiesAndRowIconsFollowAsKeys)
 {
     appPaths().dblTwipsPerPixel = 15;
     DumpWindowUnderTest w;
-    w.window.findChild<QTreeWidget*>(QStringLiteral("lvwCurves"))->topLevelItem(1)->setData(0, Qt::UserRole, 4);
+    w.window.findChild<QTreeWidget*>(QStringLiteral("lvwCurves"))->topLevelItem(1)->setData(0, kListIconRole, 4);
     w.txtNum->setProperty("BackColor", QVariant::fromValue(0x8000000Fu));
     w.txtNum->setProperty("TwipsLeft", 3727.5);
     w.txtNum->setProperty("Left", 1.0);  // a key the dump writes itself keeps the dump's value
