@@ -21,6 +21,7 @@ struct MeasCycleData {
     // General block.
     QString strResult = QStringLiteral("NV");  ///< result word of the cycle ("IO", "IOW", "NIO", "NIT", "NV")
     QString strPieceCounter;                    ///< the instrument's piece counter (the cycle's index text)
+    QString strNioCounter;                      ///< the instrument's not-good counter text
     float sngMx = 0.0F;                         ///< raw-value offset of X [raw counts]
     float sngMy = 0.0F;                         ///< raw-value offset of Y [raw counts]
     float sngKx = 0.0F;                         ///< X units per raw count
@@ -29,6 +30,8 @@ struct MeasCycleData {
     QString strUnitX;                           ///< unit of X ("KRVA?" field 1)
     QString strUnitY;                           ///< unit of Y ("KRVA?" field 2)
     uint8_t bytMeasOver = 0;                    ///< 1 on measured-value overflow ("KRVA?" field 8)
+    QString strOverX;                           ///< "1" when channel X was overloaded, else empty
+    QString strOverY;                           ///< "1" when channel Y was overloaded, else empty
     std::array<float, 12> sngAkrv{};            ///< curve characteristic points, X and Y pairs (end point at 8, 9)
 
     // Curve block.
@@ -50,6 +53,10 @@ struct MeasCycleData {
 
     // Clinch thickness results.
     QString strDergAnswer;      ///< the cycle's "DERG?" answer as received
+    int32_t lngDcnt1 = 0;       ///< clinch counters ("DCNT?" fields 1 and 2)
+    int32_t lngDcnt2 = 0;
+    int16_t intDstx1 = 0;       ///< RBD statistic in percent ("DSTX?" field 1)
+    int16_t intDstx2 = 0;       ///< BPD statistic in percent ("DSTX?" field 2)
 
     // Envelope and trend results.
     QString strEnvelopeResult;  ///< envelope result word ("NV" at the start of every cycle)
@@ -58,6 +65,11 @@ struct MeasCycleData {
     uint8_t bytTrendFlag3 = 0;  ///< 1: the trend reached its limit in a block window (field 3)
     float sngEnvelopeNio1 = 0.0F;  ///< X of the point where the curve left the envelope band
     float sngEnvelopeNio2 = 0.0F;  ///< Y of that point
+    int16_t intEnvelopeCount = 0;  ///< envelope counter
+    uint8_t bytEnvelopeStatus = 0; ///< envelope statistic in percent ("HSTX?")
+    int16_t intTrendStatus = 0;    ///< trend statistic in percent ("TSTX?")
+    float sngTrendNio1 = 0.0F;     ///< X where the trend reached its limit ("TNIO?")
+    float sngTrendNio2 = 0.0F;     ///< Y of that point
 
     // Evaluation windows 1 to 3, each field held at index window - 1.
     std::array<QString, kMeasWindowCount> strWindowResult{QStringLiteral("NV"), QStringLiteral("NV"),
