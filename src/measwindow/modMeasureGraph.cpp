@@ -92,12 +92,6 @@ void DrawStationRing(CWGraph& graph, int16_t station, double lineWidth)
     newest.setLineColor(notGood ? a.lngPlotColor2 : a.lngPlotColor1);
 }
 
-/// The value as shown with four significant figures.
-float FourFigures(float value)
-{
-    return CSng(fkt_FormatSngToStr(value, true, true, true, false, false));
-}
-
 void ApplyAxes(CWGraph& graph, double xMax, double yMax, double xMin, double yMin)
 {
     CWAxes& axes = graph.Axes();

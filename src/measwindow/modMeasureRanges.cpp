@@ -3,7 +3,9 @@
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
 #include "records/ProgramModel.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatNumber.h"
 
 namespace tormelle {
 
@@ -65,6 +67,11 @@ void fkt_MeasureGetMinAndMaxWindowValues()
             d.intWindowHasPoints[w] = static_cast<int16_t>(none ? kVbFalse : kVbTrue);
         }
     });
+}
+
+float FourFigures(float value)
+{
+    return CSng(fkt_FormatSngToStr(value, true, true, true, false, false));
 }
 
 }  // namespace tormelle

@@ -43,6 +43,9 @@ void sub_MeasureResetStationScaling(int16_t station);
 /// reported; the fields keep what was computed up to the failure.
 void fkt_MeasureGetMinAndMaxWindowValues();
 
+/// The value as shown with four significant figures, rounded (where the deviation marker is drawn).
+float FourFigures(float value);
+
 /// Whether a window type takes part in the evaluation (neither "NV" nor "AUS").
 bool IsWindowTypeOn(const QString& type);
 

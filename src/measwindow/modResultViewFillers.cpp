@@ -4,6 +4,7 @@
 #include "graph/CWNumEdit.h"
 #include "link/CommContext.h"
 #include "measwindow/modCurveWindows.h"
+#include "measwindow/modMeasureRanges.h"
 #include "measwindow/modProgramGraphWindows.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
@@ -31,11 +32,6 @@ constexpr int kRbdTab = 4;
 void SetBox(QWidget* form, const QString& name, const QString& text)
 {
     FormControl<QLineEdit>(form, name)->setText(text);
-}
-
-bool IsTypeOff(const QString& type)
-{
-    return type == QLatin1String("NV") || type == QLatin1String("AUS");
 }
 
 }  // namespace
@@ -74,7 +70,7 @@ void sub_FormatShowWindowResults(int16_t window, QWidget* form)
         "txtResultEntryX",   "txtResultEntryY",   "txtResultExitX",    "txtResultExitY",    "txtResultBlockValueX",
         "txtResultBlockValueY", "txtResultMiniumX", "txtResultMiniumY", "txtResultMaxiumX", "txtResultMaxiumY"};
 
-    if (IsTypeOff(type)) {
+    if (!IsWindowTypeOn(type)) {
         for (const char* name : {"txtSettingLimitMinX", "txtSettingLimitMinY", "txtSettingLimitMaxX",
                                  "txtSettingLimitMaxY"})
             SetBox(form, QString::fromLatin1(name), QString());

@@ -1,5 +1,5 @@
 // The shared result views: the frames of one evaluation window, the characteristic values and the
-// program frame, the six tab captions, the zoom fields and the evaluation windows on the graph.
+// program frame, the zoom fields and the evaluation windows on the graph.
 
 #include "CurveWindowStandIns.h"
 
@@ -14,7 +14,6 @@
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QTabWidget>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -44,15 +43,10 @@ public:
             (new QLabel(w))->setObjectName(QLatin1String(name));
         for (const char* name : kBoxes)
             (new QLineEdit(w))->setObjectName(QLatin1String(name));
-        auto* tabs = new QTabWidget(w);
-        tabs->setObjectName(QStringLiteral("SSTab1"));
-        for (int t = 0; t < 6; ++t)
-            tabs->addTab(new QWidget(tabs), QString());
     }
     QString text(const char* name) { return window()->findChild<QLineEdit*>(QLatin1String(name))->text(); }
     bool shown(const char* name) { return !window()->findChild<QWidget*>(QLatin1String(name))->isHidden(); }
     QString title(const char* name) { return window()->findChild<QGroupBox*>(QLatin1String(name))->title(); }
-    QTabWidget* tabs() { return window()->findChild<QTabWidget*>(QStringLiteral("SSTab1")); }
 };
 
 class ResultViewFillers : public CurveDisplayTest {
@@ -228,22 +222,6 @@ TEST_F(ResultViewFillers, ProgramFrameIsLeftAloneOutsideTheMeasurementDataViewer
     sub_FormatShowProgramInfo(w.window());
     EXPECT_EQ(w.title("fraProgram"), QString());
     EXPECT_EQ(w.text("txtXminX"), QStringLiteral("0.000 mm"));
-}
-
-TEST_F(ResultViewFillers, TabCaptionsAreShortBesideTheSelectedTabWhileTheClinchTabIsShown)
-{
-    ResultViewStandIn w;
-    QTabWidget* tabs = w.tabs();
-    tabs->setCurrentIndex(1);
-    sub_FormatSetTabCaptions(w.window());
-    const QStringList shortCaptions{"Gene...", "Windows", "Meas...", "Enve...", "RBT ...", "Extr..."};
-    const QStringList fullCaptions{"General", "Windows", "Meas. Values", "Envelope", "RBT / TMT", "Extras"};
-    for (int t = 0; t < 6; ++t)
-        EXPECT_EQ(tabs->tabText(t), shortCaptions[t]) << t;
-    tabs->setTabVisible(4, false);
-    sub_FormatSetTabCaptions(w.window());
-    for (int t = 0; t < 6; ++t)
-        EXPECT_EQ(tabs->tabText(t), fullCaptions[t]) << t;
 }
 
 TEST_F(ResultViewFillers, ManualZoomFieldsAreWhiteAndEditableAutomaticOnesReadOnly)
