@@ -5,7 +5,6 @@
 #include "toolbox/modText.h"
 
 #include <QDateTime>
-#include <limits>
 
 namespace tormelle {
 
@@ -17,22 +16,38 @@ std::function<int32_t()>& nowProvider()
 }
 
 /// Milliseconds since local midnight. The UTC clock is cheap to read; the offset of local time,
-/// for which the system reads its time-zone data, is asked again at most once a second.
+/// for which the system reads its time-zone data, is asked again at most once a second (and at
+/// once when the clock goes back).
+struct LocalOffset {
+    qint64 ms = 0;        ///< offset of local time from UTC [ms]
+    qint64 askedAt = 0;   ///< UTC clock when it was asked [ms since the epoch]
+    bool known = false;   ///< false until asked (and after a change of the clock source)
+};
+LocalOffset& localOffset()
+{
+    static LocalOffset offset;
+    return offset;
+}
+
 qint64 LocalMsOfDay()
 {
-    static qint64 offsetMs = 0;
-    static qint64 offsetAskedAt = std::numeric_limits<qint64>::min();
+    LocalOffset& offset = localOffset();
     const qint64 utc = QDateTime::currentMSecsSinceEpoch();
-    if (utc - offsetAskedAt >= 1000 || utc < offsetAskedAt) {
-        offsetMs = static_cast<qint64>(QDateTime::fromMSecsSinceEpoch(utc).offsetFromUtc()) * 1000;
-        offsetAskedAt = utc;
+    if (!offset.known || utc < offset.askedAt || utc - offset.askedAt >= 1000) {
+        offset.ms = static_cast<qint64>(QDateTime::fromMSecsSinceEpoch(utc).offsetFromUtc()) * 1000;
+        offset.askedAt = utc;
+        offset.known = true;
     }
-    const qint64 ms = (utc + offsetMs) % clsTimevalue::kMsPerDay;
+    const qint64 ms = (utc + offset.ms) % clsTimevalue::kMsPerDay;
     return ms < 0 ? ms + clsTimevalue::kMsPerDay : ms;
 }
 }  // namespace
 
-void clsTimevalue::setNowProvider(std::function<int32_t()> provider) { nowProvider() = std::move(provider); }
+void clsTimevalue::setNowProvider(std::function<int32_t()> provider)
+{
+    nowProvider() = std::move(provider);
+    localOffset().known = false;
+}
 
 void clsTimevalue::StartTimer() { m_start = GetCurrentTimevalueInMs(); }
 

@@ -26,7 +26,8 @@ public:
 
     double startValue() const { return m_start; }
 
-    /// Tests replace the clock source; an empty function restores the local time of day.
+    /// Tests replace the clock source; an empty function restores the local time of day (and
+    /// asks the system for the local time's offset anew, so a changed time zone shows at once).
     static void setNowProvider(std::function<int32_t()> provider);
 
 private:

@@ -1,6 +1,12 @@
 #include "toolbox/clsTimevalue.h"
 
+#include <QDateTime>
+#include <QTime>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 
 using namespace tormelle;
 
@@ -70,4 +76,54 @@ TEST(ClockReal, CurrentValueLiesWithinTheDay)
     const int32_t v = Timevalue().GetCurrentTimevalueInMs();
     EXPECT_GE(v, 0);
     EXPECT_LT(v, clsTimevalue::kMsPerDay);
+}
+
+namespace {
+/// Sets the process's time zone for the life of the object (a POSIX zone text, so no zone database
+/// is needed) and puts the old one back.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+        clsTimevalue::setNowProvider({});
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+        clsTimevalue::setNowProvider({});
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+/// Distance of two clock values on the day's circle [ms].
+int32_t circularDistance(int32_t a, int32_t b)
+{
+    const int32_t d = std::abs(a - b);
+    return std::min(d, clsTimevalue::kMsPerDay - d);
+}
+}  // namespace
+
+TEST(ClockReal, IsTheLocalTimeOfDayFarFromUtc)
+{
+    struct Case { const char* zone; int hoursEastOfUtc; };
+    const Case cases[] = {{"JST-9", 9}, {"PST8", -8}, {"UTC0", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const ScopedTimeZone zone(c.zone);
+        const qint64 utcOfDay = QDateTime::currentMSecsSinceEpoch() % clsTimevalue::kMsPerDay;
+        const int32_t expected = static_cast<int32_t>(
+            (utcOfDay + qint64{c.hoursEastOfUtc} * 3600000 + clsTimevalue::kMsPerDay) % clsTimevalue::kMsPerDay);
+        const int32_t value = Timevalue().GetCurrentTimevalueInMs();
+        EXPECT_LT(circularDistance(value, expected), 2000) << value << " against " << expected;
+        EXPECT_LT(circularDistance(value, QTime::currentTime().msecsSinceStartOfDay()), 2000);
+    }
 }
