@@ -37,10 +37,18 @@ void showReservationStatus(int16_t slot)
 
 enum class Action { Download, Upload, Parameterize };
 
+/// Reserves or releases the station; the PLC's instrument commands wait for the exchanges.
+int16_t reserveHeld(int16_t slot, int16_t reserve)
+{
+    SpsLinkHold hold;
+    return fkt_CommReserveDevice(slot, reserve, kTrue);
+}
+
 void runSelectedDeviceAction(Action action)
 {
-    // The PLC's instrument commands wait until the reservation, the transfer and the release are over.
-    SpsLinkHold hold;
+    // The PLC's instrument commands wait only for the exchanges of the reservation and its release:
+    // the windows between them wait for the user, and the transfer holds the link for its own
+    // exchanges.
     TrapErrorsVoid("fkt_CommReserveSelectedDevice", [&] {
         if (fkt_CommCheckDoubleIpAddresses() != 0)
             return;
@@ -51,7 +59,7 @@ void runSelectedDeviceAction(Action action)
             return;
         uiServices().mainEnableControls(false);
         const DeviceTransferActions& actions = deviceTransferActions();
-        if (fkt_CommReserveDevice(slot, kReserve, kTrue) != kLinkDone) {
+        if (reserveHeld(slot, kReserve) != kLinkDone) {
             uiServices().mainEnableControls(true);
             return;
         }
@@ -60,14 +68,14 @@ void runSelectedDeviceAction(Action action)
             // the instrument itself when it closes.
             if (!actions.openDeviceSettings || actions.openDeviceSettings(slot) != 1) {
                 uiServices().mainEnableControls(true);
-                fkt_CommReserveDevice(slot, kRelease, kTrue);
+                reserveHeld(slot, kRelease);
             }
             return;
         }
         const auto& transfer = action == Action::Download ? actions.startDownload : actions.startUpload;
         if (transfer)
             transfer(slot);
-        fkt_CommReserveDevice(slot, kRelease, kTrue);
+        reserveHeld(slot, kRelease);
         uiServices().mainEnableControls(true);
     });
 }

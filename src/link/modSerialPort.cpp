@@ -5,6 +5,7 @@
 #include "link/modLinkResults.h"
 #include "link/modLinkText.h"
 #include "link/modSerialError.h"
+#include "link/modSerialSps.h"
 #include "link/modSpsServer.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -120,12 +121,9 @@ int16_t fkt_SerialCreatePort(std::unique_ptr<SerialPort>& port)
         [](const RuntimeError&) -> int16_t { return -1; });
 }
 
-void sub_SerialSetTimeouts(int16_t timingMode, int16_t baudIndex, int16_t extraTime)
+int32_t fkt_SerialAnswerTimeout(int16_t timingMode, int16_t baudIndex, int16_t extraTime)
 {
-    CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
-    ctx.intTimingMode = timingMode;
-
     double timeout = 0;
     if (IsOnEthernet()) {
         timeout = RoundHalfEven(s.sngUdpTimeout);
@@ -146,6 +144,14 @@ void sub_SerialSetTimeouts(int16_t timingMode, int16_t baudIndex, int16_t extraT
     int32_t value = CLng(timeout * static_cast<double>(s.sngTimeoutFactor));
     if (extraTime != 0)
         value = CLng(static_cast<double>(value) + kExtraTimeMs);
+    return value;
+}
+
+void sub_SerialSetTimeouts(int16_t timingMode, int16_t baudIndex, int16_t extraTime)
+{
+    CommContext& ctx = commContext();
+    ctx.intTimingMode = timingMode;
+    const int32_t value = fkt_SerialAnswerTimeout(timingMode, baudIndex, extraTime);
     ctx.lngAnswerTimeout = value;
     ctx.lngSelectTimeout = value;
 }
@@ -236,8 +242,10 @@ int16_t fkt_SerialInitSpsInterface(int16_t showErrors)
             if (s.intSpsPort == 0)
                 return kLinkDone;
             if (s.intSpsPort == -1) {
-                sub_SpsServerListen();
+                // The pump tries a port that cannot be opened again, so its timer runs either way.
                 ctx.timSpsPort().start();
+                sub_SpsServerListen();
+                spsLinkState().bPortFailureShown = false;
                 return kLinkDone;
             }
             if (s.intSpsPort > kHighestSpsCom) {
@@ -254,14 +262,23 @@ int16_t fkt_SerialInitSpsInterface(int16_t showErrors)
             if (!port.isOpen())
                 port.open();
             ctx.timSpsPort().start();
+            spsLinkState().bPortFailureShown = false;
             return kLinkDone;
         },
         [&](const RuntimeError& e) -> int16_t {
             errorInfo().strErrDescription = e.description;
             errorInfo().lngErrNumber = e.number;
-            ctx.timSpsPort().stop();
-            if (showErrors == kTrue)
+            if (s.intSpsPort != -1) {
+                ctx.timSpsPort().stop();
+                sub_SpsLog(QStringLiteral("PLC port COM%1: cannot be opened: %2 (%3)").arg(s.intSpsPort).arg(e.description).arg(e.number));
+            }
+            // A PLC port that cannot be opened is shown once, also at start-up where other failures
+            // stay silent; the attempts that follow do not show it again.
+            SpsLinkState& sps = spsLinkState();
+            if (showErrors == kTrue || !sps.bPortFailureShown) {
+                sps.bPortFailureShown = true;
                 sub_SerialShowError(e.description + LinkFunctionTag(QStringLiteral("fkt_SerialInitSpsInterface")), e.number, kTrue);
+            }
             return isPortUnusableError(e.number) ? kLinkInterfaceUnusable : kLinkFailed;
         });
 }

@@ -27,6 +27,10 @@ int16_t fkt_SerialCreatePort(std::unique_ptr<SerialPort>& port);
 /// or -5 (port unusable). showErrors -1 reports run-time failures through the error reporter.
 int16_t fkt_SerialInitInterface(int16_t timingMode, int16_t showErrors);
 
+/// The answer time-out of a timing mode at a baud rate [ms]; extraTime other than 0 adds 8000 ms.
+/// Raises division by zero (11) or overflow (6) for unusable factors.
+int32_t fkt_SerialAnswerTimeout(int16_t timingMode, int16_t baudIndex, int16_t extraTime);
+
 /// Sets intTimingMode, lngAnswerTimeout and lngSelectTimeout; extraTime other than 0 adds 8000 ms.
 /// Raises division by zero (11) or overflow (6) for unusable factors.
 void sub_SerialSetTimeouts(int16_t timingMode, int16_t baudIndex, int16_t extraTime);

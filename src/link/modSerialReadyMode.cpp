@@ -16,6 +16,7 @@
 #include "toolbox/modText.h"
 
 #include <QStringList>
+#include <optional>
 
 namespace tormelle {
 
@@ -39,9 +40,9 @@ void setReadyModeReservationRelease(std::function<void(int16_t slot)> release)
 
 void sub_SerialSetReadyModeAll(const std::vector<ReadyModeStation>& stations)
 {
-    // The PLC's instrument commands wait until every station is released.
-    SpsLinkHold hold;
     TrapErrorsVoid("sub_SerialSetReadyModeAll", [&] {
+        // The PLC's instrument commands wait until every station is released (not for the box).
+        std::optional<SpsLinkHold> hold(std::in_place);
         const size_t count = stations.size();
         std::vector<bool> done(count, false);
         sub_SerialSetTimeouts(kTimingMeasData, appSettings().intBaudrate, 0);
@@ -78,6 +79,7 @@ void sub_SerialSetReadyModeAll(const std::vector<ReadyModeStation>& stations)
             if (allHandled || Timevalue().GetTimeDiffNow(start) >= kReadyModeResetMs)
                 break;
         }
+        hold.reset();
         if (!allHandled)
             uiServices().msgBox(TextWith(kTextReadyModeNotReset, appPaths().strDeviceKind), vbExclamation,
                                 fkt_SystemGetText(kTextReadyModeTitle));
@@ -91,7 +93,7 @@ int16_t fkt_SerialCheckReadyModeAll()
     const int rows = deviceList().bytCount;
     if (rows <= 0)
         return 0;
-    SpsLinkHold hold;
+    std::optional<SpsLinkHold> hold(std::in_place);
     struct Pass {
         const char* query;
         const char* badAnswer;
@@ -114,6 +116,7 @@ int16_t fkt_SerialCheckReadyModeAll()
         if (!list.isEmpty())
             report += QString::fromUtf8(pass.line) + list + kLineBreak;
     }
+    hold.reset();
     const QString title = QStringLiteral("Überprüfung...");
     if (report.isEmpty())
         uiServices().msgBox(QStringLiteral("Überprüfung von Ready-Mode, Displayupdate und Messfreigabe OK!"), vbInformation, title);

@@ -1,5 +1,6 @@
 #include "link/modSerialSps.h"
 
+#include "link/BurstReport.h"
 #include "link/CommContext.h"
 #include "link/MeasModeControl.h"
 #include "link/modLinkResults.h"
@@ -13,6 +14,7 @@
 #include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/clsTimevalue.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"
@@ -20,6 +22,7 @@
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modServices.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <array>
@@ -165,6 +168,15 @@ void colonCommand(const QString& word, const QString& command)
         target = text;
         reply(ok);
     };
+    // Stores a text of any printable characters (it reaches the device-list file).
+    auto storeText = [&](QString& target, const QString& text) {
+        if (!fkt_SpsIsStorableText(text)) {
+            reply(fail);
+            return;
+        }
+        target = text;
+        reply(ok);
+    };
     auto station = [&]() { return stationSlot(fkt_SpsFindStation(field(command, 2))); };
     auto withStation = [&](const std::function<void(DeviceSlot&)>& action) {
         DeviceSlot* d = station();
@@ -199,8 +211,7 @@ void colonCommand(const QString& word, const QString& command)
     } else if (word == QLatin1String("SRA")) {
         if (length < 5)
             return reply(fail);
-        group.strComment = fromChar(command, 5);
-        reply(ok);
+        storeText(group.strComment, fromChar(command, 5));
     } else if (word == QLatin1String("GRA")) {
         okWith(group.strComment);
     } else if (word == QLatin1String("SP1A") || word == QLatin1String("SP2A")) {
@@ -259,9 +270,10 @@ void colonCommand(const QString& word, const QString& command)
             storeValid(target, fieldOn(command, 3));
         });
     } else if (word == QLatin1String("SU")) {
-        if (length < 4)
+        const QString name = fromChar(command, 4);
+        if (length < 4 || !fkt_SpsIsStorableText(name))
             return reply(fail);
-        appSettings().strUsername = fromChar(command, 4);
+        appSettings().strUsername = name;
         appSettings().blnUsernameFromPlc = true;
         reply(ok);
     } else if (word == QLatin1String("SP")) {
@@ -329,10 +341,7 @@ void colonCommand(const QString& word, const QString& command)
             reply(ok);
         });
     } else if (word == QLatin1String("SR")) {
-        withStation([&](DeviceSlot& d) {
-            d.strRemark = fieldOn(command, 3);
-            reply(ok);
-        });
+        withStation([&](DeviceSlot& d) { storeText(d.strRemark, fieldOn(command, 3)); });
     } else if (word == QLatin1String("GU")) {
         okWith(appSettings().strUsername);
     } else if (word == QLatin1String("GM")) {
@@ -394,6 +403,13 @@ void echoCommand(const QString& word, const QString& command)
         return lookUp(command.mid(first + 1, second - first - 1));
     };
     auto readStation = [&]() { return lookUp(fromChar(command, 4)); };
+    // The dialect stores any text, but no control character (the fields reach the device-list file).
+    auto storeText = [&](QString& target, const QString& text) {
+        if (!fkt_SpsIsStorableText(text))
+            return reply(fail);
+        target = text;
+        reply(ok);
+    };
 
     if (word == QLatin1String("SNA")) {
         double value = 0;
@@ -419,13 +435,11 @@ void echoCommand(const QString& word, const QString& command)
         QString& target = word == QLatin1String("SRA")   ? group.strComment
                           : word == QLatin1String("SBA") ? group.strManualCharge
                                                          : group.strManualComponent;
-        target = fromChar(command, 5);
-        reply(ok);
+        storeText(target, fromChar(command, 5));
     } else if (word == QLatin1String("SP1A") || word == QLatin1String("SP2A")) {
         if (length <= 5)
             return reply(fail);
-        (word == QLatin1String("SP1A") ? group.strSerialP1 : group.strSerialP2) = fromChar(command, 6);
-        reply(ok);
+        storeText(word == QLatin1String("SP1A") ? group.strSerialP1 : group.strSerialP2, fromChar(command, 6));
     } else if (word == QLatin1String("GP1") || word == QLatin1String("GP2")) {
         DeviceSlot* d = stationSlot(readStation());
         if (!d)
@@ -458,8 +472,7 @@ void echoCommand(const QString& word, const QString& command)
                           : word == QLatin1String("SB")  ? d->strManualCharge
                           : word == QLatin1String("SC")  ? d->strManualComponent
                                                          : d->strRemark;
-        target = value;
-        reply(ok);
+        storeText(target, value);
     } else if (word == QLatin1String("SN")) {
         QString value;
         DeviceSlot* d = stationSlot(stationAndValue(value));
@@ -525,6 +538,20 @@ bool portConfigured()
     return appSettings().intSpsPort != 0;
 }
 
+/// One log line per second at most while commands or lines are lost.
+BurstReport& lossReport()
+{
+    static BurstReport report(1000, [](qint64 count, const QString& first, const QString& last) {
+        const SpsLinkState& state = spsLinkState();
+        sub_SpsLog(QStringLiteral("PLC line: %1 dropped (%2%3); %4 command(s) and %5 line(s) lost in all")
+                       .arg(count)
+                       .arg(first, first == last ? QString() : QStringLiteral(" ... ") + last)
+                       .arg(state.lngLostCommands)
+                       .arg(state.lngLostLines));
+    });
+    return report;
+}
+
 /// Reads what the serial PLC port holds into the input.
 void readSerialPort()
 {
@@ -534,26 +561,78 @@ void readSerialPort()
     subSpsQueueInput(port->readAll());
 }
 
-/// Sends one queued line; gives true when a line was taken.
+/// Drops the replies at the head of the queue whose connection is gone (one log line for them).
+void dropStaleReplies()
+{
+    SpsLinkState& state = spsLinkState();
+    const quint64 current = WskSpsPort().connectionId();
+    qsizetype dropped = 0;
+    QString first;
+    while (const SpsOutLine* line = state.output.frontLine()) {
+        if (line->spontaneous || (line->connection != 0 && line->connection == current))
+            break;
+        if (dropped == 0)
+            first = line->text;
+        state.output.takeLine();
+        ++dropped;
+    }
+    if (dropped > 0)
+        sub_SpsLog(QStringLiteral("PLC server: %1 reply line(s) dropped, the connection they answer is gone (first: \"%2\")")
+                       .arg(dropped)
+                       .arg(first));
+}
+
+/// Sends one queued line; gives true when a line was taken. Over TCP a line waits while it cannot
+/// go out: a spontaneous line until a PLC is connected, any line while the connection still has
+/// bytes to send (so a PLC that does not read keeps only the bounded queue, never a growing buffer).
 bool sendOneLine()
 {
     SpsLinkState& state = spsLinkState();
+    const int16_t spsPort = appSettings().intSpsPort;
+    if (spsPort == -1) {
+        dropStaleReplies();
+        if (state.output.isEmpty() || !WskSpsPort().canSend())
+            return false;
+    }
     if (state.output.isEmpty())
         return false;
     const QString line = state.output.take();
     if (line.isEmpty())
         return true;
     const QByteArray bytes = ToAnsi(line) + fkt_SpsLineEnd();
-    const int16_t spsPort = appSettings().intSpsPort;
     if (spsPort > 0) {
         SerialPort* port = commContext().objPlcPort.get();
         if (port && port->isOpen())
             port->write(bytes);
     } else if (spsPort == -1) {
-        if (WskSpsPort().isConnected())
-            WskSpsPort().send(bytes);
+        WskSpsPort().send(bytes);
     }
     return true;
+}
+
+/// Takes the next command for interpretation; its replies go to the connection it came from.
+QString takeCommand()
+{
+    SpsLinkState& state = spsLinkState();
+    state.lngReplyConnection = state.lngInputConnection;
+    state.lngHeldSince = -1;
+    return state.input.takeCommand();
+}
+
+/// The command at the head has waited longer than an ordinary answer for the held link: it gets
+/// the failure reply of its dialect and a log line.
+void refuseHeldCommand(bool echo)
+{
+    QString command = takeCommand();
+    command.remove(QChar(CR));
+    command.remove(QChar(LF));
+    if (!echo)
+        for (const QChar c : appSettings().strSpsEndChars)
+            command.remove(c);
+    sub_SpsLog(QStringLiteral("Command \"%1\" refused: the instrument link was held longer than %2 ms")
+                   .arg(command)
+                   .arg(fkt_SpsHeldLinkWaitMs()));
+    reply(echo ? QStringLiteral("0 <") + command + QLatin1Char('>') : QStringLiteral(":0"));
 }
 
 }  // namespace
@@ -573,25 +652,34 @@ SpsLinkState& spsLinkState()
 
 void resetSpsLinkState()
 {
-    SpsLinkState& state = spsLinkState();
-    state.input.clear();
-    state.output.clear();
-    state.intPumpDepth = 0;
-    state.intLinkHolds = 0;
-    state.bRepumpPending = false;
-    state.lngLostCommands = 0;
-    state.lngLostLines = 0;
+    spsLinkState() = SpsLinkState{};
+    lossReport().clear();
 }
 
-void sub_SpsClearQueues()
+void sub_SpsNewConnection(quint64 connection)
 {
-    spsLinkState().input.clear();
-    spsLinkState().output.clear();
+    SpsLinkState& state = spsLinkState();
+    state.input.clear();
+    state.lngInputConnection = connection;
+    state.lngHeldSince = -1;
+    if (!state.bRepumpPending && QCoreApplication::instance()) {
+        state.bRepumpPending = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            spsLinkState().bRepumpPending = false;
+            subSpsPortPoll();
+        });
+    }
 }
 
 QByteArray fkt_SpsLineEnd()
 {
     return ToAnsi(appSettings().strSpsEndChars);
+}
+
+int32_t fkt_SpsHeldLinkWaitMs()
+{
+    return TrapErrorsHandled([]() -> int32_t { return fkt_SerialAnswerTimeout(kTimingOrdinary, appSettings().intBaudrate, 0); },
+                             [](const RuntimeError&) -> int32_t { return 0; });
 }
 
 void sub_SpsLog(const QString& text)
@@ -600,17 +688,23 @@ void sub_SpsLog(const QString& text)
     sub_SerialTraceWrite(0, 0, QStringLiteral("SPS LOG"), text, -1);
 }
 
-void subSpsQueueInput(const QByteArray& bytes)
+void subSpsQueueInput(const QByteArray& bytes, quint64 connection)
 {
     SpsLinkState& state = spsLinkState();
+    if (connection != state.lngInputConnection) {
+        // Commands of another peer are not this one's.
+        state.input.clear();
+        state.lngHeldSince = -1;
+        state.lngInputConnection = connection;
+    }
     state.input.setLineEnd(fkt_SpsLineEnd());
     const qsizetype lost = state.input.append(bytes);
     if (lost > 0) {
         state.lngLostCommands += lost;
-        sub_SpsLog(QStringLiteral("PLC input: %1 command(s) dropped (too long, or %2 commands waiting); %3 lost in all")
-                       .arg(lost)
-                       .arg(SpsInputBuffer::kMaxCommands)
-                       .arg(state.lngLostCommands));
+        lossReport().add(QStringLiteral("received commands: too long, or %1 commands or %2 bytes waiting")
+                             .arg(SpsInputBuffer::kMaxCommands)
+                             .arg(SpsInputBuffer::kMaxBytes),
+                         lost);
     }
 }
 
@@ -622,12 +716,13 @@ void sub_SerialSpsSendReply(const QString& text, bool spontaneous)
         return;
     sub_SerialTraceWrite(0, 0, QStringLiteral("SPSOUT"), text, -1);
     SpsLinkState& state = spsLinkState();
-    const qsizetype lost = state.output.push(text);
+    const qsizetype lost = state.output.push(text, spontaneous ? 0 : state.lngReplyConnection, spontaneous);
     if (lost > 0) {
         state.lngLostLines += lost;
-        sub_SpsLog(QStringLiteral("PLC output: queue full (%1 lines), the oldest line dropped; %2 lost in all")
-                       .arg(SpsOutputQueue::kMaxLines)
-                       .arg(state.lngLostLines));
+        lossReport().add(QStringLiteral("lines to send: the oldest, %1 lines or %2 characters waiting")
+                             .arg(SpsOutputQueue::kMaxLines)
+                             .arg(SpsOutputQueue::kMaxChars),
+                         lost);
     }
 }
 
@@ -672,7 +767,7 @@ int16_t fkt_SpsInterpretCommand()
         return 0;
     // PLC commands never put time-outs into message boxes, and accept several answers.
     ReportSwitches switches(kFalse, kTrue);
-    QString command = state.input.takeCommand();
+    QString command = takeCommand();
     for (const QChar c : appSettings().strSpsEndChars)
         command.remove(c);
     command.remove(QChar(CR));
@@ -688,7 +783,7 @@ int16_t fkt_SpsInterpretCommandEcho()
     SpsLinkState& state = spsLinkState();
     if (!state.input.hasCommand())
         return 0;
-    QString command = state.input.takeCommand();
+    QString command = takeCommand();
     command.remove(QChar(CR));
     command.remove(QChar(LF));
     const QString word = fkt_SpsCommandWord(command, true);
@@ -758,11 +853,23 @@ bool sub_SerialSpsPoll()
             fkt_SerialCreatePort(commContext().objPlcPort);
             if (spsPort > 0)
                 readSerialPort();
+            else
+                WskSpsPort().retryListen();  // a port that could not be opened is tried again now and then
             if (state.input.hasCommand() && !appState().bMeasTickBusy) {
                 const bool echo = appSettings().bytSpsMode == 1;
                 const QString word = fkt_SpsCommandWord(state.input.peekCommand(), echo);
-                // An instrument command waits until the link is free: it is never entered twice.
-                if (!(fkt_SpsWordNeedsLink(word) && fkt_SpsLinkInUse())) {
+                // An instrument command waits while the link is in use: it is never entered twice.
+                // It waits no longer than an ordinary answer, so nothing that waits for the user
+                // keeps the PLC without an answer.
+                if (fkt_SpsWordNeedsLink(word) && fkt_SpsLinkInUse()) {
+                    clsTimevalue& clock = Timevalue();
+                    if (state.lngHeldSince < 0) {
+                        state.lngHeldSince = clock.GetCurrentTimevalueInMs();
+                    } else if (clock.GetTimeDiffNow(state.lngHeldSince) > fkt_SpsHeldLinkWaitMs()) {
+                        refuseHeldCommand(echo);
+                        progress = true;
+                    }
+                } else {
                     if (echo)
                         fkt_SpsInterpretCommandEcho();
                     else

@@ -25,11 +25,15 @@ inline const QString kSpsStopMeasModeText = QStringLiteral("First stop measureme
 struct SpsLinkState {
     SpsInputBuffer input;            ///< received commands, oldest first, and the partial line
     SpsOutputQueue output;           ///< lines waiting to be sent, oldest first
+    quint64 lngInputConnection = 0;  ///< PLC connection the waiting commands came from (0: serial port)
+    quint64 lngReplyConnection = 0;  ///< connection of the command interpreted last: its replies go there
     int intPumpDepth = 0;            ///< pumps running (a pump entered again from a wait does nothing)
     int intLinkHolds = 0;            ///< operations that keep the PLC's instrument commands waiting
     bool bRepumpPending = false;     ///< a pump is asked for as soon as pending events have run
+    int32_t lngHeldSince = -1;       ///< clock value since which the first command waits for the held link; -1: none waits
     qint64 lngLostCommands = 0;      ///< received commands dropped because a bound was reached
     qint64 lngLostLines = 0;         ///< lines to send dropped because the queue was full
+    bool bPortFailureShown = false;  ///< a PLC port that cannot be opened was shown (once until it opens)
 };
 
 SpsLinkState& spsLinkState();
@@ -41,25 +45,36 @@ void resetSpsLinkState();
 /// (fkt_FileLoadDevicesIni); without one (an empty function) the command fails.
 void setSpsDeviceListLoader(std::function<int16_t(const QString& path)> loader);
 
-/// Forgets the received commands and the lines waiting to be sent (a new peer).
-void sub_SpsClearQueues();
+/// A PLC connected to the TCP server with the connection number: the commands of the previous
+/// peer are forgotten, and a pump follows as soon as pending events have run, so the lines that
+/// waited for a PLC go out.
+void sub_SpsNewConnection(quint64 connection);
+
+/// How long a PLC command that needs the instrument link waits for a held link [ms]: the answer
+/// time of an ordinary exchange.
+int32_t fkt_SpsHeldLinkWaitMs();
 
 /// The characters that end every line sent ([INTERFACE] SpsEndChar), as bytes.
 QByteArray fkt_SpsLineEnd();
 
-/// Takes received bytes into the input (split into commands at the line end). A loss because a
-/// bound was reached is logged.
-void subSpsQueueInput(const QByteArray& bytes);
+/// Takes received bytes into the input (split into commands at the line end). connection names
+/// the TCP connection they came from (0: the serial port); bytes of another connection than the
+/// waiting commands' replace those commands. A loss because a bound was reached is logged (at most
+/// one line a second while a flood lasts).
+void subSpsQueueInput(const QByteArray& bytes, quint64 connection = 0);
 
 /// Queues a line for the PLC. spontaneous: a line the program sends on its own ("@6 Sampling
-/// active." and the other "@" lines), dropped unless [INTERFACE] SpsSpontMsg is set; false for
-/// replies. Nothing is queued while no PLC port is configured ([INTERFACE] SpsPort 0). The line is
+/// active." and the other "@" lines), dropped unless [INTERFACE] SpsSpontMsg is set; such a line
+/// waits until a PLC is connected to the TCP server. false for replies, which go only to the
+/// connection whose command was interpreted last (a reply whose connection is gone is dropped and
+/// logged). Nothing is queued while no PLC port is configured ([INTERFACE] SpsPort 0). The line is
 /// traced as "SPSOUT". When the queue is full the oldest line goes and the loss is logged.
 void sub_SerialSpsSendReply(const QString& text, bool spontaneous);
 
 /// One pump of the PLC line: reads the serial PLC port's input, interprets one command when no
 /// measurement tick runs (and, for a command that needs the instrument link, when the link is
-/// free), then sends one queued line. Never raises. Called by the main window's 300 ms timer (through
+/// free; a command that has found the link held for longer than an ordinary answer time gets the
+/// failure reply and a log line), then sends one queued line. Never raises. Called by the main window's 300 ms timer (through
 /// subSpsPortPoll) and by every measurement tick before it runs. Gives true when it interpreted a
 /// command or sent a line.
 bool sub_SerialSpsPoll();
@@ -101,8 +116,9 @@ int16_t fkt_SpsMeasModeState();
 /// Writes a line into the program's log of the PLC line (the system log and the communication trace).
 void sub_SpsLog(const QString& text);
 
-/// Keeps the PLC's instrument commands waiting while it lives: long operations that use the link in
-/// several exchanges (parameter transfers, ready-mode passes) hold it for their whole run.
+/// Keeps the PLC's instrument commands waiting while it lives: operations that use the link in
+/// several exchanges (parameter transfers, ready-mode passes) hold it for those exchanges, never
+/// while a window waits for the user. A command waits at most an ordinary answer time for it.
 class SpsLinkHold {
 public:
     SpsLinkHold();

@@ -227,7 +227,11 @@ int NativeBind(int handle, const QHostAddress& address, quint16 port)
     QAbstractSocket* socket = s->udp ? static_cast<QAbstractSocket*>(s->udp.get()) : s->tcp.get();
     if (!socket)
         return 10022;
-    if (!socket->bind(address, port, QAbstractSocket::DontShareAddress))
+    // A stream socket may bind a port that the last run's connections still hold in the system, so
+    // a restart listens at once (the listening socket that takes over its address still finds a
+    // port on which another program listens); a datagram socket keeps its port to itself.
+    const auto mode = s->udp ? QAbstractSocket::DontShareAddress : QAbstractSocket::ReuseAddressHint;
+    if (!socket->bind(address, port, mode))
         return ErrorFromQt(socket->error());
     s->bound = true;
     s->localAddress = socket->localAddress();

@@ -15,13 +15,15 @@ qsizetype SpsInputBuffer::append(const QByteArray& bytes)
     qsizetype dropped = 0;
     for (const char c : bytes) {
         if (c == CR || c == LF) {
-            dropped += finishLine();
+            dropped += lineBreak(c == CR ? LastEnd::Cr : LastEnd::Lf);
             continue;
         }
+        m_lastEnd = LastEnd::None;
         m_partial.append(c);
         if (!m_lineEnd.isEmpty() && m_partial.endsWith(m_lineEnd)) {
             m_partial.chop(m_lineEnd.size());
             dropped += finishLine();
+            m_lastEnd = LastEnd::Sequence;
             continue;
         }
         if (m_partial.size() > kMaxLineBytes + m_lineEnd.size()) {
@@ -33,6 +35,27 @@ qsizetype SpsInputBuffer::append(const QByteArray& bytes)
     return dropped;
 }
 
+qsizetype SpsInputBuffer::lineBreak(LastEnd kind)
+{
+    if (m_partial.isEmpty() && !m_partialTooLong) {
+        // The second character of a CR LF pair, or a CR / LF behind a line end of other characters,
+        // belongs to the line end before it.
+        const bool pairs = (kind == LastEnd::Lf && m_lastEnd == LastEnd::Cr) ||
+                           (kind == LastEnd::Cr && m_lastEnd == LastEnd::Lf);
+        if (pairs) {
+            m_lastEnd = LastEnd::None;
+            return 0;
+        }
+        if (m_lastEnd == LastEnd::Sequence) {
+            m_lastEnd = kind;
+            return 0;
+        }
+    }
+    const qsizetype dropped = finishLine();
+    m_lastEnd = kind;
+    return dropped;
+}
+
 qsizetype SpsInputBuffer::finishLine()
 {
     const bool tooLong = m_partialTooLong || m_partial.size() > kMaxLineBytes;
@@ -41,10 +64,9 @@ qsizetype SpsInputBuffer::finishLine()
     m_partialTooLong = false;
     if (tooLong)
         return 1;
-    if (line.isEmpty())
-        return 0;
-    if (static_cast<qsizetype>(m_commands.size()) >= kMaxCommands)
+    if (static_cast<qsizetype>(m_commands.size()) >= kMaxCommands || m_commandBytes + line.size() > kMaxBytes)
         return 1;
+    m_commandBytes += line.size();
     m_commands.push_back(std::move(line));
     return 0;
 }
@@ -59,6 +81,7 @@ QString SpsInputBuffer::takeCommand()
     if (m_commands.empty())
         return QString();
     const QString command = FromAnsi(m_commands.front());
+    m_commandBytes -= m_commands.front().size();
     m_commands.pop_front();
     return command;
 }
@@ -66,28 +89,40 @@ QString SpsInputBuffer::takeCommand()
 void SpsInputBuffer::clear()
 {
     m_commands.clear();
+    m_commandBytes = 0;
     m_partial.clear();
     m_partialTooLong = false;
+    m_lastEnd = LastEnd::None;
 }
 
-qsizetype SpsOutputQueue::push(const QString& line)
+qsizetype SpsOutputQueue::push(const QString& text, quint64 connection, bool spontaneous)
 {
     qsizetype dropped = 0;
-    while (static_cast<qsizetype>(m_lines.size()) >= kMaxLines) {
+    while (!m_lines.empty() &&
+           (static_cast<qsizetype>(m_lines.size()) >= kMaxLines || m_chars + text.size() > kMaxChars)) {
+        m_chars -= m_lines.front().text.size();
         m_lines.pop_front();
         ++dropped;
     }
-    m_lines.push_back(line);
+    m_chars += text.size();
+    m_lines.push_back({text, connection, spontaneous});
     return dropped;
 }
 
-QString SpsOutputQueue::take()
+SpsOutLine SpsOutputQueue::takeLine()
 {
     if (m_lines.empty())
-        return QString();
-    QString line = std::move(m_lines.front());
+        return {};
+    SpsOutLine line = std::move(m_lines.front());
     m_lines.pop_front();
+    m_chars -= line.text.size();
     return line;
+}
+
+void SpsOutputQueue::clear()
+{
+    m_lines.clear();
+    m_chars = 0;
 }
 
 bool fkt_SpsIsValidName(const QString& text)
@@ -99,6 +134,14 @@ bool fkt_SpsIsValidName(const QString& text)
         if (!ok)
             return false;
     }
+    return true;
+}
+
+bool fkt_SpsIsStorableText(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return false;
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The PLC line's two queues and its checks of PLC input. Received bytes are a stream: they are
 // gathered and split into commands at the line end, so a command is read the same whether it came in
-// one segment, in several, or together with others. Both queues are bounded, so a peer that sends
-// without end, or a line that cannot be sent, never makes the program's memory grow.
+// one segment, in several, or together with others. Both queues are bounded in count and in bytes,
+// so a peer that sends without end, or lines that cannot be sent, never make the program's memory grow.
 
 #include <QByteArray>
 #include <QString>
@@ -13,13 +13,17 @@ namespace tormelle {
 
 /// Splits the received byte stream into command lines. A command ends at the configured line end
 /// (the whole character sequence of [INTERFACE] SpsEndChar) or at a CR or an LF, whichever comes
-/// first; empty lines are dropped. Commands are Windows-1252 text.
+/// first. A line end with nothing before it is an empty command (the PLC gets ":0" for it); the CR
+/// LF (or LF CR) pair counts as one line end, and so do CR and LF right after a configured line end
+/// of other characters. Commands are Windows-1252 text.
 class SpsInputBuffer {
 public:
     /// Longest command kept [bytes]; a longer line is dropped whole when its end arrives.
     static constexpr qsizetype kMaxLineBytes = 4096;
     /// Most commands waiting; a complete command beyond this is dropped.
-    static constexpr qsizetype kMaxCommands = 20000;
+    static constexpr qsizetype kMaxCommands = 1000;
+    /// Most bytes of waiting commands together; a complete command beyond this is dropped.
+    static constexpr qsizetype kMaxBytes = 64 * 1024;
 
     /// The configured line end (may be empty: then only CR and LF end a command).
     void setLineEnd(const QByteArray& lineEnd);
@@ -31,6 +35,8 @@ public:
 
     bool hasCommand() const { return !m_commands.empty(); }
     qsizetype commandCount() const { return static_cast<qsizetype>(m_commands.size()); }
+    /// Bytes of the waiting commands together.
+    qsizetype commandBytes() const { return m_commandBytes; }
     /// The oldest command without taking it; empty when none waits.
     QString peekCommand() const;
     /// Takes the oldest command; empty when none waits.
@@ -41,13 +47,27 @@ public:
     void clear();
 
 private:
-    /// Ends the partial line: keeps it as a command unless it is empty or too long.
+    /// What ended the last line, so that the second character of a CR LF pair ends nothing.
+    enum class LastEnd { None, Cr, Lf, Sequence };
+
+    /// Ends the partial line: keeps it as a command unless it is too long or a bound is reached.
     qsizetype finishLine();
+    /// A CR or LF: ends a line, or completes the line end before it.
+    qsizetype lineBreak(LastEnd kind);
 
     QByteArray m_lineEnd = "\r\n";
     QByteArray m_partial;
     bool m_partialTooLong = false;
+    LastEnd m_lastEnd = LastEnd::None;
     std::deque<QByteArray> m_commands;
+    qsizetype m_commandBytes = 0;
+};
+
+/// One line waiting to be sent.
+struct SpsOutLine {
+    QString text;             ///< the line without its line end
+    quint64 connection = 0;   ///< PLC connection the reply belongs to (0: the serial port, or none)
+    bool spontaneous = false; ///< a line the program sends on its own: it waits for a PLC to connect
 };
 
 /// The lines waiting to be sent, oldest first. When it is full the oldest line goes, so the newest
@@ -56,19 +76,26 @@ class SpsOutputQueue {
 public:
     /// Most lines waiting.
     static constexpr qsizetype kMaxLines = 1000;
+    /// Most characters of the waiting lines together.
+    static constexpr qsizetype kMaxChars = 256 * 1024;
 
-    /// Appends a line; gives the number of old lines dropped to make room (0 or 1).
-    qsizetype push(const QString& line);
+    /// Appends a line; gives the number of old lines dropped to make room.
+    qsizetype push(const QString& text, quint64 connection = 0, bool spontaneous = false);
     /// Takes the oldest line; empty when none waits.
-    QString take();
+    QString take() { return takeLine().text; }
+    SpsOutLine takeLine();
     bool isEmpty() const { return m_lines.empty(); }
     qsizetype size() const { return static_cast<qsizetype>(m_lines.size()); }
+    /// Characters of the waiting lines together.
+    qsizetype chars() const { return m_chars; }
     /// The oldest line without taking it.
-    QString front() const { return m_lines.empty() ? QString() : m_lines.front(); }
-    void clear() { m_lines.clear(); }
+    QString front() const { return m_lines.empty() ? QString() : m_lines.front().text; }
+    const SpsOutLine* frontLine() const { return m_lines.empty() ? nullptr : &m_lines.front(); }
+    void clear();
 
 private:
-    std::deque<QString> m_lines;
+    std::deque<SpsOutLine> m_lines;
+    qsizetype m_chars = 0;
 };
 
 /// True when every character is a blank, "-", "_", a figure 0-9 or a letter A-Z/a-z (an empty text
@@ -78,6 +105,10 @@ bool fkt_SpsIsValidName(const QString& text);
 /// True when the text is a plain file name: not empty, no folder part ("/", "\", a drive ":"), not
 /// "." or "..", and no character that a file name cannot hold (control characters, * ? " < > |).
 bool fkt_SpsIsPlainFileName(const QString& name);
+
+/// True when the text holds no control character (codes below 32 and 127): the texts the PLC may
+/// store in fields that reach a file (remarks, comments, the user name).
+bool fkt_SpsIsStorableText(const QString& text);
 
 /// The full path of a file the PLC names: the folder joined with the name when the name is plain,
 /// else an empty text. The folder ends with a separator or is joined with one.

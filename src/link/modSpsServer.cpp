@@ -3,7 +3,9 @@
 #include "link/CSocketMaster.h"
 #include "link/modSerialSps.h"
 #include "records/AppSettings.h"
+#include "toolbox/clsTimevalue.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -65,6 +67,8 @@ SpsTcpServer::~SpsTcpServer()
 void SpsTcpServer::listen(int32_t port, const QString& bindAddress)
 {
     close();
+    m_wantListening = true;
+    m_lastListenAttempt = Timevalue().GetCurrentTimevalueInMs();
     m_listener = std::make_unique<CSocketMaster>();
     m_lastErrorNumber = 0;
     m_lastErrorText.clear();
@@ -84,9 +88,18 @@ void SpsTcpServer::listen(int32_t port, const QString& bindAddress)
         const int number = m_lastErrorNumber != 0 ? m_lastErrorNumber : kErrNotListening;
         const QString text = m_lastErrorText.isEmpty() ? QStringLiteral("The PLC server cannot listen") : m_lastErrorText;
         m_listener.reset();
-        sub_SpsLog(QStringLiteral("PLC server: cannot listen on %1 port %2: %3").arg(address).arg(port).arg(text));
+        // Logged once; the retries that follow stay quiet until the port opens.
+        if (!m_listenFailureLogged)
+            sub_SpsLog(QStringLiteral("PLC server: cannot listen on %1 port %2: %3 (%4); tried again every %5 s")
+                           .arg(address)
+                           .arg(port)
+                           .arg(text)
+                           .arg(number)
+                           .arg(kListenRetryMs / 1000));
+        m_listenFailureLogged = true;
         RaiseRuntimeError(number, text);
     }
+    m_listenFailureLogged = false;
     const QString allowed = appSettings().strSpsTcpAllowedHosts.trimmed();
     sub_SpsLog(QStringLiteral("PLC server: listening on %1 port %2, %3")
                    .arg(address)
@@ -97,6 +110,7 @@ void SpsTcpServer::listen(int32_t port, const QString& bindAddress)
 
 void SpsTcpServer::close()
 {
+    m_wantListening = false;
     dropConnection();
     if (m_listener) {
         m_listener->disconnect(this);
@@ -131,6 +145,30 @@ void SpsTcpServer::send(const QByteArray& bytes)
         m_connection->SendData(QVariant(bytes));
 }
 
+quint64 SpsTcpServer::connectionId() const
+{
+    return isConnected() ? m_connectionId : 0;
+}
+
+bool SpsTcpServer::canSend() const
+{
+    return isConnected() && m_connection->BytesToSend() == 0;
+}
+
+bool SpsTcpServer::retryListen()
+{
+    if (isListening() || !m_wantListening)
+        return isListening();
+    if (Timevalue().GetTimeDiffNow(m_lastListenAttempt) < kListenRetryMs)
+        return false;
+    return TrapErrorsHandled(
+        [] {
+            sub_SpsServerListen();
+            return true;
+        },
+        [](const RuntimeError&) { return false; });
+}
+
 void SpsTcpServer::onConnectionRequest(int32_t requestId)
 {
     const QString peer = m_listener->RemoteHostIP();
@@ -143,8 +181,6 @@ void SpsTcpServer::onConnectionRequest(int32_t requestId)
     if (m_connection)
         sub_SpsLog(QStringLiteral("PLC server: connection from %1 replaced").arg(peerAddress()));
     dropConnection();
-    // Commands and lines of the previous peer are not for the new one.
-    sub_SpsClearQueues();
     m_connection = std::make_unique<CSocketMaster>();
     connect(m_connection.get(), &CSocketMaster::DataArrival, this, &SpsTcpServer::onDataArrival);
     connect(m_connection.get(), &CSocketMaster::CloseSckEvent, this, &SpsTcpServer::onPeerClosed);
@@ -154,7 +190,10 @@ void SpsTcpServer::onConnectionRequest(int32_t requestId)
                 cancel = true;
             });
     m_connection->Accept(requestId);
+    ++m_connectionId;
     sub_SpsLog(QStringLiteral("PLC server: connection from %1:%2 accepted").arg(peer).arg(peerPort));
+    // Commands of the previous peer are not this one's; the lines waiting for a PLC go out now.
+    sub_SpsNewConnection(m_connectionId);
 }
 
 void SpsTcpServer::onDataArrival(int32_t)
@@ -163,7 +202,7 @@ void SpsTcpServer::onDataArrival(int32_t)
         return;
     QVariant data = QByteArray();
     m_connection->GetData(data);
-    subSpsQueueInput(data.toByteArray());
+    subSpsQueueInput(data.toByteArray(), m_connectionId);
     subSpsPortPoll();
 }
 

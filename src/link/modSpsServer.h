@@ -3,7 +3,10 @@
 // SpsTcpBindAddress (empty: every address) and serves one connection; a new connection replaces
 // the current one. Only the addresses in [INTERFACE] SpsTcpAllowedHosts may connect (empty: any);
 // every accepted and every refused connection is logged with its address. Received bytes go into
-// the PLC input and the PLC line is pumped at once.
+// the PLC input and the PLC line is pumped at once. Each accepted connection has a number of its
+// own, so that a reply reaches only the connection whose command it answers. The port is opened
+// with address reuse, so a restart listens at once even while the last run's connection lingers
+// in the system; a port that cannot be opened is tried again now and then.
 
 #include <QByteArray>
 #include <QObject>
@@ -35,6 +38,16 @@ public:
     QString peerAddress() const;
     /// Sends bytes to the connected peer (nothing when none).
     void send(const QByteArray& bytes);
+    /// Number of the connected peer's connection (counted from 1 over the process); 0 when none.
+    quint64 connectionId() const;
+    /// Whether a line can be sent now: a peer is connected and everything sent before has gone out.
+    bool canSend() const;
+    /// While the server should listen and does not: listens again when the last attempt is at least
+    /// kListenRetryMs old. Gives true when it listens now. Never raises.
+    bool retryListen();
+
+    /// How often a port that could not be opened is tried again [ms].
+    static constexpr int kListenRetryMs = 10000;
 
 private:
     void onConnectionRequest(int32_t requestId);
@@ -44,6 +57,10 @@ private:
 
     std::unique_ptr<CSocketMaster> m_listener;
     std::unique_ptr<CSocketMaster> m_connection;
+    quint64 m_connectionId = 0;        ///< number of the current (or last) connection
+    bool m_wantListening = false;      ///< listen() was asked for and close() was not
+    int32_t m_lastListenAttempt = 0;   ///< clock value when listen() last tried
+    bool m_listenFailureLogged = false; ///< the failure to listen was logged (once until it listens)
     int m_lastErrorNumber = 0;
     QString m_lastErrorText;
 };

@@ -62,6 +62,8 @@ void HeadlessUiServices::setBusyCursor(bool) {}
 int RecordingUiServices::msgBox(const QString& text, int style, const QString& caption)
 {
     boxes.append({text, style, caption});
+    if (onMsgBox)
+        onMsgBox(boxes.last());
     return msgBoxAnswers.isEmpty() ? defaultAnswer(style) : msgBoxAnswers.takeFirst();
 }
 

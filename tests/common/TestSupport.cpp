@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 
 #include <QDir>
+#include <QtGlobal>
 #include <QFile>
 #include <QFileInfo>
 #include <QUdpSocket>
@@ -9,6 +10,43 @@
 #include <vector>
 
 namespace tormelle::test {
+
+namespace {
+
+LogCapture* g_capture = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_capture && context.category && g_capture->category() == context.category) {
+        g_capture->append(message);
+        return;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+}  // namespace
+
+LogCapture::LogCapture(const char* category) : m_category(category)
+{
+    g_capture = this;
+    g_previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(g_previousHandler);
+    g_capture = nullptr;
+}
+
+bool LogCapture::contains(const QString& text) const
+{
+    for (const QString& line : m_lines)
+        if (line.contains(text))
+            return true;
+    return false;
+}
 
 QString tempRoot() { return qEnvironmentVariable("TORMELLE_TEST_ROOT"); }
 

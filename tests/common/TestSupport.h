@@ -32,6 +32,25 @@ public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
 
+/// Collects the messages of one logging category while it lives (and lets the others through).
+class LogCapture {
+public:
+    explicit LogCapture(const char* category);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    /// The messages so far, oldest first.
+    const QStringList& lines() const { return m_lines; }
+    /// Whether a message holds the text.
+    bool contains(const QString& text) const;
+    const QByteArray& category() const { return m_category; }
+    void append(const QString& message) { m_lines.append(message); }
+
+private:
+    QByteArray m_category;
+    QStringList m_lines;
+};
+
 /// The number of the run-time error a call raises; 0 when it raises none.
 int runtimeErrorOf(auto&& call)
 {

@@ -264,7 +264,9 @@ TEST_F(Reservation, DownloadActionReservesRunsTheBackupAndReleases)
     deviceTransferActions().startDownload = [&](int16_t slot) {
         backedUp << slot;
         EXPECT_TRUE(deviceList().slot(slot).blnReserved);
-        EXPECT_TRUE(fkt_SpsLinkInUse()) << "the PLC's instrument commands wait during the transfer";
+        // The transfer's window waits for the user: no PLC command waits for it (the transfer holds
+        // the link for its own exchanges).
+        EXPECT_FALSE(fkt_SpsLinkInUse());
         return int16_t(1);
     };
     fkt_CommDownloadSelectedDevice();

@@ -118,7 +118,10 @@ TEST_F(ReadyMode, StationThatNeverConfirmsGivesOneWarningAfterTwentySeconds)
     int32_t now = 1000000;
     clsTimevalue::setNowProvider([&] { return now += 1000; });
     textTable().set(intTextOffset() + kTextReadyModeNotReset, QStringLiteral("Not with all %%."));
+    bool linkHeldWhileTheBoxIsShown = true;
+    ui->onMsgBox = [&](const RecordingUiServices::Box&) { linkHeldWhileTheBoxIsShown = fkt_SpsLinkInUse(); };
     sub_SerialSetReadyModeAll({{0, true}, {1, true}});
+    EXPECT_FALSE(linkHeldWhileTheBoxIsShown) << "a box that waits for the user keeps no PLC command waiting";
     ASSERT_EQ(Warnings().size(), 1);
     EXPECT_EQ(Warnings()[0].text, QStringLiteral("Not with all ") + appPaths().strDeviceKind + QStringLiteral("."));
     EXPECT_EQ(Warnings()[0].style, vbExclamation);
@@ -150,7 +153,10 @@ TEST_F(ReadyMode, CheckListsTheStationsThatAreNotReleased)
     }
     stations[0]->execute("RDYM! 0");
     stations[1]->setParameter("MFRE", "0");
+    bool linkHeldWhileTheBoxIsShown = true;
+    ui->onMsgBox = [&](const RecordingUiServices::Box&) { linkHeldWhileTheBoxIsShown = fkt_SpsLinkInUse(); };
     EXPECT_EQ(fkt_SerialCheckReadyModeAll(), 0);
+    EXPECT_FALSE(linkHeldWhileTheBoxIsShown);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Überprüfung..."));
     EXPECT_EQ(ui->boxes[0].style, vbCritical);

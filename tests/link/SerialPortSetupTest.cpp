@@ -276,7 +276,7 @@ TEST_F(PortSetup, PlcTcpServerListensOnTheConfiguredAddressOnly)
     EXPECT_EQ(fkt_SerialInitSpsInterface(-1), kLinkFailed);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("Function: 'fkt_SerialInitSpsInterface'")));
-    EXPECT_FALSE(commContext().timSpsPort().isActive());
+    EXPECT_TRUE(commContext().timSpsPort().isActive()) << "the pump tries the port again";
 }
 
 TEST_F(PortSetup, InstrumentPortTakesOverTheComPortOfThePlc)

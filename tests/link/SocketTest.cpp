@@ -119,10 +119,11 @@ TEST(SocketClass, FirstSendWithoutBindCreatesBindsAndOpensTheSocket)
     EXPECT_EQ(peer.socket.state(), QAbstractSocket::BoundState);
 }
 
-TEST(SocketClass, SendToTheLoopbackBroadcastAddressReachesAnyAddressReceiver)
+TEST(SocketClass, SendToTheLoopbackBroadcastAddressReachesAReceiverOnIt)
 {
     QUdpSocket receiver;
-    ASSERT_TRUE(receiver.bind(QHostAddress::AnyIPv4, 0));
+    ASSERT_TRUE(receiver.bind(QHostAddress(QStringLiteral("127.255.255.255")), 0,
+                              QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
     CSocketMaster s;
     OpenUdp(s);
     s.setRemoteHost(QStringLiteral("127.255.255.255"));

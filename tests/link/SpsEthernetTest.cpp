@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -213,6 +214,34 @@ TEST_F(SpsEthernet, CommandArrivingDuringAnExchangeWaitsUntilTheLinkIsFree)
     EXPECT_TRUE(Requests(1).isEmpty()) << "the PLC's query did not enter the link during the wait";
     EXPECT_EQ(plc.waitForLine(kWaitMs), QByteArray(":1 6"));
     EXPECT_EQ(Requests(1), QList<QByteArray>{"PRNR?"});
+}
+
+TEST_F(SpsEthernet, AReplyGoesOnlyToTheConnectionWhoseCommandItAnswers)
+{
+    FaultRule late(FaultKind::Late, "PRNR?");
+    late.delayMs = 600;
+    stations[1]->faults().add(late);
+    stations[0]->execute("PRNR! 2");
+    stations[1]->execute("PRNR! 1");
+    const tormelle::test::LogCapture log("tormelle.plc");
+    // While the first PLC's query waits for its late answer, a second PLC connects and asks too.
+    PlcClient second;
+    bool secondConnected = false;
+    QTimer::singleShot(150, [&] {
+        QString error;
+        secondConnected = second.connectTcp(QStringLiteral("127.0.0.1"), static_cast<quint16>(WskSpsPort().localPort()),
+                                            kWaitMs, &error);
+        second.send("GP 2");
+    });
+    plc.send("GP 12");
+    EXPECT_EQ(second.waitForLine(kWaitMs), QByteArray(":1 2")) << "not the first PLC's late \":1 1\"";
+    ASSERT_TRUE(secondConnected);
+    EXPECT_EQ(Requests(1), QList<QByteArray>{"PRNR?"}) << "the first PLC's query did run";
+    EXPECT_TRUE(second.takeLines().isEmpty());
+    EXPECT_FALSE(plc.received().contains(":1")) << "the replaced connection gets nothing";
+    EXPECT_TRUE(log.contains(QStringLiteral("1 reply line(s) dropped"))) << log.lines().join('\n').toStdString();
+    second.send("GM");
+    EXPECT_EQ(second.waitForLine(kWaitMs), QByteArray(":1 -1"));
 }
 
 TEST_F(SpsEthernet, ReadyModeResetReleasesTheReservationOfEveryStation)

@@ -13,6 +13,7 @@
 #include "records/DeviceGroup.h"
 #include "shell/LayerWiring.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/clsTimevalue.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modCtrlChars.h"
 
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"GR 7", {":1 "}}},
         std::vector<Exchange>{{"SUPER", {":1"}}, {"GU", {":1 ER"}}, {"SU", {":0"}}, {"SU Anna Maier", {":1"}},
                               {"GU", {":1 Anna Maier"}}},
-        std::vector<Exchange>{{"XYZ", {":0"}}, {"", {}}, {"GM", {":1 -1"}}, {"SM x", {":0"}}, {"SM 2", {":0"}},
+        std::vector<Exchange>{{"XYZ", {":0"}}, {"", {":0"}}, {"GM", {":1 -1"}}, {"SM x", {":0"}}, {"SM 2", {":0"}},
                               {"SM 5", {":0"}}, {"SM -1", {":0"}}, {"SM 99999", {":0"}}}),
     [](const ::testing::TestParamInfo<std::vector<Exchange>>& info) { return "Sequence" + std::to_string(info.index); });
 
@@ -307,6 +308,59 @@ TEST_F(Sps, InstrumentCommandWaitsWhileTheLinkIsInUse)
         EXPECT_EQ(Pump(), QStringList{});
     }
     EXPECT_EQ(Pump(), (QStringList{":1 4", ":1 0"}));
+}
+
+TEST_F(Sps, CommandForAHeldLinkGetsTheFailureReplyAfterAnOrdinaryAnswerTime)
+{
+    int32_t now = 1000;
+    clsTimevalue::setNowProvider([&] { return now; });
+    struct Case { int mode; QString refusal; };
+    for (const Case& c : {Case{0, QStringLiteral(":0")}, Case{1, QStringLiteral("0 <GP 5>")}}) {
+        appSettings().bytSpsMode = static_cast<uint8_t>(c.mode);
+        Plc().feedReceived("GP 5\r\nGNA\r\n");
+        {
+            // A transfer's exchanges hold the link (a window waiting for the user never does).
+            SpsLinkHold hold;
+            EXPECT_EQ(Pump(), QStringList{});
+            now += fkt_SpsHeldLinkWaitMs();
+            EXPECT_EQ(Pump(), QStringList{}) << "it waits a whole answer time";
+            now += 1;
+            EXPECT_EQ(Pump(), (QStringList{c.refusal, c.mode == 0 ? QStringLiteral(":1 0") : QStringLiteral("GNA 0")}));
+        }
+        EXPECT_TRUE(Requests().isEmpty()) << "the refused command never reached the instrument";
+    }
+    clsTimevalue::setNowProvider({});
+}
+
+TEST_F(Sps, ControlCharactersInStoredTextsAreRefused)
+{
+    const QString before = QStringLiteral("kept");
+    deviceList().slot(0).strRemark = before;
+    deviceGroup().strComment = before;
+    appSettings().strUsername = before;
+    const char* controls[] = {"\x01", "\x0B", "\x0C", "\x1A", "\x7F", "\t"};
+    for (const char* control : controls) {
+        const QString c = QString::fromLatin1(control);
+        for (const QString& line : {QStringLiteral("SR 5 a") + c + QStringLiteral("b"), QStringLiteral("SRA a") + c,
+                                    QStringLiteral("SU x") + c + QStringLiteral("y")})
+            EXPECT_EQ(Send(line), QStringList{":0"}) << line.toStdString();
+        Plc().feedReceived(QByteArrayLiteral("SR 5 nul\0x\r\n"));
+        EXPECT_EQ(Pump(), QStringList{":0"});
+    }
+    EXPECT_EQ(deviceList().slot(0).strRemark, before);
+    EXPECT_EQ(deviceGroup().strComment, before);
+    EXPECT_EQ(appSettings().strUsername, before);
+
+    appSettings().bytSpsMode = 1;
+    for (const QString& word : {QStringLiteral("SRA "), QStringLiteral("SBA "), QStringLiteral("SCA "),
+                                QStringLiteral("SP1A "), QStringLiteral("SP2A "), QStringLiteral("SP1 5 "),
+                                QStringLiteral("SP2 5 "), QStringLiteral("SB 5 "), QStringLiteral("SC 5 "),
+                                QStringLiteral("SR 5 ")}) {
+        const QString line = word + QStringLiteral("x\x0By");
+        EXPECT_EQ(Send(line), QStringList{QStringLiteral("0 <") + line + QLatin1Char('>')}) << word.toStdString();
+    }
+    EXPECT_EQ(deviceList().slot(0).strRemark, before);
+    EXPECT_EQ(deviceGroup().strComment, before);
 }
 
 TEST_F(Sps, NothingIsInterpretedWhileAMeasurementTickRunsButLinesStillGo)

@@ -63,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineEndCase{"\r\n", "GM\r\n", {"GM"}},
                       LineEndCase{"\r\n", "GM\r", {"GM"}},
                       LineEndCase{"\r\n", "GM\nGU\n", {"GM", "GU"}},
-                      LineEndCase{"\r\n", "\r\n\r\nGM\r\n\n", {"GM"}},
+                      LineEndCase{"\r\n", "\r\n\r\nGM\r\n\n", {"", "", "GM", ""}},
+                      LineEndCase{"\r\n", "GM\n\r\r\n", {"GM", ""}},
+                      LineEndCase{";", "GM;\r\n;", {"GM", ""}},
                       LineEndCase{"\r", "A\rB\nC", {"A", "B"}},
                       LineEndCase{";", "SNA 1;GNA;", {"SNA 1", "GNA"}},
                       LineEndCase{";", "SNA 1\r\nGNA;", {"SNA 1", "GNA"}},
@@ -122,6 +124,37 @@ TEST(SpsInput, CommandsBeyondTheBoundAreDroppedAndCounted)
     EXPECT_FALSE(buffer.hasCommand());
 }
 
+TEST(SpsInput, WaitingBytesAreBoundedToo)
+{
+    SpsInputBuffer buffer;
+    const QByteArray line = QByteArray(SpsInputBuffer::kMaxLineBytes, 'L') + "\r";
+    const qsizetype fit = SpsInputBuffer::kMaxBytes / SpsInputBuffer::kMaxLineBytes;
+    qsizetype dropped = 0;
+    for (qsizetype i = 0; i < fit + 3; ++i)
+        dropped += buffer.append(line);
+    EXPECT_EQ(dropped, 3);
+    EXPECT_EQ(buffer.commandCount(), fit);
+    EXPECT_LE(buffer.commandBytes(), SpsInputBuffer::kMaxBytes);
+    buffer.takeCommand();
+    EXPECT_EQ(buffer.append("GM\r"), 0) << "room again once a command was taken";
+}
+
+TEST(SpsOutput, WaitingCharactersAreBoundedAndRepliesKeepTheirConnection)
+{
+    SpsOutputQueue queue;
+    const QString big(SpsOutputQueue::kMaxChars / 2, QLatin1Char('x'));
+    EXPECT_EQ(queue.push(big, 1), 0);
+    EXPECT_EQ(queue.push(big, 2), 0);
+    EXPECT_EQ(queue.push(QStringLiteral(":1"), 3), 1);
+    EXPECT_LE(queue.chars(), SpsOutputQueue::kMaxChars);
+    const SpsOutLine first = queue.takeLine();
+    EXPECT_EQ(first.connection, 2u);
+    EXPECT_FALSE(first.spontaneous);
+    queue.push(QStringLiteral("@1"), 0, true);
+    EXPECT_EQ(queue.takeLine().text, QStringLiteral(":1"));
+    EXPECT_TRUE(queue.frontLine()->spontaneous);
+}
+
 TEST(SpsOutput, OldestLineGoesWhenFullAndTheLossIsCounted)
 {
     SpsOutputQueue queue;
@@ -150,6 +183,14 @@ TEST(SpsNames, ValidNameAllowsBlankDashUnderscoreFiguresAndLetters)
     EXPECT_TRUE(fkt_SpsIsValidName(QStringLiteral("AB_C-1 z9")));
     for (const char* bad : {"AB+C", "a.b", "x/y", "\xE4", "a\tb", "\"q\""})
         EXPECT_FALSE(fkt_SpsIsValidName(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(SpsNames, StorableTextsHoldNoControlCharacter)
+{
+    EXPECT_TRUE(fkt_SpsIsStorableText(QString()));
+    EXPECT_TRUE(fkt_SpsIsStorableText(QString::fromUtf8("Grüße a+b;\"c\"")));
+    for (const char16_t bad : {u'\0', u'\t', u'\v', u'\f', u'\x1A', u'\x1B', u'\x7F'})
+        EXPECT_FALSE(fkt_SpsIsStorableText(QStringLiteral("a") + QChar(bad) + QStringLiteral("b"))) << int(bad);
 }
 
 TEST(SpsNames, OnlyPlainFileNamesAreAccepted)

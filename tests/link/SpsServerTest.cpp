@@ -14,11 +14,14 @@
 #include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/clsTimevalue.h"
 #include "toolbox/modServices.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -162,7 +165,8 @@ TEST_F(SpsServer, FlushSendsEveryQueuedLineAtOnceAndInterpretsNothing)
     PlcClient client;
     Connect(client);
     appSettings().bytSpsSpontMsg = 1;
-    subSpsQueueInput("GM\r\n");
+    subSpsQueueInput("GM\r\n", WskSpsPort().connectionId());
+    spsLinkState().lngReplyConnection = WskSpsPort().connectionId();  // a reply to this peer's command
     sub_SerialSpsSendReply(QStringLiteral(":1"), false);
     sub_SerialSpsSendReply(QStringLiteral("@-1 Tormelle terminated."), true);
     sub_SpsFlushOutput();
@@ -180,10 +184,101 @@ TEST_F(SpsServer, FlushWithoutAPeerLosesTheLinesAndDoesNotHang)
     EXPECT_TRUE(spsLinkState().output.isEmpty());
 }
 
+TEST_F(SpsServer, SpontaneousLinesWaitForAPlcAndGoOutWhenItConnects)
+{
+    appSettings().bytSpsSpontMsg = 1;
+    Listen();
+    sub_SerialSpsSendReply(QStringLiteral("@1 Tormelle 4720 VORA started."), true);
+    for (int i = 0; i < 3; ++i)
+        subSpsPortPoll();
+    EXPECT_EQ(spsLinkState().output.size(), 1) << "kept while no PLC is connected";
+    PlcClient client;
+    Connect(client);
+    EXPECT_EQ(client.waitForLine(kWaitMs), QByteArray("@1 Tormelle 4720 VORA started."));
+    EXPECT_EQ(Ask(client, "GM"), QByteArray(":1 -1"));
+}
+
+TEST_F(SpsServer, EmptyLineGetsZero)
+{
+    Listen();
+    PlcClient client;
+    Connect(client);
+    EXPECT_EQ(Ask(client, ""), QByteArray(":0"));
+    EXPECT_EQ(Ask(client, "GM"), QByteArray(":1 -1"));
+}
+
+TEST_F(SpsServer, RestartListensAtOnceWhileTheLastConnectionLingers)
+{
+    Listen();
+    PlcClient client;
+    Connect(client);
+    EXPECT_EQ(Ask(client, "GM"), QByteArray(":1 -1"));
+    // The program ends first: its side of the connection stays in the system for a while.
+    resetWskSpsPort();
+    appSettings().lngSpsTcpPort = port;
+    ASSERT_EQ(fkt_SerialInitSpsInterface(0), kLinkDone);
+    EXPECT_TRUE(WskSpsPort().isListening());
+    EXPECT_EQ(WskSpsPort().localPort(), port);
+    PlcClient again;
+    Connect(again);
+    EXPECT_EQ(Ask(again, "GM"), QByteArray(":1 -1"));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+TEST_F(SpsServer, PortThatCannotBeOpenedIsShownOnceAndTriedAgain)
+{
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    port = other.serverPort();
+    appSettings().lngSpsTcpPort = port;
+    int32_t now = 1000;
+    clsTimevalue::setNowProvider([&] { return now; });
+
+    EXPECT_NE(fkt_SerialInitSpsInterface(0), kLinkDone);
+    ASSERT_EQ(ui->boxes.size(), 1) << "shown at start-up, where other port failures stay silent";
+    EXPECT_FALSE(WskSpsPort().isListening());
+    EXPECT_TRUE(commContext().timSpsPort().isActive());
+    EXPECT_NE(fkt_SerialInitSpsInterface(0), kLinkDone);
+    EXPECT_EQ(ui->boxes.size(), 1) << "not shown a second time";
+
+    other.close();
+    sub_SerialSpsPoll();
+    EXPECT_FALSE(WskSpsPort().isListening()) << "not before the retry time";
+    now += SpsTcpServer::kListenRetryMs;
+    sub_SerialSpsPoll();
+    EXPECT_TRUE(WskSpsPort().isListening());
+    clsTimevalue::setNowProvider({});
+    PlcClient client;
+    Connect(client);
+    EXPECT_EQ(Ask(client, "GM"), QByteArray(":1 -1"));
+}
+
+TEST_F(SpsServer, AFloodKeepsWhatTheConnectionBuffersBounded)
+{
+    Listen();
+    QTcpSocket flood;
+    flood.setReadBufferSize(1);  // reads (almost) nothing: the replies pile up on the program's side
+    flood.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    ASSERT_TRUE(WaitUntil([&] { return flood.state() == QAbstractSocket::ConnectedState && WskSpsPort().isConnected(); }));
+    QByteArray chunk;
+    for (int i = 0; i < 2000; ++i)
+        chunk += "GRA\r\nSRA " + QByteArray(200, 'x') + "\r\n";
+    qsizetype largestInput = 0;
+    qsizetype largestOutput = 0;
+    for (int round = 0; round < 5; ++round) {
+        flood.write(chunk);
+        WaitUntil([&] { return flood.bytesToWrite() == 0; }, 2000);
+        largestInput = std::max(largestInput, spsLinkState().input.commandBytes() + spsLinkState().input.partialBytes());
+        largestOutput = std::max(largestOutput, spsLinkState().output.chars());
+    }
+    EXPECT_LE(largestInput, SpsInputBuffer::kMaxBytes + SpsInputBuffer::kMaxLineBytes);
+    EXPECT_LE(largestOutput, SpsOutputQueue::kMaxChars);
+    EXPECT_LE(spsLinkState().output.size(), SpsOutputQueue::kMaxLines);
+}
+
 TEST_F(SpsServer, PeerNotAllowedIsRefusedAndAnAllowedOneIsServed)
 {
     appSettings().strSpsTcpAllowedHosts = QStringLiteral("127.0.0.2; 10.1.1.1");
-    appSettings().strSpsTcpBindAddress.clear();  // every address
     Listen();
     PlcClient refused;
     QString error;
