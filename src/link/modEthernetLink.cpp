@@ -342,10 +342,12 @@ void subEthernetSearchDataArrival()
             const bool fromStation = peer.asked
                 && (peer.anySource || (QHostAddress(sender) == peer.address && socket->RemotePort() == peer.port));
             if (!fromStation) {
-                sub_SerialTraceWrite(0, 0, QStringLiteral("R1-DROP"),
-                                     sender + QLatin1Char(':') + QString::number(socket->RemotePort()) + QLatin1Char(' ')
-                                         + fkt_FormatByteArrayToDebugText(bytes, bytes.size()),
-                                     commContext().intCurrentDevice);
+                // Counted, not written now: a flood of strangers must not slow the wait it arrives in.
+                if (traceOn)
+                    sub_SerialTraceDropped(QStringLiteral("R1-DROP"),
+                                           sender + QLatin1Char(':') + QString::number(socket->RemotePort())
+                                               + QLatin1Char(' ') + fkt_FormatByteArrayToDebugText(bytes, bytes.size()),
+                                           commContext().intCurrentDevice);
                 return;
             }
             commContext().arrRxBytes.append(bytes);

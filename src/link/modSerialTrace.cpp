@@ -1,5 +1,6 @@
 #include "link/modSerialTrace.h"
 
+#include "link/BurstReport.h"
 #include "link/CommContext.h"
 #include "link/modLinkWait.h"
 #include "records/AppSettings.h"
@@ -64,6 +65,28 @@ QString headerLine()
     return line;
 }
 
+/// The datagrams dropped since the last record of them, per tag and station.
+struct DroppedBurst {
+    QString tag;
+    int16_t station = -1;
+};
+DroppedBurst& droppedBurst()
+{
+    static DroppedBurst burst;
+    return burst;
+}
+BurstReport& droppedReport()
+{
+    static BurstReport report(1000, [](qint64 count, const QString& first, const QString& last) {
+        const DroppedBurst& burst = droppedBurst();
+        QString text = QString::number(count) + QStringLiteral(" datagram(s) dropped: ") + first;
+        if (count > 1)
+            text += QStringLiteral(" ... ") + last;
+        sub_SerialTraceWrite(0, 0, burst.tag, text, burst.station);
+    });
+    return report;
+}
+
 }  // namespace
 
 CommunicationTrace& communicationTrace()
@@ -74,6 +97,7 @@ CommunicationTrace& communicationTrace()
 
 void resetCommunicationTrace()
 {
+    droppedReport().clear();
     sub_SerialTraceClose();
     communicationTrace() = CommunicationTrace{};
 }
@@ -132,12 +156,17 @@ void subTraceOpen()
             CommunicationTrace& trace = communicationTrace();
             if (trace.strInterfaceLogFile.isEmpty())
                 trace.strInterfaceLogFile = DefaultInterfaceLogFile();
-            const QString header = headerLine();
             auto file = std::make_unique<QFile>(trace.strInterfaceLogFile);
-            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            // Once created in this run, the file only grows: a record written after the close at
+            // exit must not replace the run's trace.
+            const bool again = trace.strCreatedFile == trace.strInterfaceLogFile && file->exists();
+            if (!file->open(again ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
                 RaiseRuntimeError(kErrPathFileAccess, file->errorString());
-            file->write(ToAnsi(header + kLineBreak));
-            file->flush();
+            if (!again) {
+                file->write(ToAnsi(headerLine() + kLineBreak));
+                file->flush();
+                trace.strCreatedFile = trace.strInterfaceLogFile;
+            }
             trace.file = std::move(file);
             trace.intTraceOpen = -1;
         },
@@ -149,11 +178,18 @@ void sub_SerialTraceWrite(int32_t first, int32_t second, const QString& tag, con
     CommunicationTrace& trace = communicationTrace();
     if (trace.bytTraceOn != 1)
         return;
+    // Dropped datagrams counted before this record come before it.
+    if (droppedReport().pending() > 0 && trace.intWriteDepth == 0)
+        sub_SerialTraceFlushDropped();
+    ++trace.intWriteDepth;
     TrapErrorsHandled(
         [&] {
             if (trace.intTraceOpen == 0)
                 subTraceOpen();
-            LinkPumpEvents();
+            // Pending events run before the record, but not again from a record written inside
+            // that: a stream of events would otherwise nest without end.
+            if (trace.intWriteDepth == 1)
+                LinkPumpEvents();
             if (trace.intTraceOpen == 0 || !trace.file)
                 return;
             const bool answerSide = tag.startsWith(QLatin1Char('R'));
@@ -166,6 +202,24 @@ void sub_SerialTraceWrite(int32_t first, int32_t second, const QString& tag, con
             trace.file->flush();
         },
         [](const RuntimeError&) {});
+    --trace.intWriteDepth;
+}
+
+void sub_SerialTraceDropped(const QString& tag, const QString& detail, int16_t station)
+{
+    if (communicationTrace().bytTraceOn != 1)
+        return;
+    DroppedBurst& burst = droppedBurst();
+    if (droppedReport().pending() > 0 && (burst.tag != tag || burst.station != station))
+        sub_SerialTraceFlushDropped();
+    burst.tag = tag;
+    burst.station = station;
+    droppedReport().add(detail);
+}
+
+void sub_SerialTraceFlushDropped()
+{
+    droppedReport().flush();
 }
 
 void sub_SerialTraceClose()
@@ -173,6 +227,7 @@ void sub_SerialTraceClose()
     CommunicationTrace& trace = communicationTrace();
     if (trace.intTraceOpen == 0)
         return;
+    sub_SerialTraceFlushDropped();
     if (trace.file)
         trace.file->close();
     trace.file.reset();

@@ -16,6 +16,8 @@ struct CommunicationTrace {
     QString strInterfaceLogFile;    ///< path of the trace file (settings folder's "LoggInterface.txt" when empty)
     int16_t intTraceOpen = 0;       ///< -1 once the file has been opened
     std::unique_ptr<QFile> file;    ///< the open trace file
+    QString strCreatedFile;         ///< the file this run created: opened again (after the close at exit), it is appended to
+    int intWriteDepth = 0;          ///< records being written (one written from a wait inside another lets no events run)
 };
 
 /// The process-wide trace state.
@@ -30,9 +32,18 @@ QString DefaultInterfaceLogFile();
 /// minus first right-aligned in 5, the tag left-aligned in 8, the station right-aligned in 2 and
 /// the text without EOT, LF, NUL and ACK. Failures drop the record.
 void sub_SerialTraceWrite(int32_t first, int32_t second, const QString& tag, const QString& text, int16_t station);
-/// Creates the trace file (replacing an old one), writes the header line and sets intTraceOpen.
+/// Counts a datagram that the link dropped (from a stranger, or unasked) for the trace: a burst of
+/// them becomes one record with the count and the first and last datagram, written a second after
+/// the burst's first, or before the next record or the close, whichever comes first. So a flood
+/// of datagrams neither fills the trace nor slows a wait for an answer.
+void sub_SerialTraceDropped(const QString& tag, const QString& detail, int16_t station);
+/// Writes the record of the dropped datagrams counted so far (nothing when none).
+void sub_SerialTraceFlushDropped();
+/// Creates the trace file (replacing an old one), writes the header line and sets intTraceOpen. The
+/// file this run created is opened for appending instead, so the records written after the close
+/// at exit (the PLC's last line) do not replace the run's trace.
 void subTraceOpen();
-/// Closes the trace file when it is open (at exit).
+/// Closes the trace file when it is open (at exit), after the record of dropped datagrams.
 void sub_SerialTraceClose();
 
 /// Appends a text to a file in a folder (both created when missing): "<" in front for mark 0, ">"

@@ -17,8 +17,10 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -440,6 +442,47 @@ TEST_F(EthernetLinkTest, DiscoveryRepliesAreKeptForTheSearchWithTheSenderInFixed
     const QByteArray reply = answers.arrAnswer.at(0)->GetVar();
     EXPECT_TRUE(reply.startsWith("\x02" "0,1,0,0,4720," + kSerial.toLatin1() + ","));
     EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
+}
+
+TEST_F(EthernetLinkTest, StrangerFloodWithTheTraceOnNeitherStallsAQueryNorFillsTheTrace)
+{
+    FaultRule late(FaultKind::Late, "MSTA?");
+    late.delayMs = 300;
+    station->faults().add(late);
+    resetCommunicationTrace();
+    const QString tracePath = DefaultInterfaceLogFile();
+    QFile::remove(tracePath);
+    communicationTrace().bytTraceOn = 1;
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
+    int sent = 0;
+    QTimer flood;
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        for (int i = 0; i < 20; ++i, ++sent)
+            stranger.writeDatagram(QByteArray("stranger ") + QByteArray::number(sent), QHostAddress(QStringLiteral("127.0.0.1")),
+                                   port);
+    });
+    flood.start(2);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(Query(QStringLiteral("MSTA?")), 1);
+    EXPECT_LT(took.elapsed(), 1000) << "the answer came 300 ms after the request";
+    QTest::qWait(300);
+    flood.stop();
+    EXPECT_EQ(Query(QStringLiteral("MSTA?")), 1) << "nothing lasts after the flood";
+    resetCommunicationTrace();
+
+    const QByteArray all = test::readFile(tracePath);
+    QStringList drops;
+    for (const QByteArray& record : all.mid(all.indexOf("\r\n") + 2).split('\x03')) {
+        const QString text = QString::fromLatin1(TraceUnscramble(record));
+        if (text.contains(QStringLiteral("R1-DROP")))
+            drops << text;
+    }
+    ASSERT_FALSE(drops.isEmpty());
+    EXPECT_LE(drops.size(), 4) << "one record per burst, not one per datagram (" << sent << " sent)";
+    EXPECT_TRUE(drops[0].contains(QStringLiteral("datagram(s) dropped: 127.0.0.3:"))) << drops[0].toStdString();
+    EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
 TEST_F(EthernetLinkTest, StationAddressWithoutFiguresEndsInTheSendersErrorTrap)

@@ -115,6 +115,43 @@ TEST_F(Trace, FileHoldsAPlainHeaderAndScrambledRecordsEndedByEtx)
     EXPECT_FALSE(readFile(DefaultInterfaceLogFile()).mid(header.size() + 2).contains("\r\n"));
 }
 
+TEST_F(Trace, RecordsAfterTheCloseAtExitAreAppendedToTheRunsTrace)
+{
+    communicationTrace().bytTraceOn = 1;
+    sub_SerialTraceWrite(0, 0, QStringLiteral("SPS IN"), QStringLiteral("GM"), -1);
+    sub_SerialTraceClose();
+    // The shutdown queues the PLC's last line after the close.
+    sub_SerialTraceWrite(0, 0, QStringLiteral("SPSOUT"), QStringLiteral("@-1 terminated."), -1);
+
+    QString header;
+    QStringList records;
+    ReadTrace(header, records);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_TRUE(records[0].endsWith(QStringLiteral("SPS IN   -1 GM")));
+    EXPECT_TRUE(records[1].endsWith(QStringLiteral("SPSOUT   -1 @-1 terminated.")));
+    EXPECT_EQ(readFile(DefaultInterfaceLogFile()).count("\r\n"), 1) << "one header";
+}
+
+TEST_F(Trace, DroppedDatagramsBecomeOneRecordPerBurstInTheirPlace)
+{
+    communicationTrace().bytTraceOn = 1;
+    sub_SerialTraceWrite(0, 0, QStringLiteral("S1-TCP"), QStringLiteral("MSTA?"), 0);
+    for (int i = 0; i < 500; ++i)
+        sub_SerialTraceDropped(QStringLiteral("R1-DROP"), QStringLiteral("127.0.0.3:9 d") + QString::number(i), 0);
+    sub_SerialTraceWrite(0, 0, QStringLiteral("R1-TCP"), QStringLiteral("0"), 0);
+    sub_SerialTraceDropped(QStringLiteral("R1-DROP"), QStringLiteral("127.0.0.4:9 late"), 0);
+
+    QString header;
+    QStringList records;
+    ReadTrace(header, records);  // the close writes what is still counted
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_TRUE(records[0].contains(QStringLiteral("S1-TCP")));
+    EXPECT_TRUE(records[1].endsWith(QStringLiteral("R1-DROP   0 500 datagram(s) dropped: 127.0.0.3:9 d0 ... 127.0.0.3:9 d499")))
+        << records[1].toStdString();
+    EXPECT_TRUE(records[2].contains(QStringLiteral("R1-TCP")));
+    EXPECT_TRUE(records[3].endsWith(QStringLiteral("1 datagram(s) dropped: 127.0.0.4:9 late")));
+}
+
 TEST_F(Trace, LinkExchangesAreTracedWithTheirTags)
 {
     OpenBus(5);
