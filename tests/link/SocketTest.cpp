@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QHostInfo>
 #include <QTest>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -511,7 +512,13 @@ TEST(SocketTcp, LookupOfAClosedSocketReachesNobody)
     s.Connect(QStringLiteral("localhost"), 9);
     ASSERT_EQ(s.State(), CSocketMaster::sckResolvingHost);
     s.CloseSck();
-    QTest::qWait(100);
+    // A second lookup of the name waits for the first and reports after it: once it is in, the
+    // first one's result has been delivered (and nothing of it is left at the end of the process).
+    QObject context;
+    bool secondDone = false;
+    QHostInfo::lookupHost(QStringLiteral("localhost"), &context, [&](const QHostInfo&) { secondDone = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return secondDone; }, 10000));
+    QTest::qWait(20);
     EXPECT_EQ(connected.count(), 0);
     EXPECT_EQ(error.count(), 0);
     EXPECT_EQ(s.State(), CSocketMaster::sckClosed);
