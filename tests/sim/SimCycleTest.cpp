@@ -31,6 +31,21 @@ TEST(SimCycle, FinishedCycleWaitsUntilReleased)
     EXPECT_EQ(ask(s, "MSTA?"), "0");
 }
 
+TEST(SimStationModes, NumericTestAndPiezoZeroingAreSwitchedOnAndOff)
+{
+    InstrumentStation s(StationConfig{});
+    EXPECT_EQ(s.execute("TEST! 1").kind, Exchange::Accepted);
+    EXPECT_TRUE(s.testMode());
+    EXPECT_EQ(s.execute("PIKZ! 0").kind, Exchange::Accepted);
+    EXPECT_TRUE(s.piezoZeroHeld());
+    EXPECT_EQ(s.execute("PIKZ! 1").kind, Exchange::Accepted);
+    EXPECT_FALSE(s.piezoZeroHeld());
+    EXPECT_EQ(s.execute("TEST! 0").kind, Exchange::Accepted);
+    EXPECT_FALSE(s.testMode());
+    EXPECT_EQ(s.execute("TEST! 2").kind, Exchange::Refused);
+    EXPECT_EQ(s.execute("TEST!").kind, Exchange::Refused);
+}
+
 TEST(SimCycle, OutsideTheReadyModeCyclesAreCountedButDoNotWait)
 {
     InstrumentStation s(StationConfig{});

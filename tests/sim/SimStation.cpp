@@ -653,6 +653,15 @@ Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& ar
         m_readyMode = args == "1";
         return accepted();
     }
+    if (head == "TEST!" || head == "PIKZ!") {
+        if (args != "0" && args != "1")
+            return refused();
+        if (head == "TEST!")
+            m_testMode = args == "1";
+        else
+            m_piezoZeroHeld = args == "0";
+        return accepted();
+    }
     if (head == "REDY!") {
         // Releases the instrument for its next cycle; refused outside the ready mode.
         if (!m_readyMode)

@@ -139,6 +139,10 @@ public:
     QByteArray result() const { return m_result; }
     bool cycleWaiting() const { return m_cycleWaiting; }
     bool readyMode() const { return m_readyMode; }
+    /// The numeric test operation ("TEST! 1" until "TEST! 0").
+    bool testMode() const { return m_testMode; }
+    /// The piezo amplifier's zeroing ("PIKZ! 0" holds it until "PIKZ! 1").
+    bool piezoZeroHeld() const { return m_piezoZeroHeld; }
     const QList<int>& rawX() const { return m_rawX; }
     const QList<int>& rawY() const { return m_rawY; }
     int program() const { return m_program; }
@@ -192,6 +196,8 @@ private:
     bool m_hasData = false;
     bool m_cycleWaiting = false;
     bool m_readyMode = false;
+    bool m_testMode = false;
+    bool m_piezoZeroHeld = false;
     int m_program = 1;
     QList<int> m_rawX;
     QList<int> m_rawY;
