@@ -3,13 +3,46 @@
 #include "link/CommContext.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
+#include "settings/modChartLayout.h"
 #include "settings/modRegistry.h"
 #include "shell/ShellHooks.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modFile.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QSettings>
+#include <QTranslator>
+#include <memory>
 
 namespace tormelle {
 
 namespace {
+
+// Qt's own texts (the buttons of message boxes, the file dialogs, key names in menus) in the
+// program's language: Qt's catalogue from beside the program (where an installation on Windows puts
+// it) or from Qt's own folder. English needs none.
+void LoadQtTranslations(int languageIndex)
+{
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    const QString code = QtLanguageCode(languageIndex);
+    if (code == QLatin1String("en") || !QCoreApplication::instance())
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    const QStringList folders = {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString& folder : folders) {
+        if (translator->load(QStringLiteral("qt_") + code, folder)) {
+            QCoreApplication::installTranslator(translator.get());
+            installed = std::move(translator);
+            return;
+        }
+    }
+}
 
 template <typename Hook, typename... Args>
 void Run(const Hook& hook, Args&&... args)
@@ -36,9 +69,20 @@ ReportControlSettings& reportControl()
     return settings;
 }
 
+QString QtLanguageCode(int languageIndex)
+{
+    switch (languageIndex) {
+    case 0: return QStringLiteral("de");
+    case 2: return QStringLiteral("fr");
+    case 3: return QStringLiteral("it");
+    default: return QStringLiteral("en");  // as the texts: any other index is English
+    }
+}
+
 void sub_MainSetLanguage()
 {
     sub_SystemApplyLanguage(appSettings().bytLanguage, appSettings().bytHelpLanguage);
+    LoadQtTranslations(appSettings().bytLanguage);
 }
 
 void sub_MainSetReportLanguage()
@@ -74,6 +118,11 @@ void sub_MainInitApplication()
     commContext().intReportTimeouts = -1;
     appState().bDeviceListChanged = false;
     if (normal) {
+        // A save that was killed left its temporary file beside the settings file or the device list.
+        const AppPaths& p = appPaths();
+        sub_FileRemoveLeftTemporaries({p.strSettingsDir + p.strIniFile, p.strSettingsDir + p.strDeviceFile,
+                                       ChartLayoutFilePath(), registryStore().settings().fileName()},
+                                      QDateTime::currentDateTime());
         Run(h.spsSendReply, PlcStartLine(), true);
         Run(h.readChartLayout);
         Run(h.setDeviceListColumns);

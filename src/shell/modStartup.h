@@ -26,8 +26,11 @@ struct ReportControlSettings {
 };
 ReportControlSettings& reportControl();
 
-/// The text offset and help file from [INTERNATIONAL] Language and Help.
+/// The text offset and help file from [INTERNATIONAL] Language and Help, and Qt's own texts (message-box
+/// buttons, file dialogs, key names) in that language.
 void sub_MainSetLanguage();
+/// The language of Qt's own texts for a language index: "de", "en", "fr" or "it".
+QString QtLanguageCode(int languageIndex);
 /// The report generator's language: German for language 0, English for every other.
 void sub_MainSetReportLanguage();
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTime>
@@ -109,6 +110,31 @@ void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, in
                 RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + filePath);
         }
     });
+}
+
+int sub_FileRemoveLeftTemporaries(const QStringList& paths, const QDateTime& before)
+{
+    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    static const QRegularExpression word(QStringLiteral("^[a-z]{6}$"));
+    int removed = 0;
+    for (const QString& path : paths) {
+        if (path.isEmpty())
+            continue;
+        const QFileInfo target(path);
+        const QDir dir = target.dir();
+        const QString name = target.fileName();
+        const QFileInfoList found =
+            dir.entryInfoList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo& file : found) {
+            const QString tail = file.fileName().mid(name.size() + 1);
+            if (!file.fileName().startsWith(name + QLatin1Char('.')) || !suffix.match(tail).hasMatch() ||
+                word.match(tail).hasMatch() || file.lastModified() >= before)
+                continue;
+            if (QFile::remove(file.absoluteFilePath()))
+                ++removed;
+        }
+    }
+    return removed;
 }
 
 QString fkt_FileGetAbsPath(const QString& storedPath)

@@ -2,7 +2,9 @@
 // Path, folder and log-file helpers shared by the whole program. Paths use '/' inside the program;
 // a backslash in a stored or typed path is read as a separator too.
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace tormelle {
@@ -16,6 +18,12 @@ void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, in
 /// Stored folder form to absolute: "." is the program folder, "\x" or "/x" lies below it,
 /// network paths ("\\server") and all else stay as they are.
 QString fkt_FileGetAbsPath(const QString& storedPath);
+
+/// Removes what interrupted saves left beside files: the temporary files "<file>.XXXXXX" (XXXXXX six
+/// random letters and figures, as the safe save makes them) last written before `before`, so that a
+/// save running now is left alone. A suffix of six small letters only may be a word a user chose
+/// ("backup"): such a file stays. Gives the number removed.
+int sub_FileRemoveLeftTemporaries(const QStringList& paths, const QDateTime& before);
 /// Absolute folder to stored form: the program folder becomes ".", a folder below it the text after
 /// it (beginning with a backslash), anything else unchanged.
 QString fkt_FileGetRelPath(const QString& absolutePath);

@@ -9,6 +9,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -192,4 +193,16 @@ TEST(ExitTempFiles, AreTheFourTemporaryFilesOfTheCurves)
 {
     EXPECT_EQ(ExitTempFiles(), (QStringList{"~MeasData.tmp", "~CurveMeasData.tmp", "~PrintOutGraphic.tmp",
                                             "~CurveMeasGraphic.tmp"}));
+}
+
+// Qt's own texts (message-box buttons, file dialogs) follow the program's language; the catalogues
+// come with Qt (scripts/install-deps installs them).
+TEST(QtTexts, FollowTheProgramsLanguage)
+{
+    struct Case { int language; const char* yes; };
+    for (const Case& c : {Case{0, "&Ja"}, Case{2, "&Oui"}, Case{3, "&S\u00ec"}, Case{1, "&Yes"}, Case{7, "&Yes"}}) {
+        appSettings().bytLanguage = static_cast<uint8_t>(c.language);
+        sub_MainSetLanguage();
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString::fromUtf8(c.yes)) << c.language;
+    }
 }

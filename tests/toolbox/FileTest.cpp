@@ -156,3 +156,38 @@ TEST(LogTimeStamp, CountsSecondsAndMillisecondsSinceThePreviousStamp)
     EXPECT_EQ(FileLogTimeStampAt(14, 3, 8, 295), QStringLiteral("14:03:08:295  01:250 "));
     EXPECT_EQ(FileLogTimeStampAt(14, 4, 9, 295), QStringLiteral("14:04:09:295  01:000 "));
 }
+
+// What a killed save left beside the settings file and the device list goes at the next start; files
+// of other names, a suffix that reads as a word, and files written since the start stay.
+TEST(LeftTemporaries, OnlyOlderTemporariesOfTheNamedFilesAreRemoved)
+{
+    const QString folder = tempRoot() + QStringLiteral("/left/");
+    ASSERT_EQ(fkt_FileCreatePath(folder, 0), -1);
+    const QStringList names = {QStringLiteral("Tormelle4720.ini"), QStringLiteral("Devices4720.inf")};
+    const QDateTime start = QDateTime::currentDateTime();
+    struct Case { const char* name; bool old; bool removed; };
+    const Case cases[] = {
+        {"Devices4720.inf.aB3xYz", true, true},
+        {"Tormelle4720.ini.Q1w2E3", true, true},
+        {"Devices4720.inf.K9m2Pq", false, false},   // written after the start: a save running now
+        {"Devices4720.inf.backup", true, false},    // a word a user may have chosen
+        {"Devices4720.inf.aB3xY", true, false},     // five places
+        {"Devices4720.inf.aB3-Yz", true, false},
+        {"Other.inf.aB3xYz", true, false},
+        {"Devices4720.inf", true, false},
+    };
+    for (const Case& c : cases) {
+        const QString path = folder + QString::fromLatin1(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        const QDateTime stamp = c.old ? start.addSecs(-3600) : start.addSecs(60);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        file.close();
+    }
+    EXPECT_EQ(sub_FileRemoveLeftTemporaries({folder + names[0], folder + names[1]}, start), 2);
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(folder + QString::fromLatin1(c.name)), !c.removed) << c.name;
+}
