@@ -3,6 +3,7 @@
 // Besides crashes and sanitizer reports it checks that a curve the integer reader accepted, once it is
 // written again, reads back to the same values.
 
+#include "common/FuzzSupport.h"
 #include "link/modCurveCodec.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modServices.h"
@@ -13,25 +14,9 @@
 #include <memory>
 
 using namespace tormelle;
+using tormelle::fuzz::Check;
 
 namespace {
-
-/// Reports go nowhere: a fuzz run produces millions of them.
-class QuietUiServices : public UiServices {
-public:
-    int msgBox(const QString&, int, const QString&) override { return 1; }
-    int messageShow(const MessageRequest&) override { return 1; }
-    bool isFormLoaded(const QString&) override { return false; }
-    void addMeasMessage(int, long, const QString&) override {}
-    void setStatusText(const QString&) override {}
-    void setBusyCursor(bool) override {}
-};
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void roundTripIntegers(const QString& text, int16_t n)
 {
@@ -39,24 +24,21 @@ void roundTripIntegers(const QString& text, int16_t n)
     const int16_t count = fkt_FormatConvComprHexBufIntoIntArray(text, n, 0, values);
     if (count < 1)
         return;
-    check(values.ubound() == count);
+    Check(values.ubound() == count);
     QString written;
     if (fkt_FormatConvIntArrayIntoComprHexBuf(values, 0, written, count) != -1)
         return;  // differences beyond 16 bits cannot be written
     PointArray<int16_t> back;
-    check(fkt_FormatConvComprHexBufIntoIntArray(written, count, 0, back) == count);
-    check(back == values);
-    check(fkt_FormatConvComprHexBufIntoHexList(written) == fkt_FormatConvIntArrayIntoHexDiffList(values, count));
+    Check(fkt_FormatConvComprHexBufIntoIntArray(written, count, 0, back) == count);
+    Check(back == values);
+    Check(fkt_FormatConvComprHexBufIntoHexList(written) == fkt_FormatConvIntArrayIntoHexDiffList(values, count));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = [] {
-        setUiServices(std::make_unique<QuietUiServices>());
-        return true;
-    }();
+    static const bool quiet = fuzz::InitQuietApplication();
     (void)quiet;
     if (size < 3)
         return 0;

@@ -3,6 +3,7 @@
 // locale), the rest is the text or the buffer. A crash, a sanitizer report or a broken invariant
 // (abort) is a finding; run-time errors raised for the caller's trap are expected.
 
+#include "common/FuzzSupport.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modByteArray.h"
 #include "toolbox/modCodec.h"
@@ -21,30 +22,13 @@
 #include <cstring>
 
 using namespace tormelle;
+using tormelle::fuzz::Check;
 
 namespace {
 
-// Message boxes and reports answer at once and keep nothing.
-class QuietUiServices : public UiServices {
-public:
-    int msgBox(const QString&, int, const QString&) override { return vbOK; }
-    int messageShow(const MessageRequest&) override { return 1; }
-    bool isFormLoaded(const QString&) override { return false; }
-    void addMeasMessage(int, long, const QString&) override {}
-    void setStatusText(const QString&) override {}
-    void setBusyCursor(bool) override {}
-};
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 bool Init()
 {
-    setUiServices(std::make_unique<QuietUiServices>());
-    return true;
+    return fuzz::InitQuietApplication();
 }
 
 void UseLocale(bool comma)
