@@ -126,6 +126,7 @@ int sub_DeviceListAddRowForSlot(int16_t slot, bool checked)
 void sub_DeviceListSetColumns()
 {
     deviceListView().intHiddenColumn = IsOnEthernet() ? kColAddress : kColIp;
+    uiServices().mainSetDeviceListColumns();
 }
 
 }  // namespace tormelle

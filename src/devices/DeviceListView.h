@@ -79,7 +79,8 @@ void sub_DeviceListSetRowState(int row, int16_t slot);
 /// A new row for a slot: ticked as asked, address, IP address, serial number, "Station " with the
 /// caption, then icon and state texts. Gives the row's index.
 int sub_DeviceListAddRowForSlot(int16_t slot, bool checked);
-/// Hides the address column on Ethernet, else the IP-address column.
+/// Hides the address column on Ethernet, else the IP-address column, and has the window size the
+/// columns to their contents.
 void sub_DeviceListSetColumns();
 
 }  // namespace tormelle

@@ -269,8 +269,8 @@ void sub_DataRefreshDeviceListView()
             row.arrText[kColSerial] = device.strSerialNo;
             sub_DeviceListSetRowState(i, static_cast<int16_t>(i));
         }
-        sub_DeviceListSetColumns();
         sub_DeviceListViewChanged();
+        sub_DeviceListSetColumns();
         uiServices().mainShowStatus();
     });
 }

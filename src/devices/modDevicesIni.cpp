@@ -378,8 +378,8 @@ int16_t fkt_FileLoadDevicesIni(const QString& path)
                 for (int s = 0; s < devices.bytCount; ++s)
                     if (!devices.slot(s).isFree())
                         sub_DeviceListAddRowForSlot(static_cast<int16_t>(s), devices.slot(s).intActive != 0);
-                sub_DeviceListSetColumns();
                 sub_DeviceListViewChanged();
+                sub_DeviceListSetColumns();
                 readGroup(doc.get());
                 state.bDeviceListLoadFailed = tooMany;
                 if (tooMany)

@@ -45,8 +45,10 @@ void fileFoundStation(int16_t n)
     fkt_DataReadHardwareInfo(n);
     fkt_MeasReadNetworkSettings(n);
     sub_DeviceListSetRowState(index, n);
-    sub_DeviceListSetColumns();
+    // The row is drawn before the columns are sized, so that they fit it; the count follows each find.
     sub_DeviceListViewChanged();
+    sub_DeviceListSetColumns();
+    uiServices().mainShowStatus();
 }
 
 // Whether the station open filled slot n with the instrument at this address.

@@ -239,7 +239,9 @@ void ShellUiServices::deviceListChanged()
 
 void ShellUiServices::mainShowStatus() { sub_MainShowStatus(); }
 void ShellUiServices::mainEnableControls(bool enable) { sub_MainEnableControls(enable, enable); }
-void ShellUiServices::mainShowInfoText(bool show, const QString&) { sub_MainShowInfoText(show); }
+void ShellUiServices::mainShowInfoText(bool show, const QString& text) { sub_MainShowSearchInfo(show, text); }
+
+void ShellUiServices::mainSetDeviceListColumns() { sub_MainSetDeviceListColumns(); }
 
 void ShellUiServices::mainSetSearchProgress(int value)
 {

@@ -33,6 +33,7 @@ public:
     void mainShowStatus() override;
     void mainEnableControls(bool enable) override;
     void mainShowInfoText(bool show, const QString& text) override;
+    void mainSetDeviceListColumns() override;
     void mainSetSearchProgress(int value) override;
     /// A window that another area registered (sub_SystemRegisterModalForm); a window that is not part of the program yet gets the
     /// message that its function is not available (and false).

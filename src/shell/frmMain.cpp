@@ -51,7 +51,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTextDocument>
 #include <QUrl>
+#include <cmath>
 
 namespace tormelle {
 
@@ -223,9 +225,12 @@ void frmMain::createControls()
         if (!m_drawingList)
             lvwDeviceList_ItemCheck(item);
     });
-    connect(lvwDeviceList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        if (!m_drawingList)
-            deviceListView().intSelected = current ? lvwDeviceList->indexOfTopLevelItem(current) : -1;
+    // The selected station is the highlighted row; a row that only has the focus is not selected.
+    connect(lvwDeviceList, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (m_drawingList)
+            return;
+        const QList<QTreeWidgetItem*> selected = lvwDeviceList->selectedItems();
+        deviceListView().intSelected = selected.isEmpty() ? -1 : lvwDeviceList->indexOfTopLevelItem(selected.first());
     });
 
     rtfText = new QTextEdit(fraFrame1);
@@ -266,6 +271,9 @@ void frmMain::createControls()
     txtInfoText = new QPlainTextEdit(picBackground);
     txtInfoText->setObjectName(QStringLiteral("txtInfoText"));
     txtInfoText->setReadOnly(true);
+    // One message at a time, shown whole (see setInfoLine): no scroll bar, a thin margin.
+    txtInfoText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    txtInfoText->document()->setDocumentMargin(2);
     txtInfoText->setFocusPolicy(Qt::NoFocus);
     QPalette infoPalette = txtInfoText->palette();
     infoPalette.setColor(QPalette::Base, infoPalette.color(QPalette::Button));
@@ -559,9 +567,18 @@ void frmMain::subMainSetOutlookButtons(int group)
             imgMainDetail[n]->setPixmap(QPixmap());
     }
     for (int n = 0; n < kItemCount; ++n) {
-        const double width = PixelsToTwips(labMainDetailText[n]->width());
-        labMainDetailText[n]->resize(labMainDetailText[n]->width(),
-                                     TwipsToPixels(fkt_FormatGetTextHeight(this, labMainDetailText[n]->text(), width)));
+        QLabel* label = labMainDetailText[n];
+        const double width = PixelsToTwips(label->width());
+        // A text that would leave its icon no room in the panel (three lines in some languages) gets a
+        // smaller font, so that it stays clear of the item above.
+        label->setFont(QFont());
+        const double room = PixelsToTwips(labMainDetail[n]->height()) - PixelsToTwips(imgMainDetail[n]->height());
+        QFont font = label->font();
+        while (fkt_FormatGetTextHeight(label, label->text(), width) > room && font.pointSizeF() - 0.5 >= kSmallestFontPoints) {
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+            label->setFont(font);
+        }
+        label->resize(label->width(), TwipsToPixels(fkt_FormatGetTextHeight(label, label->text(), width)));
     }
     for (int n = 0; n < kItemCount; ++n) {
         const ItemPlaces p = ItemPlacesFor(PixelsToTwips(labMainDetail[n]->y()), PixelsToTwips(labMainDetail[n]->height()),
@@ -698,8 +715,7 @@ void frmMain::subMainFormResize()
         }
         rtfText->move(lvwDeviceList->pos());
         txtInfoText->resize(TwipsToPixels(7935 + dW), txtInfoText->height());
-        cmdQuitMeasmode->move(TwipsToPixels(3900), statusBar()->y() + TwipsToPixels(45));
-        cmdQuitMeasmode->raise();
+        placeQuitMeasmodeButton();
         subMainSetOutlookButtons(bytSelectedGroup);
         return 0;
     }, TrapOptions{.report = false});
@@ -779,9 +795,7 @@ void frmMain::onMouseMove(QObject* watched)
         return;
     }
     if (watched == cmdDownload || watched == cmdParameterize || watched == cmdProperties || watched == cmdSearchDevices) {
-        const QString tip = ButtonTipText(watched->objectName());
-        if (txtInfoText->toPlainText() != QString(tip).replace(kLineBreak, QStringLiteral("\n")))
-            txtInfoText->setPlainText(QString(tip).replace(kLineBreak, QStringLiteral("\n")));
+        setInfoLine(ButtonTipText(watched->objectName()));
         return;
     }
     if (watched == lvwDeviceList->viewport()) {
@@ -789,7 +803,7 @@ void frmMain::onMouseMove(QObject* watched)
         if (deviceRowCount() == 0) {
             txtInfoText->clear();
         } else {
-            txtInfoText->setPlainText(fkt_SystemGetText(6356));
+            setInfoLine(fkt_SystemGetText(6356));
             subMainDeviceListToolTip();
         }
         return;
@@ -798,6 +812,36 @@ void frmMain::onMouseMove(QObject* watched)
         subMainResetHighlight(0);
         txtInfoText->clear();
     }
+}
+
+void frmMain::setInfoLine(const QString& text)
+{
+    const QString plain = QString(text).replace(kLineBreak, QStringLiteral("\n"));
+    // The whole text shows: a text that needs more lines than the box holds gets a smaller font.
+    txtInfoText->setFont(QFont());
+    QFont font = txtInfoText->font();
+    const int margin = static_cast<int>(std::ceil(txtInfoText->document()->documentMargin()));
+    const QRect room = txtInfoText->viewport()->rect().adjusted(margin, margin, -margin, -margin);
+    auto needed = [&] {
+        return QFontMetrics(font).boundingRect(QRect(0, 0, std::max(1, room.width()), 1 << 20), Qt::TextWordWrap, plain).height();
+    };
+    while (needed() > room.height() && font.pointSizeF() - 0.5 >= kSmallestFontPoints)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    if (font != txtInfoText->font())
+        txtInfoText->setFont(font);
+    if (txtInfoText->toPlainText() != plain)
+        txtInfoText->setPlainText(plain);
+}
+
+void frmMain::placeQuitMeasmodeButton()
+{
+    // Right of the countdown text at its longest (the whole delay), so that the button covers none
+    // of it in any language; never left of its designed place.
+    const QString longest = TextWith(7693, QString::number(appSettings().intMeasModeDelay));
+    const int textEnd = sbPanel[0]->mapTo(this, QPoint(0, 0)).x() + sbPanel[0]->fontMetrics().horizontalAdvance(longest);
+    const int x = std::max(TwipsToPixels(3900), textEnd + TwipsToPixels(120));
+    cmdQuitMeasmode->move(x, statusBar()->y() + TwipsToPixels(45));
+    cmdQuitMeasmode->raise();
 }
 
 void frmMain::changeEvent(QEvent* event)
@@ -1299,7 +1343,8 @@ void frmMain::mnuReadMe_Click()
     const bool started = startProgram(QStringLiteral("xdg-open"), {path});
 #endif
     if (!started)
-        sub_MainNotAvailable(m_commandName);
+        uiServices().msgBox(TextWith(kTextNoViewer, QDir::toNativeSeparators(path)), vbOKOnly | vbExclamation,
+                            appPaths().strProductTitle);
 }
 
 void frmMain::mnuSoftwareUpdate_Click() { subMainSoftwareUpdate(); }

@@ -44,6 +44,11 @@ public:
     /// Runs the action of an item's picture; the controls are enabled afterwards.
     void subMainOutlookAction(const QPixmap& picture);
     void subMainFormResize();
+    /// Places the Cancel button of the "+" start's countdown beside the status text, clear of it.
+    void placeQuitMeasmodeButton();
+    /// Shows a text in the info line below the device list, whole: a text that needs more lines than
+    /// the line holds gets a smaller font.
+    void setInfoLine(const QString& text);
 
     // ---- Launchers shared by menus, toolbar, buttons and group bar ----
     void subMainStationProperties();

@@ -158,13 +158,13 @@ void sub_MainLoadMainFormTexts()
             buttons[tip.index - 1]->setToolTip(tip.text);
 
     f->cmdParameterize->setToolTip(fkt_SystemGetText(1045));
-    f->cmdParameterize->setText(fkt_SystemGetText(1051));
+    sub_FormatSetButtonTextFitting(f->cmdParameterize, fkt_SystemGetText(1051));
     f->cmdProperties->setToolTip(fkt_SystemGetText(1042));
-    f->cmdProperties->setText(fkt_SystemGetText(1050));
+    sub_FormatSetButtonTextFitting(f->cmdProperties, fkt_SystemGetText(1050));
     f->cmdDownload->setToolTip(Filled(1003));
-    f->cmdDownload->setText(fkt_SystemGetText(1052));
+    sub_FormatSetButtonTextFitting(f->cmdDownload, fkt_SystemGetText(1052));
     f->cmdSearchDevices->setToolTip(fkt_SystemGetText(kTextSearchDevices));
-    f->cmdSearchDevices->setText(fkt_SystemGetText(kTextSearchDevices));
+    sub_FormatSetButtonTextFitting(f->cmdSearchDevices, fkt_SystemGetText(kTextSearchDevices));
     f->cmdSetupDeviceGroup->setToolTip(fkt_SystemGetText(1043));
 
     const QString points = QStringLiteral("...");
@@ -223,7 +223,7 @@ void sub_MainLoadMainFormTexts()
     f->lvwDeviceList->setHeaderLabels(headers);
 
     for (int g = 0; g < kGroupCount; ++g)
-        f->cmdMain[g]->setText(fkt_SystemGetText(GroupTable()[g].captionNumber));
+        sub_FormatSetButtonTextFitting(f->cmdMain[g], fkt_SystemGetText(GroupTable()[g].captionNumber));
     f->cmdQuitMeasmode->setText(fkt_SystemGetText(3002));
 }
 
@@ -315,6 +315,18 @@ void sub_MainShowInfoText(bool visible)
     box->setTextCursor(cursor);
 }
 
+void sub_MainShowSearchInfo(bool show, const QString& text)
+{
+    frmMain* f = mainForm();
+    if (!f)
+        return;
+    if (!show) {
+        sub_MainShowInfoText(false);
+        return;
+    }
+    f->setInfoLine(text);
+}
+
 void sub_MainSetDeviceListColumns()
 {
     frmMain* f = mainForm();
@@ -376,7 +388,7 @@ void sub_MainSearchDevices(bool extended)
             comm.intReportTimeouts = 0;
             comm.intWaitAnswers = -1;
             f->prgProgressBar->show();
-            f->cmdSearchDevices->setText(fkt_SystemGetText(kTextCancel));
+            sub_FormatSetButtonTextFitting(f->cmdSearchDevices, fkt_SystemGetText(kTextCancel));
             hooks.searchSerialDevices(extended);
         } else {
             if (!hooks.showEthernetSearch) {
@@ -405,7 +417,7 @@ void sub_MainSearchDevices(bool extended)
     uiServices().setBusyCursor(false);
     f->unsetCursor();
     f->prgProgressBar->hide();
-    f->cmdSearchDevices->setText(fkt_SystemGetText(kTextSearchDevices));
+    sub_FormatSetButtonTextFitting(f->cmdSearchDevices, fkt_SystemGetText(kTextSearchDevices));
     comm.intReportTimeouts = 0;
 }
 

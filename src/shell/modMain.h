@@ -25,6 +25,9 @@ void sub_MainEnableControls(bool enabled, bool searchEnabled);
 void sub_MainShowStatus();
 /// Shows or hides the operating tips; they are written anew on every call.
 void sub_MainShowInfoText(bool visible);
+/// A search's word to the main window: show puts the text into the info text line (the tips box
+/// stays as it is), hide hides the tips box so that the rows found show.
+void sub_MainShowSearchInfo(bool show, const QString& text);
 /// The device search (serial: after the question; Ethernet: the search window), or the cancel of a
 /// running serial search when the search button reads "Cancel".
 void sub_MainSearchDevices(bool extended);
@@ -52,5 +55,6 @@ QString FormIdWindowName(int formId);
 inline constexpr int kTextSearchDevices = 1053;   ///< "Search Devices..."
 inline constexpr int kTextCancel = 1054;          ///< "Cancel"
 inline constexpr int kTextNotAvailable = 9590;    ///< "The function '%%' is not available yet."
+inline constexpr int kTextNoViewer = 9591;        ///< "No program was found to show the file '%%'."
 
 }  // namespace tormelle

@@ -37,7 +37,7 @@ void sub_MainStartAutostart(frmMain* form)
     appState().intMeasModeCountdown = appSettings().intMeasModeDelay;
     form->sbPanel[0]->setText(TextWith(7693, QString::number(appState().intMeasModeCountdown)));
     form->cmdQuitMeasmode->show();
-    form->cmdQuitMeasmode->raise();
+    form->placeQuitMeasmodeButton();
     sub_MainEnableControls(false, false);
 }
 

@@ -25,6 +25,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -200,6 +201,21 @@ int ComboDropDownWidth(QComboBox* combo)
         widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
     // Room for the list's frame, and for its scroll bar once it shows more than eight entries.
     return widest + 10 + (combo->count() > 8 ? 15 : 0);
+}
+
+void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text)
+{
+    if (!button)
+        return;
+    button->setText(text);
+    button->setFont(QFont());  // the window's font again
+    const int room = button->width() - button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+        - 2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    QFont font = button->font();
+    while (QFontMetrics(font).horizontalAdvance(text) > room && font.pointSizeF() - 0.5 >= kSmallestFontPoints)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    if (font != button->font())
+        button->setFont(font);
 }
 
 void sub_FormatSetComboWidth(QComboBox* combo, int widthPixels)

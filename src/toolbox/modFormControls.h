@@ -7,6 +7,7 @@
 
 #include "toolbox/modConvert.h"
 
+#include <QAbstractButton>
 #include <QIcon>
 #include <QSize>
 #include <QString>
@@ -91,6 +92,14 @@ void sub_FormatShowHelpContext(QWidget* window, int32_t context);
 
 /// The height in twips that the text needs word-wrapped to that width (twips) in the form's font.
 int32_t fkt_FormatGetTextHeight(QWidget* form, const QString& text, int32_t widthTwips);
+
+/// The smallest font a text is shrunk to so that it shows whole [points].
+inline constexpr double kSmallestFontPoints = 6.0;
+
+/// Sets a button's text; a text wider than the button makes the button's font smaller, half a point
+/// at a time down to 6 points, until it fits (some languages need more room than the window was laid
+/// out for). A text that fits keeps the window's font.
+void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text);
 
 /// The drop-down width a combo box gets: its widest entry + 10 pixels, + 15 more with over 8 entries.
 int ComboDropDownWidth(QComboBox* combo);

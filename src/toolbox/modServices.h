@@ -73,8 +73,12 @@ public:
     virtual void mainShowStatus() {}
     /// Enable (true) or disable the main window's device-list buttons, frame, labels and list.
     virtual void mainEnableControls(bool /*enable*/) {}
-    /// Show the main window's info box with a text, or hide it.
+    /// show: put the text into the main window's info text line (the search's "Combination x of y"),
+    /// leaving the device list visible; hide: hide the tips box that covers an empty device list.
     virtual void mainShowInfoText(bool /*show*/, const QString& /*text*/) {}
+    /// Size the main window's device-list columns to their contents (and hide the address column of
+    /// the other interface).
+    virtual void mainSetDeviceListColumns() {}
     /// Position of the device search's progress bar (0 to 99).
     virtual void mainSetSearchProgress(int /*value*/) {}
     /// Show a window by name modally (argument: what the caller puts into it, e.g. the question of
@@ -113,6 +117,7 @@ public:
     void mainShowStatus() override { ++statusRefreshes; }
     void mainEnableControls(bool enable) override { controlsEnabled.append(enable); }
     void mainShowInfoText(bool show, const QString& text) override { infoTexts.append(show ? text : QString()); }
+    void mainSetDeviceListColumns() override { ++columnSizings; }
     void mainSetSearchProgress(int value) override { searchProgress.append(value); }
     bool showModalForm(const QString& formName, const QString& argument) override;
     QString fileDialog(const FileDialogRequest& request) override;
@@ -129,6 +134,7 @@ public:
     int statusRefreshes = 0;             ///< status bar refreshes asked for
     QList<bool> controlsEnabled;         ///< main window controls enabled (true) / disabled, in order
     QStringList infoTexts;               ///< info box texts shown (an empty text: hidden)
+    int columnSizings = 0;               ///< device-list column sizings asked for
     QList<int> searchProgress;           ///< progress bar positions set
     QList<QPair<QString, QString>> modalForms;  ///< windows shown modally: name and argument
     /// Runs while a system message box is "shown" (the state the user would see it in).

@@ -7,11 +7,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QWidget>
 
 namespace tormelle {
@@ -73,6 +76,13 @@ int WidgetUiServices::msgBox(const QString& text, int style, const QString& capt
     QMessageBox box(owner ? owner : QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setText(PlainLineBreaks(text));
+    // A box narrower than its title would cut the title: the title's width (with room for the
+    // icon and buttons of the title bar) is the box's least width.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption);
+        grid->addItem(new QSpacerItem(titleWidth + kTitleBarRoom, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     switch (style & 0x70) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;
     case vbQuestion: box.setIcon(QMessageBox::Question); break;

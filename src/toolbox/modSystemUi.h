@@ -10,6 +10,9 @@ class QWidget;
 
 namespace tormelle {
 
+/// Room that a window's title bar takes beside its title: the window's icon and its buttons [pixels].
+inline constexpr int kTitleBarRoom = 120;
+
 /// Sets AppPaths::dblTwipsPerPixel from the screen and warns (texts 9200–9202) about an unusual dpi.
 void fkt_SystemCheckDpi();
 /// -1 when a window with that object name is open (compared without regard to case), else 0.

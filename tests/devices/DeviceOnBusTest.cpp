@@ -351,6 +351,9 @@ TEST_F(OnTheBus, ExtendedSearchFindsAStationAtAnotherRateAndBlockCheck)
     ASSERT_GE(ui->infoTexts.size(), 2);
     EXPECT_EQ(ui->infoTexts[ui->infoTexts.size() - 2], TextWith(7257, QStringLiteral("15"), QStringLiteral("1200")));
     EXPECT_TRUE(ui->infoTexts.last().isEmpty());
+    // The find sized the columns to its row and counted it in the status bar.
+    EXPECT_GE(ui->columnSizings, 1);
+    EXPECT_GE(ui->statusRefreshes, 1);
 }
 
 TEST_F(OnTheBus, ProfibusWarningOnlyWhenTheInstrumentConfirmsProfibusInput)

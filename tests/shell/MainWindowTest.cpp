@@ -3,6 +3,7 @@
 // read-me command, the autostart countdown and the unload.
 
 #include "ShellTestSupport.h"
+#include "../toolbox/WindowChecks.h"
 
 #include "common/TestSupport.h"
 #include "devices/DeviceListView.h"
@@ -32,9 +33,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -140,6 +143,37 @@ TEST_F(MainWindow, EmptyListShowsTipsHidesTheGroupButtonAndKeepsDeviceButtonsDis
     EXPECT_FALSE(f.cmdDownload->isEnabled());
     EXPECT_TRUE(f.cmdSearchDevices->isEnabled());
     setEthernetLink(nullptr);
+}
+
+TEST_F(MainWindow, SearchTextGoesIntoTheInfoLineAndAFindUncoversTheRows)
+{
+    frmMain& f = window();
+    sub_MainShowStatus();
+    ASSERT_FALSE(f.rtfText->isHidden()) << "an empty list shows the tips";
+    AddStation(5, QStringLiteral("40000001"), QStringLiteral("Press 1"));
+    ui->mainShowInfoText(false, QString());
+    EXPECT_TRUE(f.rtfText->isHidden());
+    ui->mainShowInfoText(true, TextWith(7257, QStringLiteral("15"), QStringLiteral("1200")));
+    EXPECT_TRUE(f.rtfText->isHidden()) << "the search's text leaves the rows found visible";
+    EXPECT_EQ(f.txtInfoText->toPlainText(), QStringLiteral("Combination 15 of 1200 was checked ..."));
+    ui->mainShowStatus();
+    EXPECT_EQ(f.sbPanel[1]->text(), MainDeviceCountText(1));
+}
+
+TEST_F(MainWindow, DeleteWithNoRowHighlightedSaysThatNoDeviceIsMarked)
+{
+    frmMain& f = window();
+    AddStation(5, QStringLiteral("40000001"), QStringLiteral("Press 1"));
+    AddStation(7, QStringLiteral("40000002"), QStringLiteral("Press 2"));
+    f.lvwDeviceList->setCurrentItem(f.lvwDeviceList->topLevelItem(1));
+    EXPECT_EQ(deviceListView().intSelected, 1);
+    f.lvwDeviceList->clearSelection();  // the row keeps the focus, but nothing is highlighted
+    Command(f, "mnuDelete")->trigger();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, TextWith(7300, appPaths().strDeviceKind));
+    EXPECT_EQ(ui->boxes[0].caption, Text(7301));
+    EXPECT_EQ(deviceList().bytCount, 2);
+    EXPECT_EQ(f.deviceRowCount(), 2);
 }
 
 TEST_F(MainWindow, EthernetListCountsTheReservedStations)
@@ -422,9 +456,12 @@ TEST_F(MainWindow, ReadMeFollowsTheLanguageAndStartsWithAnArgumentList)
     ASSERT_EQ(startedPrograms.size(), 1);
     EXPECT_TRUE(startedPrograms[0].endsWith(QStringLiteral("/ReadMe/Leggimi.txt"))) << startedPrograms[0].toStdString();
     EXPECT_TRUE(ui->boxes.isEmpty());
+    // Without a program that shows text files the box says so and names the file.
     startSucceeds = false;
     Command(f, "mnuReadMe")->trigger();
-    EXPECT_EQ(ui->boxes.size(), 1);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    const QString file = startedPrograms[0].mid(startedPrograms[0].indexOf(QLatin1Char(' ')) + 1);
+    EXPECT_EQ(ui->boxes[0].text, QStringLiteral("No program was found to show the file '%1'.").arg(file));
 }
 
 TEST_F(MainWindow, ProtocolSearchStartsASecondInstanceWhileAProtocolWindowIsOpen)
@@ -592,3 +629,60 @@ TEST_F(MainWindow, DeviceListShowsTheModelsRowsAndWritesTicksBack)
     f.lvwDeviceList->setCurrentItem(item);
     EXPECT_EQ(deviceListView().intSelected, 0);
 }
+
+// Every text of the main window shows whole in each language on a 1024 x 768 screen: the controls'
+// texts, the search button's tip in the info line, the "+" start's countdown beside its Cancel button,
+// and the items of every group of the group bar, each clear of the next item or button.
+class MainWindowTexts : public ShellWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MainWindowTexts, ShowWholeAt1024x768)
+{
+    intTextOffset() = static_cast<int16_t>(GetParam());
+    frmMain& f = window();
+    sub_MainLoadMainFormTexts();
+    f.resize(1024, 768 - 30);  // the screen less a title bar
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CutOffTexts(&f), QStringList());
+
+    f.setInfoLine(ButtonTipText(QStringLiteral("cmdSearchDevices")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.txtInfoText->verticalScrollBar()->maximum(), 0) << "the search button's tip fits its box";
+
+    for (int group = 1; group <= 6; ++group) {
+        f.subMainSetOutlookButtons(group);
+        for (size_t n = 0; n < f.labMainDetailText.size(); ++n) {
+            QLabel* text = f.labMainDetailText[n];
+            if (text->text().isEmpty())
+                continue;
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << group << "/" << n;
+            // Icon and text stay inside the item's panel, the icon above the text: nothing reaches the
+            // item or group button before it.
+            const QRect panel = f.labMainDetail[n]->geometry();
+            const QRect icon = f.imgMainDetail[n]->geometry();
+            EXPECT_GE(icon.top(), panel.top()) << "group " << group << " item " << n;
+            EXPECT_LE(icon.bottom(), text->geometry().top()) << "group " << group << " item " << n;
+        }
+    }
+
+    appSettings().intMeasModeDelay = 30;
+    appState().intMeasModeCountdown = 30;
+    f.sbPanel[0]->setText(TextWith(7693, QStringLiteral("30")));
+    f.cmdQuitMeasmode->show();
+    f.placeQuitMeasmodeButton();
+    const QLabel* status = f.sbPanel[0];
+    const int textEnd = status->mapTo(&f, QPoint(0, 0)).x() + status->fontMetrics().horizontalAdvance(status->text());
+    EXPECT_LT(textEnd, f.cmdQuitMeasmode->x()) << "the countdown shows whole left of its Cancel button";
+    f.cmdQuitMeasmode->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MainWindowTexts,
+                         ::testing::Values(kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case kTextOffsetGerman: return "German";
+                             case kTextOffsetEnglish: return "English";
+                             case kTextOffsetFrench: return "French";
+                             default: return "Italian";
+                             }
+                         });

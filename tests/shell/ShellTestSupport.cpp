@@ -51,6 +51,12 @@ void ShellRecordingUi::mainShowStatus()
     sub_MainShowStatus();
 }
 
+void ShellRecordingUi::mainShowInfoText(bool show, const QString& text)
+{
+    RecordingUiServices::mainShowInfoText(show, text);
+    sub_MainShowSearchInfo(show, text);
+}
+
 void ShellRecordingUi::mainEnableControls(bool enable)
 {
     RecordingUiServices::mainEnableControls(enable);

@@ -19,6 +19,7 @@ public:
     void deviceListChanged() override;
     void mainShowStatus() override;
     void mainEnableControls(bool enable) override;
+    void mainShowInfoText(bool show, const QString& text) override;
 };
 
 class ShellWindowTest : public ::testing::Test {

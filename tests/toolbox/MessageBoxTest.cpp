@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -276,6 +277,28 @@ TEST_P(OwnMessageBox, UnsentSettingsWarningFitsInBothLanguages)
     EXPECT_TRUE(press.icons[0]);
     EXPECT_EQ(press.cutOff, QStringList());
     EXPECT_EQ(press.title, fkt_SystemGetText(7911));
+    setUiServices(nullptr);
+}
+
+// A short text under a long title: the box is as wide as the title needs, so the title shows whole.
+TEST(SystemMessageBox, IsWideEnoughForItsTitle)
+{
+    setUiServices(std::make_unique<WidgetUiServices>());
+    const QString title = QStringLiteral("Ger\u00e4tesuche: Suche nach Ger\u00e4ten am seriellen Bus");
+    int width = 0;
+    QString shownTitle;
+    QTimer::singleShot(0, [&] {
+        QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        width = box->width();
+        shownTitle = box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(uiServices().msgBox(QStringLiteral("2"), vbOKOnly, title), vbOK);
+    EXPECT_EQ(shownTitle, title);
+    EXPECT_GE(width, QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) + kTitleBarRoom);
     setUiServices(nullptr);
 }
 

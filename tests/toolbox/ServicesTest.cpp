@@ -14,6 +14,7 @@ TEST(UiServicesSeam, WithoutWindowsNoModalWindowCanBeShown)
     uiServices().mainShowStatus();
     uiServices().mainEnableControls(false);
     uiServices().mainShowInfoText(true, QStringLiteral("text"));
+    uiServices().mainSetDeviceListColumns();
     uiServices().mainSetSearchProgress(5);
 }
 
@@ -26,6 +27,7 @@ TEST(UiServicesSeam, RecorderKeepsTheMainWindowCallsAndAnswersModalWindowsFromIt
     uiServices().mainEnableControls(true);
     uiServices().mainShowInfoText(true, QStringLiteral("busy"));
     uiServices().mainShowInfoText(false, QStringLiteral("ignored"));
+    uiServices().mainSetDeviceListColumns();
     uiServices().mainSetSearchProgress(42);
     EXPECT_TRUE(uiServices().showModalForm(QStringLiteral("frmA"), QString()));
     rec.onShowModalForm = [](const QString& name, const QString& argument) { return name == argument; };
@@ -34,6 +36,7 @@ TEST(UiServicesSeam, RecorderKeepsTheMainWindowCallsAndAnswersModalWindowsFromIt
     EXPECT_EQ(rec.statusRefreshes, 1);
     EXPECT_EQ(rec.controlsEnabled, (QList<bool>{false, true}));
     EXPECT_EQ(rec.infoTexts, (QStringList{QStringLiteral("busy"), QString()}));
+    EXPECT_EQ(rec.columnSizings, 1);
     EXPECT_EQ(rec.searchProgress, (QList<int>{42}));
     ASSERT_EQ(rec.modalForms.size(), 2);
     EXPECT_EQ(rec.modalForms[1].first, QStringLiteral("frmB"));
