@@ -14,7 +14,6 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
-#include <QLibrary>
 #include <cfloat>
 #include <cmath>
 #include <variant>
@@ -489,9 +488,9 @@ void ReadAll(const QString& file)
         r.readKey(s, d);
 
     for (const FolderDef& f : FolderKeys()) {
-        const QString root = f.belowPluginRoot ? appPaths().strPluginRootDir : appPaths().strDataRootDir;
+        const QString section = QString::fromLatin1(f.section);
         const QString folder = fkt_FileGetAbsPath(
-            r.read(QString::fromLatin1(f.section), QStringLiteral("Directory"), root + QLatin1String(f.defaultName), 256));
+            r.read(section, QStringLiteral("Directory"), SettingsDefaultFolder(section), 256));
         s.*f.folder = folder;
         s.*f.lastFolder = folder;
     }
@@ -626,34 +625,30 @@ PluginTypeProvider& pluginTypeSlot()
     return provider;
 }
 
-uint8_t LibraryPluginType(const QString& path)
-{
-    if (path.size() < 3)
-        return 0;
-    QLibrary library(path);
-    if (!library.load())
-        return 1;
-    uint8_t kind = 1;
-    if (library.resolve("TormelleExportEx"))
-        kind = 3;
-    else if (library.resolve("TormelleExport"))
-        kind = 2;
-    library.unload();
-    return kind;
-}
-
 }  // namespace
 
 QString SettingsFilePath() { return appPaths().strSettingsDir + appPaths().strIniFile; }
 
 const QStringList& SettingsUnreadKeys() { return unreadList(); }
 
+QString SettingsDefaultFolder(const QString& section)
+{
+    for (const FolderDef& f : FolderKeys())
+        if (section.compare(QLatin1String(f.section), Qt::CaseInsensitive) == 0)
+            return (f.belowPluginRoot ? appPaths().strPluginRootDir : appPaths().strDataRootDir)
+                + QLatin1String(f.defaultName);
+    return QString();
+}
+
 void setPluginTypeProvider(PluginTypeProvider provider) { pluginTypeSlot() = std::move(provider); }
 
 uint8_t SettingsPluginType(const QString& path)
 {
     const PluginTypeProvider& provider = pluginTypeSlot();
-    return provider ? provider(path) : LibraryPluginType(path);
+    if (provider)
+        return provider(path);
+    // Without the plug-in host's classifier every plug-in path counts as a program.
+    return path.size() < 3 ? 0 : 1;
 }
 
 int16_t fkt_FileLoadSettingsIni()

@@ -25,10 +25,14 @@ int16_t fkt_FileLoadSettingsIni();
 int16_t fkt_FileSaveTormIni();
 /// The keys the last load could not read, as "[SECTION] Key=text".
 const QStringList& SettingsUnreadKeys();
+/// The default of a folder setting by its section (PARAM, DATA, GRAPHIC, MEASDATA, STATISTICS below
+/// the data root, PLUGINS below the plug-in root); empty for any other section.
+QString SettingsDefaultFolder(const QString& section);
 
 /// The kind of a plug-in by its path: 0 path shorter than 3 characters, 3 library with the extended
-/// export entry, 2 library with the export entry, 1 anything else. The plug-in host may install its
-/// own; by default the library is loaded briefly and its entries looked up.
+/// export entry, 2 library with the export entry, 1 anything else. Start-up installs the data
+/// actions' classifier (fkt_FileGetPluginType); without one every path of 3 characters or more
+/// counts as a program (1).
 using PluginTypeProvider = std::function<uint8_t(const QString& path)>;
 void setPluginTypeProvider(PluginTypeProvider provider);
 uint8_t SettingsPluginType(const QString& path);

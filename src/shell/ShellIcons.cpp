@@ -1,5 +1,10 @@
 #include "shell/ShellIcons.h"
 
+#include "toolbox/AppPaths.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -406,6 +411,37 @@ QIcon ProgramIcon()
         return QIcon(pixmap);
     }();
     return icon;
+}
+
+QImage DefaultReportLogo()
+{
+    QImage image(320, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawPixmap(QRect(8, 4, 128, 112), SplashLogoFrames().at(7));
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPixelSize(30);
+    p.setFont(font);
+    p.setPen(kInk);
+    p.drawText(QRect(140, 10, 176, 100), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
+               appPaths().strProductTitle.isEmpty() ? QStringLiteral("Tormelle 4720") : appPaths().strProductTitle);
+    return image;
+}
+
+void sub_MainProvideDefaultLogo()
+{
+    const QString& folder = appPaths().strSettingsDir;
+    if (folder.isEmpty())
+        return;
+    const QString path = folder + QStringLiteral("Default.bmp");
+    if (QFileInfo::exists(path))
+        return;
+    // Through a temporary file: an interrupted write leaves no broken picture behind.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && DefaultReportLogo().save(&file, "BMP"))
+        file.commit();
 }
 
 }  // namespace tormelle

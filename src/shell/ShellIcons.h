@@ -1,10 +1,11 @@
 #pragma once
 // The pictures of the shell: the main window's icon list (shared by the toolbar and the group bar),
-// the unchecked device row, the status picture of panel 1, the splash window's logo animation, and
-// the program's window icon. Drawn once with QPainter and kept, so that the same icon is always the
+// the unchecked device row, the status picture of panel 1, the splash window's logo animation, the
+// program's window icon and the default print-out logo. Drawn once with QPainter and kept, so that the same icon is always the
 // same picture (the group bar's actions are told apart by their picture).
 
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QPixmap>
 
@@ -23,5 +24,10 @@ QPixmap StatusPanelPicture();
 const QList<QPixmap>& SplashLogoFrames();
 /// The program's window icon.
 QIcon ProgramIcon();
+/// The print-out logo that stands in while the user has chosen none of his own ("Default.bmp"):
+/// the product title beside the press stroke, 320 × 120 pixels on white.
+QImage DefaultReportLogo();
+/// Writes "Default.bmp" into the settings folder when it is not there (start-up).
+void sub_MainProvideDefaultLogo();
 
 }  // namespace tormelle

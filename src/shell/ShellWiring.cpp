@@ -18,6 +18,7 @@
 #include "link/modSerialTrace.h"
 #include "link/modSpsServer.h"
 #include "link/modWinsock.h"
+#include "measmode/modDataActions.h"
 #include "paramxfer/modBackupCommands.h"
 #include "service/ServiceForms.h"
 #include "settings/modChartLayout.h"
@@ -25,6 +26,8 @@
 #include "settings/modRegistry.h"
 #include "settings/modSettingsFile.h"
 #include "shell/ShellHooks.h"
+#include "shell/frmAbout.h"
+#include "shell/frmGeneralSettings.h"
 #include "shell/frmMain.h"
 #include "shell/modMain.h"
 #include "shell/modStartup.h"
@@ -51,6 +54,9 @@ void sub_MainInstallHooks()
 {
     ShellHooks& h = shellHooks();
     h = ShellHooks{};
+
+    // The data actions classify their plug-ins when the settings are read.
+    setPluginTypeProvider([](const QString& path) { return fkt_FileGetPluginType(path); });
 
     // Start-up and shutdown
     h.loadSettingsIni = [] { return fkt_FileLoadSettingsIni(); };
@@ -153,6 +159,16 @@ void sub_MainInstallHooks()
         window.exec();
     };
     h.showHelp = [] { return HelpService::show(0); };
+    h.showGeneralSettings = [] { sub_MainShowGeneralSettings(mainForm()); };
+    h.showAbout = [] { sub_MainShowAbout(mainForm()); };
+    sub_SystemRegisterModalForm(QStringLiteral("frmGeneralSettings"), [](const QString&) {
+        sub_MainShowGeneralSettings(mainForm());
+        return true;
+    });
+    sub_SystemRegisterModalForm(QStringLiteral("frmAbout"), [](const QString&) {
+        sub_MainShowAbout(mainForm());
+        return true;
+    });
     h.startPlotTuner = [] {
         if (!QFileInfo::exists(PlotTunerProgramPath()))
             return false;

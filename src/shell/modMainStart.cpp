@@ -47,6 +47,7 @@ int Main(QApplication& app, const StartOptions& options)
 
     sub_MainWireLayers();
     sub_SystemInitPaths();
+    sub_MainProvideDefaultLogo();
     if (options.installUiServices) {
         setUiServices(std::make_unique<ShellUiServices>());
         setTransferWindow(std::make_unique<FormTransferWindow>());

@@ -1,0 +1,80 @@
+#include "reports/modPluginHost.h"
+
+#include "measmode/modDataActions.h"
+#include "platform/PlatformShell.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
+
+#include <QLibrary>
+
+namespace tormelle {
+
+namespace {
+
+/// The shape of the setup entry: that of a window procedure.
+using PluginSetupEntry = intptr_t (*)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+/// The setup entry of the library at that path, or nullptr. The library stays loaded.
+PluginSetupEntry SetupEntry(const QString& path)
+{
+    if (path.size() <= 2)
+        return nullptr;
+    // Never unloaded (QLibrary's destructor leaves it loaded): a plug-in's setup may leave windows
+    // or threads of its own behind.
+    QLibrary library(path);
+    if (!library.load())
+        return nullptr;
+    return reinterpret_cast<PluginSetupEntry>(library.resolve(kPluginEntrySetup));
+}
+
+}  // namespace
+
+QString PluginFileTypeText(uint32_t fileType)
+{
+    switch (fileType) {
+    case 0: return QStringLiteral("Unbekannt");
+    case 1: return QStringLiteral("Anwendung");
+    case 2: return QStringLiteral("Dynamic Link Library (DLL)");
+    case 3: return QStringLiteral("Geräte Trieber");
+    case 4: return QStringLiteral("Schriftart");
+    case 5: return QStringLiteral("Virtueller Geräte Treiber");
+    case 7: return QStringLiteral("Static Library");
+    default: return QString();
+    }
+}
+
+PluginFileInfo fkt_FileGetFileTypeText(const QString& path)
+{
+    PluginFileInfo info;
+    info.strPath = path;
+    info.strFileName = fkt_FileStripPath(path);
+    FileVersionBlock block;
+    if (PlatformFileVersion(path, &block)) {
+        info.strFileType = PluginFileTypeText(block.fileType);
+        info.strVersion = QStringLiteral("%1.%2.%3.%4").arg(block.major).arg(block.minor).arg(block.build).arg(block.revision);
+    } else {
+        info.strFileType = PluginFileTypeText(0);
+        info.strVersion = QStringLiteral("0.0.0.0");
+    }
+    return info;
+}
+
+int16_t fkt_FileHasPluginSetup(const QString& path)
+{
+    return TrapErrors<int16_t>("fkt_FileHasPluginSetup", 0, [&]() -> int16_t {
+        return SetupEntry(path) ? -1 : 0;
+    });
+}
+
+int16_t fkt_FileCallPluginSetup(const QString& path)
+{
+    return TrapErrors<int16_t>("fkt_FileCallPluginSetup", 0, [&]() -> int16_t {
+        const PluginSetupEntry entry = SetupEntry(path);
+        if (!entry)
+            return 0;
+        entry(nullptr, 0, 0, 0);
+        return -1;
+    });
+}
+
+}  // namespace tormelle
