@@ -231,9 +231,7 @@ frmGeneralSettings::frmGeneralSettings(QWidget* parent)
 {
     setProperty("tag", QStringLiteral("1019"));
     createControls();
-    folderDialog = [this](const QString& title, const QString& start) {
-        return fkt_BrowseForFolder(this, title, start);
-    };
+    folderDialog = [this](const QString& title, const QString& start) { return fkt_FileGetFolder(start, title, this); };
     fileDialog = [this](const QString& title, const QString& filter) {
         return QFileDialog::getOpenFileName(this, title, QString(), filter);
     };

@@ -247,7 +247,7 @@ public:
     void subGeneralSettingsUnlock(int16_t unlock);
 
     // Seams of the system dialogs, which tests replace.
-    /// The folder browser: title and start folder; the chosen folder or empty when cancelled.
+    /// The folder browser: title and start folder; the chosen folder (the start folder or empty when cancelled).
     std::function<QString(const QString& title, const QString& startFolder)> folderDialog;
     /// The file dialog of the bitmap: title, filter ("Bitmap (*.bmp)"); the chosen file or empty.
     std::function<QString(const QString& title, const QString& filter)> fileDialog;
