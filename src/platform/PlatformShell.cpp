@@ -80,7 +80,8 @@ bool PlatformReadMachineRegistryValue(const QString& keyPath, const QString& val
 bool PlatformFileVersion(const QString& path, FileVersionBlock* block)
 {
 #ifdef Q_OS_WIN
-    const auto* file = reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16());
+    const QString nativePath = QDir::toNativeSeparators(path);
+    const auto* file = reinterpret_cast<LPCWSTR>(nativePath.utf16());
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeW(file, &handle);
     if (size == 0)

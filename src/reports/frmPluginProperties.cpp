@@ -80,6 +80,27 @@ QLabel* MakeLabel(QWidget* parent, const char* name)
 
 }  // namespace
 
+QTreeWidgetItem* AddActionRow(QTreeWidget* list, bool active)
+{
+    auto* row = new QTreeWidgetItem(list);
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(0, active ? Qt::Checked : Qt::Unchecked);
+    return row;
+}
+
+void SetActionRowTexts(QTreeWidgetItem* row, const QString& selectionText, int selection, const QString& sequence,
+                       const QString& protocolText, int protocol, const QString& pluginShort, const QString& pluginPath)
+{
+    row->setText(kActionColSelectionText, selectionText);
+    row->setText(kActionColSelection, QString::number(selection));
+    row->setText(kActionColSequence, sequence);
+    row->setText(kActionColProtocolText, protocolText);
+    row->setText(kActionColProtocol, protocol != 0 ? QStringLiteral("1") : QStringLiteral("0"));
+    row->setText(kActionColPluginShort, pluginShort);
+    row->setText(kActionColPlugin, pluginPath);
+    SetPluginRowTag(row, pluginPath);
+}
+
 QString PluginRowTag(const QTreeWidgetItem* item) { return item ? item->data(0, kTagRole).toString() : QString(); }
 
 void SetPluginRowTag(QTreeWidgetItem* item, const QString& tag) { item->setData(0, kTagRole, tag); }
@@ -313,9 +334,7 @@ void frmPluginProperties::cmdOk_Click()
         const QString index = labfrmGeneralSettingsIndex->text();
         QTreeWidgetItem* row = nullptr;
         if (index == QLatin1String("0")) {
-            row = new QTreeWidgetItem(m_actionList);
-            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-            row->setCheckState(0, Qt::Checked);
+            row = AddActionRow(m_actionList, true);
         } else {
             bool ok = false;
             const int position = index.toInt(&ok);
@@ -323,16 +342,9 @@ void frmPluginProperties::cmdOk_Click()
             if (ok && position >= 1 && position <= m_actionList->topLevelItemCount())
                 row = m_actionList->topLevelItem(position - 1);
         }
-        if (row) {
-            row->setText(kActionColSelectionText, cboResult->currentText());
-            row->setText(kActionColSelection, QString::number(cboResult->currentIndex()));
-            row->setText(kActionColProtocol, QString::number(cboProtocol->currentIndex()));
-            row->setText(kActionColProtocolText, cboProtocol->currentText());
-            row->setText(kActionColSequence, txtSequence->text());
-            row->setText(kActionColPluginShort, pluginShort);
-            row->setText(kActionColPlugin, pluginPath);
-            SetPluginRowTag(row, pluginPath);
-        }
+        if (row)
+            SetActionRowTexts(row, cboResult->currentText(), cboResult->currentIndex(), txtSequence->text(),
+                              cboProtocol->currentText(), cboProtocol->currentIndex(), pluginShort, pluginPath);
         if (m_actionList->topLevelItemCount() > 0) {
             if (m_actionRemove)
                 m_actionRemove->setEnabled(true);

@@ -46,6 +46,14 @@ inline constexpr int16_t kPluginPathDisplayLength = 30;
 /// Help context of the dialog.
 inline constexpr int kPluginPropertiesHelpContext = 4710;
 
+/// A new row at the end of the general settings dialog's action list, its check box set or not.
+QTreeWidgetItem* AddActionRow(QTreeWidget* list, bool active);
+/// Writes the columns of an action row: the result filter in words and as its number, the sequence,
+/// the protocol switch in words and as "0" or "1", the plug-in path shortened for display and as
+/// stored; the stored path is also the row's tag.
+void SetActionRowTexts(QTreeWidgetItem* row, const QString& selectionText, int selection, const QString& sequence,
+                       const QString& protocolText, int protocol, const QString& pluginShort, const QString& pluginPath);
+
 /// The path a list row stands for (its tag).
 QString PluginRowTag(const QTreeWidgetItem* item);
 void SetPluginRowTag(QTreeWidgetItem* item, const QString& tag);

@@ -1,8 +1,10 @@
 #include "shell/ShellIcons.h"
 
 #include "toolbox/AppPaths.h"
+#include "toolbox/modFormControls.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QSaveFile>
 
 #include <QFont>
@@ -411,6 +413,20 @@ QIcon ProgramIcon()
         return QIcon(pixmap);
     }();
     return icon;
+}
+
+QList<QLabel*> CreateLogoFrameLabels(QWidget* logoBox)
+{
+    QList<QLabel*> labels;
+    const QList<QPixmap>& frames = SplashLogoFrames();
+    for (int i = 0; i < frames.size(); ++i) {
+        auto* image = new QLabel(logoBox);
+        image->setObjectName(QStringLiteral("imgLogo_%1").arg(i));
+        image->setPixmap(frames[i]);
+        image->resize(TwipsToPixels(960), TwipsToPixels(840));
+        labels.append(image);
+    }
+    return labels;
 }
 
 QImage DefaultReportLogo()

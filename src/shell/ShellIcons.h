@@ -9,6 +9,9 @@
 #include <QList>
 #include <QPixmap>
 
+class QLabel;
+class QWidget;
+
 namespace tormelle {
 
 /// The icon list: index 1 to 28 (index 0 is an empty picture), 16 × 16 pixels each.
@@ -22,6 +25,9 @@ QPixmap UncheckedDeviceIcon();
 QPixmap StatusPanelPicture();
 /// The 14 pictures of the splash window's logo animation (64 × 56 pixels each).
 const QList<QPixmap>& SplashLogoFrames();
+/// The frames of that animation as the pictures imgLogo_0 … imgLogo_13 (960 × 840 twips) in a
+/// window's logo box.
+QList<QLabel*> CreateLogoFrameLabels(QWidget* logoBox);
 /// The program's window icon.
 QIcon ProgramIcon();
 /// The print-out logo that stands in while the user has chosen none of his own ("Default.bmp"):

@@ -120,14 +120,7 @@ frmAbout::frmAbout(QWidget* parent)
 
     picLogo = MakeLabel(this, "picLogo", 4860, 630, 1215, 1035);
     picLogo->hide();
-    const QList<QPixmap>& frames = SplashLogoFrames();
-    for (int i = 0; i < frames.size(); ++i) {
-        auto* image = new QLabel(picLogo);
-        image->setObjectName(QStringLiteral("imgLogo_%1").arg(i));
-        image->setPixmap(frames[i]);
-        image->resize(TwipsToPixels(960), TwipsToPixels(840));
-        imgLogo.append(image);
-    }
+    imgLogo = CreateLogoFrameLabels(picLogo);
     imgImage = MakeLabel(this, "imgImage", 4920, 600, 1050, 1095);
     imgImage->setScaledContents(true);
     imgImage->hide();

@@ -984,9 +984,12 @@ void frmGeneralSettings::loadSettings()
     chkSettingsChangedMessage->setChecked(SettingNumber("MessageSettingsChanged", "1") != 0);
     // 13. The actions.
     lvwPlugins->clear();
-    for (const ActionEntry& action : s.arrActions)
-        addActionRow(ActionSelectionText(action.Selection), action.Active == 1, action.Selection, action.Sequence,
-                     action.Protocol, fkt_FileGetRelPath(action.Execute));
+    for (const ActionEntry& action : s.arrActions) {
+        const QString plugin = fkt_FileGetRelPath(action.Execute);
+        SetActionRowTexts(AddActionRow(lvwPlugins, action.Active == 1), ActionSelectionText(action.Selection),
+                          action.Selection, QString::number(action.Sequence), ActionProtocolText(action.Protocol),
+                          action.Protocol, fkt_FileCompactPath(plugin, kPluginPathDisplayLength), plugin);
+    }
     if (lvwPlugins->topLevelItemCount() == 0) {
         cmdPluginProperties->setEnabled(false);
         cmdPluginRemove->setEnabled(false);
@@ -1051,22 +1054,6 @@ void frmGeneralSettings::loadSettings()
     sub_FormatSetComboWidth(cboPrinter);
 
     setDesignSize(9600, 7200);
-}
-
-void frmGeneralSettings::addActionRow(const QString& selectionText, bool active, int selection, int sequence,
-                                      int protocol, const QString& pluginPath)
-{
-    auto* row = new QTreeWidgetItem(lvwPlugins);
-    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-    row->setCheckState(0, active ? Qt::Checked : Qt::Unchecked);
-    row->setText(kActionColSelectionText, selectionText);
-    row->setText(kActionColSelection, QString::number(selection));
-    row->setText(kActionColSequence, QString::number(sequence));
-    row->setText(kActionColProtocolText, ActionProtocolText(protocol));
-    row->setText(kActionColProtocol, protocol != 0 ? QStringLiteral("1") : QStringLiteral("0"));
-    row->setText(kActionColPluginShort, fkt_FileCompactPath(pluginPath, kPluginPathDisplayLength));
-    row->setText(kActionColPlugin, pluginPath);
-    SetPluginRowTag(row, pluginPath);
 }
 
 int16_t frmGeneralSettings::fktGeneralSettingsLoadProtocolIcon()

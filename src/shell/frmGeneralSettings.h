@@ -299,8 +299,6 @@ private:
     bool checkNumberBoxes();
     /// Takes every setting over, saves and re-opens the ports (OK after its questions).
     void takeOver();
-    void addActionRow(const QString& selectionText, bool active, int selection, int sequence, int protocol,
-                      const QString& pluginPath);
 
     QMap<QObject*, std::function<void()>> m_handlers;
     QString m_portListText;

@@ -58,14 +58,7 @@ frmIntro::frmIntro(QWidget* parent)
     picLogo->setObjectName(QStringLiteral("picLogo"));
     SetTwipsGeometry(picLogo, 120, 1020, 1095, 1005);
     picLogo->hide();
-    const QList<QPixmap>& frames = SplashLogoFrames();
-    for (int i = 0; i < frames.size(); ++i) {
-        auto* image = new QLabel(picLogo);
-        image->setObjectName(QStringLiteral("imgLogo_%1").arg(i));
-        image->setPixmap(frames[i]);
-        image->resize(TwipsToPixels(960), TwipsToPixels(840));
-        imgLogo.append(image);
-    }
+    imgLogo = CreateLogoFrameLabels(picLogo);
 
     imgImage = new QLabel(fraFrame);
     imgImage->setObjectName(QStringLiteral("imgImage"));

@@ -31,14 +31,6 @@ using namespace tormelle::test;
 
 namespace {
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 class AboutWindow : public ShellWindowTest {};
 
 }  // namespace
@@ -206,4 +198,3 @@ TEST_F(AboutWindow, TheShellOpensBothWindowsByHookAndByName)
     SUCCEED();
 }
 
-#include "AboutWindowTest.moc"

@@ -63,14 +63,6 @@ using namespace tormelle::test;
 
 namespace {
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 class GeneralSettings : public ShellWindowTest {
 protected:
     void SetUp() override
@@ -952,4 +944,3 @@ TEST_F(GeneralSettings, EveryTabShowsItsTextsWholeInGermanAndEnglish)
     }
 }
 
-#include "GeneralSettingsWindowTest.moc"
