@@ -7,9 +7,11 @@
 #include "link/modSerialError.h"
 #include "link/modSerialReadyMode.h"
 #include "link/modSerialSps.h"
+#include "measmode/modDataActions.h"
 #include "paramxfer/modBackupCommands.h"
 #include "settings/modProfile.h"
 #include "settings/modRegistry.h"
+#include "settings/modSettingsFile.h"
 #include "toolbox/StoredValues.h"
 #include "toolbox/modErrorTrap.h"
 
@@ -39,6 +41,9 @@ void sub_MainWireLayers()
 
     // The main window's Download backs the reserved station up into a parameter file.
     deviceTransferActions().startDownload = fkt_FileStartDownload;
+
+    // The settings file keeps each data action's plug-in kind.
+    setPluginTypeProvider(fkt_FileGetPluginType);
 }
 
 }  // namespace tormelle

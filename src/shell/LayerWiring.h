@@ -7,7 +7,8 @@
 //                        does not know stay out of its files);
 //   link     → devices:  the release of a reservation after the ready-mode reset, and the device-list
 //                        loader of the PLC's "LD";
-//   devices  → paramxfer: the backup that the main window's Download starts on a reserved station.
+//   devices  → paramxfer: the backup that the main window's Download starts on a reserved station;
+//   settings → measmode: the plug-in classifier of the data actions the settings file holds.
 // Start-up wires them before anything else; every test program does the same before its tests.
 // (The window services and measurement-mode control are wired with the windows, in ShellWiring.)
 

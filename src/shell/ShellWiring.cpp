@@ -18,7 +18,6 @@
 #include "link/modSerialTrace.h"
 #include "link/modSpsServer.h"
 #include "link/modWinsock.h"
-#include "measmode/modDataActions.h"
 #include "paramxfer/modBackupCommands.h"
 #include "service/ServiceForms.h"
 #include "settings/modChartLayout.h"
@@ -54,9 +53,6 @@ void sub_MainInstallHooks()
 {
     ShellHooks& h = shellHooks();
     h = ShellHooks{};
-
-    // The data actions classify their plug-ins when the settings are read.
-    setPluginTypeProvider([](const QString& path) { return fkt_FileGetPluginType(path); });
 
     // Start-up and shutdown
     h.loadSettingsIni = [] { return fkt_FileLoadSettingsIni(); };

@@ -6,6 +6,8 @@
 #include "measmode/modDataActions.h"
 #include "platform/PlatformShell.h"
 #include "records/AppSettings.h"
+#include "settings/modSettingsFile.h"
+#include "shell/LayerWiring.h"
 #include "shell/modGeneralSettings.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
@@ -250,4 +252,12 @@ TEST(MachineRegistry, ThirtyTwoBitValuesAreReadLittleEndian)
     EXPECT_EQ(RegistryDwordText(QByteArray::fromHex("01000000")), QStringLiteral("1"));
     EXPECT_EQ(RegistryDwordText(QByteArray::fromHex("ffffffff")), QStringLiteral("4294967295"));
     EXPECT_EQ(RegistryDwordText(QByteArray::fromHex("0100")), QString());
+}
+
+TEST(LayerWiring, TheSettingsFileClassifiesPluginsWithTheDataActionsClassifier)
+{
+    sub_MainWireLayers();
+    EXPECT_EQ(SettingsPluginType(QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX)), kPluginExportEx);
+    EXPECT_EQ(SettingsPluginType(QStringLiteral(TEST_PLUGIN_PATH_EXPORT)), kPluginExport);
+    EXPECT_EQ(SettingsPluginType(QStringLiteral("ab")), kPluginNone);
 }
