@@ -3,6 +3,7 @@
 
 #include "../toolbox/WindowChecks.h"
 #include "common/TestSupport.h"
+#include "common/WindowDump.h"
 #include "reports/frmPluginProperties.h"
 #include "records/AppSettings.h"
 #include "toolbox/AppPaths.h"
@@ -225,5 +226,7 @@ TEST_F(PluginProperties, EveryTextFitsInGermanAndEnglish)
         d.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(test::CutOffTexts(&d), QStringList()) << offset;
+        test::DumpWindow(&d, offset == kTextOffsetGerman ? QStringLiteral("frmPluginProperties_de")
+                                                         : QStringLiteral("frmPluginProperties_en"));
     }
 }

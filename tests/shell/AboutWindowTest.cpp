@@ -5,6 +5,7 @@
 #include "ShellTestSupport.h"
 #include "../toolbox/WindowChecks.h"
 
+#include "common/WindowDump.h"
 #include "devices/DeviceListView.h"
 #include "records/DeviceSlot.h"
 #include "link/CommContext.h"
@@ -174,11 +175,7 @@ TEST_F(AboutWindow, EveryTextShowsWholeInGermanAndEnglish)
         about.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(CutOffTexts(&about), QStringList()) << offset;
-        const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            about.grab().save(QStringLiteral("%1/frmAbout_%2.png").arg(folder, offset == 0 ? QStringLiteral("de") : QStringLiteral("en")));
-        }
+        DumpWindow(&about, offset == kTextOffsetGerman ? QStringLiteral("frmAbout_de") : QStringLiteral("frmAbout_en"));
     }
 }
 

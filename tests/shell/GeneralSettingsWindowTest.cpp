@@ -1,12 +1,13 @@
 // The general settings dialog, offscreen: its ten tabs and every control by object name, loading a
 // prepared settings file, the editors, OK's checks and questions, what OK writes into the settings
 // file and the registry, the program password, and each text shown whole in German and English.
-// With TORMELLE_SCREENSHOT_DIR set, every tab is also saved there as a picture.
+// With TORMELLE_SCREENSHOT_DIR set, every tab is also saved there (picture and control dump).
 
 #include "ShellTestSupport.h"
 #include "../toolbox/WindowChecks.h"
 
 #include "common/TestSupport.h"
+#include "common/WindowDump.h"
 #include "devices/DeviceListView.h"
 #include "records/DeviceSlot.h"
 #include "link/CommContext.h"
@@ -931,14 +932,10 @@ TEST_F(GeneralSettings, EveryTabShowsItsTextsWholeInGermanAndEnglish)
                 d->SSTab1->setCurrentIndex(tab);
                 QCoreApplication::processEvents();
                 EXPECT_EQ(CutOffTexts(d.get()), QStringList()) << "tab " << tab << " language " << offset;
-                const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
-                if (!folder.isEmpty() && port == 0) {
-                    QDir().mkpath(folder);
-                    d->grab().save(QStringLiteral("%1/frmGeneralSettings_tab%2_%3.png")
-                                       .arg(folder)
-                                       .arg(tab)
-                                       .arg(offset == kTextOffsetGerman ? QStringLiteral("de") : QStringLiteral("en")));
-                }
+                if (port == 0)
+                    DumpWindow(d.get(), QStringLiteral("frmGeneralSettings_tab%1_%2")
+                                            .arg(tab)
+                                            .arg(offset == kTextOffsetGerman ? QStringLiteral("de") : QStringLiteral("en")));
             }
         }
     }
