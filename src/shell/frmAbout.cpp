@@ -201,7 +201,19 @@ frmAbout::frmAbout(QWidget* parent)
         cmdServicemenu->show();
 
     // Every text gets the room it needs: the description grows downwards (the buttons move down
-    // with it), a button to the left, and the window holds all its controls.
+    // with it), a button to the left, the contact values to the right of the longest contact caption
+    // ("Téléphone :"), and the window holds all its controls.
+    const std::initializer_list<QLabel*> captions = {labPhone, labFax, labInternet, labMail};
+    const std::initializer_list<QLabel*> values = {labPhoneText, labFaxText, labInternetText, labMailText};
+    int captionWidth = labPhone->width();
+    for (QLabel* caption : captions)
+        captionWidth = std::max(captionWidth, caption->sizeHint().width());
+    if (const int shift = captionWidth - labPhone->width(); shift > 0) {
+        for (QLabel* caption : captions)
+            caption->resize(captionWidth, caption->height());
+        for (QLabel* value : values)
+            value->setGeometry(value->x() + shift, value->y(), value->width() - shift, value->height());
+    }
     const int need = lblDescription->heightForWidth(lblDescription->width());
     const int grow = std::max(0, need - lblDescription->height());
     lblDescription->resize(lblDescription->width(), lblDescription->height() + grow);

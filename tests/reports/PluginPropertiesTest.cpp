@@ -217,16 +217,15 @@ TEST_F(PluginProperties, ARowBeyondTheListIsNotWrittenAndCancelChangesNothing)
     EXPECT_EQ(row->text(kActionColSequence), QStringLiteral("4"));
 }
 
-TEST_F(PluginProperties, EveryTextFitsInGermanAndEnglish)
+TEST_F(PluginProperties, EveryTextFitsInEveryLanguage)
 {
-    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish}) {
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
         intTextOffset() = static_cast<int16_t>(offset);
         frmPluginProperties d;
         d.AddPluginRow(QStringLiteral("\\Plug-In\\"), QStringLiteral("SheetWriter.dll"), PluginVersionText(QStringLiteral("0.0.0.0")));
         d.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(test::CutOffTexts(&d), QStringList()) << offset;
-        test::DumpWindow(&d, offset == kTextOffsetGerman ? QStringLiteral("frmPluginProperties_de")
-                                                         : QStringLiteral("frmPluginProperties_en"));
+        test::DumpWindow(&d, QStringLiteral("frmPluginProperties_") + test::LanguageSuffix(offset));
     }
 }

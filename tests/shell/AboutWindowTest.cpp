@@ -166,16 +166,16 @@ TEST_F(AboutWindow, OkAndEscapeCloseIt)
     EXPECT_FALSE(other.isVisible());
 }
 
-TEST_F(AboutWindow, EveryTextShowsWholeInGermanAndEnglish)
+TEST_F(AboutWindow, EveryTextShowsWholeInEveryLanguage)
 {
-    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish}) {
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
         intTextOffset() = static_cast<int16_t>(offset);
         frmAbout about;
         about.cmdServicemenu->show();
         about.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(CutOffTexts(&about), QStringList()) << offset;
-        DumpWindow(&about, offset == kTextOffsetGerman ? QStringLiteral("frmAbout_de") : QStringLiteral("frmAbout_en"));
+        DumpWindow(&about, QStringLiteral("frmAbout_") + LanguageSuffix(offset));
     }
 }
 

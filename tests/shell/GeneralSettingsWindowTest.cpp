@@ -917,11 +917,11 @@ TEST_F(GeneralSettings, WithThePlcOnTcpItsNewPortListensAtOnce)
     commContext().timSpsPort().stop();
 }
 
-TEST_F(GeneralSettings, EveryTabShowsItsTextsWholeInGermanAndEnglish)
+TEST_F(GeneralSettings, EveryTabShowsItsTextsWholeInEveryLanguage)
 {
     window();
     AddStation(1, QStringLiteral("10000001"), QStringLiteral("Press"));
-    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish}) {
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
         intTextOffset() = static_cast<int16_t>(offset);
         for (int port : {-1, 0}) {
             appSettings().intPort = static_cast<int16_t>(port);
@@ -935,7 +935,7 @@ TEST_F(GeneralSettings, EveryTabShowsItsTextsWholeInGermanAndEnglish)
                 if (port == 0)
                     DumpWindow(d.get(), QStringLiteral("frmGeneralSettings_tab%1_%2")
                                             .arg(tab)
-                                            .arg(offset == kTextOffsetGerman ? QStringLiteral("de") : QStringLiteral("en")));
+                                            .arg(LanguageSuffix(offset)));
             }
         }
     }
