@@ -152,6 +152,17 @@ void sub_DataDeleteAllDevices()
     appState().bDeviceListLoadFailed = false;
 }
 
+void sub_DataStartEmptyDeviceList()
+{
+    sub_DeviceLeaveGroupMode();
+    sub_DataDeleteAllDevices();
+    appState().bDeviceListChanged = true;
+    deviceListView().clear();
+    sub_DeviceListViewChanged();
+    sub_RegistrySaveSetting(QStringLiteral("MessageTarventisCommunicationCounter"), QStringLiteral("1"));
+    uiServices().mainShowInfoText(false, QString());
+}
+
 void fkt_DeviceDeleteStation(int16_t slot)
 {
     TrapErrorsVoid("fkt_DeviceDeleteStation", [&] {

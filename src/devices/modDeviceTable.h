@@ -43,6 +43,10 @@ void sub_DeviceClearSlot(int16_t slot);
 void sub_DeviceCompactList();
 /// Clears every slot, sets the count to 0 and shrinks the table; the list view is the caller's.
 void sub_DataDeleteAllDevices();
+/// Starts the device list afresh (a new search result, another interface kind): group mode off and
+/// its members dropped, every slot deleted, the list marked changed and its view emptied, the
+/// version-conflict message armed again and the main window's tip box hidden.
+void sub_DataStartEmptyDeviceList();
 /// Asks (password guard, then the question) and deletes one station from the table and the list.
 void fkt_DeviceDeleteStation(int16_t slot);
 /// The main window's delete action on the selected station.

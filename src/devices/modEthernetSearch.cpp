@@ -410,13 +410,7 @@ int fkt_EthernetSearchFindDoubleSerial(const std::vector<EthernetSearchRow>& row
 
 void sub_EthernetSearchRebuildDeviceTable(const std::vector<EthernetSearchRow>& rows)
 {
-    sub_DeviceLeaveGroupMode();
-    sub_DataDeleteAllDevices();
-    appState().bDeviceListChanged = true;
-    deviceListView().clear();
-    sub_DeviceListViewChanged();
-    sub_RegistrySaveSetting(QStringLiteral("MessageTarventisCommunicationCounter"), QStringLiteral("1"));
-    uiServices().mainShowInfoText(false, QString());
+    sub_DataStartEmptyDeviceList();
 
     for (const EthernetSearchRow& row : rows) {
         sub_DeviceAddSlot();

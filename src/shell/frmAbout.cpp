@@ -207,7 +207,7 @@ frmAbout::frmAbout(QWidget* parent)
     const std::initializer_list<QLabel*> values = {labPhoneText, labFaxText, labInternetText, labMailText};
     int captionWidth = labPhone->width();
     for (QLabel* caption : captions)
-        captionWidth = std::max(captionWidth, caption->sizeHint().width());
+        captionWidth = std::max(captionWidth, caption->sizeHint().width() + TwipsToPixels(60));
     if (const int shift = captionWidth - labPhone->width(); shift > 0) {
         for (QLabel* caption : captions)
             caption->resize(captionWidth, caption->height());

@@ -1461,13 +1461,7 @@ void frmGeneralSettings::cmdOk_Click()
         return;
 
     if (deleteDevices) {
-        sub_DeviceLeaveGroupMode();
-        sub_DataDeleteAllDevices();
-        appState().bDeviceListChanged = true;
-        deviceListView().clear();
-        sub_DeviceListViewChanged();
-        sub_RegistrySaveSetting(QStringLiteral("MessageTarventisCommunicationCounter"), QStringLiteral("1"));
-        sub_MainShowInfoText(false);
+        sub_DataStartEmptyDeviceList();
         fkt_FileSaveDevicesIni(QString());
         appState().bDeviceListChanged = false;
     }

@@ -25,6 +25,7 @@
 #include "settings/modProfile.h"
 #include "settings/modRegistry.h"
 #include "settings/modSettingsFile.h"
+#include "shell/MainWindowLayout.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellIcons.h"
 #include "shell/ShellWiring.h"
@@ -35,6 +36,7 @@
 #include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -883,9 +885,15 @@ TEST_F(GeneralSettings, OkInGermanSwitchesTheMainWindowAtOnce)
     frmMain& f = window();
     f.show();
     const QString englishCaption = f.windowTitle();
-    auto d = open();
-    d->cboLanguageProgram->setCurrentIndex(0);
-    d->cmdOk->click();
+    // Opened from the main window's menu, as the user does.
+    shellHooks().showGeneralSettings = [this] { open()->exec(); };
+    WhenWindowOpens(QStringLiteral("frmGeneralSettings"), [](QWidget* w) {
+        auto* d = static_cast<frmGeneralSettings*>(w);
+        d->cboLanguageProgram->setCurrentIndex(0);
+        d->cmdOk->click();
+    });
+    f.mnuEditGeneralSettings->trigger();
+    EXPECT_FALSE(QApplication::activeModalWidget());
     EXPECT_EQ(appSettings().bytLanguage, 0);
     EXPECT_EQ(appSettings().bytHelpLanguage, 0);
     EXPECT_EQ(intTextOffset(), kTextOffsetGerman);
@@ -893,6 +901,11 @@ TEST_F(GeneralSettings, OkInGermanSwitchesTheMainWindowAtOnce)
     EXPECT_EQ(f.mnuEditGeneralSettings->text(), textTable().entry(1019))
         << f.mnuEditGeneralSettings->text().toStdString();
     EXPECT_NE(f.windowTitle(), englishCaption);
+    // The group bar is rebuilt in German once the dialog has closed.
+    const GroupItem& first = GroupTable()[f.bytSelectedGroup - 1].items[0];
+    const QString german = f.bytSelectedGroup == 3 ? TextWith(first.textNumber, appPaths().strDeviceKind)
+                                                   : textTable().entry(first.textNumber);
+    EXPECT_EQ(f.labMainDetailText[0]->text(), german);
     EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, appPaths().strRegInternational, QStringLiteral("Language"), QString()),
               QStringLiteral("0"));
 }
