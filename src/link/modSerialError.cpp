@@ -3,6 +3,7 @@
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
+#include "link/modSerialSps.h"
 #include "records/AppSettings.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modErrorTrap.h"
@@ -68,6 +69,8 @@ void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag
                     uiServices().addMeasMessage(-1, number, message);
             } else {
                 const SerialErrorBox box = SerialErrorBoxFor(message, number, comNumber);
+                // The PLC is not kept waiting while the user reads the report.
+                const SpsLinkHoldPause pause;
                 uiServices().msgBox(box.text, vbExclamation, box.caption);
             }
         },

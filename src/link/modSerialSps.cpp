@@ -944,4 +944,15 @@ SpsLinkHold::~SpsLinkHold()
     --spsLinkState().intLinkHolds;
 }
 
+SpsLinkHoldPause::SpsLinkHoldPause() : m_holds(spsLinkState().intLinkHolds)
+{
+    spsLinkState().intLinkHolds = 0;
+}
+
+SpsLinkHoldPause::~SpsLinkHoldPause()
+{
+    // Holds made and ended while the pause lasted have balanced out.
+    spsLinkState().intLinkHolds += m_holds;
+}
+
 }  // namespace tormelle

@@ -127,4 +127,18 @@ public:
     SpsLinkHold& operator=(const SpsLinkHold&) = delete;
 };
 
+/// Lets the PLC's instrument commands through while it lives, whatever holds the link: a box or
+/// dialog that waits for the user in the middle of an operation never keeps them waiting. The holds
+/// come back when it ends.
+class SpsLinkHoldPause {
+public:
+    SpsLinkHoldPause();
+    ~SpsLinkHoldPause();
+    SpsLinkHoldPause(const SpsLinkHoldPause&) = delete;
+    SpsLinkHoldPause& operator=(const SpsLinkHoldPause&) = delete;
+
+private:
+    int m_holds = 0;
+};
+
 }  // namespace tormelle

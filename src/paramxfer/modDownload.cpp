@@ -151,14 +151,6 @@ private:
         step(program);
     }
 
-    /// Runs without keeping the PLC's instrument commands waiting (a box waits for the user).
-    template <typename F>
-    void unheld(F&& body)
-    {
-        m_hold.reset();
-        body();
-        m_hold.emplace();
-    }
 
     // ---- Parts of the run ----
     void openProgress(int16_t step, int16_t steps);
@@ -442,10 +434,10 @@ void DeviceDownload::envelopeTables(const QString& section, int16_t n, int16_t c
     progress.varTransferItem = ProgramItem({kTextTrendCurve}, n);
     if (!m_trendNoticeShown) {
         m_trendNoticeShown = true;
-        unheld([] {
-            uiServices().msgBox(TextWith(kTextTrendNotSaved, appPaths().strDeviceKind), vbOKOnly | vbExclamation,
-                                fkt_SystemGetText(kTextInformation));
-        });
+        // The PLC is not kept waiting while the notice waits for the user.
+        const SpsLinkHoldPause pause;
+        uiServices().msgBox(TextWith(kTextTrendNotSaved, appPaths().strDeviceKind), vbOKOnly | vbExclamation,
+                            fkt_SystemGetText(kTextInformation));
     }
 }
 
@@ -636,9 +628,8 @@ int16_t fkt_DataDownloadDevice(int16_t slot, const QString& file, int16_t step, 
             if (!run)
                 return kLinkFailed;
             DeviceDownload& d = *run;
-            d.m_hold.reset();
+            // The report lets the PLC through while it waits for the user.
             sub_SerialShowError(e.description, e.number, 0);
-            d.m_hold.emplace();
             d.restoreInstrument();
             d.endFile();
             d.m_hold.reset();

@@ -3,6 +3,7 @@
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
+#include "link/modSerialSps.h"
 #include "paramxfer/modTransferProgress.h"
 #include "records/AppState.h"
 #include "records/EnvelopeEditState.h"
@@ -121,9 +122,12 @@ int16_t fkt_DataDisableInvalidEnvelope(int16_t /*slot*/, int16_t& program, bool 
             result = kTrue;
         }
     }
-    if (show && result == kTrue)
+    if (show && result == kTrue) {
+        // The transfer that called it may hold the link; the PLC is not kept waiting for the user.
+        const SpsLinkHoldPause pause;
         uiServices().msgBox(fkt_SystemGetText(kTextInvalidEnvelope), vbOKOnly | vbExclamation,
                             fkt_SystemGetText(kTextInvalidEnvelopeTitle));
+    }
     TransferProgressState& state = transferProgressState();
     state.strProgressMessage = fkt_SystemGetText(kTextEnvelopeSwitchedOff);
     state.intProgressMessagePending = kTrue;

@@ -128,6 +128,8 @@ public:
     QStringList statusTexts;             ///< status texts set
     QStringList loadedForms;             ///< windows that count as open
     QList<int> msgBoxAnswers;            ///< answers for the next system message boxes
+    /// Runs while a system message box is "open" (a test looks at the state the box meets).
+    std::function<void(const Box& box)> onMsgBox;
     QList<int> messageAnswers;           ///< answers for the next own message boxes
     bool busy = false;                   ///< last cursor state
     int deviceListChanges = 0;           ///< device list view redraws asked for

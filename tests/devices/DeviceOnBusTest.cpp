@@ -195,7 +195,7 @@ TEST_F(OnTheBus, ServiceMemberMayLetTheInstrumentGoOn)
 TEST_F(OnTheBus, StationWithoutEthernetIsAskedNoNetworkQuery)
 {
     sim::InstrumentStation* st = Station(3, QStringLiteral("12345678"));
-    st->config().torm = {0x10, 0, 12, 1, 0, 0, 0};
+    st->config().torm = {0, 0, 12, 1, 0, 0, 0};
     Listed(3, QStringLiteral("12345678"));
     ASSERT_EQ(fkt_DataReadDeviceInfo(0), 1);
     for (const QString& c : CommandsOf(QStringLiteral("12345678")))
@@ -261,7 +261,7 @@ TEST_F(OnTheBus, BlackboxAtAddressZeroStopsTheSearchAndKeepsItsLineSettings)
 {
     sim::InstrumentStation* st = Station(0, QStringLiteral("99999999"));
     st->config().baudRate = 19200;
-    st->config().torm = {0x10, 2 | 4, 12, 1, 0, 0, 0};
+    st->config().torm = {0, 2 | 4, 12, 1, 0, 0, 0};
     sub_DeviceAddSlot();
     EXPECT_EQ(fkt_SerialOpenDevice(0), 1);
     ASSERT_FALSE(ui->boxes.isEmpty());

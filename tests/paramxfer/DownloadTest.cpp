@@ -7,6 +7,7 @@
 
 #include "link/CommContext.h"
 #include "link/modCurveCodec.h"
+#include "link/modSerialSps.h"
 #include "paramxfer/modBackupFile.h"
 #include "paramxfer/modDownload.h"
 #include "paramxfer/modTransferProgress.h"
@@ -279,8 +280,18 @@ TEST_F(Download, AnUnansweredQueryStopsAndKeepsWhatWasRead)
     ASSERT_TRUE(older.open(QIODevice::WriteOnly));
     older.write("[COMMON]\r\nSOURCE=0\r\n");
     older.close();
+    // The run holds the PLC's instrument commands back while it talks to the instrument, but not while
+    // the link's report of the time-out waits for the user.
+    bool heldAtEveryStep = true;
+    window->onStep = [&](int) { heldAtEveryStep = heldAtEveryStep && fkt_SpsLinkInUse(); };
+    QList<bool> heldAtBox;
+    ui->onMsgBox = [&](const RecordingUiServices::Box&) { heldAtBox << fkt_SpsLinkInUse(); };
 
     EXPECT_EQ(fkt_DataDownloadDevice(slot, file, 1, 1), -11);
+
+    EXPECT_TRUE(heldAtEveryStep);
+    EXPECT_EQ(heldAtBox, QList<bool>{false}) << "one time-out report, the PLC let through";
+    EXPECT_FALSE(fkt_SpsLinkInUse()) << "the run ended its hold";
 
     EXPECT_EQ(readFile(file), QByteArray("[COMMON]\r\nSOURCE=0\r\n")) << "the older file stays as it was";
     const QList<IniSection> partial = FileSections(file + QStringLiteral(".incomplete"));

@@ -6,6 +6,7 @@
 
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
+#include "link/modSerialSps.h"
 #include "paramxfer/modProgramTransfer.h"
 #include "paramxfer/modTransferProgress.h"
 #include "records/EnvelopeEditState.h"
@@ -122,7 +123,16 @@ TEST_F(ProgramTransfer, AnInvalidEnvelopeIsSwitchedOffAndListed)
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_EQ(window->messageText, Text(8050) + QStringLiteral(" Press [P 1] ") + Text(5512));
 
-    EXPECT_EQ(fkt_DataDisableInvalidEnvelope(slot, program, true), -1);
+    {
+        // A transfer holds the link; its box lets the PLC through while it waits for the user.
+        const SpsLinkHold hold;
+        bool heldAtBox = true;
+        ui->onMsgBox = [&](const RecordingUiServices::Box&) { heldAtBox = fkt_SpsLinkInUse(); };
+        EXPECT_EQ(fkt_DataDisableInvalidEnvelope(slot, program, true), -1);
+        EXPECT_FALSE(heldAtBox);
+        EXPECT_TRUE(fkt_SpsLinkInUse()) << "the hold is back after the box";
+        ui->onMsgBox = nullptr;
+    }
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].caption, Text(5510));
 
