@@ -1,0 +1,113 @@
+#pragma once
+// What the benchmarks that talk to a simulated UDP station share: the station in a thread of its
+// own, so that neither side pays for its work, and the baseline side, a plain blocking socket of the
+// system on loopback that sends the instrument's unscrambled request frames and receives the
+// answers, with nothing of the program in between. Include only where tormelle_sim is linked.
+
+#include "InstrumentSimulator.h"
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+#include <future>
+#include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tormelle::bench {
+
+/// The unscrambled request frame: STX, "0,", the sequence number, ",", the command, ETX and the
+/// block check (the XOR of everything after STX, its high bit set).
+inline QByteArray PlainRequest(const QByteArray& command, int sequence)
+{
+    QByteArray d;
+    d.append('\x02').append("0,").append(QByteArray::number(sequence)).append(',').append(command).append('\x03');
+    quint8 x = 0;
+    for (qsizetype i = 1; i < d.size(); ++i)
+        x ^= static_cast<quint8>(d.at(i));
+    d.append(static_cast<char>(x | 0x80));
+    return d;
+}
+
+/// A simulated UDP station of `config` (its port picked freely) running in a thread of its own.
+/// `prepare` runs in that thread once the station is made, before the first request can reach it.
+class StationThread {
+public:
+    explicit StationThread(sim::StationConfig config, std::function<void(sim::InstrumentStation*)> prepare = {})
+    {
+        config.udpPort = 0;
+        std::promise<quint16> bound;
+        std::future<quint16> port = bound.get_future();
+        m_thread.reset(QThread::create([config, prepare = std::move(prepare), &bound] {
+            sim::InstrumentSimulator simulator;
+            simulator.frames().setLimit(64);
+            sim::InstrumentStation* station = simulator.addUdpStation(config);
+            if (station && prepare)
+                prepare(station);
+            bound.set_value(station ? station->config().udpPort : 0);
+            QEventLoop loop;
+            loop.exec();
+        }));
+        m_thread->start();
+        m_port = port.get();
+    }
+    ~StationThread()
+    {
+        m_thread->quit();
+        m_thread->wait();
+    }
+    StationThread(const StationThread&) = delete;
+    StationThread& operator=(const StationThread&) = delete;
+    /// The station's port; 0 when it could not bind.
+    quint16 port() const { return m_port; }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    quint16 m_port = 0;
+};
+
+class BlockingUdpClient {
+public:
+    /// A socket on 127.0.0.1 that talks to the station at `address`:`port`; a receive waits 5 s at most.
+    BlockingUdpClient(const QString& address, quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+        timeval timeout{5, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        m_station.sin_family = AF_INET;
+        m_station.sin_port = htons(port);
+        ::inet_pton(AF_INET, address.toLatin1().constData(), &m_station.sin_addr);
+    }
+    ~BlockingUdpClient() { ::close(m_fd); }
+    BlockingUdpClient(const BlockingUdpClient&) = delete;
+    BlockingUdpClient& operator=(const BlockingUdpClient&) = delete;
+
+    /// Sends the command with the next sequence number (1 to 255, then 1 again).
+    void Send(const QByteArray& command)
+    {
+        const QByteArray request = PlainRequest(command, m_sequence);
+        m_sequence = m_sequence % 255 + 1;
+        ::sendto(m_fd, request.constData(), static_cast<size_t>(request.size()), 0,
+                 reinterpret_cast<const sockaddr*>(&m_station), sizeof m_station);
+    }
+
+    /// One datagram into `buffer`: its length, 0 or less when none came in time.
+    ssize_t Receive(char* buffer, size_t size) { return ::recv(m_fd, buffer, size, 0); }
+
+private:
+    int m_fd = -1;
+    sockaddr_in m_station{};
+    int m_sequence = 1;
+};
+
+}  // namespace tormelle::bench
