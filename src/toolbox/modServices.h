@@ -139,8 +139,6 @@ public:
     int columnSizings = 0;               ///< device-list column sizings asked for
     QList<int> searchProgress;           ///< progress bar positions set
     QList<QPair<QString, QString>> modalForms;  ///< windows shown modally: name and argument
-    /// Runs while a system message box is "shown" (the state the user would see it in).
-    std::function<void(const Box& box)> onMsgBox;
     /// Stands in for a modal window: runs when it is "shown" and gives the result (default: shown).
     std::function<bool(const QString& formName, const QString& argument)> onShowModalForm;
     QList<FileDialogRequest> fileDialogs;  ///< file dialogs shown

@@ -2,6 +2,8 @@
 // Helpers of the window tests: the texts of the windows in German and English, and the check that
 // every text of a window is shown whole.
 
+#include "common/TestSupport.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -24,15 +26,5 @@ QString LanguageSuffix(int textOffset);
 /// Runs the action on the top-level window of that object name as soon as it is shown (for modal
 /// dialogs, whose exec() blocks the test). Gives up after timeoutMs.
 void WhenWindowOpens(const QString& name, std::function<void(QWidget*)> action, int timeoutMs = 5000);
-
-/// Keeps the addresses the desktop was asked to open, in place of the desktop:
-/// QDesktopServices::setUrlHandler(scheme, &catcher, "open").
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 }  // namespace tormelle::test
