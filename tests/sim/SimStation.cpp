@@ -660,6 +660,8 @@ Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& ar
             m_testMode = args == "1";
         else
             m_piezoZeroHeld = args == "0";
+        // The service tools read both back as ordinary parameters ("TEST?", "PIKZ?").
+        setParameter(head.left(4), args);
         return accepted();
     }
     if (head == "REDY!") {
