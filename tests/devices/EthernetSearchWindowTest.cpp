@@ -142,15 +142,15 @@ protected:
 
     /// Simulated stations on their loopback addresses, all on one free port that also serves the
     /// program (127.0.0.1) and the address a test moves a station to (127.0.0.7).
-    void StartStations(const QList<StationSpec>& specs)
+    void StartStations(const QList<StationSpec>& wanted)
     {
         QStringList addresses = {QStringLiteral("127.0.0.7")};
-        for (const StationSpec& s : specs)
+        for (const StationSpec& s : wanted)
             addresses << QLatin1String(s.address);
         port = freeUdpPort(addresses);
         ASSERT_NE(port, 0);
         appSettings().lngIpPort = port;
-        for (const StationSpec& s : specs) {
+        for (const StationSpec& s : wanted) {
             sim::StationConfig config;
             config.serialNumber = QLatin1String(s.serial);
             config.name = QLatin1String(s.name);
