@@ -200,6 +200,18 @@ void Control(Ini& ini, QWidget* window, QWidget* w)
         });
     } else if (auto* list = qobject_cast<QListWidget*>(w)) {
         ListRows(ini, {}, list->count(), [list](int r) { return QStringList{list->item(r)->text()}; });
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(w); view != nullptr && view->model() != nullptr) {
+        // A list filled through a model: its columns as the model names them, hidden ones included.
+        const QAbstractItemModel* model = view->model();
+        QStringList titles;
+        for (int c = 0; c < model->columnCount(); ++c)
+            titles << model->headerData(c, Qt::Horizontal).toString();
+        ListRows(ini, titles, model->rowCount(), [model](int r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << model->index(r, c).data().toString();
+            return cells;
+        });
     } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
         Tabs(ini, tabs->count(), tabs->currentIndex(), [tabs](int t) { return tabs->tabText(t); },
              [tabs](int t) { return tabs->isTabVisible(t); });
