@@ -92,7 +92,9 @@ void BM_MstaRoundTrips(benchmark::State& state)
     const double baseline = kRoundTrips / baselineSeconds;
     state.counters["program_per_s"] = program;
     state.counters["baseline_per_s"] = baseline;
-    state.counters["ratio"] = program / baseline;  // goal: at least 0.5
+    const double ratio = program / baseline;
+    state.counters["ratio"] = ratio;  // goal: at least 0.5
+    state.SetLabel(ratio >= 0.5 ? "goal holds (ratio >= 0.5)" : "goal missed (ratio < 0.5)");
 }
 BENCHMARK(BM_MstaRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(1);
 
