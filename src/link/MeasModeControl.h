@@ -11,6 +11,10 @@
 
 namespace tormelle {
 
+/// Result of uploadDevice when it refused the file before anything went to the station: the PLC
+/// line then sends nothing to the station either.
+inline constexpr int16_t kUploadRefused = -20;
+
 class MeasModeControl {
 public:
     virtual ~MeasModeControl() = default;
@@ -22,7 +26,8 @@ public:
     /// Ends measurement mode as the measurement window's quit button does.
     virtual void quitMeasMode() = 0;
     /// Writes a parameter file into a station (between "UPDA! 0" and "UPDA! 1"): 1 on success, -9
-    /// or another value on failure. progressItem 1 shows a progress window.
+    /// or another value on failure, kUploadRefused when nothing was sent. progressItem 1 shows a
+    /// progress window.
     virtual int16_t uploadDevice(int16_t slot, const QString& file, int16_t showErrors, int16_t progressItem,
                                  int16_t progressCount) = 0;
 };

@@ -312,7 +312,7 @@ void colonCommand(const QString& word, const QString& command)
             return reply(fail);
         }
         const int16_t result = meas.uploadDevice(slot, path, kFalse, 1, 1);
-        if (result != kLinkSelectionTimeout)
+        if (result != kLinkSelectionTimeout && result != kUploadRefused)
             fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 1"), kTrue, kTrue);
         reply(result == kLinkDone ? ok : fail);
     } else if (word == QLatin1String("LD")) {
@@ -502,7 +502,7 @@ void echoCommand(const QString& word, const QString& command)
             return reply(fail);
         }
         const int16_t result = meas.uploadDevice(slot, path, kFalse, 1, 1);
-        if (result != kLinkSelectionTimeout) {
+        if (result != kLinkSelectionTimeout && result != kUploadRefused) {
             ReportSwitches switches(commContext().intReportTimeouts, kTrue);
             fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 1"), kTrue, kTrue);
         }

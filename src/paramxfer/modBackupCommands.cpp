@@ -8,7 +8,12 @@
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
+#include "link/MeasModeControl.h"
+#include "link/modSerialCommand.h"
+#include "link/modSerialSps.h"
 #include "paramxfer/modDownload.h"
+#include "paramxfer/modUpload.h"
+#include "settings/modChecksum.h"
 #include "paramxfer/modTransferProgress.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
@@ -44,6 +49,32 @@ bool AskStart(const QString& question)
 {
     const QString text = question + kLineBreak + kLineBreak + fkt_SystemGetText(kTextChecksumWritten);
     return uiServices().msgBox(text, vbYesNo | vbQuestion, fkt_SystemGetText(kTextStartDownloadTitle)) == vbYes;
+}
+
+/// The open dialog of a restore; the chosen file's folder becomes the last parameter folder. Empty
+/// when cancelled.
+QString ChooseRestoreFile()
+{
+    FileDialogRequest request;
+    request.save = false;
+    request.title = fkt_SystemGetText(kTextOpenTitle);
+    request.folder = fkt_FileParameterDialogFolder();
+    request.filter = TextWith(kTextParameterFilter, appPaths().strDeviceKind);
+    const QString file = uiServices().fileDialog(request);
+    if (!file.isEmpty())
+        appSettings().strLastParamDir = QFileInfo(file).absolutePath();
+    return file;
+}
+
+/// "UPDA! 1" after a restore, unless the station could not be selected.
+void EndDisplayHold(int16_t slot, int16_t result)
+{
+    if (result == kLinkSelectionTimeout)
+        return;
+    CommContext& ctx = commContext();
+    ctx.intMultiAnswerOk = kTrue;
+    fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 1"), kTrue, kTrue);
+    ctx.intMultiAnswerOk = kFalse;
 }
 
 }  // namespace
@@ -171,6 +202,138 @@ int16_t fkt_FileStartCommonDownload(int16_t* lastDownload)
             sub_DataCloseProgress();
     });
     return -1;
+}
+
+bool fkt_FileAskStartUpload(const QString& question, const QString& file)
+{
+    QString text = question;
+    int icon = vbQuestion;
+    switch (fkt_ToolsControlChecksumOK(file)) {
+    case kChecksumValid:
+        text += kLineBreak + kLineBreak + fkt_SystemGetText(kTextChecksumValid);
+        break;
+    case kChecksumChanged:
+        text += kLineBreak + kLineBreak + fkt_SystemGetText(kTextChecksumChanged);
+        icon = vbExclamation;
+        break;
+    case kChecksumNotComputable:
+        break;
+    default:
+        text += kLineBreak + kLineBreak + fkt_SystemGetText(kTextChecksumMissing);
+        icon = vbInformation;
+        break;
+    }
+    return uiServices().msgBox(text, vbYesNo | icon, fkt_SystemGetText(kTextStartUploadTitle)) == vbYes;
+}
+
+int16_t fkt_FileStartUpload(int16_t slot)
+{
+    TrapErrorsVoid("fkt_FileStartUpload", [&] {
+        commContext().intCurrentDevice = slot;
+        if (fkt_DataReadDeviceInfo(slot) != 1 || fkt_DeviceCheckProfibusInput(slot) != 1
+            || fkt_DataCheckDeviceReady(slot) != kReadyGoOn)
+            return;
+        uiServices().mainEnableControls(false);
+        const DeviceSlot& device = deviceList().slot(slot);
+        const AppPaths& paths = appPaths();
+        const QString kind = paths.strDeviceKind;
+        if (device.intTormP1 >= 2) {
+            uiServices().msgBox(TextWith(kTextSensorStage, paths.strProductTitle, kind), vbOKOnly | vbExclamation,
+                                TextWith(kTextSensorStageTitle, kind));
+            return;
+        }
+        if (!fkt_DeviceFirmwareNoticeAllows(slot))
+            return;
+        if (fkt_ToolsCheckValidity(slot, kFunctionUpload) == kTrue) {
+            uiServices().msgBox(TextWith(kTextSpecialSoftware, kind, kind), vbOKOnly | vbExclamation,
+                                TextWith(kTextSpecialSoftwareTitle, kind));
+            return;
+        }
+        const QString file = ChooseRestoreFile();
+        if (file.isEmpty())
+            return;
+        if (!fkt_FileAskStartUpload(TextWith(kTextStartUploadQuestion, device.strCaption, device.strSerialNo), file))
+            return;
+        if (fkt_DataUploadCheckSensoric(slot, file) != 1)
+            return;
+        EndDisplayHold(slot, fkt_DataUploadDevice(slot, file, kTrue, 1, 1));
+    });
+    return -1;
+}
+
+int16_t fkt_FileStartCommonUpload()
+{
+    int16_t result = -1;
+    TrapErrorsVoid("fkt_FileStartCommonUpload", [&] {
+        if (fkt_CommCheckDoubleIpAddresses() != 0)
+            return;
+        if (fkt_DataCheckAllStationsAvailable(false) != kTrue) {
+            uiServices().msgBox(fkt_SystemGetText(kTextNotAllStations) + kLineBreak + fkt_SystemGetText(kTextCheckStations),
+                                vbOKOnly | vbExclamation, fkt_SystemGetText(kTextCommunicationError));
+            return;
+        }
+        if (fkt_SerialInitInterface(kTimingTransfer, kTrue) != kLinkDone || fkt_DataGetSelectedDeviceIndex(true) < 0)
+            return;
+        if (fkt_DataCheckUserPassword(fkt_SystemGetText(kTextReplaceSettings)) != 1)
+            return;
+        const QString file = ChooseRestoreFile();
+        if (file.isEmpty())
+            return;
+        if (!fkt_FileAskStartUpload(TextWith(kTextCommonUploadQuestion, appPaths().strDeviceKind), file))
+            return;
+        DeviceListView& list = deviceListView();
+        const int rows = list.count();
+        auto selectRow = [&](int row) {
+            list.intSelected = row;
+            sub_DeviceListViewChanged();
+            return fkt_DataGetSelectedDeviceIndex(true);
+        };
+        // Every instrument must be ready and fit the file before any of them is written.
+        for (int row = 0; row < rows; ++row) {
+            const int16_t slot = selectRow(row);
+            if (slot < 0 || fkt_DataCheckDeviceReady(slot) != kReadyGoOn || fkt_DataUploadCheckSensoric(slot, file) != 1)
+                return;
+        }
+        for (int row = 0; row < rows; ++row) {
+            const int16_t slot = selectRow(row);
+            if (slot < 0)
+                return;
+            commContext().intCurrentDevice = slot;
+            const int16_t upload =
+                fkt_DataUploadDevice(slot, file, kTrue, static_cast<int16_t>(row + 1), static_cast<int16_t>(rows));
+            EndDisplayHold(slot, upload);
+            if (upload == kStepCancelled) {
+                uiServices().msgBox(fkt_SystemGetText(kTextUploadAborted), vbOKOnly | vbExclamation,
+                                    fkt_SystemGetText(kTextAbortTitle));
+                return;
+            }
+        }
+        result = 1;
+    });
+    // A run that stopped before its last instrument leaves the window of the earlier ones: it ends
+    // as after a transfer (closed, or open with its messages).
+    if (transferWindow().isLoaded() && !transferWindow().isErrorReport())
+        sub_DataCloseProgress();
+    return result;
+}
+
+int16_t fkt_SpsUploadParameterFile(int16_t slot, const QString& file)
+{
+    return TrapErrors<int16_t>("fkt_SpsUploadParameterFile", kUploadRefused, [&]() -> int16_t {
+        const DeviceSlot& device = deviceList().slot(slot);
+        auto refuse = [&](const QString& reason) {
+            sub_SpsLog(QStringLiteral("UF into station %1 refused: %2").arg(device.strCaption, reason));
+            return kUploadRefused;
+        };
+        // Nobody answers a question here: only an unchanged backup that fits the station goes in.
+        if (fkt_ToolsControlChecksumOK(file) != kChecksumValid)
+            return refuse(QStringLiteral("%1 has no valid checksum (missing, changed or unreadable)").arg(file));
+        const SensorConflict conflict = fkt_DataUploadSensorConflict(slot, file);
+        if (!conflict.programs.isEmpty())
+            return refuse(QStringLiteral("programs %1 of %2 need %3, the station has %4")
+                              .arg(conflict.programs, file, conflict.fileKind, conflict.instrumentKind));
+        return fkt_DataUploadDevice(slot, file, kFalse, 1, 1);
+    });
 }
 
 }  // namespace tormelle

@@ -1,8 +1,10 @@
 #pragma once
-// The backup commands: the main window's Download backs up the selected instrument into a
-// parameter file chosen in a save dialog; the common download backs up every instrument of the
-// device list into a folder of the day below the parameter folder. Both run the checks that must
-// pass before anything is sent and ask the user first.
+// The backup and restore commands: the main window's Download backs up the selected instrument
+// into a parameter file chosen in a save dialog; the common download backs up every instrument of
+// the device list into a folder of the day below the parameter folder. Upload restores a chosen
+// parameter file into the selected instrument, the common upload into every instrument of the
+// list, and the PLC's "UF" into one station. They run the checks that must pass before anything
+// is sent and ask the user first (the PLC restore asks nobody and refuses instead).
 
 #include <QDateTime>
 #include <QString>
@@ -31,8 +33,18 @@ inline constexpr int kTextSpecialSoftwareTitle = 7558;
 inline constexpr int kTextSensorStageTitle = 7559;
 inline constexpr int kTextSensorStage = 7560;
 
-/// The special-software function number of the download (fkt_ToolsCheckValidity).
+inline constexpr int kTextStartUploadQuestion = 7416;    ///< "… Upload (Restore) from 'Station %%' with serial number '%%'?"
+inline constexpr int kTextStartUploadTitle = 7417;
+inline constexpr int kTextOpenTitle = 7418;
+inline constexpr int kTextChecksumValid = 7561;
+inline constexpr int kTextChecksumChanged = 7562;
+inline constexpr int kTextChecksumMissing = 7563;
+inline constexpr int kTextCommonUploadQuestion = 7573;
+inline constexpr int kTextUploadAborted = 7581;
+
+/// The special-software function numbers of the download and the restore (fkt_ToolsCheckValidity).
 inline constexpr int16_t kFunctionDownload = 5;
+inline constexpr int16_t kFunctionUpload = 4;
 
 /// The default name of a backup file: "YYYY-MM-DD_hh-nn-ss__Backup <serial>__Station <name>.txt".
 /// Characters that a file name may not hold (path separators among them) become "_".
@@ -52,5 +64,22 @@ int16_t fkt_FileStartDownload(int16_t slot);
 /// Backs up every instrument of the device list. Always -1; lastDownload (when given) receives the
 /// result of the last download that ran, -1 when none ran.
 int16_t fkt_FileStartCommonDownload(int16_t* lastDownload = nullptr);
+
+/// The start question of a restore: the caller's question, two line breaks and the note on the
+/// file's checksum (valid, changed, missing or none), Yes or No. A changed or missing checksum is a
+/// warning that Yes overrides.
+bool fkt_FileAskStartUpload(const QString& question, const QString& file);
+
+/// Restores one instrument from a parameter file chosen in an open dialog. Always -1.
+int16_t fkt_FileStartUpload(int16_t slot);
+
+/// Restores one parameter file into every instrument of the device list: 1 when the restore ran for
+/// every row without being cancelled, else -1.
+int16_t fkt_FileStartCommonUpload();
+
+/// The PLC's restore of `file` into the slot's station: runs unattended, so it refuses (the reason
+/// in the PLC log, kUploadRefused, nothing sent) a file whose checksum is not valid and a file whose
+/// programs do not fit the station's Y channel; else the restore's result.
+int16_t fkt_SpsUploadParameterFile(int16_t slot, const QString& file);
 
 }  // namespace tormelle

@@ -39,8 +39,10 @@ void sub_MainWireLayers()
     setReadyModeReservationRelease([](int16_t slot) { fkt_CommReserveDevice(slot, kRelease, kTrue); });
     setSpsDeviceListLoader(fkt_FileLoadDevicesIni);
 
-    // The main window's Download backs the reserved station up into a parameter file.
+    // The main window's Download backs the reserved station up into a parameter file, its Upload
+    // restores one into it.
     deviceTransferActions().startDownload = fkt_FileStartDownload;
+    deviceTransferActions().startUpload = fkt_FileStartUpload;
 
     // The settings file keeps each data action's plug-in kind.
     setPluginTypeProvider(fkt_FileGetPluginType);

@@ -122,10 +122,15 @@ void sub_MainInstallHooks()
     h.dataReadDeviceInfo = [](int16_t slot) { return fkt_DataReadDeviceInfo(slot); };
     h.dataCheckDeviceReady = [](int16_t slot) { return fkt_DataCheckDeviceReady(slot); };
     h.fileStartCommonDownload = [] { fkt_FileStartCommonDownload(); };
+    h.fileStartCommonUpload = [] { fkt_FileStartCommonUpload(); };
+    // The PLC's "UF" restores a parameter file into a station.
+    h.uploadDevice = [](int16_t slot, const QString& file, int16_t, int16_t, int16_t) {
+        return fkt_SpsUploadParameterFile(slot, file);
+    };
 
-    // What the reservation's actions start once the station is reserved (the backup is wired with
-    // the layers). The restore of parameter files is not part of the program yet: it says so, and
-    // the action releases the station again.
+    // What the reservation's actions start once the station is reserved (the backup and the restore
+    // are wired with the layers; without them the action says the function is not available and
+    // releases the station again).
     DeviceTransferActions& transfer = deviceTransferActions();
     transfer.openDeviceSettings = [](int16_t slot) { return fkt_MainCheckDeviceVersion(slot); };
     if (!transfer.startDownload)

@@ -183,7 +183,9 @@ TEST_F(Wiring, WithoutMeasurementModeThePlcStartIsRefusedWithoutABox)
     plc->feedReceived("SM 1\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains(":0\r\n"); }, 5000));
     EXPECT_TRUE(ui->boxes.isEmpty());
-    EXPECT_EQ(measModeControl().uploadDevice(0, QStringLiteral("A.prm"), 0, 0, 0), -1);
+    EXPECT_EQ(measModeControl().uploadDevice(0, QStringLiteral("A.prm"), 0, 0, 0), kUploadRefused)
+        << "a file without a valid checksum goes into no station";
+    EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
 class WiringOverUdp : public Wiring {

@@ -215,6 +215,15 @@ bool applyKey(StationEntry* entry, const QString& key, const QString& value, QSt
         }
         return true;
     }
+    if (key == QLatin1String("krva")) {
+        // unit X, unit Y, offset X, offset Y, factor X, factor Y (a curve's point count follows)
+        if (value.count(QLatin1Char(',')) < 5) {
+            *problem = QStringLiteral("krva needs unit X, unit Y, offset X, offset Y, factor X and factor Y");
+            return false;
+        }
+        c.krva = value.toLatin1();
+        return true;
+    }
     if (key == QLatin1String("curve")) {
         if (!parseCurveShape(value, &c.curveShape)) {
             *problem = QStringLiteral("curve must be press, ramp, sine or flat");

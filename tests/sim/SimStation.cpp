@@ -250,6 +250,7 @@ InstrumentStation::InstrumentStation(const StationConfig& config, QObject* paren
         for (auto it = given.cbegin(); it != given.cend(); ++it)
             m_programs[static_cast<size_t>(p)].insert(it.key().toUpper(), it.value());
     }
+    m_defaultPrograms = m_programs;
     m_program = std::clamp(config.program, 0, kPrograms - 1);
     addServiceParameters();
     m_cycleTimer.setTimerType(Qt::CoarseTimer);
@@ -490,8 +491,10 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
     const QByteArray head = mnemonic + "?";
     const bool longAnswer = kLongAnswerQueries.contains(head);
     const QByteArray points = QByteArray::number(m_rawX.size());
-    const QByteArray krva = "mm,kN,0,0," + QByteArray::number(kFactorX) + "," + QByteArray::number(kFactorY) + ","
-                            + points + ",0";
+    const QByteArray scaling = c.krva.isEmpty()
+                                   ? "mm,kN,0,0," + QByteArray::number(kFactorX) + "," + QByteArray::number(kFactorY)
+                                   : c.krva;
+    const QByteArray krva = scaling + "," + points + ",0";
     auto windowResult = [&](int n) -> QByteArray {
         const QByteArray type = parameter("FTYP " + QByteArray::number(n));
         if (type == "AUS" || type == "NV" || !m_hasData)
@@ -729,6 +732,10 @@ Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& ar
     Exchange service;
     if (serviceCommand(mnemonic, args, &service))
         return service;
+    bool handled = false;
+    const Exchange special = setSpecial(mnemonic, args, &handled);
+    if (handled)
+        return special;
     // Plain parameters: only those the instrument knows. "XXXX! n,value" sets the indexed entry
     // when the mnemonic has indexed entries.
     const qsizetype comma = args.indexOf(',');
@@ -750,6 +757,160 @@ Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& ar
         return accepted();
     }
     return refused();
+}
+
+namespace {
+
+/// A field of a comma-separated value (from 0), empty when missing.
+QByteArray fieldOf(const QByteArray& value, int n) { return splitFields(value).value(n); }
+
+/// One difference of a table block: up to four figures a 16-bit two's complement, more a 32-bit one.
+bool blockDifference(const QByteArray& text, qint64* value)
+{
+    bool ok = false;
+    const QByteArray figures = text.trimmed();
+    const qint64 v = figures.toLongLong(&ok, 16);
+    if (!ok || figures.isEmpty() || figures.size() > 8)
+        return false;
+    if (figures.size() <= 4)
+        *value = v >= 0x8000 ? v - 0x10000 : v;
+    else
+        *value = v >= 0x80000000LL ? v - 0x100000000LL : v;
+    return true;
+}
+
+}  // namespace
+
+Exchange InstrumentStation::setSpecial(const QByteArray& mnemonic, const QByteArray& args, bool* handled)
+{
+    *handled = true;
+    const QByteArray head = mnemonic + "!";
+    auto& program = m_programs[static_cast<size_t>(m_program)];
+    if (head == "DEFP!") {
+        bool ok = false;
+        const int p = args.toInt(&ok);
+        if (!ok || p < 0 || p >= kPrograms)
+            return refused();
+        m_programs[static_cast<size_t>(p)] = m_defaultPrograms[static_cast<size_t>(p)];
+        m_programs[static_cast<size_t>(p)].insert("HSTA", "0");
+        m_tableBlocks[static_cast<size_t>(p)].clear();
+        return accepted();
+    }
+    if (head == "RACC!") {
+        // The tables written are closed; with two points or more the envelope is there.
+        program.insert("HSTA", program.value("RANZ").toInt() >= 2 ? "1" : "0");
+        return accepted();
+    }
+    if (head == "DOHX!" || head == "DOKX!" || head == "DOHY!" || head == "DOKY!")
+        return args.isEmpty() ? accepted() : refused();
+    if (head == "RANZ!") {
+        bool ok = false;
+        const int n = args.toInt(&ok);
+        if (!ok || n < 0 || n > 4000)
+            return refused();
+        program.insert("RANZ", QByteArray::number(n));
+        if (n < 2)
+            program.insert("HSTA", "0");
+        return accepted();
+    }
+    if (head == "HXGR!") {
+        // The first two limits; the others stay.
+        QList<QByteArray> fields = splitFields(program.value("HXGR"));
+        const QList<QByteArray> given = splitFields(args);
+        if (given.size() != 2)
+            return refused();
+        while (fields.size() < 4)
+            fields << "0.000";
+        fields[0] = given[0];
+        fields[1] = given[1];
+        program.insert("HXGR", fields.join(','));
+        return accepted();
+    }
+    if (head == "RBWE!" || head == "BPWE!") {
+        if (!args.startsWith("0,"))
+            return refused();
+        program.insert(mnemonic, args.mid(2));
+        return accepted();
+    }
+    if (head == "XPOT!") {
+        program.insert("XNOR", "0," + fieldOf(program.value("XNOR"), 1));
+        return accepted();
+    }
+    if (head == "XNOR!") {
+        if (!args.toUpper().endsWith('V') || args.size() < 2)
+            return refused();
+        program.insert("XNOR", "1," + args.left(args.size() - 1));
+        return accepted();
+    }
+    if (head == "YNOR!") {
+        QList<QByteArray> fields = splitFields(program.value("YDMS"));
+        fields[0] = "0";
+        program.insert("YDMS", fields.join(','));
+        return accepted();
+    }
+    if (head == "YDMS!") {
+        // excitation "V", rating, end, use
+        QList<QByteArray> given = splitFields(args);
+        if (given.size() != 4 || !given[0].toUpper().endsWith('V'))
+            return refused();
+        given[0].chop(1);
+        program.insert("YDMS", "1," + given.join(','));
+        return accepted();
+    }
+    if (head == "MERG!") {
+        const QList<QByteArray> given = splitFields(args);
+        bool pieceOk = false;
+        bool nioOk = false;
+        const qint64 piece = given.value(0).toLongLong(&pieceOk);
+        const qint64 nio = given.value(1).toLongLong(&nioOk);
+        if (given.size() != 2 || !pieceOk || !nioOk)
+            return refused();
+        m_piece = piece;
+        m_nio = nio;
+        return accepted();
+    }
+    if (head == "KXWE!" || head == "KYWE!" || head == "KYTR!" || head == "KYMI!" || head == "KYMA!"
+        || head == "KYSU!")
+        return setTableBlock(mnemonic, args);
+    *handled = false;
+    return refused();
+}
+
+Exchange InstrumentStation::setTableBlock(const QByteArray& mnemonic, const QByteArray& args)
+{
+    // "b,d1,...": block b of the table's differences (20 a block, 10 for KYSU); the table becomes
+    // the first RANZ running sums of what the blocks hold.
+    const int size = mnemonic == "KYSU" ? 10 : 20;
+    const QList<QByteArray> fields = splitFields(args);
+    bool ok = false;
+    const int block = fields.value(0).toInt(&ok);
+    if (!ok || block < 1 || fields.size() != size + 1)
+        return refused();
+    QList<qint64> differences;
+    for (qsizetype i = 1; i < fields.size(); ++i) {
+        qint64 d = 0;
+        if (!blockDifference(fields[i], &d))
+            return refused();
+        differences << d;
+    }
+    auto& program = m_programs[static_cast<size_t>(m_program)];
+    QList<qint64>& blocks = m_tableBlocks[static_cast<size_t>(m_program)][mnemonic];
+    if (block == 1)
+        blocks.clear();
+    const qsizetype start = static_cast<qsizetype>(block - 1) * size;
+    if (blocks.size() < start + size)
+        blocks.resize(start + size);
+    for (int i = 0; i < size; ++i)
+        blocks[start + i] = differences[i];
+    const int count = std::min<int>(program.value("RANZ").toInt(), static_cast<int>(blocks.size()));
+    QList<int> values;
+    qint64 sum = 0;
+    for (int i = 0; i < count; ++i) {
+        sum += blocks[i];
+        values << static_cast<int>(sum);
+    }
+    program.insert(mnemonic, encodeCompressedHex(values));
+    return accepted();
 }
 
 void InstrumentStation::makeCurve()

@@ -77,6 +77,9 @@ struct StationConfig {
     // transmitter feed), 3 selection (below 10: the station understands the separate selection
     // only), 4..7 hex.
     std::array<int, 7> torm{0, 2, 12, 1, 0, 0, 0};
+    /// The curve scaling "KRVA?" answers before the point count: unit X, unit Y, offset X, offset Y,
+    /// factor X, factor Y. Empty: "mm,kN,0,0" and the factors kFactorX and kFactorY.
+    QByteArray krva;
     // Work cycles
     CurveShape curveShape = CurveShape::Press;
     int curvePoints = 500;               ///< points per curve, 0..4000
@@ -187,8 +190,14 @@ private:
     bool lookup(const QByteArray& mnemonic, const QByteArray& args, QByteArray* value) const;
     QByteArray plainTable(const QByteArray& compressedKey) const;
 
+    Exchange setSpecial(const QByteArray& mnemonic, const QByteArray& args, bool* handled);
+    Exchange setTableBlock(const QByteArray& mnemonic, const QByteArray& args);
+
     QHash<QByteArray, QByteArray> m_parameters;   ///< instrument-wide
     std::array<QHash<QByteArray, QByteArray>, kPrograms> m_programs;
+    std::array<QHash<QByteArray, QByteArray>, kPrograms> m_defaultPrograms;  ///< what "DEFP! n" restores
+    /// The differences of the table blocks written so far, per program and table.
+    std::array<QHash<QByteArray, QList<qint64>>, kPrograms> m_tableBlocks;
     QTimer m_cycleTimer;
     qint64 m_piece = 0;
     qint64 m_nio = 0;

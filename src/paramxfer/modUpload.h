@@ -1,0 +1,60 @@
+#pragma once
+// The restore: writes a parameter backup file (modBackupFile.h) back into one instrument with set
+// commands in a fixed order, inside the progress window, and the check of the Y-channel sensor kinds
+// that comes before it.
+
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// Texts of the restore.
+inline constexpr int kTextReplaceSettings = 7305;      ///< "Do you really want to replace the device settings?"
+inline constexpr int kTextUpload = 7330;
+inline constexpr int kTextTrendNotRestored = 7915;     ///< "Restoring of the Trend tracking values into the %% …"
+inline constexpr int kTextRestoreLeftWithProgram = 7918;  ///< "Station %%: … program %% selected, measurement and display update off."
+inline constexpr int kTextRestoreLeftOff = 7919;          ///< "Station %%: … measurement and display update off."
+inline constexpr int kTextSensorConflict = 7345;
+inline constexpr int kTextPiezo = 7347;
+inline constexpr int kTextStrainGauge = 7348;
+inline constexpr int kTextSensoric = 7350;
+inline constexpr int kTextSensorOfStation = 7352;
+inline constexpr int kTextSensorInvalid = 7355;
+inline constexpr int kTextContinueAnyway = 7357;
+inline constexpr int kTextSensorConflictTitle = 7358;
+
+/// Registry "\Settings" values of the restore (default "0"): the counters ("0" reset, "1" from the
+/// file, "2" left as they are) and the trend tables ("1" from the file, else not sent).
+inline constexpr char kValueBackupUploadStatistic[] = "BackupUploadStatistic";
+inline constexpr char kValueBackupUploadTrend[] = "BackupUploadTrend";
+
+/// The steps of one instrument in a restore (the bar's range per instrument).
+inline constexpr int kUploadStepsPerDevice = 750;
+
+/// Restores `file` into the slot's instrument. interactive: -1 when a window started it (password
+/// prompt for the first instrument, boxes, the closing message), 0 for the PLC (no box; what a box
+/// would say goes to the PLC log). deviceNo and deviceCount: this instrument's place in a run over
+/// several stations (a single restore passes 1 and 1); the progress window covers 750 steps per
+/// instrument. Never sends "UPDA! 1": the caller does, unless the result is -9.
+/// Result: 1 the run completed; 0 the port could not be prepared or the password was refused
+/// (nothing sent); -5, -6, -9, -11 the link failed and the run stopped at once; -10 cancelled; else
+/// the result of a program reset or of a final "MEFR! 1" that stopped or ended the run, or -1 after
+/// a run-time error.
+int16_t fkt_DataUploadDevice(int16_t slot, const QString& file, int16_t interactive, int16_t deviceNo,
+                             int16_t deviceCount);
+
+/// What the sensor check finds: the programs of the file that do not fit the instrument's Y channel.
+struct SensorConflict {
+    QString programs;          ///< "1, 4": the conflicting program numbers; empty: no conflict
+    QString fileKind;          ///< the sensor kind those programs need (text 7347 or 7348)
+    QString instrumentKind;    ///< the instrument's (the other one)
+};
+/// Compares the programs' sensor kinds (YPIE piezo, else YDMS_STATE strain gauge, else not counted)
+/// with the slot's Y channel (TormP1 bit 1 set: piezo).
+SensorConflict fkt_DataUploadSensorConflict(int16_t slot, const QString& file);
+
+/// The sensor check before a restore: 1 when the file fits or the user goes on after the question
+/// (caption 7358), -1 when the user says No or an error came up.
+int16_t fkt_DataUploadCheckSensoric(int16_t slot, const QString& file);
+
+}  // namespace tormelle
