@@ -236,6 +236,10 @@ TEST_F(Sps, UploadTakesAPlainNameFromTheParameterFolderAndEndsTheUpload)
     meas->uploadResult = kLinkSelectionTimeout;
     EXPECT_EQ(Send(QStringLiteral("UF 5 b.par")), QStringList{":0"});
     EXPECT_TRUE(Requests().isEmpty()) << "no UPDA! 1 after -9";
+
+    meas->uploadResult = kUploadRefused;
+    EXPECT_EQ(Send(QStringLiteral("UF 5 c.par")), QStringList{":0"});
+    EXPECT_TRUE(Requests().isEmpty()) << "a refused file sends nothing to the station";
 }
 
 TEST_F(Sps, FileNamesWithFolderPartsAreRefused)

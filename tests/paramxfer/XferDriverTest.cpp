@@ -89,3 +89,34 @@ TEST(XferDriver, BackupOfASimulatedStationAndItsDump)
     EXPECT_TRUE(dumped.contains("[PROGRAM7]\n"));
     EXPECT_TRUE(dumped.contains("\nFTYP 2=AUS\n"));
 }
+
+TEST(XferDriver, RestoreOfABackupIntoTheSameStation)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const quint16 port = freeUdpPort({QStringLiteral("127.0.0.2")});
+    ASSERT_NE(port, 0);
+    QProcess sim;
+    const QStringList simLines =
+        StartSimulator(sim, {QStringLiteral("--udp"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"),
+                             QString::number(port), QStringLiteral("--no-broadcast"), QStringLiteral("--commands")});
+    ASSERT_TRUE(simLines.contains(QStringLiteral("ready"))) << qPrintable(simLines.join(QLatin1Char('|')));
+    const QString station = QStringLiteral("127.0.0.2:%1").arg(port);
+    const QString file = folder.path() + QStringLiteral("/backup.txt");
+    ASSERT_EQ(RunDriver({QStringLiteral("--udp"), station, QStringLiteral("download"), file}, folder.path()).exitCode, 0);
+
+    const DriverRun check = RunDriver({QStringLiteral("--udp"), station, QStringLiteral("check-sensors"), file}, folder.path());
+    EXPECT_EQ(check.lines.last(), QStringLiteral("result: 1"));
+    const DriverRun run = RunDriver({QStringLiteral("--udp"), station, QStringLiteral("--registry"),
+                                     QStringLiteral("BackupUploadStatistic=2"), QStringLiteral("restore"), file},
+                                    folder.path());
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("progress: open 750")));
+
+    ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    const QStringList commands = QString::fromLatin1(sim.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 DEFP! 7")));
+    EXPECT_FALSE(commands.contains(QStringLiteral("cmd 10000001 MERG! 0,0"))) << "counters left as they are";
+    EXPECT_EQ(commands.last(), QStringLiteral("cmd 10000001 UPDA! 1"));
+}

@@ -4,11 +4,18 @@
 //
 //   xfer-driver (--udp IP:PORT ... | --serial PTY [--bus-address N] ...) [--set SECTION/Key=value]...
 //               [--registry Name=value]... [--answer yes|no|cancel|ok|1|2|3]... [--dialog accept|cancel|PATH]...
-//               [--cancel-after N] download FILE | backup | common-backup
+//               [--cancel-after N] download FILE | backup | common-backup | restore FILE | check-sensors FILE
+//               | upload | common-upload | plc
+//
+// restore FILE: the restore of FILE into the first station, then "UPDA! 1" unless -9; check-sensors
+// FILE: the sensor check before a restore; upload and common-upload: the main window's commands with
+// their dialogs; plc: opens the PLC line as the settings say (SPS section), with the PLC's restore
+// wired as in the program, and serves it until standard input closes (result 1).
 //
 // Output lines: "box: caption | text" (system and own message boxes), "dialog: folder | name",
 // "listed: entry" (the progress window's message list), "progress: open MAX", "progress: value V"
-// (when a transfer sets the bar), and "result: N" last. Exit status 0 when the result is 1.
+// (when a transfer sets the bar), "plc: serving" once the PLC line is open, and "result: N" last.
+// Exit status 0 when the result is 1.
 // Folders: TORMELLE_SETTINGS_DIR and TORMELLE_DATA_ROOT, else temporary ones.
 
 #include "devices/DeviceListView.h"
@@ -22,6 +29,11 @@
 #include "link/modSerialPort.h"
 #include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modDownload.h"
+#include "paramxfer/modUpload.h"
+#include "link/MeasModeControl.h"
+#include "link/modSerialCommand.h"
+#include "shell/ShellHooks.h"
+#include "shell/ShellWiring.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
@@ -41,10 +53,12 @@
 #include <QHostAddress>
 #include <QPushButton>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 #include <optional>
 
 using namespace tormelle;
@@ -64,7 +78,8 @@ int usage(const QString& problem)
     std::fprintf(stderr,
                  "usage: xfer-driver (--udp IP:PORT ... | --serial PTY [--bus-address N] ...) [--set SECTION/Key=value]...\n"
                  "       [--registry Name=value]... [--answer yes|no|cancel|ok|1|2|3]... [--dialog accept|cancel|PATH]...\n"
-                 "       [--cancel-after N] download FILE | backup | common-backup\n");
+                 "       [--cancel-after N] download FILE | backup | common-backup | restore FILE | check-sensors FILE\n"
+                 "       | upload | common-upload | plc\n");
     return 2;
 }
 
@@ -295,9 +310,12 @@ int main(int argc, char** argv)
     if (udp.isEmpty() == pty.isEmpty())
         return usage(QStringLiteral("give the stations either with --udp or with --serial"));
     const QString verb = action.value(0);
-    if (!(verb == QLatin1String("download") && action.size() == 2) && !(verb == QLatin1String("backup") && action.size() == 1)
-        && !(verb == QLatin1String("common-backup") && action.size() == 1))
-        return usage(QStringLiteral("the action is download FILE, backup or common-backup"));
+    const QStringList withFile = {QStringLiteral("download"), QStringLiteral("restore"), QStringLiteral("check-sensors")};
+    const QStringList alone = {QStringLiteral("backup"), QStringLiteral("common-backup"), QStringLiteral("upload"),
+                               QStringLiteral("common-upload"), QStringLiteral("plc")};
+    if (!(withFile.contains(verb) && action.size() == 2) && !(alone.contains(verb) && action.size() == 1))
+        return usage(QStringLiteral("the action is download FILE, backup, common-backup, restore FILE, check-sensors FILE, "
+                                    "upload, common-upload or plc"));
 
     sub_MainWireLayers();
     sub_SystemInitPaths();
@@ -359,8 +377,46 @@ int main(int argc, char** argv)
             return result;
         };
         fkt_CommDownloadSelectedDevice();
-    } else {
+    } else if (verb == QLatin1String("common-backup")) {
         fkt_FileStartCommonDownload(&result);
+    } else if (verb == QLatin1String("restore")) {
+        result = fkt_DataUploadDevice(0, QFileInfo(action[1]).absoluteFilePath(), -1, 1, 1);
+        if (result != kLinkSelectionTimeout) {
+            commContext().intMultiAnswerOk = kTrue;
+            fkt_SerialSendCommand(0, QStringLiteral("UPDA! 1"), kTrue, kTrue);
+            commContext().intMultiAnswerOk = kFalse;
+        }
+    } else if (verb == QLatin1String("check-sensors")) {
+        result = fkt_DataUploadCheckSensoric(0, QFileInfo(action[1]).absoluteFilePath());
+    } else if (verb == QLatin1String("upload")) {
+        deviceTransferActions().startUpload = [&result](int16_t slot) {
+            result = fkt_FileStartUpload(slot);
+            return result;
+        };
+        fkt_CommUploadSelectedDevice();
+    } else if (verb == QLatin1String("common-upload")) {
+        result = fkt_FileStartCommonUpload();
+    } else {
+        // The PLC's "UF" reaches the restore as start-up wires it.
+        shellHooks().uploadDevice = [](int16_t slot, const QString& file, int16_t, int16_t, int16_t) {
+            return fkt_SpsUploadParameterFile(slot, file);
+        };
+        setMeasModeControl(std::make_unique<ShellMeasModeControl>());
+        if (fkt_SerialInitSpsInterface(kTrue) != kLinkDone) {
+            say(QStringLiteral("result: -1"));
+            return 1;
+        }
+        say(QStringLiteral("plc: serving"));
+        QSocketNotifier input(0, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+            char buffer[256];
+            if (::read(0, buffer, sizeof buffer) <= 0) {
+                input.setEnabled(false);
+                app.quit();
+            }
+        });
+        app.exec();
+        result = 1;
     }
     say(QStringLiteral("result: ") + QString::number(result));
     setTransferWindow(nullptr);

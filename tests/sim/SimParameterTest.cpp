@@ -73,7 +73,64 @@ TEST(SimParameters, TablesAreCompressedFrom200401AndPlainListsBefore)
     QList<int> values;
     ASSERT_TRUE(decodeCompressedHex(old.parameter(1, "KXWE"), &values));
     EXPECT_EQ(ask(old, "RXWE?"), hex16Fixed(values[0]) + "," + hex16Fixed(values[1]) + "," + hex16Fixed(values[2]));
-    EXPECT_EQ(old.execute("KXWE! 1,0,1").kind, Exchange::Refused) << "tables are not taken in";
+    EXPECT_EQ(old.execute("KXWE! 1,0,1").kind, Exchange::Refused) << "a block holds 20 values";
+}
+
+TEST(SimParameters, SetCommandsChangeWhatTheQueriesAnswer)
+{
+    StationConfig config;
+    config.krva = "mm,N,0,0,0.02,0.5";
+    InstrumentStation s(config);
+    s.execute("PRNR! 3");
+    struct Step {
+        const char* command;
+        const char* query;
+        const char* answer;
+    };
+    const Step steps[] = {
+        {"MFRE! MESS4,0", "MFRE? MESS4", "0"},
+        {"ZUGR! KANAL,1", "ZUGR? KANAL", "1"},
+        {"FTYP! 2,BLOCK", "FTYP? 2", "BLOCK"},
+        {"FGRZ! 2,1.000,2.000,3.000,4.000", "FGRZ? 2", "1.000,2.000,3.000,4.000"},
+        {"HXGR! 1.500,2.500", "HXGR?", "1.500,2.500,0.000,0.000"},
+        {"RBWE! 0,2.500", "RBWE?", "2.500"},
+        {"BPWE! 0,1.250", "BPWE?", "1.250"},
+        {"XNOR! 10V", "XNOR?", "1,10"},
+        {"XPOT!", "XNOR?", "0,10"},
+        {"YDMS! 2.5V,1.500,50.00,40.00", "YDMS?", "1,2.5,1.500,50.00,40.00"},
+        {"YNOR!", "YDMS?", "0,2.5,1.500,50.00,40.00"},
+        {"MERG! 12,3", "MERG?", "12,3,NV"},
+        {"FCNT! 4,1,0", "FCNT?", "4,1,0"},
+        {"RANZ! 25", "RANZ?", "25"},
+        {"RACC!", "HSTA?", "1"},
+        {"RANZ! 1", "HSTA?", "0"},
+        {"DOHX!", "PRNR?", "3"},
+        {"DEFP! 3", "FTYP? 2", "AUS"},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(s.execute(step.command).kind, Exchange::Accepted) << step.command;
+        EXPECT_EQ(ask(s, step.query), step.answer) << step.command;
+    }
+    EXPECT_EQ(ask(s, "KRVA?"), "mm,N,0,0,0.02,0.5,0,0") << "the station list's scaling";
+
+    // Table blocks of 20 differences (10 for KYSU) rebuild the table with RANZ values.
+    s.execute("RANZ! 25");
+    QByteArray first = "KXWE! 1";
+    QByteArray second = "KXWE! 2";
+    for (int i = 0; i < 20; ++i) {
+        first += ",A";
+        second += i < 5 ? ",FFFF" : ",0";
+    }
+    EXPECT_EQ(s.execute(first).kind, Exchange::Accepted);
+    EXPECT_EQ(s.execute(second).kind, Exchange::Accepted);
+    QList<int> x;
+    ASSERT_TRUE(decodeCompressedHex(ask(s, "KXWE?"), &x));
+    ASSERT_EQ(x.size(), 25);
+    EXPECT_EQ(x[19], 200);
+    EXPECT_EQ(x[24], 195) << "FFFF is -1";
+    EXPECT_EQ(s.execute("KYSU! 1,1,2,3,4,5,6,7,8,9,A").kind, Exchange::Accepted);
+    EXPECT_EQ(s.execute("KYSU! 1,1,2").kind, Exchange::Refused);
+    EXPECT_EQ(s.execute("DEFP! 8").kind, Exchange::Refused);
 }
 
 TEST(SimParameters, AStationListNamesAParameterSetThatTheDumpWritesBack)
