@@ -51,6 +51,42 @@ bool AskStart(const QString& question)
     return uiServices().msgBox(text, vbYesNo | vbQuestion, fkt_SystemGetText(kTextStartDownloadTitle)) == vbYes;
 }
 
+/// The refusals of the one-station commands, each with its box: a sensor stage the program does not
+/// support, the notice on newer firmware answered No, special software without the function.
+bool InstrumentAllows(int16_t slot, int16_t function)
+{
+    const DeviceSlot& device = deviceList().slot(slot);
+    const AppPaths& paths = appPaths();
+    const QString kind = paths.strDeviceKind;
+    if (device.intTormP1 >= 2) {
+        uiServices().msgBox(TextWith(kTextSensorStage, paths.strProductTitle, kind), vbOKOnly | vbExclamation,
+                            TextWith(kTextSensorStageTitle, kind));
+        return false;
+    }
+    if (!fkt_DeviceFirmwareNoticeAllows(slot))
+        return false;
+    if (fkt_ToolsCheckValidity(slot, function) == kTrue) {
+        uiServices().msgBox(TextWith(kTextSpecialSoftware, kind, kind), vbOKOnly | vbExclamation,
+                            TextWith(kTextSpecialSoftwareTitle, kind));
+        return false;
+    }
+    return true;
+}
+
+/// What a run over every station of the list needs first: no two stations on one address, every
+/// station answering (else a warning), the port ready and a row selected.
+bool CommonRunMayStart()
+{
+    if (fkt_CommCheckDoubleIpAddresses() != 0)
+        return false;
+    if (fkt_DataCheckAllStationsAvailable(false) != kTrue) {
+        uiServices().msgBox(fkt_SystemGetText(kTextNotAllStations) + kLineBreak + fkt_SystemGetText(kTextCheckStations),
+                            vbOKOnly | vbExclamation, fkt_SystemGetText(kTextCommunicationError));
+        return false;
+    }
+    return fkt_SerialInitInterface(kTimingTransfer, kTrue) == kLinkDone && fkt_DataGetSelectedDeviceIndex(true) >= 0;
+}
+
 /// The open dialog of a restore; the chosen file's folder becomes the last parameter folder. Empty
 /// when cancelled.
 QString ChooseRestoreFile()
@@ -117,21 +153,10 @@ int16_t fkt_FileStartDownload(int16_t slot)
             || fkt_DeviceCheckProfibusInput(slot) != 1)
             return -1;
         uiServices().mainEnableControls(false);
+        if (!InstrumentAllows(slot, kFunctionDownload))
+            return -1;
         const DeviceSlot& device = deviceList().slot(slot);
-        const AppPaths& paths = appPaths();
-        const QString kind = paths.strDeviceKind;
-        if (device.intTormP1 >= 2) {
-            uiServices().msgBox(TextWith(kTextSensorStage, paths.strProductTitle, kind), vbOKOnly | vbExclamation,
-                                TextWith(kTextSensorStageTitle, kind));
-            return -1;
-        }
-        if (!fkt_DeviceFirmwareNoticeAllows(slot))
-            return -1;
-        if (fkt_ToolsCheckValidity(slot, kFunctionDownload) == kTrue) {
-            uiServices().msgBox(TextWith(kTextSpecialSoftware, kind, kind), vbOKOnly | vbExclamation,
-                                TextWith(kTextSpecialSoftwareTitle, kind));
-            return -1;
-        }
+        const QString kind = appPaths().strDeviceKind;
         if (!AskStart(TextWith(kTextStartDownloadQuestion, device.strCaption, device.strSerialNo)))
             return -1;
         FileDialogRequest request;
@@ -155,14 +180,7 @@ int16_t fkt_FileStartCommonDownload(int16_t* lastDownload)
     if (lastDownload)
         *lastDownload = -1;
     TrapErrorsVoid("fkt_FileStartCommonDownload", [&] {
-        if (fkt_CommCheckDoubleIpAddresses() != 0)
-            return;
-        if (fkt_DataCheckAllStationsAvailable(false) != kTrue) {
-            uiServices().msgBox(fkt_SystemGetText(kTextNotAllStations) + kLineBreak + fkt_SystemGetText(kTextCheckStations),
-                                vbOKOnly | vbExclamation, fkt_SystemGetText(kTextCommunicationError));
-            return;
-        }
-        if (fkt_SerialInitInterface(kTimingTransfer, kTrue) != kLinkDone || fkt_DataGetSelectedDeviceIndex(true) < 0)
+        if (!CommonRunMayStart())
             return;
         const QString folder = fkt_FileCommonDownloadFolder();
         const QString question = TextWith(kTextCommonDownloadQuestion, appPaths().strDeviceKind) + kLineBreak + kLineBreak
@@ -234,21 +252,9 @@ int16_t fkt_FileStartUpload(int16_t slot)
             || fkt_DataCheckDeviceReady(slot) != kReadyGoOn)
             return;
         uiServices().mainEnableControls(false);
+        if (!InstrumentAllows(slot, kFunctionUpload))
+            return;
         const DeviceSlot& device = deviceList().slot(slot);
-        const AppPaths& paths = appPaths();
-        const QString kind = paths.strDeviceKind;
-        if (device.intTormP1 >= 2) {
-            uiServices().msgBox(TextWith(kTextSensorStage, paths.strProductTitle, kind), vbOKOnly | vbExclamation,
-                                TextWith(kTextSensorStageTitle, kind));
-            return;
-        }
-        if (!fkt_DeviceFirmwareNoticeAllows(slot))
-            return;
-        if (fkt_ToolsCheckValidity(slot, kFunctionUpload) == kTrue) {
-            uiServices().msgBox(TextWith(kTextSpecialSoftware, kind, kind), vbOKOnly | vbExclamation,
-                                TextWith(kTextSpecialSoftwareTitle, kind));
-            return;
-        }
         const QString file = ChooseRestoreFile();
         if (file.isEmpty())
             return;
@@ -265,14 +271,7 @@ int16_t fkt_FileStartCommonUpload()
 {
     int16_t result = -1;
     TrapErrorsVoid("fkt_FileStartCommonUpload", [&] {
-        if (fkt_CommCheckDoubleIpAddresses() != 0)
-            return;
-        if (fkt_DataCheckAllStationsAvailable(false) != kTrue) {
-            uiServices().msgBox(fkt_SystemGetText(kTextNotAllStations) + kLineBreak + fkt_SystemGetText(kTextCheckStations),
-                                vbOKOnly | vbExclamation, fkt_SystemGetText(kTextCommunicationError));
-            return;
-        }
-        if (fkt_SerialInitInterface(kTimingTransfer, kTrue) != kLinkDone || fkt_DataGetSelectedDeviceIndex(true) < 0)
+        if (!CommonRunMayStart())
             return;
         if (fkt_DataCheckUserPassword(fkt_SystemGetText(kTextReplaceSettings)) != 1)
             return;

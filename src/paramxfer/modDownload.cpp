@@ -44,20 +44,6 @@ struct TransferEnd {
     int16_t result;
 };
 
-QString Texts(std::initializer_list<int> numbers)
-{
-    QStringList parts;
-    for (int n : numbers)
-        parts << fkt_SystemGetText(n);
-    return parts.join(QLatin1Char(' '));
-}
-
-QString ProgramItem(std::initializer_list<int> numbers, int program)
-{
-    return Texts(numbers) + QLatin1Char(' ') + fkt_SystemGetText(kTextProgram) + QLatin1Char(' ')
-           + QString::number(program);
-}
-
 QString ShortDateToday() { return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); }
 
 QString ProgramVersionText()
@@ -153,7 +139,6 @@ private:
 
 
     // ---- Parts of the run ----
-    void openProgress(int16_t step, int16_t steps);
     void commonSection();
     void program(int16_t n);
     void programChannels(const QString& section, int16_t n);
@@ -189,21 +174,6 @@ public:
     bool m_batchOpen = false;
     std::optional<SpsLinkHold> m_hold;
 };
-
-void DeviceDownload::openProgress(int16_t step, int16_t steps)
-{
-    TransferWindow& window = transferWindow();
-    const int maximum = steps * kDownloadStepsPerDevice;
-    const int start = (step - 1) * kDownloadStepsPerDevice;
-    // A later instrument of a run finds the window open; after an instrument that ended early it is
-    // closed or left as an error report, and the run takes it up again.
-    if (step <= 1 || !window.isLoaded())
-        sub_DataOpenProgress(maximum);
-    else if (window.isErrorReport())
-        window.resume();
-    if (step > 1)
-        window.setValue(start);
-}
 
 void DeviceDownload::commonSection()
 {
@@ -255,7 +225,7 @@ void DeviceDownload::commonSection()
 void DeviceDownload::program(int16_t n)
 {
     TransferProgressState& progress = transferProgressState();
-    progress.varTransferItem = ProgramItem({kTextSettings}, n);
+    progress.varTransferItem = fkt_ProgressProgramItem({kTextSettings}, n);
     command(QStringLiteral("PRNR! ") + QString::number(n));
     m_selected = n;
     step(n);
@@ -306,7 +276,7 @@ void DeviceDownload::program(int16_t n)
     programChannels(section, n);
     if (firmware(kFirmwareEnvelope))
         envelopeBlock(section, n);
-    progress.varTransferItem = ProgramItem({kTextWindowSettings}, n);
+    progress.varTransferItem = fkt_ProgressProgramItem({kTextWindowSettings}, n);
     if (firmware(kFirmwareEnvelope)) {
         answerKey(section, QStringLiteral("FCNT"), n);
         numericKey(section, QStringLiteral("FSTX"), n);
@@ -361,7 +331,7 @@ void DeviceDownload::programChannels(const QString& section, int16_t n)
 
 void DeviceDownload::envelopeBlock(const QString& section, int16_t n)
 {
-    transferProgressState().varTransferItem = ProgramItem({kTextSettings, kTextEnvelope}, n);
+    transferProgressState().varTransferItem = fkt_ProgressProgramItem({kTextSettings, kTextEnvelope}, n);
     for (const char* key : {"HEBE", "HARE", "AEHK", "AEHF", "AEFK", "AEFH", "RSTA", "HKRV"})
         answerKey(section, QString::fromLatin1(key), n);
     const QString hsta = query(QStringLiteral("HSTA?"));
@@ -403,7 +373,7 @@ void DeviceDownload::envelopeBlock(const QString& section, int16_t n)
 void DeviceDownload::envelopeTables(const QString& section, int16_t n, int16_t count)
 {
     TransferProgressState& progress = transferProgressState();
-    progress.varTransferItem = ProgramItem({kTextReferenceCurve}, n);
+    progress.varTransferItem = fkt_ProgressProgramItem({kTextReferenceCurve}, n);
     if (firmware(kFirmwareCompressedTables)) {
         auto table = [&](const char* key) {
             const QString name = QString::fromLatin1(key);
@@ -412,10 +382,10 @@ void DeviceDownload::envelopeTables(const QString& section, int16_t n, int16_t c
         };
         table("KXWE");
         table("KYTR");
-        progress.varTransferItem = ProgramItem({kTextEnvelope}, n);
+        progress.varTransferItem = fkt_ProgressProgramItem({kTextEnvelope}, n);
         table("KYMI");
         table("KYMA");
-        progress.varTransferItem = ProgramItem({kTextTrendCurve}, n);
+        progress.varTransferItem = fkt_ProgressProgramItem({kTextTrendCurve}, n);
         table("KYWE");
         table("KYSU");
         return;
@@ -428,10 +398,10 @@ void DeviceDownload::envelopeTables(const QString& section, int16_t n, int16_t c
     };
     oldTable("RXWE", "KXWE");
     oldTable("RYTR", "KYTR");
-    progress.varTransferItem = ProgramItem({kTextEnvelope}, n);
+    progress.varTransferItem = fkt_ProgressProgramItem({kTextEnvelope}, n);
     oldTable("RYMI", "KYMI");
     oldTable("RYMA", "KYMA");
-    progress.varTransferItem = ProgramItem({kTextTrendCurve}, n);
+    progress.varTransferItem = fkt_ProgressProgramItem({kTextTrendCurve}, n);
     if (!m_trendNoticeShown) {
         m_trendNoticeShown = true;
         // The PLC is not kept waiting while the notice waits for the user.
@@ -551,7 +521,7 @@ int16_t DeviceDownload::run(int16_t step, int16_t steps)
     ctx.intReportTimeouts = kTrue;
     ctx.intMultiAnswerOk = kTrue;
     ctx.intCurrentDevice = m_slot;
-    openProgress(step, steps);
+    sub_DataContinueProgress(step, steps, kDownloadStepsPerDevice);
 
     command(QStringLiteral("MEFR! 0"));
     m_enableOff = true;

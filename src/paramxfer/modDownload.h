@@ -7,6 +7,8 @@
 // the checksum is in, puts it in the chosen file's place. A run that ends early leaves an older file
 // of the chosen name as it was and keeps what it read as "<file>.incomplete" (without checksum).
 
+#include "paramxfer/modTransferProgress.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -19,7 +21,6 @@ inline constexpr int kTextWindowSettings = 5502;
 inline constexpr int kTextEnvelope = 5503;
 inline constexpr int kTextTrendCurve = 5504;
 inline constexpr int kTextReferenceCurve = 5505;
-inline constexpr int kTextProgram = 5508;
 inline constexpr int kTextTrendNotSaved = 7913;         ///< "The Trend Tracking Curve could not be saved …"
 inline constexpr int kTextInformation = 7914;
 inline constexpr int kTextDownload = 7328;

@@ -122,6 +122,26 @@ void sub_DataCloseProgress()
     LinkPumpEvents();
 }
 
+void sub_DataContinueProgress(int16_t deviceNo, int16_t deviceCount, int stepsPerDevice)
+{
+    TransferWindow& window = transferWindow();
+    if (deviceNo <= 1 || !window.isLoaded())
+        sub_DataOpenProgress(deviceCount * stepsPerDevice);
+    else if (window.isErrorReport())
+        window.resume();
+    if (deviceNo > 1)
+        window.setValue((deviceNo - 1) * stepsPerDevice);
+}
+
+QString fkt_ProgressProgramItem(std::initializer_list<int> texts, int program)
+{
+    QStringList parts;
+    for (int n : texts)
+        parts << fkt_SystemGetText(n);
+    parts << fkt_SystemGetText(kTextProgram) << QString::number(program);
+    return parts.join(QLatin1Char(' '));
+}
+
 void sub_DataOpenProgress(int maximum)
 {
     TransferProgressState& state = transferProgressState();

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 
 namespace tormelle {
 
@@ -14,6 +15,7 @@ inline constexpr int kTextTransmit = 5507;             ///< "Transmit"
 inline constexpr int kTextTransmitParameter = 7002;    ///< caption during a transfer
 inline constexpr int kTextStation = 8050;              ///< "Station"
 inline constexpr int kTextNotUnderstood = 8097;        ///< "didn't understand following parameter:"
+inline constexpr int kTextProgram = 5508;              ///< "Program"
 
 /// Results of the progress step.
 inline constexpr int16_t kStepGoOn = 1;
@@ -52,6 +54,15 @@ void sub_DataCloseProgress();
 /// Opens the progress window for a transfer of `maximum` steps at its compact height and clears
 /// what is pending from before (the item, a transfer message, a refusal of the link).
 void sub_DataOpenProgress(int maximum);
+
+/// Opens the progress window for instrument `deviceNo` of a run over `deviceCount` instruments of
+/// `stepsPerDevice` steps each: the first opens it; a later one finds it open and moves the bar to
+/// its own segment (after an instrument that ended early the window is opened again, or taken back
+/// from the error report).
+void sub_DataContinueProgress(int16_t deviceNo, int16_t deviceCount, int stepsPerDevice);
+
+/// The transfer item of a program: the texts joined by blanks, "Program" and the number.
+QString fkt_ProgressProgramItem(std::initializer_list<int> texts, int program);
 
 /// The list entry of a refused command (the link's pending command) or of a transfer's message, as
 /// the progress step lists it for the station name.

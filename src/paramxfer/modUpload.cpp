@@ -49,20 +49,6 @@ struct UploadStop {
     int16_t result;
 };
 
-QString Texts(std::initializer_list<int> numbers)
-{
-    QStringList parts;
-    for (int n : numbers)
-        parts << fkt_SystemGetText(n);
-    return parts.join(QLatin1Char(' '));
-}
-
-QString ProgramItem(std::initializer_list<int> numbers, int program)
-{
-    return Texts(numbers) + QLatin1Char(' ') + fkt_SystemGetText(kTextProgram) + QLatin1Char(' ')
-           + QString::number(program);
-}
-
 /// A value with control characters shown as "^" and a letter, for the list.
 QString VisibleText(const QString& text)
 {
@@ -189,7 +175,7 @@ private:
 
     void label(std::initializer_list<int> numbers, int16_t program)
     {
-        transferProgressState().varTransferItem = ProgramItem(numbers, program);
+        transferProgressState().varTransferItem = fkt_ProgressProgramItem(numbers, program);
     }
 
     void withoutHold(const std::function<void()>& body)
@@ -202,7 +188,6 @@ private:
             m_hold.emplace();
     }
 
-    void openProgress(int16_t deviceNo, int16_t deviceCount);
     void commonKeys();
     void program(int16_t g);
     void yChannel(const QString& section, int16_t g);
@@ -223,17 +208,6 @@ void DeviceUpload::report(const QString& text, const QString& caption, int style
         return;
     }
     withoutHold([&] { uiServices().msgBox(text, style, caption); });
-}
-
-void DeviceUpload::openProgress(int16_t deviceNo, int16_t deviceCount)
-{
-    TransferWindow& window = transferWindow();
-    if (deviceNo <= 1 || !window.isLoaded())
-        sub_DataOpenProgress(deviceCount * kUploadStepsPerDevice);
-    else if (window.isErrorReport())
-        window.resume();
-    if (deviceNo > 1)
-        window.setValue((deviceNo - 1) * kUploadStepsPerDevice);
 }
 
 void DeviceUpload::commonKeys()
@@ -471,7 +445,7 @@ void DeviceUpload::envelope(const QString& section, int16_t g)
             return;
         }
     }
-    transferProgressState().varTransferItem = ProgramItem({kTextSettings, kTextEnvelope}, g);
+    transferProgressState().varTransferItem = fkt_ProgressProgramItem({kTextSettings, kTextEnvelope}, g);
     send(QStringLiteral("HKRV! 1"));
     const QString hxgr = read(section, QStringLiteral("HXGR"));
     if (!hxgr.isEmpty()) {
@@ -566,7 +540,7 @@ int16_t DeviceUpload::closing(int16_t deviceNo, int16_t deviceCount)
 
 int16_t DeviceUpload::run(int16_t deviceNo, int16_t deviceCount)
 {
-    openProgress(deviceNo, deviceCount);
+    sub_DataContinueProgress(deviceNo, deviceCount, kUploadStepsPerDevice);
     m_displayOff = true;
     send(QStringLiteral("UPDA! 0"));
     if (const int16_t r = fkt_ProgramIncrProgressBar(-1); r != kStepGoOn)
