@@ -318,13 +318,16 @@ int16_t fkt_FileStartCommonUpload()
 
 int16_t fkt_SpsUploadParameterFile(int16_t slot, const QString& file)
 {
-    return TrapErrors<int16_t>("fkt_SpsUploadParameterFile", kUploadRefused, [&]() -> int16_t {
+    // Nobody reads a box here: errors go to the PLC log like the refusals.
+    return TrapErrorsHandled([&]() -> int16_t {
         const DeviceSlot& device = deviceList().slot(slot);
         auto refuse = [&](const QString& reason) {
             sub_SpsLog(QStringLiteral("UF into station %1 refused: %2").arg(device.strCaption, reason));
             return kUploadRefused;
         };
-        // Nobody answers a question here: only an unchanged backup that fits the station goes in.
+        // Only an unchanged backup that fits the station goes in.
+        if (!QFileInfo(file).isFile())
+            return refuse(QStringLiteral("%1 is no file").arg(file));
         if (fkt_ToolsControlChecksumOK(file) != kChecksumValid)
             return refuse(QStringLiteral("%1 has no valid checksum (missing, changed or unreadable)").arg(file));
         const SensorConflict conflict = fkt_DataUploadSensorConflict(slot, file);
@@ -332,6 +335,9 @@ int16_t fkt_SpsUploadParameterFile(int16_t slot, const QString& file)
             return refuse(QStringLiteral("programs %1 of %2 need %3, the station has %4")
                               .arg(conflict.programs, file, conflict.fileKind, conflict.instrumentKind));
         return fkt_DataUploadDevice(slot, file, kFalse, 1, 1);
+    }, [&](const RuntimeError& e) -> int16_t {
+        sub_SpsLog(QStringLiteral("UF into station %1 refused: %2 (%3)").arg(slot).arg(e.description).arg(e.number));
+        return kUploadRefused;
     });
 }
 

@@ -134,7 +134,7 @@ int ShellWindowTest::AddStation(int16_t address, const QString& serialNo, const 
 int ShellWindowTest::EffectCount() const
 {
     return static_cast<int>(ui->boxes.size() + ui->messages.size() + ui->modalForms.size() + fileDialogs.size()
-                            + startedPrograms.size() + hookCalls.size());
+                            + ui->fileDialogs.size() + startedPrograms.size() + hookCalls.size());
 }
 
 const QStringList& MainWindowCommandNames()
