@@ -729,13 +729,14 @@ Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& ar
         }
         return accepted();
     }
-    Exchange service;
-    if (serviceCommand(mnemonic, args, &service))
-        return service;
+    // The restore's set commands first: their "MERG!" and "DEFP!" do what the service forms do and more.
     bool handled = false;
     const Exchange special = setSpecial(mnemonic, args, &handled);
     if (handled)
         return special;
+    Exchange service;
+    if (serviceCommand(mnemonic, args, &service))
+        return service;
     // Plain parameters: only those the instrument knows. "XXXX! n,value" sets the indexed entry
     // when the mnemonic has indexed entries.
     const qsizetype comma = args.indexOf(',');
@@ -858,7 +859,8 @@ Exchange InstrumentStation::setSpecial(const QByteArray& mnemonic, const QByteAr
         return accepted();
     }
     if (head == "MERG!") {
-        const QList<QByteArray> given = splitFields(args);
+        QByteArray plain = args;
+        const QList<QByteArray> given = splitFields(plain.replace(' ', ""));
         bool pieceOk = false;
         bool nioOk = false;
         const qint64 piece = given.value(0).toLongLong(&pieceOk);
