@@ -28,7 +28,6 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
-#include <functional>
 #include <optional>
 
 namespace tormelle {
@@ -178,16 +177,6 @@ private:
         transferProgressState().varTransferItem = fkt_ProgressProgramItem(numbers, program);
     }
 
-    void withoutHold(const std::function<void()>& body)
-    {
-        // The PLC is not kept waiting while a box waits for the user.
-        const bool held = m_hold.has_value();
-        m_hold.reset();
-        body();
-        if (held)
-            m_hold.emplace();
-    }
-
     void commonKeys();
     void program(int16_t g);
     void yChannel(const QString& section, int16_t g);
@@ -207,7 +196,9 @@ void DeviceUpload::report(const QString& text, const QString& caption, int style
         sub_SpsLog(QStringLiteral("Restore into station %1: %2").arg(m_station, OneLine(text)));
         return;
     }
-    withoutHold([&] { uiServices().msgBox(text, style, caption); });
+    // The PLC is not kept waiting while the box waits for the user.
+    const SpsLinkHoldPause pause;
+    uiServices().msgBox(text, style, caption);
 }
 
 void DeviceUpload::commonKeys()
@@ -441,7 +432,7 @@ void DeviceUpload::envelope(const QString& section, int16_t g)
         }
         if (!valid) {
             int16_t program = g;
-            withoutHold([&] { fkt_DataDisableInvalidEnvelope(m_slot, program, false); });
+            fkt_DataDisableInvalidEnvelope(m_slot, program, false);
             return;
         }
     }
@@ -638,7 +629,7 @@ int16_t fkt_DataUploadDevice(int16_t slot, const QString& file, int16_t interact
                 return kLinkFailed;
             DeviceUpload& u = *run;
             if (interactive == kTrue) {
-                u.m_hold.reset();
+                // The report lets the PLC through while it waits for the user.
                 sub_SerialShowError(e.description, e.number, 0);
             } else {
                 sub_SpsLog(QStringLiteral("Restore into station %1: %2 (%3)").arg(u.m_station, e.description).arg(e.number));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -33,14 +34,19 @@ struct DriverRun {
     QStringList lines;
 };
 
-DriverRun RunDriver(const QStringList& arguments, const QString& folder)
+void SetDriverEnvironment(QProcess& driver, const QString& folder)
 {
-    QProcess driver;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TORMELLE_SETTINGS_DIR"), folder + QStringLiteral("/settings"));
     env.insert(QStringLiteral("TORMELLE_DATA_ROOT"), folder + QStringLiteral("/data"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     driver.setProcessEnvironment(env);
+}
+
+DriverRun RunDriver(const QStringList& arguments, const QString& folder)
+{
+    QProcess driver;
+    SetDriverEnvironment(driver, folder);
     driver.start(QStringLiteral(TORMELLE_XFER_DRIVER), arguments);
     driver.waitForFinished(60000);
     DriverRun run;
@@ -118,5 +124,65 @@ TEST(XferDriver, RestoreOfABackupIntoTheSameStation)
     const QStringList commands = QString::fromLatin1(sim.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 DEFP! 7")));
     EXPECT_FALSE(commands.contains(QStringLiteral("cmd 10000001 MERG! 0,0"))) << "counters left as they are";
+    EXPECT_EQ(commands.last(), QStringLiteral("cmd 10000001 UPDA! 1"));
+}
+
+TEST(XferDriver, PlcRestoresOnlyAnUnchangedPlainFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const quint16 port = freeUdpPort({QStringLiteral("127.0.0.2")});
+    ASSERT_NE(port, 0);
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const quint16 plcPort = probe.serverPort();
+    probe.close();
+    QProcess sim;
+    const QStringList simLines =
+        StartSimulator(sim, {QStringLiteral("--udp"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"),
+                             QString::number(port), QStringLiteral("--no-broadcast"), QStringLiteral("--commands")});
+    ASSERT_TRUE(simLines.contains(QStringLiteral("ready"))) << qPrintable(simLines.join(QLatin1Char('|')));
+    const QString station = QStringLiteral("127.0.0.2:%1").arg(port);
+    const QString params = folder.path() + QStringLiteral("/params");
+    QDir().mkpath(params);
+    const QString file = params + QStringLiteral("/backup.txt");
+    ASSERT_EQ(RunDriver({QStringLiteral("--udp"), station, QStringLiteral("download"), file}, folder.path()).exitCode, 0);
+    QByteArray changed = readFile(file);
+    changed.replace("PNAM=PROGRAM 3", "PNAM=PROGRAM 4");
+    ASSERT_NE(changed, readFile(file)) << "one character of the backup differs";
+    QFile out(params + QStringLiteral("/changed.txt"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(changed);
+    out.close();
+    sim.readAllStandardOutput();
+
+    QProcess driver;
+    SetDriverEnvironment(driver, folder.path());
+    driver.start(QStringLiteral(TORMELLE_XFER_DRIVER),
+                 {QStringLiteral("--udp"), station, QStringLiteral("--set"), QStringLiteral("INTERFACE/SpsPort=-1"),
+                  QStringLiteral("--set"), QStringLiteral("INTERFACE/SpsTcpPort=%1").arg(plcPort), QStringLiteral("--set"),
+                  QStringLiteral("INTERFACE/SpsTcpBindAddress=127.0.0.1"), QStringLiteral("--set"),
+                  QStringLiteral("PARAM/Directory=") + params, QStringLiteral("plc")});
+    QByteArray driverOut;
+    while (!driverOut.contains("plc: serving") && driver.state() != QProcess::NotRunning && driver.waitForReadyRead(30000))
+        driverOut += driver.readAllStandardOutput();
+    ASSERT_TRUE(driverOut.contains("plc: serving")) << driverOut.constData();
+
+    QProcess plc;
+    plc.start(QStringLiteral(TORMELLE_PLC_CLIENT),
+              {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(plcPort), QStringLiteral("--wait"),
+               QStringLiteral("60000"), QStringLiteral("-c"), QStringLiteral("UF 2 changed.txt"), QStringLiteral("-c"),
+               QStringLiteral("UF 2 ../params/backup.txt"), QStringLiteral("-c"), QStringLiteral("UF 2 backup.txt")});
+    ASSERT_TRUE(plc.waitForFinished(120000));
+    const QStringList replies = QString::fromLatin1(plc.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(replies, (QStringList{":0", ":0", ":1"}));
+    driver.closeWriteChannel();
+    ASSERT_TRUE(driver.waitForFinished(30000));
+
+    ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    const QStringList commands = QString::fromLatin1(sim.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(commands.count(QStringLiteral("cmd 10000001 UPDA! 0")), 1) << "the refused files sent nothing";
+    EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 DEFP! 7")));
     EXPECT_EQ(commands.last(), QStringLiteral("cmd 10000001 UPDA! 1"));
 }

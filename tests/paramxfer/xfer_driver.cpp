@@ -406,6 +406,9 @@ int main(int argc, char** argv)
             say(QStringLiteral("result: -1"));
             return 1;
         }
+        // Only the closed input ends the serving: the progress window of a restore is the only
+        // window, and its close would otherwise end the application before the PLC has its reply.
+        app.setQuitOnLastWindowClosed(false);
         say(QStringLiteral("plc: serving"));
         QSocketNotifier input(0, QSocketNotifier::Read);
         QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
