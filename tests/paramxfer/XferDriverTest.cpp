@@ -29,6 +29,35 @@ QStringList StartSimulator(QProcess& process, const QStringList& arguments)
     return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+/// One simulated UDP station on 127.0.0.2 that prints the commands it carried out.
+struct SimulatedStation {
+    QProcess process;
+    QString station;   ///< "127.0.0.2:PORT", as the driver takes it
+    QStringList startLines;
+
+    bool start(const QStringList& extra = {})
+    {
+        const quint16 port = freeUdpPort({QStringLiteral("127.0.0.2")});
+        if (port == 0)
+            return false;
+        station = QStringLiteral("127.0.0.2:%1").arg(port);
+        startLines = StartSimulator(process, QStringList{QStringLiteral("--udp"), QStringLiteral("127.0.0.2"),
+                                                         QStringLiteral("--port"), QString::number(port),
+                                                         QStringLiteral("--no-broadcast"), QStringLiteral("--commands")}
+                                                 + extra);
+        return startLines.contains(QStringLiteral("ready"));
+    }
+
+    /// Ends the simulator; the commands it carried out since start, one "cmd SERIAL TEXT" a line.
+    QStringList stop()
+    {
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        if (!process.waitForFinished(10000))
+            return {};
+        return QString::fromLatin1(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+};
+
 struct DriverRun {
     int exitCode = -1;
     QStringList lines;
@@ -61,18 +90,12 @@ TEST(XferDriver, BackupOfASimulatedStationAndItsDump)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const quint16 port = freeUdpPort({QStringLiteral("127.0.0.2")});
-    ASSERT_NE(port, 0);
     const QString dump = folder.path() + QStringLiteral("/dump");
-    QProcess sim;
-    const QStringList simLines =
-        StartSimulator(sim, {QStringLiteral("--udp"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"),
-                             QString::number(port), QStringLiteral("--no-broadcast"), QStringLiteral("--commands"),
-                             QStringLiteral("--dump-dir"), dump});
-    ASSERT_TRUE(simLines.contains(QStringLiteral("ready"))) << qPrintable(simLines.join(QLatin1Char('|')));
+    SimulatedStation sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--dump-dir"), dump})) << qPrintable(sim.startLines.join(QLatin1Char('|')));
 
     const QString file = folder.path() + QStringLiteral("/backup.txt");
-    const DriverRun run = RunDriver({QStringLiteral("--udp"), QStringLiteral("127.0.0.2:%1").arg(port),
+    const DriverRun run = RunDriver({QStringLiteral("--udp"), sim.station,
                                      QStringLiteral("--set"), QStringLiteral("INTERNATIONAL/Language=1"),
                                      QStringLiteral("download"), file},
                                     folder.path());
@@ -84,9 +107,8 @@ TEST(XferDriver, BackupOfASimulatedStationAndItsDump)
     EXPECT_TRUE(backup.contains("[PROGRAM7]\r\n"));
     EXPECT_TRUE(backup.contains("[SECURITY32]\r\n"));
 
-    ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
-    ASSERT_TRUE(sim.waitForFinished(10000));
-    const QStringList commands = QString::fromLatin1(sim.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList commands = sim.stop();
+    ASSERT_FALSE(commands.isEmpty());
     EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 MEFR! 0")));
     EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 PRNR! 7")));
     const QByteArray dumped = readFile(dump + QStringLiteral("/10000001.txt"));
@@ -100,14 +122,9 @@ TEST(XferDriver, RestoreOfABackupIntoTheSameStation)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const quint16 port = freeUdpPort({QStringLiteral("127.0.0.2")});
-    ASSERT_NE(port, 0);
-    QProcess sim;
-    const QStringList simLines =
-        StartSimulator(sim, {QStringLiteral("--udp"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"),
-                             QString::number(port), QStringLiteral("--no-broadcast"), QStringLiteral("--commands")});
-    ASSERT_TRUE(simLines.contains(QStringLiteral("ready"))) << qPrintable(simLines.join(QLatin1Char('|')));
-    const QString station = QStringLiteral("127.0.0.2:%1").arg(port);
+    SimulatedStation sim;
+    ASSERT_TRUE(sim.start()) << qPrintable(sim.startLines.join(QLatin1Char('|')));
+    const QString station = sim.station;
     const QString file = folder.path() + QStringLiteral("/backup.txt");
     ASSERT_EQ(RunDriver({QStringLiteral("--udp"), station, QStringLiteral("download"), file}, folder.path()).exitCode, 0);
 
@@ -119,9 +136,8 @@ TEST(XferDriver, RestoreOfABackupIntoTheSameStation)
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.lines.join(QLatin1Char('\n')));
     EXPECT_TRUE(run.lines.contains(QStringLiteral("progress: open 750")));
 
-    ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
-    ASSERT_TRUE(sim.waitForFinished(10000));
-    const QStringList commands = QString::fromLatin1(sim.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList commands = sim.stop();
+    ASSERT_FALSE(commands.isEmpty());
     EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 DEFP! 7")));
     EXPECT_FALSE(commands.contains(QStringLiteral("cmd 10000001 MERG! 0,0"))) << "counters left as they are";
     EXPECT_EQ(commands.last(), QStringLiteral("cmd 10000001 UPDA! 1"));
@@ -131,18 +147,13 @@ TEST(XferDriver, PlcRestoresOnlyAnUnchangedPlainFile)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const quint16 port = freeUdpPort({QStringLiteral("127.0.0.2")});
-    ASSERT_NE(port, 0);
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
     const quint16 plcPort = probe.serverPort();
     probe.close();
-    QProcess sim;
-    const QStringList simLines =
-        StartSimulator(sim, {QStringLiteral("--udp"), QStringLiteral("127.0.0.2"), QStringLiteral("--port"),
-                             QString::number(port), QStringLiteral("--no-broadcast"), QStringLiteral("--commands")});
-    ASSERT_TRUE(simLines.contains(QStringLiteral("ready"))) << qPrintable(simLines.join(QLatin1Char('|')));
-    const QString station = QStringLiteral("127.0.0.2:%1").arg(port);
+    SimulatedStation sim;
+    ASSERT_TRUE(sim.start()) << qPrintable(sim.startLines.join(QLatin1Char('|')));
+    const QString station = sim.station;
     const QString params = folder.path() + QStringLiteral("/params");
     QDir().mkpath(params);
     const QString file = params + QStringLiteral("/backup.txt");
@@ -154,7 +165,6 @@ TEST(XferDriver, PlcRestoresOnlyAnUnchangedPlainFile)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(changed);
     out.close();
-    sim.readAllStandardOutput();
 
     QProcess driver;
     SetDriverEnvironment(driver, folder.path());
@@ -179,9 +189,8 @@ TEST(XferDriver, PlcRestoresOnlyAnUnchangedPlainFile)
     driver.closeWriteChannel();
     ASSERT_TRUE(driver.waitForFinished(30000));
 
-    ::kill(static_cast<pid_t>(sim.processId()), SIGTERM);
-    ASSERT_TRUE(sim.waitForFinished(10000));
-    const QStringList commands = QString::fromLatin1(sim.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList commands = sim.stop();
+    ASSERT_FALSE(commands.isEmpty());
     EXPECT_EQ(commands.count(QStringLiteral("cmd 10000001 UPDA! 0")), 1) << "the refused files sent nothing";
     EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 DEFP! 7")));
     EXPECT_EQ(commands.last(), QStringLiteral("cmd 10000001 UPDA! 1"));
