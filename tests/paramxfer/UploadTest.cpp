@@ -1,7 +1,8 @@
 // The restore of a parameter backup file into an instrument, against simulated UDP stations: the
 // round trip backup - restore - backup, the commands in their order, the counters and trend tables
-// by the registry values, rescaled and unusable envelope tables, the thickness limits by firmware,
-// the sensor check, cancel and link failure, and the PLC's unattended restore.
+// by the registry values, the trend notice of older firmware, rescaled and unusable envelope tables,
+// the thickness limits by firmware, the sensor check, cancel and link failure, and the PLC's unattended
+// restore; the PLC is held back while the run talks to the instrument, not while a box waits.
 
 #include "TransferTestSupport.h"
 #include "common/TestSupport.h"
@@ -10,6 +11,7 @@
 #include "link/MeasModeControl.h"
 #include "link/modLinkResults.h"
 #include "link/modCurveCodec.h"
+#include "link/modSerialSps.h"
 #include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modBackupFile.h"
 #include "paramxfer/modDownload.h"
@@ -22,6 +24,7 @@
 #include "settings/modPassword.h"
 #include "settings/modProfile.h"
 #include "settings/modRegistry.h"
+#include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
 
 #include <QFile>
@@ -479,4 +482,60 @@ TEST_F(Upload, PlcRestoreRequiresAValidChecksumAndFittingSensors)
     EXPECT_EQ(Station(target)->parameter(2, "PNAM"), QByteArray("Rivet left"));
     EXPECT_TRUE(ui->boxes.isEmpty()) << "neither the password prompt nor the closing message";
     EXPECT_EQ(Commands(target).mid(before).first(), QStringLiteral("UPDA! 0"));
+}
+
+TEST_F(Upload, TrendNoticeOfOlderFirmwareComesOnceAndNeverKeepsThePlcWaiting)
+{
+    // Two programs with envelope and trend tables, restored into firmware that cannot take the trend.
+    const int16_t source = AddUdpStation(kIpA, QStringLiteral("20240001"), QStringLiteral("Source"), [](sim::StationConfig& c) {
+        PanelStation(c);
+        for (int program : {2, 5}) {
+            c.parameters.programs[static_cast<size_t>(program)].insert("PNAM", "Trend " + QByteArray::number(program));
+            c.parameters.programs[static_cast<size_t>(program)].insert("TREN", "1");
+        }
+    });
+    Station(source)->setEnvelope(2, 45);
+    Station(source)->setEnvelope(5, 30);
+    const QString file = Backup(source, QStringLiteral("trend.txt"));
+    const QString notice = TextWith(7915, appPaths().strDeviceKind);
+
+    struct Case {
+        int16_t interactive;
+        const char* ip;
+        const char* serial;
+    };
+    for (const Case& c : {Case{kTrue, "127.0.0.20", "20240020"}, Case{kFalse, "127.0.0.21", "20240021"}}) {
+        SCOPED_TRACE(c.interactive);
+        const int16_t slot = AddUdpStation(QString::fromLatin1(c.ip), QString::fromLatin1(c.serial), QStringLiteral("Old"),
+                                           [](sim::StationConfig& config) {
+                                               PanelStation(config);
+                                               config.version = QStringLiteral("200304");
+                                           });
+        ui->boxes.clear();
+        bool heldAtEveryStep = true;
+        window->onStep = [&](int) { heldAtEveryStep = heldAtEveryStep && fkt_SpsLinkInUse(); };
+        QList<bool> heldAtBox;
+        ui->onMsgBox = [&](const RecordingUiServices::Box&) { heldAtBox << fkt_SpsLinkInUse(); };
+        const LogCapture log("tormelle.plc");
+
+        fkt_DataUploadDevice(slot, file, c.interactive, 1, 1);
+
+        EXPECT_TRUE(heldAtEveryStep) << "the PLC's instrument commands wait while the run talks to the instrument";
+        EXPECT_FALSE(fkt_SpsLinkInUse()) << "the run ended its hold";
+        QStringList notices;
+        for (const RecordingUiServices::Box& box : ui->boxes)
+            if (box.text == notice)
+                notices << box.caption;
+        if (c.interactive == kTrue) {
+            EXPECT_EQ(notices, QStringList{Text(7914)}) << "one notice for the two programs";
+            EXPECT_EQ(heldAtBox.first(), false) << "the PLC is let through while the notice waits";
+        } else {
+            EXPECT_TRUE(ui->boxes.isEmpty()) << "a PLC restore shows no box";
+            EXPECT_EQ(log.lines().filter(notice).size(), 1) << qPrintable(log.lines().join(QLatin1Char('\n')));
+        }
+        EXPECT_TRUE(Starting(Commands(slot), QStringLiteral("KYWE!")).isEmpty());
+        EXPECT_EQ(Starting(Commands(slot), QStringLiteral("RACC!")).size(), 2) << "the envelopes themselves go in";
+        window->onStep = nullptr;
+        ui->onMsgBox = nullptr;
+    }
 }
