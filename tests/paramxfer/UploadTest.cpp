@@ -539,3 +539,38 @@ TEST_F(Upload, TrendNoticeOfOlderFirmwareComesOnceAndNeverKeepsThePlcWaiting)
         ui->onMsgBox = nullptr;
     }
 }
+
+TEST_F(Upload, EnvelopeKeysFollowTheFirmwareAndTheTableCount)
+{
+    struct Case {
+        const char* version;
+        const char* ranz;
+        QStringList sent;
+        QStringList notSent;
+    };
+    const QList<Case> cases = {
+        // Before envelopes: none of their keys, but the keys after them.
+        {"200205", "30", {"STMD! EXTERN"}, {"TGEW!", "RANZ!", "HKRV!", "HXGR!", "HDEY!", "TREN!", "RACC!"}},
+        // One table value is no table: the envelope stays on with its limits.
+        {"201203", "1", {"TGEW! 5", "HKRV! 1", "HXGR! 1.000,2.000", "HDEY! 0.500", "STMD! EXTERN"}, {"RANZ!", "RACC!"}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        const int16_t slot = AddUdpStation(QStringLiteral("127.0.0.%1").arg(30 + index), QStringLiteral("2024030%1").arg(index),
+                                           QStringLiteral("E%1").arg(index), [&](sim::StationConfig& config) {
+                                               PanelStation(config);
+                                               config.version = QString::fromLatin1(c.version);
+                                           });
+        const QString file = Written(QStringLiteral("envelope%1.txt").arg(index),
+                                     QByteArray("[PROGRAM1]\r\nPNAM=One\r\nTGEW=5\r\nHSTA=1\r\nRANZ=") + c.ranz
+                                         + "\r\nHXGR=1.000,2.000,0.000,0.000\r\nHDEY=0.500\r\nTREN=0\r\nSTMD=EXTERN\r\n");
+        EXPECT_EQ(fkt_DataUploadDevice(slot, file, kFalse, 1, 1), 1);
+        const QStringList program1 = Between(Commands(slot), QStringLiteral("PRNR! 1"), QStringLiteral("PRNR! 2"));
+        for (const QString& command : c.sent)
+            EXPECT_TRUE(program1.contains(command)) << qPrintable(command);
+        for (const QString& prefix : c.notSent)
+            EXPECT_TRUE(Starting(program1, prefix).isEmpty()) << qPrintable(prefix);
+        ++index;
+    }
+}
