@@ -51,20 +51,13 @@ QString ProgramVersionText()
     return QStringLiteral("%1.%2.%3").arg(TORMELLE_VERSION_MAJOR).arg(TORMELLE_VERSION_MINOR).arg(TORMELLE_VERSION_PATCH);
 }
 
-/// Puts the finished work file in the chosen file's place in one step, so the chosen name never
-/// holds a partial file.
-void ReplaceWithWorkFile(const QString& work, const QString& target)
+/// Writes the complete backup under the chosen name in one step, so that name never holds a
+/// partial file.
+void WriteCompleteBackup(const QString& target, const QByteArray& bytes)
 {
-    QFile in(work);
-    if (!in.open(QIODevice::ReadOnly))
-        RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + work);
-    const QByteArray bytes = in.readAll();
-    in.close();
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + target);
-    QFile::remove(work);
-    IniEngine::instance().invalidate(work);
     IniEngine::instance().invalidate(target);
 }
 
@@ -507,12 +500,15 @@ void DeviceDownload::endFile()
 
 void DeviceDownload::finishFile()
 {
-    m_batchOpen = false;
-    if (!IniEngine::instance().endBatch(m_file))
-        RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + m_file);
+    // The text read stays in memory until it is complete: it gets its checksum there and goes to
+    // the chosen name in one write. Should that write fail, the error ending keeps it as the work
+    // file.
+    IniEngine& engine = IniEngine::instance();
     if (fkt_ToolsSetChecksumEntry(m_file) != kTrue)
         RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + m_file);
-    ReplaceWithWorkFile(m_file, m_target);
+    WriteCompleteBackup(m_target, engine.batchDocument(m_file)->toBytes());
+    m_batchOpen = false;
+    engine.endBatch(m_file, true);
 }
 
 int16_t DeviceDownload::run(int16_t step, int16_t steps)

@@ -88,22 +88,24 @@ int32_t fkt_ToolsCRC32(const QString& text)
 
 QByteArray ChecksumCoveredBytes(const QByteArray& fileBytes)
 {
-    QByteArray covered;
-    covered.reserve(fileBytes.size());
-    for (char c : fileBytes)
-        if (c != '\0' && c != ' ')
-            covered += c;
-    // CR LF pairs only; a lone CR or LF stays.
-    QByteArray out;
-    out.reserve(covered.size());
-    const qsizetype n = covered.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (covered.at(i) == '\r' && i + 1 < n && covered.at(i + 1) == '\n') {
-            ++i;
+    // One pass over the file: NULs and blanks go, then CR LF pairs of what is left (a lone CR or LF
+    // stays; a CR and an LF that only blanks kept apart form a pair too).
+    QByteArray out(fileBytes.size(), Qt::Uninitialized);
+    char* o = out.data();
+    char* const begin = o;
+    char previous = '\0';
+    for (const char c : fileBytes) {
+        if (c == '\0' || c == ' ')
+            continue;
+        if (c == '\n' && previous == '\r') {
+            --o;  // the CR before it goes with it
+            previous = '\0';
             continue;
         }
-        out += covered.at(i);
+        *o++ = c;
+        previous = c;
     }
+    out.truncate(o - begin);
     const qsizetype cut = out.indexOf("[SECURITY32]");
     if (cut >= 0)
         out.truncate(cut);
@@ -146,8 +148,11 @@ int16_t fkt_ToolsSetChecksumEntry(const QString& path)
     return TrapErrors<int16_t>("fkt_ToolsSetChecksumEntry", 0, [&]() -> int16_t {
         // A file that cannot be read gets no checksum: its error is reported here and nothing is
         // written (a made-up value would pass as valid later).
+        // Inside a write batch on the file the entry goes into the batch's text: it covers that text.
         int16_t form = -1;
-        const int32_t checksum = CalculateFileChecksum(path, form, 0);
+        const auto pending = IniEngine::instance().batchDocument(path);
+        const int32_t checksum =
+            pending ? ChecksumCrc16(ChecksumCoveredBytes(pending->toBytes())) : CalculateFileChecksum(path, form, 0);
         if (checksum < 0)
             return 0;
         QString value = QString::number(checksum);

@@ -278,7 +278,59 @@ void IniDocument::insertLine(int at, const QByteArray& text)
     if (at > 0 && lines_[static_cast<size_t>(at - 1)].eol.isEmpty())
         lines_[static_cast<size_t>(at - 1)].eol = kCrLf;
     lines_.insert(lines_.begin() + at, Line{text, kCrLf});
-    indexValid_ = false;
+    if (indexValid_ && !indexInsertedLine(at, text))
+        indexValid_ = false;
+}
+
+bool IniDocument::indexInsertedLine(int at, const QByteArray& text) const
+{
+    // Keys written one after another go after the last key of their section: keeping the index up
+    // to date here spares a new parse of the whole text per key, which made long files slow to write.
+    QByteArray name;
+    if (parseHeader(text, &name)) {
+        // Only a header at the end of the text keeps every other line where it was.
+        if (at != static_cast<int>(lines_.size()) - 1)
+            return false;
+        const QByteArray folded = foldName(name);
+        if (!sectionByName_.contains(folded)) {  // a repeated section stays unseen, as in a parse
+            SectionIndex s;
+            s.header = at;
+            s.end = at + 1;
+            sections_.push_back(std::move(s));
+            sectionNames_.push_back(name);
+            sectionByName_.insert(folded, static_cast<int>(sections_.size()) - 1);
+        }
+        return true;
+    }
+    // The line belongs to the section that holds the place before it (none before the first
+    // header and inside a repeated section); every line from `at` on moves down by one.
+    SectionIndex* owner = nullptr;
+    for (SectionIndex& s : sections_) {
+        if (s.header < at && at <= s.end)
+            owner = &s;
+        if (s.lastKey >= at) {
+            for (auto it = s.keys.begin(); it != s.keys.end(); ++it)
+                if (it.value() >= at)
+                    ++it.value();
+            ++s.lastKey;
+        }
+        if (s.header >= at)
+            ++s.header;
+        if (s.end >= at)
+            ++s.end;
+    }
+    qsizetype nb = 0, ne = 0, vb = 0, ve = 0;
+    if (!owner || !keyBounds(text, &nb, &ne, &vb, &ve))
+        return true;
+    const QByteArray folded = foldName(text.mid(nb, ne - nb));
+    auto it = owner->keys.find(folded);
+    if (it == owner->keys.end())
+        owner->keys.insert(folded, at);
+    else if (it.value() > at)  // the first of two equal keys counts
+        it.value() = at;
+    if (owner->lastKey < at)
+        owner->lastKey = at;
+    return true;
 }
 
 bool IniDocument::setValue(const QByteArray& section, const QByteArray& key, const QByteArray& value)
@@ -431,6 +483,12 @@ std::shared_ptr<const IniDocument> IniEngine::document(const QString& path)
     auto doc = std::make_shared<const IniDocument>(IniDocument::fromBytes(bytes));
     remember(key, doc, stamp, now, hash);
     return doc;
+}
+
+std::shared_ptr<const IniDocument> IniEngine::batchDocument(const QString& path) const
+{
+    const auto batch = batches_.constFind(keyFor(path));
+    return batch == batches_.cend() ? nullptr : batch->doc;
 }
 
 bool IniEngine::readValue(const QString& path, const QString& section, const QString& key, QString* out)

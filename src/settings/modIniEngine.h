@@ -80,6 +80,9 @@ private:
     static bool keyBounds(const QByteArray& line, qsizetype* nameBegin, qsizetype* nameEnd, qsizetype* valueBegin,
                           qsizetype* valueEnd);
     void insertLine(int at, const QByteArray& text);
+    /// Brings a valid index up to date after `text` went in as line `at`; false when only a new
+    /// parse can (a header amid the text).
+    bool indexInsertedLine(int at, const QByteArray& text) const;
 
     std::vector<Line> lines_;
     qsizetype size_ = 0;
@@ -100,6 +103,8 @@ public:
     /// The parsed file, from the cache when the file is unchanged; nullptr when the file does not
     /// exist or cannot be read. Inside a write batch for the path, the batch's text.
     std::shared_ptr<const IniDocument> document(const QString& path);
+    /// The text of the write batch open on the path; nullptr when none is open.
+    std::shared_ptr<const IniDocument> batchDocument(const QString& path) const;
     /// Reads one key as text; false when the file, section or key is missing.
     bool readValue(const QString& path, const QString& section, const QString& key, QString* out);
     /// Writes one key (see IniDocument::setValue). True when the file holds the value afterwards.

@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 #include "settings/modChecksum.h"
+#include "settings/modIniEngine.h"
 #include "settings/modProfile.h"
 #include "toolbox/modServices.h"
 
@@ -67,6 +68,9 @@ TEST(Checksum, CoveredTextLeavesOutBlanksAndLineBreaks)
     EXPECT_EQ(ChecksumCoveredBytes("[A] \r\nx = 1\r\n\0[SECURITY32]\r\nValue=5"), QByteArray("[A]x=1"));
     EXPECT_EQ(ChecksumCoveredBytes("a\rb\nc\r\r\nd"), QByteArray("a\rb\nc\rd")) << "lone CR and LF stay";
     EXPECT_EQ(ChecksumCoveredBytes("a[security32]b"), QByteArray("a[security32]b")) << "the header in other case is no end";
+    EXPECT_EQ(ChecksumCoveredBytes("a\r \nb"), QByteArray("ab")) << "blanks between CR and LF go first";
+    EXPECT_EQ(ChecksumCoveredBytes("a\r\r\n\nb\n\r"), QByteArray("a\r\nb\n\r")) << "pairs from the left";
+    EXPECT_EQ(ChecksumCoveredBytes(QByteArray("a\0\r\0\nb", 7)), QByteArray("ab")) << "NULs go";
 }
 
 TEST(Checksum, WrittenEntryAgreesWithAnIndependentCrc)
@@ -79,6 +83,21 @@ TEST(Checksum, WrittenEntryAgreesWithAnIndependentCrc)
     const QByteArray tail = written.mid(body.size());
     const int expected = BitwiseCrc(ChecksumCoveredBytes(body));
     EXPECT_EQ(tail, "[SECURITY32]\r\nValue=" + QByteArray::number(expected) + "\r\n");
+    EXPECT_EQ(Verdict(file), kChecksumValid);
+}
+
+TEST(Checksum, AnEntrySetInsideAWriteBatchCoversTheBatchText)
+{
+    const QByteArray before = "[OLD]\r\nx=1\r\n";
+    const QString file = writeTempFile(QStringLiteral("b.txt"), before);
+    IniWriteBatch batch(file);
+    fkt_SystemWritePrivateProfileString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("1"), file);
+    EXPECT_EQ(fkt_ToolsSetChecksumEntry(file), -1);
+    EXPECT_EQ(readFile(file), before) << "the file waits for the batch";
+    ASSERT_TRUE(batch.commit());
+    const QByteArray body = before + "[A]\r\nk=1\r\n";
+    EXPECT_EQ(readFile(file), body + "[SECURITY32]\r\nValue=" + QByteArray::number(BitwiseCrc(ChecksumCoveredBytes(body)))
+                                  + "\r\n");
     EXPECT_EQ(Verdict(file), kChecksumValid);
 }
 

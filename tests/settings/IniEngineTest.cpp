@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace tormelle;
 using tormelle::test::readFile;
@@ -144,6 +145,62 @@ TEST(IniEngine, RemovingASectionTakesItsLinesOnly)
     EXPECT_EQ(readFile(file), QByteArray("[A]\r\na=1\r\n[C]\r\nc=3\r\n"));
     EXPECT_TRUE(IniEngine::instance().removeSection(file, QStringLiteral("missing")));
     EXPECT_EQ(readFile(file), QByteArray("[A]\r\na=1\r\n[C]\r\nc=3\r\n"));
+}
+
+// A document keeps its index up to date as keys go in; every write must land, and every read must
+// find, exactly what a fresh parse of the same text gives.
+TEST(IniDocument, WritesInARowAgreeWithAFreshParseAfterEachWrite)
+{
+    struct Write {
+        const char* section;
+        const char* key;
+    };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        std::vector<Write> writes;
+    };
+    const Case cases[] = {
+        {"sections filled one after another", "",
+         {{"COMMON", "A"}, {"COMMON", "B"}, {"P0", "A"}, {"P0", "B"}, {"P1", "A"}, {"COMMON", "C"}, {"P0", "C"}}},
+        {"a middle section with a comment and blank lines after its keys",
+         "[A]\r\na=1\r\n;note\r\n\r\n[B]\r\nb=2\r\n[C]\r\nc=3\r\n",
+         {{"A", "x"}, {"A", "y"}, {"B", "x"}, {"C", "x"}, {"A", "a"}, {"B", "b"}, {"D", "d"}, {"A", "z"}}},
+        {"a repeated section stays unseen", "[A]\r\na=1\r\n[B]\r\n[A]\r\nr=2\r\n",
+         {{"A", "r"}, {"A", "s"}, {"B", "r"}, {"A", "t"}, {"C", "c"}, {"A", "u"}}},
+        {"a repeated section appended", "[A]\r\na=1\r\n", {{"B", "b"}, {"A", "x"}, {"B", "y"}}},
+        {"sections without keys and lines before the first header", "k=0\r\n[A]\r\n[B]\r\n",
+         {{"B", "k"}, {"A", "k"}, {"A", "m"}, {"B", "m"}}},
+        {"equal keys: the first counts", "[A]\r\nk=1\r\nk=2\r\n[B]\r\nk=3\r\n",
+         {{"A", "k"}, {"A", "K"}, {"A", "n"}, {"B", "n"}, {"A", "k"}}},
+        {"last line without line break", "[A]\r\na=1", {{"A", "b"}, {"B", "c"}, {"A", "d"}}},
+        {"key names that are no keys", "[A]\r\na=1\r\n", {{"A", "[X]"}, {"A", ";c"}, {"A", "b"}, {"X", "x"}}},
+    };
+    for (const Case& c : cases) {
+        IniDocument kept = IniDocument::fromBytes(c.text);
+        kept.sectionNames();  // the index is built once, before the writes
+        std::vector<Write> asked(c.writes);
+        asked.push_back({"A", "a"});
+        int value = 0;
+        for (const Write& w : c.writes) {
+            const QByteArray text = "v" + QByteArray::number(++value);
+            IniDocument fresh = IniDocument::fromBytes(kept.toBytes());
+            EXPECT_EQ(kept.setValue(w.section, w.key, text), fresh.setValue(w.section, w.key, text))
+                << c.name << ": " << w.section << "/" << w.key;
+            ASSERT_EQ(kept.toBytes(), fresh.toBytes()) << c.name << ": " << w.section << "/" << w.key;
+            const IniDocument parsed = IniDocument::fromBytes(kept.toBytes());
+            EXPECT_EQ(kept.sectionNames(), parsed.sectionNames()) << c.name;
+            for (const Write& a : asked) {
+                QByteArray mine = "<none>";
+                QByteArray theirs = "<none>";
+                kept.value(a.section, a.key, &mine);
+                parsed.value(a.section, a.key, &theirs);
+                EXPECT_EQ(mine, theirs) << c.name << ": after " << w.section << "/" << w.key << ", reading "
+                                        << a.section << "/" << a.key;
+                EXPECT_EQ(kept.sectionEntries(a.section), parsed.sectionEntries(a.section)) << c.name;
+            }
+        }
+    }
 }
 
 TEST(IniEngine, TextIsWindows1252)
