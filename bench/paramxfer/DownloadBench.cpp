@@ -3,6 +3,11 @@
 // sent (the station's record of them), sent again by a minimal client with a blocking socket that
 // waits for each whole answer and discards it. The station runs in its own thread, so that neither
 // side pays for its work. Goal: download time / baseline time below 1.5.
+// The link looks at the answer of an identification ("INFO?", "IDEN?", "BUID?") only after a pause
+// of TimeoutFactor x 200 ms, since several instruments may answer one; the download asks "INFO?"
+// once. The baseline client makes no such pause, so the pause alone sets a floor under the ratio.
+// Beside the goal the benchmark prints the pause and the ratio against the baseline with the pause
+// added, which is what the program's own work costs.
 
 #include "support/UdpStationBench.h"
 #include "link/CommContext.h"
@@ -16,6 +21,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
+#include <string>
 
 using namespace tormelle;
 
@@ -61,6 +68,18 @@ double RunBaseline(bench::BlockingUdpClient& client, const QList<QByteArray>& co
         }
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// Milliseconds the link pauses for the identification commands among `commands`.
+double IdentificationPauseMs(const QList<QByteArray>& commands)
+{
+    double ms = 0;
+    for (const QByteArray& command : commands) {
+        const QByteArray upper = command.toUpper();
+        if (upper.contains("INFO?") || upper.contains("IDEN?") || upper.contains("BUID?"))
+            ms += std::round(appSettings().sngTimeoutFactor * 200.0);
+    }
+    return ms;
 }
 
 void SetUpProgram(quint16 port)
@@ -111,6 +130,15 @@ void BM_DownloadOfEightProgramsWithTables(benchmark::State& state)
     double programSeconds = 0;
     double baselineSeconds = 0;
     qsizetype commandCount = 0;
+    double pauseMs = 0;
+    // One round of each side before the clock runs: neither pays for its first-time set-up (the
+    // baseline's socket exists beforehand too; the program loads its texts and binds its socket).
+    log.take();
+    if (fkt_DataDownloadDevice(0, folder.filePath(QStringLiteral("bench.txt")), 1, 1) != 1
+        || RunBaseline(client, log.take()) < 0) {
+        state.SkipWithError("the warm-up round failed");
+        return;
+    }
     for (auto _ : state) {
         // Both sides take turns, so that a change in the machine's load meets both alike.
         for (int round = 0; round < kRounds; ++round) {
@@ -124,6 +152,7 @@ void BM_DownloadOfEightProgramsWithTables(benchmark::State& state)
                 return;
             }
             commandCount = commands.size();
+            pauseMs = IdentificationPauseMs(commands);
             const double b = RunBaseline(client, commands);
             if (b < 0) {
                 state.SkipWithError("the station did not answer the baseline");
@@ -135,9 +164,14 @@ void BM_DownloadOfEightProgramsWithTables(benchmark::State& state)
     state.counters["commands"] = static_cast<double>(commandCount);
     state.counters["download_ms"] = programSeconds * 1000.0 / kRounds;
     state.counters["baseline_ms"] = baselineSeconds * 1000.0 / kRounds;
+    state.counters["identification_pause_ms"] = pauseMs;
     const double ratio = programSeconds / baselineSeconds;
     state.counters["ratio"] = ratio;  // goal: below 1.5
-    state.SetLabel(ratio < 1.5 ? "goal holds (ratio < 1.5)" : "goal missed (ratio >= 1.5)");
+    const double besidePause = programSeconds / (baselineSeconds + pauseMs * kRounds / 1000.0);
+    state.counters["ratio_beside_pause"] = besidePause;
+    state.SetLabel((ratio < 1.5 ? std::string("goal holds (ratio < 1.5)") : std::string("goal missed (ratio >= 1.5)"))
+                   + "; ratio against the baseline with the identification pause: "
+                   + QByteArray::number(besidePause, 'f', 2).toStdString());
 }
 BENCHMARK(BM_DownloadOfEightProgramsWithTables)->Unit(benchmark::kMillisecond)->Iterations(1);
 
