@@ -6,6 +6,8 @@
 #include "link/modLinkText.h"
 #include "link/modSerialError.h"
 #include "link/modSerialSps.h"
+#include "link/modWinsock.h"
+#include "link/Socket.h"
 #include "link/modSpsServer.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -177,6 +179,11 @@ int16_t fkt_SerialInitInterface(int16_t timingMode, int16_t showErrors)
             if (IsOnEthernet()) {
                 if (port.isOpen())
                     port.close();
+                // Measurement mode switches between its two timing modes many times a second: a
+                // socket that is set to UDP already keeps its binding and what it has received.
+                if ((timingMode == kTimingMeasPolling || timingMode == kTimingMeasData)
+                    && fkt_FormatGetWinsock()->Protocol() == CSocketMaster::sckUDPProtocol)
+                    return kLinkDone;
                 EthernetLink* ethernet = ethernetLink();
                 return ethernet ? ethernet->prepareInterface() : kLinkInterfaceUnusable;
             }

@@ -234,11 +234,11 @@ void sub_SerialTraceClose()
     trace.intTraceOpen = 0;
 }
 
-void sub_SerialAppendLogText(int16_t mark, const QString& text, const QString& folder, const QString& fileName)
+bool sub_SerialAppendLogText(int16_t mark, const QString& text, const QString& folder, const QString& fileName)
 {
     if (text.isEmpty())
-        return;
-    TrapErrorsHandled(
+        return true;
+    return TrapErrorsHandled(
         [&] {
             QString line = text;
             if (mark == 0)
@@ -250,9 +250,10 @@ void sub_SerialAppendLogText(int16_t mark, const QString& text, const QString& f
             QFile file(QDir(folder).filePath(fileName));
             if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
                 RaiseRuntimeError(kErrPathFileAccess, file.errorString());
-            file.write(ToAnsi(line));
+            const QByteArray bytes = ToAnsi(line);
+            return file.write(bytes) == bytes.size() && file.flush();
         },
-        [](const RuntimeError&) {});
+        [](const RuntimeError&) { return false; });
 }
 
 }  // namespace tormelle

@@ -48,7 +48,8 @@ void sub_SerialTraceClose();
 
 /// Appends a text to a file in a folder (both created when missing): "<" in front for mark 0, ">"
 /// for mark 1, nothing for any other mark; no line break is added; an empty text writes nothing.
-void sub_SerialAppendLogText(int16_t mark, const QString& text, const QString& folder, const QString& fileName);
+/// False when the text could not be written (nothing is raised or shown).
+bool sub_SerialAppendLogText(int16_t mark, const QString& text, const QString& folder, const QString& fileName);
 
 /// A record's text before scrambling (without the time stamp, which the writer puts in front).
 QString TraceRecordBody(int32_t first, int32_t second, const QString& tag, const QString& text, int16_t station);

@@ -87,7 +87,14 @@ struct MeasCycleData {
     std::array<float, kMeasWindowCount> sngWindowMaxY{-kWindowExtremeUnset, -kWindowExtremeUnset,
                                                       -kWindowExtremeUnset};
     std::array<int16_t, kMeasWindowCount> intWindowHasPoints{};  ///< -1 when the extremes are valid, else 0
+
+    /// Data blocks of the fetch that could not be read: kCycleNotComplete while the fetch runs, one
+    /// bit more for each failed block, 0 when every asked-for block was read.
+    int32_t lngErrorCode = 0;
 };
+
+/// lngErrorCode of a fetch that has not (yet) run through its data blocks.
+inline constexpr int32_t kCycleNotComplete = 0x400000;
 
 /// The process-wide cycle data.
 MeasCycleData& measCycleData();

@@ -31,6 +31,9 @@ struct MeasStationSettings {
     PointArray<float> BPGR4;   ///< BPD upper limit
 };
 
+/// Creates the cache anew for stations 0 to count - 1 (every element 0).
+void RedimMeasStationSettings(int count);
+
 /// The process-wide station settings cache.
 MeasStationSettings& measStationSettings();
 void resetMeasStationSettings();

@@ -8,6 +8,39 @@ MeasStationState& measStationState()
     return state;
 }
 
+void RedimMeasStationState(int count)
+{
+    MeasStationState& s = measStationState();
+    const int32_t last = count - 1;
+    s.arrDevice.redim(0, last);
+    s.arrDoneInGroup.redim(0, last);
+    s.arrTurnStartTime.redim(0, last);
+    s.arrTurnEndTime.redim(0, last);
+    s.arrProgramNo.redim(0, last);
+    s.arrProgramName.redim(0, last);
+    s.arrFunctionText.redim(0, last);
+    s.arrComponent.redim(0, last);
+    s.arrCharge.redim(0, last);
+    s.arrPartSerial.redim(0, last);
+    s.arrPartCounter.redim(0, last);
+    s.arrPieceCounter.redim(0, last);
+    s.arrEizaCounter.redim(0, last);
+    s.arrCurveCount.redim(0, last);
+    s.arrDataBits.redim(0, last);
+    s.arrResult.redim(0, last);
+    s.arrProtocolFile.redim(0, last);
+    s.arrCycleTime.redim(0, last);
+    s.arrUnitX.redim(0, last);
+    s.arrUnitY.redim(0, last);
+    s.arrScale1.redim(0, last);
+    s.arrScale2.redim(0, last);
+    s.arrScale3.redim(0, last);
+    s.arrScale4.redim(0, last);
+    s.arrReadyMode.redim(0, last);
+    s.arrTrendLimit.redim(0, last);
+    s.arrSettingsRead.erase();
+}
+
 void resetMeasStationState() { measStationState() = MeasStationState{}; }
 
 }  // namespace tormelle

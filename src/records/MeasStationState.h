@@ -1,9 +1,11 @@
 #pragma once
-// Per-station state of measurement mode, one element per station (index = station number - 1).
-// Measurement mode sizes the arrays when it starts and resets a station's part with its statistics.
+// Per-station state of measurement mode: parallel arrays, one element per station (index = station
+// number - 1, so from 0). Every set-up of measurement mode creates them anew for its station count
+// (every element 0, false or empty) and then writes the values it starts with.
 
 #include "records/PointArray.h"
 
+#include <QString>
 #include <cstdint>
 
 namespace tormelle {
@@ -13,6 +15,29 @@ namespace tormelle {
 inline constexpr int32_t kRbdClassCount = 100;
 
 struct MeasStationState {
+    PointArray<int16_t> arrDevice;          ///< device slot every instrument call of the station goes to
+    PointArray<int16_t> arrDoneInGroup;     ///< -1 once the station delivered in the current group cycle
+    PointArray<float> arrTurnStartTime;     ///< start of the station's last turn [s of the day]
+    PointArray<float> arrTurnEndTime;       ///< end of the station's last turn [s of the day]
+    PointArray<int16_t> arrProgramNo;       ///< program number (-1 unknown)
+    PointArray<QString> arrProgramName;     ///< program name
+    PointArray<QString> arrFunctionText;    ///< measuring function read at start ("Y=F(T)" …)
+    PointArray<QString> arrComponent;       ///< component of the current part
+    PointArray<QString> arrCharge;          ///< batch of the current part
+    PointArray<QString> arrPartSerial;      ///< part serial number of the current part
+    PointArray<int32_t> arrPartCounter;     ///< running part serial counter
+    PointArray<int32_t> arrPieceCounter;    ///< last piece counter of the instrument (-1 unknown)
+    PointArray<int32_t> arrEizaCounter;     ///< last switch-on counter ("EIZA?", -1 unknown)
+    PointArray<int32_t> arrDataBits;        ///< the station data bit set (choices and blocks read)
+    PointArray<QString> arrResult;          ///< result word of the last cycle
+    PointArray<QString> arrProtocolFile;    ///< last cycle protocol file, below the data folder
+    PointArray<QString> arrCycleTime;       ///< date and time text of the last cycle
+    PointArray<QString> arrUnitX;           ///< unit of X of the last cycle
+    PointArray<QString> arrUnitY;           ///< unit of Y of the last cycle
+    PointArray<int16_t> arrReadyMode;       ///< -1 when "RDYM! 1" was accepted at start (the end waits for these)
+    PointArray<uint8_t> arrTrendLimit;      ///< trend limits reached: 1 envelope, 2 online window, 4 block window
+    PointArray<int16_t> arrSettingsRead;    ///< [1..count]: -1 when station i - 1 took its settings over from an earlier one
+
     // Histograms of the residual bottom thickness (RBD) and the sheet-stack thickness (BPD):
     // station × class 1..kRbdClassCount.
     PointArray<PointArray<float>> arrRbdClassBound;    ///< lower bound of each RBD class
@@ -31,6 +56,10 @@ struct MeasStationState {
     PointArray<float> arrScale3;  ///< Y minimum
     PointArray<float> arrScale4;  ///< Y maximum
 };
+
+/// Creates every per-station array anew for stations 0 to count - 1 (the clinch histograms keep
+/// their own sizing).
+void RedimMeasStationState(int count);
 
 /// The process-wide station state.
 MeasStationState& measStationState();

@@ -1,5 +1,8 @@
 #include "toolbox/modConvert.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -353,6 +356,16 @@ QDateTime SerialToDate(double serial)
         date = date.addDays(serial >= 0 ? 1 : -1);
     }
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
+}
+
+QString GeneralDateTimeText(const QDateTime& dateTime)
+{
+    const QLocale locale = QLocale::system();
+    // The long time form may name the time zone ("t"); the general form leaves it out.
+    static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
+    const QString timeFormat = locale.timeFormat(QLocale::LongFormat).replace(zone, QStringLiteral(" ")).trimmed();
+    return locale.toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + locale.toString(dateTime.time(), timeFormat);
 }
 
 }  // namespace tormelle

@@ -69,4 +69,8 @@ QString FormatZeroPadded(qint64 value, int places);
 double DateToSerial(const QDateTime& dateTime);
 QDateTime SerialToDate(double serial);
 
+/// A date and time in the system's general form, as the user's locale gives it: the short date, a
+/// blank and the long time (without a time-zone name).
+QString GeneralDateTimeText(const QDateTime& dateTime);
+
 }  // namespace tormelle

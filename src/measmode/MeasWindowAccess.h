@@ -1,0 +1,93 @@
+#pragma once
+// What the measurement engine needs of the measurement window and of the main window around it.
+// The engine is headless; the measurement window registers itself here while it is loaded, and
+// start-up installs the hooks that load it and show or hide the main window. Tests put an in-memory
+// window in (RecordingMeasWindow).
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+namespace tormelle {
+
+/// The controls of the measurement window that the engine fills and reads.
+class MeasWindowAccess {
+public:
+    virtual ~MeasWindowAccess() = default;
+
+    // lvwMessages: date and time, message line.
+    virtual int messageCount() = 0;
+    virtual void clearMessages() = 0;
+    /// Adds a row, selects it, scrolls it into view and sizes the columns to contents and header.
+    virtual void addMessage(const QString& dateTime, const QString& line) = 0;
+
+    // lvwDeviceList: one row per station (rows from 1; item 0 the row text, sub-items 1 to 14).
+    virtual int stationRowCount() = 0;
+    virtual void clearStationRows() = 0;
+    virtual void addStationRow(const QStringList& items) = 0;
+    /// Item `column` of row `row`; a row or column that does not exist raises run-time error 9.
+    virtual QString stationRowItem(int row, int column) = 0;
+    /// Sets item `column` of row `row`; a row or column that does not exist raises run-time error 9.
+    virtual void setStationRowItem(int row, int column, const QString& text) = 0;
+
+    // tabDevice: one tab per station, numbered from 1.
+    virtual void clearStationTabs() = 0;
+    virtual void addStationTab(const QString& caption) = 0;
+    /// Number of the selected station tab (from 1), 0 when there is none.
+    virtual int selectedStationTab() = 0;
+
+    /// timMeasure on or off.
+    virtual void setMeasureTimer(bool on) = 0;
+    /// The curve graphs of stations 1 to count made ready for a run (colours, annotations, plots).
+    virtual void prepareGraphs(int stationCount) = 0;
+    /// The window's mouse pointer: hourglass (true) or the default.
+    virtual void setBusyPointer(bool busy) = 0;
+};
+
+/// The loaded measurement window, nullptr when none is loaded.
+MeasWindowAccess* measWindow();
+/// Registered by the measurement window at its load and cleared (nullptr) at its unload.
+void setMeasWindow(MeasWindowAccess* window);
+
+/// The hooks that reach the windows above the engine. An empty hook does nothing.
+struct MeasModeHooks {
+    std::function<void()> loadMeasWindow;       ///< creates and loads frmMeas (its load initialises the run)
+    std::function<void()> unloadMeasWindow;     ///< unloads frmMeas when it is loaded
+    std::function<void()> raiseMeasWindow;      ///< shows a loaded frmMeas and brings it to the front
+    std::function<void(bool)> showMainWindow;   ///< shows (true) or hides the main window
+    std::function<void(bool)> mainBusyPointer;  ///< the main window's pointer: hourglass (true) or default
+    std::function<void()> refreshMainWindow;    ///< the main window redrawn after a hidden state
+};
+
+MeasModeHooks& measModeHooks();
+void resetMeasModeHooks();
+
+/// An in-memory measurement window for headless runs and tests: keeps what the engine writes.
+class RecordingMeasWindow : public MeasWindowAccess {
+public:
+    int messageCount() override { return static_cast<int>(messages.size()); }
+    void clearMessages() override { messages.clear(); }
+    void addMessage(const QString& dateTime, const QString& line) override { messages.append({dateTime, line}); }
+    int stationRowCount() override { return static_cast<int>(rows.size()); }
+    void clearStationRows() override { rows.clear(); }
+    void addStationRow(const QStringList& items) override;
+    QString stationRowItem(int row, int column) override;
+    void setStationRowItem(int row, int column, const QString& text) override;
+    void clearStationTabs() override { tabs.clear(); }
+    void addStationTab(const QString& caption) override { tabs.append(caption); }
+    int selectedStationTab() override { return tabs.isEmpty() ? 0 : selectedTab; }
+    void setMeasureTimer(bool on) override { measureTimerOn = on; }
+    void prepareGraphs(int stationCount) override { preparedGraphs = stationCount; }
+    void setBusyPointer(bool busy) override { busyPointer = busy; }
+
+    QList<QStringList> messages;   ///< {date and time, line} per row
+    QList<QStringList> rows;       ///< items 0 to 14 per station row
+    QStringList tabs;              ///< station tab captions
+    int selectedTab = 1;
+    bool measureTimerOn = false;
+    int preparedGraphs = 0;
+    bool busyPointer = false;
+};
+
+}  // namespace tormelle

@@ -1,0 +1,54 @@
+#pragma once
+// The fetch of a finished cycle: program, general data, then the data blocks the station's
+// data-collection choices ask for, and the acknowledge that releases the instrument for its next
+// cycle. Also the station data bit set and the resets around a fetch.
+
+#include <cstdint>
+
+namespace tormelle {
+
+/// Marks of the station data bit set (arrDataBits).
+enum MeasDataBits : int32_t {
+    kDataGeneral = 0x10000,            ///< general data of this cycle read
+    kDataCurve = 0x20000,              ///< measured curve of this cycle read
+    kDataWindowSettings = 0x40000,     ///< window settings read
+    kDataWindowResults = 0x80000,      ///< window results of this cycle read
+    kDataEnvelopeSettings = 0x100000,  ///< envelope settings read
+    kDataEnvelopeCurves = 0x200000,    ///< envelope and trend curves read
+    kDataEnvelopeResults = 0x400000,   ///< envelope results of this cycle read
+    kDataTrendValid = 0x800000,        ///< trend data valid for this cycle
+    kDataClinchSettings = 0x1000000,   ///< clinch settings read
+    kDataClinchResults = 0x2000000,    ///< clinch results read
+};
+/// The marks that belong to one cycle and are cleared before every fetch.
+inline constexpr int32_t kDataPerCycleMarks =
+    kDataGeneral | kDataCurve | kDataWindowResults | kDataEnvelopeResults | kDataTrendValid;
+
+/// Messages of the fetch (texts 8402 to 8406, 8418).
+inline constexpr int32_t kMessageInterface = 113;
+inline constexpr int32_t kMessageProgramNo = 114;
+inline constexpr int32_t kMessageProgramName = 115;
+inline constexpr int32_t kMessageGeneralData = 116;
+inline constexpr int32_t kMessageCurveData = 117;
+inline constexpr int32_t kMessageFetchError = 130;
+
+/// Fetches the finished cycle of the station (called by the tick). -1 when the cycle was released
+/// at the instrument (the acknowledge was accepted), 0 when the fetch stopped before that or the
+/// acknowledge failed: the cycle then stays at the instrument and the next poll fetches it again.
+int16_t fkt_MeasReadStationResult(int16_t station);
+
+/// ORs the mask into the station's data bit set.
+void subMeasSetDataFlags(int16_t station, int32_t mask);
+/// -1 when every bit of the mask is set in the station's data bit set, else 0.
+int16_t fkt_MeasCheckDataFlags(int16_t station, int32_t mask);
+/// -1 when every bit of the mask is set in the bits, else 0.
+int16_t fkt_MeasCheckFlags(int32_t bits, int32_t mask);
+/// Clears the per-cycle marks and ORs in the slot's two data-collection choices (0x1 … 0x8 for good,
+/// 0x100 … 0x800 for not-good cycles; a choice outside 0 to 3 adds nothing).
+void subMeasPrepareDataFlags(int16_t slot, int16_t station);
+/// A station whose program changed: piece counter unknown (-1), data bit set empty.
+void subMeasResetStation(int16_t station);
+/// The cycle data and the program's working switches reset before a fetch.
+void subMeasResetCycleData(int16_t station);
+
+}  // namespace tormelle

@@ -1,0 +1,81 @@
+#include "measmode/modMeasMessages.h"
+
+#include "link/modSerialTrace.h"
+#include "measmode/MeasWindowAccess.h"
+#include "records/DeviceSlot.h"
+#include "records/MeasModeState.h"
+#include "records/MeasStationState.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+
+#include <QDateTime>
+
+namespace tormelle {
+
+namespace {
+/// Whether the last write of the log failed (the failure is traced once until a write succeeds).
+bool& logWriteFailed()
+{
+    static bool failed = false;
+    return failed;
+}
+}  // namespace
+
+QString MeasMessageLine(const QString& serialNumber, int32_t code, const QString& text, bool stationMessage)
+{
+    const QString number = QString::number(code);
+    if (stationMessage)
+        return QLatin1Char('[') + serialNumber + QLatin1Char('/') + number + QStringLiteral("] ") + text;
+    return QLatin1Char('[') + number + QStringLiteral("] ") + text;
+}
+
+QString MeasMessageLogLine(const QString& dateTime, const QString& messageLine)
+{
+    QString line = messageLine;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return dateTime + QStringLiteral("   ") + line + QStringLiteral("\r\n");
+}
+
+void sub_MeasAddMessage(int16_t station, int32_t code, const QString& text)
+{
+    MeasWindowAccess* window = measWindow();
+    if (!window)
+        return;
+    // A message must never end the procedure that reports it: whatever goes wrong here only
+    // leaves the message out.
+    TrapErrorsHandled(
+        [&] {
+            if (window->messageCount() > kMessageListCap)
+                window->clearMessages();
+            if (code == kMessageAnswerTimeout || code == kMessageConnectionReset)
+                return;
+            MeasModeState& mode = measModeState();
+            QString line;
+            if (station < 0) {
+                if (code == mode.lngLastMessageCode)
+                    return;
+                line = MeasMessageLine(QString(), code, text, false);
+            } else {
+                // Stations that share an instrument share its repeat check.
+                DeviceSlot& slot = deviceList().slot(measStationState().arrDevice(station));
+                if (code == slot.lngLastMessage)
+                    return;
+                slot.lngLastMessage = code;
+                line = MeasMessageLine(slot.strSerialNo, code, text, true);
+            }
+            mode.lngLastMessageCode = code;
+            window->addMessage(GeneralDateTimeText(QDateTime::currentDateTime()), line);
+            const QString logLine = MeasMessageLogLine(GeneralDateTimeText(QDateTime::currentDateTime()), line);
+            if (sub_SerialAppendLogText(2, logLine, appPaths().strSettingsDir, kMessageLogName)) {
+                logWriteFailed() = false;
+            } else if (!logWriteFailed()) {
+                logWriteFailed() = true;
+                sub_SerialTraceWrite(0, 0, QStringLiteral("MSGLOG"),
+                                     kMessageLogName + QStringLiteral(" could not be written"), station);
+            }
+        },
+        [](const RuntimeError&) {});
+}
+
+}  // namespace tormelle

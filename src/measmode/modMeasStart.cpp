@@ -1,0 +1,434 @@
+#include "measmode/modMeasStart.h"
+
+#include "devices/modDeviceInfo.h"
+#include "devices/modDeviceReady.h"
+#include "devices/modDeviceTable.h"
+#include "devices/modReservation.h"
+#include "link/CommContext.h"
+#include "link/modLinkResults.h"
+#include "link/modLinkWait.h"
+#include "link/modSerialCommand.h"
+#include "link/modSerialError.h"
+#include "link/modSerialPort.h"
+#include "link/modSerialRead.h"
+#include "link/modSerialReadyMode.h"
+#include "link/modSerialSps.h"
+#include "measmode/MeasWindowAccess.h"
+#include "measmode/modMeasAcquire.h"
+#include "measwindow/modDataProgram.h"
+#include "records/AppState.h"
+#include "records/DeviceGroup.h"
+#include "records/DeviceSlot.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasModeState.h"
+#include "records/MeasStationSettings.h"
+#include "records/MeasStationState.h"
+#include "settings/modRegistry.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/clsTimevalue.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatFields.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <vector>
+
+namespace tormelle {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool groupActive() { return deviceGroup().bytGroupActive == 1; }
+
+/// Group mode with at least two members: the members' programs are switched on their instruments.
+bool groupWithPrograms() { return groupActive() && deviceGroup().bytMemberCount >= 2; }
+
+int16_t memberProgram(int station)
+{
+    const DeviceGroup& g = deviceGroup();
+    return station >= 0 && station < static_cast<int>(g.intMemberProgram.size()) ? g.intMemberProgram[station]
+                                                                                 : kGroupProgramActive;
+}
+
+int16_t memberDevice(int member)
+{
+    const DeviceGroup& g = deviceGroup();
+    return member < static_cast<int>(g.intMemberDevice.size()) ? g.intMemberDevice[member] : kGroupMemberNoSlot;
+}
+
+bool slotListed(int16_t slot) { return slot >= 0 && slot < deviceList().bytCount; }
+
+/// The captions of the group members whose instrument is in no slot of the device list.
+QStringList membersNotListed()
+{
+    QStringList names;
+    if (!groupActive())
+        return names;
+    const DeviceGroup& g = deviceGroup();
+    for (int m = 0; m < g.bytMemberCount; ++m)
+        if (!slotListed(memberDevice(m)))
+            names.append(m < static_cast<int>(g.strMemberCaption.size()) && !g.strMemberCaption[m].isEmpty()
+                             ? g.strMemberCaption[m]
+                             : QString::number(m + 1));
+    return names;
+}
+
+void restoreLinkReports()
+{
+    CommContext& ctx = commContext();
+    ctx.intReportTimeouts = kTrue;
+    ctx.intMultiAnswerOk = kFalse;
+}
+
+void clearDataBits(int16_t station) { measStationState().arrDataBits(station) = 0; }
+
+/// Fills the station list and the station tabs: one row per member in group mode, otherwise one
+/// row per device slot.
+void fillStationRows(MeasWindowAccess& window)
+{
+    auto addRow = [&](int16_t slot, const QString& tabCaption) {
+        const DeviceSlot& d = deviceList().slot(slot);
+        QStringList items{d.strSerialNo, QString::number(slot), d.strCaption};
+        for (int column = 3; column <= 13; ++column)
+            items.append(QString());
+        items.append(d.strRemark);
+        window.addStationRow(items);
+        window.addStationTab(tabCaption);
+    };
+    window.clearStationRows();
+    if (groupActive()) {
+        const DeviceGroup& g = deviceGroup();
+        for (int m = 0; m < g.bytMemberCount; ++m)
+            addRow(memberDevice(m), m < static_cast<int>(g.strMemberCaption.size()) ? g.strMemberCaption[m] : QString());
+    } else {
+        for (int16_t slot = 0; slot < deviceList().bytCount; ++slot)
+            addRow(slot, deviceList().slot(slot).strCaption);
+    }
+}
+
+}  // namespace
+
+void subMeasShowInitError(int16_t slot, int32_t code)
+{
+    const QString kind = appPaths().strDeviceKind;
+    const QString serial = slot >= 0 && slot < deviceList().capacity() ? deviceList().slot(slot).strSerialNo : QString();
+    QString text = fkt_SystemGetText(kTextInitError);
+    fkt_FormatInsertParam(text, kind, kCrLf, kCrLf, kind, QStringLiteral(" "), serial, kCrLf, QStringLiteral(" "),
+                          QString::number(code), QString(), QString());
+    text += QStringLiteral(" (") + commContext().strLastCommand + QLatin1Char(')');
+    uiServices().msgBox(text, vbExclamation, fkt_SystemGetText(kTextInitErrorCaption));
+}
+
+int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc)
+{
+    constexpr int16_t kNotStarted = -1;
+    if (fkt_SerialIsAnyDialogOpen() != 0)
+        return kNotStarted;
+    if (fkt_CommCheckDoubleIpAddresses() == kTrue)
+        return kNotStarted;
+    if (fkt_SerialInitInterface(kTimingTransfer, kTrue) != kLinkDone)
+        return kNotStarted;
+    if (fkt_DataGetSelectedDeviceIndex(true) < 0)
+        return kNotStarted;
+    appState().bMeasTickBusy = false;
+    if (deviceList().bytCount == 0)
+        return kNotStarted;
+    // A member without an instrument could never be polled: refused before any instrument traffic.
+    const QStringList missing = membersNotListed();
+    if (!missing.isEmpty()) {
+        uiServices().msgBox(TextWith(kTextMembersNotListed, kCrLf + kCrLf + missing.join(kCrLf)), vbExclamation,
+                            fkt_SystemGetText(kTextInitErrorCaption));
+        return kNotStarted;
+    }
+    uiServices().mainEnableControls(false);
+    for (int16_t slot = 0; slot < deviceList().bytCount; ++slot) {
+        if (fkt_DataReadDeviceError(slot) != kLinkDone)
+            return kNotStarted;
+        if (fkt_DataCheckDeviceReady(slot) != kLinkDone)
+            return kNotStarted;
+    }
+    MeasModeHooks& hooks = measModeHooks();
+    if (measWindow()) {
+        if (hooks.raiseMeasWindow)
+            hooks.raiseMeasWindow();
+        return kNotStarted;
+    }
+    const int16_t port = fkt_SerialInitInterface(kTimingTransfer, reportPortErrors);
+    if (port == kLinkInterfaceUnusable) {
+        if (measWindow() && hooks.unloadMeasWindow)
+            hooks.unloadMeasWindow();
+        return kNotStarted;
+    }
+    if (port != kLinkDone)
+        return kNotStarted;
+    // The measurement window pumps the PLC port itself from now on.
+    commContext().timSpsPort().stop();
+    uiServices().setBusyCursor(true);
+    LinkPumpEvents();
+    if (hooks.loadMeasWindow)
+        hooks.loadMeasWindow();
+    if (appState().intMeasState >= kMeasStopRequested)
+        return kNotStarted;
+    if (answerPlc != 0)
+        sub_SerialSpsSendReply(QStringLiteral(":1"), false);
+    if (hooks.showMainWindow)
+        hooks.showMainWindow(false);
+    return kLinkDone;
+}
+
+int16_t fkt_MeasInitMeasMode()
+{
+    MeasWindowAccess* window = measWindow();
+    if (!window)
+        return -1;
+    AppState& app = appState();
+    MeasModeState& mode = measModeState();
+    CommContext& ctx = commContext();
+    app.intMeasState = kMeasRunning;
+    mode.lngCycleCount = 0;
+    mode.intDiskWarningGiven = 0;
+    ctx.intReportTimeouts = kFalse;
+    ctx.intMultiAnswerOk = kTrue;
+
+    window->clearMessages();
+    sub_DeviceSaveMeasmodeList();
+    window->clearStationTabs();
+    const double selected = Val(fkt_RegistryGetSetting(QStringLiteral("MeasSelectedDeviceEntry"), QStringLiteral("1")));
+    mode.bytSelectedStation = selected >= 0 && selected <= 255 ? static_cast<uint8_t>(selected) : 1;
+    fillStationRows(*window);
+    if (mode.bytSelectedStation > window->stationRowCount())
+        mode.bytSelectedStation = 1;
+
+    const int16_t slots = deviceList().bytCount;
+    for (int16_t slot = 0; slot < slots; ++slot)
+        if (fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 0"), kTrue, kTrue) == kLinkDone)
+            fkt_SerialSendCommand(slot, QStringLiteral("MEFR! 0"), kTrue, kTrue);
+
+    if (fkt_MeasInitStations(0) != kLinkDone) {
+        restoreLinkReports();
+        return -1;
+    }
+
+    for (int16_t slot = 0; slot < slots; ++slot) {
+        int16_t status = fkt_SerialSendCommand(slot, QStringLiteral("MEFR! 1"), kTrue, kTrue);
+        if (status == kLinkDone)
+            status = fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 1"), kTrue, kTrue);
+        if (status == kLinkDone) {
+            status = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
+            // An instrument without a waiting cycle may answer the release with an error status.
+            if (status == kLinkProtocolError)
+                status = kLinkDone;
+        }
+        if (status != kLinkDone) {
+            subMeasShowInitError(slot, status);
+            restoreLinkReports();
+            return -1;
+        }
+    }
+
+    window->prepareGraphs(mode.bytStationCount);
+    LinkPumpEvents();
+    window->setMeasureTimer(true);
+    mode.sngStartTime = static_cast<float>(Timevalue().GetCurrentTimevalueInMs() / 1000.0);
+    sub_SerialSpsSendReply(QStringLiteral("@6 Sampling active."), true);
+    return kLinkDone;
+}
+
+int16_t fkt_MeasInitStations(int16_t unloadReset)
+{
+    return TrapErrors(
+        "fkt_MeasInitStations", int16_t(-1),
+        [&]() -> int16_t {
+            MeasModeState& mode = measModeState();
+            MeasWindowAccess* window = measWindow();
+            const int rows = window ? window->stationRowCount() : 0;
+            const int count = unloadReset == kTrue ? 1 : rows;
+            if (count < 1 || count > 255)
+                return -1;
+            mode.bytStationCount = static_cast<uint8_t>(count);
+            mode.intCurrentStation = 0;
+            RedimMeasStationState(count);
+            RedimMeasStationSettings(count);
+            MeasStationState& st = measStationState();
+            for (int16_t i = 0; i < count; ++i) {
+                if (i < rows)
+                    st.arrDevice(i) = CInt(window->stationRowItem(i + 1, 1));
+                st.arrProgramNo(i) = -1;
+                st.arrPieceCounter(i) = -1;
+                st.arrEizaCounter(i) = -1;
+            }
+            if (unloadReset == kTrue)
+                return kLinkDone;
+
+            for (int16_t i = 0; i < count; ++i) {
+                const int16_t slot = st.arrDevice(i);
+                if (groupWithPrograms() && memberProgram(i) >= 0) {
+                    const int16_t status = fkt_SerialSendCommand(
+                        slot, QStringLiteral("PRNR! ") + QString::number(memberProgram(i)), kTrue, kTrue);
+                    if (status != kLinkDone) {
+                        subMeasShowInitError(slot, status);
+                        return -1;
+                    }
+                }
+                const int16_t code = fkt_MeasGetBasicMeasSettigs(i, slot, static_cast<uint8_t>(count));
+                if (code == 1 || code == 0)
+                    continue;
+                if (code != -7)
+                    subMeasShowInitError(slot, code);
+                return -1;
+            }
+
+            // An instrument shared by several members is left on its first member's program.
+            if (groupWithPrograms()) {
+                for (int16_t slot = 0; slot < deviceList().bytCount; ++slot) {
+                    for (int16_t j = 0; j < count; ++j) {
+                        if (st.arrDevice(j) != slot || memberProgram(j) < 0)
+                            continue;
+                        const int16_t status = fkt_SerialSendCommand(
+                            slot, QStringLiteral("PRNR! ") + QString::number(memberProgram(j)), kTrue, kTrue);
+                        if (status != kLinkDone) {
+                            subMeasShowInitError(slot, status);
+                            return -1;
+                        }
+                        break;
+                    }
+                }
+            }
+            return kLinkDone;
+        },
+        TrapOptions{.report = false});
+}
+
+int16_t fkt_MeasGetBasicMeasSettigs(int16_t station, int16_t slot, uint8_t stationCount)
+{
+    int16_t code = -1;
+    return TrapErrorsHandled(
+        [&]() -> int16_t {
+            MeasStationState& st = measStationState();
+            if (station == 0)
+                st.arrSettingsRead.redim(1, stationCount);
+            sub_DataResetProgramVars();
+            code = -1;
+            if (st.arrSettingsRead(station + 1) == kTrue)
+                return 1;
+
+            code = -7;
+            const int16_t info = fkt_DataReadDeviceInfo(slot);
+            if (info != kLinkDone) {
+                subMeasShowInitError(slot, info);
+                return code;
+            }
+
+            const DeviceSlot& device = deviceList().slot(slot);
+            auto evaluates = [](uint8_t level) { return level == 2 || level == 3; };
+            if (evaluates(device.bytDataCollectIO) || evaluates(device.bytDataCollectNIO)) {
+                QString programAtStart;
+                code = -9;
+                if (fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), programAtStart, kTrue) != kLinkDone) {
+                    clearDataBits(station);
+                    return code;
+                }
+                code = -26;
+                QString merg;
+                if (fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), merg, kTrue) != kLinkDone) {
+                    clearDataBits(station);
+                    return code;
+                }
+                const int32_t pieceCounter = CLng(fkt_FormatExtractSpecParameter(merg, 1, true, QStringLiteral(",")));
+                st.arrPieceCounter(station) = pieceCounter;
+                measCycleData().strPieceCounter = QString::number(pieceCounter);
+                if (fkt_SerialReadCurveAttributes(slot) != kLinkDone) {
+                    clearDataBits(station);
+                    return code;
+                }
+
+                QString answer;
+                code = -19;
+                if (fkt_SerialSendQuery(slot, QStringLiteral("MFKT?"), answer, kTrue) != kLinkDone) {
+                    st.arrFunctionText(station).clear();
+                    return code;
+                }
+                st.arrFunctionText(station) = answer;
+                code = -14;
+                if (fkt_SerialSendQuery(slot, QStringLiteral("PNAM?"), answer, kTrue) != kLinkDone) {
+                    clearDataBits(station);
+                    return code;
+                }
+                st.arrProgramName(station) = answer;
+                code = -15;
+                if (fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue) != kLinkDone) {
+                    clearDataBits(station);
+                    return code;
+                }
+                st.arrProgramNo(station) = CInt(answer);
+                code = -16;
+                if (answer != programAtStart) {
+                    // The program was changed on the instrument during the read.
+                    st.arrProgramName(station).clear();
+                    clearDataBits(station);
+                    return code;
+                }
+
+                // Later members on the same instrument with the same program take these over.
+                if (groupWithPrograms()) {
+                    for (int16_t q = station + 1; q < stationCount; ++q) {
+                        if (st.arrDevice(q) == slot && memberProgram(q) == memberProgram(station)
+                            && st.arrSettingsRead(q + 1) == 0) {
+                            st.arrPieceCounter(q) = pieceCounter;
+                            st.arrProgramNo(q) = st.arrProgramNo(station);
+                            st.arrProgramName(q) = st.arrProgramName(station);
+                            st.arrFunctionText(q) = st.arrFunctionText(station);
+                            st.arrSettingsRead(q + 1) = kTrue;
+                        }
+                    }
+                }
+            }
+
+            code = -8;
+            if (fkt_SerialSendCommand(slot, QStringLiteral("RDYM! 1"), kTrue, kTrue) != kLinkDone)
+                return code;
+            st.arrReadyMode(station) = kTrue;
+            if (fkt_CommReserveDevice(slot, kTrue, kTrue) != kLinkDone)
+                return code;
+            code = 1;
+            return code;
+        },
+        [&](const RuntimeError& e) -> int16_t {
+            errorInfo().strErrDescription = e.description;
+            errorInfo().lngErrNumber = e.number;
+            sub_SerialShowError(fkt_SystemGetText(9103) + QStringLiteral(" fkt_MeasGetBasicMeasSettigs") + kCrLf
+                                    + fkt_SystemGetText(9104) + QStringLiteral(": ") + e.description + QLatin1Char('(')
+                                    + QString::number(code) + QStringLiteral(")."),
+                                e.number, 0);
+            return code;
+        });
+}
+
+void sub_MeasStopSequence()
+{
+    const MeasModeState& mode = measModeState();
+    const MeasStationState& st = measStationState();
+    std::vector<ReadyModeStation> stations;
+    for (int i = 0; st.arrDevice.isAllocated() && i < mode.bytStationCount && i <= st.arrDevice.ubound(); ++i)
+        stations.push_back(ReadyModeStation{st.arrDevice(i), st.arrReadyMode(i) == kTrue});
+    sub_SerialSetReadyModeAll(stations);
+    sub_SerialSpsSendReply(QStringLiteral("@4 Sampling off."), true);
+    if (measModeHooks().unloadMeasWindow)
+        measModeHooks().unloadMeasWindow();
+    AppState& app = appState();
+    if (app.intPlcQuitRequest == kTrue) {
+        sub_SerialSpsSendReply(QStringLiteral(":1"), false);
+        app.intPlcQuitRequest = 0;
+    }
+}
+
+void sub_MeasUnloadReset()
+{
+    fkt_MeasInitStations(kTrue);
+    restoreLinkReports();
+    appState().intMeasState = kMeasNotActive;
+}
+
+}  // namespace tormelle

@@ -1,0 +1,46 @@
+#pragma once
+// Start and end of measurement mode: the checks before the start, the preparation of every
+// instrument and station while the measurement window loads, and the release of the instruments
+// when the window's quit timer ends the run.
+
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// Texts of the start.
+inline constexpr int kTextInitError = 8400;         ///< "At least one %% couldn't be initialized! …"
+inline constexpr int kTextInitErrorCaption = 8401;  ///< "Error initializing measurement mode"
+inline constexpr int kTextMembersNotListed = 7702;  ///< "The devices of these group members are not in the device list:%%"
+
+/// Starts measurement mode (the main window's switch: -1, 0; the PLC's "SM 1": 0, -1 in the plain
+/// reply dialect, which then gets ":1" from here, 0, 0 in the echo dialect). 1 when measurement mode
+/// runs, -1 when it was not started (also when the measurement window was open already).
+int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc);
+
+/// Prepares every instrument and station (called by the measurement window's load): 1 when every
+/// instrument was prepared and the measurement timer runs, -1 otherwise.
+int16_t fkt_MeasInitMeasMode();
+
+/// Creates the station state for the rows of the station list and reads every station's basic
+/// settings (unloadReset 0), or shrinks it to one default station without instrument traffic
+/// (unloadReset -1, the unload of the measurement window). 1 or -1.
+int16_t fkt_MeasInitStations(int16_t unloadReset);
+
+/// Reads the basic settings of station s on slot d (n stations): 1 when done or taken over from an
+/// earlier station, else the (negative) code of the step that failed.
+int16_t fkt_MeasGetBasicMeasSettigs(int16_t station, int16_t slot, uint8_t stationCount);
+
+/// The initialisation error box (text 8400 with the slot's serial number and the code, then the last
+/// command handed to the instrument link in parentheses).
+void subMeasShowInitError(int16_t slot, int32_t code);
+
+/// The end of a run, once no tick is busy: every instrument out of ready mode, "@4 Sampling off."
+/// for the PLC, the measurement window unloaded and, when the PLC asked for the stop, ":1".
+void sub_MeasStopSequence();
+
+/// What the unload of the measurement window resets: one default station, the link back to
+/// reporting time-outs, measurement mode not active.
+void sub_MeasUnloadReset();
+
+}  // namespace tormelle

@@ -1,0 +1,221 @@
+#include "measmode/modMeasTick.h"
+
+#include "link/CommContext.h"
+#include "link/modLinkResults.h"
+#include "link/modLinkWait.h"
+#include "link/modSerialCommand.h"
+#include "link/modSerialPort.h"
+#include "link/modSerialSps.h"
+#include "link/modSerialTrace.h"
+#include "measmode/MeasWindowAccess.h"
+#include "measmode/modMeasAcquire.h"
+#include "measmode/modMeasMessages.h"
+#include "evaluation/modHkBandUtil.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/DeviceSlot.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasModeState.h"
+#include "records/MeasStationState.h"
+#include "records/ProgramModel.h"
+#include "toolbox/clsTimevalue.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatFields.h"
+#include "toolbox/modFormatNumber.h"
+#include "toolbox/modText.h"
+
+#include <cmath>
+
+namespace tormelle {
+
+namespace {
+
+float secondsOfDay() { return static_cast<float>(Timevalue().GetCurrentTimevalueInMs() / 1000.0); }
+
+bool isGoodResult(const QString& result) { return result.startsWith(QLatin1String("IO")); }
+
+}  // namespace
+
+int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
+{
+    int16_t result = 0;
+    return TrapErrorsHandled(
+        [&]() -> int16_t {
+            if (!IsOnEthernet())
+                fkt_SerialReadInput();
+            LinkPumpEvents();
+            QString answer;
+            if (fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue) != kLinkDone)
+                return result;
+            if (answer == QLatin1String("2")) {
+                sub_SerialTraceWrite(0, 0, QStringLiteral("MEAS 1"), answer, slot);
+                result = kTrue;
+                return result;
+            }
+            if (!answer.contains(QLatin1Char('0')))
+                return result;
+            // A cycle the instrument finished without the PC fetching it: released, never fetched.
+            sub_SerialSetTimeouts(kTimingMeasData, static_cast<int16_t>(appSettings().intBaudrate), 0);
+            QString merg;
+            if (fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), merg, kTrue) == kLinkDone) {
+                const QString counter = fkt_FormatExtractSpecParameter(merg, 1, true, QStringLiteral(","));
+                MeasStationState& st = measStationState();
+                if (Val(counter) != static_cast<double>(st.arrPieceCounter(station))) {
+                    const int16_t ready = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
+                    if (ready == kLinkDone) {
+                        st.arrPieceCounter(station) = CLng(counter);
+                    } else if (ready == kLinkFailed) {
+                        // The counter stays, so that the next poll compares again.
+                        if (fkt_SerialSendCommand(slot, QStringLiteral("RDYM! 1"), kTrue, kTrue) == kLinkDone)
+                            fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
+                    }
+                }
+            }
+            sub_SerialSetTimeouts(kTimingMeasPolling, static_cast<int16_t>(appSettings().intBaudrate), 0);
+            return result;
+        },
+        [&](const RuntimeError&) { return result; });
+}
+
+int16_t fkt_MeasSendReady(int16_t slot, int16_t station)
+{
+    int16_t status = 0;
+    return TrapErrorsHandled(
+        [&]() -> int16_t {
+            status = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
+            if (status == kLinkDone)
+                return status;
+            sub_MeasAddMessage(station, kMessageReadyRefused,
+                               TextWith(kTextReadyError, QString::number(status)));
+            status = fkt_SerialSendCommand(slot, QStringLiteral("RDYM! 1"), kTrue, kTrue);
+            if (status == kLinkDone)
+                status = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
+            return status;
+        },
+        [&](const RuntimeError&) {
+            sub_MeasAddMessage(station, kMessageReadyError, TextWith(kTextReadyError, QString::number(status)));
+            return status;
+        });
+}
+
+void subMeasNextStation()
+{
+    MeasModeState& mode = measModeState();
+    ++mode.intCurrentStation;
+    if (mode.intCurrentStation >= mode.bytStationCount)
+        mode.intCurrentStation = 0;
+}
+
+QString MeasPlcResultLine(int16_t station)
+{
+    const MeasStationState& st = measStationState();
+    const MeasCycleData& cycle = measCycleData();
+    const DeviceSlot& slot = deviceList().slot(st.arrDevice(station));
+    const QString id = IsOnEthernet()
+                           ? fkt_FormatExtractSpecParameter(slot.strIpAddress, 4, false, QStringLiteral("."))
+                           : QString::number(slot.intAddress);
+    return QStringLiteral("@3 ") + id + QLatin1Char(' ') + QString::number(st.arrProgramNo(station))
+           + QLatin1Char(' ') + (isGoodResult(cycle.strResult) ? QLatin1Char('0') : QLatin1Char('1'))
+           + QLatin1Char(' ') + QString::number(cycle.lngErrorCode) + QStringLiteral(" Sample result. ")
+           + QLatin1Char('"') + appSettings().strDataDir + st.arrProtocolFile(station) + QLatin1Char('"');
+}
+
+void subMeasWriteStationRow(int16_t station, int& step)
+{
+    MeasWindowAccess* window = measWindow();
+    if (!window)
+        return;
+    const MeasStationState& st = measStationState();
+    const MeasCycleData& cycle = measCycleData();
+    const int row = station + 1;
+    step = 25;
+    window->setStationRowItem(row, 3, QString::number(st.arrProgramNo(station)));
+    step = 26;
+    window->setStationRowItem(row, 4, st.arrProgramName(station));
+    step = 27;
+    window->setStationRowItem(row, 5, st.arrComponent(station));
+    step = 28;
+    window->setStationRowItem(row, 6, st.arrCharge(station));
+    step = 29;
+    window->setStationRowItem(row, 7, st.arrPartSerial(station));
+    step = 30;
+    window->setStationRowItem(row, 8, cycle.strResult);
+    step = 31;
+    window->setStationRowItem(row, 9, QString::number(cycle.intReceivedCount) + QLatin1Char(' ')
+                                          + fkt_SystemGetText(7851) + QLatin1Char(' ')
+                                          + QString::number(cycle.intPointCount));
+    step = 32;
+    const int32_t start = static_cast<int32_t>(std::lround(st.arrTurnStartTime(station) * 1000.0));
+    const int32_t end = static_cast<int32_t>(std::lround(st.arrTurnEndTime(station) * 1000.0));
+    const double turnSeconds = Timevalue().GetTimeDiff(start, end) / 1000.0;
+    step = 33;
+    window->setStationRowItem(row, 10, CFormat(turnSeconds, 2, false) + QStringLiteral(" s"));
+    step = 34;
+    window->setStationRowItem(row, 11, cycle.strNioCounter);
+    step = 35;
+    window->setStationRowItem(row, 12, cycle.strPieceCounter);
+    step = 36;
+    window->setStationRowItem(row, 14, deviceList().slot(st.arrDevice(station)).strRemark);
+    if (st.arrTrendLimit(station) != 0 && programModel().TREN != 0) {
+        step = 37;
+        window->setStationRowItem(row, 13, fkt_SystemGetText(8421) + QStringLiteral(" (")
+                                               + fkt_HkGetTrendWindowNames() + QLatin1Char(')'));
+    } else {
+        step = 38;
+        window->setStationRowItem(row, 13, QString());
+    }
+}
+
+int16_t fkt_MeasTimerCycle()
+{
+    AppState& app = appState();
+    if (app.intMeasState != kMeasRunning || app.bMeasTickBusy)
+        return 0;
+    if (MeasWindowAccess* window = measWindow())
+        window->setMeasureTimer(false);
+    app.bMeasTickBusy = true;
+    LinkPumpEvents();
+    MeasModeState& mode = measModeState();
+    const int16_t station = mode.intCurrentStation;
+    int step = 0;
+    TrapErrorsHandled(
+        [&] {
+            MeasStationState& st = measStationState();
+            step = 1;
+            st.arrTurnStartTime(station) = secondsOfDay();
+            step = 14;
+            const bool newCycle = fkt_MeasPollStation(st.arrDevice(station), station) == kTrue;
+            step = 15;
+            // Only a cycle that the acquisition released counts: one that stopped before its
+            // acknowledge stays at the instrument and is fetched by the next poll.
+            if (newCycle) {
+                step = 16;
+                if (fkt_MeasReadStationResult(station) == kTrue) {
+                    const MeasCycleData& cycle = measCycleData();
+                    step = isGoodResult(cycle.strResult) ? 18 : 20;
+                    sub_SerialSpsSendReply(MeasPlcResultLine(station), true);
+                    ++mode.lngCycleCount;
+                    step = 24;
+                    st.arrTurnEndTime(station) = secondsOfDay();
+                    subMeasWriteStationRow(station, step);
+                    if (MeasWindowAccess* window = measWindow())
+                        window->setBusyPointer(false);
+                }
+            }
+            step = 61;
+            subMeasNextStation();
+            return 0;
+        },
+        [&](const RuntimeError&) {
+            QString text = fkt_SystemGetText(kTextUnknownMeasError) + QStringLiteral(" (Code ")
+                           + QString::number(step) + QLatin1Char(')');
+            sub_MeasAddMessage(station, kMessageTickError, fkt_FormatInsertParam(text, QStringLiteral("-1")));
+            return 0;
+        });
+    fkt_SerialInitInterface(kTimingMeasPolling, kFalse);
+    app.bMeasTickBusy = false;
+    return 0;
+}
+
+}  // namespace tormelle

@@ -1,0 +1,42 @@
+#pragma once
+// The measurement tick: one station per pass of the measurement window's 1 ms timer. The tick asks
+// the station whether a finished cycle waits, lets the acquisition fetch and acknowledge it, sends
+// the PLC result line, rewrites the station's row and moves on to the next station.
+
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// Messages of the tick and the acknowledge.
+inline constexpr int32_t kMessageTickError = 142;      ///< run-time error in the tick (text 8429 + step)
+inline constexpr int32_t kMessageReadyRefused = 155;   ///< "REDY!" refused (text 8417)
+inline constexpr int32_t kMessageReadyError = 156;     ///< run-time error in the acknowledge (text 8417)
+inline constexpr int kTextUnknownMeasError = 8429;     ///< "Unknown Error during Measurement."
+inline constexpr int kTextReadyError = 8417;           ///< "Error %% while sending ready signal."
+
+/// One tick (called only by the measurement pass): handles the current station when measurement
+/// mode runs and no tick is busy; otherwise does nothing.
+int16_t fkt_MeasTimerCycle();
+
+/// Asks the station whether a finished cycle waits ("MSTA?" answering exactly "2"): -1 when one
+/// waits, else 0. An answer containing "0" releases a cycle that the instrument finished without
+/// the PC fetching it ("MERG?" piece counter changed: "REDY!"), without fetching it.
+int16_t fkt_MeasPollStation(int16_t slot, int16_t station);
+
+/// Acknowledges the station's cycle with "REDY!"; a refusal gives message 155 and one more try
+/// after "RDYM! 1". Result: the status of the last command sent.
+int16_t fkt_MeasSendReady(int16_t slot, int16_t station);
+
+/// Moves intCurrentStation on to the next station (past the last back to 0).
+void subMeasNextStation();
+
+/// The PLC result line "@3 <station> <program> <0|1> <error code> Sample result. "<protocol file>""
+/// of the cycle just fetched at the station.
+QString MeasPlcResultLine(int16_t station);
+
+/// Rewrites the station's row (columns 3 to 14) of the station list after a fetched cycle; `step`
+/// follows the tick's step numbers (25 to 38) for the error report.
+void subMeasWriteStationRow(int16_t station, int& step);
+
+}  // namespace tormelle
