@@ -51,6 +51,8 @@ bool ReadRegistryByte(const QString& subkey, const QString& name, int32_t defaul
 
 }  // namespace
 
+QString MeasmodeDisplayKey() { return DisplayKey(); }
+
 QString ChartLayoutFilePath() { return appPaths().strSettingsDir + kFileName; }
 
 int16_t fkt_FileWriteChartLayout()

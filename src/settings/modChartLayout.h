@@ -10,6 +10,8 @@ namespace tormelle {
 
 /// The chart-layout file's path: settings folder & "PlotTuner.ini".
 QString ChartLayoutFilePath();
+/// The registry key "\Measmode\Display" that the chart program and the measurement window share.
+QString MeasmodeDisplayKey();
 /// Writes PlotTuner.ini from the registry: 1 when written, -1 when an error stopped it (the old
 /// file then stays as it was). Values outside 0 to 255 are written as the nearest of the two.
 int16_t fkt_FileWriteChartLayout();

@@ -18,6 +18,10 @@
 #include "link/modSerialTrace.h"
 #include "link/modSpsServer.h"
 #include "link/modWinsock.h"
+#include "measmode/MeasWindowAccess.h"
+#include "measmode/modMeasMessages.h"
+#include "measmode/modMeasStart.h"
+#include "measwindow/frmMeas.h"
 #include "paramxfer/modBackupCommands.h"
 #include "service/ServiceForms.h"
 #include "settings/modChartLayout.h"
@@ -45,6 +49,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 namespace tormelle {
@@ -148,6 +153,30 @@ void sub_MainInstallHooks()
     // The service tools' windows that the device area's openers show by name.
     sub_ServiceRegisterModalForms();
     h.showEthernetSearch = [] { sub_MainShowModalForm(QString::fromLatin1(kFormEthernetSearch), QString()); };
+    // Measurement mode: started from the main window and the PLC, ended by the measurement
+    // window's end button; the engine loads the window and hides the main window meanwhile.
+    h.startMeasMode = [](int16_t reportErrors, int16_t answerPlc) { return fkt_MeasStartMeasMode(reportErrors, answerPlc); };
+    h.quitMeasMode = [] {
+        if (frmMeas* f = frmMeas::instance(); f && f->cmdMeas->isEnabled())
+            f->cmdMeas->click();
+    };
+    MeasModeHooks& meas = measModeHooks();
+    meas.loadMeasWindow = [] { frmMeas::Load(); };
+    meas.unloadMeasWindow = [] {
+        if (frmMeas* f = frmMeas::instance())
+            f->Form_Unload();
+    };
+    meas.raiseMeasWindow = [] {
+        if (frmMeas* f = frmMeas::instance()) {
+            f->show();
+            f->raise();
+            f->activateWindow();
+        }
+    };
+    meas.showMainWindow = [](bool show) {
+        if (frmMain* f = mainForm())
+            f->setVisible(show);
+    };
     // The PLC line reaches measurement mode through the hooks above.
     setMeasModeControl(std::make_unique<ShellMeasModeControl>());
 
@@ -240,6 +269,11 @@ bool sub_MainShowModalForm(const QString& formName, const QString& argument)
         return WidgetUiServices().showModalForm(formName, argument);
     sub_MainNotAvailable(ModalFormFunctionName(formName));
     return false;
+}
+
+void ShellUiServices::addMeasMessage(int station, long code, const QString& text)
+{
+    sub_MeasAddMessage(static_cast<int16_t>(station), static_cast<int32_t>(code), text);
 }
 
 void ShellUiServices::setStatusText(const QString& text)

@@ -28,6 +28,8 @@ public:
 /// Window services with the main window behind the device list's and status bar's requests.
 class ShellUiServices : public WidgetUiServices {
 public:
+    /// A measurement message of the link or the sockets: into the measurement window's list and log.
+    void addMeasMessage(int station, long code, const QString& text) override;
     void setStatusText(const QString& text) override;
     void deviceListChanged() override;
     void mainShowStatus() override;

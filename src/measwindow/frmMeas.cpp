@@ -1,0 +1,868 @@
+#include "measwindow/frmMeas.h"
+
+#include "graph/CStatChart.h"
+#include "graph/CWGraph.h"
+#include "link/CommContext.h"
+#include "link/modLinkResults.h"
+#include "link/modSerialSps.h"
+#include "measmode/modMeasMessages.h"
+#include "measmode/modMeasStart.h"
+#include "measmode/modMeasTick.h"
+#include "measwindow/frmMeasInitInfo.h"
+#include "measwindow/modDataGraph.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/MeasModeState.h"
+#include "records/RuntimeError.h"
+#include "settings/modChartLayout.h"
+#include "settings/modRegistry.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+#include "toolbox/modTools.h"
+#include "toolbox/modToolsUi.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace tormelle {
+
+namespace {
+
+frmMeas*& loadedForm()
+{
+    static frmMeas* form = nullptr;
+    return form;
+}
+
+std::function<bool(const QString&, const QStringList&)>& programStarter()
+{
+    static std::function<bool(const QString&, const QStringList&)> starter;
+    return starter;
+}
+
+QPointer<frmMeasInitInfo>& waitWindow()
+{
+    static QPointer<frmMeasInitInfo> window;
+    return window;
+}
+
+void unloadWaitWindow()
+{
+    if (frmMeasInitInfo* w = waitWindow()) {
+        w->timTimer->stop();
+        w->hide();
+        w->deleteLater();
+    }
+    waitWindow() = nullptr;
+}
+
+/// "\Settings" registry value names of the window.
+const QString kSelectedDetailIndex = QStringLiteral("MeasSelectedDetailIndex");
+const QString kSelectedDeviceIndex = QStringLiteral("MeasSelectedDeviceIndex");
+const QString kSelectedDeviceEntry = QStringLiteral("MeasSelectedDeviceEntry");
+const QString kMaximizedDialog = QStringLiteral("MeasMaximizedDialog");
+const QString kTimeStacking = QStringLiteral("MeasStatisticTimeStacking");
+const QString kGroupStacking = QStringLiteral("MeasStatisticGroupStacking");
+const QString kMultigraphDisplay = QStringLiteral("MeasMultigraphDisplay");
+QString settingsKey() { return RegistryProgramRoot() + QStringLiteral("\\Settings"); }
+
+/// 1,024,000 bytes count as one MB in the disk panel and the disk watch.
+constexpr double kBytesPerMb = 1024000.0;
+
+QLabel* makeLabel(QWidget* parent, const char* name, double left, double top, double width = 0, double height = 0)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    if (width > 0)
+        SetTwipsGeometry(label, left, top, width, height);
+    else
+        label->move(TwipsToPixels(left), TwipsToPixels(top));
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, double left, double top, double width, double height)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    SetTwipsGeometry(button, left, top, width, height);
+    return button;
+}
+
+QTreeWidget* makeList(QWidget* parent, const char* name, const QRectF& place, int columns)
+{
+    auto* list = new QTreeWidget(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setRootIsDecorated(false);
+    list->setColumnCount(columns);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    SetTwipsGeometry(list, place.left(), place.top(), place.width(), place.height());
+    return list;
+}
+
+CStatChart* makeChart(QWidget* parent, const char* name, const QRectF& place)
+{
+    auto* chart = new CStatChart(parent);
+    chart->setObjectName(QLatin1String(name));
+    SetTwipsGeometry(chart, place.left(), place.top(), place.width(), place.height());
+    return chart;
+}
+
+CWGraph* makeGraph(QWidget* parent, const QString& name)
+{
+    auto* g = new CWGraph(parent);
+    g->setObjectName(name);
+    g->hide();
+    return g;
+}
+
+QString withColon(int text) { return fkt_SystemGetText(text) + QLatin1Char(':'); }
+
+/// The drive of a data folder as the status bar names it: "C:" for a drive letter, "\\server" for
+/// a network path, otherwise the mount point that holds it.
+QString driveName(const QString& dataDir, const QStorageInfo& storage)
+{
+    if (dataDir.size() >= 2 && dataDir.at(1) == QLatin1Char(':'))
+        return dataDir.left(2);
+    if (dataDir.startsWith(QLatin1String("\\\\"))) {
+        const qsizetype next = dataDir.indexOf(QLatin1Char('\\'), 2);
+        return next < 0 ? dataDir : dataDir.left(next);
+    }
+    return storage.rootPath();
+}
+
+}  // namespace
+
+frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmMeas"));
+    resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
+    buildTopArea();
+    buildDetails();
+
+    stbMeas = new QStatusBar(this);
+    stbMeas->setObjectName(QStringLiteral("stbMeas"));
+    stbMeas->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        stbMeasPanel[i] = new QLabel(stbMeas);
+        stbMeasPanel[i]->setObjectName(QStringLiteral("stbMeasPanel_%1").arg(i + 1));
+        stbMeas->addWidget(stbMeasPanel[i], i == 3 ? 1 : 0);
+    }
+    SetTwipsGeometry(stbMeas, 0, kDesignHeight - 315, kDesignWidth, 315);
+
+    auto makeTimer = [this](const char* name, int interval) {
+        auto* t = new QTimer(this);
+        t->setObjectName(QLatin1String(name));
+        t->setInterval(interval);
+        return t;
+    };
+    timMeasure = makeTimer("timMeasure", 1);
+    timMeasure->setSingleShot(true);
+    timFormQuit = makeTimer("timFormQuit", 500);
+    timPassedTime = makeTimer("timPassedTime", 1000);
+    timConfigGraph = makeTimer("timConfigGraph", 500);
+    connect(timMeasure, &QTimer::timeout, this, &frmMeas::timMeasure_Timer);
+    connect(timFormQuit, &QTimer::timeout, this, &frmMeas::timFormQuit_Timer);
+    connect(timPassedTime, &QTimer::timeout, this, &frmMeas::timPassedTime_Timer);
+    connect(timConfigGraph, &QTimer::timeout, this, &frmMeas::timConfigGraph_Timer);
+    timConfigGraph->start();
+
+    connect(cmdMeas, &QPushButton::clicked, this, &frmMeas::cmdMeas_Click);
+    connect(cmdMinimize, &QPushButton::clicked, this, &frmMeas::cmdMinimize_Click);
+    connect(cmdProtocolSearch, &QPushButton::clicked, this, &frmMeas::cmdProtocolSearch_Click);
+    connect(cmdHelp, &QPushButton::clicked, this, &frmMeas::cmdHelp_Click);
+    connect(cmdPlotTuner, &QPushButton::clicked, this, &frmMeas::cmdPlotTuner_Click);
+    connect(chkMultigraph, &QCheckBox::clicked, this, &frmMeas::chkMultigraph_Click);
+    // The window takes its function keys before its controls.
+    const std::array<std::pair<int, QPushButton*>, 7> keys{{{Qt::Key_F1, cmdHelp},
+                                                            {Qt::Key_F2, cmdMeas},
+                                                            {Qt::Key_F4, cmdProtocolSearch},
+                                                            {Qt::Key_F6, cmdMinimize},
+                                                            {Qt::Key_F7, cmdDetails},
+                                                            {Qt::Key_Return, cmdProtocolSearch},
+                                                            {Qt::Key_Enter, cmdProtocolSearch}}};
+    for (const auto& [key, button] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, button, [b = button] {
+            if (b->isEnabled())
+                b->click();
+        });
+    }
+    connect(lvwActions, &QTreeWidget::itemClicked, this, [this] { sub_ToolsListViewAutoSizeAll(lvwActions, -2); });
+}
+
+frmMeas::~frmMeas()
+{
+    if (loadedForm() == this)
+        loadedForm() = nullptr;
+    if (measWindow() == this)
+        setMeasWindow(nullptr);
+}
+
+void frmMeas::buildTopArea()
+{
+    tabDevice = new QTabBar(this);
+    tabDevice->setObjectName(QStringLiteral("tabDevice"));
+    SetTwipsGeometry(tabDevice, 0, 0, 8895, 360);
+
+    auto makeFrame = [this](const char* name, double left, double width) {
+        auto* frame = new QGroupBox(this);
+        frame->setObjectName(QLatin1String(name));
+        SetTwipsGeometry(frame, left, 360, width, 1575);
+        return frame;
+    };
+    fraFrame1 = makeFrame("fraFrame1", 0, 2655);
+    fraFrame2 = makeFrame("fraFrame2", 2760, 3135);
+    fraFrame3 = makeFrame("fraFrame3", 6000, 2775);
+
+    labStation = makeLabel(fraFrame1, "labStation", 120, 180);
+    labStationValue = makeLabel(fraFrame1, "labStationValue", 1320, 180);
+    labDeviceSerial = makeLabel(fraFrame1, "labDeviceSerial", 120, 420);
+    labDeviceSerialValue = makeLabel(fraFrame1, "labDeviceSerialValue", 1320, 420);
+    labMeasValues = makeLabel(fraFrame1, "labMeasValues", 120, 660);
+    labMeasValuesValue = makeLabel(fraFrame1, "labMeasValuesValue", 1320, 660);
+    labResult = makeLabel(fraFrame1, "labResult", 120, 900);
+    labResultValue = makeLabel(fraFrame1, "labResultValue", 1320, 900);
+    QFont bold = labResult->font();
+    bold.setBold(true);
+    labResult->setFont(bold);
+    labResultValue->setFont(bold);
+    labTrend = makeLabel(fraFrame1, "labTrend", 120, 1140);
+    labTrendValue = makeLabel(fraFrame1, "labTrendValue", 1320, 1140, 1005, 375);
+    labTrendValue->setStyleSheet(QStringLiteral("color: red;"));
+    picIO = makeLabel(fraFrame1, "picIO", 2280, 900, 240, 240);
+    picIOW = makeLabel(fraFrame1, "picIOW", 2280, 900, 225, 240);
+    picNIO = makeLabel(fraFrame1, "picNIO", 2280, 900, 240, 240);
+    imgTrend = makeLabel(fraFrame1, "imgTrend", 2235, 1155, 360, 360);
+    for (QLabel* picture : {picIO, picIOW, picNIO, imgTrend}) {
+        picture->setScaledContents(true);
+        picture->hide();
+    }
+
+    labComponent = makeLabel(fraFrame2, "labComponent", 120, 180);
+    labComponentValue = makeLabel(fraFrame2, "labComponentValue", 1440, 180);
+    labCharge = makeLabel(fraFrame2, "labCharge", 120, 420);
+    labChargeValue = makeLabel(fraFrame2, "labChargeValue", 1440, 420);
+    labSerial = makeLabel(fraFrame2, "labSerial", 120, 660);
+    labSerialValue = makeLabel(fraFrame2, "labSerialValue", 1440, 660);
+    labProgram = makeLabel(fraFrame2, "labProgram", 120, 900);
+    labProgramValue = makeLabel(fraFrame2, "labProgramValue", 1440, 900);
+    labProgramName = makeLabel(fraFrame2, "labProgramName", 120, 1140);
+    labProgramNameValue = makeLabel(fraFrame2, "labProgramNameValue", 1440, 1140);
+
+    labCounter = makeLabel(fraFrame3, "labCounter", 120, 180);
+    labCounterValue = makeLabel(fraFrame3, "labCounterValue", 1560, 180);
+    labNioCount = makeLabel(fraFrame3, "labNioCount", 120, 420);
+    labNioCountValue = makeLabel(fraFrame3, "labNioCountValue", 1560, 420);
+    labUsedTime = makeLabel(fraFrame3, "labUsedTime", 120, 660);
+    labUsedTimeValue = makeLabel(fraFrame3, "labUsedTimeValue", 1560, 660);
+    labRemark = makeLabel(fraFrame3, "labRemark", 120, 900, 2610, 615);
+
+    cmdMeas = makeButton(this, "cmdMeas", 8940, 30, 1335, 375);
+    cmdProtocolSearch = makeButton(this, "cmdProtocolSearch", 8940, 420, 1335, 615);
+    cmdProtocolSearch->setDefault(true);
+    cmdMinimize = makeButton(this, "cmdMinimize", 8940, 1080, 1335, 375);
+    cmdHelp = makeButton(this, "cmdHelp", 8940, 1500, 375, 375);
+    cmdHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    cmdDetails = makeButton(this, "cmdDetails", 9360, 1500, 915, 375);
+    chkMultigraph = new QCheckBox(this);
+    chkMultigraph->setObjectName(QStringLiteral("chkMultigraph"));
+    SetTwipsGeometry(chkMultigraph, 8940, 1920, 635, 375);
+    cmdPlotTuner = makeButton(this, "cmdPlotTuner", 9625, 1920, 645, 375);
+    cmdPlotTuner->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+}
+
+void frmMeas::buildDetails()
+{
+    tabDetails = new QTabWidget(this);
+    tabDetails->setObjectName(QStringLiteral("tabDetails"));
+    SetTwipsGeometry(tabDetails, 0, 2040, 10275, 5715);
+    std::array<QWidget*, 9> page{};
+    for (int i = 0; i < 9; ++i) {
+        page[i] = new QWidget(tabDetails);
+        page[i]->setObjectName(QStringLiteral("tabDetails_%1").arg(i));
+        tabDetails->addTab(page[i], QString());
+    }
+    // Places in the pages are given below the tabs, as the design measures them in the panel.
+    mscStatisticTime = makeChart(page[0], "mscStatisticTime", QRectF(120, 60, 10035, 5175 - 360));
+    chkStatisticStacking = new QCheckBox(page[0]);
+    chkStatisticStacking->setObjectName(QStringLiteral("chkStatisticStacking"));
+    SetTwipsGeometry(chkStatisticStacking, 300, 5220 - 360, 2775, 255);
+
+    mscStatisticGroupOverview = makeChart(page[1], "mscStatisticGroupOverview", QRectF(120, 60, 7695, 4455));
+    mscStatisticGroup = makeChart(page[1], "mscStatisticGroup", QRectF(120, 660, 7695, 4575 - 360));
+    mscStatisticGroupAllOverview = makeChart(page[1], "mscStatisticGroupAllOverview", QRectF(7320, 60, 2835, 4455));
+    mscStatisticGroupAll = makeChart(page[1], "mscStatisticGroupAll", QRectF(7320, 660, 2835, 4575 - 360));
+    txtLastResultGroupStatistic = new QPlainTextEdit(page[1]);
+    txtLastResultGroupStatistic->setObjectName(QStringLiteral("txtLastResultGroupStatistic"));
+    txtLastResultGroupStatistic->setReadOnly(true);
+    txtLastResultGroupStatistic->setFrameShape(QFrame::NoFrame);
+    SetTwipsGeometry(txtLastResultGroupStatistic, 180, 120, 975, 555);
+    chkStatisticGroupStacking = new QCheckBox(page[1]);
+    chkStatisticGroupStacking->setObjectName(QStringLiteral("chkStatisticGroupStacking"));
+    SetTwipsGeometry(chkStatisticGroupStacking, 300, 5220 - 360, 2715, 255);
+
+    for (int i = 0; i < kStations; ++i) {
+        graph[i] = makeGraph(page[2], QStringLiteral("graph%1").arg(i + 1));
+        graph[i]->installEventFilter(this);
+    }
+
+    lvwDataTransmit = makeList(page[3], "lvwDataTransmit", QRectF(60, 0, 10155, 2625), 2);
+    lvwActions = makeList(page[3], "lvwActions", QRectF(60, 2700, 10155, 2625), 2);
+    lvwMessages = makeList(page[4], "lvwMessages", QRectF(60, 0, 10155, 5325), 2);
+    lvwGroupResults = makeList(page[5], "lvwGroupResults", QRectF(60, 0, 10155, 5325), 5);
+    lvwDeviceList = makeList(page[6], "lvwDeviceList", QRectF(120, 0, 9975, 5235), 15);
+
+    auto makeClinchFrame = [](QWidget* parent, const char* frameName, const QString& prefix,
+                              const std::array<const char*, 3>& pictures) {
+        auto* frame = new QGroupBox(parent);
+        frame->setObjectName(QLatin1String(frameName));
+        SetTwipsGeometry(frame, 120, 60, 3915, 3135);
+        const std::array<std::pair<const char*, int>, 6> rows{{{"Standardabweichung", 360},
+                                                               {"Cpk", 660},
+                                                               {"Maximum", 1140},
+                                                               {"Messwert", 1440},
+                                                               {"Minimum", 1740},
+                                                               {"Bewertung", 2280}}};
+        for (const auto& [name, top] : rows) {
+            auto* caption = new QLabel(frame);
+            caption->setObjectName(prefix + QLatin1String(name));
+            caption->move(TwipsToPixels(240), TwipsToPixels(top));
+            auto* value = new QLabel(frame);
+            value->setObjectName(prefix + QLatin1String(name) + QStringLiteral("Wert"));
+            const double width = top == 360 ? 1755 : top == 2280 ? 1095 : 1515;
+            SetTwipsGeometry(value, 1980, top, width, 255);
+            if (top == 1440 || top == 2280) {
+                QFont f = value->font();
+                f.setBold(true);
+                value->setFont(f);
+            }
+        }
+        for (const char* name : pictures) {
+            auto* picture = new QLabel(frame);
+            picture->setObjectName(QLatin1String(name));
+            SetTwipsGeometry(picture, 3240, 2280, 360, 360);
+            picture->setScaledContents(true);
+            picture->hide();
+        }
+        return frame;
+    };
+    fraRbdStandardabweichung = makeClinchFrame(page[7], "fraRbdStandardabweichung", QStringLiteral("labRbd"),
+                                               {"picRbdIO", "picRbdIow", "picRbdNIO"});
+    fraBpdStandardabweichung = makeClinchFrame(page[8], "fraBpdStandardabweichung", QStringLiteral("labBpd"),
+                                               {"picBpdIo", "picBpdIow", "picBpdNio"});
+    for (int i = 0; i < kClinchStations; ++i) {
+        graphRbd[i] = makeGraph(page[7], QStringLiteral("graphRbd%1").arg(i + 1));
+        graphRbdh[i] = makeGraph(page[7], QStringLiteral("graphRbdh%1").arg(i + 1));
+        graphBpd[i] = makeGraph(page[8], QStringLiteral("graphBpd%1").arg(i + 1));
+        graphBpdh[i] = makeGraph(page[8], QStringLiteral("graphBpdh%1").arg(i + 1));
+    }
+}
+
+// ---- Load and unload -------------------------------------------------------------------------
+
+void frmMeas::Load()
+{
+    if (loadedForm())
+        return;
+    auto* form = new frmMeas();
+    loadedForm() = form;
+    form->Form_Load();
+}
+
+frmMeas* frmMeas::instance() { return loadedForm(); }
+
+void frmMeas::setProgramStarter(std::function<bool(const QString&, const QStringList&)> starter)
+{
+    programStarter() = std::move(starter);
+}
+
+void frmMeas::Form_Load()
+{
+    if (QScreen* screen = QApplication::primaryScreen())
+        SetTwipsGeometry(this, 10, 10, PixelsToTwips(screen->geometry().width()) - 20, kDesignHeight);
+    for (CWGraph* g : graph)
+        g->hide();
+    for (int i = 0; i < kClinchStations; ++i)
+        for (CWGraph* g : {graphRbd[i], graphBpd[i], graphRbdh[i], graphBpdh[i]})
+            g->hide();
+    subMeasLoadAllFormResStrings();
+    sub_SystemSetPriority(true);
+    dtmStartTime = QDateTime::currentDateTime();
+
+    waitWindow() = new frmMeasInitInfo(nullptr);
+    waitWindow()->show();
+    QCoreApplication::processEvents();
+
+    // The engine reaches this window's lists, tabs and timers from now on.
+    setMeasWindow(this);
+    if (fkt_MeasInitMeasMode() != kLinkDone) {
+        uiServices().setBusyCursor(false);
+        unloadWaitWindow();
+        appState().intMeasState = kMeasStopRequested;
+    }
+    timFormQuit->start();
+
+    const int detail = static_cast<int>(Val(fkt_RegistryGetSetting(kSelectedDetailIndex, QStringLiteral("3")))) - 1;
+    if (detail >= 0 && detail < tabDetails->count() && tabDetails->isTabVisible(detail))
+        tabDetails->setCurrentIndex(detail);
+    const int deviceTab = static_cast<int>(Val(fkt_RegistryGetSetting(kSelectedDeviceIndex, QStringLiteral("1"))));
+    if (deviceTab >= 1 && tabDevice->count() >= deviceTab)
+        tabDevice->setCurrentIndex(deviceTab - 1);
+
+    chkStatisticStacking->setChecked(fkt_RegistryGetSetting(kTimeStacking, QStringLiteral("1")) == QLatin1String("1"));
+    chkStatisticGroupStacking->setChecked(fkt_RegistryGetSetting(kGroupStacking, QStringLiteral("1")) == QLatin1String("1"));
+    for (QTreeWidget* list : {lvwDeviceList, lvwActions, lvwGroupResults, lvwMessages})
+        sub_ToolsListViewAutoSizeAll(list, -2);
+    appState().lngOwnerHwnd = WindowHandle(this);
+
+    if (appState().intMeasState < kMeasStopRequested)
+        timMeasure->start();
+    if (appState().bytStartMinimized == 1) {
+        appState().bytStartMinimized = 0;
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
+    QCoreApplication::processEvents();
+    unloadWaitWindow();
+    uiServices().setBusyCursor(false);
+
+    const int32_t multigraph =
+        fkt_RegistryReadLong(kHkeyCurrentUser, settingsKey(),
+                             kMultigraphDisplay, 0);
+    if ((multigraph != 0) != chkMultigraph->isChecked()) {
+        chkMultigraph->setChecked(multigraph != 0);
+        chkMultigraph_Click();
+    }
+    sub_RegistryWriteLong(kHkeyCurrentUser, MeasmodeDisplayKey(),
+                          QStringLiteral("Changed"), 1);
+    if (appState().intMeasState != kMeasStopRequested)
+        show();
+}
+
+void frmMeas::Form_Unload()
+{
+    if (m_unloading)
+        return;
+    m_unloading = true;
+    timMeasure->stop();
+    timFormQuit->stop();
+    timPassedTime->stop();
+    timConfigGraph->stop();
+    MeasModeState& mode = measModeState();
+    sub_RegistrySaveSetting(kSelectedDeviceEntry, QString::number(mode.bytSelectedStation));
+    sub_RegistrySaveSetting(kSelectedDetailIndex, QString::number(tabDetails->currentIndex() + 1));
+    sub_RegistrySaveSetting(kSelectedDeviceIndex, QString::number(tabDevice->currentIndex() + 1));
+    sub_RegistrySaveSetting(kTimeStacking, chkStatisticStacking->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    sub_RegistrySaveSetting(kGroupStacking,
+                            chkStatisticGroupStacking->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    sub_RegistryWriteLong(kHkeyCurrentUser, settingsKey(),
+                          kMultigraphDisplay, chkMultigraph->isChecked() ? 1 : 0);
+    sub_RegistrySaveSetting(kMaximizedDialog,
+                            cmdDetails->text() == fkt_SystemGetText(8604) ? QStringLiteral("0") : QStringLiteral("1"));
+    sub_SystemSetPriority(false);
+    commContext().timSpsPort().start();
+    sub_MeasUnloadReset();
+    appState().lngOwnerHwnd = 0;
+    if (measWindow() == this)
+        setMeasWindow(nullptr);
+    uiServices().mainEnableControls(true);
+    if (mode.intDiskStopped != 0) {
+        uiServices().msgBox(fkt_SystemGetText(8631), vbInformation | vbOKOnly,
+                            TextWith(8600, appPaths().strProductTitle));
+        mode.intDiskStopped = 0;
+    }
+    if (measModeHooks().showMainWindow)
+        measModeHooks().showMainWindow(true);
+    // The window no longer counts as loaded once it is unloaded, also before it is deleted.
+    setObjectName(QString());
+    hide();
+    if (loadedForm() == this)
+        loadedForm() = nullptr;
+    deleteLater();
+}
+
+// ---- Events -----------------------------------------------------------------------------------
+
+void frmMeas::closeEvent(QCloseEvent* event)
+{
+    if (m_unloading || QCoreApplication::closingDown()) {
+        event->accept();
+        return;
+    }
+    // The close box ends measurement mode as the end button does.
+    event->ignore();
+    if (cmdMeas->isEnabled())
+        cmdMeas->click();
+}
+
+bool frmMeas::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        for (int i = 0; i < kStations; ++i) {
+            if (watched != graph[i])
+                continue;
+            if (event->type() == QEvent::MouseButtonDblClick)
+                bytGraphDblClickRequest = static_cast<uint8_t>(i + 1);
+            else
+                bytGraphClickRequest = static_cast<uint8_t>(i + 1);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMeas::cmdMeas_Click()
+{
+    QCoreApplication::processEvents();
+    appState().intMeasState = kMeasStopRequested;
+    for (QPushButton* b : {cmdMeas, cmdHelp, cmdDetails, cmdMinimize})
+        b->setEnabled(false);
+}
+
+void frmMeas::cmdMinimize_Click() { setWindowState(windowState() | Qt::WindowMinimized); }
+
+void frmMeas::cmdProtocolSearch_Click()
+{
+    // A second instance of the program, a protocol viewer; measurement mode goes on undisturbed.
+    const QString program = QCoreApplication::applicationFilePath();
+    const QStringList arguments{QStringLiteral("protocol")};
+    const bool started = programStarter() ? programStarter()(program, arguments)
+                                          : QProcess::startDetached(program, arguments);
+    if (!started)
+        sub_MeasAddMessage(-1, kErrFileNotFound, program + QStringLiteral(" protocol"));
+}
+
+void frmMeas::cmdHelp_Click() { sub_FormatShowHelpContext(this, 5000); }
+
+void frmMeas::cmdPlotTuner_Click() { intPlotTunerRequest = -1; }
+
+void frmMeas::chkMultigraph_Click() { chkMultigraph->setEnabled(false); }
+
+// ---- Timers -----------------------------------------------------------------------------------
+
+void frmMeas::timMeasure_Timer()
+{
+    AppState& app = appState();
+    TrapErrorsHandled(
+        [&] {
+            timMeasure->stop();
+            sub_SerialSpsPoll();
+            if (app.intMeasState < kMeasStopRequested) {
+                if (!timPassedTime->isActive())
+                    timPassedTime->start();
+                fkt_MeasTimerCycle();
+                if (!chkMultigraph->isEnabled()) {
+                    sub_RegistryWriteLong(kHkeyCurrentUser,
+                                          settingsKey(), kMultigraphDisplay,
+                                          chkMultigraph->isChecked() ? 1 : 0);
+                    sub_RegistryWriteLong(kHkeyCurrentUser,
+                                          MeasmodeDisplayKey(),
+                                          QStringLiteral("Changed"), 1);
+                    chkMultigraph->setEnabled(true);
+                }
+                MeasModeState& mode = measModeState();
+                const int selected = tabDevice->currentIndex() + 1;
+                if (selected >= 1 && selected != mode.bytSelectedStation) {
+                    for (int i = 0; i < kStations; ++i)
+                        if (i + 1 == mode.bytSelectedStation && !chkMultigraph->isChecked())
+                            graph[i]->hide();
+                    if (!chkMultigraph->isChecked() && selected <= kStations)
+                        graph[selected - 1]->show();
+                    mode.bytSelectedStation = static_cast<uint8_t>(selected);
+                }
+                if (app.intMeasState < kMeasStopRequested && !m_unloading)
+                    timMeasure->start();
+            }
+            app.bMeasTickBusy = false;
+        },
+        [&](const RuntimeError& e) {
+            if (!m_unloading)
+                timMeasure->start();
+            errorInfo().strErrDescription = e.description;
+            errorInfo().lngErrNumber = e.number;
+            sub_MeasAddMessage(-1, 143, fkt_SystemGetText(kTextUnknownMeasError));
+        });
+}
+
+QString frmMeas::captionText() const { return TextWith(8600, appPaths().strProductTitle); }
+
+void frmMeas::timFormQuit_Timer()
+{
+    AppState& app = appState();
+    const QString caption = captionText();
+    if (app.intMeasState == kMeasRunning) {
+        setWindowTitle(caption);
+    } else if (app.intMeasState == kMeasPaused) {
+        setWindowTitle(windowTitle() == caption ? caption + QLatin1Char(' ') + fkt_SystemGetText(8606) : caption);
+    } else {
+        timFormQuit->stop();
+        timMeasure->stop();
+        QCoreApplication::processEvents();
+        if (!app.bMeasTickBusy) {
+            // Unloads this window (the stop sequence's last steps run after it).
+            sub_MeasStopSequence();
+            return;
+        }
+    }
+    MeasModeState& mode = measModeState();
+    if (mode.bytSelectedStation == 0 || mode.bytSelectedStation > lvwDeviceList->topLevelItemCount())
+        mode.bytSelectedStation = 1;
+    if (!m_unloading)
+        timFormQuit->start();
+}
+
+QString frmMeas::DiskSpaceText(const QString& dataDir, double* freeMb, int32_t* freeShare)
+{
+    const QStorageInfo storage(QDir(dataDir).exists() ? dataDir : QDir::rootPath());
+    if (!storage.isValid() || !storage.isReady() || storage.bytesTotal() <= 0)
+        return QString();
+    const double free = static_cast<double>(storage.bytesAvailable());
+    const double total = static_cast<double>(storage.bytesTotal());
+    const int32_t share = CLng(free / total * 100.0);
+    if (freeMb)
+        *freeMb = free / kBytesPerMb;
+    if (freeShare)
+        *freeShare = share;
+    const QLocale locale = QLocale::system();
+    QString text = fkt_SystemGetText(8630);
+    return fkt_FormatInsertParam(text, QStringLiteral("    "), QString::number(share),
+                                 locale.toString(std::round(free / kBytesPerMb), 'f', 0),
+                                 locale.toString(std::round(total / kBytesPerMb), 'f', 0),
+                                 QLatin1Char('\'') + driveName(dataDir, storage) + QLatin1Char('\''));
+}
+
+void frmMeas::timPassedTime_Timer()
+{
+    AppState& app = appState();
+    if (app.intMeasState >= kMeasStopRequested) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    MeasModeState& mode = measModeState();
+    const QString pad = QStringLiteral("   ");
+    const qint64 seconds = dtmStartTime.secsTo(QDateTime::currentDateTime());
+    stbMeasPanel[0]->setText(pad + fkt_ToolsFormatElapsedTime(static_cast<int32_t>(seconds)) + pad);
+    stbMeasPanel[1]->setText(pad + TextWith(8627, QString::number(mode.lngCycleCount)) + pad);
+    const int rows = lvwMessages->topLevelItemCount();
+    if (rows > 0) {
+        if (!m_messagesMarked) {
+            tabDetails->setTabIcon(4, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+            m_messagesMarked = true;
+        }
+        stbMeasPanel[3]->setText(pad + TextWith(8629, QString::number(rows)) + pad);
+    } else {
+        stbMeasPanel[3]->setText(pad + fkt_SystemGetText(8628) + pad);
+    }
+    double freeMb = 0;
+    int32_t share = 0;
+    const AppSettings& s = appSettings();
+    const QString disk = DiskSpaceText(s.strDataDir, &freeMb, &share);
+    // A drive whose free space cannot be read shows nothing and is not watched.
+    stbMeasPanel[2]->setText(disk);
+    if (!disk.isEmpty() && s.bytCheckDisk == 1) {
+        if (freeMb < s.lngDiskStop) {
+            sub_MeasAddMessage(-1, share, fkt_SystemGetText(8631));
+            app.intMeasState = kMeasStopRequested;
+            mode.intDiskStopped = -1;
+            for (QPushButton* b : {cmdMeas, cmdHelp, cmdDetails})
+                b->setEnabled(false);
+        } else if (freeMb < s.lngDiskWarn && mode.intDiskWarningGiven == 0) {
+            sub_MeasAddMessage(-1, share, fkt_SystemGetText(8632));
+            mode.intDiskWarningGiven = -1;
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+void frmMeas::timConfigGraph_Timer()
+{
+    timConfigGraph->stop();
+    if (intPlotTunerRequest == -1) {
+        intPlotTunerRequest = 0;
+        sub_ToolsStartPlotTuner();
+    }
+    if (!m_unloading)
+        timConfigGraph->start();
+}
+
+void frmMeas::subMeasLoadAllFormResStrings()
+{
+    fkt_FileSetCustomIcon(this);
+    setWindowTitle(captionText());
+    cmdMeas->setText(fkt_SystemGetText(8601));
+    cmdMeas->setToolTip(fkt_SystemGetText(8639) + QStringLiteral(" [F2]"));
+    cmdDetails->setText(fkt_SystemGetText(8604));
+    cmdDetails->setToolTip(fkt_SystemGetText(8640) + QStringLiteral(" [F7]"));
+    cmdProtocolSearch->setText(fkt_SystemGetText(8638));
+    cmdProtocolSearch->setToolTip(fkt_SystemGetText(1090) + QStringLiteral(" [F4]"));
+    cmdHelp->setToolTip(fkt_SystemGetText(1026) + QStringLiteral(" [F1]"));
+    cmdMinimize->setText(fkt_SystemGetText(8645));
+    cmdMinimize->setToolTip(fkt_SystemGetText(8646) + QStringLiteral(" [F6]"));
+    chkMultigraph->setToolTip(fkt_SystemGetText(8647));
+    cmdPlotTuner->setToolTip(fkt_SystemGetText(8648));
+    const std::array<int, 6> pageTexts{8607, 8608, 8609, 8610, 8611, 8612};
+    for (int i = 0; i < 6; ++i)
+        tabDetails->setTabText(i, fkt_SystemGetText(pageTexts[i]));
+    tabDetails->setTabText(7, fkt_SystemGetText(5703));
+    tabDetails->setTabText(8, fkt_SystemGetText(5704));
+    labStation->setText(withColon(2807));
+    labDeviceSerial->setText(TextWith(2806, appPaths().strDeviceKind) + QLatin1Char(':'));
+    labMeasValues->setText(withColon(8613));
+    labResult->setText(withColon(5105));
+    labComponent->setText(withColon(5107));
+    labCharge->setText(withColon(5108));
+    labSerial->setText(withColon(5109));
+    labProgram->setText(withColon(8614));
+    labProgramName->setText(withColon(8615));
+    labCounter->setText(withColon(8616));
+    labNioCount->setText(withColon(8617));
+    labUsedTime->setText(withColon(8618));
+    labRemark->clear();
+    fraRbdStandardabweichung->setTitle(fkt_SystemGetText(8641));
+    fraBpdStandardabweichung->setTitle(fkt_SystemGetText(8642));
+    for (const QString& prefix : {QStringLiteral("labRbd"), QStringLiteral("labBpd")}) {
+        const std::array<std::pair<const char*, int>, 6> captions{
+            {{"Standardabweichung", 8643}, {"Cpk", 8644}, {"Maximum", 5709}, {"Messwert", 5706}, {"Minimum", 5708},
+             {"Bewertung", 6465}}};
+        for (const auto& [name, text] : captions)
+            if (auto* label = findChild<QLabel*>(prefix + QLatin1String(name)))
+                label->setText(withColon(text));
+    }
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->objectName().startsWith(QLatin1String("lab")) && !label->objectName().endsWith(QLatin1String("Value"))
+            && !label->objectName().endsWith(QLatin1String("Wert")))
+            label->adjustSize();
+    chkStatisticStacking->setText(fkt_SystemGetText(4048));
+    chkStatisticGroupStacking->setText(fkt_SystemGetText(4048));
+    txtLastResultGroupStatistic->setPlainText(fkt_SystemGetText(8633));
+    lvwDataTransmit->setHeaderLabels({fkt_SystemGetText(8619), fkt_SystemGetText(8620)});
+    lvwActions->setHeaderLabels({fkt_SystemGetText(8621), fkt_SystemGetText(8622)});
+    lvwMessages->setHeaderLabels({fkt_SystemGetText(8623), fkt_SystemGetText(8624)});
+    lvwGroupResults->setHeaderLabels({fkt_SystemGetText(8623), fkt_SystemGetText(5105), fkt_SystemGetText(5109),
+                                      fkt_SystemGetText(5112), fkt_SystemGetText(5110)});
+    mscStatisticGroup->setAxisTitleX(fkt_SystemGetText(8634));
+    mscStatisticGroup->setAxisTitleY(fkt_SystemGetText(8635));
+    mscStatisticGroupAll->setAxisTitleX(fkt_SystemGetText(8636));
+    mscStatisticTime->setAxisTitleX(fkt_SystemGetText(8637));
+    mscStatisticTime->setAxisTitleY(fkt_SystemGetText(8635));
+}
+
+// ---- What the engine reaches ------------------------------------------------------------------
+
+int frmMeas::messageCount() { return lvwMessages->topLevelItemCount(); }
+
+void frmMeas::clearMessages() { lvwMessages->clear(); }
+
+void frmMeas::addMessage(const QString& dateTime, const QString& line)
+{
+    auto* item = new QTreeWidgetItem(lvwMessages, QStringList{dateTime, line});
+    lvwMessages->setCurrentItem(item);
+    lvwMessages->scrollToItem(item);
+    sub_ToolsListViewAutoSizeAll(lvwMessages, -2);
+}
+
+int frmMeas::stationRowCount() { return lvwDeviceList->topLevelItemCount(); }
+
+void frmMeas::clearStationRows() { lvwDeviceList->clear(); }
+
+void frmMeas::addStationRow(const QStringList& items) { new QTreeWidgetItem(lvwDeviceList, items); }
+
+QString frmMeas::stationRowItem(int row, int column)
+{
+    QTreeWidgetItem* item = lvwDeviceList->topLevelItem(row - 1);
+    if (!item || column < 0 || column >= lvwDeviceList->columnCount())
+        RaiseRuntimeError(kErrSubscript);
+    return item->text(column);
+}
+
+void frmMeas::setStationRowItem(int row, int column, const QString& text)
+{
+    QTreeWidgetItem* item = lvwDeviceList->topLevelItem(row - 1);
+    if (!item || column < 0 || column >= lvwDeviceList->columnCount())
+        RaiseRuntimeError(kErrSubscript);
+    item->setText(column, text);
+}
+
+void frmMeas::clearStationTabs()
+{
+    while (tabDevice->count() > 0)
+        tabDevice->removeTab(0);
+}
+
+void frmMeas::addStationTab(const QString& caption) { tabDevice->addTab(caption); }
+
+int frmMeas::selectedStationTab() { return tabDevice->currentIndex() + 1; }
+
+void frmMeas::setMeasureTimer(bool on)
+{
+    if (on && !m_unloading)
+        timMeasure->start();
+    else
+        timMeasure->stop();
+}
+
+void frmMeas::prepareGraphs(int stationCount)
+{
+    const AppSettings& s = appSettings();
+    for (int d = 1; d <= stationCount && d <= kStations; ++d) {
+        CWGraph& g = *graph[d - 1];
+        g.hide();
+        g.setPlotAreaColor(s.lngBackgroundColor1);
+        g.Axes().Item(1).setMinorGridColor(s.lngGridColor1);
+        g.Axes().Item(2).setMinorGridColor(s.lngGridColor1);
+        sub_DataPrepareGraphPlots(g);
+        if (d > kClinchStations)
+            continue;
+        for (CWGraph* run : {graphRbd[d - 1], graphBpd[d - 1]}) {
+            run->setPlotAreaColor(s.lngBackgroundColor1);
+            if (run->Plots().Count() < 1)
+                run->Plots().Add();
+            CWPlot& plot = run->Plots().Item(1);
+            plot.setLineColor(0);
+            plot.setPointColor(0);
+            plot.setLineStyle(0);
+            plot.setPointStyle(18);
+        }
+        for (CWGraph* histogram : {graphRbdh[d - 1], graphBpdh[d - 1]}) {
+            histogram->setPlotAreaColor(s.lngBackgroundColor1);
+            if (histogram->Plots().Count() < 1)
+                histogram->Plots().Add();
+            histogram->Plots().Item(1).setLineColor(0xFF0000);
+        }
+    }
+}
+
+void frmMeas::setBusyPointer(bool busy)
+{
+    if (busy)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+}  // namespace tormelle

@@ -1,0 +1,153 @@
+#pragma once
+// The measurement window. Its life is the life of measurement mode: the mode start loads it, its
+// load prepares every instrument and station, its 1 ms pass pumps the PLC port and runs one
+// measurement tick, and its quit timer ends the run by releasing the instruments and unloading it.
+// While it is open the main window is hidden. Its view state is kept in the registry store's
+// "\Settings" values.
+
+#include "measmode/MeasWindowAccess.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTabBar;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+
+namespace tormelle {
+
+class CStatChart;
+class CWGraph;
+
+class frmMeas : public QWidget, public MeasWindowAccess {
+    Q_OBJECT
+public:
+    static constexpr int kStations = 32;        ///< curve graphs graph1 … graph32
+    static constexpr int kClinchStations = 16;  ///< clinch graphs of stations 1 … 16
+    static constexpr int kDesignWidth = 10320;  ///< client width at design [twips]
+    static constexpr int kDesignHeight = 8085;  ///< client height at design [twips]
+
+    explicit frmMeas(QWidget* parent = nullptr);
+    ~frmMeas() override;
+
+    /// Creates and loads the window (the mode start); nothing when one is loaded already.
+    static void Load();
+    /// The loaded window, nullptr when none.
+    static frmMeas* instance();
+    /// How the protocol search starts the second instance (program, arguments); tests replace it.
+    static void setProgramStarter(std::function<bool(const QString&, const QStringList&)> starter);
+
+    // ---- Top area ----
+    QTabBar* tabDevice;
+    QGroupBox* fraFrame1;
+    QGroupBox* fraFrame2;
+    QGroupBox* fraFrame3;
+    QLabel *labStation, *labStationValue, *labDeviceSerial, *labDeviceSerialValue, *labMeasValues,
+        *labMeasValuesValue, *labResult, *labResultValue, *labTrend, *labTrendValue;
+    QLabel *picIO, *picIOW, *picNIO, *imgTrend;
+    QLabel *labComponent, *labComponentValue, *labCharge, *labChargeValue, *labSerial, *labSerialValue, *labProgram,
+        *labProgramValue, *labProgramName, *labProgramNameValue;
+    QLabel *labCounter, *labCounterValue, *labNioCount, *labNioCountValue, *labUsedTime, *labUsedTimeValue, *labRemark;
+    QPushButton* cmdMeas;
+    QPushButton* cmdProtocolSearch;
+    QPushButton* cmdMinimize;
+    QPushButton* cmdHelp;
+    QPushButton* cmdDetails;
+    QCheckBox* chkMultigraph;
+    QPushButton* cmdPlotTuner;
+
+    // ---- Details ----
+    QTabWidget* tabDetails;
+    CStatChart* mscStatisticTime;
+    QCheckBox* chkStatisticStacking;
+    QPlainTextEdit* txtLastResultGroupStatistic;
+    CStatChart* mscStatisticGroupOverview;
+    CStatChart* mscStatisticGroup;
+    CStatChart* mscStatisticGroupAllOverview;
+    CStatChart* mscStatisticGroupAll;
+    QCheckBox* chkStatisticGroupStacking;
+    std::array<CWGraph*, kStations> graph{};             ///< graph1 … graph32
+    QTreeWidget* lvwDataTransmit;
+    QTreeWidget* lvwActions;
+    QTreeWidget* lvwMessages;
+    QTreeWidget* lvwGroupResults;
+    QTreeWidget* lvwDeviceList;
+    QGroupBox* fraRbdStandardabweichung;
+    QGroupBox* fraBpdStandardabweichung;
+    std::array<CWGraph*, kClinchStations> graphRbd{};    ///< graphRbd1 … 16
+    std::array<CWGraph*, kClinchStations> graphRbdh{};
+    std::array<CWGraph*, kClinchStations> graphBpd{};
+    std::array<CWGraph*, kClinchStations> graphBpdh{};
+    QStatusBar* stbMeas;
+    std::array<QLabel*, 4> stbMeasPanel{};               ///< panels 1 … 4
+
+    // ---- Timers ----
+    QTimer* timMeasure;       ///< 1 ms, the measurement pass
+    QTimer* timFormQuit;      ///< 500 ms, caption and stop sequence
+    QTimer* timPassedTime;    ///< 1000 ms, status bar and disk watch
+    QTimer* timConfigGraph;   ///< 500 ms, starts the chart program when asked
+
+    // ---- Fields ----
+    QDateTime dtmStartTime;
+    int16_t intPlotTunerRequest = 0;
+    uint8_t bytGraphClickRequest = 0;
+    uint8_t bytGraphDblClickRequest = 0;
+
+    // ---- Events ----
+    void Form_Load();
+    void Form_Unload();
+    void cmdMeas_Click();
+    void cmdMinimize_Click();
+    void cmdProtocolSearch_Click();
+    void cmdHelp_Click();
+    void cmdPlotTuner_Click();
+    void chkMultigraph_Click();
+    void timMeasure_Timer();
+    void timFormQuit_Timer();
+    void timPassedTime_Timer();
+    void timConfigGraph_Timer();
+    void subMeasLoadAllFormResStrings();
+
+    /// Panel 3's text for the data folder's drive (free share, free and total MB, drive name); an
+    /// empty text when the free space cannot be read. freeMb is the unrounded free space in MB.
+    static QString DiskSpaceText(const QString& dataDir, double* freeMb, int32_t* freeShare);
+
+    // ---- MeasWindowAccess ----
+    int messageCount() override;
+    void clearMessages() override;
+    void addMessage(const QString& dateTime, const QString& line) override;
+    int stationRowCount() override;
+    void clearStationRows() override;
+    void addStationRow(const QStringList& items) override;
+    QString stationRowItem(int row, int column) override;
+    void setStationRowItem(int row, int column, const QString& text) override;
+    void clearStationTabs() override;
+    void addStationTab(const QString& caption) override;
+    int selectedStationTab() override;
+    void setMeasureTimer(bool on) override;
+    void prepareGraphs(int stationCount) override;
+    void setBusyPointer(bool busy) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString captionText() const;
+    void buildTopArea();
+    void buildDetails();
+    bool m_unloading = false;
+    bool m_messagesMarked = false;
+};
+
+}  // namespace tormelle

@@ -1,0 +1,85 @@
+#include "measwindow/frmMeasInitInfo.h"
+
+#include "toolbox/AppPaths.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modSystemForms.h"
+#include "toolbox/modText.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMovie>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+
+namespace tormelle {
+
+frmMeasInitInfo::frmMeasInitInfo(QWidget* parent) : FormDialog(parent, QStringLiteral("frmMeasInitInfo"), false)
+{
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(false);
+    setDesignSize(kWidth, kHeight);
+
+    fraFrame = new QFrame(this);
+    fraFrame->setObjectName(QStringLiteral("fraFrame"));
+    SetTwipsGeometry(fraFrame, 60, 0, kWidth - 240, kHeight - 480);
+    aniWait = new QLabel(fraFrame);
+    aniWait->setObjectName(QStringLiteral("aniWait"));
+    SetTwipsGeometry(aniWait, 120, 240, 480, 600);
+    labHeader = new QLabel(fraFrame);
+    labHeader->setObjectName(QStringLiteral("labHeader"));
+    QFont headerFont(QStringLiteral("MS Sans Serif"));
+    headerFont.setPointSizeF(13.5);
+    labHeader->setFont(headerFont);
+    SetTwipsGeometry(labHeader, 720, 120, 4800, 360);
+    labText = new QLabel(fraFrame);
+    labText->setObjectName(QStringLiteral("labText"));
+    labText->setWordWrap(true);
+    SetTwipsGeometry(labText, 720, 480, 4800, 480);
+    prgProgress = new QProgressBar(fraFrame);
+    prgProgress->setObjectName(QStringLiteral("prgProgress"));
+    prgProgress->setRange(0, 100);
+    prgProgress->setValue(0);
+    prgProgress->setTextVisible(false);
+    SetTwipsGeometry(prgProgress, 720, 1020, 4800, 240);
+    timTimer = new QTimer(this);
+    timTimer->setObjectName(QStringLiteral("timTimer"));
+    timTimer->setInterval(50);
+    connect(timTimer, &QTimer::timeout, this, &frmMeasInitInfo::timTimer_Timer);
+
+    // Load
+    sub_SystemRemoveCloseMenu(this);
+    fkt_FileSetCustomIcon(this);
+    setWindowTitle(fkt_SystemGetText(1950));
+    labHeader->setText(fkt_SystemGetText(1951));
+    labText->setText(TextWith(1952, appPaths().strDeviceKind));
+    // The animation is only decoration: a missing or unreadable file leaves the window without it.
+    const QString animation = ProgramFileNoCase(QStringLiteral("System/Media/hourglass.avi"));
+    if (!animation.isEmpty() && QFile::exists(animation)) {
+        m_movie = new QMovie(animation, QByteArray(), this);
+        if (m_movie->isValid()) {
+            aniWait->setMovie(m_movie);
+            m_movie->start();
+        }
+    }
+    if (QScreen* screen = QApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    timTimer->start();
+}
+
+frmMeasInitInfo::~frmMeasInitInfo() { timTimer->stop(); }
+
+void frmMeasInitInfo::timTimer_Timer()
+{
+    QCoreApplication::processEvents();
+    if (prgProgress->value() < prgProgress->maximum())
+        prgProgress->setValue(prgProgress->value() + 1);
+    else
+        prgProgress->setValue(0);
+}
+
+}  // namespace tormelle
