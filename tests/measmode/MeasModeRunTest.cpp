@@ -1,0 +1,283 @@
+// Measurement mode against simulated UDP stations: the start and its order of commands, the tick's
+// poll, fetch and acknowledge, the PLC lines, the failures that keep a cycle at the instrument, and
+// the release at the end.
+
+#include "MeasModeTestSupport.h"
+
+#include "link/modLinkResults.h"
+#include "measmode/modMeasAcquire.h"
+#include "measmode/modMeasMessages.h"
+#include "measmode/modMeasStart.h"
+#include "measmode/modMeasTick.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/DeviceGroup.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasModeState.h"
+#include "records/MeasStationState.h"
+
+using namespace tormelle;
+using namespace tormelle::test;
+using sim::FaultKind;
+using sim::FaultRule;
+
+namespace {
+
+const QStringList kStartChecks{QStringLiteral("ERRO?"), QStringLiteral("CODE?"), QStringLiteral("RDYM?")};
+const QStringList kPrepare{QStringLiteral("UPDA! 0"), QStringLiteral("MEFR! 0"), QStringLiteral("INFO?"),
+                           QStringLiteral("RDYM! 1"), QStringLiteral("BUID?"), QStringLiteral("MAST! 100"),
+                           QStringLiteral("MEFR! 1"), QStringLiteral("UPDA! 1"), QStringLiteral("REDY!")};
+const QStringList kFetch{QStringLiteral("MSTA?"), QStringLiteral("PRNR?"), QStringLiteral("PNAM?"),
+                         QStringLiteral("MERG?"), QStringLiteral("KRVA?"), QStringLiteral("KRVA?"),
+                         QStringLiteral("REDY!")};
+
+class MeasModeRun : public MeasModeTest {
+protected:
+    void SetUp() override
+    {
+        MeasModeTest::SetUp();
+        first = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"));
+        second = AddUdpStation(QStringLiteral("10000002"), QStringLiteral("Press 2"));
+    }
+    /// Starts as the PLC's "SM 1" of the plain dialect does and forgets the start's traffic.
+    void Start()
+    {
+        ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+        ForgetReceived();
+        PlcLines();
+    }
+    sim::InstrumentStation* first = nullptr;
+    sim::InstrumentStation* second = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MeasModeRun, StartChecksAndPreparesEveryInstrumentInOrder)
+{
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    // Checks of both instruments first, then the preparation.
+    const QStringList expected = kStartChecks + kPrepare;
+    EXPECT_EQ(Received(first), expected);
+    EXPECT_EQ(Received(second), expected);
+    EXPECT_EQ(PlcLines(), (QStringList{QStringLiteral("@6 Sampling active."), QStringLiteral(":1")}));
+    EXPECT_EQ(appState().intMeasState, kMeasRunning);
+    EXPECT_EQ(measModeState().bytStationCount, 2);
+    EXPECT_EQ(window.rows.size(), 2);
+    EXPECT_EQ(window.rows[1].value(0), QStringLiteral("10000002"));
+    EXPECT_EQ(window.rows[1].value(1), QStringLiteral("1"));
+    EXPECT_EQ(window.tabs, (QStringList{QStringLiteral("Press 1"), QStringLiteral("Press 2")}));
+    EXPECT_TRUE(window.measureTimerOn);
+    EXPECT_EQ(measStationState().arrReadyMode(1), kTrue);
+    EXPECT_EQ(measStationState().arrProgramNo(1), -1);
+    EXPECT_TRUE(first->readyMode());
+    // A second start while the window is open only raises it.
+    int raised = 0;
+    measModeHooks().raiseMeasWindow = [&] { ++raised; };
+    EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), -1);
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(PlcLines().isEmpty());
+}
+
+TEST_F(MeasModeRun, RefusedStartsSendNothingToTheInstruments)
+{
+    struct Case { const char* name; std::function<void()> arrange; };
+    const Case cases[] = {
+        {"no row marked", [] { deviceListView().intSelected = -1; }},
+        {"a member whose instrument is not listed", [] {
+             DeviceGroup& g = deviceGroup();
+             g.bytGroupActive = 1;
+             g.setMemberCount(2);
+             g.intMemberDevice = {0, kGroupMemberNoSlot};
+             g.strMemberCaption = {QStringLiteral("Left"), QStringLiteral("Right")};
+         }},
+    };
+    for (const Case& c : cases) {
+        resetDeviceGroup();
+        deviceListView().intSelected = 0;
+        ui->boxes.clear();
+        c.arrange();
+        EXPECT_EQ(fkt_MeasStartMeasMode(-1, -1), -1) << c.name;
+        EXPECT_TRUE(Received(first).isEmpty()) << c.name;
+        EXPECT_EQ(ui->boxes.size(), 1) << c.name;
+        EXPECT_FALSE(windowLoaded) << c.name;
+    }
+    EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("Right")));
+    EXPECT_TRUE(PlcLines().isEmpty());
+}
+
+TEST_F(MeasModeRun, AProgramChangedDuringTheReadStopsTheStart)
+{
+    deviceList().slot(0).bytDataCollectIO = 2;
+    // The second "PRNR?" of the read finds another program.
+    FaultRule changed(FaultKind::ReplaceAnswer, "PRNR?");
+    changed.skip = 1;
+    changed.count = 1;
+    changed.answerText = "2";
+    first->faults().add(changed);
+    EXPECT_EQ(fkt_MeasStartMeasMode(-1, 0), -1);
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_TRUE(ui->boxes.last().text.endsWith(QStringLiteral("Code: -16 (PRNR?)"))) << ui->boxes.last().text;
+    EXPECT_EQ(ui->boxes.last().caption, Text(8401));
+    EXPECT_EQ(appState().intMeasState, kMeasStopRequested);
+    // No instrument got the "MEFR! 1"/"UPDA! 1"/"REDY!" of a successful start.
+    EXPECT_FALSE(Received(second).contains(QStringLiteral("MEFR! 1")));
+}
+
+TEST_F(MeasModeRun, IdlePollsGoRoundAndReleaseAMissedCycleOnce)
+{
+    Start();
+    // The first poll finds the piece counter unknown: the instrument is released once.
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("REDY!")}));
+    EXPECT_EQ(measModeState().intCurrentStation, 1);
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(measModeState().intCurrentStation, 0);
+    ForgetReceived();
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?")}));
+
+    // A cycle missed outside the ready mode: "REDY!" refused, ready mode on again, "REDY!" once more;
+    // the counter stays, so the next poll compares again and releases it.
+    first->execute("RDYM! 0");
+    first->finishCycle();
+    fkt_MeasTimerCycle();  // station 1
+    ForgetReceived();
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("REDY!"),
+                                            QStringLiteral("RDYM! 1"), QStringLiteral("REDY!")}));
+    EXPECT_EQ(measStationState().arrPieceCounter(0), 0);
+    EXPECT_EQ(measModeState().lngCycleCount, 0);
+    EXPECT_TRUE(PlcLines().isEmpty());
+}
+
+TEST_F(MeasModeRun, AFinishedCycleIsFetchedAcknowledgedCountedAndReported)
+{
+    Start();
+    first->finishCycle();
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(Received(first), kFetch);
+    EXPECT_FALSE(first->cycleWaiting());
+    EXPECT_EQ(measModeState().lngCycleCount, 1);
+    EXPECT_EQ(measModeState().intCurrentStation, 1);
+    const QString dataDir = appSettings().strDataDir;
+    EXPECT_EQ(PlcLines(), QStringList{QStringLiteral("@3 2 1 0 0 Sample result. \"") + dataDir + QLatin1Char('"')});
+    const QStringList row = window.rows[0];
+    EXPECT_EQ(row.value(3), QStringLiteral("1"));
+    EXPECT_EQ(row.value(8), QStringLiteral("IO"));
+    EXPECT_EQ(row.value(9), QStringLiteral("0 of 500"));
+    EXPECT_TRUE(row.value(10).endsWith(QStringLiteral(" s")));
+    EXPECT_EQ(row.value(12), QStringLiteral("1"));
+    EXPECT_FALSE(appState().bMeasTickBusy);
+}
+
+TEST_F(MeasModeRun, ARefusedAcknowledgeIsLoggedAndRetriedAfterTheReadyMode)
+{
+    Start();
+    FaultRule refuse(FaultKind::Refuse, "REDY!");
+    refuse.count = 1;
+    first->faults().add(refuse);
+    first->finishCycle();
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(Received(first).mid(kFetch.size() - 1),
+              (QStringList{QStringLiteral("REDY!"), QStringLiteral("RDYM! 1"), QStringLiteral("REDY!")}));
+    const QList<QByteArray> log = MessageLog().split('\n');
+    ASSERT_GE(log.size(), 2);
+    EXPECT_TRUE(log[0].contains("   [10000001/155] Error -"));
+    EXPECT_TRUE(log[0].endsWith(" while sending ready signal.\r"));
+    EXPECT_EQ(measModeState().lngCycleCount, 1);
+    EXPECT_FALSE(first->cycleWaiting());
+}
+
+TEST_F(MeasModeRun, AFetchStoppedBeforeItsAcknowledgeIsNoCycle)
+{
+    Start();
+    FaultRule silent(FaultKind::NoAnswer, "PNAM?");
+    silent.count = 2;  // the query and its one repetition
+    first->faults().add(silent);
+    first->finishCycle();
+    fkt_MeasTimerCycle();
+    EXPECT_FALSE(Received(first).contains(QStringLiteral("REDY!")));
+    EXPECT_EQ(measModeState().lngCycleCount, 0);
+    EXPECT_TRUE(PlcLines().isEmpty());
+    EXPECT_TRUE(window.rows[0].value(8).isEmpty());
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0][1].startsWith(QStringLiteral("[10000001/115] Error -11 ")));
+    // The cycle stays at the instrument; the next poll of the station fetches it.
+    EXPECT_TRUE(first->cycleWaiting());
+    fkt_MeasTimerCycle();
+    ForgetReceived();
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(Received(first), kFetch);
+    EXPECT_EQ(measModeState().lngCycleCount, 1);
+    EXPECT_EQ(PlcLines().size(), 1);
+}
+
+TEST_F(MeasModeRun, ARunTimeErrorInTheTickIsMessage142AndTheStationStays)
+{
+    Start();
+    window.rows.clear();  // the station's row is missing
+    first->finishCycle();
+    fkt_MeasTimerCycle();
+    ASSERT_FALSE(window.messages.isEmpty());
+    EXPECT_EQ(window.messages.last()[1],
+              QStringLiteral("[10000001/142] ") + Text(8429) + QStringLiteral(" (Code 25)"));
+    EXPECT_EQ(measModeState().intCurrentStation, 0);
+    EXPECT_FALSE(appState().bMeasTickBusy);
+}
+
+TEST_F(MeasModeRun, PausedOrBusyTicksDoNothing)
+{
+    Start();
+    for (const auto& [state, busy] : {std::pair{kMeasPaused, false}, std::pair{kMeasRunning, true}}) {
+        appState().intMeasState = state;
+        appState().bMeasTickBusy = busy;
+        window.measureTimerOn = true;
+        fkt_MeasTimerCycle();
+        EXPECT_TRUE(Received(first).isEmpty());
+        EXPECT_TRUE(window.measureTimerOn);
+        EXPECT_EQ(measModeState().intCurrentStation, 0);
+    }
+}
+
+TEST_F(MeasModeRun, PlcResultLineNamesTheStationByAddressOrBusAddress)
+{
+    RedimMeasStationState(1);
+    measStationState().arrDevice(0) = 1;
+    measStationState().arrProgramNo(0) = 3;
+    measStationState().arrProtocolFile(0) = QStringLiteral("\\x\\y.qpo");
+    appSettings().strDataDir = QStringLiteral("D:\\Data");
+    MeasCycleData& cycle = measCycleData();
+    struct Case { const char* result; int32_t error; bool ethernet; const char* line; };
+    const Case cases[] = {
+        {"IOW", 0, true, "@3 3 3 0 0 Sample result. \"D:\\Data\\x\\y.qpo\""},
+        {"NIT", 4194304, true, "@3 3 3 1 4194304 Sample result. \"D:\\Data\\x\\y.qpo\""},
+        {"NV", 16, false, "@3 2 3 1 16 Sample result. \"D:\\Data\\x\\y.qpo\""},
+        {"IO", 0, false, "@3 2 3 0 0 Sample result. \"D:\\Data\\x\\y.qpo\""},
+    };
+    for (const Case& c : cases) {
+        cycle.strResult = QLatin1String(c.result);
+        cycle.lngErrorCode = c.error;
+        appSettings().intPort = c.ethernet ? kPortEthernet : 0;
+        EXPECT_EQ(MeasPlcResultLine(0), QLatin1String(c.line));
+    }
+}
+
+TEST_F(MeasModeRun, TheEndReleasesEveryInstrumentAndAnswersThePlcOnce)
+{
+    Start();
+    appState().intPlcQuitRequest = kTrue;
+    sub_MeasStopSequence();
+    const QStringList release{QStringLiteral("RDYM! 0"), QStringLiteral("RDYM?"), QStringLiteral("MEFR! 1"),
+                              QStringLiteral("MAST! 0")};
+    EXPECT_EQ(Received(first), release);
+    EXPECT_EQ(Received(second), release);
+    EXPECT_EQ(PlcLines(), (QStringList{QStringLiteral("@4 Sampling off."), QStringLiteral(":1")}));
+    EXPECT_FALSE(windowLoaded);
+    EXPECT_EQ(appState().intMeasState, kMeasNotActive);
+    EXPECT_EQ(appState().intPlcQuitRequest, 0);
+    // The unload leaves one default station.
+    EXPECT_EQ(measModeState().bytStationCount, 1);
+    EXPECT_EQ(measStationState().arrProgramNo.ubound(), 0);
+    EXPECT_EQ(measStationState().arrPieceCounter(0), -1);
+    EXPECT_EQ(measStationState().arrEizaCounter(0), -1);
+}

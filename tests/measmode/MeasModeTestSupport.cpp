@@ -1,0 +1,137 @@
+#include "MeasModeTestSupport.h"
+
+#include "common/TestSupport.h"
+
+#include "devices/DeviceListView.h"
+#include "link/CommContext.h"
+#include "link/EthernetLink.h"
+#include "link/modEthernetLink.h"
+#include "link/modSerialSps.h"
+#include "link/modWinsock.h"
+#include "measmode/modMeasMessages.h"
+#include "measmode/modMeasStart.h"
+#include "records/AppSettings.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasModeState.h"
+#include "records/MeasStationState.h"
+#include "toolbox/AppPaths.h"
+
+#include <QFile>
+
+namespace tormelle::test {
+
+void MeasModeTest::SetUp()
+{
+    DeviceTest::SetUp();
+    resetMeasModeState();
+    resetMeasStationState();
+    resetMeasCycleData();
+    resetMeasModeHooks();
+    resetSpsLinkState();
+    setMeasWindow(nullptr);
+    QStringList addresses;
+    for (int i = 0; i < 4; ++i)
+        addresses << QStringLiteral("127.0.0.%1").arg(2 + i);
+    port = freeUdpPort(addresses);
+    ASSERT_NE(port, 0);
+
+    AppSettings& s = appSettings();
+    s.intPort = kPortEthernet;
+    s.lngIpPort = port;
+    s.strBroadcastAddress = QStringLiteral("127.255.255.255");
+    s.intTimeoutRetries = 1;
+    s.bytEncryptIpCommands = 0;  // the frame record shows the commands in clear
+    s.sngUdpTimeout = 400;
+    s.sngTimeoutFactor = 1.0f;
+    s.intEthernetReservationTime = 10;
+    s.intSpsPort = -1;           // the PLC lines are queued (nobody takes them in a headless test)
+    s.bytSpsSpontMsg = 1;
+    s.strDataDir = appPaths().strSettingsDir + QStringLiteral("Data");
+    CommContext& ctx = commContext();
+    ctx.lngAnswerTimeout = 400;
+    ctx.strAdapterIp = QStringLiteral("127.0.0.1");
+    setEthernetLink(CreateEthernetTransport());
+    measModeHooks().loadMeasWindow = [this] { LoadWindow(); };
+    measModeHooks().unloadMeasWindow = [this] {
+        sub_MeasUnloadReset();
+        setMeasWindow(nullptr);
+        windowLoaded = false;
+    };
+}
+
+void MeasModeTest::TearDown()
+{
+    setMeasWindow(nullptr);
+    resetMeasModeHooks();
+    setEthernetLink(nullptr);
+    resetWinsocks();
+    DeviceTest::TearDown();
+}
+
+sim::InstrumentStation* MeasModeTest::AddUdpStation(const QString& serial, const QString& caption, uint8_t dataCollect)
+{
+    sim::StationConfig config;
+    config.serialNumber = serial;
+    config.name = caption;
+    config.ipAddress = QStringLiteral("127.0.0.%1").arg(2 + stations.size());
+    config.udpPort = port;
+    sim::InstrumentStation* station = simulator.addUdpStation(config);
+    EXPECT_NE(station, nullptr);
+    const int slot = AddStation(static_cast<int16_t>(stations.size() + 1), serial, caption, config.ipAddress);
+    DeviceSlot& d = deviceList().slot(slot);
+    d.strVersion = config.version;
+    d.bytDataCollectIO = dataCollect;
+    d.bytDataCollectNIO = dataCollect;
+    deviceListView().intSelected = 0;
+    stations.push_back(station);
+    return station;
+}
+
+QStringList MeasModeTest::Received(sim::InstrumentStation* station)
+{
+    QStringList out;
+    const QList<QByteArray> frames =
+        simulator.frames().frames(sim::FrameRecord::Received, QStringLiteral("udp"), station->config().serialNumber);
+    qsizetype& seen = m_seen[station];
+    for (qsizetype i = seen; i < frames.size(); ++i) {
+        // STX, flag, ",", sequence, ",", command, ETX, block check
+        const QByteArray& f = frames[i];
+        const qsizetype second = f.indexOf(',', f.indexOf(',') + 1);
+        out << QString::fromLatin1(f.mid(second + 1, f.lastIndexOf('\x03') - second - 1));
+    }
+    seen = frames.size();
+    return out;
+}
+
+void MeasModeTest::ForgetReceived()
+{
+    for (sim::InstrumentStation* s : stations)
+        Received(s);
+}
+
+QStringList MeasModeTest::PlcLines()
+{
+    QStringList lines;
+    SpsLinkState& sps = spsLinkState();
+    while (!sps.output.isEmpty())
+        lines << sps.output.take();
+    return lines;
+}
+
+int16_t MeasModeTest::LoadWindow()
+{
+    setMeasWindow(&window);
+    windowLoaded = true;
+    const int16_t result = fkt_MeasInitMeasMode();
+    if (result != 1)
+        appState().intMeasState = kMeasStopRequested;
+    return result;
+}
+
+QByteArray MeasModeTest::MessageLog() const
+{
+    QFile file(appPaths().strSettingsDir + kMessageLogName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace tormelle::test

@@ -1,0 +1,45 @@
+#pragma once
+// Measurement mode against simulated UDP stations on loopback: a fresh program state, a recording
+// user interface, an in-memory measurement window whose "load" runs the mode initialisation, and the
+// commands each station received.
+
+#include "DeviceTestSupport.h"
+#include "InstrumentSimulator.h"
+
+#include "measmode/MeasWindowAccess.h"
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace tormelle::test {
+
+class MeasModeTest : public DeviceTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Adds a UDP station on 127.0.0.(2 + index) with its slot in the device list.
+    sim::InstrumentStation* AddUdpStation(const QString& serial, const QString& caption, uint8_t dataCollect = 0);
+    /// Commands the station received since the last call, in order.
+    QStringList Received(sim::InstrumentStation* station);
+    /// Every station's received commands forgotten.
+    void ForgetReceived();
+    /// The lines queued for the PLC, oldest first (taken from the queue).
+    QStringList PlcLines();
+    /// Registers the in-memory window and runs the mode initialisation, as the window's load does.
+    int16_t LoadWindow();
+    /// The contents of "Messages.txt" (empty when there is none).
+    QByteArray MessageLog() const;
+
+    sim::InstrumentSimulator simulator;
+    std::vector<sim::InstrumentStation*> stations;
+    RecordingMeasWindow window;
+    bool windowLoaded = false;
+    quint16 port = 0;
+
+private:
+    QHash<sim::InstrumentStation*, qsizetype> m_seen;
+};
+
+}  // namespace tormelle::test
