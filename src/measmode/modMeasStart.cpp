@@ -201,8 +201,8 @@ int16_t fkt_MeasInitMeasMode()
     if (mode.bytSelectedStation > window->stationRowCount())
         mode.bytSelectedStation = 1;
 
-    const int16_t slots = deviceList().bytCount;
-    for (int16_t slot = 0; slot < slots; ++slot)
+    const int16_t slotCount = deviceList().bytCount;
+    for (int16_t slot = 0; slot < slotCount; ++slot)
         if (fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 0"), kTrue, kTrue) == kLinkDone)
             fkt_SerialSendCommand(slot, QStringLiteral("MEFR! 0"), kTrue, kTrue);
 
@@ -211,7 +211,7 @@ int16_t fkt_MeasInitMeasMode()
         return -1;
     }
 
-    for (int16_t slot = 0; slot < slots; ++slot) {
+    for (int16_t slot = 0; slot < slotCount; ++slot) {
         int16_t status = fkt_SerialSendCommand(slot, QStringLiteral("MEFR! 1"), kTrue, kTrue);
         if (status == kLinkDone)
             status = fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 1"), kTrue, kTrue);

@@ -65,8 +65,10 @@ int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
                     const int16_t ready = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
                     if (ready == kLinkDone) {
                         st.arrPieceCounter(station) = CLng(counter);
-                    } else if (ready == kLinkFailed) {
-                        // The counter stays, so that the next poll compares again.
+                    } else if (ready == kLinkFailed || ready == kLinkProtocolError) {
+                        // Refused (over UDP the refusal is the instrument's error status): ready mode
+                        // on again and one more release; the counter stays, so that the next poll
+                        // compares again.
                         if (fkt_SerialSendCommand(slot, QStringLiteral("RDYM! 1"), kTrue, kTrue) == kLinkDone)
                             fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
                     }

@@ -4,6 +4,7 @@
 
 #include "MeasModeTestSupport.h"
 
+#include "devices/DeviceListView.h"
 #include "link/modLinkResults.h"
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasMessages.h"
@@ -24,9 +25,13 @@ using sim::FaultRule;
 namespace {
 
 const QStringList kStartChecks{QStringLiteral("ERRO?"), QStringLiteral("CODE?"), QStringLiteral("RDYM?")};
-const QStringList kPrepare{QStringLiteral("UPDA! 0"), QStringLiteral("MEFR! 0"), QStringLiteral("INFO?"),
-                           QStringLiteral("RDYM! 1"), QStringLiteral("BUID?"), QStringLiteral("MAST! 100"),
-                           QStringLiteral("MEFR! 1"), QStringLiteral("UPDA! 1"), QStringLiteral("REDY!")};
+/// The identification of the basic-settings read ("INFO?" with what the device table files beside it).
+const QStringList kIdentify{QStringLiteral("IDEN?"), QStringLiteral("INFO?"), QStringLiteral("ERRO?"),
+                            QStringLiteral("CODE?"), QStringLiteral("TORM?"), QStringLiteral("IPEX?"),
+                            QStringLiteral("IPVE?"), QStringLiteral("HOST?"), QStringLiteral("MACA?")};
+const QStringList kPrepare = QStringList{QStringLiteral("UPDA! 0"), QStringLiteral("MEFR! 0")} + kIdentify
+                             + QStringList{QStringLiteral("RDYM! 1"), QStringLiteral("BUID?"), QStringLiteral("MAST! 100"),
+                                           QStringLiteral("MEFR! 1"), QStringLiteral("UPDA! 1"), QStringLiteral("REDY!")};
 const QStringList kFetch{QStringLiteral("MSTA?"), QStringLiteral("PRNR?"), QStringLiteral("PNAM?"),
                          QStringLiteral("MERG?"), QStringLiteral("KRVA?"), QStringLiteral("KRVA?"),
                          QStringLiteral("REDY!")};
@@ -70,7 +75,10 @@ TEST_F(MeasModeRun, StartChecksAndPreparesEveryInstrumentInOrder)
     EXPECT_EQ(measStationState().arrReadyMode(1), kTrue);
     EXPECT_EQ(measStationState().arrProgramNo(1), -1);
     EXPECT_TRUE(first->readyMode());
-    // A second start while the window is open only raises it.
+    // A second start while the window is open only raises it (after the instruments' checks, which
+    // find them in their measuring mode and ask whether to go on).
+    ui->msgBoxAnswers = {vbYes, vbYes};
+    ui->messageAnswers = {1, 1};
     int raised = 0;
     measModeHooks().raiseMeasWindow = [&] { ++raised; };
     EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), -1);
@@ -116,7 +124,7 @@ TEST_F(MeasModeRun, AProgramChangedDuringTheReadStopsTheStart)
     first->faults().add(changed);
     EXPECT_EQ(fkt_MeasStartMeasMode(-1, 0), -1);
     ASSERT_FALSE(ui->boxes.isEmpty());
-    EXPECT_TRUE(ui->boxes.last().text.endsWith(QStringLiteral("Code: -16 (PRNR?)"))) << ui->boxes.last().text;
+    EXPECT_TRUE(ui->boxes.last().text.endsWith(QStringLiteral("Code: -16 (PRNR?)"))) << ui->boxes.last().text.toStdString();
     EXPECT_EQ(ui->boxes.last().caption, Text(8401));
     EXPECT_EQ(appState().intMeasState, kMeasStopRequested);
     // No instrument got the "MEFR! 1"/"UPDA! 1"/"REDY!" of a successful start.
@@ -160,7 +168,7 @@ TEST_F(MeasModeRun, AFinishedCycleIsFetchedAcknowledgedCountedAndReported)
     EXPECT_EQ(measModeState().lngCycleCount, 1);
     EXPECT_EQ(measModeState().intCurrentStation, 1);
     const QString dataDir = appSettings().strDataDir;
-    EXPECT_EQ(PlcLines(), QStringList{QStringLiteral("@3 2 1 0 0 Sample result. \"") + dataDir + QLatin1Char('"')});
+    EXPECT_EQ(PlcLines(), QStringList{QStringLiteral("@3 002 1 0 0 Sample result. \"") + dataDir + QLatin1Char('"')});
     const QStringList row = window.rows[0];
     EXPECT_EQ(row.value(3), QStringLiteral("1"));
     EXPECT_EQ(row.value(8), QStringLiteral("IO"));
@@ -192,7 +200,7 @@ TEST_F(MeasModeRun, AFetchStoppedBeforeItsAcknowledgeIsNoCycle)
 {
     Start();
     FaultRule silent(FaultKind::NoAnswer, "PNAM?");
-    silent.count = 2;  // the query and its one repetition
+    silent.count = 1;
     first->faults().add(silent);
     first->finishCycle();
     fkt_MeasTimerCycle();

@@ -11,6 +11,7 @@
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasStart.h"
 #include "records/AppSettings.h"
+#include "records/AppState.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasModeState.h"
 #include "records/MeasStationState.h"
@@ -32,6 +33,7 @@ void MeasModeTest::SetUp()
     QStringList addresses;
     for (int i = 0; i < 4; ++i)
         addresses << QStringLiteral("127.0.0.%1").arg(2 + i);
+    QFile::remove(appPaths().strSettingsDir + kMessageLogName);
     port = freeUdpPort(addresses);
     ASSERT_NE(port, 0);
 
