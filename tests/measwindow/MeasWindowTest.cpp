@@ -1,0 +1,207 @@
+// The measurement window against simulated UDP stations: its controls by name, the pass that polls
+// and fetches, the pause, the protocol search, the close box as the end button, the stop sequence
+// and the view values it keeps, a failed initialisation and the disk-space watch.
+
+#include "MeasModeTestSupport.h"
+
+#include "link/modLinkResults.h"
+#include "link/modSerialSps.h"
+#include "measmode/modMeasStart.h"
+#include "toolbox/modText.h"
+#include "measwindow/frmMeas.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/MeasModeState.h"
+#include "settings/modRegistry.h"
+#include "toolbox/modSystemUi.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace tormelle;
+using namespace tormelle::test;
+using sim::FaultKind;
+using sim::FaultRule;
+
+namespace {
+
+/// Lets events run until the condition holds; false when it did not within the limit.
+bool WaitFor(const std::function<bool()>& condition, int limitMs = 15000)
+{
+    const QDeadlineTimer deadline(limitMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+bool WindowLoaded() { return fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")) != 0; }
+
+class MeasWindow : public MeasModeTest {
+protected:
+    void SetUp() override
+    {
+        MeasModeTest::SetUp();
+        first = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"));
+        MeasModeHooks& hooks = measModeHooks();
+        hooks.loadMeasWindow = [] { frmMeas::Load(); };
+        hooks.unloadMeasWindow = [] {
+            if (frmMeas* f = frmMeas::instance())
+                f->Form_Unload();
+        };
+        hooks.showMainWindow = [this](bool show) { mainShown.append(show); };
+        frmMeas::setProgramStarter([this](const QString& program, const QStringList& arguments) {
+            started.append(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        if (frmMeas* f = frmMeas::instance())
+            f->Form_Unload();
+        QCoreApplication::processEvents();
+        frmMeas::setProgramStarter({});
+        MeasModeTest::TearDown();
+    }
+    sim::InstrumentStation* first = nullptr;
+    QList<bool> mainShown;
+    QStringList started;
+};
+
+}  // namespace
+
+TEST_F(MeasWindow, HoldsEveryControlByName)
+{
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, 0), 1);
+    frmMeas* f = frmMeas::instance();
+    ASSERT_NE(f, nullptr);
+    const QStringList names{
+        "tabDevice", "fraFrame1", "fraFrame2", "fraFrame3", "labStation", "labStationValue", "labDeviceSerial",
+        "labDeviceSerialValue", "labMeasValues", "labMeasValuesValue", "labResult", "labResultValue", "labTrend",
+        "labTrendValue", "picIO", "picIOW", "picNIO", "imgTrend", "labComponent", "labComponentValue", "labCharge",
+        "labChargeValue", "labSerial", "labSerialValue", "labProgram", "labProgramValue", "labProgramName",
+        "labProgramNameValue", "labCounter", "labCounterValue", "labNioCount", "labNioCountValue", "labUsedTime",
+        "labUsedTimeValue", "labRemark", "cmdMeas", "cmdProtocolSearch", "cmdMinimize", "cmdHelp", "cmdDetails",
+        "chkMultigraph", "cmdPlotTuner", "tabDetails", "mscStatisticTime", "chkStatisticStacking",
+        "txtLastResultGroupStatistic", "mscStatisticGroupOverview", "mscStatisticGroup",
+        "mscStatisticGroupAllOverview", "mscStatisticGroupAll", "chkStatisticGroupStacking", "graph1", "graph32",
+        "lvwDataTransmit", "lvwActions", "lvwMessages", "lvwGroupResults", "lvwDeviceList",
+        "fraRbdStandardabweichung", "fraBpdStandardabweichung", "labRbdCpk", "labRbdCpkWert", "labBpdBewertungWert",
+        "picRbdIO", "picBpdNio", "graphRbd1", "graphRbdh16", "graphBpd16", "graphBpdh1", "stbMeas", "timMeasure",
+        "timFormQuit", "timPassedTime", "timConfigGraph"};
+    for (const QString& name : names)
+        EXPECT_NE(f->findChild<QObject*>(name), nullptr) << name.toStdString();
+    EXPECT_EQ(f->findChild<QObject*>(QStringLiteral("graph33")), nullptr);
+    EXPECT_EQ(f->findChild<QObject*>(QStringLiteral("graphRbd17")), nullptr);
+    EXPECT_EQ(f->tabDetails->count(), 9);
+    EXPECT_EQ(f->cmdMeas->text(), Text(8601));
+    EXPECT_EQ(f->windowTitle(), TextWith(8600, QStringLiteral("Tormelle 4720")));
+    EXPECT_TRUE(f->cmdProtocolSearch->isDefault());
+    EXPECT_EQ(f->timMeasure->interval(), 1);
+    EXPECT_EQ(f->timFormQuit->interval(), 500);
+    EXPECT_EQ(f->timPassedTime->interval(), 1000);
+    EXPECT_TRUE(f->isVisible());
+}
+
+TEST_F(MeasWindow, PollsFetchesPausesAndStopsThroughTheEndButton)
+{
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    frmMeas* f = frmMeas::instance();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(mainShown, QList<bool>{false});
+    ForgetReceived();
+    ASSERT_TRUE(WaitFor([&] { return Received(first).contains(QStringLiteral("MSTA?")); }));
+
+    first->finishCycle();
+    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 1; }));
+    EXPECT_EQ(f->lvwDeviceList->topLevelItem(0)->text(8), QStringLiteral("IO"));
+    ASSERT_TRUE(WaitFor([&] { return f->stbMeasPanel[1]->text().contains(QStringLiteral("1 ")); }));
+
+    // Paused: the caption blinks; the status bar goes on.
+    appState().intMeasState = kMeasPaused;
+    ASSERT_TRUE(WaitFor([&] { return f->windowTitle().endsWith(Text(8606)); }));
+    ASSERT_TRUE(WaitFor([&] { return !f->windowTitle().endsWith(Text(8606)); }));
+    appState().intMeasState = kMeasRunning;
+
+    // F4 starts the protocol viewer while measuring goes on.
+    QTest::keyClick(f, Qt::Key_F4);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(started[0].endsWith(QStringLiteral(" protocol")));
+    EXPECT_EQ(appState().intMeasState, kMeasRunning);
+
+    // The close box presses the end button.
+    f->tabDetails->setCurrentIndex(4);
+    PlcLines();
+    ForgetReceived();
+    f->close();
+    EXPECT_EQ(appState().intMeasState, kMeasStopRequested);
+    EXPECT_FALSE(f->cmdMeas->isEnabled());
+    ASSERT_TRUE(WaitFor([] { return !WindowLoaded(); }));
+    EXPECT_TRUE(Received(first).contains(QStringLiteral("RDYM! 0")));
+    EXPECT_EQ(PlcLines(), QStringList{QStringLiteral("@4 Sampling off.")});
+    EXPECT_EQ(appState().intMeasState, kMeasNotActive);
+    EXPECT_EQ(mainShown.last(), true);
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MeasSelectedDetailIndex"), QString()), QStringLiteral("5"));
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MeasSelectedDeviceEntry"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MeasMaximizedDialog"), QString()), QStringLiteral("0"));
+}
+
+TEST_F(MeasWindow, AStopAskedByThePlcIsAnsweredOnceTheWindowHasClosed)
+{
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, 0), 1);
+    PlcLines();
+    appState().intPlcQuitRequest = kTrue;
+    frmMeas::instance()->cmdMeas->click();
+    ASSERT_TRUE(WaitFor([] { return !WindowLoaded(); }));
+    EXPECT_EQ(PlcLines(), (QStringList{QStringLiteral("@4 Sampling off."), QStringLiteral(":1")}));
+}
+
+TEST_F(MeasWindow, AFailedInitialisationIsNeverShownAndReleasesWhatWasPrepared)
+{
+    deviceList().slot(0).bytDataCollectIO = 2;
+    FaultRule missing(FaultKind::NoAnswer, "MFKT?");
+    first->faults().add(missing);
+    EXPECT_EQ(fkt_MeasStartMeasMode(0, 0), -1);
+    EXPECT_TRUE(mainShown.isEmpty());
+    ForgetReceived();
+    ASSERT_TRUE(WaitFor([] { return !WindowLoaded(); }));
+    EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("Code: -19 (MFKT?)")));
+    EXPECT_EQ(appState().intMeasState, kMeasNotActive);
+}
+
+TEST_F(MeasWindow, TheDiskWatchWarnsOnceOrStops)
+{
+    struct Case { int32_t warnMb; int32_t stopMb; int text; bool stops; };
+    for (const Case& c : {Case{2147483647, 0, 8632, false}, Case{2147483647, 2147483647, 8631, true}}) {
+        AppSettings& s = appSettings();
+        s.bytCheckDisk = 1;
+        s.lngDiskWarn = c.warnMb;
+        s.lngDiskStop = c.stopMb;
+        ui->boxes.clear();
+        ASSERT_EQ(fkt_MeasStartMeasMode(0, 0), 1);
+        frmMeas* f = frmMeas::instance();
+        ASSERT_TRUE(WaitFor([&] { return !WindowLoaded() || f->lvwMessages->topLevelItemCount() > 0; }));
+        if (c.stops) {
+            ASSERT_TRUE(WaitFor([] { return !WindowLoaded(); }));
+            ASSERT_FALSE(ui->boxes.isEmpty());
+            EXPECT_EQ(ui->boxes.last().text, Text(c.text));
+        } else {
+            EXPECT_TRUE(f->lvwMessages->topLevelItem(0)->text(1).endsWith(Text(c.text)));
+            EXPECT_FALSE(f->stbMeasPanel[2]->text().isEmpty());
+            // Once per run.
+            const QString panel = f->stbMeasPanel[0]->text();
+            ASSERT_TRUE(WaitFor([&] { return f->stbMeasPanel[0]->text() != panel; }));
+            EXPECT_EQ(f->lvwMessages->topLevelItemCount(), 1);
+            f->cmdMeas->click();
+            ASSERT_TRUE(WaitFor([] { return !WindowLoaded(); }));
+        }
+        QCoreApplication::processEvents();
+    }
+}
