@@ -143,9 +143,14 @@ void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
     const QString ip = NormaliseStationIp(station.strIpAddress);
     // Every datagram to a station moves its reservation on by the reservation time.
     sub_CommSetReservationExpiry(slot);
-    auto needsBinding = [&] {
-        return socket.RemoteHost() != ip || socket.State() != CSocketMaster::sckOpen;
-    };
+    // A UDP socket sends to any station from its one binding: another station only changes where
+    // the datagrams go, so that measurement mode's round of stations never closes the socket (and
+    // never loses what it has received).
+    auto needsBinding = [&] { return socket.State() != CSocketMaster::sckOpen; };
+    if (!needsBinding() && socket.RemoteHost() != ip) {
+        socket.setRemoteHost(ip);
+        socket.setRemotePort(s.lngIpPort);
+    }
     for (int attempt = 1; attempt <= 2 && needsBinding(); ++attempt) {
         sub_FormatCloseWinsocks();
         LinkPumpEvents();

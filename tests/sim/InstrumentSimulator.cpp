@@ -241,6 +241,27 @@ bool applyKey(StationEntry* entry, const QString& key, const QString& value, QSt
         return integer(0, 4000, &c.rewardPoints);
     if (key == QLatin1String("program"))
         return integer(0, kPrograms - 1, &c.program);
+    if (key == QLatin1String("msta-idle")) {
+        if (value.isEmpty()) {
+            *problem = QStringLiteral("msta-idle needs an answer");
+            return false;
+        }
+        c.idleStatus = value.toLatin1();
+        return true;
+    }
+    if (key == QLatin1String("refuse-idle-ready")) {
+        int on = 0;
+        if (!integer(0, 1, &on))
+            return false;
+        c.refuseIdleReady = on == 1;
+        return true;
+    }
+    if (key == QLatin1String("results")) {
+        c.cycleResults.clear();
+        for (const QString& word : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            c.cycleResults.append(word.trimmed().toLatin1());
+        return true;
+    }
     if (key == QLatin1String("block-size"))
         return integer(1, 60000, &c.udpBlockSize) && integer(1, 60000, &c.serialBlockSize);
     if (key == QLatin1String("long-block-items"))

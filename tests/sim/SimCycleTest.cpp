@@ -299,3 +299,32 @@ TEST(SimCycle, ThirtyTwoUdpStationsProduceCyclesAndAnswer)
     }
     sim.stopCycles();
 }
+
+TEST(SimCycle, MeasurementModeProfileHoldsCyclesBackAndMarksMissedOnes)
+{
+    StationConfig config;
+    config.idleStatus = "1";
+    config.refuseIdleReady = true;
+    config.cycleResults = {"IO", "NIO", "NV"};
+    InstrumentStation s(config);
+    EXPECT_EQ(ask(s, "MSTA?"), "1");
+    // Outside the ready mode a cycle is missed.
+    s.finishCycle();
+    EXPECT_EQ(ask(s, "MSTA?"), "0");
+    EXPECT_EQ(s.execute("RDYM! 1").kind, Exchange::Accepted);
+    EXPECT_EQ(s.execute("REDY!").kind, Exchange::Refused);  // nothing waits and refusal was asked for
+    // In the ready mode a second cycle is held back behind the waiting one.
+    s.finishCycle();
+    s.finishCycle();
+    EXPECT_EQ(ask(s, "MSTA?"), "2");
+    EXPECT_EQ(s.heldBackCycles(), 1);
+    EXPECT_EQ(ask(s, "MERG?"), "2,1,NIO");
+    EXPECT_EQ(s.execute("REDY!").kind, Exchange::Accepted);
+    EXPECT_EQ(ask(s, "MSTA?"), "2");
+    EXPECT_EQ(ask(s, "MERG?"), "3,1,NV");
+    EXPECT_EQ(s.execute("REDY!").kind, Exchange::Accepted);
+    EXPECT_EQ(ask(s, "MSTA?"), "1");
+    s.setPieceCounter(40);
+    s.selectProgram(3);
+    EXPECT_EQ(ask(s, "PRNR?"), "3");
+}

@@ -546,7 +546,7 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
     if (head == "RDYM?")
         return answer(m_readyMode ? "1" : "0");
     if (head == "MSTA?")
-        return answer(m_cycleWaiting ? "2" : "0");
+        return answer(m_cycleWaiting ? QByteArray("2") : m_missed ? QByteArray("0") : m_config.idleStatus);
     if (head == "PRNR?")
         return answer(QByteArray::number(m_program));
     if (head == "MERG?")
@@ -669,9 +669,14 @@ Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& ar
     }
     if (head == "REDY!") {
         // Releases the instrument for its next cycle; refused outside the ready mode.
-        if (!m_readyMode)
+        if (!m_readyMode || (!m_cycleWaiting && m_config.refuseIdleReady))
             return refused();
         m_cycleWaiting = false;
+        m_missed = false;
+        if (m_heldBack > 0) {
+            --m_heldBack;
+            finishCycle();
+        }
         return accepted();
     }
     if (head == "MEFR!" || head == "UPDA!") {
@@ -953,16 +958,26 @@ void InstrumentStation::makeCurve()
 
 void InstrumentStation::finishCycle()
 {
+    if (m_readyMode && m_cycleWaiting) {
+        ++m_heldBack;
+        return;
+    }
     ++m_piece;
-    const bool good = m_config.nioEvery <= 0 || m_piece % m_config.nioEvery != 0;
+    bool good = m_config.nioEvery <= 0 || m_piece % m_config.nioEvery != 0;
     m_result = good ? "IO" : "NIO";
+    if (!m_config.cycleResults.isEmpty()) {
+        m_result = m_config.cycleResults.at(static_cast<qsizetype>((m_piece - 1) % m_config.cycleResults.size()));
+        good = !m_result.startsWith("NI");
+    }
     if (!good)
         ++m_nio;
     makeCurve();
     m_hasData = true;
-    // Only in the ready mode does a finished cycle wait for the PC; otherwise it is just counted.
+    // Only in the ready mode does a finished cycle wait for the PC; otherwise it is counted and missed.
     if (m_readyMode)
         m_cycleWaiting = true;
+    else
+        m_missed = true;
     emit cycleFinished(m_piece);
 }
 

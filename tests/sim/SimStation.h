@@ -87,6 +87,10 @@ struct StationConfig {
     int nioEvery = 0;                    ///< every n-th cycle is not good ("NIO"); 0: never
     int rewardPoints = 0;                ///< points of the returning part of the curve
     int program = 1;                     ///< program selected at start (0 to 7)
+    // Measurement mode
+    QByteArray idleStatus = "0";         ///< "MSTA?" answer while no cycle waits and none was missed
+    bool refuseIdleReady = false;        ///< "REDY!" with no cycle waiting is refused
+    QList<QByteArray> cycleResults;      ///< result words of successive cycles, repeated (replaces nioEvery)
     /// Parameters that replace or add to the station's defaults (the station list's parameters
     /// file); applied when the station is made.
     ParameterSet parameters;
@@ -134,7 +138,16 @@ public:
     void setEnvelope(int program, int points);
 
     // Work cycles
-    void finishCycle();                       ///< a work cycle ends now
+    /// A work cycle ends now. In the ready mode it waits for the PC's "REDY!"; while one waits, the
+    /// next is held back and ends at that release (none is lost). Outside the ready mode it is
+    /// missed: "MSTA?" answers "0" until a "REDY!" is accepted.
+    void finishCycle();
+    int heldBackCycles() const { return m_heldBack; }
+    bool cycleMissed() const { return m_missed; }
+    /// The instrument's own changes behind the PC's back: another program, a piece counter that
+    /// jumps, the answer of a fault-free "MSTA?" while idle.
+    void selectProgram(int program) { m_program = program; }
+    void setPieceCounter(qint64 piece) { m_piece = piece; }
     void startCycles();                       ///< periodic cycles when cyclePeriodMs > 0
     void stopCycles();
     qint64 pieceCounter() const { return m_piece; }
@@ -204,6 +217,8 @@ private:
     QByteArray m_result = "NV";
     bool m_hasData = false;
     bool m_cycleWaiting = false;
+    bool m_missed = false;        ///< a cycle ended outside the ready mode and was not released
+    int m_heldBack = 0;           ///< cycles held back behind the waiting one
     bool m_readyMode = false;
     bool m_testMode = false;
     bool m_piezoZeroHeld = false;

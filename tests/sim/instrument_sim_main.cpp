@@ -93,6 +93,9 @@ int main(int argc, char** argv)
                                                   "status (hex), block number, the other serial number or the answer text sent instead "
                                                   "(the rest of the rule, colons included)."),
                                    QStringLiteral("rule"));
+    const QCommandLineOption idleStatus(QStringLiteral("msta-idle"),
+                                        QStringLiteral("\"MSTA?\" answer of the stations named on the command line while idle (default 0)."),
+                                        QStringLiteral("answer"), QStringLiteral("0"));
     const QCommandLineOption trace(QStringLiteral("trace"), QStringLiteral("Print every frame received and sent."));
     const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Stop after this many seconds (default: run until stopped)."),
                                       QStringLiteral("s"), QStringLiteral("0"));
@@ -102,7 +105,7 @@ int main(int argc, char** argv)
                                      QStringLiteral("dir"));
     const QCommandLineOption commands(QStringLiteral("commands"),
                                       QStringLiteral("Print \"cmd <serial> <command>\" for every command a station carries out."));
-    parser.addOptions({serial, busAddresses, udp, port, broadcast, noBroadcast, stations, period, points, scrambleConstant, baud, blockcheck, fault,
+    parser.addOptions({serial, busAddresses, udp, port, broadcast, noBroadcast, stations, period, points, scrambleConstant, baud, blockcheck, fault, idleStatus,
                        trace, duration, dumpDir, commands});
     parser.process(app);
 
@@ -176,6 +179,7 @@ int main(int argc, char** argv)
         c.scrambleConstant = constant;
         c.baudRate = baudRate;
         c.blockCheck = parser.value(blockcheck) == QLatin1String("1");
+        c.idleStatus = parser.value(idleStatus).toLatin1();
     }
     if (entries.isEmpty())
         return fail(QStringLiteral("no stations: give --serial, --udp or --stations (see --help)"));

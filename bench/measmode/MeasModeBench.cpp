@@ -1,0 +1,253 @@
+// Measurement mode over 32 idle UDP stations, the simulator running as its own process:
+// (a) 20 s of measurement mode: "MSTA?" polls per second and the process's CPU time;
+// (b) beside it, a 1 ms timer loop that sends one "MSTA?" per tick on a plain UDP socket and blocks
+//     until its answer, over the same stations;
+// (c) 20 s paused.
+// Goals: polls per second >= 0.8 x the baseline's; CPU beyond the baseline's for the same polls
+// <= 1 % of a core; paused <= 1 % of a core.
+
+#include "link/CommContext.h"
+#include "link/EthernetLink.h"
+#include "link/modEthernetLink.h"
+#include "measmode/MeasWindowAccess.h"
+#include "measmode/modMeasStart.h"
+#include "measwindow/frmMeas.h"
+#include "devices/DeviceListView.h"
+#include "devices/modDeviceTable.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/DeviceSlot.h"
+#include "shell/LayerWiring.h"
+#include "toolbox/AppPaths.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+using namespace tormelle;
+
+namespace {
+
+constexpr int kStations = 32;
+constexpr int kSeconds = 20;
+
+QString StationAddress(int i) { return QStringLiteral("127.0.0.%1").arg(2 + i); }
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+/// A UDP port free on 127.0.0.1 and on every station address.
+quint16 FreePort()
+{
+    for (quint16 port = 41000; port < 60000; port += 7) {
+        bool free = true;
+        for (int i = -1; i < kStations && free; ++i) {
+            QUdpSocket probe;
+            free = probe.bind(QHostAddress(i < 0 ? QStringLiteral("127.0.0.1") : StationAddress(i)), port);
+        }
+        if (free)
+            return port;
+    }
+    return 0;
+}
+
+void Spin(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+}
+
+QByteArray PlainRequest(const QByteArray& command, int sequence)
+{
+    QByteArray d;
+    d.append('\x02').append("0,").append(QByteArray::number(sequence)).append(',').append(command).append('\x03');
+    quint8 x = 0;
+    for (qsizetype i = 1; i < d.size(); ++i)
+        x ^= static_cast<quint8>(d.at(i));
+    d.append(static_cast<char>(x | 0x80));
+    return d;
+}
+
+struct Figures {
+    double pollsPerSecond = 0;
+    double cpuPerSecond = 0;  ///< CPU seconds per second (fraction of a core)
+};
+
+/// The baseline: a 1 ms timer, one blocking "MSTA?" per tick, the stations in turn.
+Figures RunBaseline(quint16 port, int seconds)
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    long polls = 0;
+    int station = 0;
+    int sequence = 1;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        socket.writeDatagram(PlainRequest("MSTA?", sequence), QHostAddress(StationAddress(station)), port);
+        sequence = sequence % 255 + 1;
+        if (socket.waitForReadyRead(2000)) {
+            while (socket.hasPendingDatagrams())
+                socket.receiveDatagram();
+            ++polls;
+        }
+        station = (station + 1) % kStations;
+        timer.start();
+    });
+    const double cpu = CpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    timer.start();
+    Spin(seconds * 1000);
+    timer.stop();
+    const double elapsed = clock.elapsed() / 1000.0;
+    return {polls / elapsed, (CpuSeconds() - cpu) / elapsed};
+}
+
+/// Measurement mode as it runs: the measurement window's pass, one station per pass.
+Figures RunMeasMode(int seconds, bool paused)
+{
+    frmMeas* window = frmMeas::instance();
+    long passes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(window->timMeasure, &QTimer::timeout, [&] { ++passes; });
+    appState().intMeasState = paused ? kMeasPaused : kMeasRunning;
+    const double cpu = CpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    Spin(seconds * 1000);
+    const double elapsed = clock.elapsed() / 1000.0;
+    QObject::disconnect(counting);
+    // Paused passes poll no station.
+    return {paused ? 0.0 : passes / elapsed, (CpuSeconds() - cpu) / elapsed};
+}
+
+void BM_MeasModeIdleStations(benchmark::State& state)
+{
+    const quint16 port = FreePort();
+    if (port == 0) {
+        state.SkipWithError("no free UDP port on the loopback addresses");
+        return;
+    }
+    QStringList addresses;
+    for (int i = 0; i < kStations; ++i)
+        addresses << StationAddress(i);
+    QProcess simulator;
+    simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/instrument-sim"),
+                    {QStringLiteral("--udp"), addresses.join(QLatin1Char(',')), QStringLiteral("--port"),
+                     QString::number(port), QStringLiteral("--no-broadcast"), QStringLiteral("--msta-idle"),
+                     QStringLiteral("1")});
+    QByteArray output;
+    QDeadlineTimer ready(20000);
+    while (!output.contains("ready") && !ready.hasExpired() && simulator.state() != QProcess::NotRunning)
+        if (simulator.waitForReadyReadStandardOutput(1000))
+            output += simulator.readAllStandardOutput();
+    if (!output.contains("ready")) {
+        state.SkipWithError("the simulator did not start");
+        return;
+    }
+
+    AppSettings& s = appSettings();
+    s.intPort = kPortEthernet;
+    s.lngIpPort = port;
+    s.bytEncryptIpCommands = 0;
+    s.intTimeoutRetries = 1;
+    s.sngUdpTimeout = 2000;
+    s.intSpsPort = 0;
+    s.lngPriority = 1;  // normal priority: the figures compare with a baseline at normal priority
+    commContext().strAdapterIp = QStringLiteral("127.0.0.1");
+    setEthernetLink(CreateEthernetTransport());
+    for (int i = 0; i < kStations; ++i) {
+        sub_DeviceAddSlot();
+        DeviceSlot& d = deviceList().slot(i);
+        d.intAddress = static_cast<int16_t>(i + 1);
+        d.strIpAddress = StationAddress(i);
+        d.strSerialNo = QString::number(10000001 + i);
+        d.strVersion = QStringLiteral("201203");
+        d.strCaption = QStringLiteral("Station %1").arg(i + 1);
+        sub_DeviceListAddRowForSlot(static_cast<int16_t>(i), true);
+    }
+    deviceListView().intSelected = 0;
+    MeasModeHooks& hooks = measModeHooks();
+    hooks.loadMeasWindow = [] { frmMeas::Load(); };
+    hooks.unloadMeasWindow = [] {
+        if (frmMeas* f = frmMeas::instance())
+            f->Form_Unload();
+    };
+    if (fkt_MeasStartMeasMode(0, 0) != 1 || !frmMeas::instance()) {
+        state.SkipWithError("measurement mode did not start");
+        return;
+    }
+
+    Figures program, baseline, paused;
+    for (auto _ : state) {
+        program = RunMeasMode(kSeconds, false);
+        appState().intMeasState = kMeasPaused;  // the baseline runs alone
+        baseline = RunBaseline(port, kSeconds);
+        paused = RunMeasMode(kSeconds, true);
+    }
+    frmMeas::instance()->cmdMeas->click();
+    QDeadlineTimer end(30000);
+    while (frmMeas::instance() && !end.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    simulator.kill();
+    simulator.waitForFinished();
+
+    const double rateRatio = program.pollsPerSecond / baseline.pollsPerSecond;
+    const double extraCpu = program.pollsPerSecond > 0
+                                ? (program.cpuPerSecond / program.pollsPerSecond
+                                   - baseline.cpuPerSecond / baseline.pollsPerSecond)
+                                      * program.pollsPerSecond
+                                : 0.0;
+    state.counters["polls_per_s"] = program.pollsPerSecond;
+    state.counters["baseline_polls_per_s"] = baseline.pollsPerSecond;
+    state.counters["rate_ratio"] = rateRatio;
+    state.counters["cpu_core"] = program.cpuPerSecond;
+    state.counters["baseline_cpu_core"] = baseline.cpuPerSecond;
+    state.counters["extra_cpu_core"] = extraCpu;
+    state.counters["paused_cpu_core"] = paused.cpuPerSecond;
+    std::printf("polls per second: %.0f, baseline %.0f, ratio %.2f (goal >= 0.80: %s)\n", program.pollsPerSecond,
+                baseline.pollsPerSecond, rateRatio, rateRatio >= 0.8 ? "holds" : "missed");
+    std::printf("CPU beyond the baseline's for the same polls: %.2f %% of a core (goal <= 1 %%: %s)\n",
+                extraCpu * 100, extraCpu <= 0.01 ? "holds" : "missed");
+    std::printf("paused: %.2f %% of a core (goal <= 1 %%: %s)\n", paused.cpuPerSecond * 100,
+                paused.cpuPerSecond <= 0.01 ? "holds" : "missed");
+}
+BENCHMARK(BM_MeasModeIdleStations)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir folders;
+    qputenv("TORMELLE_SETTINGS_DIR", folders.filePath(QStringLiteral("settings")).toLocal8Bit());
+    qputenv("TORMELLE_DATA_ROOT", folders.filePath(QStringLiteral("data")).toLocal8Bit());
+    QApplication app(argc, argv);
+    // The registry store of the run goes into the temporary folder too.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folders.filePath(QStringLiteral("qsettings")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folders.filePath(QStringLiteral("qsettings")));
+    tormelle::sub_SystemInitPaths();
+    tormelle::sub_MainWireLayers();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
