@@ -256,6 +256,13 @@ bool applyKey(StationEntry* entry, const QString& key, const QString& value, QSt
         c.refuseIdleReady = on == 1;
         return true;
     }
+    if (key == QLatin1String("hold-back")) {
+        int on = 0;
+        if (!integer(0, 1, &on))
+            return false;
+        c.holdBack = on == 1;
+        return true;
+    }
     if (key == QLatin1String("results")) {
         c.cycleResults.clear();
         for (const QString& word : value.split(QLatin1Char(','), Qt::SkipEmptyParts))

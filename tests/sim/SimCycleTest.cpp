@@ -305,6 +305,7 @@ TEST(SimCycle, MeasurementModeProfileHoldsCyclesBackAndMarksMissedOnes)
     StationConfig config;
     config.idleStatus = "1";
     config.refuseIdleReady = true;
+    config.holdBack = true;
     config.cycleResults = {"IO", "NIO", "NV"};
     InstrumentStation s(config);
     EXPECT_EQ(ask(s, "MSTA?"), "1");

@@ -958,7 +958,7 @@ void InstrumentStation::makeCurve()
 
 void InstrumentStation::finishCycle()
 {
-    if (m_readyMode && m_cycleWaiting) {
+    if (m_config.holdBack && m_readyMode && m_cycleWaiting) {
         ++m_heldBack;
         return;
     }

@@ -90,6 +90,7 @@ struct StationConfig {
     // Measurement mode
     QByteArray idleStatus = "0";         ///< "MSTA?" answer while no cycle waits and none was missed
     bool refuseIdleReady = false;        ///< "REDY!" with no cycle waiting is refused
+    bool holdBack = false;               ///< in the ready mode a waiting cycle holds the next back
     QList<QByteArray> cycleResults;      ///< result words of successive cycles, repeated (replaces nioEvery)
     /// Parameters that replace or add to the station's defaults (the station list's parameters
     /// file); applied when the station is made.
@@ -138,9 +139,9 @@ public:
     void setEnvelope(int program, int points);
 
     // Work cycles
-    /// A work cycle ends now. In the ready mode it waits for the PC's "REDY!"; while one waits, the
-    /// next is held back and ends at that release (none is lost). Outside the ready mode it is
-    /// missed: "MSTA?" answers "0" until a "REDY!" is accepted.
+    /// A work cycle ends now. In the ready mode it waits for the PC's "REDY!"; with holdBack, while
+    /// one waits the next is held back and ends at that release (none is lost). Outside the ready
+    /// mode it is missed: "MSTA?" answers "0" until a "REDY!" is accepted.
     void finishCycle();
     int heldBackCycles() const { return m_heldBack; }
     bool cycleMissed() const { return m_missed; }
