@@ -8,12 +8,11 @@
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasTick.h"
+#include "measwindow/modDataProgram.h"
 #include "measwindow/modMeasureRanges.h"
 #include "records/DeviceSlot.h"
-#include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
-#include "records/ProgramModel.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatFields.h"
@@ -76,17 +75,7 @@ void subMeasResetCycleData(int16_t station)
     cycle.strResult = QStringLiteral("NV");
     cycle.strEnvelopeResult = QStringLiteral("NV");
     measStationState().arrResult(station) = QStringLiteral("NV");
-    ProgramModel& program = programModel();
-    program.HKRV = 0;
-    program.HSTA = 0;
-    program.TREN = 0;
-    program.CLIN = 0;
-    program.FRBD = 0;
-    program.RBFU = 0;
-    program.BPFU = 0;
-    program.RBBE = 0;
-    program.BPBE = 0;
-    envelopeEditState().intHkPointCount = 0;
+    sub_DataResetEvaluationSwitches();
 }
 
 int16_t fkt_MeasReadStationResult(int16_t station)

@@ -7,13 +7,8 @@
 
 namespace tormelle {
 
-void sub_DataResetProgramVars()
+void sub_DataResetEvaluationSwitches()
 {
-    MeasCycleData& cycle = measCycleData();
-    cycle.intPointCount = 0;
-    cycle.intReceivedCount = 0;
-    cycle.intRewardCount = 0;
-    cycle.intRewardShown = 0;
     ProgramModel& model = programModel();
     model.HKRV = 0;
     model.HSTA = 0;
@@ -24,9 +19,20 @@ void sub_DataResetProgramVars()
     model.BPBE = 0;
     model.RBFU = 0;
     model.RBBE = 0;
+    envelopeEditState().intHkPointCount = 0;
+}
+
+void sub_DataResetProgramVars()
+{
+    MeasCycleData& cycle = measCycleData();
+    cycle.intPointCount = 0;
+    cycle.intReceivedCount = 0;
+    cycle.intRewardCount = 0;
+    cycle.intRewardShown = 0;
+    sub_DataResetEvaluationSwitches();
+    ProgramModel& model = programModel();
     cycle.strEnvelopeResult.clear();
     cycle.strDergAnswer.clear();
-    envelopeEditState().intHkPointCount = 0;
     for (size_t w = 0; w < model.Windows.size(); ++w) {
         ProgramWindowSettings& window = model.Windows[w];
         window.FTYP.clear();

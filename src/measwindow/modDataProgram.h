@@ -15,6 +15,9 @@ inline constexpr int kTextError = 7308;
 /// the DERG answer, RANZ, and each window's type, sides, result word, point flag and active flag.
 /// Everything else keeps its value.
 void sub_DataResetProgramVars();
+/// The program's envelope, trend and clinch switches off and its envelope without points (also
+/// before every fetch of a cycle in measurement mode).
+void sub_DataResetEvaluationSwitches();
 
 /// The unit of a channel for a unit index: channel "X" 1 "mm", 2 "Grd", 3 "V", 4 "s", 5 "ms";
 /// channel "Y" 1 "N", 2 "kN", 3 "Nm", 4 "bar", 5 "V"; index 0 the user text; any other index the
