@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -638,7 +639,15 @@ void frmMeas::timFormQuit_Timer()
 
 QString frmMeas::DiskSpaceText(const QString& dataDir, double* freeMb, int32_t* freeShare)
 {
-    const QStorageInfo storage(QDir(dataDir).exists() ? dataDir : QDir::rootPath());
+    // A data folder not made yet lies on the drive of its nearest existing parent.
+    QString existing = QDir::cleanPath(dataDir);
+    while (!existing.isEmpty() && !QDir(existing).exists()) {
+        const QString parent = QFileInfo(existing).path();
+        existing = parent == existing ? QString() : parent;
+    }
+    if (existing.isEmpty())
+        return QString();
+    const QStorageInfo storage(existing);
     if (!storage.isValid() || !storage.isReady() || storage.bytesTotal() <= 0)
         return QString();
     const double free = static_cast<double>(storage.bytesAvailable());
