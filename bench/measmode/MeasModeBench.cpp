@@ -18,6 +18,7 @@
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
 #include "shell/LayerWiring.h"
+#include "support/UdpStationBench.h"
 #include "toolbox/AppPaths.h"
 
 #include <QApplication>
@@ -72,17 +73,6 @@ void Spin(int ms)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
 }
 
-QByteArray PlainRequest(const QByteArray& command, int sequence)
-{
-    QByteArray d;
-    d.append('\x02').append("0,").append(QByteArray::number(sequence)).append(',').append(command).append('\x03');
-    quint8 x = 0;
-    for (qsizetype i = 1; i < d.size(); ++i)
-        x ^= static_cast<quint8>(d.at(i));
-    d.append(static_cast<char>(x | 0x80));
-    return d;
-}
-
 struct Figures {
     double pollsPerSecond = 0;
     double cpuPerSecond = 0;  ///< CPU seconds per second (fraction of a core)
@@ -100,7 +90,7 @@ Figures RunBaseline(quint16 port, int seconds)
     timer.setSingleShot(true);
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        socket.writeDatagram(PlainRequest("MSTA?", sequence), QHostAddress(StationAddress(station)), port);
+        socket.writeDatagram(bench::PlainRequest("MSTA?", sequence), QHostAddress(StationAddress(station)), port);
         sequence = sequence % 255 + 1;
         if (socket.waitForReadyRead(2000)) {
             while (socket.hasPendingDatagrams())

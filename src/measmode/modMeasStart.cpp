@@ -14,6 +14,7 @@
 #include "link/modSerialReadyMode.h"
 #include "link/modSerialSps.h"
 #include "measmode/MeasWindowAccess.h"
+#include "measmode/modDataActions.h"
 #include "measmode/modMeasAcquire.h"
 #include "measwindow/modDataProgram.h"
 #include "records/AppState.h"
@@ -155,6 +156,8 @@ int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc)
             hooks.raiseMeasWindow();
         return kNotStarted;
     }
+    // Every data action's every-n-th count starts again with the run.
+    sub_FileResetPluginCounters();
     const int16_t port = fkt_SerialInitInterface(kTimingTransfer, reportPortErrors);
     if (port == kLinkInterfaceUnusable) {
         if (measWindow() && hooks.unloadMeasWindow)

@@ -41,6 +41,7 @@
 #include "toolbox/modFile.h"
 #include "toolbox/modFormLogic.h"
 #include "toolbox/modFormatNumber.h"
+#include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
 
@@ -222,6 +223,8 @@ void sub_MainClosePorts()
     WskSpsPort().close();
     sub_FormatCloseWinsocks();
 }
+
+bool ShellMeasModeControl::isMeasWindowLoaded() { return fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")) != 0; }
 
 int16_t ShellMeasModeControl::startMeasMode(int16_t showErrors, int16_t answerPlc)
 {

@@ -19,6 +19,8 @@ void sub_MainClosePorts();
 /// and transfer areas install; without them a start, quit or upload does not happen (-1).
 class ShellMeasModeControl : public HeadlessMeasModeControl {
 public:
+    /// The measurement window itself, whichever window services are installed.
+    bool isMeasWindowLoaded() override;
     int16_t startMeasMode(int16_t showErrors, int16_t answerPlc) override;
     void quitMeasMode() override;
     int16_t uploadDevice(int16_t slot, const QString& file, int16_t showErrors, int16_t progressItem,

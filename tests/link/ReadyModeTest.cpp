@@ -9,6 +9,7 @@
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
+#include "shell/LayerWiring.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modServices.h"
@@ -53,7 +54,8 @@ protected:
     void TearDown() override
     {
         clsTimevalue::setNowProvider({});
-        setReadyModeReservationRelease({});
+        // Back to the release the program wires (the test main installs it once per process).
+        sub_MainWireLayers();
         resetCommContext();
         setUiServices(nullptr);
     }

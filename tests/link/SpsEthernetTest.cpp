@@ -110,7 +110,6 @@ protected:
         plc.close();
         resetWskSpsPort();
         resetWinsocks();
-        setReadyModeReservationRelease({});
         resetCommContext();
         resetSpsLinkState();
         setMeasModeControl(nullptr);

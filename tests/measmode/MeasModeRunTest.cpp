@@ -6,6 +6,7 @@
 
 #include "devices/DeviceListView.h"
 #include "link/modLinkResults.h"
+#include "measmode/modDataActions.h"
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasStart.h"
@@ -16,6 +17,8 @@
 #include "records/MeasCycleData.h"
 #include "records/MeasModeState.h"
 #include "records/MeasStationState.h"
+
+#include <QFileInfo>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -59,7 +62,12 @@ protected:
 
 TEST_F(MeasModeRun, StartChecksAndPreparesEveryInstrumentInOrder)
 {
+    // Two data actions whose every-n-th counts were under way before the run.
+    sub_DataRedimActions(2);
+    actionCounters() = {3, 4};
     ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    EXPECT_EQ(actionCounters(), (std::vector<int32_t>{0, 0})) << "the counts start again with the run";
+    EXPECT_TRUE(QFileInfo(appSettings().strDataDir + QStringLiteral("/Statistic")).isDir());
     // Checks of both instruments first, then the preparation.
     const QStringList expected = kStartChecks + kPrepare;
     EXPECT_EQ(Received(first), expected);

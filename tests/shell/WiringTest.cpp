@@ -12,6 +12,7 @@
 
 #include "common/TestSupport.h"
 #include "devices/DeviceListView.h"
+#include "devices/modDeviceTable.h"
 #include "devices/modDevicesIni.h"
 #include "devices/modReservation.h"
 #include "link/CSocketMaster.h"
@@ -84,12 +85,25 @@ protected:
 
     void TearDown() override
     {
+        EndMeasMode();
         if (started)
             setMainForm(nullptr);
         started.reset();
         ShellWindowTest::TearDown();
         resetWinsocks();
         setMeasModeControl(nullptr);
+    }
+
+    /// Ends a running measurement mode as its end button does and waits until the window is gone.
+    static void EndMeasMode()
+    {
+        if (!fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")))
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmMeas"))
+                if (auto* end = w->findChild<QPushButton*>(QStringLiteral("cmdMeas")))
+                    end->click();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")); }, 20000));
     }
 
     /// The mocked PLC port (COM2) once the start has opened it.
@@ -173,7 +187,7 @@ TEST_F(Wiring, PlcStartOfMeasurementModeReachesTheMeasurementHook)
     EXPECT_EQ(calls, QStringList{"start 0 -1"});
 }
 
-TEST_F(Wiring, WithoutMeasurementModeThePlcStartIsRefusedWithoutABox)
+TEST_F(Wiring, PlcStartWithNoInstrumentListedIsRefusedAndTheControlsComeBack)
 {
     MockSerialPortSystem& ports = installMockSerialPorts();
     WriteSettings("Port=-1\r\nSpsPort=2\r\n");
@@ -182,10 +196,15 @@ TEST_F(Wiring, WithoutMeasurementModeThePlcStartIsRefusedWithoutABox)
     ASSERT_NE(plc, nullptr);
     plc->feedReceived("SM 1\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains(":0\r\n"); }, 5000));
-    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_FALSE(fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")));
+    // The start's own check of the device list says why (an information box, as for the menu's start).
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.startsWith(TextWith(kTextNoDevices, appPaths().strDeviceKind)))
+        << ui->boxes[0].text.toStdString();
+    EXPECT_TRUE(started->mnuMeasureStart->isEnabled());
     EXPECT_EQ(measModeControl().uploadDevice(0, QStringLiteral("A.prm"), 0, 0, 0), kUploadRefused)
         << "a file without a valid checksum goes into no station";
-    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(ui->boxes.size(), 1);
 }
 
 class WiringOverUdp : public Wiring {
@@ -229,6 +248,37 @@ TEST_F(WiringOverUdp, ReservationTickRenewsADueReservationAndTheSocketsCloseAtEx
 
     started->close();
     EXPECT_EQ(fkt_FormatGetWinsock()->State(), CSocketMaster::sckClosed);
+}
+
+TEST_F(WiringOverUdp, PlcStartOpensTheMeasurementWindowWithoutABoxAndThePlcEndsIt)
+{
+    MockSerialPortSystem& ports = installMockSerialPorts();
+    WriteSettings("Port=-1\r\nIpPort=" + QByteArray::number(port)
+                  + "\r\nBroadcastAddress=127.255.255.255\r\nSpsPort=2\r\n");
+    Run();
+    MockSerialPort* plc = PlcPort(ports);
+    ASSERT_NE(plc, nullptr);
+    deviceListView().intSelected = 0;
+    plc->feedReceived("SM 1\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains(":1\r\n"); }, 10000))
+        << plc->writtenData().toStdString();
+    EXPECT_FALSE(plc->writtenData().contains(":0\r\n"));
+    EXPECT_TRUE(fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_FALSE(started->isVisible()) << "the measurement window takes the main window's place";
+
+    plc->clearWritten();
+    plc->feedReceived("GM\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains(":1 1\r\n"); }, 5000))
+        << plc->writtenData().toStdString();
+    plc->clearWritten();
+    plc->feedReceived("SM -1\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([] { return !fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains(":1\r\n"); }, 5000))
+        << plc->writtenData().toStdString();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_FALSE(deviceList().slot(0).blnReserved);
+    EXPECT_TRUE(started->isVisible());
 }
 
 TEST_F(WiringOverUdp, StatisticResetHoldsTheInstrumentWhileItsWindowIsOpen)
@@ -328,6 +378,11 @@ TEST_P(EveryWiredCommand, OpensItsWindowOrSaysItIsNotAvailable)
     ASSERT_NE(action, nullptr);
     action->setEnabled(true);
     action->trigger();
+    // Measurement mode runs in a window of its own that is not modal: ended again here.
+    if (fkt_SystemIsFormLoaded(QStringLiteral("frmMeas"))) {
+        windows << QStringLiteral("frmMeas");
+        EndMeasMode();
+    }
     EXPECT_GT(EffectCount() + windows.size(), 0) << "nothing happened for " << GetParam().toStdString();
 }
 
