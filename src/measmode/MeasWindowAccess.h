@@ -43,6 +43,12 @@ public:
     virtual void prepareGraphs(int stationCount) = 0;
     /// The window's mouse pointer: hourglass (true) or the default.
     virtual void setBusyPointer(bool busy) = 0;
+    /// Draws the cycle just fetched into the station's graph (graph1 … graph32 for stations 0 …):
+    /// the measured curve when `curve`; the evaluation windows with the cycle's values when
+    /// `windows`, else the windows switched off; the envelope and the trend band shown (-1) or
+    /// hidden (0), filled as `fill` says.
+    virtual void showStationCycle(int16_t station, bool curve, bool windows, int16_t showEnvelope,
+                                  int16_t showTrend, uint8_t fill) = 0;
 };
 
 /// The loaded measurement window, nullptr when none is loaded.
@@ -58,6 +64,9 @@ struct MeasModeHooks {
     std::function<void(bool)> showMainWindow;   ///< shows (true) or hides the main window
     std::function<void(bool)> mainBusyPointer;  ///< the main window's pointer: hourglass (true) or default
     std::function<void()> refreshMainWindow;    ///< the main window redrawn after a hidden state
+    /// The data actions of a fetched cycle (protocol file, plug-ins), given the device slot, the
+    /// station and the cycle's error code.
+    std::function<void(int16_t slot, int16_t station, int32_t errorCode)> runDataActions;
 };
 
 MeasModeHooks& measModeHooks();
@@ -80,6 +89,11 @@ public:
     void setMeasureTimer(bool on) override { measureTimerOn = on; }
     void prepareGraphs(int stationCount) override { preparedGraphs = stationCount; }
     void setBusyPointer(bool busy) override { busyPointer = busy; }
+    void showStationCycle(int16_t station, bool curve, bool windows, int16_t showEnvelope, int16_t showTrend,
+                          uint8_t fill) override
+    {
+        shownCycles.append({station, curve, windows, showEnvelope, showTrend, fill});
+    }
 
     QList<QStringList> messages;   ///< {date and time, line} per row
     QList<QStringList> rows;       ///< items 0 to 14 per station row
@@ -88,6 +102,16 @@ public:
     bool measureTimerOn = false;
     int preparedGraphs = 0;
     bool busyPointer = false;
+    /// One drawn cycle as showStationCycle received it.
+    struct ShownCycle {
+        int16_t station;
+        bool curve;
+        bool windows;
+        int16_t showEnvelope;
+        int16_t showTrend;
+        uint8_t fill;
+    };
+    QList<ShownCycle> shownCycles;
 };
 
 }  // namespace tormelle

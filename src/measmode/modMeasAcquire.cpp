@@ -7,12 +7,18 @@
 #include "link/modSerialRead.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasMessages.h"
+#include "measmode/modMeasEvalSettings.h"
+#include "measmode/modMeasSettingsCache.h"
 #include "measmode/modMeasTick.h"
 #include "measwindow/modDataProgram.h"
 #include "measwindow/modMeasureRanges.h"
+#include "measwindow/modMeasureRead.h"
+#include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
+#include "records/ProgramModel.h"
+#include "settings/modRegistry.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatFields.h"
@@ -35,7 +41,50 @@ void addStatusMessage(int16_t station, int32_t code, int text, int16_t status)
 void resetChangedProgram(int16_t station)
 {
     sub_MeasureResetStationScaling(station);
+    subMeasResetClinchStatistics(station);
     subMeasResetStation(station);
+    measStationState().arrReleasePending(station) = 0;
+}
+
+bool evaluates(uint8_t level) { return level == 2 || level == 3; }
+bool recordsCurve(uint8_t level) { return level == 1 || level == 3; }
+
+/// What the station's data-collection choices ask of the cycle just read.
+struct Choices {
+    bool settings = false;     ///< window, envelope and clinch settings (either choice 2 or 3)
+    bool tables = false;       ///< envelope and trend curves (either choice 3)
+    bool results = false;      ///< window, envelope and clinch results for this result word
+    bool curve = false;        ///< the measured curve for this result word
+    bool everything = false;   ///< choice 3 for this result word
+
+    Choices(const DeviceSlot& device, const QString& result)
+    {
+        const uint8_t good = device.bytDataCollectIO;
+        const uint8_t bad = device.bytDataCollectNIO;
+        const bool io = result.startsWith(QLatin1String("IO"));
+        const bool ni = result.startsWith(QLatin1String("NI"));
+        settings = evaluates(good) || evaluates(bad);
+        tables = good == 3 || bad == 3;
+        results = (io && evaluates(good)) || (ni && evaluates(bad));
+        curve = (io && recordsCurve(good)) || (ni && recordsCurve(bad));
+        everything = (io && good == 3) || (ni && bad == 3);
+    }
+};
+
+bool hasFlags(int16_t station, int32_t mask) { return fkt_MeasCheckDataFlags(station, mask) == kTrue; }
+
+/// "SCAL?" fields 1 to 4 into the station's scaling; a failed query is passed over.
+void readManualScale(int16_t slot, int16_t station)
+{
+    QString answer;
+    if (fkt_SerialSendQuery(slot, QStringLiteral("SCAL?"), answer, kTrue) != kLinkDone)
+        return;
+    MeasStationState& st = measStationState();
+    PointArray<float>* targets[] = {&st.arrScale1, &st.arrScale2, &st.arrScale3, &st.arrScale4};
+    for (uint8_t i = 0; i < 4; ++i) {
+        const QString field = fkt_FormatExtractSpecParameter(answer, i + 1, true, QStringLiteral(","));
+        (*targets[i])(station) = AnswerSingle(field.isEmpty() ? QStringLiteral("0") : field);
+    }
 }
 
 }  // namespace
@@ -70,6 +119,8 @@ void subMeasResetStation(int16_t station)
 void subMeasResetCycleData(int16_t station)
 {
     MeasCycleData& cycle = measCycleData();
+    cycle.intShowTrendCurve = 0;
+    cycle.intShowEnvelopeCurve = 0;
     cycle.intReceivedCount = 0;
     cycle.intPointCount = 0;
     cycle.strResult = QStringLiteral("NV");
@@ -78,93 +129,266 @@ void subMeasResetCycleData(int16_t station)
     sub_DataResetEvaluationSwitches();
 }
 
-int16_t fkt_MeasReadStationResult(int16_t station)
+void subMeasResetClinchStatistics(int16_t station)
+{
+    MeasStationState& st = measStationState();
+    auto clear = [station](PointArray<PointArray<float>>& bounds, PointArray<PointArray<int32_t>>& counts,
+                           PointArray<int32_t>& maximum) {
+        if (maximum.isAllocated() && station <= maximum.ubound())
+            maximum(station) = 0;
+        for (auto* table : {&bounds}) {
+            if (table->isAllocated() && station <= table->ubound() && (*table)(station).isAllocated())
+                (*table)(station).redim(1, kRbdClassCount);
+        }
+        if (counts.isAllocated() && station <= counts.ubound() && counts(station).isAllocated())
+            counts(station).redim(1, kRbdClassCount);
+    };
+    clear(st.arrRbdClassBound, st.arrRbdClassCount, st.arrRbdMaxClassCount);
+    clear(st.arrBpdClassBound, st.arrBpdClassCount, st.arrBpdMaxClassCount);
+}
+
+namespace {
+
+/// The fetch proper; `handedOn` tells the caller whether the cycle counts as delivered.
+int16_t readStationResult(int16_t station)
 {
     MeasStationState& st = measStationState();
     MeasCycleData& cycle = measCycleData();
-    return TrapErrorsHandled(
-        [&]() -> int16_t {
-            const int16_t slot = st.arrDevice(station);
-            for (int w = 0; w < kMeasWindowCount; ++w) {
-                cycle.sngWindowMinX[w] = kWindowExtremeUnset;
-                cycle.sngWindowMinY[w] = kWindowExtremeUnset;
-                cycle.sngWindowMaxX[w] = -kWindowExtremeUnset;
-                cycle.sngWindowMaxY[w] = -kWindowExtremeUnset;
-            }
-            subMeasResetCycleData(station);
-            st.arrCycleTime(station) = nowText();
-            cycle.lngErrorCode = kCycleNotComplete;
-            subMeasPrepareDataFlags(slot, station);
+    const int16_t slot = st.arrDevice(station);
+    const DeviceSlot& device = deviceList().slot(slot);
 
-            // The fetch runs with the cycle-data time-outs; the tick switches back after it.
-            const int16_t init = fkt_SerialInitInterface(kTimingMeasData, kFalse);
-            if (init != kLinkDone) {
-                addStatusMessage(station, kMessageInterface, 8402, init);
-                return kFalse;
-            }
+    // Preparation.
+    for (int w = 0; w < kMeasWindowCount; ++w) {
+        cycle.sngWindowMinX[w] = kWindowExtremeUnset;
+        cycle.sngWindowMinY[w] = kWindowExtremeUnset;
+        cycle.sngWindowMaxX[w] = -kWindowExtremeUnset;
+        cycle.sngWindowMaxY[w] = -kWindowExtremeUnset;
+    }
+    subMeasResetCycleData(station);
+    st.arrCycleTime(station) = nowText();
+    cycle.lngErrorCode = kCycleNotComplete;
+    subMeasPrepareDataFlags(slot, station);
 
-            QString answer;
-            int16_t status = fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue);
-            if (status != kLinkDone) {
-                addStatusMessage(station, kMessageProgramNo, 8403, status);
-                return kFalse;
-            }
-            const int16_t programNo = CInt(answer);
-            if (programNo != st.arrProgramNo(station))
-                resetChangedProgram(station);
-            st.arrProtocolFile(station).clear();
-            st.arrProgramNo(station) = programNo;
+    // The fetch runs with the cycle-data time-outs; the tick switches back after it.
+    const int16_t init = fkt_SerialInitInterface(kTimingMeasData, kFalse);
+    if (init != kLinkDone) {
+        addStatusMessage(station, kMessageInterface, 8402, init);
+        return kFalse;
+    }
 
-            status = fkt_SerialSendQuery(slot, QStringLiteral("PNAM?"), answer, kTrue);
-            if (status != kLinkDone) {
-                addStatusMessage(station, kMessageProgramName, 8404, status);
-                return kFalse;
-            }
-            if (answer != st.arrProgramName(station))
-                resetChangedProgram(station);
-            st.arrProgramName(station) = answer;
+    // Program.
+    QString answer;
+    int16_t status = fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue);
+    if (status != kLinkDone) {
+        addStatusMessage(station, kMessageProgramNo, 8403, status);
+        return kFalse;
+    }
+    bool programChanged = false;
+    // A program number that is no number cannot match any: the station starts its evaluation anew.
+    const int32_t number = MeasPieceCounterValue(answer);
+    const int16_t programNo = number >= -32768 && number <= 32767 ? static_cast<int16_t>(number) : int16_t{-1};
+    if (programNo != st.arrProgramNo(station)) {
+        resetChangedProgram(station);
+        programChanged = true;
+    }
+    st.arrProtocolFile(station).clear();
+    st.arrProgramNo(station) = programNo;
 
-            // General data: piece counter, not-good counter and result word, then the curve
-            // attributes (units, scaling, announced points).
-            QString merg;
-            if (fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), merg, kTrue) == kLinkDone) {
-                const QString comma = QStringLiteral(",");
-                cycle.strPieceCounter = fkt_FormatExtractSpecParameter(merg, 1, false, comma);
-                cycle.strNioCounter = fkt_FormatExtractSpecParameter(merg, 2, false, comma);
-                cycle.strResult = fkt_FormatExtractSpecParameter(merg, 3, false, comma);
-            }
-            fkt_SerialReadCurveAttributes(slot);
+    status = fkt_SerialSendQuery(slot, QStringLiteral("PNAM?"), answer, kTrue);
+    if (status != kLinkDone) {
+        addStatusMessage(station, kMessageProgramName, 8404, status);
+        return kFalse;
+    }
+    if (answer != st.arrProgramName(station)) {
+        resetChangedProgram(station);
+        programChanged = true;
+    }
+    st.arrProgramName(station) = answer;
+    // The emptied set takes the slot's choices again: they describe this cycle as well.
+    if (programChanged)
+        subMeasPrepareDataFlags(slot, station);
+    // The measuring function belongs to the program: read again for the new one (time-axis
+    // rounding of the curve, the protocol's function).
+    if (programChanged && (recordsCurve(device.bytDataCollectIO) || recordsCurve(device.bytDataCollectNIO))) {
+        if (fkt_SerialSendQuery(slot, QStringLiteral("MFKT?"), answer, kTrue) == kLinkDone)
+            st.arrFunctionText(station) = answer;
+        else
+            st.arrFunctionText(station).clear();
+    }
 
-            st.arrUnitX(station) = cycle.strUnitX;
-            st.arrUnitY(station) = cycle.strUnitY;
-            if (MeasWindowAccess* window = measWindow())
-                window->setBusyPointer(true);
-            st.arrResult(station) = cycle.strResult;
-            st.arrPieceCounter(station) = CLng(cycle.strPieceCounter);
-
-            if (cycle.intPointCount >= 4) {
-                status = fkt_SerialReadCurveAttributes(slot);
-                if (status != kLinkDone) {
-                    addStatusMessage(station, kMessageCurveData, 8406, status);
-                    return fkt_MeasSendReady(slot, station) == kLinkDone ? kTrue : kFalse;
-                }
-                subMeasSetDataFlags(station, kDataGeneral);
-                if (cycle.lngErrorCode == kCycleNotComplete)
-                    cycle.lngErrorCode = 0;
-            }
-
-            const int16_t ready = fkt_MeasSendReady(slot, station);
-            st.arrCycleTime(station) = nowText();
-            return ready == kLinkDone ? kTrue : kFalse;
-        },
-        [&](const RuntimeError& e) -> int16_t {
-            errorInfo().strErrDescription = e.description;
-            errorInfo().lngErrNumber = e.number;
-            sub_MeasAddMessage(station, kMessageFetchError,
-                               TextWith(8418, QString::number(e.number), QString::number(cycle.lngErrorCode),
-                                        e.description));
+    // General data.
+    status = fkt_MeasureReadMeasData(slot, kFalse, station);
+    if (status == kLinkFailed) {
+        addStatusMessage(station, kMessageGeneralData, 8405, status);
+        if (MeasWindowAccess* window = measWindow())
+            window->setBusyPointer(false);
+        return fkt_MeasSendReady(slot, station) == kLinkDone ? kTrue : kFalse;
+    }
+    if (cycle.intPointCount < 4 || status != kLinkDone) {
+        QString merg;
+        const int16_t mergStatus = fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), merg, kTrue);
+        if (mergStatus == kLinkDone) {
+            const QString comma = QStringLiteral(",");
+            cycle.strPieceCounter = fkt_FormatExtractSpecParameter(merg, 1, false, comma);
+            cycle.strNioCounter = fkt_FormatExtractSpecParameter(merg, 2, false, comma);
+            cycle.strResult = fkt_FormatExtractSpecParameter(merg, 3, false, comma);
+        }
+        const int16_t attributes = fkt_SerialReadCurveAttributes(slot);
+        if (status != kLinkDone && mergStatus != kLinkDone && attributes != kLinkDone) {
+            // The instrument stopped answering: nothing of this cycle could be read, so it stays at
+            // the instrument for the next poll rather than being delivered with another cycle's data.
+            addStatusMessage(station, kMessageGeneralData, 8405, status);
             return kFalse;
-        });
+        }
+    }
+
+    st.arrUnitX(station) = cycle.strUnitX;
+    st.arrUnitY(station) = cycle.strUnitY;
+    if (MeasWindowAccess* window = measWindow())
+        window->setBusyPointer(true);
+    st.arrResult(station) = cycle.strResult;
+    const int32_t piece = MeasPieceCounterValue(cycle.strPieceCounter);
+    // A cycle delivered before whose acknowledge the instrument refused: acknowledged again only.
+    if (st.arrReleasePending(station) == kTrue && piece >= 0 && piece == st.arrPieceCounter(station)) {
+        if (fkt_MeasSendReady(slot, station) == kLinkDone)
+            st.arrReleasePending(station) = 0;
+        st.arrCycleTime(station) = nowText();
+        return kFalse;
+    }
+    st.arrPieceCounter(station) = piece;
+
+    const Choices choices(device, cycle.strResult);
+    auto dataBlocks = [&]() -> bool {
+        if (cycle.intPointCount < 4)
+            return false;
+        status = fkt_SerialReadCurveAttributes(slot);
+        if (status != kLinkDone) {
+            addStatusMessage(station, kMessageCurveData, 8406, status);
+            return true;
+        }
+        subMeasSetDataFlags(station, kDataGeneral);
+
+        // Envelope and trend settings, once per program.
+        const bool readSettings = !hasFlags(station, kDataEnvelopeSettings) && choices.settings;
+        const bool readTables = !hasFlags(station, kDataEnvelopeCurves) && choices.tables;
+        if (readSettings || readTables) {
+            status = fkt_MeasReadEnvelopeSettings(slot, station, readTables ? kTrue : kFalse);
+            if (status != kLinkDone) {
+                cycle.lngErrorCode |= hasFlags(station, kDataEnvelopeSettings) ? kErrorEnvelopeCurves
+                                                                              : kErrorEnvelopeSettings;
+                addStatusMessage(station, kMessageEnvelopeSettings, 8409, status);
+                return false;
+            }
+            status = fkt_MeasSaveEnvelopeSettings(station);
+            if (status != 1) {
+                cycle.lngErrorCode |= kErrorEnvelopeSave;
+                addStatusMessage(station, kMessageEnvelopeSave, 8410, status);
+                return false;
+            }
+        }
+        // Window settings, once per program.
+        if (!hasFlags(station, kDataWindowSettings) && choices.settings) {
+            status = fkt_MeasureGetWindowSettings(slot, station, kTrue);
+            if (status != kLinkDone) {
+                cycle.lngErrorCode |= kErrorWindowSettings;
+                addStatusMessage(station, kMessageWindowSettings, 8407, status);
+                return false;
+            }
+            subMeasSaveWindowSettings(station);
+            subMeasSetDataFlags(station, kDataWindowSettings);
+        }
+        // Window results.
+        if (choices.results) {
+            subMeasRestoreWindowSettings(station);
+            status = fkt_MeasureReadWindowResults(slot);
+            if (status != kLinkDone) {
+                cycle.lngErrorCode |= kErrorWindowResults;
+                addStatusMessage(station, kMessageWindowResults, 8408, status);
+                return false;
+            }
+            subMeasSaveWindowSettings(station);
+            subMeasSetDataFlags(station, kDataWindowResults);
+            status = fkt_MeasRestoreEnvelopeSettings(station);
+            if (status < 0) {
+                cycle.lngErrorCode |= kErrorEnvelopeRestore;
+                addStatusMessage(station, kMessageEnvelopeRestore, 8411, status);
+                return false;
+            }
+        }
+        // The measured curve.
+        if (choices.curve) {
+            status = fkt_MeasureReadCurve(slot, appSettings().bytComprimizeCurve,
+                                          programModel().TREN == 0 ? 1 : 0,
+                                          st.arrFunctionText(station) == QLatin1String("Y=F(T)") ? kTrue : kFalse);
+            if (status != kLinkDone) {
+                cycle.lngErrorCode |= kErrorCurve;
+                addStatusMessage(station, kMessageCurve, 8412, status);
+                return false;
+            }
+            if (appSettings().bytManualScale != 0)
+                readManualScale(slot, station);
+            if (hasFlags(station, kDataWindowResults))
+                fkt_MeasureGetMinAndMaxWindowValues();
+            subMeasSetDataFlags(station, kDataCurve);
+        }
+        // Envelope and trend results, and the trend kept in step with the instrument's.
+        if (choices.results) {
+            status = fkt_MeasReadEnvelopeResults(slot, station, readTables ? kFalse : kTrue);
+            if (status != kLinkDone) {
+                cycle.lngErrorCode |= kErrorEnvelopeResults;
+                addStatusMessage(station, kMessageEnvelopeResults, 8413, status);
+                return false;
+            }
+            subMeasResyncTrend(slot, station, choices.everything, cycle.lngErrorCode);
+        }
+        if (hasFlags(station, kDataEnvelopeResults) && choices.everything)
+            cycle.intShowEnvelopeCurve = kTrue;
+        if (hasFlags(station, kDataTrendValid)) {
+            fkt_MeasCheckTrendTracking(slot, station);
+            if (choices.everything)
+                cycle.intShowTrendCurve = kTrue;
+        }
+
+        // Display.
+        if (MeasWindowAccess* window = measWindow()) {
+            const bool curve = hasFlags(station, kDataCurve);
+            const bool windows = curve && hasFlags(station, kDataWindowResults);
+            const uint8_t fill =
+                CByte(Val(fkt_RegistryGetSetting(QStringLiteral("PresentationEnvelopeFillBase"), QStringLiteral("1"))));
+            window->showStationCycle(station, curve, windows, cycle.intShowEnvelopeCurve, cycle.intShowTrendCurve,
+                                     fill);
+        }
+        if (cycle.lngErrorCode == kCycleNotComplete)
+            cycle.lngErrorCode = 0;
+        return false;
+    };
+    // true: the curve attributes failed, the cycle is released without data actions.
+    if (dataBlocks())
+        return fkt_MeasSendReady(slot, station) == kLinkDone ? kTrue : kFalse;
+
+    // Closing.
+    const int16_t ready = fkt_MeasSendReady(slot, station);
+    st.arrReleasePending(station) = ready == kLinkDone ? 0 : kTrue;
+    st.arrCycleTime(station) = nowText();
+    if (measModeHooks().runDataActions)
+        measModeHooks().runDataActions(slot, station, cycle.lngErrorCode);
+    return kTrue;
+}
+
+}  // namespace
+
+int16_t fkt_MeasReadStationResult(int16_t station)
+{
+    MeasCycleData& cycle = measCycleData();
+    return TrapErrorsHandled([&]() -> int16_t { return readStationResult(station); },
+                             [&](const RuntimeError& e) -> int16_t {
+                                 errorInfo().strErrDescription = e.description;
+                                 errorInfo().lngErrNumber = e.number;
+                                 sub_MeasAddMessage(station, kMessageFetchError,
+                                                    TextWith(8418, QString::number(e.number),
+                                                             QString::number(cycle.lngErrorCode), e.description));
+                                 return kFalse;
+                             });
 }
 
 }  // namespace tormelle

@@ -24,17 +24,39 @@ enum MeasDataBits : int32_t {
 inline constexpr int32_t kDataPerCycleMarks =
     kDataGeneral | kDataCurve | kDataWindowResults | kDataEnvelopeResults | kDataTrendValid;
 
-/// Messages of the fetch (texts 8402 to 8406, 8418).
+/// Messages of the fetch (texts 8402 to 8408, 8412, 8418; the envelope ones are in modMeasEvalSettings).
 inline constexpr int32_t kMessageInterface = 113;
 inline constexpr int32_t kMessageProgramNo = 114;
 inline constexpr int32_t kMessageProgramName = 115;
 inline constexpr int32_t kMessageGeneralData = 116;
 inline constexpr int32_t kMessageCurveData = 117;
+inline constexpr int32_t kMessageWindowResults = 119;
+inline constexpr int32_t kMessageCurve = 123;
 inline constexpr int32_t kMessageFetchError = 130;
 
-/// Fetches the finished cycle of the station (called by the tick). -1 when the cycle was released
-/// at the instrument (the acknowledge was accepted), 0 when the fetch stopped before that or the
-/// acknowledge failed: the cycle then stays at the instrument and the next poll fetches it again.
+/// Bits of the cycle's error code (lngErrorCode) for the blocks that could not be read.
+enum MeasErrorBits : int32_t {
+    kErrorWindowSettings = 0x10,
+    kErrorWindowResults = 0x40,
+    kErrorClinchSettings = 0x80,
+    kErrorEnvelopeSettings = 0x100,
+    kErrorClinchResults = 0x200,
+    kErrorEnvelopeCurves = 0x400,
+    kErrorTrendCurve = 0x1000,
+    kErrorTrendSums = 0x4000,
+    kErrorEnvelopeSave = 0x10000,
+    kErrorEnvelopeRestore = 0x20000,
+    kErrorCurve = 0x40000,
+    kErrorClinchSave = 0x80000,
+    kErrorEnvelopeResults = 0x100000,
+};
+
+/// Fetches the finished cycle of the station (called by the tick). -1 when the cycle counts as
+/// delivered: its data actions ran (whether or not the instrument accepted the acknowledge; a cycle
+/// whose acknowledge was refused is acknowledged again at the next poll without being delivered a
+/// second time), or it was released without data (general data or curve attributes unreadable).
+/// 0 when the fetch stopped before the acknowledge (the cycle stays at the instrument and the next
+/// poll fetches it again) or the fetch only acknowledged again a cycle already delivered.
 int16_t fkt_MeasReadStationResult(int16_t station);
 
 /// ORs the mask into the station's data bit set.
@@ -48,6 +70,8 @@ int16_t fkt_MeasCheckFlags(int32_t bits, int32_t mask);
 void subMeasPrepareDataFlags(int16_t slot, int16_t station);
 /// A station whose program changed: piece counter unknown (-1), data bit set empty.
 void subMeasResetStation(int16_t station);
+/// The station's clinch thickness statistics back to 0 (histogram classes 1 to 100 and their maxima).
+void subMeasResetClinchStatistics(int16_t station);
 /// The cycle data and the program's working switches reset before a fetch.
 void subMeasResetCycleData(int16_t station);
 

@@ -16,7 +16,10 @@
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasAcquire.h"
+#include "measmode/modMeasEvalSettings.h"
+#include "measmode/modMeasSettingsCache.h"
 #include "measwindow/modDataProgram.h"
+#include "measwindow/modMeasureRead.h"
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
@@ -253,7 +256,9 @@ int16_t fkt_MeasInitStations(int16_t unloadReset)
             mode.bytStationCount = static_cast<uint8_t>(count);
             mode.intCurrentStation = 0;
             RedimMeasStationState(count);
-            RedimMeasStationSettings(count);
+            subMeasRedimWindowSettings(static_cast<uint8_t>(count - 1));
+            subMeasRedimEnvelopeSettings(static_cast<uint8_t>(count - 1));
+            subMeasRedimRbdSettings(static_cast<uint8_t>(count - 1));
             MeasStationState& st = measStationState();
             for (int16_t i = 0; i < count; ++i) {
                 if (i < rows)
@@ -347,6 +352,40 @@ int16_t fkt_MeasGetBasicMeasSettigs(int16_t station, int16_t slot, uint8_t stati
                     return code;
                 }
 
+                // The stations that share this instrument and have not taken settings over yet.
+                auto sharing = [&](auto&& each) {
+                    for (int16_t k = station; k < stationCount; ++k) {
+                        if (st.arrDevice(k) == slot && st.arrSettingsRead(k + 1) == 0)
+                            each(k);
+                    }
+                };
+                code = -19;
+                code = -20;
+                const bool tables = device.bytDataCollectIO == 3 || device.bytDataCollectNIO == 3;
+                if (fkt_MeasReadEnvelopeSettings(slot, station, tables ? kTrue : kFalse) != kLinkDone) {
+                    clearDataBits(station);
+                    return -12;
+                }
+                code = -21;
+                sharing([&](int16_t k) {
+                    code = -22;
+                    fkt_MeasSaveEnvelopeSettings(k);
+                    for (int32_t mark : {kDataEnvelopeSettings, kDataTrendValid, kDataEnvelopeCurves}) {
+                        if (fkt_MeasCheckDataFlags(station, mark) == kTrue)
+                            subMeasSetDataFlags(k, mark);
+                    }
+                });
+                code = -23;
+                if (fkt_MeasureGetWindowSettings(slot, station, kTrue) != kLinkDone) {
+                    clearDataBits(station);
+                    return -13;
+                }
+                code = -24;
+                sharing([&](int16_t k) {
+                    subMeasSaveWindowSettings(k);
+                    subMeasSetDataFlags(k, kDataWindowSettings);
+                });
+
                 QString answer;
                 code = -19;
                 if (fkt_SerialSendQuery(slot, QStringLiteral("MFKT?"), answer, kTrue) != kLinkDone) {
@@ -387,6 +426,20 @@ int16_t fkt_MeasGetBasicMeasSettigs(int16_t station, int16_t slot, uint8_t stati
                         }
                     }
                 }
+            }
+
+            // A station that records its curve without evaluating it still needs the measuring
+            // function (time-axis rounding of the curve, the protocol's function).
+            auto recordsCurve = [](uint8_t level) { return level == 1 || level == 3; };
+            if (!evaluates(device.bytDataCollectIO) && !evaluates(device.bytDataCollectNIO)
+                && (recordsCurve(device.bytDataCollectIO) || recordsCurve(device.bytDataCollectNIO))) {
+                QString function;
+                code = -19;
+                if (fkt_SerialSendQuery(slot, QStringLiteral("MFKT?"), function, kTrue) != kLinkDone) {
+                    st.arrFunctionText(station).clear();
+                    return code;
+                }
+                st.arrFunctionText(station) = function;
             }
 
             code = -8;

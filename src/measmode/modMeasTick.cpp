@@ -189,8 +189,9 @@ int16_t fkt_MeasTimerCycle()
             step = 14;
             const bool newCycle = fkt_MeasPollStation(st.arrDevice(station), station) == kTrue;
             step = 15;
-            // Only a cycle that the acquisition released counts: one that stopped before its
-            // acknowledge stays at the instrument and is fetched by the next poll.
+            // Only a cycle that the acquisition delivered counts: one that stopped before its
+            // acknowledge stays at the instrument and is fetched by the next poll, and one that was
+            // only acknowledged again had been delivered before.
             if (newCycle) {
                 step = 16;
                 if (fkt_MeasReadStationResult(station) == kTrue) {

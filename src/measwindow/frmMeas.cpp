@@ -10,6 +10,9 @@
 #include "measmode/modMeasTick.h"
 #include "measwindow/frmMeasInitInfo.h"
 #include "measwindow/modDataGraph.h"
+#include "measwindow/modHkDisplay.h"
+#include "measwindow/modMeasureGraph.h"
+#include "measwindow/modMeasureOverlays.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/MeasModeState.h"
@@ -872,6 +875,24 @@ void frmMeas::setBusyPointer(bool busy)
         setCursor(Qt::WaitCursor);
     else
         unsetCursor();
+}
+
+void frmMeas::showStationCycle(int16_t station, bool curve, bool windows, int16_t showEnvelope, int16_t showTrend,
+                               uint8_t fill)
+{
+    if (station < 0 || station >= kStations)
+        return;
+    CWGraph& g = *graph[static_cast<size_t>(station)];
+    if (curve)
+        fkt_MeasureShowCurveMeasure(this, g, -1, station);
+    if (windows) {
+        fkt_MeasureShowMeasData(g);
+        fkt_MeasureRefreshWindows(g, fkt_MeasureIsDataWindowOpen());
+    } else {
+        fkt_MeasureSetWindowsOff(g);
+    }
+    fkt_HkShowHuellkurve(g, showEnvelope, fill);
+    sub_HkShowTrendkurve(g, showTrend, fill);
 }
 
 }  // namespace tormelle

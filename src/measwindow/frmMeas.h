@@ -137,6 +137,8 @@ public:
     void setMeasureTimer(bool on) override;
     void prepareGraphs(int stationCount) override;
     void setBusyPointer(bool busy) override;
+    void showStationCycle(int16_t station, bool curve, bool windows, int16_t showEnvelope, int16_t showTrend,
+                          uint8_t fill) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

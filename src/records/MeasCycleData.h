@@ -88,6 +88,9 @@ struct MeasCycleData {
                                                       -kWindowExtremeUnset};
     std::array<int16_t, kMeasWindowCount> intWindowHasPoints{};  ///< -1 when the extremes are valid, else 0
 
+    int16_t intShowEnvelopeCurve = 0;  ///< -1: the station's graph shows this cycle's envelope band
+    int16_t intShowTrendCurve = 0;     ///< -1: the station's graph shows this cycle's trend band
+
     /// Data blocks of the fetch that could not be read: kCycleNotComplete while the fetch runs, one
     /// bit more for each failed block, 0 when every asked-for block was read.
     int32_t lngErrorCode = 0;

@@ -38,6 +38,7 @@ void RedimMeasStationState(int count)
     s.arrScale4.redim(0, last);
     s.arrReadyMode.redim(0, last);
     s.arrTrendLimit.redim(0, last);
+    s.arrReleasePending.redim(0, last);
     s.arrSettingsRead.erase();
 }
 

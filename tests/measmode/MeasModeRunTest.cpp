@@ -36,7 +36,7 @@ const QStringList kPrepare = QStringList{QStringLiteral("UPDA! 0"), QStringLiter
                              + QStringList{QStringLiteral("RDYM! 1"), QStringLiteral("BUID?"), QStringLiteral("MAST! 100"),
                                            QStringLiteral("MEFR! 1"), QStringLiteral("UPDA! 1"), QStringLiteral("REDY!")};
 const QStringList kFetch{QStringLiteral("MSTA?"), QStringLiteral("PRNR?"), QStringLiteral("PNAM?"),
-                         QStringLiteral("MERG?"), QStringLiteral("KRVA?"), QStringLiteral("KRVA?"),
+                         QStringLiteral("MALL?"), QStringLiteral("EIZA?"), QStringLiteral("KRVA?"),
                          QStringLiteral("REDY!")};
 
 class MeasModeRun : public MeasModeTest {
