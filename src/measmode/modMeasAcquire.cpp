@@ -81,9 +81,11 @@ void readManualScale(int16_t slot, int16_t station)
         return;
     MeasStationState& st = measStationState();
     PointArray<float>* targets[] = {&st.arrScale1, &st.arrScale2, &st.arrScale3, &st.arrScale4};
+    // A field that is no number keeps the station's value: the scaling is no reason to stop a fetch.
     for (uint8_t i = 0; i < 4; ++i) {
         const QString field = fkt_FormatExtractSpecParameter(answer, i + 1, true, QStringLiteral(","));
-        (*targets[i])(station) = AnswerSingle(field.isEmpty() ? QStringLiteral("0") : field);
+        if (IsNumeric(field) && !field.startsWith(QLatin1Char('&')))
+            (*targets[i])(station) = AnswerSingle(field);
     }
 }
 
@@ -132,14 +134,13 @@ void subMeasResetCycleData(int16_t station)
 void subMeasResetClinchStatistics(int16_t station)
 {
     MeasStationState& st = measStationState();
+    // Only what was sized: the histograms are sized by the clinch statistics themselves.
     auto clear = [station](PointArray<PointArray<float>>& bounds, PointArray<PointArray<int32_t>>& counts,
                            PointArray<int32_t>& maximum) {
         if (maximum.isAllocated() && station <= maximum.ubound())
             maximum(station) = 0;
-        for (auto* table : {&bounds}) {
-            if (table->isAllocated() && station <= table->ubound() && (*table)(station).isAllocated())
-                (*table)(station).redim(1, kRbdClassCount);
-        }
+        if (bounds.isAllocated() && station <= bounds.ubound() && bounds(station).isAllocated())
+            bounds(station).redim(1, kRbdClassCount);
         if (counts.isAllocated() && station <= counts.ubound() && counts(station).isAllocated())
             counts(station).redim(1, kRbdClassCount);
     };
@@ -353,8 +354,9 @@ int16_t readStationResult(int16_t station)
         if (MeasWindowAccess* window = measWindow()) {
             const bool curve = hasFlags(station, kDataCurve);
             const bool windows = curve && hasFlags(station, kDataWindowResults);
-            const uint8_t fill =
-                CByte(Val(fkt_RegistryGetSetting(QStringLiteral("PresentationEnvelopeFillBase"), QStringLiteral("1"))));
+            const double fillSetting =
+                Val(fkt_RegistryGetSetting(QStringLiteral("PresentationEnvelopeFillBase"), QStringLiteral("1")));
+            const uint8_t fill = fillSetting >= 0.0 && fillSetting < 255.5 ? CByte(fillSetting) : uint8_t{1};
             window->showStationCycle(station, curve, windows, cycle.intShowEnvelopeCurve, cycle.intShowTrendCurve,
                                      fill);
         }

@@ -57,6 +57,21 @@ void saveTables(int16_t station, int32_t count, bool withSums)
         saveTable(c.lngKYSU(station), e.lngHkYSum, count);
 }
 
+/// The settings of one window between the working copy and a cache entry (the same names in both).
+template <typename From, typename To>
+void copyWindowSettings(const From& from, To& to)
+{
+    to.FTYP = from.FTYP;
+    to.FGRZ1 = from.FGRZ1;
+    to.FGRZ2 = from.FGRZ2;
+    to.FGRZ3 = from.FGRZ3;
+    to.FGRZ4 = from.FGRZ4;
+    to.FTRE1 = from.FTRE1;
+    to.FTRE2 = from.FTRE2;
+    to.FEIN = from.FEIN;
+    to.FAUS = from.FAUS;
+}
+
 }  // namespace
 
 void subMeasRedimWindowSettings(uint8_t lastIndex) { RedimMeasStationWindowSettings(lastIndex + 1); }
@@ -71,18 +86,8 @@ void subMeasSaveWindowSettings(int16_t station)
     const MeasCycleData& cycle = measCycleData();
     auto& entry = measStationSettings().Windows(station);
     for (size_t w = 0; w < entry.size(); ++w) {
-        const ProgramWindowSettings& from = model.Windows[w];
-        CachedWindowSettings& to = entry[w];
-        to.FTYP = from.FTYP;
-        to.FGRZ1 = from.FGRZ1;
-        to.FGRZ2 = from.FGRZ2;
-        to.FGRZ3 = from.FGRZ3;
-        to.FGRZ4 = from.FGRZ4;
-        to.FTRE1 = from.FTRE1;
-        to.FTRE2 = from.FTRE2;
-        to.FEIN = from.FEIN;
-        to.FAUS = from.FAUS;
-        to.strWindowResult = cycle.strWindowResult[w];
+        copyWindowSettings(model.Windows[w], entry[w]);
+        entry[w].strWindowResult = cycle.strWindowResult[w];
     }
 }
 
@@ -92,18 +97,8 @@ void subMeasRestoreWindowSettings(int16_t station)
     MeasCycleData& cycle = measCycleData();
     const auto& entry = measStationSettings().Windows(station);
     for (size_t w = 0; w < entry.size(); ++w) {
-        const CachedWindowSettings& from = entry[w];
-        ProgramWindowSettings& to = model.Windows[w];
-        to.FTYP = from.FTYP;
-        to.FGRZ1 = from.FGRZ1;
-        to.FGRZ2 = from.FGRZ2;
-        to.FGRZ3 = from.FGRZ3;
-        to.FGRZ4 = from.FGRZ4;
-        to.FTRE1 = from.FTRE1;
-        to.FTRE2 = from.FTRE2;
-        to.FEIN = from.FEIN;
-        to.FAUS = from.FAUS;
-        cycle.strWindowResult[w] = from.strWindowResult;
+        copyWindowSettings(entry[w], model.Windows[w]);
+        cycle.strWindowResult[w] = entry[w].strWindowResult;
     }
 }
 
@@ -185,8 +180,8 @@ int16_t fkt_MeasSaveEnvelopeSettings(int16_t station)
         return 1;
     fkt_HkCalcToleranceBand(n, e.sngHkTrendY, e.sngHkTolLow, e.sngHkTolHigh, e.sngHkRefMin, e.sngHkRefMax);
     fkt_HkCalcToleranceBandInt(n, e.intHkTrendY, e.intHkTolLow, e.intHkTolHigh, e.intHkRefMin, e.intHkRefMax);
-    const bool sums = fkt_ToolsIsDeviceVersionValid(200401, measStationState().arrDevice(station)) == kTrue
-                      && c.TREN(station) != 0;
+    int16_t slot = measStationState().arrDevice(station);
+    const bool sums = fkt_ToolsIsDeviceVersionValid(200401, slot) == kTrue && c.TREN(station) != 0;
     saveTables(station, std::min<int32_t>(n, kCachedEnvelopePoints), sums);
     return 1;
 }

@@ -28,14 +28,6 @@ using sim::FaultRule;
 
 namespace {
 
-QStringList List(std::initializer_list<const char*> items)
-{
-    QStringList out;
-    for (const char* i : items)
-        out << QString::fromLatin1(i);
-    return out;
-}
-
 class MeasAcquire : public MeasModeTest {
 protected:
     void SetUp() override

@@ -21,6 +21,14 @@
 
 namespace tormelle::test {
 
+QStringList List(std::initializer_list<const char*> items)
+{
+    QStringList out;
+    for (const char* i : items)
+        out << QString::fromLatin1(i);
+    return out;
+}
+
 void MeasModeTest::SetUp()
 {
     DeviceTest::SetUp();

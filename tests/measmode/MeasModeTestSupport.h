@@ -14,6 +14,9 @@
 
 namespace tormelle::test {
 
+/// The texts as a list (commands a station received, in order).
+QStringList List(std::initializer_list<const char*> items);
+
 class MeasModeTest : public DeviceTest {
 protected:
     void SetUp() override;
