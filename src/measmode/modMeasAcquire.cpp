@@ -243,11 +243,6 @@ int16_t readStationResult(int16_t station)
         }
     }
 
-    st.arrUnitX(station) = cycle.strUnitX;
-    st.arrUnitY(station) = cycle.strUnitY;
-    if (MeasWindowAccess* window = measWindow())
-        window->setBusyPointer(true);
-    st.arrResult(station) = cycle.strResult;
     const int32_t piece = MeasPieceCounterValue(cycle.strPieceCounter);
     // A cycle delivered before whose acknowledge the instrument refused: acknowledged again only.
     if (st.arrReleasePending(station) == kTrue && piece >= 0 && piece == st.arrPieceCounter(station)) {
@@ -256,6 +251,12 @@ int16_t readStationResult(int16_t station)
         st.arrCycleTime(station) = nowText();
         return kFalse;
     }
+
+    st.arrUnitX(station) = cycle.strUnitX;
+    st.arrUnitY(station) = cycle.strUnitY;
+    if (MeasWindowAccess* window = measWindow())
+        window->setBusyPointer(true);
+    st.arrResult(station) = cycle.strResult;
     st.arrPieceCounter(station) = piece;
 
     const Choices choices(device, cycle.strResult);

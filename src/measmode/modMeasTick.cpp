@@ -202,9 +202,10 @@ int16_t fkt_MeasTimerCycle()
                     step = 24;
                     st.arrTurnEndTime(station) = secondsOfDay();
                     subMeasWriteStationRow(station, step);
-                    if (MeasWindowAccess* window = measWindow())
-                        window->setBusyPointer(false);
                 }
+                // The fetch leaves the hourglass on, however it ended.
+                if (MeasWindowAccess* window = measWindow())
+                    window->setBusyPointer(false);
             }
             step = 61;
             subMeasNextStation();

@@ -11,6 +11,7 @@
 #include "records/DeviceSlot.h"
 #include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"
+#include "records/MeasStationSettings.h"
 #include "records/MeasStationState.h"
 #include "records/ProgramModel.h"
 
@@ -314,4 +315,74 @@ TEST_F(MeasReaders, EnvelopeSettingsReaderByFirmware)
     EXPECT_EQ(fkt_MeasReadEnvelopeSettings(0, 0, kTrue), 1);
     EXPECT_EQ(Received(station).last(), QStringLiteral("RANZ?"));
     EXPECT_EQ(measCycleData().strEnvelopeResult, QStringLiteral("NV"));
+}
+
+TEST_F(MeasReaders, EnvelopeResultsReader)
+{
+    RedimMeasStationState(1);
+    measStationState().arrDevice(0) = 0;
+    RedimMeasStationEnvelopeSettings(1);
+    ProgramModel& m = programModel();
+    m.HKRV = 1;
+    m.HSTA = 1;
+    m.Windows[0].FTYP = QStringLiteral("AUS");
+    m.Windows[1].FTYP = QStringLiteral("ONLINE");
+    m.Windows[2].FTYP = QStringLiteral("NV");
+    struct Case { QByteArray herg; uint8_t tren; uint8_t clin; QStringList queries; };
+    const Case cases[] = {
+        {"IO", 0, 0, List({"HERG?", "HSTX?"})},
+        {"NIO", 0, 0, List({"HERG?", "HSTX?", "HNIO?"})},
+        {"IO", 1, 0, List({"HERG?", "HSTX?", "TGRZ?", "FGRZ? 2", "TSTX?"})},
+        {"IO", 1, 1, List({"HERG?", "HSTX?", "TGRZ?", "FGRZ? 2", "TSTX?", "TNIO?"})},
+    };
+    station->setParameter("TGRZ", "1,0,1");
+    for (const Case& c : cases) {
+        station->setParameter("HERG", c.herg);
+        m.TREN = c.tren;
+        m.CLIN = c.clin;
+        Received(station);
+        EXPECT_EQ(fkt_MeasReadEnvelopeResults(0, 0, kTrue), 1) << c.herg.constData();
+        EXPECT_EQ(Received(station), c.queries) << c.herg.constData() << int(c.tren) << int(c.clin);
+        EXPECT_EQ(measCycleData().strEnvelopeResult, QString::fromLatin1(c.herg));
+    }
+    EXPECT_EQ(measCycleData().bytTrendFlag3, 1);
+    EXPECT_NE(measStationState().arrDataBits(0) & 0x400000, 0);
+    // Envelope off: nothing is read.
+    m.HSTA = 0;
+    EXPECT_EQ(fkt_MeasReadEnvelopeResults(0, 0, kTrue), 1);
+    EXPECT_TRUE(Received(station).isEmpty());
+}
+
+TEST_F(MeasReaders, TrendCheckByFirmwareAndSetting)
+{
+    RedimMeasStationState(1);
+    measStationState().arrDevice(0) = 0;
+    setMeasWindow(&window);
+    appState().intMeasState = kMeasRunning;
+    station->setEnvelope(1, 10);
+    programModel().TREN = 1;
+    EnvelopeEditState& e = envelopeEditState();
+    struct Case { const char* version; uint8_t readCurves; bool asks; int16_t result; int messages; };
+    const Case cases[] = {
+        {"201203", 0, false, kTrue, 0},
+        {"200403", 0, true, kTrue, 0},   // compared and corrected, never reported
+        {"201203", 1, true, 0, 2},       // differences reported
+    };
+    for (const Case& c : cases) {
+        Firmware(c.version);
+        appSettings().bytReadTrendCurves = c.readCurves;
+        e.intHkPointCount = 10;
+        e.intHkRefY.redim(1, 10);
+        e.lngHkYSum.redim(1, 10);
+        window.messages.clear();
+        Received(station);
+        EXPECT_EQ(fkt_MeasCheckTrendTracking(0, 0), c.result) << c.version;
+        EXPECT_EQ(Received(station).contains(QStringLiteral("KYSU?")), c.asks) << c.version;
+        EXPECT_EQ(window.messages.size(), c.messages) << c.version;
+        if (c.asks) {
+            EXPECT_NE(e.intHkRefY(10), 0) << c.version;
+        }
+    }
+    appState().intMeasState = kMeasNotActive;
+    appSettings().bytReadTrendCurves = 0;
 }
