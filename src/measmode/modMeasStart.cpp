@@ -359,7 +359,6 @@ int16_t fkt_MeasGetBasicMeasSettigs(int16_t station, int16_t slot, uint8_t stati
                             each(k);
                     }
                 };
-                code = -19;
                 code = -20;
                 const bool tables = device.bytDataCollectIO == 3 || device.bytDataCollectNIO == 3;
                 if (fkt_MeasReadEnvelopeSettings(slot, station, tables ? kTrue : kFalse) != kLinkDone) {
