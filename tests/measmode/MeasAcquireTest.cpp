@@ -456,3 +456,46 @@ TEST_F(MeasAcquire, DataBitHelpers)
     EXPECT_EQ(MeasPieceCounterValue(QStringLiteral("x12")), -1);
     EXPECT_EQ(MeasPieceCounterValue(QStringLiteral("99999999999")), -1);
 }
+
+TEST_F(MeasAcquire, EachResultWordGetsTheBlocksOfItsChoice)
+{
+    sim::InstrumentStation* s = OneStation(2);
+    deviceList().slot(0).bytDataCollectNIO = 1;
+    s->config().cycleResults = {"IO", "NIO", "NV"};
+    s->setEnvelope(1, 4000);
+    Start();
+    // Choice 2 reads the settings at the start, with the envelope but without its tables.
+    EXPECT_TRUE(startCommands.contains(QStringLiteral("TREN?")));
+    EXPECT_FALSE(startCommands.contains(QStringLiteral("RANZ?")));
+    struct Case { const char* result; bool windows; bool curve; };
+    const Case cases[] = {{"IO", true, false}, {"NIO", false, true}, {"NV", false, false}};
+    for (const Case& c : cases) {
+        const QStringList fetch = Fetch(s);
+        fkt_MeasTimerCycle();
+        EXPECT_EQ(measStationState().arrResult(0), QLatin1String(c.result));
+        EXPECT_EQ(fetch.contains(QStringLiteral("FALL?")), c.windows) << c.result;
+        EXPECT_EQ(fetch.contains(QStringLiteral("KURX? 3")), c.curve) << c.result;
+        EXPECT_EQ(fetch.contains(QStringLiteral("HERG?")), c.windows) << c.result;
+        EXPECT_FALSE(fetch.contains(QStringLiteral("HKRV?"))) << c.result;  // settings come from the cache
+        EXPECT_EQ(fetch.last(), QStringLiteral("REDY!")) << c.result;
+        EXPECT_EQ(measCycleData().lngErrorCode, 0) << c.result;
+    }
+    EXPECT_EQ(actions.size(), 3);
+}
+
+TEST_F(MeasAcquire, TablesOfFourThousandPointsAreCachedWhole)
+{
+    sim::InstrumentStation* s = OneStation(3);
+    s->setEnvelope(1, 4000);
+    s->setParameter(1, "TREN", "1");
+    Start();
+    const MeasStationSettings& c = measStationSettings();
+    ASSERT_EQ(c.RANZ(0), 4000);
+    const EnvelopeEditState& e = envelopeEditState();
+    EXPECT_EQ(c.intKYWE(0)(4000), e.intHkRefY(4000));
+    EXPECT_EQ(c.lngKYSU(0)(4000), e.lngHkYSum(4000));
+    EXPECT_EQ(c.intBandHigh(0)(4000), e.intHkTrendY(4000) + e.intHkTolHigh(4000));
+    EXPECT_EQ(Fetch(s).last(), QStringLiteral("REDY!"));
+    EXPECT_EQ(measCycleData().lngErrorCode, 0);
+    EXPECT_EQ(e.intHkRefY.ubound(), 4000);
+}
