@@ -304,14 +304,25 @@ void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
         state.SkipWithError("the stations or measurement mode did not start");
         return;
     }
+    QTimer pass;
+    pass.setInterval(1);
+    QObject::connect(&pass, &QTimer::timeout, [] { fkt_MeasTimerCycle(); });
+    // The polling alone first: the same pass over the stations while no cycle finishes.
+    constexpr int kIdleSeconds = 10;
+    const double idle0 = ThreadCpuSeconds();
+    QElapsedTimer idleClock;
+    idleClock.start();
+    pass.start();
+    QDeadlineTimer idleRun(kIdleSeconds * 1000);
+    while (!idleRun.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    pass.stop();
+    const double idleShare = (ThreadCpuSeconds() - idle0) / (idleClock.elapsed() / 1000.0);
     for (int i = 0; i < kStations; ++i)
         stations.Run(i, [](sim::InstrumentStation* s) {
             s->config().cyclePeriodMs = 1000;
             s->startCycles();
         });
-    QTimer pass;
-    pass.setInterval(1);
-    QObject::connect(&pass, &QTimer::timeout, [] { fkt_MeasTimerCycle(); });
     double cpu = 0;
     double elapsed = 0;
     for (auto _ : state) {
@@ -353,7 +364,9 @@ void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
     state.counters["cpu_core"] = share;
     std::printf("32 stations: %d cycles finished, %d of %d stations delivered each exactly once (goal: all: %s)\n",
                 finished, exact, kStations, exact == kStations ? "holds" : "missed");
-    std::printf("CPU share of one core: %.1f %% (goal < 25 %%: %s)\n", share * 100, share < 0.25 ? "holds" : "missed");
+    state.counters["idle_cpu_core"] = idleShare;
+    std::printf("CPU share of one core: %.1f %% (goal < 25 %%: %s); the polling alone without cycles: %.1f %%\n",
+                share * 100, share < 0.25 ? "holds" : "missed", idleShare * 100);
 }
 BENCHMARK(BM_ThirtyTwoStationsOneCyclePerSecond)->Unit(benchmark::kSecond)->Iterations(1);
 
