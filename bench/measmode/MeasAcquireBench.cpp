@@ -55,25 +55,6 @@ double ThreadCpuSeconds()
            + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-/// The commands the stations carried out, collected from their thread.
-class CommandLog {
-public:
-    void add(const QByteArray& command)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_commands.append(command);
-    }
-    QList<QByteArray> take()
-    {
-        QMutexLocker lock(&m_mutex);
-        return std::exchange(m_commands, {});
-    }
-
-private:
-    QMutex m_mutex;
-    QList<QByteArray> m_commands;
-};
-
 /// A level-3 program: an envelope of 200 points and three windows.
 void PrepareProgram(sim::InstrumentStation* s)
 {
@@ -244,7 +225,7 @@ double RunBaseline(bench::BlockingUdpClient& client, const QList<QByteArray>& co
 void BM_OneLevelThreeCycle(benchmark::State& state)
 {
     const quint16 port = FreePort(1);
-    CommandLog log;
+    bench::CommandLog log;
     StationsThread stations(Configs(1, port, 0), [&log](sim::InstrumentStation* s) {
         PrepareProgram(s);
         QObject::connect(s, &sim::InstrumentStation::commandExecuted, s,

@@ -32,25 +32,6 @@ constexpr int kPoints = 4000;
 const QString kStationAddress = QStringLiteral("127.0.0.2");
 const QString kSerial = QStringLiteral("20240001");
 
-/// The commands the station carried out, collected from its thread.
-class CommandLog {
-public:
-    void add(const QByteArray& command)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_commands.append(command);
-    }
-    QList<QByteArray> take()
-    {
-        QMutexLocker lock(&m_mutex);
-        return std::exchange(m_commands, {});
-    }
-
-private:
-    QMutex m_mutex;
-    QList<QByteArray> m_commands;
-};
-
 /// Seconds for the commands sent by the baseline client, each answer received whole (up to the
 /// datagram that closes it, ETX before the block check) and discarded; negative when one did not come.
 double RunBaseline(bench::BlockingUdpClient& client, const QList<QByteArray>& commands)
@@ -112,7 +93,7 @@ void BM_DownloadOfEightProgramsWithTables(benchmark::State& state)
     config.serialNumber = kSerial;
     config.ipAddress = kStationAddress;
     config.torm = {0, 1 | 2, 12, 1, 0, 0, 0};
-    CommandLog log;
+    bench::CommandLog log;
     bench::StationThread station(config, [&log](sim::InstrumentStation* s) {
         for (int p = 0; p < sim::kPrograms; ++p)
             s->setEnvelope(p, kPoints);

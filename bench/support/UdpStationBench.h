@@ -8,12 +8,15 @@
 
 #include <QByteArray>
 #include <QEventLoop>
+#include <QList>
+#include <QMutex>
 #include <QString>
 #include <QThread>
 
 #include <functional>
 #include <future>
 #include <memory>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -70,6 +73,25 @@ public:
 private:
     std::unique_ptr<QThread> m_thread;
     quint16 m_port = 0;
+};
+
+/// The commands a station carried out, collected from the station's thread.
+class CommandLog {
+public:
+    void add(const QByteArray& command)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_commands.append(command);
+    }
+    QList<QByteArray> take()
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_commands, {});
+    }
+
+private:
+    QMutex m_mutex;
+    QList<QByteArray> m_commands;
 };
 
 class BlockingUdpClient {
