@@ -499,3 +499,35 @@ TEST_F(MeasAcquire, TablesOfFourThousandPointsAreCachedWhole)
     EXPECT_EQ(measCycleData().lngErrorCode, 0);
     EXPECT_EQ(e.intHkRefY.ubound(), 4000);
 }
+
+TEST_F(MeasAcquire, ARenamedProgramIsReadAgainAndFailedWindowSettingsStillReleaseTheCycle)
+{
+    sim::InstrumentStation* s = OneStation(3);
+    s->setParameter(1, "FTYP 2", "ONLINE");
+    Start();
+    Fetch(s);
+    fkt_MeasTimerCycle();
+    // Same number, another name: the station starts again; its window settings cannot be read.
+    s->setParameter(1, "PNAM", "RENAMED");
+    FaultRule fail(FaultKind::ErrorStatus, "FGRZ? 2");
+    fail.status = 3;
+    fail.count = 1;
+    s->faults().add(fail);
+    Received(s);
+    const QStringList fetch = Fetch(s);
+    EXPECT_TRUE(fetch.contains(QStringLiteral("HKRV?")));
+    EXPECT_FALSE(fetch.contains(QStringLiteral("FALL?")));
+    EXPECT_FALSE(fetch.contains(QStringLiteral("KURX? 3")));
+    EXPECT_EQ(fetch.last(), QStringLiteral("REDY!"));
+    EXPECT_TRUE(HasMessage(QStringLiteral("[10000001/118] ")));
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[1].errorCode, kCycleNotComplete | kErrorWindowSettings);
+    EXPECT_EQ(measStationState().arrProgramName(0), QStringLiteral("RENAMED"));
+    EXPECT_EQ(measStationState().arrDataBits(0) & kDataWindowSettings, 0);
+    // The next cycle reads them again.
+    fkt_MeasTimerCycle();
+    Received(s);
+    const QStringList next = Fetch(s);
+    EXPECT_TRUE(next.contains(QStringLiteral("FGRZ? 2")));
+    EXPECT_EQ(actions.last().errorCode, 0);
+}
