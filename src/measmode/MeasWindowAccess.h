@@ -49,6 +49,28 @@ public:
     /// hidden (0), filled as `fill` says.
     virtual void showStationCycle(int16_t station, bool curve, bool windows, int16_t showEnvelope,
                                   int16_t showTrend, uint8_t fill) = 0;
+
+    // What the window shows of the stations after a cycle (an in-memory window shows nothing).
+    /// Transfer indicator and state icons: station -1 all stations, state an icon number (1 idle, 3 transfer).
+    virtual void setTransferState(int16_t station, uint8_t state) { (void)station, (void)state; }
+    /// Caption of the curve graph of row `row` (from 1) from that station's row.
+    virtual void setGraphCaption(int row) { (void)row; }
+    /// The detail panel of the station of row `row` (from 1).
+    virtual void showStationDetails(int row) { (void)row; }
+    /// The statistics chart of the station (0-based): its device's hourly chart, or the group charts.
+    virtual void showStatisticChart(int16_t station) { (void)station; }
+    /// The group charts of the window.
+    virtual void showStatisticGroupChart() {}
+    /// The overview of the members' last results in the current group cycle.
+    virtual void showStatisticGroupOverview() {}
+    /// The overview of the last group result ("IO…", "NI…" or empty).
+    virtual void showStatisticGroupAllOverview(const QString& result) { (void)result; }
+    /// One row of the group result list: time, result word, description, round time, part serial number.
+    virtual void addGroupResult(const QString& time, const QString& result, const QString& description,
+                                const QString& roundTime, const QString& partSerial)
+    {
+        (void)time, (void)result, (void)description, (void)roundTime, (void)partSerial;
+    }
 };
 
 /// The loaded measurement window, nullptr when none is loaded.
@@ -94,7 +116,15 @@ public:
     {
         shownCycles.append({station, curve, windows, showEnvelope, showTrend, fill});
     }
+    void setTransferState(int16_t station, uint8_t state) override
+    {
+        displayCalls.append(QStringLiteral("transfer %1 %2").arg(station).arg(state));
+    }
+    void setGraphCaption(int row) override { displayCalls.append(QStringLiteral("caption %1").arg(row)); }
+    void showStationDetails(int row) override { displayCalls.append(QStringLiteral("details %1").arg(row)); }
+    void showStatisticChart(int16_t station) override { displayCalls.append(QStringLiteral("chart %1").arg(station)); }
 
+    QStringList displayCalls;      ///< the display calls in order ("transfer -1 1", "caption 1", …)
     QList<QStringList> messages;   ///< {date and time, line} per row
     QList<QStringList> rows;       ///< items 0 to 14 per station row
     QStringList tabs;              ///< station tab captions

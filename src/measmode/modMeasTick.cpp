@@ -1,5 +1,6 @@
 #include "measmode/modMeasTick.h"
 
+#include "devices/modDataStatistic.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
@@ -13,6 +14,7 @@
 #include "evaluation/modHkBandUtil.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
+#include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasModeState.h"
@@ -196,12 +198,39 @@ int16_t fkt_MeasTimerCycle()
                 step = 16;
                 if (fkt_MeasReadStationResult(station) == kTrue) {
                     const MeasCycleData& cycle = measCycleData();
-                    step = isGoodResult(cycle.strResult) ? 18 : 20;
+                    const bool group = deviceGroup().bytGroupActive == 1;
+                    // Counted per member in group mode, else on the station's instrument.
+                    const int16_t counted = group ? station : st.arrDevice(station);
+                    if (isGoodResult(cycle.strResult)) {
+                        step = 17;
+                        sub_DataCountIo(counted);
+                        step = 18;
+                    } else {
+                        step = 19;
+                        sub_DataCountNio(counted);
+                        step = 20;
+                    }
                     sub_SerialSpsSendReply(MeasPlcResultLine(station), true);
+                    step = 22;
+                    MeasWindowAccess* window = measWindow();
+                    if (window && (window->selectedStationTab() == station + 1 || group)) {
+                        step = 23;
+                        window->showStatisticChart(station);
+                    }
                     ++mode.lngCycleCount;
                     step = 24;
                     st.arrTurnEndTime(station) = secondsOfDay();
                     subMeasWriteStationRow(station, step);
+                    if ((window = measWindow())) {
+                        window->setGraphCaption(station + 1);
+                        step = 39;
+                        window->setTransferState(-1, 1);
+                        step = 40;
+                        if (station + 1 == mode.bytSelectedStation) {
+                            step = 41;
+                            window->showStationDetails(station + 1);
+                        }
+                    }
                 }
                 // The fetch leaves the hourglass on, however it ended.
                 if (MeasWindowAccess* window = measWindow())

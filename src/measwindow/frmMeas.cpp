@@ -13,6 +13,7 @@
 #include "measwindow/modHkDisplay.h"
 #include "measwindow/modMeasureGraph.h"
 #include "measwindow/modMeasureOverlays.h"
+#include "measwindow/modMeasDisplay.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/MeasModeState.h"
@@ -177,6 +178,12 @@ frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
         stbMeasPanel[i]->setObjectName(QStringLiteral("stbMeasPanel_%1").arg(i + 1));
         stbMeas->addWidget(stbMeasPanel[i], i == 3 ? 1 : 0);
     }
+    // Panel 2 carries the transfer picture in front of its text while a cycle is read.
+    imgDatenuebertragung = new QLabel(stbMeas);
+    imgDatenuebertragung->setObjectName(QStringLiteral("imgDatenuebertragung"));
+    imgDatenuebertragung->setPixmap(DeviceStateIcon(3).pixmap(16, 16));
+    stbMeas->insertWidget(1, imgDatenuebertragung);
+    imgDatenuebertragung->hide();
     SetTwipsGeometry(stbMeas, 0, kDesignHeight - 315, kDesignWidth, 315);
 
     auto makeTimer = [this](const char* name, int interval) {
@@ -202,6 +209,10 @@ frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(cmdHelp, &QPushButton::clicked, this, &frmMeas::cmdHelp_Click);
     connect(cmdPlotTuner, &QPushButton::clicked, this, &frmMeas::cmdPlotTuner_Click);
     connect(chkMultigraph, &QCheckBox::clicked, this, &frmMeas::chkMultigraph_Click);
+    connect(cmdDetails, &QPushButton::clicked, this, &frmMeas::cmdDetails_Click);
+    connect(chkStatisticStacking, &QCheckBox::clicked, this, &frmMeas::chkStatisticStacking_Click);
+    connect(chkStatisticGroupStacking, &QCheckBox::clicked, this, &frmMeas::chkStatisticGroupStacking_Click);
+    connect(tabDetails, &QTabWidget::currentChanged, this, &frmMeas::tabDetails_Click);
     // The window takes its function keys before its controls.
     const std::array<std::pair<int, QPushButton*>, 7> keys{{{Qt::Key_F1, cmdHelp},
                                                             {Qt::Key_F2, cmdMeas},
@@ -433,6 +444,11 @@ void frmMeas::Form_Load()
     }
     timFormQuit->start();
 
+    subMeasShowDetails(false);
+    MeasModeState& mode = measModeState();
+    if (mode.bytSelectedStation >= 1 && mode.bytSelectedStation <= lvwDeviceList->topLevelItemCount())
+        sub_MeasShowStationDetails(*this, mode.bytSelectedStation);
+
     const int detail = static_cast<int>(Val(fkt_RegistryGetSetting(kSelectedDetailIndex, QStringLiteral("3")))) - 1;
     if (detail >= 0 && detail < tabDetails->count() && tabDetails->isTabVisible(detail))
         tabDetails->setCurrentIndex(detail);
@@ -440,8 +456,24 @@ void frmMeas::Form_Load()
     if (deviceTab >= 1 && tabDevice->count() >= deviceTab)
         tabDevice->setCurrentIndex(deviceTab - 1);
 
-    chkStatisticStacking->setChecked(fkt_RegistryGetSetting(kTimeStacking, QStringLiteral("1")) == QLatin1String("1"));
-    chkStatisticGroupStacking->setChecked(fkt_RegistryGetSetting(kGroupStacking, QStringLiteral("1")) == QLatin1String("1"));
+    if (fkt_RegistryGetSetting(kMaximizedDialog, QStringLiteral("1")) == QLatin1String("1"))
+        cmdDetails->click();
+    subMeasApplyDetailTab();
+    sub_MeasShowDataActions(*this);
+    // A stored value that differs from the box's runs the box's click action, which redraws its chart.
+    const std::array<std::pair<QCheckBox*, const QString*>, 2> boxes{
+        {{chkStatisticStacking, &kTimeStacking}, {chkStatisticGroupStacking, &kGroupStacking}}};
+    for (const auto& [box, key] : boxes) {
+        const bool checked = fkt_RegistryGetSetting(*key, QStringLiteral("1")) == QLatin1String("1");
+        if (checked != box->isChecked()) {
+            box->setChecked(checked);
+            if (box == chkStatisticStacking)
+                chkStatisticStacking_Click();
+            else
+                chkStatisticGroupStacking_Click();
+        }
+    }
+    sub_DataShowStatisticGroupOverview(*this);
     for (QTreeWidget* list : {lvwDeviceList, lvwActions, lvwGroupResults, lvwMessages})
         sub_ToolsListViewAutoSizeAll(list, -2);
     appState().lngOwnerHwnd = WindowHandle(this);
@@ -589,16 +621,11 @@ void frmMeas::timMeasure_Timer()
                                           QStringLiteral("Changed"), 1);
                     chkMultigraph->setEnabled(true);
                 }
-                MeasModeState& mode = measModeState();
+                subMeasGraphLayout();
+                subMeasServeGraphRequests();
                 const int selected = tabDevice->currentIndex() + 1;
-                if (selected >= 1 && selected != mode.bytSelectedStation) {
-                    for (int i = 0; i < kStations; ++i)
-                        if (i + 1 == mode.bytSelectedStation && !chkMultigraph->isChecked())
-                            graph[i]->hide();
-                    if (!chkMultigraph->isChecked() && selected <= kStations)
-                        graph[selected - 1]->show();
-                    mode.bytSelectedStation = static_cast<uint8_t>(selected);
-                }
+                if (selected >= 1 && selected != measModeState().bytSelectedStation)
+                    subMeasSwitchStation(selected);
                 if (app.intMeasState < kMeasStopRequested && !m_unloading)
                     timMeasure->start();
             }

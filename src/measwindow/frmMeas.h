@@ -90,6 +90,7 @@ public:
     std::array<CWGraph*, kClinchStations> graphBpdh{};
     QStatusBar* stbMeas;
     std::array<QLabel*, 4> stbMeasPanel{};               ///< panels 1 … 4
+    QLabel* imgDatenuebertragung;                        ///< panel 2's transfer picture
 
     // ---- Timers ----
     QTimer* timMeasure;       ///< 1 ms, the measurement pass
@@ -102,6 +103,7 @@ public:
     int16_t intPlotTunerRequest = 0;
     uint8_t bytGraphClickRequest = 0;
     uint8_t bytGraphDblClickRequest = 0;
+    uint8_t bytDetailsStation = 0;  ///< the station (from 1) whose details were shown last; 0 none
 
     // ---- Events ----
     void Form_Load();
@@ -112,11 +114,35 @@ public:
     void cmdHelp_Click();
     void cmdPlotTuner_Click();
     void chkMultigraph_Click();
+    void chkStatisticStacking_Click();
+    void chkStatisticGroupStacking_Click();
+    void tabDetails_Click();
+    void cmdDetails_Click();
     void timMeasure_Timer();
     void timFormQuit_Timer();
     void timPassedTime_Timer();
     void timConfigGraph_Timer();
     void subMeasLoadAllFormResStrings();
+
+    // ---- Layout ----
+    /// Lays the curve graphs out (single or multi-graph view) while "Changed" asks for it.
+    void subMeasGraphLayout();
+    /// Serves the clicks and double clicks recorded on the curve graphs.
+    void subMeasServeGraphRequests();
+    /// Which graphs show for the selected page of tabDetails.
+    void subMeasApplyDetailTab();
+    /// cmdDetails: shows the details when hidden, else hides them.
+    void subMeasToggleDetails();
+    /// Shows (true) or hides the details by the window's height; hides the pages that do not apply.
+    void subMeasShowDetails(bool show);
+    /// Keeps the minimum size and places every area for the window's size.
+    void subMeasFormResize();
+    /// The details reference height [twips]: 8550 while the details show, else 2865.
+    int32_t DetailsHeight() const;
+    /// The station switch of the pass: from bytSelectedStation to the station of the selected tab.
+    void subMeasSwitchStation(int selected);
+    /// Status-bar panel 2's transfer picture shown or hidden.
+    void setTransferPicture(bool shown);
 
     /// Panel 3's text for the data folder's drive (free share, free and total MB, drive name); an
     /// empty text when the free space cannot be read. freeMb is the unrounded free space in MB.
@@ -139,16 +165,29 @@ public:
     void setBusyPointer(bool busy) override;
     void showStationCycle(int16_t station, bool curve, bool windows, int16_t showEnvelope, int16_t showTrend,
                           uint8_t fill) override;
+    void setTransferState(int16_t station, uint8_t state) override;
+    void setGraphCaption(int row) override;
+    void showStationDetails(int row) override;
+    void showStatisticChart(int16_t station) override;
+    void showStatisticGroupChart() override;
+    void showStatisticGroupOverview() override;
+    void showStatisticGroupAllOverview(const QString& result) override;
+    void addGroupResult(const QString& time, const QString& result, const QString& description,
+                        const QString& roundTime, const QString& partSerial) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString captionText() const;
     void buildTopArea();
     void buildDetails();
+    void placeMultigraph(int mode, bool scaling, bool groupList, double w, double h, int32_t d);
+    void placeSingleGraph(double w, double h, int32_t d);
     bool m_unloading = false;
+    bool m_resizing = false;
     bool m_messagesMarked = false;
 };
 

@@ -48,6 +48,21 @@ struct MeasStationState {
     PointArray<PointArray<int32_t>> arrBpdClassCount;  ///< values counted in each BPD class
     PointArray<int32_t> arrBpdMaxClassCount;           ///< largest BPD class count of each station
 
+    // The clinch thickness of the last cycle and since the last reset, as the detail frames show it.
+    PointArray<QString> arrClinchResult;  ///< the station's last "DERG?" answer (RBD word, RBD flag, BPD word, BPD flag)
+    PointArray<QString> arrRbdResult;     ///< RBD evaluation word of the last cycle
+    PointArray<QString> arrBpdResult;     ///< BPD evaluation word of the last cycle
+    PointArray<float> arrRbdValue;        ///< RBD value of the last cycle
+    PointArray<float> arrBpdValue;        ///< BPD value of the last cycle
+    PointArray<float> arrRbdMin;          ///< smallest RBD value since the last reset
+    PointArray<float> arrRbdMax;          ///< largest RBD value since the last reset
+    PointArray<float> arrBpdMin;          ///< smallest BPD value since the last reset
+    PointArray<float> arrBpdMax;          ///< largest BPD value since the last reset
+    PointArray<float> arrRbdStdDev;       ///< standard deviation of the RBD values
+    PointArray<float> arrBpdStdDev;       ///< standard deviation of the BPD values
+    PointArray<float> arrRbdCpk;          ///< Cpk of the RBD values
+    PointArray<float> arrBpdCpk;          ///< Cpk of the BPD values
+
     // The station's curve graph.
     PointArray<int16_t> arrCurveCount;  ///< ring position of the station's newest curve plot, 0 to K - 1
     /// The station's accumulated graph scaling, all four 0 while unset; with [MEASURE] ManualScale 1

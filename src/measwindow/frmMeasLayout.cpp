@@ -1,0 +1,466 @@
+// The measurement window's layout: the curve graphs of the last-curves page (single and multi-graph
+// view), the details toggle, the rule of which graphs show for the selected page, the serving of
+// clicks on the graphs, the station switch of the pass, the placing of every area for the window's
+// size, and what the engine asks the window to show of its stations.
+
+#include "devices/modStatisticCharts.h"
+#include "graph/CStatChart.h"
+#include "graph/CWColor.h"
+#include "graph/CWGraph.h"
+#include "link/modSerialError.h"
+#include "measwindow/frmMeas.h"
+#include "measwindow/modMeasDisplay.h"
+#include "records/DeviceGroup.h"
+#include "records/MeasModeState.h"
+#include "records/MeasStationState.h"
+#include "settings/modChartLayout.h"
+#include "settings/modRegistry.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modSystemForms.h"
+#include "toolbox/modText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace tormelle {
+
+namespace {
+
+constexpr int kTextDetailsHidden = 8604;
+constexpr int kTextDetailsShown = 8605;
+constexpr int32_t kDetailsHiddenHeight = 2865;
+constexpr int32_t kDetailsShownHeight = 8550;
+constexpr int32_t kMinimumWidth = 10440;
+constexpr int32_t kScreenMargin = 1000;  ///< the shown details leave this much of the screen's height [twips]
+constexpr int kCurvePage = 2;
+constexpr int kGroupPages[] = {1, 5};
+constexpr int kTimePage = 0;
+constexpr int kListPage = 6;
+constexpr int kRbdPage = 7;
+constexpr int kBpdPage = 8;
+constexpr int kCells = 8;
+/// The pages of tabDetails start below its tab row; places in a page are given from the panel's top.
+constexpr double kPageTop = 360;
+/// The gap between the cells of the multi-graph grid [twips].
+constexpr double kCellGap = 210;
+
+QString settingsKey() { return RegistryProgramRoot() + QStringLiteral("\\Settings"); }
+QString devicesKey() { return RegistryProgramRoot() + QStringLiteral("\\Measmode\\Devices"); }
+QString cellsKey() { return MeasmodeDisplayKey() + QStringLiteral("\\Setting0"); }
+
+int32_t readLong(const QString& key, const QString& name, int32_t defaultValue)
+{
+    return fkt_RegistryReadLong(kHkeyCurrentUser, key, name, defaultValue);
+}
+
+void placeInPage(QWidget* w, double left, double top, double width, double height)
+{
+    SetTwipsGeometry(w, left, top - kPageTop, width, height);
+}
+
+double twipsLeft(const QWidget* w) { return PixelsToTwips(w->x()); }
+double twipsWidth(const QWidget* w) { return PixelsToTwips(w->width()); }
+
+void setWidth(QWidget* w, double width) { w->resize(TwipsToPixels(width), w->height()); }
+void setLeft(QWidget* w, double left) { w->move(TwipsToPixels(left), w->y()); }
+
+/// Rows and columns of the grid of a "Mode"; {0, 0} for a mode that has none.
+std::pair<int, int> gridOf(int mode)
+{
+    switch (mode) {
+    case 1: return {1, 2};
+    case 2: return {2, 1};
+    case 3: return {3, 1};
+    case 4: return {2, 2};
+    case 5: return {3, 2};
+    case 6: return {4, 2};
+    default: return {0, 0};
+    }
+}
+
+}  // namespace
+
+int32_t frmMeas::DetailsHeight() const
+{
+    return cmdDetails->text() == fkt_SystemGetText(kTextDetailsShown) ? kDetailsShownHeight : kDetailsHiddenHeight;
+}
+
+// ---- Curve graphs ---------------------------------------------------------------------------------
+
+void frmMeas::subMeasGraphLayout()
+{
+    if (static_cast<int16_t>(readLong(MeasmodeDisplayKey(), QStringLiteral("Changed"), 0)) == 0)
+        return;
+    if (tabDetails->currentIndex() != kCurvePage)
+        return;
+    if (windowState() & Qt::WindowMinimized)
+        return;
+    const bool multi = static_cast<int16_t>(readLong(settingsKey(), QStringLiteral("MeasMultigraphDisplay"), 0)) != 0;
+    if (multi != chkMultigraph->isChecked()) {
+        chkMultigraph->setChecked(multi);
+        chkMultigraph_Click();
+    }
+    const auto groupList = static_cast<uint8_t>(readLong(devicesKey(), QStringLiteral("GroupMode"), 0));
+    const auto mode = static_cast<uint8_t>(readLong(MeasmodeDisplayKey() + QStringLiteral("\\Setting0"),
+                                                    QStringLiteral("Mode"), 1));
+    const auto scaling = static_cast<uint8_t>(readLong(MeasmodeDisplayKey(), QStringLiteral("Scaling"), 1));
+    const int32_t d = DetailsHeight();
+    const double w = PixelsToTwips(frameGeometry().width());
+    const double h = std::round(PixelsToTwips(frameGeometry().height()));
+    if (chkMultigraph->isChecked() && measModeState().bytStationCount > 1)
+        placeMultigraph(mode, scaling == 1, groupList <= 1, w, h, d);
+    else
+        placeSingleGraph(w, h, d);
+}
+
+void frmMeas::placeMultigraph(int mode, bool scaling, bool groupList, double w, double h, int32_t d)
+{
+    const int count = measModeState().bytStationCount;
+    // Cell table: a later station with the same cell wins. Cells outside 1 to 8 and stations above
+    // the station count (stale values of a longer list) are never placed.
+    std::array<int, kCells + 1> cell{};
+    int positioned = 0;
+    for (int n = 1; n <= kStations; ++n) {
+        const auto p = static_cast<int16_t>(readLong(cellsKey(), QStringLiteral("Device%1").arg(n), 0));
+        if (p <= 0)
+            continue;
+        ++positioned;
+        if (groupList && positioned <= count && n <= count && p <= kCells)
+            cell[static_cast<size_t>(p)] = n;
+    }
+    for (CWGraph* g : graph) {
+        g->hide();
+        g->Axes().Item(1).setVisible(scaling);
+        g->Axes().Item(2).setVisible(scaling);
+        QCoreApplication::processEvents();
+        g->update();
+    }
+    const auto [rows, columns] = gridOf(mode);
+    const int cells = rows * columns;
+    if (cells > 0) {
+        const double cellWidth = (w - 405 - kCellGap * (columns - 1)) / columns;
+        const double cellHeight = (h - d + 5115 - kCellGap * (rows - 1)) / rows;
+        for (int i = 1; i <= cells; ++i) {
+            const int s = cell[static_cast<size_t>(i)];
+            if (s == 0)
+                continue;
+            const int row = (i - 1) / columns;
+            const int column = (i - 1) % columns;
+            placeInPage(graph[static_cast<size_t>(s - 1)], 105 + column * (cellWidth + kCellGap),
+                        450 + row * (cellHeight + kCellGap), static_cast<float>(cellWidth),
+                        static_cast<float>(cellHeight));
+        }
+    }
+    sub_RegistryWriteLong(kHkeyCurrentUser, MeasmodeDisplayKey(), QStringLiteral("Changed"), 0);
+    for (int i = 1; i <= cells; ++i) {
+        const int s = cell[static_cast<size_t>(i)];
+        if (s >= 1 && s <= count) {
+            graph[static_cast<size_t>(s - 1)]->show();
+            sub_MeasSetGraphCaption(*this, static_cast<uint8_t>(s));
+        }
+    }
+}
+
+void frmMeas::placeSingleGraph(double w, double h, int32_t d)
+{
+    const MeasModeState& mode = measModeState();
+    const int count = std::min<int>(mode.bytStationCount, kStations);
+    const int selected = mode.bytSelectedStation;
+    for (int s = 1; s <= count; ++s)
+        if (s != selected)
+            graph[static_cast<size_t>(s - 1)]->hide();
+    for (int s = 1; s <= count; ++s) {
+        CWGraph* g = graph[static_cast<size_t>(s - 1)];
+        placeInPage(g, 105, 450, w - 405, h - d + 5115);
+        g->Axes().Item(1).setVisible(true);
+        g->Axes().Item(2).setVisible(true);
+    }
+    if (selected < 1 || selected > count)
+        return;
+    CWGraph* shown = graph[static_cast<size_t>(selected - 1)];
+    if (shown->isHidden())
+        shown->show();
+    sub_MeasSetGraphCaption(*this, static_cast<uint8_t>(selected));
+}
+
+void frmMeas::subMeasServeGraphRequests()
+{
+    if (bytGraphClickRequest != 0) {
+        tabDevice->setCurrentIndex(bytGraphClickRequest - 1);
+        bytGraphClickRequest = 0;
+        QCoreApplication::processEvents();
+    }
+    if (bytGraphDblClickRequest == 0)
+        return;
+    const int requested = bytGraphDblClickRequest;
+    if (requested <= kStations && !graph[static_cast<size_t>(requested - 1)]->isHidden()
+        && chkMultigraph->isChecked()) {
+        chkMultigraph->setChecked(false);
+        chkMultigraph_Click();
+        tabDevice->setCurrentIndex(requested - 1);
+    }
+    bytGraphClickRequest = 0;
+    bytGraphDblClickRequest = 0;
+}
+
+void frmMeas::subMeasApplyDetailTab()
+{
+    const int page = tabDetails->currentIndex();
+    const int s = measModeState().bytSelectedStation;
+    mscStatisticGroupAll->setVisible(page == 1);
+    mscStatisticGroupAllOverview->setVisible(page == 1);
+    if (page == kCurvePage)
+        subMeasGraphLayout();
+    if (!chkMultigraph->isChecked() && s >= 1 && s <= kStations)
+        graph[static_cast<size_t>(s - 1)]->setVisible(page == kCurvePage);
+    if (s >= 1 && s <= kClinchStations) {
+        const auto i = static_cast<size_t>(s - 1);
+        graphRbd[i]->setVisible(page == kRbdPage);
+        graphRbdh[i]->setVisible(page == kRbdPage);
+        graphBpd[i]->setVisible(page == kBpdPage);
+        graphBpdh[i]->setVisible(page == kBpdPage);
+    }
+}
+
+// ---- Details ---------------------------------------------------------------------------------------
+
+void frmMeas::cmdDetails_Click() { subMeasToggleDetails(); }
+
+void frmMeas::subMeasToggleDetails()
+{
+    QCoreApplication::processEvents();
+    // The caption changes before the height, so that the resize already sees the new state.
+    if (cmdDetails->text() == fkt_SystemGetText(kTextDetailsHidden)) {
+        cmdDetails->setText(fkt_SystemGetText(kTextDetailsShown));
+        subMeasShowDetails(true);
+        subMeasGraphLayout();
+    } else if (cmdDetails->text() == fkt_SystemGetText(kTextDetailsShown)) {
+        cmdDetails->setText(fkt_SystemGetText(kTextDetailsHidden));
+        subMeasShowDetails(false);
+    }
+}
+
+void frmMeas::subMeasShowDetails(bool show)
+{
+    const bool several = show && tabDevice->count() > 1;
+    chkMultigraph->setVisible(several);
+    cmdPlotTuner->setVisible(several);
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+        setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    double outer = kDetailsHiddenHeight;
+    if (show) {
+        const QScreen* s = screen() ? screen() : QApplication::primaryScreen();
+        outer = PixelsToTwips(s ? s->geometry().height() : 0) - kScreenMargin;
+    }
+    const int frameExtra = frameGeometry().height() - height();
+    resize(width(), std::max(1, TwipsToPixels(outer) - frameExtra));
+    if (deviceGroup().bytGroupActive != 0) {
+        const int32_t page = ColorToBgr(tabDetails->palette().color(QPalette::Window));
+        mscStatisticGroupAllOverview->setAxisColor(page);
+        mscStatisticGroupOverview->setAxisColor(page);
+        tabDetails->setTabVisible(kTimePage, false);
+        chkStatisticStacking->hide();
+        mscStatisticTime->hide();
+    } else {
+        for (int p : kGroupPages)
+            tabDetails->setTabVisible(p, false);
+        for (QWidget* w : std::initializer_list<QWidget*>{chkStatisticGroupStacking, mscStatisticGroup,
+                                                          mscStatisticGroupOverview, mscStatisticGroupAll,
+                                                          mscStatisticGroupAllOverview})
+            w->hide();
+    }
+    tabDetails->setTabVisible(kListPage, false);
+    QCoreApplication::processEvents();
+}
+
+// ---- Window layout ---------------------------------------------------------------------------------
+
+void frmMeas::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    subMeasFormResize();
+}
+
+void frmMeas::subMeasFormResize()
+{
+    TrapErrorsHandled(
+        [&] {
+            QCoreApplication::processEvents();
+            const double w = PixelsToTwips(frameGeometry().width());
+            const double h = PixelsToTwips(frameGeometry().height());
+            const int32_t d = DetailsHeight();
+            if (fkt_SystemCheckFormMinSize(this, kMinimumWidth, d, static_cast<int32_t>(std::lround(w)),
+                                           static_cast<int32_t>(std::lround(h)))
+                != 1)
+                return 0;
+            const double dw = w - kMinimumWidth;
+            const double dh = h - d;
+            setWidth(lvwDeviceList, w - 1605);
+            setWidth(tabDevice, w - 1545);
+            mscStatisticTime->resize(TwipsToPixels(w - 405), TwipsToPixels(dh + 5175));
+            mscStatisticGroup->resize(TwipsToPixels(w - 2625), TwipsToPixels(dh + 4575));
+            mscStatisticGroupOverview->resize(mscStatisticGroup->width(), TwipsToPixels(dh + 4575));
+            mscStatisticGroupAll->setGeometry(TwipsToPixels(w - 3120), mscStatisticGroupAll->y(),
+                                              mscStatisticGroupAll->width(), TwipsToPixels(dh + 4575));
+            mscStatisticGroupAllOverview->setGeometry(mscStatisticGroupAll->x(), mscStatisticGroupAllOverview->y(),
+                                                      mscStatisticGroupAllOverview->width(),
+                                                      mscStatisticGroupAll->height());
+            // The boxes keep their distance from the bottom of a window with the details shown.
+            for (QCheckBox* box : {chkStatisticStacking, chkStatisticGroupStacking})
+                box->move(box->x(), TwipsToPixels(h + 5220 - kDetailsShownHeight - kPageTop));
+            setWidth(fraFrame1, 2655 + dw / 3);
+            fraFrame2->setGeometry(TwipsToPixels(2760 + dw / 3), fraFrame2->y(), TwipsToPixels(3135 + dw / 3),
+                                   fraFrame2->height());
+            fraFrame3->setGeometry(TwipsToPixels(6000 + 2 * dw / 3), fraFrame3->y(), TwipsToPixels(2775 + dw / 3),
+                                   fraFrame3->height());
+            setWidth(labTrendValue, twipsLeft(imgTrend) - twipsLeft(labTrendValue));
+            setWidth(labRemark, 2610 + dw / 3);
+            for (QLabel* picture : {picIO, picIOW, picNIO})
+                setLeft(picture, 2280 + dw / 3);
+            setLeft(imgTrend, 2145 + dw / 3);
+            // Each value column starts a fixed distance after one caption label of its frame.
+            const double column1 = std::round(twipsLeft(labDeviceSerial) + twipsWidth(labDeviceSerial) + 300);
+            for (QLabel* l : {labStationValue, labDeviceSerialValue, labMeasValuesValue, labResultValue, labTrendValue})
+                setLeft(l, column1);
+            const double column2 = std::round(twipsLeft(labProgramName) + twipsWidth(labProgramName) + 400);
+            for (QLabel* l : {labComponentValue, labChargeValue, labSerialValue, labProgramValue, labProgramNameValue})
+                setLeft(l, column2);
+            const double column3 = std::round(twipsLeft(labUsedTime) + twipsWidth(labUsedTime) + 400);
+            for (QLabel* l : {labCounterValue, labNioCountValue, labUsedTimeValue})
+                setLeft(l, column3);
+            tabDetails->resize(TwipsToPixels(w - 165), TwipsToPixels(dh + 5715));
+            // Run chart and histogram of the clinch thickness, stations 1 to 16.
+            const int clinch = std::min<int>(measModeState().bytStationCount, kClinchStations);
+            const double chartHeight = h / 1.3 + 2505 - d;
+            for (int s = 0; s < clinch; ++s) {
+                const auto i = static_cast<size_t>(s);
+                for (const auto& [run, histogram] : {std::pair{graphRbd[i], graphRbdh[i]}, std::pair{graphBpd[i], graphBpdh[i]}}) {
+                    placeInPage(run, 4200, 390, w - 4485, chartHeight);
+                    placeInPage(histogram, 4200, PixelsToTwips(run->height()) + 702, w - 4485, chartHeight);
+                }
+            }
+            placeInPage(lvwActions, PixelsToTwips(lvwActions->x()), dh / 2 + 3060, w - 285, dh / 2 + 2625);
+            lvwDataTransmit->resize(TwipsToPixels(w - 285), TwipsToPixels(dh / 2 + 2625));
+            lvwMessages->resize(TwipsToPixels(w - 285), TwipsToPixels(dh + 5265));
+            if (deviceGroup().bytGroupActive == 1)
+                lvwGroupResults->resize(TwipsToPixels(w - 285), TwipsToPixels(dh + 5265));
+
+            // The column of buttons; their heights are those of the design.
+            const double buttons = w - 1500;
+            for (QWidget* b : std::initializer_list<QWidget*>{cmdMeas, cmdHelp, cmdProtocolSearch, cmdMinimize,
+                                                              chkMultigraph})
+                setLeft(b, buttons);
+            setLeft(cmdDetails, w - 1080);
+            const double top = PixelsToTwips(cmdMeas->y());
+            const double searchTop = top + 375 + 35;
+            const double minimizeTop = searchTop + 615 + 35;
+            const double helpTop = minimizeTop + 375 + 35;
+            const double multiTop = helpTop + 375 + 35;
+            cmdProtocolSearch->move(cmdProtocolSearch->x(), TwipsToPixels(searchTop));
+            cmdMinimize->move(cmdMinimize->x(), TwipsToPixels(minimizeTop));
+            cmdHelp->move(cmdHelp->x(), TwipsToPixels(helpTop));
+            cmdDetails->move(cmdDetails->x(), TwipsToPixels(helpTop));
+            chkMultigraph->move(chkMultigraph->x(), TwipsToPixels(multiTop));
+            const double multiWidth = 635;
+            SetTwipsGeometry(cmdPlotTuner, buttons + multiWidth + 35, multiTop, 1335 - multiWidth - 35, 375);
+            stbMeas->setGeometry(0, height() - stbMeas->height(), width(), stbMeas->height());
+            return 0;
+        },
+        [](const RuntimeError& e) {
+            errorInfo().strErrDescription = e.description;
+            errorInfo().lngErrNumber = e.number;
+            sub_SerialShowError(e.description, e.number, 0);
+            return 0;
+        });
+}
+
+// ---- Station switch and the stacking boxes --------------------------------------------------------
+
+void frmMeas::subMeasSwitchStation(int selected)
+{
+    MeasModeState& mode = measModeState();
+    const int old = mode.bytSelectedStation;
+    sub_MeasSetTransferState(*this, -1, 1);
+    if (!chkMultigraph->isChecked()) {
+        if (old >= 1 && old <= kStations)
+            graph[static_cast<size_t>(old - 1)]->hide();
+        if (selected <= kStations) {
+            graph[static_cast<size_t>(selected - 1)]->show();
+            sub_MeasSetGraphCaption(*this, static_cast<uint8_t>(selected));
+        }
+    }
+    if (old >= 1 && old <= kClinchStations)
+        for (CWGraph* g : {graphRbd[static_cast<size_t>(old - 1)], graphBpd[static_cast<size_t>(old - 1)],
+                           graphRbdh[static_cast<size_t>(old - 1)], graphBpdh[static_cast<size_t>(old - 1)]})
+            g->hide();
+    if (deviceGroup().bytGroupActive == 1)
+        sub_DataShowStatisticGroupChart(this);
+    else
+        sub_DataShowStatisticTimeChart(static_cast<int16_t>(Val(stationRowItem(selected, 1))), this);
+    sub_MeasShowStationDetails(*this, static_cast<uint8_t>(selected));
+    sub_MeasShowDataActions(*this);
+    mode.bytSelectedStation = static_cast<uint8_t>(selected);
+    subMeasApplyDetailTab();
+}
+
+void frmMeas::chkStatisticStacking_Click()
+{
+    if (deviceGroup().bytGroupActive == 1)
+        return;
+    // Outside group mode the stations are the device slots in order.
+    const int tab = tabDevice->currentIndex() + 1;
+    const MeasStationState& st = measStationState();
+    if (tab >= 1 && tab - 1 <= st.arrDevice.uboundOrZero() && st.arrDevice.isAllocated())
+        sub_DataShowStatisticTimeChart(st.arrDevice(tab - 1), this);
+}
+
+void frmMeas::chkStatisticGroupStacking_Click() { sub_DataShowStatisticGroupChart(this); }
+
+void frmMeas::tabDetails_Click() { subMeasApplyDetailTab(); }
+
+void frmMeas::setTransferPicture(bool shown)
+{
+    imgDatenuebertragung->setVisible(shown);
+    stbMeasPanel[1]->setProperty("Picture", shown ? 1 : 0);
+}
+
+// ---- What the engine shows through the window -----------------------------------------------------
+
+void frmMeas::setTransferState(int16_t station, uint8_t state) { sub_MeasSetTransferState(*this, station, state); }
+
+void frmMeas::setGraphCaption(int row) { sub_MeasSetGraphCaption(*this, static_cast<uint8_t>(row)); }
+
+void frmMeas::showStationDetails(int row) { sub_MeasShowStationDetails(*this, static_cast<uint8_t>(row)); }
+
+void frmMeas::showStatisticChart(int16_t station) { sub_DataShowStatisticChart(*this, station); }
+
+void frmMeas::showStatisticGroupChart() { sub_DataShowStatisticGroupChart(this); }
+
+void frmMeas::showStatisticGroupOverview() { sub_DataShowStatisticGroupOverview(*this); }
+
+void frmMeas::showStatisticGroupAllOverview(const QString& result)
+{
+    sub_DataShowStatisticGroupAllOverview(*this, result);
+}
+
+void frmMeas::addGroupResult(const QString& time, const QString& result, const QString& description,
+                             const QString& roundTime, const QString& partSerial)
+{
+    subMeasAddGroupResult(*this, time, result, description, roundTime, partSerial);
+}
+
+}  // namespace tormelle
