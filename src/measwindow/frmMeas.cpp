@@ -148,6 +148,42 @@ CWGraph* makeGraph(QWidget* parent, const QString& name)
 
 QString withColon(int text) { return fkt_SystemGetText(text) + QLatin1Char(':'); }
 
+/// A caption on a button two lines high: broken at the blank that leaves the shorter longest line
+/// when it does not fit on one line, then made smaller as far as it still has to.
+void setTwoLineButtonText(QPushButton* button, const QString& text)
+{
+    const QFontMetrics metrics(button->font());
+    const int room = button->width() - button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+                     - 2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    QString shown = text;
+    if (metrics.horizontalAdvance(text) > room && button->height() >= 2 * metrics.height()) {
+        int best = -1;
+        int bestWidth = metrics.horizontalAdvance(text);
+        for (qsizetype i = text.indexOf(QLatin1Char(' ')); i >= 0; i = text.indexOf(QLatin1Char(' '), i + 1)) {
+            const int widest = std::max(metrics.horizontalAdvance(text.left(i)), metrics.horizontalAdvance(text.mid(i + 1)));
+            if (widest < bestWidth) {
+                bestWidth = widest;
+                best = static_cast<int>(i);
+            }
+        }
+        if (best >= 0)
+            shown = text.left(best) + QLatin1Char('\n') + text.mid(best + 1);
+    }
+    button->setText(shown);
+    button->setFont(QFont());
+    QFont font = button->font();
+    auto widest = [&shown](const QFont& f) {
+        int w = 0;
+        for (const QString& line : shown.split(QLatin1Char('\n')))
+            w = std::max(w, QFontMetrics(f).horizontalAdvance(line));
+        return w;
+    };
+    while (widest(font) > room && font.pointSizeF() - 0.5 >= kSmallestFontPoints)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    if (font != button->font())
+        button->setFont(font);
+}
+
 /// The drive of a data folder as the status bar names it: "C:" for a drive letter, "\\server" for
 /// a network path, otherwise the mount point that holds it.
 QString driveName(const QString& dataDir, const QStorageInfo& storage)
@@ -755,9 +791,9 @@ void frmMeas::subMeasLoadAllFormResStrings()
     setWindowTitle(captionText());
     cmdMeas->setText(fkt_SystemGetText(8601));
     cmdMeas->setToolTip(fkt_SystemGetText(8639) + QStringLiteral(" [F2]"));
-    cmdDetails->setText(fkt_SystemGetText(8604));
+    sub_FormatSetButtonTextFitting(cmdDetails, fkt_SystemGetText(8604));
     cmdDetails->setToolTip(fkt_SystemGetText(8640) + QStringLiteral(" [F7]"));
-    cmdProtocolSearch->setText(fkt_SystemGetText(8638));
+    setTwoLineButtonText(cmdProtocolSearch, fkt_SystemGetText(8638));
     cmdProtocolSearch->setToolTip(fkt_SystemGetText(1090) + QStringLiteral(" [F4]"));
     cmdHelp->setToolTip(fkt_SystemGetText(1026) + QStringLiteral(" [F1]"));
     cmdMinimize->setText(fkt_SystemGetText(8645));

@@ -67,9 +67,20 @@ int32_t readLong(const QString& key, const QString& name, int32_t defaultValue)
     return fkt_RegistryReadLong(kHkeyCurrentUser, key, name, defaultValue);
 }
 
+/// Where the pages of the panel start below its top [twips] (the tab row's height once laid out).
+double pageTop(const QTabWidget* panel)
+{
+    const int y = panel->widget(0)->mapTo(panel, QPoint(0, 0)).y();
+    return y > 0 ? PixelsToTwips(y) : kPageTop;
+}
+
+/// Places a control of a page of the panel; the top is given from the panel's top.
 void placeInPage(QWidget* w, double left, double top, double width, double height)
 {
-    SetTwipsGeometry(w, left, top - kPageTop, width, height);
+    const QTabWidget* panel = nullptr;
+    for (QWidget* p = w->parentWidget(); p && !panel; p = p->parentWidget())
+        panel = qobject_cast<const QTabWidget*>(p);
+    SetTwipsGeometry(w, left, top - (panel ? pageTop(panel) : kPageTop), width, height);
 }
 
 double twipsLeft(const QWidget* w) { return PixelsToTwips(w->x()); }
@@ -245,11 +256,11 @@ void frmMeas::subMeasToggleDetails()
     QCoreApplication::processEvents();
     // The caption changes before the height, so that the resize already sees the new state.
     if (cmdDetails->text() == fkt_SystemGetText(kTextDetailsHidden)) {
-        cmdDetails->setText(fkt_SystemGetText(kTextDetailsShown));
+        sub_FormatSetButtonTextFitting(cmdDetails, fkt_SystemGetText(kTextDetailsShown));
         subMeasShowDetails(true);
         subMeasGraphLayout();
     } else if (cmdDetails->text() == fkt_SystemGetText(kTextDetailsShown)) {
-        cmdDetails->setText(fkt_SystemGetText(kTextDetailsHidden));
+        sub_FormatSetButtonTextFitting(cmdDetails, fkt_SystemGetText(kTextDetailsHidden));
         subMeasShowDetails(false);
     }
 }
@@ -303,10 +314,16 @@ void frmMeas::subMeasFormResize()
             const double w = PixelsToTwips(frameGeometry().width());
             const double h = PixelsToTwips(frameGeometry().height());
             const int32_t d = DetailsHeight();
+            const QSize before = size();
             if (fkt_SystemCheckFormMinSize(this, kMinimumWidth, d, static_cast<int32_t>(std::lround(w)),
                                            static_cast<int32_t>(std::lround(h)))
-                != 1)
+                != 1) {
+                // A window enlarged inside its own resize event may get no second one: lay it out
+                // once the enlargement has taken effect.
+                if (size() != before)
+                    QMetaObject::invokeMethod(this, &frmMeas::subMeasFormResize, Qt::QueuedConnection);
                 return 0;
+            }
             const double dw = w - kMinimumWidth;
             const double dh = h - d;
             setWidth(lvwDeviceList, w - 1605);
@@ -321,7 +338,7 @@ void frmMeas::subMeasFormResize()
                                                       mscStatisticGroupAll->height());
             // The boxes keep their distance from the bottom of a window with the details shown.
             for (QCheckBox* box : {chkStatisticStacking, chkStatisticGroupStacking})
-                box->move(box->x(), TwipsToPixels(h + 5220 - kDetailsShownHeight - kPageTop));
+                box->move(box->x(), TwipsToPixels(h + 5220 - kDetailsShownHeight - pageTop(tabDetails)));
             setWidth(fraFrame1, 2655 + dw / 3);
             fraFrame2->setGeometry(TwipsToPixels(2760 + dw / 3), fraFrame2->y(), TwipsToPixels(3135 + dw / 3),
                                    fraFrame2->height());

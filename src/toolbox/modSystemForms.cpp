@@ -56,12 +56,15 @@ int fkt_SystemCheckFormMinSize(QWidget* form, int32_t minWidth, int32_t minHeigh
     const double twips = appPaths().dblTwipsPerPixel > 0 ? appPaths().dblTwipsPerPixel : 15.0;
     const bool normal = !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     bool changed = false;
+    // The sizes are outer sizes: the frame around the client area counts.
+    const int frameWidth = form->frameGeometry().width() - form->width();
+    const int frameHeight = form->frameGeometry().height() - form->height();
     if (currentWidth < minWidth && normal) {
-        form->resize(qRound(minWidth / twips), form->height());
+        form->resize(qRound(minWidth / twips) - frameWidth, form->height());
         changed = true;
     }
     if (currentHeight < minHeight && normal) {
-        form->resize(form->width(), qRound(minHeight / twips));
+        form->resize(form->width(), qRound(minHeight / twips) - frameHeight);
         form->update();
         QApplication::processEvents();
         return -1;

@@ -113,7 +113,11 @@ bool FitsInParent(const QWidget* w)
 QSize ButtonTextNeed(const QAbstractButton* b)
 {
     const QFontMetrics fm(b->font());
-    QSize text(fm.horizontalAdvance(b->text()), fm.height());
+    // A caption of several lines needs the room of its widest line.
+    int widest = 0;
+    for (const QString& line : b->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    QSize text(widest, fm.height());
     if (qobject_cast<const QCheckBox*>(b)) {
         QStyleOptionButton opt;
         opt.initFrom(b);

@@ -1,0 +1,681 @@
+// What the measurement window shows of its stations and how it lays itself out, on a window built
+// without measurement mode: graph captions, detail panel, clinch frames, action list, state icons,
+// group results and overviews; the multi-graph grids, the graph requests, the details toggle and the
+// placing of every area at the minimum and at a large size, checked through the controls and the
+// window dump.
+
+#include "DeviceTestSupport.h"
+#include "common/WindowDump.h"
+#include "../toolbox/WindowChecks.h"
+
+#include "graph/CStatChart.h"
+#include "graph/CWColor.h"
+#include "graph/CWGraph.h"
+#include "measmode/modMeasAcquire.h"
+#include "measwindow/frmMeas.h"
+#include "measwindow/modMeasDisplay.h"
+#include "records/AppSettings.h"
+#include "records/DeviceGroup.h"
+#include "records/MeasModeState.h"
+#include "records/MeasStationSettings.h"
+#include "records/MeasStationState.h"
+#include "settings/modChartLayout.h"
+#include "settings/modRegistry.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+double Twips(int pixels) { return PixelsToTwips(pixels); }
+
+/// Twips values match when they lie within one pixel of each other.
+#define EXPECT_TWIPS(actual, expected) EXPECT_NEAR(Twips(actual), (expected), 15.0)
+
+class MeasDisplay : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        resetMeasModeState();
+        resetMeasStationState();
+        resetMeasStationSettings();
+        QSettings& store = registryStore().settings();
+        store.remove(QStringLiteral("Measmode"));
+        store.remove(QStringLiteral("Settings"));
+        form = new frmMeas();
+        form->subMeasLoadAllFormResStrings();
+    }
+    void TearDown() override
+    {
+        delete form;
+        DeviceTest::TearDown();
+    }
+    /// Stations 1 … count, one instrument each, with rows and tabs; the first tab selected.
+    void Stations(int count)
+    {
+        RedimMeasStationState(count);
+        RedimMeasStationSettings(count);
+        for (int i = 0; i < count; ++i) {
+            const int slot = AddStation(static_cast<int16_t>(i + 1), QStringLiteral("55070%1").arg(i),
+                                        QStringLiteral("Press %1").arg(i + 1));
+            measStationState().arrDevice(i) = static_cast<int16_t>(slot);
+            QStringList row(15);
+            row[0] = QStringLiteral("55070%1").arg(i);
+            row[1] = QString::number(slot);
+            row[2] = QStringLiteral("Press %1").arg(i + 1);
+            form->addStationRow(row);
+            form->addStationTab(row[2]);
+        }
+        measModeState().bytStationCount = static_cast<uint8_t>(count);
+        measModeState().bytSelectedStation = 1;
+    }
+    void SetRow(int row, int column, const QString& text) { form->setStationRowItem(row, column, text); }
+    static void WriteDisplay(const QString& name, int32_t value, const QString& below = QString())
+    {
+        sub_RegistryWriteLong(kHkeyCurrentUser, MeasmodeDisplayKey() + below, name, value);
+    }
+    static int32_t ReadDisplay(const QString& name)
+    {
+        return fkt_RegistryReadLong(kHkeyCurrentUser, MeasmodeDisplayKey(), name, -99);
+    }
+    /// Shows the window at an outer size in twips and lets its layout run.
+    void ShowAt(double width, double height)
+    {
+        form->show();
+        const int extraW = form->frameGeometry().width() - form->width();
+        const int extraH = form->frameGeometry().height() - form->height();
+        form->resize(TwipsToPixels(width) - extraW, TwipsToPixels(height) - extraH);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    void DetailsShown() { form->cmdDetails->setText(Text(8605)); }
+    frmMeas* form = nullptr;
+};
+
+}  // namespace
+
+// ---- Station display -------------------------------------------------------------------------------
+
+TEST_F(MeasDisplay, GraphCaptionsFollowTheResultWord)
+{
+    struct Case {
+        const char* result;
+        bool group;
+        QString caption;
+        int32_t color;
+    };
+    const QString b68(68, QLatin1Char(' '));
+    const QString b59(59, QLatin1Char(' '));
+    const Case cases[] = {
+        {"IO", false, "Station Press" + b68 + "OK", 32768},
+        {"IOW", false, "Station Press" + b68 + "OKW", 32768},
+        {"NIO", false, "Station Press" + b68 + "NOK", 255},
+        {"NIT", false, "Station Press", 0},
+        {"NV", false, "Station Press", 0},
+        {"", false, "Station Press", 0},
+        {"IO", true, "Left  [ Station Press ] " + b59 + "OK", 32768},
+        {"NIT", true, "Left  [ Station Press ] ", 0},
+    };
+    for (const Case& c : cases) {
+        int32_t color = -1;
+        EXPECT_EQ(MeasGraphCaption(QStringLiteral("Press"), QLatin1String(c.result), c.group, QStringLiteral("Left"),
+                                   &color),
+                  c.caption)
+            << c.result;
+        EXPECT_EQ(color, c.color) << c.result;
+    }
+}
+
+TEST_F(MeasDisplay, TheGraphCaptionIsWrittenFromTheStationRow)
+{
+    Stations(2);
+    SetRow(2, 8, QStringLiteral("IO"));
+    sub_MeasSetGraphCaption(*form, 2);
+    EXPECT_EQ(form->graph[1]->Caption(), QStringLiteral("Station Press 2") + QString(68, QLatin1Char(' ')) + "OK");
+    EXPECT_EQ(form->graph[1]->CaptionColor(), 32768);
+    const QByteArray dump = WindowDumpText(form);
+    EXPECT_EQ(WindowDumpKey(dump, QStringLiteral("graph2/CaptionColor")), QStringLiteral("32768"));
+
+    DeviceGroup& g = deviceGroup();
+    g.setMemberCount(2);
+    g.strMemberCaption = {QStringLiteral("Clinch A"), QStringLiteral("Clinch B")};
+    g.bytGroupActive = 1;
+    sub_MeasSetGraphCaption(*form, 2);
+    EXPECT_EQ(form->graph[1]->Caption(),
+              QStringLiteral("Clinch B  [ Station Press 2 ] ") + QString(59, QLatin1Char(' ')) + "OK");
+    // A row that does not exist is the caller's run-time error.
+    EXPECT_EQ(runtimeErrorOf([&] { sub_MeasSetGraphCaption(*form, 3); }), kErrSubscript);
+}
+
+TEST_F(MeasDisplay, TheDetailPanelShowsTheStationsLastCycle)
+{
+    Stations(2);
+    deviceList().slot(0).bytDataCollectIO = 1;
+    const QStringList values{"", "", "", "7", "Pressing", "Bracket", "K12", "0042", "IO", "498 of 500", "0.12 s",
+                             "3", "17", "", "Tool changed"};
+    for (int c = 3; c <= 14; ++c)
+        SetRow(1, c, values[c]);
+    form->show();
+    sub_MeasShowStationDetails(*form, 1);
+    EXPECT_EQ(form->labStationValue->text(), QStringLiteral("Press 1"));
+    EXPECT_EQ(form->labDeviceSerialValue->text(), QStringLiteral("550700"));
+    EXPECT_EQ(form->labProgramValue->text(), QStringLiteral("7"));
+    EXPECT_EQ(form->labProgramNameValue->text(), QStringLiteral("Pressing"));
+    EXPECT_EQ(form->labSerialValue->text(), QStringLiteral("0042"));
+    EXPECT_EQ(form->labResultValue->text(), QStringLiteral("OK"));
+    EXPECT_EQ(form->labUsedTimeValue->text(), QStringLiteral("0.12 s"));
+    EXPECT_EQ(form->labCounterValue->text(), QStringLiteral("17"));
+    EXPECT_EQ(form->labRemark->text(), Text(4018) + QStringLiteral(": Tool changed"));
+    EXPECT_TRUE(form->picIO->isVisibleTo(form));
+    EXPECT_FALSE(form->picNIO->isVisibleTo(form));
+    EXPECT_FALSE(form->imgTrend->isVisibleTo(form));
+    EXPECT_EQ(form->labMeasValuesValue->property("ForeColor").toInt(), 255);
+    EXPECT_EQ(form->lvwDataTransmit->topLevelItemCount(), 4);
+    EXPECT_EQ(form->lvwDataTransmit->topLevelItem(0)->text(0), Text(4519));
+    EXPECT_EQ(form->graph[0]->GraphFrameColor(), appSettings().lngBackgroundColor1);
+
+    // 500 of 500 is black; "NIT" shows the not-good picture; a trend note shows its picture.
+    SetRow(2, 9, QStringLiteral("500 of 500"));
+    SetRow(2, 8, QStringLiteral("NIT"));
+    SetRow(2, 13, QStringLiteral("Trend limit reached! (Window 1)"));
+    sub_MeasShowStationDetails(*form, 2);
+    EXPECT_EQ(form->labMeasValuesValue->property("ForeColor").toInt(), 0);
+    EXPECT_TRUE(form->picNIO->isVisibleTo(form));
+    EXPECT_FALSE(form->picIO->isVisibleTo(form));
+    EXPECT_FALSE(form->picIOW->isVisibleTo(form));
+    EXPECT_TRUE(form->imgTrend->isVisibleTo(form));
+    EXPECT_EQ(form->labTrend->text(), Text(8424));
+    EXPECT_EQ(form->labRemark->text(), QString());
+    EXPECT_EQ(form->bytDetailsStation, 2);
+    EXPECT_NE(form->graph[0]->GraphFrameColor(), appSettings().lngBackgroundColor1);
+
+    // "NV" and an empty result show no picture.
+    for (const char* word : {"NV", ""}) {
+        SetRow(2, 8, QLatin1String(word));
+        sub_MeasShowStationDetails(*form, 2);
+        EXPECT_FALSE(form->picIO->isVisibleTo(form) || form->picIOW->isVisibleTo(form)
+                     || form->picNIO->isVisibleTo(form))
+            << word;
+    }
+}
+
+TEST_F(MeasDisplay, TheClinchFramesShowOnlyWhatTheStationMeasures)
+{
+    Stations(1);
+    MeasStationSettings& cache = measStationSettings();
+    MeasStationState& st = measStationState();
+    cache.CLIN(0) = 1;
+    cache.FRBD(0) = 1;
+    cache.RBFU(0) = 1;
+    cache.BPFU(0) = 0;
+    st.arrDataBits(0) = kDataClinchSettings | kDataClinchResults;
+    st.arrUnitX(0) = QStringLiteral("mm");
+    st.arrClinchResult(0) = QStringLiteral("NIO,1,IO,1");
+    st.arrRbdResult(0) = QStringLiteral("NIO");
+    st.arrRbdValue(0) = 1.25f;
+    st.arrRbdStdDev(0) = 0.0123f;
+    st.arrRbdCpk(0) = 1.5f;
+    auto label = [&](const char* name) { return form->findChild<QLabel*>(QLatin1String(name))->text(); };
+    sub_MeasShowRbdBpdDetails(*form, 1);
+    EXPECT_TRUE(form->tabDetails->isTabVisible(7));
+    EXPECT_FALSE(form->tabDetails->isTabVisible(8));
+    EXPECT_EQ(label("labRbdMesswertWert"), QStringLiteral("-"));
+    EXPECT_EQ(label("labRbdMinimumWert"), QStringLiteral("-"));
+    EXPECT_EQ(label("labRbdStandardabweichungWert"), QStringLiteral("0.012 mm"));
+    EXPECT_EQ(label("labRbdCpkWert"), QStringLiteral("1.500"));
+    EXPECT_EQ(label("labRbdBewertungWert"), QStringLiteral("NOK"));
+    EXPECT_FALSE(form->findChild<QLabel*>(QStringLiteral("picRbdNIO"))->isHidden());
+
+    st.arrRbdResult(0) = QStringLiteral("IO");
+    st.arrClinchResult(0) = QStringLiteral("IO,1,IO,1");
+    sub_MeasShowRbdBpdDetails(*form, 1);
+    EXPECT_EQ(label("labRbdMesswertWert"), QStringLiteral("1.25 mm"));
+    EXPECT_FALSE(form->findChild<QLabel*>(QStringLiteral("picRbdIO"))->isHidden());
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("picRbdNIO"))->isHidden());
+
+    // Without the clinch results of the cycle the frames keep what they showed.
+    st.arrDataBits(0) = kDataClinchSettings;
+    st.arrRbdResult(0) = QStringLiteral("NIO");
+    cache.BPFU(0) = 1;
+    sub_MeasShowRbdBpdDetails(*form, 1);
+    EXPECT_EQ(label("labRbdMesswertWert"), QStringLiteral("1.25 mm"));
+    EXPECT_TRUE(form->tabDetails->isTabVisible(8));
+    EXPECT_TRUE(form->findChild<QLabel*>(QStringLiteral("picRbdIO"))->isHidden());
+}
+
+TEST_F(MeasDisplay, TheActionListShowsTheActionsThatWriteAProtocol)
+{
+    AppSettings& s = appSettings();
+    auto action = [](uint8_t active, uint8_t selection, uint8_t sequence, uint8_t protocol, const char* plugin) {
+        ActionEntry a;
+        a.Active = active;
+        a.Selection = selection;
+        a.Sequence = sequence;
+        a.Protocol = protocol;
+        a.Execute = QLatin1String(plugin);
+        return a;
+    };
+    s.arrActions = {action(1, 1, 3, 1, "C:\\Plugins\\x.so"), action(1, 0, 0, 0, "C:\\y.so"),
+                    action(0, 0, 0, 1, ""), action(1, 2, 1, 1, ""), action(1, 0, 2, 1, "")};
+    sub_MeasShowDataActions(*form);
+    QTreeWidget* list = form->lvwActions;
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Save protocol file and execute Plug-in 'x.so'"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Each 3. time OK"));
+    EXPECT_EQ(list->topLevelItem(1)->text(0), Text(8425));
+    EXPECT_EQ(list->topLevelItem(1)->text(1), Text(8428) + QLatin1Char(' ') + Text(4523));
+    EXPECT_EQ(list->topLevelItem(2)->text(1), TextWith(8427, QStringLiteral("2")) + QLatin1Char(' ') + Text(4520));
+}
+
+TEST_F(MeasDisplay, TheTransferStateMarksTabsRowsAndTheStatusBar)
+{
+    Stations(3);
+    auto tabImage = [&](int tab) { return form->tabDevice->tabData(tab - 1).toInt(); };
+    auto rowIcon = [&](int row) { return form->lvwDeviceList->topLevelItem(row - 1)->data(0, kListIconRole).toInt(); };
+    form->tabDevice->setCurrentIndex(1);
+    sub_MeasSetTransferState(*form, 2, 3);
+    EXPECT_EQ(tabImage(3), 3);
+    EXPECT_EQ(rowIcon(3), 3);
+    EXPECT_FALSE(form->imgDatenuebertragung->isHidden());
+    sub_MeasSetTransferState(*form, 1, 3);
+    sub_MeasSetTransferState(*form, -1, 1);
+    EXPECT_TRUE(form->imgDatenuebertragung->isHidden());
+    EXPECT_EQ(tabImage(2), 4);
+    EXPECT_EQ(tabImage(1), 0);
+    EXPECT_EQ(tabImage(3), 0);
+    EXPECT_EQ(rowIcon(1), 1);
+    EXPECT_EQ(rowIcon(3), 1);
+    EXPECT_EQ(rowIcon(2), 3);  // the selected tab's row keeps its icon
+    // A station without a tab ends the procedure silently.
+    sub_MeasSetTransferState(*form, 7, 3);
+}
+
+TEST_F(MeasDisplay, TheGroupResultListStartsAgainPastItsLimit)
+{
+    QTreeWidget* list = form->lvwGroupResults;
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < 65537; ++i)
+        rows.append(new QTreeWidgetItem(QStringList{QStringLiteral("x")}));
+    list->addTopLevelItems(rows);
+    subMeasAddGroupResult(*form, QStringLiteral("07.03.2011 12:00:00"), QStringLiteral("NIO"),
+                          QStringLiteral("2 of 3 devices"), QStringLiteral("1.50 s"), QStringLiteral("P-17"));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("NOK"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("P-17"));
+    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("1.50 s"));
+    EXPECT_EQ(list->topLevelItem(0)->text(4), QStringLiteral("2 of 3 devices"));
+    subMeasAddGroupResult(*form, QString(), QStringLiteral("IO"), QString(), QString(), QString());
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+}
+
+TEST_F(MeasDisplay, TheGroupOverviewsDrawFullBarsOnTheCountingChartsScale)
+{
+    Stations(3);
+    DeviceGroup& g = deviceGroup();
+    g.setMemberCount(3);
+    g.strMemberCaption = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    g.bytGroupActive = 1;
+    form->mscStatisticGroup->setYMaximum(12);
+    form->mscStatisticGroupAll->setYMaximum(30);
+    MeasStationState& st = measStationState();
+    st.arrDoneInGroup(0) = -1;
+    st.arrDoneInGroup(1) = -1;
+    st.arrResult(0) = QStringLiteral("IOW");
+    st.arrResult(1) = QStringLiteral("NIO");
+    sub_DataShowStatisticGroupOverview(*form);
+    CStatChart* overview = form->mscStatisticGroupOverview;
+    ASSERT_EQ(overview->RowCount(), 3);
+    EXPECT_EQ(overview->YMaximum(), 12);
+    EXPECT_EQ(overview->Value(1, 1), 12);
+    EXPECT_EQ(overview->Value(2, 2), 12);
+    EXPECT_EQ(overview->Value(3, 1) + overview->Value(3, 2), 0);
+    EXPECT_EQ(overview->RowLabel(3), QStringLiteral("C"));
+    EXPECT_TRUE(overview->ShowLegend());
+
+    sub_DataShowStatisticGroupAllOverview(*form, QStringLiteral("NIO"));
+    EXPECT_EQ(form->mscStatisticGroupAllOverview->YMaximum(), 30);
+    EXPECT_EQ(form->mscStatisticGroupAllOverview->Value(1, 2), 30);
+    EXPECT_EQ(form->mscStatisticGroupAllOverview->Value(1, 1), 0);
+
+    // The first member of a new group cycle clears the group result.
+    st.arrDoneInGroup(1) = 0;
+    sub_DataShowStatisticGroupOverview(*form);
+    EXPECT_EQ(form->mscStatisticGroupAllOverview->Value(1, 2), 0);
+}
+
+// ---- Multi-graph layout ----------------------------------------------------------------------------
+
+TEST_F(MeasDisplay, ModeOneWithOnlyTheSecondCellTakesTheRightHalf)
+{
+    Stations(2);
+    DetailsShown();
+    ShowAt(10440, 8550);
+    form->tabDetails->setCurrentIndex(2);
+    sub_RegistryWriteLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"),
+                          QStringLiteral("MeasMultigraphDisplay"), 1);
+    WriteDisplay(QStringLiteral("Mode"), 1, QStringLiteral("\\Setting0"));
+    WriteDisplay(QStringLiteral("Device2"), 2, QStringLiteral("\\Setting0"));
+    WriteDisplay(QStringLiteral("Changed"), 1);
+    form->subMeasGraphLayout();
+    EXPECT_TRUE(form->chkMultigraph->isChecked());
+    EXPECT_TRUE(form->graph[0]->isHidden());
+    ASSERT_FALSE(form->graph[1]->isHidden());
+    const double w = Twips(form->frameGeometry().width());
+    const double cell = (w - 615) / 2;
+    EXPECT_TWIPS(form->graph[1]->width(), cell);
+    EXPECT_TWIPS(form->graph[1]->x(), 105 + cell + 210);
+    EXPECT_TWIPS(form->graph[1]->height(), 5115);
+    EXPECT_EQ(ReadDisplay(QStringLiteral("Changed")), 0);
+    EXPECT_TRUE(form->graph[1]->Axes().Item(1).Visible());
+}
+
+TEST_F(MeasDisplay, ModeSixPlacesEightStationsInTwoColumnsOfFourRows)
+{
+    Stations(8);
+    DetailsShown();
+    ShowAt(10440, 8550);
+    form->tabDetails->setCurrentIndex(2);
+    form->chkMultigraph->setChecked(true);
+    sub_RegistryWriteLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"),
+                          QStringLiteral("MeasMultigraphDisplay"), 1);
+    WriteDisplay(QStringLiteral("Mode"), 6, QStringLiteral("\\Setting0"));
+    WriteDisplay(QStringLiteral("Scaling"), 0);
+    for (int n = 1; n <= 8; ++n)
+        WriteDisplay(QStringLiteral("Device%1").arg(n), 9 - n, QStringLiteral("\\Setting0"));
+    WriteDisplay(QStringLiteral("Changed"), 1);
+    form->subMeasGraphLayout();
+    const double w = Twips(form->frameGeometry().width());
+    const double h = Twips(form->frameGeometry().height());
+    const double cellW = (w - 615) / 2;
+    const double cellH = (h - 8550 + 4485) / 4;
+    const QPoint page = form->tabDetails->widget(2)->mapTo(form, QPoint(0, 0));
+    for (int n = 1; n <= 8; ++n) {
+        const int cell = 9 - n;
+        const int row = (cell - 1) / 2;
+        const int column = (cell - 1) % 2;
+        CWGraph* g = form->graph[static_cast<size_t>(n - 1)];
+        EXPECT_FALSE(g->isHidden()) << n;
+        EXPECT_TWIPS(g->width(), cellW) << n;
+        EXPECT_TWIPS(g->height(), cellH) << n;
+        EXPECT_TWIPS(g->x(), 105 + column * (cellW + 210)) << n;
+        EXPECT_TWIPS(g->y() + page.y() - form->tabDetails->y(), 450 + row * (cellH + 210)) << n;
+        EXPECT_FALSE(g->Axes().Item(2).Visible()) << n;
+    }
+    EXPECT_EQ(ReadDisplay(QStringLiteral("Changed")), 0);
+
+    // The grid stays until "Changed" is set again; a mode without cells hides every graph.
+    WriteDisplay(QStringLiteral("Mode"), 9, QStringLiteral("\\Setting0"));
+    form->subMeasGraphLayout();
+    EXPECT_FALSE(form->graph[0]->isHidden());
+    WriteDisplay(QStringLiteral("Changed"), 1);
+    form->subMeasGraphLayout();
+    EXPECT_TRUE(form->graph[0]->isHidden());
+    EXPECT_EQ(ReadDisplay(QStringLiteral("Changed")), 0);
+}
+
+TEST_F(MeasDisplay, CellsOutsideTheGridAndStationsAboveTheCountAreNeverPlaced)
+{
+    Stations(4);
+    DetailsShown();
+    ShowAt(10440, 8550);
+    form->tabDetails->setCurrentIndex(2);
+    sub_RegistryWriteLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"),
+                          QStringLiteral("MeasMultigraphDisplay"), 1);
+    WriteDisplay(QStringLiteral("Mode"), 4, QStringLiteral("\\Setting0"));
+    WriteDisplay(QStringLiteral("Device1"), 1, QStringLiteral("\\Setting0"));
+    WriteDisplay(QStringLiteral("Device2"), 1, QStringLiteral("\\Setting0"));  // the later station wins
+    WriteDisplay(QStringLiteral("Device3"), 0, QStringLiteral("\\Setting0"));
+    WriteDisplay(QStringLiteral("Device4"), 12, QStringLiteral("\\Setting0"));
+    WriteDisplay(QStringLiteral("Device9"), 3, QStringLiteral("\\Setting0"));
+    WriteDisplay(QStringLiteral("Changed"), 1);
+    for (const uint8_t group : {0, 1}) {
+        deviceGroup().bytGroupActive = group;
+        deviceGroup().setMemberCount(group ? 4 : 0);
+        sub_RegistryWriteLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Measmode\\Devices"),
+                              QStringLiteral("GroupMode"), group);
+        WriteDisplay(QStringLiteral("Changed"), 1);
+        form->subMeasGraphLayout();
+        EXPECT_TRUE(form->graph[0]->isHidden()) << group;
+        EXPECT_FALSE(form->graph[1]->isHidden()) << group;
+        EXPECT_TRUE(form->graph[2]->isHidden()) << group;
+        EXPECT_TRUE(form->graph[3]->isHidden()) << group;
+        EXPECT_TRUE(form->graph[8]->isHidden()) << group;
+        EXPECT_EQ(form->graph[8]->Caption(), QString()) << group;
+    }
+    // Any other list kind of the chart program places nothing.
+    sub_RegistryWriteLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Measmode\\Devices"),
+                          QStringLiteral("GroupMode"), 2);
+    WriteDisplay(QStringLiteral("Changed"), 1);
+    form->subMeasGraphLayout();
+    EXPECT_TRUE(form->graph[1]->isHidden());
+}
+
+TEST_F(MeasDisplay, TheSingleViewFollowsTheWindowWhileChangedStaysSet)
+{
+    Stations(1);
+    DetailsShown();
+    ShowAt(10440, 8550);
+    form->tabDetails->setCurrentIndex(2);
+    form->chkMultigraph->setChecked(true);
+    sub_RegistryWriteLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"),
+                          QStringLiteral("MeasMultigraphDisplay"), 1);
+    WriteDisplay(QStringLiteral("Scaling"), 0);
+    WriteDisplay(QStringLiteral("Changed"), 1);
+    form->subMeasGraphLayout();
+    // One station: the single view, with axes, even with the multi-graph view asked for.
+    CWGraph* g = form->graph[0];
+    EXPECT_FALSE(g->isHidden());
+    EXPECT_TRUE(g->Axes().Item(1).Visible());
+    EXPECT_TWIPS(g->width(), Twips(form->frameGeometry().width()) - 405);
+    EXPECT_TWIPS(g->height(), 5115);
+    EXPECT_EQ(ReadDisplay(QStringLiteral("Changed")), 1);
+    EXPECT_EQ(g->Caption(), QStringLiteral("Press 1").prepend(QStringLiteral("Station ")));
+
+    ShowAt(12000, 9000);
+    form->subMeasGraphLayout();
+    EXPECT_TWIPS(g->height(), Twips(form->frameGeometry().height()) - 8550 + 5115);
+    // Minimized or on another page nothing is laid out.
+    form->tabDetails->setCurrentIndex(4);
+    g->resize(10, 10);
+    form->subMeasGraphLayout();
+    EXPECT_EQ(g->width(), 10);
+}
+
+TEST_F(MeasDisplay, GraphRequestsSelectTheStationAndADoubleClickEndsTheMultiView)
+{
+    Stations(3);
+    DetailsShown();
+    ShowAt(10440, 8550);
+    form->chkMultigraph->setChecked(true);
+    form->graph[2]->show();
+    form->bytGraphClickRequest = 2;
+    form->subMeasServeGraphRequests();
+    EXPECT_EQ(form->tabDevice->currentIndex(), 1);
+    EXPECT_TRUE(form->chkMultigraph->isChecked());
+    form->bytGraphDblClickRequest = 3;
+    form->subMeasServeGraphRequests();
+    EXPECT_EQ(form->tabDevice->currentIndex(), 2);
+    EXPECT_FALSE(form->chkMultigraph->isChecked());
+    EXPECT_FALSE(form->chkMultigraph->isEnabled());  // the next pass stores the single view
+    EXPECT_EQ(form->bytGraphDblClickRequest, 0);
+    EXPECT_EQ(form->bytGraphClickRequest, 0);
+    // In the single view a double click only clears the request.
+    form->bytGraphDblClickRequest = 1;
+    form->subMeasServeGraphRequests();
+    EXPECT_EQ(form->tabDevice->currentIndex(), 2);
+}
+
+TEST_F(MeasDisplay, TheDetailsTabRuleShowsTheGraphsOfThePage)
+{
+    Stations(2);
+    measModeState().bytSelectedStation = 2;
+    form->tabDetails->setCurrentIndex(7);
+    EXPECT_FALSE(form->graphRbd[1]->isHidden());
+    EXPECT_FALSE(form->graphRbdh[1]->isHidden());
+    EXPECT_TRUE(form->graphBpd[1]->isHidden());
+    EXPECT_TRUE(form->graph[1]->isHidden());
+    form->tabDetails->setCurrentIndex(1);
+    EXPECT_TRUE(form->graphRbd[1]->isHidden());
+    EXPECT_FALSE(form->mscStatisticGroupAll->isHidden());
+    form->tabDetails->setCurrentIndex(2);
+    EXPECT_FALSE(form->graph[1]->isHidden());
+    EXPECT_TRUE(form->mscStatisticGroupAll->isHidden());
+}
+
+// ---- Details and window layout ---------------------------------------------------------------------
+
+TEST_F(MeasDisplay, F7ShowsAndHidesTheDetailsAndOnlyThePagesThatApply)
+{
+    Stations(2);
+    ShowAt(10440, 2865);
+    QTest::keyClick(form, Qt::Key_F7);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(form->cmdDetails->text(), Text(8605));
+    const double screen = Twips(form->screen()->geometry().height());
+    EXPECT_TWIPS(form->frameGeometry().height(), std::max(screen - 1000, 8550.0));
+    EXPECT_FALSE(form->chkMultigraph->isHidden());
+    EXPECT_FALSE(form->cmdPlotTuner->isHidden());
+    EXPECT_TRUE(form->tabDetails->isTabVisible(0));
+    EXPECT_FALSE(form->tabDetails->isTabVisible(1));
+    EXPECT_FALSE(form->tabDetails->isTabVisible(5));
+    EXPECT_FALSE(form->tabDetails->isTabVisible(6));
+    QTest::keyClick(form, Qt::Key_F7);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(form->cmdDetails->text(), Text(8604));
+    EXPECT_TWIPS(form->frameGeometry().height(), 2865);
+    EXPECT_TRUE(form->chkMultigraph->isHidden());
+
+    // Group mode: without page 0, the overviews' axes in the page colour; one station hides the view box.
+    delete form;
+    resetMeasStationState();
+    deviceGroup().bytGroupActive = 1;
+    form = new frmMeas();
+    form->subMeasLoadAllFormResStrings();
+    Stations(1);
+    ShowAt(10440, 2865);
+    form->cmdDetails->click();
+    EXPECT_FALSE(form->tabDetails->isTabVisible(0));
+    EXPECT_TRUE(form->tabDetails->isTabVisible(1));
+    EXPECT_TRUE(form->tabDetails->isTabVisible(5));
+    EXPECT_FALSE(form->tabDetails->isTabVisible(6));
+    EXPECT_TRUE(form->chkMultigraph->isHidden());
+    EXPECT_TRUE(form->cmdPlotTuner->isHidden());
+    EXPECT_EQ(form->mscStatisticGroupOverview->AxisColor(), ColorToBgr(form->tabDetails->palette().color(QPalette::Window)));
+}
+
+TEST_F(MeasDisplay, AtTheMinimumSizeEveryAreaTakesItsDesignPlace)
+{
+    Stations(2);
+    DetailsShown();
+    ShowAt(10440, 8550);
+    const QByteArray dump = WindowDumpText(form);
+    auto key = [&](const char* control, const char* what) {
+        return WindowDumpKey(dump, QLatin1String(control) + QLatin1Char('/') + QLatin1String(what)).toDouble();
+    };
+    EXPECT_NEAR(key("tabDetails", "Width"), 10275, 15);
+    EXPECT_NEAR(key("tabDetails", "Height"), 5715, 15);
+    EXPECT_NEAR(key("mscStatisticTime", "Width"), 10035, 15);
+    EXPECT_NEAR(key("mscStatisticTime", "Height"), 5175, 15);
+    EXPECT_NEAR(key("lvwDataTransmit", "Height"), 2625, 15);
+    EXPECT_NEAR(key("lvwActions", "Height"), 2625, 15);
+    const std::array<std::tuple<const char*, double, double>, 3> frames{
+        {{"fraFrame1", 0, 2655}, {"fraFrame2", 2760, 3135}, {"fraFrame3", 6000, 2775}}};
+    for (const auto& [name, left, width] : frames) {
+        EXPECT_NEAR(key(name, "Left"), left, 15) << name;
+        EXPECT_NEAR(key(name, "Width"), width, 15) << name;
+    }
+    const std::array<std::pair<const char*, double>, 6> tops{{{"cmdMeas", 30},
+                                                              {"cmdProtocolSearch", 440},
+                                                              {"cmdMinimize", 1090},
+                                                              {"cmdHelp", 1500},
+                                                              {"cmdDetails", 1500},
+                                                              {"chkMultigraph", 1910}}};
+    for (const auto& [name, top] : tops)
+        EXPECT_NEAR(key(name, "Top"), top, 15) << name;
+    EXPECT_NEAR(key("cmdPlotTuner", "Top"), 1910, 15);
+    EXPECT_NEAR(key("cmdPlotTuner", "Width"), 665, 15);
+    EXPECT_NEAR(key("cmdMeas", "Left"), 8940, 15);
+    EXPECT_NEAR(key("cmdDetails", "Left"), 9360, 15);
+    // The clinch run chart at the minimum height, its histogram 312 twips below it.
+    EXPECT_TWIPS(form->graphRbd[0]->height(), 8550 / 1.3 + 2505 - 8550);
+    EXPECT_TWIPS(form->graphRbdh[0]->y() - form->graphRbd[0]->y() - form->graphRbd[0]->height(), 312);
+    // Outside group mode the group results keep their design size.
+    EXPECT_NEAR(key("lvwGroupResults", "Height"), 5325, 15);
+
+    // Narrower is set back to the minimum width; lower to D.
+    form->resize(TwipsToPixels(8000), form->height());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TWIPS(form->frameGeometry().width(), 10440);
+    form->resize(form->width(), TwipsToPixels(6000));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TWIPS(form->frameGeometry().height(), 8550);
+    DumpWindow(form, QStringLiteral("frmMeas_minimum"));
+}
+
+TEST_F(MeasDisplay, AtALargeSizeTheAreasTakeTheExtraWidthAndHeight)
+{
+    Stations(20);
+    DetailsShown();
+    ShowAt(16440, 11550);
+    const double w = Twips(form->frameGeometry().width());
+    const double h = Twips(form->frameGeometry().height());
+    const double dw = w - 10440;
+    const double dh = h - 8550;
+    EXPECT_TWIPS(form->tabDetails->width(), w - 165);
+    EXPECT_TWIPS(form->tabDetails->height(), dh + 5715);
+    EXPECT_TWIPS(form->mscStatisticTime->width(), w - 405);
+    EXPECT_TWIPS(form->fraFrame2->x(), 2760 + dw / 3);
+    EXPECT_TWIPS(form->fraFrame3->width(), 2775 + dw / 3);
+    EXPECT_TWIPS(form->fraFrame3->x(), 6000 + 2 * dw / 3);
+    EXPECT_TWIPS(form->picIO->x(), 2280 + dw / 3);
+    EXPECT_TWIPS(form->lvwMessages->height(), dh + 5265);
+    EXPECT_TWIPS(form->lvwDataTransmit->height(), dh / 2 + 2625);
+    EXPECT_TWIPS(form->cmdMeas->x(), w - 1500);
+    EXPECT_TWIPS(form->cmdPlotTuner->x() + form->cmdPlotTuner->width(), w - 165);
+    EXPECT_TWIPS(form->labStationValue->x(),
+                 std::round(Twips(form->labDeviceSerial->x()) + Twips(form->labDeviceSerial->width()) + 300));
+    EXPECT_TWIPS(form->graphBpd[15]->width(), w - 4485);
+    EXPECT_TWIPS(form->graphBpd[15]->height(), h / 1.3 + 2505 - 8550);
+    // Stations 17 to 20 have no clinch graphs; graphs of stations without a station stay unplaced.
+    EXPECT_TWIPS(form->graphBpdh[15]->y() - form->graphBpd[15]->y(), form->graphBpd[15]->height() * 15.0 + 312);
+    DumpWindow(form, QStringLiteral("frmMeas_large"));
+}
+
+TEST_F(MeasDisplay, EveryTextShowsWholeInEveryLanguageAtTheMinimumSize)
+{
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        delete form;
+        resetMeasStationState();
+        resetDeviceList();
+        form = new frmMeas();
+        form->subMeasLoadAllFormResStrings();
+        Stations(2);
+        form->cmdDetails->click();
+        ShowAt(10440, 8550);
+        EXPECT_EQ(form->cmdDetails->text(), fkt_SystemGetText(8605)) << offset;
+        EXPECT_EQ(CutOffTexts(form), QStringList()) << offset;
+        DumpWindow(form, QStringLiteral("frmMeas_") + LanguageSuffix(offset));
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
