@@ -79,59 +79,56 @@ void sub_DataShowStatisticTimeChart(int16_t slot, QWidget* host)
     chart->setColumnLabel(2, fkt_SystemGetText(kTextNok));
 }
 
-void sub_DataShowStatisticGroupChart(QWidget* host)
+namespace {
+
+/// Both group charts with their rows, the stacking of the host's box and the column labels; the axis
+/// titles only where asked.
+void setGroupCharts(QWidget* host, const std::vector<CStatChart::Row>& memberRows, const CStatChart::Row& totals,
+                    bool titles)
 {
-    auto* members = child<CStatChart>(host, "mscStatisticGroup");
-    auto* totals = child<CStatChart>(host, "mscStatisticGroupAll");
-    const DeviceGroup& g = deviceGroup();
     const bool stack = stacked(host, "chkStatisticGroupStacking");
-    if (members) {
-        std::vector<CStatChart::Row> rows;
-        for (size_t i = 0; i < g.bytMemberCount && i < g.strMemberCaption.size(); ++i)
-            rows.push_back({QStringLiteral(" ") + g.strMemberCaption[i],
-                            {static_cast<double>(g.lngMemberIoCount[i]), static_cast<double>(g.lngMemberNioCount[i]),
-                             static_cast<double>(g.lngMemberNaCount[i])}});
-        if (rows.empty())
-            rows.push_back(totalsRow(0, 0, 0));
-        members->setData(rows);
+    if (auto* members = child<CStatChart>(host, "mscStatisticGroup")) {
+        members->setData(memberRows);
         members->setStacking(stack);
         labelGroupColumns(members);
-        members->setAxisTitleX(fkt_SystemGetText(kTextGroupAxisX));
-        members->setAxisTitleY(fkt_SystemGetText(kTextGroupAxisY));
+        members->setAxisTitleX(titles ? fkt_SystemGetText(kTextGroupAxisX) : QString());
+        members->setAxisTitleY(titles ? fkt_SystemGetText(kTextGroupAxisY) : QString());
     }
-    if (totals) {
-        totals->setData({g.bytMemberCount > 0 ? totalsRow(g.lngStatisticTotalIo, g.lngStatisticTotalNio,
-                                                          g.lngStatisticTotalNa)
-                                              : totalsRow(0, 0, 0)});
-        totals->setStacking(stack);
-        totals->setAxisTitleX(fkt_SystemGetText(kTextTotalAxisX));
+    if (auto* all = child<CStatChart>(host, "mscStatisticGroupAll")) {
+        all->setData({totals});
+        all->setStacking(stack);
+        all->setAxisTitleX(titles ? fkt_SystemGetText(kTextTotalAxisX) : QString());
     }
+}
+
+}  // namespace
+
+void sub_DataShowStatisticGroupChart(QWidget* host)
+{
+    const DeviceGroup& g = deviceGroup();
+    std::vector<CStatChart::Row> rows;
+    for (size_t i = 0; i < g.bytMemberCount && i < g.strMemberCaption.size(); ++i)
+        rows.push_back({QStringLiteral(" ") + g.strMemberCaption[i],
+                        {static_cast<double>(g.lngMemberIoCount[i]), static_cast<double>(g.lngMemberNioCount[i]),
+                         static_cast<double>(g.lngMemberNaCount[i])}});
+    if (rows.empty())
+        rows.push_back(totalsRow(0, 0, 0));
+    setGroupCharts(host, rows,
+                   g.bytMemberCount > 0 ? totalsRow(g.lngStatisticTotalIo, g.lngStatisticTotalNio, g.lngStatisticTotalNa)
+                                        : totalsRow(0, 0, 0),
+                   true);
 }
 
 void sub_DataClearStatisticGroupChart(QWidget* host)
 {
-    auto* members = child<CStatChart>(host, "mscStatisticGroup");
-    auto* totals = child<CStatChart>(host, "mscStatisticGroupAll");
     const DeviceGroup& g = deviceGroup();
-    const bool stack = stacked(host, "chkStatisticGroupStacking");
-    if (members) {
-        std::vector<CStatChart::Row> rows;
-        const size_t count = std::max<size_t>(1, g.bytMemberCount);
-        for (size_t i = 0; i < count; ++i)
-            rows.push_back({i < g.bytMemberCount && i < g.strMemberCaption.size() ? g.strMemberCaption[i]
-                                                                                  : QStringLiteral(" "),
-                            {0.0, 0.0, 0.0}});
-        members->setData(rows);
-        members->setStacking(stack);
-        labelGroupColumns(members);
-        members->setAxisTitleX(QString());
-        members->setAxisTitleY(QString());
-    }
-    if (totals) {
-        totals->setData({totalsRow(0, 0, 0)});
-        totals->setStacking(stack);
-        totals->setAxisTitleX(QString());
-    }
+    std::vector<CStatChart::Row> rows;
+    const size_t count = std::max<size_t>(1, g.bytMemberCount);
+    for (size_t i = 0; i < count; ++i)
+        rows.push_back({i < g.bytMemberCount && i < g.strMemberCaption.size() ? g.strMemberCaption[i]
+                                                                              : QStringLiteral(" "),
+                        {0.0, 0.0, 0.0}});
+    setGroupCharts(host, rows, totalsRow(0, 0, 0), false);
 }
 
 }  // namespace tormelle

@@ -205,6 +205,9 @@ frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
     buildTopArea();
     buildDetails();
+    // The view box and the chart-program button reach into the details panel's top edge.
+    chkMultigraph->raise();
+    cmdPlotTuner->raise();
 
     stbMeas = new QStatusBar(this);
     stbMeas->setObjectName(QStringLiteral("stbMeas"));

@@ -89,20 +89,6 @@ double twipsWidth(const QWidget* w) { return PixelsToTwips(w->width()); }
 void setWidth(QWidget* w, double width) { w->resize(TwipsToPixels(width), w->height()); }
 void setLeft(QWidget* w, double left) { w->move(TwipsToPixels(left), w->y()); }
 
-/// Rows and columns of the grid of a "Mode"; {0, 0} for a mode that has none.
-std::pair<int, int> gridOf(int mode)
-{
-    switch (mode) {
-    case 1: return {1, 2};
-    case 2: return {2, 1};
-    case 3: return {3, 1};
-    case 4: return {2, 2};
-    case 5: return {3, 2};
-    case 6: return {4, 2};
-    default: return {0, 0};
-    }
-}
-
 }  // namespace
 
 int32_t frmMeas::DetailsHeight() const
@@ -160,7 +146,7 @@ void frmMeas::placeMultigraph(int mode, bool scaling, bool groupList, double w, 
         QCoreApplication::processEvents();
         g->update();
     }
-    const auto [rows, columns] = gridOf(mode);
+    const auto [rows, columns] = ChartLayoutGridOfMode(mode);
     const int cells = rows * columns;
     if (cells > 0) {
         const double cellWidth = (w - 405 - kCellGap * (columns - 1)) / columns;

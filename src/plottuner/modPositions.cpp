@@ -1,5 +1,7 @@
 #include "plottuner/modPositions.h"
 
+#include "settings/modChartLayout.h"
+
 #include "plottuner/PlotTunerState.h"
 #include "plottuner/frmMain.h"
 #include "toolbox/modConvert.h"
@@ -24,15 +26,8 @@ constexpr uint8_t kBottomPictureMode = 6;
 
 LayoutGrid GridOfMode(uint8_t mode)
 {
-    switch (mode) {
-    case 1: return {1, 2};
-    case 2: return {2, 1};
-    case 3: return {3, 1};
-    case 4: return {2, 2};
-    case 5: return {3, 2};
-    case 6: return {4, 2};
-    default: return {};
-    }
+    const ChartLayoutGrid grid = ChartLayoutGridOfMode(mode);
+    return {grid.rows, grid.columns};
 }
 
 QList<TwipsPlace> FieldPlaces(uint8_t mode, double containerWidth, double containerHeight)

@@ -116,4 +116,17 @@ int16_t fkt_FileReadChartLayout()
     return 1;
 }
 
+ChartLayoutGrid ChartLayoutGridOfMode(int mode)
+{
+    switch (mode) {
+    case 1: return {1, 2};
+    case 2: return {2, 1};
+    case 3: return {3, 1};
+    case 4: return {2, 2};
+    case 5: return {3, 2};
+    case 6: return {4, 2};
+    default: return {};
+    }
+}
+
 }  // namespace tormelle

@@ -12,6 +12,12 @@ namespace tormelle {
 QString ChartLayoutFilePath();
 /// The registry key "\Measmode\Display" that the chart program and the measurement window share.
 QString MeasmodeDisplayKey();
+/// Rows × columns of the multi-graph grid of a layout "Mode"; 0 × 0 for a value outside 1 to 6.
+struct ChartLayoutGrid {
+    int rows = 0;
+    int columns = 0;
+};
+ChartLayoutGrid ChartLayoutGridOfMode(int mode);
 /// Writes PlotTuner.ini from the registry: 1 when written, -1 when an error stopped it (the old
 /// file then stays as it was). Values outside 0 to 255 are written as the nearest of the two.
 int16_t fkt_FileWriteChartLayout();

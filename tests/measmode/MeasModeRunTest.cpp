@@ -4,6 +4,9 @@
 
 #include "MeasModeTestSupport.h"
 
+#include "devices/modDataStatistic.h"
+#include "records/DeviceSlot.h"
+
 #include "devices/DeviceListView.h"
 #include "link/modLinkResults.h"
 #include "measmode/modDataActions.h"
@@ -184,6 +187,30 @@ TEST_F(MeasModeRun, AFinishedCycleIsFetchedAcknowledgedCountedAndReported)
     EXPECT_TRUE(row.value(10).endsWith(QStringLiteral(" s")));
     EXPECT_EQ(row.value(12), QStringLiteral("1"));
     EXPECT_FALSE(appState().bMeasTickBusy);
+}
+
+TEST_F(MeasModeRun, AFetchedCycleIsCountedInItsHourAndShownOnTheWindow)
+{
+    Start();
+    window.displayCalls.clear();
+    const QDateTime before = QDateTime::currentDateTime();
+    first->finishCycle();
+    fkt_MeasTimerCycle();
+    ASSERT_EQ(measModeState().lngCycleCount, 1);
+    // The selected tab is the station's: its chart first, then caption, icons and details.
+    EXPECT_EQ(window.displayCalls, (QStringList{"chart 0", "caption 1", "transfer -1 1", "details 1"}));
+    const DeviceSlot& slot = deviceList().slot(window.rows[0].value(1).toInt());
+    const auto hour = static_cast<size_t>(before.time().hour());
+    EXPECT_EQ(slot.lngHourIO[hour] + slot.lngHourIO[(hour + 1) % 24], 1);
+    EXPECT_GE(slot.lngHourDate, StatisticDayNumber(before.date()));
+
+    // Another tab selected: no chart, and the details only for the station shown.
+    window.displayCalls.clear();
+    window.selectedTab = 2;
+    measModeState().intCurrentStation = 0;
+    first->finishCycle();
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(window.displayCalls, (QStringList{"caption 1", "transfer -1 1", "details 1"}));
 }
 
 TEST_F(MeasModeRun, ARefusedAcknowledgeIsLoggedAndRetriedAfterTheReadyMode)

@@ -105,6 +105,21 @@ protected:
             QCoreApplication::processEvents();
     }
     void DetailsShown() { form->cmdDetails->setText(Text(8605)); }
+    /// Stations, the details shown at the minimum size on the last-curves page, and the multi-graph
+    /// view of a mode asked for with cells for stations (station n in cells[n - 1]).
+    void MultiView(int stations, int mode, const std::vector<int>& cells)
+    {
+        Stations(stations);
+        DetailsShown();
+        ShowAt(10440, 8550);
+        form->tabDetails->setCurrentIndex(2);
+        sub_RegistryWriteLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"),
+                              QStringLiteral("MeasMultigraphDisplay"), 1);
+        WriteDisplay(QStringLiteral("Mode"), mode, QStringLiteral("\\Setting0"));
+        for (size_t n = 0; n < cells.size(); ++n)
+            WriteDisplay(QStringLiteral("Device%1").arg(n + 1), cells[n], QStringLiteral("\\Setting0"));
+        WriteDisplay(QStringLiteral("Changed"), 1);
+    }
     frmMeas* form = nullptr;
 };
 
@@ -363,15 +378,7 @@ TEST_F(MeasDisplay, TheGroupOverviewsDrawFullBarsOnTheCountingChartsScale)
 
 TEST_F(MeasDisplay, ModeOneWithOnlyTheSecondCellTakesTheRightHalf)
 {
-    Stations(2);
-    DetailsShown();
-    ShowAt(10440, 8550);
-    form->tabDetails->setCurrentIndex(2);
-    sub_RegistryWriteLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"),
-                          QStringLiteral("MeasMultigraphDisplay"), 1);
-    WriteDisplay(QStringLiteral("Mode"), 1, QStringLiteral("\\Setting0"));
-    WriteDisplay(QStringLiteral("Device2"), 2, QStringLiteral("\\Setting0"));
-    WriteDisplay(QStringLiteral("Changed"), 1);
+    MultiView(2, 1, {0, 2});
     form->subMeasGraphLayout();
     EXPECT_TRUE(form->chkMultigraph->isChecked());
     EXPECT_TRUE(form->graph[0]->isHidden());
@@ -387,18 +394,9 @@ TEST_F(MeasDisplay, ModeOneWithOnlyTheSecondCellTakesTheRightHalf)
 
 TEST_F(MeasDisplay, ModeSixPlacesEightStationsInTwoColumnsOfFourRows)
 {
-    Stations(8);
-    DetailsShown();
-    ShowAt(10440, 8550);
-    form->tabDetails->setCurrentIndex(2);
+    MultiView(8, 6, {8, 7, 6, 5, 4, 3, 2, 1});
     form->chkMultigraph->setChecked(true);
-    sub_RegistryWriteLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"),
-                          QStringLiteral("MeasMultigraphDisplay"), 1);
-    WriteDisplay(QStringLiteral("Mode"), 6, QStringLiteral("\\Setting0"));
     WriteDisplay(QStringLiteral("Scaling"), 0);
-    for (int n = 1; n <= 8; ++n)
-        WriteDisplay(QStringLiteral("Device%1").arg(n), 9 - n, QStringLiteral("\\Setting0"));
-    WriteDisplay(QStringLiteral("Changed"), 1);
     form->subMeasGraphLayout();
     const double w = Twips(form->frameGeometry().width());
     const double h = Twips(form->frameGeometry().height());
@@ -431,19 +429,8 @@ TEST_F(MeasDisplay, ModeSixPlacesEightStationsInTwoColumnsOfFourRows)
 
 TEST_F(MeasDisplay, CellsOutsideTheGridAndStationsAboveTheCountAreNeverPlaced)
 {
-    Stations(4);
-    DetailsShown();
-    ShowAt(10440, 8550);
-    form->tabDetails->setCurrentIndex(2);
-    sub_RegistryWriteLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"),
-                          QStringLiteral("MeasMultigraphDisplay"), 1);
-    WriteDisplay(QStringLiteral("Mode"), 4, QStringLiteral("\\Setting0"));
-    WriteDisplay(QStringLiteral("Device1"), 1, QStringLiteral("\\Setting0"));
-    WriteDisplay(QStringLiteral("Device2"), 1, QStringLiteral("\\Setting0"));  // the later station wins
-    WriteDisplay(QStringLiteral("Device3"), 0, QStringLiteral("\\Setting0"));
-    WriteDisplay(QStringLiteral("Device4"), 12, QStringLiteral("\\Setting0"));
-    WriteDisplay(QStringLiteral("Device9"), 3, QStringLiteral("\\Setting0"));
-    WriteDisplay(QStringLiteral("Changed"), 1);
+    // Station 2 takes cell 1 from station 1; station 4's cell is outside the grid; station 9 is none.
+    MultiView(4, 4, {1, 1, 0, 12, 0, 0, 0, 0, 3});
     for (const uint8_t group : {0, 1}) {
         deviceGroup().bytGroupActive = group;
         deviceGroup().setMemberCount(group ? 4 : 0);

@@ -9,9 +9,15 @@
 #include "measmode/modMeasStart.h"
 #include "toolbox/modText.h"
 #include "measwindow/frmMeas.h"
+#include "common/WindowDump.h"
+#include "devices/modDataStatistic.h"
+#include "graph/CStatChart.h"
+#include "graph/CWGraph.h"
+#include "records/DeviceSlot.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/MeasModeState.h"
+#include "settings/modChartLayout.h"
 #include "settings/modRegistry.h"
 #include "toolbox/modSystemUi.h"
 
@@ -19,7 +25,9 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QCheckBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -71,6 +79,7 @@ protected:
         MeasModeTest::TearDown();
     }
     sim::InstrumentStation* first = nullptr;
+    sim::InstrumentStation* second = nullptr;
     QList<bool> mainShown;
     QStringList started;
 };
@@ -150,7 +159,67 @@ TEST_F(MeasWindow, PollsFetchesPausesAndStopsThroughTheEndButton)
     EXPECT_EQ(mainShown.last(), true);
     EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MeasSelectedDetailIndex"), QString()), QStringLiteral("5"));
     EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MeasSelectedDeviceEntry"), QString()), QStringLiteral("1"));
-    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MeasMaximizedDialog"), QString()), QStringLiteral("0"));
+    // The load showed the details (the stored default), so the unload keeps them shown.
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MeasMaximizedDialog"), QString()), QStringLiteral("1"));
+}
+
+TEST_F(MeasWindow, ACycleIsShownInTheRowTheDetailsTheCaptionAndTheHourlyCounters)
+{
+    second = AddUdpStation(QStringLiteral("10000002"), QStringLiteral("Press 2"));
+    sub_RegistrySaveSetting(QStringLiteral("MeasMaximizedDialog"), QStringLiteral("1"));
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, 0), 1);
+    frmMeas* f = frmMeas::instance();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->cmdDetails->text(), Text(8605));
+    EXPECT_FALSE(f->tabDetails->isTabVisible(1));
+    EXPECT_FALSE(f->tabDetails->isTabVisible(6));
+    const int hour = QTime::currentTime().hour();
+    first->finishCycle();
+    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 1; }));
+    QTreeWidgetItem* row = f->lvwDeviceList->topLevelItem(0);
+    EXPECT_EQ(row->text(8), QStringLiteral("IO"));
+    EXPECT_TRUE(row->text(9).contains(QLatin1Char(' ') + Text(7851) + QLatin1Char(' ')));
+    EXPECT_TRUE(row->text(10).endsWith(QStringLiteral(" s")));
+    EXPECT_EQ(f->graph[0]->Caption(), QStringLiteral("Station Press 1") + QString(68, QLatin1Char(' ')) + "OK");
+    EXPECT_EQ(f->graph[0]->CaptionColor(), 32768);
+    EXPECT_EQ(f->labResultValue->text(), QStringLiteral("OK"));
+    EXPECT_EQ(f->labMeasValuesValue->text(), row->text(9));
+    EXPECT_TRUE(f->imgDatenuebertragung->isHidden());
+    EXPECT_EQ(f->tabDevice->tabData(0).toInt(), 4);
+    // Counted in the hour of the cycle (the hour may have turned meanwhile).
+    const DeviceSlot& slot = deviceList().slot(0);
+    EXPECT_EQ(slot.lngHourIO[static_cast<size_t>(hour)] + slot.lngHourIO[static_cast<size_t>((hour + 1) % 24)], 1);
+    EXPECT_EQ(slot.lngHourDate, StatisticDayNumber(QDate::currentDate()));
+    EXPECT_EQ(f->mscStatisticTime->RowCount(), 24);
+
+    // Another station's tab: its details, chart and graph; the old graph hides in the single view.
+    f->tabDetails->setCurrentIndex(2);
+    f->tabDevice->setCurrentIndex(1);
+    ASSERT_TRUE(WaitFor([] { return measModeState().bytSelectedStation == 2; }));
+    EXPECT_EQ(f->labStationValue->text(), QStringLiteral("Press 2"));
+    EXPECT_TRUE(f->graph[0]->isHidden());
+    EXPECT_FALSE(f->graph[1]->isHidden());
+    EXPECT_EQ(f->graph[1]->Caption(), QStringLiteral("Station Press 2"));
+
+    // A double click in the multi-graph view: the single view of that station, stored by the pass.
+    const QString cells = MeasmodeDisplayKey() + QStringLiteral("\\Setting0");
+    sub_RegistryWriteLong(kHkeyCurrentUser, cells, QStringLiteral("Mode"), 1);
+    sub_RegistryWriteLong(kHkeyCurrentUser, cells, QStringLiteral("Device1"), 1);
+    sub_RegistryWriteLong(kHkeyCurrentUser, cells, QStringLiteral("Device2"), 2);
+    f->chkMultigraph->click();
+    ASSERT_TRUE(WaitFor([&] { return f->chkMultigraph->isEnabled(); }));
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"),
+                                   QStringLiteral("MeasMultigraphDisplay"), -1),
+              1);
+    ASSERT_TRUE(WaitFor([&] { return !f->graph[0]->isHidden() && !f->graph[1]->isHidden(); }));
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, MeasmodeDisplayKey(), QStringLiteral("Changed"), -1), 0);
+    QTest::mouseDClick(f->graph[1], Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !f->chkMultigraph->isChecked() && f->chkMultigraph->isEnabled(); }));
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"),
+                                   QStringLiteral("MeasMultigraphDisplay"), -1),
+              0);
+    EXPECT_EQ(f->tabDevice->currentIndex(), 1);
+    DumpWindow(f, QStringLiteral("frmMeas_after_cycle"));
 }
 
 TEST_F(MeasWindow, AStopAskedByThePlcIsAnsweredOnceTheWindowHasClosed)
