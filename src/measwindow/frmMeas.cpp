@@ -392,6 +392,13 @@ void frmMeas::buildDetails()
     lvwMessages = makeList(page[4], "lvwMessages", QRectF(60, 0, 10155, 5325), 2);
     lvwGroupResults = makeList(page[5], "lvwGroupResults", QRectF(60, 0, 10155, 5325), 5);
     lvwDeviceList = makeList(page[6], "lvwDeviceList", QRectF(120, 0, 9975, 5235), 15);
+    // The station list's headers are fixed texts of the window, in every language.
+    lvwDeviceList->setHeaderLabels({QStringLiteral("Stations Seriennummer"), QStringLiteral("Id von MainDeviceList"),
+                                    QStringLiteral("Station"), QStringLiteral("Programm"), QStringLiteral("Programm"),
+                                    QStringLiteral("Bauteil"), QStringLiteral("Charge"), QStringLiteral("Seriennummer"),
+                                    QStringLiteral("Ergebnis"), QStringLiteral("Messwerte"),
+                                    QStringLiteral("Übertragungszeit"), QStringLiteral("NIO-Zähler"),
+                                    QStringLiteral("Stückzähler"), QStringLiteral("Trend"), QStringLiteral("Bemerkung")});
 
     auto makeClinchFrame = [](QWidget* parent, const char* frameName, const QString& prefix,
                               const std::array<const char*, 3>& pictures) {

@@ -202,6 +202,8 @@ TEST_F(MeasDisplay, TheDetailPanelShowsTheStationsLastCycle)
     EXPECT_FALSE(form->imgTrend->isVisibleTo(form));
     EXPECT_EQ(form->labMeasValuesValue->property("ForeColor").toInt(), 255);
     EXPECT_EQ(form->lvwDataTransmit->topLevelItemCount(), 4);
+    EXPECT_EQ(form->lvwDeviceList->headerItem()->text(10), QStringLiteral("Übertragungszeit"));
+    EXPECT_EQ(form->lvwDeviceList->headerItem()->text(14), QStringLiteral("Bemerkung"));
     EXPECT_EQ(form->lvwDataTransmit->topLevelItem(0)->text(0), Text(4519));
     EXPECT_EQ(form->graph[0]->GraphFrameColor(), appSettings().lngBackgroundColor1);
 

@@ -31,13 +31,14 @@ TEST(MinimumSize, TooNarrowWindowIsWidenedAndNotLaidOut)
     QWidget form;
     form.resize(500, 600);
     form.show();
-    // 7500 twips wide, minimum 11055: widened, caller skips its layout this time.
+    // 7500 twips wide, minimum 11055: widened, caller skips its layout this time. The sizes are outer
+    // sizes: the frame counts.
     EXPECT_EQ(fkt_SystemCheckFormMinSize(&form, 11055, 7800, 7500, 9000), -1);
-    EXPECT_EQ(form.width(), 737);
+    EXPECT_EQ(form.frameGeometry().width(), 737);
     EXPECT_EQ(fkt_SystemCheckFormMinSize(&form, 11055, 7800, 11055, 9000), 1);
     EXPECT_EQ(fkt_SystemCheckFormMinSize(&form, 11055, 7800, 2000, 9000), -1) << "minimized or being built";
     EXPECT_EQ(fkt_SystemCheckFormMinSize(&form, 11055, 7800, 11055, 7000), -1);
-    EXPECT_EQ(form.height(), 520);
+    EXPECT_EQ(form.frameGeometry().height(), 520);
 }
 
 TEST(RemoveCloseMenu, TitleBarLosesItsCloseButton)
