@@ -71,6 +71,7 @@ protected:
     {
         RedimMeasStationState(count);
         RedimMeasStationSettings(count);
+        RedimMeasStationEnvelopeSettings(count);
         for (int i = 0; i < count; ++i) {
             const int slot = AddStation(static_cast<int16_t>(i + 1), QStringLiteral("55070%1").arg(i),
                                         QStringLiteral("Press %1").arg(i + 1));
