@@ -59,7 +59,8 @@ void ClearTable()
     deviceListView().clear();
 }
 
-// Serial number, caption and address of every instrument in the table.
+// Serial number, caption and address of every instrument in the table. A section without a bus
+// address leaves its slot free: no instrument, neither listed nor saved, so it is not compared.
 QStringList Table()
 {
     QStringList rows;
@@ -67,6 +68,8 @@ QStringList Table()
     Check(devices.bytCount <= kDeviceListFileMaxInstruments);
     for (int i = 0; i < devices.bytCount; ++i) {
         const DeviceSlot& d = devices.slot(i);
+        if (d.isFree())
+            continue;
         rows << d.strSerialNo + QLatin1Char('|') + d.strCaption + QLatin1Char('|') + QString::number(d.intAddress)
                     + QLatin1Char('|') + d.strIpAddress;
     }

@@ -63,9 +63,16 @@ public:
     QString text(const char* key, const QString& defaultValue, int limit) const
     {
         QByteArray raw;
-        QString value = m_doc && m_doc->value(m_section, QByteArray(key), &raw) ? FromAnsi(raw) : defaultValue;
-        if (limit >= 0 && value.size() > limit)
+        // A stray carriage return inside a value is read as the space it is saved as, so the table
+        // holds what the next save writes.
+        QString value = m_doc && m_doc->value(m_section, QByteArray(key), &raw) ? IniOneLine(FromAnsi(raw)) : defaultValue;
+        if (limit >= 0 && value.size() > limit) {
+            // Cut at the limit without trailing white space, which the next load would not read back.
             value.truncate(limit);
+            while (!value.isEmpty() && QByteArrayLiteral(" \t\n\v\f\r").contains(value.back().toLatin1()) &&
+                   value.back().unicode() < 0x80)
+                value.chop(1);
+        }
         return value;
     }
     int16_t integer(const char* key, const char* defaultValue) const
