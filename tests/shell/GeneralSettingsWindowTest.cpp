@@ -260,8 +260,9 @@ TEST_F(GeneralSettings, TenTabsWithTheirCaptionsAndEveryControlByName)
         QWidget* control = d->findChild<QWidget*>(name);
         ASSERT_NE(control, nullptr) << name.toStdString();
         // The rest shows or hides with the ports' kinds (COM1 for the instrument, no PLC port here).
-        if (kHidden.contains(name) || !kShownByPortKind.contains(name))
+        if (kHidden.contains(name) || !kShownByPortKind.contains(name)) {
             EXPECT_EQ(control->isHidden(), kHidden.contains(name)) << name.toStdString();
+        }
     }
     EXPECT_EQ(d->cmdOk->text(), QStringLiteral("OK"));
     EXPECT_EQ(d->cmdCancel->text(), QStringLiteral("Cancel"));
