@@ -36,8 +36,8 @@ protected:
         a.intBaudrate = 5;
         a.intDataformat = 0;
         a.intBlockcheck = 0;
-        // Short time-outs: the simulator answers at once.
-        a.sngTimeoutFactor = 0.05f;
+        // Short time-outs that still hold on a loaded machine: the simulator answers at once.
+        a.sngTimeoutFactor = 0.2f;
         appPaths().strDeviceKind = QStringLiteral("KIND");
         CommContext& ctx = commContext();
         ctx.intReportTimeouts = 0;
