@@ -66,6 +66,17 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QStringList requestCommands(const QList<QByteArray>& frames, qsizetype from)
+{
+    QStringList out;
+    for (qsizetype i = from; i < frames.size(); ++i) {
+        const QByteArray& f = frames[i];
+        const qsizetype second = f.indexOf(',', f.indexOf(',') + 1);
+        out << QString::fromLatin1(f.mid(second + 1, f.lastIndexOf('\x03') - second - 1));
+    }
+    return out;
+}
+
 quint16 freeUdpPort(const QStringList& stationAddresses)
 {
     for (int attempt = 0; attempt < 50; ++attempt) {

@@ -21,6 +21,9 @@ QByteArray readFile(const QString& path);
 /// A UDP port free on 127.0.0.1 (where the program binds its instrument socket) and on every given
 /// station address; 0 when none was found.
 quint16 freeUdpPort(const QStringList& stationAddresses);
+/// The commands of unscrambled instrument request frames (STX, flag, ",", sequence, ",", command,
+/// ETX, block check), from index `from` on.
+QStringList requestCommands(const QList<QByteArray>& frames, qsizetype from = 0);
 
 /// Receives the addresses handed to the desktop in place of opening them:
 /// QDesktopServices::setUrlHandler(scheme, &catcher, "open").

@@ -81,14 +81,8 @@ protected:
     // Commands the station received since the last call, in order (request datagrams in clear).
     QStringList Received()
     {
-        QStringList out;
         const QList<QByteArray> frames = simulator.frames().frames(FrameRecord::Received, QStringLiteral("udp"));
-        for (qsizetype i = seen; i < frames.size(); ++i) {
-            const QByteArray& f = frames[i];
-            // STX, flag, ",", sequence, ",", command, ETX, block check
-            const qsizetype second = f.indexOf(',', f.indexOf(',') + 1);
-            out << QString::fromLatin1(f.mid(second + 1, f.lastIndexOf('\x03') - second - 1));
-        }
+        const QStringList out = test::requestCommands(frames, seen);
         seen = frames.size();
         return out;
     }

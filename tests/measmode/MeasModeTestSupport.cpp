@@ -99,16 +99,10 @@ sim::InstrumentStation* MeasModeTest::AddUdpStation(const QString& serial, const
 
 QStringList MeasModeTest::Received(sim::InstrumentStation* station)
 {
-    QStringList out;
     const QList<QByteArray> frames =
         simulator.frames().frames(sim::FrameRecord::Received, QStringLiteral("udp"), station->config().serialNumber);
     qsizetype& seen = m_seen[station];
-    for (qsizetype i = seen; i < frames.size(); ++i) {
-        // STX, flag, ",", sequence, ",", command, ETX, block check
-        const QByteArray& f = frames[i];
-        const qsizetype second = f.indexOf(',', f.indexOf(',') + 1);
-        out << QString::fromLatin1(f.mid(second + 1, f.lastIndexOf('\x03') - second - 1));
-    }
+    const QStringList out = requestCommands(frames, seen);
     seen = frames.size();
     return out;
 }

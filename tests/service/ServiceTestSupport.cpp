@@ -17,18 +17,6 @@ namespace {
 
 const QString kStationIp = QStringLiteral("127.0.0.2");
 
-QStringList CommandsOf(const QList<QByteArray>& frames, qsizetype from)
-{
-    QStringList out;
-    for (qsizetype i = from; i < frames.size(); ++i) {
-        const QByteArray& f = frames[i];
-        // STX, flag, ",", sequence, ",", command, ETX, block check
-        const qsizetype second = f.indexOf(',', f.indexOf(',') + 1);
-        out << QString::fromLatin1(f.mid(second + 1, f.lastIndexOf('\x03') - second - 1));
-    }
-    return out;
-}
-
 }  // namespace
 
 void ServiceTest::SetUp()
@@ -71,7 +59,7 @@ void ServiceTest::TearDown()
 QStringList ServiceTest::Received()
 {
     const QList<QByteArray> frames = simulator.frames().frames(sim::FrameRecord::Received, QStringLiteral("udp"));
-    const QStringList out = CommandsOf(frames, seen);
+    const QStringList out = requestCommands(frames, seen);
     seen = frames.size();
     return out;
 }
@@ -99,7 +87,7 @@ void ServiceTest::DumpFrames(const QString& name)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     const QList<QByteArray> frames = simulator.frames().frames(sim::FrameRecord::Received, QStringLiteral("udp"));
-    for (const QString& command : CommandsOf(frames, 0))
+    for (const QString& command : requestCommands(frames, 0))
         file.write(command.toLatin1() + '\n');
 }
 
