@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -66,11 +68,12 @@ quint16 FreePort()
     return 0;
 }
 
+/// Lets the event loop run for `ms` milliseconds, sleeping whenever nothing is due.
 void Spin(int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 struct Figures {
@@ -118,6 +121,7 @@ Figures RunMeasMode(int seconds, bool paused)
     const QMetaObject::Connection counting =
         QObject::connect(window->timMeasure, &QTimer::timeout, [&] { ++passes; });
     appState().intMeasState = paused ? kMeasPaused : kMeasRunning;
+    window->setMeasureTimer(true);
     const double cpu = CpuSeconds();
     QElapsedTimer clock;
     clock.start();
@@ -147,7 +151,7 @@ void BM_MeasModeIdleStations(benchmark::State& state)
     QByteArray output;
     QDeadlineTimer ready(20000);
     while (!output.contains("ready") && !ready.hasExpired() && simulator.state() != QProcess::NotRunning)
-        if (simulator.waitForReadyReadStandardOutput(1000))
+        if (simulator.waitForReadyRead(1000))
             output += simulator.readAllStandardOutput();
     if (!output.contains("ready")) {
         state.SkipWithError("the simulator did not start");
@@ -189,7 +193,9 @@ void BM_MeasModeIdleStations(benchmark::State& state)
     Figures program, baseline, paused;
     for (auto _ : state) {
         program = RunMeasMode(kSeconds, false);
-        appState().intMeasState = kMeasPaused;  // the baseline runs alone
+        // The baseline runs alone: no pass of the measurement window beside it.
+        appState().intMeasState = kMeasPaused;
+        frmMeas::instance()->setMeasureTimer(false);
         baseline = RunBaseline(port, kSeconds);
         paused = RunMeasMode(kSeconds, true);
     }

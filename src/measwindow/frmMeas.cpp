@@ -231,7 +231,7 @@ frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
         t->setInterval(interval);
         return t;
     };
-    timMeasure = makeTimer("timMeasure", 1);
+    timMeasure = makeTimer("timMeasure", kPassMs);
     timMeasure->setSingleShot(true);
     timFormQuit = makeTimer("timFormQuit", 500);
     timPassedTime = makeTimer("timPassedTime", 1000);
@@ -525,7 +525,7 @@ void frmMeas::Form_Load()
     appState().lngOwnerHwnd = WindowHandle(this);
 
     if (appState().intMeasState < kMeasStopRequested)
-        timMeasure->start();
+        armPass();
     if (appState().bytStartMinimized == 1) {
         appState().bytStartMinimized = 0;
         setWindowState(windowState() | Qt::WindowMinimized);
@@ -673,17 +673,22 @@ void frmMeas::timMeasure_Timer()
                 if (selected >= 1 && selected != measModeState().bytSelectedStation)
                     subMeasSwitchStation(selected);
                 if (app.intMeasState < kMeasStopRequested && !m_unloading)
-                    timMeasure->start();
+                    armPass();
             }
             app.bMeasTickBusy = false;
         },
         [&](const RuntimeError& e) {
             if (!m_unloading)
-                timMeasure->start();
+                armPass();
             errorInfo().strErrDescription = e.description;
             errorInfo().lngErrNumber = e.number;
             sub_MeasAddMessage(-1, 143, fkt_SystemGetText(kTextUnknownMeasError));
         });
+}
+
+void frmMeas::armPass()
+{
+    timMeasure->start(appState().intMeasState == kMeasPaused ? kPausedPassMs : kPassMs);
 }
 
 QString frmMeas::captionText() const { return TextWith(8600, appPaths().strProductTitle); }
@@ -906,7 +911,7 @@ int frmMeas::selectedStationTab() { return tabDevice->currentIndex() + 1; }
 void frmMeas::setMeasureTimer(bool on)
 {
     if (on && !m_unloading)
-        timMeasure->start();
+        armPass();
     else
         timMeasure->stop();
 }

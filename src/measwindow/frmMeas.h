@@ -33,6 +33,10 @@ class frmMeas : public QWidget, public MeasWindowAccess {
     Q_OBJECT
 public:
     static constexpr int kStations = 32;        ///< curve graphs graph1 … graph32
+    static constexpr int kPassMs = 1;           ///< the pass while measurement mode runs [ms]
+    /// The pass while paused: it only serves the PLC line (which the main window polls every
+    /// 300 ms), so it need not wake the program a thousand times a second [ms].
+    static constexpr int kPausedPassMs = 100;
     static constexpr int kClinchStations = 16;  ///< clinch graphs of stations 1 … 16
     static constexpr int kDesignWidth = 10320;  ///< client width at design [twips]
     static constexpr int kDesignHeight = 8085;  ///< client height at design [twips]
@@ -119,6 +123,8 @@ public:
     void tabDetails_Click();
     void cmdDetails_Click();
     void timMeasure_Timer();
+    /// Arms the next pass: at once while running, after a pause while paused.
+    void armPass();
     void timFormQuit_Timer();
     void timPassedTime_Timer();
     void timConfigGraph_Timer();

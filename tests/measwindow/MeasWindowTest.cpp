@@ -133,11 +133,18 @@ TEST_F(MeasWindow, PollsFetchesPausesAndStopsThroughTheEndButton)
     EXPECT_EQ(f->lvwDeviceList->topLevelItem(0)->text(8), QStringLiteral("IO"));
     ASSERT_TRUE(WaitFor([&] { return f->stbMeasPanel[1]->text().contains(QStringLiteral("1 ")); }));
 
-    // Paused: the caption blinks; the status bar goes on.
+    // Paused: the caption blinks; the status bar goes on; no station is polled, and the pass,
+    // which only serves the PLC now, wakes the program seldom.
     appState().intMeasState = kMeasPaused;
+    ASSERT_TRUE(WaitFor([&] { return f->timMeasure->interval() == frmMeas::kPausedPassMs; }));
+    ForgetReceived();
     ASSERT_TRUE(WaitFor([&] { return f->windowTitle().endsWith(Text(8606)); }));
     ASSERT_TRUE(WaitFor([&] { return !f->windowTitle().endsWith(Text(8606)); }));
+    EXPECT_FALSE(Received(first).contains(QStringLiteral("MSTA?")));
+    // Resumed: polling at full pace again.
     appState().intMeasState = kMeasRunning;
+    ASSERT_TRUE(WaitFor([&] { return f->timMeasure->interval() == frmMeas::kPassMs; }));
+    ASSERT_TRUE(WaitFor([&] { return Received(first).contains(QStringLiteral("MSTA?")); }));
 
     // F4 starts the protocol viewer while measuring goes on.
     QTest::keyClick(f, Qt::Key_F4);
