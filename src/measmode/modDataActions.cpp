@@ -1,9 +1,23 @@
 #include "measmode/modDataActions.h"
 
+#include "link/modLinkResults.h"
+#include "measmode/MeasWindowAccess.h"
+#include "measmode/modMeasMessages.h"
+#include "measwindow/modMeasureProtocol.h"
 #include "records/AppSettings.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasStationState.h"
+#include "records/PluginInterface.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modCodec.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
+#include "toolbox/modText.h"
 
+#include <QDir>
 #include <QLibrary>
+#include <QProcess>
 
 namespace tormelle {
 
@@ -42,6 +56,144 @@ int16_t sub_FileResetPluginCounters()
     }
     actionCounters().assign(s.arrActions.size(), 0);
     return -1;
+}
+
+namespace {
+
+/// Measurement messages of the data actions.
+constexpr int32_t kMessageProtocolFile = 1;     ///< text 9115
+constexpr int32_t kMessagePluginFailed = 144;   ///< text 9173
+constexpr int kTextProtocolFile = 9115;
+constexpr int kTextPluginFailed = 9173;
+
+PluginProgramStarter& programStarter()
+{
+    static PluginProgramStarter starter;
+    return starter;
+}
+
+bool StartProgram(const QString& program, const QStringList& arguments)
+{
+    if (programStarter())
+        return programStarter()(program, arguments);
+    return QProcess::startDetached(program, arguments);
+}
+
+/// Calls the loader library's entry for a library plug-in; a missing loader or entry raises.
+void CallThroughLoader(uint8_t kind, const QString& pluginPath, const QString& dataFile, const QString& folder)
+{
+    QLibrary loader(appPaths().strProgramDir + QLatin1Char('/') + QLatin1String(kRelaydockLibrary));
+    const char* entry = kind == kPluginExportEx ? kRelaydockCallExportEx : kRelaydockCallExport;
+    QFunctionPointer function = loader.load() ? loader.resolve(entry) : nullptr;
+    if (!function)
+        RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ")
+                                                + QLatin1String(kRelaydockLibrary));
+    const QByteArray plugin = ToAnsi(QDir::toNativeSeparators(pluginPath));
+    const QByteArray data = ToAnsi(dataFile);
+    if (kind == kPluginExportEx) {
+        const QByteArray out = ToAnsi(folder);
+        reinterpret_cast<CallExportExFn>(function)(plugin.constData(), data.constData(), out.constData(), 0);
+    } else {
+        reinterpret_cast<CallExportFn>(function)(plugin.constData(), data.constData());
+    }
+}
+
+}  // namespace
+
+void setPluginProgramStarter(PluginProgramStarter starter) { programStarter() = std::move(starter); }
+
+int16_t fkt_FileFindActionByPath(const QString& path)
+{
+    const AppSettings& s = appSettings();
+    const QString wanted = path.toUpper();
+    const int count = std::min<int>(s.intActionCount(), 255);
+    for (int i = 0; i < count; ++i) {
+        if (fkt_FileGetAbsPath(s.arrActions[i].Execute).toUpper() == wanted)
+            return static_cast<int16_t>(i + 1);
+    }
+    return 0;
+}
+
+int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, const QString& folder)
+{
+    return TrapErrors<int16_t>("fkt_FileCallPlugin", kFalse, [&]() -> int16_t {
+        const int16_t action = fkt_FileFindActionByPath(pluginPath);
+        const uint8_t kind =
+            action > 0 ? appSettings().arrActions[action - 1].PluginKind : fkt_FileGetPluginType(pluginPath);
+        switch (kind) {
+        case kPluginProgram:
+            if (!StartProgram(pluginPath, {dataFile, folder}))
+                RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ")
+                                                        + pluginPath);
+            break;
+        case kPluginExport:
+        case kPluginExportEx:
+            CallThroughLoader(kind, pluginPath, dataFile, folder);
+            break;
+        default:
+            break;
+        }
+        return kTrue;
+    }, SilentTrap());
+}
+
+int16_t fkt_FileWriteCycleProtocol(int16_t slot, int16_t station, int32_t storeCode)
+{
+    MeasStationState& st = measStationState();
+    QString relative;
+    const QString path = fkt_MeasureGetPathForSavingMeasData(slot, station, QStringLiteral("qpo"), relative);
+    st.arrProtocolFile(station) = path.isEmpty() ? QString() : relative;
+    const int16_t result =
+        fkt_MeasureWriteMeasDataFile(slot, station, path, st.arrCycleTime(station), kProtocolStyleMeasMode, storeCode);
+    if (result != kProtocolWritten) {
+        sub_MeasAddMessage(station, kMessageProtocolFile, TextWith(kTextProtocolFile, QString::number(result)));
+        st.arrProtocolFile(station).clear();
+    }
+    return result;
+}
+
+int16_t fkt_FileRunAutoExports(int16_t slot, int16_t station, int32_t storeCode)
+{
+    const AppSettings& s = appSettings();
+    if (s.intActionCount() <= 0)
+        return kTrue;
+    std::vector<int32_t>& counters = actionCounters();
+    if (counters.size() < s.arrActions.size())
+        counters.resize(s.arrActions.size(), 0);
+    const QString& result = measCycleData().strResult;
+    bool written = false;
+    for (size_t i = 0; i < s.arrActions.size(); ++i) {
+        const ActionEntry& action = s.arrActions[i];
+        if (action.Active != 1)
+            continue;
+        const bool matches = action.Selection == 0
+                             || (action.Selection == 1 && result.startsWith(QLatin1String("IO")))
+                             || (action.Selection == 2 && result.startsWith(QLatin1String("NI")));
+        if (!matches)
+            continue;
+        if (counters[i] == action.Sequence)
+            counters[i] = 0;
+        if (counters[i] == 0) {
+            if (action.Protocol == 1 && !written) {
+                fkt_FileWriteCycleProtocol(slot, station, storeCode);
+                written = true;
+            }
+            const QString& protocol = measStationState().arrProtocolFile(station);
+            const QString dataFile =
+                protocol.isEmpty() ? MeasureProtocolBaseFolder() : MeasureProtocolAbsolutePath(protocol);
+            if (fkt_FileCallPlugin(action.Execute, dataFile, QString()) == kFalse)
+                sub_MeasAddMessage(station, kMessagePluginFailed, TextWith(kTextPluginFailed, action.Execute));
+        }
+        ++counters[i];
+    }
+    return kTrue;
+}
+
+void InstallDataActions()
+{
+    measModeHooks().runDataActions = [](int16_t slot, int16_t station, int32_t errorCode) {
+        fkt_FileRunAutoExports(slot, station, errorCode);
+    };
 }
 
 }  // namespace tormelle

@@ -5,7 +5,9 @@
 // export by hand.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace tormelle {
@@ -35,5 +37,33 @@ void resetActionCounters();
 /// message), where the spreadsheet plug-in writes; then one counter per action, every one 0.
 /// Returns -1.
 int16_t sub_FileResetPluginCounters();
+
+/// The 1-based index of the first action whose plug-in has that path (absolute, compared without
+/// regard to case), or 0.
+int16_t fkt_FileFindActionByPath(const QString& path);
+
+/// How a program plug-in is started: program and arguments, true when it was started. Tests put a
+/// recorder in; the default starts a detached process (no shell).
+using PluginProgramStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
+void setPluginProgramStarter(PluginProgramStarter starter);
+
+/// Calls the plug-in for one data file: a program is started with the data file and the folder as
+/// its arguments and not waited for; a library goes through the loader library's plain or extended
+/// call. -1 when it was called or started (its own result is not looked at), 0 when the call failed
+/// on the way (no loader library, a program that cannot be started). Shows nothing.
+int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, const QString& folder);
+
+/// Writes the station's cycle protocol file (path below the data folder into the station's protocol
+/// path) and returns the writer's result; a failure becomes measurement message 1 (text 9115) and
+/// clears the station's protocol path.
+int16_t fkt_FileWriteCycleProtocol(int16_t slot, int16_t station, int32_t storeCode);
+
+/// The data actions of the cycle just fetched: each active action whose result filter and
+/// every-n-th rule match writes the protocol file (once per cycle at most) and calls its plug-in; a
+/// failed plug-in call becomes measurement message 144 (text 9173). Returns -1.
+int16_t fkt_FileRunAutoExports(int16_t slot, int16_t station, int32_t storeCode);
+
+/// Puts fkt_FileRunAutoExports into measurement mode's hook for the end of every fetch.
+void InstallDataActions();
 
 }  // namespace tormelle

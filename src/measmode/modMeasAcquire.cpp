@@ -10,10 +10,12 @@
 #include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasSettingsCache.h"
 #include "measmode/modMeasTick.h"
+#include "measmode/modPartNumbering.h"
 #include "measwindow/modDataProgram.h"
 #include "measwindow/modMeasureRanges.h"
 #include "measwindow/modMeasureRead.h"
 #include "records/AppSettings.h"
+#include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
@@ -258,6 +260,7 @@ int16_t readStationResult(int16_t station)
         window->setBusyPointer(true);
     st.arrResult(station) = cycle.strResult;
     st.arrPieceCounter(station) = piece;
+    subMeasUpdatePartNumbering(slot, station, deviceGroup().bytGroupActive);
 
     const Choices choices(device, cycle.strResult);
     auto dataBlocks = [&]() -> bool {
@@ -373,6 +376,7 @@ int16_t readStationResult(int16_t station)
     const int16_t ready = fkt_MeasSendReady(slot, station);
     st.arrReleasePending(station) = ready == kLinkDone ? 0 : kTrue;
     st.arrCycleTime(station) = nowText();
+    st.arrDergAnswer(station) = cycle.strDergAnswer;
     if (measModeHooks().runDataActions)
         measModeHooks().runDataActions(slot, station, cycle.lngErrorCode);
     return kTrue;

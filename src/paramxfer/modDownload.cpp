@@ -21,6 +21,7 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modTools.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -45,11 +46,6 @@ struct TransferEnd {
 };
 
 QString ShortDateToday() { return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); }
-
-QString ProgramVersionText()
-{
-    return QStringLiteral("%1.%2.%3").arg(TORMELLE_VERSION_MAJOR).arg(TORMELLE_VERSION_MINOR).arg(TORMELLE_VERSION_PATCH);
-}
 
 /// Writes the complete backup under the chosen name in one step, so that name never holds a
 /// partial file.

@@ -18,6 +18,7 @@
 #include "link/modSerialTrace.h"
 #include "link/modSpsServer.h"
 #include "link/modWinsock.h"
+#include "measmode/modDataActions.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasStart.h"
@@ -178,6 +179,8 @@ void sub_MainInstallHooks()
         if (frmMain* f = mainForm())
             f->setVisible(show);
     };
+    // Every fetched cycle ends with the data actions (protocol file, plug-ins).
+    InstallDataActions();
     // The PLC line reaches measurement mode through the hooks above.
     setMeasModeControl(std::make_unique<ShellMeasModeControl>());
 

@@ -18,6 +18,13 @@ void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, in
 /// Stored folder form to absolute: "." is the program folder, "\x" or "/x" lies below it,
 /// network paths ("\\server") and all else stay as they are.
 QString fkt_FileGetAbsPath(const QString& storedPath);
+/// A text from outside (an instrument, the PLC, a dialog) made safe as one part of a file name:
+/// '\' '/' ':' '*' '?' '"' '<' '>' '|' and control characters become '_', "." and ".." become "_",
+/// a trailing dot or blank becomes '_', and a name the file system reserves (CON, NUL, COM1 …)
+/// gets a leading '_'. An empty text stays empty.
+QString FileSafeNamePart(const QString& text);
+/// True when path lies inside folder (after resolving "." and ".."), not the folder itself.
+bool FilePathIsBelow(const QString& path, const QString& folder);
 
 /// Removes what interrupted saves left beside files: the temporary files "<file>.XXXXXX" (XXXXXX six
 /// random letters and figures, as the safe save makes them) last written before `before`, so that a

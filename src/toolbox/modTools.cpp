@@ -18,6 +18,12 @@
 
 namespace tormelle {
 
+QString ProgramVersionText()
+{
+    return QStringLiteral("%1.%2.%3").arg(TORMELLE_VERSION_MAJOR).arg(TORMELLE_VERSION_MINOR).arg(TORMELLE_VERSION_PATCH);
+}
+
+
 int16_t SpecialVersionBitSet(int16_t functionNumber, int16_t tormP4, int16_t tormP5, int16_t tormP6)
 {
     struct Bit { int16_t function; int which; int value; };

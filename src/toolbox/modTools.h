@@ -18,6 +18,9 @@ inline constexpr QChar kComPortListSeparator = QChar(3);
 /// set in the station's hardware numbers P4 to P6 (only their low byte counts), else 0.
 int16_t SpecialVersionBitSet(int16_t functionNumber, int16_t tormP4, int16_t tormP5, int16_t tormP6);
 
+/// This program's version as the data files carry it: major, ".", minor, ".", revision.
+QString ProgramVersionText();
+
 /// Always 0: the error flag that the start-up and the main window ask is never set.
 int16_t fkt_ToolsErrorOccurred();
 

@@ -1,13 +1,25 @@
-// The data actions' plug-in kinds (against real libraries built for the tests) and the reset of
-// their every-n-th counters.
+// The data actions' plug-in kinds (against real libraries built for the tests), the reset of their
+// every-n-th counters, and the run after a cycle: filter, every-n-th rule, one protocol file per
+// cycle, plug-in calls and the messages of what failed.
 
 #include "common/TestSupport.h"
 #include "measmode/modDataActions.h"
+#include "measmode/MeasWindowAccess.h"
+#include "measwindow/modMeasureProtocol.h"
 #include "records/AppSettings.h"
+#include "records/DeviceGroup.h"
+#include "records/DeviceSlot.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasModeState.h"
+#include "records/MeasStationState.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modText.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -64,4 +76,167 @@ TEST(PluginCounters, WithoutActionsNoFolderIsMadeAndNoCounterKept)
     EXPECT_EQ(sub_FileResetPluginCounters(), -1);
     EXPECT_TRUE(actionCounters().empty());
     EXPECT_FALSE(QFileInfo::exists(s.strDataDir + QStringLiteral("/Statistic")));
+}
+
+// ---- the data actions after a cycle -------------------------------------------------------------
+
+namespace {
+
+class AutoExports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sub_SystemInitPaths();
+        resetAppSettings();
+        resetDeviceList();
+        resetDeviceGroup();
+        resetMeasCycleData();
+        resetMeasStationState();
+        resetMeasModeState();
+        ResetProtocolNameNumbers();
+        ASSERT_TRUE(dir.isValid());
+        appSettings().strDataDir = dir.path() + QStringLiteral("/data");
+        deviceList().slot(0).strSerialNo = QStringLiteral("12345678");
+        RedimMeasStationState(1);
+        measStationState().arrDevice(0) = 0;
+        measStationState().arrComponent(0) = QStringLiteral("Door");
+        measStationState().arrCharge(0) = QStringLiteral("001");
+        measStationState().arrPartSerial(0) = QStringLiteral("0001");
+        setMeasWindow(&window);
+        setPluginProgramStarter([this](const QString& program, const QStringList& arguments) {
+            started.append(QStringList{program} + arguments);
+            return startSucceeds;
+        });
+    }
+    void TearDown() override
+    {
+        setMeasWindow(nullptr);
+        setPluginProgramStarter({});
+    }
+    /// An active action with that filter, sequence, protocol switch and plug-in.
+    static void Action(int i, uint8_t selection, uint8_t sequence, uint8_t protocol, const QString& plugin)
+    {
+        ActionEntry& a = appSettings().arrActions[i];
+        a.Active = 1;
+        a.Selection = selection;
+        a.Sequence = sequence;
+        a.Protocol = protocol;
+        a.Execute = plugin;
+        a.PluginKind = fkt_FileGetPluginType(plugin);
+    }
+    void Run(const char* result)
+    {
+        measCycleData().strResult = QString::fromLatin1(result);
+        measStationState().arrProtocolFile(0).clear();
+        fkt_FileRunAutoExports(0, 0, 0);
+    }
+    QStringList Lines() const
+    {
+        QStringList out;
+        for (const QStringList& m : window.messages)
+            out << m.value(1);
+        return out;
+    }
+    static QStringList Protocols(const QString& folder)
+    {
+        QStringList out;
+        QDirIterator it(folder, {QStringLiteral("*.qpo")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    RecordingMeasWindow window;
+    QList<QStringList> started;
+    bool startSucceeds = true;
+    const QString program = QStringLiteral("/opt/tools/export-tool");
+};
+
+}  // namespace
+
+TEST_F(AutoExports, EveryNthRuleCountsMatchingCyclesOnly)
+{
+    sub_DataRedimActions(1);
+    Action(0, 1, 3, 0, program);
+    sub_FileResetPluginCounters();
+    for (const char* r : {"IO", "NIO", "IO", "IO", "IO"})
+        Run(r);
+    // The first and the fifth cycle (the first and the fourth good one).
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(actionCounters()[0], 1);
+
+    // "NV" matches only selection 0; sequence 0 runs once after a reset.
+    sub_DataRedimActions(3);
+    Action(0, 0, 0, 0, program);
+    Action(1, 1, 1, 0, program);
+    Action(2, 2, 1, 0, program);
+    sub_FileResetPluginCounters();
+    started.clear();
+    Run("NV");
+    Run("NV");
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(actionCounters(), (std::vector<int32_t>{2, 0, 0}));
+    // After a reset the next matching cycle runs every action again.
+    sub_FileResetPluginCounters();
+    Run("NV");
+    EXPECT_EQ(started.size(), 2);
+}
+
+TEST_F(AutoExports, TwoProtocolActionsWriteOneFileAndHandTheSamePath)
+{
+    sub_DataRedimActions(3);
+    Action(0, 0, 1, 1, program);
+    Action(1, 0, 1, 1, program);
+    Action(2, 0, 1, 0, QStringLiteral("ab"));  // no plug-in: nothing is called
+    appSettings().arrActions[2].Active = 1;
+    sub_FileResetPluginCounters();
+    Run("IO");
+    const QStringList files = Protocols(dir.path());
+    ASSERT_EQ(files.size(), 1);
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[0], started[1]);
+    EXPECT_EQ(started[0], (QStringList{program, files[0], QString()}));
+    EXPECT_EQ(MeasureProtocolAbsolutePath(measStationState().arrProtocolFile(0)), files[0]);
+    EXPECT_TRUE(Lines().isEmpty());
+}
+
+TEST_F(AutoExports, FailuresBecomeMessagesAndTheOtherActionsStillRun)
+{
+    // The data folder lies below a plain file: the protocol cannot be written.
+    const QString blocker = dir.path() + QStringLiteral("/blocker");
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    appSettings().strDataDir = blocker + QStringLiteral("/data");
+    sub_DataRedimActions(3);
+    Action(0, 0, 1, 1, program);
+    Action(1, 0, 1, 0, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX));  // no loader library beside the program
+    Action(2, 0, 1, 0, program);
+    sub_FileResetPluginCounters();
+    Run("IO");
+    const QStringList lines = Lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("[12345678/1] ") + TextWith(9115, QStringLiteral("-46")));
+    EXPECT_EQ(lines[1], QStringLiteral("[12345678/144] ") + TextWith(9173, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX)));
+    EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
+    // The plug-ins get the data folder alone.
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[0].value(1), MeasureProtocolBaseFolder());
+    EXPECT_TRUE(Protocols(dir.path()).isEmpty());
+}
+
+TEST_F(AutoExports, ActionsAreFoundByTheirPluginPath)
+{
+    sub_DataRedimActions(2);
+    appSettings().arrActions[0].Execute = QStringLiteral("/opt/a/One.so");
+    appSettings().arrActions[1].Execute = QStringLiteral("/opt/b/Two.so");
+    EXPECT_EQ(fkt_FileFindActionByPath(QStringLiteral("/OPT/B/TWO.SO")), 2);
+    EXPECT_EQ(fkt_FileFindActionByPath(QStringLiteral("/opt/c/Two.so")), 0);
+    // A plug-in path of two characters calls nothing and counts as done.
+    EXPECT_EQ(fkt_FileCallPlugin(QStringLiteral("ab"), QStringLiteral("x"), QString()), -1);
+    EXPECT_TRUE(started.isEmpty());
+    // A program that cannot be started fails the call.
+    startSucceeds = false;
+    EXPECT_EQ(fkt_FileCallPlugin(program, QStringLiteral("x"), QString()), 0);
 }

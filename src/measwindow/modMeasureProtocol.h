@@ -1,0 +1,77 @@
+#pragma once
+// The cycle protocol file (".qpo") and the group protocol file (".qpg"): where each goes below the
+// data folder and how it is written. Both are ini-form Windows-1252 text with CR LF line ends, one
+// empty line before every section head but the first, numbers with ".", and a closing section
+// "SECURITY32" whose "Value" is the checksum of all text before it (no line end after the value).
+// The protocol search, the viewers and the export plug-ins read these files.
+//
+// A file is written to a temporary file in its folder and renamed when complete, so a failure never
+// leaves a partial file under the final name. Texts from outside that become parts of a file name
+// (component, batch, part serial, group serial and batch, device serial) are made safe first; the
+// texts inside the files stay as they are.
+
+#include <QString>
+#include <cstdint>
+
+namespace tormelle {
+
+/// Style flag of fkt_MeasureWriteMeasDataFile.
+inline constexpr int16_t kProtocolStyleMeasMode = -1;  ///< measurement mode: only the blocks read and asked for
+inline constexpr int16_t kProtocolStyleSaving = 0;     ///< a cycle saved by hand: every block the program defines
+
+/// Results of fkt_MeasureWriteMeasDataFile (the negative step code of the failing step).
+enum ProtocolWriteResult : int16_t {
+    kProtocolWritten = 1,
+    kProtocolBuildFailed = 0,        ///< the text could not be built (a slot or station outside its table)
+    kProtocolNoFileSystem = -45,     ///< the file service could not be had
+    kProtocolCreateFailed = -46,     ///< the file could not be created (missing folder, no access)
+    kProtocolWriteFailed = -47,      ///< the text could not be written
+    kProtocolStripFailed = -25,      ///< the covered text for the checksum could not be formed
+    kProtocolChecksumFailed = -26,   ///< the checksum or its section could not be written
+    kProtocolCloseFailed = -27,      ///< the file could not be closed (renamed into place)
+};
+
+/// Results of fkt_MeasureWriteGroupFile.
+inline constexpr int16_t kGroupFileWritten = 1;
+inline constexpr int16_t kGroupFileFailed = -1;
+
+/// Firmware from which an instrument that sent no envelope settings gives "0" in the group file's
+/// first three "Settings" fields ("NV" before).
+inline constexpr int32_t kFirmwareEnvelopeDefaults = 200304;
+
+/// The folder protocols are written below: [DATA] Directory made absolute; the program folder's
+/// "Data" when the drive of that folder does not exist. Without a trailing separator.
+QString MeasureProtocolBaseFolder();
+
+/// A protocol path relative to the data folder (as stored for a station, either separator) joined
+/// to the data folder, with this system's separators.
+QString MeasureProtocolAbsolutePath(const QString& relativePath);
+
+/// The full path of a cycle protocol file that does not exist yet:
+/// <data>/<YYYY>/<MMDD>/<component>/<batch>~<part serial>[#n]@<device serial>.<extension>; the
+/// folders are created on the way. relativePath gets the part below the data folder (beginning with
+/// the separator). An empty component puts the file into the day folder. On a failure the error is
+/// reported and the result is empty.
+QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const QString& extension,
+                                            QString& relativePath);
+
+/// Writes the cycle protocol file of the cycle in MeasCycleData. style kProtocolStyleMeasMode reads
+/// the station's labels and data bits, kProtocolStyleSaving ignores station. Returns a
+/// ProtocolWriteResult; on a failure ErrorInfo holds the error and nothing is shown.
+int16_t fkt_MeasureWriteMeasDataFile(int16_t slot, int16_t station, const QString& path, const QString& timeText,
+                                     int16_t style, int32_t errorCode);
+
+/// The full path of a group protocol file that does not exist yet:
+/// <data>/<YYYY>/<MMDD>/_Group_/<group batch>~<group serial>[#n].qpg; the folder is created on the
+/// way. On a failure the error is reported and the result is empty.
+QString fkt_MeasureGetPathForSavingGroupData(const QString& groupSerial, const QString& groupBatch);
+
+/// Writes the group protocol file of the group cycle just judged: result "IO" or "NIO", the group
+/// serial text and the group cycle time in seconds. kGroupFileWritten or kGroupFileFailed.
+int16_t fkt_MeasureWriteGroupFile(const QString& path, const QString& result, const QString& groupSerial,
+                                  float cycleSeconds);
+
+/// Forgets the numbers "#n" given per folder and name (tests, and a changed data folder).
+void ResetProtocolNameNumbers();
+
+}  // namespace tormelle

@@ -1,0 +1,155 @@
+// A cycle fetched from a simulated station ends as a cycle protocol file through the data actions,
+// labelled by the device's numbering; a data folder that cannot be made costs the file but neither
+// the cycle nor the run.
+
+#include "MeasModeTestSupport.h"
+
+#include "link/modCurveCodec.h"
+#include "measmode/modDataActions.h"
+#include "measmode/modMeasStart.h"
+#include "measmode/modMeasTick.h"
+#include "measwindow/modMeasureProtocol.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasModeState.h"
+#include "records/MeasStationState.h"
+#include "settings/modChecksum.h"
+#include "settings/modProfile.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modText.h"
+
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+class ProtocolRun : public MeasModeTest {
+protected:
+    void SetUp() override
+    {
+        MeasModeTest::SetUp();
+        InstallDataActions();
+        ResetProtocolNameNumbers();
+        sub_DataRedimActions(1);
+        ActionEntry& a = appSettings().arrActions[0];
+        a.Active = 1;
+        a.Protocol = 1;
+        appSettings().bytSerialNoFormat = 4;
+    }
+    QStringList Fetch(sim::InstrumentStation* s)
+    {
+        s->finishCycle();
+        fkt_MeasTimerCycle();
+        return Received(s);
+    }
+    static QStringList Protocols(const QString& folder)
+    {
+        QStringList out;
+        QDirIterator it(folder, {QStringLiteral("*.qpo")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next();
+        out.sort();
+        return out;
+    }
+    static QString Read(const QString& path, const char* section, const char* key)
+    {
+        return fkt_SystemGetPrivateProfileString(QString::fromLatin1(section), QString::fromLatin1(key),
+                                                 QStringLiteral("<none>"), path);
+    }
+};
+
+}  // namespace
+
+TEST_F(ProtocolRun, AFetchedCycleEndsAsAProtocolFileWithItsLabels)
+{
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 1);
+    DeviceSlot& d = deviceList().slot(0);
+    d.bytComponent = 1;
+    d.strManualComponent = QStringLiteral("Door");
+    d.bytCharge = 2;
+    d.strManualCharge = QStringLiteral("B7");
+    d.bytSerial = 3;
+    d.lngSerialCount = 4;
+    d.strSerialP1 = QStringLiteral("A-");
+    d.strSerialP2 = QStringLiteral("-X");
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    Received(s);
+    PlcLines();
+
+    Fetch(s);
+    const QString data = MeasureProtocolBaseFolder();
+    QStringList files = Protocols(data);
+    ASSERT_EQ(files.size(), 1);
+    const QString sep = QString(QDir::separator());
+    const QString relative = sep + QDate::currentDate().toString(QStringLiteral("yyyy")) + sep
+                             + QDate::currentDate().toString(QStringLiteral("MMdd")) + sep + QStringLiteral("Door") + sep
+                             + QStringLiteral("B7~A-0005-X@10000001.qpo");
+    EXPECT_EQ(files[0], data + relative);
+    EXPECT_EQ(measStationState().arrProtocolFile(0), relative);
+    EXPECT_EQ(fkt_ToolsControlChecksumOK(files[0]), kChecksumValid);
+    EXPECT_EQ(Read(files[0], "BASIC", "Index"), QStringLiteral("A-0005-X"));
+    EXPECT_EQ(Read(files[0], "BASIC", "Device"), QStringLiteral("10000001"));
+    EXPECT_EQ(Read(files[0], "BASIC", "Result"), measCycleData().strResult);
+    EXPECT_EQ(Read(files[0], "CCHART", "Count"), QString::number(measCycleData().intPointCount));
+    // The profile reader joins the curve's pieces back into the samples the station sent.
+    QString encoded;
+    fkt_FormatConvIntArrayIntoComprHexBuf(measCycleData().intRawY, 0, encoded, measCycleData().intReceivedCount);
+    EXPECT_GT(encoded.size(), 500);
+    EXPECT_EQ(Read(files[0], "CCHART", "KURY"), encoded);
+    // The device keeps its labels for the next run.
+    EXPECT_EQ(d.lngSerialCount, 5);
+    EXPECT_EQ(d.strManualCharge, QStringLiteral("B7"));
+    // The PLC line quotes the protocol's path.
+    const QStringList lines = PlcLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("B7~A-0005-X@10000001.qpo\""))) << lines[0].toStdString();
+
+    // The same labels again (the counter set back): "#1", then "#2".
+    for (int n = 1; n <= 2; ++n) {
+        d.lngSerialCount = 4;
+        fkt_MeasTimerCycle();
+        Received(s);
+        Fetch(s);
+        files = Protocols(data);
+        ASSERT_EQ(files.size(), n + 1);
+        EXPECT_TRUE(measStationState().arrProtocolFile(0).endsWith(
+            QStringLiteral("B7~A-0005-X#%1@10000001.qpo").arg(n)));
+    }
+}
+
+TEST_F(ProtocolRun, ADataFolderThatCannotBeMadeCostsTheFileButNotTheCycle)
+{
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 0);
+    const QString blocker = appPaths().strSettingsDir + QStringLiteral("blocker");
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    appSettings().strDataDir = blocker + QStringLiteral("/Data");
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    Received(s);
+    PlcLines();
+
+    const QStringList commands = Fetch(s);
+    EXPECT_TRUE(commands.contains(QStringLiteral("REDY!")));
+    ASSERT_FALSE(window.messages.isEmpty());
+    EXPECT_EQ(window.messages.last().value(1),
+              QStringLiteral("[10000001/1] ") + TextWith(9115, QStringLiteral("-46")));
+    EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
+    EXPECT_TRUE(Protocols(appPaths().strSettingsDir).isEmpty());
+    const QStringList lines = PlcLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QLatin1Char('"') + appSettings().strDataDir + QLatin1Char('"')))
+        << lines[0].toStdString();
+    // The run goes on: the next cycle is fetched and counted.
+    fkt_MeasTimerCycle();
+    Received(s);
+    EXPECT_TRUE(Fetch(s).contains(QStringLiteral("REDY!")));
+    EXPECT_EQ(measModeState().lngCycleCount, 2);
+    QFile::remove(blocker);
+}
