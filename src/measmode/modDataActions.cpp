@@ -3,8 +3,10 @@
 #include "link/modLinkResults.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasMessages.h"
+#include "measmode/modPartNumbering.h"
 #include "measwindow/modMeasureProtocol.h"
 #include "records/AppSettings.h"
+#include "records/DeviceGroup.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
 #include "records/PluginInterface.h"
@@ -65,6 +67,8 @@ constexpr int32_t kMessageProtocolFile = 1;     ///< text 9115
 constexpr int32_t kMessagePluginFailed = 144;   ///< text 9173
 constexpr int kTextProtocolFile = 9115;
 constexpr int kTextPluginFailed = 9173;
+constexpr int32_t kMessageGroupProtocol = 145;  ///< text 8423
+constexpr int kTextGroupProtocol = 8423;
 
 PluginProgramStarter& programStarter()
 {
@@ -187,6 +191,20 @@ int16_t fkt_FileRunAutoExports(int16_t slot, int16_t station, int32_t storeCode)
         ++counters[i];
     }
     return kTrue;
+}
+
+int16_t subMeasWriteGroupProtocol(bool good, float cycleSeconds)
+{
+    const DeviceGroup& group = deviceGroup();
+    if (group.bytResult != 1)
+        return 0;
+    const QString serial = MeasPartSerialText(group.lngSerialCount, group.strSerialP1, group.strSerialP2);
+    const QString path = fkt_MeasureGetPathForSavingGroupData(serial, group.strCurrentCharge);
+    const int16_t result = fkt_MeasureWriteGroupFile(path, good ? QStringLiteral("IO") : QStringLiteral("NIO"), serial,
+                                                     cycleSeconds);
+    if (result != kGroupFileWritten)
+        sub_MeasAddMessage(-1, kMessageGroupProtocol, TextWith(kTextGroupProtocol, QString::number(result)));
+    return result;
 }
 
 void InstallDataActions()

@@ -240,3 +240,32 @@ TEST_F(AutoExports, ActionsAreFoundByTheirPluginPath)
     startSucceeds = false;
     EXPECT_EQ(fkt_FileCallPlugin(program, QStringLiteral("x"), QString()), 0);
 }
+
+TEST_F(AutoExports, AJudgedGroupIsWrittenUnderItsSerialAndBatch)
+{
+    DeviceGroup& g = deviceGroup();
+    g.bytMemberCount = 1;
+    g.strSerialP1 = QStringLiteral("G");
+    g.strSerialP2 = QStringLiteral("-z");
+    g.lngSerialCount = 12;
+    g.strCurrentCharge = QStringLiteral("348");
+    appSettings().bytSerialNoFormat = 4;
+    measStationState().arrDoneInGroup(0) = -1;
+    g.bytResult = 0;
+    EXPECT_EQ(subMeasWriteGroupProtocol(true, 1.5F), 0);
+    g.bytResult = 1;
+    EXPECT_EQ(subMeasWriteGroupProtocol(true, 1.5F), kGroupFileWritten);
+    QDirIterator it(dir.path(), {QStringLiteral("*.qpg")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    const QString path = it.next();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/_Group_/348~G0012-z.qpg"))) << path.toStdString();
+
+    const QString blocker = dir.path() + QStringLiteral("/blocker");
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    appSettings().strDataDir = blocker + QStringLiteral("/data");
+    EXPECT_EQ(subMeasWriteGroupProtocol(false, 1.5F), kGroupFileFailed);
+    ASSERT_EQ(Lines().size(), 1);
+    EXPECT_EQ(Lines()[0], QStringLiteral("[145] ") + TextWith(8423, QStringLiteral("-1")));
+}

@@ -63,7 +63,7 @@ TEST(PeriodKey, DatesAroundYearEndsAndLeapYears)
         {kChargeManual, QDate(2026, 9, 30), ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MeasPeriodKey(c.rule, c.date), QString::fromLatin1(c.key)) << c.date.toString() << " rule " << int(c.rule);
+        EXPECT_EQ(MeasPeriodKey(c.rule, c.date), QString::fromLatin1(c.key)) << c.date.toString().toStdString() << " rule " << int(c.rule);
 }
 
 TEST(PartSerial, TextPartsAroundTheNumber)

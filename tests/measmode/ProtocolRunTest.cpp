@@ -40,6 +40,8 @@ protected:
         ActionEntry& a = appSettings().arrActions[0];
         a.Active = 1;
         a.Protocol = 1;
+        a.Sequence = 1;
+        QDir(MeasureProtocolBaseFolder()).removeRecursively();
         appSettings().bytSerialNoFormat = 4;
     }
     QStringList Fetch(sim::InstrumentStation* s)
@@ -142,6 +144,7 @@ TEST_F(ProtocolRun, ADataFolderThatCannotBeMadeCostsTheFileButNotTheCycle)
               QStringLiteral("[10000001/1] ") + TextWith(9115, QStringLiteral("-46")));
     EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
     EXPECT_TRUE(Protocols(appPaths().strSettingsDir).isEmpty());
+    EXPECT_TRUE(Protocols(appPaths().strProgramDir).isEmpty());
     const QStringList lines = PlcLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].endsWith(QLatin1Char('"') + appSettings().strDataDir + QLatin1Char('"')))
@@ -152,4 +155,19 @@ TEST_F(ProtocolRun, ADataFolderThatCannotBeMadeCostsTheFileButNotTheCycle)
     EXPECT_TRUE(Fetch(s).contains(QStringLiteral("REDY!")));
     EXPECT_EQ(measModeState().lngCycleCount, 2);
     QFile::remove(blocker);
+}
+
+TEST_F(ProtocolRun, AnActionWithSequenceZeroRunsOnceAfterTheStart)
+{
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 0);
+    appSettings().arrActions[0].Sequence = 0;
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    Received(s);
+    Fetch(s);
+    fkt_MeasTimerCycle();
+    Received(s);
+    Fetch(s);
+    EXPECT_EQ(measModeState().lngCycleCount, 2);
+    EXPECT_EQ(Protocols(MeasureProtocolBaseFolder()).size(), 1);
+    EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
 }

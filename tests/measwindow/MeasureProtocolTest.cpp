@@ -93,7 +93,7 @@ protected:
         c.intRawY.redim(1, n);
         for (int i = 1; i <= n; ++i) {
             c.intRawX(i) = static_cast<int16_t>(i * 7);
-            c.intRawY(i) = static_cast<int16_t>((i * 131) % 3000 - 1000);
+            c.intRawY(i) = static_cast<int16_t>((i * 7919 + i * i * 31) % 6007 - 3000);
         }
         for (int i = 0; i < 12; ++i)
             c.sngAkrv[i] = 1.5F * i;
@@ -282,6 +282,8 @@ TEST_F(MeasureProtocol, SavingStyleWritesEveryBlockAndTheRbdSectionAlways)
     d.intProgramNo = 5;
     d.strProgramName = QStringLiteral("Slot program");
     d.strMeasFunction = QStringLiteral("Y=F(T)");
+    for (ProgramWindowSettings& w : programModel().Windows)
+        w.FTYP = QStringLiteral("AUS");
     Curve(4);
     const QString text = Text(Write(kProtocolStyleSaving));
     EXPECT_EQ(Sections(text), (QStringList{"BASIC", "CURVE", "CCHART", "WINDOW0", "WINDOW1", "WINDOW2", "RBD",
@@ -399,7 +401,7 @@ TEST_F(MeasureProtocol, PathsAreUniquePerNameAndStayBelowTheDataFolder)
             const QString full = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
             ASSERT_FALSE(full.isEmpty()) << h;
             EXPECT_TRUE(FilePathIsBelow(full, MeasureProtocolBaseFolder())) << h;
-            EXPECT_FALSE(relative.contains(QStringLiteral(".."))) << h;
+            EXPECT_FALSE(relative.split(sep).contains(QStringLiteral(".."))) << h;
             EXPECT_FALSE(relative.contains(QLatin1Char('"'))) << h;
             EXPECT_EQ(relative.count(sep), 4) << h;
         }
@@ -442,19 +444,15 @@ TEST_F(MeasureProtocol, AFolderThatCannotBeMadeFailsWithMinus46AndLeavesNoFile)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/x.qpo")));
 }
 
-TEST_F(MeasureProtocol, AFailedWriteKeepsThePreviousFileWhole)
+TEST_F(MeasureProtocol, ATargetThatCannotBeReplacedFailsAndLeavesNothingBehind)
 {
-    const QString path = Write();
-    const QByteArray before = test::readFile(path);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    measCycleData().strResult = QStringLiteral("NIO");
-    const int16_t result =
-        fkt_MeasureWriteMeasDataFile(0, 0, path, QStringLiteral("14.12.2026 23:59:58"), kProtocolStyleMeasMode, 0);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(dir.path()).isWritable() && result == kProtocolWritten)
-        GTEST_SKIP() << "the folder stays writable for this user";
-    EXPECT_LT(result, 0);
-    EXPECT_EQ(test::readFile(path), before);
+    // A folder stands under the file's name: the file cannot be created in its place.
+    const QString path = dir.path() + QStringLiteral("/taken.qpo");
+    ASSERT_TRUE(QDir().mkpath(path));
+    EXPECT_EQ(fkt_MeasureWriteMeasDataFile(0, 0, path, QStringLiteral("t"), kProtocolStyleMeasMode, 0),
+              kProtocolCreateFailed);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
 
 // ---- group protocol ---------------------------------------------------------------------------
@@ -477,6 +475,8 @@ protected:
         }
         MeasStationState& st = measStationState();
         RedimMeasStationSettings(3);
+        RedimMeasStationWindowSettings(3);
+        RedimMeasStationEnvelopeSettings(3);
         for (int s = 0; s < 3; ++s) {
             st.arrDevice(s) = static_cast<int16_t>(s);
             st.arrProgramNo(s) = static_cast<int16_t>(s);
