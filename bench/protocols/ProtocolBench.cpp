@@ -1,0 +1,178 @@
+// Writing cycle protocol files. Two goals, each a ratio against a baseline measured beside it:
+// - the level-3 protocol of a 4000-point cycle with five 200-point envelope tables (text built,
+//   checksum, temporary file renamed into place) against writing the same bytes with QSaveFile
+//   alone: at most 3 x;
+// - the path of the 10,000th file of one name ("#9999" and on) against the path of the first: at
+//   most 1.5 x.
+
+#include "measmode/modMeasAcquire.h"
+#include "measwindow/modMeasureProtocol.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
+#include "records/EnvelopeEditState.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasStationState.h"
+#include "records/ProgramModel.h"
+#include "toolbox/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace tormelle;
+
+namespace {
+
+QString& Root()
+{
+    static QString root = QDir::tempPath() + QStringLiteral("/tormelle-bench-protocols");
+    return root;
+}
+
+void PrepareCycle()
+{
+    sub_SystemInitPaths();
+    appSettings().strDataDir = Root() + QStringLiteral("/data");
+    DeviceSlot& d = deviceList().slot(0);
+    d.strSerialNo = QStringLiteral("12345678");
+    d.strCaption = QStringLiteral("Press 1");
+    d.bytDataCollectIO = 3;
+    d.bytDataCollectNIO = 3;
+    RedimMeasStationState(1);
+    MeasStationState& st = measStationState();
+    st.arrDevice(0) = 0;
+    st.arrComponent(0) = QStringLiteral("Door");
+    st.arrCharge(0) = QStringLiteral("348");
+    st.arrPartSerial(0) = QStringLiteral("0001");
+    st.arrDataBits(0) = 0x808 | 0x3FF0000;
+    QRandomGenerator random(4720);
+    MeasCycleData& c = measCycleData();
+    c.strResult = QStringLiteral("IO");
+    c.sngKx = 0.01F;
+    c.sngKy = 0.05F;
+    c.intPointCount = 4000;
+    c.intReceivedCount = 4000;
+    c.intRawX.redim(1, 4000);
+    c.intRawY.redim(1, 4000);
+    for (int i = 1; i <= 4000; ++i) {
+        c.intRawX(i) = static_cast<int16_t>(i * 5 + random.bounded(3));
+        c.intRawY(i) = static_cast<int16_t>(random.bounded(-20000, 20000));
+    }
+    ProgramModel& p = programModel();
+    for (ProgramWindowSettings& w : p.Windows)
+        w.FTYP = QStringLiteral("ONLINE");
+    p.HKRV = p.HSTA = p.TREN = p.CLIN = p.FRBD = p.RBFU = p.BPFU = 1;
+    EnvelopeEditState& e = envelopeEditState();
+    e.intHkPointCount = 200;
+    for (PointArray<float>* t : {&e.sngHkRefX, &e.sngHkRefY, &e.sngHkTrendY, &e.sngHkTolLow, &e.sngHkTolHigh}) {
+        t->redim(1, 200);
+        for (int i = 1; i <= 200; ++i)
+            (*t)(i) = static_cast<float>(random.bounded(-900, 900));
+    }
+}
+
+QString ProtocolPath() { return Root() + QStringLiteral("/level3.qpo"); }
+
+void BM_Baseline_SaveFileSameBytes(benchmark::State& state)
+{
+    QFile in(ProtocolPath());
+    in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = in.readAll();
+    const QString path = Root() + QStringLiteral("/copy.qpo");
+    for (auto _ : state) {
+        QSaveFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        out.commit();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+void BM_WriteLevel3Protocol(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fkt_MeasureWriteMeasDataFile(0, 0, ProtocolPath(), QStringLiteral("t"), -1, 0));
+}
+
+void BM_Baseline_PathOfTheFirstFile(benchmark::State& state)
+{
+    measStationState().arrPartSerial(0) = QStringLiteral("first");
+    QString relative;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative));
+}
+
+void BM_PathOfThe10000thFile(benchmark::State& state)
+{
+    measStationState().arrPartSerial(0) = QStringLiteral("many");
+    QString relative;
+    // 9999 files of one name: the plain one and "#1" to "#9998"; the first call finds "#9999".
+    const QString first = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+    if (!QFile::exists(first)) {
+        const QString stem = first.left(first.indexOf(QLatin1Char('@')));
+        const QString tail = first.mid(first.indexOf(QLatin1Char('@')));
+        QFile(first).open(QIODevice::WriteOnly);
+        for (int n = 1; n <= 9998; ++n)
+            QFile(stem + QLatin1Char('#') + QString::number(n) + tail).open(QIODevice::WriteOnly);
+    }
+    ResetProtocolNameNumbers();
+    fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative));
+}
+
+BENCHMARK(BM_Baseline_SaveFileSameBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteLevel3Protocol)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Baseline_PathOfTheFirstFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PathOfThe10000thFile)->Unit(benchmark::kMicrosecond);
+
+// Prints the results, then each goal as a ratio of its baseline and whether it holds.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        Goal("BM_WriteLevel3Protocol", "BM_Baseline_SaveFileSameBytes", 3.0);
+        Goal("BM_PathOfThe10000thFile", "BM_Baseline_PathOfTheFirstFile", 1.5);
+    }
+
+private:
+    void Goal(const char* name, const char* base, double limit)
+    {
+        const auto t = times_.find(name);
+        const auto b = times_.find(base);
+        if (t == times_.end() || b == times_.end() || b->second <= 0)
+            return;
+        const double ratio = t->second / b->second;
+        std::printf("%-28s %.3f x baseline (goal <= %.1f): %s\n", name, ratio, limit, ratio <= limit ? "holds" : "fails");
+    }
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QDir().mkpath(Root());
+    PrepareCycle();
+    fkt_MeasureWriteMeasDataFile(0, 0, ProtocolPath(), QStringLiteral("t"), -1, 0);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
