@@ -25,6 +25,8 @@ struct ShellHooks {
     std::function<int16_t()> readChartLayout;                 ///< fkt_FileReadChartLayout
     std::function<void()> setDeviceListColumns;               ///< sub_MainSetDeviceListColumns (window)
     std::function<void()> trimMessageLog;                     ///< fkt_FileTrimLogFile on "Messages.txt"
+    /// Hands the report language and debug switch of reportControl() to the report control.
+    std::function<void(int language, bool debug)> applyReportControl;
     std::function<void()> deleteTraceFile;                    ///< deletes "LoggInterface.txt"
     std::function<void(const QString&)> traceStart;           ///< trace on for good, into that file
     std::function<void()> traceMenuOn;                        ///< mnuWriteLogFile checked and disabled (window)

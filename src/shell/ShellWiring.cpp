@@ -45,6 +45,7 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
+#include "reportengine/ReportEngine.h"
 
 #include <QAction>
 #include <QFile>
@@ -78,6 +79,11 @@ void sub_MainInstallHooks()
     h.loadDeviceList = [](const QString& path) { return fkt_FileLoadDevicesIni(path); };
     h.readChartLayout = [] { return fkt_FileReadChartLayout(); };
     h.setDeviceListColumns = [] { sub_MainSetDeviceListColumns(); };
+    h.applyReportControl = [](int language, bool debug) {
+        reportEngine().setLanguage(language);
+        if (debug)
+            reportEngine().setDebug(1);
+    };
     h.trimMessageLog = [] { fkt_FileTrimLogFile(kMessageLogLimit, appPaths().strSettingsDir + QStringLiteral("Messages.txt")); };
     h.deleteTraceFile = [] { fkt_FileDeleteFile(appPaths().strSettingsDir + QStringLiteral("LoggInterface.txt")); };
     h.traceStart = [](const QString& path) {

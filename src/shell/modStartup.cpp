@@ -89,6 +89,8 @@ void sub_MainSetReportLanguage()
 {
     const int language = appSettings().bytLanguage;
     reportControl().intLanguage = language == 0 ? 0 : 1;
+    if (shellHooks().applyReportControl)
+        shellHooks().applyReportControl(reportControl().intLanguage, reportControl().bDebug);
 }
 
 QString PlcStartLine() { return QStringLiteral("@1 ") + appPaths().strProductTitle + QStringLiteral(" VORA started."); }

@@ -1,0 +1,573 @@
+#include "reportengine/ReportEngine.h"
+
+#include "toolbox/AppPaths.h"
+#include "toolbox/modCodec.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QComboBox>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextObjectInterface>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace tormelle {
+
+namespace {
+
+ReportEngine::OptionsHook& optionsHook()
+{
+    static ReportEngine::OptionsHook hook;
+    return hook;
+}
+
+ReportEngine::PreviewHook& previewHook()
+{
+    static ReportEngine::PreviewHook hook;
+    return hook;
+}
+
+QStringList& failingNames()
+{
+    static QStringList names;
+    return names;
+}
+
+const QString kRowStart = QStringLiteral("<!--ROW-->");
+const QString kRowEnd = QStringLiteral("<!--/ROW-->");
+constexpr int kPictureObjectType = QTextFormat::UserObject + 1;
+constexpr int kPictureHandleProperty = QTextFormat::UserProperty + 1;
+constexpr int kPictureSizeProperty = QTextFormat::UserProperty + 2;
+/// Layout unit: pixels at 96 per inch, scaled to the device when painted.
+constexpr double kLayoutDpi = 96.0;
+constexpr double kFootHeight = 28.0;
+
+/// A picture by handle waiting in the laid-out text as a marker, to become a vector object.
+struct PendingPicture {
+    QString marker;
+    int32_t handle = 0;
+    QSizeF size;
+};
+
+/// Paints a picture by handle where the layout put its object character; QPicture replays its
+/// drawing commands, so lines stay lines on a PDF or a printer.
+class PictureObject : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    explicit PictureObject(const ReportEngine& engine) : m_engine(engine) {}
+
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
+    {
+        return format.property(kPictureSizeProperty).toSizeF();
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
+    {
+        const QPicture* picture = m_engine.picture(format.intProperty(kPictureHandleProperty));
+        if (picture == nullptr || picture->isNull())
+            return;
+        const QRect bounds = picture->boundingRect();
+        if (bounds.width() <= 0 || bounds.height() <= 0)
+            return;
+        painter->save();
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / bounds.width(), rect.height() / bounds.height());
+        painter->translate(-bounds.topLeft());
+        painter->drawPicture(0, 0, *picture);
+        painter->restore();
+    }
+
+private:
+    const ReportEngine& m_engine;
+};
+
+/// Fills "{NAME}" and "{NAME:W:H}" of a piece of template from the values; unknown names print empty.
+QString Expand(const QString& text, const QHash<QString, ReportValue>& values, const QHash<QString, ReportValue>* fields,
+               const QHash<int32_t, QPicture>& pictures, QList<PendingPicture>& pending)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\{([A-Za-z0-9_]+)(?::(\\d+):(\\d+))?\\}"));
+    QString out;
+    qsizetype last = 0;
+    auto it = placeholder.globalMatch(text);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        out += text.mid(last, match.capturedStart() - last);
+        last = match.capturedEnd();
+        const QString name = match.captured(1);
+        const ReportValue* value = nullptr;
+        if (fields != nullptr && fields->contains(name))
+            value = &*fields->constFind(name);
+        else if (values.contains(name))
+            value = &*values.constFind(name);
+        if (value == nullptr)
+            continue;
+        const bool sized = !match.captured(2).isEmpty();
+        const QSizeF size(match.captured(2).toDouble(), match.captured(3).toDouble());
+        if (value->kind == kReportKindPictureFile) {
+            // A picture file that is missing prints nothing in its place.
+            if (value->contents.isEmpty() || !QFileInfo(value->contents).isFile())
+                continue;
+            out += QStringLiteral("<img src=\"%1\"%2>")
+                       .arg(QUrl::fromLocalFile(value->contents).toString().toHtmlEscaped(),
+                            sized ? QStringLiteral(" width=\"%1\" height=\"%2\"").arg(size.width()).arg(size.height())
+                                  : QString());
+        } else if (value->kind == kReportKindPictureHandle) {
+            const auto picture = pictures.constFind(value->handle);
+            if (value->handle == 0 || picture == pictures.constEnd() || picture->isNull())
+                continue;
+            const QSizeF objectSize = sized ? size : QSizeF(picture->boundingRect().size());
+            PendingPicture marked{QStringLiteral("@@PICTURE%1@@").arg(pending.size()), value->handle, objectSize};
+            out += marked.marker;
+            pending.append(marked);
+        } else {
+            out += value->contents.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        }
+    }
+    out += text.mid(last);
+    return out;
+}
+
+}  // namespace
+
+ReportEngine::ReportEngine() = default;
+
+void ReportEngine::setLanguage(int32_t language) { m_language = language == 0 ? 0 : 1; }
+
+void ReportEngine::setDebug(int32_t on) { m_debug = on == 1; }
+
+void ReportEngine::discardVariables() { m_variables.clear(); }
+
+void ReportEngine::discardFields() { m_fields.clear(); }
+
+int32_t ReportEngine::fail(int32_t code, const QString& text)
+{
+    m_lastError = text;
+    if (m_debug)
+        qDebug().noquote() << "report:" << code << text;
+    return code;
+}
+
+int32_t ReportEngine::define(QHash<QString, ReportValue>& table, const QString& name, const ReportValue& value)
+{
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (!valid.match(name).hasMatch())
+        return fail(kReportErrBadName, m_language == 0 ? QStringLiteral("Ungültiger Name \"%1\".").arg(name)
+                                                       : QStringLiteral("Invalid name \"%1\".").arg(name));
+    if (failingNames().contains(name))
+        return fail(kReportErrBadName, QStringLiteral("%1 refused").arg(name));
+    if (value.kind != kReportKindText && value.kind != kReportKindPictureFile && value.kind != kReportKindPictureHandle)
+        return fail(kReportErrBadName, QStringLiteral("%1: kind 0x%2").arg(name).arg(value.kind, 0, 16));
+    table.insert(name, value);
+    if (m_debug)
+        qDebug().noquote() << "report: define" << name << "=" << value.contents << value.handle;
+    return kReportOk;
+}
+
+int32_t ReportEngine::defineVariable(const QString& name, const QString& contents, int32_t kind)
+{
+    if (kind == kReportKindPictureHandle)
+        return fail(kReportErrBadName, QStringLiteral("%1: a picture by handle needs its handle").arg(name));
+    return define(m_variables, name, ReportValue{contents, kind, 0});
+}
+
+int32_t ReportEngine::defineField(const QString& name, const QString& contents, int32_t kind)
+{
+    if (kind == kReportKindPictureHandle)
+        return fail(kReportErrBadName, QStringLiteral("%1: a picture by handle needs its handle").arg(name));
+    return define(m_fields, name, ReportValue{contents, kind, 0});
+}
+
+int32_t ReportEngine::defineVariableHandle(const QString& name, int32_t handle, int32_t kind)
+{
+    if (kind != kReportKindPictureHandle || (handle != 0 && !m_pictures.contains(handle)))
+        return fail(kReportErrBadName, m_language == 0 ? QStringLiteral("Unbekanntes Bild für \"%1\".").arg(name)
+                                                       : QStringLiteral("Unknown picture for \"%1\".").arg(name));
+    return define(m_variables, name, ReportValue{QString(), kind, handle});
+}
+
+int32_t ReportEngine::registerPicture(const QPicture& picture)
+{
+    const int32_t handle = m_nextHandle++;
+    m_pictures.insert(handle, picture);
+    return handle;
+}
+
+void ReportEngine::releasePicture(int32_t handle) { m_pictures.remove(handle); }
+
+const QPicture* ReportEngine::picture(int32_t handle) const
+{
+    auto it = m_pictures.constFind(handle);
+    return it == m_pictures.constEnd() ? nullptr : &it.value();
+}
+
+int32_t ReportEngine::openDesigner(QWidget*, const QString&, int32_t, const QString& templatePath)
+{
+    if (!QFileInfo(templatePath).isFile())
+        return fail(kReportErrNoTemplate, m_language == 0
+                                              ? QStringLiteral("Die Vorlage %1 fehlt.").arg(templatePath)
+                                              : QStringLiteral("The template %1 is missing.").arg(templatePath));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(templatePath)))
+        return fail(kReportErrNoTemplate, QStringLiteral("No editor opens %1.").arg(templatePath));
+    return kReportOk;
+}
+
+int32_t ReportEngine::deletePreviewFiles(const QString& templatePath, const QString& folder)
+{
+    // The preview file is the template's name with ".ll"; nothing of ours writes it, older runs may have.
+    const QFileInfo info(templatePath);
+    const QString dir = folder.isEmpty() ? info.absolutePath() : folder;
+    const QString path = QDir(dir).filePath(info.completeBaseName() + QStringLiteral(".ll"));
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        return fail(kReportErrOutput, QStringLiteral("%1 cannot be deleted.").arg(path));
+    return kReportOk;
+}
+
+void ReportEngine::prepare()
+{
+    m_lastError.clear();
+}
+
+void ReportEngine::setPrinter(int32_t, const QString&, int32_t, const QString& printerName)
+{
+    m_options.printerName = printerName;
+}
+
+int32_t ReportEngine::printStart(int32_t, const QString& templatePath, int32_t, int32_t, QWidget*, const QString& title)
+{
+    QFile file(templatePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(kReportErrNoTemplate,
+                    m_language == 0 ? QStringLiteral("Die Berichtsvorlage %1 kann nicht gelesen werden.").arg(templatePath)
+                                    : QStringLiteral("The report template %1 cannot be read.").arg(templatePath));
+    m_templateText = FromAnsi(file.readAll());
+    m_templatePath = templatePath;
+    m_title = title;
+    m_pages.clear();
+    m_progress.clear();
+    m_newPage = true;
+    m_destinationChosen = false;
+    m_jobRunning = true;
+    m_lastError.clear();
+    return kReportOk;
+}
+
+int32_t ReportEngine::setPreviewFolder(const QString& folder)
+{
+    m_previewFolder = folder;
+    return kReportOk;
+}
+
+int32_t ReportEngine::setOptionString(int32_t option, const QString& value)
+{
+    if (option != kReportOptionStringDestinations)
+        return fail(kReportErrBadOption, QStringLiteral("Unknown option %1.").arg(option));
+    m_allowedDestinations = value;
+    return kReportOk;
+}
+
+void ReportEngine::setOption(int32_t option, int32_t value)
+{
+    if (option == kReportOptionDestination)
+        m_options.destination = value;
+}
+
+int32_t ReportEngine::getOption(int32_t option) const
+{
+    return option == kReportOptionDestination ? m_options.destination : 0;
+}
+
+int32_t ReportEngine::optionsDialog(QWidget* parent, const QString& title)
+{
+    if (!m_jobRunning)
+        return fail(kReportErrNoJob, QStringLiteral("No print job is running."));
+    const QStringList allowed = m_allowedDestinations.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QList<QPair<QString, int32_t>> known{{QStringLiteral("PRN"), kReportDestPrinter},
+                                               {QStringLiteral("PRV"), kReportDestPreview},
+                                               {QStringLiteral("PDF"), kReportDestPdf}};
+    if (m_options.pdfFile.isEmpty())
+        m_options.pdfFile = QDir(appPaths().strDataRootDir).filePath(QFileInfo(m_templatePath).completeBaseName() + QStringLiteral(".pdf"));
+    ReportPrintOptions chosen = m_options;
+    int32_t result = kReportOk;
+    if (optionsHook()) {
+        result = optionsHook()(chosen);
+    } else {
+        QDialog dialog(parent);
+        dialog.setObjectName(QStringLiteral("frmReportOptions"));
+        dialog.setWindowTitle(title);
+        auto* form = new QFormLayout;
+        auto* cboDestination = new QComboBox(&dialog);
+        cboDestination->setObjectName(QStringLiteral("cboDestination"));
+        const QStringList names = m_language == 0
+                                      ? QStringList{QStringLiteral("Drucker"), QStringLiteral("Vorschau"), QStringLiteral("PDF-Datei")}
+                                      : QStringList{QStringLiteral("Printer"), QStringLiteral("Preview"), QStringLiteral("PDF file")};
+        for (const auto& [code, value] : known) {
+            if (allowed.isEmpty() || allowed.contains(code))
+                cboDestination->addItem(names.at(value - 1), value);
+        }
+        cboDestination->setCurrentIndex(qMax(0, cboDestination->findData(chosen.destination)));
+        auto* cboPrinter = new QComboBox(&dialog);
+        cboPrinter->setObjectName(QStringLiteral("cboPrinter"));
+        cboPrinter->addItems(QPrinterInfo::availablePrinterNames());
+        cboPrinter->setCurrentText(chosen.printerName);
+        auto* txtPdfFile = new QLineEdit(chosen.pdfFile, &dialog);
+        txtPdfFile->setObjectName(QStringLiteral("txtPdfFile"));
+        form->addRow(m_language == 0 ? QStringLiteral("Ziel") : QStringLiteral("Destination"), cboDestination);
+        form->addRow(m_language == 0 ? QStringLiteral("Drucker") : QStringLiteral("Printer"), cboPrinter);
+        form->addRow(m_language == 0 ? QStringLiteral("PDF-Datei") : QStringLiteral("PDF file"), txtPdfFile);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
+        buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addLayout(form);
+        layout->addWidget(buttons);
+        if (dialog.exec() != QDialog::Accepted) {
+            result = kReportErrUserAborted;
+        } else {
+            chosen.destination = cboDestination->currentData().toInt();
+            chosen.printerName = cboPrinter->currentText();
+            chosen.pdfFile = txtPdfFile->text().trimmed();
+        }
+    }
+    if (result != kReportOk)
+        return fail(result, result == kReportErrUserAborted ? QString() : QStringLiteral("Options dialog: %1").arg(result));
+    bool knownDestination = false;
+    for (const auto& [code, value] : known)
+        knownDestination = knownDestination || (value == chosen.destination && (allowed.isEmpty() || allowed.contains(code)));
+    if (!knownDestination)
+        return fail(kReportErrBadOption, QStringLiteral("Destination %1 is not offered.").arg(chosen.destination));
+    if (chosen.destination == kReportDestPrinter && QPrinterInfo::availablePrinterNames().isEmpty())
+        return fail(kReportErrNoPrinter, m_language == 0 ? QStringLiteral("Es ist kein Drucker installiert.")
+                                                         : QStringLiteral("No printer is installed."));
+    if (chosen.destination == kReportDestPdf && chosen.pdfFile.isEmpty())
+        return fail(kReportErrOutput, m_language == 0 ? QStringLiteral("Es ist keine PDF-Datei angegeben.")
+                                                      : QStringLiteral("No PDF file is given."));
+    m_options = chosen;
+    m_destinationChosen = true;
+    return kReportOk;
+}
+
+void ReportEngine::printPageObjects() { m_newPage = true; }
+
+int32_t ReportEngine::printTableLine()
+{
+    if (!m_jobRunning)
+        return fail(kReportErrNoJob, QStringLiteral("No print job is running."));
+    if (m_newPage || m_pages.isEmpty()) {
+        m_pages.append(Page{m_variables, {}});
+        m_newPage = false;
+    }
+    m_pages.last().lines.append(m_fields);
+    return kReportOk;
+}
+
+int32_t ReportEngine::setProgress(const QString& text, int32_t percentage)
+{
+    m_progress.append({text, percentage});
+    return kReportOk;
+}
+
+int32_t ReportEngine::printEnd(int32_t)
+{
+    if (!m_jobRunning)
+        return kReportErrNoJob;
+    m_jobRunning = false;
+    if (!m_destinationChosen)
+        return kReportOk;  // a job ended before its destination was chosen prints nothing
+    switch (m_options.destination) {
+    case kReportDestPdf:
+        return writePdf(m_options.pdfFile);
+    case kReportDestPrinter:
+        return writePrinter();
+    default:
+        return kReportOk;  // the preview renders when it is shown
+    }
+}
+
+int32_t ReportEngine::writePdf(const QString& path)
+{
+    QSaveFile file(path);
+    const QString failure = m_language == 0 ? QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path)
+                                            : QStringLiteral("The file %1 cannot be written.").arg(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(kReportErrOutput, failure + QLatin1Char(' ') + file.errorString());
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(m_title);
+        writer.setCreator(appPaths().strProductTitle);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
+        writer.setResolution(300);
+        if (!renderTo(writer))
+            return fail(kReportErrOutput, failure);
+    }
+    if (!file.commit())
+        return fail(kReportErrOutput, failure + QLatin1Char(' ') + file.errorString());
+    return kReportOk;
+}
+
+int32_t ReportEngine::writePrinter()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!m_options.printerName.isEmpty())
+        printer.setPrinterName(m_options.printerName);
+    if (!printer.isValid())
+        return fail(kReportErrPrinter, m_language == 0 ? QStringLiteral("Der Drucker %1 kann nicht geöffnet werden.").arg(printer.printerName())
+                                                       : QStringLiteral("The printer %1 cannot be opened.").arg(printer.printerName()));
+    printer.setDocName(m_title);
+    if (!renderTo(printer))
+        return fail(kReportErrPrinter, m_language == 0 ? QStringLiteral("Der Drucker %1 kann nicht geöffnet werden.").arg(printer.printerName())
+                                                       : QStringLiteral("The printer %1 cannot be opened.").arg(printer.printerName()));
+    return kReportOk;
+}
+
+int32_t ReportEngine::showPreview(const QString&, const QString&, QWidget* parent)
+{
+    if (previewHook())
+        return previewHook()(*this);
+    QPrintPreviewDialog dialog(parent);
+    dialog.setWindowTitle(m_title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter* printer) { renderTo(*printer); });
+    dialog.exec();
+    return kReportOk;
+}
+
+namespace {
+
+/// One document of all pages of a job, each page of the job beginning on a new sheet.
+std::unique_ptr<QTextDocument> BuildDocument(const QString& templateText, const QList<QHash<QString, ReportValue>>& pageVariables,
+                                             const QList<QList<QHash<QString, ReportValue>>>& pageLines,
+                                             const QHash<int32_t, QPicture>& pictures, const ReportEngine& engine,
+                                             QObject* handlerOwner, double width)
+{
+    const qsizetype rowStart = templateText.indexOf(kRowStart);
+    const qsizetype rowEnd = rowStart < 0 ? -1 : templateText.indexOf(kRowEnd, rowStart);
+    const QString head = rowEnd < 0 ? templateText : templateText.left(rowStart);
+    const QString row = rowEnd < 0 ? QString() : templateText.mid(rowStart + kRowStart.size(), rowEnd - rowStart - kRowStart.size());
+    const QString tail = rowEnd < 0 ? QString() : templateText.mid(rowEnd + kRowEnd.size());
+    QList<PendingPicture> pending;
+    QString html;
+    for (qsizetype i = 0; i < pageVariables.size(); ++i) {
+        html += i == 0 ? QStringLiteral("<div>") : QStringLiteral("<div style=\"page-break-before: always\">");
+        html += Expand(head, pageVariables[i], nullptr, pictures, pending);
+        for (const auto& line : pageLines[i])
+            html += Expand(row, pageVariables[i], &line, pictures, pending);
+        html += Expand(tail, pageVariables[i], nullptr, pictures, pending);
+        html += QStringLiteral("</div>");
+    }
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentMargin(0);
+    document->setPageSize(QSizeF(width, -1));
+    auto* handler = new PictureObject(engine);
+    handler->setParent(handlerOwner);
+    document->documentLayout()->registerHandler(kPictureObjectType, handler);
+    document->setHtml(html);
+    for (const auto& picture : pending) {
+        QTextCursor cursor = document->find(picture.marker);
+        if (cursor.isNull())
+            continue;
+        QTextCharFormat format;
+        format.setObjectType(kPictureObjectType);
+        format.setProperty(kPictureHandleProperty, picture.handle);
+        format.setProperty(kPictureSizeProperty, picture.size);
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+    }
+    return document;
+}
+
+}  // namespace
+
+bool ReportEngine::renderTo(QPagedPaintDevice& device)
+{
+    QList<QHash<QString, ReportValue>> variables;
+    QList<QList<QHash<QString, ReportValue>>> lines;
+    for (const auto& page : m_pages) {
+        variables.append(page.variables);
+        lines.append(page.lines);
+    }
+    const double scale = device.logicalDpiX() / kLayoutDpi;
+    const double width = device.width() / scale;
+    const double height = device.height() / scale;
+    QObject owner;
+    auto document = BuildDocument(m_templateText, variables, lines, m_pictures, *this, &owner, width);
+    document->setPageSize(QSizeF(width, height - kFootHeight));
+    const int pages = document->pageCount();
+    QPainter painter(&device);
+    if (!painter.isActive())
+        return false;
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            device.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        const QRectF clip(0, i * (height - kFootHeight), width, height - kFootHeight);
+        painter.save();
+        painter.translate(0, -clip.top());
+        painter.setClipRect(clip);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = clip;
+        document->documentLayout()->draw(&painter, context);
+        painter.restore();
+        // The sheet number at the foot of every sheet.
+        QFont font = document->defaultFont();
+        font.setPointSizeF(8);
+        painter.setFont(font);
+        painter.drawText(QRectF(0, height - kFootHeight, width, kFootHeight), Qt::AlignHCenter | Qt::AlignBottom,
+                         QStringLiteral("%1 / %2").arg(i + 1).arg(pages));
+        painter.restore();
+    }
+    return painter.end();
+}
+
+QStringList ReportEngine::pageTexts() const
+{
+    QStringList texts;
+    for (const auto& page : m_pages) {
+        QObject owner;
+        auto document = BuildDocument(m_templateText, {page.variables}, {page.lines}, m_pictures, *this, &owner, 700);
+        texts.append(document->toPlainText());
+    }
+    return texts;
+}
+
+void ReportEngine::setOptionsDialogHook(OptionsHook hook) { optionsHook() = std::move(hook); }
+
+void ReportEngine::setPreviewHook(PreviewHook hook) { previewHook() = std::move(hook); }
+
+void ReportEngine::setFailingNamesForTest(const QStringList& names) { failingNames() = names; }
+
+ReportEngine& reportEngine()
+{
+    static ReportEngine engine;
+    return engine;
+}
+
+void resetReportEngine()
+{
+    reportEngine() = ReportEngine{};
+}
+
+}  // namespace tormelle
+
+#include "ReportEngine.moc"

@@ -1,0 +1,165 @@
+#pragma once
+// The report control: every print-out declares its variables and table fields here by name and
+// prints a template through it to the printer, the preview or a PDF file.
+//
+// A template is an HTML fragment of our own (resources/System/Report/*.lst): "{NAME}" stands for a
+// variable or field, "{NAME:W:H}" for a picture W x H pixels wide and high. The table row between
+// "<!--ROW-->" and "<!--/ROW-->" repeats for each table line with that line's fields. A job is a
+// sequence of pages: printPageObjects starts a new one; a page shows the variables as they were at
+// its first table line, and each page carries its page number at the foot. A picture by handle goes
+// into the layout as a vector object, so curves stay vector in a PDF.
+
+#include <QHash>
+#include <QList>
+#include <QPicture>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+class QPagedPaintDevice;
+class QPainter;
+class QTextDocument;
+class QWidget;
+
+namespace tormelle {
+
+/// Kinds of a definition.
+inline constexpr int32_t kReportKindText = 0x10000000;
+inline constexpr int32_t kReportKindPictureFile = 0x20000000;
+inline constexpr int32_t kReportKindPictureHandle = 0x20000006;
+/// Project kind list, print mode export, box type, option numbers.
+inline constexpr int32_t kReportProjectList = 2;
+inline constexpr int32_t kReportPrintExport = 2048;
+inline constexpr int32_t kReportBoxStandard = 0;
+inline constexpr int32_t kReportOptionDestination = 13;
+inline constexpr int32_t kReportOptionStringDestinations = 18;
+
+/// Destination codes.
+inline constexpr int32_t kReportDestPrinter = 1;
+inline constexpr int32_t kReportDestPreview = 2;
+inline constexpr int32_t kReportDestPdf = 3;
+
+/// Results: 0 is success; a definition succeeds with any value from 0 up.
+inline constexpr int32_t kReportOk = 0;
+inline constexpr int32_t kReportErrUserAborted = -99;  ///< the user cancelled
+inline constexpr int32_t kReportErrNoPrinter = -11;    ///< no printer installed
+inline constexpr int32_t kReportErrPrinter = -15;      ///< the printer cannot be opened
+inline constexpr int32_t kReportErrNoTemplate = -20;   ///< the template is missing or unreadable
+inline constexpr int32_t kReportErrOutput = -21;       ///< the output file cannot be written
+inline constexpr int32_t kReportErrNoJob = -22;        ///< the operation needs a running job
+inline constexpr int32_t kReportErrBadName = -23;      ///< an empty or unusable name, an unknown handle or kind
+inline constexpr int32_t kReportErrBadOption = -24;    ///< an option or destination the control does not know
+
+/// What the print options dialog chooses.
+struct ReportPrintOptions {
+    int32_t destination = kReportDestPrinter;
+    QString printerName;  ///< empty: the default printer
+    QString pdfFile;      ///< file of the PDF destination
+};
+
+/// One variable or field.
+struct ReportValue {
+    QString contents;
+    int32_t kind = kReportKindText;
+    int32_t handle = 0;  ///< picture by handle
+};
+
+class ReportEngine {
+public:
+    ReportEngine();
+
+    // Start-up.
+    void setLanguage(int32_t language);  ///< 0 German, 1 any other
+    void setDebug(int32_t on);           ///< 1: every definition and result to the debug output
+    int32_t language() const { return m_language; }
+
+    // Definitions.
+    void discardVariables();
+    void discardFields();
+    int32_t defineVariable(const QString& name, const QString& contents, int32_t kind);
+    int32_t defineField(const QString& name, const QString& contents, int32_t kind);
+    int32_t defineVariableHandle(const QString& name, int32_t handle, int32_t kind);
+    const QHash<QString, ReportValue>& variables() const { return m_variables; }
+    const QHash<QString, ReportValue>& fields() const { return m_fields; }
+
+    /// Pictures by handle: the holder registers a picture and passes the handle on; 0 is no picture.
+    int32_t registerPicture(const QPicture& picture);
+    void releasePicture(int32_t handle);
+    const QPicture* picture(int32_t handle) const;
+
+    // The job.
+    /// Opens the template in the desktop's editor (the template itself, never a copy).
+    int32_t openDesigner(QWidget* parent, const QString& title, int32_t projectKind, const QString& templatePath);
+    /// Deletes the preview file of the template in the folder ("" the template's own).
+    int32_t deletePreviewFiles(const QString& templatePath, const QString& folder);
+    void prepare();
+    void setPrinter(int32_t projectKind, const QString& templatePath, int32_t printerIndex, const QString& printerName);
+    int32_t printStart(int32_t projectKind, const QString& templatePath, int32_t printMode, int32_t boxType,
+                       QWidget* parent, const QString& title);
+    int32_t setPreviewFolder(const QString& folder);
+    int32_t setOptionString(int32_t option, const QString& value);
+    void setOption(int32_t option, int32_t value);
+    int32_t optionsDialog(QWidget* parent, const QString& title);
+    int32_t getOption(int32_t option) const;
+    void printPageObjects();
+    int32_t printTableLine();
+    int32_t setProgress(const QString& text, int32_t percentage);
+    int32_t printEnd(int32_t flags);
+    int32_t showPreview(const QString& templatePath, const QString& previewFolder, QWidget* parent);
+
+    /// The text of the last failure (empty after success); clear words for the user.
+    QString lastErrorText() const { return m_lastError; }
+    /// The progress texts and percentages of the running or last job.
+    const QList<QPair<QString, int32_t>>& progress() const { return m_progress; }
+    bool jobRunning() const { return m_jobRunning; }
+
+    /// Lays out the pages of the last job and paints them on the device (printer, PDF or preview).
+    bool renderTo(QPagedPaintDevice& device);
+    /// The plain text of each page of the last job, as laid out (for checks and the debug output).
+    QStringList pageTexts() const;
+
+    // Test hooks: they stand in for the dialogs and the desktop, so tests run without windows.
+    using OptionsHook = std::function<int32_t(ReportPrintOptions& options)>;
+    static void setOptionsDialogHook(OptionsHook hook);
+    using PreviewHook = std::function<int32_t(ReportEngine& engine)>;
+    static void setPreviewHook(PreviewHook hook);
+    /// Definitions of these names answer with a failure (tests of the definers' stop rules).
+    static void setFailingNamesForTest(const QStringList& names);
+
+private:
+    struct Page {
+        QHash<QString, ReportValue> variables;
+        QList<QHash<QString, ReportValue>> lines;
+    };
+    int32_t fail(int32_t code, const QString& text);
+    int32_t define(QHash<QString, ReportValue>& table, const QString& name, const ReportValue& value);
+    int32_t writePdf(const QString& path);
+    int32_t writePrinter();
+
+    int32_t m_language = 1;
+    bool m_debug = false;
+    QHash<QString, ReportValue> m_variables;
+    QHash<QString, ReportValue> m_fields;
+    QHash<int32_t, QPicture> m_pictures;
+    int32_t m_nextHandle = 1;
+
+    bool m_jobRunning = false;
+    QString m_templatePath;
+    QString m_templateText;
+    QString m_title;
+    QString m_previewFolder;
+    QString m_allowedDestinations;
+    ReportPrintOptions m_options;
+    QList<Page> m_pages;
+    bool m_newPage = true;
+    bool m_destinationChosen = false;  ///< the options dialog of this job was confirmed
+    QList<QPair<QString, int32_t>> m_progress;
+    QString m_lastError;
+};
+
+/// The one report control of the program.
+ReportEngine& reportEngine();
+void resetReportEngine();
+
+}  // namespace tormelle

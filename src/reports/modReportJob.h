@@ -1,0 +1,40 @@
+#pragma once
+// The print job that every print-out runs: copy the template, let the definer declare its names, start
+// the job on the report control, ask for the destination, call the definer once per table line until
+// it is finished, end the job, show the preview when it was chosen, and clear the control's leftovers.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+namespace tormelle {
+
+/// One kind of print-out.
+struct ReportJobMember {
+    QString templateName;      ///< e.g. "Protocol.lst" in the program folder's System/Report/
+    /// The report definer: page number, percentage out, finished flag out; -1 true, 0 false.
+    std::function<int16_t(int32_t page, int32_t& percentage, int32_t& finished)> definer;
+    QString title;             ///< title of the progress box and the options dialog
+    QString destinationValue;  ///< registry value under Settings that keeps the destination code
+    QString procName;          ///< procedure named in error reports
+    bool tableLineErrorEnds = true;  ///< a failed table line ends the job (else it is ignored)
+    /// Called before every table line; true asks the control to begin a new page first (a job of
+    /// several protocols begins each on its own page).
+    std::function<bool(int32_t page)> newPageBefore;
+};
+
+/// Runs the job; returns the control's last result (0 success, -99 cancelled, -11/-15 no printer,
+/// other values a print-job error, which is reported).
+int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent);
+
+/// The template path in the program folder and the working copy in the temporary folder.
+QString ReportTemplatePath(const QString& templateName);
+QString ReportWorkingCopyPath(const QString& templateName);
+
+/// The designer button: the definer for page 1 (its result ignored), then the template of the
+/// program folder in the designer.
+void sub_ReportOpenDesigner(const ReportJobMember& member, const QString& designerTitle, QWidget* parent);
+
+}  // namespace tormelle

@@ -1,0 +1,203 @@
+// The report control: definitions and their failures, a job into a PDF file, the options dialog's
+// answers, missing templates and unwritable output, pictures, pages and the designer.
+
+#include "common/TestSupport.h"
+#include "reportengine/ReportEngine.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <gtest/gtest.h>
+
+namespace tormelle {
+namespace {
+
+const QByteArray kTemplate =
+    "<p>{TITLE}</p><p>{LOGO:20:20}</p><p>{CURVE:200:100}</p>\r\n"
+    "<table><!--ROW--><tr><td>{TEXT1}</td><td>{VALUE1}</td></tr><!--/ROW--></table><p>end {TITLE}</p>\r\n";
+
+/// Number of pages of a PDF file written by Qt.
+int PdfPages(const QByteArray& pdf) { return static_cast<int>(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ")) ; }
+
+class ReportEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetReportEngine();
+        templatePath = test::writeTempFile(QStringLiteral("Report/Test.lst"), kTemplate);
+        pdfPath = test::tempRoot() + QStringLiteral("/out/test.pdf");
+        QDir().mkpath(test::tempRoot() + QStringLiteral("/out"));
+        ReportEngine::setOptionsDialogHook([this](ReportPrintOptions& options) {
+            options.destination = chosenDestination;
+            options.pdfFile = pdfPath;
+            return dialogAnswer;
+        });
+    }
+    void TearDown() override
+    {
+        ReportEngine::setOptionsDialogHook({});
+        ReportEngine::setPreviewHook({});
+    }
+
+    /// Starts a job up to the options dialog and returns the dialog's result.
+    int32_t startJob()
+    {
+        ReportEngine& e = reportEngine();
+        EXPECT_EQ(e.printStart(kReportProjectList, templatePath, kReportPrintExport, kReportBoxStandard, nullptr,
+                               QStringLiteral("Test")), 0);
+        EXPECT_EQ(e.setOptionString(kReportOptionStringDestinations, QStringLiteral("PDF;PRN;PRV;")), 0);
+        e.setOption(kReportOptionDestination, 1);
+        return e.optionsDialog(nullptr, QStringLiteral("Test"));
+    }
+
+    QString templatePath;
+    QString pdfPath;
+    int32_t chosenDestination = kReportDestPdf;
+    int32_t dialogAnswer = 0;
+};
+
+TEST_F(ReportEngineTest, DefinitionsAnswerWithTheirCodes)
+{
+    ReportEngine& e = reportEngine();
+    EXPECT_EQ(e.defineVariable(QStringLiteral("T_A"), QStringLiteral("x"), kReportKindText), 0);
+    EXPECT_EQ(e.defineField(QStringLiteral("F1"), QStringLiteral("y"), kReportKindText), 0);
+    EXPECT_EQ(e.defineVariable(QStringLiteral("Z_P"), QStringLiteral("/no/such.bmp"), kReportKindPictureFile), 0);
+    EXPECT_EQ(e.defineVariableHandle(QStringLiteral("Z_G"), 0, kReportKindPictureHandle), 0);
+    const struct { const char* name; int32_t kind; } bad[] = {{"", kReportKindText}, {"A B", kReportKindText},
+                                                             {"A", 0x1234}, {"A", kReportKindPictureHandle}};
+    for (const auto& c : bad)
+        EXPECT_EQ(e.defineVariable(QString::fromLatin1(c.name), QStringLiteral("v"), c.kind), kReportErrBadName) << c.name;
+    EXPECT_EQ(e.defineVariableHandle(QStringLiteral("Z_G"), 4711, kReportKindPictureHandle), kReportErrBadName);
+    EXPECT_EQ(e.variables().value(QStringLiteral("T_A")).contents, QStringLiteral("x"));
+    e.discardVariables();
+    e.discardFields();
+    EXPECT_TRUE(e.variables().isEmpty());
+    EXPECT_TRUE(e.fields().isEmpty());
+    // Operations that need a job refuse without one.
+    EXPECT_EQ(e.printTableLine(), kReportErrNoJob);
+    EXPECT_EQ(e.optionsDialog(nullptr, QString()), kReportErrNoJob);
+    EXPECT_EQ(e.setOptionString(99, QStringLiteral("x")), kReportErrBadOption);
+}
+
+TEST_F(ReportEngineTest, JobIntoPdfPrintsVariablesLinesAndPages)
+{
+    ReportEngine& e = reportEngine();
+    QPicture curve;
+    {
+        QPainter painter(&curve);
+        painter.drawLine(0, 100, 200, 0);
+        painter.drawLine(0, 0, 200, 100);
+    }
+    const int32_t handle = e.registerPicture(curve);
+    e.defineVariable(QStringLiteral("TITLE"), QStringLiteral("First <page> & more"), kReportKindText);
+    e.defineVariable(QStringLiteral("LOGO"), QStringLiteral("/no/such/logo.bmp"), kReportKindPictureFile);
+    e.defineVariableHandle(QStringLiteral("CURVE"), handle, kReportKindPictureHandle);
+    ASSERT_EQ(startJob(), 0);
+    EXPECT_EQ(e.getOption(kReportOptionDestination), kReportDestPdf);
+    for (const char* line : {"Description", "Comment"}) {
+        e.defineField(QStringLiteral("TEXT1"), QString::fromLatin1(line), kReportKindText);
+        e.defineField(QStringLiteral("VALUE1"), QStringLiteral("value of ") + QString::fromLatin1(line), kReportKindText);
+        EXPECT_EQ(e.printTableLine(), 0);
+    }
+    e.printPageObjects();
+    e.defineVariable(QStringLiteral("TITLE"), QStringLiteral("Second"), kReportKindText);
+    e.defineVariableHandle(QStringLiteral("CURVE"), 0, kReportKindPictureHandle);
+    e.defineField(QStringLiteral("TEXT1"), QStringLiteral("Only"), kReportKindText);
+    EXPECT_EQ(e.printTableLine(), 0);
+    EXPECT_EQ(e.setProgress(QStringLiteral("Processing"), 50), 0);
+    EXPECT_EQ(e.printEnd(0), 0);
+
+    const QStringList pages = e.pageTexts();
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("First <page> & more")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("value of Description")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("value of Comment")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("end First")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Second")));
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("Description")));
+    const QByteArray pdf = test::readFile(pdfPath);
+    ASSERT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_EQ(PdfPages(pdf), 2);
+    // The curve went in as drawing commands: no raster image in the file.
+    EXPECT_FALSE(pdf.contains("/Subtype /Image"));
+    EXPECT_EQ(e.progress().size(), 1);
+}
+
+TEST_F(ReportEngineTest, DialogAnswersAndMissingPrinter)
+{
+    dialogAnswer = kReportErrUserAborted;
+    EXPECT_EQ(startJob(), kReportErrUserAborted);
+    reportEngine().printEnd(0);
+
+    dialogAnswer = 0;
+    chosenDestination = 7;
+    EXPECT_EQ(startJob(), kReportErrBadOption);
+    reportEngine().printEnd(0);
+
+    chosenDestination = kReportDestPrinter;
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed here";
+    EXPECT_EQ(startJob(), kReportErrNoPrinter);
+    EXPECT_FALSE(reportEngine().lastErrorText().isEmpty());
+}
+
+TEST_F(ReportEngineTest, PreviewRendersThroughItsHook)
+{
+    chosenDestination = kReportDestPreview;
+    pdfPath = test::tempRoot() + QStringLiteral("/out/preview-only.pdf");
+    int previews = 0;
+    ReportEngine::setPreviewHook([&](ReportEngine& engine) {
+        ++previews;
+        return engine.pageTexts().size() == 1 ? 0 : -1;
+    });
+    ASSERT_EQ(startJob(), 0);
+    reportEngine().printTableLine();
+    EXPECT_EQ(reportEngine().printEnd(0), 0);
+    EXPECT_FALSE(QFile::exists(pdfPath));
+    EXPECT_EQ(reportEngine().showPreview(templatePath, QDir::tempPath(), nullptr), 0);
+    EXPECT_EQ(previews, 1);
+}
+
+TEST_F(ReportEngineTest, MissingTemplateAndUnwritableOutputSayWhy)
+{
+    ReportEngine& e = reportEngine();
+    const QString missing = test::tempRoot() + QStringLiteral("/Report/Missing.lst");
+    EXPECT_EQ(e.printStart(kReportProjectList, missing, kReportPrintExport, 0, nullptr, QString()), kReportErrNoTemplate);
+    EXPECT_TRUE(e.lastErrorText().contains(missing));
+    EXPECT_FALSE(e.jobRunning());
+
+    pdfPath = test::tempRoot() + QStringLiteral("/no/such/folder/out.pdf");
+    ASSERT_EQ(startJob(), 0);
+    e.printTableLine();
+    EXPECT_EQ(e.printEnd(0), kReportErrOutput);
+    EXPECT_TRUE(e.lastErrorText().contains(pdfPath));
+
+    // An existing file is replaced only by a whole new one.
+    pdfPath = test::tempRoot() + QStringLiteral("/out/keep.pdf");
+    ASSERT_EQ(startJob(), 0);
+    e.printTableLine();
+    EXPECT_EQ(e.printEnd(0), 0);
+    EXPECT_TRUE(test::readFile(pdfPath).startsWith("%PDF"));
+}
+
+TEST_F(ReportEngineTest, DesignerOpensTheTemplateItselfAndPreviewFilesAreDeleted)
+{
+    test::UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    EXPECT_EQ(reportEngine().openDesigner(nullptr, QStringLiteral("Designer"), kReportProjectList, templatePath), 0);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0].toLocalFile(), templatePath);
+    EXPECT_EQ(reportEngine().openDesigner(nullptr, QString(), kReportProjectList, templatePath + QStringLiteral("x")),
+              kReportErrNoTemplate);
+
+    const QString preview = test::writeTempFile(QStringLiteral("Report/Test.ll"), "x");
+    EXPECT_EQ(reportEngine().deletePreviewFiles(templatePath, QString()), 0);
+    EXPECT_FALSE(QFile::exists(preview));
+    EXPECT_EQ(reportEngine().deletePreviewFiles(templatePath, QString()), 0);
+}
+
+}  // namespace
+}  // namespace tormelle

@@ -1,0 +1,559 @@
+// The protocol report: the definer's variables for the cases of its tables, its stop rule and
+// failures, the curve picture of a report, and whole jobs of one and two protocols into PDF.
+
+#include "common/TestSupport.h"
+#include "graph/CWGraph.h"
+#include "link/CommContext.h"
+#include "measwindow/modDataGraph.h"
+#include "measwindow/modMeasureOverlays.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
+#include "records/MeasCycleData.h"
+#include "records/ProgramModel.h"
+#include "records/ProtocolHeader.h"
+#include "reportengine/ReportEngine.h"
+#include "reportengine/ReportPictures.h"
+#include "reports/modReportGraphPicture.h"
+#include "reports/modReportProtocol.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatKeywords.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tormelle {
+namespace {
+
+constexpr int16_t kEnglish = 10000;
+constexpr int16_t kGerman = 0;
+
+struct Report {
+    QString message;
+    int32_t number = 0;
+};
+
+class ProtocolReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sub_SystemInitPaths();
+        resetMeasCycleData();
+        resetProgramModel();
+        resetProtocolHeader();
+        resetPrintoutOptions();
+        resetDeviceList();
+        resetCommContext();
+        resetReportEngine();
+        resetReportPictures();
+        resetErrorInfo();
+        intTextOffset() = kEnglish;
+        ui = &installRecordingUiServices();
+        setErrorReporter([this](const QString& message, int32_t number, int16_t) { reports.append({message, number}); });
+        ReportEngine::setFailingNamesForTest({});
+    }
+    void TearDown() override
+    {
+        setErrorReporter({});
+        ReportEngine::setFailingNamesForTest({});
+        ReportEngine::setOptionsDialogHook({});
+        intTextOffset() = kGerman;
+    }
+
+    /// The cycle that the outside checks describe.
+    static void FillCheckedCycle()
+    {
+        MeasCycleData& c = measCycleData();
+        c.strResult = QStringLiteral("NIO");
+        c.strOverX = QStringLiteral("1");
+        c.strOverY = QStringLiteral("1");
+        c.intPointCount = 500;
+        c.intReceivedCount = 500;
+        c.strUnitX = QStringLiteral("mm");
+        c.strUnitY = QStringLiteral("kN");
+        c.strPieceCounter = QStringLiteral("17");
+        c.strNioCounter = QStringLiteral("3");
+        c.sngAkrv = {0.5F, 0.1F, 9.5F, 42.25F, 0.0F, 0.2F, 10.0F, 3.0F, 10.0F, 3.0F, 0.0F, 0.2F};
+        c.sngCurveX.redim(500);
+        c.sngCurveY.redim(500);
+        for (int i = 1; i <= 500; ++i) {
+            c.sngCurveX(i) = i / 50.0F;
+            c.sngCurveY(i) = (i / 50.0F) * (i / 50.0F) * 0.4F;
+        }
+        c.strWindowResult = {QStringLiteral("NIO"), QStringLiteral("NV"), QStringLiteral("NV")};
+        c.strWindowStatus = {QStringLiteral("87.5"), QString(), QString()};
+        c.sngEntryX[0] = 4.0F;
+        c.sngEntryY[0] = 6.4F;
+        c.sngExitX[0] = 6.0F;
+        c.sngExitY[0] = 14.4F;
+        c.intWindowHasPoints[0] = -1;
+        c.sngWindowMinX[0] = 4.0F;
+        c.sngWindowMinY[0] = 6.4F;
+        c.sngWindowMaxX[0] = 6.0F;
+        c.sngWindowMaxY[0] = 14.4F;
+        c.strEnvelopeResult = QStringLiteral("NIO");
+        c.sngEnvelopeNio1 = 7.25F;
+        c.sngEnvelopeNio2 = 21.5F;
+        c.bytEnvelopeStatus = 12;
+        c.intTrendStatus = 40;
+        c.bytTrendFlag1 = c.bytTrendFlag2 = c.bytTrendFlag3 = 1;
+        c.sngTrendNio1 = 8.5F;
+        c.sngTrendNio2 = 28.0F;
+        c.strDergAnswer = QStringLiteral("IO,1,NIO,2");
+        c.intDstx1 = 5;
+        c.intDstx2 = 6;
+        ProgramModel& p = programModel();
+        p.Windows[0].FTYP = QStringLiteral("BLOCK");
+        p.Windows[0].FEIN = QStringLiteral("LINKS");
+        p.Windows[0].FAUS = QStringLiteral("OBEN");
+        p.Windows[0].FGRZ1 = 4.0F;
+        p.Windows[0].FGRZ2 = 6.0F;
+        p.Windows[0].FGRZ3 = 5.0F;
+        p.Windows[0].FGRZ4 = 15.0F;
+        p.Windows[1].FTYP = QStringLiteral("AUS");
+        p.Windows[2].FTYP = QStringLiteral("AUS");
+        p.HSTA = 1;
+        p.HKRV = 1;
+        p.TREN = 1;
+        p.CLIN = 1;
+        p.FRBD = 1;
+        p.RBFU = 1;
+        p.BPFU = 1;
+        p.RBBE = 1;
+        p.BPBE = 0;
+        p.RBWE = 1.234F;
+        p.BPWE = 3.5F;
+        p.RBGR1 = 1.0F;
+        p.RBGR2 = 1.1F;
+        p.RBGR3 = 1.4F;
+        p.RBGR4 = 1.5F;
+        ProtocolHeader& h = protocolHeader();
+        h.strTime = QStringLiteral("2026-12-14T10:20:30");
+        h.strDeviceText = QStringLiteral("Station Press 1");
+        h.strSerialNo = QStringLiteral("10000001");
+        h.strComponent = QStringLiteral("Bracket");
+        h.strBatch = QStringLiteral("B-7");
+        PrintoutOptions& o = printoutOptions();
+        o.strCompany = QStringLiteral("Works Ltd");
+        o.strDescription = QStringLiteral("Description of the press run");
+        o.strNote = QStringLiteral("Comment on the part");
+        deviceList().slot(0).intProgramNo = 3;
+        deviceList().slot(0).strProgramName = QStringLiteral("Clinch A");
+    }
+
+    int16_t Define(int32_t page, int32_t total = 1, int32_t current = 1, const QString& source = QStringLiteral("M"),
+                   const QString& path = QStringLiteral("/data/Press1/cycle.qpo"), const QString& checksum = QStringLiteral("OK"))
+    {
+        return fkt_ReportPrintProtocol(page, percentage, finished, path, checksum, source, total, current,
+                                       QStringLiteral("Editor"), QStringLiteral("Tester"));
+    }
+
+    static QString V(const char* name) { return reportEngine().variables().value(QString::fromLatin1(name)).contents; }
+    static bool Has(const char* name) { return reportEngine().variables().contains(QString::fromLatin1(name)); }
+    static QString F(const char* name) { return reportEngine().fields().value(QString::fromLatin1(name)).contents; }
+
+    RecordingUiServices* ui = nullptr;
+    QList<Report> reports;
+    int32_t percentage = -7;
+    int32_t finished = 0;
+};
+
+TEST_F(ProtocolReportTest, PagesPercentagesAndFinishedFlag)
+{
+    FillCheckedCycle();
+    const struct { int32_t page; int32_t total; int32_t current; int32_t percentage; int32_t finished; const char* label; } cases[] = {
+        {1, 1, 1, 50, 0, "Description:"}, {2, 1, 1, 100, 1, "Comment:"}, {3, 1, 1, 150, 1, ""},
+        {0, 1, 1, 0, 0, ""},              {1, 2, 1, 25, 0, "Description:"}, {1, 4, 1, 12, 0, "Description:"}};
+    for (const auto& c : cases) {
+        finished = 0;
+        EXPECT_EQ(Define(c.page, c.total, c.current), -1) << c.page;
+        EXPECT_EQ(percentage, c.percentage) << c.page << " " << c.total;
+        EXPECT_EQ(finished, c.finished) << c.page;
+        EXPECT_EQ(F("TEXT1"), QString::fromLatin1(c.label)) << c.page;
+    }
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST_F(ProtocolReportTest, PageOneDeclaresHeaderCurveAndEvaluation)
+{
+    FillCheckedCycle();
+    ASSERT_EQ(Define(1), -1);
+    EXPECT_EQ(V("T_HEADER"), QStringLiteral("Measurement Protocol"));
+    EXPECT_EQ(V("T_PAGE"), QStringLiteral("Page 1 of 1"));
+    EXPECT_EQ(V("T_TOTAL_RESULT"), fkt_FormatConvertExpressionToEnglish(QStringLiteral("NIO")));
+    EXPECT_EQ(V("T_OVER_XY"), QStringLiteral("Measuring channel X and Y overload!"));
+    EXPECT_EQ(V("T_TARVENTIS_NAME"), QStringLiteral("Station Press 1"));
+    EXPECT_EQ(V("T_TARVENTIS_SERIAL"), QStringLiteral("10000001"));
+    EXPECT_EQ(V("T_PROGRAM_NO"), QStringLiteral("3"));
+    EXPECT_EQ(V("T_PROGRAM_NAME"), QStringLiteral("Clinch A"));
+    EXPECT_EQ(V("T_MEASVALUE_COUNT"), QStringLiteral("500"));
+    EXPECT_EQ(V("T_LABEL_CURVE_AVAILABLE"), QString());
+    EXPECT_EQ(reportEngine().variables().value(QStringLiteral("Z_GRAPHIC")).kind, kReportKindPictureHandle);
+    EXPECT_EQ(V("T_LABEL_INDEX"), fkt_SystemGetText(4811) + QLatin1Char(':'));
+    EXPECT_EQ(V("T_RESULTNIO"), QStringLiteral("3"));
+    EXPECT_EQ(V("T_X_MIN_X"), QStringLiteral("0.000 mm").rightJustified(15));
+    EXPECT_EQ(V("T_Y_MAX_Y"), QStringLiteral("42.25 kN"));
+    EXPECT_EQ(V("T_FILE_CHECKSUM"), QStringLiteral("OK"));
+    EXPECT_TRUE(V("T_Z_LOGO").isEmpty());
+    EXPECT_TRUE(V("Z_XMIN").endsWith(QStringLiteral("/System/Report/bmp/XMin.bmp")));
+    // Window 1 "BLOCK" with its statistic; windows 2 and 3 off.
+    EXPECT_EQ(V("T_LABEL_WINDOW_RESULTS"), QStringLiteral("Evaluation Window"));
+    EXPECT_EQ(V("T_WINDOW1_STATISTIC"), QStringLiteral("87.5 %"));
+    EXPECT_TRUE(V("Z_WINDOW1_EXIT").endsWith(QStringLiteral("WindowBlock.bmp")));
+    EXPECT_EQ(V("T_LABEL_WINDOW1_RESULT_EXIT_X"), fkt_SystemGetText(6468) + QStringLiteral(" X:"));
+    EXPECT_EQ(V("T_WINDOW1_ENTRY_X"), QStringLiteral("     4.000 mm").rightJustified(15));
+    EXPECT_EQ(V("T_LABEL_WINDOW2_ID"), QStringLiteral("2"));
+    EXPECT_EQ(V("T_LABEL_WINDOW2_TYPE"), fkt_FileTransExpression(QStringLiteral("AUS")));
+    EXPECT_EQ(V("T_WINDOW2_XMIN"), QString());
+    // Envelope, trend and clinch.
+    EXPECT_EQ(V("T_ENVELOPE_NIO_X"), QStringLiteral("7.250 mm").rightJustified(15));
+    EXPECT_EQ(V("T_ENVELOPE_STATISTIC"), QStringLiteral("12 %"));
+    EXPECT_EQ(V("T_TREND_LIMIT1"), QStringLiteral("Trend Limit"));
+    EXPECT_EQ(V("T_TREND_LIMIT2"), QStringLiteral("reached"));
+    EXPECT_EQ(V("T_TREND_NIO"), QStringLiteral("Envelope, Online Window, Block Window"));
+    EXPECT_EQ(V("T_TREND_NIO_Y"), QStringLiteral("28.00 kN").rightJustified(15));
+    EXPECT_TRUE(V("T_LABEL_RBD").startsWith(QStringLiteral("RBT (")) || V("T_LABEL_RBD").startsWith(QStringLiteral("RBD (")));
+    EXPECT_EQ(V("T_RBD_RESULT"), fkt_FormatConvertExpressionToEnglish(QStringLiteral("IO")));
+    EXPECT_EQ(V("T_RBD_MINMAX"), QStringLiteral("1.00 mm").rightJustified(15) + QStringLiteral(" / ") + QStringLiteral("1.50 mm").rightJustified(15));
+    EXPECT_EQ(V("T_BPD_EVA2"), fkt_SystemGetText(2110));
+    EXPECT_EQ(V("T_BPD_RESULT"), QString());
+    EXPECT_EQ(F("VALUE1"), QStringLiteral("Description of the press run"));
+
+    // Page 2 empties the evaluation group and keeps the rest.
+    ASSERT_EQ(Define(2), -1);
+    for (const char* name : kProtocolEvaluationVariables)
+        EXPECT_EQ(V(name), QString()) << name;
+    EXPECT_EQ(V("T_WINDOW1_STATISTIC"), QStringLiteral("87.5 %"));
+    EXPECT_EQ(V("T_HEADER"), QStringLiteral("Measurement Protocol"));
+    EXPECT_EQ(F("VALUE1"), QStringLiteral("Comment on the part"));
+}
+
+TEST_F(ProtocolReportTest, HeaderCases)
+{
+    FillCheckedCycle();
+    MeasCycleData& c = measCycleData();
+    // Point counts, in German.
+    intTextOffset() = kGerman;
+    c.intPointCount = 1500;
+    c.intReceivedCount = 1480;
+    c.strOverY.clear();
+    Define(1);
+    EXPECT_EQ(V("T_MEASVALUE_COUNT"), QStringLiteral("1480 von 1500"));
+    EXPECT_EQ(V("T_OVER_XY"), QStringLiteral("Messkanal X übersteuert!"));
+    EXPECT_EQ(V("T_HEADER"), QStringLiteral("Messprotokoll"));
+    c.strOverX.clear();
+    c.strOverY = QStringLiteral("1");
+    Define(1);
+    EXPECT_EQ(V("T_OVER_XY"), QStringLiteral("Messkanal Y übersteuert!"));
+    c.strOverY.clear();
+    Define(1);
+    EXPECT_EQ(V("T_OVER_XY"), QString());
+    intTextOffset() = kEnglish;
+
+    // Too few points: the text, and an empty picture in place of an earlier protocol's curve.
+    for (int16_t received : {0, 1}) {
+        c.intReceivedCount = received;
+        Define(1);
+        EXPECT_EQ(V("T_LABEL_CURVE_AVAILABLE"), QStringLiteral("No measurement curve recorded!"));
+        EXPECT_EQ(reportEngine().variables().value(QStringLiteral("Z_GRAPHIC")).handle, 0);
+    }
+
+    // Source "P", empty group caption, short path, empty checksum.
+    Define(1, 1, 1, QStringLiteral("P"), QStringLiteral("C:x"), QString());
+    EXPECT_EQ(V("T_LABEL_INDEX"), fkt_SystemGetText(5109) + QLatin1Char(':'));
+    EXPECT_EQ(V("T_LABEL_RESULTNIO"), QString());
+    EXPECT_EQ(V("T_RESULTNIO"), QString());
+    EXPECT_EQ(V("T_FILE_NAME"), QString());
+    EXPECT_EQ(V("T_LABEL_FILE_CHECKSUM"), QString());
+    EXPECT_EQ(V("T_LABEL_GROUPHEADER"), QString());
+    EXPECT_EQ(V("T_LABEL_GROUPCAPTION"), QString());
+    protocolHeader().strGroupCaption = QStringLiteral("Left");
+    Define(1);
+    EXPECT_EQ(V("T_LABEL_GROUPHEADER"), fkt_SystemGetText(4880));
+    EXPECT_EQ(V("T_RESULT_GROUPCAPTION"), QStringLiteral("Left"));
+}
+
+TEST_F(ProtocolReportTest, WindowCases)
+{
+    FillCheckedCycle();
+    ProgramModel& p = programModel();
+    MeasCycleData& c = measCycleData();
+    // "NV" first: every window empty whatever the others are.
+    p.Windows[0].FTYP = QStringLiteral("NV");
+    p.Windows[1].FTYP = QStringLiteral("BLOCK");
+    Define(1);
+    EXPECT_EQ(V("T_LABEL_WINDOW_RESULTS"), QStringLiteral("There are no window or envelope results recorded!"));
+    for (const char* name : {"T_LABEL_WINDOW1_ID", "T_LABEL_WINDOW2_TYPE", "T_WINDOW2_XMIN", "T_WINDOW3_STATISTIC"}) {
+        EXPECT_TRUE(Has(name)) << name;
+        EXPECT_EQ(V(name), QString()) << name;
+    }
+    // "ONLINE": the sides are always left and right; no points inside: "n. a.", stored points kept.
+    p.Windows[0].FTYP = QStringLiteral("ONLINE");
+    p.Windows[0].FEIN = QStringLiteral("OBEN");
+    c.intWindowHasPoints[0] = 0;
+    Define(1);
+    EXPECT_EQ(V("T_WINDOW1_ENTRY"), fkt_FileTransExpression(QStringLiteral("LINKS")).rightJustified(15));
+    EXPECT_EQ(V("T_WINDOW1_EXIT"), fkt_FileTransExpression(QStringLiteral("RECHTS")).rightJustified(15));
+    for (const char* name : {"T_WINDOW1_ENTRY_X", "T_WINDOW1_EXIT_Y", "T_WINDOW1_RESULT_MIN_X", "T_WINDOW1_RESULT_MAX_Y"})
+        EXPECT_EQ(V(name), QStringLiteral("n. a.").rightJustified(15)) << name;
+    EXPECT_EQ(V("T_WINDOW1_RESULT_ENTRY_X"), QStringLiteral("4.000 mm").rightJustified(15));
+    EXPECT_TRUE(V("Z_WINDOW1_EXIT").endsWith(QStringLiteral("WindowExit.bmp")));
+    EXPECT_EQ(V("T_LABEL_WINDOW1_RESULT_EXIT_Y"), fkt_SystemGetText(6466) + QStringLiteral(" Y:"));
+    // An empty statistic empties the window's statistic in this call (a job's later protocol).
+    c.strWindowStatus[0].clear();
+    Define(1);
+    EXPECT_EQ(V("T_WINDOW1_STATISTIC"), QString());
+    EXPECT_EQ(V("T_LABEL_WINDOW1_STATISTIC"), QString());
+}
+
+TEST_F(ProtocolReportTest, EnvelopeTrendAndClinchCases)
+{
+    FillCheckedCycle();
+    ProgramModel& p = programModel();
+    MeasCycleData& c = measCycleData();
+    const struct { uint8_t status; uint8_t mode; bool shown; } envelope[] = {{1, 0, false}, {0, 1, false}, {1, 1, true}};
+    for (const auto& e : envelope) {
+        p.HSTA = e.status;
+        p.HKRV = e.mode;
+        Define(1);
+        EXPECT_EQ(!V("T_LABEL_ENVELOPE").isEmpty(), e.shown);
+        EXPECT_EQ(!V("T_LABEL_TREND").isEmpty(), e.shown);
+        EXPECT_EQ(!V("T_LABEL_CLINCH").isEmpty(), e.shown);
+    }
+    // No cause: "not reached", no cause and no coordinates; German causes in order.
+    c.bytTrendFlag1 = c.bytTrendFlag2 = c.bytTrendFlag3 = 0;
+    Define(1);
+    EXPECT_EQ(V("T_TREND_LIMIT2"), QStringLiteral("not reached"));
+    EXPECT_EQ(V("T_TREND_NIO"), QString());
+    EXPECT_EQ(V("T_TREND_NIO_X"), QString());
+    c.bytTrendFlag1 = c.bytTrendFlag2 = c.bytTrendFlag3 = 1;
+    intTextOffset() = kGerman;
+    Define(1);
+    EXPECT_EQ(V("T_TREND_NIO"), QStringLiteral("Hüllkurve, Onlinefenster, Blockfenster"));
+    intTextOffset() = kEnglish;
+    // Coordinates only with the envelope cause and the clinch switch.
+    c.bytTrendFlag1 = 0;
+    Define(1);
+    EXPECT_EQ(V("T_TREND_NIO_X"), QString());
+    // Clinch switch off: nothing of the clinch group, even with the RBD function on.
+    p.CLIN = 0;
+    Define(1);
+    EXPECT_EQ(V("T_LABEL_RBD"), QString());
+    EXPECT_EQ(V("T_LABEL_CLINCH"), QString());
+    // RBD evaluation off: heading, value and "Evaluation" "Off".
+    p.CLIN = 1;
+    p.RBBE = 0;
+    Define(1);
+    EXPECT_EQ(V("T_RBD_EVA1"), fkt_SystemGetText(2089));
+    EXPECT_EQ(V("T_RBD_EVA2"), fkt_SystemGetText(2110));
+    EXPECT_EQ(V("T_RBD_MINMAX"), QString());
+    EXPECT_EQ(V("T_RBD_VALUE"), QStringLiteral("1.234 mm").rightJustified(15));
+}
+
+TEST_F(ProtocolReportTest, StopRuleAndFailures)
+{
+    FillCheckedCycle();
+    // A failing curve value does not stop the call.
+    ReportEngine::setFailingNamesForTest({QStringLiteral("T_LABEL_X_MIN"), QStringLiteral("T_END_Y")});
+    EXPECT_EQ(Define(1), -1);
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(reports.isEmpty());
+    // A failing T_HEADER ends the call with the report and the finished flag.
+    ReportEngine::setFailingNamesForTest({QStringLiteral("T_HEADER")});
+    EXPECT_EQ(Define(1), 0);
+    EXPECT_EQ(finished, 1);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].message.contains(QStringLiteral("fkt_ReportPrintProtocol")));
+    EXPECT_EQ(reports[0].number, 0);
+    ReportEngine::setFailingNamesForTest({});
+    // Total 0: a division error, the percentage untouched.
+    finished = 0;
+    percentage = -7;
+    EXPECT_EQ(Define(1, 0, 1), 0);
+    EXPECT_EQ(percentage, -7);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(reports.last().number, 11);
+    // A current device outside the table.
+    commContext().intCurrentDevice = 999;
+    EXPECT_EQ(Define(1), 0);
+    EXPECT_EQ(reports.last().number, 9);
+}
+
+/// A window with a curve graph as the measurement-data viewer holds it.
+struct ViewerWindow {
+    QWidget window;
+    CWGraph* graph = new CWGraph(&window);
+    explicit ViewerWindow(const char* name)
+    {
+        window.setObjectName(QString::fromLatin1(name));
+        graph->setObjectName(QStringLiteral("graph"));
+        graph->resize(300, 200);
+        sub_DataPrepareGraphPlots(*graph);
+        const MeasCycleData& c = measCycleData();
+        std::vector<double> x;
+        std::vector<double> y;
+        for (int i = 1; i <= c.intReceivedCount && i <= c.sngCurveX.uboundOrZero(); ++i) {
+            x.push_back(c.sngCurveX(i));
+            y.push_back(c.sngCurveY(i));
+        }
+        graph->Plots().Item(1).setVisible(true);
+        graph->Plots().Item(1).PlotXvsY(x, y);
+        fkt_MeasureShowMeasData(*graph);
+    }
+};
+
+TEST_F(ProtocolReportTest, GraphPictureCopiesAndStripsOnlyTheCopy)
+{
+    FillCheckedCycle();
+    ui->loadedForms << QStringLiteral("frmMeasdata");
+    ViewerWindow viewer("frmMeasdata");
+    const QString caption = viewer.graph->Annotations().Count() > 0 ? viewer.graph->Annotations().Item(1).Caption().Text() : QString();
+    int16_t autoscale = -1;
+    int16_t printWindows = 0;
+    CopyGraphIntoImage(viewer.window, autoscale, printWindows);
+    EXPECT_TRUE(reports.isEmpty()) << (reports.isEmpty() ? "" : reports[0].message.toStdString());
+    ASSERT_NE(imgImage().handle, 0);
+    EXPECT_FALSE(imgImage().picture.isNull());
+    EXPECT_EQ(imgImage().image.size(), QSize(400, 400));
+    EXPECT_EQ(graphCopy().BackColor(), 0xFFFFFF);
+    EXPECT_FALSE(graphCopy().isVisible());
+    EXPECT_TRUE(QFile::exists(appPaths().strTempDir + QStringLiteral("~PrintOutGraphic.tmp")));
+    if (viewer.graph->Annotations().Count() > 0) {
+        EXPECT_EQ(viewer.graph->Annotations().Item(1).Caption().Text(), caption);
+        EXPECT_EQ(graphCopy().Annotations().Item(1).Caption().Text(), QString());
+        EXPECT_FALSE(graphCopy().Annotations().Item(1).Enabled());
+    }
+    // A window without a graph: the report, and the picture stays.
+    const int32_t handle = imgImage().handle;
+    QWidget bare;
+    bare.setObjectName(QStringLiteral("frmProtocol"));
+    CopyGraphIntoImage(bare, autoscale, printWindows);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].message.contains(QStringLiteral("CopyGraphIntoImage")));
+    EXPECT_EQ(imgImage().handle, handle);
+}
+
+/// Runs a job of protocols into a PDF; the loader of each fills the records as a viewer would.
+class ProtocolJobTest : public ProtocolReportTest {
+protected:
+    int32_t RunJob(const QList<std::function<void()>>& fills, const QString& pdfName)
+    {
+        pdfPath = QDir(test::tempRoot()).filePath(pdfName);
+        ReportEngine::setOptionsDialogHook([this](ReportPrintOptions& options) {
+            options.destination = kReportDestPdf;
+            options.pdfFile = pdfPath;
+            return 0;
+        });
+        QList<ProtocolPrintItem> items;
+        for (const auto& fill : fills) {
+            ProtocolPrintItem item;
+            item.load = [this, fill] {
+                resetMeasCycleData();
+                resetProgramModel();
+                fill();
+                ViewerWindow viewer("frmMeasdata");
+                int16_t autoscale = -1;
+                int16_t printWindows = -1;
+                CopyGraphIntoImage(viewer.window, autoscale, printWindows);
+                return true;
+            };
+            item.filePath = QStringLiteral("/data/Press 1/2026/10000001_0001.qpo");
+            item.checksumText = QStringLiteral("Checksum OK");
+            item.source = QStringLiteral("M");
+            item.editorName = QStringLiteral("Editor");
+            item.tester = QStringLiteral("Tester");
+            items.append(item);
+        }
+        const int32_t result = fkt_ReportPrintProtocols(items, QStringLiteral("Protocol"), QStringLiteral("PrintoutProtocolDestination"), nullptr);
+        const QString shots = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
+        if (result == 0 && !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QFile::remove(QDir(shots).filePath(pdfName));
+            QFile::copy(pdfPath, QDir(shots).filePath(pdfName));
+        }
+        return result;
+    }
+    QString pdfPath;
+};
+
+TEST_F(ProtocolJobTest, OneProtocolIntoPdfInBothLanguages)
+{
+    ui->loadedForms << QStringLiteral("frmMeasdata");
+    const struct { int16_t offset; const char* file; const char* header; const char* page; const char* overload; } cases[] = {
+        {kEnglish, "report_protocol_en.pdf", "Measurement Protocol", "Page 1 of 1", "Measuring channel X and Y overload!"},
+        {kGerman, "report_protocol_de.pdf", "Messprotokoll", "Seite 1 von 1", "Messkanal X und Y übersteuert!"}};
+    for (const auto& c : cases) {
+        intTextOffset() = c.offset;
+        reportEngine().setLanguage(c.offset == kGerman ? 0 : 1);
+        ASSERT_EQ(RunJob({[] { FillCheckedCycle(); }}, QString::fromLatin1(c.file)), 0) << c.file;
+        EXPECT_TRUE(reports.isEmpty()) << (reports.isEmpty() ? "" : reports[0].message.toStdString());
+        const QStringList pages = reportEngine().pageTexts();
+        ASSERT_EQ(pages.size(), 1);
+        for (const char* text : {c.header, c.page, c.overload, "Press 1", "10000001", "87.5 %", "Description of the press run",
+                                 "Comment on the part"})
+            EXPECT_TRUE(pages[0].contains(QString::fromUtf8(text))) << c.file << ": " << text;
+        const QByteArray pdf = test::readFile(pdfPath);
+        EXPECT_TRUE(pdf.startsWith("%PDF"));
+        EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 1);
+        // The small window pictures are the only raster images; the curve is drawn as lines.
+        EXPECT_FALSE(pdf.contains("/Width 400"));
+    }
+}
+
+TEST_F(ProtocolJobTest, TwoProtocolsEachOnItsPage)
+{
+    ui->loadedForms << QStringLiteral("frmMeasdata");
+    auto second = [] {
+        FillCheckedCycle();
+        MeasCycleData& c = measCycleData();
+        c.intPointCount = 1;
+        c.intReceivedCount = 1;
+        c.strWindowStatus[0].clear();
+        c.strResult = QStringLiteral("IO");
+    };
+    ASSERT_EQ(RunJob({[] { FillCheckedCycle(); }, second}, QStringLiteral("report_two_protocols_en.pdf")), 0);
+    const QStringList pages = reportEngine().pageTexts();
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 1 of 2")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Page 2 of 2")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("87.5 %")));
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("87.5 %")));
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("No measurement curve recorded!")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("No measurement curve recorded!")));
+    EXPECT_EQ(pages[1].count(QStringLiteral("Comment on the part")), 1);
+    const QByteArray pdf = test::readFile(pdfPath);
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 2);
+}
+
+TEST_F(ProtocolJobTest, JobFailuresAreReported)
+{
+    // Cancelled: silent.
+    ReportEngine::setOptionsDialogHook([](ReportPrintOptions&) { return kReportErrUserAborted; });
+    ProtocolPrintItem item;
+    item.load = [] { FillCheckedCycle(); return true; };
+    item.source = QStringLiteral("M");
+    EXPECT_EQ(fkt_ReportPrintProtocols({item}, QStringLiteral("P"), QStringLiteral("PrintoutProtocolDestination"), nullptr),
+              kReportErrUserAborted);
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    // An unwritable PDF file: a print-job error that names the file.
+    ReportEngine::setOptionsDialogHook([](ReportPrintOptions& options) {
+        options.destination = kReportDestPdf;
+        options.pdfFile = test::tempRoot() + QStringLiteral("/missing/folder/x.pdf");
+        return 0;
+    });
+    EXPECT_EQ(fkt_ReportPrintProtocols({item}, QStringLiteral("P"), QStringLiteral("PrintoutProtocolDestination"), nullptr),
+              kReportErrOutput);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].message.contains(QStringLiteral("Print-job error occured")));
+    EXPECT_TRUE(reports[0].message.contains(QStringLiteral("missing/folder/x.pdf")));
+}
+
+}  // namespace
+}  // namespace tormelle
