@@ -19,6 +19,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -252,7 +253,7 @@ void ReportEngine::setPrinter(int32_t, const QString&, int32_t, const QString& p
     m_options.printerName = printerName;
 }
 
-int32_t ReportEngine::printStart(int32_t, const QString& templatePath, int32_t, int32_t, QWidget*, const QString& title)
+int32_t ReportEngine::printStart(int32_t, const QString& templatePath, int32_t, int32_t, QWidget* parent, const QString& title)
 {
     QFile file(templatePath);
     if (!file.open(QIODevice::ReadOnly))
@@ -268,6 +269,15 @@ int32_t ReportEngine::printStart(int32_t, const QString& templatePath, int32_t, 
     m_destinationChosen = false;
     m_jobRunning = true;
     m_lastError.clear();
+    // The progress box of the job: the texts and percentages of setProgress, shown while it runs.
+    delete m_progressBox.data();
+    m_progressBox = new QProgressDialog(parent);
+    m_progressBox->setObjectName(QStringLiteral("frmReportProgress"));
+    m_progressBox->setWindowTitle(title);
+    m_progressBox->setCancelButton(nullptr);
+    m_progressBox->setMinimumDuration(0);
+    m_progressBox->setAutoReset(false);
+    m_progressBox->setAutoClose(false);
     return kReportOk;
 }
 
@@ -385,6 +395,10 @@ int32_t ReportEngine::printTableLine()
 int32_t ReportEngine::setProgress(const QString& text, int32_t percentage)
 {
     m_progress.append({text, percentage});
+    if (m_progressBox) {
+        m_progressBox->setLabelText(text);
+        m_progressBox->setValue(qBound(0, percentage, 100));
+    }
     return kReportOk;
 }
 
@@ -393,6 +407,7 @@ int32_t ReportEngine::printEnd(int32_t)
     if (!m_jobRunning)
         return kReportErrNoJob;
     m_jobRunning = false;
+    delete m_progressBox.data();
     if (!m_destinationChosen)
         return kReportOk;  // a job ended before its destination was chosen prints nothing
     switch (m_options.destination) {
@@ -565,6 +580,7 @@ ReportEngine& reportEngine()
 
 void resetReportEngine()
 {
+    delete reportEngine().progressBox();
     reportEngine() = ReportEngine{};
 }
 

@@ -12,10 +12,13 @@
 #include <QHash>
 #include <QList>
 #include <QPicture>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -113,6 +116,8 @@ public:
     /// The progress texts and percentages of the running or last job.
     const QList<QPair<QString, int32_t>>& progress() const { return m_progress; }
     bool jobRunning() const { return m_jobRunning; }
+    /// The progress box while a job runs, else null.
+    QProgressDialog* progressBox() const { return m_progressBox.data(); }
 
     /// Lays out the pages of the last job and paints them on the device (printer, PDF or preview).
     bool renderTo(QPagedPaintDevice& device);
@@ -156,6 +161,7 @@ private:
     bool m_destinationChosen = false;  ///< the options dialog of this job was confirmed
     QList<QPair<QString, int32_t>> m_progress;
     QString m_lastError;
+    QPointer<QProgressDialog> m_progressBox;  ///< the progress box of the running job (its parent may delete it)
 };
 
 /// The one report control of the program.

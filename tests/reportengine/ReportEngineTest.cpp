@@ -107,7 +107,12 @@ TEST_F(ReportEngineTest, JobIntoPdfPrintsVariablesLinesAndPages)
     e.defineField(QStringLiteral("TEXT1"), QStringLiteral("Only"), kReportKindText);
     EXPECT_EQ(e.printTableLine(), 0);
     EXPECT_EQ(e.setProgress(QStringLiteral("Processing"), 50), 0);
+    ASSERT_NE(e.progressBox(), nullptr);
+    EXPECT_EQ(e.progressBox()->objectName(), QStringLiteral("frmReportProgress"));
+    EXPECT_EQ(e.progressBox()->labelText(), QStringLiteral("Processing"));
+    EXPECT_EQ(e.progressBox()->value(), 50);
     EXPECT_EQ(e.printEnd(0), 0);
+    EXPECT_EQ(e.progressBox(), nullptr);
 
     const QStringList pages = e.pageTexts();
     ASSERT_EQ(pages.size(), 2);
