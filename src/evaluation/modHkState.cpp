@@ -144,6 +144,7 @@ void sub_HkResetGlobals()
     for (PointArray<int16_t>* a : {&s.intHkRefX, &s.intHkRefY, &s.intHkTrendY, &s.intHkTolLow, &s.intHkTolHigh})
         resetToOneZero(*a);
     resetToOneZero(s.lngHkYSum);
+    resetToOneZero(s.dblHkYSum);
 
     s.bytHkClinchReset = 0;
     program.HKRV = 0;

@@ -55,14 +55,9 @@ bool AskStart(const QString& question)
 /// support, the notice on newer firmware answered No, special software without the function.
 bool InstrumentAllows(int16_t slot, int16_t function)
 {
-    const DeviceSlot& device = deviceList().slot(slot);
-    const AppPaths& paths = appPaths();
-    const QString kind = paths.strDeviceKind;
-    if (device.intTormP1 >= 2) {
-        uiServices().msgBox(TextWith(kTextSensorStage, paths.strProductTitle, kind), vbOKOnly | vbExclamation,
-                            TextWith(kTextSensorStageTitle, kind));
+    const QString kind = appPaths().strDeviceKind;
+    if (!fkt_DataSensorStageSupported(slot))
         return false;
-    }
     if (!fkt_DeviceFirmwareNoticeAllows(slot))
         return false;
     if (fkt_ToolsCheckValidity(slot, function) == kTrue) {
@@ -114,6 +109,16 @@ void EndDisplayHold(int16_t slot, int16_t result)
 }
 
 }  // namespace
+
+bool fkt_DataSensorStageSupported(int16_t slot)
+{
+    if (deviceList().slot(slot).intTormP1 < 2)
+        return true;
+    const AppPaths& paths = appPaths();
+    uiServices().msgBox(TextWith(kTextSensorStage, paths.strProductTitle, paths.strDeviceKind), vbOKOnly | vbExclamation,
+                        TextWith(kTextSensorStageTitle, paths.strDeviceKind));
+    return false;
+}
 
 QString fkt_FileDefaultBackupName(int16_t slot, const QDateTime& when)
 {

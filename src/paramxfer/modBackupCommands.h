@@ -54,6 +54,10 @@ QString fkt_FileDefaultBackupName(int16_t slot, const QDateTime& when = QDateTim
 /// fails, the folder "Param" of the program folder.
 QString fkt_FileParameterDialogFolder();
 
+/// False, after a box that says so, when the slot's instrument has a sensor stage the program does
+/// not support (first hardware field 2 or more); else true.
+bool fkt_DataSensorStageSupported(int16_t slot);
+
 /// The folder of a common download: "<parameter folder>/Common/YYYY_MM_DD"; when a file (not a
 /// folder) has that name, "-A", "-B", … is appended until the name holds no file.
 QString fkt_FileCommonDownloadFolder(const QDate& day = QDate::currentDate());

@@ -16,6 +16,9 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
+#include <QLocale>
+#include <QStringList>
+
 namespace tormelle {
 
 namespace {
@@ -27,12 +30,14 @@ QString AfterFirstComma(const QString& text)
     return comma < 0 ? text : text.mid(comma + 1);
 }
 
-/// A number written with "." read as the system reads it once the point is its decimal separator.
+/// A number written with "." as the instrument writes it, whatever the system's separators.
 float PointNumber(const QString& text)
 {
-    QString local = text;
-    local.replace(QLatin1Char('.'), appPaths().strDecimalSep.isEmpty() ? QStringLiteral(".") : appPaths().strDecimalSep);
-    return CSng(LocaleTextToDouble(local));
+    bool ok = false;
+    const float value = QLocale::c().toFloat(text.trimmed(), &ok);
+    if (!ok)
+        RaiseRuntimeError(kErrTypeMismatch);
+    return value;
 }
 
 }  // namespace
@@ -133,6 +138,27 @@ int16_t fkt_DataDisableInvalidEnvelope(int16_t /*slot*/, int16_t& program, bool 
     state.intProgressMessagePending = kTrue;
     fkt_ProgramIncrProgressBar(program);
     return result;
+}
+
+float fkt_ProgramRastValue(const QString& rast)
+{
+    // RAST is held with the locale's separator; either separator reads the same.
+    QString text = rast.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const float value = QLocale::c().toFloat(text, &ok);
+    if (!ok)
+        RaiseRuntimeError(kErrTypeMismatch);
+    return value;
+}
+
+void sub_DataSetCurveScalingWithUnits(const QString& text)
+{
+    sub_DataSetCurveScaling(text);
+    MeasCycleData& cycle = measCycleData();
+    const QStringList fields = text.split(QLatin1Char(','));
+    cycle.strUnitX = fields.value(0);
+    cycle.strUnitY = fields.value(1);
 }
 
 }  // namespace tormelle

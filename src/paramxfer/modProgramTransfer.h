@@ -39,4 +39,12 @@ int16_t fkt_DataSplitSwitchPointParam(const QString& text, QString& channel, flo
 /// by one progress step. -1 when both commands were accepted, else 0.
 int16_t fkt_DataDisableInvalidEnvelope(int16_t slot, int16_t& program, bool show);
 
+/// The KRVA splitter that also keeps the unit texts (fields 1 and 2) in strUnitX and strUnitY of the
+/// cycle data, as the program reader files a program's curve scaling.
+void sub_DataSetCurveScalingWithUnits(const QString& text);
+
+/// The sampling grid RAST (held as a number text with the locale's separator) as a number; "," and
+/// "." read alike. A text that is no number raises type mismatch for the caller's trap.
+float fkt_ProgramRastValue(const QString& rast);
+
 }  // namespace tormelle

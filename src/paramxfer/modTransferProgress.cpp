@@ -154,4 +154,24 @@ void sub_DataOpenProgress(int maximum)
     transferWindow().open(maximum);
 }
 
+bool fkt_TransferHasControlCharacter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 32)
+            return true;
+    return false;
+}
+
+QString fkt_TransferVisibleText(const QString& text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        if (c.unicode() < 32)
+            shown += QLatin1Char('^') + QChar(c.unicode() + 64);
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 }  // namespace tormelle

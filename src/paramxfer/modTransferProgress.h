@@ -69,4 +69,9 @@ QString fkt_ProgressProgramItem(std::initializer_list<int> texts, int program);
 QString fkt_ProgressRefusalEntry(const QString& stationName, const QString& command, int16_t programNo);
 QString fkt_ProgressMessageEntry(const QString& stationName, const QString& message, int16_t programNo);
 
+/// Whether a value holds a control character (which could end or forge a frame on the link).
+bool fkt_TransferHasControlCharacter(const QString& text);
+/// A value with its control characters shown as "^" and a letter, for the list of refusals.
+QString fkt_TransferVisibleText(const QString& text);
+
 }  // namespace tormelle

@@ -48,32 +48,11 @@ struct UploadStop {
     int16_t result;
 };
 
-/// A value with control characters shown as "^" and a letter, for the list.
-QString VisibleText(const QString& text)
-{
-    QString shown;
-    for (const QChar c : text) {
-        if (c.unicode() < 32)
-            shown += QLatin1Char('^') + QChar(c.unicode() + 64);
-        else
-            shown += c;
-    }
-    return shown;
-}
-
 QString OneLine(const QString& text)
 {
     QString line = text;
     line.replace(kLineBreak, QStringLiteral(" "));
     return line.simplified();
-}
-
-bool HasControlCharacter(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() < 32)
-            return true;
-    return false;
 }
 
 /// The limits of the residual-bottom and sheet-stack thickness for the instrument's firmware: two
@@ -144,10 +123,10 @@ private:
     /// sent but listed like a command the instrument refused.
     void send(const QString& text)
     {
-        if (HasControlCharacter(text)) {
+        if (fkt_TransferHasControlCharacter(text)) {
             CommContext& ctx = commContext();
             ctx.intCommandRejected = kTrue;
-            ctx.strRejectedCommand = VisibleText(text);
+            ctx.strRejectedCommand = fkt_TransferVisibleText(text);
             m_status = kLinkFailed;
             return;
         }
@@ -582,7 +561,7 @@ int16_t DeviceUpload::stopPath(int16_t result)
     if (m_activeKnown)
         linked = sendBack(QStringLiteral("PRNR! ") + QString::number(m_active));
     const QString menu = read(QString::fromLatin1(kSectionCommon), QStringLiteral("MENU"));
-    if (linked && !menu.isEmpty() && !HasControlCharacter(menu))
+    if (linked && !menu.isEmpty() && !fkt_TransferHasControlCharacter(menu))
         linked = sendBack(QStringLiteral("MENU! ") + menu);
     if (linked)
         sendBack(QStringLiteral("MEFR! 1"));

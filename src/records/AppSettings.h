@@ -85,8 +85,8 @@ struct AppSettings {
     QString strLastStatisticDir;
     QString strPluginDir;       ///< [PLUGINS] Directory: export plug-ins
     QString strLastPluginDir;
-    QString strParamFile;       ///< the parameter file opened last (not stored)
-    QString strLastParamFile;   ///< the parameter or device-settings file of the instrument settings dialog (not stored)
+    QString strParamFile;       ///< the parameter or device-settings file opened last, which the instrument
+                                ///< settings dialog shows and the program reader reads (not stored)
 
     // [INTERNATIONAL]
     uint8_t bytPrecision = 5;     ///< Precision: decimals shown (a stored 6 reads as 5)

@@ -30,6 +30,7 @@ struct EnvelopeEditState {
     PointArray<int16_t> intHkTolHigh;   ///< upper tolerance of each point, raw (KYMA)
     PointArray<float> sngHkTolHigh;     ///< upper tolerance, scaled
     PointArray<int32_t> lngHkYSum;      ///< Y sums of trend tracking (KYSU)
+    PointArray<double> dblHkYSum;       ///< Y sums, scaled
     int16_t intHkSumsValid = 0;         ///< -1 when the program read held Y sums
     float sngHkDeltaY = 0.0F;           ///< envelope delta Y, scaled: widens the band on both sides (HDEY)
     float sngHkXMin = 0.0F;             ///< X range of the envelope band, scaled (HXGR value 1)

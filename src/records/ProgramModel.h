@@ -49,7 +49,9 @@ struct ProgramModel {
     uint8_t bytProgramNo = 0;        ///< program number 0 to 7
     QString PNAM;                    ///< program name; file default "Program " and the number (text 7306)
     QString MpDescription;           ///< program description, one line
-    uint8_t bytFileSensorKind = 0;   ///< sensor kind of a program from a file: 1 piezo, 0 strain gauge
+    uint8_t bytFileSensorKind = 0;   ///< sensor kind of a program from a file (the editor reads it for
+                                     ///< source -4): 1 piezo (the section has YPIE), 0 strain gauge
+    QString MENU;                    ///< the measurement menu of the program ("M1" … "M8"); saved in program files
 
     // Units, menus and graph.
     QString BDEX;                    ///< user-defined unit text of X; file default "xxxx"

@@ -74,6 +74,15 @@ const IniSection* FindSection(const QList<IniSection>& sections, const QString& 
     return nullptr;
 }
 
+QStringList Starting(const QStringList& commands, const QString& prefix)
+{
+    QStringList out;
+    for (const QString& c : commands)
+        if (c.startsWith(prefix))
+            out << c;
+    return out;
+}
+
 void TransferTest::SetUp()
 {
     DeviceTest::SetUp();

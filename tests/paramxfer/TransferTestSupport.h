@@ -29,6 +29,9 @@ QList<IniSection> ReadIniSections(const QByteArray& bytes);
 QStringList SectionNames(const QList<IniSection>& sections);
 const IniSection* FindSection(const QList<IniSection>& sections, const QString& name);
 
+/// The commands that start with `prefix`, in order.
+QStringList Starting(const QStringList& commands, const QString& prefix);
+
 class TransferTest : public DeviceTest {
 protected:
     void SetUp() override;

@@ -73,14 +73,6 @@ QStringList Between(const QStringList& commands, const QString& from, const QStr
     return out;
 }
 
-QStringList Starting(const QStringList& commands, const QString& prefix)
-{
-    QStringList out;
-    for (const QString& c : commands)
-        if (c.startsWith(prefix))
-            out << c;
-    return out;
-}
 
 }  // namespace
 

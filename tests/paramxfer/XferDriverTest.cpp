@@ -4,6 +4,7 @@
 #include "common/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -194,4 +195,53 @@ TEST(XferDriver, PlcRestoresOnlyAnUnchangedPlainFile)
     EXPECT_EQ(commands.count(QStringLiteral("cmd 10000001 UPDA! 0")), 1) << "the refused files sent nothing";
     EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 DEFP! 7")));
     EXPECT_EQ(commands.last(), QStringLiteral("cmd 10000001 UPDA! 1"));
+}
+
+TEST(XferDriver, ProgramReadIntoAFileAndWrittenIntoAnotherProgram)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SimulatedStation sim;
+    ASSERT_TRUE(sim.start()) << qPrintable(sim.startLines.join(QLatin1Char('|')));
+    const QString file = folder.path() + QStringLiteral("/program.txt");
+    const QStringList station{QStringLiteral("--udp"), sim.station, QStringLiteral("--set"),
+                              QStringLiteral("INTERNATIONAL/Language=1"), QStringLiteral("--registry"),
+                              QStringLiteral("UploadResetProgramBefore=0")};
+
+    const DriverRun read = RunDriver(station + QStringList{QStringLiteral("read-program"), QStringLiteral("3"), file}, folder.path());
+    EXPECT_EQ(read.exitCode, 0) << qPrintable(read.lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(read.lines.contains(QStringLiteral("read: 1")));
+    EXPECT_TRUE(read.lines.contains(QStringLiteral("progress: open 81")));
+    const QByteArray text = readFile(file);
+    EXPECT_TRUE(text.contains("[PROGRAM3]\r\nSOURCE=-3\r\n")) << text.left(300).constData();
+
+    const DriverRun write = RunDriver(station + QStringList{QStringLiteral("--limits-edited"), QStringLiteral("2"), QStringLiteral("write-program"),
+                                                            QStringLiteral("6"), file, QStringLiteral("3")},
+                                      folder.path());
+    EXPECT_EQ(write.exitCode, 0) << qPrintable(write.lines.join(QLatin1Char('\n')));
+    ASSERT_FALSE(write.lines.isEmpty());
+    EXPECT_EQ(write.lines.last(), QStringLiteral("result: 1"));
+
+    const QStringList commands = sim.stop();
+    EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 PRNR! 6")));
+    EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 PNAM! PROGRAM 3")));
+    EXPECT_EQ(commands.last(), QStringLiteral("cmd 10000001 MEFR! 1"));
+}
+
+TEST(XferDriver, AWriteFromAFileWithoutTheProgramUsesItsDefaults)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SimulatedStation sim;
+    ASSERT_TRUE(sim.start());
+    const QString file = folder.path() + QStringLiteral("/empty.txt");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[COMMON]\r\nDATE=1.1.2024\r\n");
+    f.close();
+    const DriverRun run = RunDriver({QStringLiteral("--udp"), sim.station, QStringLiteral("write-program"), QStringLiteral("2"), file},
+                                    folder.path());
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.lines.join(QLatin1Char('\n')));
+    const QStringList commands = sim.stop();
+    EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 PNAM! Program 2"))) << "the default name of a missing program";
 }

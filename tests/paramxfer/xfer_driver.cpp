@@ -4,13 +4,22 @@
 //
 //   xfer-driver (--udp IP:PORT ... | --serial PTY [--bus-address N] ...) [--set SECTION/Key=value]...
 //               [--registry Name=value]... [--answer yes|no|cancel|ok|1|2|3]... [--dialog accept|cancel|PATH]...
-//               [--cancel-after N] download FILE | backup | common-backup | restore FILE | check-sensors FILE
-//               | upload | common-upload | plc
+//               [--cancel-after N] [--active-program N] [--rbd-bpd-taken] [--limits-edited W]...
+//               [--envelope-recalculated]
+//               download FILE | backup | common-backup | restore FILE | check-sensors FILE
+//               | upload | common-upload | plc | read-program N FILE | write-program N FILE [M]
 //
 // restore FILE: the restore of FILE into the first station, then "UPDA! 1" unless -9; check-sensors
 // FILE: the sensor check before a restore; upload and common-upload: the main window's commands with
 // their dialogs; plc: opens the PLC line as the settings say (SPS section), with the PLC's restore
 // wired as in the program, and serves it until standard input closes (result 1).
+// read-program N FILE: program N of the first station into the program model, then the program file
+// writer into FILE (supplementing a file that exists); "read: R" gives the reader's result, the
+// result is the writer's. write-program N FILE [M]: program M of FILE (default N) read as a program
+// from a file, then written into program N of the first station; "read: R" as before, the result is
+// the writer's. --active-program N: the instrument settings dialog's active program (what a
+// cancelled read selects again); --rbd-bpd-taken, --limits-edited W and --envelope-recalculated set
+// the program editor's flags before the program is saved or written.
 //
 // Output lines: "box: caption | text" (system and own message boxes), "dialog: folder | name",
 // "listed: entry" (the progress window's message list), "progress: open MAX", "progress: value V"
@@ -29,6 +38,9 @@
 #include "link/modSerialPort.h"
 #include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modDownload.h"
+#include "paramxfer/modProgramFile.h"
+#include "paramxfer/modProgramRead.h"
+#include "paramxfer/modProgramWrite.h"
 #include "paramxfer/modUpload.h"
 #include "link/MeasModeControl.h"
 #include "link/modSerialCommand.h"
@@ -37,11 +49,13 @@
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
+#include "records/ProgramModel.h"
 #include "settings/modIniEngine.h"
 #include "settings/modRegistry.h"
 #include "settings/modSettingsFile.h"
 #include "shell/LayerWiring.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/EditorChanges.h"
 #include "toolbox/TransferWindow.h"
 #include "toolbox/frmProgress.h"
 #include "toolbox/modServices.h"
@@ -78,8 +92,10 @@ int usage(const QString& problem)
     std::fprintf(stderr,
                  "usage: xfer-driver (--udp IP:PORT ... | --serial PTY [--bus-address N] ...) [--set SECTION/Key=value]...\n"
                  "       [--registry Name=value]... [--answer yes|no|cancel|ok|1|2|3]... [--dialog accept|cancel|PATH]...\n"
-                 "       [--cancel-after N] download FILE | backup | common-backup | restore FILE | check-sensors FILE\n"
-                 "       | upload | common-upload | plc\n");
+                 "       [--cancel-after N] [--active-program N] [--rbd-bpd-taken] [--limits-edited W]...\n"
+                 "       [--envelope-recalculated]\n"
+                 "       download FILE | backup | common-backup | restore FILE | check-sensors FILE\n"
+                 "       | upload | common-upload | plc | read-program N FILE | write-program N FILE [M]\n");
     return 2;
 }
 
@@ -171,6 +187,13 @@ public:
             window()->cmdCancel->click();
     }
 };
+
+bool IsProgramNumber(const QString& text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok && n >= 0 && n <= 7;
+}
 
 /// The loopback adapter: every socket of the run binds there.
 constexpr char kLoopbackMac[] = "00-00-00-00-00-00";
@@ -271,6 +294,10 @@ int main(int argc, char** argv)
     QStringList registry;
     auto ui = std::make_unique<DriverUiServices>();
     int cancelAfter = 0;
+    QString activeProgram;
+    bool rbdBpdTaken = false;
+    bool envelopeRecalculated = false;
+    QList<int> limitsEdited;
     QStringList action;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -301,6 +328,20 @@ int main(int argc, char** argv)
             ui->dialogs << value();
         } else if (a == QLatin1String("--cancel-after")) {
             cancelAfter = value().toInt();
+        } else if (a == QLatin1String("--active-program")) {
+            activeProgram = value();
+            if (!IsProgramNumber(activeProgram))
+                return usage(QStringLiteral("--active-program takes a program 0 to 7"));
+        } else if (a == QLatin1String("--rbd-bpd-taken")) {
+            rbdBpdTaken = true;
+        } else if (a == QLatin1String("--envelope-recalculated")) {
+            envelopeRecalculated = true;
+        } else if (a == QLatin1String("--limits-edited")) {
+            bool ok = false;
+            const int w = value().toInt(&ok);
+            if (!ok || w < 1 || w > kMeasWindowCount)
+                return usage(QStringLiteral("--limits-edited takes a window 1 to 3"));
+            limitsEdited << w;
         } else if (a.startsWith(QLatin1String("--"))) {
             return usage(QStringLiteral("unknown option ") + a);
         } else {
@@ -313,9 +354,13 @@ int main(int argc, char** argv)
     const QStringList withFile = {QStringLiteral("download"), QStringLiteral("restore"), QStringLiteral("check-sensors")};
     const QStringList alone = {QStringLiteral("backup"), QStringLiteral("common-backup"), QStringLiteral("upload"),
                                QStringLiteral("common-upload"), QStringLiteral("plc")};
-    if (!(withFile.contains(verb) && action.size() == 2) && !(alone.contains(verb) && action.size() == 1))
+    const bool programAction = (verb == QLatin1String("read-program") && action.size() == 3)
+                               || (verb == QLatin1String("write-program") && (action.size() == 3 || action.size() == 4));
+    if (!(withFile.contains(verb) && action.size() == 2) && !(alone.contains(verb) && action.size() == 1) && !programAction)
         return usage(QStringLiteral("the action is download FILE, backup, common-backup, restore FILE, check-sensors FILE, "
-                                    "upload, common-upload or plc"));
+                                    "upload, common-upload, plc, read-program N FILE or write-program N FILE [M]"));
+    if (programAction && (!IsProgramNumber(action[1]) || (action.size() == 4 && !IsProgramNumber(action[3]))))
+        return usage(QStringLiteral("a program is 0 to 7"));
 
     sub_MainWireLayers();
     sub_SystemInitPaths();
@@ -368,8 +413,44 @@ int main(int argc, char** argv)
     deviceListView().intSelected = 0;
     commContext().intCurrentDevice = 0;
 
+    if (!activeProgram.isEmpty())
+        parameterizeSeam().labActiveProgramNo = activeProgram;
+    // The program editor's flags, as the editor leaves them when it saves or transmits.
+    auto editorFlags = [&] {
+        ProgramModel& model = programModel();
+        if (rbdBpdTaken)
+            model.intRbdBpdTaken = -1;
+        for (int w : limitsEdited)
+            model.Windows[static_cast<size_t>(w - 1)].intWindowLimitsEdited = -1;
+        if (envelopeRecalculated)
+            editorChanges().intTrendTrackingReset = -1;
+    };
+
     int16_t result = -1;
-    if (verb == QLatin1String("download")) {
+    if (verb == QLatin1String("read-program")) {
+        int16_t source = 0;
+        programModel().intSource = source;
+        const int16_t read = fkt_DataReadProgram(source, static_cast<int16_t>(action[1].toInt()));
+        say(QStringLiteral("read: ") + QString::number(read));
+        result = read;
+        if (read == 1) {
+            editorFlags();
+            QString file = QFileInfo(action[2]).absoluteFilePath();
+            result = fkt_FileSaveProgramFromDialog(file);
+        }
+    } else if (verb == QLatin1String("write-program")) {
+        appSettings().strParamFile = QFileInfo(action[2]).absoluteFilePath();
+        int16_t source = kSourceFile;
+        programModel().intSource = source;
+        const int16_t read = fkt_DataReadProgram(source, static_cast<int16_t>(action.value(3, action[1]).toInt()));
+        say(QStringLiteral("read: ") + QString::number(read));
+        result = read;
+        if (read == 1) {
+            editorFlags();
+            int16_t slot = 0;
+            result = fkt_DataWriteProgram(slot, static_cast<int16_t>(action[1].toInt()));
+        }
+    } else if (verb == QLatin1String("download")) {
         result = fkt_DataDownloadDevice(0, QFileInfo(action[1]).absoluteFilePath(), 1, 1);
     } else if (verb == QLatin1String("backup")) {
         deviceTransferActions().startDownload = [&result](int16_t slot) {
