@@ -238,8 +238,8 @@ void ProgramFileWriter::clinchBlock()
     key(QStringLiteral("BPGR"), Numbers({m.BPGR1, m.BPGR2, m.BPGR3, m.BPGR4}));
 }
 
-/// Saves the program into `path`; replace empties the file first. The change is made in memory and
-/// written in one step, so a failure leaves the file as it was. 1 when it ran to its end, else 0.
+/// Saves the program into `path`; replace empties the file first. The change, the checksum with it,
+/// is made in memory and written in one step, so a failure leaves the file as it was. 1 when it ran to its end, else 0.
 int16_t SaveProgram(const QString& path, bool replace)
 {
     IniEngine& engine = IniEngine::instance();
@@ -256,11 +256,11 @@ int16_t SaveProgram(const QString& path, bool replace)
         if (hadChecksum)
             engine.removeSection(path, kChecksumSection);
         ProgramFileWriter(path).run();
+        if (hadChecksum && fkt_ToolsSetChecksumEntry(path) != kTrue)
+            RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
         return int16_t(1);
     });
     if (!engine.endBatch(path, result != 1))
-        return 0;
-    if (result == 1 && hadChecksum && fkt_ToolsSetChecksumEntry(path) != kTrue)
         return 0;
     return result;
 }

@@ -22,6 +22,7 @@
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
 #include "records/RuntimeError.h"
+#include "settings/modIniFile.h"
 #include "settings/modProfile.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/EditorChanges.h"
@@ -160,6 +161,9 @@ private:
 
 void FileProgramReader::run()
 {
+    // A file that is not there is an error, not a program of defaults.
+    if (fkt_FileExists(m_file) != kTrue)
+        RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ") + m_file);
     ProgramModel& m = programModel();
     EnvelopeEditState& env = envelopeEditState();
     m.PNAM = read(QStringLiteral("PNAM"), fkt_SystemGetText(7306) + QString::number(m_program));

@@ -134,6 +134,7 @@ void ProgramWriter::run()
     send(QStringLiteral("UPDA! 0"));
     item({kTextSettings});
     send(QStringLiteral("PRNR! ") + Decimal(m_program));
+    // From here on the station's program changes.
     m_touched = true;
     m_result = fkt_DataResetProgramBeforeUpload(m_slot, m_program);
     if (fkt_DataCheckTransferResult(m_result) == kTrue)

@@ -13,7 +13,9 @@ struct EditorChanges {
     int16_t intProgramChanged[7] = {};    ///< [1] channels, [2] name and menu, [3] measuring mode,
                                           ///< [4] sensor test, [5] evaluation windows, [6] switch points
     int16_t intEnvelopeChanged = 0;       ///< envelope or trend settings changed in the envelope editor
-    int16_t intTrendTrackingReset = 0;    ///< the envelope was computed anew: the trend-tracking curve is void
+    int16_t intTrendTrackingReset = 0;    ///< the reference, envelope or trend-tracking curves were computed anew
+                                          ///< or reset since the program was loaded: the trend-tracking tables
+                                          ///< (KYWE, KYSU) are void and neither written to a station nor saved
     int16_t intParameterizeChanged = 0;   ///< the instrument settings dialog holds unsent changes
     int16_t intParameterizeLoaded = 0;    ///< change tracking of the instrument settings dialog is on
     int16_t intRbdChanged = 0;            ///< the clinch thickness settings are not yet sent

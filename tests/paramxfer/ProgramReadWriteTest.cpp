@@ -28,6 +28,7 @@
 #include "toolbox/modText.h"
 
 #include <QFile>
+#include <QLocale>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -319,6 +320,13 @@ TEST_F(ProgramReadWrite, ABadFileIsReportedAndKeptAsItIs)
     EXPECT_FALSE(NotAvailableShown()) << "the editor does not open on a half-read program";
     EXPECT_FALSE(errorInfo().strErrDescription.isEmpty());
     EXPECT_EQ(readFile(file), bytes);
+
+    // A file that is not there is no program of defaults.
+    errorInfo().strErrDescription.clear();
+    ui->boxes.clear();
+    EXPECT_NE(ReadFile(ParamPath(QStringLiteral("missing.txt")), 1), 1);
+    EXPECT_EQ(errorInfo().lngErrNumber, 53);
+    EXPECT_FALSE(NotAvailableShown());
 }
 
 TEST_F(ProgramReadWrite, TheProgramFileHoldsItsKeysInOrderAndByCondition)
@@ -637,4 +645,39 @@ TEST_F(ProgramReadWrite, ChannelAndSensorRowsFollowTheStationAndTheModel)
     EXPECT_TRUE(exchanges.isEmpty());
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes.first().caption, TextWith(7559, appPaths().strDeviceKind));
+}
+
+TEST_F(ProgramReadWrite, RastAndKrvaReadTheSameUnderEitherDecimalSeparator)
+{
+    const QString file = Written(ParamPath(QStringLiteral("sep.txt")),
+                                 "[PROGRAM1]\r\nPNAM=Sep\r\nRAST=0.020\r\nKRVA=mm,kN,0.5,-1.25,0.01,0.02,0\r\n");
+    const QLocale previous;
+    for (const bool comma : {false, true}) {
+        QLocale::setDefault(comma ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c());
+        appPaths().strDecimalSep = comma ? QStringLiteral(",") : QStringLiteral(".");
+        ASSERT_EQ(ReadFile(file, 1), 1) << comma;
+        EXPECT_EQ(programModel().RAST, comma ? QStringLiteral("0,02") : QStringLiteral("0.02"));
+        EXPECT_FLOAT_EQ(fkt_ProgramRastValue(programModel().RAST), 0.02F);
+        EXPECT_FLOAT_EQ(measCycleData().sngMy, -1.25F);
+        EXPECT_FLOAT_EQ(measCycleData().sngKy, 0.02F);
+        const QString saved = Save(comma ? QStringLiteral("comma.txt") : QStringLiteral("point.txt"));
+        EXPECT_EQ(fkt_SystemGetPrivateProfileString(QStringLiteral("PROGRAM1"), QStringLiteral("RAST"), QString(), saved),
+                  QStringLiteral("0.020"));
+    }
+    QLocale::setDefault(previous);
+    appPaths().strDecimalSep = QStringLiteral(".");
+}
+
+TEST_F(ProgramReadWrite, ARefusedCommandIsListedAndTheWriteGoesOn)
+{
+    const int16_t slot = Station1();
+    ASSERT_EQ(Read(slot, 1), 1);
+    programModel().BZUG = QStringLiteral("XYZ");
+    programModel().PNAM = QStringLiteral("ab\x03" "cd");
+    QStringList commands;
+    EXPECT_EQ(Write(slot, 1, &commands), 1);
+    EXPECT_EQ(commands.last(), QStringLiteral("MEFR! 1"));
+    EXPECT_TRUE(window->messageText.contains(QStringLiteral("BZUG! XYZ"))) << window->messageText.toStdString();
+    EXPECT_TRUE(window->messageText.contains(QStringLiteral("PNAM! ab^Ccd"))) << "a control character is never sent";
+    EXPECT_TRUE(Starting(commands, QStringLiteral("PNAM")).isEmpty());
 }
