@@ -171,6 +171,8 @@ int16_t readStationResult(int16_t station)
     st.arrCycleTime(station) = nowText();
     cycle.lngErrorCode = kCycleNotComplete;
     subMeasPrepareDataFlags(slot, station);
+    if (MeasWindowAccess* window = measWindow())
+        window->setTransferState(-1, 1);
 
     // The fetch runs with the cycle-data time-outs; the tick switches back after it.
     const int16_t init = fkt_SerialInitInterface(kTimingMeasData, kFalse);
@@ -256,8 +258,10 @@ int16_t readStationResult(int16_t station)
 
     st.arrUnitX(station) = cycle.strUnitX;
     st.arrUnitY(station) = cycle.strUnitY;
-    if (MeasWindowAccess* window = measWindow())
+    if (MeasWindowAccess* window = measWindow()) {
         window->setBusyPointer(true);
+        window->setTransferState(station, 3);
+    }
     st.arrResult(station) = cycle.strResult;
     st.arrPieceCounter(station) = piece;
     subMeasUpdatePartNumbering(slot, station, deviceGroup().bytGroupActive);

@@ -196,7 +196,8 @@ int16_t fkt_MeasTimerCycle()
             // only acknowledged again had been delivered before.
             if (newCycle) {
                 step = 16;
-                if (fkt_MeasReadStationResult(station) == kTrue) {
+                const bool fetched = fkt_MeasReadStationResult(station) == kTrue;
+                if (fetched) {
                     const MeasCycleData& cycle = measCycleData();
                     const bool group = deviceGroup().bytGroupActive == 1;
                     // Counted per member in group mode, else on the station's instrument.
@@ -232,9 +233,13 @@ int16_t fkt_MeasTimerCycle()
                         }
                     }
                 }
-                // The fetch leaves the hourglass on, however it ended.
-                if (MeasWindowAccess* window = measWindow())
+                // The fetch leaves the hourglass (and, when it stopped early, the transfer mark) on,
+                // however it ended.
+                if (MeasWindowAccess* window = measWindow()) {
                     window->setBusyPointer(false);
+                    if (!fetched)
+                        window->setTransferState(-1, 1);
+                }
             }
             step = 61;
             subMeasNextStation();

@@ -198,7 +198,9 @@ TEST_F(MeasModeRun, AFetchedCycleIsCountedInItsHourAndShownOnTheWindow)
     fkt_MeasTimerCycle();
     ASSERT_EQ(measModeState().lngCycleCount, 1);
     // The selected tab is the station's: its chart first, then caption, icons and details.
-    EXPECT_EQ(window.displayCalls, (QStringList{"chart 0", "caption 1", "transfer -1 1", "details 1"}));
+    // The fetch marks the station as transferring; then its chart, caption, icons and details.
+    EXPECT_EQ(window.displayCalls,
+              (QStringList{"transfer -1 1", "transfer 0 3", "chart 0", "caption 1", "transfer -1 1", "details 1"}));
     const DeviceSlot& slot = deviceList().slot(window.rows[0].value(1).toInt());
     const auto hour = static_cast<size_t>(before.time().hour());
     EXPECT_EQ(slot.lngHourIO[hour] + slot.lngHourIO[(hour + 1) % 24], 1);
@@ -210,7 +212,8 @@ TEST_F(MeasModeRun, AFetchedCycleIsCountedInItsHourAndShownOnTheWindow)
     measModeState().intCurrentStation = 0;
     first->finishCycle();
     fkt_MeasTimerCycle();
-    EXPECT_EQ(window.displayCalls, (QStringList{"caption 1", "transfer -1 1", "details 1"}));
+    EXPECT_EQ(window.displayCalls,
+              (QStringList{"transfer -1 1", "transfer 0 3", "caption 1", "transfer -1 1", "details 1"}));
 }
 
 TEST_F(MeasModeRun, ARefusedAcknowledgeIsLoggedAndRetriedAfterTheReadyMode)
@@ -243,6 +246,9 @@ TEST_F(MeasModeRun, AFetchStoppedBeforeItsAcknowledgeIsNoCycle)
     EXPECT_EQ(measModeState().lngCycleCount, 0);
     EXPECT_TRUE(PlcLines().isEmpty());
     EXPECT_TRUE(window.rows[0].value(8).isEmpty());
+    // Every station shows idle again, the station that was read included.
+    ASSERT_FALSE(window.displayCalls.isEmpty());
+    EXPECT_EQ(window.displayCalls.last(), QStringLiteral("transfer -1 1"));
     ASSERT_EQ(window.messages.size(), 1);
     EXPECT_TRUE(window.messages[0][1].startsWith(QStringLiteral("[10000001/115] Error -11 ")));
     // The cycle stays at the instrument; the next poll of the station fetches it.
