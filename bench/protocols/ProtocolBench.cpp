@@ -62,7 +62,8 @@ void PrepareCycle()
     c.intRawY.redim(1, 4000);
     for (int i = 1; i <= 4000; ++i) {
         c.intRawX(i) = static_cast<int16_t>(i * 5 + random.bounded(3));
-        c.intRawY(i) = static_cast<int16_t>(random.bounded(-20000, 20000));
+        // A measured curve: neighbouring raw values differ by far less than the 16-bit range.
+        c.intRawY(i) = static_cast<int16_t>((i > 1 ? c.intRawY(i - 1) / 2 : 0) + random.bounded(-8000, 8000));
     }
     ProgramModel& p = programModel();
     for (ProgramWindowSettings& w : p.Windows)
