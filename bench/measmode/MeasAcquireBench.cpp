@@ -44,16 +44,10 @@ namespace {
 constexpr int kPoints = 4000;
 constexpr int kEnvelopePoints = 200;
 
-QString StationAddress(int i) { return QStringLiteral("127.0.0.%1").arg(2 + i); }
+using bench::StationAddress;
 
 /// CPU seconds of the calling thread (the program's thread; the stations run in another).
-double ThreadCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+double ThreadCpuSeconds() { return bench::CpuSeconds(RUSAGE_THREAD); }
 
 /// A level-3 program: an envelope of 200 points and three windows.
 void PrepareProgram(sim::InstrumentStation* s)
@@ -120,19 +114,7 @@ private:
 };
 
 /// A free UDP port on every station address.
-quint16 FreePort(int stations)
-{
-    for (quint16 port = 42000; port < 60000; port += 11) {
-        bool free = true;
-        for (int i = 0; i < stations && free; ++i) {
-            QUdpSocket probe;
-            free = probe.bind(QHostAddress(StationAddress(i)), port);
-        }
-        if (free)
-            return port;
-    }
-    return 0;
-}
+quint16 FreePort(int stations) { return bench::FreeStationPort(stations, false); }
 
 RecordingMeasWindow window;
 QList<int> delivered;  ///< cycles handed to the data actions, per station

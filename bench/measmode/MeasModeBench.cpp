@@ -43,30 +43,12 @@ namespace {
 constexpr int kStations = 32;
 constexpr int kSeconds = 20;
 
-QString StationAddress(int i) { return QStringLiteral("127.0.0.%1").arg(2 + i); }
+using bench::StationAddress;
 
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+double CpuSeconds() { return bench::CpuSeconds(RUSAGE_SELF); }
 
 /// A UDP port free on 127.0.0.1 and on every station address.
-quint16 FreePort()
-{
-    for (quint16 port = 41000; port < 60000; port += 7) {
-        bool free = true;
-        for (int i = -1; i < kStations && free; ++i) {
-            QUdpSocket probe;
-            free = probe.bind(QHostAddress(i < 0 ? QStringLiteral("127.0.0.1") : StationAddress(i)), port);
-        }
-        if (free)
-            return port;
-    }
-    return 0;
-}
+quint16 FreePort() { return bench::FreeStationPort(kStations, true); }
 
 /// Lets the event loop run for `ms` milliseconds, sleeping whenever nothing is due.
 void Spin(int ms)

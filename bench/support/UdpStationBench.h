@@ -7,11 +7,13 @@
 #include "InstrumentSimulator.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QEventLoop>
 #include <QList>
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QUdpSocket>
 
 #include <functional>
 #include <future>
@@ -20,10 +22,38 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace tormelle::bench {
+
+/// Loopback address of simulated station `i` (127.0.0.2, 127.0.0.3, …).
+inline QString StationAddress(int i) { return QStringLiteral("127.0.0.%1").arg(2 + i); }
+
+/// A UDP port free on the first `stations` station addresses, and on 127.0.0.1 too when `withHost`.
+inline quint16 FreeStationPort(int stations, bool withHost)
+{
+    for (quint16 port = 41000; port < 60000; port += 7) {
+        bool free = true;
+        for (int i = withHost ? -1 : 0; i < stations && free; ++i) {
+            QUdpSocket probe;
+            free = probe.bind(QHostAddress(i < 0 ? QStringLiteral("127.0.0.1") : StationAddress(i)), port);
+        }
+        if (free)
+            return port;
+    }
+    return 0;
+}
+
+/// CPU seconds (user and system) of the process (RUSAGE_SELF) or of the calling thread (RUSAGE_THREAD).
+inline double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 /// The unscrambled request frame: STX, "0,", the sequence number, ",", the command, ETX and the
 /// block check (the XOR of everything after STX, its high bit set).
