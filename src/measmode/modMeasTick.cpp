@@ -11,6 +11,7 @@
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasMessages.h"
+#include "measwindow/modMeasureProtocol.h"
 #include "evaluation/modHkBandUtil.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -122,7 +123,7 @@ QString MeasPlcResultLine(int16_t station)
     return QStringLiteral("@3 ") + id + QLatin1Char(' ') + QString::number(st.arrProgramNo(station))
            + QLatin1Char(' ') + (isGoodResult(cycle.strResult) ? QLatin1Char('0') : QLatin1Char('1'))
            + QLatin1Char(' ') + QString::number(cycle.lngErrorCode) + QStringLiteral(" Sample result. ")
-           + QLatin1Char('"') + appSettings().strDataDir + st.arrProtocolFile(station) + QLatin1Char('"');
+           + QLatin1Char('"') + MeasureProtocolAbsolutePath(st.arrProtocolFile(station)) + QLatin1Char('"');
 }
 
 void subMeasWriteStationRow(int16_t station, int& step)

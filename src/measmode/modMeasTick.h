@@ -32,7 +32,9 @@ int16_t fkt_MeasSendReady(int16_t slot, int16_t station);
 void subMeasNextStation();
 
 /// The PLC result line "@3 <station> <program> <0|1> <error code> Sample result. "<protocol file>""
-/// of the cycle just fetched at the station.
+/// of the cycle just fetched at the station. The protocol file is quoted where it really is: the
+/// data folder the protocols go below joined to the station's relative protocol path (the data
+/// folder alone when no file was written).
 QString MeasPlcResultLine(int16_t station);
 
 /// Rewrites the station's row (columns 3 to 14) of the station list after a fetched cycle; `step`

@@ -21,6 +21,7 @@
 #include "records/MeasModeState.h"
 #include "records/MeasStationState.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace tormelle;
@@ -293,21 +294,24 @@ TEST_F(MeasModeRun, PlcResultLineNamesTheStationByAddressOrBusAddress)
     RedimMeasStationState(1);
     measStationState().arrDevice(0) = 1;
     measStationState().arrProgramNo(0) = 3;
-    measStationState().arrProtocolFile(0) = QStringLiteral("\\x\\y.qpo");
-    appSettings().strDataDir = QStringLiteral("D:\\Data");
+    const QString sep = QString(QDir::separator());
+    measStationState().arrProtocolFile(0) = sep + QStringLiteral("x") + sep + QStringLiteral("y.qpo");
+    appSettings().strDataDir = QDir::rootPath() + QStringLiteral("Data/");
+    const QString quoted = QLatin1Char('"') + QDir::toNativeSeparators(QDir::rootPath() + QStringLiteral("Data/x/y.qpo"))
+                           + QLatin1Char('"');
     MeasCycleData& cycle = measCycleData();
     struct Case { const char* result; int32_t error; bool ethernet; const char* line; };
     const Case cases[] = {
-        {"IOW", 0, true, "@3 3 3 0 0 Sample result. \"D:\\Data\\x\\y.qpo\""},
-        {"NIT", 4194304, true, "@3 3 3 1 4194304 Sample result. \"D:\\Data\\x\\y.qpo\""},
-        {"NV", 16, false, "@3 2 3 1 16 Sample result. \"D:\\Data\\x\\y.qpo\""},
-        {"IO", 0, false, "@3 2 3 0 0 Sample result. \"D:\\Data\\x\\y.qpo\""},
+        {"IOW", 0, true, "@3 3 3 0 0 Sample result. "},
+        {"NIT", 4194304, true, "@3 3 3 1 4194304 Sample result. "},
+        {"NV", 16, false, "@3 2 3 1 16 Sample result. "},
+        {"IO", 0, false, "@3 2 3 0 0 Sample result. "},
     };
     for (const Case& c : cases) {
         cycle.strResult = QLatin1String(c.result);
         cycle.lngErrorCode = c.error;
         appSettings().intPort = c.ethernet ? kPortEthernet : 0;
-        EXPECT_EQ(MeasPlcResultLine(0), QLatin1String(c.line));
+        EXPECT_EQ(MeasPlcResultLine(0), QLatin1String(c.line) + quoted);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -123,6 +124,45 @@ TEST_F(ProtocolRun, AFetchedCycleEndsAsAProtocolFileWithItsLabels)
         EXPECT_TRUE(measStationState().arrProtocolFile(0).endsWith(
             QStringLiteral("B7~A-0005-X#%1@10000001.qpo").arg(n)));
     }
+}
+
+TEST_F(ProtocolRun, ThePlcLineQuotesTheFileWhereItWasWrittenForEveryFormOfTheDataFolder)
+{
+    // Data folders stored relative to the program folder are quoted as the folder the file went to,
+    // never as stored.
+    const QString program = appPaths().strSettingsDir + QStringLiteral("program");
+    appPaths().strProgramDir = program;
+    struct Case { const char* stored; QString base; };
+    const Case cases[] = {
+        {"\\Data", QDir::toNativeSeparators(program + QStringLiteral("/Data"))},
+        {".", QDir::toNativeSeparators(program)},
+        {nullptr, QDir::toNativeSeparators(appPaths().strSettingsDir + QStringLiteral("Abs"))},
+    };
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 0);
+    bool started = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "absolute with a trailing separator");
+        appSettings().strDataDir = c.stored ? QString::fromLatin1(c.stored) : c.base + QLatin1Char('/');
+        if (!started) {
+            ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+            started = true;
+        } else {
+            fkt_MeasTimerCycle();
+        }
+        Received(s);
+        PlcLines();
+        Fetch(s);
+        const QString relative = measStationState().arrProtocolFile(0);
+        ASSERT_FALSE(relative.isEmpty());
+        const QString quoted = c.base + relative;
+        EXPECT_TRUE(QFileInfo(quoted).isFile()) << quoted.toStdString();
+        const QStringList lines = PlcLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Sample result. \"") + quoted + QLatin1Char('"')))
+            << lines[0].toStdString();
+    }
+    QDir(program).removeRecursively();
+    QDir(appPaths().strSettingsDir + QStringLiteral("Abs")).removeRecursively();
 }
 
 TEST_F(ProtocolRun, ADataFolderThatCannotBeMadeCostsTheFileButNotTheCycle)
