@@ -65,6 +65,9 @@ public:
     virtual void showStatisticGroupOverview() {}
     /// The overview of the last group result ("IO…", "NI…" or empty).
     virtual void showStatisticGroupAllOverview(const QString& result) { (void)result; }
+    /// The picture of the group page of the details (the second page): 2 the first member good,
+    /// 3 the group good, 4 not good.
+    virtual void setGroupPagePicture(int image) { (void)image; }
     /// One row of the group result list: time, result word, description, round time, part serial number.
     virtual void addGroupResult(const QString& time, const QString& result, const QString& description,
                                 const QString& roundTime, const QString& partSerial)
@@ -123,10 +126,23 @@ public:
     void setGraphCaption(int row) override { displayCalls.append(QStringLiteral("caption %1").arg(row)); }
     void showStationDetails(int row) override { displayCalls.append(QStringLiteral("details %1").arg(row)); }
     void showStatisticChart(int16_t station) override { displayCalls.append(QStringLiteral("chart %1").arg(station)); }
+    void showStatisticGroupChart() override { displayCalls.append(QStringLiteral("group chart")); }
+    void showStatisticGroupOverview() override { displayCalls.append(QStringLiteral("group overview")); }
+    void showStatisticGroupAllOverview(const QString& result) override
+    {
+        displayCalls.append(QStringLiteral("group result ") + result);
+    }
+    void setGroupPagePicture(int image) override { displayCalls.append(QStringLiteral("group picture %1").arg(image)); }
+    void addGroupResult(const QString& time, const QString& result, const QString& description,
+                        const QString& roundTime, const QString& partSerial) override
+    {
+        groupResults.append({time, result, description, roundTime, partSerial});
+    }
 
-    QStringList displayCalls;      ///< the display calls in order ("transfer -1 1", "caption 1", …)
+    QStringList displayCalls;      ///< the display calls in order ("transfer -1 1", "caption 1", "group chart", …)
     QList<QStringList> messages;   ///< {date and time, line} per row
     QList<QStringList> rows;       ///< items 0 to 14 per station row
+    QList<QStringList> groupResults;  ///< {time, result, description, round time, part serial} per group row
     QStringList tabs;              ///< station tab captions
     int selectedTab = 1;
     bool measureTimerOn = false;

@@ -196,14 +196,14 @@ int16_t fkt_FileRunAutoExports(int16_t slot, int16_t station, int32_t storeCode)
 int16_t subMeasWriteGroupProtocol(bool good, float cycleSeconds)
 {
     const DeviceGroup& group = deviceGroup();
-    if (group.bytResult != 1)
+    if (group.bytResult == 0)
         return 0;
     const QString serial = MeasPartSerialText(group.lngSerialCount, group.strSerialP1, group.strSerialP2);
     const QString path = fkt_MeasureGetPathForSavingGroupData(serial, group.strCurrentCharge);
     const int16_t result = fkt_MeasureWriteGroupFile(path, good ? QStringLiteral("IO") : QStringLiteral("NIO"), serial,
                                                      cycleSeconds);
     if (result != kGroupFileWritten)
-        sub_MeasAddMessage(-1, kMessageGroupProtocol, TextWith(kTextGroupProtocol, QString::number(result)));
+        sub_MeasAddMessage(0, kMessageGroupProtocol, TextWith(kTextGroupProtocol, QString::number(result)));
     return result;
 }
 

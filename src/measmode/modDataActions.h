@@ -63,10 +63,10 @@ int16_t fkt_FileWriteCycleProtocol(int16_t slot, int16_t station, int32_t storeC
 /// failed plug-in call becomes measurement message 144 (text 9173). Returns -1.
 int16_t fkt_FileRunAutoExports(int16_t slot, int16_t station, int32_t storeCode);
 
-/// After a judged group cycle, with the group's result switch on: the group serial text (part 1, the
-/// group counter in SerialNoFormat places, part 2), its path and the group protocol file; a failure
-/// becomes measurement message 145 (text 8423). good: the group was judged good. Returns the
-/// writer's result, or 0 when the switch is off.
+/// After a judged group cycle, with the group's result switch not 0: the group serial text (part 1,
+/// the group counter in SerialNoFormat places, part 2), its path and the group protocol file; a
+/// failure becomes measurement message 145 (text 8423) of station 0. good: the group was judged
+/// good. Returns the writer's result, or 0 when the switch is off.
 int16_t subMeasWriteGroupProtocol(bool good, float cycleSeconds);
 
 /// Puts fkt_FileRunAutoExports into measurement mode's hook for the end of every fetch.

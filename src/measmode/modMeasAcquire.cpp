@@ -8,6 +8,7 @@
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasEvalSettings.h"
+#include "measmode/modMeasGroup.h"
 #include "measmode/modMeasSettingsCache.h"
 #include "measmode/modMeasTick.h"
 #include "measmode/modPartNumbering.h"
@@ -376,7 +377,9 @@ int16_t readStationResult(int16_t station)
     if (dataBlocks())
         return fkt_MeasSendReady(slot, station) == kLinkDone ? kTrue : kFalse;
 
-    // Closing.
+    // Closing: an instrument shared by several members is switched to the next one's program before
+    // it is released.
+    subMeasSendNextMemberProgram(station);
     const int16_t ready = fkt_MeasSendReady(slot, station);
     st.arrReleasePending(station) = ready == kLinkDone ? 0 : kTrue;
     st.arrCycleTime(station) = nowText();

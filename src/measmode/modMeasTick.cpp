@@ -10,6 +10,7 @@
 #include "link/modSerialTrace.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasAcquire.h"
+#include "measmode/modMeasGroup.h"
 #include "measmode/modMeasMessages.h"
 #include "measwindow/modMeasureProtocol.h"
 #include "evaluation/modHkBandUtil.h"
@@ -104,14 +105,6 @@ int16_t fkt_MeasSendReady(int16_t slot, int16_t station)
         });
 }
 
-void subMeasNextStation()
-{
-    MeasModeState& mode = measModeState();
-    ++mode.intCurrentStation;
-    if (mode.intCurrentStation >= mode.bytStationCount)
-        mode.intCurrentStation = 0;
-}
-
 QString MeasPlcResultLine(int16_t station)
 {
     const MeasStationState& st = measStationState();
@@ -172,6 +165,60 @@ void subMeasWriteStationRow(int16_t station, int& step)
     }
 }
 
+namespace {
+
+/// Ends a group round: judges it, clears the done marks and goes back to station 0; `step` takes
+/// firstStep, firstStep + 1 and firstStep + 2 on the way.
+void subMeasCloseRound(int& step, int firstStep)
+{
+    step = firstStep;
+    subMeasEvaluateGroup();
+    step = firstStep + 1;
+    subMeasResetGroupFlags();
+    step = firstStep + 2;
+    measModeState().intCurrentStation = 0;
+}
+
+/// After a member delivered its cycle: the group page's picture, the member's done mark and the
+/// group overview; then the round ends (at a not-good member under the round-break rule, or when
+/// every member is done) or the tick moves on to the next member (steps 42 to 54).
+void subMeasMoveOnAfterMember(int16_t station, int& step)
+{
+    const DeviceGroup& g = deviceGroup();
+    const QString& result = measCycleData().strResult;
+    MeasStationState& st = measStationState();
+    if (MeasWindowAccess* window = measWindow()) {
+        if (isGoodResult(result) && station == 0)
+            window->setGroupPagePicture(2);
+        else if (result.startsWith(QLatin1String("NI")))
+            window->setGroupPagePicture(4);
+    }
+    step = 42;
+    st.arrDoneInGroup(station) = -1;
+    step = 43;
+    if (MeasWindowAccess* window = measWindow())
+        window->showStatisticGroupOverview();
+    step = 44;
+    if (g.bytBreakAtNio == 1 && MeasIsGroupFailure(result)) {
+        // A not-good member ends the round: the members still missing are given up first.
+        step = 45;
+        int16_t from = 0;
+        fkt_MeasAcknowledgePending(from);
+        subMeasCloseRound(step, 46);
+        return;
+    }
+    step = 49;
+    if (fkt_MeasAllStationsDone() == kTrue) {
+        subMeasCloseRound(step, 50);
+        return;
+    }
+    step = 53;
+    subMeasNextStation();
+    step = 54;
+}
+
+}  // namespace
+
 int16_t fkt_MeasTimerCycle()
 {
     AppState& app = appState();
@@ -182,25 +229,68 @@ int16_t fkt_MeasTimerCycle()
     app.bMeasTickBusy = true;
     LinkPumpEvents();
     MeasModeState& mode = measModeState();
-    const int16_t station = mode.intCurrentStation;
+    // The station this tick serves; a new result at the first member of a group in order turns it to
+    // the first member.
+    int16_t station = mode.intCurrentStation;
     int step = 0;
     TrapErrorsHandled(
         [&] {
             MeasStationState& st = measStationState();
+            const DeviceGroup& g = deviceGroup();
             step = 1;
             st.arrTurnStartTime(station) = secondsOfDay();
-            step = 14;
-            const bool newCycle = fkt_MeasPollStation(st.arrDevice(station), station) == kTrue;
-            step = 15;
+            step = 2;
+            const bool group = g.bytGroupActive == 1;
+            bool newCycle = false;
+            if (!group) {
+                step = 14;
+                newCycle = fkt_MeasPollStation(st.arrDevice(station), station) == kTrue;
+                step = 15;
+            } else {
+                step = 3;
+                if (g.bytSequence != 1) {
+                    step = 12;
+                    newCycle = fkt_MeasPollStation(st.arrDevice(station), station) == kTrue;
+                } else {
+                    step = 4;
+                    if (st.arrDoneInGroup(0) != 0 && g.bytNewMeasurement == 1) {
+                        step = 5;
+                        if (fkt_MeasPollStation(st.arrDevice(0), 0) == kTrue) {
+                            // A new result at the first member ends the round: the members still
+                            // missing are given up, the broken round is judged, and the first
+                            // member's waiting cycle opens the next round in this very tick.
+                            step = 6;
+                            int16_t from = 1;
+                            fkt_MeasAcknowledgePending(from);
+                            step = 7;
+                            subMeasEvaluateGroup();
+                            step = 8;
+                            subMeasResetGroupFlags();
+                            step = 9;
+                            station = 0;
+                            mode.intCurrentStation = 0;
+                            st.arrTurnStartTime(station) = secondsOfDay();
+                            newCycle = true;
+                        } else {
+                            step = 10;
+                            newCycle = fkt_MeasPollStation(st.arrDevice(station), station) == kTrue;
+                        }
+                    } else {
+                        step = 11;
+                        newCycle = fkt_MeasPollStation(st.arrDevice(station), station) == kTrue;
+                    }
+                }
+                step = 13;
+            }
             // Only a cycle that the acquisition delivered counts: one that stopped before its
             // acknowledge stays at the instrument and is fetched by the next poll, and one that was
             // only acknowledged again had been delivered before.
+            bool fetched = false;
             if (newCycle) {
                 step = 16;
-                const bool fetched = fkt_MeasReadStationResult(station) == kTrue;
+                fetched = fkt_MeasReadStationResult(station) == kTrue;
                 if (fetched) {
                     const MeasCycleData& cycle = measCycleData();
-                    const bool group = deviceGroup().bytGroupActive == 1;
                     // Counted per member in group mode, else on the station's instrument.
                     const int16_t counted = group ? station : st.arrDevice(station);
                     if (isGoodResult(cycle.strResult)) {
@@ -242,8 +332,24 @@ int16_t fkt_MeasTimerCycle()
                         window->setTransferState(-1, 1);
                 }
             }
-            step = 61;
-            subMeasNextStation();
+            if (!group) {
+                step = 61;
+                subMeasNextStation();
+            } else if (fetched) {
+                subMeasMoveOnAfterMember(station, step);
+            } else {
+                step = 55;
+                if (fkt_MeasAllStationsDone() == kTrue) {
+                    subMeasCloseRound(step, 56);
+                } else {
+                    step = 59;
+                    // Members in order wait for the current member.
+                    if (g.bytSequence == 0) {
+                        step = 60;
+                        subMeasNextStation();
+                    }
+                }
+            }
             return 0;
         },
         [&](const RuntimeError&) {

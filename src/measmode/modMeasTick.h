@@ -1,7 +1,8 @@
 #pragma once
 // The measurement tick: one station per pass of the measurement window's 1 ms timer. The tick asks
 // the station whether a finished cycle waits, lets the acquisition fetch and acknowledge it, sends
-// the PLC result line, rewrites the station's row and moves on to the next station.
+// the PLC result line, rewrites the station's row and moves on to the next station; in a device
+// group it chooses the poll by the group's rules and closes the round when it is complete.
 
 #include <QString>
 #include <cstdint>
@@ -27,9 +28,6 @@ int16_t fkt_MeasPollStation(int16_t slot, int16_t station);
 /// Acknowledges the station's cycle with "REDY!"; a refusal gives message 155 and one more try
 /// after "RDYM! 1". Result: the status of the last command sent.
 int16_t fkt_MeasSendReady(int16_t slot, int16_t station);
-
-/// Moves intCurrentStation on to the next station (past the last back to 0).
-void subMeasNextStation();
 
 /// The PLC result line "@3 <station> <program> <0|1> <error code> Sample result. "<protocol file>""
 /// of the cycle just fetched at the station. The protocol file is quoted where it really is: the

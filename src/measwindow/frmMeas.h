@@ -178,6 +178,7 @@ public:
     void showStatisticGroupChart() override;
     void showStatisticGroupOverview() override;
     void showStatisticGroupAllOverview(const QString& result) override;
+    void setGroupPagePicture(int image) override;
     void addGroupResult(const QString& time, const QString& result, const QString& description,
                         const QString& roundTime, const QString& partSerial) override;
 

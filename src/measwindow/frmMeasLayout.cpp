@@ -8,6 +8,7 @@
 #include "graph/CWColor.h"
 #include "graph/CWGraph.h"
 #include "link/modSerialError.h"
+#include "measwindow/EvaluationIcons.h"
 #include "measwindow/frmMeas.h"
 #include "measwindow/modMeasDisplay.h"
 #include "records/DeviceGroup.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -458,6 +460,27 @@ void frmMeas::showStatisticGroupOverview() { sub_DataShowStatisticGroupOverview(
 void frmMeas::showStatisticGroupAllOverview(const QString& result)
 {
     sub_DataShowStatisticGroupAllOverview(*this, result);
+}
+
+void frmMeas::setGroupPagePicture(int image)
+{
+    constexpr int kGroupPage = 1;
+    constexpr int kSize = 16;
+    QPixmap picture;
+    if (image == 2) {
+        // The round under way with a good first member: the good picture, faded.
+        picture = QPixmap(kSize, kSize);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setOpacity(0.45);
+        p.drawPixmap(0, 0, EvaluationResultIcon(EvaluationIcon::Io, kSize));
+    } else if (image == 3) {
+        picture = EvaluationResultIcon(EvaluationIcon::Io, kSize);
+    } else if (image == 4) {
+        picture = EvaluationResultIcon(EvaluationIcon::Nio, kSize);
+    }
+    if (kGroupPage < tabDetails->count())
+        tabDetails->setTabIcon(kGroupPage, picture.isNull() ? QIcon() : QIcon(picture));
 }
 
 void frmMeas::addGroupResult(const QString& time, const QString& result, const QString& description,

@@ -4,6 +4,7 @@
 
 #include "common/TestSupport.h"
 #include "measmode/modDataActions.h"
+#include "measmode/modMeasMessages.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measwindow/modMeasureProtocol.h"
 #include "records/AppSettings.h"
@@ -253,7 +254,7 @@ TEST_F(AutoExports, AJudgedGroupIsWrittenUnderItsSerialAndBatch)
     measStationState().arrDoneInGroup(0) = -1;
     g.bytResult = 0;
     EXPECT_EQ(subMeasWriteGroupProtocol(true, 1.5F), 0);
-    g.bytResult = 1;
+    g.bytResult = 2;  // every value but 0 asks for the protocol
     EXPECT_EQ(subMeasWriteGroupProtocol(true, 1.5F), kGroupFileWritten);
     QDirIterator it(dir.path(), {QStringLiteral("*.qpg")}, QDir::Files, QDirIterator::Subdirectories);
     ASSERT_TRUE(it.hasNext());
@@ -267,5 +268,5 @@ TEST_F(AutoExports, AJudgedGroupIsWrittenUnderItsSerialAndBatch)
     appSettings().strDataDir = blocker + QStringLiteral("/data");
     EXPECT_EQ(subMeasWriteGroupProtocol(false, 1.5F), kGroupFileFailed);
     ASSERT_EQ(Lines().size(), 1);
-    EXPECT_EQ(Lines()[0], QStringLiteral("[145] ") + TextWith(8423, QStringLiteral("-1")));
+    EXPECT_EQ(Lines()[0], MeasMessageLine(QStringLiteral("12345678"), 145, TextWith(8423, QStringLiteral("-1")), true));
 }

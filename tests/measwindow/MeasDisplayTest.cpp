@@ -342,6 +342,22 @@ TEST_F(MeasDisplay, TheGroupResultListStartsAgainPastItsLimit)
     EXPECT_EQ(list->topLevelItemCount(), 2);
 }
 
+TEST_F(MeasDisplay, TheGroupPageShowsTheRoundsPicture)
+{
+    EXPECT_TRUE(form->tabDetails->tabIcon(1).isNull());
+    // Three different pictures on the group page: the round under way, good and not good.
+    QList<QImage> pictures;
+    for (int image : {2, 3, 4}) {
+        form->setGroupPagePicture(image);
+        const QIcon icon = form->tabDetails->tabIcon(1);
+        ASSERT_FALSE(icon.isNull()) << image;
+        pictures.append(icon.pixmap(16, 16).toImage());
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]);
+    EXPECT_NE(pictures[0], pictures[2]);
+}
+
 TEST_F(MeasDisplay, TheGroupOverviewsDrawFullBarsOnTheCountingChartsScale)
 {
     Stations(3);

@@ -1,0 +1,484 @@
+// Device groups in measurement mode: the station sequencing and the group judgement as tables of
+// member states and result words, and whole group rounds against simulated UDP instruments (the
+// read orders, the early ends, the program chain of a shared instrument, the group protocol).
+
+#include "MeasModeTestSupport.h"
+
+#include "common/TestSupport.h"
+#include "link/modLinkResults.h"
+#include "link/modSerialSps.h"
+#include "measmode/modMeasGroup.h"
+#include "measmode/modMeasStart.h"
+#include "measmode/modMeasTick.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/DeviceGroup.h"
+#include "records/MeasModeState.h"
+#include "records/MeasStationState.h"
+#include "toolbox/clsTimevalue.h"
+#include "toolbox/modText.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <limits>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+/// The done marks of a round written as one character per station: 'x' done, '.' not done.
+void SetDone(const char* marks)
+{
+    MeasStationState& st = measStationState();
+    for (int i = 0; marks[i] != '\0'; ++i)
+        st.arrDoneInGroup(i) = marks[i] == 'x' ? -1 : 0;
+}
+
+QStringList GroupLines(const QStringList& lines) { return lines.filter(QRegularExpression(QStringLiteral("^@10 "))); }
+
+class GroupRules : public MeasModeTest {
+protected:
+    /// A group of `members` members on stations without an instrument (no traffic), no protocol.
+    void Members(int members, uint8_t sequence = 1)
+    {
+        DeviceGroup& g = deviceGroup();
+        g.bytGroupActive = 1;
+        g.setMemberCount(members);
+        g.bytSequence = sequence;
+        g.bytResult = 0;
+        RedimMeasStationState(members);
+        measModeState().bytStationCount = static_cast<uint8_t>(members);
+        for (int i = 0; i < members; ++i)
+            measStationState().arrDevice(i) = -1;
+        setMeasWindow(&window);
+    }
+};
+
+}  // namespace
+
+TEST_F(GroupRules, TheNextStationFollowsTheReadOrder)
+{
+    struct Case { const char* name; bool group; uint8_t sequence; int16_t current; const char* done; int16_t next; };
+    const Case cases[] = {
+        {"no group: the next station", false, 1, 0, "xxx", 1},
+        {"no group: past the last back to 0", false, 1, 2, "...", 0},
+        {"in order: a member not done is polled again", true, 1, 1, "x..", 1},
+        {"in order: the next free member", true, 1, 0, "x..", 1},
+        {"in order: a done member is passed", true, 1, 0, "xx.", 2},
+        {"in order: no wrap past the last", true, 1, 1, ".xx", 1},
+        {"in order: after the last the candidate is 0", true, 1, 2, ".xx", 0},
+        {"any order: wraps and passes done members", true, 0, 2, "x.x", 1},
+        {"any order: the current member not done is passed too", true, 0, 0, "..x", 1},
+        {"any order: every member done leaves the station", true, 0, 1, "xxx", 1},
+        {"any value but 1 is any order", true, 2, 1, ".x.", 2},
+    };
+    for (const Case& c : cases) {
+        Members(3, c.sequence);
+        deviceGroup().bytGroupActive = c.group ? 1 : 0;
+        SetDone(c.done);
+        measModeState().intCurrentStation = c.current;
+        subMeasNextStation();
+        EXPECT_EQ(measModeState().intCurrentStation, c.next) << c.name;
+    }
+}
+
+TEST_F(GroupRules, EveryMemberDoneAndTheResetOfTheRound)
+{
+    resetMeasStationState();
+    EXPECT_EQ(fkt_MeasAllStationsDone(), kTrue) << "no station";
+    Members(3);
+    for (const auto& [marks, all] : {std::pair{"...", kFalse}, std::pair{"xx.", kFalse}, std::pair{".xx", kFalse},
+                                     std::pair{"xxx", kTrue}}) {
+        SetDone(marks);
+        EXPECT_EQ(fkt_MeasAllStationsDone(), all) << marks;
+    }
+    subMeasResetGroupFlags();
+    EXPECT_EQ(fkt_MeasAllStationsDone(), kFalse);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(measStationState().arrDoneInGroup(i), 0);
+}
+
+TEST_F(GroupRules, TheGroupIsJudgedByItsMembersResultWords)
+{
+    struct Case { const char* name; QStringList results; const char* done; bool good; const char* devices; };
+    const Case cases[] = {
+        {"good and good with warning", {"IO", "IOW", "IO"}, "xxx", true, "3 of 3 devices"},
+        {"not available", {"IO", "NV", "IO"}, "xxx", false, "3 of 3 devices"},
+        {"not good", {"NIO", "IO", "IO"}, "xxx", false, "3 of 3 devices"},
+        {"not good by tolerance", {"IO", "IO", "NIT"}, "xxx", false, "3 of 3 devices"},
+        {"words compared exactly and with case", {"nio", "IOX", "NIOX"}, "xxx", true, "3 of 3 devices"},
+        {"an empty word counts as good", {"", "IO", "IO"}, "xxx", true, "3 of 3 devices"},
+        {"a member missing", {"IO", "IO", "NV"}, "xx.", false, "2 of 3 devices"},
+    };
+    for (const Case& c : cases) {
+        Members(3);
+        DeviceGroup& g = deviceGroup();
+        g.lngSerialCount = 6;
+        g.lngStatisticTotalIo = 10;
+        g.lngStatisticTotalNio = 20;
+        g.strSerialP1 = QStringLiteral("P");
+        g.strSerialP2 = QStringLiteral("-q");
+        appSettings().bytSerialNoFormat = 3;
+        for (int i = 0; i < 3; ++i)
+            measStationState().arrResult(i) = c.results[i];
+        SetDone(c.done);
+        window.displayCalls.clear();
+        window.groupResults.clear();
+        PlcLines();
+        subMeasEvaluateGroup();
+        EXPECT_EQ(PlcLines(), QStringList{c.good ? QStringLiteral("@10 0") : QStringLiteral("@10 1")}) << c.name;
+        EXPECT_EQ(g.lngSerialCount, 7) << c.name;
+        EXPECT_EQ(g.lngStatisticTotalIo, c.good ? 11 : 10) << c.name;
+        EXPECT_EQ(g.lngStatisticTotalNio, c.good ? 20 : 21) << c.name;
+        const QString word = c.good ? QStringLiteral("IO") : QStringLiteral("NIO");
+        EXPECT_EQ(window.displayCalls, (QStringList{c.good ? QStringLiteral("group picture 3") : QStringLiteral("group picture 4"),
+                                                    QStringLiteral("group chart"), QStringLiteral("group result ") + word}))
+            << c.name;
+        ASSERT_EQ(window.groupResults.size(), 1) << c.name;
+        const QStringList row = window.groupResults[0];
+        EXPECT_EQ(row.value(1), word) << c.name;
+        EXPECT_EQ(row.value(2), QLatin1String(c.devices)) << c.name;
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d\\d s$")).match(row.value(3)).hasMatch()) << row.value(3).toStdString();
+        EXPECT_EQ(row.value(4), QStringLiteral("P007-q")) << c.name;
+        // The protocol writer reads the done marks: the judgement leaves them.
+        EXPECT_EQ(measStationState().arrDoneInGroup(0), -1) << c.name;
+    }
+}
+
+TEST_F(GroupRules, CountersAtTheLargestValueGoOnAtOneAndTheGroupTimeSpansMidnight)
+{
+    Members(1);
+    DeviceGroup& g = deviceGroup();
+    const int32_t top = std::numeric_limits<int32_t>::max();
+    g.lngSerialCount = top;
+    g.lngStatisticTotalIo = top;
+    measStationState().arrResult(0) = QStringLiteral("IO");
+    SetDone("x");
+    appSettings().bytSerialNoFormat = 4;
+    // The round began two seconds before midnight and ends one second after it.
+    measModeState().sngStartTime = 86398.0F;
+    clsTimevalue::setNowProvider([] { return 1000; });
+    subMeasEvaluateGroup();
+    clsTimevalue::setNowProvider({});
+    EXPECT_EQ(g.lngSerialCount, 1);
+    EXPECT_EQ(g.lngStatisticTotalIo, 1);
+    ASSERT_EQ(window.groupResults.size(), 1);
+    EXPECT_EQ(window.groupResults[0].value(3), QStringLiteral("3.00 s"));
+    EXPECT_EQ(window.groupResults[0].value(4), QStringLiteral("0001"));
+    EXPECT_FLOAT_EQ(measModeState().sngStartTime, 1.0F);
+}
+
+TEST_F(GroupRules, GivingUpPendingMembersCountsThemWithoutTouchingTheDoneMarks)
+{
+    Members(3);
+    SetDone("x..");
+    int16_t start = 5;
+    EXPECT_EQ(fkt_MeasAcknowledgePending(start), 1);
+    EXPECT_EQ(start, 2) << "lowered to the last station";
+    const DeviceGroup& g = deviceGroup();
+    EXPECT_EQ(g.lngMemberNaCount, (std::vector<int32_t>{0, 0, 1}));
+    start = 0;
+    fkt_MeasAcknowledgePending(start);
+    EXPECT_EQ(g.lngMemberNaCount, (std::vector<int32_t>{0, 1, 2})) << "done members are skipped";
+    EXPECT_EQ(measStationState().arrDoneInGroup(0), -1);
+    EXPECT_EQ(measStationState().arrDoneInGroup(1), 0);
+}
+
+TEST_F(GroupRules, TheProgramChainFindsTheNextMemberOnTheSameInstrument)
+{
+    Members(4);
+    DeviceGroup& g = deviceGroup();
+    // Members 0, 2 and 3 share slot 0; member 3 and member 1 (alone on slot 1) switch nothing.
+    const int16_t devices[] = {0, 1, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        measStationState().arrDevice(i) = devices[i];
+    g.intMemberProgram = {5, -1, 7, -1};
+    struct Case { int16_t station; bool roundEnds; int16_t member; };
+    const Case cases[] = {
+        {0, false, 2},   // the next member on the instrument
+        {0, true, 0},    // the round ends: back to the first member's program
+        {2, false, 0},   // no later member with a program: the first one
+        {3, false, 0},
+        {1, false, -1},  // the only member on its instrument has no program
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fkt_MeasFindProgramMember(c.station, c.roundEnds), c.member) << c.station << " " << c.roundEnds;
+    g.intMemberProgram = {-1, -1, 6, -1};
+    EXPECT_EQ(fkt_MeasFindProgramMember(2, true), 2) << "the station itself";
+}
+
+// ---- Whole rounds against simulated instruments ----------------------------------------------------
+
+namespace {
+
+class GroupRun : public MeasModeTest {
+protected:
+    void SetUp() override
+    {
+        MeasModeTest::SetUp();
+        for (int i = 0; i < 3; ++i)
+            AddUdpStation(QStringLiteral("1000000%1").arg(i + 1), QStringLiteral("Press %1").arg(i + 1));
+    }
+    /// The group: one member per slot given, programs (-1 none), read order and early-end rules.
+    void Group(const std::vector<int16_t>& devices, const std::vector<int16_t>& programs, uint8_t sequence,
+               uint8_t breakAtNio = 0, uint8_t newMeasurement = 0, uint8_t result = 0)
+    {
+        DeviceGroup& g = deviceGroup();
+        g.bytGroupActive = 1;
+        g.setMemberCount(static_cast<int>(devices.size()));
+        g.intMemberDevice = devices;
+        g.intMemberProgram = programs;
+        for (size_t i = 0; i < devices.size(); ++i)
+            g.strMemberCaption[i] = QStringLiteral("M%1").arg(i + 1);
+        g.bytSequence = sequence;
+        g.bytBreakAtNio = breakAtNio;
+        g.bytNewMeasurement = newMeasurement;
+        g.bytResult = result;
+    }
+    void Start()
+    {
+        ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+        ForgetReceived();
+        PlcLines();
+    }
+    /// Runs `ticks` ticks and forgets what they sent.
+    void Idle(int ticks)
+    {
+        for (int i = 0; i < ticks; ++i)
+            fkt_MeasTimerCycle();
+        ForgetReceived();
+    }
+    bool Polled(sim::InstrumentStation* s) { return Received(s).contains(QStringLiteral("MSTA?")); }
+    static void Results(sim::InstrumentStation* s, std::initializer_list<const char*> words)
+    {
+        s->config().cycleResults.clear();
+        for (const char* w : words)
+            s->config().cycleResults.append(QByteArray(w));
+    }
+};
+
+}  // namespace
+
+TEST_F(GroupRun, InOrderTheCurrentMemberIsPolledUntilItDelivers)
+{
+    Group({0, 1, 2}, {-1, -1, -1}, 1);
+    Results(stations[0], {"IO", "NV"});
+    Results(stations[2], {"IOW"});
+    Start();
+    stations[1]->finishCycle();  // not its turn yet
+    for (int i = 0; i < 3; ++i) {
+        fkt_MeasTimerCycle();
+        EXPECT_TRUE(Polled(stations[0]));
+        EXPECT_TRUE(Received(stations[1]).isEmpty());
+        EXPECT_TRUE(Received(stations[2]).isEmpty());
+        EXPECT_EQ(measModeState().intCurrentStation, 0);
+    }
+    stations[0]->finishCycle();
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(measModeState().intCurrentStation, 1);
+    fkt_MeasTimerCycle();  // member 2's waiting cycle
+    EXPECT_FALSE(stations[1]->cycleWaiting());
+    EXPECT_EQ(measModeState().intCurrentStation, 2);
+    stations[2]->finishCycle();
+    fkt_MeasTimerCycle();
+    QStringList lines = PlcLines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("@3 004 ")));
+    EXPECT_EQ(lines[3], QStringLiteral("@10 0"));
+    EXPECT_EQ(measModeState().intCurrentStation, 0);
+    EXPECT_EQ(fkt_MeasAllStationsDone(), kFalse) << "a new round";
+    ASSERT_EQ(window.groupResults.size(), 1);
+    EXPECT_EQ(window.groupResults[0].value(2), QStringLiteral("3 of 3 devices"));
+
+    // A round with "NV" at the first member (no early end) is judged not good at its end.
+    for (sim::InstrumentStation* s : stations)
+        s->finishCycle();
+    for (int i = 0; i < 3; ++i)
+        fkt_MeasTimerCycle();
+    lines = PlcLines();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("@3 002 1 1 ")));
+    EXPECT_EQ(lines[3], QStringLiteral("@10 1"));
+    const DeviceGroup& g = deviceGroup();
+    EXPECT_EQ(g.lngStatisticTotalIo, 1);
+    EXPECT_EQ(g.lngStatisticTotalNio, 1);
+    EXPECT_EQ(g.lngSerialCount, 2);
+    EXPECT_EQ(g.lngMemberIoCount, (std::vector<int32_t>{1, 2, 2}));
+    EXPECT_EQ(g.lngMemberNioCount, (std::vector<int32_t>{1, 0, 0}));
+}
+
+TEST_F(GroupRun, AnyOrderPollsOnlyTheMembersNotDone)
+{
+    Group({0, 1, 2}, {-1, -1, -1}, 0);
+    Start();
+    Idle(3);
+    fkt_MeasTimerCycle();
+    EXPECT_TRUE(Polled(stations[0]));
+    EXPECT_EQ(measModeState().intCurrentStation, 1) << "a tick without a cycle moves on";
+    stations[1]->finishCycle();
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(measStationState().arrDoneInGroup(1), -1);
+    EXPECT_EQ(measModeState().intCurrentStation, 2);
+    ForgetReceived();
+    for (int i = 0; i < 4; ++i)
+        fkt_MeasTimerCycle();
+    EXPECT_TRUE(Received(stations[1]).isEmpty()) << "a member that delivered is not polled again";
+    EXPECT_TRUE(Polled(stations[0]));
+    EXPECT_TRUE(Polled(stations[2]));
+    stations[0]->finishCycle();
+    stations[2]->finishCycle();
+    for (int i = 0; i < 2; ++i)
+        fkt_MeasTimerCycle();
+    EXPECT_EQ(GroupLines(PlcLines()), QStringList{QStringLiteral("@10 0")});
+}
+
+TEST_F(GroupRun, ANotGoodMemberEndsTheRoundAndGivesUpTheOthers)
+{
+    Group({0, 1, 2}, {-1, -1, -1}, 1, 1);
+    Results(stations[0], {"NIO"});
+    Start();
+    Idle(3);
+    stations[0]->finishCycle();
+    fkt_MeasTimerCycle();
+    const QStringList giveUp{QStringLiteral("MERG?"), QStringLiteral("REDY!")};
+    EXPECT_EQ(Received(stations[1]), giveUp);
+    EXPECT_EQ(Received(stations[2]), giveUp);
+    const QStringList lines = PlcLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("@3 002 1 1 ")));
+    EXPECT_EQ(lines[1], QStringLiteral("@10 1"));
+    ASSERT_EQ(window.groupResults.size(), 1);
+    EXPECT_EQ(window.groupResults[0].value(1), QStringLiteral("NIO"));
+    EXPECT_EQ(window.groupResults[0].value(2), QStringLiteral("1 of 3 devices"));
+    const DeviceGroup& g = deviceGroup();
+    EXPECT_EQ(g.lngMemberNioCount, (std::vector<int32_t>{1, 0, 0}));
+    EXPECT_EQ(g.lngMemberNaCount, (std::vector<int32_t>{0, 1, 1}));
+    EXPECT_TRUE(window.displayCalls.contains(QStringLiteral("group picture 4")));
+    EXPECT_EQ(measModeState().intCurrentStation, 0);
+    fkt_MeasTimerCycle();
+    EXPECT_TRUE(Polled(stations[0]));
+    EXPECT_TRUE(Received(stations[1]).isEmpty());
+}
+
+TEST_F(GroupRun, AFailedExchangeWhileGivingUpLeavesTheRestCountedOnly)
+{
+    Group({0, 1, 2}, {-1, -1, -1}, 1, 1);
+    Results(stations[0], {"NV"});
+    Start();
+    Idle(3);
+    sim::FaultRule silent(sim::FaultKind::NoAnswer, "MERG?");
+    silent.count = 1;
+    stations[1]->faults().add(silent);
+    stations[0]->finishCycle();
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(Received(stations[1]).count(QStringLiteral("REDY!")), 1) << "released after its failed \"MERG?\"";
+    EXPECT_TRUE(Received(stations[2]).isEmpty());
+    EXPECT_EQ(deviceGroup().lngMemberNaCount, (std::vector<int32_t>{0, 1, 1}));
+    EXPECT_EQ(GroupLines(PlcLines()), QStringList{QStringLiteral("@10 1")});
+}
+
+TEST_F(GroupRun, ASharedInstrumentStepsThroughItsMembersPrograms)
+{
+    Group({0, 0}, {5, 7}, 1);
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    const QStringList programs = Received(stations[0]).filter(QStringLiteral("PRNR!"));
+    EXPECT_EQ(programs, (QStringList{QStringLiteral("PRNR! 5"), QStringLiteral("PRNR! 7"), QStringLiteral("PRNR! 5")}));
+    EXPECT_EQ(stations[0]->program(), 5);
+    PlcLines();
+    Idle(1);
+    stations[0]->finishCycle();
+    fkt_MeasTimerCycle();
+    QStringList sent = Received(stations[0]);
+    qsizetype ready = sent.lastIndexOf(QStringLiteral("REDY!"));
+    ASSERT_GT(ready, 0);
+    EXPECT_EQ(sent[ready - 1], QStringLiteral("PRNR! 7"));
+    EXPECT_EQ(stations[0]->program(), 7);
+    EXPECT_EQ(measModeState().intCurrentStation, 1);
+    stations[0]->finishCycle();
+    fkt_MeasTimerCycle();
+    sent = Received(stations[0]);
+    ready = sent.lastIndexOf(QStringLiteral("REDY!"));
+    ASSERT_GT(ready, 0);
+    EXPECT_EQ(sent[ready - 1], QStringLiteral("PRNR! 5")) << "the round ends: back to the first member";
+    EXPECT_EQ(stations[0]->program(), 5);
+    EXPECT_EQ(GroupLines(PlcLines()), QStringList{QStringLiteral("@10 0")});
+    EXPECT_EQ(measStationState().arrProgramNo(1), 7);
+}
+
+TEST_F(GroupRun, ANewResultAtTheFirstMemberJudgesTheRoundAndOpensTheNext)
+{
+    Group({0, 1, 2}, {-1, -1, -1}, 1, 0, 1);
+    Start();
+    Idle(3);
+    stations[0]->finishCycle();
+    fkt_MeasTimerCycle();
+    ASSERT_EQ(measModeState().intCurrentStation, 1);
+    // While the first member has nothing new, the tick asks it first and then the current member.
+    Idle(0);
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(Received(stations[0]).value(0), QStringLiteral("MSTA?"));
+    EXPECT_TRUE(Polled(stations[1]));
+    stations[1]->finishCycle();
+    fkt_MeasTimerCycle();
+    ASSERT_EQ(measModeState().intCurrentStation, 2);
+    PlcLines();
+    ForgetReceived();
+
+    // Member 3 is pending when member 1 has a new cycle.
+    stations[0]->finishCycle();
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(Received(stations[2]), (QStringList{QStringLiteral("MERG?"), QStringLiteral("REDY!")}));
+    EXPECT_EQ(Received(stations[1]), QStringList()) << "no fetch from another member";
+    EXPECT_FALSE(stations[0]->cycleWaiting()) << "the first member's new cycle is fetched at once";
+    const QStringList lines = PlcLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("@10 1"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("@3 002 ")));
+    ASSERT_EQ(window.groupResults.size(), 1);
+    EXPECT_EQ(window.groupResults[0].value(2), QStringLiteral("2 of 3 devices"));
+    EXPECT_EQ(deviceGroup().lngMemberNaCount, (std::vector<int32_t>{0, 0, 1}));
+    EXPECT_EQ(deviceGroup().lngMemberIoCount, (std::vector<int32_t>{2, 1, 0}));
+    // The new round has its first member done and goes on with the second.
+    EXPECT_EQ(measStationState().arrDoneInGroup(0), -1);
+    EXPECT_EQ(measStationState().arrDoneInGroup(1), 0);
+    EXPECT_EQ(measModeState().intCurrentStation, 1);
+}
+
+TEST_F(GroupRun, EveryJudgedGroupWritesItsProtocolWhenAskedFor)
+{
+    Group({0, 1}, {-1, -1}, 0, 0, 0, 1);
+    DeviceGroup& g = deviceGroup();
+    g.bytSerialCountMode = 2;  // continuous: the first cycle's batch restarts nothing
+    g.lngSerialCount = 41;
+    Start();
+    auto protocols = [] {
+        QStringList out;
+        QDirIterator it(appSettings().strDataDir, {QStringLiteral("*.qpg")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next();
+        return out;
+    };
+    Idle(2);
+    for (int round = 0; round < 2; ++round) {
+        stations[0]->finishCycle();
+        stations[1]->finishCycle();
+        fkt_MeasTimerCycle();
+        fkt_MeasTimerCycle();
+    }
+    EXPECT_EQ(g.lngSerialCount, 43);
+    const QStringList written = protocols();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_TRUE(written.filter(QStringLiteral("0042")).size() == 1 && written.filter(QStringLiteral("0043")).size() == 1)
+        << written.join(QLatin1Char(' ')).toStdString();
+    // Switched off: no file and no message.
+    g.bytResult = 0;
+    stations[0]->finishCycle();
+    stations[1]->finishCycle();
+    fkt_MeasTimerCycle();
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(g.lngSerialCount, 44);
+    EXPECT_EQ(protocols().size(), 2);
+    for (const QStringList& m : window.messages)
+        EXPECT_FALSE(m.value(1).contains(QStringLiteral("/145]"))) << m.value(1).toStdString();
+}
