@@ -7,6 +7,7 @@
 #include "measwindow/modDataGraph.h"
 #include "measwindow/modMeasureOverlays.h"
 #include "records/AppSettings.h"
+#include "records/CurveList.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
@@ -21,6 +22,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QWidget>
@@ -52,6 +54,7 @@ protected:
         resetCommContext();
         resetReportEngine();
         resetReportPictures();
+        resetCurveList();
         resetErrorInfo();
         intTextOffset() = kEnglish;
         ui = &installRecordingUiServices();
@@ -405,6 +408,11 @@ struct ViewerWindow {
         graph->Plots().Item(1).setVisible(true);
         graph->Plots().Item(1).PlotXvsY(x, y);
         fkt_MeasureShowMeasData(*graph);
+        // The protocol viewer's bundle choices, which its autoscale reads (off: one protocol shown).
+        if (window.objectName() == QLatin1String("frmProtocol")) {
+            for (const char* name : {"chkBundle", "chkBundleSelected"})
+                (new QCheckBox(&window))->setObjectName(QString::fromLatin1(name));
+        }
     }
 };
 
@@ -437,6 +445,42 @@ TEST_F(ProtocolReportTest, GraphPictureCopiesAndStripsOnlyTheCopy)
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports[0].message.contains(QStringLiteral("CopyGraphIntoImage")));
     EXPECT_EQ(imgImage().handle, handle);
+}
+
+TEST_F(ProtocolReportTest, GraphPictureAutoscaleAndCurveArrayChoices)
+{
+    FillCheckedCycle();
+    const struct { const char* form; int extraPlots; int16_t autoscale; bool scaled; } cases[] = {
+        {"frmMeasdata", 0, -1, true}, {"frmMeasdata", 0, 0, false}, {"frmProtocol", 0, -1, true},
+        {"frmProtocol", 3, -1, false}};  // 13 plots: a protocol graph is not autoscaled
+    for (const auto& c : cases) {
+        ui->loadedForms = QStringList{QString::fromLatin1(c.form)};
+        ViewerWindow viewer(c.form);
+        for (int i = 0; i < c.extraPlots; ++i)
+            viewer.graph->Plots().Add();
+        viewer.graph->Axes().Item(1).setMinimum(0);
+        viewer.graph->Axes().Item(1).setMaximum(1);
+        int16_t autoscale = c.autoscale;
+        int16_t printWindows = -1;
+        CopyGraphIntoImage(viewer.window, autoscale, printWindows);
+        EXPECT_TRUE(reports.isEmpty()) << c.form << ": " << (reports.isEmpty() ? "" : reports[0].message.toStdString());
+        EXPECT_EQ(graphCopy().Axes().Item(1).Maximum() > 5, c.scaled) << c.form << " " << c.extraPlots;
+        EXPECT_EQ(viewer.graph->Axes().Item(1).Maximum(), 1) << c.form;
+    }
+    // The curve-array print options: array plots black, the plot after them hidden.
+    curveList().intCurveCount = 2;
+    ui->loadedForms = QStringList{QStringLiteral("frmCurveArrayPrintout")};
+    ViewerWindow viewer("frmProgramEditor");
+    for (int i = viewer.graph->Plots().Count(); i < 12; ++i)
+        viewer.graph->Plots().Add().setLineColor(0x00FF00);
+    viewer.graph->Plots().Item(10).setLineColor(0x00FF00);
+    int16_t autoscale = 0;
+    int16_t printWindows = -1;
+    CopyGraphIntoImage(viewer.window, autoscale, printWindows);
+    EXPECT_TRUE(reports.isEmpty()) << (reports.isEmpty() ? "" : reports[0].message.toStdString());
+    EXPECT_EQ(graphCopy().Plots().Item(10).LineColor(), 0);
+    EXPECT_EQ(graphCopy().Plots().Item(11).LineColor(), 0);
+    EXPECT_FALSE(graphCopy().Plots().Item(12).Visible());
 }
 
 /// Runs a job of protocols into a PDF; the loader of each fills the records as a viewer would.
