@@ -57,6 +57,17 @@ public:
     virtual void setGraphCaption(int row) { (void)row; }
     /// The detail panel of the station of row `row` (from 1).
     virtual void showStationDetails(int row) { (void)row; }
+    /// The clinch thickness charts of a station (0 to 15) at its first value of a thickness (`bpd`
+    /// false: RBD, true: BPD) after a start or a reset: the run chart's bands and the histogram's
+    /// plots set up, the value as measured charted.
+    virtual void setUpClinchChart(int16_t station, bool bpd, float measured) { (void)station, (void)bpd, (void)measured; }
+    /// The clinch thickness charts after every value: the charted value (the value, or the marker
+    /// below the lower limit for a cycle without one), axes and bands from the station's cached limits
+    /// and `step`, the histogram from the station's classes.
+    virtual void updateClinchChart(int16_t station, bool bpd, float charted, float step)
+    {
+        (void)station, (void)bpd, (void)charted, (void)step;
+    }
     /// The statistics chart of the station (0-based): its device's hourly chart, or the group charts.
     virtual void showStatisticChart(int16_t station) { (void)station; }
     /// The group charts of the window.
@@ -137,6 +148,21 @@ public:
                         const QString& roundTime, const QString& partSerial) override
     {
         groupResults.append({time, result, description, roundTime, partSerial});
+    }
+    void setUpClinchChart(int16_t station, bool bpd, float measured) override
+    {
+        displayCalls.append(QStringLiteral("clinch set-up %1 %2 %3")
+                                .arg(station)
+                                .arg(bpd ? "BPD" : "RBD")
+                                .arg(QString::number(measured, 'g', 6)));
+    }
+    void updateClinchChart(int16_t station, bool bpd, float charted, float step) override
+    {
+        displayCalls.append(QStringLiteral("clinch update %1 %2 %3 %4")
+                                .arg(station)
+                                .arg(bpd ? "BPD" : "RBD")
+                                .arg(QString::number(charted, 'g', 6))
+                                .arg(QString::number(step, 'g', 6)));
     }
 
     QStringList displayCalls;      ///< the display calls in order ("transfer -1 1", "caption 1", "group chart", …)

@@ -7,6 +7,7 @@
 #include "link/modSerialRead.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasMessages.h"
+#include "measmode/modMeasClinch.h"
 #include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasGroup.h"
 #include "measmode/modMeasSettingsCache.h"
@@ -137,18 +138,27 @@ void subMeasResetCycleData(int16_t station)
 void subMeasResetClinchStatistics(int16_t station)
 {
     MeasStationState& st = measStationState();
-    // Only what was sized: the histograms are sized by the clinch statistics themselves.
-    auto clear = [station](PointArray<PointArray<float>>& bounds, PointArray<PointArray<int32_t>>& counts,
-                           PointArray<int32_t>& maximum) {
-        if (maximum.isAllocated() && station <= maximum.ubound())
-            maximum(station) = 0;
-        if (bounds.isAllocated() && station <= bounds.ubound() && bounds(station).isAllocated())
-            bounds(station).redim(1, kRbdClassCount);
-        if (counts.isAllocated() && station <= counts.ubound() && counts(station).isAllocated())
-            counts(station).redim(1, kRbdClassCount);
+    auto zero = [station](auto& field) {
+        if (field.isAllocated() && station <= field.ubound())
+            field(station) = 0;
     };
-    clear(st.arrRbdClassBound, st.arrRbdClassCount, st.arrRbdMaxClassCount);
-    clear(st.arrBpdClassBound, st.arrBpdClassCount, st.arrBpdMaxClassCount);
+    auto zeroClasses = [station](auto& classes) {
+        if (classes.isAllocated() && station <= classes.ubound() && classes(station).isAllocated())
+            classes(station).redim(1, kRbdClassCount);
+    };
+    for (PointArray<int32_t>* a : {&st.arrRbdStatCount, &st.arrRbdChartCount, &st.arrRbdMaxClassCount,
+                                   &st.arrBpdStatCount, &st.arrBpdChartCount, &st.arrBpdMaxClassCount})
+        zero(*a);
+    for (PointArray<double>* a : {&st.arrRbdSum, &st.arrRbdSumSquares, &st.arrRbdMean, &st.arrBpdSum,
+                                  &st.arrBpdSumSquares, &st.arrBpdMean})
+        zero(*a);
+    for (PointArray<float>* a : {&st.arrRbdStdDev, &st.arrRbdCpk, &st.arrRbdMin, &st.arrRbdMax, &st.arrBpdStdDev,
+                                 &st.arrBpdCpk, &st.arrBpdMin, &st.arrBpdMax})
+        zero(*a);
+    zeroClasses(st.arrRbdClassBound);
+    zeroClasses(st.arrRbdClassCount);
+    zeroClasses(st.arrBpdClassBound);
+    zeroClasses(st.arrBpdClassCount);
 }
 
 namespace {
@@ -357,6 +367,35 @@ int16_t readStationResult(int16_t station)
             fkt_MeasCheckTrendTracking(slot, station);
             if (choices.everything)
                 cycle.intShowTrendCurve = kTrue;
+        }
+        // Clinch thickness settings, once per program (again at every cycle while "FRBD?" is not 1).
+        if (!hasFlags(station, kDataClinchSettings) && choices.settings) {
+            status = fkt_MeasReadRbdSettings(slot, station);
+            if (status != kLinkDone) {
+                if (!hasFlags(station, kDataClinchSettings))
+                    cycle.lngErrorCode |= kErrorClinchSettings;
+                addStatusMessage(station, kMessageEnvelopeSettings, 8409, status);
+                return false;
+            }
+            status = fkt_MeasSaveRbdSettings(station);
+            if (status != 1) {
+                cycle.lngErrorCode |= kErrorClinchSave;
+                addStatusMessage(station, kMessageEnvelopeSave, 8410, status);
+                return false;
+            }
+        }
+        // Clinch thickness results with the station's own settings.
+        if (choices.results) {
+            fkt_MeasRestoreRbdSettings(station);
+            status = fkt_MeasReadRbdResults(slot, station);
+            if (status != kLinkDone) {
+                cycle.lngErrorCode |= kErrorClinchResults;
+                addStatusMessage(station, kMessageWindowResults, 8408, status);
+                return false;
+            }
+            fkt_MeasSaveRbdSettings(station);
+            sub_MeasUpdateRbdStatistics(station);
+            subMeasSetDataFlags(station, kDataClinchResults);
         }
 
         // Display.

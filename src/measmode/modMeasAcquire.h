@@ -70,7 +70,8 @@ int16_t fkt_MeasCheckFlags(int32_t bits, int32_t mask);
 void subMeasPrepareDataFlags(int16_t slot, int16_t station);
 /// A station whose program changed: piece counter unknown (-1), data bit set empty.
 void subMeasResetStation(int16_t station);
-/// The station's clinch thickness statistics back to 0 (histogram classes 1 to 100 and their maxima).
+/// The station's clinch thickness statistics back to 0 (counts, sums, mean, standard deviation, Cpk,
+/// extremes, classes 1 to 100 and their largest count), so that its next value is a first value again.
 void subMeasResetClinchStatistics(int16_t station);
 /// The cycle data and the program's working switches reset before a fetch.
 void subMeasResetCycleData(int16_t station);

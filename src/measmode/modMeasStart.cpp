@@ -16,6 +16,7 @@
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasAcquire.h"
+#include "measmode/modMeasClinch.h"
 #include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasSettingsCache.h"
 #include "measwindow/modDataProgram.h"
@@ -383,6 +384,21 @@ int16_t fkt_MeasGetBasicMeasSettigs(int16_t station, int16_t slot, uint8_t stati
                 sharing([&](int16_t k) {
                     subMeasSaveWindowSettings(k);
                     subMeasSetDataFlags(k, kDataWindowSettings);
+                });
+                code = -25;
+                if (fkt_MeasReadRbdSettings(slot, station) != kLinkDone) {
+                    clearDataBits(station);
+                    return -27;
+                }
+                code = -28;
+                // The mark goes on only when the read set it: a program without the clinch functions
+                // ("FRBD?" not 1) is asked again at its next cycle.
+                const bool clinchRead = fkt_MeasCheckDataFlags(station, kDataClinchSettings) == kTrue;
+                sharing([&](int16_t k) {
+                    fkt_MeasSaveRbdSettings(k);
+                    code = -29;
+                    if (clinchRead)
+                        subMeasSetDataFlags(k, kDataClinchSettings);
                 });
 
                 QString answer;

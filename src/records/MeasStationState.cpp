@@ -45,6 +45,22 @@ void RedimMeasStationState(int count)
     for (PointArray<float>* a : {&s.arrRbdValue, &s.arrBpdValue, &s.arrRbdMin, &s.arrRbdMax, &s.arrBpdMin,
                                  &s.arrBpdMax, &s.arrRbdStdDev, &s.arrBpdStdDev, &s.arrRbdCpk, &s.arrBpdCpk})
         a->redim(0, last);
+    for (PointArray<int32_t>* a : {&s.arrRbdChartCount, &s.arrBpdChartCount, &s.arrRbdStatCount, &s.arrBpdStatCount,
+                                   &s.arrRbdMaxClassCount, &s.arrBpdMaxClassCount})
+        a->redim(0, last);
+    for (PointArray<double>* a : {&s.arrRbdSum, &s.arrBpdSum, &s.arrRbdSumSquares, &s.arrBpdSumSquares,
+                                  &s.arrRbdMean, &s.arrBpdMean})
+        a->redim(0, last);
+    for (PointArray<PointArray<float>>* bounds : {&s.arrRbdClassBound, &s.arrBpdClassBound}) {
+        bounds->redim(0, last);
+        for (int32_t i = 0; i <= last; ++i)
+            (*bounds)(i).redim(1, kRbdClassCount);
+    }
+    for (PointArray<PointArray<int32_t>>* counts : {&s.arrRbdClassCount, &s.arrBpdClassCount}) {
+        counts->redim(0, last);
+        for (int32_t i = 0; i <= last; ++i)
+            (*counts)(i).redim(1, kRbdClassCount);
+    }
     s.arrSettingsRead.erase();
 }
 

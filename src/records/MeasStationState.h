@@ -63,6 +63,16 @@ struct MeasStationState {
     PointArray<float> arrBpdStdDev;       ///< standard deviation of the BPD values
     PointArray<float> arrRbdCpk;          ///< Cpk of the RBD values
     PointArray<float> arrBpdCpk;          ///< Cpk of the BPD values
+    PointArray<int32_t> arrRbdChartCount; ///< RBD values in the extremes and classes since the last reset (0: next is the first)
+    PointArray<int32_t> arrBpdChartCount; ///< BPD values in the extremes and classes since the last reset
+    PointArray<int32_t> arrRbdStatCount;  ///< RBD values in the running statistics
+    PointArray<int32_t> arrBpdStatCount;  ///< BPD values in the running statistics
+    PointArray<double> arrRbdSum;         ///< sum of those RBD values
+    PointArray<double> arrBpdSum;         ///< sum of those BPD values
+    PointArray<double> arrRbdSumSquares;  ///< squared deviations of each RBD value from the running mean it made
+    PointArray<double> arrBpdSumSquares;  ///< the same for BPD
+    PointArray<double> arrRbdMean;        ///< running mean of the RBD values
+    PointArray<double> arrBpdMean;        ///< running mean of the BPD values
 
     // The station's curve graph.
     PointArray<int16_t> arrCurveCount;  ///< ring position of the station's newest curve plot, 0 to K - 1
@@ -74,8 +84,8 @@ struct MeasStationState {
     PointArray<float> arrScale4;  ///< Y maximum
 };
 
-/// Creates every per-station array anew for stations 0 to count - 1 (the clinch histograms keep
-/// their own sizing).
+/// Creates every per-station array anew for stations 0 to count - 1, the clinch histograms with
+/// classes 1 to kRbdClassCount.
 void RedimMeasStationState(int count);
 
 /// The process-wide station state.

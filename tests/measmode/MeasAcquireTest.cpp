@@ -145,7 +145,9 @@ TEST_F(MeasAcquire, LevelThreeReadsSettingsOnceAndEveryBlockPerCycle)
                                        "KURY? 3", "HERG?", "HSTX?", "REDY!"});
     EXPECT_EQ(Fetch(s), perCycle);
     EXPECT_EQ(measCycleData().lngErrorCode, 0);
-    EXPECT_EQ(measStationState().arrDataBits(0), 8325128);
+    // Every settings and result mark; the clinch results mark too, though the program has no clinch
+    // functions (CLIN 0): the results step ran and found nothing to read.
+    EXPECT_EQ(measStationState().arrDataBits(0), 8325128 | kDataClinchResults);
     EXPECT_EQ(measCycleData().intReceivedCount, 500);
     EXPECT_EQ(measCycleData().strWindowResult[0], QStringLiteral("IO"));
     EXPECT_EQ(measCycleData().strEnvelopeResult, QStringLiteral("IO"));

@@ -504,6 +504,23 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
                + numberText(m_rawX[mid] * kFactorX) + "," + numberText(m_rawY[mid] * kFactorY) + ","
                + numberText(m_rawX.last() * kFactorX) + "," + numberText(m_rawY.last() * kFactorY);
     };
+    // One clinch thickness judged: its word and "1", or "AUS,0" when its function is off. Evaluation
+    // off gives "AUS"; else the value against the limits (lower, lower warning, upper warning, upper).
+    auto clinchWord = [&](const char* function, const char* evaluation, const char* value,
+                          const char* limits) -> QByteArray {
+        if (parameter(function) != "1")
+            return "AUS,0";
+        if (parameter(evaluation) != "1")
+            return "AUS,1";
+        const double v = parameter(value).toDouble();
+        const QList<QByteArray> l = splitFields(parameter(limits));
+        auto limit = [&](int i) { return l.value(i).toDouble(); };
+        if (v < limit(0) || v > limit(3))
+            return "NIO,1";
+        if (v < limit(1) || v > limit(2))
+            return "IOW,1";
+        return "IO,1";
+    };
 
     if (head == "INFO?")
         return answer(c.version.toLatin1() + "," + c.serialNumber.toLatin1() + "," + c.calibrationDate.toLatin1());
@@ -586,9 +603,18 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
             return refused();
         return answer(encodeCompressedHex(head == "RUEX?" ? m_rewardX : m_rewardY), true);
     }
-    if (head == "DERG?")
-        return answer((m_hasData ? m_result : QByteArray("NV")) + ",0.000,0.000,0,"
-                      + QByteArray::number(m_rewardX.size()));
+    if (head == "DERG?") {
+        const QByteArray reward = QByteArray::number(m_rewardX.size());
+        // A test may set the answer outright ("DERG" = "IO,1,NIO,0"); a clinch program judges its
+        // two thicknesses; any other program answers with the cycle's result word.
+        const QByteArray given = m_parameters.value("DERG");
+        if (!given.isEmpty())
+            return answer(given + "," + reward);
+        if (parameter("CLIN") == "1")
+            return answer(clinchWord("RBFU", "RBBE", "RBWE", "RBGR") + "," + clinchWord("BPFU", "BPBE", "BPWE", "BPGR")
+                          + "," + reward);
+        return answer((m_hasData ? m_result : QByteArray("NV")) + ",0.000,0.000,0," + reward);
+    }
     if (head == "FALL?") {
         return answer(m_result + "," + QByteArray::number(m_piece) + "," + windowResult(1) + "," + windowResult(2)
                       + "," + windowResult(3));
