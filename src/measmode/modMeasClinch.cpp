@@ -19,6 +19,8 @@
 #include "toolbox/modFormatTransfer.h"
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 
 namespace tormelle {
 
@@ -69,6 +71,34 @@ int32_t counterFieldOf(const QString& answer, uint8_t k)
 int16_t shortFieldOf(const QString& answer, uint8_t k)
 {
     return AnswerInt(fkt_FormatFilterOnlyNumericValue(fkt_FormatExtractSpecParameter(answer, k, false, kComma)));
+}
+
+/// The four limits of a limit answer.
+void limitsOf(const QString& answer, float& lower, float& warnLower, float& warnUpper, float& upper)
+{
+    lower = limitFieldOf(answer, 1);
+    warnLower = limitFieldOf(answer, 2);
+    warnUpper = limitFieldOf(answer, 3);
+    upper = limitFieldOf(answer, 4);
+}
+
+/// One query and what takes its answer.
+struct Query {
+    const char* query;
+    std::function<void(const QString&)> take;
+};
+
+/// The queries in order (firmware check on); the first whose status is not 1 ends them with it.
+int16_t askEach(int16_t slot, std::initializer_list<Query> queries)
+{
+    QString answer;
+    for (const Query& q : queries) {
+        const int16_t status = fkt_SerialSendQuery(slot, QString::fromLatin1(q.query), answer, kTrue);
+        if (status != kLinkDone)
+            return status;
+        q.take(answer);
+    }
+    return kLinkDone;
 }
 
 /// Runs a reader; a conversion failure ends it with -1 (the caller reports the block as not read).
@@ -205,57 +235,25 @@ int16_t fkt_MeasReadRbdSettings(int16_t slot, int16_t station)
         ProgramModel& m = programModel();
         if (fkt_ToolsIsDeviceVersionValid(200502, slot) != kTrue || m.CLIN != 1)
             return kLinkDone;
-        QString a;
-        int16_t status = kLinkDone;
-        auto ask = [&](const char* query) {
-            status = fkt_SerialSendQuery(slot, QString::fromLatin1(query), a, kTrue);
-            return status == kLinkDone;
-        };
-        auto limits = [&](float& l, float& wl, float& wu, float& u) {
-            l = limitFieldOf(a, 1);
-            wl = limitFieldOf(a, 2);
-            wu = limitFieldOf(a, 3);
-            u = limitFieldOf(a, 4);
-        };
-        if (!ask("FRBD?"))
+        int16_t status = askEach(slot, {{"FRBD?", [&](const QString& a) { m.FRBD = flagOf(a); }}});
+        if (status != kLinkDone || m.FRBD != 1)
             return status;
-        m.FRBD = flagOf(a);
-        if (m.FRBD != 1)
-            return kLinkDone;
-        if (!ask("RBFU?"))
+        status = askEach(slot, {{"RBFU?", [&](const QString& a) { m.RBFU = flagOf(a); }}});
+        if (status == kLinkDone && m.RBFU == 1)
+            status = askEach(slot, {{"RBBE?", [&](const QString& a) { m.RBBE = flagOf(a); }},
+                                    {"VAAE?", [&](const QString& a) { m.VAAE = transferNumberOf(a); }},
+                                    {"VAAC?", [&](const QString& a) { m.VAAC = transferNumberOf(a); }},
+                                    {"RBGR?", [&](const QString& a) { limitsOf(a, m.RBGR1, m.RBGR2, m.RBGR3, m.RBGR4); }}});
+        if (status != kLinkDone)
             return status;
-        m.RBFU = flagOf(a);
-        if (m.RBFU == 1) {
-            if (!ask("RBBE?"))
-                return status;
-            m.RBBE = flagOf(a);
-            if (!ask("VAAE?"))
-                return status;
-            m.VAAE = transferNumberOf(a);
-            if (!ask("VAAC?"))
-                return status;
-            m.VAAC = transferNumberOf(a);
-            if (!ask("RBGR?"))
-                return status;
-            limits(m.RBGR1, m.RBGR2, m.RBGR3, m.RBGR4);
-        }
-        if (!ask("BPFU?"))
+        status = askEach(slot, {{"BPFU?", [&](const QString& a) { m.BPFU = flagOf(a); }}});
+        if (status == kLinkDone && m.BPFU == 1)
+            status = askEach(slot, {{"BPBE?", [&](const QString& a) { m.BPBE = flagOf(a); }},
+                                    {"BPYS?", [&](const QString& a) { m.BPYS = plainNumberOf(a); }},
+                                    {"VAAA?", [&](const QString& a) { m.VAAA = transferNumberOf(a); }},
+                                    {"BPGR?", [&](const QString& a) { limitsOf(a, m.BPGR1, m.BPGR2, m.BPGR3, m.BPGR4); }}});
+        if (status != kLinkDone)
             return status;
-        m.BPFU = flagOf(a);
-        if (m.BPFU == 1) {
-            if (!ask("BPBE?"))
-                return status;
-            m.BPBE = flagOf(a);
-            if (!ask("BPYS?"))
-                return status;
-            m.BPYS = plainNumberOf(a);
-            if (!ask("VAAA?"))
-                return status;
-            m.VAAA = transferNumberOf(a);
-            if (!ask("BPGR?"))
-                return status;
-            limits(m.BPGR1, m.BPGR2, m.BPGR3, m.BPGR4);
-        }
         subMeasSetDataFlags(station, kDataClinchSettings);
         return kLinkDone;
     });
@@ -268,49 +266,36 @@ int16_t fkt_MeasReadRbdResults(int16_t slot, int16_t station)
         MeasCycleData& cycle = measCycleData();
         if (m.FRBD == 0 || m.CLIN == 0 || (m.RBFU == 0 && m.BPFU == 0))
             return kLinkDone;
-        QString a;
-        int16_t status = kLinkDone;
-        auto ask = [&](const char* query) {
-            status = fkt_SerialSendQuery(slot, QString::fromLatin1(query), a, kTrue);
-            return status == kLinkDone;
-        };
-        if (!ask("RBWE?"))
+        QString derg;
+        const int16_t status = askEach(
+            slot, {{"RBWE?", [&](const QString& a) { m.RBWE = plainNumberOf(a); }},
+                   {"BPWE?", [&](const QString& a) { m.BPWE = plainNumberOf(a); }},
+                   {"VAAD?", [&](const QString& a) { m.VAAD = transferNumberOf(a); }},
+                   {"VAAB?", [&](const QString& a) { m.VAAB = transferNumberOf(a); }},
+                   {"DCNT?",
+                    [&](const QString& a) {
+                        cycle.lngDcnt1 = counterFieldOf(a, 1);
+                        cycle.lngDcnt2 = counterFieldOf(a, 2);
+                    }},
+                   {"DSTX?",
+                    [&](const QString& a) {
+                        cycle.intDstx1 = shortFieldOf(a, 1);
+                        cycle.intDstx2 = shortFieldOf(a, 2);
+                    }},
+                   {"DERG?", [&](const QString& a) { derg = a; }}});
+        if (status != kLinkDone)
             return status;
-        m.RBWE = plainNumberOf(a);
-        if (!ask("BPWE?"))
-            return status;
-        m.BPWE = plainNumberOf(a);
-        if (!ask("VAAD?"))
-            return status;
-        m.VAAD = transferNumberOf(a);
-        if (!ask("VAAB?"))
-            return status;
-        m.VAAB = transferNumberOf(a);
-        if (!ask("DCNT?"))
-            return status;
-        const int32_t counter1 = counterFieldOf(a, 1);
-        const int32_t counter2 = counterFieldOf(a, 2);
-        cycle.lngDcnt1 = counter1;
-        cycle.lngDcnt2 = counter2;
-        if (!ask("DSTX?"))
-            return status;
-        const int16_t statistic1 = shortFieldOf(a, 1);
-        const int16_t statistic2 = shortFieldOf(a, 2);
-        cycle.intDstx1 = statistic1;
-        cycle.intDstx2 = statistic2;
-        if (!ask("DERG?"))
-            return status;
-        cycle.strDergAnswer = a;
+        cycle.strDergAnswer = derg;
 
         MeasStationState& st = measStationState();
-        st.arrClinchResult(station) = a;
-        st.arrRbdResult(station) = fkt_FormatExtractSpecParameter(a, 1, false, kComma);
-        st.arrBpdResult(station) = fkt_FormatExtractSpecParameter(a, 3, false, kComma);
+        st.arrClinchResult(station) = derg;
+        st.arrRbdResult(station) = fkt_FormatExtractSpecParameter(derg, 1, false, kComma);
+        st.arrBpdResult(station) = fkt_FormatExtractSpecParameter(derg, 3, false, kComma);
         st.arrBpdValue(station) = m.BPWE;
         st.arrRbdValue(station) = m.RBWE;
 
-        Thickness rbd = rbdOf(station, a);
-        Thickness bpd = bpdOf(station, a);
+        Thickness rbd = rbdOf(station, derg);
+        Thickness bpd = bpdOf(station, derg);
         firstValue(station, rbd);
         firstValue(station, bpd);
         nextValue(station, rbd);

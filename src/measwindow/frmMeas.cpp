@@ -9,6 +9,7 @@
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
 #include "measwindow/frmMeasInitInfo.h"
+#include "measwindow/modMeasClinchCharts.h"
 #include "measwindow/modDataGraph.h"
 #include "measwindow/modHkDisplay.h"
 #include "measwindow/modMeasureGraph.h"
@@ -443,6 +444,8 @@ void frmMeas::buildDetails()
         graphRbdh[i] = makeGraph(page[7], QStringLiteral("graphRbdh%1").arg(i + 1));
         graphBpd[i] = makeGraph(page[8], QStringLiteral("graphBpd%1").arg(i + 1));
         graphBpdh[i] = makeGraph(page[8], QStringLiteral("graphBpdh%1").arg(i + 1));
+        sub_MeasDesignClinchGraphs(graphRbd[i]->model(), graphRbdh[i]->model());
+        sub_MeasDesignClinchGraphs(graphBpd[i]->model(), graphBpdh[i]->model());
     }
 }
 
@@ -945,6 +948,24 @@ void frmMeas::prepareGraphs(int stationCount)
             histogram->Plots().Item(1).setLineColor(0xFF0000);
         }
     }
+}
+
+void frmMeas::setUpClinchChart(int16_t station, bool bpd, float measured)
+{
+    if (station < 0 || station >= kClinchStations)
+        return;
+    const auto i = static_cast<size_t>(station);
+    sub_MeasClinchChartSetUp((bpd ? graphBpd : graphRbd)[i]->model(), (bpd ? graphBpdh : graphRbdh)[i]->model(),
+                             measured);
+}
+
+void frmMeas::updateClinchChart(int16_t station, bool bpd, float charted, float step)
+{
+    if (station < 0 || station >= kClinchStations)
+        return;
+    const auto i = static_cast<size_t>(station);
+    sub_MeasClinchChartUpdate((bpd ? graphBpd : graphRbd)[i]->model(), (bpd ? graphBpdh : graphRbdh)[i]->model(),
+                              MeasClinchChartValues(station, bpd, charted, step));
 }
 
 void frmMeas::setBusyPointer(bool busy)

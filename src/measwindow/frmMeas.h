@@ -175,6 +175,8 @@ public:
     void setGraphCaption(int row) override;
     void showStationDetails(int row) override;
     void showStatisticChart(int16_t station) override;
+    void setUpClinchChart(int16_t station, bool bpd, float measured) override;
+    void updateClinchChart(int16_t station, bool bpd, float charted, float step) override;
     void showStatisticGroupChart() override;
     void showStatisticGroupOverview() override;
     void showStatisticGroupAllOverview(const QString& result) override;

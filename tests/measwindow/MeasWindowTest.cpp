@@ -17,6 +17,7 @@
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/MeasModeState.h"
+#include "records/MeasStationState.h"
 #include "settings/modChartLayout.h"
 #include "settings/modRegistry.h"
 #include "toolbox/modSystemUi.h"
@@ -227,6 +228,57 @@ TEST_F(MeasWindow, ACycleIsShownInTheRowTheDetailsTheCaptionAndTheHourlyCounters
               0);
     EXPECT_EQ(f->tabDevice->currentIndex(), 1);
     DumpWindow(f, QStringLiteral("frmMeas_after_cycle"));
+}
+
+TEST_F(MeasWindow, TheClinchThicknessOfACycleFillsItsChartsAndFrames)
+{
+    DeviceSlot& device = deviceList().slot(0);
+    device.bytDataCollectIO = 2;
+    device.bytDataCollectNIO = 2;
+    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"CLIN", "1"}, {"RBFU", "1"}, {"BPFU", "1"}, {"RBBE", "1"}, {"BPBE", "1"},
+             {"RBGR", "1.000,1.200,1.800,2.000"}, {"BPGR", "3.000,3.500,4.500,5.000"}, {"RBWE", "1.000"},
+             {"BPWE", "4.000"}})
+        first->setParameter(1, key, value);
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, 0), 1);
+    frmMeas* f = frmMeas::instance();
+    ASSERT_NE(f, nullptr);
+    first->finishCycle();
+    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 1; }));
+    first->setParameter(1, "RBWE", "2.000");
+    first->finishCycle();
+    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 2; }));
+
+    // The run chart: the first value as measured and as charted, then the second; its Y axis one
+    // step (a twentieth of the limit span) beyond the limits; the bands filled.
+    const CWGraphModel& run = f->graphRbd[0]->model();
+    EXPECT_EQ(run.Plots().Item(1).YData(), (std::vector<double>{1.0, 1.0, 2.0}));
+    EXPECT_FLOAT_EQ(static_cast<float>(run.Axes().Item(2).Minimum()), 0.95F);
+    EXPECT_FLOAT_EQ(static_cast<float>(run.Axes().Item(2).Maximum()), 2.05F);
+    ASSERT_EQ(run.Annotations().Count(), 5);
+    EXPECT_TRUE(run.Annotations().Item(4).Shape().FillVisible());
+    const CWGraphModel& histogram = f->graphRbdh[0]->model();
+    EXPECT_EQ(histogram.Plots().Item(1).PointCount(), 100);
+    EXPECT_EQ(histogram.Axes().Item(2).Maximum(), 2.0);
+    EXPECT_EQ(f->graphRbd[1]->model().Plots().Item(1).PointCount(), 0);
+    auto label = [f](const char* name) { return f->findChild<QLabel*>(QLatin1String(name)); };
+    EXPECT_EQ(label("labRbdStandardabweichungWert")->text(), QStringLiteral("0.500 mm"));
+    EXPECT_EQ(label("labRbdCpkWert")->text(), QStringLiteral("0.333"));
+
+    // A cycle without a BPD value: no figures, "NOK"; the extremes move, the statistics do not.
+    first->setParameter("DERG", "IO,1,NIO,0");
+    first->setParameter(1, "BPWE", "5.500");
+    first->finishCycle();
+    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 3; }));
+    for (const char* name : {"labBpdMesswertWert", "labBpdMinimumWert", "labBpdMaximumWert"})
+        EXPECT_EQ(label(name)->text(), QStringLiteral("-")) << name;
+    EXPECT_EQ(label("labBpdBewertungWert")->text(), QStringLiteral("NOK"));
+    EXPECT_FALSE(label("picBpdNio")->isHidden());
+    EXPECT_EQ(measStationState().arrBpdStatCount(0), 2);
+    EXPECT_FLOAT_EQ(measStationState().arrBpdMax(0), 5.5F);
+    // Its marker lies four steps below the BPD chart's Y range.
+    EXPECT_FLOAT_EQ(static_cast<float>(f->graphBpd[0]->model().Plots().Item(1).YData().back()), 2.75F);
+    EXPECT_FLOAT_EQ(static_cast<float>(f->graphBpd[0]->model().Axes().Item(2).Minimum()), 2.95F);
 }
 
 TEST_F(MeasWindow, AStopAskedByThePlcIsAnsweredOnceTheWindowHasClosed)
