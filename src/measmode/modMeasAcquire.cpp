@@ -422,7 +422,6 @@ int16_t readStationResult(int16_t station)
     const int16_t ready = fkt_MeasSendReady(slot, station);
     st.arrReleasePending(station) = ready == kLinkDone ? 0 : kTrue;
     st.arrCycleTime(station) = nowText();
-    st.arrDergAnswer(station) = cycle.strDergAnswer;
     if (measModeHooks().runDataActions)
         measModeHooks().runDataActions(slot, station, cycle.lngErrorCode);
     return kTrue;

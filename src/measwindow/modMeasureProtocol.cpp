@@ -475,7 +475,7 @@ QString BuildGroupText(const QString& result, const QString& groupSerial, float 
         for (int w = 0; w < kMeasWindowCount; ++w)
             results << (flag(kDataWindowResults) ? cache.Windows(s)[w].strWindowResult : nv);
         if (flag(kDataClinchResults)) {
-            const QStringList derg = st.arrDergAnswer(s).split(QLatin1Char(','));
+            const QStringList derg = st.arrClinchResult(s).split(QLatin1Char(','));
             results << derg.value(0) << derg.value(2);
         } else {
             results << nv << nv;

@@ -32,7 +32,6 @@ struct MeasStationState {
     PointArray<QString> arrResult;          ///< result word of the last cycle
     PointArray<QString> arrProtocolFile;    ///< last cycle protocol file, below the data folder
     PointArray<QString> arrCycleTime;       ///< date and time text of the last cycle
-    PointArray<QString> arrDergAnswer;      ///< clinch result answer ("DERG?") of the last cycle
     PointArray<QString> arrUnitX;           ///< unit of X of the last cycle
     PointArray<QString> arrUnitY;           ///< unit of Y of the last cycle
     PointArray<int16_t> arrReadyMode;       ///< -1 when "RDYM! 1" was accepted at start (the end waits for these)

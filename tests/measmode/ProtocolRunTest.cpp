@@ -126,6 +126,33 @@ TEST_F(ProtocolRun, AFetchedCycleEndsAsAProtocolFileWithItsLabels)
     }
 }
 
+TEST_F(ProtocolRun, TheClinchThicknessOfACycleIsInItsProtocol)
+{
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 2);
+    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"CLIN", "1"}, {"RBFU", "1"}, {"BPFU", "1"}, {"RBBE", "1"}, {"BPBE", "0"},
+             {"RBGR", "1.000,1.200,1.800,2.000"}, {"BPGR", "3.000,3.500,4.500,5.000"}, {"RBWE", "1.900"},
+             {"BPWE", "4.000"}, {"DCNT", "17,2"}, {"DSTX", "95,80"}})
+        s->setParameter(1, key, value);
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    Received(s);
+    Fetch(s);
+    const QStringList files = Protocols(MeasureProtocolBaseFolder());
+    ASSERT_EQ(files.size(), 1);
+    const QString& file = files[0];
+    for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"Frbd", "1"}, {"Rbfu", "1"}, {"Bpfu", "1"}, {"Rbbe", "1"}, {"Bpbe", "0"}, {"Dcnt", "17,2"},
+             {"Dstx", "95,80"}, {"Derg", "IOW,1,AUS,1,0"}})
+        EXPECT_EQ(Read(file, "RBD", key), QLatin1String(value)) << key;
+    EXPECT_DOUBLE_EQ(Read(file, "RBD", "Rbwe").toDouble(), 1.9);
+    EXPECT_DOUBLE_EQ(Read(file, "RBD", "Bpwe").toDouble(), 4.0);
+    const QStringList limits = Read(file, "RBD", "Rbgr").split(QLatin1Char(','));
+    ASSERT_EQ(limits.size(), 4);
+    EXPECT_DOUBLE_EQ(limits[1].toDouble(), 1.2);
+    // The station keeps the answer of its own last read.
+    EXPECT_EQ(measStationState().arrClinchResult(0), QStringLiteral("IOW,1,AUS,1,0"));
+}
+
 TEST_F(ProtocolRun, ThePlcLineQuotesTheFileWhereItWasWrittenForEveryFormOfTheDataFolder)
 {
     // Data folders stored relative to the program folder are quoted as the folder the file went to,

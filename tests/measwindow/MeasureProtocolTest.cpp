@@ -489,7 +489,7 @@ protected:
         st.arrDoneInGroup(2) = -1;
         st.arrDataBits(2) = 0x3FF0000;
         st.arrTrendLimit(2) = 5;
-        st.arrDergAnswer(2) = QStringLiteral("IO,1.2,NIO,0.4");
+        st.arrClinchResult(2) = QStringLiteral("IO,1.2,NIO,0.4");
         MeasStationSettings& c = measStationSettings();
         c.HSTA(2) = 1;
         c.TREN(2) = 2;
