@@ -1,6 +1,8 @@
 #include "devices/frmExtendedSerialSearch.h"
 
 #include "devices/frmEthernetSearch.h"
+#include "devices/frmProperties.h"
+#include "devices/modProperties.h"
 #include "devices/modDeviceTable.h"
 #include "devices/modSerialSearch.h"
 #include "records/AppState.h"
@@ -153,6 +155,8 @@ void sub_DevicesRegisterModalForms()
             }
         return false;
     });
+    // The station properties: without a selected station the selection message shows and nothing opens.
+    sub_SystemRegisterModalForm(QString::fromLatin1(kFormProperties), [](const QString&) { return fkt_PropertiesShow(); });
     // The password guard's prompt: the guard has put the granting password into
     // strExpectedPassword, which the prompt keeps on a grant and empties otherwise.
     sub_SystemRegisterModalForm(QString::fromLatin1(kFormValidation), [](const QString& question) {

@@ -8,6 +8,7 @@
 #include "devices/modDevicesIni.h"
 #include "devices/modEthernetSearch.h"
 #include "devices/modFormatService.h"
+#include "devices/modProperties.h"
 #include "devices/modReservation.h"
 #include "devices/modSerialSearch.h"
 #include "link/CommContext.h"
@@ -161,6 +162,7 @@ void sub_MainInstallHooks()
     // The service tools' windows that the device area's openers show by name.
     sub_ServiceRegisterModalForms();
     h.showEthernetSearch = [] { sub_MainShowModalForm(QString::fromLatin1(kFormEthernetSearch), QString()); };
+    h.showProperties = [] { sub_MainShowModalForm(QString::fromLatin1(kFormProperties), QString()); };
     // Measurement mode: started from the main window and the PLC, ended by the measurement
     // window's end button; the engine loads the window and hides the main window meanwhile.
     h.startMeasMode = [](int16_t reportErrors, int16_t answerPlc) { return fkt_MeasStartMeasMode(reportErrors, answerPlc); };

@@ -160,28 +160,9 @@ QString FieldName(const QLabel* label)
     return text.trimmed();
 }
 
-template <typename T>
-T* Make(QWidget* parent, const char* name)
-{
-    auto* w = new T(parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, bool wrap = false)
-{
-    auto* label = Make<QLabel>(parent, name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name)
-{
-    auto* button = Make<QPushButton>(parent, name);
-    button->setAutoDefault(false);
-    return button;
-}
+using controls::Make;
+using controls::MakeButton;
+using controls::MakeLabel;
 
 /// A tab page with a vertical layout.
 QWidget* MakePage(QTabWidget* tabs, int index, QVBoxLayout** layout)

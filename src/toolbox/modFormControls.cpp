@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTimer>
@@ -295,18 +296,41 @@ uint8_t fkt_FormatGetDeviceIcon(QTreeWidget* list, int row, const QString& calDa
     return choice.result;
 }
 
-void sub_FormatSetManualChargeBox(QWidget* form)
+namespace controls {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, bool wrap)
 {
-    QComboBox* charge = FormControl<QComboBox>(form, QStringLiteral("cboCharge"));
-    QLineEdit* manual = FormControl<QLineEdit>(form, QStringLiteral("txtManualCharge"));
-    const bool editable = charge->currentIndex() == 2;
-    manual->setEnabled(editable);
-    QPalette palette = manual->palette();
+    auto* label = Make<QLabel>(parent, name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name)
+{
+    auto* button = Make<QPushButton>(parent, name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace controls
+
+void sub_FormatSetEntryBoxEditable(QLineEdit* box, bool editable)
+{
+    box->setEnabled(editable);
+    QPalette palette = box->palette();
     const QColor back = editable ? QColor(Qt::white) : QApplication::palette().color(QPalette::Button);
     palette.setColor(QPalette::Active, QPalette::Base, back);
     palette.setColor(QPalette::Inactive, QPalette::Base, back);
     palette.setColor(QPalette::Disabled, QPalette::Base, back);
-    manual->setPalette(palette);
+    box->setPalette(palette);
+}
+
+void sub_FormatSetManualChargeBox(QWidget* form)
+{
+    QComboBox* charge = FormControl<QComboBox>(form, QStringLiteral("cboCharge"));
+    QLineEdit* manual = FormControl<QLineEdit>(form, QStringLiteral("txtManualCharge"));
+    sub_FormatSetEntryBoxEditable(manual, charge->currentIndex() == 2);
 }
 
 namespace {

@@ -18,6 +18,7 @@ class QComboBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTreeWidget;
 
 namespace tormelle {
@@ -66,6 +67,22 @@ T* FormControl(QWidget* form, const QString& name)
         RaiseRuntimeError(438, QStringLiteral("Object doesn't support this property or method: ") + name);
     return control;
 }
+
+/// Controls made in code with their object name, for windows that build their controls themselves
+/// (a window takes them with "using controls::Make;" and so on).
+namespace controls {
+template <typename T>
+T* Make(QWidget* parent, const char* name)
+{
+    auto* control = new T(parent);
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+/// A label for plain text, word-wrapped when asked.
+QLabel* MakeLabel(QWidget* parent, const char* name, bool wrap = false);
+/// A push button that does not become the default button when it has the focus.
+QPushButton* MakeButton(QWidget* parent, const char* name);
+}  // namespace controls
 
 /// Whether the check box or option button of that name on the form is checked (a check box only when
 /// fully checked, its value 1); raises run-time error 438 when the form has no such button.
@@ -124,6 +141,9 @@ QIcon DeviceListIcon(int number);
 uint8_t fkt_FormatGetDeviceIcon(QTreeWidget* list, int row, const QString& calDate, int16_t secondHardwareField,
                                 uint8_t errorState);
 
+/// Enables an entry box with a white background, or disables it with the button-face colour of the
+/// read-only boxes.
+void sub_FormatSetEntryBoxEditable(QLineEdit* box, bool editable);
 /// cboCharge on "manual designation" (2) enables txtManualCharge with a white background; any other
 /// choice disables it with the button-face colour.
 void sub_FormatSetManualChargeBox(QWidget* form);

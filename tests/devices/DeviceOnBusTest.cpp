@@ -30,14 +30,7 @@ protected:
         DeviceTest::SetUp();
         QString error;
         ASSERT_TRUE(sim.openSerialBus(&error)) << qPrintable(error);
-        AppSettings& a = appSettings();
-        a.intPort = 0;
-        a.arrComPorts[0] = sim.serialPortName();
-        a.intBaudrate = 5;
-        a.intDataformat = 0;
-        a.intBlockcheck = 0;
-        // Short time-outs that still hold on a loaded machine: the simulator answers at once.
-        a.sngTimeoutFactor = 0.2f;
+        UseSerialBus(sim.serialPortName());
         appPaths().strDeviceKind = QStringLiteral("KIND");
         CommContext& ctx = commContext();
         ctx.intReportTimeouts = 0;

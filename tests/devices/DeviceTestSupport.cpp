@@ -39,6 +39,17 @@ void DeviceTest::TearDown()
     resetCommContext();
 }
 
+void UseSerialBus(const QString& portName)
+{
+    AppSettings& a = appSettings();
+    a.intPort = 0;
+    a.arrComPorts[0] = portName;
+    a.intBaudrate = 5;
+    a.intDataformat = 0;
+    a.intBlockcheck = 0;
+    a.sngTimeoutFactor = 0.2f;
+}
+
 int DeviceTest::AddStation(int16_t address, const QString& serialNo, const QString& caption, const QString& ip)
 {
     sub_DeviceAddSlot();

@@ -21,6 +21,11 @@ protected:
     RecordingUiServices* ui = nullptr;
 };
 
+/// Points the instrument port (COM1) at the simulator's serial bus on that pseudo-terminal with the
+/// program's default line settings and time-outs short enough for a test that still hold on a loaded
+/// machine (the simulator answers at once).
+void UseSerialBus(const QString& portName);
+
 /// The English text of a number (the test runs in English).
 QString Text(int number);
 

@@ -12,6 +12,7 @@
 
 #include "common/TestSupport.h"
 #include "devices/DeviceListView.h"
+#include "devices/frmProperties.h"
 #include "devices/modDeviceTable.h"
 #include "devices/modDevicesIni.h"
 #include "devices/modReservation.h"
@@ -34,6 +35,8 @@
 #include "toolbox/modText.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QApplication>
 #include <QTest>
@@ -318,6 +321,65 @@ TEST_F(WiringOverUdp, DeviceSearchOnEthernetOpensTheSearchWindowWithTheListedSta
     EXPECT_EQ(listed, 1);
     EXPECT_TRUE(ui->boxes.isEmpty()) << "the window is part of the program";
     EXPECT_EQ(deviceList().bytCount, 1) << "quitting leaves the device table";
+}
+
+TEST_F(WiringOverUdp, PropertiesFromTheButtonSendTheHostLimitsButNeverTheAddressOverEthernet)
+{
+    Run();
+    // As the identification leaves an instrument with an Ethernet interface (the firmware gate lets
+    // "HOST! " through from 200601).
+    deviceList().slot(0).intTormP2 = kTormP2Ethernet;
+    deviceList().slot(0).strVersion = QStringLiteral("201203");
+    QStringList commands;
+    QObject::connect(station, &sim::InstrumentStation::commandExecuted,
+                     [&](const QByteArray& command, int) { commands << QString::fromLatin1(command); });
+    bool opened = false;
+    WhenWindowOpens(QStringLiteral("frmProperties"), [&](QWidget* w) {
+        opened = true;
+        auto* p = static_cast<frmProperties*>(w);
+        EXPECT_FALSE(p->txtTcpIpAddress[3]->isEnabled());
+        p->txtTcpIpAddress[3]->setText(QStringLiteral("9"));
+        p->chkHostIpLimitation[0]->setChecked(true);
+        const QStringList limit = {"127", "0", "0", "1"};
+        for (size_t i = 0; i < 4; ++i)
+            p->txtHostIpLimitation[0][i]->setText(limit[static_cast<int>(i)]);
+        p->cmdOk->click();
+        if (p->isVisible())
+            p->unload();
+    });
+    // Yes to the data-collection question and to the host-limit question.
+    ui->msgBoxAnswers = {vbYes, vbYes};
+    deviceListView().intSelected = 0;
+    started->cmdProperties->click();
+    EXPECT_TRUE(opened);
+    QStringList sets;
+    for (const QString& c : commands)
+        if (c.size() > 4 && c.at(4) == QLatin1Char('!') && !c.startsWith(QLatin1String("MAST")))
+            sets << c;
+    EXPECT_EQ(sets, QStringList{"HOST! 1,7F000001,0,00000000,0,00000000"});
+    EXPECT_EQ(station->config().hostLimitOn[0], 1);
+    EXPECT_EQ(deviceList().slot(0).strIpAddress, QStringLiteral("127.0.0.2"));
+}
+
+TEST_F(WiringOverUdp, PropertiesWithoutASelectedStationShowTheSelectionMessageOnly)
+{
+    Run();
+    // A dialog that opened all the same is closed again, so that the test ends.
+    bool opened = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmProperties") && w->isVisible()) {
+                opened = true;
+                static_cast<FormDialog*>(w)->unload();
+            }
+    });
+    closer.start(20);
+    deviceListView().intSelected = -1;
+    started->findChild<QAction*>(QStringLiteral("mnuProperties"))->trigger();
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].caption, Text(kTextNoDeviceMarkedTitle));
 }
 
 TEST_F(Wiring, ModalFormOfAnotherAreaOpensThroughItsEntry)

@@ -134,6 +134,26 @@ TEST(SimSerial, SetCommandLeavesNothingToPoll)
     EXPECT_EQ(bus.station->config().name, QStringLiteral("Press 4"));
 }
 
+TEST(SimSerial, AddressChangeOnTheBusIsKeptAlsoOffLoopback)
+{
+    // No socket moves on the bus: the station keeps whatever address it is given.
+    Bus bus;
+    const QString serial = bus.station->config().serialNumber;
+    bool ack = false;
+    bus.client.query(1, "IPEX! " + serial.toLatin1().leftJustified(10, ' ') + ",C0A8010A,FFFFFF00,C0A80101,8365", true,
+                     &ack);
+    EXPECT_TRUE(ack);
+    EXPECT_EQ(bus.station->config().ipAddress, QStringLiteral("192.168.1.10"));
+    EXPECT_EQ(bus.station->config().subnetMask, QStringLiteral("255.255.255.0"));
+    EXPECT_EQ(bus.station->config().gateway, QStringLiteral("192.168.1.1"));
+    EXPECT_EQ(bus.station->config().udpPort, 8365);
+    // Values that are no address or port are still refused.
+    bus.client.query(1, "IPEX! " + serial.toLatin1().leftJustified(10, ' ') + ",C0A8010A,FFFFFF00,C0A80101,70000", true,
+                     &ack);
+    EXPECT_FALSE(ack);
+    EXPECT_EQ(bus.station->config().udpPort, 8365);
+}
+
 struct LineCase {
     int baud;
     int dataBits;

@@ -733,8 +733,12 @@ Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& ar
         const QString gateway = hexToIp(f[3]);
         bool ok = false;
         const int port = f[4].trimmed().toInt(&ok);
-        // The simulator lives on loopback only: other addresses are refused as invalid values.
-        if (!isLoopback(ip) || mask.isEmpty() || gateway.isEmpty() || !ok || port <= 0 || port > 65535)
+        // A station reached over UDP moves its socket to the new address, and the simulator lives on
+        // loopback only: there other addresses are refused as invalid values. A station on the serial
+        // bus (no host) only keeps the address, so it takes any.
+        const bool onBus = host.isEmpty();
+        if ((!onBus && !isLoopback(ip)) || ip.isEmpty() || mask.isEmpty() || gateway.isEmpty() || !ok || port <= 0
+            || port > 65535)
             return refused();
         c.ipAddress = ip;
         c.subnetMask = mask;
