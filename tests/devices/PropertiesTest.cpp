@@ -243,6 +243,7 @@ TEST_F(PropertiesWindow, EthernetFramesOnlyWithTheEthernetInterface)
         EXPECT_FALSE(w->fraSystemIpAddress->isVisible());
         EXPECT_TRUE(w->fraSerialCom->isVisible());
         EXPECT_EQ(w->labTormP2Text->text(), QStringLiteral("RS485 | RS232"));
+        DumpWindow(w.get(), QStringLiteral("frmProperties_serialOnly_tab3_en"));
         w->cmdCancel->click();
     }
     deviceList().slot(slot).intTormP2 = kTormP2Ethernet;
@@ -536,6 +537,8 @@ TEST_F(PropertiesOnTheBus, NewNameIsIdentifiedThenSentAndStored)
     auto w = Open();
     w->txtDeviceName->setText(QStringLiteral("Press 7"));
     w->txtRemark->setText(QStringLiteral("line 3"));
+    w->cboSerialCount->setCurrentIndex(3);
+    w->txtSerialNext->setText(QStringLiteral("1"));
     w->cmdOk->click();
     EXPECT_FALSE(w->isVisible());
     ASSERT_TRUE(commands.contains(QStringLiteral("INFO?")));
@@ -545,7 +548,21 @@ TEST_F(PropertiesOnTheBus, NewNameIsIdentifiedThenSentAndStored)
     EXPECT_EQ(station->config().name, QStringLiteral("Press 7"));
     EXPECT_EQ(deviceList().slot(0).strCaption, QStringLiteral("Press 7"));
     EXPECT_EQ(deviceList().slot(0).strRemark, QStringLiteral("line 3"));
+    EXPECT_EQ(deviceList().slot(0).bytSerial, 3);
+    EXPECT_EQ(deviceList().slot(0).lngSerialCount, 0);
     EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+TEST_F(PropertiesOnTheBus, CommandTheFirmwareDoesNotKnowIsLeftOutAndTheValuesAreStoredAllTheSame)
+{
+    deviceList().slot(0).strVersion = QStringLiteral("200301");
+    auto w = Open();
+    w->chkHostIpLimitation[1]->setChecked(true);
+    ui->msgBoxAnswers = {vbYes};
+    w->cmdOk->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(SetCommands().isEmpty());
+    EXPECT_EQ(deviceList().slot(0).bytHostIp2Limit, 1);
 }
 
 TEST_F(PropertiesOnTheBus, SameNameSendsNothingButLetterCaseCounts)
