@@ -94,6 +94,9 @@ struct MeasCycleData {
     /// Data blocks of the fetch that could not be read: kCycleNotComplete while the fetch runs, one
     /// bit more for each failed block, 0 when every asked-for block was read.
     int32_t lngErrorCode = 0;
+    /// Data blocks a cycle protocol file says it holds ([BASIC] StoreCode; derived by the
+    /// measurement-data viewer for a file without one).
+    int32_t lngStoreCode = 0;
 };
 
 /// lngErrorCode of a fetch that has not (yet) run through its data blocks.
