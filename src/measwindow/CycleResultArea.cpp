@@ -64,8 +64,13 @@ QVariant MeasValuesModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
-    static const char* const kTitles[] = {"", "#", "X", "Y"};
-    return section >= 0 && section < 4 ? QString::fromLatin1(kTitles[section]) : QString();
+    return section >= 0 && section < m_titles.size() ? m_titles[section] : QString();
+}
+
+void MeasValuesModel::setTitles(const QStringList& titles)
+{
+    m_titles = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, 3);
 }
 
 namespace {
@@ -102,12 +107,15 @@ QLabel* Picture(QWidget* parent, const char* name, EvaluationIcon kind)
 
 QGroupBox* Frame(QWidget* parent, const char* name) { return Named(new QGroupBox(parent), name); }
 
-/// A grid of read-only boxes, one row per entry from column 1 (column 0 holds the window's captions).
+/// A grid of read-only boxes, one row per entry from column 1; column 0 holds the row's caption label
+/// (nullptr: none).
 void BoxRows(QGroupBox* frame, QGridLayout* grid, int firstRow,
-             std::initializer_list<std::initializer_list<const char*>> rows)
+             std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> rows)
 {
     int row = firstRow;
-    for (const auto& boxes : rows) {
+    for (const auto& [caption, boxes] : rows) {
+        if (caption != nullptr)
+            grid->addWidget(Label(frame, caption), row, 0);
         int column = 1;
         for (const char* name : boxes)
             grid->addWidget(Box(frame, name), row, column++);
@@ -122,15 +130,16 @@ QWidget* GeneralPage(QTabWidget* tabs)
     QGroupBox* data = Frame(page, "fraCurveData");
     auto* grid = new QGridLayout(data);
     BoxRows(data, grid, 0,
-            {{"txtXminX", "txtXminY"},
-             {"txtXmaxX", "txtXmaxY"},
-             {"txtYminX", "txtYminY"},
-             {"txtYmaxX", "txtYmaxY"},
-             {"txtStartX", "txtStartY"},
-             {"txtEndX", "txtEndY"},
-             {"txtIndex", "txtResultNIO"}});
-    grid->addWidget(Label(data, "labOver"), 7, 0, 1, 3);
-    grid->addWidget(Label(data, "labMesswerteUeberlauf"), 8, 0, 1, 3);
+            {{"labXmin", {"txtXminX", "txtXminY"}},
+             {"labXmax", {"txtXmaxX", "txtXmaxY"}},
+             {"labYmin", {"txtYminX", "txtYminY"}},
+             {"labYmax", {"txtYmaxX", "txtYmaxY"}},
+             {"labStart", {"txtStartX", "txtStartY"}},
+             {"labEnd", {"txtEndX", "txtEndY"}},
+             {"labIndex", {"txtIndex"}},
+             {"labResultNIO", {"txtResultNIO"}}});
+    grid->addWidget(Label(data, "labOver"), 8, 0, 1, 3);
+    grid->addWidget(Label(data, "labMesswerteUeberlauf"), 9, 0, 1, 3);
     layout->addWidget(data);
     QGroupBox* program = Frame(page, "fraProgram");
     (new QVBoxLayout(program))->addWidget(Label(program, "labProgramInfo"));
@@ -150,18 +159,18 @@ QWidget* WindowsPage(QTabWidget* tabs)
     QGroupBox* setting = Frame(page, "fraWindowSetting");
     auto* settingGrid = new QGridLayout(setting);
     BoxRows(setting, settingGrid, 0,
-            {{"txtSettingLimitMinX", "txtSettingLimitMinY"},
-             {"txtSettingLimitMaxX", "txtSettingLimitMaxY"},
-             {"txtSettingEntry", "txtSettingExit"}});
+            {{"labSettingLimitMin", {"txtSettingLimitMinX", "txtSettingLimitMinY"}},
+             {"LabSettingLimitMax", {"txtSettingLimitMaxX", "txtSettingLimitMaxY"}},
+             {"labSettingEntryExit", {"txtSettingEntry", "txtSettingExit"}}});
     layout->addWidget(setting);
     QGroupBox* results = Frame(page, "fraWindowResults");
     auto* resultGrid = new QGridLayout(results);
     BoxRows(results, resultGrid, 0,
-            {{"txtResultEntryX", "txtResultEntryY"},
-             {"txtResultExitX", "txtResultExitY"},
-             {"txtResultBlockValueX", "txtResultBlockValueY"},
-             {"txtResultMiniumX", "txtResultMiniumY"},
-             {"txtResultMaxiumX", "txtResultMaxiumY"}});
+            {{"labResultEntry", {"txtResultEntryX", "txtResultEntryY"}},
+             {"labResultExit", {"txtResultExitX", "txtResultExitY"}},
+             {"labResultBlockValue", {"txtResultBlockValueX", "txtResultBlockValueY"}},
+             {"labResultMinimum", {"txtResultMiniumX", "txtResultMiniumY"}},
+             {"labResultMaximum", {"txtResultMaxiumX", "txtResultMaxiumY"}}});
     resultGrid->addWidget(Label(results, "labWindowStatistic"), 5, 0);
     resultGrid->addWidget(Box(results, "txtWindowStatistic"), 5, 1);
     layout->addWidget(results);
@@ -201,9 +210,11 @@ QWidget* EnvelopePage(QTabWidget* tabs)
     QGroupBox* envelope = Frame(page, "fraEnvelopeValues");
     auto* grid = new QGridLayout(envelope);
     grid->addWidget(Named(new QCheckBox(envelope), "chkHkCurveOn"), 0, 0, 1, 3);
+    grid->addWidget(Label(envelope, "labHergLab"), 1, 0);
     grid->addWidget(Box(envelope, "txtHerg"), 1, 1);
     grid->addWidget(Picture(envelope, "picEnvelopeIO", EvaluationIcon::Io), 1, 2);
     grid->addWidget(Picture(envelope, "picEnvelopeNIO", EvaluationIcon::Nio), 1, 2);
+    grid->addWidget(Label(envelope, "labHstxLab"), 2, 0);
     grid->addWidget(Box(envelope, "txtHstx"), 2, 1);
     grid->addWidget(Label(envelope, "labHnioLab"), 3, 0);
     grid->addWidget(Box(envelope, "txtHnioX"), 3, 1);
@@ -235,27 +246,35 @@ QWidget* ClinchPage(QTabWidget* tabs)
     auto* layout = new QVBoxLayout(page);
     QGroupBox* settings = Frame(page, "fraRbdSettings");
     auto* grid = new QGridLayout(settings);
-    BoxRows(settings, grid, 0,
-            {{"txtRbgrMin", "txtRbgrWarnMin", "txtRbgrWarnMax", "txtRbgrMax"},
-             {"txtRbwe", "txtRbys"}});
-    grid->addWidget(Label(settings, "labBpdEinstellungen"), 2, 0, 1, 5);
+    // Column heads of the limits, then per function its limits and, under the value heads, its
+    // measured value and threshold.
+    int column = 1;
+    for (const char* head : {"labLimitMin", "labWarnLimitMin", "labWarnLimitMax", "labLimitMax"})
+        grid->addWidget(Label(settings, head), 0, column++);
+    BoxRows(settings, grid, 1, {{"labRbdEinstellungen", {"txtRbgrMin", "txtRbgrWarnMin", "txtRbgrWarnMax", "txtRbgrMax"}}});
+    grid->addWidget(Label(settings, "labValue"), 2, 1);
+    grid->addWidget(Label(settings, "labThreshold"), 2, 2);
     BoxRows(settings, grid, 3,
-            {{"txtBpgrMin", "txtBpgrWarnMin", "txtBpgrWarnMax", "txtBpgrMax"},
-             {"txtBpwe", "txtBpys"}});
+            {{nullptr, {"txtRbwe", "txtRbys"}},
+             {"labBpdEinstellungen", {"txtBpgrMin", "txtBpgrWarnMin", "txtBpgrWarnMax", "txtBpgrMax"}},
+             {nullptr, {"txtBpwe", "txtBpys"}}});
     layout->addWidget(settings);
     QGroupBox* results = Frame(page, "fraRbdResults");
     auto* resultGrid = new QGridLayout(results);
-    resultGrid->addWidget(Box(results, "txtRbdErgebnis"), 0, 1);
-    resultGrid->addWidget(Picture(results, "picRbdIo", EvaluationIcon::Io), 0, 2);
-    resultGrid->addWidget(Picture(results, "picRbdIow", EvaluationIcon::Iow), 0, 2);
-    resultGrid->addWidget(Picture(results, "picRbdNio", EvaluationIcon::Nio), 0, 2);
-    resultGrid->addWidget(Box(results, "txtBpdErgebnis"), 1, 1);
-    resultGrid->addWidget(Picture(results, "picBpdIo", EvaluationIcon::Io), 1, 2);
-    resultGrid->addWidget(Picture(results, "picBpdIow", EvaluationIcon::Iow), 1, 2);
-    resultGrid->addWidget(Picture(results, "picBpdNio", EvaluationIcon::Nio), 1, 2);
-    resultGrid->addWidget(Label(results, "labRbdStatistic"), 2, 0);
-    resultGrid->addWidget(Box(results, "txtRbdDstx"), 2, 1);
-    resultGrid->addWidget(Box(results, "txtBpdDstx"), 3, 1);
+    resultGrid->addWidget(Label(results, "labRbdEvaluation"), 0, 1);
+    resultGrid->addWidget(Label(results, "labRbdErgebnisse"), 1, 0);
+    resultGrid->addWidget(Label(results, "labBpdErgebnisse"), 2, 0);
+    resultGrid->addWidget(Box(results, "txtRbdErgebnis"), 1, 1);
+    resultGrid->addWidget(Picture(results, "picRbdIo", EvaluationIcon::Io), 1, 2);
+    resultGrid->addWidget(Picture(results, "picRbdIow", EvaluationIcon::Iow), 1, 2);
+    resultGrid->addWidget(Picture(results, "picRbdNio", EvaluationIcon::Nio), 1, 2);
+    resultGrid->addWidget(Box(results, "txtBpdErgebnis"), 2, 1);
+    resultGrid->addWidget(Picture(results, "picBpdIo", EvaluationIcon::Io), 2, 2);
+    resultGrid->addWidget(Picture(results, "picBpdIow", EvaluationIcon::Iow), 2, 2);
+    resultGrid->addWidget(Picture(results, "picBpdNio", EvaluationIcon::Nio), 2, 2);
+    resultGrid->addWidget(Label(results, "labRbdStatistic"), 3, 0);
+    resultGrid->addWidget(Box(results, "txtRbdDstx"), 3, 1);
+    resultGrid->addWidget(Box(results, "txtBpdDstx"), 4, 1);
     layout->addWidget(results);
     layout->addStretch();
     return page;
@@ -279,12 +298,17 @@ QGroupBox* CursorFrame(QWidget* window)
 {
     QGroupBox* frame = Frame(window, "fraCursors");
     auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(0);
     const char* const names[3][2] = {{"txtRefX", "txtRefY"}, {"txtPosX", "txtPosY"}, {"txtDistX", "txtDistY"}};
+    const char* const captions[3][2] = {
+        {"labRefPointX", "labRefPointY"}, {"labPosX", "labPosY"}, {"labDiffX", "labDiffY"}};
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 2; ++column) {
+            grid->addWidget(Label(frame, captions[row][column]), 2 * row, column);
             auto* field = Named(new CWNumEdit(frame), names[row][column]);
             field->setMode(kNumEditDisplay);
-            grid->addWidget(field, row, column);
+            grid->addWidget(field, 2 * row + 1, column);
         }
     return frame;
 }

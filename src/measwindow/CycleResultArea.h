@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class QGroupBox;
@@ -48,8 +49,11 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    /// The four column titles.
+    void setTitles(const QStringList& titles);
 
 private:
+    QStringList m_titles{QString(), QStringLiteral("#"), QStringLiteral("X"), QStringLiteral("Y")};
     std::vector<float> m_x;
     std::vector<float> m_y;
     QString m_unitX;

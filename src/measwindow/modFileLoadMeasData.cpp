@@ -125,7 +125,8 @@ void ShowInMeasdataViewer(QWidget* form, const MeasDataFileInfo& info, const QSt
                 verdictText + QStringLiteral(" !") + kLineBreak + fkt_SystemGetText(3531));
         break;
     case kChecksumValid:
-        SetVisible(form, QStringLiteral("fraSignature"), false);
+        // A valid file shows its verdict too: the frame stays with the OK picture.
+        SetVisible(form, QStringLiteral("picSignatureOk"), true);
         verdictText = fkt_SystemGetText(3525);
         SetText(form, QStringLiteral("labSignature"), verdictText);
         break;

@@ -3,6 +3,7 @@
 #include "evaluation/modHkBandUtil.h"
 #include "evaluation/modRbd.h"
 #include "link/modCurveCodec.h"
+#include "measwindow/modDataProgram.h"
 #include "records/DeviceSlot.h"
 #include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"
@@ -120,17 +121,7 @@ void ResetForRead()
     cycle.strOverY.clear();
     cycle.intRewardCount = 0;
     cycle.intRewardShown = 0;
-    ProgramModel& p = programModel();
-    p.HKRV = 0;
-    p.HSTA = 0;
-    p.TREN = 0;
-    p.CLIN = 0;
-    p.FRBD = 0;
-    p.RBFU = 0;
-    p.BPFU = 0;
-    p.RBBE = 0;
-    p.BPBE = 0;
-    hk.intHkPointCount = 0;
+    sub_DataResetEvaluationSwitches();
 }
 
 /// Step 7: the measured curve, in [CCHART] or in the old [CHART] rows.

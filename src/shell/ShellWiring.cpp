@@ -23,8 +23,12 @@
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasStart.h"
+#include "measwindow/MeasWindowForms.h"
+#include "measwindow/MeasdataReportHooks.h"
 #include "measwindow/frmMeas.h"
+#include "measwindow/frmMeasdata.h"
 #include "paramxfer/modBackupCommands.h"
+#include "reports/modReportMeasdata.h"
 #include "service/ServiceForms.h"
 #include "settings/modChartLayout.h"
 #include "settings/modIniFile.h"
@@ -192,6 +196,17 @@ void sub_MainInstallHooks()
     // The PLC line reaches measurement mode through the hooks above.
     setMeasModeControl(std::make_unique<ShellMeasModeControl>());
 
+    // The laboratory operation: the measurement-data viewer, and its print-out on the report layer.
+    sub_MeasWindowRegisterModalForms();
+    h.showMeasdata = [] { frmMeasdata::ShowModal(mainForm()); };
+    MeasdataReportHooks& measdataReports = measdataReportHooks();
+    measdataReports.printProtocol = [](QWidget* window, bool autozoom, const QString& file, const QString& signature) {
+        return fkt_ReportPrintoutProtocolExt(window, autozoom, file, signature);
+    };
+    measdataReports.openDesigner = [](QWidget* window, const QString& file, const QString& signature) {
+        sub_ReportMeasdataDesigner(window, file, signature);
+    };
+
     // Features that are part of the program
     h.runNumericTestOperation = [] {
         TrapErrorsVoid("fkt_FormatRunNumericTestOperation", [] { fkt_FormatRunNumericTestOperation(); });
@@ -265,7 +280,7 @@ QString ModalFormFunctionName(const QString& formName)
     struct Entry { const char* form; int text; };
     static const Entry entries[] = {{"frmSCPI", 1014}, {"frmReset", 1034}, {"frmStatisticReset", 1035},
                                     {"frmExtendedSerialSearch", 1053}, {"frmDeviceSel", 1053},
-                                    {"frmSpsTest", 1046}, {"frmService", 6357}};
+                                    {"frmSpsTest", 1046}, {"frmService", 6357}, {"frmExport", 3502}};
     for (const Entry& e : entries)
         if (formName.compare(QLatin1String(e.form), Qt::CaseInsensitive) == 0)
             return PlainCaption(fkt_SystemGetText(e.text));

@@ -1,0 +1,1069 @@
+#include "measwindow/frmMeasdata.h"
+
+#include "devices/modDeviceInfo.h"
+#include "devices/modDeviceReady.h"
+#include "devices/modDeviceTable.h"
+#include "devices/modReservation.h"
+#include "graph/CWGraph.h"
+#include "graph/CWNumEdit.h"
+#include "link/CommContext.h"
+#include "link/modLinkResults.h"
+#include "link/modSerialCommand.h"
+#include "link/modSerialPort.h"
+#include "measwindow/CycleResultArea.h"
+#include "measwindow/EvaluationIcons.h"
+#include "measwindow/MeasdataReportHooks.h"
+#include "measwindow/frmMeasdataPrintout.h"
+#include "measwindow/modCurveWindows.h"
+#include "measwindow/modCycleDataPanels.h"
+#include "measwindow/modDataGraph.h"
+#include "measwindow/modDataProgram.h"
+#include "measwindow/modFileLoadMeasData.h"
+#include "measwindow/modHkDisplay.h"
+#include "measwindow/modMeasureGraph.h"
+#include "measwindow/modMeasureOverlays.h"
+#include "measwindow/modMeasureProtocol.h"
+#include "measwindow/modMeasureRanges.h"
+#include "measwindow/modMeasureRead.h"
+#include "measwindow/modProgramGraphZoom.h"
+#include "measwindow/modResultViewFillers.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
+#include "records/EnvelopeEditState.h"
+#include "records/MeasCycleData.h"
+#include "records/ProgramModel.h"
+#include "records/ProtocolHeader.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/frmProtocolTip.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modFormatFields.h"
+#include "toolbox/modFormatNumber.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modSystemForms.h"
+#include "toolbox/modSystemUi.h"
+#include "toolbox/modText.h"
+#include "toolbox/modToolsUi.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <cmath>
+#include <limits>
+
+namespace tormelle {
+
+namespace {
+
+QPointer<frmMeasdata> g_instance;
+
+constexpr int32_t kHelpContext = 2700;
+constexpr int kAnimationPositions = 5;
+constexpr int16_t kLeastCurvePoints = 4;
+constexpr int kKrvaPointField = 7;
+const QString kTimeFunction = QStringLiteral("Y=F(T)");
+
+template <typename T>
+T* Named(T* control, const char* name)
+{
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+
+QLabel* Picture(QWidget* parent, const char* name, const QPixmap& pixmap)
+{
+    auto* picture = Named(new QLabel(parent), name);
+    picture->setPixmap(pixmap);
+    picture->setVisible(false);
+    return picture;
+}
+
+/// The window's texts: caption "text" and a fixed suffix.
+void SetLabel(QWidget* form, const char* name, const QString& text)
+{
+    FormControl<QLabel>(form, QString::fromLatin1(name))->setText(text);
+}
+
+/// The window tab strip emptied and given its three tabs " 1", " 2", " 3".
+void RefillWindowTabs(QWidget* form)
+{
+    auto* strip = FormControl<QTabBar>(form, QStringLiteral("tabWindows"));
+    const QSignalBlocker blocker(strip);
+    while (strip->count() > 0)
+        strip->removeTab(0);
+    for (const char* caption : {" 1", " 2", " 3"})
+        strip->addTab(QLatin1String(caption));
+}
+
+double TwipsPerPixel() { return appPaths().dblTwipsPerPixel > 0 ? appPaths().dblTwipsPerPixel : 15.0; }
+
+}  // namespace
+
+frmMeasdata::frmMeasdata(QWidget* parent)
+    : FormDialog(parent, QStringLiteral("frmMeasdata"), true)
+{
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    setSizeGripEnabled(true);
+    g_instance = this;
+    buildControls();
+    resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
+    Form_Load();
+}
+
+frmMeasdata::~frmMeasdata()
+{
+    if (!m_unloaded)
+        Form_Unload();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+frmMeasdata* frmMeasdata::instance() { return g_instance; }
+
+void frmMeasdata::ShowModal(QWidget* parent)
+{
+    frmMeasdata window(parent);
+    window.setWindowState(Qt::WindowMaximized);
+    window.exec();
+}
+
+void frmMeasdata::buildControls()
+{
+    graph = Named(new CWGraph(this), "graph");
+    const CycleResultArea area = BuildCycleResultArea(this);
+    SSTab1 = area.tabs;
+    fraCursors = area.cursors;
+    fraResult = area.result;
+    fraBewertungen = area.evaluations;
+    sbStatusBar = area.statusBar;
+    txtRefX = findChild<CWNumEdit*>(QStringLiteral("txtRefX"));
+    txtRefY = findChild<CWNumEdit*>(QStringLiteral("txtRefY"));
+    txtDistX = findChild<CWNumEdit*>(QStringLiteral("txtDistX"));
+    txtDistY = findChild<CWNumEdit*>(QStringLiteral("txtDistY"));
+    txtPosX = findChild<CWNumEdit*>(QStringLiteral("txtPosX"));
+    txtPosY = findChild<CWNumEdit*>(QStringLiteral("txtPosY"));
+    lvwMeasValues = findChild<QTreeView*>(QStringLiteral("lvwMeasValues"));
+
+    fraZoom = Named(new QGroupBox(this), "fraZoom");
+    optAutozoom = Named(new QRadioButton(fraZoom), "optAutozoom");
+    optManualZoom = Named(new QRadioButton(fraZoom), "optManualZoom");
+    auto* zoomGrid = new QGridLayout(fraZoom);
+    zoomGrid->setContentsMargins(4, 2, 4, 2);
+    zoomGrid->setVerticalSpacing(1);
+    zoomGrid->addWidget(optAutozoom, 0, 0);
+    zoomGrid->addWidget(optManualZoom, 0, 1);
+    txtZoomXMin = Named(new CWNumEdit(fraZoom), "txtZoomXMin");
+    txtZoomXMax = Named(new CWNumEdit(fraZoom), "txtZoomXMax");
+    txtZoomYMin = Named(new CWNumEdit(fraZoom), "txtZoomYMin");
+    txtZoomYMax = Named(new CWNumEdit(fraZoom), "txtZoomYMax");
+    int zoomRow = 1;
+    for (CWNumEdit* field : {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax})
+        zoomGrid->addWidget(field, zoomRow++, 0, 1, 2);
+
+    fraSignature = Named(new QGroupBox(this), "fraSignature");
+    QStyle* style = QApplication::style();
+    picPictureComputer = Picture(fraSignature, "picPictureComputer", style->standardPixmap(QStyle::SP_ComputerIcon));
+    picPictureTarventis = Picture(fraSignature, "picPictureTarventis", style->standardPixmap(QStyle::SP_DriveHDIcon));
+    txtMeasActive = Named(new QLabel(fraSignature), "txtMeasActive");
+    txtMeasActiveB = Named(new QLabel(fraSignature), "txtMeasActiveB");
+    QFont dots = txtMeasActive->font();
+    dots.setStyleHint(QFont::Monospace);
+    dots.setFamily(QStringLiteral("Monospace"));
+    dots.setBold(true);
+    for (auto [label, colour] : {std::pair{txtMeasActive, Qt::blue}, std::pair{txtMeasActiveB, Qt::red}}) {
+        label->setFont(dots);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+        label->setAlignment(Qt::AlignCenter);
+        label->setVisible(false);
+    }
+    picSignatureOk = Picture(fraSignature, "picSignatureOk", EvaluationResultIcon(EvaluationIcon::Io, 20));
+    picSignatureFalse = Picture(fraSignature, "picSignatureFalse", EvaluationResultIcon(EvaluationIcon::Nio, 20));
+    picSignatureUnknown =
+        Picture(fraSignature, "picSignatureUnknown", style->standardPixmap(QStyle::SP_MessageBoxQuestion));
+    labSignature = Named(new QLabel(fraSignature), "labSignature");
+    labSignature->setVisible(false);
+    auto* signatureGrid = new QGridLayout(fraSignature);
+    signatureGrid->setContentsMargins(4, 2, 4, 2);
+    signatureGrid->addWidget(picPictureComputer, 0, 0);
+    // The blue and the red dots are drawn at the same place.
+    signatureGrid->addWidget(txtMeasActive, 0, 1);
+    signatureGrid->addWidget(txtMeasActiveB, 0, 1);
+    signatureGrid->addWidget(picPictureTarventis, 0, 2);
+    signatureGrid->addWidget(picSignatureOk, 1, 0);
+    signatureGrid->addWidget(picSignatureFalse, 1, 0);
+    signatureGrid->addWidget(picSignatureUnknown, 1, 0);
+    signatureGrid->addWidget(labSignature, 1, 1, 1, 2);
+    fraSignature->setVisible(false);
+
+    const auto button = [this](const char* name) { return Named(new QPushButton(this), name); };
+    cmdAbholen = button("cmdAbholen");
+    cmdSaveData = button("cmdSaveData");
+    cmdLoadData = button("cmdLoadData");
+    cmdSpeichern = button("cmdSpeichern");
+    cmdHardcopy = button("cmdHardcopy");
+    cmdCancel = button("cmdCancel");
+    cmdDesigner = button("cmdDesigner");
+    cmdTipp = button("cmdTipp");
+    cmdHelp = button("cmdHelp");
+    for (QPushButton* b : {cmdAbholen, cmdSaveData, cmdLoadData, cmdSpeichern, cmdHardcopy, cmdCancel, cmdDesigner,
+                           cmdTipp, cmdHelp})
+        b->setAutoDefault(false);
+    cmdSpeichern->setEnabled(false);
+    cmdSaveData->setEnabled(false);
+    cmdHardcopy->setEnabled(false);
+    labLoadedFile = Named(new QLabel(this), "labLoadedFile");
+    labLoadedFile->setVisible(false);
+
+    const auto timer = [this](const char* name, int ms) {
+        auto* t = Named(new QTimer(this), name);
+        t->setInterval(ms);
+        return t;
+    };
+    timDataTransmit = timer("timDataTransmit", kTransmitMs);
+    CurveTimer = timer("CurveTimer", kCurveMs);
+    TimerButtonRepeat = timer("TimerButtonRepeat", kRepeatMs);
+
+    connect(cmdCancel, &QPushButton::clicked, this, &frmMeasdata::cmdCancel_Click);
+    connect(cmdHelp, &QPushButton::clicked, this, &frmMeasdata::cmdHelp_Click);
+    connect(cmdTipp, &QPushButton::clicked, this, &frmMeasdata::cmdTipp_Click);
+    connect(cmdSpeichern, &QPushButton::clicked, this, &frmMeasdata::cmdSpeichern_Click);
+    connect(cmdAbholen, &QPushButton::clicked, this, &frmMeasdata::cmdAbholen_Click);
+    connect(cmdSaveData, &QPushButton::clicked, this, &frmMeasdata::cmdSaveData_Click);
+    connect(cmdLoadData, &QPushButton::clicked, this, &frmMeasdata::cmdLoadData_Click);
+    connect(cmdHardcopy, &QPushButton::clicked, this, &frmMeasdata::cmdHardcopy_Click);
+    connect(cmdDesigner, &QPushButton::clicked, this, &frmMeasdata::cmdDesigner_Click);
+    connect(SSTab1, &QTabWidget::tabBarClicked, this, [this](int) {
+        QTimer::singleShot(0, this, &frmMeasdata::SSTab1_Click);
+    });
+    connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
+    if (auto* strip = findChild<QTabBar*>(QStringLiteral("tabWindows")))
+        connect(strip, &QTabBar::currentChanged, this, [this](int) { tabWindows_Click(); });
+    connect(timDataTransmit, &QTimer::timeout, this, &frmMeasdata::timDataTransmit_Timer);
+    connect(CurveTimer, &QTimer::timeout, this, &frmMeasdata::CurveTimer_Timer);
+    connect(TimerButtonRepeat, &QTimer::timeout, this, &frmMeasdata::TimerButtonRepeat_Timer);
+    connect(graph, &CWGraph::MouseMove, this, &frmMeasdata::graph_MouseMove);
+    connect(graph, &CWGraph::MouseDown, this, &frmMeasdata::graph_MouseDown);
+    connect(graph, &CWGraph::MouseUp, this, &frmMeasdata::graph_MouseUp);
+    optAutozoom->installEventFilter(this);
+    connect(optManualZoom, &QRadioButton::clicked, this, &frmMeasdata::optManualZoom_Click);
+    for (CWNumEdit* field : {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax})
+        connect(field, &CWNumEdit::ValueChanged, this, [this](double, double) { txtZoom_ValueChanged(); });
+    for (const char* name : {"chkHkCurveOn", "chkTrendCurveOn"})
+        if (auto* box = findChild<QCheckBox*>(QLatin1String(name)))
+            connect(box, &QCheckBox::clicked, this, &frmMeasdata::chkCurve_Click);
+    connect(lvwMeasValues, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { lvwMeasValues_DblClick(); });
+    connect(lvwMeasValues, &QTreeView::clicked, this, [this](const QModelIndex&) { lvwMeasValues_ItemClick(); });
+    // Over these frames the mouse pointer is the arrow again.
+    for (const char* name : {"fraCursors", "fraCurveData", "fraCurveValues", "fraEnvelopeValues", "fraProgram",
+                             "fraResult", "fraSignature", "fraTrendValues", "fraWindowResults", "fraWindowSetting",
+                             "fraZoom", "tabWindows", "SSTab1"})
+        if (auto* w = findChild<QWidget*>(QLatin1String(name))) {
+            w->setMouseTracking(true);
+            w->installEventFilter(this);
+        }
+}
+
+bool frmMeasdata::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == optAutozoom && event->type() == QEvent::MouseButtonPress)
+        optAutozoom_MouseDown();
+    else if (event->type() == QEvent::MouseMove && watched != optAutozoom)
+        static_cast<QWidget*>(watched)->setCursor(Qt::ArrowCursor);
+    return FormDialog::eventFilter(watched, event);
+}
+
+// ---- Opening, layout, texts, closing ---------------------------------------------------------------
+
+void frmMeasdata::Form_Load()
+{
+    MeasCycleData& cycle = measCycleData();
+    cycle.sngCurveX.redim(1);
+    cycle.sngCurveY.redim(1);
+    cycle.intRawX.redim(1);
+    cycle.intRawY.redim(1);
+    enterOwner(0);
+    SSTab1->setTabVisible(5, false);
+    SSTab1->setCurrentIndex(0);
+    sub_DataResetProgramVars();
+    FormControl<QLabel>(this, QStringLiteral("labProgramInfo"))->clear();
+    labLoadedFile->clear();
+    FormControl<QLabel>(this, QStringLiteral("labOver"))->clear();
+    FormControl<QLabel>(this, QStringLiteral("labMesswerteUeberlauf"))->clear();
+    bytAnimPos = 0;
+    TrapErrorsVoid("frmMeasdata.Form_Load", [&] {
+        sub_DataShowEvaluationResults(this);
+        SSTab1->setTabVisible(3, false);
+        SSTab1->setTabVisible(4, false);
+        FormControl<QWidget>(this, QStringLiteral("picEnvelopeIO"))->hide();
+        FormControl<QWidget>(this, QStringLiteral("picEnvelopeNIO"))->hide();
+        RefillWindowTabs(this);
+        fkt_MeasureRefreshWindows(*graph, 0);
+        subMeasdataLoadAllFormResStrings();
+        sub_DataPrepareGraphPlots(*graph);
+        const AppSettings& settings = appSettings();
+        if (settings.bytMeasdataAutoscale != 0) {
+            optAutozoom->setChecked(true);
+            sub_FormatSetZoomFields(this, false);
+        } else {
+            optManualZoom->setChecked(true);
+            sub_FormatSetZoomFields(this, true);
+            SetZoomFields(this, SngToDblAsShown(settings.sngMeasdataXmin), SngToDblAsShown(settings.sngMeasdataXmax),
+                          SngToDblAsShown(settings.sngMeasdataYmin), SngToDblAsShown(settings.sngMeasdataYmax));
+        }
+        fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0);
+        timDataTransmit->stop();
+        subMeasdataShowTransferAnimation(false);
+        cycle.strUnitX.clear();
+        cycle.strUnitY.clear();
+        subMeasureSetCursorValues(this);
+        if (auto* model = qobject_cast<MeasValuesModel*>(lvwMeasValues->model()))
+            model->setTitles({QStringLiteral("Dmy"), fkt_SystemGetText(6477), fkt_SystemGetText(6475),
+                              fkt_SystemGetText(6476)});
+        lvwMeasValues->setColumnHidden(0, true);
+        lvwMeasValues->setColumnWidth(1, TwipsToPixels(950));
+        lvwMeasValues->setColumnWidth(2, TwipsToPixels(1350));
+        lvwMeasValues->setColumnWidth(3, TwipsToPixels(1350));
+        graph->setEnabled(true);
+        CommContext& comm = commContext();
+        if (comm.intCurrentDevice < 0) {
+            setWindowTitle(fkt_SystemGetText(6903) + QStringLiteral(": ") + fkt_SystemGetText(1022)
+                           + QStringLiteral(" ..."));
+            cmdAbholen->setEnabled(false);
+        } else {
+            const DeviceSlot& slot = deviceList().slot(comm.intCurrentDevice);
+            setWindowTitle(TextWith(6479, slot.strCaption, slot.strSerialNo));
+        }
+        comm.intCurrentDevice = 0;
+        CurveTimer->start();
+        // One number format for the six cursor fields: that of txtRefX.
+        for (CWNumEdit* field : {txtPosX, txtPosY, txtDistX, txtDistY, txtRefX, txtRefY}) {
+            field->setFormatString(txtRefX->FormatString());
+            field->setValue(0.0);
+        }
+    });
+}
+
+void frmMeasdata::showEvent(QShowEvent* event)
+{
+    FormDialog::showEvent(event);
+    // Activate: pending window messages, then the layout.
+    QTimer::singleShot(0, this, &frmMeasdata::subMeasdataResizeForm);
+}
+
+void frmMeasdata::resizeEvent(QResizeEvent* event)
+{
+    FormDialog::resizeEvent(event);
+    subMeasdataResizeForm();
+}
+
+void frmMeasdata::subMeasdataResizeForm()
+{
+    TrapErrorsVoid("subMeasdataResizeForm", [&] {
+        QCoreApplication::processEvents();
+        if (m_unloaded)
+            return;
+        const double outerW = PixelsToTwips(frameGeometry().width());
+        const double outerH = PixelsToTwips(frameGeometry().height());
+        const QSize before = size();
+        if (fkt_SystemCheckFormMinSize(this, kMinWidth, kMinHeight, static_cast<int32_t>(std::lround(outerW)),
+                                       static_cast<int32_t>(std::lround(outerH)))
+            != 1) {
+            // A window enlarged inside its own resize event may get no second one.
+            if (size() != before)
+                QMetaObject::invokeMethod(this, &frmMeasdata::subMeasdataResizeForm, Qt::QueuedConnection);
+            return;
+        }
+        // The controls are placed in the client area, so its size is what the table's sizes refer to
+        // (on a system that draws the frame itself the two are the same).
+        const double w = PixelsToTwips(width());
+        const double h = PixelsToTwips(height());
+        const double dw = w - kMinWidth;
+        // The window's own parts at their design places, the table's cells over them.
+        SetTwipsGeometry(graph, 120, 120, 7215 + dw, h - 3165);
+        SetTwipsGeometry(SSTab1, 7440 + dw, 120, 4275, h - 3165);
+        SetTwipsGeometry(fraCursors, 120, h - 2940, 3000, 2040);
+        SetTwipsGeometry(fraZoom, 3240, h - 2940, 2400, 2040);
+        SetTwipsGeometry(fraResult, 5760, h - 2940, 1575, 900);
+        SetTwipsGeometry(fraSignature, 5760, h - 1920, 1575, 1080);
+        SetTwipsGeometry(fraBewertungen, 7440, h - 2940, 3800, 2040);
+        fraBewertungen->setVisible(w >= kEvaluationsWidth);
+        const struct {
+            QPushButton* button;
+            double left, top, width;
+        } buttons[] = {
+            {cmdAbholen, 9840 + dw, h - 2820, 1875}, {cmdDesigner, 8700 + dw, h - 2820, 1035},
+            {cmdSaveData, 9840 + dw, h - 2460, 900}, {cmdLoadData, 10800 + dw, h - 2460, 915},
+            {cmdSpeichern, 9840 + dw, h - 2100, 1875}, {cmdHardcopy, 9840 + dw, h - 1740, 1875},
+            {cmdTipp, 8700 + dw, h - 1740, 1035},     {cmdCancel, 9840 + dw, h - 1260, 1875},
+            {cmdHelp, 8700 + dw, h - 1260, 1035},
+        };
+        for (const auto& b : buttons)
+            SetTwipsGeometry(b.button, b.left, b.top, b.width, b.button == cmdCancel ? 435 : 315);
+        const int barHeight = sbStatusBar->sizeHint().height();
+        sbStatusBar->setGeometry(0, height() - barHeight, width(), barHeight);
+        m_laidOut = true;
+    });
+}
+
+void frmMeasdata::subMeasdataLoadAllFormResStrings()
+{
+    fkt_FileSetCustomIcon(this);
+    setWindowTitle(fkt_SystemGetText(3500));
+    cmdSaveData->setText(fkt_SystemGetText(3521));
+    cmdLoadData->setText(fkt_SystemGetText(3520));
+    cmdAbholen->setText(fkt_SystemGetText(3501));
+    cmdSpeichern->setText(fkt_SystemGetText(3502));
+    cmdHardcopy->setText(fkt_SystemGetText(3503));
+    cmdCancel->setText(fkt_SystemGetText(3504));
+    cmdTipp->setText(fkt_SystemGetText(8805));
+    cmdHelp->setText(QStringLiteral("?"));
+    cmdDesigner->setText(QStringLiteral("Designer"));
+    optManualZoom->setText(fkt_SystemGetText(3528));
+    optAutozoom->setText(fkt_SystemGetText(3529));
+    const struct {
+        const char* name;
+        int text;
+    } frames[] = {
+        {"fraCursors", 3509},        {"fraResult", 6465},        {"fraSignature", 3522},
+        {"fraWindowSetting", 6462},  {"fraCurveData", 3506},     {"fraEnvelopeValues", 6539},
+        {"fraTrendValues", 6540},    {"fraProgram", 3536},       {"fraWindowResults", 6465},
+        {"fraCurveValues", 6508},    {"fraRbdSettings", 6462},   {"fraRbdResults", 6541},
+        {"fraBewertungen", 6558},
+    };
+    for (const auto& f : frames)
+        FormControl<QGroupBox>(this, QString::fromLatin1(f.name))->setTitle(fkt_SystemGetText(f.text));
+    const struct {
+        const char* name;
+        int text;
+    } labels[] = {
+        {"labXmin", 6450},          {"labXmax", 6451},          {"labYmin", 6452},
+        {"labYmax", 6453},          {"labStart", 6454},         {"labEnd", 6455},
+        {"labIndex", 6537},         {"labResultNIO", 6538},     {"labSettingEntryExit", 6461},
+        {"labSettingLimitMin", 6457}, {"LabSettingLimitMax", 6458}, {"labResultEntry", 6464},
+        {"labResultExit", 6466},    {"labResultBlockValue", 6468}, {"labResultMinimum", 6459},
+        {"labResultMaximum", 6460}, {"labProgramInfo", 3505},   {"labWindowStatistic", 6546},
+        {"labRbdStatistic", 6546},  {"labRbdEvaluation", 6465}, {"labTgrz", 6527},
+        {"labRefPointX", 3513},     {"labRefPointY", 3514},     {"labDiffX", 3515},
+        {"labDiffY", 3516},         {"labPosX", 3517},          {"labPosY", 3518},
+        {"labRbdEinstellungen", 5703}, {"labRbdErgebnisse", 5703}, {"labBpdEinstellungen", 5704},
+        {"labBpdErgebnisse", 5704}, {"labLimitMin", 5708},      {"labLimitMax", 5709},
+        {"labWarnLimitMin", 5710},  {"labWarnLimitMax", 5711},  {"labHergLab", 6541},
+        {"labValue", 5706},         {"labThreshold", 5713},     {"labHnioLab", 6542},
+        {"labTnioLab", 6542},       {"labHstxLab", 6543},       {"labTstxLab", 6543},
+    };
+    for (const auto& l : labels)
+        SetLabel(this, l.name, fkt_SystemGetText(l.text));
+    FormControl<QCheckBox>(this, QStringLiteral("chkHkCurveOn"))->setText(fkt_SystemGetText(2207));
+    FormControl<QCheckBox>(this, QStringLiteral("chkTrendCurveOn"))->setText(fkt_SystemGetText(2211));
+    for (int n = 1; n <= 3; ++n)
+        SetLabel(this, QStringLiteral("labBewertungFenster%1").arg(n).toLatin1().constData(),
+                 fkt_SystemGetText(6559) + QStringLiteral(" %1:").arg(n));
+    SetLabel(this, "labBewertungEnvelope", fkt_SystemGetText(3532) + QLatin1Char(':'));
+    SetLabel(this, "labBewertungTrend", fkt_SystemGetText(2311) + QLatin1Char(':'));
+    SetLabel(this, "labBewertungRbd", fkt_SystemGetText(5703) + QLatin1Char(':'));
+    SetLabel(this, "labBewertungBpd", fkt_SystemGetText(5704) + QLatin1Char(':'));
+    sub_FormatSetTabCaptions(this);
+    RefillWindowTabs(this);
+    cmdDesigner->setVisible(appSettings().bytDesigner != 0);
+    fkt_MeasureSetStatusBarText(this,
+                                fkt_SystemGetText(1063) + QStringLiteral(": ") + fkt_SystemGetText(3526)
+                                    + QStringLiteral("   "),
+                                QStringLiteral("    "), QStringLiteral("    "));
+}
+
+void frmMeasdata::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    MeasCycleData& cycle = measCycleData();
+    cycle.intPointCount = 0;
+    cycle.intReceivedCount = 0;
+    envelopeEditState().intHkTrendBandShown = 0;
+    timDataTransmit->stop();
+    CurveTimer->stop();
+    TimerButtonRepeat->stop();
+    for (ProgramWindowSettings& window : programModel().Windows)
+        window.FTYP.clear();
+    AppSettings& settings = appSettings();
+    settings.sngMeasdataXmin = static_cast<float>(txtZoomXMin->Value());
+    settings.sngMeasdataXmax = static_cast<float>(txtZoomXMax->Value());
+    settings.sngMeasdataYmin = static_cast<float>(txtZoomYMin->Value());
+    settings.sngMeasdataYmax = static_cast<float>(txtZoomYMax->Value());
+    subMeasdataShowTransferAnimation(false);
+    settings.bytMeasdataAutoscale = optManualZoom->isChecked() ? 0 : 1;
+    fkt_CommReserveDevice(commContext().intCurrentDevice, kRelease, -1);
+    fkt_ToolsSetMouseIcon0();
+    if (QWidget* main = LoadedForm(QStringLiteral("frmMain")))
+        if (auto* toolbar = main->findChild<QWidget*>(QStringLiteral("tbToolBar")))
+            toolbar->setEnabled(true);
+}
+
+void frmMeasdata::userClose()
+{
+    if (m_fetching) {
+        // The fetch ends its exchanges first and then unloads the window.
+        hide();
+        return;
+    }
+    Form_Unload();
+    unload();
+}
+
+void frmMeasdata::cmdCancel_Click() { userClose(); }
+
+void frmMeasdata::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpContext); }
+
+void frmMeasdata::cmdTipp_Click()
+{
+    frmProtocolTip tip(this);
+    tip.exec();
+}
+
+void frmMeasdata::cmdSpeichern_Click() { uiServices().showModalForm(QStringLiteral("frmExport"), labLoadedFile->text()); }
+
+void frmMeasdata::SSTab1_Click() { TrapErrorsVoid("SSTab1_Click", [&] { sub_FormatSetTabCaptions(this); }); }
+
+void frmMeasdata::tabWindows_Click()
+{
+    TrapErrorsVoid("tabWindows_Click", [&] {
+        const int selected = FormControl<QTabBar>(this, QStringLiteral("tabWindows"))->currentIndex();
+        if (selected >= 0)
+            sub_FormatShowWindowResults(static_cast<int16_t>(selected), this);
+    });
+}
+
+// ---- Buttons -------------------------------------------------------------------------------------
+
+void frmMeasdata::fktMeasdataEnableZoomButtons()
+{
+    cmdSpeichern->setEnabled(true);
+    cmdHardcopy->setEnabled(true);
+}
+
+void frmMeasdata::subMeasdataEnableButtons(bool enabled)
+{
+    for (QPushButton* b : {cmdAbholen, cmdCancel, cmdSpeichern, cmdHardcopy, cmdSaveData, cmdLoadData})
+        b->setEnabled(enabled);
+    if (enabled && measCycleData().intPointCount == 0) {
+        cmdSpeichern->setEnabled(false);
+        cmdHardcopy->setEnabled(false);
+        cmdSaveData->setEnabled(false);
+    }
+}
+
+// ---- Fetching the last cycle -----------------------------------------------------------------------
+
+void frmMeasdata::subMeasdataShowTransferAnimation(bool show)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{fraSignature, picPictureTarventis, picPictureComputer,
+                                                      txtMeasActive, txtMeasActiveB})
+        w->setVisible(show);
+    if (show)
+        timDataTransmit->start();
+    else
+        timDataTransmit->stop();
+    fraSignature->setTitle(fkt_SystemGetText(show ? 3530 : 3522));
+    for (QWidget* w : std::initializer_list<QWidget*>{labSignature, picSignatureFalse, picSignatureOk,
+                                                      picSignatureUnknown})
+        w->setVisible(false);
+}
+
+void frmMeasdata::timDataTransmit_Timer()
+{
+    timDataTransmit->stop();
+    bool moved = true;
+    if (intAnimForward == -1 && bytAnimPos <= kAnimationPositions) {
+        if (bytAnimPos == kAnimationPositions)
+            intAnimForward = 0;
+        fraSignature->setTitle(fkt_SystemGetText(3530));
+        ++bytAnimPos;
+    } else if (bytAnimPos != 0 && intAnimForward == 0) {
+        if (bytAnimPos == 1)
+            intAnimForward = -1;
+        fraSignature->setTitle(QString());
+        --bytAnimPos;
+    } else {
+        moved = false;
+        txtMeasActive->clear();
+        txtMeasActiveB->clear();
+    }
+    if (moved) {
+        QString blue;
+        QString red;
+        for (int position = 1; position <= kAnimationPositions; ++position) {
+            blue += position == bytAnimPos ? QLatin1Char(' ') : QLatin1Char('.');
+            red += position == bytAnimPos ? QLatin1Char('.') : QLatin1Char(' ');
+        }
+        txtMeasActive->setText(blue);
+        txtMeasActiveB->setText(red);
+    }
+    timDataTransmit->start();
+}
+
+void frmMeasdata::cmdAbholen_Click()
+{
+    CommContext& comm = commContext();
+    subMeasdataEnableButtons(false);
+    FormControl<QLabel>(this, QStringLiteral("labProgramInfo"))->clear();
+    comm.intMultiAnswerOk = 0;
+    comm.intReportTimeouts = -1;
+    subMeasdataShowTransferAnimation(false);
+    m_fetching = true;
+    // Steps 2 to 5: the station must be usable; their failures report themselves.
+    int16_t slot = -1;
+    const bool usable = [&] {
+        if (fkt_SerialInitInterface(kTimingTransfer, -1) != kLinkDone)
+            return false;
+        slot = fkt_DataGetSelectedDeviceIndex(true);
+        if (slot < 0)
+            return false;
+        comm.intCurrentDevice = slot;
+        return fkt_CommReserveDevice(slot, kReserve, -1) == 1 && fkt_DataCheckDeviceReady(slot) == 1
+               && fkt_DataReadDeviceInfo(slot) == 1;
+    }();
+    if (!usable) {
+        subMeasdataEnableButtons(true);
+        m_fetching = false;
+        if (!isVisible())
+            fetchEnd();
+        return;
+    }
+    uiServices().setBusyCursor(true);
+    intAnimForward = -1;
+    timDataTransmit->start();
+    subMeasdataShowTransferAnimation(true);
+
+    const QString kind = appPaths().strDeviceKind;
+    enum class Outcome { Done, Failed, NoData, TooFew };
+    const Outcome outcome = [&]() -> Outcome {
+        QString answer;
+        if (fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer) != kLinkDone)
+            return Outcome::Failed;
+        if (answer == QLatin1String("0"))
+            return Outcome::NoData;
+        if (fkt_SerialSendQuery(slot, QStringLiteral("KRVA?"), answer) != kLinkDone)
+            return Outcome::Failed;
+        const QStringList fields = answer.split(QLatin1Char(','));
+        if (fields.size() < kKrvaPointField || Val(fields[kKrvaPointField - 1]) < kLeastCurvePoints)
+            return Outcome::NoData;
+        const int16_t general = fkt_MeasureReadMeasData(slot, 0);
+        if (general != 1 && general != 0)
+            return Outcome::Failed;
+        if (measCycleData().intPointCount < kLeastCurvePoints)
+            return Outcome::TooFew;
+        protocolHeader().strTime = GeneralDateTimeText(QDateTime::currentDateTime());
+        labLoadedFile->clear();
+        DeviceSlot& device = deviceList().slot(slot);
+        if (fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer) != kLinkDone)
+            return Outcome::Failed;
+        // A program number that is no 16-bit whole number counts as a failed query.
+        const QString number = answer.trimmed();
+        if (!IsNumeric(number) || std::floor(Val(number)) != Val(number) || Val(number) < -32768
+            || Val(number) > 32767)
+            return Outcome::Failed;
+        device.intProgramNo = static_cast<int16_t>(Val(number));
+        if (fkt_SerialSendQuery(slot, QStringLiteral("PNAM?"), answer) != kLinkDone)
+            return Outcome::Failed;
+        device.strProgramName = answer;
+        if (fkt_SerialSendQuery(slot, QStringLiteral("MFKT?"), answer) != kLinkDone)
+            return Outcome::Failed;
+        device.strMeasFunction = answer;
+        const bool timeCurve = device.strMeasFunction == kTimeFunction;
+        if (fkt_MeasureReadCurve(slot, 1, 0, timeCurve ? -1 : 0) != 1 || fkt_MeasureReadHkData(slot) != 1
+            || fkt_MeasureGetWindowSettings(slot, -1, -1) != 1 || fkt_MeasureReadWindowResults(slot) != 1)
+            return Outcome::Failed;
+        return fetchSteps(slot, timeCurve) ? Outcome::Done : Outcome::Failed;
+    }();
+
+    switch (outcome) {
+    case Outcome::Done: {
+        fktMeasdataEnableZoomButtons();
+        sub_DataShowEvaluationResults(this);
+        subMeasdataEnableButtons(true);
+        const DeviceSlot& device = deviceList().slot(slot);
+        fkt_MeasureSetStatusBarText(
+            this, TextWith(6482, device.strCaption, TextWith(2806, kind), device.strSerialNo, device.strVersion),
+            QStringLiteral("    "),
+            QString::number(measCycleData().intPointCount) + QLatin1Char(' ') + fkt_SystemGetText(6512));
+        setWindowTitle(TextWith(6478, device.strCaption));
+        ProtocolHeader& header = protocolHeader();
+        header.strDeviceText = fkt_SystemGetText(4010) + QLatin1Char(' ') + device.strCaption;
+        header.strSerialNo = device.strSerialNo;
+        sub_HkKurvenAnzeigenUndAktualisieren(this);
+        break;
+    }
+    case Outcome::NoData:
+        fkt_ToolsSetMouseIcon0();
+        uiServices().msgBox(TextWith(9065, kind), vbInformation, fkt_SystemGetText(9066));
+        break;
+    case Outcome::TooFew:
+        uiServices().msgBox(fkt_SystemGetText(9118), vbExclamation, fkt_SystemGetText(9119));
+        break;
+    case Outcome::Failed: break;
+    }
+    if (outcome != Outcome::Done) {
+        // The failure tail: nothing of an earlier cycle may be saved, exported or printed now.
+        fkt_ToolsSetMouseIcon0();
+        subMeasdataEnableButtons(true);
+        cmdSpeichern->setEnabled(false);
+        cmdHardcopy->setEnabled(false);
+        cmdSaveData->setEnabled(false);
+    }
+    m_fetching = false;
+    fetchEnd();
+}
+
+bool frmMeasdata::fetchSteps(int16_t slot, bool timeCurve)
+{
+    (void)slot;
+    fkt_MeasureGetMinAndMaxWindowValues();
+    if (fkt_MeasureShowCurveMeasure(this, *graph, 0, -1) != 1)
+        return false;
+    const bool shown = TrapErrors("frmMeasdata.fetchSteps", false, [&] {
+        fkt_MeasureShowMeasData(*graph);
+        sub_MeasureShowEnvelopePanel(this);
+        sub_HkKurvenAnzeigenUndAktualisieren(this);
+        sub_MeasureShowRbdPanel(this);
+        sub_MeasureShowResultPanels(this);
+        fkt_MeasureSetMeasdataTable(this, timeCurve);
+        sub_FormatShowProgramInfo(this);
+        return true;
+    });
+    (void)shown;
+    return fkt_MeasureRefreshWindows(*graph, fkt_MeasureIsDataWindowOpen()) == 1;
+}
+
+void frmMeasdata::fetchEnd()
+{
+    TrapErrorsVoid("frmMeasdata.fetchEnd", [&] { sub_FormatSetTabCaptions(this); });
+    fkt_ToolsSetMouseIcon0();
+    uiServices().setBusyCursor(false);
+    timDataTransmit->stop();
+    subMeasdataShowTransferAnimation(false);
+    if (isVisible()) {
+        if (cmdAbholen->isEnabled())
+            cmdAbholen->setFocus();
+        return;
+    }
+    // Closed while the fetch waited for answers.
+    Form_Unload();
+    unload();
+}
+
+// ---- Graph, cursors and zoom ---------------------------------------------------------------------
+
+void frmMeasdata::graph_MouseMove(int16_t button, int16_t shift, float x, float y)
+{
+    dblMouseX = x;
+    dblMouseY = y;
+    if (shift == 0 && button != kMouseLeft)
+        graph->setCursor(Qt::CrossCursor);
+}
+
+QPointF frmMeasdata::mouseInAxisUnits()
+{
+    CWAnnotation& probe = graph->Annotations().Item(kPreparedAnnotationCount);
+    probe.setCoordinateKind(kCoordPixels);
+    probe.Caption().SetPosition(dblMouseX / TwipsPerPixel(), dblMouseY / TwipsPerPixel());
+    probe.setCoordinateKind(kCoordAxis);
+    return {probe.Caption().X(), probe.Caption().Y()};
+}
+
+void frmMeasdata::moveReferenceCursor(double x, double y)
+{
+    graph->Cursors().Item(1).SetPosition(x, y);
+    txtRefX->setValue(x);
+    txtRefY->setValue(y);
+}
+
+void frmMeasdata::graph_MouseDown(int16_t button, int16_t shift, float x, float y)
+{
+    TrapErrorsVoid("graph_MouseDown", [&] {
+        lngDownX = static_cast<int32_t>(std::lround(x));
+        lngDownY = static_cast<int32_t>(std::lround(y));
+        intMouseButton = button;
+        intMouseShift = shift;
+        if (shift == kCtrlKey && button == kMouseLeft) {
+            graph->setCursor(Qt::ArrowCursor);
+            graph->setTrackMode(kTrackZoomRectXY);
+        } else if (shift == kShiftKey && button == kMouseLeft) {
+            graph->setCursor(Qt::WaitCursor);
+            intRepeatMode = 5;
+            fkt_ProgramGraphZoom(0, this);
+        } else if (shift == kShiftKey && button == kMouseRight) {
+            graph->setCursor(Qt::WaitCursor);
+            intRepeatMode = 6;
+            fkt_ProgramGraphZoom(1, this);
+        } else if (shift == 0 && button == kMouseLeft) {
+            graph->setTrackMode(kTrackPanXY);
+            graph->setCursor(Qt::SizeAllCursor);
+        } else if (shift == 0 && button == kMouseRight) {
+            CWCursor& reference = graph->Cursors().Item(1);
+            reference.setVisible(!reference.Visible());
+            dblMouseX = x;
+            dblMouseY = y;
+            const QPointF point = mouseInAxisUnits();
+            moveReferenceCursor(point.x(), point.y());
+        }
+    });
+}
+
+void frmMeasdata::graph_MouseUp(int16_t, int16_t, float, float)
+{
+    intRepeatMode = -1;
+    intMouseShift = -1;
+    intMouseButton = -1;
+    ProcessPendingEvents();
+    fkt_MeasureShowAndScaleGraphic(this, *graph, 0, -1);
+    graph->setCursor(Qt::CrossCursor);
+}
+
+void frmMeasdata::optAutozoom_MouseDown()
+{
+    TrapErrorsVoid("optAutozoom_MouseDown", [&] {
+        fkt_MeasureShowAndScaleGraphic(this, *graph, -1, 0);
+        sub_FormatSetZoomFields(this, false);
+    });
+}
+
+void frmMeasdata::optManualZoom_Click()
+{
+    TrapErrorsVoid("optManualZoom_Click", [&] {
+        fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0);
+        sub_FormatSetZoomFields(this, true);
+    });
+}
+
+void frmMeasdata::txtZoom_ValueChanged()
+{
+    if (m_unloaded)
+        return;
+    fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0);
+}
+
+void frmMeasdata::chkCurve_Click()
+{
+    ProcessPendingEvents();
+    sub_HkKurvenAnzeigenUndAktualisieren(this);
+}
+
+void frmMeasdata::CurveTimer_Timer()
+{
+    TrapErrorsVoid("CurveTimer_Timer", [&] {
+        const QPointF point = mouseInAxisUnits();
+        varCursorX = point.x();
+        varCursorY = point.y();
+        const auto setIfChanged = [](CWNumEdit* field, double value) {
+            if (field->Value() != value)
+                field->setValue(value);
+        };
+        if (graph->Cursors().Item(1).Visible()) {
+            txtDistX->setValue(txtPosX->Value() - txtRefX->Value());
+            txtDistY->setValue(txtPosY->Value() - txtRefY->Value());
+        } else {
+            for (CWNumEdit* field : {txtDistX, txtDistY, txtRefX, txtRefY})
+                setIfChanged(field, 0.0);
+        }
+        const CWAxis& xAxis = graph->Axes().Item(1);
+        const CWAxis& yAxis = graph->Axes().Item(2);
+        const bool outside = varCursorX <= xAxis.Minimum() || varCursorX >= xAxis.Maximum()
+                             || varCursorY <= yAxis.Minimum() || varCursorY >= yAxis.Maximum();
+        setIfChanged(txtPosX, outside ? 0.0 : varCursorX);
+        setIfChanged(txtPosY, outside ? 0.0 : varCursorY);
+    });
+}
+
+void frmMeasdata::TimerButtonRepeat_Timer()
+{
+    switch (intRepeatMode) {
+    case 5: fkt_ProgramGraphZoom(0, this); break;
+    case 6: fkt_ProgramGraphZoom(1, this); break;
+    case 1: fkt_ProgramGraphUpDownLeftRight(3, this); break;
+    case 2: fkt_ProgramGraphUpDownLeftRight(2, this); break;
+    case 3: fkt_ProgramGraphUpDownLeftRight(0, this); break;
+    case 4: fkt_ProgramGraphUpDownLeftRight(1, this); break;
+    default: break;
+    }
+    if (intRepeatMode > 0)
+        ProcessPendingEvents();
+}
+
+bool frmMeasdata::selectedPair(double& x, double& y) const
+{
+    const QModelIndex current = lvwMeasValues->currentIndex();
+    if (!current.isValid())
+        return false;
+    const QAbstractItemModel* model = lvwMeasValues->model();
+    // The shown texts carry the locale's separator and the unit; CSingle keeps the number part.
+    const auto number = [&](int column) {
+        return SngToDblAsShown(CSingle(
+            fkt_FormatFilterOnlyNumericValue(model->index(current.row(), column).data().toString())));
+    };
+    x = number(2);
+    y = number(3);
+    return true;
+}
+
+void frmMeasdata::lvwMeasValues_DblClick()
+{
+    if (lvwMeasValues->model()->rowCount() == 0)
+        return;
+    double x = 0.0;
+    double y = 0.0;
+    if (!selectedPair(x, y))
+        return;
+    CWCursor& reference = graph->Cursors().Item(1);
+    if (!reference.Visible())
+        reference.setVisible(true);
+    moveReferenceCursor(x, y);
+}
+
+void frmMeasdata::lvwMeasValues_ItemClick()
+{
+    const QModelIndex current = lvwMeasValues->currentIndex();
+    if (!current.isValid() || !lvwMeasValues->model()->index(current.row(), 0).data().toString().isEmpty())
+        return;
+    if (!graph->Cursors().Item(1).Visible())
+        return;
+    double x = 0.0;
+    double y = 0.0;
+    if (selectedPair(x, y))
+        moveReferenceCursor(x, y);
+}
+
+// ---- Saving, loading, printing -------------------------------------------------------------------
+
+QString frmMeasdata::SuggestedSaveName(const QDateTime& now, const QString& serialNo)
+{
+    return now.toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")) + QStringLiteral("__") + serialNo
+           + QStringLiteral(" Measdata.qpo");
+}
+
+void frmMeasdata::cmdSaveData_Click()
+{
+    AppSettings& settings = appSettings();
+    if (fkt_FileFolderExists(settings.strLastMeasdataDir) == 0)
+        fkt_FileCreatePath(settings.strLastMeasdataDir, 0);
+    const int16_t slot = commContext().intCurrentDevice;
+    FileDialogRequest request;
+    request.save = true;
+    request.folder = settings.strLastMeasdataDir;
+    request.fileName = SuggestedSaveName(QDateTime::currentDateTime(), deviceList().slot(slot).strSerialNo);
+    request.defaultSuffix = QStringLiteral("qpo");
+    request.filter = fkt_SystemGetText(3110) + QStringLiteral(" (*.qpo)|*.qpo");
+    request.title = fkt_SystemGetText(3111);
+    request.confirmOverwrite = true;
+    const QString path = uiServices().fileDialog(request);
+    if (path.isEmpty()) {
+        fkt_ToolsSetMouseIcon0();
+        return;
+    }
+    settings.strLastMeasdataDir = fkt_FileGetFolderPart(path);
+    uiServices().setBusyCursor(true);
+    const int16_t result = fkt_MeasureWriteMeasDataFile(slot, -1, path, GeneralDateTimeText(QDateTime::currentDateTime()),
+                                                        kProtocolStyleSaving, 0);
+    uiServices().setBusyCursor(false);
+    if (result == kProtocolWritten) {
+        uiServices().msgBox(fkt_SystemGetText(7795), vbInformation, fkt_SystemGetText(7796));
+    } else {
+        // The writer leaves its error in ErrorInfo and shows nothing itself.
+        const ErrorInfo& error = errorInfo();
+        ReportTrappedError(QStringLiteral("fkt_MeasureWriteMeasDataFile"), error.lngErrNumber,
+                           error.strErrDescription);
+    }
+    fkt_ToolsSetMouseIcon0();
+}
+
+void frmMeasdata::cmdLoadData_Click()
+{
+    commContext().intCurrentDevice = 0;
+    const bool saveEnabled = cmdSaveData->isEnabled();
+    subMeasdataEnableButtons(false);
+    int16_t slot = 0;
+    QString path;
+    if (fkt_FileLoadMeasDataFile(slot, path, false) == 0) {
+        labLoadedFile->clear();
+        subMeasdataEnableButtons(true);
+        cmdSaveData->setEnabled(saveEnabled);
+        uiServices().setBusyCursor(false);
+        return;
+    }
+    fkt_MeasureGetMinAndMaxWindowValues();
+    const bool timeCurve = deviceList().slot(0).strMeasFunction == kTimeFunction;
+    const bool shown = fkt_MeasureShowCurveMeasure(this, *graph, 0, -1) == 1
+                       && TrapErrors("cmdLoadData_Click", false, [&] {
+                              fkt_MeasureShowMeasData(*graph);
+                              sub_MeasureShowResultPanels(this);
+                              if (fkt_MeasureSetMeasdataTable(this, timeCurve) != 1)
+                                  return false;
+                              sub_MeasureShowEnvelopePanel(this);
+                              sub_HkKurvenAnzeigenUndAktualisieren(this);
+                              sub_MeasureShowRbdPanel(this);
+                              sub_FormatShowProgramInfo(this);
+                              return true;
+                          })
+                       && fkt_MeasureRefreshWindows(*graph, fkt_MeasureIsDataWindowOpen()) == 1;
+    subMeasdataEnableButtons(true);
+    cmdSaveData->setEnabled(false);
+    uiServices().setBusyCursor(false);
+    fkt_ToolsSetMouseIcon0();
+    if (!shown) {
+        uiServices().msgBox(fkt_SystemGetText(7852), vbExclamation, fkt_SystemGetText(7853));
+        return;
+    }
+    setWindowTitle(fkt_SystemGetText(3500) + QLatin1Char(' ') + fkt_SystemGetText(3519));
+    sub_HkKurvenAnzeigenUndAktualisieren(this);
+    sub_DataShowEvaluationResults(this);
+    TrapErrorsVoid("cmdLoadData_Click", [&] { sub_FormatSetTabCaptions(this); });
+    subMeasdataResizeForm();
+}
+
+QString frmMeasdata::signatureText() const { return labSignature->isVisibleTo(this) ? labSignature->text() : QString(); }
+
+void frmMeasdata::cmdHardcopy_Click()
+{
+    const QString signature = signatureText();
+    {
+        frmMeasdataPrintout options(this);
+        options.exec();
+    }
+    if (printoutOptions().strDescription == kPrintoutCancelled)
+        return;
+    ProcessPendingEvents();
+    const MeasdataReportHooks& hooks = measdataReportHooks();
+    if (!hooks.printProtocol)
+        return;
+    hooks.printProtocol(this, optAutozoom->isChecked(), labLoadedFile->text(), signature);
+    fkt_ToolsSetMouseIcon0();
+}
+
+void frmMeasdata::cmdDesigner_Click()
+{
+    const MeasdataReportHooks& hooks = measdataReportHooks();
+    if (hooks.openDesigner)
+        hooks.openDesigner(this, labLoadedFile->text(), signatureText());
+}
+
+}  // namespace tormelle

@@ -1,0 +1,572 @@
+// The laboratory-operation window against simulated stations: opened without a device, the fetch of
+// the last cycle (the commands in their order, the shown cycle, messages A and B, the failure tail,
+// a close during the fetch), saving under the suggested name, loading it back with its checksum
+// verdict, printing into a PDF, the layout at the single-evaluation width, the cursors and zoom,
+// and the print options.
+
+#include "MeasModeTestSupport.h"
+
+#include "common/TestSupport.h"
+#include "common/WindowDump.h"
+#include "graph/CWGraph.h"
+#include "graph/CWNumEdit.h"
+#include "link/CommContext.h"
+#include "measwindow/MeasdataReportHooks.h"
+#include "measwindow/frmMeasdata.h"
+#include "measwindow/frmMeasdataPrintout.h"
+#include "measwindow/modProgramGraphZoom.h"
+#include "records/AppSettings.h"
+#include "records/EnvelopeEditState.h"
+#include "records/MeasCycleData.h"
+#include "records/ProgramModel.h"
+#include "records/ProtocolHeader.h"
+#include "reportengine/ReportEngine.h"
+#include "reports/modReportMeasdata.h"
+#include "settings/modChecksum.h"
+#include "settings/modRegistry.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modFormControls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace tormelle;
+using namespace tormelle::test;
+using sim::FaultKind;
+using sim::FaultRule;
+
+namespace {
+
+/// Clicks OK (or Cancel) of the print options as soon as they are shown, after `edit` filled them.
+void AnswerPrintOptions(bool ok, std::function<void(frmMeasdataPrintout&)> edit = {})
+{
+    QTimer::singleShot(0, [ok, edit] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* options = qobject_cast<frmMeasdataPrintout*>(w); options && options->isVisible()) {
+                if (edit)
+                    edit(*options);
+                (ok ? options->cmdOK : options->cmdCancel)->click();
+                return;
+            }
+    });
+}
+
+QString Panel(frmMeasdata& w, int index)
+{
+    const QList<QLabel*> panels = w.sbStatusBar->findChildren<QLabel*>();
+    return index < panels.size() ? panels[index]->text() : QString();
+}
+
+class MeasdataWindow : public MeasModeTest {
+protected:
+    void SetUp() override
+    {
+        MeasModeTest::SetUp();
+        appPaths().strDeviceKind = QStringLiteral("TARVENTIS 4720");
+        appSettings().strLastMeasdataDir = tempRoot() + QStringLiteral("/Measdata/");
+        appSettings().strUsername = QStringLiteral("Tester");
+        measdataReportHooks().printProtocol = [](QWidget* window, bool autozoom, const QString& file,
+                                                 const QString& signature) {
+            return fkt_ReportPrintoutProtocolExt(window, autozoom, file, signature);
+        };
+    }
+    void TearDown() override
+    {
+        measdataReportHooks() = MeasdataReportHooks{};
+        ReportEngine::setOptionsDialogHook({});
+        MeasModeTest::TearDown();
+    }
+    /// A station "Press 1" with a finished cycle of 500 points, selected in the main window.
+    sim::InstrumentStation* Press1()
+    {
+        sim::InstrumentStation* station = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"));
+        // A cycle measured and released earlier; the idle instrument keeps it as its last one.
+        station->config().idleStatus = "1";
+        station->execute("RDYM! 1");
+        station->finishCycle();
+        station->execute("REDY!");
+        station->execute("RDYM! 0");
+        commContext().intCurrentDevice = 0;
+        return station;
+    }
+    static bool Fetch(frmMeasdata& w)
+    {
+        w.cmdAbholen->click();
+        return w.cmdCancel->isEnabled();
+    }
+};
+
+}  // namespace
+
+TEST_F(MeasdataWindow, OpenedWithoutADeviceItIsOfflineAndEmpty)
+{
+    commContext().intCurrentDevice = -1;
+    frmMeasdata w;
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Offline: Laboratory Operation Mode ..."));
+    for (QPushButton* b : {w.cmdAbholen, w.cmdSaveData, w.cmdSpeichern, w.cmdHardcopy})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(w.cmdLoadData->isEnabled());
+    const QAbstractItemModel* model = w.lvwMeasValues->model();
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Dmy"));
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("No."));
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("X-Value"));
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Y-Value"));
+    EXPECT_TRUE(w.lvwMeasValues->isColumnHidden(0));
+    EXPECT_EQ(Panel(w, 0), QStringLiteral("Status: No measurement data loaded.   "));
+    EXPECT_EQ(commContext().intCurrentDevice, 0);
+    EXPECT_TRUE(w.CurveTimer->isActive());
+    EXPECT_FALSE(w.timDataTransmit->isActive());
+    DumpWindow(&w, QStringLiteral("measdata_offline"));
+}
+
+TEST_F(MeasdataWindow, FetchSaveLoadAndPrintTheLastCycle)
+{
+    sim::InstrumentStation* station = Press1();
+    ForgetReceived();
+    QStringList frames;
+    QString saved;
+    {
+        frmMeasdata w;
+        w.show();
+        QApplication::processEvents();
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Laboratory Operation with 'Station Press 1' - (10000001)"));
+        ASSERT_TRUE(Fetch(w));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Laboratory Operation with 'Station Press 1' ..."));
+        EXPECT_TRUE(Panel(w, 0).startsWith(
+            QStringLiteral("Measurement Data 'Station Press 1'  * TARVENTIS 4720-SN 10000001 ")))
+            << Panel(w, 0).toStdString();
+        EXPECT_EQ(Panel(w, 2), QStringLiteral("500 Measurement values"));
+        EXPECT_EQ(w.lvwMeasValues->model()->rowCount(), 500);
+        for (QPushButton* b : {w.cmdSpeichern, w.cmdHardcopy, w.cmdSaveData, w.cmdAbholen})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_TRUE(w.labLoadedFile->text().isEmpty());
+        EXPECT_EQ(protocolHeader().strDeviceText, QStringLiteral("Station Press 1"));
+        EXPECT_EQ(protocolHeader().strSerialNo, QStringLiteral("10000001"));
+        EXPECT_EQ(commContext().intCurrentDevice, 0);
+        DumpWindow(&w, QStringLiteral("measdata_fetched"));
+
+        // Save under the suggested name (the dialog takes what it proposes).
+        w.cmdSaveData->click();
+        ASSERT_EQ(ui->fileDialogs.size(), 1);
+        const FileDialogRequest& request = ui->fileDialogs[0];
+        EXPECT_TRUE(request.save);
+        EXPECT_TRUE(request.confirmOverwrite);
+        EXPECT_TRUE(request.fileName.endsWith(QStringLiteral("__10000001 Measdata.qpo")));
+        saved = QDir(request.folder).filePath(request.fileName);
+        ASSERT_TRUE(QFile::exists(saved)) << saved.toStdString();
+        EXPECT_EQ(ui->boxes.last().text, QStringLiteral("The measurement data were saved !"));
+        EXPECT_EQ(fkt_ToolsControlChecksumOK(saved), kChecksumValid);
+
+        // Print into a PDF.
+        const QString pdf = QDir(tempRoot()).filePath(QStringLiteral("measdata_print_en.pdf"));
+        ReportEngine::setOptionsDialogHook([pdf](ReportPrintOptions& options) {
+            options.destination = kReportDestPdf;
+            options.pdfFile = pdf;
+            return 0;
+        });
+        AnswerPrintOptions(true);
+        w.cmdHardcopy->click();
+        ASSERT_TRUE(QFile::exists(pdf));
+        EXPECT_TRUE(test::readFile(pdf).startsWith("%PDF"));
+        EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("PrintoutProtocolDestination"), QString()),
+                  QString::number(kReportDestPdf));
+        const QString shots = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QFile::remove(QDir(shots).filePath(QStringLiteral("measdata_print_en.pdf")));
+            QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("measdata_print_en.pdf")));
+            QFile::remove(QDir(shots).filePath(QStringLiteral("measdata_saved.qpo")));
+            QFile::copy(saved, QDir(shots).filePath(QStringLiteral("measdata_saved.qpo")));
+        }
+        w.cmdCancel->click();
+        QApplication::processEvents();
+        frames = Received(station);
+    }
+    // The order of the fetch, the release at the close last.
+    const QStringList order = List({"BUID?", "MAST!", "RDYM?", "INFO?", "MSTA?", "KRVA?", "MALL?", "PRNR?", "PNAM?",
+                                    "MFKT?", "KURX?", "KURY?"});
+    qsizetype at = 0;
+    for (const QString& command : order) {
+        const auto it = std::find_if(frames.begin() + at, frames.end(),
+                                     [&](const QString& f) { return f.startsWith(command); });
+        ASSERT_NE(it, frames.end()) << command.toStdString() << " in " << frames.join(QLatin1Char(' ')).toStdString();
+        at = it - frames.begin() + 1;
+    }
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_EQ(frames.last(), QStringLiteral("MAST! 0"));
+    const QString shots = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QFile file(QDir(shots).filePath(QStringLiteral("measdata_fetched_frames.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(frames.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+
+    // Load the saved file into a new window.
+    commContext().intCurrentDevice = -1;
+    frmMeasdata w;
+    w.show();
+    ui->fileDialogAnswers << saved;
+    w.cmdLoadData->click();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Laboratory Operation from File"));
+    EXPECT_FALSE(w.cmdSaveData->isEnabled());
+    EXPECT_TRUE(w.cmdSpeichern->isEnabled());
+    EXPECT_TRUE(w.cmdHardcopy->isEnabled());
+    EXPECT_TRUE(w.picSignatureOk->isVisible());
+    EXPECT_EQ(w.labSignature->text(), QStringLiteral("OK"));
+    EXPECT_EQ(w.labLoadedFile->text(), saved);
+    EXPECT_EQ(w.lvwMeasValues->model()->rowCount(), 500);
+    EXPECT_EQ(Panel(w, 2), QStringLiteral("500 Measurement values"));
+    DumpWindow(&w, QStringLiteral("measdata_loaded"));
+}
+
+TEST_F(MeasdataWindow, AChangedFileLoadsWithItsChecksumMarkedBad)
+{
+    Press1();
+    QString saved;
+    {
+        frmMeasdata w;
+        ASSERT_TRUE(Fetch(w));
+        w.cmdSaveData->click();
+        saved = QDir(ui->fileDialogs[0].folder).filePath(ui->fileDialogs[0].fileName);
+    }
+    QByteArray bytes = test::readFile(saved);
+    bytes.replace("ProgramNo=", "ProgramNo=1");
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    frmMeasdata w;
+    w.show();
+    ui->fileDialogAnswers << saved;
+    w.cmdLoadData->click();
+    EXPECT_TRUE(w.picSignatureFalse->isVisible());
+    EXPECT_FALSE(w.picSignatureOk->isVisible());
+    EXPECT_EQ(w.labSignature->text(), QStringLiteral("Not OK !\r\nchanged"));
+    EXPECT_TRUE(Panel(w, 1).contains(QStringLiteral("Not OK")));
+}
+
+TEST_F(MeasdataWindow, FetchOutcomesOfTheInstrumentsAnswers)
+{
+    struct Case {
+        const char* name;
+        QByteArray prefix;
+        QByteArray answer;
+        const char* message;  ///< the message box's title, nullptr for none
+    };
+    const Case cases[] = {
+        {"no cycle stored", "MSTA?", "0", "No Measurement Data"},
+        {"six KRVA fields", "KRVA?", "mm,kN,0,0,1,1", "No Measurement Data"},
+        {"three points announced", "KRVA?", "mm,kN,0,0,1,1,3,0", "No Measurement Data"},
+        {"program number no number", "PRNR?", "x1", nullptr},
+        {"program number beyond 16 bits", "PRNR?", "40000", nullptr},
+    };
+    sim::InstrumentStation* station = Press1();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        station->faults().clear();
+        FaultRule rule(FaultKind::ReplaceAnswer, c.prefix);
+        rule.answerText = c.answer;
+        station->faults().add(rule);
+        commContext().intCurrentDevice = 0;
+        frmMeasdata w;
+        ui->boxes.clear();
+        w.cmdAbholen->click();
+        if (c.message) {
+            ASSERT_EQ(ui->boxes.size(), 1);
+            EXPECT_EQ(ui->boxes[0].caption, QString::fromLatin1(c.message));
+        } else {
+            EXPECT_TRUE(ui->boxes.isEmpty());
+        }
+        EXPECT_FALSE(w.cmdSpeichern->isEnabled());
+        EXPECT_FALSE(w.cmdHardcopy->isEnabled());
+        EXPECT_FALSE(w.cmdSaveData->isEnabled());
+        EXPECT_TRUE(w.cmdAbholen->isEnabled());
+        EXPECT_FALSE(w.fraSignature->isVisibleTo(&w));
+    }
+    // A "MSTA?" answer other than 0 goes on to read the last cycle.
+    station->faults().clear();
+    FaultRule busy(FaultKind::ReplaceAnswer, "MSTA?");
+    busy.answerText = "1";
+    station->faults().add(busy);
+    frmMeasdata w;
+    ASSERT_TRUE(Fetch(w));
+    EXPECT_TRUE(w.cmdSaveData->isEnabled());
+}
+
+TEST_F(MeasdataWindow, AFetchAfterTheGeneralDataFoundTooFewPointsGivesMessageB)
+{
+    sim::InstrumentStation* station = Press1();
+    // The general data announce 3 points although "KRVA?" announced the whole curve.
+    QList<QByteArray> fields = station->execute("MALL?").text.split(',');
+    ASSERT_GT(fields.size(), 10);
+    fields[6] = "3";
+    FaultRule rule(FaultKind::ReplaceAnswer, "MALL?");
+    rule.answerText = fields.join(',');
+    station->faults().add(rule);
+    frmMeasdata w;
+    w.cmdAbholen->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Error Number Measurements"));
+    EXPECT_FALSE(w.cmdHardcopy->isEnabled());
+    EXPECT_TRUE(Received(station).filter(QStringLiteral("KURX?")).isEmpty());
+}
+
+TEST_F(MeasdataWindow, ClosingDuringAFetchHidesTheWindowAndUnloadsItAfterwards)
+{
+    sim::InstrumentStation* station = Press1();
+    FaultRule late(FaultKind::Late, "KURY?");
+    late.delayMs = 150;
+    station->faults().add(late);
+    appSettings().bytMeasdataAutoscale = 1;
+    auto* w = new frmMeasdata;
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    QTimer::singleShot(60, w, [w] { w->close(); });
+    w->cmdAbholen->click();
+    EXPECT_FALSE(w->isVisible());
+    // The release went out once, at the end.
+    const QStringList frames = Received(station);
+    EXPECT_EQ(frames.count(QStringLiteral("MAST! 0")), 1);
+    EXPECT_EQ(frames.last(), QStringLiteral("MAST! 0"));
+    EXPECT_EQ(measCycleData().intPointCount, 0);
+    delete w;
+}
+
+TEST_F(MeasdataWindow, TheSingleEvaluationsShowFromTheirWidthAndTheGraphGrowsWithTheWindow)
+{
+    commContext().intCurrentDevice = -1;
+    // 14499 twips lie between two whole pixels: the window takes the pixel below (14490 twips);
+    // 14500 the pixel above (14505 twips).
+    const struct {
+        int twips;
+        int pixels;
+        bool shown;
+    } cases[] = {{14499, 966, false}, {14500, 967, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.twips);
+        frmMeasdata w;
+        w.show();
+        w.resize(c.pixels, TwipsToPixels(9000));
+        QApplication::processEvents();
+        w.subMeasdataResizeForm();
+        const double width = PixelsToTwips(w.width());
+        EXPECT_EQ(w.fraBewertungen->isVisibleTo(&w), c.shown);
+        EXPECT_DOUBLE_EQ(PixelsToTwips(w.graph->width()), 7215 + width - 11835);
+        DumpWindow(&w, QStringLiteral("measdata_%1").arg(c.twips));
+    }
+    // A normal window below the least size is enlarged.
+    frmMeasdata small;
+    small.show();
+    small.resize(TwipsToPixels(9000), TwipsToPixels(6000));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_GE(PixelsToTwips(small.frameGeometry().width()), frmMeasdata::kMinWidth - 15);
+    EXPECT_GE(PixelsToTwips(small.frameGeometry().height()), frmMeasdata::kMinHeight - 15);
+}
+
+TEST_F(MeasdataWindow, ClosingKeepsTheZoomModeAndTheFourRanges)
+{
+    commContext().intCurrentDevice = -1;
+    struct Case {
+        bool manual;
+        uint8_t stored;
+    };
+    for (const Case& c : {Case{true, 0}, Case{false, 1}}) {
+        appSettings().bytMeasdataAutoscale = c.manual ? 0 : 1;
+        appSettings().sngMeasdataXmin = 1.0F;
+        appSettings().sngMeasdataXmax = 50.0F;
+        appSettings().sngMeasdataYmin = -2.0F;
+        appSettings().sngMeasdataYmax = 20.0F;
+        {
+            frmMeasdata w;
+            EXPECT_EQ(w.optManualZoom->isChecked(), c.manual);
+            if (c.manual) {
+                EXPECT_DOUBLE_EQ(w.txtZoomXMax->Value(), 50.0);
+                w.txtZoomXMax->setValue(40.0);
+            }
+            w.cmdCancel->click();
+        }
+        EXPECT_EQ(appSettings().bytMeasdataAutoscale, c.stored);
+        if (c.manual) {
+            EXPECT_FLOAT_EQ(appSettings().sngMeasdataXmax, 40.0F);
+        }
+    }
+}
+
+TEST_F(MeasdataWindow, ZoomStepsAndPanStepsMoveTheAxesAndTheZoomFields)
+{
+    commContext().intCurrentDevice = -1;
+    appSettings().bytMeasdataAutoscale = 0;
+    appSettings().sngMeasdataXmin = 0.0F;
+    appSettings().sngMeasdataXmax = 150.0F;
+    appSettings().sngMeasdataYmin = 0.0F;
+    appSettings().sngMeasdataYmax = 30.0F;
+    frmMeasdata w;
+    fkt_ProgramGraphZoom(0, &w);
+    EXPECT_DOUBLE_EQ(w.graph->Axes().Item(1).Minimum(), 10.0);
+    EXPECT_DOUBLE_EQ(w.graph->Axes().Item(1).Maximum(), 140.0);
+    EXPECT_DOUBLE_EQ(w.txtZoomYMin->Value(), 2.0);
+    EXPECT_TRUE(w.TimerButtonRepeat->isActive());
+    fkt_ProgramGraphZoom(1, &w);
+    EXPECT_NEAR(w.graph->Axes().Item(1).Minimum(), 10.0 - 130.0 / 15.0, 1e-9);
+    const double span = w.graph->Axes().Item(2).Maximum() - w.graph->Axes().Item(2).Minimum();
+    const double yMin = w.graph->Axes().Item(2).Minimum();
+    fkt_ProgramGraphUpDownLeftRight(0, &w);
+    EXPECT_NEAR(w.graph->Axes().Item(2).Minimum(), yMin + span / 15.0, 1e-9);
+    EXPECT_NEAR(w.txtZoomYMin->Value(), yMin + span / 15.0, 1e-6);
+    // Mouse-up ends the repeat; the timer idles on.
+    w.intRepeatMode = 5;
+    w.graph_MouseUp(kMouseLeft, kShiftKey, 0, 0);
+    EXPECT_EQ(w.intRepeatMode, -1);
+    const double before = w.graph->Axes().Item(1).Minimum();
+    w.TimerButtonRepeat_Timer();
+    EXPECT_DOUBLE_EQ(w.graph->Axes().Item(1).Minimum(), before);
+}
+
+TEST_F(MeasdataWindow, ReferenceCursorAndPositionReadOut)
+{
+    commContext().intCurrentDevice = -1;
+    appSettings().bytMeasdataAutoscale = 0;
+    appSettings().sngMeasdataXmin = 0.0F;
+    appSettings().sngMeasdataXmax = 100.0F;
+    appSettings().sngMeasdataYmin = 0.0F;
+    appSettings().sngMeasdataYmax = 100.0F;
+    frmMeasdata w;
+    w.show();
+    w.resize(TwipsToPixels(12000), TwipsToPixels(9000));
+    QApplication::processEvents();
+    const QRect area = w.graph->plotAreaPixels();
+    const QPoint middle = area.center();
+    const float x = static_cast<float>(PixelsToTwips(middle.x()));
+    const float y = static_cast<float>(PixelsToTwips(middle.y()));
+    w.graph_MouseMove(0, 0, x, y);
+    w.CurveTimer_Timer();
+    EXPECT_NEAR(w.txtPosX->Value(), 50.0, 2.0);
+    EXPECT_NEAR(w.txtPosY->Value(), 50.0, 2.0);
+    EXPECT_DOUBLE_EQ(w.txtRefX->Value(), 0.0);
+    // A right-click shows the reference cursor there; a second one hides it but still moves it.
+    w.graph_MouseDown(kMouseRight, 0, x, y);
+    EXPECT_TRUE(w.graph->Cursors().Item(1).Visible());
+    EXPECT_NEAR(w.txtRefX->Value(), 50.0, 2.0);
+    w.CurveTimer_Timer();
+    EXPECT_NEAR(w.txtDistX->Value(), w.txtPosX->Value() - w.txtRefX->Value(), 1e-9);
+    const float left = static_cast<float>(PixelsToTwips(area.left() + 10));
+    w.graph_MouseDown(kMouseRight, 0, left, y);
+    EXPECT_FALSE(w.graph->Cursors().Item(1).Visible());
+    EXPECT_LT(w.graph->Cursors().Item(1).X(), 40.0);
+    w.CurveTimer_Timer();
+    EXPECT_DOUBLE_EQ(w.txtRefX->Value(), 0.0);
+    EXPECT_DOUBLE_EQ(w.txtDistX->Value(), 0.0);
+    // Exactly on an axis limit (the plot area's left edge) both position fields read 0.
+    w.graph_MouseMove(0, 0, static_cast<float>(PixelsToTwips(area.left())), y);
+    w.CurveTimer_Timer();
+    EXPECT_DOUBLE_EQ(w.txtPosX->Value(), 0.0);
+    EXPECT_DOUBLE_EQ(w.txtPosY->Value(), 0.0);
+    // A drag mode per button: plain left pans, Ctrl and left zooms to a rectangle.
+    w.graph_MouseDown(kMouseLeft, 0, x, y);
+    EXPECT_EQ(w.graph->TrackMode(), kTrackPanXY);
+    w.graph_MouseDown(kMouseLeft, kCtrlKey, x, y);
+    EXPECT_EQ(w.graph->TrackMode(), kTrackZoomRectXY);
+}
+
+TEST_F(MeasdataWindow, TheAutomaticZoomRescalesOnAMousePressOnly)
+{
+    commContext().intCurrentDevice = -1;
+    appSettings().bytMeasdataAutoscale = 0;
+    appSettings().sngMeasdataXmin = 5.0F;
+    appSettings().sngMeasdataXmax = 6.0F;
+    frmMeasdata w;
+    w.show();
+    QApplication::processEvents();
+    w.optAutozoom->setChecked(true);  // as the keyboard selects it
+    EXPECT_DOUBLE_EQ(w.txtZoomXMax->Value(), 6.0);
+    QTest::mousePress(w.optAutozoom, Qt::LeftButton);
+    QTest::mouseRelease(w.optAutozoom, Qt::LeftButton);
+    EXPECT_NE(w.txtZoomXMax->Value(), 6.0);
+}
+
+TEST_F(MeasdataWindow, PrintOptions)
+{
+    ProgramModel& p = programModel();
+    p.HSTA = 0;
+    // Cancel: only the description changes.
+    printoutOptions().strName = QStringLiteral("Kept");
+    {
+        frmMeasdataPrintout d;
+        EXPECT_FALSE(d.chkPrintEnvelope->isEnabled());
+        EXPECT_FALSE(d.chkPrintTrend->isEnabled());
+        d.cmdCancel->click();
+    }
+    EXPECT_EQ(printoutOptions().strDescription, kPrintoutCancelled);
+    EXPECT_EQ(printoutOptions().strName, QStringLiteral("Kept"));
+    // Line breaks typed or pasted are dropped; a cycle without envelope stores "0" for both curves.
+    {
+        frmMeasdataPrintout d;
+        EXPECT_EQ(d.txtName->text(), QStringLiteral("Tester"));
+        EXPECT_EQ(d.txtDescription->toPlainText(), QStringLiteral("Please enter ..."));
+        d.txtDescription->setPlainText(QStringLiteral("one\r\ntwo\rthree\nfour"));
+        EXPECT_EQ(d.txtDescription->toPlainText(), QStringLiteral("onetwothreefour"));
+        d.txtNote->setPlainText(QString(200, QLatin1Char('n')));
+        EXPECT_EQ(d.txtNote->toPlainText().size(), frmMeasdataPrintout::kTextLength);
+        d.chkSaveNote->setChecked(false);
+        d.cmdOK->click();
+    }
+    EXPECT_EQ(printoutOptions().strDescription, QStringLiteral("onetwothreefour"));
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("PrintoutMeasdataEnvelope"), QString()), QStringLiteral("0"));
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("PrintoutMeasdataSaveNote"), QString()), QStringLiteral("0"));
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("PrintoutMeasdataDescription"), QString()),
+              QStringLiteral("onetwothreefour"));
+    // Saving off: the next printout starts empty; the stored text stays.
+    p.HSTA = 1;
+    p.HKRV = 1;
+    p.TREN = 1;
+    {
+        frmMeasdataPrintout d;
+        EXPECT_TRUE(d.txtNote->toPlainText().isEmpty());
+        EXPECT_TRUE(d.chkPrintEnvelope->isEnabled());
+        EXPECT_FALSE(d.chkPrintEnvelope->isChecked());
+        EXPECT_TRUE(d.chkPrintTrend->isEnabled());
+        // A description typed as the cancel mark ends the print as a cancel does.
+        d.txtDescription->setPlainText(kPrintoutCancelled);
+        d.cmdOK->click();
+    }
+    EXPECT_EQ(printoutOptions().strDescription, kPrintoutCancelled);
+}
+
+TEST_F(MeasdataWindow, TheSuggestedSaveName)
+{
+    EXPECT_EQ(frmMeasdata::SuggestedSaveName(QDateTime(QDate(2010, 5, 4), QTime(7, 8, 9)), QStringLiteral("S")),
+              QStringLiteral("2010-05-04_07-08-09__S Measdata.qpo"));
+}
+
+TEST_F(MeasdataWindow, ACancelledLoadKeepsTheWindowAsItWas)
+{
+    commContext().intCurrentDevice = -1;
+    frmMeasdata w;
+    ui->fileDialogAnswers << QString();
+    w.cmdLoadData->click();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_TRUE(w.labLoadedFile->text().isEmpty());
+    EXPECT_FALSE(w.cmdSaveData->isEnabled());
+    EXPECT_TRUE(w.cmdLoadData->isEnabled());
+    // A file that is no protocol: no program number, no message, nothing shown.
+    const QString junk = writeTempFile(QStringLiteral("junk.qpo"), "[BASIC]\r\nTime=x\r\n");
+    ui->fileDialogAnswers << junk;
+    w.cmdLoadData->click();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_TRUE(w.labLoadedFile->text().isEmpty());
+}
