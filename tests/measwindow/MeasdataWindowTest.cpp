@@ -14,6 +14,8 @@
 #include "measwindow/MeasdataReportHooks.h"
 #include "measwindow/frmMeasdata.h"
 #include "measwindow/frmMeasdataPrintout.h"
+#include "measwindow/modFileLoadMeasData.h"
+#include "devices/DeviceListView.h"
 #include "measwindow/modProgramGraphZoom.h"
 #include "records/AppSettings.h"
 #include "records/EnvelopeEditState.h"
@@ -25,6 +27,7 @@
 #include "settings/modChecksum.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
 
 #include <QApplication>
@@ -101,8 +104,10 @@ protected:
         commContext().intCurrentDevice = 0;
         return station;
     }
+    /// Shows the window and fetches (a window that is no longer shown at the end of a fetch unloads).
     static bool Fetch(frmMeasdata& w)
     {
+        w.show();
         w.cmdAbholen->click();
         return w.cmdCancel->isEnabled();
     }
@@ -283,6 +288,7 @@ TEST_F(MeasdataWindow, FetchOutcomesOfTheInstrumentsAnswers)
         station->faults().add(rule);
         commContext().intCurrentDevice = 0;
         frmMeasdata w;
+        w.show();
         ui->boxes.clear();
         w.cmdAbholen->click();
         if (c.message) {
@@ -318,6 +324,7 @@ TEST_F(MeasdataWindow, AFetchAfterTheGeneralDataFoundTooFewPointsGivesMessageB)
     rule.answerText = fields.join(',');
     station->faults().add(rule);
     frmMeasdata w;
+    w.show();
     w.cmdAbholen->click();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Error Number Measurements"));
@@ -569,4 +576,165 @@ TEST_F(MeasdataWindow, ACancelledLoadKeepsTheWindowAsItWas)
     w.cmdLoadData->click();
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_TRUE(w.labLoadedFile->text().isEmpty());
+}
+
+TEST_F(MeasdataWindow, OverTheSerialBusTheFetchNeedsNoReservation)
+{
+    QString error;
+    ASSERT_TRUE(simulator.openSerialBus(&error)) << error.toStdString();
+    sim::StationConfig config;
+    config.busAddress = 4;
+    config.serialNumber = QStringLiteral("10000004");
+    config.name = QStringLiteral("Press 4");
+    config.idleStatus = "1";
+    sim::InstrumentStation* station = simulator.addSerialStation(config);
+    ASSERT_NE(station, nullptr);
+    station->execute("RDYM! 1");
+    station->finishCycle();
+    station->execute("REDY!");
+    station->execute("RDYM! 0");
+    const int slot = AddStation(4, config.serialNumber, config.name);
+    deviceList().slot(slot).strVersion = config.version;
+    deviceListView().intSelected = static_cast<int16_t>(slot);
+    AppSettings& s = appSettings();
+    s.intPort = 0;
+    s.arrComPorts[0] = simulator.serialPortName();
+    commContext().intCurrentDevice = static_cast<int16_t>(slot);
+    QStringList frames;
+    {
+        frmMeasdata w;
+        ASSERT_TRUE(Fetch(w));
+        EXPECT_EQ(w.lvwMeasValues->model()->rowCount(), 500);
+        EXPECT_TRUE(w.cmdSaveData->isEnabled());
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Laboratory Operation with 'Station Press 4' ..."));
+        w.cmdCancel->click();
+    }
+    const QByteArray received = simulator.frames().joined(sim::FrameRecord::Received);
+    EXPECT_FALSE(received.contains("BUID?"));
+    EXPECT_FALSE(received.contains("MAST!"));
+    EXPECT_TRUE(received.contains("KURX?"));
+}
+
+TEST_F(MeasdataWindow, TheValueListPlacesTheReferenceCursorAndExportGoesToTheExportDialog)
+{
+    Press1();
+    frmMeasdata w;
+    w.show();
+    ASSERT_TRUE(Fetch(w));
+    QAbstractItemModel* model = w.lvwMeasValues->model();
+    const QModelIndex row = model->index(99, 1);
+    w.lvwMeasValues->setCurrentIndex(row);
+    // A single click moves only a visible cursor.
+    w.lvwMeasValues_ItemClick();
+    EXPECT_FALSE(w.graph->Cursors().Item(1).Visible());
+    EXPECT_DOUBLE_EQ(w.txtRefX->Value(), 0.0);
+    w.lvwMeasValues_DblClick();
+    EXPECT_TRUE(w.graph->Cursors().Item(1).Visible());
+    const double x = w.txtRefX->Value();
+    EXPECT_NEAR(x, measCycleData().sngCurveX(100), 0.01);
+    EXPECT_NEAR(w.txtRefY->Value(), measCycleData().sngCurveY(100), 0.1);
+    w.lvwMeasValues->setCurrentIndex(model->index(199, 1));
+    w.lvwMeasValues_ItemClick();
+    EXPECT_NEAR(w.txtRefX->Value(), measCycleData().sngCurveX(200), 0.01);
+
+    w.cmdSpeichern->click();
+    ASSERT_EQ(ui->modalForms.size(), 1);
+    EXPECT_EQ(ui->modalForms[0].first, QStringLiteral("frmExport"));
+    EXPECT_EQ(ui->modalForms[0].second, QString());
+
+    // Without a curve, enabling the buttons leaves export, print and save off.
+    measCycleData().intPointCount = 0;
+    w.subMeasdataEnableButtons(true);
+    EXPECT_FALSE(w.cmdSpeichern->isEnabled());
+    EXPECT_FALSE(w.cmdHardcopy->isEnabled());
+    EXPECT_FALSE(w.cmdSaveData->isEnabled());
+    EXPECT_TRUE(w.cmdLoadData->isEnabled());
+}
+
+TEST_F(MeasdataWindow, APrintCancelledInTheOptionsOrByTheUserPreparesNothingAndSaysNothing)
+{
+    Press1();
+    frmMeasdata w;
+    ASSERT_TRUE(Fetch(w));
+    int dialogs = 0;
+    ReportEngine::setOptionsDialogHook([&dialogs](ReportPrintOptions&) {
+        ++dialogs;
+        return -99;
+    });
+    AnswerPrintOptions(false);
+    w.cmdHardcopy->click();
+    EXPECT_EQ(dialogs, 0);
+    ui->boxes.clear();
+    QStringList reports;
+    setErrorReporter([&reports](const QString& message, int32_t, int16_t) { reports << message; });
+    AnswerPrintOptions(true, [](frmMeasdataPrintout& d) { d.txtDescription->setPlainText(QStringLiteral("Print")); });
+    w.cmdHardcopy->click();
+    setErrorReporter({});
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+TEST_F(MeasdataWindow, WithTheProtocolViewerOpenALoadedFileFillsItsFileInformation)
+{
+    Press1();
+    QString saved;
+    {
+        frmMeasdata w;
+        ASSERT_TRUE(Fetch(w));
+        w.cmdSaveData->click();
+        saved = QDir(ui->fileDialogs[0].folder).filePath(ui->fileDialogs[0].fileName);
+    }
+    // A stand-in of the protocol viewer with its file-information controls.
+    QWidget viewer;
+    viewer.setObjectName(QStringLiteral("frmProtocol"));
+    for (const char* name : {"txtCreatorVersion", "txtCreator", "txtErrorcode", "txtSignature"})
+        (new QLineEdit(&viewer))->setObjectName(QLatin1String(name));
+    for (const char* name : {"labMeasDataStored", "labWindowDataAvailable", "labEnvelopeValuesAvailable",
+                             "labCurveValuesAvailable", "imgChecksumIO", "imgChecksumNIO"})
+        (new QLabel(&viewer))->setObjectName(QLatin1String(name));
+    for (const char* name : {"fraWindowSetting", "fraWindowResults", "tabWindows", "fraEnvelopeValues",
+                             "fraTrendValues", "fraCurveValues"})
+        (new QWidget(&viewer))->setObjectName(QLatin1String(name));
+    viewer.show();
+    int16_t slot = 0;
+    QString path = saved;
+    EXPECT_EQ(fkt_FileLoadMeasDataFile(slot, path, false), kChecksumValid);
+    const auto text = [&](const char* name) { return viewer.findChild<QLineEdit*>(QLatin1String(name))->text(); };
+    EXPECT_EQ(text("txtCreator"), QStringLiteral("Tester"));
+    EXPECT_TRUE(text("txtCreatorVersion").startsWith(QLatin1Char('V')));
+    EXPECT_EQ(text("txtSignature"), QStringLiteral("OK"));
+    EXPECT_FALSE(viewer.findChild<QWidget*>(QStringLiteral("txtErrorcode"))->isVisible());
+    EXPECT_TRUE(viewer.findChild<QWidget*>(QStringLiteral("imgChecksumIO"))->isVisible());
+    EXPECT_TRUE(viewer.findChild<QWidget*>(QStringLiteral("fraCurveValues"))->isVisible());
+    EXPECT_FALSE(viewer.findChild<QWidget*>(QStringLiteral("labCurveValuesAvailable"))->isVisible());
+    const QString stored = viewer.findChild<QLabel*>(QStringLiteral("labMeasDataStored"))->text();
+    EXPECT_TRUE(stored.contains(QStringLiteral("    - General result\r\n"))) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("    - Measurement curve\r\n")));
+
+    // A cancelled dialog gives 0 and leaves the folder it opened in.
+    path.clear();
+    ui->fileDialogAnswers << QString();
+    EXPECT_EQ(fkt_FileLoadMeasDataFile(slot, path, false), 0);
+    EXPECT_EQ(path, appSettings().strLastMeasdataDir);
+    EXPECT_EQ(ui->fileDialogs.last().title, QStringLiteral("Load Laboratory Operation Measdata"));
+    EXPECT_EQ(ui->fileDialogs.last().fileName, QStringLiteral("Measdata.qpo"));
+}
+
+TEST_F(MeasdataWindow, AFailedSaveIsReportedWithTheWritersErrorAndNoSuccessMessage)
+{
+    Press1();
+    QStringList reports;
+    setErrorReporter([&reports](const QString& message, int32_t, int16_t) { reports << message; });
+    frmMeasdata w;
+    ASSERT_TRUE(Fetch(w));
+    ui->boxes.clear();
+    ui->fileDialogAnswers << tempRoot() + QStringLiteral("/missing/folder/x.qpo");
+    w.cmdSaveData->click();
+    setErrorReporter({});
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("fkt_MeasureWriteMeasDataFile")));
+    EXPECT_EQ(errorInfo().lngErrNumber, 75);
+    EXPECT_EQ(appSettings().strLastMeasdataDir, tempRoot() + QStringLiteral("/missing/folder/"));
 }
