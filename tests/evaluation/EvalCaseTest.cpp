@@ -137,3 +137,38 @@ TEST(EvalCase, BadInputGetsAClearErrorAndExitCodeTwo)
 }
 
 }  // namespace
+
+TEST(EvalCase, ReferenceFromTickedCurves)
+{
+    // Entries 1 and 2 ticked and merged, entry 3 unticked; curve 2 runs backward once.
+    CaseRun run = RunCase(R"({"op":"reference","HSTA":1,"curves":[
+        {"X":[0,1,2,3],"Y":[1000,1002,1004,1006],"Mx":0,"My":0,"Kx":0.05,"Ky":0.5,"ticked":true},
+        {"X":[0,1,2,3],"Y":[1011,1013,1015,1017],"Mx":0,"My":0,"Kx":0.05,"Ky":0.5,"ticked":-1,
+         "SX":[0,0.05,0.04,0.15]},
+        {"X":[0,1,2,3],"Y":[0,0,0,0],"Mx":0,"My":0,"Kx":0.05,"Ky":0.5,"ticked":false}]})");
+    ASSERT_EQ(run.exitCode, 0) << run.text.constData();
+    const QJsonObject& r = run.result;
+    EXPECT_EQ(r.value(QStringLiteral("result")).toInt(), -1);
+    EXPECT_EQ(r.value(QStringLiteral("RANZ")).toInt(), 4);
+    EXPECT_EQ(r.value(QStringLiteral("KXWE")).toArray(), Numbers({0, 1, 2, 3}));
+    EXPECT_EQ(r.value(QStringLiteral("KYSU")).toArray(), Numbers({2011, 2015, 2019, 2023}));
+    EXPECT_EQ(r.value(QStringLiteral("KYWE")).toArray(), Numbers({1005, 1007, 1009, 1011}));
+    EXPECT_EQ(r.value(QStringLiteral("refMin")).toArray(), Numbers({1000, 1002, 1004, 1006}));
+    EXPECT_EQ(r.value(QStringLiteral("refMax")).toArray(), Numbers({1011, 1013, 1015, 1017}));
+    EXPECT_EQ(r.value(QStringLiteral("KYMI")).toArray(), Numbers({5, 5, 5, 5}));
+    EXPECT_EQ(r.value(QStringLiteral("KYMA")).toArray(), Numbers({6, 6, 6, 6}));
+    EXPECT_EQ(r.value(QStringLiteral("sngRefY")).toArray(), Numbers({502.5, 503.5, 504.5, 505.5}));
+    EXPECT_EQ(static_cast<float>(r.value(QStringLiteral("XMinLimit")).toDouble()), 0.05F);
+    EXPECT_EQ(static_cast<float>(r.value(QStringLiteral("XMaxLimit")).toDouble()), 0.1F);
+    EXPECT_EQ(r.value(QStringLiteral("refValid")).toInt(), -1);
+    EXPECT_EQ(r.value(QStringLiteral("bandMin")).toDouble(), 500.0);
+    EXPECT_EQ(r.value(QStringLiteral("bandMax")).toDouble(), 508.5);
+    EXPECT_EQ(r.value(QStringLiteral("curveCount")).toInt(), 3);
+    EXPECT_EQ(r.value(QStringLiteral("notes")).toInt(), 1);
+    EXPECT_EQ(r.value(QStringLiteral("error")).toString(), QString());
+
+    run = RunCase(R"({"op":"reference","HSTA":1,"curves":[{"X":[0],"Y":[1,2],"Mx":0,"My":0,"Kx":1,"Ky":1,
+        "ticked":true}]})");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_FALSE(run.result.value(QStringLiteral("error")).toString().isEmpty());
+}

@@ -17,14 +17,22 @@
 //   {"op":"limits", "bpd": [min, warn min, warn max, max], "rbd": [...]} → {"rule"} (0: none broken)
 //   {"op":"tolerance", "int", "ref", "tolLow", "tolHigh", "n", "lower", "upper" (the last three
 //    optional)} → {"result", "lower", "upper"}
+//   {"op":"reference", "HSTA", "curves": [{"X", "Y" (raw), "Mx", "My", "Kx", "Ky", "ticked",
+//    "SX" (scaled X, optional: (X - Mx) * Kx)}]} → {"result", "RANZ", "KXWE", "KYSU", "KYWE", "KYMI",
+//       "KYMA", "refMin", "refMax", "sngRefX", "sngRefY", "sngRefMin", "sngRefMax", "sngTolLow",
+//       "sngTolHigh", "XMinLimit", "XMaxLimit", "refValid", "bandMin", "bandMax", "curveCount", "notes",
+//       "error"}: the curves go through the curve list and its copy procedure as in the program; tables
+//       1..RANZ ("refMin"/"refMax" the raw extremes), "notes" the number of information boxes shown
 //
 // Input that is not such an object gives {"error": "..."} and exit code 2.
 
 #include "evaluation/modHkBand.h"
 #include "evaluation/modHkBandUtil.h"
+#include "evaluation/modHkReference.h"
 #include "evaluation/modHkState.h"
 #include "evaluation/modHkTrend.h"
 #include "evaluation/modRbd.h"
+#include "records/CurveList.h"
 #include "records/MeasCycleData.h"
 #include "records/EnvelopeEditState.h"
 #include "records/MeasStationSettings.h"
@@ -32,6 +40,7 @@
 #include "records/ProgramModel.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
 #include <QCoreApplication>
@@ -407,6 +416,96 @@ QString runTolerance(const QJsonObject& in)
                    : toleranceCase<float>(in, fkt_HkCalcToleranceBand);
 }
 
+/// Elements 1..n of a table (fewer when the table is shorter).
+template <typename T>
+PointArray<T> firstOf(const PointArray<T>& values, int32_t n)
+{
+    PointArray<T> out;
+    const int32_t count = std::min(n, values.uboundOrZero());
+    if (count < 1)
+        return out;
+    out.redim(count);
+    for (int32_t i = 1; i <= count; ++i)
+        out(i) = values(i);
+    return out;
+}
+
+QString runReference(const QJsonObject& in)
+{
+    EnvelopeEditState& s = envelopeEditState();
+    sub_HkResetGlobals();
+    resetCurveList();
+    programModel().HSTA = whole<uint8_t>(in, "HSTA");
+    const QJsonValue curvesValue = field(in, "curves");
+    if (!curvesValue.isArray() || curvesValue.toArray().isEmpty())
+        throw BadInput{QStringLiteral("\"curves\" is no list of curves")};
+    const QJsonArray curves = curvesValue.toArray();
+    if (curves.size() > 100)
+        throw BadInput{QStringLiteral("\"curves\" holds more than 100 curves")};
+    CurveList& list = curveList();
+    list.bolCurveListFilled = true;
+    list.redimAll(static_cast<int32_t>(curves.size()));
+    list.intCurveCount = static_cast<int16_t>(curves.size());
+    for (qsizetype c = 0; c < curves.size(); ++c) {
+        if (!curves[c].isObject())
+            throw BadInput{QStringLiteral("a curve is not an object")};
+        const QJsonObject curve = curves[c].toObject();
+        const auto i = static_cast<int16_t>(c + 1);
+        const PointArray<int16_t> x = table<int16_t>(curve, "X");
+        const PointArray<int16_t> y = table<int16_t>(curve, "Y");
+        const int32_t n = x.uboundOrZero();
+        if (y.uboundOrZero() != n || n > kCurvePointCapacity)
+            throw BadInput{QStringLiteral("\"X\" and \"Y\" of a curve need the same length, at most 4000")};
+        list.arrMx(i) = single(curve, "Mx");
+        list.arrMy(i) = single(curve, "My");
+        list.arrKx(i) = single(curve, "Kx");
+        list.arrKy(i) = single(curve, "Ky");
+        list.arrSelected(i) = number(field(curve, "ticked"), "ticked") != 0.0 ? -1 : 0;
+        list.arrCount(i) = static_cast<int16_t>(n);
+        const PointArray<float> sx = curve.contains(QLatin1String("SX")) ? table<float>(curve, "SX") : PointArray<float>{};
+        if (curve.contains(QLatin1String("SX")) && sx.uboundOrZero() != n)
+            throw BadInput{QStringLiteral("\"SX\" of a curve needs the length of \"X\"")};
+        for (int32_t k = 1; k <= n; ++k) {
+            list.arrKurx(i, k) = x(k);
+            list.arrKury(i, k) = y(k);
+            list.arrCurveX(i, k) = sx.isAllocated() ? sx(k) : (static_cast<float>(x(k)) - list.arrMx(i)) * list.arrKx(i);
+            list.arrCurveY(i, k) = (static_cast<float>(y(k)) - list.arrMy(i)) * list.arrKy(i);
+        }
+    }
+
+    auto& ui = installRecordingUiServices();
+    int16_t result = 0;
+    const QString error = reportsOf([&] { result = fkt_HkCalcReferenceCurveData(); });
+    const int32_t n = std::max<int32_t>(s.intHkPointCount, 0);
+    const int32_t notes = static_cast<int32_t>(ui.boxes.size());
+    setUiServices(nullptr);
+    return JsonObject()
+        .num("result", result)
+        .num("RANZ", s.intHkPointCount)
+        .list("KXWE", firstOf(s.intHkRefX, n))
+        .list("KYSU", firstOf(s.lngHkYSum, n))
+        .list("KYWE", firstOf(s.intHkRefY, n))
+        .list("KYMI", firstOf(s.intHkTolLow, n))
+        .list("KYMA", firstOf(s.intHkTolHigh, n))
+        .list("refMin", firstOf(s.intHkRefMin, n))
+        .list("refMax", firstOf(s.intHkRefMax, n))
+        .list("sngRefX", firstOf(s.sngHkRefX, n))
+        .list("sngRefY", firstOf(s.sngHkRefY, n))
+        .list("sngRefMin", firstOf(s.sngHkRefMin, n))
+        .list("sngRefMax", firstOf(s.sngHkRefMax, n))
+        .list("sngTolLow", firstOf(s.sngHkTolLow, n))
+        .list("sngTolHigh", firstOf(s.sngHkTolHigh, n))
+        .flt("XMinLimit", s.sngHkXMinLimit)
+        .flt("XMaxLimit", s.sngHkXMaxLimit)
+        .num("refValid", s.intHkRefValid)
+        .flt("bandMin", s.sngHkRefBandMin)
+        .flt("bandMax", s.sngHkRefBandMax)
+        .num("curveCount", s.intHkRefCurveCount)
+        .num("notes", notes)
+        .str("error", error)
+        .text();
+}
+
 QString run(const QJsonObject& in)
 {
     const QString op = field(in, "op").toString();
@@ -422,7 +521,10 @@ QString run(const QJsonObject& in)
         return runLimits(in);
     if (op == QLatin1String("tolerance"))
         return runTolerance(in);
-    throw BadInput{QStringLiteral("unknown \"op\" \"%1\" (band, track, classes, clinch, limits, tolerance)").arg(op)};
+    if (op == QLatin1String("reference"))
+        return runReference(in);
+    throw BadInput{
+        QStringLiteral("unknown \"op\" \"%1\" (band, track, classes, clinch, limits, tolerance, reference)").arg(op)};
 }
 
 void write(const QString& json)
