@@ -19,6 +19,7 @@
 #include "link/modSerialTrace.h"
 #include "link/modSpsServer.h"
 #include "link/modWinsock.h"
+#include "measmode/frmDeviceGroup.h"
 #include "measmode/modDataActions.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasMessages.h"
@@ -165,6 +166,9 @@ void sub_MainInstallHooks()
     sub_DevicesRegisterModalForms();
     // The service tools' windows that the device area's openers show by name.
     sub_ServiceRegisterModalForms();
+    // The device group dialog and the device selection of measurement mode.
+    sub_MeasRegisterModalForms();
+    h.showDeviceGroup = [] { sub_MainShowModalForm(QString::fromLatin1(kFormDeviceGroupName), QString()); };
     h.showEthernetSearch = [] { sub_MainShowModalForm(QString::fromLatin1(kFormEthernetSearch), QString()); };
     h.showProperties = [] { sub_MainShowModalForm(QString::fromLatin1(kFormProperties), QString()); };
     // Measurement mode: started from the main window and the PLC, ended by the measurement
@@ -318,6 +322,7 @@ void ShellUiServices::deviceListChanged()
 }
 
 void ShellUiServices::mainShowStatus() { sub_MainShowStatus(); }
+void ShellUiServices::mainActiveFormToFront() { sub_MainActiveFormToFront(); }
 void ShellUiServices::mainEnableControls(bool enable) { sub_MainEnableControls(enable, enable); }
 void ShellUiServices::mainShowInfoText(bool show, const QString& text) { sub_MainShowSearchInfo(show, text); }
 

@@ -35,6 +35,7 @@ public:
     void setStatusText(const QString& text) override;
     void deviceListChanged() override;
     void mainShowStatus() override;
+    void mainActiveFormToFront() override;
     void mainEnableControls(bool enable) override;
     void mainShowInfoText(bool show, const QString& text) override;
     void mainSetDeviceListColumns() override;

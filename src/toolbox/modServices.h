@@ -71,6 +71,8 @@ public:
     virtual void deviceListChanged() {}
     /// Refresh the main window's status bar (device count, state, measurement-mode button).
     virtual void mainShowStatus() {}
+    /// Bring the active dialog (AppState bytActiveFormId) to the front.
+    virtual void mainActiveFormToFront() {}
     /// Enable (true) or disable the main window's device-list buttons, frame, labels and list.
     virtual void mainEnableControls(bool /*enable*/) {}
     /// show: put the text into the main window's info text line (the search's "Combination x of y"),

@@ -382,6 +382,24 @@ TEST_F(WiringOverUdp, PropertiesWithoutASelectedStationShowTheSelectionMessageOn
     EXPECT_EQ(ui->boxes[0].caption, Text(kTextNoDeviceMarkedTitle));
 }
 
+TEST_F(WiringOverUdp, TheDeviceGroupButtonAndMenuOpenTheDeviceGroupDialog)
+{
+    Run();
+    int opened = 0;
+    const auto closeWhenOpen = [&] {
+        WhenWindowOpens(QStringLiteral("frmDeviceGroup"), [&](QWidget* w) {
+            ++opened;
+            static_cast<FormDialog*>(w)->unload();
+        });
+    };
+    closeWhenOpen();
+    started->cmdSetupDeviceGroup->click();
+    closeWhenOpen();
+    started->findChild<QAction*>(QStringLiteral("mnuDeviceGroup"))->trigger();
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(ui->boxes.isEmpty()) << "the window is part of the program";
+}
+
 TEST_F(Wiring, ModalFormOfAnotherAreaOpensThroughItsEntry)
 {
     QStringList shown;
@@ -392,9 +410,10 @@ TEST_F(Wiring, ModalFormOfAnotherAreaOpensThroughItsEntry)
     EXPECT_TRUE(sub_MainShowModalForm(QStringLiteral("frmScpi"), QStringLiteral("x")));
     EXPECT_EQ(shown, QStringList{"x"});
     EXPECT_TRUE(ui->boxes.isEmpty());
-    EXPECT_FALSE(sub_MainShowModalForm(QStringLiteral("frmDeviceSel"), QString()));
+    // A window that is not part of the program yet.
+    EXPECT_FALSE(sub_MainShowModalForm(QStringLiteral("frmUpdate"), QString()));
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].text, TextWith(kTextNotAvailable, PlainCaption(Text(1053))));
+    EXPECT_EQ(ui->boxes[0].text, TextWith(kTextNotAvailable, QStringLiteral("frmUpdate")));
 }
 
 namespace {
