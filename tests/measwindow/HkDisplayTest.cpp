@@ -5,6 +5,7 @@
 #include "CurveWindowStandIns.h"
 
 #include "evaluation/modCurveListCycle.h"
+#include "evaluation/modHkEditor.h"
 #include "evaluation/modHkReference.h"
 #include "measwindow/modCurveListPlots.h"
 #include "measwindow/modDataGraph.h"
@@ -17,6 +18,7 @@
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modServices.h"
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -383,4 +385,51 @@ TEST_F(CurveListPlots, PlotStyleShowsSelectedEntriesAndTheCurrentOnesHighlight)
     curveList().intCurrentCurve = 0;
     sub_CurveMeasSetPlotStyle(graph);
     EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST_F(HkDisplay, RedrawEnvelopeComputesBothBandsUnlessTheXRangeIsEmpty)
+{
+    struct Case {
+        const char* name;
+        float xMin;
+        float xMax;
+        bool computed;
+    };
+    const Case cases[] = {
+        {"a range of whole segments is computed and drawn", 10.0F, 80.0F, true},
+        {"X min and X max the same to three decimals are refused", 40.0001F, 40.0004F, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetRecords();
+        RecordingUiServices& ui = installRecordingUiServices();
+        CurveWindowStandIn w(QStringLiteral("frmProgram"));
+        w.check(QStringLiteral("chkHkCurveOn"));
+        EnvelopeEditState& hk = envelopeEditState();
+        programModel().HSTA = 1;
+        measCycleData().sngKx = 1.0F;
+        measCycleData().sngKy = 1.0F;
+        hk.intHkPointCount = 10;
+        hk.intHkRefX = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+        hk.intHkRefY = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+        hk.intHkTrendY = hk.intHkRefY;
+        hk.intHkTolLow = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        hk.intHkTolHigh = hk.intHkTolLow;
+        hk.sngHkXMin = c.xMin;
+        hk.sngHkXMax = c.xMax;
+
+        EXPECT_EQ(fkt_ProgramRedrawEnvelope(w.window()), c.computed ? -1 : 0);
+        EXPECT_EQ(hk.intHkBandValid, c.computed ? kVbTrue : 0);
+        EXPECT_EQ(hk.intHkTrendBandValid, c.computed ? kVbTrue : 0);
+        EXPECT_EQ(w.graph().Plots().Item(5).Visible(), c.computed);
+        EXPECT_FALSE(ui.busy);
+        if (c.computed) {
+            EXPECT_TRUE(ui.boxes.isEmpty());
+        } else {
+            ASSERT_EQ(ui.boxes.size(), 1);
+            EXPECT_EQ(ui.boxes[0].text, QStringLiteral("Abbruch, weil XMin und XMax der Hüllkurve sind gleich!"));
+            EXPECT_EQ(ui.boxes[0].style, vbCritical);
+        }
+        setUiServices(nullptr);
+    }
 }
