@@ -238,16 +238,17 @@ void ProgramFileWriter::clinchBlock()
     key(QStringLiteral("BPGR"), Numbers({m.BPGR1, m.BPGR2, m.BPGR3, m.BPGR4}));
 }
 
-/// Saves the program into `path`; replace empties the file first. The change, the checksum with it,
-/// is made in memory and written in one step, so a failure leaves the file as it was. 1 when it ran to its end, else 0.
-int16_t SaveProgram(const QString& path, bool replace)
+}  // namespace
+
+int16_t fkt_FileSaveIntoParameterFile(const QString& path, bool replace, const char* procName,
+                                      const std::function<void()>& writer)
 {
     IniEngine& engine = IniEngine::instance();
     engine.invalidate(path);
     const auto before = engine.document(path);
     const bool hadChecksum = !replace && before && before->hasSection(kChecksumSection.toLatin1());
     engine.beginBatch(path);
-    const int16_t result = TrapErrors<int16_t>("fkt_FileSaveProgramFromDialog", int16_t(0), [&]() -> int16_t {
+    const int16_t result = TrapErrors<int16_t>(procName, int16_t(0), [&]() -> int16_t {
         if (replace && before) {
             for (const QByteArray& name : before->sectionNames())
                 engine.removeSection(path, QString::fromLatin1(name));
@@ -255,7 +256,7 @@ int16_t SaveProgram(const QString& path, bool replace)
         // The checksum covers the text before it: it goes and comes back last, over the new text.
         if (hadChecksum)
             engine.removeSection(path, kChecksumSection);
-        ProgramFileWriter(path).run();
+        writer();
         if (hadChecksum && fkt_ToolsSetChecksumEntry(path) != kTrue)
             RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
         return int16_t(1);
@@ -265,9 +266,42 @@ int16_t SaveProgram(const QString& path, bool replace)
     return result;
 }
 
-}  // namespace
+QString fkt_FileProposedParameterName(int16_t source)
+{
+    const QString plainName = fkt_SystemGetText(kTextParameterName) + QStringLiteral(".txt");
+    const int16_t addressed = commContext().intCurrentDevice;
+    if (source == kSourceNewProgram)
+        return plainName;
+    if (source == kSourceFile)
+        return appSettings().strParamFile;
+    if (addressed >= 0)
+        return fkt_SystemGetText(kTextParameterName) + QLatin1Char(' ') + deviceList().slot(addressed).strSerialNo
+               + QStringLiteral(".txt");
+    return plainName;
+}
 
-int16_t fkt_FileSaveProgramFromDialog(QString& path) { return SaveProgram(path, false); }
+int fkt_FileAskSupplementOrReplace()
+{
+    MessageRequest ask;
+    QString note = fkt_SystemGetText(kTextSupplementNote);
+    note.replace(QStringLiteral("%%"), kLineBreak);
+    ask.message = fkt_SystemGetText(kTextFileExists) + kLineBreak + kLineBreak + fkt_SystemGetText(kTextSupplementOrReplace)
+                  + kLineBreak + kLineBreak + note;
+    ask.title = fkt_SystemGetText(kTextFileExistsTitle);
+    ask.button1 = fkt_SystemGetText(kTextButtonCancel);
+    ask.button2 = fkt_SystemGetText(kTextButtonSupplement);
+    ask.button3 = fkt_SystemGetText(kTextButtonReplace);
+    ask.style = vbQuestion;
+    ask.focusButton = 2;
+    const int button = uiServices().messageShow(ask);
+    return button == 2 || button == 3 ? button : 1;
+}
+
+int16_t fkt_FileSaveProgramFromDialog(QString& path)
+{
+    return fkt_FileSaveIntoParameterFile(path, false, "fkt_FileSaveProgramFromDialog",
+                                         [&] { ProgramFileWriter(path).run(); });
+}
 
 int16_t fkt_FileDialogSaveProgram()
 {
@@ -279,17 +313,7 @@ int16_t fkt_FileDialogSaveProgram()
         request.folder = fkt_FileParameterDialogFolder();
         request.defaultSuffix = QStringLiteral("txt");
         request.confirmOverwrite = false;
-        const QString plainName = fkt_SystemGetText(kTextParameterName) + QStringLiteral(".txt");
-        const int16_t addressed = commContext().intCurrentDevice;
-        if (m.intSource == kSourceNewProgram)
-            request.fileName = plainName;
-        else if (m.intSource == kSourceFile)
-            request.fileName = appSettings().strParamFile;
-        else if (addressed >= 0)
-            request.fileName = fkt_SystemGetText(kTextParameterName) + QLatin1Char(' ')
-                               + deviceList().slot(addressed).strSerialNo + QStringLiteral(".txt");
-        else
-            request.fileName = plainName;
+        request.fileName = fkt_FileProposedParameterName(m.intSource);
         request.filter = TextWith(kTextParameterFilter, appPaths().strDeviceKind);
         request.title = TextWith(kTextSaveProgramTitle, n);
         const QString file = uiServices().fileDialog(request);
@@ -298,23 +322,13 @@ int16_t fkt_FileDialogSaveProgram()
         appSettings().strLastParamDir = QFileInfo(file).absolutePath();
         bool replace = false;
         if (fkt_FileExists(file) == kTrue) {
-            MessageRequest ask;
-            QString note = fkt_SystemGetText(kTextSupplementNote);
-            note.replace(QStringLiteral("%%"), kLineBreak);
-            ask.message = fkt_SystemGetText(kTextFileExists) + kLineBreak + kLineBreak
-                          + fkt_SystemGetText(kTextSupplementOrReplace) + kLineBreak + kLineBreak + note;
-            ask.title = fkt_SystemGetText(kTextFileExistsTitle);
-            ask.button1 = fkt_SystemGetText(kTextButtonCancel);
-            ask.button2 = fkt_SystemGetText(kTextButtonSupplement);
-            ask.button3 = fkt_SystemGetText(kTextButtonReplace);
-            ask.style = vbQuestion;
-            ask.focusButton = 2;
-            const int button = uiServices().messageShow(ask);
-            if (button != 2 && button != 3)
+            const int button = fkt_FileAskSupplementOrReplace();
+            if (button == 1)
                 return int16_t(0);
             replace = button == 3;
         }
-        if (SaveProgram(file, replace) != 1)
+        if (fkt_FileSaveIntoParameterFile(file, replace, "fkt_FileSaveProgramFromDialog",
+                                          [&] { ProgramFileWriter(file).run(); }) != 1)
             return int16_t(0);
         uiServices().msgBox(TextWith(kTextProgramSaved, n), vbOKOnly | vbInformation, TextWith(kTextProgramSavedTitle, n));
         return int16_t(1);

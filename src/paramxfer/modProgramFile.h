@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace tormelle {
 
@@ -31,5 +32,20 @@ int16_t fkt_FileDialogSaveProgram();
 /// section the file carried is written anew as its last section. The whole change lands at once or
 /// not at all. 1 when it ran to its end, else 0 (a trapped error is reported).
 int16_t fkt_FileSaveProgramFromDialog(QString& path);
+
+/// Runs `writer` on `path` as one change: replace empties the file first, otherwise the file is
+/// supplemented; a checksum section the file carried is written anew as its last section. The whole
+/// change lands at once or not at all. 1 when the writer ran to its end, else 0 (a trapped error is
+/// reported under procName).
+int16_t fkt_FileSaveIntoParameterFile(const QString& path, bool replace, const char* procName,
+                                      const std::function<void()>& writer);
+
+/// The file name a parameter save dialog proposes for a source: "Parameter.txt" for a new set, the
+/// parameter file opened last for a file, "Parameter <serial number>.txt" while a station is addressed.
+QString fkt_FileProposedParameterName(int16_t source);
+
+/// The question whether an existing file is supplemented or replaced: 1 cancel, 2 supplement,
+/// 3 replace.
+int fkt_FileAskSupplementOrReplace();
 
 }  // namespace tormelle

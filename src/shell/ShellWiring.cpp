@@ -29,6 +29,8 @@
 #include "measwindow/frmMeas.h"
 #include "measwindow/frmMeasdata.h"
 #include "paramxfer/modBackupCommands.h"
+#include "paramxfer/modBasicSettings.h"
+#include "paramxfer/modDeviceSettingsFile.h"
 #include "reports/modReportMeasdata.h"
 #include "service/ServiceForms.h"
 #include "settings/modChartLayout.h"
@@ -140,6 +142,8 @@ void sub_MainInstallHooks()
     h.checkReadyModeAll = [] { fkt_SerialCheckReadyModeAll(); };
     h.dataReadDeviceInfo = [](int16_t slot) { return fkt_DataReadDeviceInfo(slot); };
     h.dataCheckDeviceReady = [](int16_t slot) { return fkt_DataCheckDeviceReady(slot); };
+    h.dataReadBasicSettings = [](int16_t slot) { return fkt_DataReadBasicSettings(slot); };
+    h.openParameterFile = [] { return fkt_FileOpenParameterFileForDialog(); };
     h.fileStartCommonDownload = [] { fkt_FileStartCommonDownload(); };
     h.fileStartCommonUpload = [] { fkt_FileStartCommonUpload(); };
     // The PLC's "UF" restores a parameter file into a station.

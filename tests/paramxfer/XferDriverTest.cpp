@@ -245,3 +245,30 @@ TEST(XferDriver, AWriteFromAFileWithoutTheProgramUsesItsDefaults)
     const QStringList commands = sim.stop();
     EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 PNAM! Program 2"))) << "the default name of a missing program";
 }
+
+TEST(XferDriver, BasicSettingsReadIntoAFileAndWrittenBack)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SimulatedStation sim;
+    ASSERT_TRUE(sim.start()) << qPrintable(sim.startLines.join(QLatin1Char('|')));
+    const QString file = folder.path() + QStringLiteral("/settings.txt");
+    const QStringList key = {QStringLiteral("--set"), QStringLiteral("SERVICE/MenuPasswordKey=outside")};
+    DriverRun run = RunDriver(QStringList{QStringLiteral("--udp"), sim.station} + key + QStringList{QStringLiteral("read-basic"), file},
+                              folder.path());
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("read: 1")));
+    const QByteArray saved = readFile(file);
+    EXPECT_TRUE(saved.contains("[COMMON]\r\n"));
+    EXPECT_TRUE(saved.contains("\r\nPASP=0\r\n"));
+    EXPECT_FALSE(saved.contains("MPAS=1234")) << "the menu password is never in plain text";
+
+    run = RunDriver(QStringList{QStringLiteral("--udp"), sim.station} + key + QStringList{QStringLiteral("write-basic"), file},
+                    folder.path());
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.lines.join(QLatin1Char('\n')));
+    const QStringList commands = sim.stop();
+    const qsizetype write = commands.lastIndexOf(QStringLiteral("cmd 10000001 MEFR! 0"));
+    ASSERT_GE(write, 0);
+    EXPECT_EQ(commands.value(write + 1), QStringLiteral("cmd 10000001 MPAS! 1234"));
+    EXPECT_EQ(commands.last(), QStringLiteral("cmd 10000001 MEFR! 1"));
+}

@@ -8,6 +8,7 @@
 //               [--envelope-recalculated]
 //               download FILE | backup | common-backup | restore FILE | check-sensors FILE
 //               | upload | common-upload | plc | read-program N FILE | write-program N FILE [M]
+//               | read-basic FILE | write-basic FILE
 //
 // restore FILE: the restore of FILE into the first station, then "UPDA! 1" unless -9; check-sensors
 // FILE: the sensor check before a restore; upload and common-upload: the main window's commands with
@@ -20,6 +21,10 @@
 // the writer's. --active-program N: the instrument settings dialog's active program (what a
 // cancelled read selects again); --rbd-bpd-taken, --limits-edited W and --envelope-recalculated set
 // the program editor's flags before the program is saved or written.
+// read-basic FILE: the basic settings of the first station read, then the device-settings writer into
+// FILE (supplementing a file that exists); "read: R" gives the read's result, the result is the
+// writer's. write-basic FILE: FILE opened as a parameter file ("read: R"), its settings written into
+// the first station; the result is the write's.
 //
 // Output lines: "box: caption | text" (system and own message boxes), "dialog: folder | name",
 // "listed: entry" (the progress window's message list), "progress: open MAX", "progress: value V"
@@ -37,6 +42,8 @@
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
 #include "paramxfer/modBackupCommands.h"
+#include "paramxfer/modBasicSettings.h"
+#include "paramxfer/modDeviceSettingsFile.h"
 #include "paramxfer/modDownload.h"
 #include "paramxfer/modProgramFile.h"
 #include "paramxfer/modProgramRead.h"
@@ -95,7 +102,8 @@ int usage(const QString& problem)
                  "       [--cancel-after N] [--active-program N] [--rbd-bpd-taken] [--limits-edited W]...\n"
                  "       [--envelope-recalculated]\n"
                  "       download FILE | backup | common-backup | restore FILE | check-sensors FILE\n"
-                 "       | upload | common-upload | plc | read-program N FILE | write-program N FILE [M]\n");
+                 "       | upload | common-upload | plc | read-program N FILE | write-program N FILE [M]\n"
+                 "       | read-basic FILE | write-basic FILE\n");
     return 2;
 }
 
@@ -351,14 +359,16 @@ int main(int argc, char** argv)
     if (udp.isEmpty() == pty.isEmpty())
         return usage(QStringLiteral("give the stations either with --udp or with --serial"));
     const QString verb = action.value(0);
-    const QStringList withFile = {QStringLiteral("download"), QStringLiteral("restore"), QStringLiteral("check-sensors")};
+    const QStringList withFile = {QStringLiteral("download"), QStringLiteral("restore"), QStringLiteral("check-sensors"),
+                                  QStringLiteral("read-basic"), QStringLiteral("write-basic")};
     const QStringList alone = {QStringLiteral("backup"), QStringLiteral("common-backup"), QStringLiteral("upload"),
                                QStringLiteral("common-upload"), QStringLiteral("plc")};
     const bool programAction = (verb == QLatin1String("read-program") && action.size() == 3)
                                || (verb == QLatin1String("write-program") && (action.size() == 3 || action.size() == 4));
     if (!(withFile.contains(verb) && action.size() == 2) && !(alone.contains(verb) && action.size() == 1) && !programAction)
         return usage(QStringLiteral("the action is download FILE, backup, common-backup, restore FILE, check-sensors FILE, "
-                                    "upload, common-upload, plc, read-program N FILE or write-program N FILE [M]"));
+                                    "upload, common-upload, plc, read-program N FILE, write-program N FILE [M], read-basic FILE "
+                                    "or write-basic FILE"));
     if (programAction && (!IsProgramNumber(action[1]) || (action.size() == 4 && !IsProgramNumber(action[3]))))
         return usage(QStringLiteral("a program is 0 to 7"));
 
@@ -450,6 +460,22 @@ int main(int argc, char** argv)
             int16_t slot = 0;
             result = fkt_DataWriteProgram(slot, static_cast<int16_t>(action[1].toInt()));
         }
+    } else if (verb == QLatin1String("read-basic")) {
+        const int16_t read = fkt_DataReadBasicSettings(0);
+        say(QStringLiteral("read: ") + QString::number(read));
+        result = read;
+        if (read == 1) {
+            programModel().intSource = 0;
+            commContext().intCurrentDevice = 0;
+            QString file = QFileInfo(action[1]).absoluteFilePath();
+            result = fkt_FileSaveParameterizeFromDialog(file);
+        }
+    } else if (verb == QLatin1String("write-basic")) {
+        const int16_t read = fkt_FileReadParameterFileForDialog(QFileInfo(action[1]).absoluteFilePath());
+        say(QStringLiteral("read: ") + QString::number(read));
+        result = read;
+        if (read == 1)
+            result = fkt_DataWriteBasicSettings(0);
     } else if (verb == QLatin1String("download")) {
         result = fkt_DataDownloadDevice(0, QFileInfo(action[1]).absoluteFilePath(), 1, 1);
     } else if (verb == QLatin1String("backup")) {

@@ -172,3 +172,21 @@ TEST(SimParameters, ABadParameterSetIsRefusedWithItsLine)
     EXPECT_TRUE(error.contains(QStringLiteral(":3:"))) << qPrintable(error);
     EXPECT_FALSE(loadParameterSet(dir.filePath(QStringLiteral("missing.txt")), &set, &error));
 }
+
+TEST(SimParameters, ProgramNamesAndTheCopyOfAProgram)
+{
+    InstrumentStation s(StationConfig{});
+    s.setParameter(2, "PNAM", "Rivet");
+    s.setParameter(2, "FTYP 1", "BLOCK");
+    EXPECT_EQ(ask(s, "NAME? 2"), "Rivet");
+    EXPECT_EQ(ask(s, "NAME? 5"), "PROGRAM 5");
+    EXPECT_EQ(s.execute("NAME? 8").kind, Exchange::Refused);
+    EXPECT_EQ(s.execute("CMPR! 2,5,6").kind, Exchange::Accepted);
+    EXPECT_EQ(s.parameter(5, "PNAM"), QByteArray("Rivet"));
+    EXPECT_EQ(s.parameter(6, "FTYP 1"), QByteArray("BLOCK"));
+    EXPECT_EQ(s.parameter(7, "PNAM"), QByteArray("PROGRAM 7"));
+    for (const char* bad : {"CMPR! 2,6,5", "CMPR! 2,8,8", "CMPR! 2,5", "CMPR! x,1,1"})
+        EXPECT_EQ(s.execute(bad).kind, Exchange::Refused) << bad;
+    EXPECT_EQ(ask(s, "VESP?"), "DEUTSCH,ENGLISCH,FRANZOESISCH,ITALIENISCH,SPANISCH");
+    EXPECT_EQ(ask(s, "PINF?"), "1.20,DPV0");
+}

@@ -205,6 +205,7 @@ InstrumentStation::InstrumentStation(const StationConfig& config, QObject* paren
         {"HNIO", "0.000,0.000"}, {"TGRZ", "0,0,0"}, {"TNIO", "0.000,0.000"},
         {"ZUGR GRUND", "0"}, {"ZUGR MESSP", "1"}, {"ZUGR STARE", "1"}, {"ZUGR KANAL", "2"}, {"ZUGR MESSV", "2"},
         {"ZUGR BEWER", "2"}, {"ZUGR SCHAL", "3"}, {"ZUGR EINRI", "3"},
+        {"VESP", "DEUTSCH,ENGLISCH,FRANZOESISCH,ITALIENISCH,SPANISCH"}, {"PINF", "1.20,DPV0"},
     };
     for (const auto& [key, value] : common)
         m_parameters.insert(key, value);
@@ -631,6 +632,14 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
     }
     if (head == "MEFR?" || head == "UPDA?")
         return answer(parameter(mnemonic));
+    // "NAME? k": the name of program k.
+    if (head == "NAME?" && !args.isEmpty()) {
+        bool ok = false;
+        const int p = args.toInt(&ok);
+        if (!ok || p < 0 || p >= kPrograms)
+            return refused();
+        return answer(parameter(p, "PNAM"));
+    }
     // The older firmware's plain lists of the envelope tables of the selected program.
     for (const auto& [plain, compressed] : kPlainTableQueries) {
         if (mnemonic == plain)
@@ -717,6 +726,25 @@ Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& ar
         if (!ok || p < 0 || p >= kPrograms)
             return refused();
         m_program = p;
+        return accepted();
+    }
+    if (head == "CMPR!") {
+        // "CMPR! a,b,c": program a copied onto the programs b to c.
+        const QList<QByteArray> f = splitFields(args);
+        QList<int> n;
+        for (const QByteArray& field : f) {
+            bool ok = false;
+            const int v = field.trimmed().toInt(&ok);
+            if (!ok || v < 0 || v >= kPrograms)
+                return refused();
+            n << v;
+        }
+        if (n.size() != 3 || n[1] > n[2])
+            return refused();
+        for (int p = n[1]; p <= n[2]; ++p) {
+            if (p != n[0])
+                m_programs[static_cast<size_t>(p)] = m_programs[static_cast<size_t>(n[0])];
+        }
         return accepted();
     }
     if (head == "PNAM!") {
