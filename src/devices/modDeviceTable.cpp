@@ -353,6 +353,11 @@ int16_t fkt_DataCheckUserPassword(const QString& question)
 {
     if (appSettings().bytUserlevel >= 1)
         return kGuardGranted;
+    return fkt_DataCheckProgramPassword(question);
+}
+
+int16_t fkt_DataCheckProgramPassword(const QString& question)
+{
     AppState& state = appState();
     state.strExpectedPassword = appSettings().strProgramPassword;
     // Without a prompt that could be shown nobody can have given the password.

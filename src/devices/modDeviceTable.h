@@ -73,6 +73,9 @@ int16_t fkt_DataGetSelectedDeviceIndex(bool showMessage);
 /// Guards a protected action: 1 when it may go on, -1 when refused. At the low security level
 /// (user level 1 or more) it grants at once; otherwise the program-password prompt asks the question.
 int16_t fkt_DataCheckUserPassword(const QString& question);
+/// The program-password prompt with the question, at every security level: 1 when granted, -1 when
+/// refused.
+int16_t fkt_DataCheckProgramPassword(const QString& question);
 /// -1 (after the message) when two listed Ethernet instruments share an IP address, compared by
 /// value ("192.168.1.10" equals "192.168.001.010"); else 0. Always 0 on a serial port.
 int16_t fkt_CommCheckDoubleIpAddresses();

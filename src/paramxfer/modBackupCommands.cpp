@@ -82,9 +82,9 @@ bool CommonRunMayStart()
     return fkt_SerialInitInterface(kTimingTransfer, kTrue) == kLinkDone && fkt_DataGetSelectedDeviceIndex(true) >= 0;
 }
 
-/// The open dialog of a restore; the chosen file's folder becomes the last parameter folder. Empty
-/// when cancelled.
-QString ChooseRestoreFile()
+}  // namespace
+
+QString fkt_FileChooseParameterFile()
 {
     FileDialogRequest request;
     request.save = false;
@@ -96,6 +96,8 @@ QString ChooseRestoreFile()
         appSettings().strLastParamDir = QFileInfo(file).absolutePath();
     return file;
 }
+
+namespace {
 
 /// "UPDA! 1" after a restore, unless the station could not be selected.
 void EndDisplayHold(int16_t slot, int16_t result)
@@ -260,7 +262,7 @@ int16_t fkt_FileStartUpload(int16_t slot)
         if (!InstrumentAllows(slot, kFunctionUpload))
             return;
         const DeviceSlot& device = deviceList().slot(slot);
-        const QString file = ChooseRestoreFile();
+        const QString file = fkt_FileChooseParameterFile();
         if (file.isEmpty())
             return;
         if (!fkt_FileAskStartUpload(TextWith(kTextStartUploadQuestion, device.strCaption, device.strSerialNo), file))
@@ -280,7 +282,7 @@ int16_t fkt_FileStartCommonUpload()
             return;
         if (fkt_DataCheckUserPassword(fkt_SystemGetText(kTextReplaceSettings)) != 1)
             return;
-        const QString file = ChooseRestoreFile();
+        const QString file = fkt_FileChooseParameterFile();
         if (file.isEmpty())
             return;
         if (!fkt_FileAskStartUpload(TextWith(kTextCommonUploadQuestion, appPaths().strDeviceKind), file))

@@ -54,6 +54,10 @@ QString fkt_FileDefaultBackupName(int16_t slot, const QDateTime& when = QDateTim
 /// fails, the folder "Param" of the program folder.
 QString fkt_FileParameterDialogFolder();
 
+/// The open dialog of a parameter file (restore, settings dialog); the chosen file's folder becomes
+/// the last parameter folder. Empty when cancelled.
+QString fkt_FileChooseParameterFile();
+
 /// False, after a box that says so, when the slot's instrument has a sensor stage the program does
 /// not support (first hardware field 2 or more); else true.
 bool fkt_DataSensorStageSupported(int16_t slot);

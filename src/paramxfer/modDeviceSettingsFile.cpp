@@ -127,25 +127,10 @@ int16_t fkt_FileSaveParameterizeFromDialog(QString& path)
 int16_t fkt_FileDialogSaveParameterize()
 {
     return TrapErrors<int16_t>("fkt_FileDialogSaveParameterize", int16_t(0), [&]() -> int16_t {
-        FileDialogRequest request;
-        request.save = true;
-        request.folder = fkt_FileParameterDialogFolder();
-        request.defaultSuffix = QStringLiteral("txt");
-        request.confirmOverwrite = false;
-        request.fileName = fkt_FileProposedParameterName(programModel().intSource);
-        request.filter = TextWith(kTextParameterFilter, appPaths().strDeviceKind);
-        request.title = fkt_SystemGetText(kTextSaveSettingsTitle);
-        const QString file = uiServices().fileDialog(request);
+        bool replace = false;
+        const QString file = fkt_FileChooseSaveParameterFile(fkt_SystemGetText(kTextSaveSettingsTitle), &replace);
         if (file.isEmpty())
             return int16_t(0);
-        appSettings().strLastParamDir = QFileInfo(file).absolutePath();
-        bool replace = false;
-        if (fkt_FileExists(file) == kTrue) {
-            const int button = fkt_FileAskSupplementOrReplace();
-            if (button == 1)
-                return int16_t(0);
-            replace = button == 3;
-        }
         if (fkt_FileSaveIntoParameterFile(file, replace, "fkt_FileSaveParameterizeFromDialog",
                                           [&] { SettingsFileWriter(file).run(); }) != 1)
             return int16_t(0);
@@ -197,15 +182,8 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path)
 
 int16_t fkt_FileOpenParameterFileForDialog()
 {
-    FileDialogRequest request;
-    request.save = false;
-    request.title = fkt_SystemGetText(kTextOpenTitle);
-    request.folder = fkt_FileParameterDialogFolder();
-    request.filter = TextWith(kTextParameterFilter, appPaths().strDeviceKind);
-    const QString file = uiServices().fileDialog(request);
-    if (file.isEmpty())
-        return -1;
-    return fkt_FileReadParameterFileForDialog(file);
+    const QString file = fkt_FileChooseParameterFile();
+    return file.isEmpty() ? int16_t(-1) : fkt_FileReadParameterFileForDialog(file);
 }
 
 }  // namespace tormelle

@@ -280,7 +280,38 @@ QString fkt_FileProposedParameterName(int16_t source)
     return plainName;
 }
 
-int fkt_FileAskSupplementOrReplace()
+namespace {
+int AskSupplementOrReplace();
+}  // namespace
+
+QString fkt_FileChooseSaveParameterFile(const QString& title, bool* replace)
+{
+    FileDialogRequest request;
+    request.save = true;
+    request.folder = fkt_FileParameterDialogFolder();
+    request.defaultSuffix = QStringLiteral("txt");
+    request.confirmOverwrite = false;
+    request.fileName = fkt_FileProposedParameterName(programModel().intSource);
+    request.filter = TextWith(kTextParameterFilter, appPaths().strDeviceKind);
+    request.title = title;
+    const QString file = uiServices().fileDialog(request);
+    if (file.isEmpty())
+        return {};
+    appSettings().strLastParamDir = QFileInfo(file).absolutePath();
+    *replace = false;
+    if (fkt_FileExists(file) != kTrue)
+        return file;
+    const int button = AskSupplementOrReplace();
+    if (button == 1)
+        return {};
+    *replace = button == 3;
+    return file;
+}
+
+namespace {
+
+/// The question whether an existing file is supplemented or replaced: 1 cancel, 2 supplement, 3 replace.
+int AskSupplementOrReplace()
 {
     MessageRequest ask;
     QString note = fkt_SystemGetText(kTextSupplementNote);
@@ -297,6 +328,8 @@ int fkt_FileAskSupplementOrReplace()
     return button == 2 || button == 3 ? button : 1;
 }
 
+}  // namespace
+
 int16_t fkt_FileSaveProgramFromDialog(QString& path)
 {
     return fkt_FileSaveIntoParameterFile(path, false, "fkt_FileSaveProgramFromDialog",
@@ -308,25 +341,10 @@ int16_t fkt_FileDialogSaveProgram()
     return TrapErrors<int16_t>("fkt_FileDialogSaveProgram", int16_t(0), [&]() -> int16_t {
         const ProgramModel& m = programModel();
         const QString n = QString::number(m.bytProgramNo);
-        FileDialogRequest request;
-        request.save = true;
-        request.folder = fkt_FileParameterDialogFolder();
-        request.defaultSuffix = QStringLiteral("txt");
-        request.confirmOverwrite = false;
-        request.fileName = fkt_FileProposedParameterName(m.intSource);
-        request.filter = TextWith(kTextParameterFilter, appPaths().strDeviceKind);
-        request.title = TextWith(kTextSaveProgramTitle, n);
-        const QString file = uiServices().fileDialog(request);
+        bool replace = false;
+        const QString file = fkt_FileChooseSaveParameterFile(TextWith(kTextSaveProgramTitle, n), &replace);
         if (file.isEmpty())
             return int16_t(0);
-        appSettings().strLastParamDir = QFileInfo(file).absolutePath();
-        bool replace = false;
-        if (fkt_FileExists(file) == kTrue) {
-            const int button = fkt_FileAskSupplementOrReplace();
-            if (button == 1)
-                return int16_t(0);
-            replace = button == 3;
-        }
         if (fkt_FileSaveIntoParameterFile(file, replace, "fkt_FileSaveProgramFromDialog",
                                           [&] { ProgramFileWriter(file).run(); }) != 1)
             return int16_t(0);

@@ -44,8 +44,9 @@ int16_t fkt_FileSaveIntoParameterFile(const QString& path, bool replace, const c
 /// parameter file opened last for a file, "Parameter <serial number>.txt" while a station is addressed.
 QString fkt_FileProposedParameterName(int16_t source);
 
-/// The question whether an existing file is supplemented or replaced: 1 cancel, 2 supplement,
-/// 3 replace.
-int fkt_FileAskSupplementOrReplace();
+/// The save dialog of a parameter file with `title`, proposing the name by the program model's source;
+/// an existing file is asked about: supplement or replace (*replace). The chosen path (its folder
+/// becomes the last parameter folder), or the empty text when the user cancelled.
+QString fkt_FileChooseSaveParameterFile(const QString& title, bool* replace);
 
 }  // namespace tormelle

@@ -31,7 +31,7 @@
 #include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modBasicSettings.h"
 #include "paramxfer/modDeviceSettingsFile.h"
-#include "reports/modReportMeasdata.h"
+#include "paramxfer/modParameterize.h"
 #include "service/ServiceForms.h"
 #include "settings/modChartLayout.h"
 #include "settings/modIniFile.h"
@@ -144,6 +144,7 @@ void sub_MainInstallHooks()
     h.dataCheckDeviceReady = [](int16_t slot) { return fkt_DataCheckDeviceReady(slot); };
     h.dataReadBasicSettings = [](int16_t slot) { return fkt_DataReadBasicSettings(slot); };
     h.openParameterFile = [] { return fkt_FileOpenParameterFileForDialog(); };
+    h.parameterizeInit = [](int16_t source) { sub_ParameterizeInit(source); };
     h.fileStartCommonDownload = [] { fkt_FileStartCommonDownload(); };
     h.fileStartCommonUpload = [] { fkt_FileStartCommonUpload(); };
     // The PLC's "UF" restores a parameter file into a station.

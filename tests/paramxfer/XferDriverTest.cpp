@@ -272,3 +272,31 @@ TEST(XferDriver, BasicSettingsReadIntoAFileAndWrittenBack)
     EXPECT_EQ(commands.value(write + 1), QStringLiteral("cmd 10000001 MPAS! 1234"));
     EXPECT_EQ(commands.last(), QStringLiteral("cmd 10000001 MEFR! 1"));
 }
+
+TEST(XferDriver, CopyOfAProgramInsideTheStation)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString dump = folder.path() + QStringLiteral("/dump");
+    SimulatedStation sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--dump-dir"), dump})) << qPrintable(sim.startLines.join(QLatin1Char('|')));
+    const DriverRun run = RunDriver({QStringLiteral("--udp"), sim.station, QStringLiteral("copy-program"), QStringLiteral("2"),
+                                     QStringLiteral("5")},
+                                    folder.path());
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(run.lines.filter(QStringLiteral("box: ")).size(), 2) << "the question and the confirmation";
+    const QStringList commands = sim.stop();
+    EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 CMPR! 2,5,5")));
+    const QByteArray dumped = readFile(dump + QStringLiteral("/10000001.txt"));
+    const QList<QByteArray> sections = dumped.split('[');
+    QByteArray program2;
+    QByteArray program5;
+    for (const QByteArray& s : sections) {
+        if (s.startsWith("PROGRAM2]"))
+            program2 = s.mid(9);
+        if (s.startsWith("PROGRAM5]"))
+            program5 = s.mid(9);
+    }
+    EXPECT_FALSE(program2.isEmpty());
+    EXPECT_EQ(program5, program2);
+}

@@ -8,7 +8,7 @@
 //               [--envelope-recalculated]
 //               download FILE | backup | common-backup | restore FILE | check-sensors FILE
 //               | upload | common-upload | plc | read-program N FILE | write-program N FILE [M]
-//               | read-basic FILE | write-basic FILE
+//               | read-basic FILE | write-basic FILE | copy-program A B
 //
 // restore FILE: the restore of FILE into the first station, then "UPDA! 1" unless -9; check-sensors
 // FILE: the sensor check before a restore; upload and common-upload: the main window's commands with
@@ -23,8 +23,11 @@
 // the program editor's flags before the program is saved or written.
 // read-basic FILE: the basic settings of the first station read, then the device-settings writer into
 // FILE (supplementing a file that exists); "read: R" gives the read's result, the result is the
-// writer's. write-basic FILE: FILE opened as a parameter file ("read: R"), its settings written into
-// the first station; the result is the write's.
+// writer's. write-basic FILE: FILE opened as a parameter file ("read: R"), the instrument settings
+// dialog opened on it, its values taken and written into the first station; the result is the
+// write's. copy-program A B: the instrument settings dialog opened for the first station and its
+// copy of program A onto program B (the question answered Yes unless --answer says otherwise); the
+// result is the copy command's.
 //
 // Output lines: "box: caption | text" (system and own message boxes), "dialog: folder | name",
 // "listed: entry" (the progress window's message list), "progress: open MAX", "progress: value V"
@@ -44,6 +47,7 @@
 #include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modBasicSettings.h"
 #include "paramxfer/modDeviceSettingsFile.h"
+#include "paramxfer/modParameterize.h"
 #include "paramxfer/modDownload.h"
 #include "paramxfer/modProgramFile.h"
 #include "paramxfer/modProgramRead.h"
@@ -103,7 +107,7 @@ int usage(const QString& problem)
                  "       [--envelope-recalculated]\n"
                  "       download FILE | backup | common-backup | restore FILE | check-sensors FILE\n"
                  "       | upload | common-upload | plc | read-program N FILE | write-program N FILE [M]\n"
-                 "       | read-basic FILE | write-basic FILE\n");
+                 "       | read-basic FILE | write-basic FILE | copy-program A B\n");
     return 2;
 }
 
@@ -364,12 +368,14 @@ int main(int argc, char** argv)
     const QStringList alone = {QStringLiteral("backup"), QStringLiteral("common-backup"), QStringLiteral("upload"),
                                QStringLiteral("common-upload"), QStringLiteral("plc")};
     const bool programAction = (verb == QLatin1String("read-program") && action.size() == 3)
+                               || (verb == QLatin1String("copy-program") && action.size() == 3)
                                || (verb == QLatin1String("write-program") && (action.size() == 3 || action.size() == 4));
     if (!(withFile.contains(verb) && action.size() == 2) && !(alone.contains(verb) && action.size() == 1) && !programAction)
         return usage(QStringLiteral("the action is download FILE, backup, common-backup, restore FILE, check-sensors FILE, "
-                                    "upload, common-upload, plc, read-program N FILE, write-program N FILE [M], read-basic FILE "
-                                    "or write-basic FILE"));
-    if (programAction && (!IsProgramNumber(action[1]) || (action.size() == 4 && !IsProgramNumber(action[3]))))
+                                    "upload, common-upload, plc, read-program N FILE, write-program N FILE [M], read-basic FILE, "
+                                    "write-basic FILE or copy-program A B"));
+    if (programAction && (!IsProgramNumber(action[1]) || (action.size() == 4 && !IsProgramNumber(action[3]))
+                          || (verb == QLatin1String("copy-program") && !IsProgramNumber(action[2]))))
         return usage(QStringLiteral("a program is 0 to 7"));
 
     sub_MainWireLayers();
@@ -474,8 +480,14 @@ int main(int argc, char** argv)
         const int16_t read = fkt_FileReadParameterFileForDialog(QFileInfo(action[1]).absoluteFilePath());
         say(QStringLiteral("read: ") + QString::number(read));
         result = read;
-        if (read == 1)
+        if (read == 1) {
+            sub_ParameterizeInit(kSourceFile);
+            sub_ParameterizeTakeValues();
             result = fkt_DataWriteBasicSettings(0);
+        }
+    } else if (verb == QLatin1String("copy-program")) {
+        sub_ParameterizeInit(0);
+        result = fkt_ParameterizeCopyProgram(static_cast<int16_t>(action[1].toInt()), static_cast<int16_t>(action[2].toInt()));
     } else if (verb == QLatin1String("download")) {
         result = fkt_DataDownloadDevice(0, QFileInfo(action[1]).absoluteFilePath(), 1, 1);
     } else if (verb == QLatin1String("backup")) {
