@@ -84,13 +84,13 @@ bool CommonRunMayStart()
 
 }  // namespace
 
-QString fkt_FileChooseParameterFile()
+QString fkt_FileChooseParameterFile(int titleText, int filterText)
 {
     FileDialogRequest request;
     request.save = false;
-    request.title = fkt_SystemGetText(kTextOpenTitle);
+    request.title = fkt_SystemGetText(titleText);
     request.folder = fkt_FileParameterDialogFolder();
-    request.filter = TextWith(kTextParameterFilter, appPaths().strDeviceKind);
+    request.filter = TextWith(filterText, appPaths().strDeviceKind);
     const QString file = uiServices().fileDialog(request);
     if (!file.isEmpty())
         appSettings().strLastParamDir = QFileInfo(file).absolutePath();

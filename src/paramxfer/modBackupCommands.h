@@ -54,9 +54,9 @@ QString fkt_FileDefaultBackupName(int16_t slot, const QDateTime& when = QDateTim
 /// fails, the folder "Param" of the program folder.
 QString fkt_FileParameterDialogFolder();
 
-/// The open dialog of a parameter file (restore, settings dialog); the chosen file's folder becomes
-/// the last parameter folder. Empty when cancelled.
-QString fkt_FileChooseParameterFile();
+/// The open dialog of a parameter file (restore, settings dialog, print-out) with its title and
+/// filter texts; the chosen file's folder becomes the last parameter folder. Empty when cancelled.
+QString fkt_FileChooseParameterFile(int titleText = kTextOpenTitle, int filterText = kTextParameterFilter);
 
 /// False, after a box that says so, when the slot's instrument has a sensor stage the program does
 /// not support (first hardware field 2 or more); else true.

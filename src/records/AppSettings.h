@@ -75,6 +75,7 @@ struct AppSettings {
     // Folder sections ([PARAM], [DATA], … "Directory"), absolute; the last folders are not stored.
     QString strParamDir;        ///< [PARAM] Directory: parameter, program and device-settings files
     QString strLastParamDir;
+    QString strLastParamFile;   ///< the parameter file chosen last for a print-out
     QString strDataDir;         ///< [DATA] Directory: cycle and group protocols
     QString strLastDataDir;
     QString strGraphicDir;      ///< [GRAPHIC] Directory: curve-array files

@@ -32,6 +32,8 @@
 #include "paramxfer/modBasicSettings.h"
 #include "paramxfer/modDeviceSettingsFile.h"
 #include "paramxfer/modParameterize.h"
+#include "paramxfer/modParameterPrintout.h"
+#include "reports/frmPrintParameter.h"
 #include "service/ServiceForms.h"
 #include "settings/modChartLayout.h"
 #include "settings/modIniFile.h"
@@ -145,6 +147,9 @@ void sub_MainInstallHooks()
     h.dataReadBasicSettings = [](int16_t slot) { return fkt_DataReadBasicSettings(slot); };
     h.openParameterFile = [] { return fkt_FileOpenParameterFileForDialog(); };
     h.parameterizeInit = [](int16_t source) { sub_ParameterizeInit(source); };
+    // The parameter print-out and its dialog, opened by name.
+    h.dataPrintParameterFile = [] { sub_DataPrintParameterFile(); };
+    sub_ReportsRegisterModalForms();
     h.fileStartCommonDownload = [] { fkt_FileStartCommonDownload(); };
     h.fileStartCommonUpload = [] { fkt_FileStartCommonUpload(); };
     // The PLC's "UF" restores a parameter file into a station.

@@ -300,3 +300,27 @@ TEST(XferDriver, CopyOfAProgramInsideTheStation)
     EXPECT_FALSE(program2.isEmpty());
     EXPECT_EQ(program5, program2);
 }
+
+TEST(XferDriver, PrintOutOfABackupIntoAPdfFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SimulatedStation sim;
+    ASSERT_TRUE(sim.start()) << qPrintable(sim.startLines.join(QLatin1Char('|')));
+    const QString backup = folder.path() + QStringLiteral("/backup.txt");
+    DriverRun run = RunDriver({QStringLiteral("--udp"), sim.station, QStringLiteral("download"), backup}, folder.path());
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.lines.join(QLatin1Char('\n')));
+    sim.stop();
+
+    const QString pdf = folder.path() + QStringLiteral("/print.pdf");
+    run = RunDriver({QStringLiteral("print-parameter"), backup, pdf, QStringLiteral("8,0,3")}, folder.path());
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("pages: 3")));
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("checksum: OK")));
+    const QByteArray bytes = readFile(pdf);
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+
+    // Without stations only; a station with it is refused.
+    run = RunDriver({QStringLiteral("--udp"), sim.station, QStringLiteral("print-parameter"), backup, pdf}, folder.path());
+    EXPECT_EQ(run.exitCode, 2);
+}

@@ -9,6 +9,7 @@
 //               download FILE | backup | common-backup | restore FILE | check-sensors FILE
 //               | upload | common-upload | plc | read-program N FILE | write-program N FILE [M]
 //               | read-basic FILE | write-basic FILE | copy-program A B
+//               | print-parameter FILE PDF [ENTRIES]
 //
 // restore FILE: the restore of FILE into the first station, then "UPDA! 1" unless -9; check-sensors
 // FILE: the sensor check before a restore; upload and common-upload: the main window's commands with
@@ -28,6 +29,9 @@
 // write's. copy-program A B: the instrument settings dialog opened for the first station and its
 // copy of program A onto program B (the question answered Yes unless --answer says otherwise); the
 // result is the copy command's.
+// print-parameter FILE PDF [ENTRIES] (no station): the print-out prepared for FILE, the entries
+// ENTRIES ("8,0,3"; 8 the basic settings; default those the dialog checks) chosen, and the print job
+// into PDF; "checksum: TEXT" and "pages: N" before the result (1 when printed, else the job's).
 //
 // Output lines: "box: caption | text" (system and own message boxes), "dialog: folder | name",
 // "listed: entry" (the progress window's message list), "progress: open MAX", "progress: value V"
@@ -48,6 +52,11 @@
 #include "paramxfer/modBasicSettings.h"
 #include "paramxfer/modDeviceSettingsFile.h"
 #include "paramxfer/modParameterize.h"
+#include "paramxfer/modParameterPrintout.h"
+#include "records/ParameterPrintout.h"
+#include "reportengine/ReportEngine.h"
+#include "reports/frmPrintParameter.h"
+#include "reports/modReportParameter.h"
 #include "paramxfer/modDownload.h"
 #include "paramxfer/modProgramFile.h"
 #include "paramxfer/modProgramRead.h"
@@ -74,6 +83,8 @@
 #include "toolbox/modTools.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QDir>
 #include <QHostAddress>
 #include <QPushButton>
@@ -107,7 +118,8 @@ int usage(const QString& problem)
                  "       [--envelope-recalculated]\n"
                  "       download FILE | backup | common-backup | restore FILE | check-sensors FILE\n"
                  "       | upload | common-upload | plc | read-program N FILE | write-program N FILE [M]\n"
-                 "       | read-basic FILE | write-basic FILE | copy-program A B\n");
+                 "       | read-basic FILE | write-basic FILE | copy-program A B\n"
+                 "       | print-parameter FILE PDF [ENTRIES]\n");
     return 2;
 }
 
@@ -360,9 +372,11 @@ int main(int argc, char** argv)
             action << a;
         }
     }
-    if (udp.isEmpty() == pty.isEmpty())
-        return usage(QStringLiteral("give the stations either with --udp or with --serial"));
     const QString verb = action.value(0);
+    const bool print = verb == QLatin1String("print-parameter");
+    if (print ? !(udp.isEmpty() && pty.isEmpty()) : udp.isEmpty() == pty.isEmpty())
+        return usage(print ? QStringLiteral("print-parameter runs without stations")
+                           : QStringLiteral("give the stations either with --udp or with --serial"));
     const QStringList withFile = {QStringLiteral("download"), QStringLiteral("restore"), QStringLiteral("check-sensors"),
                                   QStringLiteral("read-basic"), QStringLiteral("write-basic")};
     const QStringList alone = {QStringLiteral("backup"), QStringLiteral("common-backup"), QStringLiteral("upload"),
@@ -370,10 +384,11 @@ int main(int argc, char** argv)
     const bool programAction = (verb == QLatin1String("read-program") && action.size() == 3)
                                || (verb == QLatin1String("copy-program") && action.size() == 3)
                                || (verb == QLatin1String("write-program") && (action.size() == 3 || action.size() == 4));
-    if (!(withFile.contains(verb) && action.size() == 2) && !(alone.contains(verb) && action.size() == 1) && !programAction)
+    const bool printAction = print && (action.size() == 3 || action.size() == 4);
+    if (!printAction && !(withFile.contains(verb) && action.size() == 2) && !(alone.contains(verb) && action.size() == 1) && !programAction)
         return usage(QStringLiteral("the action is download FILE, backup, common-backup, restore FILE, check-sensors FILE, "
                                     "upload, common-upload, plc, read-program N FILE, write-program N FILE [M], read-basic FILE, "
-                                    "write-basic FILE or copy-program A B"));
+                                    "write-basic FILE, copy-program A B or print-parameter FILE PDF [ENTRIES]"));
     if (programAction && (!IsProgramNumber(action[1]) || (action.size() == 4 && !IsProgramNumber(action[3]))
                           || (verb == QLatin1String("copy-program") && !IsProgramNumber(action[2]))))
         return usage(QStringLiteral("a program is 0 to 7"));
@@ -405,7 +420,9 @@ int main(int argc, char** argv)
 
     // The instruments, identified as the searches identify them.
     QString problem;
-    if (!udp.isEmpty()) {
+    if (print) {
+        // No instrument: the print-out reads a file.
+    } else if (!udp.isEmpty()) {
         QStringList addresses;
         quint16 port = 0;
         for (const QString& entry : udp) {
@@ -426,8 +443,8 @@ int main(int argc, char** argv)
     } else if (!IdentifySerialStations(pty, busAddresses, &problem)) {
         return usage(problem);
     }
-    deviceListView().intSelected = 0;
-    commContext().intCurrentDevice = 0;
+    deviceListView().intSelected = print ? -1 : 0;
+    commContext().intCurrentDevice = print ? -1 : 0;
 
     if (!activeProgram.isEmpty())
         parameterizeSeam().labActiveProgramNo = activeProgram;
@@ -485,6 +502,37 @@ int main(int argc, char** argv)
             sub_ParameterizeTakeValues();
             result = fkt_DataWriteBasicSettings(0);
         }
+    } else if (print) {
+        // The preparation, the choice of ENTRIES in the dialog's boxes, then the print job into PDF.
+        const QString file = QFileInfo(action[1]).absoluteFilePath();
+        const QString pdf = QFileInfo(action[2]).absoluteFilePath();
+        if (!fkt_DataPrepareParameterPrintout(file)) {
+            say(QStringLiteral("result: -1"));
+            return 1;
+        }
+        frmPrintParameter dialog;
+        dialog.fill();
+        if (action.size() == 4) {
+            QList<int> chosen;
+            for (const QString& entry : action[3].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                bool ok = false;
+                const int n = entry.trimmed().toInt(&ok);
+                if (!ok || n < 0 || n > 8)
+                    return usage(QStringLiteral("ENTRIES are 0 to 8, separated by commas"));
+                chosen << n;
+            }
+            for (int n = 0; n < 9; ++n)
+                dialog.chkActive[static_cast<size_t>(n)]->setChecked(chosen.contains(n) && dialog.chkActive[static_cast<size_t>(n)]->isEnabled());
+        }
+        say(QStringLiteral("checksum: ") + dialog.labSignatureInfoValue->text());
+        say(QStringLiteral("pages: ") + QString::number(parameterPrintout().intPageCount));
+        ReportEngine::setOptionsDialogHook([pdf](ReportPrintOptions& options) {
+            options.destination = kReportDestPdf;
+            options.pdfFile = pdf;
+            return 0;
+        });
+        const int32_t job = dialog.cmdOk->isEnabled() ? fkt_ReportPrintoutParameterExt(&dialog) : -1;
+        result = job == 0 ? 1 : static_cast<int16_t>(job);
     } else if (verb == QLatin1String("copy-program")) {
         sub_ParameterizeInit(0);
         result = fkt_ParameterizeCopyProgram(static_cast<int16_t>(action[1].toInt()), static_cast<int16_t>(action[2].toInt()));

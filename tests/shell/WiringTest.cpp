@@ -464,6 +464,11 @@ TEST_P(EveryWiredCommand, OpensItsWindowOrSaysItIsNotAvailable)
         windows << QStringLiteral("frmMeas");
         EndMeasMode();
     }
+    // So does the instrument settings dialog.
+    if (auto* settings = qobject_cast<FormDialog*>(LoadedForm(QStringLiteral("frmParameterize")))) {
+        windows << settings->objectName();
+        settings->unload();
+    }
     EXPECT_GT(EffectCount() + windows.size(), 0) << "nothing happened for " << GetParam().toStdString();
 }
 

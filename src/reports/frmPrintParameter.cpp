@@ -1,0 +1,178 @@
+#include "reports/frmPrintParameter.h"
+
+#include "records/AppSettings.h"
+#include "records/ParameterPrintout.h"
+#include "reports/modReportParameter.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modSystemUi.h"
+#include "toolbox/modText.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace tormelle {
+
+namespace {
+
+constexpr char kFormName[] = "frmPrintParameter";
+constexpr int kHelpContext = 3010;
+
+QString Text(int number) { return fkt_SystemGetText(number); }
+
+QLabel* Label(QWidget* parent, const QString& name, double left, double top, double width, double height)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    SetTwipsGeometry(label, left, top, width, height);
+    return label;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, double left, double width)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    SetTwipsGeometry(button, left, 6240, width, 375);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+frmPrintParameter::frmPrintParameter(QWidget* parent) : FormDialog(parent, QString::fromLatin1(kFormName), true)
+{
+    fraInformation = new QGroupBox(this);
+    fraInformation->setObjectName(QStringLiteral("fraInformation"));
+    SetTwipsGeometry(fraInformation, 120, 120, 6555, 2295);
+    picTarventisActive = Label(fraInformation, QStringLiteral("picTarventisActive"), 240, 360, 480, 480);
+    labFileInfo = Label(fraInformation, QStringLiteral("labFileInfo"), 840, 360, 3615, 855);
+    labFileInfo->setWordWrap(true);
+    labFullFilename = Label(fraInformation, QStringLiteral("labFullFilename"), 240, 960, 6255, 255);
+    labFullFilename->hide();
+    labFileDate = Label(fraInformation, QStringLiteral("labFileDate"), 240, 1320, 3195, 255);
+    labFileDateValue = Label(fraInformation, QStringLiteral("labFileDateValue"), 3480, 1320, 3015, 255);
+    labSignatureInfo = Label(fraInformation, QStringLiteral("labSignatureInfo"), 240, 1560, 3195, 255);
+    labSignatureInfoValue = Label(fraInformation, QStringLiteral("labSignatureInfoValue"), 3480, 1560, 2895, 255);
+    labSignatureInfo->setWordWrap(true);
+    labSignatureInfoValue->setWordWrap(true);
+    labFilename = Label(fraInformation, QStringLiteral("labFilename"), 240, 1800, 6255, 375);
+
+    fraChoice = new QGroupBox(this);
+    fraChoice->setObjectName(QStringLiteral("fraChoice"));
+    SetTwipsGeometry(fraChoice, 120, 2520, 6555, 3615);
+    for (size_t n = 0; n < chkActive.size(); ++n) {
+        chkActive[n] = new QCheckBox(fraChoice);
+        chkActive[n]->setObjectName(QStringLiteral("chkActive_%1").arg(n));
+        if (n == kPrintEntryBasicSettings)
+            SetTwipsGeometry(chkActive[n], 240, 480, 3555, 255);
+        else
+            SetTwipsGeometry(chkActive[n], 240, 1200 + 240 * static_cast<double>(n), 615, 255);
+        connect(chkActive[n], &QCheckBox::toggled, this, [this] {
+            if (!m_filling)
+                recountChoice();
+        });
+    }
+    for (int n = 0; n < 8; ++n)
+        chkActive[static_cast<size_t>(n)]->setText(QString::number(n) + QLatin1Char(':'));
+    labProgramNo = Label(fraChoice, QStringLiteral("labProgramNo"), 240, 840, 1815, 255);
+    labProgramBez = Label(fraChoice, QStringLiteral("labProgramBez"), 2160, 840, 2415, 255);
+    labCreationDate = Label(fraChoice, QStringLiteral("labCreationDate"), 4680, 840, 1815, 255);
+    Line1 = new QFrame(fraChoice);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    Line1->setFrameShape(QFrame::HLine);
+    SetTwipsGeometry(Line1, 240, 1080, 5940, 15);
+    for (size_t n = 0; n < 8; ++n) {
+        labProgramName[n] = Label(fraChoice, QStringLiteral("labProgramName_%1").arg(n), 2160, 1200 + 240 * static_cast<double>(n), 2415, 255);
+        labProgDate[n] = Label(fraChoice, QStringLiteral("labProgDate_%1").arg(n), 4680, 1200 + 240 * static_cast<double>(n), 1815, 255);
+    }
+    labPages = Label(fraChoice, QStringLiteral("labPages"), 240, 3240, 3000, 255);
+
+    cmdDesigner = Button(this, "cmdDesigner", 2580, 848);
+    cmdDesigner->setText(QStringLiteral("Designer"));
+    cmdOk = Button(this, "cmdOk", 3660, 1215);
+    cmdOk->setDefault(true);
+    cmdCancel = Button(this, "cmdCancel", 4980, 1215);
+    cmdHelp = Button(this, "cmdHelp", 6300, 375);
+    cmdHelp->setText(QStringLiteral("?"));
+    setFixedSize(DialogClientSize(6780, 6720));
+
+    // Load.
+    setWindowTitle(Text(3950));
+    fraChoice->setTitle(Text(3951));
+    fraInformation->setTitle(Text(3957));
+    labProgramNo->setText(Text(3952));
+    labProgramBez->setText(Text(3953));
+    labCreationDate->setText(Text(3958));
+    cmdOk->setText(Text(3954));
+    cmdCancel->setText(Text(3956));
+    chkActive[kPrintEntryBasicSettings]->setText(Text(3955));
+    cmdDesigner->setVisible(appSettings().bytDesigner != 0);
+
+    connect(cmdOk, &QPushButton::clicked, this, &frmPrintParameter::cmdOk_Click);
+    connect(cmdDesigner, &QPushButton::clicked, this, &frmPrintParameter::cmdDesigner_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmPrintParameter::cmdCancel_Click);
+    connect(cmdHelp, &QPushButton::clicked, this, &frmPrintParameter::cmdHelp_Click);
+}
+
+void frmPrintParameter::fill()
+{
+    const ParameterPrintout& p = parameterPrintout();
+    m_filling = true;
+    labFilename->setText(p.labFilename);
+    labFullFilename->setText(p.labFullFilename);
+    labSignatureInfo->setText(p.labSignatureInfo);
+    labSignatureInfoValue->setText(p.labSignatureInfoValue);
+    labFileDate->setText(p.labFileDate);
+    labFileDateValue->setText(p.labFileDateValue);
+    labFileInfo->setText(p.labFileInfo);
+    for (size_t n = 0; n < chkActive.size(); ++n) {
+        const bool present = p.intFileProgramPresent[n] == -1;
+        chkActive[n]->setChecked(present && p.intPrintoutSelection[n] == -1);
+        chkActive[n]->setEnabled(present);
+        if (n < 8) {
+            labProgramName[n]->setText(present ? p.strFileProgramName[n] : QString());
+            labProgDate[n]->setText(present ? p.strFileProgramDate[n] : QString());
+        }
+    }
+    m_filling = false;
+    recountChoice();
+}
+
+void frmPrintParameter::recountChoice()
+{
+    ParameterPrintout& p = parameterPrintout();
+    int count = 0;
+    for (size_t n = 0; n < chkActive.size(); ++n) {
+        const bool chosen = chkActive[n]->isChecked();
+        p.intPrintoutSelection[n] = chosen ? -1 : 0;
+        count += chosen ? 1 : 0;
+    }
+    p.intPageCount = count;
+    labPages->setText(Text(6804) + QStringLiteral(": ") + QString::number(count));
+    cmdOk->setEnabled(count != 0);
+}
+
+void frmPrintParameter::cmdOk_Click() { fkt_ReportPrintoutParameterExt(this); }
+
+void frmPrintParameter::cmdDesigner_Click() { sub_ReportParameterDesigner(this); }
+
+void frmPrintParameter::cmdCancel_Click() { unload(); }
+
+void frmPrintParameter::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpContext); }
+
+void frmPrintParameter::userClose() { unload(); }
+
+void sub_ReportsRegisterModalForms()
+{
+    sub_SystemRegisterModalForm(QString::fromLatin1(kFormName), [](const QString&) {
+        frmPrintParameter window(fkt_SystemOwnerWindow());
+        window.fill();
+        window.exec();
+        return true;
+    });
+}
+
+}  // namespace tormelle

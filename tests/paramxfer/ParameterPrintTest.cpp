@@ -1,0 +1,174 @@
+// The print-out of a parameter file: what the preparation reads (checksum state, date, instrument
+// lines, entries), the print dialog's choice, and the print job into a PDF file with one page per
+// chosen entry.
+
+#include "DeviceTestSupport.h"
+#include "common/TestSupport.h"
+
+#include "paramxfer/modParameterPrintout.h"
+#include "records/AppSettings.h"
+#include "records/ParameterPrintout.h"
+#include "reportengine/ReportEngine.h"
+#include "reports/frmPrintParameter.h"
+#include "reports/modReportParameter.h"
+#include "settings/modChecksum.h"
+#include "settings/modIniEngine.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modText.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+const QByteArray kBackup =
+    "[COMMON]\r\nSOURCE=0\r\nSERN=20240001\r\nDATE=15.12.2026\r\nSTAN=Press 1\r\nACTIVE_PRGN=3\r\n"
+    "INFO=201203,20240001,01.01.2024\r\nTORM=0,1,12,1,0,0,0\r\nLCDK=8\r\nMPAS=Xq7!\r\n"
+    "[PROFIBUS]\r\nPBAD=3\r\n"
+    "[PROGRAM0]\r\nPNAM=Rivet left\r\nDATE=14.12.2026\r\nKXWE1=0005000A000F\r\nRANZ=3\r\n"
+    "[PROGRAM3]\r\nPNAM=Clinch\r\n"
+    "[PROGRAM4]\r\nDATE=13.12.2026\r\n";
+
+class ParameterPrint : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        resetParameterPrintout();
+        resetReportEngine();
+    }
+    void TearDown() override
+    {
+        ReportEngine::setOptionsDialogHook({});
+        DeviceTest::TearDown();
+    }
+
+    static QString File(const QString& name, const QByteArray& bytes, bool checksum)
+    {
+        const QString path = writeTempFile(QStringLiteral("print/") + name, bytes);
+        IniEngine::instance().invalidate(path);
+        if (checksum)
+            EXPECT_EQ(fkt_ToolsSetChecksumEntry(path), -1);
+        return path;
+    }
+};
+
+TEST_F(ParameterPrint, ThePreparationReadsWhatTheFileSaysAboutItself)
+{
+    const QString path = File(QStringLiteral("backup.txt"), kBackup, true);
+    ASSERT_TRUE(fkt_DataPrepareParameterPrintout(path));
+    const ParameterPrintout& p = parameterPrintout();
+    const QString kind = appPaths().strDeviceKind;
+    EXPECT_EQ(p.labSignatureInfoValue, Text(3525));
+    EXPECT_EQ(p.labFileDateValue, QStringLiteral("15.12.2026"));
+    EXPECT_EQ(p.labFileInfo, kind + "\r\n" + Text(6812) + ": " + Text(6811) + " Press 1\r\n" + TextWith(2806, kind)
+                                 + ": 20240001\r\n" + Text(6814) + ": 201203\r\n");
+    EXPECT_EQ(p.labFullFilename, path);
+    EXPECT_EQ(appSettings().strLastParamFile, path);
+    EXPECT_EQ(p.intPageCount, 3);
+    EXPECT_EQ(p.intPrintoutSelection[8], -1);
+    EXPECT_EQ(p.intPrintoutSelection[0], -1);
+    EXPECT_EQ(p.intPrintoutSelection[3], -1);
+    EXPECT_EQ(p.intFileProgramPresent[4], 0) << "a DATE without PNAM counts as absent";
+    EXPECT_EQ(p.strFileProgramDate[0], QStringLiteral("14.12.2026"));
+
+    // One changed character: the changed state, and the print-out is still offered.
+    QByteArray changed = readFile(path);
+    changed.replace("LCDK=8", "LCDK=9");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(changed);
+    f.close();
+    ASSERT_TRUE(fkt_DataPrepareParameterPrintout(path));
+    EXPECT_EQ(parameterPrintout().labSignatureInfoValue, Text(3524) + " (" + Text(3531) + ")");
+    EXPECT_EQ(parameterPrintout().intPageCount, 3);
+}
+
+TEST_F(ParameterPrint, MissingChecksumShortDateAndPartialInformation)
+{
+    struct Case {
+        QByteArray bytes;
+        QString info;
+    };
+    const QString kind = appPaths().strDeviceKind;
+    const QList<Case> cases = {
+        {"[COMMON]\r\nSERN=77\r\n", kind + "\r\n" + TextWith(2806, kind) + ": 77\r\n"},
+        {"[COMMON]\r\nINFO=2012 beta\r\n", Text(6814) + ": 2012 beta\r\n"},
+        {"[COMMON]\r\nSTAN=ABCDEFGHIJKLMNOPQRSTUVWXYZ1234\r\n",
+         kind + "\r\n" + Text(6812) + ": " + Text(6811) + " ABCDEFGHIJKLMNOPQRST\r\n"},
+        {"[OTHER]\r\nX=1\r\n", Text(6815)},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        const QString path = File(QStringLiteral("case%1.txt").arg(n++), k.bytes + "[COMMON]\r\nDATE=1.1.24\r\n", false);
+        ASSERT_TRUE(fkt_DataPrepareParameterPrintout(path));
+        const ParameterPrintout& p = parameterPrintout();
+        EXPECT_EQ(p.labFileInfo, k.info);
+        EXPECT_EQ(p.labSignatureInfoValue, Text(3523));
+        EXPECT_TRUE(p.labFileDate.isEmpty()) << "six characters are no date";
+        EXPECT_EQ(p.intPageCount, 0);
+        EXPECT_EQ(p.intFileProgramPresent[8], 0);
+    }
+}
+
+TEST_F(ParameterPrint, TheDialogCountsTheChoiceAndPrintsEachEntryOnItsOwnPage)
+{
+    const QString path = File(QStringLiteral("backup.txt"), kBackup, true);
+    ASSERT_TRUE(fkt_DataPrepareParameterPrintout(path));
+    frmPrintParameter dialog;
+    dialog.fill();
+    auto* pages = dialog.findChild<QLabel*>(QStringLiteral("labPages"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->text(), Text(6804) + ": 3");
+    EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("cmdDesigner"))->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.findChild<QCheckBox*>(QStringLiteral("chkActive_4"))->isEnabled());
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("labProgramName_3"))->text(), QStringLiteral("Clinch"));
+    for (int n : {0, 3, 8})
+        dialog.findChild<QCheckBox*>(QStringLiteral("chkActive_%1").arg(n))->click();
+    EXPECT_EQ(pages->text(), Text(6804) + ": 0");
+    EXPECT_FALSE(dialog.cmdOk->isEnabled());
+    dialog.chkActive[8]->click();
+    dialog.chkActive[0]->click();
+    EXPECT_TRUE(dialog.cmdOk->isEnabled());
+    EXPECT_EQ(parameterPrintout().intPrintoutSelection[3], 0);
+
+    const QString pdf = QDir(tempRoot()).filePath(QStringLiteral("parameter.pdf"));
+    ReportEngine::setOptionsDialogHook([pdf](ReportPrintOptions& options) {
+        options.destination = kReportDestPdf;
+        options.pdfFile = pdf;
+        return 0;
+    });
+    dialog.cmdOk->click();
+    const QStringList texts = reportEngine().pageTexts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Press 1")));
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("20240001")));
+    EXPECT_TRUE(texts[0].contains(Text(3525)));
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("LCDK")));
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("Xq7!"))) << "a menu password is never printed";
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("Rivet left")));
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("KXWE")));
+    EXPECT_FALSE(texts[1].contains(QStringLiteral("KXWE1"))) << "a list key is shown once, as its count";
+    EXPECT_GT(QFile(pdf).size(), 0);
+}
+
+TEST_F(ParameterPrint, TheMenuCommandOpensTheDialogOnlyForAChosenFile)
+{
+    ui->fileDialogAnswers = {QString()};
+    sub_DataPrintParameterFile();
+    EXPECT_TRUE(ui->modalForms.isEmpty());
+    const QString path = File(QStringLiteral("backup.txt"), kBackup, true);
+    ui->fileDialogAnswers = {path};
+    sub_DataPrintParameterFile();
+    ASSERT_EQ(ui->modalForms.size(), 1);
+    EXPECT_EQ(ui->modalForms.first().first, QStringLiteral("frmPrintParameter"));
+    EXPECT_EQ(ui->fileDialogs.last().title, Text(6800));
+}
+
+}  // namespace
