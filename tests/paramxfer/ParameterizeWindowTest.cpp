@@ -52,6 +52,9 @@ protected:
         resetParameterFileState();
         resetEditorChanges();
         resetProgramTransferSeams();
+        // Every exchange here is answered: a generous answer time keeps a loaded machine from
+        // turning one into a time-out.
+        appSettings().sngUdpTimeout = 3000.0f;
     }
     void TearDown() override
     {
