@@ -34,6 +34,7 @@
 #include "paramxfer/modParameterize.h"
 #include "paramxfer/modParameterPrintout.h"
 #include "reports/frmPrintParameter.h"
+#include "reports/modReportMeasdata.h"
 #include "service/ServiceForms.h"
 #include "settings/modChartLayout.h"
 #include "settings/modIniFile.h"
