@@ -16,6 +16,7 @@
 #include "measwindow/modHkDisplay.h"
 #include "measwindow/modMeasureGraph.h"
 #include "measwindow/modProgramGraphZoom.h"
+#include "measwindow/modProgramStatusBar.h"
 #include "measwindow/modResultViewFillers.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -79,7 +80,6 @@ constexpr int16_t kRepeatZoomOut = 6;
 
 QPointer<frmHk> g_editor;
 int16_t g_editorReady = 0;
-HkEditorPendingSeam g_pendingSeam;
 
 QString T(int number) { return fkt_SystemGetText(number); }
 
@@ -119,8 +119,6 @@ C* ProgramControl(const char* name)
 void SetBusyPointer(bool busy) { uiServices().setBusyCursor(busy); }
 
 }  // namespace
-
-HkEditorPendingSeam& hkEditorPendingSeam() { return g_pendingSeam; }
 
 int16_t& intHkEditorReady() { return g_editorReady; }
 
@@ -763,9 +761,7 @@ void frmHk::resetClinchClicked()
 
 void frmHk::showProgramState(uint8_t state)
 {
-    if (g_pendingSeam.programStatusBarProgramChanged)
-        g_pendingSeam.programStatusBarProgramChanged(this, state, commContext().intCurrentDevice,
-                                                     programModel().intSource);
+    fkt_ProgramStatusBarProgramChanged(this, state, commContext().intCurrentDevice, programModel().intSource);
 }
 
 void frmHk::markProgramChanged() { showProgramState(1); }
@@ -1020,9 +1016,8 @@ void frmHk::acceptNow()
     ProgramSetWindowFormFromVariables(window, 6);
     ProcessEvents();
 
-    if (editorChanges().intEnvelopeChanged == kTrue && g_pendingSeam.programStatusBarProgramChanged && ProgramEditorForm())
-        g_pendingSeam.programStatusBarProgramChanged(ProgramEditorForm(), 1, commContext().intCurrentDevice,
-                                                     program.intSource);
+    if (editorChanges().intEnvelopeChanged == kTrue && ProgramEditorForm())
+        fkt_ProgramStatusBarProgramChanged(ProgramEditorForm(), 1, commContext().intCurrentDevice, program.intSource);
     if (curveList().intCurveCount >= 1 && ProgramEditorForm())
         fkt_CurveMeasClicklvwCurveItem(curveList().intCurrentCurve, ProgramEditorForm());
     unloadWindow();

@@ -11,7 +11,6 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -27,15 +26,6 @@ namespace tormelle {
 
 class CWGraph;
 class CWNumEdit;
-
-/// The program editor's status-bar procedure, which has not moved below evaluation yet: left out
-/// while empty. Start-up wires it.
-struct HkEditorPendingSeam {
-    /// The window's status bar: state 1 "* Not saved/transmitted.", 2 "Not changed.", with the
-    /// device slot and the program source.
-    std::function<void(QWidget* window, uint8_t state, int16_t device, int16_t source)> programStatusBarProgramChanged;
-};
-HkEditorPendingSeam& hkEditorPendingSeam();
 
 /// 0 while the opening fills the editor, -1 afterwards; the change handlers that test it stay idle at 0.
 int16_t& intHkEditorReady();

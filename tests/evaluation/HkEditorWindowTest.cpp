@@ -19,6 +19,7 @@
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
 #include "settings/modRegistry.h"
+#include "toolbox/AppPaths.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
@@ -84,6 +85,7 @@ public:
         for (const char* name : {"cmdHkChange", "cmdSave", "cmdOk", "cmdCancel"})
             (new QPushButton(w))->setObjectName(QLatin1String(name));
         (new QTabWidget(w))->setObjectName(QStringLiteral("tabWindow"));
+        (new QStatusBar(w))->setObjectName(QStringLiteral("sbStatusBar"));
         form.check(QStringLiteral("optAutozoom"));
         for (int i = 0; i < 3; ++i)
             sub_DataAddGraphItem(form.graph());
@@ -109,10 +111,6 @@ protected:
         resetEditorChanges();
         intTextOffset() = kTextOffsetEnglish;
         ui = &installRecordingUiServices();
-        hkEditorPendingSeam().programStatusBarProgramChanged = [this](QWidget* window, uint8_t state, int16_t,
-                                                                      int16_t) {
-            states.append({window->objectName(), state});
-        };
         sub_RegistrySaveSetting(QStringLiteral("EnvelopeShowWindows"), QStringLiteral("0"));
         sub_RegistrySaveSetting(QStringLiteral("MessageSettingsChanged"), QStringLiteral("1"));
         ScenarioCurves();
@@ -123,7 +121,6 @@ protected:
         if (frmHk* f = frmHk::loaded())
             delete f;
         program.reset();
-        hkEditorPendingSeam() = {};
         setUiServices(nullptr);
         CurveDisplayTest::TearDown();
     }
@@ -187,7 +184,12 @@ protected:
 
     RecordingUiServices* ui = nullptr;
     std::unique_ptr<ProgramStandIn> program;
-    QList<QPair<QString, uint8_t>> states;
+    /// Panel 1 of a window's status bar (saved or changed), without its trailing gap.
+    static QString StatusPanel1(QWidget* window)
+    {
+        auto* label = window->findChild<QLabel*>(QStringLiteral("sbStatusBar_1"));
+        return label ? label->text().trimmed() : QString();
+    }
 };
 
 TEST_F(HkEditor, NewEnvelopeOpensWithItsLimitsAndTheProgramMarkedChanged)
@@ -206,8 +208,7 @@ TEST_F(HkEditor, NewEnvelopeOpensWithItsLimitsAndTheProgramMarkedChanged)
     EXPECT_EQ(f.cboTrendWeight->itemText(2), QStringLiteral("1/64   (3)"));
     EXPECT_EQ(f.cboTrendWeight->itemText(19), QStringLiteral("1/2   (20)"));
     EXPECT_EQ(editorChanges().intEnvelopeChanged, -1);
-    ASSERT_FALSE(states.isEmpty());
-    EXPECT_EQ(states.last(), (QPair<QString, uint8_t>{QStringLiteral("frmHk"), 1}));
+    EXPECT_EQ(StatusPanel1(&f), QStringLiteral("* Not saved/transmitted."));
     EXPECT_EQ(appState().bytActiveFormId, 9);
     EXPECT_EQ(intHkEditorReady(), -1);
     EXPECT_EQ(program->buttonStates, QList<int16_t>{0});
@@ -217,10 +218,13 @@ TEST_F(HkEditor, NewEnvelopeOpensWithItsLimitsAndTheProgramMarkedChanged)
 TEST_F(HkEditor, NewEnvelopeInGerman)
 {
     intTextOffset() = 0;
+    const QString separator = appPaths().strDecimalSep;
+    appPaths().strDecimalSep = QStringLiteral(",");  // a German machine's number format
     frmHk& f = OpenNew();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Hüllkurve bearbeiten"));
-    EXPECT_TRUE(f.labEnvelopeXMin->text().startsWith(QStringLiteral("X-min (min. 0")));
+    EXPECT_EQ(f.labEnvelopeXMin->text(), QStringLiteral("X-min (min. 0,05)"));
     Save(f, QStringLiteral("hk_new_de"));
+    appPaths().strDecimalSep = separator;
 }
 
 TEST_F(HkEditor, ValuesAreCheckedWithTheirMessages)
@@ -322,8 +326,7 @@ TEST_F(HkEditor, AcceptWritesTheProgramAndTheProgramEditor)
     EXPECT_EQ(program->caption("labHkState"), QStringLiteral("On"));
     EXPECT_EQ(program->buttonStates, (QList<int16_t>{0, -1}));
     EXPECT_EQ(appState().bytActiveFormId, 3);
-    ASSERT_FALSE(states.isEmpty());
-    EXPECT_EQ(states.last(), (QPair<QString, uint8_t>{QStringLiteral("frmProgram"), 1}));
+    EXPECT_EQ(StatusPanel1(program->form.window()), QStringLiteral("* Not saved/transmitted."));
 
     const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {

@@ -1,4 +1,4 @@
-#include "paramxfer/modProgramStatusBar.h"
+#include "measwindow/modProgramStatusBar.h"
 
 #include "measwindow/modCycleDataPanels.h"
 #include "records/AppSettings.h"
