@@ -14,6 +14,8 @@ QString RuntimeErrorDescription(int number)
     case kErrFileNotFound: return QStringLiteral("File not found");
     case kErrPathFileAccess: return QStringLiteral("Path/File access error");
     case kErrPathNotFound: return QStringLiteral("Path not found");
+    case kErrInvalidPattern: return QStringLiteral("Invalid pattern string");
+    case kErrInvalidPropertyValue: return QStringLiteral("Invalid property value");
     default: return QStringLiteral("Application-defined or object-defined error");
     }
 }

@@ -19,6 +19,8 @@ enum RuntimeErrorNumber : int {
     kErrFileNotFound = 53,     ///< file not found
     kErrPathFileAccess = 75,   ///< path/file access error
     kErrPathNotFound = 76,     ///< path not found
+    kErrInvalidPattern = 93,   ///< invalid pattern string (Like)
+    kErrInvalidPropertyValue = 380,  ///< a control refused a value
 };
 
 /// A run-time error raised by a conversion or a procedure; caught by the error trap helper.

@@ -59,6 +59,13 @@ public:
     /// Trims blanks, tabs and stray carriage returns at both ends.
     static QByteArray trimmed(const QByteArray& text);
 
+    /// A section head "[name]" (blanks and tabs before the bracket): true and its trimmed name.
+    static bool parseHeader(const QByteArray& line, QByteArray* name);
+    /// Bounds of the trimmed key name and value of a key line; false for other lines (no "=", an
+    /// empty name, a comment).
+    static bool keyBounds(const QByteArray& line, qsizetype* nameBegin, qsizetype* nameEnd, qsizetype* valueBegin,
+                          qsizetype* valueEnd);
+
 private:
     struct Line {
         QByteArray text;  ///< the line without its line end
@@ -74,11 +81,7 @@ private:
     void ensureIndex() const;
     const SectionIndex* findSection(const QByteArray& section) const;
     int findKeyLine(const SectionIndex& s, const QByteArray& key) const;
-    static bool parseHeader(const QByteArray& line, QByteArray* name);
     static bool parseKey(const QByteArray& line, QByteArray* name, QByteArray* value);
-    /// Bounds of the key name and the value of a key line; false for other lines.
-    static bool keyBounds(const QByteArray& line, qsizetype* nameBegin, qsizetype* nameEnd, qsizetype* valueBegin,
-                          qsizetype* valueEnd);
     void insertLine(int at, const QByteArray& text);
     /// Brings a valid index up to date after `text` went in as line `at`; false when only a new
     /// parse can (a header amid the text).

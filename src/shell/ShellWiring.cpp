@@ -345,4 +345,18 @@ void ShellUiServices::mainSetSearchProgress(int value)
         f->prgProgressBar->setValue(value);
 }
 
+void ShellUiServices::mainToFront()
+{
+    if (frmMain* f = mainForm()) {
+        f->raise();
+        f->activateWindow();
+    }
+}
+
+void ShellUiServices::mainClose()
+{
+    if (frmMain* f = mainForm())
+        f->close();
+}
+
 }  // namespace tormelle

@@ -40,6 +40,8 @@ public:
     void mainShowInfoText(bool show, const QString& text) override;
     void mainSetDeviceListColumns() override;
     void mainSetSearchProgress(int value) override;
+    void mainToFront() override;
+    void mainClose() override;
     /// A window that another area registered (sub_SystemRegisterModalForm); a window that is not part of the program yet gets the
     /// message that its function is not available (and false).
     bool showModalForm(const QString& formName, const QString& argument) override;

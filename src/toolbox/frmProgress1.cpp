@@ -63,7 +63,7 @@ void frmProgress1::cmdCancel_Click() { appState().intProgressCancel = -1; }
 
 frmProgress1* ProgressWindow() { return OpenWindow().data(); }
 
-void sub_FormatProgressStart(QWidget* owner, const QString& caption, int16_t maximum)
+void sub_FormatProgressStart(QWidget* owner, const QString& caption, int32_t maximum)
 {
     QPointer<frmProgress1>& window = OpenWindow();
     if (!window)
@@ -74,7 +74,7 @@ void sub_FormatProgressStart(QWidget* owner, const QString& caption, int16_t max
     window->show();
 }
 
-int16_t fkt_FormatProgressStep(const QString& text, int16_t value)
+int16_t fkt_FormatProgressStep(const QString& text, int32_t value)
 {
     frmProgress1* window = OpenWindow().data();
     if (!window) {

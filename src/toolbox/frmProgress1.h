@@ -30,11 +30,11 @@ public slots:
 };
 
 /// Shows the wait window modeless over the owner form with the caption and a bar from 0 to maximum.
-void sub_FormatProgressStart(QWidget* owner, const QString& caption, int16_t maximum);
+void sub_FormatProgressStart(QWidget* owner, const QString& caption, int32_t maximum);
 /// Brings the window to the front, shows the text, raises the maximum to the value when needed, sets
 /// the bar, reads the cancel flag, lets pending events run and returns -1 while not cancelled, 0 once
 /// cancelled (a click handled inside this step is reported by the next one).
-int16_t fkt_FormatProgressStep(const QString& text, int16_t value);
+int16_t fkt_FormatProgressStep(const QString& text, int32_t value);
 /// Ends the wait window when it is open, then brings the form to the front and lets pending events run.
 void sub_FormatProgressEnd(QWidget* form);
 /// The open wait window, or nullptr.

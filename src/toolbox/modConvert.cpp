@@ -3,7 +3,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -367,5 +369,117 @@ QString GeneralDateTimeText(const QDateTime& dateTime)
     return locale.toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ')
            + locale.toString(dateTime.time(), timeFormat);
 }
+
+// ---- Like ---------------------------------------------------------------------------------------
+
+namespace {
+
+inline char16_t UpperUnit(QChar c) { return c.toUpper().unicode(); }
+
+}  // namespace
+
+LikePattern::LikePattern(const QString& pattern)
+{
+    const qsizetype n = pattern.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = pattern.at(i);
+        Token t;
+        t.kind = Token::Literal;
+        if (c == QLatin1Char('*')) {
+            if (!tokens_.empty() && tokens_.back().kind == Token::Star)
+                continue;
+            t.kind = Token::Star;
+        } else if (c == QLatin1Char('?')) {
+            t.kind = Token::Any;
+        } else if (c == QLatin1Char('#')) {
+            t.kind = Token::Digit;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype close = pattern.indexOf(QLatin1Char(']'), i + 1);
+            if (close < 0)
+                RaiseRuntimeError(kErrInvalidPattern);
+            qsizetype j = i + 1;
+            t.kind = Token::Set;
+            if (j < close && pattern.at(j) == QLatin1Char('!')) {
+                t.negate = true;
+                ++j;
+            }
+            const bool empty = j == close;
+            while (j < close) {
+                const char16_t first = UpperUnit(pattern.at(j));
+                if (j + 2 < close && pattern.at(j + 1) == QLatin1Char('-')) {
+                    const char16_t last = UpperUnit(pattern.at(j + 2));
+                    if (pattern.at(j + 2).unicode() < pattern.at(j).unicode())
+                        RaiseRuntimeError(kErrInvalidPattern);
+                    t.ranges.emplace_back(std::min(first, last), std::max(first, last));
+                    j += 3;
+                } else {
+                    t.ranges.emplace_back(first, first);
+                    ++j;
+                }
+            }
+            i = close;
+            if (empty && !t.negate)
+                continue;  // "[]" stands for nothing
+            if (empty)
+                t.kind = Token::Any;  // "[!]": any one character
+        } else {
+            t.ch = UpperUnit(c);
+        }
+        tokens_.push_back(std::move(t));
+    }
+    everything_ = tokens_.size() == 1 && tokens_.front().kind == Token::Star;
+}
+
+bool LikePattern::tokenMatches(const Token& t, char16_t c) const
+{
+    switch (t.kind) {
+    case Token::Literal: return t.ch == c;
+    case Token::Any: return true;
+    case Token::Digit: return c >= u'0' && c <= u'9';
+    case Token::Set: {
+        bool in = false;
+        for (const auto& r : t.ranges)
+            if (c >= r.first && c <= r.second) {
+                in = true;
+                break;
+            }
+        return in != t.negate;
+    }
+    case Token::Star: return false;
+    }
+    return false;
+}
+
+bool LikePattern::matches(const QString& value) const
+{
+    if (everything_)
+        return true;
+    // Every token but "*" takes exactly one character, so going back to the last "*" is enough.
+    const qsizetype n = value.size();
+    const size_t m = tokens_.size();
+    qsizetype v = 0;
+    size_t p = 0;
+    size_t starP = SIZE_MAX;
+    qsizetype starV = 0;
+    while (v < n) {
+        if (p < m && tokens_[p].kind == Token::Star) {
+            starP = p++;
+            starV = v;
+        } else if (p < m && tokenMatches(tokens_[p], UpperUnit(value.at(v)))) {
+            ++p;
+            ++v;
+        } else if (starP != SIZE_MAX) {
+            p = starP + 1;
+            v = ++starV;
+        } else {
+            return false;
+        }
+    }
+    while (p < m && tokens_[p].kind == Token::Star)
+        ++p;
+    return p == m;
+}
+
+bool Like(const QString& value, const QString& pattern) { return LikePattern(pattern).matches(value); }
 
 }  // namespace tormelle

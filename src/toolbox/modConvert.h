@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace tormelle {
 
@@ -64,6 +66,31 @@ QString FormatWholeNumber(double value);
 /// The run time's Format(value, "000…") with `places` zeros: at least that many digits with leading
 /// zeros, longer values in full, a negative value with "-" in front.
 QString FormatZeroPadded(qint64 value, int places);
+
+/// The run time's Like, with both sides turned into upper case one character for one (so case does
+/// not matter; "ß" stays): the whole value must match; "*" any run of characters, "?" any one, "#"
+/// one digit 0 to 9, "[list]" one character of the list ("a-z" a range, "-" first or last itself),
+/// "[!list]" one character outside it, "[]" nothing; every other character itself. A malformed
+/// pattern ("[" without "]", a range whose end lies before its start) raises 93.
+class LikePattern {
+public:
+    explicit LikePattern(const QString& pattern);
+    bool matches(const QString& value) const;
+    /// Whether the pattern is "*" alone (matches every value).
+    bool matchesEverything() const { return everything_; }
+
+private:
+    struct Token {
+        enum Kind : unsigned char { Literal, Any, Digit, Set, Star } kind = Literal;
+        bool negate = false;
+        char16_t ch = 0;                                ///< Literal
+        std::vector<std::pair<char16_t, char16_t>> ranges;  ///< Set
+    };
+    bool tokenMatches(const Token& t, char16_t c) const;
+    std::vector<Token> tokens_;
+    bool everything_ = false;
+};
+bool Like(const QString& value, const QString& pattern);
 
 /// Date serial numbers: days since 1899-12-30, the fraction is the time of day.
 double DateToSerial(const QDateTime& dateTime);

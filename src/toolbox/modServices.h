@@ -83,6 +83,11 @@ public:
     virtual void mainSetDeviceListColumns() {}
     /// Position of the device search's progress bar (0 to 99).
     virtual void mainSetSearchProgress(int /*value*/) {}
+    /// Bring the main window to the top of the window order.
+    virtual void mainToFront() {}
+    /// Close the main window (which closes every other window and, in a protocol-viewer instance,
+    /// ends the program).
+    virtual void mainClose() {}
     /// Show a window by name modally (argument: what the caller puts into it, e.g. the question of
     /// the password prompt) and return once it has closed. False when it could not be shown, which
     /// is always so without windows.
@@ -121,6 +126,8 @@ public:
     void mainShowInfoText(bool show, const QString& text) override { infoTexts.append(show ? text : QString()); }
     void mainSetDeviceListColumns() override { ++columnSizings; }
     void mainSetSearchProgress(int value) override { searchProgress.append(value); }
+    void mainToFront() override { ++mainToFrontCount; }
+    void mainClose() override { ++mainCloseCount; }
     bool showModalForm(const QString& formName, const QString& argument) override;
     QString fileDialog(const FileDialogRequest& request) override;
 
@@ -140,6 +147,8 @@ public:
     QStringList infoTexts;               ///< info box texts shown (an empty text: hidden)
     int columnSizings = 0;               ///< device-list column sizings asked for
     QList<int> searchProgress;           ///< progress bar positions set
+    int mainToFrontCount = 0;            ///< main window brought to the front
+    int mainCloseCount = 0;              ///< main window closed
     QList<QPair<QString, QString>> modalForms;  ///< windows shown modally: name and argument
     /// Stands in for a modal window: runs when it is "shown" and gives the result (default: shown).
     std::function<bool(const QString& formName, const QString& argument)> onShowModalForm;

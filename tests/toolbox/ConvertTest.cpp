@@ -100,3 +100,37 @@ TEST(Convert, DateSerialNumbersCountFrom18991230)
     const QDateTime sample(QDate(2026, 12, 14), QTime(13, 45, 30, 500));
     EXPECT_EQ(SerialToDate(DateToSerial(sample)), sample);
 }
+
+TEST(Convert, LikeMatchesTheWholeValueWithoutRegardToCase)
+{
+    struct Case { const char* value; const char* pattern; bool match; };
+    const Case cases[] = {
+        {"K07", "K07", true},        {"k07", "K07", true},         {"K07", "k07", true},
+        {"K070", "K07", false},      {"AK07", "K07", false},       {"", "*", true},
+        {"anything", "*", true},     {"", "", true},               {"x", "", false},
+        {"K07", "K*", true},         {"K", "K*", true},            {"AK", "K*", false},
+        {"K07", "*7", true},         {"K07", "*0*", true},         {"K07", "?07", true},
+        {"07", "?07", false},        {"K07", "K##", true},         {"KA7", "K##", false},
+        {"K07", "[JK]07", true},     {"L07", "[JK]07", false},     {"k07", "[a-m]07", true},
+        {"N07", "[a-m]07", false},   {"N07", "[!a-m]07", true},    {"K07", "[!a-m]07", false},
+        {"-", "[-a]", true},         {"-", "[a-]", true},          {"*", "[*]", true},
+        {"x", "[*]", false},         {"#", "[#]", true},           {"?", "[?]", true},
+        {"K07", "K[]07", true},      {"K07", "[!]07", true},       {"a]b", "a]b", true},
+        {"STRASSE", "straße", false}, {"straße", "STRAßE", true},  {"Übel", "üBEL", true},
+        {"AAB", "*AB", true},        {"ABAB", "*AB*AB", true},     {"ABA", "*AB*AB", false},
+        {"", "?", false},            {"abc", "***c", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Like(QString::fromUtf8(c.value), QString::fromUtf8(c.pattern)), c.match)
+            << c.value << " Like " << c.pattern;
+    EXPECT_TRUE(LikePattern(QStringLiteral("*")).matchesEverything());
+    EXPECT_FALSE(LikePattern(QStringLiteral("**x")).matchesEverything());
+}
+
+TEST(Convert, LikeRaisesInvalidPatternForAnUnclosedListOrABackwardRange)
+{
+    for (const char* pattern : {"[", "K[07", "[z-a]", "a[9-0]b"})
+        EXPECT_EQ(runtimeErrorOf([&] { LikePattern p(QString::fromUtf8(pattern)); }), kErrInvalidPattern) << pattern;
+    EXPECT_EQ(RuntimeErrorDescription(kErrInvalidPattern), QStringLiteral("Invalid pattern string"));
+    EXPECT_EQ(runtimeErrorOf([] { LikePattern p(QStringLiteral("]")); }), 0);
+}

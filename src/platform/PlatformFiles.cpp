@@ -1,0 +1,173 @@
+#include "platform/PlatformFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace tormelle {
+
+#ifdef Q_OS_WIN
+
+bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
+{
+    entries->clear();
+    QString pattern = QDir::toNativeSeparators(folder);
+    if (!pattern.endsWith(QLatin1Char('\\')))
+        pattern += QLatin1Char('\\');
+    pattern += QLatin1Char('*');
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.utf16()), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        const QString name = QString::fromWCharArray(data.cFileName);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        const DWORD a = data.dwFileAttributes;
+        EntryKind kind = EntryKind::File;
+        if (a & FILE_ATTRIBUTE_DIRECTORY)
+            kind = EntryKind::Folder;
+        else if (a & FILE_ATTRIBUTE_DEVICE)
+            kind = EntryKind::Other;
+        entries->push_back({name, kind});
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return true;
+}
+
+ReadOnlyFile::~ReadOnlyFile() { close(); }
+
+bool ReadOnlyFile::open(const QString& path)
+{
+    close();
+    const QString native = QDir::toNativeSeparators(path);
+    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return false;
+    }
+    handle_ = h;
+    return true;
+}
+
+long long ReadOnlyFile::read(char* data, long long size)
+{
+    if (!handle_)
+        return -1;
+    DWORD got = 0;
+    if (!ReadFile(static_cast<HANDLE>(handle_), data, static_cast<DWORD>(size), &got, nullptr))
+        return -1;
+    return got;
+}
+
+void ReadOnlyFile::close()
+{
+    if (handle_)
+        CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+}
+
+bool ReadOnlyFile::isOpen() const { return handle_ != nullptr; }
+
+#else
+
+namespace {
+
+EntryKind KindOfMode(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return EntryKind::Folder;
+    if (S_ISREG(mode))
+        return EntryKind::File;
+    return EntryKind::Other;
+}
+
+}  // namespace
+
+bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
+{
+    entries->clear();
+    const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    DIR* dir = opendir(path.constData());
+    if (!dir)
+        return false;
+    const int dirFd = dirfd(dir);
+    while (const dirent* e = readdir(dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+            continue;
+        EntryKind kind;
+        switch (e->d_type) {
+        case DT_REG: kind = EntryKind::File; break;
+        case DT_DIR: kind = EntryKind::Folder; break;
+        case DT_LNK:
+        case DT_UNKNOWN: {
+            // Only links and file systems that do not tell the kind cost a status call.
+            struct stat st;
+            kind = fstatat(dirFd, n, &st, 0) == 0 ? KindOfMode(st.st_mode) : EntryKind::Other;
+            break;
+        }
+        default: kind = EntryKind::Other; break;
+        }
+        entries->push_back({QFile::decodeName(n), kind});
+    }
+    closedir(dir);
+    return true;
+}
+
+ReadOnlyFile::~ReadOnlyFile() { close(); }
+
+bool ReadOnlyFile::open(const QString& path)
+{
+    close();
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking, so that a pipe that took the place of a file does not wait for a writer.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+long long ReadOnlyFile::read(char* data, long long size)
+{
+    if (fd_ < 0)
+        return -1;
+    for (;;) {
+        const ssize_t got = ::read(fd_, data, static_cast<size_t>(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        return got;
+    }
+}
+
+void ReadOnlyFile::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool ReadOnlyFile::isOpen() const { return fd_ >= 0; }
+
+#endif
+
+}  // namespace tormelle

@@ -1,0 +1,53 @@
+#pragma once
+// Folder listings with the entry kinds the listing itself gives (no status call per entry where the
+// system tells the kind), and opening a file for reading only when it is a regular file, so that a
+// pipe or device that carries a file's name never blocks the program.
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+namespace tormelle {
+
+/// What a folder entry is.
+enum class EntryKind : unsigned char {
+    File,    ///< a regular file
+    Folder,  ///< a folder
+    Other,   ///< a pipe, socket, device, or a link that leads nowhere
+};
+
+/// One entry of a folder listing ("." and ".." are never listed).
+struct FolderEntry {
+    QString name;     ///< the entry's name, without folder
+    EntryKind kind;   ///< links are followed: a link to a folder is a folder
+};
+
+/// The entries of a folder in the order the system gives them; false when the folder cannot be
+/// listed (then entries is empty).
+bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries);
+
+/// A file opened for reading, closed when the object goes.
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    /// Opens the file when it is a regular file; false otherwise (missing, a folder, a pipe, no
+    /// access). A pipe is never waited for.
+    bool open(const QString& path);
+    /// Reads up to size bytes into data; the number read, 0 at the end, -1 on a failure.
+    long long read(char* data, long long size);
+    void close();
+    bool isOpen() const;
+
+private:
+#ifdef Q_OS_WIN
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+}  // namespace tormelle

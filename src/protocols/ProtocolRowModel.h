@@ -1,0 +1,68 @@
+#pragma once
+// The rows of a protocol list (the search window's three lists and the viewers' lists): a fixed set
+// of columns, one text per cell, a check mark per row and an optional picture number per row. Columns
+// are numbered from 0 here (column 0 is the row's own text, the result text). Sorting follows the
+// list view's rules: while sorting is on the rows stand in the order of the sort column's texts
+// (compared as texts, without regard to case; equal texts keep their order) and a new row goes to its
+// place; while it is off rows stay where they were added. The view keeps its column widths while rows
+// are added: nothing here asks it to measure them.
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <vector>
+
+namespace tormelle {
+
+class ProtocolRowModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ProtocolRowModel(QObject* parent = nullptr);
+
+    /// Sets the column titles; their number is the column count (rows are cleared when it changes).
+    void setHeaders(const QStringList& titles);
+    QStringList headers() const { return headers_; }
+
+    /// Adds a row (missing cells are empty, extra ones are dropped); returns its row number.
+    int addRow(const QStringList& cells, bool checked = true);
+    /// Removes every row.
+    void clear();
+
+    int count() const { return static_cast<int>(rows_.size()); }
+    /// The text of a cell; empty outside the table.
+    QString text(int row, int column) const;
+    /// The cells of a row.
+    QStringList rowTexts(int row) const;
+    bool isChecked(int row) const;
+    void setChecked(int row, bool checked);
+
+    /// The list view's sorting: the flag, the column and the order. Switching it on sorts the rows.
+    void setSorting(bool sorted, int column, Qt::SortOrder order);
+    bool sorted() const { return sorted_; }
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    /// Sorts once by the column without changing the sorting state.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    struct Row {
+        QStringList cells;
+        bool checked = true;
+    };
+    bool before(const Row& a, const Row& b, int column, Qt::SortOrder order) const;
+    void sortRows();
+
+    QStringList headers_;
+    std::vector<Row> rows_;
+    bool sorted_ = false;
+    int sortColumn_ = 0;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
+
+}  // namespace tormelle

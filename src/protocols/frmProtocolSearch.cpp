@@ -1,0 +1,1135 @@
+#include "protocols/frmProtocolSearch.h"
+
+#include "platform/PlatformFiles.h"
+#include "protocols/ProtocolRowModel.h"
+#include "protocols/modProtocolSearch.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "settings/modRegistry.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/frmProgress1.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modSystemForms.h"
+#include "toolbox/modText.h"
+#include "toolbox/modToolsUi.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+
+namespace tormelle {
+
+namespace {
+
+// Texts of the window.
+constexpr int kTextCaption = 9500;
+constexpr int kTextSearchingCycles = 9533;
+constexpr int kTextSearchingGroups = 9531;
+constexpr int kTextCyclesFound = 9534;
+constexpr int kTextGroupsFound = 9532;
+constexpr int kTextNotSearched = 9535;
+constexpr int kTextPath = 9530;
+constexpr int kTextOtherFolder = 9529;
+constexpr int kTextSingleFiles = 9527;
+constexpr int kTextGroupFiles = 9528;
+constexpr int kPathShownChars = 70;
+
+// The stored view values and their defaults.
+const char* const kValueDateIndex = "ProtocolSearchDateIndex";
+const char* const kValueGroupDateIndex = "ProtocolSearchGroupDateIndex";
+const char* const kValueStationType = "ProtocolSearchStationTypeIndex";
+const char* const kValueOpenAll = "ProtocolSearchProtocolLoadOptions";
+const char* const kValueGroupOpenAll = "ProtocolSearchGroupProtocolLoadOptions";
+const char* const kValueManualOpenAll = "ProtocolSearchManualProtocolLoadOptions";
+
+// Help topics of the three tabs.
+constexpr int32_t kHelpSingle = 4310;
+constexpr int32_t kHelpGroup = 4320;
+constexpr int32_t kHelpManual = 4330;
+
+QPointer<frmProtocolSearch>& OpenWindow()
+{
+    static QPointer<frmProtocolSearch> window;
+    return window;
+}
+
+template <typename T>
+T* Make(QWidget* parent, const char* name)
+{
+    auto* w = new T(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QString Sep() { return QString(QDir::separator()); }
+
+bool EndsWithSeparator(const QString& path)
+{
+    return path.endsWith(QLatin1Char('/')) || path.endsWith(QDir::separator());
+}
+
+/// A check state of a stored view value (0 unchecked, 1 checked, 2 grey) and back.
+Qt::CheckState CheckStateOf(int value)
+{
+    switch (value) {
+    case 0: return Qt::Unchecked;
+    case 1: return Qt::Checked;
+    case 2: return Qt::PartiallyChecked;
+    default: RaiseRuntimeError(kErrInvalidPropertyValue);
+    }
+}
+
+int CheckValueOf(const QCheckBox* box)
+{
+    switch (box->checkState()) {
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+    default: return 0;
+    }
+}
+
+int StoredNumber(const char* name, const char* defaultValue)
+{
+    return CInt(fkt_RegistryGetSetting(QLatin1String(name), QLatin1String(defaultValue)));
+}
+
+int TopRow(const QListWidget* list) { return list->verticalScrollBar()->value(); }
+
+QTreeView* MakeList(QWidget* parent, const char* name, ProtocolRowModel* model)
+{
+    auto* view = Make<QTreeView>(parent, name);
+    view->setModel(model);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setAllColumnsShowFocus(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionsClickable(true);
+    view->header()->setSectionResizeMode(QHeaderView::Interactive);
+    return view;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The window's side of the search engine: progress dialog, pending messages, column sizes.
+
+class ProtocolSearchWindowSink : public ProtocolSearchSink {
+public:
+    ProtocolSearchWindowSink(frmProtocolSearch* window, QTreeView* list)
+        : w_(window)
+        , list_(list)
+    {
+        appState().intProgressCancel = 0;
+    }
+    void progressStart(const QString& caption, int32_t maximum) override
+    {
+        sub_FormatProgressStart(w_, caption, maximum);
+    }
+    bool progressStep(const QString& text, int32_t value) override
+    {
+        return fkt_FormatProgressStep(text, value) == -1 && !w_->m_closeRequested;
+    }
+    void progressEnd() override { sub_FormatProgressEnd(w_); }
+    bool cancelled() override { return appState().intProgressCancel == -1 || w_->m_closeRequested; }
+    void pumpMessages() override { QCoreApplication::processEvents(); }
+    void sizeColumns() override { sub_ToolsListViewAutoSizeAll(list_, kListViewAutoSizeUseHeader); }
+    void normalPointer() override { uiServices().setBusyCursor(false); }
+    void setManualOpenEnabled(bool enabled) override { w_->cmdManualOpen->setEnabled(enabled); }
+
+private:
+    frmProtocolSearch* w_;
+    QTreeView* list_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// CheckableDateEdit
+
+CheckableDateEdit::CheckableDateEdit(QWidget* parent)
+    : QDateEdit(parent)
+{
+    setCalendarPopup(true);
+    setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    m_check = new QCheckBox(this);
+    m_check->setChecked(true);
+    m_check->setFocusPolicy(Qt::NoFocus);
+    connect(m_check, &QCheckBox::toggled, this, [this] { showState(); });
+    showState();
+}
+
+bool CheckableDateEdit::isChecked() const { return m_check->isChecked(); }
+
+void CheckableDateEdit::setChecked(bool checked) { m_check->setChecked(checked); }
+
+void CheckableDateEdit::setValue(const QDate& date)
+{
+    setDate(date);
+    setChecked(true);
+}
+
+void CheckableDateEdit::showState()
+{
+    lineEdit()->setEnabled(m_check->isChecked());
+    setProperty("Checked", m_check->isChecked());
+}
+
+void CheckableDateEdit::resizeEvent(QResizeEvent* event)
+{
+    QDateEdit::resizeEvent(event);
+    const int side = m_check->sizeHint().width();
+    m_check->setGeometry(2, (height() - m_check->sizeHint().height()) / 2, side, m_check->sizeHint().height());
+    lineEdit()->setTextMargins(side + 2, 0, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// FolderListBox
+
+FolderListBox::FolderListBox(QWidget* parent)
+    : QListWidget(parent)
+{
+    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const QString folder = item->data(Qt::UserRole).toString();
+        if (folder.isEmpty() || folder == m_path)
+            return;
+        setPath(folder);
+        emit pathChanged();
+    });
+}
+
+void FolderListBox::setPath(const QString& folder)
+{
+    QString f = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    if (f.isEmpty())
+        return;
+    m_path = QDir::toNativeSeparators(f);
+    clear();
+    // The ancestors from the root down, the folder itself, then its subfolders.
+    QStringList chain;
+    QDir d(f);
+    chain.prepend(d.absolutePath());
+    while (d.cdUp())
+        chain.prepend(d.absolutePath());
+    int depth = 0;
+    QListWidgetItem* current = nullptr;
+    for (const QString& c : chain) {
+        const QString name = QDir(c).dirName().isEmpty() ? QDir::toNativeSeparators(c) : QDir(c).dirName();
+        auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, this);
+        item->setData(Qt::UserRole, QDir::toNativeSeparators(c));
+        current = item;
+        ++depth;
+    }
+    std::vector<FolderEntry> entries;
+    PlatformListFolder(f, &entries);
+    QStringList subfolders;
+    for (const FolderEntry& e : entries)
+        if (e.kind == EntryKind::Folder)
+            subfolders << e.name;
+    std::sort(subfolders.begin(), subfolders.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    const QString base = EndsWithSeparator(f) ? f : f + QLatin1Char('/');
+    for (const QString& s : subfolders) {
+        auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + s, this);
+        item->setData(Qt::UserRole, QDir::toNativeSeparators(base + s));
+    }
+    if (current)
+        setCurrentItem(current);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+frmProtocolSearch* frmProtocolSearch::Show(QWidget* owner)
+{
+    if (frmProtocolSearch* w = instance()) {
+        w->raise();
+        w->activateWindow();
+        return w;
+    }
+    auto* w = new frmProtocolSearch(owner);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+frmProtocolSearch* frmProtocolSearch::instance() { return OpenWindow().data(); }
+
+frmProtocolSearch::frmProtocolSearch(QWidget* owner)
+    : QWidget(owner, Qt::Window)
+    , m_single(new ProtocolRowModel(this))
+    , m_group(new ProtocolRowModel(this))
+    , m_manual(new ProtocolRowModel(this))
+{
+    setObjectName(QStringLiteral("frmProtocolSearch"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    OpenWindow() = this;
+    m_single->setHeaders(ProtocolSearchSingleHeaders());
+    m_group->setHeaders(ProtocolSearchGroupHeaders());
+    m_manual->setHeaders(ProtocolSearchManualHeaders());
+
+    SSTab1 = Make<QTabWidget>(this, "SSTab1");
+    auto* page0 = new QWidget;
+    auto* page1 = new QWidget;
+    auto* page2 = new QWidget;
+    SSTab1->addTab(page0, QString());
+    SSTab1->addTab(page1, QString());
+    SSTab1->addTab(page2, QString());
+    SetTwipsGeometry(SSTab1, 0, 60, 9015, 6075);
+    m_pageTopTwips = PixelsToTwips(SSTab1->tabBar()->sizeHint().height() + 2);
+    buildTab0(page0);
+    buildTab1(page1);
+    buildTab2(page2);
+
+    sbStatusBar = Make<QStatusBar>(this, "sbStatusBar");
+    sbStatusBar->setSizeGripEnabled(false);
+    sbPanel1 = Make<QLabel>(sbStatusBar, "sbStatusBarPanel_1");
+    sbPanel2 = Make<QLabel>(sbStatusBar, "sbStatusBarPanel_2");
+    sbStatusBar->addWidget(sbPanel1, 1);
+    sbStatusBar->addWidget(sbPanel2, 2);
+    SetTwipsGeometry(sbStatusBar, 0, 6120, 9015, 315);
+
+    connect(SSTab1, &QTabWidget::currentChanged, this, &frmProtocolSearch::SSTab1_Click);
+    for (QTreeView* list : {lvwProtocols, lvwGroupProtocols, lvwFileManual})
+        connect(list->header(), &QHeaderView::sectionClicked, this, [this, list](int c) { lvw_ColumnClick(list, c); });
+
+    resize(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    formLoad();
+}
+
+frmProtocolSearch::~frmProtocolSearch()
+{
+    if (OpenWindow().data() == this)
+        OpenWindow().clear();
+    m_owner.leave();
+}
+
+void frmProtocolSearch::place(QWidget* control, double left, double top, double width, double height) const
+{
+    SetTwipsGeometry(control, left, top - m_pageTopTwips, width, height);
+}
+
+void frmProtocolSearch::buildTab0(QWidget* p)
+{
+    const auto label = [&](const char* name, double left, double top) {
+        auto* l = Make<QLabel>(p, name);
+        place(l, left, top, 1000, 255);
+        return l;
+    };
+    const auto field = [&](const char* name, double top) {
+        auto* t = Make<QLineEdit>(p, name);
+        t->setText(QStringLiteral("*"));
+        place(t, 1320, top, 1815, 285);
+        return t;
+    };
+    labComponent = label("labComponent", 240, 480);
+    txtComponent = field("txtComponent", 480);
+    labCharge = label("labCharge", 240, 840);
+    txtCharge = field("txtCharge", 840);
+    labSerialNo = label("labSerialNo", 240, 1200);
+    txtSerialNo = field("txtSerialNo", 1200);
+    labProgramNo = label("labProgramNo", 240, 1560);
+    txtProgramNo = field("txtProgramNo", 1560);
+    labProgramName = label("labProgramName", 240, 1920);
+    txtProgramName = field("txtProgramName", 1920);
+    labDate = label("labDate", 3360, 480);
+    cboDate = Make<QComboBox>(p, "cboDate");
+    place(cboDate, 3960, 480, 1815, 315);
+    labDateFrom = label("labDateFrom", 3360, 840);
+    dtpDateFrom = Make<CheckableDateEdit>(p, "dtpDateFrom");
+    place(dtpDateFrom, 3960, 840, 1815, 315);
+    labDateTo = label("labDateTo", 3360, 1200);
+    dtpDateTo = Make<CheckableDateEdit>(p, "dtpDateTo");
+    place(dtpDateTo, 3960, 1200, 1815, 315);
+    labResult = label("labResult", 5940, 480);
+    cboResult = Make<QComboBox>(p, "cboResult");
+    place(cboResult, 6960, 480, 1815, 315);
+    lstStationType = Make<QListWidget>(p, "lstStationType");
+    lstStationType->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    lstStationType->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    lstStationType->setSelectionMode(QAbstractItemView::NoSelection);
+    lstStationType->setFrameShape(QFrame::NoFrame);
+    lstStationType->setBackgroundRole(QPalette::Button);
+    lstStationType->viewport()->setBackgroundRole(QPalette::Button);
+    lstStationType->viewport()->setAutoFillBackground(true);
+    place(lstStationType, 5940, 960, 2820, 225);
+    txtStation = Make<QLineEdit>(p, "txtStation");
+    txtStation->setText(QStringLiteral("*"));
+    place(txtStation, 6960, 1260, 1815, 285);
+    cmdTormelleDataDir = Make<QPushButton>(p, "cmdTormelleDataDir");
+    cmdTormelleDataDir->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    place(cmdTormelleDataDir, 5940, 1800, 495, 315);
+    cmdProtocolSearch = Make<QPushButton>(p, "cmdProtocolSearch");
+    place(cmdProtocolSearch, 6960, 1800, 1815, 315);
+    lvwProtocols = MakeList(p, "lvwProtocols", m_single);
+    place(lvwProtocols, 120, 2280, 8775, 3255);
+    cmdChangeDir = Make<QPushButton>(p, "cmdChangeDir");
+    place(cmdChangeDir, 120, 5580, 1455, 375);
+    chkOpenAllProtocols = Make<QCheckBox>(p, "chkOpenAllProtocols");
+    chkOpenAllProtocols->setTristate(true);
+    place(chkOpenAllProtocols, 3000, 5700, 2235, 255);
+    cmdOpen = Make<QPushButton>(p, "cmdOpen");
+    cmdOpen->setEnabled(false);
+    place(cmdOpen, 5400, 5580, 1455, 375);
+    cmdCancel = Make<QPushButton>(p, "cmdCancel");
+    place(cmdCancel, 6960, 5580, 1455, 375);
+    cmdHelp = Make<QPushButton>(p, "cmdHelp");
+    cmdHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    place(cmdHelp, 8520, 5580, 375, 375);
+
+    connect(cboDate, &QComboBox::activated, this, &frmProtocolSearch::cboDate_Click);
+    connect(cmdProtocolSearch, &QPushButton::clicked, this, &frmProtocolSearch::cmdProtocolSearch_Click);
+    connect(cmdOpen, &QPushButton::clicked, this, &frmProtocolSearch::cmdOpen_Click);
+    connect(cmdChangeDir, &QPushButton::clicked, this, &frmProtocolSearch::cmdChangeDir_Click);
+    connect(cmdTormelleDataDir, &QPushButton::clicked, this, &frmProtocolSearch::cmdTormelleDataDir_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmProtocolSearch::cmdCancel_Click);
+    connect(cmdHelp, &QPushButton::clicked, this, &frmProtocolSearch::cmdHelp_Click);
+    for (QLineEdit* t : {txtComponent, txtCharge, txtSerialNo, txtProgramNo, txtProgramName, txtStation})
+        connect(t, &QLineEdit::returnPressed, this, [this] { cmdProtocolSearch->click(); });
+}
+
+void frmProtocolSearch::buildTab1(QWidget* p)
+{
+    const auto label = [&](const char* name, double left, double top) {
+        auto* l = Make<QLabel>(p, name);
+        place(l, left, top, 1000, 255);
+        return l;
+    };
+    const auto field = [&](const char* name, double top) {
+        auto* t = Make<QLineEdit>(p, name);
+        t->setText(QStringLiteral("*"));
+        place(t, 1320, top, 1815, 285);
+        return t;
+    };
+    labGroupComponent = label("labGroupComponent", 240, 480);
+    txtGroupComponent = field("txtGroupComponent", 480);
+    labGroupCharge = label("labGroupCharge", 240, 840);
+    txtGroupCharge = field("txtGroupCharge", 840);
+    labGroupSerialNo = label("labGroupSerialNo", 240, 1200);
+    txtGroupSerialNo = field("txtGroupSerialNo", 1200);
+    labGroupDate = label("labGroupDate", 3360, 480);
+    cboGroupDate = Make<QComboBox>(p, "cboGroupDate");
+    place(cboGroupDate, 3960, 480, 1815, 315);
+    labGroupDateFrom = label("labGroupDateFrom", 3360, 840);
+    dtpGroupDateFrom = Make<CheckableDateEdit>(p, "dtpGroupDateFrom");
+    place(dtpGroupDateFrom, 3960, 840, 1815, 315);
+    labGroupDateTo = label("labGroupDateTo", 3360, 1200);
+    dtpGroupDateTo = Make<CheckableDateEdit>(p, "dtpGroupDateTo");
+    place(dtpGroupDateTo, 3960, 1200, 1815, 315);
+    labGroupResult = label("labGroupResult", 6120, 480);
+    cboGroupResult = Make<QComboBox>(p, "cboGroupResult");
+    place(cboGroupResult, 6960, 480, 1815, 315);
+    cmdTormelleDataDirGroup = Make<QPushButton>(p, "cmdTormelleDataDirGroup");
+    cmdTormelleDataDirGroup->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    place(cmdTormelleDataDirGroup, 6060, 1140, 495, 315);
+    cmdGroupProtocolSearch = Make<QPushButton>(p, "cmdGroupProtocolSearch");
+    place(cmdGroupProtocolSearch, 6960, 1140, 1815, 315);
+    lvwGroupProtocols = MakeList(p, "lvwGroupProtocols", m_group);
+    place(lvwGroupProtocols, 120, 1560, 8775, 3975);
+    cmdChangeDirGroup = Make<QPushButton>(p, "cmdChangeDirGroup");
+    place(cmdChangeDirGroup, 120, 5580, 1455, 375);
+    chkOpenAllGroupProtocols = Make<QCheckBox>(p, "chkOpenAllGroupProtocols");
+    chkOpenAllGroupProtocols->setTristate(true);
+    place(chkOpenAllGroupProtocols, 3000, 5700, 2235, 255);
+    cmdGroupOpen = Make<QPushButton>(p, "cmdGroupOpen");
+    cmdGroupOpen->setEnabled(false);
+    place(cmdGroupOpen, 5400, 5580, 1455, 375);
+    cmdGroupCancel = Make<QPushButton>(p, "cmdGroupCancel");
+    place(cmdGroupCancel, 6960, 5580, 1455, 375);
+    cmdHelpGroup = Make<QPushButton>(p, "cmdHelpGroup");
+    cmdHelpGroup->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    place(cmdHelpGroup, 8520, 5580, 375, 375);
+
+    connect(cboGroupDate, &QComboBox::activated, this, &frmProtocolSearch::cboGroupDate_Click);
+    connect(cmdGroupProtocolSearch, &QPushButton::clicked, this, &frmProtocolSearch::cmdGroupProtocolSearch_Click);
+    connect(cmdGroupOpen, &QPushButton::clicked, this, &frmProtocolSearch::cmdGroupOpen_Click);
+    connect(cmdChangeDirGroup, &QPushButton::clicked, this, &frmProtocolSearch::cmdChangeDir_Click);
+    connect(cmdTormelleDataDirGroup, &QPushButton::clicked, this, &frmProtocolSearch::cmdTormelleDataDir_Click);
+    connect(cmdGroupCancel, &QPushButton::clicked, this, &frmProtocolSearch::cmdCancel_Click);
+    connect(cmdHelpGroup, &QPushButton::clicked, this, &frmProtocolSearch::cmdHelp_Click);
+    for (QLineEdit* t : {txtGroupComponent, txtGroupCharge, txtGroupSerialNo})
+        connect(t, &QLineEdit::returnPressed, this, [this] { cmdGroupProtocolSearch->click(); });
+}
+
+void frmProtocolSearch::buildTab2(QWidget* p)
+{
+    labManualDirectory = Make<QLabel>(p, "labManualDirectory");
+    place(labManualDirectory, 240, 600, 1455, 255);
+    txtPath = Make<QLineEdit>(p, "txtPath");
+    place(txtPath, 1440, 600, 6735, 285);
+    cmdTormelleDataDirManual = Make<QPushButton>(p, "cmdTormelleDataDirManual");
+    cmdTormelleDataDirManual->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    place(cmdTormelleDataDirManual, 8340, 600, 435, 315);
+    drvDriveManual = Make<QComboBox>(p, "drvDriveManual");
+    place(drvDriveManual, 120, 1020, 4095, 315);
+    dirManual = Make<FolderListBox>(p, "dirManual");
+    place(dirManual, 120, 1380, 4095, 4140);
+    lvwFileManual = MakeList(p, "lvwFileManual", m_manual);
+    place(lvwFileManual, 4260, 1020, 4575, 4515);
+    tglProtocolTyp = Make<QPushButton>(p, "tglProtocolTyp");
+    tglProtocolTyp->setCheckable(true);
+    place(tglProtocolTyp, 120, 5580, 2175, 375);
+    chkOpenAllManualProtocols = Make<QCheckBox>(p, "chkOpenAllManualProtocols");
+    chkOpenAllManualProtocols->setTristate(true);
+    place(chkOpenAllManualProtocols, 3000, 5700, 2235, 255);
+    cmdManualOpen = Make<QPushButton>(p, "cmdManualOpen");
+    cmdManualOpen->setEnabled(false);
+    place(cmdManualOpen, 5400, 5580, 1455, 375);
+    cmdQuitManual = Make<QPushButton>(p, "cmdQuitManual");
+    place(cmdQuitManual, 6960, 5580, 1455, 375);
+    cmdHelpManual = Make<QPushButton>(p, "cmdHelpManual");
+    cmdHelpManual->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    place(cmdHelpManual, 8520, 5580, 375, 375);
+
+    for (const QString& root : DriveRoots())
+        drvDriveManual->addItem(root);
+
+    connect(cmdTormelleDataDirManual, &QPushButton::clicked, this, &frmProtocolSearch::cmdTormelleDataDir_Click);
+    connect(drvDriveManual, &QComboBox::activated, this, &frmProtocolSearch::drvDriveManual_Change);
+    connect(dirManual, &FolderListBox::pathChanged, this, &frmProtocolSearch::dirManual_Change);
+    connect(tglProtocolTyp, &QPushButton::clicked, this, &frmProtocolSearch::tglProtocolTyp_Click);
+    connect(cmdManualOpen, &QPushButton::clicked, this, &frmProtocolSearch::cmdManualOpen_Click);
+    connect(cmdQuitManual, &QPushButton::clicked, this, &frmProtocolSearch::cmdCancel_Click);
+    connect(cmdHelpManual, &QPushButton::clicked, this, &frmProtocolSearch::cmdHelp_Click);
+    connect(txtPath, &QLineEdit::returnPressed, this, [this] { txtPath_Enter(); });
+    connect(txtPath, &QLineEdit::editingFinished, this, [this] {
+        if (!txtPath->hasFocus())
+            txtPath_LostFocus();
+    });
+}
+
+QStringList frmProtocolSearch::DriveRoots()
+{
+    QStringList roots;
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+        if (!v.isValid() || !v.isReady())
+            continue;
+        const QString root = QDir::toNativeSeparators(v.rootPath());
+        if (!roots.contains(root))
+            roots << root;
+    }
+    std::sort(roots.begin(), roots.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return roots;
+}
+
+void frmProtocolSearch::setDriveFor(const QString& folder)
+{
+    const QString f = QDir::toNativeSeparators(QDir(QDir::fromNativeSeparators(folder)).absolutePath());
+    int best = -1;
+    qsizetype bestLength = -1;
+    for (int i = 0; i < drvDriveManual->count(); ++i) {
+        QString root = drvDriveManual->itemText(i);
+        const QString withSep = EndsWithSeparator(root) ? root : root + Sep();
+#ifdef Q_OS_WIN
+        const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+        const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+        if ((f.startsWith(withSep, cs) || f.compare(root, cs) == 0 || f + Sep() == withSep) && root.size() > bestLength) {
+            best = i;
+            bestLength = root.size();
+        }
+    }
+    if (best >= 0) {
+        const QSignalBlocker block(drvDriveManual);
+        drvDriveManual->setCurrentIndex(best);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load, texts, layout, closing
+
+void frmProtocolSearch::formLoad()
+{
+    m_busy = true;
+    TrapErrorsVoid("frmProtocolSearch - Form_Load", [this] {
+        SSTab1->setCurrentIndex(0);
+        subProtocolSearchLoadAllFormResStrings();
+        strSearchPath = fkt_FileGetAbsPath(appSettings().strDataDir);
+        if (fkt_FileFolderExists(strSearchPath) == 0)
+            strSearchPath = appPaths().strProgramDir;
+        const auto setIndex = [](QComboBox* list, int index) {
+            if (index < -1 || index >= list->count())
+                RaiseRuntimeError(kErrInvalidPropertyValue);
+            list->setCurrentIndex(index);
+        };
+        setIndex(cboDate, StoredNumber(kValueDateIndex, "8"));
+        cboDate_Click();
+        setIndex(cboGroupDate, StoredNumber(kValueGroupDateIndex, "8"));
+        cboGroupDate_Click();
+        const int top = StoredNumber(kValueStationType, "0");
+        if (top < 0 || top >= lstStationType->count())
+            RaiseRuntimeError(kErrInvalidPropertyValue);
+        lstStationType->verticalScrollBar()->setValue(top);
+        lstStationType->scrollToItem(lstStationType->item(top), QAbstractItemView::PositionAtTop);
+        chkOpenAllProtocols->setCheckState(CheckStateOf(StoredNumber(kValueOpenAll, "1")));
+        chkOpenAllGroupProtocols->setCheckState(CheckStateOf(StoredNumber(kValueGroupOpenAll, "1")));
+        chkOpenAllManualProtocols->setCheckState(CheckStateOf(StoredNumber(kValueManualOpenAll, "1")));
+        cboResult->setCurrentIndex(kResultBoth);
+        cboGroupResult->setCurrentIndex(kResultBoth);
+        showPathPanel();
+        sbPanel1->setText(fkt_SystemGetText(kTextNotSearched));
+        dirManual->setPath(strSearchPath);
+        subProtocolSearchShowFolder(strSearchPath);
+        m_owner.enter(this, kFormId);
+        QCoreApplication::processEvents();
+        lvwProtocols->header()->resizeSection(12, 0);
+        lvwProtocols->header()->resizeSection(13, 0);
+        lvwGroupProtocols->header()->resizeSection(8, 0);
+        lvwGroupProtocols->header()->resizeSection(9, 0);
+        subProtocolSearchUpdateTabState();
+        intListsReady = -1;
+    });
+    m_busy = false;
+}
+
+void frmProtocolSearch::subProtocolSearchLoadAllFormResStrings()
+{
+    fkt_FileSetCustomIcon(this);
+    const auto t = [](int n) { return fkt_SystemGetText(n); };
+    setWindowTitle(t(kTextCaption));
+    SSTab1->setTabText(0, t(9501));
+    labComponent->setText(t(5107));
+    labCharge->setText(t(5108));
+    labSerialNo->setText(t(5109));
+    labProgramNo->setText(t(5119));
+    labProgramName->setText(t(5118));
+    labDate->setText(t(9504));
+    labDateFrom->setText(t(9505));
+    labDateTo->setText(t(9506));
+    labResult->setText(t(5105));
+    const QStringList results = {t(9511), t(9512), t(9513)};
+    QStringList dates;
+    for (int n = 9514; n <= 9522; ++n)
+        dates << t(n);
+    cboResult->clear();
+    cboResult->addItems(results);
+    cboDate->clear();
+    cboDate->addItems(dates);
+    lstStationType->clear();
+    lstStationType->addItems({t(9507), FormatInsertParam(t(2806), appPaths().strDeviceKind) + QLatin1Char(':'), t(2808)});
+    cmdProtocolSearch->setText(t(9510));
+    cmdChangeDir->setText(t(9523));
+    cmdOpen->setText(t(9524));
+    cmdCancel->setText(t(9525));
+    chkOpenAllProtocols->setText(t(9526));
+    m_single->setHeaders(ProtocolSearchSingleHeaders());
+
+    SSTab1->setTabText(1, t(9502));
+    labGroupComponent->setText(t(5107));
+    labGroupCharge->setText(t(5108));
+    labGroupSerialNo->setText(t(5109));
+    labGroupDate->setText(t(9504));
+    labGroupDateFrom->setText(t(9505));
+    labGroupDateTo->setText(t(9506));
+    labGroupResult->setText(t(5105));
+    cboGroupResult->clear();
+    cboGroupResult->addItems(results);
+    cboGroupDate->clear();
+    cboGroupDate->addItems(dates);
+    cmdGroupProtocolSearch->setText(t(9510));
+    cmdChangeDirGroup->setText(t(9523));
+    cmdGroupOpen->setText(t(9524));
+    cmdGroupCancel->setText(t(9525));
+    chkOpenAllGroupProtocols->setText(t(9526));
+    m_group->setHeaders(ProtocolSearchGroupHeaders());
+
+    SSTab1->setTabText(2, t(9503));
+    m_manual->setHeaders(ProtocolSearchManualHeaders());
+    cmdManualOpen->setText(t(9524));
+    cmdQuitManual->setText(t(9525));
+    chkOpenAllManualProtocols->setText(t(9526));
+    tglProtocolTyp->setText(t(kTextSingleFiles));
+    labManualDirectory->setText(t(9537));
+
+    for (QPushButton* b : {cmdTormelleDataDir, cmdTormelleDataDirManual, cmdTormelleDataDirGroup})
+        b->setToolTip(t(9536));
+}
+
+void frmProtocolSearch::showPathPanel()
+{
+    sbPanel2->setText(fkt_SystemGetText(kTextPath) + QLatin1Char(' ') + fkt_FileCompactPath(strSearchPath, kPathShownChars));
+}
+
+void frmProtocolSearch::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    subProtocolSearchFormResize();
+}
+
+void frmProtocolSearch::subProtocolSearchFormResize()
+{
+    TrapErrorsVoid("frmProtocolSearch - Form_Resize", [this] {
+        QCoreApplication::processEvents();
+        const QRect frame = frameGeometry();
+        const int32_t W = static_cast<int32_t>(std::lround(PixelsToTwips(frame.width())));
+        const int32_t H = static_cast<int32_t>(std::lround(PixelsToTwips(frame.height())));
+        const QSize before = size();
+        if (fkt_SystemCheckFormMinSize(this, kMinWidth, kMinHeight, W, H) != 1) {
+            // A window enlarged inside its own resize event may get no second one.
+            if (size() != before)
+                QMetaObject::invokeMethod(this, &frmProtocolSearch::subProtocolSearchFormResize, Qt::QueuedConnection);
+            return;
+        }
+        const double w = W;
+        const double h = H;
+        const double wd = (w - kMinWidth) / 2;
+        const auto geo = [this](QWidget* c) {
+            QRect r = c->geometry();
+            return QRectF(PixelsToTwips(r.left()), PixelsToTwips(r.top()) + m_pageTopTwips, PixelsToTwips(r.width()),
+                          PixelsToTwips(r.height()));
+        };
+        SetTwipsGeometry(SSTab1, 0, 60, w - 105, h - 885);
+        QCoreApplication::processEvents();
+        QRectF r = geo(dirManual);
+        place(dirManual, r.left(), r.top(), wd + 4095, h - 2820);
+        r = geo(lvwFileManual);
+        place(lvwFileManual, wd + 4260, r.top(), wd + 4575, h - 2445);
+        r = geo(lvwProtocols);
+        place(lvwProtocols, r.left(), r.top(), w - 345, h - 3705);
+        r = geo(lvwGroupProtocols);
+        place(lvwGroupProtocols, r.left(), r.top(), w - 345, h - 2985);
+        SetTwipsGeometry(sbStatusBar, 0, h - 840, w - 105, 315);
+        for (QWidget* c : std::initializer_list<QWidget*>{chkOpenAllProtocols, chkOpenAllGroupProtocols,
+                                                         chkOpenAllManualProtocols}) {
+            r = geo(c);
+            place(c, r.left(), h - 1260, r.width(), r.height());
+        }
+        for (QWidget* c : std::initializer_list<QWidget*>{cmdChangeDir, cmdChangeDirGroup, tglProtocolTyp}) {
+            r = geo(c);
+            place(c, r.left(), h - 1380, r.width(), r.height());
+        }
+        const auto row = [&](std::initializer_list<QWidget*> controls, double left) {
+            for (QWidget* c : controls) {
+                r = geo(c);
+                place(c, left, h - 1380, r.width(), r.height());
+            }
+        };
+        row({cmdOpen, cmdGroupOpen, cmdManualOpen}, w - 3720);
+        row({cmdCancel, cmdGroupCancel, cmdQuitManual}, w - 2160);
+        row({cmdHelp, cmdHelpGroup, cmdHelpManual}, w - 600);
+    });
+}
+
+void frmProtocolSearch::closeEvent(QCloseEvent* event)
+{
+    m_spontaneousClose = m_spontaneousClose || (event->spontaneous() && !m_closingByProgram);
+    if (m_busy) {
+        // The walk stops first; the window closes once it has.
+        m_closeRequested = true;
+        appState().intProgressCancel = -1;
+        event->ignore();
+        return;
+    }
+    if (m_spontaneousClose) {
+        m_spontaneousClose = false;
+        if (appState().bProtocolViewer)
+            uiServices().mainClose();
+        else
+            uiServices().mainEnableControls(true);
+    }
+    formUnload();
+    event->accept();
+}
+
+void frmProtocolSearch::formUnload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    TrapErrorsVoid("frmProtocolSearch - Form_Unload", [this] {
+        sub_RegistrySaveSetting(QLatin1String(kValueDateIndex), QString::number(cboDate->currentIndex()));
+        sub_RegistrySaveSetting(QLatin1String(kValueGroupDateIndex), QString::number(cboGroupDate->currentIndex()));
+        sub_RegistrySaveSetting(QLatin1String(kValueStationType), QString::number(TopRow(lstStationType)));
+        sub_RegistrySaveSetting(QLatin1String(kValueOpenAll), QString::number(CheckValueOf(chkOpenAllProtocols)));
+        sub_RegistrySaveSetting(QLatin1String(kValueGroupOpenAll),
+                                QString::number(CheckValueOf(chkOpenAllGroupProtocols)));
+        sub_RegistrySaveSetting(QLatin1String(kValueManualOpenAll),
+                                QString::number(CheckValueOf(chkOpenAllManualProtocols)));
+    });
+    m_owner.leave();
+}
+
+void frmProtocolSearch::closeByProgram()
+{
+    m_closingByProgram = true;
+    close();
+    m_closingByProgram = false;
+}
+
+void frmProtocolSearch::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cmdGroupCancel->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running one walk at a time
+
+void frmProtocolSearch::runExclusive(const QString& handler, std::function<void()> action)
+{
+    const QString name = QStringLiteral("frmProtocolSearch - ") + handler;
+    if (m_busy) {
+        m_waiting.push_back([name, action] { TrapErrorsVoid(name, action); });
+        return;
+    }
+    m_busy = true;
+    TrapErrorsVoid(name, action);
+    while (!m_waiting.empty() && !m_closeRequested) {
+        const std::function<void()> next = std::move(m_waiting.front());
+        m_waiting.erase(m_waiting.begin());
+        next();
+    }
+    m_waiting.clear();
+    m_busy = false;
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        const bool button = m_cancelPressed;
+        m_cancelPressed = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this, button] {
+                if (button)
+                    cmdCancel_Click();
+                else
+                    close();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Date presets and searches
+
+void frmProtocolSearch::applyDatePreset(QComboBox* list, CheckableDateEdit* from, CheckableDateEdit* to)
+{
+    for (CheckableDateEdit* p : {from, to}) {
+        p->setEnabled(true);
+        p->setChecked(true);
+    }
+    QDate a, b;
+    if (ProtocolSearchDatePreset(list->currentIndex(), ProtocolSearchToday(), &a, &b)) {
+        from->setValue(a);
+        to->setValue(b);
+    }
+}
+
+void frmProtocolSearch::cboDate_Click()
+{
+    TrapErrorsVoid("frmProtocolSearch - cboDate_Click", [this] { applyDatePreset(cboDate, dtpDateFrom, dtpDateTo); });
+}
+
+void frmProtocolSearch::cboGroupDate_Click()
+{
+    TrapErrorsVoid("frmProtocolSearch - cboGroupDate_Click",
+                   [this] { applyDatePreset(cboGroupDate, dtpGroupDateFrom, dtpGroupDateTo); });
+}
+
+void frmProtocolSearch::cmdProtocolSearch_Click()
+{
+    runExclusive(QStringLiteral("cmdProtocolSearch_Click"), [this] { runSearch(false); });
+}
+
+void frmProtocolSearch::cmdGroupProtocolSearch_Click()
+{
+    runExclusive(QStringLiteral("cmdGroupProtocolSearch_Click"), [this] { runSearch(true); });
+}
+
+void frmProtocolSearch::runSearch(bool group)
+{
+    ProtocolRowModel* rows = group ? m_group : m_single;
+    QTreeView* list = group ? lvwGroupProtocols : lvwProtocols;
+    QPushButton* search = group ? cmdGroupProtocolSearch : cmdProtocolSearch;
+    QPushButton* open = group ? cmdGroupOpen : cmdOpen;
+    const bool sorted = rows->sorted();
+    const int sortColumn = rows->sortColumn();
+    const Qt::SortOrder sortOrder = rows->sortOrder();
+    rows->setSorting(false, sortColumn, sortOrder);
+    intListsReady = 0;
+    search->setEnabled(false);
+
+    int32_t n = 0;
+    TrapErrorsVoid(group ? "frmProtocolSearch - cmdGroupProtocolSearch_Click" : "frmProtocolSearch - cmdProtocolSearch_Click",
+                   [&] {
+                       CheckableDateEdit* fromPicker = group ? dtpGroupDateFrom : dtpDateFrom;
+                       CheckableDateEdit* toPicker = group ? dtpGroupDateTo : dtpDateTo;
+                       const auto parts = [](CheckableDateEdit* p, const QStringList& open) {
+                           if (!p->isEnabled() || !p->isChecked())
+                               return open;
+                           const QDate d = p->date();
+                           return QStringList{QString::number(d.year()), FormatZeroPadded(d.month(), 2),
+                                              FormatZeroPadded(d.day(), 2)};
+                       };
+                       const QStringList from = parts(fromPicker, {"1990", "01", "01"});
+                       const QStringList to = parts(toPicker, {"2099", "01", "01"});
+                       sbPanel1->setText(fkt_SystemGetText(group ? kTextSearchingGroups : kTextSearchingCycles));
+                       uiServices().setBusyCursor(true);
+                       ProtocolSearchWindowSink sink(this, list);
+                       if (group) {
+                           n = fkt_FileGroupProtocolSearch(strSearchPath, from[0], from[1], from[2], to[0], to[1], to[2],
+                                                           txtGroupComponent->text(), txtGroupCharge->text(),
+                                                           txtGroupSerialNo->text(),
+                                                           static_cast<int16_t>(cboGroupResult->currentIndex()), *rows,
+                                                           sink);
+                       } else {
+                           n = fkt_FileProtocolSearch(strSearchPath, from[0], from[1], from[2], to[0], to[1], to[2],
+                                                      txtComponent->text(), txtCharge->text(), txtSerialNo->text(),
+                                                      static_cast<int16_t>(cboResult->currentIndex()),
+                                                      txtProgramName->text(), txtProgramNo->text(), txtStation->text(),
+                                                      static_cast<uint8_t>(TopRow(lstStationType)), *rows, sink);
+                       }
+                   });
+    uiServices().setBusyCursor(false);
+    open->setEnabled(n >= 1);
+    sbPanel1->setText(FormatInsertParam(fkt_SystemGetText(group ? kTextGroupsFound : kTextCyclesFound), QString::number(n)));
+    search->setEnabled(true);
+    rows->setSorting(sorted, sortColumn, sortOrder);
+    intListsReady = -1;
+    if (n > 0)
+        open->setFocus();
+    if (group) {
+        list->header()->resizeSection(8, 0);
+        list->header()->resizeSection(9, 0);
+        subProtocolSearchUpdateTabState();
+    } else {
+        list->header()->resizeSection(12, 0);
+        list->header()->resizeSection(13, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening, folders, cancel, help
+
+void frmProtocolSearch::cmdOpen_Click()
+{
+    runExclusive(QStringLiteral("cmdOpen_Click"), [] { uiServices().showModalForm(QStringLiteral("frmProtocol"), {}); });
+}
+
+void frmProtocolSearch::cmdGroupOpen_Click()
+{
+    runExclusive(QStringLiteral("cmdGroupOpen_Click"),
+                 [] { uiServices().showModalForm(QStringLiteral("frmGroupProtocol"), {}); });
+}
+
+void frmProtocolSearch::cmdManualOpen_Click()
+{
+    runExclusive(QStringLiteral("cmdManualOpen_Click"), [this] {
+        if (m_manual->count() == 0)
+            return;
+        uiServices().showModalForm(tglProtocolTyp->isChecked() ? QStringLiteral("frmGroupProtocol")
+                                                               : QStringLiteral("frmProtocol"),
+                                   {});
+    });
+}
+
+void frmProtocolSearch::cmdChangeDir_Click()
+{
+    runExclusive(QStringLiteral("cmdChangeDir_Click"), [this] {
+        strSearchPath = fkt_FileGetFolder(strSearchPath, fkt_SystemGetText(kTextOtherFolder), this);
+        if (!EndsWithSeparator(strSearchPath))
+            strSearchPath += Sep();
+        showPathPanel();
+        subProtocolSearchShowFolder(strSearchPath);
+        dirManual->setPath(strSearchPath);
+    });
+}
+
+void frmProtocolSearch::cmdTormelleDataDir_Click()
+{
+    runExclusive(QStringLiteral("cmdTormelleDataDir_Click"),
+                 [this] { subProtocolSearchShowFolder(fkt_FileGetAbsPath(appSettings().strDataDir)); });
+}
+
+void frmProtocolSearch::cmdCancel_Click()
+{
+    if (m_busy) {
+        // A walk runs: it stops first, then the button acts.
+        m_closeRequested = true;
+        m_cancelPressed = true;
+        appState().intProgressCancel = -1;
+        return;
+    }
+    if (appState().bProtocolViewer) {
+        uiServices().mainClose();
+        return;
+    }
+    uiServices().mainEnableControls(true);
+    closeByProgram();
+    uiServices().mainToFront();
+}
+
+void frmProtocolSearch::cmdHelp_Click()
+{
+    const int tab = SSTab1->currentIndex();
+    sub_FormatShowHelpContext(this, tab == 0 ? kHelpSingle : tab == 1 ? kHelpGroup : kHelpManual);
+}
+
+void frmProtocolSearch::SSTab1_Click()
+{
+    TrapErrorsVoid("frmProtocolSearch - SSTab1_Click", [this] { subProtocolSearchUpdateTabState(); });
+}
+
+void frmProtocolSearch::dirManual_Change()
+{
+    runExclusive(QStringLiteral("dirManual_Change"), [this] {
+        QCoreApplication::processEvents();
+        subProtocolSearchShowFolder(dirManual->path());
+    });
+}
+
+void frmProtocolSearch::drvDriveManual_Change()
+{
+    runExclusive(QStringLiteral("drvDriveManual_Change"), [this] {
+        const int chosen = drvDriveManual->currentIndex();
+        subProtocolSearchShowFolder(drvDriveManual->currentText());
+        if (drvDriveManual->currentIndex() < 0 && chosen >= 0) {
+            const QSignalBlocker block(drvDriveManual);
+            drvDriveManual->setCurrentIndex(chosen);
+        }
+    });
+}
+
+void frmProtocolSearch::txtPath_Enter()
+{
+    runExclusive(QStringLiteral("txtPath_KeyDown"), [this] {
+        TrapErrorsVoid("txtPath_KeyDown", [this] {
+            const QString typed = txtPath->text();
+            if (fkt_FileFolderExists(typed) == 0)
+                return;
+            strSearchPath = typed;
+            subProtocolSearchShowFolder(typed);
+        }, SilentTrap());
+    });
+}
+
+void frmProtocolSearch::txtPath_LostFocus()
+{
+    runExclusive(QStringLiteral("txtPath_LostFocus"), [this] {
+        TrapErrorsVoid("txtPath_LostFocus", [this] { subProtocolSearchShowFolder(txtPath->text()); }, SilentTrap());
+    });
+}
+
+void frmProtocolSearch::tglProtocolTyp_Click()
+{
+    runExclusive(QStringLiteral("tglProtocolTyp_Click"), [this] {
+        QCoreApplication::processEvents();
+        tglProtocolTyp->setText(fkt_SystemGetText(tglProtocolTyp->isChecked() ? kTextGroupFiles : kTextSingleFiles));
+        QCoreApplication::processEvents();
+        subProtocolSearchShowFolder(dirManual->path());
+        subProtocolSearchSetManualColumns();
+    });
+}
+
+void frmProtocolSearch::lvw_ColumnClick(QTreeView* list, int column)
+{
+    if (intListsReady == 0)
+        return;
+    auto* rows = static_cast<ProtocolRowModel*>(list->model());
+    const Qt::SortOrder order =
+        rows->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    rows->setSorting(true, column, order);
+    list->header()->setSortIndicatorShown(true);
+    list->header()->setSortIndicator(column, order);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The manual tab
+
+void frmProtocolSearch::subProtocolSearchShowFolder(const QString& path)
+{
+    QString folder = path;
+    const qsizetype colon = folder.indexOf(QLatin1Char(':'));
+    if (colon < 0 && folder.contains(QLatin1Char('[')) && folder.contains(QLatin1Char(']'))) {
+        const qsizetype open = folder.indexOf(QLatin1Char('['));
+        const qsizetype close = folder.indexOf(QLatin1Char(']'));
+        if (close < open)
+            RaiseRuntimeError(kErrInvalidCall);
+        folder = folder.mid(open + 1, close - open - 1);
+    } else if (colon >= 0 && colon + 1 < folder.size() && folder.at(colon + 1) == QLatin1Char(' ')) {
+        folder = folder.left(colon + 1) + Sep();
+    }
+    if (folder.size() == 2 && folder.at(1) == QLatin1Char(':'))
+        folder += Sep();
+
+    const bool sorted = m_manual->sorted();
+    const int sortColumn = m_manual->sortColumn();
+    const Qt::SortOrder sortOrder = m_manual->sortOrder();
+    m_manual->setSorting(false, sortColumn, sortOrder);
+    intListsReady = 0;
+    if (fkt_FileFolderExists(folder) != 0) {
+        setDriveFor(path);
+        dirManual->setPath(folder);
+        ProtocolSearchWindowSink sink(this, lvwFileManual);
+        fkt_FileListFolderProtocols(folder, tglProtocolTyp->isChecked(), *m_manual, sink);
+        subProtocolSearchSetManualColumns();
+        txtPath->setText(folder);
+        strSearchPath = folder;
+        showPathPanel();
+    }
+    m_manual->setSorting(sorted, sortColumn, sortOrder);
+    intListsReady = -1;
+    subProtocolSearchUpdateTabState();
+}
+
+void frmProtocolSearch::subProtocolSearchUpdateTabState()
+{
+    const int tab = SSTab1->currentIndex();
+    cmdGroupOpen->setVisible(tab == 1);
+    cmdManualOpen->setVisible(tab == 2);
+    lvwFileManual->setVisible(tab == 2);
+    int text = kTextCyclesFound;
+    const ProtocolRowModel* counted = m_single;
+    if (tab == 1) {
+        text = kTextGroupsFound;
+        counted = m_group;
+    } else if (tab == 2) {
+        text = tglProtocolTyp->isChecked() ? kTextGroupsFound : kTextCyclesFound;
+        counted = m_manual;
+    }
+    sbPanel1->setText(FormatInsertParam(fkt_SystemGetText(text), QString::number(counted->count())));
+}
+
+void frmProtocolSearch::subProtocolSearchSetManualColumns()
+{
+    const bool group = tglProtocolTyp->isChecked();
+    for (int n = 1; n <= m_manual->columnCount(); ++n) {
+        const bool hidden = group ? ((n >= 6 && n <= 10) || n == 13 || n == 14) : n >= 13;
+        sub_ToolsListViewAutoSize(lvwFileManual, n, hidden ? 0 : kListViewAutoSizeUseHeader);
+    }
+}
+
+void subProtocolSearchEnableTabs(bool enabled)
+{
+    if (frmProtocolSearch* w = frmProtocolSearch::instance())
+        w->SSTab1->setEnabled(enabled);
+}
+
+}  // namespace tormelle

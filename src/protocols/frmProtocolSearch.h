@@ -1,0 +1,205 @@
+#pragma once
+// The protocol search window: tab 0 searches cycle protocols, tab 1 group protocols, tab 2 lists the
+// protocol files of one folder chosen with a drive list, a folder list and a path field. Below the
+// tabs a status bar shows the found-count line and the current folder. The window keeps six view
+// values under "\Settings" (date list entries, station kind, the three open-all boxes); it is owned by
+// the main window, or in a protocol-viewer instance the only visible window.
+// While a search or a folder listing runs the window starts no second one: the actions that would
+// (searches, opens, folder, drive, path, toggle, other path, data folder) wait until it has ended;
+// closing the window cancels the walk first and closes once it has stopped.
+
+#include "toolbox/modFormControls.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QListWidget>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTreeView;
+
+namespace tormelle {
+
+class ProtocolRowModel;
+
+/// A date field with a check box in front: while the box is cleared the field gives no date.
+class CheckableDateEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit CheckableDateEdit(QWidget* parent = nullptr);
+    bool isChecked() const;
+    void setChecked(bool checked);
+    /// Sets the date and ticks the box.
+    void setValue(const QDate& date);
+    QCheckBox* checkBox() const { return m_check; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showState();
+    QCheckBox* m_check;
+};
+
+/// The folder list: the current folder's ancestors, the folder itself and its subfolders (folders
+/// only). Choosing an entry (double click or Enter) makes it the current folder and announces the
+/// change; setPath() changes it without announcing.
+class FolderListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit FolderListBox(QWidget* parent = nullptr);
+    QString path() const { return m_path; }
+    void setPath(const QString& folder);
+
+signals:
+    void pathChanged();
+
+private:
+    QString m_path;
+};
+
+class frmProtocolSearch : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFormId = 14;
+    static constexpr int kClientWidth = 9000;   ///< client area at design [twips]
+    static constexpr int kClientHeight = 6450;
+    static constexpr int kMinWidth = 9120;      ///< least outer size [twips]
+    static constexpr int kMinHeight = 6960;
+
+    /// Creates, loads and shows the window modeless: owned by owner, or without one.
+    static frmProtocolSearch* Show(QWidget* owner);
+    /// The loaded window, nullptr when none.
+    static frmProtocolSearch* instance();
+
+    explicit frmProtocolSearch(QWidget* owner = nullptr);
+    ~frmProtocolSearch() override;
+
+    // ---- Around the tabs ----
+    QTabWidget* SSTab1;
+    QStatusBar* sbStatusBar;
+    QLabel* sbPanel1;  ///< found-count line
+    QLabel* sbPanel2;  ///< current folder
+
+    // ---- Tab 0: cycle protocols ----
+    QLabel *labComponent, *labCharge, *labSerialNo, *labProgramNo, *labProgramName, *labDate, *labDateFrom,
+        *labDateTo, *labResult;
+    QLineEdit *txtComponent, *txtCharge, *txtSerialNo, *txtProgramNo, *txtProgramName, *txtStation;
+    QComboBox *cboDate, *cboResult;
+    CheckableDateEdit *dtpDateFrom, *dtpDateTo;
+    QListWidget* lstStationType;
+    QPushButton *cmdTormelleDataDir, *cmdProtocolSearch, *cmdChangeDir, *cmdOpen, *cmdCancel, *cmdHelp;
+    QTreeView* lvwProtocols;
+    QCheckBox* chkOpenAllProtocols;
+
+    // ---- Tab 1: group protocols ----
+    QLabel *labGroupComponent, *labGroupCharge, *labGroupSerialNo, *labGroupDate, *labGroupDateFrom,
+        *labGroupDateTo, *labGroupResult;
+    QLineEdit *txtGroupComponent, *txtGroupCharge, *txtGroupSerialNo;
+    QComboBox *cboGroupDate, *cboGroupResult;
+    CheckableDateEdit *dtpGroupDateFrom, *dtpGroupDateTo;
+    QPushButton *cmdTormelleDataDirGroup, *cmdGroupProtocolSearch, *cmdChangeDirGroup, *cmdGroupOpen, *cmdGroupCancel,
+        *cmdHelpGroup;
+    QTreeView* lvwGroupProtocols;
+    QCheckBox* chkOpenAllGroupProtocols;
+
+    // ---- Tab 2: manual selection ----
+    QLabel* labManualDirectory;
+    QLineEdit* txtPath;
+    QPushButton *cmdTormelleDataDirManual, *tglProtocolTyp, *cmdManualOpen, *cmdQuitManual, *cmdHelpManual;
+    QComboBox* drvDriveManual;
+    FolderListBox* dirManual;
+    QTreeView* lvwFileManual;
+    QCheckBox* chkOpenAllManualProtocols;
+
+    ProtocolRowModel* protocolRows() const { return m_single; }
+    ProtocolRowModel* groupRows() const { return m_group; }
+    ProtocolRowModel* manualRows() const { return m_manual; }
+
+    /// The current folder: root of both searches and the manual tab's folder.
+    QString strSearchPath;
+    /// 0 while a search or a manual fill runs (column sorting is refused), -1 otherwise.
+    int16_t intListsReady = 0;
+    /// Whether a search or a listing runs now.
+    bool isBusy() const { return m_busy; }
+
+    // ---- Procedures of the window ----
+    void subProtocolSearchShowFolder(const QString& path);
+    void subProtocolSearchUpdateTabState();
+    void subProtocolSearchSetManualColumns();
+    void subProtocolSearchFormResize();
+    void subProtocolSearchLoadAllFormResStrings();
+
+    /// The mounted volumes' roots that the drive list offers (the system's drive letters on Windows).
+    static QStringList DriveRoots();
+
+public slots:
+    void cboDate_Click();
+    void cboGroupDate_Click();
+    void cmdProtocolSearch_Click();
+    void cmdGroupProtocolSearch_Click();
+    void cmdOpen_Click();
+    void cmdGroupOpen_Click();
+    void cmdManualOpen_Click();
+    void cmdChangeDir_Click();
+    void cmdTormelleDataDir_Click();
+    void cmdCancel_Click();
+    void cmdHelp_Click();
+    void SSTab1_Click();
+    void dirManual_Change();
+    void drvDriveManual_Change();
+    void tglProtocolTyp_Click();
+    void lvw_ColumnClick(QTreeView* list, int column);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class ProtocolSearchWindowSink;
+    void buildTab0(QWidget* page);
+    void buildTab1(QWidget* page);
+    void buildTab2(QWidget* page);
+    void formLoad();
+    void formUnload();
+    /// Places a control of a tab page by its place inside the tab control [twips].
+    void place(QWidget* control, double left, double top, double width, double height) const;
+    /// Runs an action that starts a walk; while one runs it waits until that one has ended.
+    void runExclusive(const QString& handler, std::function<void()> action);
+    /// The date list's preset into the two pickers.
+    void applyDatePreset(QComboBox* list, CheckableDateEdit* from, CheckableDateEdit* to);
+    /// The single or group search (Part of the criteria actions).
+    void runSearch(bool group);
+    void showPathPanel();
+    void txtPath_Enter();
+    void txtPath_LostFocus();
+    void setDriveFor(const QString& folder);
+    void closeByProgram();
+
+    ProtocolRowModel* m_single;
+    ProtocolRowModel* m_group;
+    ProtocolRowModel* m_manual;
+    DialogOwnerScope m_owner;
+    double m_pageTopTwips = 0;
+    bool m_busy = false;
+    bool m_closeRequested = false;
+    bool m_cancelPressed = false;
+    bool m_spontaneousClose = false;
+    bool m_closingByProgram = false;
+    bool m_unloaded = false;
+    std::vector<std::function<void()>> m_waiting;
+};
+
+/// Enables or disables the search window's tab control (the viewers disable it while they are open);
+/// nothing when the window is not loaded.
+void subProtocolSearchEnableTabs(bool enabled);
+
+}  // namespace tormelle

@@ -1,0 +1,119 @@
+#pragma once
+// Finding logged protocol files below the data folder and turning them into list rows:
+// - fkt_FileProtocolSearch walks the year and month-day folders for cycle protocol files ("*.qpo")
+//   in a date range and lists those whose result and header keys match the criteria;
+// - fkt_FileGroupProtocolSearch does the same for group protocol files ("*.qpg");
+// - fkt_FileListFolderProtocols lists every protocol file of one folder, without filters.
+// The folder layout: <root>/<year, four digits>/<month and day, four digits>/<leaf folder>/files.
+// Each level is walked in the order of its upper-case names; a year folder counts when its four
+// digits lie in the range, a month-day folder when its four digits name a real date of that year in
+// the range; the folder dates decide, never the files' times. Each candidate file is opened once:
+// its [BASIC] section (group files also [GROUPA]) is read from the file's start, every value cut to
+// the length the list shows. Only regular files are opened; a folder, pipe or device that carries a
+// protocol name counts among the candidates and gives no row, as does a file gone meanwhile.
+// The procedures write into a row model and reach the window (progress dialog, pending messages,
+// column sizes, open button) through a ProtocolSearchSink; they keep nothing between calls.
+
+#include "settings/modIniSections.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace tormelle {
+
+class ProtocolRowModel;
+
+/// What the search procedures need of the window they fill. The defaults do nothing (a search
+/// without a window, as the test tool and the benchmark run it).
+class ProtocolSearchSink {
+public:
+    virtual ~ProtocolSearchSink() = default;
+    /// Shows the progress dialog with the caption and a bar from 0 to maximum.
+    virtual void progressStart(const QString& /*caption*/, int32_t /*maximum*/) {}
+    /// Shows the text and the bar's value and lets pending messages run; false once the user has
+    /// cancelled.
+    virtual bool progressStep(const QString& /*text*/, int32_t /*value*/) { return !cancelled(); }
+    /// Closes the progress dialog and brings the window to the front.
+    virtual void progressEnd() {}
+    /// Whether the user has cancelled (read at every entry; cheap).
+    virtual bool cancelled() { return false; }
+    /// Lets pending window messages run.
+    virtual void pumpMessages() {}
+    /// Sizes every column of the filled list to its contents and header.
+    virtual void sizeColumns() {}
+    /// The mouse pointer back to the normal arrow.
+    virtual void normalPointer() {}
+    /// Enables or disables the manual tab's open button (the folder listing).
+    virtual void setManualOpenEnabled(bool /*enabled*/) {}
+    /// Reads a file's header sections; the default reads them in one pass (IniReadSections).
+    virtual IniSections readHeader(const QString& path, const QList<QByteArray>& sections,
+                                   const QList<QByteArray>& keys);
+
+    /// Counters of the last call: candidate files (entries that match the file pattern) and files
+    /// opened.
+    int32_t candidates = 0;
+    int32_t opened = 0;
+};
+
+/// Pending messages run at most this often where the walks let them run per entry [ms].
+inline constexpr int kProtocolSearchPumpMs = 50;
+
+/// The result choices of the result lists.
+inline constexpr int16_t kResultOnlyOk = 0;
+inline constexpr int16_t kResultOnlyNok = 1;
+inline constexpr int16_t kResultBoth = 2;
+
+/// Station kinds: what the station pattern is matched against.
+inline constexpr uint8_t kStationByName = 0;      ///< Caption
+inline constexpr uint8_t kStationBySerial = 1;    ///< Device
+inline constexpr uint8_t kStationByGroupName = 2; ///< GroupCaption (and any other value)
+
+/// Column titles of the three lists in the current language (14, 11 and 16 columns).
+QStringList ProtocolSearchSingleHeaders();
+QStringList ProtocolSearchGroupHeaders();
+QStringList ProtocolSearchManualHeaders();
+
+/// The result word as the lists show it (the keyword's text in the current language).
+QString ProtocolResultText(const QString& result);
+/// The group file's cycle time as shown: Circle with "," and "." as the user's decimal separator,
+/// two decimals, and " s"; a text that is no number stays as it is.
+QString ProtocolCycleTimeText(const QString& circle);
+/// The group file's devices-read text: text 8422 with the second and the first field of Devices.
+QString ProtocolDevicesReadText(const QString& devices);
+
+/// The date lists' entries: yesterday, today, last week, this week, last month, this month, last
+/// year, this year, any date (from 1 January 2003).
+inline constexpr int kDatePresetCount = 9;
+/// The range of a date list entry (weeks begin on Monday); false for any other index.
+bool ProtocolSearchDatePreset(int index, const QDate& today, QDate* from, QDate* to);
+/// Today's date for the date lists; tests set the clock (an empty function: the system's clock).
+QDate ProtocolSearchToday();
+void setProtocolSearchClock(std::function<QDate()> clock);
+
+/// The single-protocol search into `list` (14 columns). root gets a trailing separator when it has
+/// none. Returns the hit count; a run-time failure is reported under the procedure's name and gives
+/// the hits so far.
+int32_t fkt_FileProtocolSearch(QString& root, const QString& yearFrom, const QString& monthFrom,
+                               const QString& dayFrom, const QString& yearTo, const QString& monthTo,
+                               const QString& dayTo, const QString& component, const QString& charge,
+                               const QString& partSerialNo, int16_t resultChoice, const QString& programName,
+                               const QString& programNo, const QString& station, uint8_t stationKind,
+                               ProtocolRowModel& list, ProtocolSearchSink& sink);
+
+/// The group-protocol search into `list` (11 columns).
+int32_t fkt_FileGroupProtocolSearch(QString& root, const QString& yearFrom, const QString& monthFrom,
+                                    const QString& dayFrom, const QString& yearTo, const QString& monthTo,
+                                    const QString& dayTo, const QString& component, const QString& charge,
+                                    const QString& partSerialNo, int16_t resultChoice, ProtocolRowModel& list,
+                                    ProtocolSearchSink& sink);
+
+/// Lists the group protocol files (groupFiles) or the cycle protocol files of one folder into `list`
+/// (16 columns), enables the open button when it listed a row and returns the number of rows. A
+/// run-time failure goes to the caller.
+int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, ProtocolRowModel& list,
+                                    ProtocolSearchSink& sink);
+
+}  // namespace tormelle

@@ -1,0 +1,230 @@
+#include "settings/modIniSections.h"
+
+#include "platform/PlatformFiles.h"
+#include "settings/modIniEngine.h"
+#include "toolbox/modCodec.h"
+
+#include <algorithm>
+
+namespace tormelle {
+
+namespace {
+
+constexpr qsizetype kLineKeep = 64 * 1024;  ///< bytes of a line kept before "=" is seen
+constexpr qsizetype kBlankRun = 256;        ///< blanks of one run kept; the rest of a longer run is dropped
+constexpr qsizetype kAfterEquals = 2048;    ///< bytes kept after the first "=" of a long line
+constexpr qsizetype kBlock = 4096;          ///< bytes read at a time
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// One pass over the file's lines with the engine's rules. A long line keeps a prefix: runs of blanks
+// are shortened to kBlankRun (which changes no name of up to kBlankRun characters and no value's first
+// kBlankRun characters), and beyond kLineKeep bytes only what lies just after the first "=" is kept;
+// flags remember whether the dropped rest held a non-blank or a "]".
+class SectionReader {
+public:
+    SectionReader(const QList<QByteArray>& sections, const QList<QByteArray>& keys, IniSections* out)
+        : out_(out)
+    {
+        for (const QByteArray& s : sections)
+            wanted_.push_back({IniDocument::foldName(s), false});
+        for (const QByteArray& k : keys)
+            keys_.push_back(IniDocument::foldName(k));
+        line_.reserve(256);
+    }
+
+    /// Feeds bytes; false once every named section has ended (nothing more is needed).
+    bool feed(const char* data, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (c == '\n') {
+                if (endLine())
+                    return false;
+                continue;
+            }
+            lastCr_ = c == '\r';
+            const bool blank = IsBlank(c);
+            const bool keep = line_.size() < kLineKeep || (eq_ >= 0 && line_.size() - eq_ <= kAfterEquals);
+            if (!keep) {
+                overflow_ = true;
+                overflowNonBlank_ = overflowNonBlank_ || !blank;
+                overflowClose_ = overflowClose_ || c == ']';
+                continue;
+            }
+            if (blank) {
+                if (blankRun_ >= kBlankRun)
+                    continue;
+                ++blankRun_;
+            } else {
+                blankRun_ = 0;
+                if (c == '=' && eq_ < 0)
+                    eq_ = line_.size();
+            }
+            line_.append(c);
+        }
+        return true;
+    }
+
+    /// The last line, when the file does not end with a line end.
+    void finish()
+    {
+        if (!line_.isEmpty() || overflow_)
+            endLine();
+    }
+
+private:
+    struct Wanted {
+        QByteArray folded;
+        bool seen = false;
+    };
+
+    /// Handles the line just ended; true when every named section has ended.
+    bool endLine()
+    {
+        if (lastCr_ && line_.endsWith('\r'))
+            line_.chop(1);
+        const bool done = handleLine();
+        line_.clear();
+        blankRun_ = 0;
+        eq_ = -1;
+        overflow_ = overflowNonBlank_ = overflowClose_ = lastCr_ = false;
+        return done;
+    }
+
+    bool handleLine()
+    {
+        if (line_.isEmpty() && !overflow_)
+            return false;
+        QByteArray name;
+        bool header = IniDocument::parseHeader(line_, &name);
+        if (!header && overflow_ && overflowClose_) {
+            // A head whose "]" lies beyond the kept part: its name is too long to be one of ours.
+            qsizetype b = 0;
+            while (b < line_.size() && (line_.at(b) == ' ' || line_.at(b) == '\t'))
+                ++b;
+            if (b < line_.size() && line_.at(b) == '[') {
+                header = true;
+                name.clear();
+                name.append('\0');
+            }
+        }
+        if (header)
+            return sectionHead(name);
+        if (!current_)
+            return false;
+        qsizetype nb = 0, ne = 0, vb = 0, ve = 0;
+        if (eq_ < 0 || !IniDocument::keyBounds(line_, &nb, &ne, &vb, &ve))
+            return false;
+        if (overflowNonBlank_)
+            ve = line_.size();  // the value goes on beyond the kept part: nothing to trim at its end
+        const QByteArray folded = IniDocument::foldName(QByteArray::fromRawData(line_.constData() + nb, ne - nb));
+        if (!keys_.empty() && std::find(keys_.begin(), keys_.end(), folded) == keys_.end())
+            return false;
+        for (const auto& kv : *current_)
+            if (kv.first == folded)
+                return false;  // the first key of a name counts
+        current_->emplace_back(folded, line_.mid(vb, std::min<qsizetype>(ve - vb, kIniSectionValueChars)));
+        return false;
+    }
+
+    bool sectionHead(const QByteArray& name)
+    {
+        if (current_) {
+            current_ = nullptr;
+            ++ended_;
+            if (ended_ == static_cast<int>(wanted_.size()))
+                return true;
+        }
+        const QByteArray folded = IniDocument::foldName(name);
+        for (Wanted& w : wanted_) {
+            if (w.folded == folded && !w.seen) {
+                w.seen = true;
+                current_ = out_->sectionKeys(folded);
+            }
+        }
+        return false;
+    }
+
+    IniSections* out_;
+    std::vector<Wanted> wanted_;
+    std::vector<QByteArray> keys_;
+    std::vector<std::pair<QByteArray, QByteArray>>* current_ = nullptr;
+    int ended_ = 0;
+    QByteArray line_;
+    qsizetype blankRun_ = 0;
+    qsizetype eq_ = -1;
+    bool overflow_ = false;
+    bool overflowNonBlank_ = false;
+    bool overflowClose_ = false;
+    bool lastCr_ = false;
+};
+
+}  // namespace
+
+std::vector<std::pair<QByteArray, QByteArray>>* IniSections::sectionKeys(const QByteArray& foldedSection)
+{
+    for (auto& s : sections_)
+        if (s.first == foldedSection)
+            return &s.second;
+    sections_.emplace_back(foldedSection, std::vector<std::pair<QByteArray, QByteArray>>{});
+    return &sections_.back().second;
+}
+
+const std::vector<std::pair<QByteArray, QByteArray>>* IniSections::findSection(const QByteArray& section) const
+{
+    const QByteArray folded = IniDocument::foldName(section);
+    for (const auto& s : sections_)
+        if (s.first == folded)
+            return &s.second;
+    return nullptr;
+}
+
+bool IniSections::hasSection(const QByteArray& section) const { return findSection(section) != nullptr; }
+
+QString IniSections::value(const QByteArray& section, const QByteArray& key, const QString& defaultValue) const
+{
+    return value(section, key, kIniSectionValueChars, defaultValue);
+}
+
+QString IniSections::value(const QByteArray& section, const QByteArray& key, int maxChars,
+                           const QString& defaultValue) const
+{
+    const auto* keys = findSection(section);
+    if (!keys)
+        return defaultValue;
+    const QByteArray folded = IniDocument::foldName(key);
+    for (const auto& kv : *keys) {
+        if (kv.first == folded) {
+            // Windows-1252: one byte is one character.
+            const qsizetype n = std::min<qsizetype>(kv.second.size(), std::max(0, maxChars));
+            return FromAnsi(kv.second.constData(), n);
+        }
+    }
+    return defaultValue;
+}
+
+IniSections IniReadSections(const QString& path, const QList<QByteArray>& sections, const QList<QByteArray>& keys)
+{
+    IniSections result;
+    ReadOnlyFile file;
+    if (!file.open(path))
+        return result;
+    SectionReader reader(sections, keys, &result);
+    char block[kBlock];
+    for (;;) {
+        const long long got = file.read(block, kBlock);
+        if (got < 0)
+            return result;
+        if (got == 0) {
+            reader.finish();
+            break;
+        }
+        if (!reader.feed(block, got))
+            break;
+    }
+    result.read = true;
+    return result;
+}
+
+}  // namespace tormelle

@@ -1,0 +1,50 @@
+#pragma once
+// Reading a few sections of an ini-form file in one pass, outside the ini engine's cache: the file is
+// read from its start in blocks until every named section has ended (the next section head after its
+// first occurrence), so the head of a large file is read without the rest. The lines follow the
+// engine's rules (modIniEngine.h): names without regard to case, blanks and tabs trimmed, ';' comments,
+// the first section of a name and the first key of a name count. Memory stays bounded whatever the
+// file holds: a line keeps at most its first 64 KiB, a value its first kIniSectionValueChars characters.
+// Only a regular file is opened (a pipe that bears the name is never waited for).
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace tormelle {
+
+/// Characters of a value that IniReadSections keeps exactly (callers cut values shorter than this).
+inline constexpr int kIniSectionValueChars = 256;
+
+/// What IniReadSections found.
+class IniSections {
+public:
+    /// Whether the file could be opened and read (false: missing, not a regular file, no access).
+    bool read = false;
+
+    /// The value of a key (its first kIniSectionValueChars characters), or the default when the
+    /// section or key is missing.
+    QString value(const QByteArray& section, const QByteArray& key, const QString& defaultValue = QString()) const;
+    /// The same, cut to maxChars characters.
+    QString value(const QByteArray& section, const QByteArray& key, int maxChars,
+                  const QString& defaultValue = QString()) const;
+    /// Whether the section was found.
+    bool hasSection(const QByteArray& section) const;
+
+    /// Called by the reader: the entry of a section (folded name), created when missing.
+    std::vector<std::pair<QByteArray, QByteArray>>* sectionKeys(const QByteArray& foldedSection);
+
+private:
+    const std::vector<std::pair<QByteArray, QByteArray>>* findSection(const QByteArray& section) const;
+    /// folded section name -> (folded key name, value bytes), keys in file order
+    std::vector<std::pair<QByteArray, std::vector<std::pair<QByteArray, QByteArray>>>> sections_;
+};
+
+/// Reads the named sections of the file; with keys given only those keys are kept (names without
+/// regard to case), otherwise every key of the sections.
+IniSections IniReadSections(const QString& path, const QList<QByteArray>& sections,
+                            const QList<QByteArray>& keys = {});
+
+}  // namespace tormelle

@@ -1,0 +1,127 @@
+#include "ProtocolFixtures.h"
+
+#include "measmode/modMeasAcquire.h"
+#include "measwindow/modMeasureProtocol.h"
+#include "records/AppSettings.h"
+#include "records/DeviceGroup.h"
+#include "records/DeviceSlot.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasStationSettings.h"
+#include "records/MeasStationState.h"
+#include "records/ProgramModel.h"
+#include "toolbox/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tormelle::test {
+
+namespace {
+
+QByteArray Section(const QByteArray& name, const QList<QPair<QByteArray, QByteArray>>& keys)
+{
+    QByteArray t = "[" + name + "]\r\n";
+    for (const auto& kv : keys)
+        t += kv.first + "=" + kv.second + "\r\n";
+    return t;
+}
+
+}  // namespace
+
+QByteArray CycleProtocolText(const QList<QPair<QByteArray, QByteArray>>& basic)
+{
+    return Section("BASIC", basic) + "\r\n[CURVE]\r\nResult=from another section\r\n\r\n[CCHART]\r\nCount=3\r\n";
+}
+
+QByteArray GroupProtocolText(const QList<QPair<QByteArray, QByteArray>>& basic,
+                             const QList<QPair<QByteArray, QByteArray>>& groupA)
+{
+    return Section("BASIC", basic) + "\r\n" + Section("GROUPA", groupA) + "\r\n[A1]\r\nDevice=1\r\nRemark=member\r\n";
+}
+
+QString WriteTreeFile(const QString& root, const QString& relativePath, const QByteArray& bytes)
+{
+    const QString path = root + QLatin1Char('/') + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(bytes);
+    return path;
+}
+
+void MakeTreeFolder(const QString& root, const QString& relativePath)
+{
+    QDir().mkpath(root + QLatin1Char('/') + relativePath);
+}
+
+void PrepareProtocolWriter(const QString& dataDir)
+{
+    sub_SystemInitPaths();
+    resetAppSettings();
+    resetDeviceList();
+    resetDeviceGroup();
+    resetMeasCycleData();
+    resetMeasStationState();
+    resetMeasStationSettings();
+    resetProgramModel();
+    ResetProtocolNameNumbers();
+    appSettings().strDataDir = dataDir;
+    appSettings().strUsername = QStringLiteral("Tester");
+    DeviceSlot& d = deviceList().slot(0);
+    d.strSerialNo = QStringLiteral("12345678");
+    d.strCaption = QStringLiteral("Press 1");
+    d.bytDataCollectIO = 1;
+    d.bytDataCollectNIO = 1;
+    RedimMeasStationState(1);
+    MeasStationState& st = measStationState();
+    st.arrDevice(0) = 0;
+    st.arrProgramNo(0) = 2;
+    st.arrProgramName(0) = QStringLiteral("Rivet");
+    st.arrDataBits(0) = 0x808 | kDataGeneral;
+    st.arrDoneInGroup(0) = -1;
+    MeasCycleData& c = measCycleData();
+    c.strUnitX = QStringLiteral("mm");
+    c.strUnitY = QStringLiteral("kN");
+    c.sngKx = 0.01F;
+    c.sngKy = 0.5F;
+    DeviceGroup& g = deviceGroup();
+    g.bytMemberCount = 1;
+    g.strManualComponent = QStringLiteral("Frame");
+    g.strCurrentCharge = QStringLiteral("G1");
+    g.strComment = QStringLiteral("group remark");
+}
+
+QString WriteCycleProtocol(const QString& path, const QString& result, const QString& component,
+                           const QString& batch, const QString& partSerial, int pointCount)
+{
+    MeasStationState& st = measStationState();
+    st.arrComponent(0) = component;
+    st.arrCharge(0) = batch;
+    st.arrPartSerial(0) = partSerial;
+    MeasCycleData& c = measCycleData();
+    c.strResult = result;
+    c.intPointCount = static_cast<int16_t>(pointCount);
+    c.intReceivedCount = static_cast<int16_t>(pointCount);
+    c.intRawX.redim(1, pointCount);
+    c.intRawY.redim(1, pointCount);
+    for (int i = 1; i <= pointCount; ++i) {
+        c.intRawX(i) = static_cast<int16_t>(i * 5);
+        c.intRawY(i) = static_cast<int16_t>((i * 37) % 2000 - 1000);
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return fkt_MeasureWriteMeasDataFile(0, 0, path, QStringLiteral("15.03.2024 10:00:00"), kProtocolStyleMeasMode, 0)
+                   == kProtocolWritten
+               ? path
+               : QString();
+}
+
+QString WriteGroupProtocol(const QString& path, const QString& result, const QString& groupSerial,
+                           float cycleSeconds)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return fkt_MeasureWriteGroupFile(path, result, groupSerial, cycleSeconds) == kGroupFileWritten ? path : QString();
+}
+
+}  // namespace tormelle::test

@@ -1,0 +1,33 @@
+#pragma once
+// Protocol files for the search tests: a tree of year, month-day and leaf folders below a root, files
+// written as text (any header one likes) or by the program's own protocol writer.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace tormelle::test {
+
+/// The [BASIC] keys of a cycle protocol file in the order given, followed by a curve section.
+QByteArray CycleProtocolText(const QList<QPair<QByteArray, QByteArray>>& basic);
+/// A group protocol file: [BASIC] and [GROUPA] keys, followed by a member section.
+QByteArray GroupProtocolText(const QList<QPair<QByteArray, QByteArray>>& basic,
+                             const QList<QPair<QByteArray, QByteArray>>& groupA);
+/// Writes bytes to root/relativePath (folders made); returns the full path.
+QString WriteTreeFile(const QString& root, const QString& relativePath, const QByteArray& bytes);
+/// Makes a folder below root.
+void MakeTreeFolder(const QString& root, const QString& relativePath);
+
+/// Sets up the records so that the protocol writer can write cycle and group files (one station,
+/// one device), with the data folder at dataDir.
+void PrepareProtocolWriter(const QString& dataDir);
+/// Writes a cycle protocol file by the program's writer: result, component, batch and part serial of
+/// station 0, curve of pointCount points; returns its path (empty on a failure).
+QString WriteCycleProtocol(const QString& path, const QString& result, const QString& component,
+                           const QString& batch, const QString& partSerial, int pointCount);
+/// Writes a group protocol file by the program's writer.
+QString WriteGroupProtocol(const QString& path, const QString& result, const QString& groupSerial,
+                           float cycleSeconds);
+
+}  // namespace tormelle::test

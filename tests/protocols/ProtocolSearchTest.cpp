@@ -1,0 +1,426 @@
+// The protocol search engine over fixture trees: which folders are walked and in which order, the
+// result choice and the match patterns on every key, the columns of the three lists, values cut to
+// their lengths, one open per candidate file, progress and cancel, and failures.
+
+#include "ProtocolFixtures.h"
+#include "common/TestSupport.h"
+#include "protocols/ProtocolRowModel.h"
+#include "protocols/modProtocolSearch.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+/// Records what the engine asks of its window.
+class RecordingSink : public ProtocolSearchSink {
+public:
+    void progressStart(const QString& caption, int32_t maximum) override
+    {
+        captions << caption;
+        maximums << maximum;
+    }
+    bool progressStep(const QString& text, int32_t value) override
+    {
+        texts << text;
+        values << value;
+        return !cancelled();
+    }
+    void progressEnd() override { ++ends; }
+    bool cancelled() override { return cancelWhen && cancelWhen(); }
+    void sizeColumns() override { ++sizings; }
+    void setManualOpenEnabled(bool enabled) override { openEnabled << enabled; }
+    IniSections readHeader(const QString& path, const QList<QByteArray>& sections,
+                           const QList<QByteArray>& keys) override
+    {
+        readPaths << path;
+        return ProtocolSearchSink::readHeader(path, sections, keys);
+    }
+
+    QStringList captions;
+    QList<int32_t> maximums;
+    QStringList texts;
+    QList<int32_t> values;
+    int ends = 0;
+    int sizings = 0;
+    QList<bool> openEnabled;
+    QStringList readPaths;
+    std::function<bool()> cancelWhen;
+};
+
+using Keys = QList<QPair<QByteArray, QByteArray>>;
+
+Keys Basic(const QByteArray& result, const QByteArray& component, const QByteArray& batch, const QByteArray& index)
+{
+    return {{"Time", "15.03.2024 10:00:00"}, {"Component", component}, {"Batch", batch}, {"Index", index},
+            {"Device", "12345678"},          {"Caption", "Press 1"},   {"ProgramNo", "2"}, {"ProgramName", "Rivet"},
+            {"GroupCaption", "Left"},        {"Result", result},       {"Remark", "note"}};
+}
+
+class ProtocolSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path() + QStringLiteral("/data");
+        intTextOffset() = kTextOffsetEnglish;
+        appPaths().strDecimalSep = QStringLiteral(".");
+        appPaths().strDeviceKind = QStringLiteral("TARVENTIS 4720");
+        setErrorReporter([this](const QString& message, int32_t, int16_t) { reports << message; });
+        single.setHeaders(ProtocolSearchSingleHeaders());
+        group.setHeaders(ProtocolSearchGroupHeaders());
+        manual.setHeaders(ProtocolSearchManualHeaders());
+    }
+    void TearDown() override { setErrorReporter({}); }
+
+    void File(const QString& relative, const Keys& basic) { WriteTreeFile(root, relative, CycleProtocolText(basic)); }
+
+    /// A single search over the whole range with these criteria.
+    int32_t Search(int16_t resultChoice = kResultBoth, const QString& component = QStringLiteral("*"),
+                   const QString& charge = QStringLiteral("*"), const QString& serial = QStringLiteral("*"),
+                   const QString& programName = QStringLiteral("*"), const QString& programNo = QStringLiteral("*"),
+                   const QString& station = QStringLiteral("*"), uint8_t stationKind = kStationByName)
+    {
+        QString r = root;
+        return fkt_FileProtocolSearch(r, QStringLiteral("1990"), QStringLiteral("01"), QStringLiteral("01"),
+                                      QStringLiteral("2099"), QStringLiteral("01"), QStringLiteral("01"), component,
+                                      charge, serial, resultChoice, programName, programNo, station, stationKind,
+                                      single, sink);
+    }
+    QStringList Column(const ProtocolRowModel& list, int column) const
+    {
+        QStringList t;
+        for (int r = 0; r < list.count(); ++r)
+            t << list.text(r, column);
+        return t;
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    ProtocolRowModel single;
+    ProtocolRowModel group;
+    ProtocolRowModel manual;
+    RecordingSink sink;
+    QStringList reports;
+};
+
+}  // namespace
+
+TEST_F(ProtocolSearch, WalksYearAndDayFoldersInRangeInTheOrderOfTheirUpperCaseNames)
+{
+    File(QStringLiteral("2024/0315/b/2.qpo"), Basic("IO", "b", "1", "1"));
+    File(QStringLiteral("2024/0315/B2/1.QPO"), Basic("IO", "B2", "1", "2"));
+    File(QStringLiteral("2024/0315/a/3.qpo"), Basic("IO", "a", "1", "3"));
+    File(QStringLiteral("2024/0316/a/4.qpo"), Basic("IO", "a", "1", "4"));
+    File(QStringLiteral("2023/1231/a/5.qpo"), Basic("IO", "a", "1", "5"));
+    File(QStringLiteral("2024/03150/a/6.qpo"), Basic("IO", "a", "1", "6"));  // five digits: no day folder
+    File(QStringLiteral("2024/0230/a/7.qpo"), Basic("IO", "a", "1", "7"));   // no such date
+    File(QStringLiteral("202/0315/a/8.qpo"), Basic("IO", "a", "1", "8"));    // three digits: no year folder
+    File(QStringLiteral("x2024/0315/a/9.qpo"), Basic("IO", "a", "1", "9"));
+    File(QStringLiteral("2024/0315/.hidden/10.qpo"), Basic("IO", "a", "1", "10"));
+    File(QStringLiteral("2024/0315/a/11.qpox"), Basic("IO", "a", "1", "11"));
+    File(QStringLiteral("2024/0315/12.qpo"), Basic("IO", "a", "1", "12"));  // not in a leaf folder
+    WriteTreeFile(root, QStringLiteral("2024/0315/a/other.txt"), "x");
+
+    EXPECT_EQ(Search(), 5);
+    EXPECT_EQ(Column(single, 4), QStringList({"5", "3", "1", "2", "4"}));
+    EXPECT_EQ(Column(single, 12), QStringList({"2023/1231/a", "2024/0315/a", "2024/0315/b", "2024/0315/B2",
+                                               "2024/0316/a"}));
+    EXPECT_EQ(single.text(0, 13), root + QLatin1Char('/'));
+
+    // One day: only that day's folder, whatever the files' own times say.
+    QString r = root;
+    EXPECT_EQ(fkt_FileProtocolSearch(r, "2024", "03", "16", "2024", "03", "16", "*", "*", "*", kResultBoth, "*", "*",
+                                     "*", 0, single, sink),
+              1);
+    EXPECT_EQ(single.text(0, 4), QStringLiteral("4"));
+    EXPECT_EQ(r, root + QLatin1Char('/'));  // the caller's root gets the separator
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ProtocolSearch, ResultChoiceKeepsWhatDoesNotBeginWithTheOtherWord)
+{
+    const QByteArray results[] = {"IO", "IOW", "NIO", "NIT", "NV", "", "io", "AUS"};
+    int n = 0;
+    for (const QByteArray& r : results) {
+        ++n;
+        File(QStringLiteral("2024/0315/c/%1.qpo").arg(n), Basic(r, "c", "1", QByteArray::number(n)));
+    }
+    EXPECT_EQ(Search(kResultOnlyOk), 6);
+    EXPECT_EQ(Column(single, 4), QStringList({"1", "2", "5", "6", "7", "8"}));
+    EXPECT_EQ(Column(single, 0), QStringList({"OK", "OKW", "n. a.", "", "io", "Off"}));
+    EXPECT_EQ(Search(kResultOnlyNok), 6);
+    EXPECT_EQ(Column(single, 0), QStringList({"NOK", "NOK", "n. a.", "", "io", "Off"}));
+    EXPECT_EQ(Search(kResultBoth), 8);
+    EXPECT_EQ(Search(7), 8);
+}
+
+TEST_F(ProtocolSearch, EveryCriterionMatchesItsKeyAsAPattern)
+{
+    File(QStringLiteral("2024/0315/c/1.qpo"),
+         {{"Component", "Door"}, {"Batch", "K07"}, {"Index", "A-0005"}, {"ProgramName", "Rivet"}, {"ProgramNo", "12"},
+          {"Caption", "Press 1"}, {"Device", "12345678"}, {"GroupCaption", "Left"}, {"Result", "IO"}});
+    File(QStringLiteral("2024/0315/c/2.qpo"), {{"Result", "IO"}});  // every key missing
+
+    struct Case {
+        const char* what;
+        QStringList criteria;  // component, charge, serial, programName, programNo, station
+        uint8_t stationKind;
+        int hits;
+    };
+    const Case cases[] = {
+        {"all stars", {"*", "*", "*", "*", "*", "*"}, 0, 2},
+        {"charge exact, lower case", {"*", "k07", "*", "*", "*", "*"}, 0, 1},
+        {"charge empty finds missing", {"*", "", "*", "*", "*", "*"}, 0, 1},
+        {"serial with # and ?", {"*", "*", "?-####", "*", "*", "*"}, 0, 1},
+        {"component list", {"[CD]oor", "*", "*", "*", "*", "*"}, 0, 1},
+        {"component not in list", {"[!D]*", "*", "*", "*", "*", "*"}, 0, 0},
+        {"program name", {"*", "*", "*", "riv*", "*", "*"}, 0, 1},
+        {"program number", {"*", "*", "*", "*", "1#", "*"}, 0, 1},
+        {"station by name", {"*", "*", "*", "*", "*", "Press ?"}, 0, 1},
+        {"station name is not the serial", {"*", "*", "*", "*", "*", "1234*"}, 0, 0},
+        {"station by serial", {"*", "*", "*", "*", "*", "1234*"}, 1, 1},
+        {"serial kind ignores the name", {"*", "*", "*", "*", "*", "Press*"}, 1, 0},
+        {"station by name in the group", {"*", "*", "*", "*", "*", "left"}, 2, 1},
+        {"other kinds mean the name in the group", {"*", "*", "*", "*", "*", "left"}, 9, 1},
+        {"empty station finds the missing one", {"*", "*", "*", "*", "*", ""}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        const QStringList& k = c.criteria;
+        EXPECT_EQ(Search(kResultBoth, k[0], k[1], k[2], k[3], k[4], k[5], c.stationKind), c.hits) << c.what;
+    }
+}
+
+TEST_F(ProtocolSearch, RowsShowEveryColumnCutToItsLength)
+{
+    const QByteArray index80 = QByteArray(80, '9');
+    File(QStringLiteral("2024/0315/Door/f.qpo"),
+         {{"Result", "NIO"}, {"Time", QByteArray(30, 'T')}, {"Component", QByteArray(40, 'C')},
+          {"Batch", QByteArray(40, 'B')}, {"Index", index80}, {"ProgramName", QByteArray(20, 'P')},
+          {"ProgramNo", "1234"}, {"Caption", QByteArray(20, 'S')}, {"GroupCaption", QByteArray(20, 'G')},
+          {"Device", QByteArray(20, 'D')}, {"Remark", QByteArray(70, 'R')}});
+    ASSERT_EQ(Search(), 1);
+    const QStringList expected = {"NOK",           QString(25, 'T'), QString(33, 'C'), QString(33, 'B'),
+                                  QString(75, '9'), QString(13, 'P'), "123",           QString(11, 'S'),
+                                  QString(17, 'G'), QString(11, 'D'), QString(65, 'R'), "f.qpo",
+                                  "2024/0315/Door", root + QLatin1Char('/')};
+    EXPECT_EQ(single.rowTexts(0), expected);
+    EXPECT_TRUE(single.isChecked(0));
+    // The pattern sees the cut value: 75 nines match, 80 do not.
+    EXPECT_EQ(Search(kResultBoth, "*", "*", QString(75, '9')), 1);
+    EXPECT_EQ(Search(kResultBoth, "*", "*", QString(80, '9')), 0);
+    EXPECT_EQ(single.headers().size(), 14);
+    EXPECT_EQ(single.headers().at(9), QStringLiteral("TARVENTIS 4720-SN"));
+}
+
+TEST_F(ProtocolSearch, OpensEachRegularCandidateOnceAndCountsTheOthers)
+{
+    File(QStringLiteral("2024/0315/c/1.qpo"), Basic("IO", "c", "K07", "1"));
+    File(QStringLiteral("2024/0315/c/2.qpo"), Basic("IO", "c", "K08", "2"));
+    File(QStringLiteral("2024/0315/c/3.qpo"), Basic("NIO", "c", "K07", "3"));
+    MakeTreeFolder(root, QStringLiteral("2024/0315/c/folder.qpo"));
+    const QString fifo = root + QStringLiteral("/2024/0315/c/pipe.qpo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (int i = 4; i <= 40 - 2; ++i)
+        File(QStringLiteral("2024/0316/d/%1.qpo").arg(i), Basic("NIO", "d", "K08", QByteArray::number(i)));
+
+    EXPECT_EQ(Search(kResultBoth, "*", "K07"), 2);
+    EXPECT_EQ(sink.candidates, 40);
+    EXPECT_EQ(sink.opened, 38);
+    QStringList paths = sink.readPaths;
+    paths.removeDuplicates();
+    EXPECT_EQ(paths.size(), sink.readPaths.size());
+    EXPECT_FALSE(sink.readPaths.contains(fifo));
+    // Progress over all candidates: the dialog's range and its last text.
+    EXPECT_EQ(sink.captions, QStringList{fkt_SystemGetText(9533)});
+    EXPECT_EQ(sink.maximums, QList<int32_t>{40});
+    ASSERT_FALSE(sink.texts.isEmpty());
+    EXPECT_EQ(sink.texts.last(), QStringLiteral("2 of 40 possible (unfiltered) measurement protocols found... "));
+    EXPECT_EQ(sink.values.last(), 2);
+    EXPECT_EQ(sink.ends, 1);
+}
+
+TEST_F(ProtocolSearch, NoCandidateShowsNoProgressAndAMissingRootNothingAtAll)
+{
+    MakeTreeFolder(root, QStringLiteral("2024/0315/c"));
+    EXPECT_EQ(Search(), 0);
+    EXPECT_TRUE(sink.captions.isEmpty());
+    EXPECT_EQ(sink.ends, 0);
+    QString missing = dir.path() + QStringLiteral("/nowhere");
+    EXPECT_EQ(fkt_FileProtocolSearch(missing, "1990", "01", "01", "2099", "01", "01", "*", "*", "*", 2, "*", "*", "*", 0,
+                                     single, sink),
+              0);
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST_F(ProtocolSearch, CancelKeepsTheRowsSoFar)
+{
+    for (int i = 1; i <= 5; ++i)
+        File(QStringLiteral("2024/0315/c/%1.qpo").arg(i), Basic("IO", "c", "1", QByteArray::number(i)));
+    sink.cancelWhen = [this] { return single.count() >= 2; };
+    EXPECT_EQ(Search(), 2);
+    EXPECT_EQ(single.count(), 2);
+    EXPECT_EQ(sink.ends, 1);
+    EXPECT_GE(sink.sizings, 1);
+}
+
+TEST_F(ProtocolSearch, AMalformedPatternIsReportedWhenAFileReachesItsTest)
+{
+    File(QStringLiteral("2024/0315/c/1.qpo"), Basic("IO", "c", "K07", "1"));
+    File(QStringLiteral("2024/0315/c/2.qpo"), Basic("NIO", "c", "K07", "2"));
+    // The station test comes last: the first file that reaches it fails the search.
+    EXPECT_EQ(Search(kResultBoth, "*", "*", "*", "*", "*", "[z-a]"), 0);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith(fkt_SystemGetText(9103) + QStringLiteral(" fkt_FileProtocolSearch")))
+        << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("Invalid pattern string")));
+    EXPECT_EQ(sink.ends, 1);
+    // A pattern that no file reaches is never looked at.
+    reports.clear();
+    EXPECT_EQ(Search(kResultOnlyOk, "*", "NONE", "*", "*", "*", "["), 0);
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST_F(ProtocolSearch, GroupSearchListsGroupFilesWithDevicesAndCycleTime)
+{
+    WriteTreeFile(root, QStringLiteral("2024/0315/_Group_/g1.qpg"),
+                  GroupProtocolText({{"Time", "t1"}, {"Index", "S1"}, {"Component", "Frame"}, {"Batch", "G1"},
+                                     {"Result", "IO"}, {"Circle", "1.5"}},
+                                    {{"Devices", "3,2"}, {"Remark", "grp"}}));
+    WriteTreeFile(root, QStringLiteral("2024/0315/_Group_/g2.qpg"),
+                  GroupProtocolText({{"Index", "S2"}, {"Component", "Other"}, {"Result", "NIO"}, {"Circle", "2,25"}},
+                                    {{"Devices", "4"}}));
+    WriteTreeFile(root, QStringLiteral("2024/0315/Door/x.qpg"),
+                  GroupProtocolText({{"Component", "Frame"}, {"Result", "IO"}, {"Circle", "abc"}}, {}));
+    File(QStringLiteral("2024/0315/_Group_/single.qpo"), Basic("IO", "Frame", "1", "1"));
+    QString r = root;
+    const auto search = [&](const QString& component) {
+        return fkt_FileGroupProtocolSearch(r, "2024", "01", "01", "2024", "12", "31", component, "*", "*", kResultBoth,
+                                           group, sink);
+    };
+    EXPECT_EQ(search(QStringLiteral("*")), 3);
+    EXPECT_EQ(sink.captions, QStringList{QStringLiteral("Suche Gruppenmessprotokolle...")});
+    EXPECT_EQ(group.rowTexts(1), QStringList({"OK", "t1", "Frame", "G1", "S1", "grp", "2 of 3 devices", "g1.qpg",
+                                              "2024/0315/_Group_", root + QLatin1Char('/'), "1.50 s"}));
+    EXPECT_EQ(group.text(2, 6), QStringLiteral(" of 4 devices"));
+    EXPECT_EQ(group.text(2, 10), QStringLiteral("2.25 s"));
+    EXPECT_EQ(group.text(0, 10), QStringLiteral("abc s"));
+    EXPECT_EQ(search(QStringLiteral("fr*")), 2);
+    EXPECT_EQ(Column(group, 7), QStringList({"x.qpg", "g1.qpg"}));
+
+    appPaths().strDecimalSep = QStringLiteral(",");
+    EXPECT_EQ(ProtocolCycleTimeText(QStringLiteral("1.5")), QStringLiteral("1,50 s"));
+    EXPECT_EQ(ProtocolCycleTimeText(QStringLiteral("1,5")), QStringLiteral("1,50 s"));
+    EXPECT_EQ(ProtocolCycleTimeText(QString()), QStringLiteral(" s"));
+}
+
+TEST_F(ProtocolSearch, FolderListingShowsEveryFileOfOneKindWithoutFilters)
+{
+    const QString folder = root + QStringLiteral("/2024/0315/_Group_");
+    WriteTreeFile(root, QStringLiteral("2024/0315/_Group_/g.qpg"),
+                  GroupProtocolText({{"Result", "NIT"}, {"Index", "S"}, {"Circle", "3"}, {"Remark", "basic remark"}},
+                                    {{"Devices", "2,1"}, {"Remark", "group remark"}}));
+    File(QStringLiteral("2024/0315/_Group_/c.qpo"), Basic("IO", "c", "1", "1"));
+    File(QStringLiteral("2024/0315/_Group_/sub/deeper.qpo"), Basic("IO", "c", "1", "2"));
+    MakeTreeFolder(root, QStringLiteral("2024/0315/_Group_/dir.qpo"));
+
+    EXPECT_EQ(fkt_FileListFolderProtocols(folder, false, manual, sink), 1);
+    EXPECT_EQ(sink.captions, QStringList{fkt_SystemGetText(9533)});
+    EXPECT_EQ(sink.maximums, QList<int32_t>{2});
+    EXPECT_EQ(manual.rowTexts(0), QStringList({"OK", "15.03.2024 10:00:00", "c", "1", "1", "Rivet", "2", "Press 1",
+                                               "Left", "12345678", "note", "c.qpo", folder, "", "", ""}));
+    EXPECT_EQ(sink.openEnabled, QList<bool>{true});
+
+    sink.captions.clear();
+    EXPECT_EQ(fkt_FileListFolderProtocols(folder, true, manual, sink), 1);
+    EXPECT_EQ(sink.captions, QStringList{fkt_SystemGetText(9531)});
+    EXPECT_EQ(manual.text(0, 0), QStringLiteral("NOK"));
+    EXPECT_EQ(manual.text(0, 10), QStringLiteral("group remark"));
+    EXPECT_EQ(manual.text(0, 14), QStringLiteral("1 of 2 devices"));
+    EXPECT_EQ(manual.text(0, 15), QStringLiteral("3.00 s"));
+
+    sink.captions.clear();
+    EXPECT_EQ(fkt_FileListFolderProtocols(root, false, manual, sink), 0);
+    EXPECT_TRUE(sink.captions.isEmpty());
+    EXPECT_EQ(sink.openEnabled.last(), false);
+}
+
+TEST_F(ProtocolSearch, FindsTheFilesThatTheProtocolWriterWrites)
+{
+    PrepareProtocolWriter(root);
+    intTextOffset() = kTextOffsetEnglish;
+    ASSERT_FALSE(WriteCycleProtocol(root + QStringLiteral("/2024/0315/Door/a.qpo"), QStringLiteral("IO"),
+                                    QStringLiteral("Door"), QStringLiteral("K07"), QStringLiteral("0001"), 1000)
+                     .isEmpty());
+    ASSERT_FALSE(WriteCycleProtocol(root + QStringLiteral("/2024/0315/Door/b.qpo"), QStringLiteral("NIO"),
+                                    QStringLiteral("Door"), QStringLiteral("K08"), QStringLiteral("0002"), 1000)
+                     .isEmpty());
+    ASSERT_FALSE(WriteGroupProtocol(root + QStringLiteral("/2024/0315/_Group_/g.qpg"), QStringLiteral("IO"),
+                                    QStringLiteral("S9"), 1.5F)
+                     .isEmpty());
+    EXPECT_EQ(Search(kResultBoth, "door", "K07"), 1);
+    EXPECT_EQ(single.rowTexts(0).mid(0, 12),
+              QStringList({"OK", "15.03.2024 10:00:00", "Door", "K07", "0001", "Rivet", "2", "Press 1", "", "12345678",
+                           "", "a.qpo"}));
+    QString r = root;
+    EXPECT_EQ(fkt_FileGroupProtocolSearch(r, "2024", "03", "15", "2024", "03", "15", "Frame", "G1", "S9", kResultOnlyOk,
+                                          group, sink),
+              1);
+    EXPECT_EQ(group.text(0, 5), QStringLiteral("group remark"));
+    EXPECT_EQ(group.text(0, 6), QStringLiteral("1 of 1 devices"));
+    EXPECT_EQ(group.text(0, 10), QStringLiteral("1.50 s"));
+}
+
+TEST(ProtocolRows, SortingKeepsRowsInTextOrderAndNewRowsFindTheirPlace)
+{
+    ProtocolRowModel m;
+    m.setHeaders({"A", "B"});
+    m.addRow({"b", "2"});
+    m.addRow({"C", "1"});
+    m.addRow({"a", "3"});
+    m.setSorting(true, 0, Qt::AscendingOrder);
+    EXPECT_EQ(m.text(0, 0) + m.text(1, 0) + m.text(2, 0), QStringLiteral("abC"));
+    m.addRow({"B", "4"});
+    EXPECT_EQ(m.text(2, 1), QStringLiteral("4"));  // after the equal "b"
+    m.setSorting(true, 1, Qt::DescendingOrder);
+    EXPECT_EQ(m.text(0, 1), QStringLiteral("4"));
+    m.setSorting(false, 1, Qt::DescendingOrder);
+    m.addRow({"z", "9"});
+    EXPECT_EQ(m.text(4, 0), QStringLiteral("z"));
+    m.setChecked(0, false);
+    EXPECT_EQ(m.data(m.index(0, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(m.data(m.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(m.rowTexts(1).size(), 2);
+}
+
+TEST(ProtocolDatePresets, GiveTheNamedRanges)
+{
+    const auto range = [](int index, QDate today) {
+        QDate from, to;
+        if (!ProtocolSearchDatePreset(index, today, &from, &to))
+            return QString();
+        return from.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('-') + to.toString(QStringLiteral("dd.MM.yyyy"));
+    };
+    const QDate wednesday(2024, 5, 15);
+    const QStringList expected = {"14.05.2024-14.05.2024", "15.05.2024-15.05.2024", "06.05.2024-12.05.2024",
+                                  "13.05.2024-15.05.2024", "01.04.2024-30.04.2024", "01.05.2024-15.05.2024",
+                                  "01.01.2023-31.12.2023", "01.01.2024-15.05.2024", "01.01.2003-15.05.2024"};
+    for (int i = 0; i < kDatePresetCount; ++i)
+        EXPECT_EQ(range(i, wednesday), expected[i]) << i;
+    EXPECT_EQ(range(3, QDate(2024, 5, 19)), QStringLiteral("13.05.2024-19.05.2024"));
+    EXPECT_EQ(range(2, QDate(2024, 5, 19)), QStringLiteral("06.05.2024-12.05.2024"));
+    EXPECT_EQ(range(4, QDate(2024, 1, 10)), QStringLiteral("01.12.2023-31.12.2023"));
+    EXPECT_EQ(range(4, QDate(2024, 3, 31)), QStringLiteral("01.02.2024-29.02.2024"));
+    EXPECT_EQ(range(9, wednesday), QString());
+    EXPECT_EQ(range(-1, wednesday), QString());
+}
