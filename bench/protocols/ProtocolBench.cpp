@@ -14,6 +14,7 @@
 #include "records/MeasStationState.h"
 #include "records/ProgramModel.h"
 #include "toolbox/AppPaths.h"
+#include "support/ProtocolWriterRecords.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,17 +66,7 @@ void PrepareCycle()
         // A measured curve: neighbouring raw values differ by far less than the 16-bit range.
         c.intRawY(i) = static_cast<int16_t>((i > 1 ? c.intRawY(i - 1) / 2 : 0) + random.bounded(-8000, 8000));
     }
-    ProgramModel& p = programModel();
-    for (ProgramWindowSettings& w : p.Windows)
-        w.FTYP = QStringLiteral("ONLINE");
-    p.HKRV = p.HSTA = p.TREN = p.CLIN = p.FRBD = p.RBFU = p.BPFU = 1;
-    EnvelopeEditState& e = envelopeEditState();
-    e.intHkPointCount = 200;
-    for (PointArray<float>* t : {&e.sngHkRefX, &e.sngHkRefY, &e.sngHkTrendY, &e.sngHkTolLow, &e.sngHkTolHigh}) {
-        t->redim(1, 200);
-        for (int i = 1; i <= 200; ++i)
-            (*t)(i) = static_cast<float>(random.bounded(-900, 900));
-    }
+    bench::SetLevel3Evaluation(200, [&random](int) { return static_cast<float>(random.bounded(-900, 900)); });
 }
 
 QString ProtocolPath() { return Root() + QStringLiteral("/level3.qpo"); }

@@ -11,6 +11,8 @@
 // gives its points in pixels of the graph (0, 0 at the graph's top left corner), converted through
 // the graph's current axes and size, so a point written in one kind reads back in the other.
 
+#include "records/RuntimeError.h"
+
 #include <QPointF>
 #include <QRect>
 #include <QSizeF>
@@ -28,9 +30,6 @@ namespace tormelle {
 class CWGraphModel;
 template <typename T>
 class CWCollection;
-
-/// Run-time error of a property value outside its range.
-inline constexpr int kErrInvalidPropertyValue = 380;
 
 /// The parts of a graph that change independently; the painter keeps what did not change.
 enum class GraphPart : uint8_t { Frame = 0, Annotations = 1, Plots = 2, Cursors = 3 };

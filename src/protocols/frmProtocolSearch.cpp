@@ -332,19 +332,35 @@ void frmProtocolSearch::place(QWidget* control, double left, double top, double 
     SetTwipsGeometry(control, left, top - m_pageTopTwips, width, height);
 }
 
+QLabel* frmProtocolSearch::makeLabel(QWidget* page, const char* name, double left, double top)
+{
+    auto* l = Make<QLabel>(page, name);
+    place(l, left, top, 1000, 255);
+    return l;
+}
+
+QLineEdit* frmProtocolSearch::makeCriterion(QWidget* page, const char* name, double top)
+{
+    auto* t = Make<QLineEdit>(page, name);
+    t->setText(QStringLiteral("*"));
+    place(t, 1320, top, 1815, 285);
+    return t;
+}
+
+QPushButton* frmProtocolSearch::makeButton(QWidget* page, const char* name, double left, double top, double width,
+                                           double height, int icon)
+{
+    auto* b = Make<QPushButton>(page, name);
+    if (icon >= 0)
+        b->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)));
+    place(b, left, top, width, height);
+    return b;
+}
+
 void frmProtocolSearch::buildTab0(QWidget* p)
 {
-    const auto label = [&](const char* name, double left, double top) {
-        auto* l = Make<QLabel>(p, name);
-        place(l, left, top, 1000, 255);
-        return l;
-    };
-    const auto field = [&](const char* name, double top) {
-        auto* t = Make<QLineEdit>(p, name);
-        t->setText(QStringLiteral("*"));
-        place(t, 1320, top, 1815, 285);
-        return t;
-    };
+    const auto label = [&](const char* name, double left, double top) { return makeLabel(p, name, left, top); };
+    const auto field = [&](const char* name, double top) { return makeCriterion(p, name, top); };
     labComponent = label("labComponent", 240, 480);
     txtComponent = field("txtComponent", 480);
     labCharge = label("labCharge", 240, 840);
@@ -379,26 +395,19 @@ void frmProtocolSearch::buildTab0(QWidget* p)
     txtStation = Make<QLineEdit>(p, "txtStation");
     txtStation->setText(QStringLiteral("*"));
     place(txtStation, 6960, 1260, 1815, 285);
-    cmdTormelleDataDir = Make<QPushButton>(p, "cmdTormelleDataDir");
-    cmdTormelleDataDir->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
-    place(cmdTormelleDataDir, 5940, 1800, 495, 315);
-    cmdProtocolSearch = Make<QPushButton>(p, "cmdProtocolSearch");
-    place(cmdProtocolSearch, 6960, 1800, 1815, 315);
+    cmdTormelleDataDir = makeButton(p, "cmdTormelleDataDir", 5940, 1800, 495, 315, QStyle::SP_DirHomeIcon);
+    cmdProtocolSearch = makeButton(p, "cmdProtocolSearch", 6960, 1800, 1815, 315);
     lvwProtocols = MakeList(p, "lvwProtocols", m_single);
     place(lvwProtocols, 120, 2280, 8775, 3255);
-    cmdChangeDir = Make<QPushButton>(p, "cmdChangeDir");
-    place(cmdChangeDir, 120, 5580, 1455, 375);
+    cmdChangeDir = makeButton(p, "cmdChangeDir", 120, 5580, 1455, 375);
     chkOpenAllProtocols = Make<QCheckBox>(p, "chkOpenAllProtocols");
     chkOpenAllProtocols->setTristate(true);
     place(chkOpenAllProtocols, 3000, 5700, 2235, 255);
     cmdOpen = Make<QPushButton>(p, "cmdOpen");
     cmdOpen->setEnabled(false);
     place(cmdOpen, 5400, 5580, 1455, 375);
-    cmdCancel = Make<QPushButton>(p, "cmdCancel");
-    place(cmdCancel, 6960, 5580, 1455, 375);
-    cmdHelp = Make<QPushButton>(p, "cmdHelp");
-    cmdHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    place(cmdHelp, 8520, 5580, 375, 375);
+    cmdCancel = makeButton(p, "cmdCancel", 6960, 5580, 1455, 375);
+    cmdHelp = makeButton(p, "cmdHelp", 8520, 5580, 375, 375, QStyle::SP_DialogHelpButton);
 
     connect(cboDate, &QComboBox::activated, this, &frmProtocolSearch::cboDate_Click);
     connect(cmdProtocolSearch, &QPushButton::clicked, this, &frmProtocolSearch::cmdProtocolSearch_Click);
@@ -413,17 +422,8 @@ void frmProtocolSearch::buildTab0(QWidget* p)
 
 void frmProtocolSearch::buildTab1(QWidget* p)
 {
-    const auto label = [&](const char* name, double left, double top) {
-        auto* l = Make<QLabel>(p, name);
-        place(l, left, top, 1000, 255);
-        return l;
-    };
-    const auto field = [&](const char* name, double top) {
-        auto* t = Make<QLineEdit>(p, name);
-        t->setText(QStringLiteral("*"));
-        place(t, 1320, top, 1815, 285);
-        return t;
-    };
+    const auto label = [&](const char* name, double left, double top) { return makeLabel(p, name, left, top); };
+    const auto field = [&](const char* name, double top) { return makeCriterion(p, name, top); };
     labGroupComponent = label("labGroupComponent", 240, 480);
     txtGroupComponent = field("txtGroupComponent", 480);
     labGroupCharge = label("labGroupCharge", 240, 840);
@@ -442,26 +442,19 @@ void frmProtocolSearch::buildTab1(QWidget* p)
     labGroupResult = label("labGroupResult", 6120, 480);
     cboGroupResult = Make<QComboBox>(p, "cboGroupResult");
     place(cboGroupResult, 6960, 480, 1815, 315);
-    cmdTormelleDataDirGroup = Make<QPushButton>(p, "cmdTormelleDataDirGroup");
-    cmdTormelleDataDirGroup->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
-    place(cmdTormelleDataDirGroup, 6060, 1140, 495, 315);
-    cmdGroupProtocolSearch = Make<QPushButton>(p, "cmdGroupProtocolSearch");
-    place(cmdGroupProtocolSearch, 6960, 1140, 1815, 315);
+    cmdTormelleDataDirGroup = makeButton(p, "cmdTormelleDataDirGroup", 6060, 1140, 495, 315, QStyle::SP_DirHomeIcon);
+    cmdGroupProtocolSearch = makeButton(p, "cmdGroupProtocolSearch", 6960, 1140, 1815, 315);
     lvwGroupProtocols = MakeList(p, "lvwGroupProtocols", m_group);
     place(lvwGroupProtocols, 120, 1560, 8775, 3975);
-    cmdChangeDirGroup = Make<QPushButton>(p, "cmdChangeDirGroup");
-    place(cmdChangeDirGroup, 120, 5580, 1455, 375);
+    cmdChangeDirGroup = makeButton(p, "cmdChangeDirGroup", 120, 5580, 1455, 375);
     chkOpenAllGroupProtocols = Make<QCheckBox>(p, "chkOpenAllGroupProtocols");
     chkOpenAllGroupProtocols->setTristate(true);
     place(chkOpenAllGroupProtocols, 3000, 5700, 2235, 255);
     cmdGroupOpen = Make<QPushButton>(p, "cmdGroupOpen");
     cmdGroupOpen->setEnabled(false);
     place(cmdGroupOpen, 5400, 5580, 1455, 375);
-    cmdGroupCancel = Make<QPushButton>(p, "cmdGroupCancel");
-    place(cmdGroupCancel, 6960, 5580, 1455, 375);
-    cmdHelpGroup = Make<QPushButton>(p, "cmdHelpGroup");
-    cmdHelpGroup->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    place(cmdHelpGroup, 8520, 5580, 375, 375);
+    cmdGroupCancel = makeButton(p, "cmdGroupCancel", 6960, 5580, 1455, 375);
+    cmdHelpGroup = makeButton(p, "cmdHelpGroup", 8520, 5580, 375, 375, QStyle::SP_DialogHelpButton);
 
     connect(cboGroupDate, &QComboBox::activated, this, &frmProtocolSearch::cboGroupDate_Click);
     connect(cmdGroupProtocolSearch, &QPushButton::clicked, this, &frmProtocolSearch::cmdGroupProtocolSearch_Click);
@@ -480,9 +473,7 @@ void frmProtocolSearch::buildTab2(QWidget* p)
     place(labManualDirectory, 240, 600, 1455, 255);
     txtPath = Make<QLineEdit>(p, "txtPath");
     place(txtPath, 1440, 600, 6735, 285);
-    cmdTormelleDataDirManual = Make<QPushButton>(p, "cmdTormelleDataDirManual");
-    cmdTormelleDataDirManual->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
-    place(cmdTormelleDataDirManual, 8340, 600, 435, 315);
+    cmdTormelleDataDirManual = makeButton(p, "cmdTormelleDataDirManual", 8340, 600, 435, 315, QStyle::SP_DirHomeIcon);
     drvDriveManual = Make<QComboBox>(p, "drvDriveManual");
     place(drvDriveManual, 120, 1020, 4095, 315);
     dirManual = Make<FolderListBox>(p, "dirManual");
@@ -498,11 +489,8 @@ void frmProtocolSearch::buildTab2(QWidget* p)
     cmdManualOpen = Make<QPushButton>(p, "cmdManualOpen");
     cmdManualOpen->setEnabled(false);
     place(cmdManualOpen, 5400, 5580, 1455, 375);
-    cmdQuitManual = Make<QPushButton>(p, "cmdQuitManual");
-    place(cmdQuitManual, 6960, 5580, 1455, 375);
-    cmdHelpManual = Make<QPushButton>(p, "cmdHelpManual");
-    cmdHelpManual->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
-    place(cmdHelpManual, 8520, 5580, 375, 375);
+    cmdQuitManual = makeButton(p, "cmdQuitManual", 6960, 5580, 1455, 375);
+    cmdHelpManual = makeButton(p, "cmdHelpManual", 8520, 5580, 375, 375, QStyle::SP_DialogHelpButton);
 
     for (const QString& root : DriveRoots())
         drvDriveManual->addItem(root);

@@ -172,6 +172,11 @@ private:
     void formUnload();
     /// Places a control of a tab page by its place inside the tab control [twips].
     void place(QWidget* control, double left, double top, double width, double height) const;
+    QLabel* makeLabel(QWidget* page, const char* name, double left, double top);
+    QLineEdit* makeCriterion(QWidget* page, const char* name, double top);
+    /// A button of a tab page; icon: a standard picture of the style, or -1 for none.
+    QPushButton* makeButton(QWidget* page, const char* name, double left, double top, double width, double height,
+                            int icon = -1);
     /// Runs an action that starts a walk; while one runs it waits until that one has ended.
     void runExclusive(const QString& handler, std::function<void()> action);
     /// The date list's preset into the two pickers.

@@ -134,7 +134,13 @@ private:
     std::optional<LikePattern> pattern_;
 };
 
-/// Lets pending messages run at most every kProtocolSearchPumpMs.
+int& PumpInterval()
+{
+    static int ms = kProtocolSearchPumpMs;
+    return ms;
+}
+
+/// Lets pending messages run at most every ProtocolSearchPumpMs().
 class Pump {
 public:
     explicit Pump(ProtocolSearchSink& sink)
@@ -142,7 +148,7 @@ public:
     {
         timer_.start();
     }
-    bool due() const { return timer_.elapsed() >= kProtocolSearchPumpMs; }
+    bool due() const { return timer_.elapsed() >= PumpInterval(); }
     void restart() { timer_.restart(); }
     void maybe()
     {
@@ -308,7 +314,17 @@ std::optional<QStringList> TestFile(const IniSections& h, SearchSpec& spec)
                        h.value(kBasic, "Remark", kMaxRemark)};
 }
 
-int32_t RunSearch(const char* procName, QString& root, int32_t from, int32_t to, SearchSpec& spec,
+/// The six date texts: year, month and day of the first and of the last day.
+struct DateTexts {
+    const QString& yearFrom;
+    const QString& monthFrom;
+    const QString& dayFrom;
+    const QString& yearTo;
+    const QString& monthTo;
+    const QString& dayTo;
+};
+
+int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, SearchSpec& spec,
                   ProtocolRowModel& list, ProtocolSearchSink& sink)
 {
     int32_t hits = 0;
@@ -317,6 +333,8 @@ int32_t RunSearch(const char* procName, QString& root, int32_t from, int32_t to,
     sink.opened = 0;
     list.clear();
     TrapErrorsVoid(procName, [&] {
+        const int32_t from = DateNumber(dates.yearFrom, dates.monthFrom, dates.dayFrom);
+        const int32_t to = DateNumber(dates.yearTo, dates.monthTo, dates.dayTo);
         if (!EndsWithSeparator(root))
             root += Separator();
         sink.normalPointer();
@@ -434,6 +452,10 @@ std::function<QDate()>& ClockSlot()
 
 }  // namespace
 
+int ProtocolSearchPumpMs() { return PumpInterval(); }
+
+void setProtocolSearchPumpMs(int ms) { PumpInterval() = ms; }
+
 QDate ProtocolSearchToday()
 {
     const std::function<QDate()>& clock = ClockSlot();
@@ -501,20 +523,10 @@ int32_t fkt_FileProtocolSearch(QString& root, const QString& yearFrom, const QSt
                                const QString& programNo, const QString& station, uint8_t stationKind,
                                ProtocolRowModel& list, ProtocolSearchSink& sink)
 {
-    int32_t from = 0;
-    int32_t to = 0;
-    const bool datesOk = TrapErrors("fkt_FileProtocolSearch", false, [&] {
-        from = DateNumber(yearFrom, monthFrom, dayFrom);
-        to = DateNumber(yearTo, monthTo, dayTo);
-        return true;
-    });
-    if (!datesOk) {
-        list.clear();
-        return 0;
-    }
     SearchSpec spec{false, resultChoice, LazyPattern(component), LazyPattern(charge), LazyPattern(partSerialNo),
                     LazyPattern(programName), LazyPattern(programNo), LazyPattern(station), stationKind};
-    return RunSearch("fkt_FileProtocolSearch", root, from, to, spec, list, sink);
+    return RunSearch("fkt_FileProtocolSearch", root, {yearFrom, monthFrom, dayFrom, yearTo, monthTo, dayTo}, spec, list,
+                     sink);
 }
 
 int32_t fkt_FileGroupProtocolSearch(QString& root, const QString& yearFrom, const QString& monthFrom,
@@ -523,21 +535,11 @@ int32_t fkt_FileGroupProtocolSearch(QString& root, const QString& yearFrom, cons
                                     const QString& partSerialNo, int16_t resultChoice, ProtocolRowModel& list,
                                     ProtocolSearchSink& sink)
 {
-    int32_t from = 0;
-    int32_t to = 0;
-    const bool datesOk = TrapErrors("fkt_FileGroupProtocolSearch", false, [&] {
-        from = DateNumber(yearFrom, monthFrom, dayFrom);
-        to = DateNumber(yearTo, monthTo, dayTo);
-        return true;
-    });
-    if (!datesOk) {
-        list.clear();
-        return 0;
-    }
     const QString any = QStringLiteral("*");
     SearchSpec spec{true, resultChoice, LazyPattern(component), LazyPattern(charge), LazyPattern(partSerialNo),
                     LazyPattern(any), LazyPattern(any), LazyPattern(any), kStationByName};
-    return RunSearch("fkt_FileGroupProtocolSearch", root, from, to, spec, list, sink);
+    return RunSearch("fkt_FileGroupProtocolSearch", root, {yearFrom, monthFrom, dayFrom, yearTo, monthTo, dayTo}, spec,
+                     list, sink);
 }
 
 int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, ProtocolRowModel& list,

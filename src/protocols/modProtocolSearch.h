@@ -60,6 +60,9 @@ public:
 
 /// Pending messages run at most this often where the walks let them run per entry [ms].
 inline constexpr int kProtocolSearchPumpMs = 50;
+/// The interval in force (tests set 0 to let messages run at every entry).
+int ProtocolSearchPumpMs();
+void setProtocolSearchPumpMs(int ms);
 
 /// The result choices of the result lists.
 inline constexpr int16_t kResultOnlyOk = 0;

@@ -33,6 +33,8 @@
 #include "paramxfer/modDeviceSettingsFile.h"
 #include "paramxfer/modParameterize.h"
 #include "paramxfer/modParameterPrintout.h"
+#include "protocols/frmProtocolSearch.h"
+#include "records/AppState.h"
 #include "reports/frmPrintParameter.h"
 #include "reports/modReportMeasdata.h"
 #include "service/ServiceForms.h"
@@ -233,6 +235,8 @@ void sub_MainInstallHooks()
     h.showHelp = [] { return HelpService::show(0); };
     h.showGeneralSettings = [] { sub_MainShowGeneralSettings(mainForm()); };
     h.showAbout = [] { sub_MainShowAbout(mainForm()); };
+    // The protocol search: owned by the main window, or in a protocol-viewer instance the only window.
+    h.showProtocolSearch = [] { frmProtocolSearch::Show(appState().bProtocolViewer ? nullptr : mainForm()); };
     sub_SystemRegisterModalForm(QStringLiteral("frmGeneralSettings"), [](const QString&) {
         sub_MainShowGeneralSettings(mainForm());
         return true;

@@ -55,7 +55,9 @@ TEST(IniSections, GivesTheEnginesValueForEveryKeyOfTheNamedSections)
         EXPECT_TRUE(s.read) << c.name;
         for (const char* key : {"Result", "Batch", "Index", "Component", ""}) {
             const QString engine = EngineValue(file, "BASIC", key);
-            EXPECT_EQ(s.value("BASIC", key, QStringLiteral("<none>")), key[0] ? engine : QStringLiteral("<none>"))
+            // Values are kept to their first kIniSectionValueChars characters.
+            EXPECT_EQ(s.value("BASIC", key, QStringLiteral("<none>")),
+                      key[0] ? engine.left(kIniSectionValueChars) : QStringLiteral("<none>"))
                 << c.name << " " << key;
         }
     }

@@ -9,6 +9,7 @@
 #include "devices/modDeviceTable.h"
 #include "devices/modDevicesIni.h"
 #include "link/modSerialTrace.h"
+#include "protocols/frmProtocolSearch.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -70,6 +72,8 @@ protected:
             h.spsSendReply = [this](const QString& line, bool) { steps << line; };
             if (protocolSearch)
                 h.showProtocolSearch = [this] { steps << "showProtocolSearch"; };
+            if (noSearchWindow)
+                h.showProtocolSearch = nullptr;
         };
         options.onStarted = [this](frmMain* f) { started.reset(f); };
         return Main(*static_cast<QApplication*>(QCoreApplication::instance()), options);
@@ -87,6 +91,7 @@ protected:
     QStringList steps;
     bool secondInstance = false;
     bool protocolSearch = false;
+    bool noSearchWindow = false;
 };
 
 }  // namespace
@@ -148,9 +153,23 @@ TEST_F(Start, ProtocolViewerShowsTheSearchWindowOnlyAndOpensNoPort)
     EXPECT_FALSE(started->timEthernetDeviceEnable->isActive() && appSettings().intPort != -1);
 }
 
+TEST_F(Start, ProtocolViewerShowsTheRealSearchWindowWithoutOwner)
+{
+    WriteSettings(0);
+    Run({QStringLiteral("protocol")});
+    ASSERT_TRUE(started);
+    QPointer<frmProtocolSearch> search = frmProtocolSearch::instance();
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_EQ(search->parentWidget(), nullptr);
+    EXPECT_FALSE(started->isVisible());
+    delete search.data();
+}
+
 TEST_F(Start, ProtocolViewerWithoutTheSearchWindowSaysSoAndEnds)
 {
     WriteSettings(0);
+    noSearchWindow = true;
     EXPECT_EQ(Run({QStringLiteral("protocol")}), 0);
     EXPECT_FALSE(started);
     ASSERT_EQ(ui->boxes.size(), 1);

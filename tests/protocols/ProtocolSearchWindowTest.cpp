@@ -1,0 +1,469 @@
+// The protocol search window offscreen: its load with and without stored view values, texts in two
+// languages, the date presets, both searches over a fixture tree, the manual tab (folder step, toggle,
+// path field), sorting, layout on resize, closing in the main program and in a protocol-viewer
+// instance, and one walk at a time. With TORMELLE_SCREENSHOT_DIR set the window is saved there.
+
+#include "ProtocolFixtures.h"
+#include "common/TestSupport.h"
+#include "common/WindowDump.h"
+#include "protocols/ProtocolRowModel.h"
+#include "protocols/frmProtocolSearch.h"
+#include "protocols/modProtocolSearch.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "settings/modRegistry.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+using Keys = QList<QPair<QByteArray, QByteArray>>;
+
+Keys Basic(const QByteArray& result, const QByteArray& batch, const QByteArray& index)
+{
+    return {{"Time", "15.05.2024 10:00:00"}, {"Component", "Door"}, {"Batch", batch},  {"Index", index},
+            {"Device", "12345678"},          {"Caption", "Press 1"}, {"ProgramNo", "2"}, {"ProgramName", "Rivet"},
+            {"Result", result}};
+}
+
+class SearchWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        data = dir.path() + QStringLiteral("/Data");
+        QDir().mkpath(data);
+        resetAppSettings();
+        appSettings().strDataDir = data;
+        appState().bProtocolViewer = false;
+        intTextOffset() = kTextOffsetEnglish;
+        appPaths().strDecimalSep = QStringLiteral(".");
+        appPaths().strDeviceKind = QStringLiteral("TARVENTIS 4720");
+        ui = &installRecordingUiServices();
+        setErrorReporter([this](const QString& message, int32_t, int16_t) { reports << message; });
+        setProtocolSearchClock([] { return QDate(2024, 5, 15); });
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        setProtocolSearchClock({});
+        setProtocolSearchPumpMs(kProtocolSearchPumpMs);
+        setErrorReporter({});
+        setUiServices(nullptr);
+        appState().bProtocolViewer = false;
+    }
+
+    void Tree()
+    {
+        WriteTreeFile(data, QStringLiteral("2024/0514/Door/a.qpo"), CycleProtocolText(Basic("IO", "K07", "1")));
+        WriteTreeFile(data, QStringLiteral("2024/0515/Door/b.qpo"), CycleProtocolText(Basic("NIO", "K08", "2")));
+        WriteTreeFile(data, QStringLiteral("2024/0515/Door/c.qpo"), CycleProtocolText(Basic("IO", "K07", "3")));
+        WriteTreeFile(data, QStringLiteral("2024/0515/_Group_/g.qpg"),
+                      GroupProtocolText({{"Result", "IO"}, {"Component", "Door"}, {"Circle", "1.5"}},
+                                        {{"Devices", "2,2"}, {"Remark", "grp"}}));
+        WriteTreeFile(data, QStringLiteral("top.qpo"), CycleProtocolText(Basic("NV", "K09", "4")));
+        WriteTreeFile(data, QStringLiteral("top.qpg"), GroupProtocolText({{"Result", "NIO"}, {"Circle", "2"}}, {}));
+    }
+
+    frmProtocolSearch* Open()
+    {
+        window = frmProtocolSearch::Show(nullptr);
+        QApplication::processEvents();
+        return window.data();
+    }
+
+    static QString Panel1(frmProtocolSearch* w) { return w->sbPanel1->text(); }
+
+    QTemporaryDir dir;
+    QString data;
+    RecordingUiServices* ui = nullptr;
+    QStringList reports;
+    QPointer<frmProtocolSearch> window;
+};
+
+}  // namespace
+
+TEST_F(SearchWindow, FirstOpenShowsTheDefaultsAndListsTheDataFolder)
+{
+    Tree();
+    frmProtocolSearch* w = Open();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Search Protocols"));
+    EXPECT_EQ(w->SSTab1->currentIndex(), 0);
+    EXPECT_EQ(w->SSTab1->tabText(0), QStringLiteral("Search Measurement Protocols"));
+    EXPECT_EQ(w->SSTab1->tabText(2), QStringLiteral("Manual Selection"));
+    EXPECT_EQ(w->cboDate->currentText(), QStringLiteral("any date"));
+    EXPECT_EQ(w->cboGroupDate->currentIndex(), 8);
+    EXPECT_EQ(w->dtpDateFrom->date(), QDate(2003, 1, 1));
+    EXPECT_EQ(w->dtpDateTo->date(), QDate(2024, 5, 15));
+    EXPECT_TRUE(w->dtpDateFrom->isChecked());
+    EXPECT_EQ(w->cboResult->currentText(), QStringLiteral("OK and NOK"));
+    EXPECT_EQ(w->cboGroupResult->currentIndex(), 2);
+    EXPECT_EQ(w->lstStationType->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(w->lstStationType->item(0)->text(), QStringLiteral("Station name:"));
+    EXPECT_EQ(w->lstStationType->item(1)->text(), QStringLiteral("TARVENTIS 4720-SN:"));
+    for (QCheckBox* c : {w->chkOpenAllProtocols, w->chkOpenAllGroupProtocols, w->chkOpenAllManualProtocols})
+        EXPECT_EQ(c->checkState(), Qt::Checked);
+    for (QLineEdit* t : {w->txtComponent, w->txtCharge, w->txtSerialNo, w->txtProgramNo, w->txtProgramName,
+                         w->txtStation, w->txtGroupComponent, w->txtGroupCharge, w->txtGroupSerialNo})
+        EXPECT_EQ(t->text(), QStringLiteral("*"));
+    EXPECT_EQ(w->tglProtocolTyp->text(), QStringLiteral("Single protocol files"));
+    EXPECT_FALSE(w->cmdOpen->isEnabled());
+    EXPECT_TRUE(w->cmdManualOpen->isEnabled());
+    EXPECT_EQ(w->manualRows()->count(), 1);
+    EXPECT_EQ(w->manualRows()->text(0, 11), QStringLiteral("top.qpo"));
+    EXPECT_EQ(Panel1(w), QStringLiteral("0 measurement protocols found."));
+    EXPECT_EQ(w->sbPanel2->text(), QStringLiteral("Path: ") + data);
+    EXPECT_EQ(w->strSearchPath, data);
+    EXPECT_EQ(w->txtPath->text(), data);
+    EXPECT_EQ(w->intListsReady, -1);
+    EXPECT_EQ(appState().bytActiveFormId, frmProtocolSearch::kFormId);
+    EXPECT_EQ(w->protocolRows()->headers().at(1), QStringLiteral("Measurement date"));
+    EXPECT_EQ(w->lvwProtocols->header()->sectionSize(12), 0);
+    EXPECT_EQ(w->lvwGroupProtocols->header()->sectionSize(9), 0);
+    EXPECT_EQ(w->cmdTormelleDataDir->toolTip(), QStringLiteral("Back to  DATA standard directory..."));
+    DumpWindow(w, QStringLiteral("search_loaded"));
+
+    delete w;
+    intTextOffset() = 0;
+    w = Open();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Protokolle suchen"));
+    EXPECT_EQ(w->SSTab1->tabText(0), QStringLiteral("Messprotokolle Suchen"));
+    EXPECT_EQ(w->tglProtocolTyp->text(), QStringLiteral("Einzelprotokolldateien"));
+    DumpWindow(w, QStringLiteral("search_loaded_de"));
+}
+
+TEST_F(SearchWindow, AMissingDataFolderStartsAtTheProgramFolder)
+{
+    appSettings().strDataDir = dir.path() + QStringLiteral("/none");
+    frmProtocolSearch* w = Open();
+    EXPECT_EQ(w->strSearchPath, QDir::toNativeSeparators(appPaths().strProgramDir));
+}
+
+TEST_F(SearchWindow, StoredViewValuesComeBackAndAreStoredAtClose)
+{
+    sub_RegistrySaveSetting(QStringLiteral("ProtocolSearchDateIndex"), QStringLiteral("1"));
+    sub_RegistrySaveSetting(QStringLiteral("ProtocolSearchGroupDateIndex"), QStringLiteral("-1"));
+    sub_RegistrySaveSetting(QStringLiteral("ProtocolSearchStationTypeIndex"), QStringLiteral("2"));
+    sub_RegistrySaveSetting(QStringLiteral("ProtocolSearchProtocolLoadOptions"), QStringLiteral("0"));
+    sub_RegistrySaveSetting(QStringLiteral("ProtocolSearchGroupProtocolLoadOptions"), QStringLiteral("2"));
+    frmProtocolSearch* w = Open();
+    EXPECT_EQ(w->cboDate->currentIndex(), 1);
+    EXPECT_EQ(w->dtpDateFrom->date(), QDate(2024, 5, 15));
+    EXPECT_EQ(w->cboGroupDate->currentIndex(), -1);
+    EXPECT_EQ(w->lstStationType->verticalScrollBar()->value(), 2);
+    EXPECT_EQ(w->chkOpenAllProtocols->checkState(), Qt::Unchecked);
+    EXPECT_EQ(w->chkOpenAllGroupProtocols->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(w->chkOpenAllManualProtocols->checkState(), Qt::Checked);
+
+    w->cboDate->setCurrentIndex(6);
+    w->lstStationType->verticalScrollBar()->setValue(1);
+    w->chkOpenAllManualProtocols->setChecked(false);
+    w->close();
+    QApplication::processEvents();
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("ProtocolSearchDateIndex"), {}), QStringLiteral("6"));
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("ProtocolSearchGroupDateIndex"), {}), QStringLiteral("-1"));
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("ProtocolSearchStationTypeIndex"), {}), QStringLiteral("1"));
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("ProtocolSearchProtocolLoadOptions"), {}), QStringLiteral("0"));
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("ProtocolSearchGroupProtocolLoadOptions"), {}), QStringLiteral("2"));
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("ProtocolSearchManualProtocolLoadOptions"), {}), QStringLiteral("0"));
+}
+
+TEST_F(SearchWindow, ABadStoredValueEndsTheLoadWithAReport)
+{
+    Tree();
+    sub_RegistrySaveSetting(QStringLiteral("ProtocolSearchDateIndex"), QStringLiteral("12"));
+    frmProtocolSearch* w = Open();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("frmProtocolSearch - Form_Load"))) << reports[0].toStdString();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Search Protocols"));
+    EXPECT_EQ(w->cboDate->count(), 9);
+    EXPECT_EQ(w->manualRows()->count(), 0);
+    EXPECT_EQ(w->intListsReady, 0);
+    // Sorting stays refused until a search ends.
+    w->lvw_ColumnClick(w->lvwProtocols, 1);
+    EXPECT_FALSE(w->protocolRows()->sorted());
+    w->cmdProtocolSearch->click();
+    EXPECT_EQ(w->intListsReady, -1);
+}
+
+TEST_F(SearchWindow, DatePresetsFillBothPickers)
+{
+    frmProtocolSearch* w = Open();
+    const QDate days[] = {QDate(2024, 5, 15), QDate(2024, 5, 19), QDate(2024, 1, 10), QDate(2024, 3, 31)};
+    QByteArray lines;
+    for (const QDate& today : days) {
+        setProtocolSearchClock([today] { return today; });
+        for (int i = 0; i < kDatePresetCount; ++i) {
+            w->dtpGroupDateTo->setChecked(false);
+            w->cboGroupDate->setCurrentIndex(i);
+            w->cboGroupDate_Click();
+            QDate from, to;
+            ASSERT_TRUE(ProtocolSearchDatePreset(i, today, &from, &to));
+            EXPECT_EQ(w->dtpGroupDateFrom->date(), from);
+            EXPECT_EQ(w->dtpGroupDateTo->date(), to);
+            EXPECT_TRUE(w->dtpGroupDateTo->isChecked());
+            lines += (today.toString(Qt::ISODate) + QStringLiteral(" %1 ").arg(i) + from.toString(Qt::ISODate)
+                      + QLatin1Char(' ') + to.toString(Qt::ISODate) + QLatin1Char('\n'))
+                         .toLatin1();
+        }
+    }
+    // No entry selected: the pickers keep their dates.
+    w->cboDate->setCurrentIndex(-1);
+    const QDate before = w->dtpDateFrom->date();
+    w->cboDate_Click();
+    EXPECT_EQ(w->dtpDateFrom->date(), before);
+    const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QFile f(folder + QStringLiteral("/search_presets.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines);
+    }
+}
+
+TEST_F(SearchWindow, SingleSearchFillsTheListAndTheCountLine)
+{
+    Tree();
+    frmProtocolSearch* w = Open();
+    w->txtCharge->setText(QStringLiteral("k07"));
+    QTest::keyClick(w->txtCharge, Qt::Key_Return);  // Enter in a criteria field searches
+    ASSERT_EQ(w->protocolRows()->count(), 2);
+    EXPECT_EQ(w->protocolRows()->text(0, 4), QStringLiteral("1"));
+    EXPECT_EQ(w->protocolRows()->text(1, 4), QStringLiteral("3"));
+    EXPECT_EQ(Panel1(w), QStringLiteral("2 measurement protocols found."));
+    EXPECT_TRUE(w->cmdOpen->isEnabled());
+    EXPECT_TRUE(w->cmdProtocolSearch->isEnabled());
+    EXPECT_EQ(w->lvwProtocols->header()->sectionSize(12), 0);
+    EXPECT_EQ(w->lvwProtocols->header()->sectionSize(13), 0);
+    EXPECT_GT(w->lvwProtocols->header()->sectionSize(2), 0);
+    EXPECT_EQ(w->intListsReady, -1);
+    DumpWindow(w, QStringLiteral("search_found"));
+
+    // One day with a picker's box cleared gives an open bound.
+    w->dtpDateFrom->setDate(QDate(2024, 5, 15));
+    w->dtpDateTo->setChecked(false);
+    w->txtCharge->setText(QStringLiteral("*"));
+    w->cmdProtocolSearch->click();
+    EXPECT_EQ(w->protocolRows()->count(), 2);
+    w->cboResult->setCurrentIndex(kResultOnlyNok);
+    w->cmdProtocolSearch->click();
+    EXPECT_EQ(w->protocolRows()->count(), 1);
+
+    // Nothing found: the count line says 0 and Open is disabled.
+    w->txtCharge->setText(QStringLiteral("none"));
+    w->cmdProtocolSearch->click();
+    EXPECT_EQ(Panel1(w), QStringLiteral("0 measurement protocols found."));
+    EXPECT_FALSE(w->cmdOpen->isEnabled());
+
+    // Station kind from the top row of the station list.
+    w->txtCharge->setText(QStringLiteral("*"));
+    w->cboResult->setCurrentIndex(kResultBoth);
+    w->txtStation->setText(QStringLiteral("1234*"));
+    w->cmdProtocolSearch->click();
+    EXPECT_EQ(w->protocolRows()->count(), 0);
+    w->lstStationType->verticalScrollBar()->setValue(1);
+    w->cmdProtocolSearch->click();
+    EXPECT_EQ(w->protocolRows()->count(), 2);
+
+    // The open buttons are for the viewers, which are not part of the program yet.
+    w->cmdOpen->click();
+    ASSERT_EQ(ui->modalForms.size(), 1);
+    EXPECT_EQ(ui->modalForms[0].first, QStringLiteral("frmProtocol"));
+}
+
+TEST_F(SearchWindow, SortingFlipsAtEveryClickAndSurvivesASearch)
+{
+    Tree();
+    frmProtocolSearch* w = Open();
+    w->cmdProtocolSearch->click();
+    ASSERT_EQ(w->protocolRows()->count(), 3);
+    w->lvw_ColumnClick(w->lvwProtocols, 4);
+    EXPECT_TRUE(w->protocolRows()->sorted());
+    EXPECT_EQ(w->protocolRows()->sortOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(w->protocolRows()->text(0, 4), QStringLiteral("3"));
+    w->lvw_ColumnClick(w->lvwProtocols, 1);
+    EXPECT_EQ(w->protocolRows()->sortOrder(), Qt::AscendingOrder);
+    w->lvw_ColumnClick(w->lvwProtocols, 4);
+    EXPECT_EQ(w->protocolRows()->sortOrder(), Qt::DescendingOrder);
+    w->cmdProtocolSearch->click();
+    EXPECT_TRUE(w->protocolRows()->sorted());
+    EXPECT_EQ(w->protocolRows()->sortColumn(), 4);
+    EXPECT_EQ(w->protocolRows()->text(0, 4), QStringLiteral("3"));
+    EXPECT_EQ(w->protocolRows()->text(2, 4), QStringLiteral("1"));
+}
+
+TEST_F(SearchWindow, GroupSearchShowsItsCountOnItsTab)
+{
+    Tree();
+    frmProtocolSearch* w = Open();
+    w->SSTab1->setCurrentIndex(1);
+    EXPECT_EQ(Panel1(w), QStringLiteral("0 group measurement protocols found."));
+    QTest::keyClick(w->txtGroupCharge, Qt::Key_Enter);
+    ASSERT_EQ(w->groupRows()->count(), 1);
+    EXPECT_EQ(w->groupRows()->text(0, 10), QStringLiteral("1.50 s"));
+    EXPECT_EQ(Panel1(w), QStringLiteral("1 group measurement protocols found."));
+    EXPECT_TRUE(w->cmdGroupOpen->isEnabled());
+    EXPECT_TRUE(w->cmdGroupOpen->isVisible());
+    EXPECT_EQ(w->lvwGroupProtocols->header()->sectionSize(8), 0);
+    w->SSTab1->setCurrentIndex(0);
+    EXPECT_EQ(Panel1(w), QStringLiteral("0 measurement protocols found."));
+}
+
+TEST_F(SearchWindow, ManualTabListsOneFolderOfEitherKind)
+{
+    Tree();
+    frmProtocolSearch* w = Open();
+    w->SSTab1->setCurrentIndex(2);
+    EXPECT_TRUE(w->lvwFileManual->isVisible());
+    EXPECT_EQ(Panel1(w), QStringLiteral("1 measurement protocols found."));
+    EXPECT_EQ(w->lvwFileManual->header()->sectionSize(14), 0);
+    w->tglProtocolTyp->click();
+    EXPECT_EQ(w->tglProtocolTyp->text(), QStringLiteral("Group protocol files"));
+    ASSERT_EQ(w->manualRows()->count(), 1);
+    EXPECT_EQ(w->manualRows()->text(0, 11), QStringLiteral("top.qpg"));
+    EXPECT_EQ(w->manualRows()->text(0, 15), QStringLiteral("2.00 s"));
+    EXPECT_EQ(Panel1(w), QStringLiteral("1 group measurement protocols found."));
+    for (int c : {5, 6, 7, 8, 9, 12, 13})
+        EXPECT_EQ(w->lvwFileManual->header()->sectionSize(c), 0) << c;
+    EXPECT_GT(w->lvwFileManual->header()->sectionSize(14), 0);
+    DumpWindow(w, QStringLiteral("search_manual_group"));
+
+    // A folder typed into the path field: Enter lists it; a folder that does not exist changes nothing.
+    const QString group = QDir::toNativeSeparators(data + QStringLiteral("/2024/0515/_Group_"));
+    w->txtPath->setText(group);
+    QTest::keyClick(w->txtPath, Qt::Key_Return);
+    EXPECT_EQ(w->strSearchPath, group);
+    EXPECT_EQ(w->manualRows()->text(0, 11), QStringLiteral("g.qpg"));
+    EXPECT_EQ(w->dirManual->path(), group);
+    w->txtPath->setText(group + QStringLiteral("/missing"));
+    QTest::keyClick(w->txtPath, Qt::Key_Return);
+    EXPECT_EQ(w->strSearchPath, group);
+    EXPECT_EQ(w->txtPath->text(), group + QStringLiteral("/missing"));
+    EXPECT_EQ(w->manualRows()->count(), 1);
+
+    // A text in brackets without a colon names the folder inside them.
+    w->subProtocolSearchShowFolder(QStringLiteral("[") + data + QStringLiteral("]"));
+    EXPECT_EQ(w->strSearchPath, data);
+    // Back to the data folder, released toggle: single files again.
+    w->tglProtocolTyp->click();
+    w->cmdTormelleDataDirManual->click();
+    EXPECT_EQ(w->manualRows()->text(0, 11), QStringLiteral("top.qpo"));
+    EXPECT_EQ(w->lvwFileManual->header()->sectionSize(15), 0);
+    // The folder list: choosing a subfolder lists it.
+    for (int i = 0; i < w->dirManual->count(); ++i) {
+        if (w->dirManual->item(i)->text().trimmed() == QStringLiteral("2024")) {
+            emit w->dirManual->itemActivated(w->dirManual->item(i));
+            break;
+        }
+    }
+    EXPECT_EQ(w->strSearchPath, QDir::toNativeSeparators(data + QStringLiteral("/2024")));
+    EXPECT_EQ(w->manualRows()->count(), 0);
+    EXPECT_FALSE(w->cmdManualOpen->isEnabled());
+}
+
+TEST_F(SearchWindow, TheLayoutFollowsTheWindowSize)
+{
+    frmProtocolSearch* w = Open();
+    w->resize(500, 400);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(w->width(), TwipsToPixels(frmProtocolSearch::kMinWidth));
+    EXPECT_EQ(w->height(), TwipsToPixels(frmProtocolSearch::kMinHeight));
+    w->resize(TwipsToPixels(12120), TwipsToPixels(8960));
+    QApplication::processEvents();
+    EXPECT_NEAR(w->lvwProtocols->width(), TwipsToPixels(12120 - 345), 1);
+    EXPECT_NEAR(w->lvwProtocols->height(), TwipsToPixels(8960 - 3705), 1);
+    EXPECT_NEAR(w->sbStatusBar->y(), TwipsToPixels(8960 - 840), 1);
+    EXPECT_NEAR(w->cmdOpen->x(), TwipsToPixels(12120 - 3720), 1);
+    EXPECT_NEAR(w->lvwFileManual->width(), TwipsToPixels(1500 + 4575), 1);
+    EXPECT_EQ(w->txtComponent->width(), TwipsToPixels(1815));
+}
+
+TEST_F(SearchWindow, CancelClosesTheWindowAndGivesTheMainWindowBack)
+{
+    frmProtocolSearch* w = Open();
+    QTest::keyClick(w, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(ui->controlsEnabled, QList<bool>{true});
+    EXPECT_EQ(ui->mainToFrontCount, 1);
+    EXPECT_EQ(appState().bytActiveFormId, 0);
+    EXPECT_EQ(ui->mainCloseCount, 0);
+}
+
+TEST_F(SearchWindow, TheCloseBoxEnablesTheMainWindowOrEndsAViewerInstance)
+{
+    frmProtocolSearch* w = Open();
+    w->windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(ui->controlsEnabled, QList<bool>{true});
+
+    appState().bProtocolViewer = true;
+    w = Open();
+    w->windowHandle()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(ui->mainCloseCount, 1);
+    w = Open();
+    w->cmdQuitManual->click();
+    EXPECT_EQ(ui->mainCloseCount, 2);
+}
+
+TEST_F(SearchWindow, ASecondActionWaitsForTheRunningWalkAndACloseCancelsIt)
+{
+    Tree();
+    for (int i = 0; i < 200; ++i)
+        WriteTreeFile(data, QStringLiteral("2024/0514/Many/%1.qpo").arg(i), CycleProtocolText(Basic("IO", "K10", "x")));
+    frmProtocolSearch* w = Open();
+    // Messages that arrive while the search runs: a group search and a tab change.
+    QStringList order;
+    QTimer::singleShot(0, w, [&] {
+        EXPECT_TRUE(w->isBusy());
+        EXPECT_EQ(w->intListsReady, 0);
+        w->cmdGroupProtocolSearch->click();
+        order << QStringLiteral("clicked while busy");
+        EXPECT_EQ(w->groupRows()->count(), 0);
+    });
+    w->cmdProtocolSearch->click();
+    EXPECT_EQ(order, QStringList{QStringLiteral("clicked while busy")});
+    EXPECT_EQ(w->protocolRows()->count(), 203);
+    EXPECT_EQ(w->groupRows()->count(), 1);  // ran once the first search had ended
+    EXPECT_FALSE(w->isBusy());
+
+    // A close while a walk runs stops it; the window closes once it has stopped.
+    setProtocolSearchPumpMs(0);
+    QTimer::singleShot(0, w, [&] { w->close(); });
+    w->cmdProtocolSearch->click();
+    EXPECT_LE(w->protocolRows()->count(), 1);
+    EXPECT_FALSE(window.isNull());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isNull());
+}
