@@ -171,7 +171,7 @@ CheckableDateEdit::CheckableDateEdit(QWidget* parent)
     : QDateEdit(parent)
 {
     setCalendarPopup(true);
-    setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     m_check = new QCheckBox(this);
     m_check->setChecked(true);
     m_check->setFocusPolicy(Qt::NoFocus);
@@ -726,7 +726,10 @@ void frmProtocolSearch::subProtocolSearchFormResize()
 
 void frmProtocolSearch::closeEvent(QCloseEvent* event)
 {
-    m_spontaneousClose = m_spontaneousClose || (event->spontaneous() && !m_closingByProgram);
+    // Every close but the one the window's own buttons start is the user's (close box, system menu,
+    // the system's close key); the main window closing its windows is answered alike, which is
+    // harmless there.
+    m_spontaneousClose = m_spontaneousClose || !m_closingByProgram;
     if (m_busy) {
         // The walk stops first; the window closes once it has.
         m_closeRequested = true;

@@ -13,6 +13,7 @@
 #include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -165,6 +166,9 @@ void Control(Ini& ini, QWidget* window, QWidget* w)
         ini.key(QStringLiteral("Text"), box->title());
         if (box->isCheckable())
             ini.key(QStringLiteral("Checked"), box->isChecked());
+    } else if (auto* date = qobject_cast<QDateTimeEdit*>(w)) {
+        ini.key(QStringLiteral("Text"), date->text());
+        ini.key(QStringLiteral("Value"), date->date().toString(Qt::ISODate));
     } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
         ini.key(QStringLiteral("Value"), QString::number(spin->value()));
     } else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(w)) {

@@ -68,6 +68,13 @@ protected:
         ui = &installRecordingUiServices();
         setErrorReporter([this](const QString& message, int32_t, int16_t) { reports << message; });
         setProtocolSearchClock([] { return QDate(2024, 5, 15); });
+        // The stored view values at their defaults (a test run in one process shares the store).
+        for (const char* name : {"ProtocolSearchDateIndex", "ProtocolSearchGroupDateIndex"})
+            sub_RegistrySaveSetting(QLatin1String(name), QStringLiteral("8"));
+        sub_RegistrySaveSetting(QStringLiteral("ProtocolSearchStationTypeIndex"), QStringLiteral("0"));
+        for (const char* name : {"ProtocolSearchProtocolLoadOptions", "ProtocolSearchGroupProtocolLoadOptions",
+                                 "ProtocolSearchManualProtocolLoadOptions"})
+            sub_RegistrySaveSetting(QLatin1String(name), QStringLiteral("1"));
     }
     void TearDown() override
     {
@@ -390,19 +397,23 @@ TEST_F(SearchWindow, ManualTabListsOneFolderOfEitherKind)
 
 TEST_F(SearchWindow, TheLayoutFollowsTheWindowSize)
 {
+    // Sizes are outer sizes (frame included), in twips.
     frmProtocolSearch* w = Open();
+    const auto outer = [w] { return w->frameGeometry().size(); };
     w->resize(500, 400);
     QApplication::processEvents();
     QApplication::processEvents();
-    EXPECT_EQ(w->width(), TwipsToPixels(frmProtocolSearch::kMinWidth));
-    EXPECT_EQ(w->height(), TwipsToPixels(frmProtocolSearch::kMinHeight));
-    w->resize(TwipsToPixels(12120), TwipsToPixels(8960));
+    EXPECT_EQ(outer().width(), TwipsToPixels(frmProtocolSearch::kMinWidth));
+    EXPECT_EQ(outer().height(), TwipsToPixels(frmProtocolSearch::kMinHeight));
+    w->resize(w->size() + QSize(TwipsToPixels(3000), TwipsToPixels(2000)));
     QApplication::processEvents();
-    EXPECT_NEAR(w->lvwProtocols->width(), TwipsToPixels(12120 - 345), 1);
-    EXPECT_NEAR(w->lvwProtocols->height(), TwipsToPixels(8960 - 3705), 1);
-    EXPECT_NEAR(w->sbStatusBar->y(), TwipsToPixels(8960 - 840), 1);
-    EXPECT_NEAR(w->cmdOpen->x(), TwipsToPixels(12120 - 3720), 1);
-    EXPECT_NEAR(w->lvwFileManual->width(), TwipsToPixels(1500 + 4575), 1);
+    const double W = PixelsToTwips(outer().width());
+    const double H = PixelsToTwips(outer().height());
+    EXPECT_NEAR(w->lvwProtocols->width(), TwipsToPixels(W - 345), 1);
+    EXPECT_NEAR(w->lvwProtocols->height(), TwipsToPixels(H - 3705), 1);
+    EXPECT_NEAR(w->sbStatusBar->y(), TwipsToPixels(H - 840), 1);
+    EXPECT_NEAR(w->cmdOpen->x(), TwipsToPixels(W - 3720), 1);
+    EXPECT_NEAR(w->lvwFileManual->width(), TwipsToPixels((W - 9120) / 2 + 4575), 1);
     EXPECT_EQ(w->txtComponent->width(), TwipsToPixels(1815));
 }
 
@@ -421,14 +432,14 @@ TEST_F(SearchWindow, CancelClosesTheWindowAndGivesTheMainWindowBack)
 TEST_F(SearchWindow, TheCloseBoxEnablesTheMainWindowOrEndsAViewerInstance)
 {
     frmProtocolSearch* w = Open();
-    w->windowHandle()->close();
+    w->close();  // as the close box does
     QApplication::processEvents();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(ui->controlsEnabled, QList<bool>{true});
 
     appState().bProtocolViewer = true;
     w = Open();
-    w->windowHandle()->close();
+    w->close();  // as the close box does
     QApplication::processEvents();
     EXPECT_EQ(ui->mainCloseCount, 1);
     w = Open();
