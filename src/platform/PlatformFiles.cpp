@@ -17,6 +17,8 @@ namespace tormelle {
 
 #ifdef Q_OS_WIN
 
+bool PlatformPathsIgnoreCase() { return true; }
+
 bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
 {
     entries->clear();
@@ -96,6 +98,8 @@ EntryKind KindOfMode(mode_t mode)
 }
 
 }  // namespace
+
+bool PlatformPathsIgnoreCase() { return false; }
 
 bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
 {

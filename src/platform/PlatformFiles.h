@@ -22,6 +22,9 @@ struct FolderEntry {
     EntryKind kind;   ///< links are followed: a link to a folder is a folder
 };
 
+/// Whether the system's file names ignore case (Windows).
+bool PlatformPathsIgnoreCase();
+
 /// The entries of a folder in the order the system gives them; false when the folder cannot be
 /// listed (then entries is empty).
 bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries);

@@ -533,11 +533,7 @@ void frmProtocolSearch::setDriveFor(const QString& folder)
     for (int i = 0; i < drvDriveManual->count(); ++i) {
         QString root = drvDriveManual->itemText(i);
         const QString withSep = EndsWithSeparator(root) ? root : root + Sep();
-#ifdef Q_OS_WIN
-        const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-#else
-        const Qt::CaseSensitivity cs = Qt::CaseSensitive;
-#endif
+        const Qt::CaseSensitivity cs = PlatformPathsIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive;
         if ((f.startsWith(withSep, cs) || f.compare(root, cs) == 0 || f + Sep() == withSep) && root.size() > bestLength) {
             best = i;
             bestLength = root.size();
@@ -657,6 +653,11 @@ void frmProtocolSearch::subProtocolSearchLoadAllFormResStrings()
 
     for (QPushButton* b : {cmdTormelleDataDir, cmdTormelleDataDirManual, cmdTormelleDataDirGroup})
         b->setToolTip(t(9536));
+    // The criteria labels size themselves to their texts.
+    for (QLabel* l : {labComponent, labCharge, labSerialNo, labProgramNo, labProgramName, labDate, labDateFrom, labDateTo,
+                      labResult, labGroupComponent, labGroupCharge, labGroupSerialNo, labGroupDate, labGroupDateFrom,
+                      labGroupDateTo, labGroupResult})
+        l->adjustSize();
 }
 
 void frmProtocolSearch::showPathPanel()

@@ -65,13 +65,7 @@ QString Separator() { return QString(QDir::separator()); }
 
 bool EndsWithSeparator(const QString& path)
 {
-    if (path.endsWith(QLatin1Char('/')))
-        return true;
-#ifdef Q_OS_WIN
-    return path.endsWith(QLatin1Char('\\'));
-#else
-    return false;
-#endif
+    return path.endsWith(QLatin1Char('/')) || path.endsWith(QDir::separator());
 }
 
 bool IsDigits(const QString& name, int count)
