@@ -22,6 +22,7 @@
 #include "link/Socket.h"
 #include "link/modSerialSps.h"
 #include "link/modWinsock.h"
+#include "protocols/frmProtocolSearch.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "shell/ShellHooks.h"
@@ -468,6 +469,11 @@ TEST_P(EveryWiredCommand, OpensItsWindowOrSaysItIsNotAvailable)
     if (auto* settings = qobject_cast<FormDialog*>(LoadedForm(QStringLiteral("frmParameterize")))) {
         windows << settings->objectName();
         settings->unload();
+    }
+    // And the protocol search.
+    if (frmProtocolSearch* search = frmProtocolSearch::instance()) {
+        windows << search->objectName();
+        delete search;
     }
     EXPECT_GT(EffectCount() + windows.size(), 0) << "nothing happened for " << GetParam().toStdString();
 }
