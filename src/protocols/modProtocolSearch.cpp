@@ -245,7 +245,7 @@ std::vector<Leaf> CollectLeaves(const QString& root, const WalkCriteria& range, 
 }
 
 /// The criteria of one search and how a file's header becomes a row.
-struct SearchSpec {
+struct HeaderFilter {
     bool group = false;
     int16_t resultChoice = kResultBoth;
     LazyPattern component;
@@ -258,21 +258,21 @@ struct SearchSpec {
 };
 
 /// Tests one file's header; the row when it matches.
-std::optional<QStringList> TestFile(const IniSections& h, SearchSpec& spec)
+std::optional<QStringList> TestFile(const IniSections& h, HeaderFilter& filter)
 {
     const QString result = h.value(kBasic, "Result", kMaxResult);
-    if (!ResultPasses(result, spec.resultChoice))
+    if (!ResultPasses(result, filter.resultChoice))
         return std::nullopt;
     const QString batch = h.value(kBasic, "Batch", kMaxBatch);
-    if (!spec.charge.matches(batch))
+    if (!filter.charge.matches(batch))
         return std::nullopt;
     const QString index = h.value(kBasic, "Index", kMaxIndex);
-    if (!spec.partSerialNo.matches(index))
+    if (!filter.partSerialNo.matches(index))
         return std::nullopt;
     const QString component = h.value(kBasic, "Component", kMaxComponent);
-    if (!spec.component.matches(component))
+    if (!filter.component.matches(component))
         return std::nullopt;
-    if (spec.group) {
+    if (filter.group) {
         return QStringList{ProtocolResultText(result),
                            h.value(kBasic, "Time", kMaxTime),
                            component,
@@ -282,18 +282,18 @@ std::optional<QStringList> TestFile(const IniSections& h, SearchSpec& spec)
                            ProtocolDevicesReadText(h.value(kGroupA, "Devices", kMaxDevices))};
     }
     const QString programName = h.value(kBasic, "ProgramName", kMaxProgramName);
-    if (!spec.programName.matches(programName))
+    if (!filter.programName.matches(programName))
         return std::nullopt;
     const QString programNo = h.value(kBasic, "ProgramNo", kMaxProgramNo);
-    if (!spec.programNo.matches(programNo))
+    if (!filter.programNo.matches(programNo))
         return std::nullopt;
     const QString device = h.value(kBasic, "Device", kMaxDevice);
     const QString caption = h.value(kBasic, "Caption", kMaxCaption);
     const QString groupCaption = h.value(kBasic, "GroupCaption", kMaxGroupCaption);
-    const QString& stationValue = spec.stationKind == kStationByName     ? caption
-                                  : spec.stationKind == kStationBySerial ? device
+    const QString& stationValue = filter.stationKind == kStationByName     ? caption
+                                  : filter.stationKind == kStationBySerial ? device
                                                                          : groupCaption;
-    if (!spec.station.matches(stationValue))
+    if (!filter.station.matches(stationValue))
         return std::nullopt;
     return QStringList{ProtocolResultText(result),
                        h.value(kBasic, "Time", kMaxTime),
@@ -318,7 +318,7 @@ struct DateTexts {
     const QString& dayTo;
 };
 
-int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, SearchSpec& spec,
+int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, HeaderFilter& filter,
                   ProtocolRowModel& list, ProtocolSearchSink& sink)
 {
     int32_t hits = 0;
@@ -333,18 +333,18 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, S
             root += Separator();
         sink.normalPointer();
         Pump pump(sink);
-        const QString extension = spec.group ? QStringLiteral(".qpg") : QStringLiteral(".qpo");
+        const QString extension = filter.group ? QStringLiteral(".qpg") : QStringLiteral(".qpo");
         const std::vector<Leaf> leaves = CollectLeaves(root, {from, to}, extension, sink, pump);
         const int32_t total = sink.candidates;
         if (total == 0 || sink.cancelled())
             return;
-        sink.progressStart(spec.group ? QString::fromLatin1(kGroupSearchCaption) : fkt_SystemGetText(kTextSearchingCycles),
+        sink.progressStart(filter.group ? QString::fromLatin1(kGroupSearchCaption) : fkt_SystemGetText(kTextSearchingCycles),
                            total);
         progressShown = true;
         const QString progressText = fkt_SystemGetText(kTextFoundOfPossible);
         const QString totalText = QString::number(total);
-        const QList<QByteArray> sections = spec.group ? QList<QByteArray>{kBasic, kGroupA} : QList<QByteArray>{kBasic};
-        const QList<QByteArray>& keys = spec.group ? GroupKeys() : CycleKeys();
+        const QList<QByteArray> sections = filter.group ? QList<QByteArray>{kBasic, kGroupA} : QList<QByteArray>{kBasic};
+        const QList<QByteArray>& keys = filter.group ? GroupKeys() : CycleKeys();
         const QString sep = Separator();
         pump.restart();
         for (const Leaf& leaf : leaves) {
@@ -354,9 +354,9 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, S
                     ++sink.opened;
                     const IniSections header = sink.readHeader(folder + e.name, sections, keys);
                     if (header.read) {
-                        if (std::optional<QStringList> row = TestFile(header, spec)) {
+                        if (std::optional<QStringList> row = TestFile(header, filter)) {
                             ++hits;
-                            if (spec.group) {
+                            if (filter.group) {
                                 const QString circle = header.value(kBasic, "Circle", kMaxCircle);
                                 *row << e.name << leaf.relative << root << ProtocolCycleTimeText(circle);
                             } else {
@@ -517,9 +517,9 @@ int32_t fkt_FileProtocolSearch(QString& root, const QString& yearFrom, const QSt
                                const QString& programNo, const QString& station, uint8_t stationKind,
                                ProtocolRowModel& list, ProtocolSearchSink& sink)
 {
-    SearchSpec spec{false, resultChoice, LazyPattern(component), LazyPattern(charge), LazyPattern(partSerialNo),
+    HeaderFilter filter{false, resultChoice, LazyPattern(component), LazyPattern(charge), LazyPattern(partSerialNo),
                     LazyPattern(programName), LazyPattern(programNo), LazyPattern(station), stationKind};
-    return RunSearch("fkt_FileProtocolSearch", root, {yearFrom, monthFrom, dayFrom, yearTo, monthTo, dayTo}, spec, list,
+    return RunSearch("fkt_FileProtocolSearch", root, {yearFrom, monthFrom, dayFrom, yearTo, monthTo, dayTo}, filter, list,
                      sink);
 }
 
@@ -530,9 +530,9 @@ int32_t fkt_FileGroupProtocolSearch(QString& root, const QString& yearFrom, cons
                                     ProtocolSearchSink& sink)
 {
     const QString any = QStringLiteral("*");
-    SearchSpec spec{true, resultChoice, LazyPattern(component), LazyPattern(charge), LazyPattern(partSerialNo),
+    HeaderFilter filter{true, resultChoice, LazyPattern(component), LazyPattern(charge), LazyPattern(partSerialNo),
                     LazyPattern(any), LazyPattern(any), LazyPattern(any), kStationByName};
-    return RunSearch("fkt_FileGroupProtocolSearch", root, {yearFrom, monthFrom, dayFrom, yearTo, monthTo, dayTo}, spec,
+    return RunSearch("fkt_FileGroupProtocolSearch", root, {yearFrom, monthFrom, dayFrom, yearTo, monthTo, dayTo}, filter,
                      list, sink);
 }
 
