@@ -198,6 +198,8 @@ int16_t fkt_MeasureShowCurveMeasure(QWidget* form, CWGraph& graph, int16_t autos
     });
 }
 
+void sub_MeasureShowViewerCurve(CWGraph& graph) { DrawViewer(graph, PresentationPlotsLineWidth()); }
+
 void fkt_MeasureShowAndScaleGraphic(QWidget* form, CWGraph& graph, int16_t autoscale, int16_t keepAxes)
 {
     GraphScaleState& s = graphScaleState();

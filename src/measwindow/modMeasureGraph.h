@@ -19,6 +19,11 @@ class CWGraph;
 /// protocol viewer bundles) and captions the axes with the units. 1, or -1 after a reported failure.
 int16_t fkt_MeasureShowCurveMeasure(QWidget* form, CWGraph& graph, int16_t autoscale, int16_t station);
 
+/// Draws the cycle into plot 10 as the viewers do: with its returning part when [MEASURE]
+/// ShowRbdRewardCurveMeasure asks for it and one was read, hidden below 2 received points. For a graph
+/// that no viewer shows (the curve picture of a protocol printed from its file).
+void sub_MeasureShowViewerCurve(CWGraph& graph);
+
 /// The scaling entry of every curve window. Ignored while a scaling runs. With keepAxes 0 the axes
 /// are set by the window's rules: the measurement window scales automatically; curve teach-in by its
 /// option (automatic, the instrument's "SCAL?" range, or its zoom fields); the other curve windows

@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <memory>
 
 namespace tormelle {
@@ -93,6 +94,13 @@ public:
         painter->save();
         painter->translate(rect.topLeft());
         painter->scale(rect.width() / bounds.width(), rect.height() / bounds.height());
+        // A picture replays scaled by the device's resolution over its own; the layout already
+        // carries the device's scale, so that second scaling is taken back out.
+        if (const QPaintDevice* device = painter->device(); device != nullptr && device->logicalDpiX() > 0
+                                                            && device->logicalDpiY() > 0) {
+            painter->scale(static_cast<double>(picture->logicalDpiX()) / device->logicalDpiX(),
+                           static_cast<double>(picture->logicalDpiY()) / device->logicalDpiY());
+        }
         painter->translate(-bounds.topLeft());
         painter->drawPicture(0, 0, *picture);
         painter->restore();
@@ -545,8 +553,10 @@ bool ReportEngine::renderTo(QPagedPaintDevice& device)
         document->documentLayout()->draw(&painter, context);
         painter.restore();
         // The sheet number at the foot of every sheet.
+        // 8 points in layout units: a point size would be taken at the device's resolution and then
+        // scaled once more with the page.
         QFont font = document->defaultFont();
-        font.setPointSizeF(8);
+        font.setPixelSize(static_cast<int>(std::lround(8.0 * kLayoutDpi / 72.0)));
         painter.setFont(font);
         painter.drawText(QRectF(0, height - kFootHeight, width, kFootHeight), Qt::AlignHCenter | Qt::AlignBottom,
                          QStringLiteral("%1 / %2").arg(i + 1).arg(pages));

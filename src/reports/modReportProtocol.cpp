@@ -1,6 +1,13 @@
 #include "reports/modReportProtocol.h"
 
+#include "graph/CWGraph.h"
 #include "link/CommContext.h"
+#include "measwindow/modCurveWindows.h"
+#include "measwindow/modDataGraph.h"
+#include "measwindow/modMeasDataFile.h"
+#include "measwindow/modMeasureGraph.h"
+#include "measwindow/modMeasureOverlays.h"
+#include "measwindow/modMeasureRanges.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
@@ -8,7 +15,9 @@
 #include "records/RuntimeError.h"
 #include "reportengine/ReportEngine.h"
 #include "reportengine/ReportPictures.h"
+#include "reports/modReportGraphPicture.h"
 #include "reports/modReportJob.h"
+#include "settings/modChecksum.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
@@ -20,7 +29,12 @@
 #include "records/AppSettings.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QLocale>
+#include <QPicture>
+#include <QWidget>
+
+#include <utility>
 
 namespace tormelle {
 
@@ -446,35 +460,107 @@ int16_t fkt_ReportPrintProtocol(int32_t pageNumber, int32_t& percentage, int32_t
         [&](const RuntimeError& error) -> int16_t { return stop(error.number, error.description); });
 }
 
-int32_t fkt_ReportPrintProtocols(const QList<ProtocolPrintItem>& items, const QString& title,
-                                 const QString& destinationValue, QWidget* parent)
+namespace {
+
+constexpr int kTextChecksumMissing = 3523;
+constexpr int kTextChecksumChanged = 3524;
+constexpr int kTextChecksumValid = 3525;
+constexpr int kTextLoadingFailed = 7852;
+constexpr int kTextProtocolPrintTitle = 6516;
+constexpr int kProtocolGraphPixels = 400;
+
+/// The checksum verdict as the protocol viewer shows it in txtSignature.
+QString ChecksumText(uint8_t verdict)
 {
-    if (items.isEmpty())
+    switch (verdict) {
+    case kChecksumValid: return Text(kTextChecksumValid);
+    case kChecksumChanged: return Text(kTextChecksumChanged);
+    case kChecksumMissing: return Text(kTextChecksumMissing);
+    default: return {};
+    }
+}
+
+/// The loaded cycle drawn as the protocol viewer draws it, on the graph of the hidden graph copy
+/// window (whose presence makes the scaling take the cycle's curve and windows), and copied into
+/// imgImage. A failed copy leaves an empty picture, never an earlier protocol's curve.
+void CopyCycleIntoImage()
+{
+    QWidget window;
+    window.setObjectName(kFormGraphCopy);
+    auto* graph = new CWGraph(&window);
+    graph->setObjectName(QStringLiteral("graph"));
+    graph->resize(kProtocolGraphPixels, kProtocolGraphPixels);
+    sub_DataPrepareGraphPlots(*graph);
+    sub_MeasureShowViewerCurve(*graph);
+    fkt_MeasureShowMeasData(*graph);
+    const MeasCycleData& cycle = measCycleData();
+    graph->Axes().Item(1).setCaption(cycle.strUnitX);
+    graph->Axes().Item(2).setCaption(cycle.strUnitY);
+    SetReportImage(QPicture(), QImage());
+    // No viewer zoom to keep: the picture is always scaled to the curve and its bands.
+    int16_t autoscale = kVbTrue;
+    int16_t printWindows = kVbTrue;
+    CopyGraphIntoImage(window, autoscale, printWindows);
+}
+
+}  // namespace
+
+bool fkt_ReportLoadProtocolFile(const QString& path, QString& checksumText, QString& creator)
+{
+    checksumText.clear();
+    creator.clear();
+    commContext().intCurrentDevice = 0;
+    MeasDataFileInfo info;
+    // One report for every way a read can fail, naming the file.
+    const int32_t result = fkt_FileReadMeasDataFile(0, path, false, false, info);
+    if (!info.fullRead || result == 0) {
+        ReportTrappedError(QStringLiteral("fkt_ReportLoadProtocolFile"), 0,
+                           Text(kTextLoadingFailed) + QStringLiteral(" (") + path + QLatin1Char(')'));
+        return false;
+    }
+    checksumText = ChecksumText(info.verdict);
+    creator = info.creator;
+    fkt_MeasureGetMinAndMaxWindowValues();
+    CopyCycleIntoImage();
+    return true;
+}
+
+int32_t fkt_ReportPrintProtocols(const QStringList& filePaths, QWidget* parent)
+{
+    if (filePaths.isEmpty())
         return 0;
-    const auto total = static_cast<int32_t>(items.size());
+    const auto total = static_cast<int32_t>(filePaths.size());
     int32_t index = -1;      // protocol whose records are loaded
     int32_t firstPage = 1;   // job page at which the protocol of `index` began
     bool beginPage = false;
+    bool unreadable = false;
+    QString checksumText;
+    QString creator;
     auto load = [&](int32_t next) {
         index = next;
-        return items[next].load ? items[next].load() : true;
+        if (fkt_ReportLoadProtocolFile(filePaths[next], checksumText, creator))
+            return true;
+        unreadable = true;
+        return false;
     };
+    // A first protocol that cannot be read starts no job.
+    if (!load(0))
+        return kReportProtocolUnreadable;
     ReportJobMember member;
     member.templateName = QStringLiteral("Protocol.lst");
-    member.title = title;
-    member.destinationValue = destinationValue;
+    member.title = Text(kTextProtocolPrintTitle);
+    member.destinationValue = QStringLiteral("PrintoutProtocolDestination");
     member.procName = QStringLiteral("fkt_ReportPrintProtocols");
     member.newPageBefore = [&](int32_t) { return std::exchange(beginPage, false); };
     member.definer = [&](int32_t page, int32_t& percentage, int32_t& finished) -> int16_t {
-        if (index < 0 || (page == 1 && index != 0)) {
+        if (page == 1 && index != 0) {
             firstPage = 1;
             if (!load(0))
                 return 0;
         }
-        const ProtocolPrintItem& item = items[index];
-        const int16_t result = fkt_ReportPrintProtocol(page - firstPage + 1, percentage, finished, item.filePath,
-                                                       item.checksumText, item.source, total, index + 1,
-                                                       item.editorName, item.tester);
+        const int16_t result = fkt_ReportPrintProtocol(page - firstPage + 1, percentage, finished, filePaths[index],
+                                                       checksumText, QStringLiteral("P"), total, index + 1,
+                                                       printoutOptions().strName, creator);
         if (result != 0 && finished != 0 && index + 1 < total) {
             // The next protocol begins on a new page of the same job.
             finished = 0;
@@ -485,7 +571,8 @@ int32_t fkt_ReportPrintProtocols(const QList<ProtocolPrintItem>& items, const QS
         }
         return result;
     };
-    return fkt_ReportRunJob(member, parent);
+    const int32_t result = fkt_ReportRunJob(member, parent);
+    return result == 0 && unreadable ? kReportProtocolUnreadable : result;
 }
 
 }  // namespace tormelle

@@ -5,10 +5,9 @@
 // ProgramModel, ProtocolHeader, PrintoutOptions and the device slot of the current device, and the
 // graph picture in imgImage; it changes nothing else.
 
-#include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
-#include <functional>
 
 class QWidget;
 
@@ -29,22 +28,26 @@ void sub_ReportProtocolWindows(ReportEngine& engine);
 void sub_ReportProtocolEnvelopeTrend(ReportEngine& engine);
 void sub_ReportProtocolClinch(ReportEngine& engine);
 
-/// One protocol of a print job: `load` fills the records (MeasCycleData, ProgramModel, ProtocolHeader,
-/// PrintoutOptions, the device slot) and puts the curve picture into imgImage, as the viewer that
-/// prints it does; false when the protocol cannot be read.
-struct ProtocolPrintItem {
-    std::function<bool()> load;
-    QString filePath;
-    QString checksumText;
-    QString source;      ///< "P" protocol viewer, "M" measurement-data viewer
-    QString editorName;
-    QString tester;
-};
+/// Reads the cycle protocol file at path for printing, as the protocol viewer shows a protocol: into
+/// MeasCycleData, the program model's windows, envelope, trend and clinch, ProtocolHeader, the note
+/// of PrintoutOptions and the program number and name of device slot 0, which becomes the current
+/// device; then the windows' extreme points, and the curve drawn into a graph of its own and copied
+/// into imgImage. checksumText gets the checksum verdict as the protocol viewer words it (empty when
+/// the checksum cannot be computed), creator the file's creator. False, with the reason reported,
+/// when the file cannot be read: missing, without program number, a value that is no number, or a
+/// check value that is no number.
+bool fkt_ReportLoadProtocolFile(const QString& path, QString& checksumText, QString& creator);
 
-/// Prints the protocols in one job with the template "Protocol.lst", each on its own page; returns
-/// the print job's result (0 success).
-int32_t fkt_ReportPrintProtocols(const QList<ProtocolPrintItem>& items, const QString& title,
-                                 const QString& destinationValue, QWidget* parent);
+/// Prints the protocol files in one job with the template "Protocol.lst", each read by
+/// fkt_ReportLoadProtocolFile and printed on its own page as the protocol viewer prints them (source
+/// "P", the editor name of PrintoutOptions, the file's creator as tester); the destination is kept
+/// in "PrintoutProtocolDestination". Returns the print job's result (0 success); a protocol that
+/// cannot be read ends the job after the pages before it and gives kReportProtocolUnreadable (a first
+/// one that cannot be read starts no job).
+int32_t fkt_ReportPrintProtocols(const QStringList& filePaths, QWidget* parent);
+
+/// Result of fkt_ReportPrintProtocols when a protocol file could not be read.
+inline constexpr int32_t kReportProtocolUnreadable = -31;
 
 /// The 44 variables of the evaluation groups, in the order they are emptied.
 extern const char* const kProtocolEvaluationVariables[44];

@@ -6,8 +6,10 @@
 #include "link/CommContext.h"
 #include "measwindow/modDataGraph.h"
 #include "measwindow/modMeasureOverlays.h"
+#include "measwindow/modMeasureProtocol.h"
 #include "records/AppSettings.h"
 #include "records/CurveList.h"
+#include "records/EnvelopeEditState.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
@@ -16,6 +18,7 @@
 #include "reportengine/ReportPictures.h"
 #include "reports/modReportGraphPicture.h"
 #include "reports/modReportProtocol.h"
+#include "settings/modIniEngine.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatKeywords.h"
@@ -28,6 +31,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <vector>
 
 namespace tormelle {
@@ -483,38 +488,76 @@ TEST_F(ProtocolReportTest, GraphPictureAutoscaleAndCurveArrayChoices)
     EXPECT_FALSE(graphCopy().Plots().Item(12).Visible());
 }
 
-/// Runs a job of protocols into a PDF; the loader of each fills the records as a viewer would.
+/// Writes protocol files with the protocol writer and prints them from their files into a PDF.
 class ProtocolJobTest : public ProtocolReportTest {
 protected:
-    int32_t RunJob(const QList<std::function<void()>>& fills, const QString& pdfName)
+    void SetUp() override
     {
-        pdfPath = QDir(test::tempRoot()).filePath(pdfName);
+        ProtocolReportTest::SetUp();
+        resetEnvelopeEditState();
+        appSettings().strUsername = QStringLiteral("Tester");
+        appPaths().strDecimalSep = QStringLiteral(".");
+        folder = QDir(test::tempRoot()).filePath(QStringLiteral("protocols"));
+        QDir().mkpath(folder);
+        // The program's window list sees the loader's hidden graph copy window while it exists; the
+        // recording services stand in for that list.
+        ui->loadedForms << QStringLiteral("frmGraphCopy");
         ReportEngine::setOptionsDialogHook([this](ReportPrintOptions& options) {
+            ++dialogs;
             options.destination = kReportDestPdf;
             options.pdfFile = pdfPath;
             return 0;
         });
-        QList<ProtocolPrintItem> items;
-        for (const auto& fill : fills) {
-            ProtocolPrintItem item;
-            item.load = [this, fill] {
-                resetMeasCycleData();
-                resetProgramModel();
-                fill();
-                ViewerWindow viewer("frmMeasdata");
-                int16_t autoscale = -1;
-                int16_t printWindows = -1;
-                CopyGraphIntoImage(viewer.window, autoscale, printWindows);
-                return true;
-            };
-            item.filePath = QStringLiteral("/data/Press 1/2026/10000001_0001.qpo");
-            item.checksumText = QStringLiteral("Checksum OK");
-            item.source = QStringLiteral("M");
-            item.editorName = QStringLiteral("Editor");
-            item.tester = QStringLiteral("Tester");
-            items.append(item);
+    }
+
+    /// The checked cycle with the raw curve the writer stores (X = raw / 50, Y = raw / 100).
+    static void FillWritableCycle()
+    {
+        FillCheckedCycle();
+        MeasCycleData& c = measCycleData();
+        c.sngMx = c.sngMy = 0.0F;
+        c.sngKx = 0.02F;
+        c.sngKy = 0.01F;
+        c.intRawX.redim(1, c.intReceivedCount);
+        c.intRawY.redim(1, c.intReceivedCount);
+        for (int i = 1; i <= c.intReceivedCount; ++i) {
+            c.intRawX(i) = static_cast<int16_t>(i);
+            c.intRawY(i) = static_cast<int16_t>(std::lround(c.sngCurveY(i) * 100.0F));
         }
-        const int32_t result = fkt_ReportPrintProtocols(items, QStringLiteral("Protocol"), QStringLiteral("PrintoutProtocolDestination"), nullptr);
+        DeviceSlot& d = deviceList().slot(0);
+        d.strCaption = QStringLiteral("Press 1");
+        d.strSerialNo = h().strSerialNo;
+        d.strRemark = printoutOptions().strNote;
+        d.strMeasFunction = QStringLiteral("Y=F(X)");
+    }
+    static ProtocolHeader& h() { return protocolHeader(); }
+
+    /// Writes the cycle that fill leaves in the records into the file name, then forgets the records
+    /// the reader fills (the print options stay, as the print-options window left them).
+    QString Write(const std::function<void()>& fill, const QString& name)
+    {
+        resetMeasCycleData();
+        resetProgramModel();
+        fill();
+        const QString path = QDir(folder).filePath(name);
+        QFile::remove(path);
+        EXPECT_EQ(fkt_MeasureWriteMeasDataFile(0, 0, path, QStringLiteral("14.12.2026 10:20:30"), kProtocolStyleSaving, 0),
+                  kProtocolWritten);
+        IniEngine::instance().invalidate(path);
+        resetMeasCycleData();
+        resetProgramModel();
+        resetProtocolHeader();
+        deviceList().slot(0).intProgramNo = 0;
+        deviceList().slot(0).strProgramName.clear();
+        printoutOptions().strNote.clear();
+        return path;
+    }
+
+    int32_t Print(const QStringList& files, const QString& pdfName)
+    {
+        pdfPath = QDir(test::tempRoot()).filePath(pdfName);
+        QFile::remove(pdfPath);
+        const int32_t result = fkt_ReportPrintProtocols(files, nullptr);
         const QString shots = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
         if (result == 0 && !shots.isEmpty()) {
             QDir().mkpath(shots);
@@ -523,45 +566,63 @@ protected:
         }
         return result;
     }
+    static int PdfPages(const QByteArray& pdf) { return static_cast<int>(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ")); }
+
+    QString folder;
     QString pdfPath;
+    int dialogs = 0;
 };
 
-TEST_F(ProtocolJobTest, OneProtocolIntoPdfInBothLanguages)
+TEST_F(ProtocolJobTest, OneProtocolFileIntoPdfInBothLanguages)
 {
-    ui->loadedForms << QStringLiteral("frmMeasdata");
-    const struct { int16_t offset; const char* file; const char* header; const char* page; const char* overload; } cases[] = {
-        {kEnglish, "report_protocol_en.pdf", "Measurement Protocol", "Page 1 of 1", "Measuring channel X and Y overload!"},
-        {kGerman, "report_protocol_de.pdf", "Messprotokoll", "Seite 1 von 1", "Messkanal X und Y übersteuert!"}};
+    const struct { int16_t offset; const char* file; const char* header; const char* page; const char* overload; const char* checksum; } cases[] = {
+        {kEnglish, "report_protocol_en.pdf", "Measurement Protocol", "Page 1 of 1", "Measuring channel X and Y overload!", "OK"},
+        {kGerman, "report_protocol_de.pdf", "Messprotokoll", "Seite 1 von 1", "Messkanal X und Y übersteuert!", "OK"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
         intTextOffset() = c.offset;
         reportEngine().setLanguage(c.offset == kGerman ? 0 : 1);
-        ASSERT_EQ(RunJob({[] { FillCheckedCycle(); }}, QString::fromLatin1(c.file)), 0) << c.file;
+        const QString file = Write(FillWritableCycle, QStringLiteral("10000001_0001.qpo"));
+        ASSERT_EQ(Print({file}, QString::fromLatin1(c.file)), 0);
         EXPECT_TRUE(reports.isEmpty()) << (reports.isEmpty() ? "" : reports[0].message.toStdString());
+        // What the file gave the records and the report.
+        EXPECT_EQ(commContext().intCurrentDevice, 0);
+        EXPECT_EQ(V("T_PROGRAM_NO"), QStringLiteral("3"));
+        EXPECT_EQ(V("T_PROGRAM_NAME"), QStringLiteral("Clinch A"));
+        EXPECT_EQ(V("T_FILE_CHECKSUM"), QString::fromUtf8(c.checksum));
+        EXPECT_EQ(V("T_TESTER"), QStringLiteral("Tester"));
+        EXPECT_EQ(V("T_LABEL_INDEX"), fkt_SystemGetText(5109) + QLatin1Char(':'));
+        EXPECT_EQ(V("T_WINDOW1_STATISTIC"), QStringLiteral("87.5 %"));
+        EXPECT_FALSE(V("T_WINDOW1_RESULT_MIN_X").contains(fkt_SystemGetText(6514)));  // points found in the window
+        EXPECT_NE(imgImage().handle, 0);
+        EXPECT_FALSE(imgImage().picture.isNull());
         const QStringList pages = reportEngine().pageTexts();
         ASSERT_EQ(pages.size(), 1);
         for (const char* text : {c.header, c.page, c.overload, "Press 1", "10000001", "87.5 %", "Description of the press run",
-                                 "Comment on the part"})
-            EXPECT_TRUE(pages[0].contains(QString::fromUtf8(text))) << c.file << ": " << text;
+                                 "Comment on the part", "Clinch A"})
+            EXPECT_TRUE(pages[0].contains(QString::fromUtf8(text))) << text;
         const QByteArray pdf = test::readFile(pdfPath);
         EXPECT_TRUE(pdf.startsWith("%PDF"));
-        EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 1);
+        EXPECT_EQ(PdfPages(pdf), 1);
         // The small window pictures are the only raster images; the curve is drawn as lines.
         EXPECT_FALSE(pdf.contains("/Width 400"));
     }
 }
 
-TEST_F(ProtocolJobTest, TwoProtocolsEachOnItsPage)
+TEST_F(ProtocolJobTest, TwoProtocolFilesEachOnItsPage)
 {
-    ui->loadedForms << QStringLiteral("frmMeasdata");
     auto second = [] {
-        FillCheckedCycle();
+        FillWritableCycle();
         MeasCycleData& c = measCycleData();
         c.intPointCount = 1;
         c.intReceivedCount = 1;
         c.strWindowStatus[0].clear();
         c.strResult = QStringLiteral("IO");
     };
-    ASSERT_EQ(RunJob({[] { FillCheckedCycle(); }, second}, QStringLiteral("report_two_protocols_en.pdf")), 0);
+    const QString one = Write(FillWritableCycle, QStringLiteral("first.qpo"));
+    const QString two = Write(second, QStringLiteral("second.qpo"));
+    ASSERT_EQ(Print({one, two}, QStringLiteral("report_two_protocols_en.pdf")), 0);
+    EXPECT_TRUE(reports.isEmpty()) << (reports.isEmpty() ? "" : reports[0].message.toStdString());
     const QStringList pages = reportEngine().pageTexts();
     ASSERT_EQ(pages.size(), 2);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 1 of 2")));
@@ -571,19 +632,80 @@ TEST_F(ProtocolJobTest, TwoProtocolsEachOnItsPage)
     EXPECT_FALSE(pages[0].contains(QStringLiteral("No measurement curve recorded!")));
     EXPECT_TRUE(pages[1].contains(QStringLiteral("No measurement curve recorded!")));
     EXPECT_EQ(pages[1].count(QStringLiteral("Comment on the part")), 1);
-    const QByteArray pdf = test::readFile(pdfPath);
-    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 2);
+    EXPECT_EQ(PdfPages(test::readFile(pdfPath)), 2);
+}
+
+TEST_F(ProtocolJobTest, AChangedFilePrintsItsChecksumVerdict)
+{
+    const QString file = Write(FillWritableCycle, QStringLiteral("changed.qpo"));
+    QByteArray bytes = test::readFile(file);
+    ASSERT_TRUE(bytes.contains("Result=NIO"));
+    bytes.replace("Result=NIO", "Result=IO ");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    }
+    IniEngine::instance().invalidate(file);
+    ASSERT_EQ(Print({file}, QStringLiteral("changed.pdf")), 0);
+    EXPECT_EQ(V("T_FILE_CHECKSUM"), QStringLiteral("Not OK"));
+    EXPECT_FALSE(V("T_LABEL_FILE_CHECKSUM").isEmpty());
+    EXPECT_TRUE(reportEngine().pageTexts().value(0).contains(QStringLiteral("Not OK")));
+    // Without a checksum section the verdict is that none was found.
+    bytes = test::readFile(file);
+    bytes.truncate(bytes.indexOf("[SECURITY32]"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    }
+    IniEngine::instance().invalidate(file);
+    ASSERT_EQ(Print({file}, QStringLiteral("unsigned.pdf")), 0);
+    EXPECT_EQ(V("T_FILE_CHECKSUM"), QStringLiteral("Not found"));
+}
+
+TEST_F(ProtocolJobTest, AnUnreadableFileEndsTheJobWithAReport)
+{
+    const QString good = Write(FillWritableCycle, QStringLiteral("good.qpo"));
+    const QString garbage = QDir(folder).filePath(QStringLiteral("garbage.qpo"));
+    {
+        QFile out(garbage);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("no protocol at all\r\n[BASIC]\r\nCaption=x\r\n");
+    }
+    const QString missing = QDir(folder).filePath(QStringLiteral("missing.qpo"));
+    // The loader alone: false, the records' picture left empty of a curve, the file named.
+    QString checksum = QStringLiteral("before");
+    QString creator = QStringLiteral("before");
+    EXPECT_FALSE(fkt_ReportLoadProtocolFile(missing, checksum, creator));
+    EXPECT_TRUE(checksum.isEmpty());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].message.contains(QStringLiteral("missing.qpo")));
+    EXPECT_TRUE(reports[0].message.contains(QStringLiteral("Error occured while loading Measurement Data!")));
+    // A first protocol that cannot be read starts no job.
+    for (const QString& bad : {missing, garbage}) {
+        reports.clear();
+        dialogs = 0;
+        EXPECT_EQ(Print({bad, good}, QStringLiteral("none.pdf")), kReportProtocolUnreadable);
+        EXPECT_EQ(dialogs, 0);
+        EXPECT_EQ(reports.size(), 1);
+        EXPECT_FALSE(QFile::exists(pdfPath));
+    }
+    // A later one ends the job after the pages before it, and the job says so.
+    reports.clear();
+    EXPECT_EQ(Print({good, garbage, good}, QStringLiteral("cut.pdf")), kReportProtocolUnreadable);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].message.contains(QStringLiteral("garbage.qpo")));
+    EXPECT_EQ(reportEngine().pageTexts().size(), 1);
+    EXPECT_EQ(PdfPages(test::readFile(pdfPath)), 1);
 }
 
 TEST_F(ProtocolJobTest, JobFailuresAreReported)
 {
+    const QString file = Write(FillWritableCycle, QStringLiteral("job.qpo"));
     // Cancelled: silent.
     ReportEngine::setOptionsDialogHook([](ReportPrintOptions&) { return kReportErrUserAborted; });
-    ProtocolPrintItem item;
-    item.load = [] { FillCheckedCycle(); return true; };
-    item.source = QStringLiteral("M");
-    EXPECT_EQ(fkt_ReportPrintProtocols({item}, QStringLiteral("P"), QStringLiteral("PrintoutProtocolDestination"), nullptr),
-              kReportErrUserAborted);
+    EXPECT_EQ(fkt_ReportPrintProtocols({file}, nullptr), kReportErrUserAborted);
     EXPECT_TRUE(reports.isEmpty());
     EXPECT_TRUE(ui->boxes.isEmpty());
     // An unwritable PDF file: a print-job error that names the file.
@@ -592,8 +714,7 @@ TEST_F(ProtocolJobTest, JobFailuresAreReported)
         options.pdfFile = test::tempRoot() + QStringLiteral("/missing/folder/x.pdf");
         return 0;
     });
-    EXPECT_EQ(fkt_ReportPrintProtocols({item}, QStringLiteral("P"), QStringLiteral("PrintoutProtocolDestination"), nullptr),
-              kReportErrOutput);
+    EXPECT_EQ(fkt_ReportPrintProtocols({file}, nullptr), kReportErrOutput);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports[0].message.contains(QStringLiteral("Print-job error occured")));
     EXPECT_TRUE(reports[0].message.contains(QStringLiteral("missing/folder/x.pdf")));
