@@ -85,25 +85,8 @@ public:
 
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
     {
-        const QPicture* picture = m_engine.picture(format.intProperty(kPictureHandleProperty));
-        if (picture == nullptr || picture->isNull())
-            return;
-        const QRect bounds = picture->boundingRect();
-        if (bounds.width() <= 0 || bounds.height() <= 0)
-            return;
-        painter->save();
-        painter->translate(rect.topLeft());
-        painter->scale(rect.width() / bounds.width(), rect.height() / bounds.height());
-        // A picture replays scaled by the device's resolution over its own; the layout already
-        // carries the device's scale, so that second scaling is taken back out.
-        if (const QPaintDevice* device = painter->device(); device != nullptr && device->logicalDpiX() > 0
-                                                            && device->logicalDpiY() > 0) {
-            painter->scale(static_cast<double>(picture->logicalDpiX()) / device->logicalDpiX(),
-                           static_cast<double>(picture->logicalDpiY()) / device->logicalDpiY());
-        }
-        painter->translate(-bounds.topLeft());
-        painter->drawPicture(0, 0, *picture);
-        painter->restore();
+        if (const QPicture* picture = m_engine.picture(format.intProperty(kPictureHandleProperty)))
+            PaintReportPicture(*painter, rect, *picture);
     }
 
 private:
@@ -581,6 +564,28 @@ void ReportEngine::setOptionsDialogHook(OptionsHook hook) { optionsHook() = std:
 void ReportEngine::setPreviewHook(PreviewHook hook) { previewHook() = std::move(hook); }
 
 void ReportEngine::setFailingNamesForTest(const QStringList& names) { failingNames() = names; }
+
+void PaintReportPicture(QPainter& painter, const QRectF& rect, const QPicture& picture)
+{
+    if (picture.isNull())
+        return;
+    const QRect bounds = picture.boundingRect();
+    if (bounds.width() <= 0 || bounds.height() <= 0)
+        return;
+    painter.save();
+    painter.translate(rect.topLeft());
+    painter.scale(rect.width() / bounds.width(), rect.height() / bounds.height());
+    // A picture replays scaled by the device's resolution over its own; rect is already in the
+    // device's scale, so that second scaling is taken back out.
+    if (const QPaintDevice* device = painter.device(); device != nullptr && device->logicalDpiX() > 0
+                                                        && device->logicalDpiY() > 0) {
+        painter.scale(static_cast<double>(picture.logicalDpiX()) / device->logicalDpiX(),
+                      static_cast<double>(picture.logicalDpiY()) / device->logicalDpiY());
+    }
+    painter.translate(-bounds.topLeft());
+    painter.drawPicture(0, 0, picture);
+    painter.restore();
+}
 
 ReportEngine& reportEngine()
 {

@@ -168,4 +168,8 @@ private:
 ReportEngine& reportEngine();
 void resetReportEngine();
 
+/// Paints a picture by handle into rect, its bounding rectangle stretched to fill it, at the same
+/// size on a device of any resolution (a printer, a PDF, the screen).
+void PaintReportPicture(QPainter& painter, const QRectF& rect, const QPicture& picture);
+
 }  // namespace tormelle

@@ -7,9 +7,13 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QPrinterInfo>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tormelle {
 namespace {
@@ -128,6 +132,31 @@ TEST_F(ReportEngineTest, JobIntoPdfPrintsVariablesLinesAndPages)
     // The curve went in as drawing commands: no raster image in the file.
     EXPECT_FALSE(pdf.contains("/Subtype /Image"));
     EXPECT_EQ(e.progress().size(), 1);
+}
+
+TEST_F(ReportEngineTest, APictureFillsItsPlaceOnDevicesOfAnyResolution)
+{
+    QPicture picture;
+    {
+        QPainter painter(&picture);
+        painter.fillRect(QRect(0, 0, 400, 200), Qt::black);
+    }
+    // The same place in layout units on a screen-like, a PDF-like and a printer-like device.
+    for (const int dpi : {96, 300, 600}) {
+        SCOPED_TRACE(dpi);
+        QImage page(400, 400, QImage::Format_RGB32);
+        page.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+        page.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            PaintReportPicture(painter, QRectF(100, 100, 100, 50), picture);
+        }
+        EXPECT_EQ(page.pixel(150, 125), qRgb(0, 0, 0));
+        EXPECT_EQ(page.pixel(101, 101), qRgb(0, 0, 0));
+        for (const QPoint outside : {QPoint(205, 125), QPoint(150, 155), QPoint(300, 300), QPoint(95, 95)})
+            EXPECT_EQ(page.pixel(outside), qRgb(255, 255, 255)) << outside.x() << "," << outside.y();
+    }
 }
 
 TEST_F(ReportEngineTest, DialogAnswersAndMissingPrinter)
