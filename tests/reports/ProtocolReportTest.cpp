@@ -566,6 +566,16 @@ protected:
         }
         return result;
     }
+    /// Replaces a file's bytes by hand, as a damaged or older file would be.
+    static bool Overwrite(const QString& path, const QByteArray& bytes)
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+            return false;
+        out.close();
+        IniEngine::instance().invalidate(path);
+        return true;
+    }
     static int PdfPages(const QByteArray& pdf) { return static_cast<int>(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ")); }
 
     QString folder;
@@ -641,12 +651,7 @@ TEST_F(ProtocolJobTest, AChangedFilePrintsItsChecksumVerdict)
     QByteArray bytes = test::readFile(file);
     ASSERT_TRUE(bytes.contains("Result=NIO"));
     bytes.replace("Result=NIO", "Result=IO ");
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-    }
-    IniEngine::instance().invalidate(file);
+    ASSERT_TRUE(Overwrite(file, bytes));
     ASSERT_EQ(Print({file}, QStringLiteral("changed.pdf")), 0);
     EXPECT_EQ(V("T_FILE_CHECKSUM"), QStringLiteral("Not OK"));
     EXPECT_FALSE(V("T_LABEL_FILE_CHECKSUM").isEmpty());
@@ -654,12 +659,7 @@ TEST_F(ProtocolJobTest, AChangedFilePrintsItsChecksumVerdict)
     // Without a checksum section the verdict is that none was found.
     bytes = test::readFile(file);
     bytes.truncate(bytes.indexOf("[SECURITY32]"));
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(bytes);
-    }
-    IniEngine::instance().invalidate(file);
+    ASSERT_TRUE(Overwrite(file, bytes));
     ASSERT_EQ(Print({file}, QStringLiteral("unsigned.pdf")), 0);
     EXPECT_EQ(V("T_FILE_CHECKSUM"), QStringLiteral("Not found"));
 }
@@ -668,11 +668,7 @@ TEST_F(ProtocolJobTest, AnUnreadableFileEndsTheJobWithAReport)
 {
     const QString good = Write(FillWritableCycle, QStringLiteral("good.qpo"));
     const QString garbage = QDir(folder).filePath(QStringLiteral("garbage.qpo"));
-    {
-        QFile out(garbage);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write("no protocol at all\r\n[BASIC]\r\nCaption=x\r\n");
-    }
+    ASSERT_TRUE(Overwrite(garbage, "no protocol at all\r\n[BASIC]\r\nCaption=x\r\n"));
     const QString missing = QDir(folder).filePath(QStringLiteral("missing.qpo"));
     // The loader alone: false, the records' picture left empty of a curve, the file named.
     QString checksum = QStringLiteral("before");
