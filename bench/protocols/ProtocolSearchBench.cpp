@@ -286,9 +286,11 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration)
                 continue;
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            // Keyed by the function name alone: the full name carries "/iterations:N".
+            const std::string& name = run.run_name.function_name;
+            times_[name] = run.GetAdjustedRealTime();
             for (const auto& c : run.counters)
-                counters_[run.benchmark_name() + "/" + c.first] = c.second.value;
+                counters_[name + "/" + c.first] = c.second.value;
         }
     }
     void Finalize() override
@@ -297,12 +299,12 @@ public:
         const double base = Time("BM_Baseline_FindGrep");
         const double search = Time("BM_SingleSearch");
         const double perKey = Time("BM_PerKeySearch");
-        const double opens = counters_["BM_SingleSearch/opens_per_file"];
-        const double pause = counters_["BM_SingleSearch/max_pause_ms"];
+        const double opens = Counter("BM_SingleSearch/opens_per_file");
+        const double pause = Counter("BM_SingleSearch/max_pause_ms");
         std::printf("ms                 %.1f (find+grep %.1f)\n", search, base);
         std::printf("hits               %d (find+grep %d): %s\n", g_searchHits, g_findHits,
                     g_searchHits == g_findHits ? "equal" : "DIFFERENT");
-        Goal("x_find_grep", base > 0 ? search / base : 0, 1.0);
+        Goal("x_find_grep", base > 0 && search > 0 ? search / base : -1, 1.0);
         Goal("opens_per_file", opens, 1.0);
         std::printf("x_per_key          %.3f (for comparison)\n", base > 0 ? perKey / base : 0);
         std::printf("ms_group           %.1f\n", Time("BM_GroupSearch"));
@@ -311,8 +313,14 @@ public:
 
 private:
     double Time(const std::string& name) { return times_.count(name) ? times_[name] : 0; }
+    double Counter(const std::string& name) { return counters_.count(name) ? counters_[name] : -1; }
+    // A value below zero was not measured: that never counts as holding.
     static void Goal(const char* name, double value, double limit)
     {
+        if (value < 0) {
+            std::printf("%-18s not measured (goal <= %.1f): fails\n", name, limit);
+            return;
+        }
         std::printf("%-18s %.3f (goal <= %.1f): %s\n", name, value, limit, value <= limit ? "holds" : "fails");
     }
     std::map<std::string, double> times_;

@@ -146,10 +146,13 @@ public:
     void restart() { timer_.restart(); }
     void maybe()
     {
-        if (due()) {
-            sink_.pumpMessages();
-            timer_.restart();
-        }
+        if (due())
+            now();
+    }
+    void now()
+    {
+        sink_.pumpMessages();
+        timer_.restart();
     }
 
 private:
@@ -346,7 +349,8 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
         const QList<QByteArray> sections = filter.group ? QList<QByteArray>{kBasic, kGroupA} : QList<QByteArray>{kBasic};
         const QList<QByteArray>& keys = filter.group ? GroupKeys() : CycleKeys();
         const QString sep = Separator();
-        pump.restart();
+        // Messages run here once: the listing may have gone most of an interval without them.
+        pump.now();
         for (const Leaf& leaf : leaves) {
             const QString folder = root + leaf.relative + sep;
             for (const FolderEntry& e : leaf.files) {

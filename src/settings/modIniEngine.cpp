@@ -52,6 +52,20 @@ QByteArray IniDocument::foldName(const QByteArray& name)
     return out;
 }
 
+void IniDocument::foldNameInto(const char* data, qsizetype size, QByteArray* out)
+{
+    qsizetype b = 0;
+    qsizetype e = size;
+    while (b < e && IsBlank(data[b]))
+        ++b;
+    while (e > b && IsBlank(data[e - 1]))
+        --e;
+    out->resize(e - b);
+    char* p = out->data();
+    for (qsizetype i = b; i < e; ++i)
+        p[i - b] = static_cast<char>(kFold[static_cast<unsigned char>(data[i])]);
+}
+
 QByteArray IniDocument::trimmed(const QByteArray& text)
 {
     qsizetype b = 0;

@@ -56,6 +56,8 @@ public:
 
     /// Case folding of Windows-1252 names as the engine compares them.
     static QByteArray foldName(const QByteArray& name);
+    /// The same into a buffer the caller keeps (its memory is reused from call to call).
+    static void foldNameInto(const char* data, qsizetype size, QByteArray* out);
     /// Trims blanks, tabs and stray carriage returns at both ends.
     static QByteArray trimmed(const QByteArray& text);
 

@@ -5,6 +5,7 @@
 #include "toolbox/modCodec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tormelle {
 
@@ -16,6 +17,13 @@ constexpr qsizetype kAfterEquals = 2048;    ///< bytes kept after the first "=" 
 constexpr qsizetype kBlock = 4096;          ///< bytes read at a time
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+/// Where the line that goes on at i ends within the block (its '\n', or the block's end).
+inline qsizetype LineEnd(const char* data, qsizetype i, qsizetype size)
+{
+    const char* nl = static_cast<const char*>(memchr(data + i, '\n', static_cast<size_t>(size - i)));
+    return nl ? nl - data : size;
+}
 
 // One pass over the file's lines with the engine's rules. A long line keeps a prefix: runs of blanks
 // are shortened to kBlankRun (which changes no name of up to kBlankRun characters and no value's first
@@ -36,7 +44,16 @@ public:
     /// Feeds bytes; false once every named section has ended (nothing more is needed).
     bool feed(const char* data, qsizetype size)
     {
+        qsizetype bytewiseUntil = 0;
         for (qsizetype i = 0; i < size; ++i) {
+            if (i >= bytewiseUntil) {
+                const qsizetype next = appendPlainRun(data, i, size);
+                if (next == i)
+                    bytewiseUntil = LineEnd(data, i, size);  // the rest of this line byte by byte
+                i = next;
+                if (i >= size)
+                    break;
+            }
             const char c = data[i];
             if (c == '\n') {
                 if (endLine())
@@ -66,6 +83,34 @@ public:
         return true;
     }
 
+    /// Appends, in one step, the bytes from i up to the next line end when none of them needs the
+    /// byte-wise rules (the kept part is not full and no run of blanks grows beyond kBlankRun); returns
+    /// where the byte-wise handling goes on.
+    qsizetype appendPlainRun(const char* data, qsizetype i, qsizetype size)
+    {
+        const qsizetype end = LineEnd(data, i, size);
+        if (end == i || line_.size() + (end - i) >= kLineKeep)
+            return i;
+        qsizetype run = blankRun_;
+        for (qsizetype k = i; k < end; ++k) {
+            if (IsBlank(data[k])) {
+                if (++run > kBlankRun)
+                    return i;
+            } else {
+                run = 0;
+            }
+        }
+        if (eq_ < 0) {
+            const char* eq = static_cast<const char*>(memchr(data + i, '=', static_cast<size_t>(end - i)));
+            if (eq)
+                eq_ = line_.size() + (eq - (data + i));
+        }
+        line_.append(data + i, end - i);
+        blankRun_ = run;
+        lastCr_ = data[end - 1] == '\r';
+        return end;
+    }
+
     /// The last line, when the file does not end with a line end.
     void finish()
     {
@@ -85,7 +130,7 @@ private:
         if (lastCr_ && line_.endsWith('\r'))
             line_.chop(1);
         const bool done = handleLine();
-        line_.clear();
+        line_.resize(0);  // keeps the buffer for the next line (clear() would give it back)
         blankRun_ = 0;
         eq_ = -1;
         overflow_ = overflowNonBlank_ = overflowClose_ = lastCr_ = false;
@@ -118,13 +163,14 @@ private:
             return false;
         if (overflowNonBlank_)
             ve = line_.size();  // the value goes on beyond the kept part: nothing to trim at its end
-        const QByteArray folded = IniDocument::foldName(QByteArray::fromRawData(line_.constData() + nb, ne - nb));
-        if (!keys_.empty() && std::find(keys_.begin(), keys_.end(), folded) == keys_.end())
+        IniDocument::foldNameInto(line_.constData() + nb, ne - nb, &folded_);
+        if (!keys_.empty() && std::find(keys_.begin(), keys_.end(), folded_) == keys_.end())
             return false;
         for (const auto& kv : *current_)
-            if (kv.first == folded)
+            if (kv.first == folded_)
                 return false;  // the first key of a name counts
-        current_->emplace_back(folded, line_.mid(vb, std::min<qsizetype>(ve - vb, kIniSectionValueChars)));
+        current_->emplace_back(QByteArray(folded_.constData(), folded_.size()),
+                               line_.mid(vb, std::min<qsizetype>(ve - vb, kIniSectionValueChars)));
         return false;
     }
 
@@ -152,6 +198,7 @@ private:
     std::vector<std::pair<QByteArray, QByteArray>>* current_ = nullptr;
     int ended_ = 0;
     QByteArray line_;
+    QByteArray folded_;  ///< the folded name of the key line at hand
     qsizetype blankRun_ = 0;
     qsizetype eq_ = -1;
     bool overflow_ = false;

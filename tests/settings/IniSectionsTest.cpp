@@ -48,6 +48,9 @@ TEST(IniSections, GivesTheEnginesValueForEveryKeyOfTheNamedSections)
         {"Windows-1252", "[BASIC]\r\nComponent=T\xfcr \xdf\x80\r\n"},
         {"stray carriage returns", "[BASIC]\r\r\nResult=IO\r\r\n"},
         {"missing section", "[OTHER]\r\nResult=IO\r\n"},
+        // The file is read in blocks of 4 KiB: a key line and a long run of blanks across the seam.
+        {"lines across the read blocks", "[BASIC]\r\n;" + QByteArray(4080, 'c') + "\r\nBatch=" + QByteArray(200, ' ')
+                                             + "K07\r\nIndex=" + QByteArray(3700, ' ') + "x y\r\nResult=IO\r\n"},
     };
     for (const Case& c : cases) {
         const QString file = writeTempFile(QStringLiteral("sections/%1.qpo").arg(QString::fromLatin1(c.name)), c.text);
