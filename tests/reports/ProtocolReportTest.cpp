@@ -664,6 +664,22 @@ TEST_F(ProtocolJobTest, AChangedFilePrintsItsChecksumVerdict)
     EXPECT_EQ(V("T_FILE_CHECKSUM"), QStringLiteral("Not found"));
 }
 
+TEST_F(ProtocolJobTest, AFileWithoutWindowsSaysSoAndPrintsNoWindowRows)
+{
+    const QString file = Write(FillWritableCycle, QStringLiteral("nowindows.qpo"));
+    QByteArray bytes = test::readFile(file);
+    const qsizetype from = bytes.indexOf("[WINDOW0]");
+    const qsizetype to = bytes.indexOf("[ENVELOPE]");
+    ASSERT_TRUE(from > 0 && to > from);
+    bytes.remove(from, to - from);
+    ASSERT_TRUE(Overwrite(file, bytes));
+    ASSERT_EQ(Print({file}, QStringLiteral("nowindows.pdf")), 0);
+    const QString page = reportEngine().pageTexts().value(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("There are no window or envelope results recorded!")));
+    for (const char* absent : {"X min", "Entry X", "Block Value", "87.5 %"})
+        EXPECT_FALSE(page.contains(QString::fromLatin1(absent))) << absent;
+}
+
 TEST_F(ProtocolJobTest, AnUnreadableFileEndsTheJobWithAReport)
 {
     const QString good = Write(FillWritableCycle, QStringLiteral("good.qpo"));
