@@ -106,6 +106,17 @@ bool PlatformFileVersion(const QString& path, FileVersionBlock* block)
 #endif
 }
 
+void PlatformTextEditorCommand(const QString& path, QString* program, QStringList* arguments)
+{
+#ifdef Q_OS_WIN
+    *program = QStringLiteral("notepad");
+    *arguments = {QDir::toNativeSeparators(path)};
+#else
+    *program = QStringLiteral("xdg-open");
+    *arguments = {path};
+#endif
+}
+
 QString PlatformAutostartParentFolder()
 {
 #ifdef Q_OS_WIN

@@ -30,6 +30,11 @@ struct FileVersionBlock {
 /// True and the block when the file carries a version block (Windows files only).
 bool PlatformFileVersion(const QString& path, FileVersionBlock* block);
 
+/// The program that opens a text file in the desktop's editor and its arguments: "notepad" with the
+/// path in the system's separators on Windows, "xdg-open" elsewhere. The path is one argument of its
+/// own, never part of a command line.
+void PlatformTextEditorCommand(const QString& path, QString* program, QStringList* arguments);
+
 /// The folder in which the link folder lies: the user's start-menu programs folder on Windows, the
 /// user's configuration folder elsewhere (its "autostart" folder starts entries at logon).
 QString PlatformAutostartParentFolder();

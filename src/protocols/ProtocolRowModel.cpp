@@ -79,6 +79,20 @@ void ProtocolRowModel::setChecked(int row, bool checked)
     emit dataChanged(i, i, {Qt::CheckStateRole});
 }
 
+int ProtocolRowModel::icon(int row) const
+{
+    return row >= 0 && row < count() ? rows_[static_cast<size_t>(row)].icon : 0;
+}
+
+void ProtocolRowModel::setIcon(int row, int picture)
+{
+    if (row < 0 || row >= count())
+        return;
+    rows_[static_cast<size_t>(row)].icon = picture;
+    const QModelIndex i = index(row, 0);
+    emit dataChanged(i, i, {kIconRole, Qt::DecorationRole});
+}
+
 void ProtocolRowModel::setSorting(bool sorted, int column, Qt::SortOrder order)
 {
     sorted_ = sorted;
@@ -138,8 +152,10 @@ QVariant ProtocolRowModel::data(const QModelIndex& index, int role) const
     const Row& r = rows_[static_cast<size_t>(index.row())];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return r.cells.at(index.column());
-    if (role == Qt::CheckStateRole && index.column() == 0)
+    if (role == Qt::CheckStateRole && index.column() == 0 && checkable_)
         return r.checked ? Qt::Checked : Qt::Unchecked;
+    if (role == kIconRole && index.column() == 0)
+        return r.icon;
     return QVariant();
 }
 
@@ -163,7 +179,7 @@ Qt::ItemFlags ProtocolRowModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() == 0)
+    if (index.column() == 0 && checkable_)
         f |= Qt::ItemIsUserCheckable;
     return f;
 }

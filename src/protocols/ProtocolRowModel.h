@@ -18,6 +18,9 @@ class ProtocolRowModel : public QAbstractTableModel {
 public:
     explicit ProtocolRowModel(QObject* parent = nullptr);
 
+    /// The role under which a row's first column gives its picture number (0 none).
+    static constexpr int kIconRole = Qt::UserRole + 1;
+
     /// Sets the column titles; their number is the column count (rows are cleared when it changes).
     void setHeaders(const QStringList& titles);
     QStringList headers() const { return headers_; }
@@ -34,6 +37,11 @@ public:
     QStringList rowTexts(int row) const;
     bool isChecked(int row) const;
     void setChecked(int row, bool checked);
+    /// The picture number of a row (0 none); it moves with the row when the list sorts.
+    int icon(int row) const;
+    void setIcon(int row, int picture);
+    /// Whether the rows show a check box (the search lists do, the viewers' lists do not).
+    void setCheckable(bool checkable) { checkable_ = checkable; }
 
     /// The list view's sorting: the flag, the column and the order. Switching it on sorts the rows.
     void setSorting(bool sorted, int column, Qt::SortOrder order);
@@ -54,12 +62,14 @@ private:
     struct Row {
         QStringList cells;
         bool checked = true;
+        int icon = 0;
     };
     bool before(const Row& a, const Row& b, int column, Qt::SortOrder order) const;
     void sortRows();
 
     QStringList headers_;
     std::vector<Row> rows_;
+    bool checkable_ = true;
     bool sorted_ = false;
     int sortColumn_ = 0;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

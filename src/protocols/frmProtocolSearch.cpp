@@ -1,7 +1,10 @@
 #include "protocols/frmProtocolSearch.h"
 
 #include "platform/PlatformFiles.h"
+#include "measwindow/modResultViewFillers.h"
 #include "protocols/ProtocolRowModel.h"
+#include "protocols/frmProtocol.h"
+#include "protocols/modProtocol.h"
 #include "protocols/modProtocolSearch.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -10,6 +13,7 @@
 #include "toolbox/frmProgress1.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
+#include "toolbox/modFormatKeywords.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modText.h"
@@ -53,6 +57,7 @@ constexpr int kTextOtherFolder = 9529;
 constexpr int kTextSingleFiles = 9527;
 constexpr int kTextGroupFiles = 9528;
 constexpr int kPathShownChars = 70;
+constexpr int kTextProtocolsLoaded = 5129;
 
 // The stored view values and their defaults.
 const char* const kValueDateIndex = "ProtocolSearchDateIndex";
@@ -922,7 +927,73 @@ void frmProtocolSearch::runSearch(bool group)
 
 void frmProtocolSearch::cmdOpen_Click()
 {
-    runExclusive(QStringLiteral("cmdOpen_Click"), [] { uiServices().showModalForm(QStringLiteral("frmProtocol"), {}); });
+    runExclusive(QStringLiteral("cmdOpen_Click"),
+                 [this] { TrapErrorsVoid("frmProtocolSearch - cmdOpen_Click", [this] { openInViewer(false); }); });
+}
+
+QList<int> frmProtocolSearch::rowsToOpen(QTreeView* list, const QCheckBox* openAll) const
+{
+    QList<int> taken;
+    const int count = list->model()->rowCount();
+    if (openAll->checkState() == Qt::Checked) {
+        for (int row = 0; row < count; ++row)
+            taken.append(row);
+        return taken;
+    }
+    for (const QModelIndex& i : list->selectionModel()->selectedRows())
+        taken.append(i.row());
+    std::sort(taken.begin(), taken.end());
+    return taken;
+}
+
+void frmProtocolSearch::openInViewer(bool manual)
+{
+    QTreeView* list = manual ? lvwFileManual : lvwProtocols;
+    ProtocolRowModel* source = manual ? m_manual : m_single;
+    const QList<int> taken = rowsToOpen(list, manual ? chkOpenAllManualProtocols : chkOpenAllProtocols);
+    // An open that takes no row leaves everything as it is.
+    if (taken.isEmpty())
+        return;
+    if (manual) {
+        uiServices().setBusyCursor(true);
+        subProtocolSearchEnableTabs(false);
+    } else {
+        subProtocolSearchEnableTabs(false);
+        uiServices().setBusyCursor(true);
+    }
+    frmProtocol* viewer = frmProtocol::Load(this);
+    ProtocolRowModel* rows = viewer->rows();
+    rows->clear();
+    viewer->labCurrentlvwProtocol->setText(QStringLiteral("-1"));
+    const QString good = fkt_FormatConvertExpressionToEnglish(QStringLiteral("IO"));
+    const QString warning = fkt_FormatConvertExpressionToEnglish(QStringLiteral("IOW"));
+    const auto joined = [](const QString& folder, const QString& name) {
+        return EndsWithSeparator(folder) ? folder + name : folder + Sep() + name;
+    };
+    for (int row : taken) {
+        QStringList cells = source->rowTexts(row).mid(0, 11);
+        const QString name = source->text(row, 11);
+        const QString folder = source->text(row, 12);
+        cells << (manual ? joined(folder, name) : joined(source->text(row, 13) + folder, name));
+        const int added = rows->addRow(cells, false);
+        const QString& result = cells.at(0);
+        rows->setIcon(added, result == good ? 1 : result == warning ? 3 : 2);
+        QCoreApplication::processEvents();
+    }
+    // The list selects its first row after a fill.
+    viewer->lvwProtocols->setCurrentIndex(rows->index(0, 0));
+    viewer->lvwProtocols->selectionModel()->select(
+        rows->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    viewer->subProtocolSizeColumns(!manual);
+    viewer->setWindowState(Qt::WindowMaximized);
+    viewer->show();
+    viewer->setPanelText(1, TextWith(kTextProtocolsLoaded, QString::number(rows->count())));
+    if (!manual)
+        QCoreApplication::processEvents();
+    QString path = rows->text(0, frmProtocol::kColumns - 1);
+    fkt_ProtocolLoadAndShow(path, true);
+    if (!manual)
+        sub_FormatSetTabCaptions(viewer);
 }
 
 void frmProtocolSearch::cmdGroupOpen_Click()
@@ -936,9 +1007,12 @@ void frmProtocolSearch::cmdManualOpen_Click()
     runExclusive(QStringLiteral("cmdManualOpen_Click"), [this] {
         if (m_manual->count() == 0)
             return;
-        uiServices().showModalForm(tglProtocolTyp->isChecked() ? QStringLiteral("frmGroupProtocol")
-                                                               : QStringLiteral("frmProtocol"),
-                                   {});
+        if (tglProtocolTyp->isChecked()) {
+            uiServices().showModalForm(QStringLiteral("frmGroupProtocol"), {});
+            return;
+        }
+        // A failure ends the open without a message; what it did so far stays.
+        TrapErrorsVoid("frmProtocolSearch - cmdManualOpen_Click", [this] { openInViewer(true); }, SilentTrap());
     });
 }
 

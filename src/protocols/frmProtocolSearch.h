@@ -188,6 +188,12 @@ private:
     void txtPath_LostFocus();
     void setDriveFor(const QString& folder);
     void closeByProgram();
+    /// The rows an open button takes (counted from 0, in row order): every row while the open-all
+    /// box is ticked, else the selected ones.
+    QList<int> rowsToOpen(QTreeView* list, const QCheckBox* openAll) const;
+    /// Copies the taken rows of tab 0 (or of the manual tab) into the protocol viewer, shows it and
+    /// its first protocol.
+    void openInViewer(bool manual);
 
     ProtocolRowModel* m_single;
     ProtocolRowModel* m_group;

@@ -6,6 +6,7 @@
 #include "link/CommContext.h"
 #include "link/modSerialError.h"
 #include "link/modSerialTrace.h"
+#include "platform/PlatformShell.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
@@ -1338,11 +1339,10 @@ void frmMain::mnuReadMe_Click()
     if (name.isEmpty())
         return;
     const QString path = appPaths().strProgramDir + QStringLiteral("/ReadMe/") + name;
-#ifdef Q_OS_WIN
-    const bool started = startProgram(QStringLiteral("notepad"), {QDir::toNativeSeparators(path)});
-#else
-    const bool started = startProgram(QStringLiteral("xdg-open"), {path});
-#endif
+    QString editor;
+    QStringList arguments;
+    PlatformTextEditorCommand(path, &editor, &arguments);
+    const bool started = startProgram(editor, arguments);
     if (!started)
         uiServices().msgBox(TextWith(kTextNoViewer, QDir::toNativeSeparators(path)), vbOKOnly | vbExclamation,
                             appPaths().strProductTitle);

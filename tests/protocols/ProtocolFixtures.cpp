@@ -94,7 +94,7 @@ void PrepareProtocolWriter(const QString& dataDir)
 }
 
 QString WriteCycleProtocol(const QString& path, const QString& result, const QString& component,
-                           const QString& batch, const QString& partSerial, int pointCount)
+                           const QString& batch, const QString& partSerial, int pointCount, int xStep)
 {
     MeasStationState& st = measStationState();
     st.arrComponent(0) = component;
@@ -107,7 +107,7 @@ QString WriteCycleProtocol(const QString& path, const QString& result, const QSt
     c.intRawX.redim(1, pointCount);
     c.intRawY.redim(1, pointCount);
     for (int i = 1; i <= pointCount; ++i) {
-        c.intRawX(i) = static_cast<int16_t>(i * 5);
+        c.intRawX(i) = static_cast<int16_t>(xStep == 0 ? i * 5 : (i - 1) * xStep);
         c.intRawY(i) = static_cast<int16_t>((i * 37) % 2000 - 1000);
     }
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -23,9 +23,10 @@ void MakeTreeFolder(const QString& root, const QString& relativePath);
 /// one device), with the data folder at dataDir.
 void PrepareProtocolWriter(const QString& dataDir);
 /// Writes a cycle protocol file by the program's writer: result, component, batch and part serial of
-/// station 0, curve of pointCount points; returns its path (empty on a failure).
+/// station 0, curve of pointCount points (raw X i * 5, or (i - 1) * xStep when xStep is given); returns
+/// its path (empty on a failure).
 QString WriteCycleProtocol(const QString& path, const QString& result, const QString& component,
-                           const QString& batch, const QString& partSerial, int pointCount);
+                           const QString& batch, const QString& partSerial, int pointCount, int xStep = 0);
 /// Writes a group protocol file by the program's writer.
 QString WriteGroupProtocol(const QString& path, const QString& result, const QString& groupSerial,
                            float cycleSeconds);

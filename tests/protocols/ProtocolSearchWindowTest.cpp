@@ -7,6 +7,7 @@
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "protocols/ProtocolRowModel.h"
+#include "protocols/frmProtocol.h"
 #include "protocols/frmProtocolSearch.h"
 #include "protocols/modProtocolSearch.h"
 #include "records/AppSettings.h"
@@ -299,10 +300,14 @@ TEST_F(SearchWindow, SingleSearchFillsTheListAndTheCountLine)
     w->cmdProtocolSearch->click();
     EXPECT_EQ(w->protocolRows()->count(), 2);
 
-    // The open buttons are for the viewers, which are not part of the program yet.
+    // Open fills the protocol viewer (its own tests are in ProtocolViewerTest).
     w->cmdOpen->click();
-    ASSERT_EQ(ui->modalForms.size(), 1);
-    EXPECT_EQ(ui->modalForms[0].first, QStringLiteral("frmProtocol"));
+    EXPECT_TRUE(ui->modalForms.isEmpty());
+    ASSERT_TRUE(frmProtocol::instance());
+    EXPECT_EQ(frmProtocol::instance()->rows()->count(), 2);
+    EXPECT_FALSE(w->SSTab1->isEnabled());
+    delete frmProtocol::instance();
+    EXPECT_TRUE(w->SSTab1->isEnabled());
 }
 
 TEST_F(SearchWindow, SortingFlipsAtEveryClickAndSurvivesASearch)

@@ -1,0 +1,962 @@
+#include "protocols/frmProtocol.h"
+
+#include "graph/CWGraph.h"
+#include "graph/CWNumEdit.h"
+#include "measwindow/CycleResultArea.h"
+#include "measwindow/EvaluationIcons.h"
+#include "measwindow/modCurveWindows.h"
+#include "measwindow/modCycleDataPanels.h"
+#include "measwindow/modDataGraph.h"
+#include "measwindow/modHkDisplay.h"
+#include "measwindow/modMeasureGraph.h"
+#include "measwindow/modProgramGraphZoom.h"
+#include "measwindow/modResultViewFillers.h"
+#include "platform/PlatformShell.h"
+#include "protocols/ProtocolRowModel.h"
+#include "protocols/frmProtocolSearch.h"
+#include "protocols/modProtocol.h"
+#include "records/AppState.h"
+#include "records/EnvelopeEditState.h"
+#include "records/MeasCycleData.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/frmProtocolTip.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modFormatFields.h"
+#include "toolbox/modFormatNumber.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modSystemForms.h"
+#include "toolbox/modSystemUi.h"
+#include "toolbox/modText.h"
+#include "toolbox/modToolsUi.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QBoxLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tormelle {
+
+namespace {
+
+QPointer<frmProtocol> g_instance;
+
+constexpr int kPathColumn = frmProtocol::kColumns - 1;  // column 12, counted from 0
+constexpr int kIconIo = 1;
+constexpr int kIconNio = 2;
+constexpr int kIconIow = 3;
+constexpr int16_t kRepeatZoomIn = 5;
+constexpr int16_t kRepeatZoomOut = 6;
+const QString kNoRow = QStringLiteral("-1");
+
+template <typename T>
+T* Named(T* control, const char* name)
+{
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+
+/// The viewer's rows show the result picture of ilstSmiley that each row names.
+class ViewerRows : public ProtocolRowModel {
+public:
+    ViewerRows(QObject* parent, const ImageList* const* pictures)
+        : ProtocolRowModel(parent)
+        , m_pictures(pictures)
+    {
+        static_assert(kIconRole == kListIconRole, "one role for a row's picture number");
+        setCheckable(false);
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DecorationRole && index.isValid() && index.column() == 0 && *m_pictures) {
+            const int picture = icon(index.row());
+            if (picture > 0)
+                return (*m_pictures)->image(picture);
+            return {};
+        }
+        return ProtocolRowModel::data(index, role);
+    }
+
+private:
+    const ImageList* const* m_pictures;
+};
+
+void SetLabel(QWidget* form, const char* name, const QString& text)
+{
+    FormControl<QLabel>(form, QString::fromLatin1(name))->setText(text);
+}
+
+void RefillWindowTabs(QWidget* form)
+{
+    auto* strip = FormControl<QTabBar>(form, QStringLiteral("tabWindows"));
+    const QSignalBlocker blocker(strip);
+    while (strip->count() > 0)
+        strip->removeTab(0);
+    for (const char* caption : {" 1", " 2", " 3"})
+        strip->addTab(QLatin1String(caption));
+}
+
+double TwipsPerPixel() { return appPaths().dblTwipsPerPixel > 0 ? appPaths().dblTwipsPerPixel : 15.0; }
+
+void DefaultPointer()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+}  // namespace
+
+// ---- Opening and closing -----------------------------------------------------------------------
+
+frmProtocol* frmProtocol::Load(QWidget* owner)
+{
+    if (!g_instance)
+        new frmProtocol(owner);
+    return g_instance;
+}
+
+frmProtocol* frmProtocol::instance() { return g_instance; }
+
+frmProtocol::frmProtocol(QWidget* owner)
+    : FormDialog(owner, QStringLiteral("frmProtocol"), true)
+{
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
+    setSizeGripEnabled(true);
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    g_instance = this;
+    startProgram = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
+    buildControls();
+    resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
+    Form_Load();
+}
+
+frmProtocol::~frmProtocol()
+{
+    if (!m_unloaded)
+        Form_Unload();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void frmProtocol::buildControls()
+{
+    m_rows = new ViewerRows(this, &ilstSmiley);
+    lvwProtocols = Named(new QTreeView(this), "lvwProtocols");
+    lvwProtocols->setModel(m_rows);
+    lvwProtocols->setRootIsDecorated(false);
+    lvwProtocols->setItemsExpandable(false);
+    lvwProtocols->setUniformRowHeights(true);
+    lvwProtocols->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvwProtocols->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvwProtocols->setAllColumnsShowFocus(true);
+    lvwProtocols->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvwProtocols->header()->setStretchLastSection(false);
+    lvwProtocols->header()->setSectionsClickable(true);
+    lvwProtocols->header()->setSectionResizeMode(QHeaderView::Interactive);
+    lvwProtocols->header()->setMinimumSectionSize(0);
+
+    graph = Named(new CWGraph(this), "graph");
+    const CycleResultArea area = BuildCycleResultArea(this);
+    SSTab1 = area.tabs;
+    fraBewertungen = area.evaluations;
+    sbStatusBar = area.statusBar;
+    ilstSmiley = findChild<ImageList*>(QStringLiteral("ilstSmiley"));
+    ilstSmiley->add(EvaluationResultIcon(EvaluationIcon::Iow, 16));
+    lvwMeasValues = findChild<QTreeView*>(QStringLiteral("lvwMeasValues"));
+
+    // The cursor fields in three rows, X left and Y right, each row under its caption.
+    fraCursor = Named(new QGroupBox(this), "fraCursor");
+    auto* cursorGrid = new QGridLayout(fraCursor);
+    cursorGrid->setContentsMargins(4, 2, 4, 2);
+    cursorGrid->setVerticalSpacing(1);
+    labPos = Named(new QLabel(fraCursor), "labPos");
+    labDiff = Named(new QLabel(fraCursor), "labDiff");
+    labCursor = Named(new QLabel(fraCursor), "labCursor");
+    const auto field = [&](const char* name) {
+        auto* f = area.cursors->findChild<CWNumEdit*>(QLatin1String(name));
+        f->setParent(fraCursor);
+        return f;
+    };
+    txtRefX = field("txtRefX");
+    txtRefY = field("txtRefY");
+    txtDistX = field("txtDistX");
+    txtDistY = field("txtDistY");
+    txtPosX = field("txtPosX");
+    txtPosY = field("txtPosY");
+    const struct {
+        QLabel* caption;
+        CWNumEdit *x, *y;
+    } cursorRows[] = {{labPos, txtRefX, txtRefY}, {labDiff, txtDistX, txtDistY}, {labCursor, txtPosX, txtPosY}};
+    int cursorRow = 0;
+    for (const auto& r : cursorRows) {
+        cursorGrid->addWidget(r.caption, cursorRow, 0);
+        cursorGrid->addWidget(r.x, cursorRow, 1);
+        cursorGrid->addWidget(r.y, cursorRow, 2);
+        ++cursorRow;
+    }
+    delete area.cursors;
+
+    fraZoom = Named(new QGroupBox(this), "fraZoom");
+    optAutozoom = Named(new QRadioButton(fraZoom), "optAutozoom");
+    optManualZoom = Named(new QRadioButton(fraZoom), "optManualZoom");
+    txtZoomXMin = Named(new CWNumEdit(fraZoom), "txtZoomXMin");
+    txtZoomXMax = Named(new CWNumEdit(fraZoom), "txtZoomXMax");
+    txtZoomYMin = Named(new CWNumEdit(fraZoom), "txtZoomYMin");
+    txtZoomYMax = Named(new CWNumEdit(fraZoom), "txtZoomYMax");
+    auto* zoomGrid = new QGridLayout(fraZoom);
+    zoomGrid->setContentsMargins(2, 1, 2, 1);
+    zoomGrid->setVerticalSpacing(1);
+    zoomGrid->setHorizontalSpacing(3);
+    zoomGrid->setColumnStretch(2, 1);
+    zoomGrid->setColumnStretch(3, 1);
+    zoomGrid->addWidget(optAutozoom, 0, 0);
+    zoomGrid->addWidget(optManualZoom, 1, 0);
+    zoomGrid->addWidget(Named(new QLabel(QStringLiteral("X-min/max"), fraZoom), "labZoomX"), 0, 1);
+    zoomGrid->addWidget(txtZoomXMin, 0, 2);
+    zoomGrid->addWidget(txtZoomXMax, 0, 3);
+    zoomGrid->addWidget(Named(new QLabel(QStringLiteral("Y-min/max"), fraZoom), "labZoomY"), 1, 1);
+    zoomGrid->addWidget(txtZoomYMin, 1, 2);
+    zoomGrid->addWidget(txtZoomYMax, 1, 3);
+
+    chkBundle = Named(new QCheckBox(this), "chkBundle");
+    chkBundleSelected = Named(new QCheckBox(this), "chkBundleSelected");
+    labTrendResult = findChild<QLabel*>(QStringLiteral("labTrendResult"));
+    labTrendResult->setParent(this);
+    labTrendResult->setVisible(false);
+
+    const auto button = [this](const char* name) {
+        auto* b = Named(new QPushButton(this), name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    cmdExport = button("cmdExport");
+    cmdHardcopy = button("cmdHardcopy");
+    cmdTipp = button("cmdTipp");
+    cmdCancel = button("cmdCancel");
+    cmdHelp = button("cmdHelp");
+    cmdHelp->setText(QStringLiteral("?"));
+
+    const auto timer = [this](const char* name, int ms) {
+        auto* t = Named(new QTimer(this), name);
+        t->setInterval(ms);
+        return t;
+    };
+    timProtocolTimer = timer("timProtocolTimer", kProtocolMs);
+    CurveTimer = timer("CurveTimer", kCurveMs);
+    TimerButtonRepeat = timer("TimerButtonRepeat", kRepeatMs);
+    labCurrentlvwProtocol = Named(new QLabel(kNoRow, this), "labCurrentlvwProtocol");
+    labCurrentlvwProtocol->setVisible(false);
+
+    buildExtras(SSTab1->widget(5));
+    // The notes that a protocol holds no window, point or envelope data, on their tabs.
+    const struct {
+        int tab;
+        const char* name;
+    } notes[] = {{1, "labWindowDataAvailable"}, {2, "labCurveValuesAvailable"}, {3, "labEnvelopeValuesAvailable"}};
+    for (const auto& note : notes) {
+        QWidget* page = SSTab1->widget(note.tab);
+        auto* label = Named(new QLabel(page), note.name);
+        label->setWordWrap(true);
+        label->setVisible(false);
+        if (auto* layout = qobject_cast<QBoxLayout*>(page->layout()))
+            layout->insertWidget(0, label);
+    }
+    for (const char* name : {"chkHkCurveOn", "chkTrendCurveOn"})
+        FormControl<QCheckBox>(this, QLatin1String(name))->setEnabled(false);
+
+    connect(cmdCancel, &QPushButton::clicked, this, &frmProtocol::cmdCancel_Click);
+    connect(cmdHelp, &QPushButton::clicked, this, &frmProtocol::cmdHelp_Click);
+    connect(cmdTipp, &QPushButton::clicked, this, &frmProtocol::cmdTipp_Click);
+    connect(cmdExport, &QPushButton::clicked, this, &frmProtocol::cmdExport_Click);
+    connect(cmdHardcopy, &QPushButton::clicked, this, &frmProtocol::cmdHardcopy_Click);
+    connect(chkBundle, &QCheckBox::clicked, this, &frmProtocol::chkBundle_Click);
+    connect(chkBundleSelected, &QCheckBox::clicked, this, &frmProtocol::chkBundleSelected_Click);
+    connect(SSTab1, &QTabWidget::tabBarClicked, this, [this](int) {
+        QTimer::singleShot(0, this, &frmProtocol::SSTab1_Click);
+    });
+    connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
+    connect(FormControl<QTabBar>(this, QStringLiteral("tabWindows")), &QTabBar::currentChanged, this,
+            [this](int) { tabWindows_Click(); });
+    connect(timProtocolTimer, &QTimer::timeout, this, &frmProtocol::timProtocolTimer_Timer);
+    connect(CurveTimer, &QTimer::timeout, this, &frmProtocol::CurveTimer_Timer);
+    connect(TimerButtonRepeat, &QTimer::timeout, this, &frmProtocol::TimerButtonRepeat_Timer);
+    connect(graph, &CWGraph::MouseMove, this, &frmProtocol::graph_MouseMove);
+    connect(graph, &CWGraph::MouseDown, this, &frmProtocol::graph_MouseDown);
+    connect(graph, &CWGraph::MouseUp, this, &frmProtocol::graph_MouseUp);
+    optAutozoom->installEventFilter(this);
+    connect(optManualZoom, &QRadioButton::clicked, this, &frmProtocol::optManualZoom_Click);
+    for (CWNumEdit* zoom : {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax})
+        connect(zoom, &CWNumEdit::ValueChanged, this, [this](double, double) { txtZoom_ValueChanged(); });
+    for (const char* name : {"chkHkCurveOn", "chkTrendCurveOn"})
+        connect(FormControl<QCheckBox>(this, QLatin1String(name)), &QCheckBox::clicked, this,
+                &frmProtocol::chkCurve_Click);
+    connect(lvwMeasValues, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { lvwMeasValues_DblClick(); });
+    connect(lvwMeasValues, &QTreeView::clicked, this, [this](const QModelIndex&) { lvwMeasValues_ItemClick(); });
+    connect(lvwProtocols->header(), &QHeaderView::sectionClicked, this, &frmProtocol::lvwProtocols_ColumnClick);
+    connect(lvwProtocols, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { lvwProtocols_DblClick(); });
+    // Over these the mouse pointer is the arrow again.
+    for (const char* name : {"lvwProtocols", "tabWindows", "SSTab1", "fraCursor", "fraCurveData", "fraCurveValues",
+                             "fraEnvelopeValues", "fraExtras", "fraTrendValues", "fraWindowResults",
+                             "fraWindowSetting", "fraZoom"})
+        if (auto* w = findChild<QWidget*>(QLatin1String(name))) {
+            w->setMouseTracking(true);
+            w->installEventFilter(this);
+        }
+    setMouseTracking(true);
+}
+
+void frmProtocol::buildExtras(QWidget* page)
+{
+    fraExtras = Named(new QGroupBox(page), "fraExtras");
+    auto* grid = new QGridLayout(fraExtras);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setVerticalSpacing(2);
+    // The overall result with its picture, as the result area builds it.
+    auto* result = findChild<QGroupBox*>(QStringLiteral("fraResult"));
+    result->setParent(fraExtras);
+    result->setVisible(true);
+    result->setFlat(true);
+    grid->addWidget(result, 0, 0, 1, 3);
+    const auto label = [&](const char* name) { return Named(new QLabel(fraExtras), name); };
+    const auto box = [&](const char* name) {
+        auto* b = Named(new QLineEdit(fraExtras), name);
+        b->setReadOnly(true);
+        return b;
+    };
+    labChecksum = label("labChecksum");
+    txtSignature = box("txtSignature");
+    imgChecksumIO = label("imgChecksumIO");
+    imgChecksumIO->setPixmap(EvaluationResultIcon(EvaluationIcon::Io, 16));
+    imgChecksumIO->setVisible(false);
+    imgChecksumNIO = label("imgChecksumNIO");
+    imgChecksumNIO->setPixmap(EvaluationResultIcon(EvaluationIcon::Nio, 16));
+    imgChecksumNIO->setVisible(false);
+    grid->addWidget(labChecksum, 1, 0, 1, 3);
+    grid->addWidget(imgChecksumIO, 2, 0);
+    grid->addWidget(imgChecksumNIO, 2, 0);
+    grid->addWidget(txtSignature, 2, 1, 1, 2);
+    labCreator = label("labCreator");
+    txtCreator = box("txtCreator");
+    grid->addWidget(labCreator, 3, 0, 1, 3);
+    grid->addWidget(txtCreator, 4, 1, 1, 2);
+    labCreatorVersion = label("labCreatorVersion");
+    txtCreatorVersion = box("txtCreatorVersion");
+    grid->addWidget(labCreatorVersion, 5, 0, 1, 3);
+    grid->addWidget(txtCreatorVersion, 6, 1, 1, 2);
+    txtErrorcode = box("txtErrorcode");
+    txtErrorcode->setVisible(false);
+    grid->addWidget(txtErrorcode, 7, 0, 1, 3);
+    labMeasDataStored = label("labMeasDataStored");
+    labMeasDataStored->setWordWrap(true);
+    grid->addWidget(labMeasDataStored, 8, 0, 1, 3);
+    const auto line = [&](const char* name) {
+        auto* l = Named(new QFrame(fraExtras), name);
+        l->setFrameShape(QFrame::HLine);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setVisible(false);
+        return l;
+    };
+    linGroupProtocol1 = line("linGroupProtocol1");
+    grid->addWidget(linGroupProtocol1, 9, 0, 1, 3);
+    labGroupNote = label("labGroupNote");
+    labGroupNote->setWordWrap(true);
+    labGroupNote->setVisible(false);
+    grid->addWidget(labGroupNote, 10, 0, 1, 3);
+    labGroupStation = label("labGroupStation");
+    labGroupStation->setVisible(false);
+    txtGroupStation = box("txtGroupStation");
+    txtGroupStation->setVisible(false);
+    grid->addWidget(labGroupStation, 11, 0);
+    grid->addWidget(txtGroupStation, 11, 1, 1, 2);
+    linGroupProtocol2 = line("linGroupProtocol2");
+    grid->addWidget(linGroupProtocol2, 12, 0, 1, 3);
+    grid->setRowStretch(13, 1);
+    grid->setColumnStretch(2, 1);
+    if (auto* layout = qobject_cast<QVBoxLayout*>(page->layout()))
+        layout->insertWidget(0, fraExtras, 1);
+}
+
+void frmProtocol::Form_Load()
+{
+    intFormQuit = 0;
+    TrapErrorsVoid("frmProtocol.Form_Load", [&] {
+        subProtocolLoadAllFormResStrings();
+        SSTab1->setTabVisible(3, false);
+        SSTab1->setTabVisible(4, false);
+        SSTab1->setCurrentIndex(0);
+        DefaultPointer();
+        intFormQuitCount = 0;
+        sub_DataPrepareGraphPlots(*graph);
+        optAutozoom->setChecked(true);
+        sub_FormatSetZoomFields(this, false);
+        fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0);
+        RefillWindowTabs(this);
+        if (auto* model = qobject_cast<MeasValuesModel*>(lvwMeasValues->model()))
+            model->setTitles({QStringLiteral("Dmy"), fkt_SystemGetText(6477), fkt_SystemGetText(6475),
+                              fkt_SystemGetText(6476)});
+        lvwMeasValues->setColumnHidden(0, true);
+        lvwMeasValues->setColumnWidth(1, TwipsToPixels(950));
+        lvwMeasValues->setColumnWidth(2, TwipsToPixels(1350));
+        lvwMeasValues->setColumnWidth(3, TwipsToPixels(1350));
+        for (CWNumEdit* f : {txtPosX, txtPosY, txtDistX, txtDistY, txtRefX, txtRefY})
+            f->setValue(0.0);
+    });
+    timProtocolTimer->start();
+    CurveTimer->start();
+    lvwProtocols->header()->resizeSection(kPathColumn, 0);
+    AppState& state = appState();
+    state.lngOwnerHwnd = WindowHandle(this);
+    state.bytActiveFormId = kFormId;
+    uiServices().mainActiveFormToFront();
+    ProcessPendingEvents();
+}
+
+void frmProtocol::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    timProtocolTimer->stop();
+    CurveTimer->stop();
+    TimerButtonRepeat->stop();
+    MeasCycleData& cycle = measCycleData();
+    cycle.intPointCount = 0;
+    cycle.intReceivedCount = 0;
+    envelopeEditState().intHkTrendBandShown = 0;
+    ProcessPendingEvents();
+    AppState& state = appState();
+    if (QWidget* group = LoadedForm(QStringLiteral("frmGroupProtocol"))) {
+        for (const char* name : {"fraGroupProtocols", "fraProtocols", "cmdCancel", "cmdHelp"})
+            if (auto* control = group->findChild<QWidget*>(QLatin1String(name)))
+                control->setEnabled(true);
+        state.lngOwnerHwnd = WindowHandle(group);
+        state.bytActiveFormId = 15;
+    } else {
+        subProtocolSearchEnableTabs(true);
+        frmProtocolSearch* search = frmProtocolSearch::instance();
+        state.lngOwnerHwnd = search ? WindowHandle(search) : 0;
+        state.bytActiveFormId = frmProtocolSearch::kFormId;
+    }
+    ProcessPendingEvents();
+    DefaultPointer();
+    uiServices().mainActiveFormToFront();
+}
+
+void frmProtocol::userClose() { intFormQuit = -1; }
+
+void frmProtocol::closeEvent(QCloseEvent* event)
+{
+    if (event->spontaneous() && !isUnloading()) {
+        // The close box only asks; the protocol timer empties the graph and unloads the window.
+        intFormQuit = -1;
+        event->ignore();
+        return;
+    }
+    // The program closing its windows: at once.
+    Form_Unload();
+    event->accept();
+    if (!isUnloading())
+        unload();
+}
+
+void frmProtocol::subFormQuit()
+{
+    if (intFormQuitCount == 0) {
+        TimerButtonRepeat->stop();
+        CurveTimer->stop();
+        graph->ClearData();
+        graph->Plots().RemoveAll();
+        intFormQuitCount = 1;
+    } else if (graph->Plots().Count() > 0) {
+        graph->Plots().RemoveAll();
+    } else if (intFormQuitCount < kQuitPasses) {
+        ++intFormQuitCount;
+        graph->Refresh();
+    } else {
+        timProtocolTimer->stop();
+        ProcessPendingEvents();
+        Form_Unload();
+        unload();
+        return;
+    }
+    ProcessPendingEvents();
+}
+
+void frmProtocol::cmdCancel_Click() { intFormQuit = -1; }
+
+void frmProtocol::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpContext); }
+
+void frmProtocol::cmdTipp_Click()
+{
+    frmProtocolTip tip(this);
+    tip.exec();
+}
+
+void frmProtocol::cmdExport_Click() { uiServices().showModalForm(QStringLiteral("frmExport"), QString()); }
+
+void frmProtocol::cmdHardcopy_Click()
+{
+    QString name = fkt_SystemGetText(3503);
+    name.remove(QLatin1Char('&'));
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    uiServices().msgBox(TextWith(9590, name.trimmed()), vbOKOnly | vbInformation, appPaths().strProductTitle);
+}
+
+// ---- Layout and texts ----------------------------------------------------------------------------
+
+void frmProtocol::showEvent(QShowEvent* event)
+{
+    FormDialog::showEvent(event);
+    QTimer::singleShot(0, this, &frmProtocol::subProtocolFormResize);
+}
+
+void frmProtocol::resizeEvent(QResizeEvent* event)
+{
+    FormDialog::resizeEvent(event);
+    subProtocolFormResize();
+}
+
+void frmProtocol::changeEvent(QEvent* event)
+{
+    FormDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        uiServices().mainActiveFormToFront();
+}
+
+void frmProtocol::subProtocolFormResize()
+{
+    TrapErrorsVoid("subProtocolFormResize", [&] {
+        ProcessPendingEvents();
+        if (m_unloaded)
+            return;
+        const double outerW = PixelsToTwips(frameGeometry().width());
+        const double outerH = PixelsToTwips(frameGeometry().height());
+        const QSize before = size();
+        if (fkt_SystemCheckFormMinSize(this, kMinWidth, kMinHeight, static_cast<int32_t>(std::lround(outerW)),
+                                       static_cast<int32_t>(std::lround(outerH)))
+            != 1) {
+            if (size() != before)
+                QMetaObject::invokeMethod(this, &frmProtocol::subProtocolFormResize, Qt::QueuedConnection);
+            return;
+        }
+        // The client area is what the places refer to; the status bar takes the bottom.
+        const double w = PixelsToTwips(width());
+        const double h = PixelsToTwips(height());
+        SetTwipsGeometry(lvwProtocols, 0, 0, w - 5160, 3075);
+        SetTwipsGeometry(graph, 0, 3120, w - 5160, h - 3945);
+        SetTwipsGeometry(SSTab1, w - 5115, 0, 4935, 4695);
+        SetTwipsGeometry(fraCursor, w - 5115, 4740, 4935, 1275);
+        SetTwipsGeometry(fraZoom, w - 5115, 6060, 4935, 915);
+        SetTwipsGeometry(fraBewertungen, w - 5115, 7020, 4935, 3255);
+        fraBewertungen->setVisible(outerH >= kEvaluationsHeight);
+        SetTwipsGeometry(chkBundle, w - 5055, h - 1680, 1845, 255);
+        SetTwipsGeometry(chkBundleSelected, w - 5055, h - 1380, 1845, 255);
+        SetTwipsGeometry(labTrendResult, w - 4995, h - 1020, 1200, 255);
+        SetTwipsGeometry(cmdExport, w - 3195, h - 1620, 1575, 375);
+        SetTwipsGeometry(cmdHardcopy, w - 3195, h - 1200, 1575, 375);
+        SetTwipsGeometry(cmdTipp, w - 1515, h - 1620, 855, 375);
+        SetTwipsGeometry(cmdCancel, w - 1515, h - 1200, 1335, 375);
+        SetTwipsGeometry(cmdHelp, w - 615, h - 1620, 435, 375);
+        const int barHeight = sbStatusBar->sizeHint().height();
+        sbStatusBar->setGeometry(0, height() - barHeight, width(), barHeight);
+    });
+}
+
+void frmProtocol::subProtocolLoadAllFormResStrings()
+{
+    fkt_FileSetCustomIcon(this);
+    const QString kind = appPaths().strDeviceKind;
+    setWindowTitle(fkt_SystemGetText(8800));
+    cmdHardcopy->setText(fkt_SystemGetText(3503));
+    cmdExport->setText(fkt_SystemGetText(3502));
+    cmdCancel->setText(fkt_SystemGetText(3504));
+    optManualZoom->setText(fkt_SystemGetText(3528));
+    optAutozoom->setText(fkt_SystemGetText(3529));
+    fraCursor->setTitle(QStringLiteral("Cursor"));
+    fraZoom->setTitle(QStringLiteral("Zoom"));
+    const struct {
+        const char* name;
+        int text;
+    } frames[] = {
+        {"fraWindowSetting", 6462}, {"fraRbdSettings", 6462},    {"fraCurveData", 3506},
+        {"fraEnvelopeValues", 6539}, {"fraTrendValues", 6540},   {"fraWindowResults", 6465},
+        {"fraCurveValues", 6508},   {"fraRbdResults", 6541},     {"fraBewertungen", 6558},
+    };
+    for (const auto& f : frames)
+        FormControl<QGroupBox>(this, QString::fromLatin1(f.name))->setTitle(fkt_SystemGetText(f.text));
+    const struct {
+        const char* name;
+        int text;
+    } labels[] = {
+        {"labRbdEvaluation", 6465},   {"labPos", 8801},             {"labDiff", 8802},
+        {"labCursor", 8803},          {"labXmin", 6450},            {"labXmax", 6451},
+        {"labYmin", 6452},            {"labYmax", 6453},            {"labStart", 6454},
+        {"labEnd", 6455},             {"labIndex", 6537},           {"labResultNIO", 6538},
+        {"labSettingEntryExit", 6461}, {"labSettingLimitMin", 6457}, {"LabSettingLimitMax", 6458},
+        {"labResultEntry", 6464},     {"labResultExit", 6466},      {"labResultBlockValue", 6468},
+        {"labResultMinimum", 6459},   {"labResultMaximum", 6460},   {"labWindowStatistic", 6546},
+        {"labRbdStatistic", 6546},    {"labTgrz", 6527},            {"labHergLab", 6541},
+        {"labHnioLab", 6542},         {"labTnioLab", 6542},         {"labHstxLab", 6543},
+        {"labTstxLab", 6543},         {"labRbdEinstellungen", 5703}, {"labRbdErgebnisse", 5703},
+        {"labBpdEinstellungen", 5704}, {"labBpdErgebnisse", 5704},  {"labLimitMin", 5708},
+        {"labLimitMax", 5709},        {"labWarnLimitMin", 5710},    {"labWarnLimitMax", 5711},
+        {"labValue", 5706},           {"labThreshold", 5713},       {"labChecksum", 4838},
+        {"labCreator", 8807},         {"labCreatorVersion", 8808},  {"labGroupNote", 8809},
+        {"labGroupStation", 8810},    {"labCurveValuesAvailable", 6555}, {"labEnvelopeValuesAvailable", 6556},
+        {"labWindowDataAvailable", 6557},
+    };
+    for (const auto& l : labels)
+        if (findChild<QLabel*>(QLatin1String(l.name)))
+            SetLabel(this, l.name, fkt_SystemGetText(l.text));
+    FormControl<QCheckBox>(this, QStringLiteral("chkHkCurveOn"))->setText(fkt_SystemGetText(2207));
+    FormControl<QCheckBox>(this, QStringLiteral("chkTrendCurveOn"))->setText(fkt_SystemGetText(2211));
+    RefillWindowTabs(this);
+    chkBundle->setText(fkt_SystemGetText(8804));
+    chkBundleSelected->setText(fkt_SystemGetText(8820));
+    cmdTipp->setText(fkt_SystemGetText(8805));
+    m_rows->setHeaders({fkt_SystemGetText(5105), fkt_SystemGetText(5106), fkt_SystemGetText(5107),
+                        fkt_SystemGetText(5108), fkt_SystemGetText(5109), fkt_SystemGetText(5118),
+                        fkt_SystemGetText(5119), fkt_SystemGetText(5120), fkt_SystemGetText(5121),
+                        TextWith(2806, kind), fkt_SystemGetText(6494), fkt_SystemGetText(5114)});
+    for (int n = 1; n <= 3; ++n)
+        SetLabel(this, QStringLiteral("labBewertungFenster%1").arg(n).toLatin1().constData(),
+                 fkt_SystemGetText(6559) + QStringLiteral(" %1:").arg(n));
+    SetLabel(this, "labBewertungEnvelope", fkt_SystemGetText(3532) + QLatin1Char(':'));
+    SetLabel(this, "labBewertungTrend", fkt_SystemGetText(2311) + QLatin1Char(':'));
+    SetLabel(this, "labBewertungRbd", fkt_SystemGetText(5703) + QLatin1Char(':'));
+    SetLabel(this, "labBewertungBpd", fkt_SystemGetText(5704) + QLatin1Char(':'));
+    SetLabel(this, "labBewertungGesamt", fkt_SystemGetText(5714) + QLatin1Char(':'));
+    SetLabel(this, "labResult", TextWith(8806, kind));
+    labTrendResult->setText(QStringLiteral("Trend !"));
+    sub_FormatSetTabCaptions(this);
+    // The cursor fields read as display-only.
+    for (CWNumEdit* f : {txtRefX, txtRefY, txtDistX, txtDistY, txtPosX, txtPosY})
+        f->setBackColorText(txtRefX->ButtonColor());
+    setPanelText(1, QStringLiteral("Keine Messprotokolle geladen."));
+}
+
+void frmProtocol::setPanelText(int panel, const QString& text)
+{
+    const QString one = panel == 1 ? text : panelText(1);
+    const QString two = panel == 2 ? text : panelText(2);
+    const QString three = panel == 3 ? text : panelText(3);
+    fkt_MeasureSetStatusBarText(this, one, two, three);
+}
+
+QString frmProtocol::panelText(int panel) const
+{
+    const auto* label = sbStatusBar->findChild<QLabel*>(QStringLiteral("sbStatusBar_%1").arg(panel));
+    return label ? label->text() : QString();
+}
+
+void frmProtocol::subProtocolSizeColumns(bool pathColumnToo)
+{
+    for (int column = 1; column <= kColumns - 1; ++column)
+        sub_ToolsListViewAutoSize(lvwProtocols, column, kListViewAutoSizeUseHeader);
+    if (pathColumnToo)
+        lvwProtocols->header()->resizeSection(kPathColumn, 0);
+}
+
+void frmProtocol::SSTab1_Click() { TrapErrorsVoid("SSTab1_Click", [&] { sub_FormatSetTabCaptions(this); }); }
+
+void frmProtocol::tabWindows_Click()
+{
+    TrapErrorsVoid("tabWindows_Click", [&] {
+        const int selected = FormControl<QTabBar>(this, QStringLiteral("tabWindows"))->currentIndex();
+        if (selected >= 0)
+            sub_FormatShowWindowResults(static_cast<int16_t>(selected), this);
+    });
+}
+
+// ---- The list of protocols ---------------------------------------------------------------------------
+
+QList<int> frmProtocol::selectedRowNumbers() const
+{
+    QList<int> numbers;
+    const QModelIndexList chosen = lvwProtocols->selectionModel()->selectedRows();
+    for (const QModelIndex& i : chosen)
+        numbers.append(i.row() + 1);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+void frmProtocol::showRow(int row)
+{
+    QString path = m_rows->text(row - 1, kPathColumn);
+    fkt_ProtocolLoadAndShow(path, true);
+    labCurrentlvwProtocol->setText(QString::number(row));
+    setPanelText(2, TextWith(8818, txtSignature->text()));
+    const MeasCycleData& cycle = measCycleData();
+    setPanelText(3, TextWith(8819, QString::number(cycle.intReceivedCount), QString::number(cycle.intPointCount)));
+    sub_DataShowEvaluationResults(this);
+}
+
+void frmProtocol::timProtocolTimer_Timer()
+{
+    if (intFormQuit == -1) {
+        subFormQuit();
+        uiServices().mainActiveFormToFront();
+        return;
+    }
+    timProtocolTimer->stop();
+    ProcessPendingEvents();
+    if (m_unloaded)
+        return;
+    int loading = 0;
+    TrapErrorsHandled(
+        [&] {
+            if (m_rows->count() == 0)
+                return;
+            const QList<int> selected = selectedRowNumbers();
+            ProcessPendingEvents();
+            if (selected.size() != 1 || QString::number(selected[0]) == labCurrentlvwProtocol->text())
+                return;
+            loading = selected[0];
+            showRow(loading);
+        },
+        [&](const RuntimeError& e) {
+            ErrorInfo& info = errorInfo();
+            info.lngErrNumber = e.number;
+            info.strErrDescription = e.description;
+            DefaultPointer();
+            // The row counts as shown, so that a failing protocol is not read again every tick.
+            if (loading > 0) {
+                labCurrentlvwProtocol->setText(QString::number(loading));
+                setPanelText(2, e.description);
+            }
+        });
+    ProcessPendingEvents();
+    if (!m_unloaded)
+        timProtocolTimer->start();
+}
+
+void frmProtocol::lvwProtocols_ColumnClick(int column)
+{
+    const Qt::SortOrder order = m_rows->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_rows->setSorting(true, column, order);
+    lvwProtocols->header()->setSortIndicatorShown(true);
+    lvwProtocols->header()->setSortIndicator(column, order);
+}
+
+void frmProtocol::lvwProtocols_DblClick()
+{
+    const QModelIndex current = lvwProtocols->currentIndex();
+    if (!current.isValid())
+        return;
+    const QString path = m_rows->text(current.row(), kPathColumn);
+    QString program;
+    QStringList arguments;
+    PlatformTextEditorCommand(path, &program, &arguments);
+    if (startProgram)
+        startProgram(program, arguments);
+}
+
+// ---- Graph, cursor and zoom ------------------------------------------------------------------------
+
+bool frmProtocol::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == optAutozoom && event->type() == QEvent::MouseButtonPress)
+        optAutozoom_MouseDown();
+    else if (event->type() == QEvent::MouseMove && watched != optAutozoom)
+        static_cast<QWidget*>(watched)->setCursor(Qt::ArrowCursor);
+    return FormDialog::eventFilter(watched, event);
+}
+
+void frmProtocol::mouseMoveEvent(QMouseEvent* event)
+{
+    // Over the window's own surface: the arrow, and the pointer's height for the read-out.
+    setCursor(Qt::ArrowCursor);
+    dblMouseY = PixelsToTwips(event->position().y());
+    FormDialog::mouseMoveEvent(event);
+}
+
+void frmProtocol::graph_MouseMove(int16_t button, int16_t shift, float x, float y)
+{
+    dblMouseX = x;
+    dblMouseY = y;
+    if (shift == 0 && button != kMouseLeft)
+        graph->setCursor(Qt::CrossCursor);
+}
+
+QPointF frmProtocol::mouseInAxisUnits()
+{
+    CWAnnotation& probe = graph->Annotations().Item(kPreparedAnnotationCount);
+    probe.setCoordinateKind(kCoordPixels);
+    probe.Caption().SetPosition(dblMouseX / TwipsPerPixel(), dblMouseY / TwipsPerPixel());
+    probe.setCoordinateKind(kCoordAxis);
+    return {probe.Caption().X(), probe.Caption().Y()};
+}
+
+void frmProtocol::moveReferenceCursor(double x, double y)
+{
+    graph->Cursors().Item(1).SetPosition(x, y);
+    txtRefX->setValue(x);
+    txtRefY->setValue(y);
+}
+
+void frmProtocol::graph_MouseDown(int16_t button, int16_t shift, float x, float y)
+{
+    (void)x;
+    (void)y;
+    if (shift == 0 && button == kMouseLeft) {
+        graph->setTrackMode(kTrackPanXY);
+        graph->setCursor(Qt::SizeAllCursor);
+    } else if (shift == kCtrlKey && button == kMouseLeft) {
+        graph->setCursor(Qt::ArrowCursor);
+        graph->setTrackMode(kTrackZoomRectXY);
+    } else if (shift == kShiftKey && button == kMouseLeft) {
+        graph->setCursor(Qt::WaitCursor);
+        intButtonRepeat = kRepeatZoomIn;
+        fkt_ProgramGraphZoom(0, this);
+    } else if (shift == kShiftKey && button == kMouseRight) {
+        graph->setCursor(Qt::WaitCursor);
+        intButtonRepeat = kRepeatZoomOut;
+        fkt_ProgramGraphZoom(1, this);
+    } else if (shift == 0 && button == kMouseRight) {
+        CWCursor& reference = graph->Cursors().Item(1);
+        reference.setVisible(!reference.Visible());
+        const QPointF point = mouseInAxisUnits();
+        moveReferenceCursor(point.x(), point.y());
+    }
+}
+
+void frmProtocol::graph_MouseUp(int16_t, int16_t, float, float)
+{
+    ProcessPendingEvents();
+    intButtonRepeat = 0;
+    fkt_MeasureShowAndScaleGraphic(this, *graph, 0, -1);
+    graph->setCursor(Qt::CrossCursor);
+}
+
+void frmProtocol::TimerButtonRepeat_Timer()
+{
+    if (intButtonRepeat == kRepeatZoomIn)
+        fkt_ProgramGraphZoom(0, this);
+    else if (intButtonRepeat == kRepeatZoomOut)
+        fkt_ProgramGraphZoom(1, this);
+    ProcessPendingEvents();
+}
+
+void frmProtocol::optAutozoom_MouseDown()
+{
+    fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0);
+    sub_FormatSetZoomFields(this, false);
+}
+
+void frmProtocol::optManualZoom_Click()
+{
+    fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0);
+    sub_FormatSetZoomFields(this, true);
+}
+
+void frmProtocol::txtZoom_ValueChanged()
+{
+    if (m_unloaded)
+        return;
+    fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0);
+}
+
+void frmProtocol::CurveTimer_Timer()
+{
+    if (intFormQuit == -1) {
+        CurveTimer->stop();
+        return;
+    }
+    ProcessPendingEvents();
+    if (m_unloaded || graph->Annotations().Count() < kPreparedAnnotationCount)
+        return;
+    const QPointF point = mouseInAxisUnits();
+    varCursorX = point.x();
+    varCursorY = point.y();
+    const auto setIfChanged = [](CWNumEdit* f, double value) {
+        if (f->Value() != value)
+            f->setValue(value);
+    };
+    if (graph->Cursors().Item(1).Visible()) {
+        setIfChanged(txtDistX, txtPosX->Value() - txtRefX->Value());
+        setIfChanged(txtDistY, txtPosY->Value() - txtRefY->Value());
+    } else {
+        for (CWNumEdit* f : {txtDistX, txtDistY, txtRefX, txtRefY})
+            setIfChanged(f, 0.0);
+    }
+    const CWAxis& xAxis = graph->Axes().Item(1);
+    const CWAxis& yAxis = graph->Axes().Item(2);
+    const bool outside = varCursorX <= xAxis.Minimum() || varCursorX >= xAxis.Maximum()
+                         || varCursorY <= yAxis.Minimum() || varCursorY >= yAxis.Maximum();
+    setIfChanged(txtPosX, outside ? 0.0 : varCursorX);
+    setIfChanged(txtPosY, outside ? 0.0 : varCursorY);
+}
+
+bool frmProtocol::selectedPair(double& x, double& y) const
+{
+    const QModelIndex current = lvwMeasValues->currentIndex();
+    if (!current.isValid())
+        return false;
+    const QAbstractItemModel* model = lvwMeasValues->model();
+    const auto number = [&](int column) {
+        return SngToDblAsShown(CSingle(
+            fkt_FormatFilterOnlyNumericValue(model->index(current.row(), column).data().toString())));
+    };
+    x = number(2);
+    y = number(3);
+    return true;
+}
+
+void frmProtocol::lvwMeasValues_DblClick()
+{
+    if (lvwMeasValues->model()->rowCount() == 0)
+        return;
+    double x = 0.0;
+    double y = 0.0;
+    if (!selectedPair(x, y))
+        return;
+    CWCursor& reference = graph->Cursors().Item(1);
+    if (!reference.Visible())
+        reference.setVisible(true);
+    moveReferenceCursor(x, y);
+}
+
+void frmProtocol::lvwMeasValues_ItemClick()
+{
+    if (!graph->Cursors().Item(1).Visible())
+        return;
+    double x = 0.0;
+    double y = 0.0;
+    if (selectedPair(x, y))
+        moveReferenceCursor(x, y);
+}
+
+void frmProtocol::chkCurve_Click()
+{
+    ProcessPendingEvents();
+    sub_HkKurvenAnzeigenUndAktualisieren(this);
+}
+
+}  // namespace tormelle

@@ -1,0 +1,365 @@
+// The protocol viewer's curve bundling: the curves of every listed protocol, or of the selected ones,
+// laid over each other in the colours of their results, with the zoom range over all of them and the
+// header texts that the curve-array print-out shows; and the envelope and trend overlays.
+
+#include "graph/CWGraph.h"
+#include "link/CommContext.h"
+#include "measwindow/modDataGraph.h"
+#include "measwindow/modFileLoadMeasData.h"
+#include "measwindow/modHkDisplay.h"
+#include "protocols/ProtocolRowModel.h"
+#include "protocols/frmProtocol.h"
+#include "protocols/frmProtocolSearch.h"
+#include "protocols/modProtocol.h"
+#include "records/AppSettings.h"
+#include "records/CurveArrayHeader.h"
+#include "records/EnvelopeEditState.h"
+#include "records/MeasCycleData.h"
+#include "records/ProgramModel.h"
+#include "records/ProtocolZoom.h"
+#include "settings/modProfile.h"
+#include "toolbox/frmProgress1.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTreeView>
+#include <algorithm>
+#include <vector>
+
+namespace tormelle {
+
+namespace {
+
+constexpr int kPathColumn = frmProtocol::kColumns - 1;
+constexpr int32_t kMarginParts = 20;    // a twentieth of each span on either side
+constexpr float kEmptySpanMargin = 0.5F;
+constexpr int kShownPathChars = 55;
+constexpr uint8_t kAllRows = 1;
+constexpr uint8_t kSomeRows = 2;
+
+// What the header reads of each file, and how much of each value counts.
+struct HeaderKey {
+    const char* key;
+    int32_t length;
+};
+constexpr HeaderKey kTimeKey{"Time", 25};
+constexpr HeaderKey kSourceKeys[] = {{"Caption", 12}, {"ProgramName", 12}, {"ProgramNo", 3}, {"GroupCaption", 32}};
+
+QString BasicKey(const QString& file, const HeaderKey& k)
+{
+    QString value;
+    fkt_SystemGetPrivateProfileString(QStringLiteral("BASIC"), QLatin1String(k.key), QString(), value, k.length, file);
+    return value;
+}
+
+// Dates and times as the system reads them besides its own short and long forms.
+const char* const kDateForms[] = {"dd.MM.yyyy", "d.M.yyyy", "dd.MM.yy", "yyyy-MM-dd", "M/d/yyyy", "d/M/yyyy"};
+const char* const kTimeForms[] = {"HH:mm:ss", "H:mm:ss", "HH:mm", "h:mm:ss AP", "h:mm:ss ap"};
+
+/// A two-digit year of a short form means 1950 to 2049.
+QDateTime CenturyFixed(QDateTime value, const QString& form)
+{
+    if (value.isValid() && !form.contains(QStringLiteral("yyyy")) && value.date().year() < 1950)
+        value = value.addYears(100);
+    return value;
+}
+
+/// The form the protocol writer stores (the system's short date, a blank and its long time).
+QDateTime ReadWriterForm(const QString& text)
+{
+    const QLocale locale = QLocale::system();
+    static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
+    const QString dateForm = locale.dateFormat(QLocale::ShortFormat);
+    const QString timeForm = locale.timeFormat(QLocale::LongFormat).replace(zone, QStringLiteral(" ")).trimmed();
+    return CenturyFixed(locale.toDateTime(text, dateForm + QLatin1Char(' ') + timeForm), dateForm);
+}
+
+QDate ReadDate(const QString& text)
+{
+    const QLocale locale = QLocale::system();
+    for (QLocale::FormatType form : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        const QDate d = locale.toDate(text, form);
+        if (d.isValid())
+            return CenturyFixed(QDateTime(d, QTime(0, 0)), locale.dateFormat(form)).date();
+    }
+    for (const char* form : kDateForms) {
+        const QDate d = QDate::fromString(text, QLatin1String(form));
+        if (d.isValid())
+            return CenturyFixed(QDateTime(d, QTime(0, 0)), QLatin1String(form)).date();
+    }
+    return {};
+}
+
+QDateTime ReadDateTime(const QString& text)
+{
+    const QLocale locale = QLocale::system();
+    for (QLocale::FormatType form : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        const QDateTime t = locale.toDateTime(text, form);
+        if (t.isValid())
+            return CenturyFixed(t, locale.dateFormat(form));
+    }
+    for (const char* date : kDateForms)
+        for (const char* time : kTimeForms) {
+            const QString form = QLatin1String(date) + QLatin1Char(' ') + QLatin1String(time);
+            const QDateTime t = QDateTime::fromString(text, form);
+            if (t.isValid())
+                return CenturyFixed(t, form);
+        }
+    return {};
+}
+
+}  // namespace
+
+double frmProtocol::fktProtocolTimeTextToDate(const QString& time)
+{
+    const QDateTime written = ReadWriterForm(time);
+    if (written.isValid())
+        return DateToSerial(written);
+    const qsizetype blank = time.indexOf(QLatin1Char(' '));
+    if (blank <= 0)
+        return 0.0;
+    const QDate date = ReadDate(time.left(blank));
+    if (!date.isValid())
+        return 0.0;
+    const QDateTime whole = ReadDateTime(time);
+    return DateToSerial(whole.isValid() ? whole : QDateTime(date, QTime(0, 0)));
+}
+
+void frmProtocol::chkBundle_Click()
+{
+    subProtocolBundleBoxesExclusive();
+    fktProtocolBundleCurves(chkBundle->isChecked() ? 1 : 0, true, true);
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void frmProtocol::chkBundleSelected_Click()
+{
+    subProtocolBundleBoxesExclusive();
+    fktProtocolBundleCurves(chkBundleSelected->isChecked() ? 1 : 0, false, true);
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void frmProtocol::subProtocolBundleBoxesExclusive()
+{
+    QCoreApplication::processEvents();
+    if (chkBundle->isChecked()) {
+        chkBundleSelected->setChecked(false);
+        chkBundleSelected->setEnabled(false);
+    } else if (chkBundleSelected->isChecked()) {
+        chkBundle->setChecked(false);
+        chkBundle->setEnabled(false);
+    } else {
+        chkBundle->setEnabled(true);
+        chkBundleSelected->setEnabled(true);
+    }
+}
+
+void frmProtocol::subProtocolZoomWiden(bool& started)
+{
+    const MeasCycleData& cycle = measCycleData();
+    const int32_t n = std::min<int32_t>(cycle.intPointCount,
+                                        std::min(cycle.sngCurveX.uboundOrZero(), cycle.sngCurveY.uboundOrZero()));
+    if (cycle.intPointCount < 2 || n < 1)
+        return;
+    ProtocolZoom& z = protocolZoom();
+    const EnvelopeEditState& hk = envelopeEditState();
+    for (int32_t i = 1; i <= n; ++i) {
+        const float x = cycle.sngCurveX(i);
+        const float y = cycle.sngCurveY(i);
+        if (!started && i == 1) {
+            z.sngXmin = z.sngXmax = x;
+            z.sngYmin = z.sngYmax = y;
+            started = true;
+            const auto takeIn = [&](float low, float high) {
+                z.sngYmin = std::min(z.sngYmin, low);
+                z.sngYmax = std::max(z.sngYmax, high);
+                z.sngXmin = std::min(z.sngXmin, hk.sngHkXMin);
+                z.sngXmax = std::max(z.sngXmax, hk.sngHkXMax);
+            };
+            if (IsButtonChecked(this, QStringLiteral("chkHkCurveOn")))
+                takeIn(hk.sngHkBandMin, hk.sngHkBandMax);
+            if (IsButtonChecked(this, QStringLiteral("chkTrendCurveOn")))
+                takeIn(hk.sngHkTrendBandMin, hk.sngHkTrendBandMax);
+            continue;
+        }
+        z.sngXmin = std::min(z.sngXmin, x);
+        z.sngXmax = std::max(z.sngXmax, x);
+        z.sngYmin = std::min(z.sngYmin, y);
+        z.sngYmax = std::max(z.sngYmax, y);
+    }
+}
+
+void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool setAxes)
+{
+    const auto end = [this] {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        unsetCursor();
+        frmProtocolSearch* search = frmProtocolSearch::instance();
+        sub_FormatProgressEnd(search ? static_cast<QWidget*>(search) : this);
+        graph->setEnabled(true);
+        if (intFormQuit != -1)
+            CurveTimer->start();
+    };
+    if (bundle == 0) {
+        TrapErrorsVoid("fktProtocolBundleCurves", [&] {
+            sub_DataPrepareGraphItems(*graph, 0);
+            const QModelIndex current = lvwProtocols->currentIndex();
+            const QModelIndexList chosen = lvwProtocols->selectionModel()->selectedRows();
+            const int row = chosen.isEmpty() ? (current.isValid() ? current.row() : -1) : chosen.first().row();
+            if (row >= 0) {
+                QString path = rows()->text(row, kPathColumn);
+                fkt_ProtocolLoadAndShow(path, true);
+            }
+            lvwProtocols->setEnabled(true);
+            setPanelText(2, QString());
+            bytBundleMode = 0;
+        }, SilentTrap());
+        end();
+        return;
+    }
+
+    setCursor(Qt::WaitCursor);
+    graph->setEnabled(false);
+    CurveTimer->stop();
+    TrapErrorsVoid("fktProtocolBundleCurves", [&] {
+        if ((allRows && bytBundleMode == kAllRows) || (!allRows && bytBundleMode == kSomeRows))
+            return;
+        if (graph->Plots().Count() > kPreparedPlotCount + 2)
+            sub_DataPrepareGraphItems(*graph, 0);
+        CurveArrayHeader& header = curveArrayHeader();
+        resetCurveArrayHeader();
+        lvwProtocols->setEnabled(false);
+        commContext().intCurrentDevice = 0;
+        const int rowCount = rows()->count();
+        sub_FormatProgressStart(this, fkt_SystemGetText(8811), rowCount);
+        setPanelText(2, fkt_SystemGetText(8812));
+
+        QList<int> selected;
+        for (const QModelIndex& i : lvwProtocols->selectionModel()->selectedRows())
+            selected.append(i.row());
+        const AppSettings& settings = appSettings();
+        int32_t c = 0;
+        bool started = false;
+        bool sameSource = true;
+        bool first = true;
+        double earliest = 0.0;
+        double latest = 0.0;
+        bool cancelled = false;
+        const QString progressHead = fkt_SystemGetText(8814) + QLatin1Char(' ');
+        const QString progressCount = fkt_SystemGetText(8815);
+        for (int r = 1; r <= rowCount; ++r) {
+            if (!allRows && !selected.contains(r - 1))
+                continue;
+            QString path = rows()->text(r - 1, kPathColumn);
+            MeasCycleData& cycle = measCycleData();
+            if (path.isEmpty()) {
+                // No file to read: the row counts, but brings no curve.
+                cycle.intPointCount = 0;
+                cycle.intReceivedCount = 0;
+            } else {
+                int16_t slot = 0;
+                fkt_FileLoadMeasDataFile(slot, path, true);
+            }
+            if (setAxes)
+                subProtocolZoomWiden(started);
+            const double d = fktProtocolTimeTextToDate(BasicKey(path, kTimeKey));
+            QStringList source;
+            if (sameSource)
+                for (const HeaderKey& k : kSourceKeys)
+                    source << BasicKey(path, k);
+            if (first) {
+                earliest = latest = d;
+                for (int i = 0; i < 4; ++i)
+                    header.strText[static_cast<size_t>(3 + i)] = source[i];
+                first = false;
+            } else {
+                if (sameSource)
+                    for (int i = 0; i < 4 && sameSource; ++i)
+                        if (source[i] != header.strText[static_cast<size_t>(3 + i)]) {
+                            sameSource = false;
+                            header.strText[3] = fkt_SystemGetText(8813);
+                            header.strText[4].clear();
+                            header.strText[5].clear();
+                            header.strText[6].clear();
+                        }
+                earliest = std::min(earliest, d);
+                latest = std::max(latest, d);
+            }
+            const int32_t n = std::min<int32_t>(
+                cycle.intPointCount, std::min(cycle.sngCurveX.uboundOrZero(), cycle.sngCurveY.uboundOrZero()));
+            if (cycle.intPointCount >= 2 && n >= 2) {
+                sub_DataAddGraphItem(*graph);
+                CWPlot& plot = graph->Plots().Item(graph->Plots().Count());
+                std::vector<float> x(static_cast<size_t>(n));
+                std::vector<float> y(x.size());
+                for (int32_t i = 1; i <= n; ++i) {
+                    x[static_cast<size_t>(i - 1)] = cycle.sngCurveX(i);
+                    y[static_cast<size_t>(i - 1)] = cycle.sngCurveY(i);
+                }
+                plot.PlotXvsY(x, y);
+                plot.setLineColor(cycle.strResult.startsWith(QLatin1String("IO")) ? settings.lngPlotColor1
+                                                                                  : settings.lngPlotColor2);
+                plot.setPointColor(0);
+            }
+            ++c;
+            const QString text = progressHead + fkt_FileCompactPath(path, kShownPathChars) + QStringLiteral("\r\n")
+                                 + FormatInsertParam(progressCount, QString::number(c), QString::number(rowCount));
+            if (fkt_FormatProgressStep(text, r) == 0) {
+                cancelled = true;
+                break;
+            }
+        }
+        if (!cancelled) {
+            const int shown = labCurrentlvwProtocol->text().toInt();
+            if (shown >= 1 && shown <= rowCount) {
+                QString path = rows()->text(shown - 1, kPathColumn);
+                fkt_ProtocolLoadAndShow(path, true);
+            }
+            header.strText[1] = GeneralDateTimeText(SerialToDate(earliest));
+            header.strText[2] = GeneralDateTimeText(SerialToDate(latest));
+            bytBundleMode = c == 1 ? 0 : c == rowCount ? kAllRows : kSomeRows;
+        }
+        setPanelText(2, TextWith(8816, QString::number(c)));
+        ProtocolZoom& z = protocolZoom();
+        for (const ProgramWindowSettings& w : programModel().Windows) {
+            if (w.FTYP == QLatin1String("NV") || w.FTYP == QLatin1String("AUS"))
+                continue;
+            z.sngXmin = std::min(z.sngXmin, w.FGRZ1);
+            z.sngXmax = std::max(z.sngXmax, w.FGRZ2);
+            z.sngYmin = std::min(z.sngYmin, w.FGRZ3);
+            z.sngYmax = std::max(z.sngYmax, w.FGRZ4);
+        }
+        float dx = (z.sngXmax - z.sngXmin) / kMarginParts;
+        float dy = (z.sngYmax - z.sngYmin) / kMarginParts;
+        if (dx == 0.0F)
+            dx = kEmptySpanMargin;
+        if (dy == 0.0F)
+            dy = kEmptySpanMargin;
+        z.sngXmin -= dx;
+        z.sngXmax += dx;
+        z.sngYmin -= dy;
+        z.sngYmax += dy;
+        if (setAxes) {
+            CWAxes& axes = graph->Axes();
+            axes.Item(1).setMinimum(z.sngXmin);
+            axes.Item(1).setMaximum(z.sngXmax);
+            axes.Item(2).setMinimum(z.sngYmin);
+            axes.Item(2).setMaximum(z.sngYmax);
+        }
+    }, SilentTrap());
+    end();
+}
+
+}  // namespace tormelle

@@ -1,0 +1,107 @@
+#include "protocols/modProtocol.h"
+
+#include "graph/CWGraph.h"
+#include "link/CommContext.h"
+#include "measwindow/modCurveWindows.h"
+#include "measwindow/modCycleDataPanels.h"
+#include "measwindow/modDataProgram.h"
+#include "measwindow/modFileLoadMeasData.h"
+#include "measwindow/modHkDisplay.h"
+#include "measwindow/modMeasureGraph.h"
+#include "measwindow/modMeasureOverlays.h"
+#include "measwindow/modMeasureRanges.h"
+#include "measwindow/modResultViewFillers.h"
+#include "records/DeviceSlot.h"
+#include "records/MeasCycleData.h"
+#include "records/ProtocolHeader.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modSystemUi.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tormelle {
+
+namespace {
+
+const QString kTimeFunction = QStringLiteral("Y=F(T)");
+constexpr int16_t kStepDone = 1;
+
+/// The default pointer, whoever set the hourglass (the reader and the point table both do).
+class DefaultPointerOnExit {
+public:
+    DefaultPointerOnExit() = default;
+    DefaultPointerOnExit(const DefaultPointerOnExit&) = delete;
+    DefaultPointerOnExit& operator=(const DefaultPointerOnExit&) = delete;
+    ~DefaultPointerOnExit()
+    {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        uiServices().setBusyCursor(false);
+    }
+};
+
+/// The note that the protocol belongs to a group measurement, with the station's name in the group.
+void ShowGroupNote(QWidget* viewer)
+{
+    const QString& caption = protocolHeader().strGroupCaption;
+    const bool shown = !caption.isEmpty();
+    for (const char* name : {"labGroupNote", "labGroupStation", "txtGroupStation", "linGroupProtocol1",
+                             "linGroupProtocol2"})
+        FormControl<QWidget>(viewer, QLatin1String(name))->setVisible(shown);
+    FormControl<QLineEdit>(viewer, QStringLiteral("txtGroupStation"))->setText(shown ? caption : QString());
+}
+
+/// What a rejected file leaves to show: no curve, no evaluations, no signature.
+void ResetShownData(QWidget* viewer, CWGraph& graph)
+{
+    resetMeasCycleData();
+    MeasCycleData& cycle = measCycleData();
+    cycle.sngCurveX.redim(1);
+    cycle.sngCurveY.redim(1);
+    cycle.intRawX.redim(1);
+    cycle.intRawY.redim(1);
+    sub_DataResetProgramVars();
+    graph.Plots().Item(10).ClearData();
+    FormControl<QLineEdit>(viewer, QStringLiteral("txtSignature"))->clear();
+    for (const char* name : {"imgChecksumIO", "imgChecksumNIO"})
+        FormControl<QWidget>(viewer, QLatin1String(name))->setVisible(false);
+}
+
+}  // namespace
+
+int16_t fkt_ProtocolLoadAndShow(QString& path, bool unused)
+{
+    (void)unused;
+    const DefaultPointerOnExit pointer;
+    QWidget* viewer = LoadedForm(kFormProtocol);
+    if (!viewer)
+        return 0;
+    auto* graph = FormControl<CWGraph>(viewer, QStringLiteral("graph"));
+    commContext().intCurrentDevice = 0;
+    int16_t slot = 0;
+    const bool read = !path.isEmpty() && fkt_FileLoadMeasDataFile(slot, path, false) != 0;
+    if (!read)
+        ResetShownData(viewer, *graph);
+    fkt_MeasureGetMinAndMaxWindowValues();
+    if (fkt_MeasureShowCurveMeasure(viewer, *graph, 0, -1) != kStepDone)
+        return 0;
+    fkt_MeasureShowMeasData(*graph);
+    sub_MeasureShowEnvelopePanel(viewer);
+    sub_HkKurvenAnzeigenUndAktualisieren(viewer);
+    sub_MeasureShowRbdPanel(viewer);
+    sub_MeasureShowResultPanels(viewer);
+    const bool timeCurve = deviceList().slot(0).strMeasFunction == kTimeFunction;
+    if (fkt_MeasureSetMeasdataTable(viewer, timeCurve) != kStepDone)
+        return 0;
+    sub_FormatShowProgramInfo(viewer);
+    if (fkt_MeasureRefreshWindows(*graph, fkt_MeasureIsDataWindowOpen()) != kStepDone)
+        return 0;
+    ShowGroupNote(viewer);
+    return 0;
+}
+
+}  // namespace tormelle

@@ -1,0 +1,518 @@
+// The protocol viewer offscreen, on protocol files written by the program's own writer: opening hits
+// of the search window (tab 0 and single files of the manual tab), showing a protocol (group note,
+// time curves, a rejected file), the protocol timer, the cursor read-out, zoom steps, curve bundling
+// with its header, the text editor of a double click and the close. With TORMELLE_SCREENSHOT_DIR set
+// the window is saved there with its graph's style as <name>_graph.ini.
+
+#include "ProtocolFixtures.h"
+#include "common/TestSupport.h"
+#include "common/WindowDump.h"
+#include "graph/CWGraph.h"
+#include "graph/CWNumEdit.h"
+#include "link/CommContext.h"
+#include "measmode/modMeasAcquire.h"
+#include "measwindow/modDataGraph.h"
+#include "protocols/ProtocolRowModel.h"
+#include "protocols/frmProtocol.h"
+#include "protocols/frmProtocolSearch.h"
+#include "protocols/modProtocol.h"
+#include "protocols/modProtocolSearch.h"
+#include "records/AppSettings.h"
+#include "records/AppState.h"
+#include "records/CurveArrayHeader.h"
+#include "records/DeviceGroup.h"
+#include "records/DeviceSlot.h"
+#include "records/ProgramModel.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasStationState.h"
+#include "settings/modRegistry.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+class ProtocolViewer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        data = dir.path() + QStringLiteral("/Data");
+        QDir().mkpath(data);
+        PrepareProtocolWriter(data);
+        // The files carry the curve and the window data.
+        measStationState().arrDataBits(0) |= kDataCurve | kDataWindowSettings | kDataWindowResults;
+        deviceList().slot(0).bytDataCollectIO = 3;
+        deviceList().slot(0).bytDataCollectNIO = 3;
+        appState().bProtocolViewer = false;
+        intTextOffset() = kTextOffsetEnglish;
+        appPaths().strDecimalSep = QStringLiteral(".");
+        appPaths().strDeviceKind = QStringLiteral("TARVENTIS 4720");
+        ui = &installRecordingUiServices();
+        setErrorReporter([this](const QString& message, int32_t, int16_t) { reports << message; });
+        setProtocolSearchClock([] { return QDate(2024, 5, 15); });
+        for (const char* name : {"ProtocolSearchDateIndex", "ProtocolSearchGroupDateIndex"})
+            sub_RegistrySaveSetting(QLatin1String(name), QStringLiteral("8"));
+        sub_RegistrySaveSetting(QStringLiteral("ProtocolSearchStationTypeIndex"), QStringLiteral("0"));
+        for (const char* name : {"ProtocolSearchProtocolLoadOptions", "ProtocolSearchGroupProtocolLoadOptions",
+                                 "ProtocolSearchManualProtocolLoadOptions"})
+            sub_RegistrySaveSetting(QLatin1String(name), QStringLiteral("1"));
+    }
+    void TearDown() override
+    {
+        delete frmProtocol::instance();
+        delete search.data();
+        setProtocolSearchClock({});
+        setErrorReporter({});
+        setUiServices(nullptr);
+        intTextOffset() = kTextOffsetEnglish;
+        resetDeviceGroup();
+    }
+
+    /// A protocol by the writer in the day folder 2024/0515/Door: curve of n points, raw X i * 5, or
+    /// (i - 1) * xStep (scaled by 0.01) when xStep is given.
+    QString Write(const QString& name, const QString& result, int n, int xStep = 0)
+    {
+        return WriteCycleProtocol(data + QStringLiteral("/2024/0515/Door/") + name, result, QStringLiteral("Door"),
+                                  QStringLiteral("K07"), name, n, xStep);
+    }
+
+    frmProtocolSearch* OpenSearch()
+    {
+        search = frmProtocolSearch::Show(nullptr);
+        QApplication::processEvents();
+        return search.data();
+    }
+
+    /// Searches tab 0 and opens every hit; the viewer's first tick shows row 1.
+    frmProtocol* OpenAll()
+    {
+        // The writer leaves its raw curve in the cycle record; the viewer starts from none.
+        resetMeasCycleData();
+        frmProtocolSearch* w = search ? search.data() : OpenSearch();
+        w->cmdProtocolSearch->click();
+        w->cmdOpen->click();
+        frmProtocol* v = frmProtocol::instance();
+        if (v)
+            v->timProtocolTimer_Timer();
+        return v;
+    }
+
+    static void Save(frmProtocol* v, const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        DumpWindow(v, name);
+        v->graph->ExportStyle(folder + QLatin1Char('/') + name + QStringLiteral("_graph.ini"));
+    }
+
+    static void Select(frmProtocol* v, std::initializer_list<int> rows)
+    {
+        QItemSelectionModel* s = v->lvwProtocols->selectionModel();
+        s->clearSelection();
+        for (int r : rows)
+            s->select(v->rows()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QTemporaryDir dir;
+    QString data;
+    RecordingUiServices* ui = nullptr;
+    QStringList reports;
+    QPointer<frmProtocolSearch> search;
+};
+
+int PlotPointCount(frmProtocol* v, int plot) { return static_cast<int>(v->graph->Plots().Item(plot).XData().size()); }
+
+}  // namespace
+
+TEST_F(ProtocolViewer, OpeningThreeHitsShowsTheFirstWithItsSignatureAndPoints)
+{
+    for (const char* name : {"a.qpo", "b.qpo", "c.qpo"})
+        ASSERT_FALSE(Write(QLatin1String(name), QStringLiteral("IO"), 500).isEmpty());
+    frmProtocolSearch* s = OpenSearch();
+    frmProtocol* v = OpenAll();
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Protocols"));
+    ASSERT_EQ(v->rows()->count(), 3);
+    const QString sep(QDir::separator());
+    EXPECT_EQ(v->rows()->text(0, 11), data + sep + QStringLiteral("2024") + sep + QStringLiteral("0515") + sep
+                                          + QStringLiteral("Door") + sep + QStringLiteral("a.qpo"));
+    EXPECT_TRUE(QFileInfo::exists(v->rows()->text(0, 11)));
+    EXPECT_EQ(v->lvwProtocols->header()->sectionSize(11), 0);
+    EXPECT_EQ(v->rows()->icon(0), 1);
+    EXPECT_EQ(v->rows()->headers().at(9), QStringLiteral("TARVENTIS 4720-SN"));
+    EXPECT_EQ(v->panelText(1), QStringLiteral("3 measurement protocols loaded."));
+    EXPECT_EQ(v->panelText(2), QStringLiteral("File signature: OK."));
+    EXPECT_EQ(v->panelText(3), QStringLiteral("500 of 500 meas values."));
+    EXPECT_EQ(v->labCurrentlvwProtocol->text(), QStringLiteral("1"));
+    EXPECT_EQ(v->lvwMeasValues->model()->rowCount(), 500);
+    EXPECT_EQ(v->lvwMeasValues->model()->index(0, 1).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(PlotPointCount(v, 10), 500);
+    EXPECT_EQ(v->txtSignature->text(), QStringLiteral("OK"));
+    EXPECT_EQ(commContext().intCurrentDevice, 0);
+    EXPECT_FALSE(QApplication::overrideCursor());
+    EXPECT_FALSE(s->SSTab1->isEnabled());
+    EXPECT_EQ(appState().bytActiveFormId, frmProtocol::kFormId);
+    EXPECT_TRUE(v->labGroupNote->isHidden());
+    EXPECT_TRUE(v->txtGroupStation->text().isEmpty());
+    EXPECT_EQ(v->SSTab1->tabText(0), QStringLiteral("General"));
+    Save(v, QStringLiteral("viewer_opened"));
+
+    // Two selected rows load nothing; the row shown is not read again.
+    Select(v, {1, 2});
+    measCycleData().intPointCount = 7;
+    v->timProtocolTimer_Timer();
+    EXPECT_EQ(v->labCurrentlvwProtocol->text(), QStringLiteral("1"));
+    Select(v, {0});
+    v->timProtocolTimer_Timer();
+    EXPECT_EQ(measCycleData().intPointCount, 7);
+    Select(v, {2});
+    v->timProtocolTimer_Timer();
+    EXPECT_EQ(v->labCurrentlvwProtocol->text(), QStringLiteral("3"));
+    EXPECT_EQ(measCycleData().intPointCount, 500);
+
+    delete v;
+    delete s;
+    intTextOffset() = kTextOffsetGerman;
+    v = OpenAll();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->windowTitle(), QStringLiteral("Protokolle"));
+    EXPECT_EQ(v->panelText(1), QStringLiteral("3 Messprotokolle geladen."));
+    EXPECT_EQ(v->panelText(2), QStringLiteral("Dateisignatur: OK."));
+    Save(v, QStringLiteral("viewer_opened_de"));
+}
+
+TEST_F(ProtocolViewer, AGroupMemberShowsItsNameInTheGroupAndATimeCurveFourDecimals)
+{
+    DeviceGroup& g = deviceGroup();
+    g.bytGroupActive = 1;
+    g.strMemberCaption = {QStringLiteral("Left")};
+    const QString member = Write(QStringLiteral("g.qpo"), QStringLiteral("IO"), 50);
+    ASSERT_FALSE(member.isEmpty());
+    g.bytGroupActive = 0;
+    measStationState().arrFunctionText(0) = QStringLiteral("Y=F(T)");
+    ASSERT_FALSE(Write(QStringLiteral("t.qpo"), QStringLiteral("NIO"), 50).isEmpty());
+    frmProtocol* v = OpenAll();
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->rows()->count(), 2);
+    EXPECT_EQ(v->rows()->icon(1), 2);
+    EXPECT_FALSE(v->labGroupNote->isHidden());
+    EXPECT_FALSE(v->txtGroupStation->isHidden());
+    EXPECT_FALSE(v->linGroupProtocol1->isHidden());
+    EXPECT_EQ(v->txtGroupStation->text(), QStringLiteral("Left"));
+    EXPECT_EQ(v->labGroupNote->text(), QStringLiteral("This single protocol is a part of a group measurement."));
+    Save(v, QStringLiteral("viewer_group_note"));
+
+    Select(v, {1});
+    v->timProtocolTimer_Timer();
+    EXPECT_TRUE(v->labGroupNote->isHidden());
+    EXPECT_TRUE(v->txtGroupStation->text().isEmpty());
+    const QString x = v->lvwMeasValues->model()->index(0, 2).data().toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d{4} mm$")).match(x).hasMatch()) << x.toStdString();
+    Save(v, QStringLiteral("viewer_time"));
+}
+
+TEST_F(ProtocolViewer, ARejectedFileLeavesNothingOfThePreviousProtocol)
+{
+    ASSERT_FALSE(Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 100).isEmpty());
+    WriteTreeFile(data, QStringLiteral("2024/0515/Door/b.qpo"),
+                  CycleProtocolText({{"Time", "15.05.2024 10:00:00"}, {"Component", "Door"}, {"Result", "IO"}}));
+    frmProtocol* v = OpenAll();
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->rows()->count(), 2);
+    ASSERT_EQ(PlotPointCount(v, 10), 100);
+    Select(v, {1});
+    v->timProtocolTimer_Timer();
+    EXPECT_EQ(v->labCurrentlvwProtocol->text(), QStringLiteral("2"));
+    EXPECT_EQ(PlotPointCount(v, 10), 0);
+    EXPECT_EQ(v->lvwMeasValues->model()->rowCount(), 0);
+    EXPECT_TRUE(v->txtSignature->text().isEmpty());
+    EXPECT_FALSE(v->panelText(2).contains(QStringLiteral("OK")));
+    EXPECT_EQ(commContext().intCurrentDevice, 0);
+    EXPECT_FALSE(QApplication::overrideCursor());
+    Save(v, QStringLiteral("viewer_rejected"));
+}
+
+TEST_F(ProtocolViewer, ShiftLeftZoomsInAFifteenthAndTheFieldsFollow)
+{
+    ASSERT_FALSE(Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 100).isEmpty());
+    frmProtocol* v = OpenAll();
+    ASSERT_TRUE(v);
+    v->optManualZoom->click();
+    v->txtZoomXMin->setValue(0);
+    v->txtZoomXMax->setValue(150);
+    v->txtZoomYMin->setValue(0);
+    v->txtZoomYMax->setValue(300);
+    EXPECT_DOUBLE_EQ(v->graph->Axes().Item(1).Maximum(), 150);
+    v->graph_MouseDown(kMouseLeft, kShiftKey, 1000, 1000);
+    v->graph_MouseUp(kMouseLeft, kShiftKey, 1000, 1000);
+    EXPECT_NEAR(v->graph->Axes().Item(1).Minimum(), 10, 1e-6);
+    EXPECT_NEAR(v->graph->Axes().Item(1).Maximum(), 140, 1e-6);
+    EXPECT_NEAR(v->graph->Axes().Item(2).Minimum(), 20, 1e-6);
+    EXPECT_NEAR(v->graph->Axes().Item(2).Maximum(), 280, 1e-6);
+    EXPECT_NEAR(v->txtZoomXMin->Value(), 10, 1e-6);
+    EXPECT_NEAR(v->txtZoomXMax->Value(), 140, 1e-6);
+    EXPECT_NEAR(v->txtZoomYMin->Value(), 20, 1e-6);
+    EXPECT_NEAR(v->txtZoomYMax->Value(), 280, 1e-6);
+    EXPECT_EQ(v->intButtonRepeat, 0);
+    Save(v, QStringLiteral("viewer_zoom_in"));
+
+    // The reference cursor: a right click shows it, the read-out gives the distance; hidden again,
+    // the reference and distance fields read 0.
+    v->dblMouseX = 2000;
+    v->dblMouseY = 2000;
+    v->graph_MouseDown(kMouseRight, 0, 2000, 2000);
+    EXPECT_TRUE(v->graph->Cursors().Item(1).Visible());
+    EXPECT_NE(v->txtRefX->Value(), 0.0);
+    v->graph_MouseDown(kMouseRight, 0, 2000, 2000);
+    v->CurveTimer_Timer();
+    EXPECT_EQ(v->txtRefX->Value(), 0.0);
+    EXPECT_EQ(v->txtDistY->Value(), 0.0);
+}
+
+TEST_F(ProtocolViewer, BundlingAllFiveCurvesColoursThemByResult)
+{
+    int n = 0;
+    for (const char* result : {"IO", "NIO", "IO", "NIO", "IO"})
+        ASSERT_FALSE(Write(QStringLiteral("p%1.qpo").arg(++n), QLatin1String(result), 101, 100).isEmpty());
+    frmProtocol* v = OpenAll();
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->rows()->count(), 5);
+    for (ProgramWindowSettings& w : programModel().Windows)
+        w.FTYP = QStringLiteral("AUS");
+    // The shown protocol's graph holds the ten standard plots and the two (hidden) plots of the
+    // deviation marker; the bundle follows after them.
+    ASSERT_EQ(v->graph->Plots().Count(), 12);
+    v->chkBundle->click();
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(v->graph->Plots().Count(), 17);
+    int good = 0;
+    int bad = 0;
+    for (int p = 13; p <= 17; ++p) {
+        EXPECT_EQ(PlotPointCount(v, p), 101);
+        EXPECT_TRUE(v->graph->Plots().Item(p).Visible());
+        EXPECT_EQ(v->graph->Plots().Item(p).PointColor(), 0);
+        good += v->graph->Plots().Item(p).LineColor() == 32768;
+        bad += v->graph->Plots().Item(p).LineColor() == 255;
+    }
+    EXPECT_EQ(good, 3);
+    EXPECT_EQ(bad, 2);
+    EXPECT_NEAR(v->graph->Axes().Item(1).Minimum(), -5, 1e-4);
+    EXPECT_NEAR(v->graph->Axes().Item(1).Maximum(), 105, 1e-4);
+    EXPECT_EQ(v->panelText(2), QStringLiteral("5 bundled measurement curves."));
+    EXPECT_EQ(v->bytBundleMode, 1);
+    EXPECT_FALSE(v->lvwProtocols->isEnabled());
+    EXPECT_FALSE(v->chkBundleSelected->isEnabled());
+    EXPECT_TRUE(v->graph->isEnabled());
+    EXPECT_FALSE(QApplication::overrideCursor());
+    // The list timer loads nothing while the bundle is shown.
+    v->timProtocolTimer_Timer();
+    EXPECT_EQ(v->graph->Plots().Count(), 17);
+    Save(v, QStringLiteral("viewer_bundle_all"));
+
+    v->chkBundle->click();
+    EXPECT_EQ(v->graph->Plots().Count(), 12);
+    EXPECT_FALSE(v->graph->Plots().Item(11).Visible());
+    EXPECT_TRUE(v->lvwProtocols->isEnabled());
+    EXPECT_TRUE(v->chkBundleSelected->isEnabled());
+    EXPECT_TRUE(v->panelText(2).isEmpty());
+    EXPECT_EQ(v->bytBundleMode, 0);
+
+    // One selected row: one plot, no bundle mode; every row selected: the same as all.
+    Select(v, {3});
+    v->chkBundleSelected->click();
+    EXPECT_EQ(v->graph->Plots().Count(), 13);
+    EXPECT_EQ(v->bytBundleMode, 0);
+    EXPECT_FALSE(v->chkBundle->isEnabled());
+    v->chkBundleSelected->click();
+    Select(v, {0, 1, 2, 3, 4});
+    v->chkBundleSelected->click();
+    EXPECT_EQ(v->graph->Plots().Count(), 17);
+    EXPECT_EQ(v->bytBundleMode, 1);
+    // A graph of more than 12 plots is cut back to ten first.
+    v->chkBundleSelected->click();
+    sub_DataAddGraphItem(*v->graph);
+    sub_DataAddGraphItem(*v->graph);
+    sub_DataAddGraphItem(*v->graph);
+    ASSERT_EQ(v->graph->Plots().Count(), 15);
+    v->chkBundle->click();
+    EXPECT_EQ(v->graph->Plots().Count(), 15);
+}
+
+TEST_F(ProtocolViewer, TheBundleHeaderNamesOneSourceOrSaysTheyDiffer)
+{
+    QByteArray lines;
+    const auto run = [&](const QList<QPair<QString, int>>& files) {
+        QDir(data).removeRecursively();
+        QDir().mkpath(data);
+        int k = 0;
+        for (const auto& [caption, program] : files) {
+            deviceList().slot(0).strSerialNo = QStringLiteral("12345678");
+            deviceList().slot(0).strCaption = caption;
+            measStationState().arrProgramNo(0) = static_cast<int16_t>(program);
+            measStationState().arrProgramName(0) = QStringLiteral("P%1").arg(program);
+            if (Write(QStringLiteral("h%1.qpo").arg(++k), QStringLiteral("IO"), 20).isEmpty())
+                return false;
+        }
+        frmProtocol* v = OpenAll();
+        if (!v)
+            return false;
+        v->chkBundle->click();
+        for (size_t i = 1; i <= 6; ++i)
+            lines += curveArrayHeader().strText[i].toUtf8() + '\n';
+        delete v;
+        return true;
+    };
+    ASSERT_TRUE(run({{QStringLiteral("Press 1"), 12}, {QStringLiteral("Press 1"), 12}, {QStringLiteral("Press 1"), 12}}));
+    const CurveArrayHeader& h = curveArrayHeader();
+    EXPECT_EQ(h.strText[3], QStringLiteral("Press 1"));
+    EXPECT_EQ(h.strText[4], QStringLiteral("P12"));
+    EXPECT_EQ(h.strText[5], QStringLiteral("12"));
+    EXPECT_EQ(h.strText[6], QString());
+    EXPECT_FALSE(h.strText[1].isEmpty());
+    ASSERT_TRUE(run({{QStringLiteral("Press 1"), 12}, {QStringLiteral("Press 2"), 12}}));
+    EXPECT_EQ(h.strText[3], QStringLiteral("- different sources"));
+    EXPECT_TRUE(h.strText[4].isEmpty() && h.strText[5].isEmpty() && h.strText[6].isEmpty());
+    ASSERT_TRUE(run({{QStringLiteral("Press 1"), 123}, {QStringLiteral("Press 1"), 125}}));
+    EXPECT_EQ(h.strText[3], QStringLiteral("- different sources"));
+    EXPECT_TRUE(h.strText[5].isEmpty());
+    const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        QFile f(folder + QStringLiteral("/viewer_bundle_header.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines);
+    }
+}
+
+TEST(ProtocolViewerTime, TimeTextsGiveTheirDateOrTheZeroDate)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    const QDateTime when(QDate(2024, 5, 15), QTime(10, 30, 15));
+    const double day = DateToSerial(QDateTime(when.date(), QTime(0, 0)));
+    // The writer's form, then the system's.
+    EXPECT_DOUBLE_EQ(frmProtocol::fktProtocolTimeTextToDate(GeneralDateTimeText(when)), DateToSerial(when));
+    const struct {
+        const char* text;
+        double date;
+    } cases[] = {
+        {"15.05.2024 10:30:15", DateToSerial(when)},
+        {"15.05.2024 later", day},  // a date with a time that does not read: the date alone
+        {"2024-05-15 10:30:15", DateToSerial(when)},
+        {"no-blank", 0.0},
+        {"", 0.0},
+        {"nodate 10:00:00", 0.0},
+        {" 15.05.2024", 0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(frmProtocol::fktProtocolTimeTextToDate(QLatin1String(c.text)), c.date) << c.text;
+}
+
+TEST_F(ProtocolViewer, ManualSingleFilesOpenWithTheirFolderAndAnOpenWithoutRowsChangesNothing)
+{
+    const QString path = Write(QStringLiteral("m.qpo"), QStringLiteral("IOW"), 30);
+    ASSERT_FALSE(path.isEmpty());
+    frmProtocolSearch* s = OpenSearch();
+    s->SSTab1->setCurrentIndex(2);
+    s->subProtocolSearchShowFolder(QFileInfo(path).absolutePath());
+    ASSERT_EQ(s->manualRows()->count(), 1);
+    s->chkOpenAllManualProtocols->setChecked(false);
+    s->lvwFileManual->selectionModel()->clearSelection();
+    s->cmdManualOpen->click();
+    EXPECT_FALSE(frmProtocol::instance());
+    EXPECT_TRUE(s->SSTab1->isEnabled());
+    s->lvwFileManual->selectionModel()->select(s->manualRows()->index(0, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    s->cmdManualOpen->click();
+    frmProtocol* v = frmProtocol::instance();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(QFileInfo(v->rows()->text(0, 11)).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    EXPECT_EQ(v->rows()->icon(0), 3);
+    EXPECT_FALSE(s->SSTab1->isEnabled());
+    EXPECT_EQ(PlotPointCount(v, 10), 30);
+}
+
+TEST_F(ProtocolViewer, ADoubleClickHandsThePathToTheEditorAsOneArgument)
+{
+    const QString path = Write(QStringLiteral("it's a \"q\".qpo"), QStringLiteral("IO"), 10);
+    ASSERT_FALSE(path.isEmpty());
+    frmProtocol* v = OpenAll();
+    ASSERT_TRUE(v);
+    QString program;
+    QStringList arguments;
+    v->startProgram = [&](const QString& p, const QStringList& a) {
+        program = p;
+        arguments = a;
+        return true;
+    };
+    v->lvwProtocols->setCurrentIndex(v->rows()->index(0, 0));
+    v->lvwProtocols_DblClick();
+    ASSERT_EQ(arguments.size(), 1);
+#ifdef Q_OS_WIN
+    EXPECT_EQ(program, QStringLiteral("notepad"));
+    EXPECT_EQ(arguments[0], QDir::toNativeSeparators(v->rows()->text(0, 11)));
+#else
+    EXPECT_EQ(program, QStringLiteral("xdg-open"));
+    EXPECT_EQ(arguments[0], v->rows()->text(0, 11));
+#endif
+}
+
+TEST_F(ProtocolViewer, ExportPrintAndSortingAndTheCloseHandOver)
+{
+    for (const char* name : {"b.qpo", "a.qpo"})
+        ASSERT_FALSE(Write(QLatin1String(name), QStringLiteral("IO"), 10).isEmpty());
+    frmProtocolSearch* s = OpenSearch();
+    QPointer<frmProtocol> v = OpenAll();
+    ASSERT_TRUE(v);
+    v->cmdExport->click();
+    ASSERT_EQ(ui->modalForms.size(), 1);
+    EXPECT_EQ(ui->modalForms[0].first, QStringLiteral("frmExport"));
+    v->cmdHardcopy->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, TextWith(9590, QStringLiteral("Print")));
+
+    v->lvwProtocols_ColumnClick(4);
+    EXPECT_EQ(v->rows()->sortOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(v->rows()->text(0, 4), QStringLiteral("b.qpo"));
+    v->lvwProtocols_ColumnClick(1);
+    EXPECT_EQ(v->rows()->sortOrder(), Qt::AscendingOrder);
+
+    v->cmdCancel->click();
+    EXPECT_EQ(v->intFormQuit, -1);
+    int ticks = 0;
+    while (v && ticks < 20) {
+        v->timProtocolTimer_Timer();
+        ++ticks;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(v);
+    EXPECT_EQ(ticks, 11);
+    EXPECT_TRUE(s->SSTab1->isEnabled());
+    EXPECT_EQ(appState().bytActiveFormId, frmProtocolSearch::kFormId);
+    EXPECT_EQ(measCycleData().intPointCount, 0);
+}
