@@ -93,6 +93,36 @@ private:
     const ReportEngine& m_engine;
 };
 
+/// Keeps or drops the conditional parts of a piece of template: "<!--IF NAME-->…<!--/IF NAME-->" stays
+/// when NAME (a field of the line, else a variable) holds more than blanks; "<!--IFNEW NAME-->…
+/// <!--/IF NAME-->" stays when it does and differs from the last such value of NAME on the page (a
+/// group title printed once for the lines that repeat it). `lastValues` keeps those values per page.
+QString ApplyConditions(QString text, const QHash<QString, ReportValue>& values, const QHash<QString, ReportValue>* fields,
+                        QHash<QString, QString>& lastValues)
+{
+    static const QRegularExpression condition(
+        QStringLiteral("<!--(IF|IFNEW) ([A-Za-z0-9_]+)-->(.*?)<!--/IF \\2-->"), QRegularExpression::DotMatchesEverythingOption);
+    auto valueOf = [&](const QString& name) {
+        if (fields != nullptr && fields->contains(name))
+            return fields->value(name).contents;
+        return values.value(name).contents;
+    };
+    QHash<QString, QString> seen;
+    for (QRegularExpressionMatch match = condition.match(text); match.hasMatch(); match = condition.match(text)) {
+        const QString name = match.captured(2);
+        const QString value = valueOf(name);
+        bool keep = !value.trimmed().isEmpty();
+        if (keep && match.captured(1) == QLatin1String("IFNEW")) {
+            keep = lastValues.value(name) != value;
+            seen.insert(name, value);
+        }
+        text.replace(match.capturedStart(), match.capturedLength(), keep ? match.captured(3) : QString());
+    }
+    for (auto it = seen.constBegin(); it != seen.constEnd(); ++it)
+        lastValues.insert(it.key(), it.value());
+    return text;
+}
+
 /// Fills "{NAME}" and "{NAME:W:H}" of a piece of template from the values; unknown names print empty.
 QString Expand(const QString& text, const QHash<QString, ReportValue>& values, const QHash<QString, ReportValue>* fields,
                const QHash<int32_t, QPicture>& pictures, QList<PendingPicture>& pending)
@@ -465,7 +495,7 @@ namespace {
 std::unique_ptr<QTextDocument> BuildDocument(const QString& templateText, const QList<QHash<QString, ReportValue>>& pageVariables,
                                              const QList<QList<QHash<QString, ReportValue>>>& pageLines,
                                              const QHash<int32_t, QPicture>& pictures, const ReportEngine& engine,
-                                             QObject* handlerOwner, double width)
+                                             QObject* handlerOwner, double width, int firstPageNumber = 1)
 {
     const qsizetype rowStart = templateText.indexOf(kRowStart);
     const qsizetype rowEnd = rowStart < 0 ? -1 : templateText.indexOf(kRowEnd, rowStart);
@@ -476,10 +506,13 @@ std::unique_ptr<QTextDocument> BuildDocument(const QString& templateText, const 
     QString html;
     for (qsizetype i = 0; i < pageVariables.size(); ++i) {
         html += i == 0 ? QStringLiteral("<div>") : QStringLiteral("<div style=\"page-break-before: always\">");
-        html += Expand(head, pageVariables[i], nullptr, pictures, pending);
+        QHash<QString, ReportValue> variables = pageVariables[i];
+        variables.insert(QStringLiteral("LL_PAGE"), ReportValue{QString::number(firstPageNumber + i), kReportKindText, 0});
+        QHash<QString, QString> lastValues;
+        html += Expand(ApplyConditions(head, variables, nullptr, lastValues), variables, nullptr, pictures, pending);
         for (const auto& line : pageLines[i])
-            html += Expand(row, pageVariables[i], &line, pictures, pending);
-        html += Expand(tail, pageVariables[i], nullptr, pictures, pending);
+            html += Expand(ApplyConditions(row, variables, &line, lastValues), variables, &line, pictures, pending);
+        html += Expand(ApplyConditions(tail, variables, nullptr, lastValues), variables, nullptr, pictures, pending);
         html += QStringLiteral("</div>");
     }
     auto document = std::make_unique<QTextDocument>();
@@ -488,6 +521,10 @@ std::unique_ptr<QTextDocument> BuildDocument(const QString& templateText, const 
     auto* handler = new PictureObject(engine);
     handler->setParent(handlerOwner);
     document->documentLayout()->registerHandler(kPictureObjectType, handler);
+    // No ligatures: a PDF keeps every letter as written, so its text reads back as printed ("Off").
+    QFont font = document->defaultFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    document->setDefaultFont(font);
     document->setHtml(html);
     for (const auto& picture : pending) {
         QTextCursor cursor = document->find(picture.marker);
@@ -551,9 +588,11 @@ bool ReportEngine::renderTo(QPagedPaintDevice& device)
 QStringList ReportEngine::pageTexts() const
 {
     QStringList texts;
-    for (const auto& page : m_pages) {
+    for (qsizetype i = 0; i < m_pages.size(); ++i) {
+        const Page& page = m_pages[i];
         QObject owner;
-        auto document = BuildDocument(m_templateText, {page.variables}, {page.lines}, m_pictures, *this, &owner, 700);
+        auto document = BuildDocument(m_templateText, {page.variables}, {page.lines}, m_pictures, *this, &owner, 700,
+                                      static_cast<int>(i + 1));
         texts.append(document->toPlainText());
     }
     return texts;

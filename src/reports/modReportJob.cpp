@@ -52,7 +52,8 @@ int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent)
             int32_t page = 1;
             int32_t percentage = 0;
             int32_t finished = 0;
-            if (member.definer(1, percentage, finished) == 0)
+            int32_t firstPage = 1;
+            if (member.definer(firstPage, percentage, finished) == 0)
                 finished = 1;
             if ((last = engine.deletePreviewFiles(workingCopy, QString())) != 0)
                 return false;
@@ -65,7 +66,7 @@ int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent)
                 return false;
             if ((last = engine.setOptionString(kReportOptionStringDestinations, QStringLiteral("PDF;PRN;PRV;"))) != 0)
                 return false;
-            engine.setOption(kReportOptionDestination, CInt(fkt_RegistryGetSetting(member.destinationValue, QStringLiteral("1"))));
+            engine.setOption(kReportOptionDestination, fkt_ReportStoredDestination(member.destinationValue));
             if ((last = engine.optionsDialog(parent, member.title)) != 0)
                 return false;
             sub_RegistrySaveSetting(member.destinationValue, QString::number(engine.getOption(kReportOptionDestination)));
@@ -112,12 +113,20 @@ int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent)
     return last == 0 ? -1 : last;
 }
 
-void sub_ReportOpenDesigner(const ReportJobMember& member, const QString& designerTitle, QWidget* parent)
+int32_t fkt_ReportStoredDestination(const QString& destinationValue)
 {
+    bool whole = false;
+    const int32_t code = fkt_RegistryGetSetting(destinationValue, QStringLiteral("1")).trimmed().toInt(&whole);
+    return whole ? code : kReportDestPrinter;
+}
+
+void sub_ReportOpenDesigner(const ReportJobMember& member, QWidget* parent)
+{
+    int32_t page = 1;
     int32_t percentage = 0;
     int32_t finished = 0;
-    member.definer(1, percentage, finished);
-    reportEngine().openDesigner(parent, designerTitle, kReportProjectList, ReportTemplatePath(member.templateName));
+    member.definer(page, percentage, finished);
+    reportEngine().openDesigner(parent, member.designerTitle, kReportProjectList, ReportTemplatePath(member.templateName));
 }
 
 }  // namespace tormelle

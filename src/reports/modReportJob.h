@@ -14,14 +14,16 @@ namespace tormelle {
 /// One kind of print-out.
 struct ReportJobMember {
     QString templateName;      ///< e.g. "Protocol.lst" in the program folder's System/Report/
-    /// The report definer: page number, percentage out, finished flag out; -1 true, 0 false.
-    std::function<int16_t(int32_t page, int32_t& percentage, int32_t& finished)> definer;
+    /// The report definer: page number (the definer may move it on), percentage out, finished flag
+    /// out; -1 true, 0 false.
+    std::function<int16_t(int32_t& page, int32_t& percentage, int32_t& finished)> definer;
     QString title;             ///< title of the progress box and the options dialog
+    QString designerTitle;     ///< title of the designer of the template
     QString destinationValue;  ///< registry value under Settings that keeps the destination code
     QString procName;          ///< procedure named in error reports
     bool tableLineErrorEnds = true;  ///< a failed table line ends the job (else it is ignored)
-    /// Called before every table line; true asks the control to begin a new page first (a job of
-    /// several protocols begins each on its own page).
+    /// Called before every definer call of the loop; true asks the control to begin a new page first
+    /// (a job of several protocols begins each on its own page). Empty: the definer pages itself.
     std::function<bool(int32_t page)> newPageBefore;
 };
 
@@ -33,8 +35,12 @@ int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent);
 QString ReportTemplatePath(const QString& templateName);
 QString ReportWorkingCopyPath(const QString& templateName);
 
+/// The destination code kept in the member's registry value; a value that is no whole number counts
+/// as 1 (the printer), so a damaged value never stops printing before the user can choose anew.
+int32_t fkt_ReportStoredDestination(const QString& destinationValue);
+
 /// The designer button: the definer for page 1 (its result ignored), then the template of the
-/// program folder in the designer.
-void sub_ReportOpenDesigner(const ReportJobMember& member, const QString& designerTitle, QWidget* parent);
+/// program folder in the designer under the member's designer title.
+void sub_ReportOpenDesigner(const ReportJobMember& member, QWidget* parent);
 
 }  // namespace tormelle

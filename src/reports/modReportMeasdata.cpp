@@ -19,6 +19,7 @@ ReportJobMember MeasdataMember(const QString& loadedFile, const QString& signatu
     ReportJobMember member;
     member.templateName = QStringLiteral("Protocol.lst");
     member.title = fkt_SystemGetText(6516);
+    member.designerTitle = fkt_SystemGetText(6515);
     member.destinationValue = QStringLiteral("PrintoutProtocolDestination");
     member.procName = QStringLiteral("fkt_ReportPrintoutProtocolExt");
     member.definer = [loadedFile, signature](int32_t page, int32_t& percentage, int32_t& finished) -> int16_t {
@@ -42,7 +43,7 @@ int32_t fkt_ReportPrintoutProtocolExt(QWidget* window, bool autozoom, const QStr
 
 void sub_ReportMeasdataDesigner(QWidget* window, const QString& loadedFile, const QString& signature)
 {
-    sub_ReportOpenDesigner(MeasdataMember(loadedFile, signature), fkt_SystemGetText(6515), window);
+    sub_ReportOpenDesigner(MeasdataMember(loadedFile, signature), window);
 }
 
 }  // namespace tormelle
