@@ -48,6 +48,18 @@ ReportEngine::PreviewHook& previewHook()
     return hook;
 }
 
+ReportEngine::TraceHook& traceHook()
+{
+    static ReportEngine::TraceHook hook;
+    return hook;
+}
+
+void Trace(char what, const QString& name = {}, const ReportValue& value = {})
+{
+    if (traceHook())
+        traceHook()(what, name, value);
+}
+
 QStringList& failingNames()
 {
     static QStringList names;
@@ -200,6 +212,7 @@ int32_t ReportEngine::define(QHash<QString, ReportValue>& table, const QString& 
     if (value.kind != kReportKindText && value.kind != kReportKindPictureFile && value.kind != kReportKindPictureHandle)
         return fail(kReportErrBadName, QStringLiteral("%1: kind 0x%2").arg(name).arg(value.kind, 0, 16));
     table.insert(name, value);
+    Trace(&table == &m_variables ? 'V' : 'F', name, value);
     if (m_debug)
         qDebug().noquote() << "report: define" << name << "=" << value.contents << value.handle;
     return kReportOk;
@@ -399,7 +412,11 @@ int32_t ReportEngine::optionsDialog(QWidget* parent, const QString& title)
     return kReportOk;
 }
 
-void ReportEngine::printPageObjects() { m_newPage = true; }
+void ReportEngine::printPageObjects()
+{
+    m_newPage = true;
+    Trace('P');
+}
 
 int32_t ReportEngine::printTableLine()
 {
@@ -410,6 +427,7 @@ int32_t ReportEngine::printTableLine()
         m_newPage = false;
     }
     m_pages.last().lines.append(m_fields);
+    Trace('L');
     return kReportOk;
 }
 
@@ -625,6 +643,8 @@ void PaintReportPicture(QPainter& painter, const QRectF& rect, const QPicture& p
     painter.drawPicture(0, 0, picture);
     painter.restore();
 }
+
+void ReportEngine::setTraceHook(TraceHook hook) { traceHook() = std::move(hook); }
 
 ReportEngine& reportEngine()
 {

@@ -134,6 +134,10 @@ public:
     static void setPreviewHook(PreviewHook hook);
     /// Definitions of these names answer with a failure (tests of the definers' stop rules).
     static void setFailingNamesForTest(const QStringList& names);
+    /// Sees every accepted definition ('V' variable, 'F' field), every "print page objects" ('P')
+    /// and every printed table line ('L'), in order (tests compare a definer's definitions).
+    using TraceHook = std::function<void(char what, const QString& name, const ReportValue& value)>;
+    static void setTraceHook(TraceHook hook);
 
 private:
     struct Page {

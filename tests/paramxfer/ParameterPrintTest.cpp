@@ -150,11 +150,10 @@ TEST_F(ParameterPrint, TheDialogCountsTheChoiceAndPrintsEachEntryOnItsOwnPage)
     EXPECT_TRUE(texts[0].contains(QStringLiteral("Press 1")));
     EXPECT_TRUE(texts[0].contains(QStringLiteral("20240001")));
     EXPECT_TRUE(texts[0].contains(Text(3525)));
-    EXPECT_TRUE(texts[0].contains(QStringLiteral("LCDK")));
+    EXPECT_TRUE(texts[0].contains(Text(7443))) << "the LCD contrast line of the basic settings";
     EXPECT_FALSE(texts[0].contains(QStringLiteral("Xq7!"))) << "a menu password is never printed";
     EXPECT_TRUE(texts[1].contains(QStringLiteral("Rivet left")));
-    EXPECT_TRUE(texts[1].contains(QStringLiteral("KXWE")));
-    EXPECT_FALSE(texts[1].contains(QStringLiteral("KXWE1"))) << "a list key is shown once, as its count";
+    EXPECT_TRUE(texts[1].contains(Text(7448) + QStringLiteral(" 0"))) << "the program page's title";
     EXPECT_GT(QFile(pdf).size(), 0);
 }
 
