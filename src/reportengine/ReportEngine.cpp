@@ -110,12 +110,12 @@ private:
 /// <!--/IF NAME-->" stays when it does and differs from the last such value of NAME on the page (a
 /// group title printed once for the lines that repeat it). `lastValues` keeps those values per page.
 QString ApplyConditions(QString text, const QHash<QString, ReportValue>& values, const QHash<QString, ReportValue>* fields,
-                        QHash<QString, QString>& lastValues)
+                        QHash<QString, QString>& lastValues, bool lineFields = true)
 {
     static const QRegularExpression condition(
         QStringLiteral("<!--(IF|IFNEW) ([A-Za-z0-9_]+)-->(.*?)<!--/IF \\2-->"), QRegularExpression::DotMatchesEverythingOption);
     auto valueOf = [&](const QString& name) {
-        if (fields != nullptr && fields->contains(name))
+        if (fields != nullptr && fields->contains(name) && (lineFields || !values.contains(name)))
             return fields->value(name).contents;
         return values.value(name).contents;
     };
@@ -137,7 +137,7 @@ QString ApplyConditions(QString text, const QHash<QString, ReportValue>& values,
 
 /// Fills "{NAME}" and "{NAME:W:H}" of a piece of template from the values; unknown names print empty.
 QString Expand(const QString& text, const QHash<QString, ReportValue>& values, const QHash<QString, ReportValue>* fields,
-               const QHash<int32_t, QPicture>& pictures, QList<PendingPicture>& pending)
+               const QHash<int32_t, QPicture>& pictures, QList<PendingPicture>& pending, bool lineFields = true)
 {
     static const QRegularExpression placeholder(QStringLiteral("\\{([A-Za-z0-9_]+)(?::(\\d+):(\\d+))?\\}"));
     QString out;
@@ -148,8 +148,10 @@ QString Expand(const QString& text, const QHash<QString, ReportValue>& values, c
         out += text.mid(last, match.capturedStart() - last);
         last = match.capturedEnd();
         const QString name = match.captured(1);
+        // A table line's own fields come first; around the table (fields of the page's first line
+        // given) the variables do.
         const ReportValue* value = nullptr;
-        if (fields != nullptr && fields->contains(name))
+        if (fields != nullptr && fields->contains(name) && (lineFields || !values.contains(name)))
             value = &*fields->constFind(name);
         else if (values.contains(name))
             value = &*values.constFind(name);
@@ -527,10 +529,11 @@ std::unique_ptr<QTextDocument> BuildDocument(const QString& templateText, const 
         QHash<QString, ReportValue> variables = pageVariables[i];
         variables.insert(QStringLiteral("LL_PAGE"), ReportValue{QString::number(firstPageNumber + i), kReportKindText, 0});
         QHash<QString, QString> lastValues;
-        html += Expand(ApplyConditions(head, variables, nullptr, lastValues), variables, nullptr, pictures, pending);
+        const QHash<QString, ReportValue>* firstLine = pageLines[i].isEmpty() ? nullptr : &pageLines[i].first();
+        html += Expand(ApplyConditions(head, variables, firstLine, lastValues, false), variables, firstLine, pictures, pending, false);
         for (const auto& line : pageLines[i])
             html += Expand(ApplyConditions(row, variables, &line, lastValues), variables, &line, pictures, pending);
-        html += Expand(ApplyConditions(tail, variables, nullptr, lastValues), variables, nullptr, pictures, pending);
+        html += Expand(ApplyConditions(tail, variables, firstLine, lastValues, false), variables, firstLine, pictures, pending, false);
         html += QStringLiteral("</div>");
     }
     auto document = std::make_unique<QTextDocument>();

@@ -7,7 +7,8 @@
 // "<!--ROW-->" and "<!--/ROW-->" repeats for each table line with that line's fields; a part between
 // "<!--IF NAME-->" (or "<!--IFNEW NAME-->") and "<!--/IF NAME-->" prints only when NAME holds more
 // than blanks (and, for IFNEW, not the value it held last on the page); "{LL_PAGE}" is the number of
-// the page in the job. A job is a
+// the page in the job. Around the table row a name is a variable, else a field of the page's first
+// line; in the row a field of the line, else a variable. A job is a
 // sequence of pages: printPageObjects starts a new one; a page shows the variables as they were at
 // its first table line, and each page carries its page number at the foot. A picture by handle goes
 // into the layout as a vector object, so curves stay vector in a PDF.

@@ -76,7 +76,7 @@ int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent)
                 if (member.definer(page, percentage, finished) == 0)
                     finished = 1;
                 ++page;
-                const int32_t line = engine.printTableLine();
+                const int32_t line = member.definerPrintsLines ? 0 : engine.printTableLine();
                 if (line != 0 && member.tableLineErrorEnds) {
                     last = line;
                     return false;

@@ -22,6 +22,7 @@ struct ReportJobMember {
     QString destinationValue;  ///< registry value under Settings that keeps the destination code
     QString procName;          ///< procedure named in error reports
     bool tableLineErrorEnds = true;  ///< a failed table line ends the job (else it is ignored)
+    bool definerPrintsLines = false; ///< the definer prints its own table lines (the job prints none)
     /// Called before every definer call of the loop; true asks the control to begin a new page first
     /// (a job of several protocols begins each on its own page). Empty: the definer pages itself.
     std::function<bool(int32_t page)> newPageBefore;

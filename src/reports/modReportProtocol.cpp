@@ -16,6 +16,7 @@
 #include "reportengine/ReportEngine.h"
 #include "reportengine/ReportPictures.h"
 #include "reports/modReportGraphPicture.h"
+#include "reports/modReportDefine.h"
 #include "reports/modReportJob.h"
 #include "settings/modChecksum.h"
 #include "toolbox/AppPaths.h"
@@ -58,7 +59,7 @@ const QString kProcName = QStringLiteral("fkt_ReportPrintProtocol");
 constexpr int kPadWidth = 15;
 
 /// A tested definition failed: the whole call ends through its failure path.
-struct DefinitionStopped {};
+using DefinitionStopped = ReportDefinitionStopped;
 
 QString Text(int number) { return fkt_SystemGetText(number); }
 QString Label(int number) { return fkt_SystemGetText(number) + QLatin1Char(':'); }
@@ -421,43 +422,31 @@ int16_t fkt_ReportPrintProtocol(int32_t pageNumber, int32_t& percentage, int32_t
                                 const QString& editorName, const QString& tester)
 {
     ReportEngine& engine = reportEngine();
-    auto stop = [&](int32_t number, const QString& description) -> int16_t {
-        finished = 1;
-        ReportTrappedError(kProcName, number, description);
-        return 0;
-    };
-    return TrapErrorsHandled(
-        [&]() -> int16_t {
-            try {
-                if (total == 0)
-                    RaiseRuntimeError(kErrDivisionByZero);
-                percentage = static_cast<int32_t>(RoundHalfEven(pageNumber / 2.0 * 100.0 * current / total));
-                for (const char* name : kProtocolEvaluationVariables)
-                    Var(engine, QString::fromLatin1(name), QString());
-                QString label;
-                QString text;
-                if (pageNumber == 1) {
-                    HeaderGroup(engine, filePath, checksumText, source, total, current, editorName, tester);
-                    CurveDataGroup(engine);
-                    sub_ReportProtocolWindows(engine);
-                    sub_ReportProtocolEnvelopeTrend(engine);
-                    sub_ReportProtocolClinch(engine);
-                    label = Label(6493);
-                    text = printoutOptions().strDescription;
-                } else if (pageNumber == 2) {
-                    label = Label(6494);
-                    text = printoutOptions().strNote;
-                }
-                Field(engine, QStringLiteral("TEXT1"), label);
-                Field(engine, QStringLiteral("VALUE1"), text);
-                if (pageNumber >= 2)
-                    finished = 1;
-                return -1;
-            } catch (const DefinitionStopped&) {
-                return stop(0, QString());
-            }
-        },
-        [&](const RuntimeError& error) -> int16_t { return stop(error.number, error.description); });
+    return RunReportDefiner(kProcName, finished, [&] {
+        if (total == 0)
+            RaiseRuntimeError(kErrDivisionByZero);
+        percentage = static_cast<int32_t>(RoundHalfEven(pageNumber / 2.0 * 100.0 * current / total));
+        for (const char* name : kProtocolEvaluationVariables)
+            Var(engine, QString::fromLatin1(name), QString());
+        QString label;
+        QString text;
+        if (pageNumber == 1) {
+            HeaderGroup(engine, filePath, checksumText, source, total, current, editorName, tester);
+            CurveDataGroup(engine);
+            sub_ReportProtocolWindows(engine);
+            sub_ReportProtocolEnvelopeTrend(engine);
+            sub_ReportProtocolClinch(engine);
+            label = Label(6493);
+            text = printoutOptions().strDescription;
+        } else if (pageNumber == 2) {
+            label = Label(6494);
+            text = printoutOptions().strNote;
+        }
+        Field(engine, QStringLiteral("TEXT1"), label);
+        Field(engine, QStringLiteral("VALUE1"), text);
+        if (pageNumber >= 2)
+            finished = 1;
+    });
 }
 
 namespace {
