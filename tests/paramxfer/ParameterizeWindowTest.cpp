@@ -8,6 +8,7 @@
 
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
+#include "link/modSerialPort.h"
 #include "paramxfer/frmParameterize.h"
 #include "paramxfer/modBasicSettings.h"
 #include "paramxfer/modDeviceSettingsFile.h"
@@ -53,8 +54,10 @@ protected:
         resetEditorChanges();
         resetProgramTransferSeams();
         // Every exchange here is answered: a generous answer time keeps a loaded machine from
-        // turning one into a time-out.
+        // turning one into a time-out. The link took its answer time from the settings when the base
+        // fixture opened it, so it is given the new one too.
         appSettings().sngUdpTimeout = 3000.0f;
+        sub_SerialSetTimeouts(kTimingTransfer, appSettings().intBaudrate, 0);
     }
     void TearDown() override
     {
