@@ -32,6 +32,7 @@ struct CommContext {
     QString strSelectSequence;                      ///< selection sequence of the station addressed last
     QString strPollSequence;                        ///< polling sequence of the station addressed last
     int16_t intCurrentDevice = 0;                   ///< device slot addressed last
+    int16_t intWindowNo = 0;                        ///< the program editor's current evaluation window 1 to 3, 0 before it set one
     int16_t intRetryCount = 0;                      ///< attempt counter of the running query
     QString strLastCommand;                         ///< last command handed to the command layer
     int16_t intLongAnswer = 0;                      ///< -1 while the command sent last is a long-answer query

@@ -30,6 +30,7 @@ struct AppState {
     int16_t intZoomStep = 15;           ///< curve graphs zoom each axis end by the axis span divided by this
     uint8_t bytStartMinimized = 0;      ///< 1: the autostart found the main window minimized; the measurement window opens minimized once
     int16_t intMeasModeCountdown = 0;   ///< seconds left of the measurement-mode autostart countdown
+    int16_t intBusy = 0;                ///< -1 while the program editor runs a long command; its opening clears it
 };
 
 AppState& appState();

@@ -33,6 +33,7 @@
 #include "paramxfer/modDeviceSettingsFile.h"
 #include "paramxfer/modParameterize.h"
 #include "paramxfer/modParameterPrintout.h"
+#include "programeditor/modProgram.h"
 #include "protocols/frmProtocolSearch.h"
 #include "records/AppState.h"
 #include "reports/frmPrintParameter.h"
@@ -150,6 +151,8 @@ void sub_MainInstallHooks()
     h.dataReadBasicSettings = [](int16_t slot) { return fkt_DataReadBasicSettings(slot); };
     h.openParameterFile = [] { return fkt_FileOpenParameterFileForDialog(); };
     h.parameterizeInit = [](int16_t source) { sub_ParameterizeInit(source); };
+    // The settings dialog's program buttons open the program editor; the evaluation editors reach it.
+    sub_ProgramRegisterEditor();
     // The parameter print-out and its dialog, opened by name.
     h.dataPrintParameterFile = [] { sub_DataPrintParameterFile(); };
     sub_ReportsRegisterModalForms();

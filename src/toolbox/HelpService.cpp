@@ -23,8 +23,22 @@ QString HelpService::pageFor(const QString& helpFile, int32_t context)
     return QFileInfo(start).isFile() ? start : QString();
 }
 
+namespace {
+std::function<void(int32_t)>& ContextObserver()
+{
+    static std::function<void(int32_t)> observer;
+    return observer;
+}
+}  // namespace
+
+void HelpService::setContextObserver(std::function<void(int32_t)> observer) { ContextObserver() = std::move(observer); }
+
 bool HelpService::show(int32_t context)
 {
+    if (ContextObserver()) {
+        ContextObserver()(context);
+        return true;
+    }
     const QString page = pageFor(appPaths().strHelpFile, context);
     if (page.isEmpty())
         return false;

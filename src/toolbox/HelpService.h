@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace tormelle {
 
@@ -16,6 +17,9 @@ public:
     /// Opens the page of a context number of the current help file (0: the start page).
     /// True when a page was handed to the desktop.
     static bool show(int32_t context);
+    /// A driver or test that watches the help: it gets each context number shown instead of a page
+    /// being opened (an empty function: pages open again).
+    static void setContextObserver(std::function<void(int32_t)> observer);
 };
 
 }  // namespace tormelle

@@ -162,6 +162,9 @@ void Control(Ini& ini, QWidget* window, QWidget* w)
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         ini.key(QStringLiteral("Text"), combo->currentText());
         ini.key(QStringLiteral("Value"), QString::number(combo->currentIndex()));
+        ini.key(QStringLiteral("Count"), QString::number(combo->count()));
+        for (int i = 0; i < combo->count(); ++i)
+            ini.key(QStringLiteral("Entry%1").arg(i), combo->itemText(i));
     } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
         ini.key(QStringLiteral("Text"), box->title());
         if (box->isCheckable())
@@ -228,6 +231,8 @@ void Control(Ini& ini, QWidget* window, QWidget* w)
     ini.key(QStringLiteral("Top"), Twips(topLeft.y()));
     ini.key(QStringLiteral("Width"), Twips(w->width()));
     ini.key(QStringLiteral("Height"), Twips(w->height()));
+    // Hidden by the window itself (Visible also counts a hidden page or frame around the control).
+    ini.key(QStringLiteral("Hidden"), w->isHidden());
     // What a window keeps on its controls itself (OLE colours, places in the units it works in).
     for (const QByteArray& name : w->dynamicPropertyNames()) {
         const QString key = QString::fromLatin1(name);

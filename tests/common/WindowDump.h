@@ -1,7 +1,8 @@
 #pragma once
 // Saves any window for a look from outside: <name>.png (its picture) and <name>.ini with a section
 // [WINDOW] (name, class, caption, size in twips) and one section per named child control (class,
-// visible, enabled, text, value, checked, geometry in twips relative to the window; list views their
+// visible, enabled, text, value, checked, geometry in twips relative to the window, whether the window
+// hid the control itself; combo boxes their entries; list views their
 // column titles and first 20 rows, tab controls their captions and visibility; the inner parts of a
 // control, such as the scroll buttons of a tab bar, are not controls of their own). Numbers use ".";
 // texts are written as they are shown, line breaks as "\n". A control's dynamic properties (what a

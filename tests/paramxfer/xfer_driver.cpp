@@ -39,6 +39,7 @@
 // Exit status 0 when the result is 1.
 // Folders: TORMELLE_SETTINGS_DIR and TORMELLE_DATA_ROOT, else temporary ones.
 
+#include "DriverSupport.h"
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceTable.h"
 #include "devices/modEthernetSearch.h"
@@ -98,15 +99,9 @@
 #include <optional>
 
 using namespace tormelle;
+using namespace tormelle::driver;
 
 namespace {
-
-void say(const QString& line)
-{
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 int usage(const QString& problem)
 {
@@ -122,65 +117,6 @@ int usage(const QString& problem)
                  "       | print-parameter FILE PDF [ENTRIES]\n");
     return 2;
 }
-
-QString OneLine(const QString& text)
-{
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return line.trimmed();
-}
-
-/// Boxes and dialogs answered from the command line, each shown as one line.
-class DriverUiServices : public HeadlessUiServices {
-public:
-    QStringList answers;
-    QStringList dialogs;
-
-    int msgBox(const QString& text, int style, const QString& caption) override
-    {
-        say(QStringLiteral("box: ") + caption + QStringLiteral(" | ") + OneLine(text));
-        static const int buttons[6][3] = {{vbOK, vbOK, vbOK},       {vbOK, vbCancel, vbCancel}, {vbAbort, vbRetry, vbIgnore},
-                                          {vbYes, vbNo, vbCancel}, {vbYes, vbNo, vbNo},       {vbRetry, vbCancel, vbCancel}};
-        const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
-        const int set = (style & 7) < 6 ? (style & 7) : 0;
-        if (answer == QLatin1String("yes"))
-            return vbYes;
-        if (answer == QLatin1String("no"))
-            return vbNo;
-        if (answer == QLatin1String("cancel"))
-            return vbCancel;
-        if (answer == QLatin1String("ok"))
-            return vbOK;
-        if (answer == QLatin1String("1") || answer == QLatin1String("2") || answer == QLatin1String("3"))
-            return buttons[set][answer.toInt() - 1];
-        return HeadlessUiServices::msgBox(text, style, caption);
-    }
-
-    int messageShow(const MessageRequest& request) override
-    {
-        say(QStringLiteral("box: ") + request.title + QStringLiteral(" | ") + OneLine(request.message));
-        const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
-        if (answer == QLatin1String("yes") || answer == QLatin1String("ok") || answer == QLatin1String("1"))
-            return 1;
-        if (answer == QLatin1String("no") || answer == QLatin1String("cancel") || answer == QLatin1String("2"))
-            return 2;
-        if (answer == QLatin1String("3"))
-            return 3;
-        return HeadlessUiServices::messageShow(request);
-    }
-
-    QString fileDialog(const FileDialogRequest& request) override
-    {
-        say(QStringLiteral("dialog: ") + request.folder + QStringLiteral(" | ") + request.fileName);
-        const QString answer = dialogs.isEmpty() ? QStringLiteral("accept") : dialogs.takeFirst();
-        if (answer == QLatin1String("cancel"))
-            return {};
-        if (answer != QLatin1String("accept"))
-            return answer;
-        return request.fileName.isEmpty() ? QString() : QDir(request.folder).filePath(request.fileName);
-    }
-};
 
 /// The real progress window, with the transfers' settings of the bar and the listed messages
 /// printed, and a press of its Cancel button at the N-th step when asked.
@@ -211,83 +147,6 @@ public:
             window()->cmdCancel->click();
     }
 };
-
-bool IsProgramNumber(const QString& text)
-{
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    return ok && n >= 0 && n <= 7;
-}
-
-/// The loopback adapter: every socket of the run binds there.
-constexpr char kLoopbackMac[] = "00-00-00-00-00-00";
-
-bool IdentifyUdpStations(const QStringList& addresses, QString* problem)
-{
-    setAdapterListProvider([] { return QList<NetworkAdapter>{{QStringLiteral("Loopback"), QStringLiteral("127.0.0.1"), kLoopbackMac}}; });
-    AppSettings& s = appSettings();
-    s.intPort = -1;
-    s.strNetworkAdapterMac = QString::fromLatin1(kLoopbackMac);
-    CommContext& ctx = commContext();
-    ctx.strAdapterIp = QStringLiteral("127.0.0.1");
-    fkt_SerialInitInterface(kTimingSearch, -1);
-    std::vector<EthernetSearchRow> rows;
-    for (const QString& address : addresses) {
-        // As the search with a typed address: the discovery request to that address alone.
-        EthernetSearchAnswers& answers = ethernetSearchAnswers();
-        answers.intCollecting = -1;
-        ctx.intWaitAnswers = -1;
-        sub_EthernetSearchSendRequest(address);
-        QTimer done;
-        QObject::connect(&done, &QTimer::timeout, [&] {
-            if (answers.intAnswerCount > 0)
-                ctx.intWaitAnswers = 0;
-        });
-        done.start(10);
-        sub_EthernetSearchWait(3, {});
-        const QString fixed = fkt_EthernetSearchFixedAddress(address.split(QLatin1Char('.')));
-        const DiscoveryEvaluation found = fkt_EthernetSearchEvaluate(answers.intAnswerCount, fixed, {});
-        answers.intCollecting = 0;
-        ctx.intWaitAnswers = 0;
-        if (found.newRows.empty()) {
-            *problem = QStringLiteral("no instrument answered at ") + address;
-            return false;
-        }
-        EthernetSearchRow row = found.newRows.front();
-        if (fkt_EthernetSearchIdentifyRow(row, true) != 1) {
-            *problem = QStringLiteral("the instrument at %1 could not be identified").arg(address);
-            return false;
-        }
-        rows.push_back(row);
-    }
-    sub_EthernetSearchRebuildDeviceTable(rows);
-    return true;
-}
-
-bool IdentifySerialStations(const QString& pty, const QList<int>& addresses, QString* problem)
-{
-    AppSettings& s = appSettings();
-    s.intPort = 0;
-    s.arrComPorts[0] = pty;
-    if (fkt_SerialInitInterface(kTimingSearch, -1) != kLinkDone) {
-        *problem = QStringLiteral("cannot open ") + pty;
-        return false;
-    }
-    // As the search runs: answers are waited for, and a station that is not there stays silent.
-    commContext().intWaitAnswers = -1;
-    for (int address : addresses) {
-        const int before = deviceListView().count();
-        fkt_CommSearchSerialAddress(static_cast<int16_t>(address));
-        if (deviceListView().count() == before) {
-            *problem = QStringLiteral("no instrument answered at bus address %1").arg(address);
-            return false;
-        }
-    }
-    commContext().intWaitAnswers = 0;
-    // The slots the search left free behind the last station go.
-    deviceList().bytCount = static_cast<uint8_t>(deviceListView().count());
-    return true;
-}
 
 }  // namespace
 
@@ -419,29 +278,10 @@ int main(int argc, char** argv)
     setTransferWindow(std::move(window));
 
     // The instruments, identified as the searches identify them.
-    QString problem;
-    if (print) {
-        // No instrument: the print-out reads a file.
-    } else if (!udp.isEmpty()) {
-        QStringList addresses;
-        quint16 port = 0;
-        for (const QString& entry : udp) {
-            const QString address = entry.section(QLatin1Char(':'), 0, 0);
-            bool ok = false;
-            const int p = entry.section(QLatin1Char(':'), 1).toInt(&ok);
-            const QHostAddress host(address);
-            if (host.isNull() || !host.isLoopback() || !ok || p <= 0 || p > 65535)
-                return usage(QStringLiteral("--udp takes a loopback IP:PORT: ") + entry);
-            if (port != 0 && p != port)
-                return usage(QStringLiteral("the stations of one run share one UDP port"));
-            port = static_cast<quint16>(p);
-            addresses << address;
-        }
-        appSettings().lngIpPort = port;
-        if (!IdentifyUdpStations(addresses, &problem))
+    if (!print) {
+        const QString problem = IdentifyDriverStations(udp, pty, busAddresses);
+        if (!problem.isEmpty())
             return usage(problem);
-    } else if (!IdentifySerialStations(pty, busAddresses, &problem)) {
-        return usage(problem);
     }
     deviceListView().intSelected = print ? -1 : 0;
     commContext().intCurrentDevice = print ? -1 : 0;

@@ -164,6 +164,9 @@ QStringList CutOffTexts(QWidget* window)
             if (!fits)
                 bad.append(name + QStringLiteral(" (text)"));
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            // A button without a text (the step buttons of a numeric field) has none to cut off.
+            if (button->text().isEmpty())
+                continue;
             const QSize need = ButtonTextNeed(button);
             if (button->width() < need.width() || button->height() < button->fontMetrics().height())
                 bad.append(name + QStringLiteral(" (text %1x%2 needs %3)").arg(button->width()).arg(button->height()).arg(need.width()));

@@ -1,0 +1,39 @@
+#pragma once
+// What the drivers that run the program's windows against instruments from the command line share:
+// the output lines, the boxes and dialogs answered from the command line, and the stations given
+// with --udp or --serial identified as the searches identify them.
+
+#include "toolbox/modServices.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tormelle::driver {
+
+/// Prints one output line.
+void say(const QString& line);
+/// A text on one line (line breaks become blanks).
+QString OneLine(const QString& text);
+/// True for a program number 0 to 7.
+bool IsProgramNumber(const QString& text);
+
+/// Boxes and dialogs answered from the command line, each shown as one line ("box: caption | text",
+/// "dialog: folder | name").
+class DriverUiServices : public HeadlessUiServices {
+public:
+    QStringList answers;
+    QStringList dialogs;
+
+    int msgBox(const QString& text, int style, const QString& caption) override;
+    int messageShow(const MessageRequest& request) override;
+    QString fileDialog(const FileDialogRequest& request) override;
+};
+
+bool IdentifyUdpStations(const QStringList& addresses, QString* problem);
+bool IdentifySerialStations(const QString& pty, const QList<int>& addresses, QString* problem);
+/// The stations of --udp IP:PORT entries (loopback, one port) or of the serial bus on pty with its
+/// bus addresses, identified into the device table; the problem, or empty when all answered.
+QString IdentifyDriverStations(const QStringList& udp, const QString& pty, const QList<int>& busAddresses);
+
+}  // namespace tormelle::driver

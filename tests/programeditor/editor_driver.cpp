@@ -1,0 +1,450 @@
+// editor-driver: opens a program in the program editor as the user would (through the instrument
+// settings dialog), runs steps on its controls and prints what the user would see, for checks from
+// outside. Windows run on the offscreen platform; boxes, prompts and choices are answered from the
+// command line.
+//
+//   editor-driver [--udp IP:PORT ... | --serial PTY [--bus-address N] ...] [--set SECTION/Key=value]...
+//                 [--registry Name=value]... [--answer yes|no|cancel|ok|1|2|3]... [--dialog accept|cancel|PATH]...
+//                 [--user-level N] [--password TEXT|cancel]... [--select N|cancel]...
+//                 [--do STEP]...
+//                 edit N | edit-new N | edit-file FILE N
+//
+// edit N: the first station's settings dialog opened (its basic settings read first), then its
+// program button N pressed; edit-new N: the dialog for a new set, program button N; edit-file FILE N:
+// FILE opened as the dialog's parameter file, program button N.
+// Steps, each followed by an idle event loop: "set OBJ=V" (as the user: focus, value, focus away; a
+// list takes a position, a check box or option 0/1, a numeric field or slider a number, a text box a
+// text), "type OBJ=TEXT" (all selected, then a key per character), "click OBJ", "page OBJ=N" (a tab
+// control's page), "flags" (prints "flags: " and intProgramChanged[1..6], intEnvelopeChanged,
+// intRbdChanged, intProgramLoaded), "dump NAME" (NAME.png and NAME.ini of the editor, NAME_graph.ini
+// with its graph's style, NAME_parameterize.ini of the settings dialog, into TORMELLE_SCREENSHOT_DIR
+// or the current folder), "close" (the editor's close box). OBJ is a control of the editor, or
+// "window.control" of another open window.
+// Output lines: "box: caption | text", "dialog: folder | name", "prompt: TEXT" (a password prompt),
+// "help: N" (a help context shown), "flags: ...", and "result: 1" last (0 when a step found no such
+// object or the editor did not open). Exit status 0 when the result is 1.
+
+#include "DriverSupport.h"
+#include "common/WindowDump.h"
+
+#include "graph/CWGraph.h"
+#include "graph/CWNumEdit.h"
+#include "graph/CWSlide.h"
+#include "link/CommContext.h"
+#include "measmode/frmDeviceSel.h"
+#include "paramxfer/frmParameterize.h"
+#include "paramxfer/modBasicSettings.h"
+#include "paramxfer/modDeviceSettingsFile.h"
+#include "paramxfer/modParameterize.h"
+#include "programeditor/frmProgram.h"
+#include "programeditor/modProgram.h"
+#include "records/AppSettings.h"
+#include "records/ProgramModel.h"
+#include "settings/frmValidation.h"
+#include "settings/modIniEngine.h"
+#include "settings/modRegistry.h"
+#include "settings/modSettingsFile.h"
+#include "shell/LayerWiring.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/EditorChanges.h"
+#include "toolbox/HelpService.h"
+#include "toolbox/modText.h"
+#include "toolbox/modTools.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+using namespace tormelle;
+using namespace tormelle::driver;
+using tormelle::test::SaveWindowDump;
+using tormelle::test::WindowDumpText;
+
+namespace {
+
+int usage(const QString& problem)
+{
+    std::fprintf(stderr, "editor-driver: %s\n", problem.toUtf8().constData());
+    std::fprintf(stderr,
+                 "usage: editor-driver [--udp IP:PORT ... | --serial PTY [--bus-address N] ...] [--set SECTION/Key=value]...\n"
+                 "       [--registry Name=value]... [--answer yes|no|cancel|ok|1|2|3]... [--dialog accept|cancel|PATH]...\n"
+                 "       [--user-level N] [--password TEXT|cancel]... [--select N|cancel]... [--do STEP]...\n"
+                 "       edit N | edit-new N | edit-file FILE N\n");
+    return 2;
+}
+
+void Idle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+/// The control OBJ: a control of the editor, or "window.control" of another open window.
+QWidget* FindObject(const QString& name)
+{
+    QWidget* window = frmProgram::loaded();
+    QString control = name;
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName().compare(name.left(dot), Qt::CaseInsensitive) == 0)
+                window = w;
+        control = name.mid(dot + 1);
+    }
+    if (!window)
+        return nullptr;
+    if (window->objectName() == control)
+        return window;
+    return window->findChild<QWidget*>(control);
+}
+
+/// The widget that takes the focus for a control (the text box inside a numeric field).
+QWidget* FocusPart(QWidget* w)
+{
+    if (auto* number = qobject_cast<CWNumEdit*>(w))
+        return number->lineEdit();
+    return w;
+}
+
+/// Moves the focus away from a control as a click elsewhere would.
+void FocusAway(QWidget* w)
+{
+    QWidget* window = w->window();
+    if (auto* other = window->findChild<QLineEdit*>(QStringLiteral("txtProgram")); other && other != w)
+        other->setFocus();
+    else
+        window->setFocus();
+    Idle();
+}
+
+bool SetValue(QWidget* w, const QString& value)
+{
+    FocusPart(w)->setFocus();
+    Idle();
+    if (auto* list = qobject_cast<QComboBox*>(w)) {
+        list->setCurrentIndex(value.toInt());
+        emit list->activated(list->currentIndex());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        button->setChecked(value.toInt() != 0);
+    } else if (auto* number = qobject_cast<CWNumEdit*>(w)) {
+        number->setValue(value.toDouble());
+    } else if (auto* slider = qobject_cast<CWSlide*>(w)) {
+        slider->setValue(value.toDouble());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(value);
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        tabs->setCurrentIndex(value.toInt());
+    } else {
+        return false;
+    }
+    FocusAway(w);
+    return true;
+}
+
+bool TypeText(QWidget* w, const QString& text)
+{
+    QWidget* target = FocusPart(w);
+    target->setFocus();
+    Idle();
+    if (auto* edit = qobject_cast<QLineEdit*>(target))
+        edit->selectAll();
+    else if (auto* list = qobject_cast<QComboBox*>(target); list && list->isEditable())
+        list->lineEdit()->selectAll();
+    for (const QChar c : text)
+        QTest::keyClick(target, c.toLatin1());
+    FocusAway(w);
+    return true;
+}
+
+/// Answers the password prompts and device choices that open while the driver runs.
+class PromptAnswerer : public QObject {
+public:
+    QStringList passwords;
+    QStringList selections;
+
+    PromptAnswerer()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
+        m_timer.start();
+    }
+
+private:
+    void look()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || m_answered.contains(w))
+                continue;
+            if (auto* prompt = qobject_cast<frmValidation*>(w)) {
+                m_answered.append(w);
+                say(QStringLiteral("prompt: ") + OneLine(prompt->labText->text()));
+                const QString answer = passwords.isEmpty() ? QStringLiteral("cancel") : passwords.takeFirst();
+                if (answer == QLatin1String("cancel")) {
+                    prompt->cmdCancel->click();
+                } else {
+                    prompt->txtPassword->setText(answer);
+                    prompt->cmdOK->click();
+                }
+            } else if (auto* choice = qobject_cast<frmDeviceSel*>(w)) {
+                m_answered.append(w);
+                const QString answer = selections.isEmpty() ? QStringLiteral("cancel") : selections.takeFirst();
+                if (answer == QLatin1String("cancel")) {
+                    choice->CancelButton->click();
+                } else {
+                    choice->cboDeviceList->setCurrentIndex(answer.toInt());
+                    choice->OKButton->click();
+                }
+            }
+        }
+    }
+
+    QTimer m_timer;
+    QList<QWidget*> m_answered;
+};
+
+QString DumpFolder()
+{
+    const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
+    return folder.isEmpty() ? QDir::currentPath() : folder;
+}
+
+/// One step; false when it found no such object.
+bool RunStep(const QString& step)
+{
+    const QString verb = step.section(QLatin1Char(' '), 0, 0);
+    const QString rest = step.section(QLatin1Char(' '), 1);
+    const QString object = rest.section(QLatin1Char('='), 0, 0);
+    const QString value = rest.section(QLatin1Char('='), 1);
+    if (verb == QLatin1String("flags")) {
+        const EditorChanges& c = editorChanges();
+        QStringList values;
+        for (int i = 1; i <= 6; ++i)
+            values << QString::number(c.intProgramChanged[i]);
+        values << QString::number(c.intEnvelopeChanged) << QString::number(c.intRbdChanged)
+               << QString::number(c.intProgramLoaded);
+        say(QStringLiteral("flags: ") + values.join(QLatin1Char(' ')));
+        return true;
+    }
+    if (verb == QLatin1String("close")) {
+        frmProgram* e = frmProgram::loaded();
+        if (!e)
+            return false;
+        e->close();
+        return true;
+    }
+    if (verb == QLatin1String("dump")) {
+        frmProgram* e = frmProgram::loaded();
+        if (!e || rest.isEmpty())
+            return false;
+        const QString folder = DumpFolder();
+        SaveWindowDump(e, folder, rest);
+        e->graph->ExportStyle(folder + QLatin1Char('/') + rest + QStringLiteral("_graph.ini"));
+        if (frmParameterize* p = frmParameterize::instance()) {
+            QFile file(folder + QLatin1Char('/') + rest + QStringLiteral("_parameterize.ini"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(WindowDumpText(p));
+        }
+        return true;
+    }
+    QWidget* w = FindObject(object);
+    if (!w)
+        return false;
+    if (verb == QLatin1String("set"))
+        return SetValue(w, value);
+    if (verb == QLatin1String("type"))
+        return TypeText(w, value);
+    if (verb == QLatin1String("click")) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!button)
+            return false;
+        button->click();
+        return true;
+    }
+    if (verb == QLatin1String("page")) {
+        auto* tabs = qobject_cast<QTabWidget*>(w);
+        if (!tabs)
+            return false;
+        tabs->setCurrentIndex(value.toInt());
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::optional<QTemporaryDir> settingsTemp;
+    std::optional<QTemporaryDir> dataTemp;
+    if (qEnvironmentVariable("TORMELLE_SETTINGS_DIR").isEmpty()) {
+        settingsTemp.emplace();
+        qputenv("TORMELLE_SETTINGS_DIR", settingsTemp->path().toLocal8Bit());
+    }
+    if (qEnvironmentVariable("TORMELLE_DATA_ROOT").isEmpty()) {
+        dataTemp.emplace();
+        qputenv("TORMELLE_DATA_ROOT", dataTemp->path().toLocal8Bit());
+    }
+    const QString storeFolder = qEnvironmentVariable("TORMELLE_SETTINGS_DIR") + QStringLiteral("/registry");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, storeFolder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, storeFolder);
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    QStringList udp;
+    QString pty;
+    QList<int> busAddresses;
+    QStringList sets;
+    QStringList registry;
+    QStringList steps;
+    auto ui = std::make_unique<DriverUiServices>();
+    PromptAnswerer prompts;
+    int userLevel = -1;
+    QStringList action;
+    const QStringList args = app.arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
+        if (a == QLatin1String("--udp")) {
+            udp << value();
+        } else if (a == QLatin1String("--serial")) {
+            const QString name = value();
+            if (!pty.isEmpty() && pty != name)
+                return usage(QStringLiteral("the stations of one run share one serial bus"));
+            pty = name;
+            busAddresses << 1;
+            if (i + 2 < args.size() && args[i + 1] == QLatin1String("--bus-address")) {
+                ++i;
+                bool ok = false;
+                busAddresses.last() = value().toInt(&ok);
+                if (!ok || busAddresses.last() < 0 || busAddresses.last() > 99)
+                    return usage(QStringLiteral("a bus address is 0 to 99"));
+            }
+        } else if (a == QLatin1String("--set")) {
+            sets << value();
+        } else if (a == QLatin1String("--registry")) {
+            registry << value();
+        } else if (a == QLatin1String("--answer")) {
+            ui->answers << value().toLower();
+        } else if (a == QLatin1String("--dialog")) {
+            ui->dialogs << value();
+        } else if (a == QLatin1String("--user-level")) {
+            bool ok = false;
+            userLevel = value().toInt(&ok);
+            if (!ok || userLevel < 0 || userLevel > 255)
+                return usage(QStringLiteral("--user-level takes a number 0 to 255"));
+        } else if (a == QLatin1String("--password")) {
+            prompts.passwords << value();
+        } else if (a == QLatin1String("--select")) {
+            prompts.selections << value();
+        } else if (a == QLatin1String("--do")) {
+            steps << value();
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usage(QStringLiteral("unknown option ") + a);
+        } else {
+            action << a;
+        }
+    }
+    const QString verb = action.value(0);
+    const bool edit = verb == QLatin1String("edit") && action.size() == 2;
+    const bool editNew = verb == QLatin1String("edit-new") && action.size() == 2;
+    const bool editFile = verb == QLatin1String("edit-file") && action.size() == 3;
+    if (!edit && !editNew && !editFile)
+        return usage(QStringLiteral("the action is edit N, edit-new N or edit-file FILE N"));
+    const QString program = action.last();
+    if (!IsProgramNumber(program))
+        return usage(QStringLiteral("a program is 0 to 7"));
+    if (edit == (udp.isEmpty() && pty.isEmpty()))
+        return usage(edit ? QStringLiteral("edit needs a station (--udp or --serial)")
+                          : QStringLiteral("edit-new and edit-file run without stations"));
+
+    sub_MainWireLayers();
+    sub_ProgramRegisterEditor();
+    sub_SystemInitPaths();
+    fkt_FileLoadSettingsIni();
+    const QString settingsFile = appPaths().strSettingsDir + appPaths().strIniFile;
+    for (const QString& set : sets) {
+        const qsizetype slash = set.indexOf(QLatin1Char('/'));
+        const qsizetype eq = set.indexOf(QLatin1Char('='));
+        if (slash <= 0 || eq < slash + 2)
+            return usage(QStringLiteral("--set takes SECTION/Key=value: ") + set);
+        IniEngine::instance().writeValue(settingsFile, set.left(slash), set.mid(slash + 1, eq - slash - 1), set.mid(eq + 1));
+    }
+    fkt_FileLoadSettingsIni();
+    sub_SystemApplyLanguage(appSettings().bytLanguage, appSettings().bytHelpLanguage);
+    for (const QString& entry : registry) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return usage(QStringLiteral("--registry takes Name=value: ") + entry);
+        sub_RegistrySaveSetting(entry.left(eq), entry.mid(eq + 1));
+    }
+    if (userLevel >= 0)
+        appSettings().bytUserlevel = static_cast<uint8_t>(userLevel);
+    setUiServices(std::move(ui));
+    HelpService::setContextObserver([](int32_t context) { say(QStringLiteral("help: ") + QString::number(context)); });
+
+    if (edit) {
+        const QString problem = IdentifyDriverStations(udp, pty, busAddresses);
+        if (!problem.isEmpty())
+            return usage(problem);
+        commContext().intCurrentDevice = 0;
+        if (fkt_DataReadBasicSettings(0) != 1) {
+            say(QStringLiteral("result: 0"));
+            return 1;
+        }
+        sub_ParameterizeInit(0);
+    } else if (editNew) {
+        sub_ParameterizeInit(kSourceNewProgram);
+    } else {
+        const QString file = QFileInfo(action[1]).absoluteFilePath();
+        const int16_t read = fkt_FileReadParameterFileForDialog(file);
+        say(QStringLiteral("read: ") + QString::number(read));
+        if (read != 1) {
+            say(QStringLiteral("result: 0"));
+            return 1;
+        }
+        sub_ParameterizeInit(kSourceFile);
+    }
+    Idle();
+    frmParameterize* dialog = frmParameterize::instance();
+    bool ok = dialog != nullptr;
+    if (ok) {
+        dialog->cmdProgram[static_cast<size_t>(program.toInt())]->click();
+        Idle();
+        ok = frmProgram::loaded() != nullptr;
+    }
+    for (const QString& step : steps) {
+        if (!ok)
+            break;
+        ok = RunStep(step);
+        Idle();
+    }
+    say(QStringLiteral("result: ") + QString::number(ok ? 1 : 0));
+    HelpService::setContextObserver({});
+    if (frmProgram* e = frmProgram::loaded()) {
+        commContext().intCurrentDevice = -1;
+        delete e;
+    }
+    if (frmParameterize* p = frmParameterize::instance()) {
+        p->unload();
+        delete p;
+    }
+    setUiServices(nullptr);
+    return ok ? 0 : 1;
+}
