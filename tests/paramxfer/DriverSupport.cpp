@@ -10,14 +10,91 @@
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/modTools.h"
+#include "settings/modIniEngine.h"
+#include "settings/modRegistry.h"
+#include "settings/modSettingsFile.h"
+#include "shell/LayerWiring.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modText.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QHostAddress>
 #include <QTimer>
 
 #include <cstdio>
 
 namespace tormelle::driver {
+
+void PrepareDriverFolders(DriverFolders& folders)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariable("TORMELLE_SETTINGS_DIR").isEmpty()) {
+        folders.settings.emplace();
+        qputenv("TORMELLE_SETTINGS_DIR", folders.settings->path().toLocal8Bit());
+    }
+    if (qEnvironmentVariable("TORMELLE_DATA_ROOT").isEmpty()) {
+        folders.data.emplace();
+        qputenv("TORMELLE_DATA_ROOT", folders.data->path().toLocal8Bit());
+    }
+    const QString storeFolder = qEnvironmentVariable("TORMELLE_SETTINGS_DIR") + QStringLiteral("/registry");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, storeFolder);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, storeFolder);
+}
+
+bool TakeStationOption(const QStringList& args, qsizetype& i, QStringList& udp, QString& pty, QList<int>& busAddresses,
+                       QString* problem)
+{
+    auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
+    const QString& a = args[i];
+    if (a == QLatin1String("--udp")) {
+        udp << value();
+        return true;
+    }
+    if (a != QLatin1String("--serial"))
+        return false;
+    const QString name = value();
+    if (!pty.isEmpty() && pty != name) {
+        *problem = QStringLiteral("the stations of one run share one serial bus");
+        return true;
+    }
+    pty = name;
+    busAddresses << 1;
+    if (i + 2 < args.size() && args[i + 1] == QLatin1String("--bus-address")) {
+        ++i;
+        bool ok = false;
+        busAddresses.last() = value().toInt(&ok);
+        if (!ok || busAddresses.last() < 0 || busAddresses.last() > 99)
+            *problem = QStringLiteral("a bus address is 0 to 99");
+    }
+    return true;
+}
+
+QString ApplyDriverSettings(const QStringList& sets, const QStringList& registry)
+{
+    sub_MainWireLayers();
+    sub_SystemInitPaths();
+    fkt_FileLoadSettingsIni();
+    // Keys of the settings file, then the file read again as start-up reads it.
+    const QString settingsFile = appPaths().strSettingsDir + appPaths().strIniFile;
+    for (const QString& set : sets) {
+        const qsizetype slash = set.indexOf(QLatin1Char('/'));
+        const qsizetype eq = set.indexOf(QLatin1Char('='));
+        if (slash <= 0 || eq < slash + 2)
+            return QStringLiteral("--set takes SECTION/Key=value: ") + set;
+        IniEngine::instance().writeValue(settingsFile, set.left(slash), set.mid(slash + 1, eq - slash - 1), set.mid(eq + 1));
+    }
+    fkt_FileLoadSettingsIni();
+    sub_SystemApplyLanguage(appSettings().bytLanguage, appSettings().bytHelpLanguage);
+    for (const QString& entry : registry) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return QStringLiteral("--registry takes Name=value: ") + entry;
+        sub_RegistrySaveSetting(entry.left(eq), entry.mid(eq + 1));
+    }
+    return {};
+}
 
 void say(const QString& line)
 {

@@ -8,8 +8,28 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
 
 namespace tormelle::driver {
+
+/// The settings and data folders of a run: temporary ones unless the environment names them.
+struct DriverFolders {
+    std::optional<QTemporaryDir> settings;
+    std::optional<QTemporaryDir> data;
+};
+/// Before the application object: the offscreen platform unless another is named, the folders, and
+/// the registry store inside the settings folder, so that a run touches no user's values.
+void PrepareDriverFolders(DriverFolders& folders);
+/// Takes --udp IP:PORT or --serial PTY [--bus-address N] at args[i] (moving i past its values); false
+/// when args[i] is neither. A bad value leaves its problem.
+bool TakeStationOption(const QStringList& args, qsizetype& i, QStringList& udp, QString& pty, QList<int>& busAddresses,
+                       QString* problem);
+/// Wires the layers, reads the settings file with the --set keys (SECTION/Key=value) written into it as
+/// start-up reads it, applies its language and stores the --registry values (Name=value); the
+/// problem, or empty.
+QString ApplyDriverSettings(const QStringList& sets, const QStringList& registry);
 
 /// Prints one output line.
 void say(const QString& line);

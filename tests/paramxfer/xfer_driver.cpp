@@ -89,9 +89,7 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QPushButton>
-#include <QSettings>
 #include <QSocketNotifier>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -152,22 +150,8 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::optional<QTemporaryDir> settingsTemp;
-    std::optional<QTemporaryDir> dataTemp;
-    if (qEnvironmentVariable("TORMELLE_SETTINGS_DIR").isEmpty()) {
-        settingsTemp.emplace();
-        qputenv("TORMELLE_SETTINGS_DIR", settingsTemp->path().toLocal8Bit());
-    }
-    if (qEnvironmentVariable("TORMELLE_DATA_ROOT").isEmpty()) {
-        dataTemp.emplace();
-        qputenv("TORMELLE_DATA_ROOT", dataTemp->path().toLocal8Bit());
-    }
-    // The registry store stays in the settings folder: the run touches no user's values.
-    const QString storeFolder = qEnvironmentVariable("TORMELLE_SETTINGS_DIR") + QStringLiteral("/registry");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, storeFolder);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, storeFolder);
+    DriverFolders folders;
+    PrepareDriverFolders(folders);
     QApplication app(argc, argv);
 
     QStringList udp;
@@ -186,21 +170,10 @@ int main(int argc, char** argv)
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
-        if (a == QLatin1String("--udp")) {
-            udp << value();
-        } else if (a == QLatin1String("--serial")) {
-            const QString name = value();
-            if (!pty.isEmpty() && pty != name)
-                return usage(QStringLiteral("the stations of one run share one serial bus"));
-            pty = name;
-            busAddresses << 1;
-            if (i + 2 < args.size() && args[i + 1] == QLatin1String("--bus-address")) {
-                ++i;
-                bool ok = false;
-                busAddresses.last() = value().toInt(&ok);
-                if (!ok || busAddresses.last() < 0 || busAddresses.last() > 99)
-                    return usage(QStringLiteral("a bus address is 0 to 99"));
-            }
+        QString problem;
+        if (TakeStationOption(args, i, udp, pty, busAddresses, &problem)) {
+            if (!problem.isEmpty())
+                return usage(problem);
         } else if (a == QLatin1String("--set")) {
             sets << value();
         } else if (a == QLatin1String("--registry")) {
@@ -252,26 +225,8 @@ int main(int argc, char** argv)
                           || (verb == QLatin1String("copy-program") && !IsProgramNumber(action[2]))))
         return usage(QStringLiteral("a program is 0 to 7"));
 
-    sub_MainWireLayers();
-    sub_SystemInitPaths();
-    fkt_FileLoadSettingsIni();
-    // Keys of the settings file, then the file read again as start-up reads it.
-    const QString settingsFile = appPaths().strSettingsDir + appPaths().strIniFile;
-    for (const QString& set : sets) {
-        const qsizetype slash = set.indexOf(QLatin1Char('/'));
-        const qsizetype eq = set.indexOf(QLatin1Char('='));
-        if (slash <= 0 || eq < slash + 2)
-            return usage(QStringLiteral("--set takes SECTION/Key=value: ") + set);
-        IniEngine::instance().writeValue(settingsFile, set.left(slash), set.mid(slash + 1, eq - slash - 1), set.mid(eq + 1));
-    }
-    fkt_FileLoadSettingsIni();
-    sub_SystemApplyLanguage(appSettings().bytLanguage, appSettings().bytHelpLanguage);
-    for (const QString& entry : registry) {
-        const qsizetype eq = entry.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            return usage(QStringLiteral("--registry takes Name=value: ") + entry);
-        sub_RegistrySaveSetting(entry.left(eq), entry.mid(eq + 1));
-    }
+    if (const QString problem = ApplyDriverSettings(sets, registry); !problem.isEmpty())
+        return usage(problem);
     setUiServices(std::move(ui));
     auto window = std::make_unique<DriverTransferWindow>();
     window->cancelAfter = cancelAfter;

@@ -181,6 +181,13 @@ protected:
         return label ? label->text() : QString();
     }
 
+    /// The close box (a close that program code asks for goes through unloadWindow).
+    static void CloseBox(QWidget* w)
+    {
+        w->close();
+        QApplication::processEvents();
+    }
+
     /// Not hidden by the editor (the page that holds it may be another than the one shown).
     static bool Shown(QWidget* w) { return !w->isHidden(); }
 };
@@ -497,7 +504,7 @@ TEST_F(ProgramEditor, TheCommandGroupKeepsThePiezoUpperTeachInOff)
     // Closing by the close box while the group is disabled asks nothing and keeps the window.
     fkt_ProgramEnableButtons(0);
     editorChanges().intProgramChanged[3] = kTrue;
-    e->close();
+    CloseBox(e);
     QApplication::processEvents();
     EXPECT_EQ(frmProgram::loaded(), e);
     EXPECT_TRUE(ui->messages.isEmpty());
@@ -511,12 +518,12 @@ TEST_F(ProgramEditor, TheCloseBoxAsksAboutUnsentChanges)
     ASSERT_NE(e, nullptr);
     editorChanges().intEnvelopeChanged = kTrue;
     ui->messageAnswers = {2};
-    e->close();
+    CloseBox(e);
     QApplication::processEvents();
     ASSERT_EQ(ui->messages.size(), 1);
     EXPECT_EQ(frmProgram::loaded(), e) << "No keeps the window";
     ui->messageAnswers = {1};
-    e->close();
+    CloseBox(e);
     QApplication::processEvents();
     EXPECT_EQ(frmProgram::loaded(), nullptr);
 
@@ -529,6 +536,7 @@ TEST_F(ProgramEditor, TheCloseBoxAsksAboutUnsentChanges)
     QApplication::processEvents();
     EXPECT_EQ(frmProgram::loaded(), nullptr);
     EXPECT_EQ(ui->messages.size(), 2) << "no third question";
+
 }
 
 TEST_F(ProgramEditor, AStationProgramOpensFromTheDialogAndClosingSelectsTheActiveProgram)
