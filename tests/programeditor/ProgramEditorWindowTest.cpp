@@ -664,3 +664,82 @@ TEST_F(ProgramEditor, CaptionsForEverySource)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgramEditor, TheWindowPageFollowsTheTypeAndTheStoredSides)
+{
+    FileDefaults();
+    programModel().Windows[0].FTYP = QStringLiteral("BLOCK");
+    programModel().Windows[0].FEIN = QStringLiteral("OBEN");
+    programModel().Windows[0].FAUS = QStringLiteral("SEITE");
+    programModel().Windows[0].FGRZ1 = 1.5F;
+    frmProgram* e = Open(kSourceFile);
+    ASSERT_NE(e, nullptr);
+    // Window 1 is a block window: the entry side as stored, the exit "Don't Care" and locked.
+    EXPECT_EQ(e->cboFtyp->currentIndex(), 2);
+    EXPECT_EQ(e->cboFein->currentIndex(), 2);
+    EXPECT_TRUE(e->cboFein->isEnabled());
+    EXPECT_EQ(e->cboFaus->currentIndex(), 4);
+    EXPECT_FALSE(e->cboFaus->isEnabled());
+    EXPECT_DOUBLE_EQ(e->txtFgrzXMin->Value(), 1.5);
+    EXPECT_TRUE(e->txtFgrzXMin->isEnabled());
+
+    // By type: entry and exit positions and whether they are enabled.
+    struct Case {
+        int type, fein, faus;
+        bool feinOn, fausOn;
+    };
+    for (const Case& c : {Case{0, 0, 1, false, false}, Case{1, 3, 3, true, true}, Case{3, 0, 1, false, false}}) {
+        e->cboFein->setCurrentIndex(3);
+        e->cboFaus->setCurrentIndex(3);
+        e->cboFtyp->setCurrentIndex(c.type);
+        fkt_ProgramEnableCtrlFeinFausFromCtrlFtyp();
+        EXPECT_EQ(e->cboFein->currentIndex(), c.fein) << c.type;
+        EXPECT_EQ(e->cboFaus->currentIndex(), c.faus) << c.type;
+        EXPECT_EQ(e->cboFein->isEnabled(), c.feinOn) << c.type;
+        EXPECT_EQ(e->cboFaus->isEnabled(), c.fausOn) << c.type;
+    }
+    // Off resets the page; an unknown exit side shows "Right", an unknown entry side "Left".
+    fkt_ProgramSetWindowCtrlsActive(1);
+    EXPECT_EQ(e->cboFtyp->currentIndex(), 0);
+    EXPECT_DOUBLE_EQ(e->txtFgrzXMin->Value(), 0.0);
+    EXPECT_FALSE(e->txtFgrzYMax->isEnabled());
+    programModel().Windows[2].FEIN = QString();
+    programModel().Windows[2].FAUS = QStringLiteral("NIRGENDS");
+    programModel().Windows[2].FTYP = QStringLiteral("STRANGE");
+    e->cboFtyp->setCurrentIndex(1);
+    fkt_ProgramSetWindowFormFromVariables(3, 6);
+    EXPECT_EQ(e->cboFtyp->currentIndex(), 1) << "an unknown type leaves the list";
+    EXPECT_EQ(e->cboFein->currentIndex(), 0);
+    EXPECT_EQ(e->cboFaus->currentIndex(), 1);
+}
+
+TEST_F(ProgramEditor, TheWindowsPageHighlightsTheSelectedWindowAndEndsTheNewEnvelopeRequest)
+{
+    FileDefaults();
+    for (ProgramWindowSettings& w : programModel().Windows)
+        w.FTYP = QStringLiteral("DURCH");
+    frmProgram* e = Open(kSourceFile);
+    ASSERT_NE(e, nullptr);
+    const int32_t colour = appSettings().lngWindowColor1;
+    e->SSTab1->setCurrentIndex(3);
+    e->bolNewEnvelopeButton = kTrue;
+    e->SSTab2->setCurrentIndex(0);
+    EXPECT_EQ(e->bolNewEnvelopeButton, kTrue) << "the curve page keeps the request";
+    e->tabWindow->setCurrentIndex(1);
+    e->SSTab2->setCurrentIndex(1);
+    EXPECT_EQ(e->bolNewEnvelopeButton, 0);
+    EXPECT_EQ(e->graph->TrackMode(), 9);
+    for (int i = 1; i <= 3; ++i) {
+        const CWAnnotation& a = e->graph->Annotations().Item(i);
+        EXPECT_EQ(a.Shape().LineColor(), i == 2 ? 0xFF0000 : colour) << i;
+        EXPECT_EQ(a.Enabled(), i == 2) << i;
+    }
+    e->SSTab2->setCurrentIndex(2);
+    EXPECT_EQ(e->graph->TrackMode(), 3);
+    EXPECT_FALSE(e->graph->Annotations().Item(2).Enabled());
+    EXPECT_EQ(e->graph->Annotations().Item(2).Caption().Color(), colour);
+}
+
+}  // namespace
