@@ -2,6 +2,8 @@
 // Path, folder and log-file helpers shared by the whole program. Paths use '/' inside the program;
 // a backslash in a stored or typed path is read as a separator too.
 
+#include "toolbox/modFileNames.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -18,11 +20,6 @@ void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, in
 /// Stored folder form to absolute: "." is the program folder, "\x" or "/x" lies below it,
 /// network paths ("\\server") and all else stay as they are.
 QString fkt_FileGetAbsPath(const QString& storedPath);
-/// A text from outside (an instrument, the PLC, a dialog) made safe as one part of a file name:
-/// '\' '/' ':' '*' '?' '"' '<' '>' '|' and control characters become '_', "." and ".." become "_",
-/// a trailing dot or blank becomes '_', and a name the file system reserves (CON, NUL, COM1 …)
-/// gets a leading '_'. An empty text stays empty.
-QString FileSafeNamePart(const QString& text);
 /// True when path lies inside folder (after resolving "." and ".."), not the folder itself.
 bool FilePathIsBelow(const QString& path, const QString& folder);
 
