@@ -638,12 +638,13 @@ void CCompoundFile::writeTableChain(std::vector<uint32_t>* chain, const QByteArr
     *chain = fresh;
 }
 
-bool CCompoundFile::firstSectorHoldsTables() const
+bool CCompoundFile::firstSectorHoldsStreamData() const
 {
-    if (fatAt(0) == kFatSect || fatAt(0) == kDifSect)
-        return true;
-    return (!dirSectors_.empty() && std::count(dirSectors_.begin(), dirSectors_.end(), 0u))
-           || std::count(miniFatSectors_.begin(), miniFatSectors_.end(), 0u);
+    for (const auto& [entry, chain] : chains_) {
+        if (!isMini(entry) && std::count(chain.begin(), chain.end(), 0u))
+            return true;
+    }
+    return false;
 }
 
 bool CCompoundFile::commit()

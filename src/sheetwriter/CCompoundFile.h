@@ -77,8 +77,8 @@ public:
     size_t difatSectorCount() const { return difatSectors_.size(); }
     /// Whether a stream lives in the mini stream (tests).
     bool isMiniStream(int entry) const;
-    /// The sector at the file's offset 512 holds one of the tables or the directory (tests).
-    bool firstSectorHoldsTables() const;
+    /// Whether the sector at the file's offset 512 belongs to a stream (never: tests).
+    bool firstSectorHoldsStreamData() const;
 
 private:
     struct DirEntry {
