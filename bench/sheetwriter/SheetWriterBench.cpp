@@ -8,6 +8,7 @@
 #include "sheetwriter/modSheetRecords.h"
 #include "sheetwriter/modSheetRow.h"
 #include "sheetwriter/modSheetWriter.h"
+#include "support/RatioReporter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,8 +18,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 
 using namespace tormelle;
 
@@ -37,31 +36,6 @@ QString Root() { return QDir::tempPath() + QStringLiteral("/tormelle-bench-sheet
 QString Workbook() { return Root() + QStringLiteral("/data/Statistic/Housing@504711-3.xls"); }
 QString ProtocolPath() { return Root() + QStringLiteral("/cycle.qpo"); }
 
-class MemoryIo : public CompoundIo {
-public:
-    QByteArray bytes;
-    int64_t size() const override { return bytes.size(); }
-    int64_t readAt(int64_t pos, char* data, int64_t len) const override
-    {
-        const int64_t n = std::max<int64_t>(0, std::min<int64_t>(len, bytes.size() - pos));
-        std::memcpy(data, bytes.constData() + pos, size_t(n));
-        return n;
-    }
-    bool writeAt(int64_t pos, const char* data, int64_t len) override
-    {
-        if (pos + len > bytes.size())
-            bytes.resize(qsizetype(pos + len));
-        std::memcpy(bytes.data() + pos, data, size_t(len));
-        return true;
-    }
-    bool resize(int64_t size) override
-    {
-        bytes.resize(qsizetype(size), '\0');
-        return true;
-    }
-    bool sync() override { return true; }
-};
-
 // The file of a workbook with rows 14 to kRows + 13 of the protocol.
 QByteArray BigWorkbook()
 {
@@ -78,7 +52,7 @@ QByteArray BigWorkbook()
     const uint16_t limit = kRows + 14;
     book[1785] = char(limit);
     book[1786] = char(limit >> 8);
-    MemoryIo io;
+    CompoundMemoryIo io;
     CCompoundFile store(io);
     store.create();
     const int entry = store.createStream(QStringLiteral("Book"));
@@ -126,32 +100,6 @@ void BM_AppendOneRowTo16000Rows(benchmark::State& state)
 BENCHMARK(BM_Baseline_SaveWorkbookBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendOneRowTo16000Rows)->Unit(benchmark::kMillisecond);
 
-// Prints the results, then the goal as a ratio of its baseline and whether it holds.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto t = times_.find("BM_AppendOneRowTo16000Rows");
-        const auto b = times_.find("BM_Baseline_SaveWorkbookBytes");
-        if (t == times_.end() || b == times_.end() || b->second <= 0)
-            return;
-        const double ratio = t->second / b->second;
-        std::printf("%-28s %.3f x baseline (goal <= 0.5): %s (workbook of %lld bytes)\n", t->first.c_str(), ratio,
-                    ratio <= 0.5 ? "holds" : "fails", static_cast<long long>(WorkbookBytes().size()));
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -171,7 +119,8 @@ int main(int argc, char** argv)
     p.close();
     // The workbook lies in the data folder's "Statistic".
     QDir().mkpath(Root() + QStringLiteral("/data/Statistic"));
-    RatioReporter reporter;
+    std::printf("workbook of %d rows, %lld bytes\n", kRows, static_cast<long long>(WorkbookBytes().size()));
+    bench::RatioReporter reporter({{"BM_AppendOneRowTo16000Rows", "BM_Baseline_SaveWorkbookBytes", 0.5}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     QDir(Root()).removeRecursively();

@@ -22,37 +22,6 @@ using tormelle::fuzz::Check;
 
 namespace {
 
-class MemoryIo : public CompoundIo {
-public:
-    QByteArray bytes;
-    int64_t size() const override { return bytes.size(); }
-    int64_t readAt(int64_t pos, char* data, int64_t len) const override
-    {
-        Check(pos >= 0 && len >= 0);
-        const int64_t n = std::max<int64_t>(0, std::min<int64_t>(len, bytes.size() - pos));
-        std::memcpy(data, bytes.constData() + pos, size_t(n));
-        return n;
-    }
-    bool writeAt(int64_t pos, const char* data, int64_t len) override
-    {
-        Check(pos >= 0 && len >= 0);
-        if (pos + len > 64 * 1024 * 1024)
-            return false;
-        if (pos + len > bytes.size())
-            bytes.resize(qsizetype(pos + len), '\0');
-        std::memcpy(bytes.data() + pos, data, size_t(len));
-        return true;
-    }
-    bool resize(int64_t size) override
-    {
-        if (size > 64 * 1024 * 1024)
-            return false;
-        bytes.resize(qsizetype(size), '\0');
-        return true;
-    }
-    bool sync() override { return true; }
-};
-
 int RowLimit(CCompoundFile& store, int book)
 {
     const int64_t at = SheetFindRecord(store, book, kRecDimensions, 10);
@@ -66,7 +35,8 @@ int RowLimit(CCompoundFile& store, int book)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    MemoryIo io;
+    CompoundMemoryIo io;
+    io.maxSize = 64 * 1024 * 1024;
     io.bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
     CCompoundFile store(io);
     if (store.open() != CCompoundFile::kOk)
@@ -93,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     protocol.loadBytes("[BASIC]\r\nResult=NIO\r\n[CURVE]\r\nAKRV0=1.5\r\n");
     if (SheetAppendRow(store, protocol) != SheetAppendResult::kWritten)
         return 0;
-    MemoryIo again;
+    CompoundMemoryIo again;
     again.bytes = io.bytes;
     CCompoundFile reopened(again);
     Check(reopened.open() == CCompoundFile::kOk);

@@ -75,6 +75,34 @@ void CCompoundFile::DirEntry::setSize(uint64_t s)
 }
 void CCompoundFile::DirEntry::setU32(int offset, uint32_t v) { Put32(raw + offset, v); }
 
+int64_t CompoundMemoryIo::readAt(int64_t pos, char* data, int64_t len) const
+{
+    if (pos < 0 || len < 0)
+        return -1;
+    const int64_t n = std::max<int64_t>(0, std::min<int64_t>(len, bytes.size() - pos));
+    if (n > 0)
+        std::memcpy(data, bytes.constData() + pos, size_t(n));
+    return n;
+}
+
+bool CompoundMemoryIo::writeAt(int64_t pos, const char* data, int64_t len)
+{
+    if (pos < 0 || len < 0 || pos + len > maxSize)
+        return false;
+    if (pos + len > bytes.size())
+        bytes.resize(qsizetype(pos + len), '\0');
+    std::memcpy(bytes.data() + pos, data, size_t(len));
+    return true;
+}
+
+bool CompoundMemoryIo::resize(int64_t size)
+{
+    if (size < 0 || size > maxSize)
+        return false;
+    bytes.resize(qsizetype(size), '\0');
+    return true;
+}
+
 CCompoundFile::CCompoundFile(CompoundIo& io) : io_(io) {}
 
 // ---- sectors -------------------------------------------------------------------------------

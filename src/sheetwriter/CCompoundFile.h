@@ -33,6 +33,18 @@ public:
     virtual bool sync() = 0;
 };
 
+/// A store in memory (tests, the fuzz target and the benchmark build and check files with it).
+class CompoundMemoryIo : public CompoundIo {
+public:
+    QByteArray bytes;
+    int64_t maxSize = int64_t(1) << 31;  ///< writes and resizes beyond fail
+    int64_t size() const override { return bytes.size(); }
+    int64_t readAt(int64_t pos, char* data, int64_t len) const override;
+    bool writeAt(int64_t pos, const char* data, int64_t len) override;
+    bool resize(int64_t size) override;
+    bool sync() override { return true; }
+};
+
 class CCompoundFile {
 public:
     enum Status {

@@ -23,17 +23,11 @@ QByteArray Pattern(int size, int seed)
     return b;
 }
 
-// A new store with one stream of the given contents, committed.
 QByteArray NewStore(const QByteArray& contents, const QString& name = QStringLiteral("Book"))
 {
-    MemoryIo io;
-    CCompoundFile store(io);
-    EXPECT_EQ(store.create(), CCompoundFile::kOk);
-    const int entry = store.createStream(name);
-    EXPECT_GE(entry, 0);
-    EXPECT_TRUE(store.write(entry, 0, contents.constData(), contents.size()));
-    EXPECT_TRUE(store.commit());
-    return io.bytes;
+    const QByteArray file = NewStoreFile(contents, name);
+    EXPECT_FALSE(file.isEmpty());
+    return file;
 }
 
 QByteArray StreamOf(const QByteArray& file, const QString& name = QStringLiteral("Book"))

@@ -7,15 +7,6 @@
 
 namespace tormelle::test {
 
-int64_t MemoryIo::readAt(int64_t pos, char* data, int64_t len) const
-{
-    if (pos >= bytes.size())
-        return 0;
-    const int64_t n = std::min<int64_t>(len, bytes.size() - pos);
-    std::memcpy(data, bytes.constData() + pos, size_t(n));
-    return n;
-}
-
 bool MemoryIo::spend(int64_t n)
 {
     if (writeBudget < 0)
@@ -30,20 +21,24 @@ bool MemoryIo::spend(int64_t n)
 
 bool MemoryIo::writeAt(int64_t pos, const char* data, int64_t len)
 {
-    if (!spend(len))
-        return false;
-    if (pos + len > bytes.size())
-        bytes.resize(qsizetype(pos + len), '\0');
-    std::memcpy(bytes.data() + pos, data, size_t(len));
-    return true;
+    return spend(len) && CompoundMemoryIo::writeAt(pos, data, len);
 }
 
 bool MemoryIo::resize(int64_t size)
 {
-    if (size > bytes.size() && !spend(size - bytes.size()))
-        return false;
-    bytes.resize(qsizetype(size), '\0');
-    return true;
+    return (size <= bytes.size() || spend(size - bytes.size())) && CompoundMemoryIo::resize(size);
+}
+
+QByteArray NewStoreFile(const QByteArray& contents, const QString& stream)
+{
+    MemoryIo io;
+    CCompoundFile store(io);
+    if (store.create() != CCompoundFile::kOk)
+        return {};
+    const int entry = store.createStream(stream);
+    if (entry < 0 || !store.write(entry, 0, contents.constData(), contents.size()) || !store.commit())
+        return {};
+    return io.bytes;
 }
 
 namespace {

@@ -14,19 +14,18 @@ namespace tormelle::test {
 
 /// The store's bytes in memory. After `writeBudget` bytes written (resizes count their growth),
 /// every write and resize fails.
-class MemoryIo : public CompoundIo {
+class MemoryIo : public CompoundMemoryIo {
 public:
-    QByteArray bytes;
     int64_t writeBudget = -1;  ///< -1: no limit
-    int64_t size() const override { return bytes.size(); }
-    int64_t readAt(int64_t pos, char* data, int64_t len) const override;
     bool writeAt(int64_t pos, const char* data, int64_t len) override;
     bool resize(int64_t size) override;
-    bool sync() override { return true; }
 
 private:
     bool spend(int64_t n);
 };
+
+/// The bytes of a new store file holding one stream of the given contents.
+QByteArray NewStoreFile(const QByteArray& contents, const QString& stream = QStringLiteral("Book"));
 
 /// One record of a workbook stream.
 struct BookRecord {

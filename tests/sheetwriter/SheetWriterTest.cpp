@@ -321,27 +321,12 @@ TEST_F(SheetWriterEntry, AWorkbookThatCannotTakeTheRowStaysAsItIsAndTheRowGoesTo
         return io.bytes;
     };
     // A compound file as a spreadsheet program saves it: the sheet in another stream, tables first.
-    auto otherProgram = [&] {
-        MemoryIo io;
-        CCompoundFile store(io);
-        store.create();
-        const int entry = store.createStream(QStringLiteral("Workbook"));
-        const QByteArray book = SheetNewBookStream(SheetProtocol(), "x");
-        store.write(entry, 0, book.constData(), book.size());
-        store.commit();
-        return io.bytes;
-    };
+    auto otherProgram = [&] { return NewStoreFile(SheetNewBookStream(SheetProtocol(), "x"), QStringLiteral("Workbook")); };
     auto withoutWindow2 = [&] {
-        MemoryIo io;
-        CCompoundFile store(io);
-        store.create();
-        const int entry = store.createStream(QStringLiteral("Book"));
         QByteArray book = SheetNewBookStream(SheetProtocol(), "x");
         book.chop(18);  // WINDOW2 and EOF
         book.append(QByteArray::fromHex("0a000000"));
-        store.write(entry, 0, book.constData(), book.size());
-        store.commit();
-        return io.bytes;
+        return NewStoreFile(book);
     };
     QByteArray compoundWithBofSector = otherProgram();
     compoundWithBofSector.replace(512, 4, QByteArray::fromHex("09080800"));
@@ -451,14 +436,13 @@ TEST_F(SheetWriterEntry, AppendsAcrossTheMiniStreamLimitAndTheHeadersTableSector
         book = book.left(qsizetype(records[95].position)) + Window2AndEof();
         book.replace(1785, 2, QByteArray::fromHex("0100"));
         ASSERT_LT(book.size(), 4096);
+        const QByteArray file = NewStoreFile(book);
         MemoryIo io;
+        io.bytes = file;
         CCompoundFile store(io);
-        store.create();
-        const int entry = store.createStream(QStringLiteral("Book"));
-        store.write(entry, 0, book.constData(), book.size());
-        ASSERT_TRUE(store.commit());
-        ASSERT_TRUE(store.isMiniStream(entry));
-        put(workbook, io.bytes);
+        ASSERT_EQ(store.open(), CCompoundFile::kOk);
+        ASSERT_TRUE(store.isMiniStream(store.findStream(QStringLiteral("Book"))));
+        put(workbook, file);
     }
     for (int row = 1; row <= 5; ++row) {
         ASSERT_EQ(call(protocol), 0);
@@ -494,12 +478,10 @@ TEST_F(SheetWriterEntry, AppendsAcrossTheMiniStreamLimitAndTheHeadersTableSector
     book += Window2AndEof();
     book.replace(1785, 2, QByteArray(1, char(row)) + char(row >> 8));
     MemoryIo io;
+    io.bytes = NewStoreFile(book);
     {
         CCompoundFile store(io);
-        store.create();
-        const int entry = store.createStream(QStringLiteral("Book"));
-        store.write(entry, 0, book.constData(), book.size());
-        ASSERT_TRUE(store.commit());
+        ASSERT_EQ(store.open(), CCompoundFile::kOk);
         ASSERT_EQ(store.fatSectorCount(), 109u);
         ASSERT_EQ(store.difatSectorCount(), 0u);
     }
