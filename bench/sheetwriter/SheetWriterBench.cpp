@@ -67,11 +67,14 @@ QByteArray& WorkbookBytes()
     return bytes;
 }
 
+// The workbook as it was before the last append, on the disk (so that the append's own syncs do not
+// write the restored bytes).
 void Restore()
 {
-    QFile f(Workbook());
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QSaveFile f(Workbook());
+    f.open(QIODevice::WriteOnly);
     f.write(WorkbookBytes());
+    f.commit();
 }
 
 void BM_Baseline_SaveWorkbookBytes(benchmark::State& state)

@@ -817,14 +817,15 @@ bool CCompoundFile::commit()
             return undo();
         i = j + 1;
     }
+    // The new sectors are on the disk before the header that leads to them: whatever ends the
+    // process or the machine, the header leads to the old tables or to the new ones, both whole.
+    // (The header itself reaches the disk with the system's next write-back.)
     if (!io_.sync())
         return undo();
     if (!io_.writeAt(0, reinterpret_cast<const char*>(header), kSectorSize)) {
         io_.writeAt(0, reinterpret_cast<const char*>(header_), kSectorSize);
         return undo();
     }
-    if (!io_.sync())
-        return false;
 
     std::memcpy(header_, header, kSectorSize);
     committedFat_ = fat_;

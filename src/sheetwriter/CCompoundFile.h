@@ -80,7 +80,7 @@ public:
     /// Writes len bytes at pos of the stream, growing it when they reach past its end.
     bool write(int entry, uint64_t pos, const char* data, int64_t len);
 
-    /// Writes every change to the file (new sectors first, then the header) and syncs it. On
+    /// Writes every change to the file: the new sectors, synced to the disk, then the header. On
     /// false the file holds what it held before the changes.
     bool commit();
 

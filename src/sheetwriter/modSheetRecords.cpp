@@ -287,24 +287,26 @@ QByteArray SheetNewBookStream(const SheetProtocol& protocol, const QByteArray& d
 
 int64_t SheetFindRecord(CCompoundFile& store, int entry, uint16_t number, uint16_t bodyLength)
 {
+    // The stream is read in large pieces; a record header that a piece cuts starts the next piece.
     const int64_t size = int64_t(store.streamSize(entry));
-    constexpr int64_t kChunk = 256 * 1024;
+    // Pieces grow from 64 KiB to 1 MiB: the sheet's first records lie near the start.
+    int64_t chunk = 64 * 1024;
     QByteArray buffer;
-    int64_t bufferStart = 0;
-    for (int64_t pos = 0; pos + 4 <= size;) {
-        if (pos < bufferStart || pos + 4 > bufferStart + buffer.size()) {
-            const int64_t n = std::min(kChunk, size - pos);
-            buffer.resize(qsizetype(n));
-            if (!store.read(entry, uint64_t(pos), buffer.data(), n))
-                return -1;
-            bufferStart = pos;
+    for (int64_t pos = 0; pos + 4 <= size; chunk = std::min<int64_t>(chunk * 2, 1024 * 1024)) {
+        const int64_t n = std::min(chunk, size - pos);
+        buffer.resize(qsizetype(n));
+        if (!store.read(entry, uint64_t(pos), buffer.data(), n))
+            return -1;
+        const char* const base = buffer.constData();
+        int64_t at = 0;
+        while (at + 4 <= n) {
+            const uint16_t recNumber = Read16(base + at);
+            const uint16_t recLength = Read16(base + at + 2);
+            if (recNumber == number && recLength == bodyLength)
+                return pos + at;
+            at += 4 + recLength;
         }
-        const char* head = buffer.constData() + (pos - bufferStart);
-        const uint16_t recNumber = Read16(head);
-        const uint16_t recLength = Read16(head + 2);
-        if (recNumber == number && recLength == bodyLength)
-            return pos;
-        pos += 4 + recLength;
+        pos += at;
     }
     return -1;
 }
