@@ -2,7 +2,9 @@
 
 #include "graph/CWNumEdit.h"
 #include "measwindow/EvaluationIcons.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modFormatNumber.h"
+#include "toolbox/modText.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -394,6 +396,51 @@ CycleResultArea BuildCycleResultArea(QWidget* window)
     area.statusBar = Named(new QStatusBar(window), "sbStatusBar");
     area.statusBar->setSizeGripEnabled(false);
     return area;
+}
+
+void SetCycleResultAreaTexts(QWidget* window)
+{
+    const struct {
+        const char* name;
+        int text;
+    } frames[] = {
+        {"fraWindowSetting", 6462},  {"fraCurveData", 3506},   {"fraEnvelopeValues", 6539},
+        {"fraTrendValues", 6540},    {"fraWindowResults", 6465}, {"fraCurveValues", 6508},
+        {"fraRbdSettings", 6462},    {"fraRbdResults", 6541},  {"fraBewertungen", 6558},
+    };
+    for (const auto& f : frames)
+        FormControl<QGroupBox>(window, QString::fromLatin1(f.name))->setTitle(fkt_SystemGetText(f.text));
+    const struct {
+        const char* name;
+        int text;
+    } labels[] = {
+        {"labXmin", 6450},            {"labXmax", 6451},             {"labYmin", 6452},
+        {"labYmax", 6453},            {"labStart", 6454},            {"labEnd", 6455},
+        {"labIndex", 6537},           {"labResultNIO", 6538},        {"labSettingEntryExit", 6461},
+        {"labSettingLimitMin", 6457}, {"LabSettingLimitMax", 6458},  {"labResultEntry", 6464},
+        {"labResultExit", 6466},      {"labResultBlockValue", 6468}, {"labResultMinimum", 6459},
+        {"labResultMaximum", 6460},   {"labWindowStatistic", 6546},  {"labRbdStatistic", 6546},
+        {"labRbdEvaluation", 6465},   {"labTgrz", 6527},             {"labRbdEinstellungen", 5703},
+        {"labRbdErgebnisse", 5703},   {"labBpdEinstellungen", 5704}, {"labBpdErgebnisse", 5704},
+        {"labLimitMin", 5708},        {"labLimitMax", 5709},         {"labWarnLimitMin", 5710},
+        {"labWarnLimitMax", 5711},    {"labHergLab", 6541},          {"labValue", 5706},
+        {"labThreshold", 5713},       {"labHnioLab", 6542},          {"labTnioLab", 6542},
+        {"labHstxLab", 6543},         {"labTstxLab", 6543},
+    };
+    for (const auto& l : labels)
+        FormControl<QLabel>(window, QString::fromLatin1(l.name))->setText(fkt_SystemGetText(l.text));
+    FormControl<QCheckBox>(window, QStringLiteral("chkHkCurveOn"))->setText(fkt_SystemGetText(2207));
+    FormControl<QCheckBox>(window, QStringLiteral("chkTrendCurveOn"))->setText(fkt_SystemGetText(2211));
+    for (int n = 1; n <= 3; ++n)
+        FormControl<QLabel>(window, QStringLiteral("labBewertungFenster%1").arg(n))
+            ->setText(fkt_SystemGetText(6559) + QStringLiteral(" %1:").arg(n));
+    const struct {
+        const char* name;
+        int text;
+    } evaluations[] = {{"labBewertungEnvelope", 3532}, {"labBewertungTrend", 2311}, {"labBewertungRbd", 5703},
+                       {"labBewertungBpd", 5704}};
+    for (const auto& e : evaluations)
+        FormControl<QLabel>(window, QString::fromLatin1(e.name))->setText(fkt_SystemGetText(e.text) + QLatin1Char(':'));
 }
 
 }  // namespace tormelle

@@ -75,4 +75,8 @@ struct CycleResultArea {
 /// viewers start).
 CycleResultArea BuildCycleResultArea(QWidget* window);
 
+/// The texts both viewers give the result area: the frames and captions of the tabs, the two curve
+/// boxes and the labels of the single evaluations.
+void SetCycleResultAreaTexts(QWidget* window);
+
 }  // namespace tormelle

@@ -102,19 +102,6 @@ void SetLabel(QWidget* form, const char* name, const QString& text)
     FormControl<QLabel>(form, QString::fromLatin1(name))->setText(text);
 }
 
-/// The window tab strip emptied and given its three tabs " 1", " 2", " 3".
-void RefillWindowTabs(QWidget* form)
-{
-    auto* strip = FormControl<QTabBar>(form, QStringLiteral("tabWindows"));
-    const QSignalBlocker blocker(strip);
-    while (strip->count() > 0)
-        strip->removeTab(0);
-    for (const char* caption : {" 1", " 2", " 3"})
-        strip->addTab(QLatin1String(caption));
-}
-
-double TwipsPerPixel() { return appPaths().dblTwipsPerPixel > 0 ? appPaths().dblTwipsPerPixel : 15.0; }
-
 }  // namespace
 
 frmMeasdata::frmMeasdata(QWidget* parent)
@@ -317,7 +304,7 @@ void frmMeasdata::Form_Load()
         SSTab1->setTabVisible(4, false);
         FormControl<QWidget>(this, QStringLiteral("picEnvelopeIO"))->hide();
         FormControl<QWidget>(this, QStringLiteral("picEnvelopeNIO"))->hide();
-        RefillWindowTabs(this);
+        sub_MeasureRefillWindowTabs(this);
         fkt_MeasureRefreshWindows(*graph, 0);
         subMeasdataLoadAllFormResStrings();
         sub_DataPrepareGraphPlots(*graph);
@@ -337,13 +324,7 @@ void frmMeasdata::Form_Load()
         cycle.strUnitX.clear();
         cycle.strUnitY.clear();
         subMeasureSetCursorValues(this);
-        if (auto* model = qobject_cast<MeasValuesModel*>(lvwMeasValues->model()))
-            model->setTitles({QStringLiteral("Dmy"), fkt_SystemGetText(6477), fkt_SystemGetText(6475),
-                              fkt_SystemGetText(6476)});
-        lvwMeasValues->setColumnHidden(0, true);
-        lvwMeasValues->setColumnWidth(1, TwipsToPixels(950));
-        lvwMeasValues->setColumnWidth(2, TwipsToPixels(1350));
-        lvwMeasValues->setColumnWidth(3, TwipsToPixels(1350));
+        sub_MeasureSetMeasValuesColumns(this);
         graph->setEnabled(true);
         CommContext& comm = commContext();
         if (comm.intCurrentDevice < 0) {
@@ -383,17 +364,8 @@ void frmMeasdata::subMeasdataResizeForm()
         QCoreApplication::processEvents();
         if (m_unloaded)
             return;
-        const double outerW = PixelsToTwips(frameGeometry().width());
-        const double outerH = PixelsToTwips(frameGeometry().height());
-        const QSize before = size();
-        if (fkt_SystemCheckFormMinSize(this, kMinWidth, kMinHeight, static_cast<int32_t>(std::lround(outerW)),
-                                       static_cast<int32_t>(std::lround(outerH)))
-            != 1) {
-            // A window enlarged inside its own resize event may get no second one.
-            if (size() != before)
-                QMetaObject::invokeMethod(this, &frmMeasdata::subMeasdataResizeForm, Qt::QueuedConnection);
+        if (!FormReadyForLayout(this, kMinWidth, kMinHeight, [this] { subMeasdataResizeForm(); }))
             return;
-        }
         // The controls are placed in the client area, so its size is what the table's sizes refer to
         // (on a system that draws the frame itself the two are the same).
         const double w = PixelsToTwips(width());
@@ -441,50 +413,24 @@ void frmMeasdata::subMeasdataLoadAllFormResStrings()
     cmdDesigner->setText(QStringLiteral("Designer"));
     optManualZoom->setText(fkt_SystemGetText(3528));
     optAutozoom->setText(fkt_SystemGetText(3529));
+    SetCycleResultAreaTexts(this);
     const struct {
         const char* name;
         int text;
-    } frames[] = {
-        {"fraCursors", 3509},        {"fraResult", 6465},        {"fraSignature", 3522},
-        {"fraWindowSetting", 6462},  {"fraCurveData", 3506},     {"fraEnvelopeValues", 6539},
-        {"fraTrendValues", 6540},    {"fraProgram", 3536},       {"fraWindowResults", 6465},
-        {"fraCurveValues", 6508},    {"fraRbdSettings", 6462},   {"fraRbdResults", 6541},
-        {"fraBewertungen", 6558},
-    };
+    } frames[] = {{"fraCursors", 3509}, {"fraResult", 6465}, {"fraSignature", 3522}, {"fraProgram", 3536}};
     for (const auto& f : frames)
         FormControl<QGroupBox>(this, QString::fromLatin1(f.name))->setTitle(fkt_SystemGetText(f.text));
     const struct {
         const char* name;
         int text;
     } labels[] = {
-        {"labXmin", 6450},          {"labXmax", 6451},          {"labYmin", 6452},
-        {"labYmax", 6453},          {"labStart", 6454},         {"labEnd", 6455},
-        {"labIndex", 6537},         {"labResultNIO", 6538},     {"labSettingEntryExit", 6461},
-        {"labSettingLimitMin", 6457}, {"LabSettingLimitMax", 6458}, {"labResultEntry", 6464},
-        {"labResultExit", 6466},    {"labResultBlockValue", 6468}, {"labResultMinimum", 6459},
-        {"labResultMaximum", 6460}, {"labProgramInfo", 3505},   {"labWindowStatistic", 6546},
-        {"labRbdStatistic", 6546},  {"labRbdEvaluation", 6465}, {"labTgrz", 6527},
-        {"labRefPointX", 3513},     {"labRefPointY", 3514},     {"labDiffX", 3515},
-        {"labDiffY", 3516},         {"labPosX", 3517},          {"labPosY", 3518},
-        {"labRbdEinstellungen", 5703}, {"labRbdErgebnisse", 5703}, {"labBpdEinstellungen", 5704},
-        {"labBpdErgebnisse", 5704}, {"labLimitMin", 5708},      {"labLimitMax", 5709},
-        {"labWarnLimitMin", 5710},  {"labWarnLimitMax", 5711},  {"labHergLab", 6541},
-        {"labValue", 5706},         {"labThreshold", 5713},     {"labHnioLab", 6542},
-        {"labTnioLab", 6542},       {"labHstxLab", 6543},       {"labTstxLab", 6543},
+        {"labProgramInfo", 3505}, {"labRefPointX", 3513}, {"labRefPointY", 3514}, {"labDiffX", 3515},
+        {"labDiffY", 3516},       {"labPosX", 3517},      {"labPosY", 3518},
     };
     for (const auto& l : labels)
         SetLabel(this, l.name, fkt_SystemGetText(l.text));
-    FormControl<QCheckBox>(this, QStringLiteral("chkHkCurveOn"))->setText(fkt_SystemGetText(2207));
-    FormControl<QCheckBox>(this, QStringLiteral("chkTrendCurveOn"))->setText(fkt_SystemGetText(2211));
-    for (int n = 1; n <= 3; ++n)
-        SetLabel(this, QStringLiteral("labBewertungFenster%1").arg(n).toLatin1().constData(),
-                 fkt_SystemGetText(6559) + QStringLiteral(" %1:").arg(n));
-    SetLabel(this, "labBewertungEnvelope", fkt_SystemGetText(3532) + QLatin1Char(':'));
-    SetLabel(this, "labBewertungTrend", fkt_SystemGetText(2311) + QLatin1Char(':'));
-    SetLabel(this, "labBewertungRbd", fkt_SystemGetText(5703) + QLatin1Char(':'));
-    SetLabel(this, "labBewertungBpd", fkt_SystemGetText(5704) + QLatin1Char(':'));
     sub_FormatSetTabCaptions(this);
-    RefillWindowTabs(this);
+    sub_MeasureRefillWindowTabs(this);
     cmdDesigner->setVisible(appSettings().bytDesigner != 0);
     fkt_MeasureSetStatusBarText(this,
                                 fkt_SystemGetText(1063) + QStringLiteral(": ") + fkt_SystemGetText(3526)
@@ -782,22 +728,6 @@ void frmMeasdata::graph_MouseMove(int16_t button, int16_t shift, float x, float 
         graph->setCursor(Qt::CrossCursor);
 }
 
-QPointF frmMeasdata::mouseInAxisUnits()
-{
-    CWAnnotation& probe = graph->Annotations().Item(kPreparedAnnotationCount);
-    probe.setCoordinateKind(kCoordPixels);
-    probe.Caption().SetPosition(dblMouseX / TwipsPerPixel(), dblMouseY / TwipsPerPixel());
-    probe.setCoordinateKind(kCoordAxis);
-    return {probe.Caption().X(), probe.Caption().Y()};
-}
-
-void frmMeasdata::moveReferenceCursor(double x, double y)
-{
-    graph->Cursors().Item(1).SetPosition(x, y);
-    txtRefX->setValue(x);
-    txtRefY->setValue(y);
-}
-
 void frmMeasdata::graph_MouseDown(int16_t button, int16_t shift, float x, float y)
 {
     TrapErrorsVoid("graph_MouseDown", [&] {
@@ -824,8 +754,8 @@ void frmMeasdata::graph_MouseDown(int16_t button, int16_t shift, float x, float 
             reference.setVisible(!reference.Visible());
             dblMouseX = x;
             dblMouseY = y;
-            const QPointF point = mouseInAxisUnits();
-            moveReferenceCursor(point.x(), point.y());
+            const QPointF point = fkt_MeasurePointerInAxisUnits(this, dblMouseX, dblMouseY);
+            sub_MeasureMoveReferenceCursor(this, point.x(), point.y());
         }
     });
 }
@@ -872,26 +802,10 @@ void frmMeasdata::chkCurve_Click()
 void frmMeasdata::CurveTimer_Timer()
 {
     TrapErrorsVoid("CurveTimer_Timer", [&] {
-        const QPointF point = mouseInAxisUnits();
+        const QPointF point = fkt_MeasurePointerInAxisUnits(this, dblMouseX, dblMouseY);
         varCursorX = point.x();
         varCursorY = point.y();
-        const auto setIfChanged = [](CWNumEdit* field, double value) {
-            if (field->Value() != value)
-                field->setValue(value);
-        };
-        if (graph->Cursors().Item(1).Visible()) {
-            txtDistX->setValue(txtPosX->Value() - txtRefX->Value());
-            txtDistY->setValue(txtPosY->Value() - txtRefY->Value());
-        } else {
-            for (CWNumEdit* field : {txtDistX, txtDistY, txtRefX, txtRefY})
-                setIfChanged(field, 0.0);
-        }
-        const CWAxis& xAxis = graph->Axes().Item(1);
-        const CWAxis& yAxis = graph->Axes().Item(2);
-        const bool outside = varCursorX <= xAxis.Minimum() || varCursorX >= xAxis.Maximum()
-                             || varCursorY <= yAxis.Minimum() || varCursorY >= yAxis.Maximum();
-        setIfChanged(txtPosX, outside ? 0.0 : varCursorX);
-        setIfChanged(txtPosY, outside ? 0.0 : varCursorY);
+        sub_MeasureCursorReadout(this, varCursorX, varCursorY);
     });
 }
 
@@ -910,47 +824,14 @@ void frmMeasdata::TimerButtonRepeat_Timer()
         ProcessPendingEvents();
 }
 
-bool frmMeasdata::selectedPair(double& x, double& y) const
-{
-    const QModelIndex current = lvwMeasValues->currentIndex();
-    if (!current.isValid())
-        return false;
-    const QAbstractItemModel* model = lvwMeasValues->model();
-    // The shown texts carry the locale's separator and the unit; CSingle keeps the number part.
-    const auto number = [&](int column) {
-        return SngToDblAsShown(CSingle(
-            fkt_FormatFilterOnlyNumericValue(model->index(current.row(), column).data().toString())));
-    };
-    x = number(2);
-    y = number(3);
-    return true;
-}
-
-void frmMeasdata::lvwMeasValues_DblClick()
-{
-    if (lvwMeasValues->model()->rowCount() == 0)
-        return;
-    double x = 0.0;
-    double y = 0.0;
-    if (!selectedPair(x, y))
-        return;
-    CWCursor& reference = graph->Cursors().Item(1);
-    if (!reference.Visible())
-        reference.setVisible(true);
-    moveReferenceCursor(x, y);
-}
+void frmMeasdata::lvwMeasValues_DblClick() { sub_MeasureReferenceFromValuePair(this, true); }
 
 void frmMeasdata::lvwMeasValues_ItemClick()
 {
     const QModelIndex current = lvwMeasValues->currentIndex();
     if (!current.isValid() || !lvwMeasValues->model()->index(current.row(), 0).data().toString().isEmpty())
         return;
-    if (!graph->Cursors().Item(1).Visible())
-        return;
-    double x = 0.0;
-    double y = 0.0;
-    if (selectedPair(x, y))
-        moveReferenceCursor(x, y);
+    sub_MeasureReferenceFromValuePair(this, false);
 }
 
 // ---- Saving, loading, printing -------------------------------------------------------------------

@@ -134,12 +134,6 @@ protected:
 private:
     void buildControls();
     void placeDesign();
-    /// Annotation 10 placed at the last mouse position, read back in axis units.
-    QPointF mouseInAxisUnits();
-    /// The reference cursor at (x, y), the reference fields written.
-    void moveReferenceCursor(double x, double y);
-    /// The selected list row's X and Y as numbers; false when no row is selected.
-    bool selectedPair(double& x, double& y) const;
     /// Steps 1.15 to 1.17 and 2.3 to 2.9: the shown cycle into every panel; false at a failed step.
     bool fetchSteps(int16_t slot, bool timeCurve);
     void fetchEnd();

@@ -6,6 +6,7 @@
 #include "graph/CWNumEdit.h"
 #include "measwindow/CycleResultArea.h"
 #include "measwindow/modCurveWindows.h"
+#include "measwindow/modDataGraph.h"
 #include "measwindow/modMeasureOverlays.h"
 #include "measwindow/modMeasureRanges.h"
 #include "measwindow/modResultViewFillers.h"
@@ -30,6 +31,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointF>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -122,6 +124,106 @@ void subMeasureSetCursorValues(QWidget* window)
     Num(window, "txtRefY")->setValue(cursor.Y());
     Num(window, "txtDistX")->setValue(Num(window, "txtPosX")->Value() - Num(window, "txtRefX")->Value());
     Num(window, "txtDistY")->setValue(Num(window, "txtPosY")->Value() - Num(window, "txtRefY")->Value());
+}
+
+QPointF fkt_MeasurePointerInAxisUnits(QWidget* window, double xTwips, double yTwips)
+{
+    CWGraph* graph = FormControl<CWGraph>(window, QStringLiteral("graph"));
+    const double perPixel = appPaths().dblTwipsPerPixel > 0 ? appPaths().dblTwipsPerPixel : 15.0;
+    CWAnnotation& probe = graph->Annotations().Item(kPreparedAnnotationCount);
+    probe.setCoordinateKind(kCoordPixels);
+    probe.Caption().SetPosition(xTwips / perPixel, yTwips / perPixel);
+    probe.setCoordinateKind(kCoordAxis);
+    return {probe.Caption().X(), probe.Caption().Y()};
+}
+
+void sub_MeasureMoveReferenceCursor(QWidget* window, double x, double y)
+{
+    FormControl<CWGraph>(window, QStringLiteral("graph"))->Cursors().Item(1).SetPosition(x, y);
+    Num(window, "txtRefX")->setValue(x);
+    Num(window, "txtRefY")->setValue(y);
+}
+
+void sub_MeasureCursorReadout(QWidget* window, double x, double y)
+{
+    CWGraph* graph = FormControl<CWGraph>(window, QStringLiteral("graph"));
+    const auto setIfChanged = [](CWNumEdit* field, double value) {
+        if (field->Value() != value)
+            field->setValue(value);
+    };
+    CWNumEdit* posX = Num(window, "txtPosX");
+    CWNumEdit* posY = Num(window, "txtPosY");
+    CWNumEdit* refX = Num(window, "txtRefX");
+    CWNumEdit* refY = Num(window, "txtRefY");
+    CWNumEdit* distX = Num(window, "txtDistX");
+    CWNumEdit* distY = Num(window, "txtDistY");
+    if (graph->Cursors().Item(1).Visible()) {
+        setIfChanged(distX, posX->Value() - refX->Value());
+        setIfChanged(distY, posY->Value() - refY->Value());
+    } else {
+        for (CWNumEdit* field : {distX, distY, refX, refY})
+            setIfChanged(field, 0.0);
+    }
+    const CWAxis& xAxis = graph->Axes().Item(1);
+    const CWAxis& yAxis = graph->Axes().Item(2);
+    const bool outside = x <= xAxis.Minimum() || x >= xAxis.Maximum() || y <= yAxis.Minimum() || y >= yAxis.Maximum();
+    setIfChanged(posX, outside ? 0.0 : x);
+    setIfChanged(posY, outside ? 0.0 : y);
+}
+
+bool fkt_MeasureSelectedValuePair(QWidget* window, double& x, double& y)
+{
+    const auto* list = FormControl<QTreeView>(window, QStringLiteral("lvwMeasValues"));
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid())
+        return false;
+    const QAbstractItemModel* model = list->model();
+    // The shown texts carry the locale's separator and the unit; CSingle keeps the number part.
+    const auto number = [&](int column) {
+        return SngToDblAsShown(CSingle(
+            fkt_FormatFilterOnlyNumericValue(model->index(current.row(), column).data().toString())));
+    };
+    x = number(2);
+    y = number(3);
+    return true;
+}
+
+void sub_MeasureReferenceFromValuePair(QWidget* window, bool showCursor)
+{
+    if (FormControl<QTreeView>(window, QStringLiteral("lvwMeasValues"))->model()->rowCount() == 0)
+        return;
+    CWCursor& reference = FormControl<CWGraph>(window, QStringLiteral("graph"))->Cursors().Item(1);
+    if (!showCursor && !reference.Visible())
+        return;
+    double x = 0.0;
+    double y = 0.0;
+    if (!fkt_MeasureSelectedValuePair(window, x, y))
+        return;
+    if (!reference.Visible())
+        reference.setVisible(true);
+    sub_MeasureMoveReferenceCursor(window, x, y);
+}
+
+void sub_MeasureSetMeasValuesColumns(QWidget* window)
+{
+    auto* list = FormControl<QTreeView>(window, QStringLiteral("lvwMeasValues"));
+    if (auto* model = qobject_cast<MeasValuesModel*>(list->model()))
+        model->setTitles({QStringLiteral("Dmy"), fkt_SystemGetText(6477), fkt_SystemGetText(6475),
+                          fkt_SystemGetText(6476)});
+    list->setColumnHidden(0, true);
+    list->setColumnWidth(1, TwipsToPixels(950));
+    list->setColumnWidth(2, TwipsToPixels(1350));
+    list->setColumnWidth(3, TwipsToPixels(1350));
+}
+
+void sub_MeasureRefillWindowTabs(QWidget* window)
+{
+    auto* strip = FormControl<QTabBar>(window, QStringLiteral("tabWindows"));
+    const QSignalBlocker blocker(strip);
+    while (strip->count() > 0)
+        strip->removeTab(0);
+    for (const char* caption : {" 1", " 2", " 3"})
+        strip->addTab(QLatin1String(caption));
 }
 
 void sub_MeasureShowResultPanels(QWidget* window)

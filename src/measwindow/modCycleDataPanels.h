@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class QWidget;
+class QPointF;
 
 namespace tormelle {
 
@@ -19,6 +20,26 @@ namespace tormelle {
 int16_t fkt_MeasureSetMeasdataTable(QWidget* window, bool timeCurve);
 /// txtRefX/txtRefY from the graph's first cursor; txtDistX/txtDistY the distance of txtPosX/txtPosY.
 void subMeasureSetCursorValues(QWidget* window);
+/// A pointer position over the window's graph [twips] in axis units: annotation 10 serves as the
+/// probe, placed at the pixel point in plot-area pixels and read back in axis units.
+QPointF fkt_MeasurePointerInAxisUnits(QWidget* window, double xTwips, double yTwips);
+/// Moves the reference cursor (cursor 1) to (x, y) and writes txtRefX/txtRefY.
+void sub_MeasureMoveReferenceCursor(QWidget* window, double x, double y);
+/// One cursor read-out from the pointer at (x, y) in axis units: with the reference cursor shown the
+/// distance fields get position minus reference, otherwise the reference and distance fields 0; the
+/// position fields the pointer, or 0 at or beyond an axis limit. A field is written only when its
+/// value changes.
+void sub_MeasureCursorReadout(QWidget* window, double x, double y);
+/// X and Y of the selected row of lvwMeasValues as numbers (units and separators left out); false
+/// when no row is selected.
+bool fkt_MeasureSelectedValuePair(QWidget* window, double& x, double& y);
+/// The reference point from the selected value pair: nothing while the table is empty or no row is
+/// selected; showCursor makes a hidden reference cursor visible, otherwise only a shown one moves.
+void sub_MeasureReferenceFromValuePair(QWidget* window, bool showCursor);
+/// The point table's columns: "Dmy" hidden, "No." 950, "X-Value" and "Y-Value" 1350 twips wide.
+void sub_MeasureSetMeasValuesColumns(QWidget* window);
+/// The window tab strip tabWindows emptied and given its three tabs " 1", " 2", " 3".
+void sub_MeasureRefillWindowTabs(QWidget* window);
 /// Overload and memory texts, the overall result with its picture and the curve colour, the number
 /// formats of the cursor and zoom fields, the cursor read-out, the window tabs and the frames of the
 /// selected window. Result 1.

@@ -45,6 +45,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -107,18 +108,6 @@ void SetLabel(QWidget* form, const char* name, const QString& text)
     FormControl<QLabel>(form, QString::fromLatin1(name))->setText(text);
 }
 
-void RefillWindowTabs(QWidget* form)
-{
-    auto* strip = FormControl<QTabBar>(form, QStringLiteral("tabWindows"));
-    const QSignalBlocker blocker(strip);
-    while (strip->count() > 0)
-        strip->removeTab(0);
-    for (const char* caption : {" 1", " 2", " 3"})
-        strip->addTab(QLatin1String(caption));
-}
-
-double TwipsPerPixel() { return appPaths().dblTwipsPerPixel > 0 ? appPaths().dblTwipsPerPixel : 15.0; }
-
 void DefaultPointer()
 {
     while (QApplication::overrideCursor())
@@ -153,6 +142,9 @@ frmProtocol::frmProtocol(QWidget* owner)
     };
     buildControls();
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
+    // In the normal state the window stands in the middle of the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     Form_Load();
 }
 
@@ -416,14 +408,8 @@ void frmProtocol::Form_Load()
         optAutozoom->setChecked(true);
         sub_FormatSetZoomFields(this, false);
         fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0);
-        RefillWindowTabs(this);
-        if (auto* model = qobject_cast<MeasValuesModel*>(lvwMeasValues->model()))
-            model->setTitles({QStringLiteral("Dmy"), fkt_SystemGetText(6477), fkt_SystemGetText(6475),
-                              fkt_SystemGetText(6476)});
-        lvwMeasValues->setColumnHidden(0, true);
-        lvwMeasValues->setColumnWidth(1, TwipsToPixels(950));
-        lvwMeasValues->setColumnWidth(2, TwipsToPixels(1350));
-        lvwMeasValues->setColumnWidth(3, TwipsToPixels(1350));
+        sub_MeasureRefillWindowTabs(this);
+        sub_MeasureSetMeasValuesColumns(this);
         for (CWNumEdit* f : {txtPosX, txtPosY, txtDistX, txtDistY, txtRefX, txtRefY})
             f->setValue(0.0);
     });
@@ -556,16 +542,8 @@ void frmProtocol::subProtocolFormResize()
         ProcessPendingEvents();
         if (m_unloaded)
             return;
-        const double outerW = PixelsToTwips(frameGeometry().width());
-        const double outerH = PixelsToTwips(frameGeometry().height());
-        const QSize before = size();
-        if (fkt_SystemCheckFormMinSize(this, kMinWidth, kMinHeight, static_cast<int32_t>(std::lround(outerW)),
-                                       static_cast<int32_t>(std::lround(outerH)))
-            != 1) {
-            if (size() != before)
-                QMetaObject::invokeMethod(this, &frmProtocol::subProtocolFormResize, Qt::QueuedConnection);
+        if (!FormReadyForLayout(this, kMinWidth, kMinHeight, [this] { subProtocolFormResize(); }))
             return;
-        }
         // The client area is what the places refer to; the status bar takes the bottom.
         const double w = PixelsToTwips(width());
         const double h = PixelsToTwips(height());
@@ -575,7 +553,7 @@ void frmProtocol::subProtocolFormResize()
         SetTwipsGeometry(fraCursor, w - 5115, 4740, 4935, 1275);
         SetTwipsGeometry(fraZoom, w - 5115, 6060, 4935, 915);
         SetTwipsGeometry(fraBewertungen, w - 5115, 7020, 4935, 3255);
-        fraBewertungen->setVisible(outerH >= kEvaluationsHeight);
+        fraBewertungen->setVisible(PixelsToTwips(frameGeometry().height()) >= kEvaluationsHeight);
         SetTwipsGeometry(chkBundle, w - 5055, h - 1680, 1845, 255);
         SetTwipsGeometry(chkBundleSelected, w - 5055, h - 1380, 1845, 255);
         SetTwipsGeometry(labTrendResult, w - 4995, h - 1020, 1200, 255);
@@ -601,43 +579,19 @@ void frmProtocol::subProtocolLoadAllFormResStrings()
     optAutozoom->setText(fkt_SystemGetText(3529));
     fraCursor->setTitle(QStringLiteral("Cursor"));
     fraZoom->setTitle(QStringLiteral("Zoom"));
-    const struct {
-        const char* name;
-        int text;
-    } frames[] = {
-        {"fraWindowSetting", 6462}, {"fraRbdSettings", 6462},    {"fraCurveData", 3506},
-        {"fraEnvelopeValues", 6539}, {"fraTrendValues", 6540},   {"fraWindowResults", 6465},
-        {"fraCurveValues", 6508},   {"fraRbdResults", 6541},     {"fraBewertungen", 6558},
-    };
-    for (const auto& f : frames)
-        FormControl<QGroupBox>(this, QString::fromLatin1(f.name))->setTitle(fkt_SystemGetText(f.text));
+    SetCycleResultAreaTexts(this);
     const struct {
         const char* name;
         int text;
     } labels[] = {
-        {"labRbdEvaluation", 6465},   {"labPos", 8801},             {"labDiff", 8802},
-        {"labCursor", 8803},          {"labXmin", 6450},            {"labXmax", 6451},
-        {"labYmin", 6452},            {"labYmax", 6453},            {"labStart", 6454},
-        {"labEnd", 6455},             {"labIndex", 6537},           {"labResultNIO", 6538},
-        {"labSettingEntryExit", 6461}, {"labSettingLimitMin", 6457}, {"LabSettingLimitMax", 6458},
-        {"labResultEntry", 6464},     {"labResultExit", 6466},      {"labResultBlockValue", 6468},
-        {"labResultMinimum", 6459},   {"labResultMaximum", 6460},   {"labWindowStatistic", 6546},
-        {"labRbdStatistic", 6546},    {"labTgrz", 6527},            {"labHergLab", 6541},
-        {"labHnioLab", 6542},         {"labTnioLab", 6542},         {"labHstxLab", 6543},
-        {"labTstxLab", 6543},         {"labRbdEinstellungen", 5703}, {"labRbdErgebnisse", 5703},
-        {"labBpdEinstellungen", 5704}, {"labBpdErgebnisse", 5704},  {"labLimitMin", 5708},
-        {"labLimitMax", 5709},        {"labWarnLimitMin", 5710},    {"labWarnLimitMax", 5711},
-        {"labValue", 5706},           {"labThreshold", 5713},       {"labChecksum", 4838},
-        {"labCreator", 8807},         {"labCreatorVersion", 8808},  {"labGroupNote", 8809},
-        {"labGroupStation", 8810},    {"labCurveValuesAvailable", 6555}, {"labEnvelopeValuesAvailable", 6556},
-        {"labWindowDataAvailable", 6557},
+        {"labPos", 8801},         {"labDiff", 8802},           {"labCursor", 8803},
+        {"labChecksum", 4838},    {"labCreator", 8807},        {"labCreatorVersion", 8808},
+        {"labGroupNote", 8809},   {"labGroupStation", 8810},   {"labCurveValuesAvailable", 6555},
+        {"labEnvelopeValuesAvailable", 6556}, {"labWindowDataAvailable", 6557},
     };
     for (const auto& l : labels)
-        if (findChild<QLabel*>(QLatin1String(l.name)))
-            SetLabel(this, l.name, fkt_SystemGetText(l.text));
-    FormControl<QCheckBox>(this, QStringLiteral("chkHkCurveOn"))->setText(fkt_SystemGetText(2207));
-    FormControl<QCheckBox>(this, QStringLiteral("chkTrendCurveOn"))->setText(fkt_SystemGetText(2211));
-    RefillWindowTabs(this);
+        SetLabel(this, l.name, fkt_SystemGetText(l.text));
+    sub_MeasureRefillWindowTabs(this);
     chkBundle->setText(fkt_SystemGetText(8804));
     chkBundleSelected->setText(fkt_SystemGetText(8820));
     cmdTipp->setText(fkt_SystemGetText(8805));
@@ -645,13 +599,6 @@ void frmProtocol::subProtocolLoadAllFormResStrings()
                         fkt_SystemGetText(5108), fkt_SystemGetText(5109), fkt_SystemGetText(5118),
                         fkt_SystemGetText(5119), fkt_SystemGetText(5120), fkt_SystemGetText(5121),
                         TextWith(2806, kind), fkt_SystemGetText(6494), fkt_SystemGetText(5114)});
-    for (int n = 1; n <= 3; ++n)
-        SetLabel(this, QStringLiteral("labBewertungFenster%1").arg(n).toLatin1().constData(),
-                 fkt_SystemGetText(6559) + QStringLiteral(" %1:").arg(n));
-    SetLabel(this, "labBewertungEnvelope", fkt_SystemGetText(3532) + QLatin1Char(':'));
-    SetLabel(this, "labBewertungTrend", fkt_SystemGetText(2311) + QLatin1Char(':'));
-    SetLabel(this, "labBewertungRbd", fkt_SystemGetText(5703) + QLatin1Char(':'));
-    SetLabel(this, "labBewertungBpd", fkt_SystemGetText(5704) + QLatin1Char(':'));
     SetLabel(this, "labBewertungGesamt", fkt_SystemGetText(5714) + QLatin1Char(':'));
     SetLabel(this, "labResult", TextWith(8806, kind));
     labTrendResult->setText(QStringLiteral("Trend !"));
@@ -805,22 +752,6 @@ void frmProtocol::graph_MouseMove(int16_t button, int16_t shift, float x, float 
         graph->setCursor(Qt::CrossCursor);
 }
 
-QPointF frmProtocol::mouseInAxisUnits()
-{
-    CWAnnotation& probe = graph->Annotations().Item(kPreparedAnnotationCount);
-    probe.setCoordinateKind(kCoordPixels);
-    probe.Caption().SetPosition(dblMouseX / TwipsPerPixel(), dblMouseY / TwipsPerPixel());
-    probe.setCoordinateKind(kCoordAxis);
-    return {probe.Caption().X(), probe.Caption().Y()};
-}
-
-void frmProtocol::moveReferenceCursor(double x, double y)
-{
-    graph->Cursors().Item(1).SetPosition(x, y);
-    txtRefX->setValue(x);
-    txtRefY->setValue(y);
-}
-
 void frmProtocol::graph_MouseDown(int16_t button, int16_t shift, float x, float y)
 {
     (void)x;
@@ -842,8 +773,8 @@ void frmProtocol::graph_MouseDown(int16_t button, int16_t shift, float x, float 
     } else if (shift == 0 && button == kMouseRight) {
         CWCursor& reference = graph->Cursors().Item(1);
         reference.setVisible(!reference.Visible());
-        const QPointF point = mouseInAxisUnits();
-        moveReferenceCursor(point.x(), point.y());
+        const QPointF point = fkt_MeasurePointerInAxisUnits(this, dblMouseX, dblMouseY);
+        sub_MeasureMoveReferenceCursor(this, point.x(), point.y());
     }
 }
 
@@ -892,66 +823,15 @@ void frmProtocol::CurveTimer_Timer()
     ProcessPendingEvents();
     if (m_unloaded || graph->Annotations().Count() < kPreparedAnnotationCount)
         return;
-    const QPointF point = mouseInAxisUnits();
+    const QPointF point = fkt_MeasurePointerInAxisUnits(this, dblMouseX, dblMouseY);
     varCursorX = point.x();
     varCursorY = point.y();
-    const auto setIfChanged = [](CWNumEdit* f, double value) {
-        if (f->Value() != value)
-            f->setValue(value);
-    };
-    if (graph->Cursors().Item(1).Visible()) {
-        setIfChanged(txtDistX, txtPosX->Value() - txtRefX->Value());
-        setIfChanged(txtDistY, txtPosY->Value() - txtRefY->Value());
-    } else {
-        for (CWNumEdit* f : {txtDistX, txtDistY, txtRefX, txtRefY})
-            setIfChanged(f, 0.0);
-    }
-    const CWAxis& xAxis = graph->Axes().Item(1);
-    const CWAxis& yAxis = graph->Axes().Item(2);
-    const bool outside = varCursorX <= xAxis.Minimum() || varCursorX >= xAxis.Maximum()
-                         || varCursorY <= yAxis.Minimum() || varCursorY >= yAxis.Maximum();
-    setIfChanged(txtPosX, outside ? 0.0 : varCursorX);
-    setIfChanged(txtPosY, outside ? 0.0 : varCursorY);
+    sub_MeasureCursorReadout(this, varCursorX, varCursorY);
 }
 
-bool frmProtocol::selectedPair(double& x, double& y) const
-{
-    const QModelIndex current = lvwMeasValues->currentIndex();
-    if (!current.isValid())
-        return false;
-    const QAbstractItemModel* model = lvwMeasValues->model();
-    const auto number = [&](int column) {
-        return SngToDblAsShown(CSingle(
-            fkt_FormatFilterOnlyNumericValue(model->index(current.row(), column).data().toString())));
-    };
-    x = number(2);
-    y = number(3);
-    return true;
-}
+void frmProtocol::lvwMeasValues_DblClick() { sub_MeasureReferenceFromValuePair(this, true); }
 
-void frmProtocol::lvwMeasValues_DblClick()
-{
-    if (lvwMeasValues->model()->rowCount() == 0)
-        return;
-    double x = 0.0;
-    double y = 0.0;
-    if (!selectedPair(x, y))
-        return;
-    CWCursor& reference = graph->Cursors().Item(1);
-    if (!reference.Visible())
-        reference.setVisible(true);
-    moveReferenceCursor(x, y);
-}
-
-void frmProtocol::lvwMeasValues_ItemClick()
-{
-    if (!graph->Cursors().Item(1).Visible())
-        return;
-    double x = 0.0;
-    double y = 0.0;
-    if (selectedPair(x, y))
-        moveReferenceCursor(x, y);
-}
+void frmProtocol::lvwMeasValues_ItemClick() { sub_MeasureReferenceFromValuePair(this, false); }
 
 void frmProtocol::chkCurve_Click()
 {

@@ -155,10 +155,6 @@ protected:
 private:
     void buildControls();
     void buildExtras(QWidget* page);
-    /// Annotation 10 placed at the last pointer position, read back in axis units.
-    QPointF mouseInAxisUnits();
-    void moveReferenceCursor(double x, double y);
-    bool selectedPair(double& x, double& y) const;
     /// The selected row numbers (from 1) in list order.
     QList<int> selectedRowNumbers() const;
     void subProtocolBundleBoxesExclusive();

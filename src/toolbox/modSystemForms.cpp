@@ -13,6 +13,7 @@
 #include <QPrinterInfo>
 #include <QUrl>
 #include <QWidget>
+#include <cmath>
 
 namespace tormelle {
 
@@ -75,6 +76,22 @@ int fkt_SystemCheckFormMinSize(QWidget* form, int32_t minWidth, int32_t minHeigh
         return -1;
     }
     return 1;
+}
+
+bool FormReadyForLayout(QWidget* form, int32_t minWidth, int32_t minHeight, const std::function<void()>& relayout)
+{
+    const auto outer = [](int pixels) {
+        const double twips = appPaths().dblTwipsPerPixel > 0 ? appPaths().dblTwipsPerPixel : 15.0;
+        return static_cast<int32_t>(std::lround(pixels * twips));
+    };
+    const QSize before = form->size();
+    if (fkt_SystemCheckFormMinSize(form, minWidth, minHeight, outer(form->frameGeometry().width()),
+                                   outer(form->frameGeometry().height()))
+        == 1)
+        return true;
+    if (form->size() != before && relayout)
+        QMetaObject::invokeMethod(form, relayout, Qt::QueuedConnection);
+    return false;
 }
 
 QString fkt_BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder)

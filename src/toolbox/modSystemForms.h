@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
 class QWidget;
@@ -21,6 +22,10 @@ void sub_SystemRemoveCloseMenu(QWidget* form);
 /// controls; -1: the form was resized here or is too small to be laid out.
 int fkt_SystemCheckFormMinSize(QWidget* form, int32_t minWidth, int32_t minHeight, int32_t currentWidth,
                                int32_t currentHeight);
+/// The minimum-size check of a window's layout routine, from the window's own outer size: true when
+/// the routine may place its controls now. A window enlarged here may get no second resize event, so
+/// relayout is queued to run once more.
+bool FormReadyForLayout(QWidget* form, int32_t minWidth, int32_t minHeight, const std::function<void()>& relayout);
 /// The folder dialog: the chosen folder, or an empty text when cancelled.
 QString fkt_BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder);
 /// The folder dialog for a folder setting: the chosen folder, or the start folder when cancelled.

@@ -2,6 +2,8 @@
 
 #include "measmode/modMeasAcquire.h"
 #include "measwindow/modMeasureProtocol.h"
+#include "protocols/modProtocolSearch.h"
+#include "records/AppState.h"
 #include "records/AppSettings.h"
 #include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
@@ -9,7 +11,10 @@
 #include "records/MeasStationSettings.h"
 #include "records/MeasStationState.h"
 #include "records/ProgramModel.h"
+#include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +127,22 @@ QString WriteGroupProtocol(const QString& path, const QString& result, const QSt
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     return fkt_MeasureWriteGroupFile(path, result, groupSerial, cycleSeconds) == kGroupFileWritten ? path : QString();
+}
+
+RecordingUiServices& PrepareSearchWindow()
+{
+    appState().bProtocolViewer = false;
+    intTextOffset() = kTextOffsetEnglish;
+    appPaths().strDecimalSep = QStringLiteral(".");
+    appPaths().strDeviceKind = QStringLiteral("TARVENTIS 4720");
+    setProtocolSearchClock([] { return QDate(2024, 5, 15); });
+    for (const char* name : {"ProtocolSearchDateIndex", "ProtocolSearchGroupDateIndex"})
+        sub_RegistrySaveSetting(QLatin1String(name), QStringLiteral("8"));
+    sub_RegistrySaveSetting(QStringLiteral("ProtocolSearchStationTypeIndex"), QStringLiteral("0"));
+    for (const char* name : {"ProtocolSearchProtocolLoadOptions", "ProtocolSearchGroupProtocolLoadOptions",
+                             "ProtocolSearchManualProtocolLoadOptions"})
+        sub_RegistrySaveSetting(QLatin1String(name), QStringLiteral("1"));
+    return installRecordingUiServices();
 }
 
 }  // namespace tormelle::test

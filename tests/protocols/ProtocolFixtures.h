@@ -7,6 +7,10 @@
 #include <QPair>
 #include <QString>
 
+namespace tormelle {
+class RecordingUiServices;
+}
+
 namespace tormelle::test {
 
 /// The [BASIC] keys of a cycle protocol file in the order given, followed by a curve section.
@@ -30,5 +34,11 @@ QString WriteCycleProtocol(const QString& path, const QString& result, const QSt
 /// Writes a group protocol file by the program's writer.
 QString WriteGroupProtocol(const QString& path, const QString& result, const QString& groupSerial,
                            float cycleSeconds);
+
+/// What a test of the search window starts from: the main program (no protocol-viewer instance),
+/// English texts with "." as the decimal separator, the search's day fixed at 15 May 2024, the six
+/// stored view values at their defaults (a test run in one process shares the store) and recording
+/// window services, which it returns.
+RecordingUiServices& PrepareSearchWindow();
 
 }  // namespace tormelle::test

@@ -62,20 +62,8 @@ protected:
         QDir().mkpath(data);
         resetAppSettings();
         appSettings().strDataDir = data;
-        appState().bProtocolViewer = false;
-        intTextOffset() = kTextOffsetEnglish;
-        appPaths().strDecimalSep = QStringLiteral(".");
-        appPaths().strDeviceKind = QStringLiteral("TARVENTIS 4720");
-        ui = &installRecordingUiServices();
+        ui = &PrepareSearchWindow();
         setErrorReporter([this](const QString& message, int32_t, int16_t) { reports << message; });
-        setProtocolSearchClock([] { return QDate(2024, 5, 15); });
-        // The stored view values at their defaults (a test run in one process shares the store).
-        for (const char* name : {"ProtocolSearchDateIndex", "ProtocolSearchGroupDateIndex"})
-            sub_RegistrySaveSetting(QLatin1String(name), QStringLiteral("8"));
-        sub_RegistrySaveSetting(QStringLiteral("ProtocolSearchStationTypeIndex"), QStringLiteral("0"));
-        for (const char* name : {"ProtocolSearchProtocolLoadOptions", "ProtocolSearchGroupProtocolLoadOptions",
-                                 "ProtocolSearchManualProtocolLoadOptions"})
-            sub_RegistrySaveSetting(QLatin1String(name), QStringLiteral("1"));
     }
     void TearDown() override
     {

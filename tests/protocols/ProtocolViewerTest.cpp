@@ -66,19 +66,8 @@ protected:
         measStationState().arrDataBits(0) |= kDataCurve | kDataWindowSettings | kDataWindowResults;
         deviceList().slot(0).bytDataCollectIO = 3;
         deviceList().slot(0).bytDataCollectNIO = 3;
-        appState().bProtocolViewer = false;
-        intTextOffset() = kTextOffsetEnglish;
-        appPaths().strDecimalSep = QStringLiteral(".");
-        appPaths().strDeviceKind = QStringLiteral("TARVENTIS 4720");
-        ui = &installRecordingUiServices();
+        ui = &PrepareSearchWindow();
         setErrorReporter([this](const QString& message, int32_t, int16_t) { reports << message; });
-        setProtocolSearchClock([] { return QDate(2024, 5, 15); });
-        for (const char* name : {"ProtocolSearchDateIndex", "ProtocolSearchGroupDateIndex"})
-            sub_RegistrySaveSetting(QLatin1String(name), QStringLiteral("8"));
-        sub_RegistrySaveSetting(QStringLiteral("ProtocolSearchStationTypeIndex"), QStringLiteral("0"));
-        for (const char* name : {"ProtocolSearchProtocolLoadOptions", "ProtocolSearchGroupProtocolLoadOptions",
-                                 "ProtocolSearchManualProtocolLoadOptions"})
-            sub_RegistrySaveSetting(QLatin1String(name), QStringLiteral("1"));
     }
     void TearDown() override
     {
