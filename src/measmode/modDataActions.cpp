@@ -5,39 +5,44 @@
 #include "measmode/modMeasMessages.h"
 #include "measmode/modPartNumbering.h"
 #include "measwindow/modMeasureProtocol.h"
+#include "platform/PlatformFiles.h"
+#include "platform/PlatformLibrary.h"
+#include "platform/PluginInterface.h"
 #include "records/AppSettings.h"
 #include "records/DeviceGroup.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
-#include "records/PluginInterface.h"
 #include "toolbox/AppPaths.h"
-#include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
 #include <QDir>
-#include <QLibrary>
+#include <QFile>
 #include <QProcess>
 
 namespace tormelle {
+
+QByteArray PluginFileName(const QString& path) { return QFile::encodeName(QDir::toNativeSeparators(path)); }
 
 uint8_t fkt_FileGetPluginType(const QString& path)
 {
     if (path.size() < 3)
         return kPluginNone;
-    QLibrary library(path);
-    if (!library.load())
+    void* library = PlatformLoadLibrary(PluginFileName(path).constData());
+    if (!library)
         return kPluginProgram;
     uint8_t kind = kPluginProgram;
-    if (library.resolve(kPluginEntryExportEx))
+    if (PlatformLibrarySymbol(library, kPluginEntryExportEx))
         kind = kPluginExportEx;
-    else if (library.resolve(kPluginEntryExport))
+    else if (PlatformLibrarySymbol(library, kPluginEntryExport))
         kind = kPluginExport;
-    library.unload();
+    PlatformUnloadLibrary(library);
     return kind;
 }
+
+QString fkt_FileGetShortPath(const QString& path) { return PlatformShortPath(path); }
 
 std::vector<int32_t>& actionCounters()
 {
@@ -83,23 +88,50 @@ bool StartProgram(const QString& program, const QStringList& arguments)
     return QProcess::startDetached(program, arguments);
 }
 
-/// Calls the loader library's entry for a library plug-in; a missing loader or entry raises.
-void CallThroughLoader(uint8_t kind, const QString& pluginPath, const QString& dataFile, const QString& folder)
+/// The loader library's two calls, loaded from the program folder at first need and kept.
+struct RelaydockEntries {
+    QString path;                        ///< the file they were loaded from
+    CallExportFn callExport = nullptr;
+    CallExportExFn callExportEx = nullptr;
+};
+
+RelaydockEntries& relaydock()
 {
-    QLibrary loader(appPaths().strProgramDir + QLatin1Char('/') + QLatin1String(kRelaydockLibrary));
-    const char* entry = kind == kPluginExportEx ? kRelaydockCallExportEx : kRelaydockCallExport;
-    QFunctionPointer function = loader.load() ? loader.resolve(entry) : nullptr;
-    if (!function)
-        RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ")
-                                                + QLatin1String(kRelaydockLibrary));
-    const QByteArray plugin = ToAnsi(QDir::toNativeSeparators(pluginPath));
-    const QByteArray data = ToAnsi(dataFile);
+    static RelaydockEntries entries;
+    return entries;
+}
+
+/// The loader's calls; a loader that is missing or lacks one of its calls raises (and is tried again
+/// at the next call).
+const RelaydockEntries& LoadRelaydock()
+{
+    const QString path = appPaths().strProgramDir + QLatin1Char('/') + QLatin1String(kRelaydockLibrary)
+        + QLatin1String(PlatformLibrarySuffix());
+    RelaydockEntries& entries = relaydock();
+    if (entries.path == path && entries.callExport && entries.callExportEx)
+        return entries;
+    // Never unloaded: the program keeps the loader for the rest of the process.
+    void* library = PlatformLoadLibrary(PluginFileName(path).constData());
+    const auto callExport = reinterpret_cast<CallExportFn>(PlatformLibrarySymbol(library, kRelaydockCallExport));
+    const auto callExportEx = reinterpret_cast<CallExportExFn>(PlatformLibrarySymbol(library, kRelaydockCallExportEx));
+    if (!callExport || !callExportEx)
+        RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ") + path);
+    entries = {path, callExport, callExportEx};
+    return entries;
+}
+
+/// Calls a library plug-in through the loader and returns its result (the loader's -1 or -2, or the
+/// plug-in's own).
+int32_t CallThroughLoader(uint8_t kind, const QString& pluginPath, const QString& dataFile, const QString& folder)
+{
+    const RelaydockEntries& loader = LoadRelaydock();
+    const QByteArray plugin = PluginFileName(pluginPath);
+    const QByteArray data = PluginFileName(dataFile);
     if (kind == kPluginExportEx) {
-        const QByteArray out = ToAnsi(folder);
-        reinterpret_cast<CallExportExFn>(function)(plugin.constData(), data.constData(), out.constData(), 0);
-    } else {
-        reinterpret_cast<CallExportFn>(function)(plugin.constData(), data.constData());
+        const QByteArray out = PluginFileName(folder);
+        return loader.callExportEx(plugin.constData(), data.constData(), out.constData(), 0);
     }
+    return loader.callExport(plugin.constData(), data.constData());
 }
 
 }  // namespace
@@ -126,13 +158,15 @@ int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, c
             action > 0 ? appSettings().arrActions[action - 1].PluginKind : fkt_FileGetPluginType(pluginPath);
         switch (kind) {
         case kPluginProgram:
-            if (!StartProgram(pluginPath, {dataFile, folder}))
+            if (!StartProgram(pluginPath, {fkt_FileGetShortPath(dataFile), fkt_FileGetShortPath(folder)}))
                 RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ")
                                                         + pluginPath);
             break;
         case kPluginExport:
         case kPluginExportEx:
-            CallThroughLoader(kind, pluginPath, dataFile, folder);
+            // A negative result is a plug-in that did not load, lacks its entry or wrote nothing.
+            if (CallThroughLoader(kind, pluginPath, dataFile, folder) < 0)
+                return kFalse;
             break;
         default:
             break;

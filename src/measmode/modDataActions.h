@@ -4,6 +4,7 @@
 // start again when measurement mode starts, when the general settings are confirmed and before an
 // export by hand.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -20,14 +21,15 @@ enum PluginKind : uint8_t {
     kPluginExportEx = 3,   ///< a library that exports the extended export entry (also when it has both)
 };
 
-/// Entry names a plug-in library exports.
-inline constexpr char kPluginEntryExport[] = "TormelleExport";
-inline constexpr char kPluginEntryExportEx[] = "TormelleExportEx";
-inline constexpr char kPluginEntrySetup[] = "TormelleSetup";
-
-/// The kind of the plug-in at that path. A library is loaded briefly to look up its entries and
-/// unloaded again.
+/// The kind of the plug-in at that path. The library (exactly that file) is loaded briefly to look
+/// up its entries and unloaded again.
 uint8_t fkt_FileGetPluginType(const QString& path);
+/// A path as the plug-in interface hands it on: native separators, the system's 8-bit file-name
+/// encoding.
+QByteArray PluginFileName(const QString& path);
+/// The short form of a path for a program plug-in's arguments (Windows' 8.3 form, elsewhere the
+/// absolute path); empty when the path does not exist.
+QString fkt_FileGetShortPath(const QString& path);
 
 /// The every-n-th counters of the actions, index i for action i + 1 (one per action).
 std::vector<int32_t>& actionCounters();
@@ -47,10 +49,12 @@ int16_t fkt_FileFindActionByPath(const QString& path);
 using PluginProgramStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
 void setPluginProgramStarter(PluginProgramStarter starter);
 
-/// Calls the plug-in for one data file: a program is started with the data file and the folder as
-/// its arguments and not waited for; a library goes through the loader library's plain or extended
-/// call. -1 when it was called or started (its own result is not looked at), 0 when the call failed
-/// on the way (no loader library, a program that cannot be started). Shows nothing.
+/// Calls the plug-in for one data file: a program is started with the short forms of the data file
+/// and the folder as its two arguments and not waited for; a library goes through the loader
+/// library's plain or extended call. -1 when it was called or started, 0 when the call failed (no
+/// loader library or one without its calls, a program that cannot be started, a negative result
+/// of the library call: the plug-in did not load, lacks its entry or reported a failure). Shows
+/// nothing.
 int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, const QString& folder);
 
 /// Writes the station's cycle protocol file (path below the data folder into the station's protocol

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -18,6 +19,18 @@ namespace tormelle {
 #ifdef Q_OS_WIN
 
 bool PlatformPathsIgnoreCase() { return true; }
+
+QString PlatformShortPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    wchar_t buffer[512];
+    const DWORD length = GetShortPathNameW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                                           buffer, 512);
+    if (length == 0 || length >= 512)
+        return QString();
+    return QString::fromWCharArray(buffer, static_cast<int>(length));
+}
 
 bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
 {
@@ -100,6 +113,15 @@ EntryKind KindOfMode(mode_t mode)
 }  // namespace
 
 bool PlatformPathsIgnoreCase() { return false; }
+
+QString PlatformShortPath(const QString& path)
+{
+    // No short names here: the absolute path stands in for the short form.
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    return info.exists() ? info.absoluteFilePath() : QString();
+}
 
 bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
 {

@@ -25,6 +25,10 @@ struct FolderEntry {
 /// Whether the system's file names ignore case (Windows).
 bool PlatformPathsIgnoreCase();
 
+/// The short form of an existing path (Windows' 8.3 names); elsewhere its absolute path. Empty when
+/// the path does not exist (or is empty).
+QString PlatformShortPath(const QString& path);
+
 /// The entries of a folder in the order the system gives them; false when the folder cannot be
 /// listed (then entries is empty).
 bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries);

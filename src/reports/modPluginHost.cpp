@@ -1,30 +1,25 @@
 #include "reports/modPluginHost.h"
 
 #include "measmode/modDataActions.h"
+#include "platform/PlatformLibrary.h"
 #include "platform/PlatformShell.h"
+#include "platform/PluginInterface.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
 
-#include <QLibrary>
 
 namespace tormelle {
 
 namespace {
 
-/// The shape of the setup entry: that of a window procedure.
-using PluginSetupEntry = intptr_t (*)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-
 /// The setup entry of the library at that path, or nullptr. The library stays loaded.
-PluginSetupEntry SetupEntry(const QString& path)
+TormelleSetupFn SetupEntry(const QString& path)
 {
     if (path.size() <= 2)
         return nullptr;
-    // Never unloaded (QLibrary's destructor leaves it loaded): a plug-in's setup may leave windows
-    // or threads of its own behind.
-    QLibrary library(path);
-    if (!library.load())
-        return nullptr;
-    return reinterpret_cast<PluginSetupEntry>(library.resolve(kPluginEntrySetup));
+    // Never unloaded: a plug-in's setup may leave windows or threads of its own behind.
+    void* library = PlatformLoadLibrary(PluginFileName(path).constData());
+    return reinterpret_cast<TormelleSetupFn>(PlatformLibrarySymbol(library, kPluginEntrySetup));
 }
 
 }  // namespace
@@ -69,7 +64,7 @@ int16_t fkt_FileHasPluginSetup(const QString& path)
 int16_t fkt_FileCallPluginSetup(const QString& path)
 {
     return TrapErrors<int16_t>("fkt_FileCallPluginSetup", 0, [&]() -> int16_t {
-        const PluginSetupEntry entry = SetupEntry(path);
+        const TormelleSetupFn entry = SetupEntry(path);
         if (!entry)
             return 0;
         entry(nullptr, 0, 0, 0);

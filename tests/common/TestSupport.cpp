@@ -66,6 +66,23 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void useTestPluginLog(int result)
+{
+    const QString log = tempRoot() + QStringLiteral("/test-plugin.log");
+    QFile::remove(log);
+    qputenv("TORMELLE_TEST_PLUGIN_LOG", QFile::encodeName(log));
+    qputenv("TORMELLE_TEST_PLUGIN_RESULT", QByteArray::number(result));
+}
+
+QList<QByteArrayList> testPluginLog()
+{
+    QList<QByteArrayList> out;
+    for (const QByteArray& line : readFile(QFile::decodeName(qgetenv("TORMELLE_TEST_PLUGIN_LOG"))).split('\n'))
+        if (!line.isEmpty())
+            out << line.split('\t');
+    return out;
+}
+
 QStringList requestCommands(const QList<QByteArray>& frames, qsizetype from)
 {
     QStringList out;

@@ -18,6 +18,13 @@ QString tempRoot();
 QString writeTempFile(const QString& relativePath, const QByteArray& bytes);
 /// Reads a whole file; empty when it cannot be read.
 QByteArray readFile(const QString& path);
+/// Lets the test plug-ins log their calls into a fresh file below the temporary root (environment
+/// TORMELLE_TEST_PLUGIN_LOG) and return result (TORMELLE_TEST_PLUGIN_RESULT).
+void useTestPluginLog(int result = 0);
+/// The test plug-ins' log so far: one line per export call, its fields (entry, calls of that loaded
+/// copy, arguments) separated by tabs; the bytes of the arguments as they arrived.
+QList<QByteArrayList> testPluginLog();
+
 /// A UDP port free on 127.0.0.1 (where the program binds its instrument socket) and on every given
 /// station address; 0 when none was found.
 quint16 freeUdpPort(const QStringList& stationAddresses);

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -210,9 +211,11 @@ TEST_F(AutoExports, FailuresBecomeMessagesAndTheOtherActionsStillRun)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     appSettings().strDataDir = blocker + QStringLiteral("/data");
+    // The library plug-in reports a failure.
+    test::useTestPluginLog(-10);
     sub_DataRedimActions(3);
     Action(0, 0, 1, 1, program);
-    Action(1, 0, 1, 0, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX));  // no loader library beside the program
+    Action(1, 0, 1, 0, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX));
     Action(2, 0, 1, 0, program);
     sub_FileResetPluginCounters();
     Run("IO");
@@ -221,10 +224,37 @@ TEST_F(AutoExports, FailuresBecomeMessagesAndTheOtherActionsStillRun)
     EXPECT_EQ(lines[0], QStringLiteral("[12345678/1] ") + TextWith(9115, QStringLiteral("-46")));
     EXPECT_EQ(lines[1], QStringLiteral("[12345678/144] ") + TextWith(9173, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX)));
     EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
-    // The plug-ins get the data folder alone.
+    // The plug-ins get the data folder alone, which does not exist: the programs get an empty text.
     ASSERT_EQ(started.size(), 2);
-    EXPECT_EQ(started[0].value(1), MeasureProtocolBaseFolder());
+    EXPECT_EQ(started[0], (QStringList{program, QString(), QString()}));
+    ASSERT_EQ(test::testPluginLog().size(), 1);
+    EXPECT_EQ(test::testPluginLog()[0].value(2), QFile::encodeName(MeasureProtocolBaseFolder()));
     EXPECT_TRUE(Protocols(dir.path()).isEmpty());
+
+    // Without the loader library beside the program every library plug-in fails.
+    window.messages.clear();
+    deviceList().slot(0).lngLastMessage = 0;  // a repeated message is shown once
+    test::useTestPluginLog(0);
+    appPaths().strProgramDir = dir.path();
+    appSettings().strDataDir = dir.path() + QStringLiteral("/data");
+    Run("IO");
+    ASSERT_EQ(Lines().size(), 1);
+    EXPECT_EQ(Lines()[0], QStringLiteral("[12345678/144] ") + TextWith(9173, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX)));
+    EXPECT_TRUE(test::testPluginLog().isEmpty());
+}
+
+TEST_F(AutoExports, ALibraryThatSucceedsGetsTheNewProtocolAndAddsNoMessage)
+{
+    test::useTestPluginLog(0);
+    sub_DataRedimActions(1);
+    Action(0, 0, 1, 1, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX));
+    sub_FileResetPluginCounters();
+    Run("IO");
+    const QStringList files = Protocols(dir.path());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(test::testPluginLog(),
+              (QList<QByteArrayList>{{"TormelleExportEx", "1", QFile::encodeName(files[0]), "", "0"}}));
+    EXPECT_TRUE(Lines().isEmpty());
 }
 
 TEST_F(AutoExports, ActionsAreFoundByTheirPluginPath)
@@ -241,6 +271,97 @@ TEST_F(AutoExports, ActionsAreFoundByTheirPluginPath)
     startSucceeds = false;
     EXPECT_EQ(fkt_FileCallPlugin(program, QStringLiteral("x"), QString()), 0);
 }
+
+TEST_F(AutoExports, EachKindIsCalledItsWayAndANegativeLibraryResultFails)
+{
+    const QString data = test::writeTempFile(QStringLiteral("data/Press 1/0001.qpo"), "[BASIC]\r\n");
+    const QString folder = test::tempRoot() + QStringLiteral("/out");
+    struct Case {
+        const char* what;
+        QString plugin;
+        int result;
+        int16_t expected;
+        QByteArrayList logged;  ///< empty: nothing reached a library
+    };
+    const QByteArray d = QFile::encodeName(data);
+    const QByteArray o = QFile::encodeName(folder);
+    const Case cases[] = {
+        {"extended entry", QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX), 0, -1, {"TormelleExportEx", "1", d, o, "0"}},
+        {"both entries: the extended one", QStringLiteral(TEST_PLUGIN_PATH_BOTH), 5, -1, {"TormelleExportEx", "1", d, o, "0"}},
+        {"plain entry", QStringLiteral(TEST_PLUGIN_PATH_EXPORT), 12345, -1, {"TormelleExport", "1", d}},
+        {"wrote nothing", QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX), -10, 0, {"TormelleExportEx", "1", d, o, "0"}},
+        {"plain entry reports -1", QStringLiteral(TEST_PLUGIN_PATH_EXPORT), -1, 0, {"TormelleExport", "1", d}},
+        {"no plug-in", QStringLiteral("ab"), 0, -1, {}},
+    };
+    sub_DataRedimActions(0);
+    for (const Case& c : cases) {
+        test::useTestPluginLog(c.result);
+        EXPECT_EQ(fkt_FileCallPlugin(c.plugin, data, folder), c.expected) << c.what;
+        const QList<QByteArrayList> log = test::testPluginLog();
+        EXPECT_EQ(log, c.logged.isEmpty() ? QList<QByteArrayList>{} : QList<QByteArrayList>{c.logged}) << c.what;
+    }
+    EXPECT_TRUE(started.isEmpty());
+
+    // A program gets the short forms of data file and folder: the absolute path of what exists,
+    // an empty text for what does not (the single blank of the default folder among them).
+    const QString library = QStringLiteral(TEST_PLUGIN_PATH_NONE);
+    EXPECT_EQ(fkt_FileCallPlugin(library, data, QStringLiteral(" ")), -1);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0], (QStringList{library, data, QString()}));
+
+    // The kind cached in an action wins over the file's own.
+    sub_DataRedimActions(1);
+    Action(0, 0, 1, 0, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX));
+    appSettings().arrActions[0].PluginKind = kPluginProgram;
+    EXPECT_EQ(fkt_FileCallPlugin(QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX), data, folder), -1);
+    EXPECT_EQ(started.size(), 2);
+}
+
+TEST(ShortPath, ExistingPathsBecomeAbsoluteOthersEmpty)
+{
+    const QString file = test::writeTempFile(QStringLiteral("short/a b.qpo"), "x");
+    const std::pair<QString, QString> table[] = {
+        {file, file},
+        {QStringLiteral("."), QDir::currentPath()},
+        {test::tempRoot() + QStringLiteral("/short/missing.qpo"), QString()},
+        {QStringLiteral(" "), QString()},
+        {QString(), QString()},
+    };
+    for (const auto& [path, expected] : table)
+        EXPECT_EQ(fkt_FileGetShortPath(path), expected) << path.toStdString();
+}
+
+#ifndef Q_OS_WIN
+TEST_F(AutoExports, AScriptGetsTwoArgumentsAndIsNotWaitedFor)
+{
+    setPluginProgramStarter({});
+    const QString out = dir.path() + QStringLiteral("/arguments.txt");
+    const QString go = dir.path() + QStringLiteral("/go");
+    // The script writes its arguments only once the test says so, after the call has returned.
+    const QString script = dir.path() + QStringLiteral("/export.sh");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\n"
+                           "i=0\n"
+                           "while [ ! -e '%1' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
+                           "printf '%s|' \"$#\" \"$1\" \"$2\" > '%2.part' && mv '%2.part' '%2'\n")
+                .arg(go, out)
+                .toUtf8());
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    sub_DataRedimActions(1);
+    Action(0, 0, 1, 1, script);
+    ASSERT_EQ(appSettings().arrActions[0].PluginKind, kPluginProgram);
+    sub_FileResetPluginCounters();
+    Run("IO");
+    EXPECT_FALSE(QFileInfo::exists(out));
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(out); }, 20000));
+    const QStringList files = Protocols(dir.path() + QStringLiteral("/data"));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QString::fromUtf8(test::readFile(out)), QStringLiteral("2|") + files[0] + QStringLiteral("||"));
+}
+#endif
 
 TEST_F(AutoExports, AJudgedGroupIsWrittenUnderItsSerialAndBatch)
 {
