@@ -71,4 +71,13 @@ const char* PlatformLibrarySuffix()
 #endif
 }
 
+const char* PlatformProgramPattern()
+{
+#ifdef _WIN32
+    return "*.exe";
+#else
+    return "*";
+#endif
+}
+
 }  // namespace tormelle

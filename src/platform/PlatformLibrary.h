@@ -14,5 +14,7 @@ void* PlatformLibrarySymbol(void* library, const char* name);
 void PlatformUnloadLibrary(void* library);
 /// The system's file suffix of shared libraries (".dll", ".so"; ".dylib" on macOS).
 const char* PlatformLibrarySuffix();
+/// The file pattern of programs a file dialog offers: "*.exe" on Windows, every file elsewhere.
+const char* PlatformProgramPattern();
 
 }  // namespace tormelle

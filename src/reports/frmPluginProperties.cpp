@@ -40,7 +40,6 @@ constexpr int kTextCancel = 4505;
 constexpr int kTextColumnName = 4506;
 constexpr int kTextResultAll = 4509;
 constexpr int kTextProtocolOff = 4512;
-constexpr int kTextVersionUnknown = 4514;
 constexpr int kTextFileDialogTitle = 4515;
 constexpr int kTextHelp = 1026;
 
@@ -120,10 +119,19 @@ void sub_PluginListShowRowTip(std::unique_ptr<clsToolTip>& toolTip, QWidget* for
     toolTip->setToolText(list, PluginRowTag(row));
 }
 
-QString PluginVersionText(const QString& version)
+QString PluginVersionText(const QString& version, int unknownText)
 {
     const QString text = QStringLiteral("V") + version;
-    return text == QLatin1String("V0.0.0.0") ? fkt_SystemGetText(kTextVersionUnknown) : text;
+    return text == QLatin1String("V0.0.0.0") ? fkt_SystemGetText(unknownText) : text;
+}
+
+QString PluginDialogStartFolder(const QString& folder)
+{
+    QString start = folder;
+    if (!fkt_FileFolderExists(start) && fkt_FileCreatePath(start, 0) != -1)
+        start = appPaths().strProgramDir + QStringLiteral("/Plug-In");
+    fkt_FileCreatePath(start, 0);
+    return start;
 }
 
 QString PluginFileFilter()
@@ -276,10 +284,7 @@ QString frmPluginProperties::ListedPluginPath() const
 
 void frmPluginProperties::cmdAdd_Click()
 {
-    QString folder = appSettings().strPluginDir;
-    if (!fkt_FileFolderExists(folder) && fkt_FileCreatePath(folder, 0) != -1)
-        folder = appPaths().strProgramDir + QStringLiteral("/Plug-In");
-    fkt_FileCreatePath(folder, 0);
+    const QString folder = PluginDialogStartFolder(appSettings().strPluginDir);
     const QString chosen = fileDialog(fkt_SystemGetText(kTextFileDialogTitle), folder, PluginFileFilter());
     if (chosen.isEmpty())
         return;

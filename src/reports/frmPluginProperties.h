@@ -122,8 +122,12 @@ private:
     std::unique_ptr<clsToolTip> m_toolTip;
 };
 
-/// Version text of a plug-in row: "V" and the version, or text 4514 for "V0.0.0.0".
-QString PluginVersionText(const QString& version);
+/// Version text of a plug-in: "V" and the version, or the text numbered unknownText (4514 in the
+/// plug-in list) for "V0.0.0.0".
+QString PluginVersionText(const QString& version, int unknownText = 4514);
+/// Start folder of a dialog that picks a plug-in file: the folder given, created when missing; when
+/// that fails the program folder's "Plug-In" (created when missing).
+QString PluginDialogStartFolder(const QString& folder);
 /// The file dialog's filter of plug-in files (libraries, programs, scripts, all plug-ins, all files).
 QString PluginFileFilter();
 

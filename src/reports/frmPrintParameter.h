@@ -62,7 +62,7 @@ private:
     bool m_filling = false;
 };
 
-/// Registers the report area's windows that are opened by name (frmPrintParameter).
+/// Registers the report area's windows that are opened by name (frmPrintParameter, frmExport).
 void sub_ReportsRegisterModalForms();
 
 }  // namespace tormelle

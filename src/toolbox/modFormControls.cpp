@@ -315,15 +315,31 @@ QPushButton* MakeButton(QWidget* parent, const char* name)
 
 }  // namespace controls
 
-void sub_FormatSetEntryBoxEditable(QLineEdit* box, bool editable)
+namespace {
+
+/// A white background for an editable box, the button-face colour of the read-only boxes otherwise.
+void SetEntryBoxBackground(QLineEdit* box, bool editable)
 {
-    box->setEnabled(editable);
     QPalette palette = box->palette();
     const QColor back = editable ? QColor(Qt::white) : QApplication::palette().color(QPalette::Button);
     palette.setColor(QPalette::Active, QPalette::Base, back);
     palette.setColor(QPalette::Inactive, QPalette::Base, back);
     palette.setColor(QPalette::Disabled, QPalette::Base, back);
     box->setPalette(palette);
+}
+
+}  // namespace
+
+void sub_FormatSetEntryBoxEditable(QLineEdit* box, bool editable)
+{
+    box->setEnabled(editable);
+    SetEntryBoxBackground(box, editable);
+}
+
+void sub_FormatSetEntryBoxLocked(QLineEdit* box, bool locked)
+{
+    box->setReadOnly(locked);
+    SetEntryBoxBackground(box, !locked);
 }
 
 void sub_FormatSetManualChargeBox(QWidget* form)

@@ -144,6 +144,9 @@ uint8_t fkt_FormatGetDeviceIcon(QTreeWidget* list, int row, const QString& calDa
 /// Enables an entry box with a white background, or disables it with the button-face colour of the
 /// read-only boxes.
 void sub_FormatSetEntryBoxEditable(QLineEdit* box, bool editable);
+/// Locks a box (read-only, still enabled) with the button-face colour of the read-only boxes, or
+/// unlocks it with a white background.
+void sub_FormatSetEntryBoxLocked(QLineEdit* box, bool locked);
 /// cboCharge on "manual designation" (2) enables txtManualCharge with a white background; any other
 /// choice disables it with the button-face colour.
 void sub_FormatSetManualChargeBox(QWidget* form);
