@@ -13,7 +13,7 @@ namespace {
 
 int calls = 0;  ///< export calls since this copy of the library was loaded
 
-int32_t Log(const char* entry, const char* dataFile, const char* folder, const int32_t* reserved)
+[[maybe_unused]] int32_t Log(const char* entry, const char* dataFile, const char* folder, const int32_t* reserved)
 {
     ++calls;
     if (const char* log = std::getenv("TORMELLE_TEST_PLUGIN_LOG")) {
@@ -64,5 +64,5 @@ TORMELLE_PLUGIN_EXPORT int TestPluginSetupCalls() { return setupCalls; }
 #endif
 
 #if defined(TEST_PLUGIN_NONE)
-TORMELLE_PLUGIN_EXPORT int32_t SomethingElse() { return 1 + calls; }
+TORMELLE_PLUGIN_EXPORT int32_t SomethingElse() { return 1; }
 #endif

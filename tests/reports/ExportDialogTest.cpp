@@ -1,13 +1,15 @@
 // The export dialog, offscreen, against plug-in libraries built for the tests (which log every call):
 // its texts and remembered choices, choosing a plug-in and what that enables, and exports from a
 // stand-in protocol viewer (marked, all, none, a failing plug-in) and from laboratory operation
-// (a loaded file, a cycle that was never saved).
+// (a loaded file, a cycle that was never saved), and from the protocol viewer itself.
 
 #include "../toolbox/WindowChecks.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "link/CommContext.h"
 #include "measmode/modDataActions.h"
+#include "protocols/ProtocolRowModel.h"
+#include "protocols/frmProtocol.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLibrary>
 #include <QLabel>
 #include <QLineEdit>
@@ -421,4 +424,31 @@ TEST_F(ExportDialog, EveryTextFitsInEveryLanguage)
         EXPECT_EQ(test::CutOffTexts(d.get()), QStringList()) << offset;
         test::DumpWindow(d.get(), QStringLiteral("frmExport_") + test::LanguageSuffix(offset));
     }
+}
+
+TEST_F(ExportDialog, TheProtocolViewersSelectedRowsGoToThePlugin)
+{
+    const QStringList files{QStringLiteral("/data/a.qpo"), QStringLiteral("/data/b.qpo"), QStringLiteral("/data/c.qpo")};
+    frmProtocol* viewer = frmProtocol::Load(nullptr);
+    ASSERT_NE(viewer, nullptr);
+    for (const QString& file : files) {
+        QStringList cells;
+        for (int c = 0; c < frmProtocol::kColumns; ++c)
+            cells << QString();
+        cells[0] = QStringLiteral("IO");
+        cells[kProtocolListPathColumn] = file;
+        viewer->rows()->addRow(cells);
+    }
+    viewer->lvwProtocols->selectionModel()->select(viewer->rows()->index(0, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    viewer->lvwProtocols->selectionModel()->select(viewer->rows()->index(2, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    auto d = Open();
+    ChooseSpecial(*d, QStringLiteral(TEST_PLUGIN_PATH_EXPORT));
+    d->optMarkedProtocols->setChecked(true);
+    d->cmdOk->click();
+    EXPECT_EQ(LoggedFiles(), (QStringList{files[0], files[2]}));
+    EXPECT_EQ(LastBox(), QStringLiteral("Export of the measurement protocols completed."));
+    d.reset();
+    delete viewer;
 }
