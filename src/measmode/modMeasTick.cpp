@@ -227,7 +227,8 @@ int16_t fkt_MeasTimerCycle()
     if (MeasWindowAccess* window = measWindow())
         window->setMeasureTimer(false);
     app.bMeasTickBusy = true;
-    LinkPumpEvents();
+    // Pending events run once at the start of the poll just below (not twice in a row: the pass
+    // runs every millisecond).
     MeasModeState& mode = measModeState();
     // The station this tick serves; a new result at the first member of a group in order turns it to
     // the first member.

@@ -5,10 +5,18 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modFile.h"
 
+#include <QFile>
 #include <QOperatingSystemVersion>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <algorithm>
+#include <ctime>
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
 
 namespace tormelle {
 
@@ -89,7 +97,7 @@ QVariant ReadRaw(RegistryRoot root, const QString& subkey, const QString& valueN
     if (!loc.settings)
         return {};
     if (loc.measmode && g_batchDepth == 0)
-        loc.settings->sync();
+        registryStore().syncWhenChangedOnDisk();
     const QVariant v = loc.settings->value(KeyPath(loc, valueName));
     switch (v.typeId()) {
     case QMetaType::QString:
@@ -132,7 +140,67 @@ QSettings& RegistryStore::settings()
 
 void RegistryStore::sync() { settings().sync(); }
 
-void RegistryStore::reset() { settings_.reset(); }
+namespace {
+
+/// A file written this recently may be written again within the file system's clock step, which
+/// would leave its stamp unchanged: such a file is always read again.
+constexpr qint64 kFreshFileNs = 200LL * 1000 * 1000;
+
+bool StampOf(const QString& fileName, RegistryStore::FileStamp& stamp)
+{
+#if defined(Q_OS_UNIX)
+    struct stat info {};
+    stamp = {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return true;  // no file: nothing that another program wrote
+    stamp.exists = true;
+    stamp.device = static_cast<quint64>(info.st_dev);
+    stamp.inode = static_cast<quint64>(info.st_ino);
+    stamp.size = static_cast<qint64>(info.st_size);
+    stamp.modifiedNs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    stamp.changedNs = static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
+    return true;
+#else
+    Q_UNUSED(fileName);
+    Q_UNUSED(stamp);
+    return false;  // a store that is no plain file here: always read again
+#endif
+}
+
+bool Fresh(const RegistryStore::FileStamp& stamp)
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = static_cast<qint64>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    return nowNs - std::max(stamp.modifiedNs, stamp.changedNs) < kFreshFileNs;
+}
+
+}  // namespace
+
+void RegistryStore::syncWhenChangedOnDisk()
+{
+    QSettings& store = settings();
+    FileStamp now;
+    if (store.format() == QSettings::NativeFormat && IsWindows()) {
+        store.sync();
+        return;
+    }
+    if (!StampOf(store.fileName(), now)) {
+        store.sync();
+        return;
+    }
+    if (stampKnown_ && now == stamp_ && !(now.exists && Fresh(now)))
+        return;
+    store.sync();
+    // The stamp after the sync, which may have written what was pending.
+    stampKnown_ = StampOf(store.fileName(), stamp_);
+}
+
+void RegistryStore::reset()
+{
+    settings_.reset();
+    stampKnown_ = false;
+}
 
 RegistryStore& registryStore() { return RegistryStore::instance(); }
 
@@ -231,7 +299,7 @@ void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey)
     if (!loc.settings || loc.group.isEmpty())
         return;
     if (loc.measmode && g_batchDepth == 0)
-        loc.settings->sync();
+        registryStore().syncWhenChangedOnDisk();
     loc.settings->beginGroup(loc.group);
     const bool hasChildren = !loc.settings->childGroups().isEmpty();
     const bool exists = hasChildren || !loc.settings->childKeys().isEmpty();

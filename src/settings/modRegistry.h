@@ -23,7 +23,7 @@ enum RegistryRoot : int {
 };
 
 /// The program's store. Values that PlotTuner writes ("\Measmode\…") are re-read from the store
-/// before each read; writes are flushed at once, so the other program sees them.
+/// before each read whenever its file changed; writes are flushed at once, so the other program sees them.
 class RegistryStore {
 public:
     static RegistryStore& instance();
@@ -31,11 +31,28 @@ public:
     QSettings& settings();
     /// Writes pending changes and re-reads what other processes wrote.
     void sync();
+    /// Re-reads what other processes wrote, when the store's file may have changed since the last
+    /// look: measurement mode asks for another program's values many times a second, and most
+    /// times a look at the file's stamp shows that nothing changed.
+    void syncWhenChangedOnDisk();
     /// Drops the settings object (tests that change the QSettings path).
     void reset();
 
+    /// What identifies one state of the store's file on disk.
+    struct FileStamp {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+
 private:
     std::unique_ptr<QSettings> settings_;
+    FileStamp stamp_;
+    bool stampKnown_ = false;
 };
 
 RegistryStore& registryStore();
