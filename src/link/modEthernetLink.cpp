@@ -118,6 +118,30 @@ int16_t Apply(const EthernetOutcome& o, int16_t slot, int32_t deadline, const QS
 /// Lets events run, sleeping in the event loop, until the receive buffer grows or the deadline
 /// passes (looked at again at least every kLinkMaxSleepMs). Socket notifications run the receive
 /// handler inside this wait.
+/// The wake-up of WaitForArrival, made once: every query waits, the measurement pass every
+/// millisecond. A wait nested in an event that runs during another wait gets a timer of its own.
+struct ArrivalWake {
+    QTimer timer;
+    bool woken = false;
+    bool inUse = false;
+    ArrivalWake()
+    {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [this] { woken = true; });
+    }
+};
+
+void WaitWith(ArrivalWake& wake, int32_t ms, const QByteArray& rx, qsizetype before)
+{
+    wake.inUse = true;
+    wake.woken = false;
+    wake.timer.start(std::min(ms + 1, kLinkMaxSleepMs));
+    while (!wake.woken && rx.size() == before)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    wake.timer.stop();
+    wake.inUse = false;
+}
+
 void WaitForArrival(int32_t deadline)
 {
     const QByteArray& rx = commContext().arrRxBytes;
@@ -125,13 +149,15 @@ void WaitForArrival(int32_t deadline)
     const int32_t ms = LinkMsUntil(deadline);
     if (ms < 0)
         return;
-    bool woken = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&woken] { woken = true; });
-    timer.start(std::min(ms + 1, kLinkMaxSleepMs));
-    while (!woken && rx.size() == before)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Made at the first wait, when the application object exists; it lives as long as the
+    // program, like the socket layer's own objects.
+    static ArrivalWake* shared = new ArrivalWake;
+    if (!shared->inUse) {
+        WaitWith(*shared, ms, rx, before);
+        return;
+    }
+    ArrivalWake nested;
+    WaitWith(nested, ms, rx, before);
 }
 
 /// Binds the socket to the station (at most two attempts) and sets where its answers come from.
@@ -140,7 +166,16 @@ void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
     CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
     const DeviceSlot& station = deviceList().slot(slot);
-    const QString ip = NormaliseStationIp(station.strIpAddress);
+    // The stored address in its normal form and as an address, kept for the last station: the
+    // measurement pass sends to a station every millisecond.
+    static QString storedIp;
+    static QString ip;
+    static QHostAddress address;
+    if (ip.isEmpty() || station.strIpAddress != storedIp) {
+        storedIp = station.strIpAddress;
+        ip = NormaliseStationIp(storedIp);
+        address = QHostAddress(ip);
+    }
     // Every datagram to a station moves its reservation on by the reservation time.
     sub_CommSetReservationExpiry(slot);
     // A UDP socket sends to any station from its one binding: another station only changes where
@@ -163,7 +198,7 @@ void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
             WriteStationLines(socket, attempt);
     }
     EthernetPeer& peer = ethernetPeer();
-    peer.address = QHostAddress(ip);
+    peer.address = address;
     peer.port = static_cast<quint16>(s.lngIpPort);
     peer.anySource = false;
     peer.asked = true;

@@ -69,7 +69,18 @@ bool isTableCommand(const QString& command)
 
 int32_t FirmwareNumberOf(const QString& versionText)
 {
-    return CLng(fkt_FormatFilterOnlyNumericValue(versionText).left(6));
+    // Every gated command asks for the station's firmware; the version text seldom changes, so the
+    // number of the last text is kept.
+    static QString lastText;
+    static int32_t lastNumber = 0;
+    static bool known = false;
+    if (known && versionText == lastText)
+        return lastNumber;
+    const int32_t number = CLng(fkt_FormatFilterOnlyNumericValue(versionText).left(6));
+    lastText = versionText;
+    lastNumber = number;
+    known = true;
+    return number;
 }
 
 int16_t fkt_ToolsIsDeviceVersionValid(int32_t threshold, int16_t& slot)

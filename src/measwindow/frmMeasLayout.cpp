@@ -102,6 +102,8 @@ int32_t frmMeas::DetailsHeight() const
 
 void frmMeas::subMeasGraphLayout()
 {
+    // One look at the store for all values of this layout.
+    const RegistryReadScope oneLook;
     if (static_cast<int16_t>(readLong(MeasmodeDisplayKey(), QStringLiteral("Changed"), 0)) == 0)
         return;
     if (tabDetails->currentIndex() != kCurvePage)

@@ -25,6 +25,8 @@ namespace {
 const QString kProgramRoot = QStringLiteral("Software\\Quarvel\\Tormelle4720");
 
 int g_batchDepth = 0;  // open RegistryWriteBatch scopes
+int g_readScopeDepth = 0;     // open RegistryReadScope scopes
+bool g_readScopeLooked = false;  // the store was looked at in the open read scope
 
 // Writes the store to disk now, unless a batch collects the writes.
 void Flush(QSettings* settings)
@@ -96,8 +98,10 @@ QVariant ReadRaw(RegistryRoot root, const QString& subkey, const QString& valueN
     Location loc = Locate(root, subkey);
     if (!loc.settings)
         return {};
-    if (loc.measmode && g_batchDepth == 0)
+    if (loc.measmode && g_batchDepth == 0 && !(g_readScopeDepth > 0 && g_readScopeLooked)) {
         registryStore().syncWhenChangedOnDisk();
+        g_readScopeLooked = g_readScopeDepth > 0;
+    }
     const QVariant v = loc.settings->value(KeyPath(loc, valueName));
     switch (v.typeId()) {
     case QMetaType::QString:
@@ -210,6 +214,14 @@ QString RegistryProgramRoot()
     return root.isEmpty() ? kProgramRoot : root;
 }
 
+RegistryReadScope::RegistryReadScope()
+{
+    if (g_readScopeDepth++ == 0)
+        g_readScopeLooked = false;
+}
+
+RegistryReadScope::~RegistryReadScope() { --g_readScopeDepth; }
+
 RegistryWriteBatch::RegistryWriteBatch() { ++g_batchDepth; }
 
 RegistryWriteBatch::~RegistryWriteBatch()
@@ -298,8 +310,10 @@ void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey)
     Location loc = Locate(root, subkey);
     if (!loc.settings || loc.group.isEmpty())
         return;
-    if (loc.measmode && g_batchDepth == 0)
+    if (loc.measmode && g_batchDepth == 0 && !(g_readScopeDepth > 0 && g_readScopeLooked)) {
         registryStore().syncWhenChangedOnDisk();
+        g_readScopeLooked = g_readScopeDepth > 0;
+    }
     loc.settings->beginGroup(loc.group);
     const bool hasChildren = !loc.settings->childGroups().isEmpty();
     const bool exists = hasChildren || !loc.settings->childKeys().isEmpty();

@@ -72,6 +72,17 @@ public:
     RegistryWriteBatch& operator=(const RegistryWriteBatch&) = delete;
 };
 
+/// Reads another program's values ("\Measmode\…") from one look at the store while it lives: the
+/// first such read looks whether the file changed, the later ones read what that look found. One
+/// layout of the measurement window reads several of them every millisecond.
+class RegistryReadScope {
+public:
+    RegistryReadScope();
+    ~RegistryReadScope();
+    RegistryReadScope(const RegistryReadScope&) = delete;
+    RegistryReadScope& operator=(const RegistryReadScope&) = delete;
+};
+
 void sub_RegistryWriteString(RegistryRoot root, const QString& subkey, const QString& valueName, const QString& text);
 void sub_RegistryWriteLong(RegistryRoot root, const QString& subkey, const QString& valueName, int32_t number);
 /// The value as text; the default when the subkey or value is missing or of another kind.

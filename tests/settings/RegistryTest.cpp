@@ -6,6 +6,7 @@
 #include "toolbox/modConvert.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,41 @@ const QString kSetting0 = kDisplay + QStringLiteral("\\Setting0");
 
 // Another process's view of the same store (PlotTuner, SheetWriter).
 QSettings OtherProcess() { return QSettings(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720")); }
+
+/// Sets a value of the "Measmode" section in the store's file as another process would: the file
+/// is written anew beside the old one and renamed into place, and nothing of it reaches this
+/// process's memory (settings objects of one process share what they read of a file).
+void WriteInAnotherProcess(const QString& keyBelowMeasmode, int value)
+{
+    const QString path = registryStore().settings().fileName();
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    in.close();
+    QString key = keyBelowMeasmode;
+    key.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString line = key + QLatin1Char('=') + QString::number(value);
+    bool inSection = false;
+    bool done = false;
+    for (qsizetype i = 0; i < lines.size() && !done; ++i) {
+        if (lines[i].startsWith(QLatin1Char('['))) {
+            if (inSection) {
+                lines.insert(i, line);
+                done = true;
+            }
+            inSection = lines[i] == QLatin1String("[Measmode]");
+        } else if (inSection && lines[i].startsWith(key + QLatin1Char('='))) {
+            lines[i] = line;
+            done = true;
+        }
+    }
+    if (!done)
+        lines << (inSection ? QString() : QStringLiteral("[Measmode]")) << line;
+    QSaveFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join(QLatin1Char('\n')).toUtf8());
+    ASSERT_TRUE(out.commit());
+}
 
 }  // namespace
 
@@ -88,6 +124,35 @@ TEST(RegistryStore, ValuesThatAnotherProgramWritesAreSeenAtOnce)
         other.setValue(QStringLiteral("Measmode/Display/Changed"), 1);
     }
     EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0), 1);
+}
+
+TEST(RegistryStore, EveryChangeOfAnotherProgramIsSeenAlsoInQuickSuccession)
+{
+    // Writes closer together than the file system's clock step, of the same size: each is seen.
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0);
+    for (int value : {1, 2, 3, 4, 5}) {
+        WriteInAnotherProcess(QStringLiteral("Display/Changed"), value);
+        EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0), value);
+        EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0), value);
+    }
+}
+
+TEST(RegistryReadScope, OneScopeReadsFromOneLookAtTheStore)
+{
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0);
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 1);
+    {
+        const RegistryReadScope scope;
+        EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0), 0);
+        WriteInAnotherProcess(QStringLiteral("Display/Changed"), 1);
+        WriteInAnotherProcess(QStringLiteral("Display/Setting0/Mode"), 4);
+        // Both values as the first look found them, not a mix of two states of the store.
+        EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 0), 1);
+        EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0), 0);
+    }
+    // The next look sees the other program's values.
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0), 1);
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 0), 4);
 }
 
 TEST(RegistryStore, DeletingValuesAndKeys)
