@@ -5,11 +5,14 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modFile.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QOperatingSystemVersion>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <ctime>
@@ -98,11 +101,17 @@ QVariant ReadRaw(RegistryRoot root, const QString& subkey, const QString& valueN
     Location loc = Locate(root, subkey);
     if (!loc.settings)
         return {};
-    if (loc.measmode && g_batchDepth == 0 && !(g_readScopeDepth > 0 && g_readScopeLooked)) {
-        registryStore().syncWhenChangedOnDisk();
-        g_readScopeLooked = g_readScopeDepth > 0;
+    QSettings* from = loc.settings;
+    // Another program's values as its file holds them; inside a write batch as this program left
+    // them (its writes are not on disk yet).
+    if (loc.measmode && g_batchDepth == 0) {
+        if (!(g_readScopeDepth > 0 && g_readScopeLooked)) {
+            registryStore().lookForChangesOnDisk();
+            g_readScopeLooked = g_readScopeDepth > 0;
+        }
+        from = &registryStore().valuesOnDisk();
     }
-    const QVariant v = loc.settings->value(KeyPath(loc, valueName));
+    const QVariant v = from->value(KeyPath(loc, valueName));
     switch (v.typeId()) {
     case QMetaType::QString:
         return CutAtNul(v.toString());
@@ -125,6 +134,9 @@ void WriteRaw(RegistryRoot root, const QString& subkey, const QString& valueName
         return;
     loc.settings->setValue(KeyPath(loc, valueName), value);
     Flush(loc.settings);
+    // A read after this program's own write looks at the store again, also in a read scope.
+    if (loc.measmode)
+        g_readScopeLooked = false;
 }
 
 }  // namespace
@@ -146,17 +158,19 @@ void RegistryStore::sync() { settings().sync(); }
 
 namespace {
 
-/// A file written this recently may be written again within the file system's clock step, which
-/// would leave its stamp unchanged: such a file is always read again.
-constexpr qint64 kFreshFileNs = 200LL * 1000 * 1000;
+/// A stamp at least this old identifies the file's content: every later write of the file gets a
+/// later time stamp, also where the file system's clock steps are coarse (two seconds on some).
+/// A younger file may be written again within the same step, of the same size: its content is
+/// compared at every look.
+constexpr qint64 kSettledNs = 3LL * 1000 * 1000 * 1000;
 
 bool StampOf(const QString& fileName, RegistryStore::FileStamp& stamp)
 {
+    stamp = {};
 #if defined(Q_OS_UNIX)
     struct stat info {};
-    stamp = {};
     if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
-        return true;  // no file: nothing that another program wrote
+        return true;  // no file: a file made later has another stamp
     stamp.exists = true;
     stamp.device = static_cast<quint64>(info.st_dev);
     stamp.inode = static_cast<quint64>(info.st_ino);
@@ -166,44 +180,87 @@ bool StampOf(const QString& fileName, RegistryStore::FileStamp& stamp)
     return true;
 #else
     Q_UNUSED(fileName);
-    Q_UNUSED(stamp);
-    return false;  // a store that is no plain file here: always read again
+    return false;  // no stamp here: the content is compared at every look
 #endif
 }
 
-bool Fresh(const RegistryStore::FileStamp& stamp)
+bool Settled(const RegistryStore::FileStamp& stamp)
 {
+    if (!stamp.exists)
+        return true;
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     const qint64 nowNs = static_cast<qint64>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-    return nowNs - std::max(stamp.modifiedNs, stamp.changedNs) < kFreshFileNs;
+    // A stamp in the future (the clock was set back) is not settled.
+    return nowNs - std::max(stamp.modifiedNs, stamp.changedNs) >= kSettledNs;
 }
 
 }  // namespace
 
-void RegistryStore::syncWhenChangedOnDisk()
+/// The store's file as read at the last look where it changed. The settings object keeps what it
+/// read of a file and reads it again only when the file's size or modification time (to the
+/// millisecond) changed, so two writes of the same size within one clock step leave it with the
+/// first; it also shares what it read with every settings object of this process on the same
+/// file. A copy under a name never used before in this process is read whole.
+struct RegistryStore::DiskView {
+    QTemporaryFile file;
+    std::unique_ptr<QSettings> values;  // made after, dropped before the copy
+};
+
+RegistryStore::RegistryStore() = default;
+
+RegistryStore::~RegistryStore() = default;
+
+void RegistryStore::lookForChangesOnDisk()
 {
     QSettings& store = settings();
-    FileStamp now;
     if (store.format() == QSettings::NativeFormat && IsWindows()) {
-        store.sync();
+        store.sync();  // the registry itself: its reads are always current
         return;
     }
-    if (!StampOf(store.fileName(), now)) {
-        store.sync();
+    FileStamp now;
+    const bool stamped = StampOf(store.fileName(), now);
+    if (looked_ && stamped && stampSettled_ && now == stamp_)
         return;
-    }
-    if (stampKnown_ && now == stamp_ && !(now.exists && Fresh(now)))
+    // The stamp before the content: a file replaced in between is read again at the next look.
+    stamp_ = now;
+    stampSettled_ = stamped && Settled(now);
+    QByteArray content;
+    QFile file(store.fileName());
+    if (file.open(QIODevice::ReadOnly))
+        content = file.readAll();
+    if (looked_ && content == content_)
         return;
-    store.sync();
-    // The stamp after the sync, which may have written what was pending.
-    stampKnown_ = StampOf(store.fileName(), stamp_);
+    looked_ = true;
+    content_ = content;
+    readAgain(content_);
 }
+
+void RegistryStore::readAgain(const QByteArray& content)
+{
+    // The settings object catches up as far as it can: a later write merges with what it holds.
+    settings().sync();
+    static quint64 serial = 0;
+    auto view = std::make_unique<DiskView>();
+    view->file.setFileTemplate(QDir::tempPath() + QStringLiteral("/tormelle-store-%1-%2-XXXXXX")
+                                                      .arg(QCoreApplication::applicationPid())
+                                                      .arg(++serial));
+    if (!view->file.open() || view->file.write(content) != content.size() || !view->file.flush()) {
+        view_.reset();  // read from the settings object, as current as it can be
+        return;
+    }
+    view->values = std::make_unique<QSettings>(view->file.fileName(), QSettings::IniFormat);
+    view_ = std::move(view);
+}
+
+QSettings& RegistryStore::valuesOnDisk() { return view_ ? *view_->values : settings(); }
 
 void RegistryStore::reset()
 {
+    view_.reset();
     settings_.reset();
-    stampKnown_ = false;
+    looked_ = false;
+    content_.clear();
 }
 
 RegistryStore& registryStore() { return RegistryStore::instance(); }
@@ -303,6 +360,8 @@ void sub_RegistryDeleteValue(RegistryRoot root, const QString& subkey, const QSt
         return;
     loc.settings->remove(key);
     Flush(loc.settings);
+    if (loc.measmode)
+        g_readScopeLooked = false;
 }
 
 void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey)
@@ -310,10 +369,8 @@ void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey)
     Location loc = Locate(root, subkey);
     if (!loc.settings || loc.group.isEmpty())
         return;
-    if (loc.measmode && g_batchDepth == 0 && !(g_readScopeDepth > 0 && g_readScopeLooked)) {
-        registryStore().syncWhenChangedOnDisk();
-        g_readScopeLooked = g_readScopeDepth > 0;
-    }
+    if (loc.measmode && g_batchDepth == 0)
+        loc.settings->sync();
     loc.settings->beginGroup(loc.group);
     const bool hasChildren = !loc.settings->childGroups().isEmpty();
     const bool exists = hasChildren || !loc.settings->childKeys().isEmpty();
@@ -323,6 +380,8 @@ void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey)
         return;
     loc.settings->remove(loc.group);
     Flush(loc.settings);
+    if (loc.measmode)
+        g_readScopeLooked = false;
 }
 
 void sub_RegistrySaveUserSettings(int16_t withUser)

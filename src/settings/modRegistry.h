@@ -22,19 +22,23 @@ enum RegistryRoot : int {
     kHkeyLocalMachine = 2,
 };
 
-/// The program's store. Values that PlotTuner writes ("\Measmode\…") are re-read from the store
-/// before each read whenever its file changed; writes are flushed at once, so the other program sees them.
+/// The program's store. Values that PlotTuner writes ("\Measmode\…") are read from the store's file
+/// as it is on disk whenever it may have changed; writes are flushed at once, so the other program sees them.
 class RegistryStore {
 public:
     static RegistryStore& instance();
-    /// The program root's settings object.
+    ~RegistryStore();
+    /// The settings object; created on first use.
     QSettings& settings();
     /// Writes pending changes and re-reads what other processes wrote.
     void sync();
-    /// Re-reads what other processes wrote, when the store's file may have changed since the last
-    /// look: measurement mode asks for another program's values many times a second, and most
-    /// times a look at the file's stamp shows that nothing changed.
-    void syncWhenChangedOnDisk();
+    /// Looks whether another program changed the store's file since the last look and, when it
+    /// did, reads it again: measurement mode asks for another program's values many times a
+    /// second, and most times a look at the file's stamp shows that nothing changed.
+    void lookForChangesOnDisk();
+    /// The values as the last look found them in the file (the settings object itself where the
+    /// store is no file, or the file could not be copied for reading).
+    QSettings& valuesOnDisk();
     /// Drops the settings object (tests that change the QSettings path).
     void reset();
 
@@ -50,9 +54,16 @@ public:
     };
 
 private:
+    RegistryStore();
+    void readAgain(const QByteArray& content);
+
     std::unique_ptr<QSettings> settings_;
-    FileStamp stamp_;
-    bool stampKnown_ = false;
+    FileStamp stamp_;           ///< the file's stamp at the last look
+    bool looked_ = false;       ///< the file was looked at since the settings object was made
+    bool stampSettled_ = false; ///< at the last look the stamp was old enough to identify the content
+    QByteArray content_;        ///< the file's bytes at the last look
+    struct DiskView;
+    std::unique_ptr<DiskView> view_;  ///< the values of content_
 };
 
 RegistryStore& registryStore();

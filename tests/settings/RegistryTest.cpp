@@ -150,6 +150,14 @@ TEST(RegistryReadScope, OneScopeReadsFromOneLookAtTheStore)
         EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 0), 1);
         EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0), 0);
     }
+    {
+        // This program's own write is seen at once, also inside a scope.
+        const RegistryReadScope scope;
+        EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 0), 4);
+        sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 6);
+        EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 0), 6);
+        sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 4);
+    }
     // The next look sees the other program's values.
     EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0), 1);
     EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 0), 4);
