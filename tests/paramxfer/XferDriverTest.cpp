@@ -36,17 +36,28 @@ struct SimulatedStation {
     QString station;   ///< "127.0.0.2:PORT", as the driver takes it
     QStringList startLines;
 
+    /// Another test on the machine can take the free port before the simulator binds it: then
+    /// the simulator ends at once and a new port is tried.
     bool start(const QStringList& extra = {})
     {
-        const quint16 port = freeUdpPort({QStringLiteral("127.0.0.2")});
-        if (port == 0)
-            return false;
-        station = QStringLiteral("127.0.0.2:%1").arg(port);
-        startLines = StartSimulator(process, QStringList{QStringLiteral("--udp"), QStringLiteral("127.0.0.2"),
-                                                         QStringLiteral("--port"), QString::number(port),
-                                                         QStringLiteral("--no-broadcast"), QStringLiteral("--commands")}
-                                                 + extra);
-        return startLines.contains(QStringLiteral("ready"));
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const quint16 port = freeUdpPort({QStringLiteral("127.0.0.2")});
+            if (port == 0)
+                continue;
+            station = QStringLiteral("127.0.0.2:%1").arg(port);
+            startLines = StartSimulator(process, QStringList{QStringLiteral("--udp"), QStringLiteral("127.0.0.2"),
+                                                             QStringLiteral("--port"), QString::number(port),
+                                                             QStringLiteral("--no-broadcast"), QStringLiteral("--commands")}
+                                                     + extra);
+            if (startLines.contains(QStringLiteral("ready")))
+                return true;
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished(10000);
+            }
+            startLines << QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+        return false;
     }
 
     /// Ends the simulator; the commands it carried out since start, one "cmd SERIAL TEXT" a line.
