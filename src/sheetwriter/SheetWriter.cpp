@@ -1,12 +1,14 @@
 // The exported entry of the spreadsheet plug-in.
 
+#include "platform/PluginInterface.h"
 #include "sheetwriter/modSheetWriter.h"
 
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 
-extern "C" __attribute__((visibility("default"))) int32_t TormelleExportEx(const char* dataFile,
-                                                                          const char* outputFolder, int32_t reserved)
+TORMELLE_PLUGIN_EXPORT int32_t TORMELLE_PLUGIN_CALL TormelleExportEx(const char* dataFile, const char* outputFolder,
+                                                                     int32_t reserved)
 {
     (void)reserved;  // not used
     try {
@@ -15,3 +17,6 @@ extern "C" __attribute__((visibility("default"))) int32_t TormelleExportEx(const
         return tormelle::kSheetStoreFailed;  // out of memory: no row, no message
     }
 }
+
+// The loader calls the entry through this shape.
+static_assert(std::is_same_v<decltype(&TormelleExportEx), TormelleExportExFn>);
