@@ -455,6 +455,9 @@ void frmProgram::buildSensorTestPage(QWidget* page)
             cmdSensorTestRefValX, xNames);
     channel(fraSensorTestY, fraSensorTestRefValueY, fraSensorTestTolValY, txtSensorTestRefValY, txtSensorTestTolValY,
             cmdSensorTestRefValY, yNames);
+    Label2 = MakeLabel(fraSensorTestTolValY, "Label2");
+    Label2->setText(QStringLiteral("+/-"));
+    static_cast<QGridLayout*>(fraSensorTestTolValY->layout())->addWidget(Label2, 0, 1);
 
     auto* g = Grid(fraSensortest);
     shaSensortestX = Make<QFrame>(fraSensortest, "shaSensortestX");
@@ -505,6 +508,15 @@ void frmProgram::buildEvaluationPage(QWidget* page)
         z->addWidget(*labels[i], 0, i + 1);
         z->addWidget(*fields[i], 1, i + 1);
     }
+    // The current unit texts of X and Y, shown beside the zoom range.
+    txtXCoordinateUnit = Make<QLineEdit>(fraZoom, "txtXCoordinateUnit");
+    txtYCoordinateUnit = Make<QLineEdit>(fraZoom, "txtYCoordinateUnit");
+    for (QLineEdit* unit : {txtXCoordinateUnit, txtYCoordinateUnit}) {
+        unit->setReadOnly(true);
+        unit->setMaximumWidth(TwipsToPixels(700));
+    }
+    z->addWidget(txtXCoordinateUnit, 0, 5);
+    z->addWidget(txtYCoordinateUnit, 1, 5);
 
     const char* const tabNames[] = {"SSTab2_0", "SSTab2_1", "SSTab2_2", "SSTab2_3"};
     QWidget* tabs[4];
@@ -1199,6 +1211,7 @@ void frmProgram::formActivate()
 {
     subProgramSetCaption(programModel().intSource, commContext().intCurrentDevice);
     uiServices().mainActiveFormToFront();
+    fkt_ProgramSetDialogControlFormat();
     QApplication::processEvents();
     const int page = SSTab2->currentIndex();
     if (page == kPageEnvelope || page == kPageCurves)

@@ -162,6 +162,7 @@ public:
     CWNumEdit* txtSensorTestRefValY = nullptr;
     CWNumEdit* txtSensorTestTolValX = nullptr;
     CWNumEdit* txtSensorTestTolValY = nullptr;
+    QLabel* Label2 = nullptr;  ///< "+/-" before the Y tolerance
     QPushButton* cmdSensorTestRefValX = nullptr;
     QPushButton* cmdSensorTestRefValY = nullptr;
     QGroupBox* fraSensortest = nullptr;
@@ -184,6 +185,8 @@ public:
     CWNumEdit* txtZoomXMax = nullptr;
     CWNumEdit* txtZoomYMin = nullptr;
     CWNumEdit* txtZoomYMax = nullptr;
+    QLineEdit* txtXCoordinateUnit = nullptr;
+    QLineEdit* txtYCoordinateUnit = nullptr;
     QTabWidget* SSTab2 = nullptr;
     // SSTab2 page 0: measured curves.
     QTreeWidget* lvwCurves = nullptr;

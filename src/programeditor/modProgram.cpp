@@ -8,7 +8,10 @@
 #include "graph/CWNumEdit.h"
 #include "graph/CWSlide.h"
 #include "link/CommContext.h"
+#include "link/modMeasArrays.h"
 #include "link/modSerialCommand.h"
+#include "measwindow/modCurveWindows.h"
+#include "measwindow/modDataProgram.h"
 #include "measwindow/modHkDisplay.h"
 #include "measwindow/modMeasureGraph.h"
 #include "measwindow/modMeasureOverlays.h"
@@ -26,6 +29,7 @@
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatFields.h"
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modText.h"
 
@@ -489,6 +493,255 @@ void fkt_ProgramSetYSensorUnits(QComboBox& list, uint8_t kind)
     });
 }
 
+// ---- Control formatting --------------------------------------------------------------------------
+
+QString ProgramFieldFormat(const QString& numberFormat, const QString& unit)
+{
+    return numberFormat + QStringLiteral("\" ") + unit + QLatin1Char('"');
+}
+
+float ProgramStrainGaugeLevel(float rating, bool fiveVolts, float endValue, float usable)
+{
+    const double excitation = fiveVolts ? 5.0 : 2.5;
+    const float fullScale = static_cast<float>(static_cast<double>(rating) * excitation / 1000.0);
+    const double end = endValue == 0.0F ? 1.0 : static_cast<double>(endValue);
+    const float share = static_cast<float>(static_cast<double>(usable) / end);
+    const float signal = static_cast<float>(static_cast<double>(share) * static_cast<double>(fullScale));
+    // Input ranges in volts, each chosen below a threshold one per cent above it.
+    static const struct {
+        float below;
+        double range;
+    } ranges[] = {{0.002525F, 0.0025}, {0.00505F, 0.005}, {0.0101F, 0.01}, {0.02525F, 0.025}, {0.0505F, 0.05}};
+    double range = 0.1;
+    for (const auto& r : ranges) {
+        if (signal < r.below) {
+            range = r.range;
+            break;
+        }
+    }
+    return static_cast<float>(static_cast<double>(signal) / range * 100.0);
+}
+
+int16_t ProgramPiezoLevel(float low, float high, int16_t range)
+{
+    if (range == 0)
+        RaiseRuntimeError(kErrDivisionByZero);
+    const float span = static_cast<float>(std::fabs(static_cast<double>(low) - static_cast<double>(high)));
+    const float level = static_cast<float>(static_cast<double>(span) * 100.0 / range);
+    const int32_t cut = fkt_FormatRoundSngIntoLongLikeC(level);
+    if (cut > 32767 || cut < -32768)
+        RaiseRuntimeError(kErrOverflow);
+    return static_cast<int16_t>(cut);
+}
+
+namespace {
+
+/// A numeric field's value as the single-precision number it shows.
+float FieldNumber(const CWNumEdit* field) { return CSng(field->Value()); }
+
+/// The leading number of a list entry ("100 nC" gives 100).
+int16_t EntryNumber(const QString& entry)
+{
+    const float value = CSng(fkt_FormatFilterOnlyNumericValue(entry));
+    if (value > 32767.0F || value < -32768.0F)
+        RaiseRuntimeError(kErrOverflow);
+    return static_cast<int16_t>(value);
+}
+
+void SetEnabled(std::initializer_list<QWidget*> controls, bool on)
+{
+    for (QWidget* w : controls)
+        w->setEnabled(on);
+}
+
+void SetVisible(std::initializer_list<QWidget*> controls, bool on)
+{
+    for (QWidget* w : controls)
+        w->setVisible(on);
+}
+
+void SetFormat(std::initializer_list<CWNumEdit*> fields, const QString& format)
+{
+    for (CWNumEdit* field : fields)
+        field->setFormatString(format);
+}
+
+enum class YSensor { Standard, StrainGauge, Piezo, None };
+
+/// Applies the Y sensor's rules to the channel, sensor-test and measuring pages; returns the unit of
+/// the Y calibration values.
+QString ApplyYSensor(frmProgram& f, int16_t kind)
+{
+    const bool anyKind = kind == kSensorKindAny || kind == kSensorKindStrainGauge;
+    YSensor sensor = YSensor::None;
+    if (f.cboSensorTypeY->currentText() == T(2176))
+        sensor = YSensor::Piezo;
+    else if (f.cboSensorTypeY->currentIndex() == 0 && anyKind)
+        sensor = YSensor::Standard;
+    else if (f.cboSensorTypeY->currentIndex() == 1 && anyKind)
+        sensor = YSensor::StrainGauge;
+    if (sensor == YSensor::None)
+        return QStringLiteral("?!?");
+
+    const bool piezo = sensor == YSensor::Piezo;
+    const bool strain = sensor == YSensor::StrainGauge;
+    if (!piezo)
+        f.txtKalyLow->setEnabled(true);
+    SetVisible({f.txtYdmsRating, f.txtYdmsEnd, f.txtYdmsUse, f.labYdmsRating, f.labYdmsEnd, f.labYdmsUse}, strain);
+    SetVisible({f.txtPiezoRange, f.labRangeY}, !(sensor == YSensor::Standard));
+    SetVisible({f.cboPiezoRangeY, f.labPiezoRangeY}, piezo);
+    SetVisible({f.labExcitationY, f.optExcitationY1, f.optExcitationY2}, !piezo);
+    f.optExcitationY1->setEnabled(sensor != YSensor::Standard);
+    if (sensor == YSensor::Standard)
+        f.optExcitationY2->setChecked(true);
+    SetEnabled({f.fraSensorTestY, f.fraSensorTestRefValueY, f.fraSensorTestTolValY, f.txtSensorTestRefValY,
+                f.txtSensorTestTolValY, f.Label2},
+               !piezo);
+    f.cmdSensorTestRefValY->setEnabled(!piezo && programModel().intSource >= 0);
+    if (piezo)
+        f.cboTaraSps->setCurrentIndex(0);
+    SetEnabled({f.cboTaraSps, f.labTaraSps}, !piezo);
+
+    if (strain) {
+        const float level = ProgramStrainGaugeLevel(FieldNumber(f.txtYdmsRating), f.optExcitationY2->isChecked(),
+                                                    FieldNumber(f.txtYdmsEnd), FieldNumber(f.txtYdmsUse));
+        f.txtPiezoRange->setText(CWNumEdit::FormatValue(level, QStringLiteral("0.0")) + QStringLiteral(" %"));
+        return QStringLiteral("mV/V");
+    }
+    if (piezo) {
+        if (!f.cboPiezoRangeY->currentText().isEmpty()) {
+            const int16_t level = ProgramPiezoLevel(FieldNumber(f.txtKalyLow), FieldNumber(f.txtKalyHigh),
+                                                    EntryNumber(f.cboPiezoRangeY->currentText()));
+            f.txtPiezoRange->setText(QString::number(level) + QStringLiteral(" %"));
+        }
+        return QStringLiteral("nC");
+    }
+    return QStringLiteral("V");
+}
+
+}  // namespace
+
+void fkt_ProgramSetDialogControlFormat()
+{
+    TrapErrorsVoid("fkt_ProgramSetDialogControlFormat", [&] {
+        // 1.
+        EditorChanges& changes = editorChanges();
+        if (changes.intProgramLoaded == 0)
+            return;
+        frmProgram& f = Editor();
+        const int16_t kind = fkt_ProgramActualSensoricType();
+        const int16_t loaded = changes.intProgramLoaded;
+        const ProgramModel& m = programModel();
+        // 2.
+        if (f.cboEinX->count() > 0)
+            f.cboEinX->setItemText(0, m.BDEX);
+        if (f.cboEinY->count() > 0)
+            f.cboEinY->setItemText(0, m.BDEY);
+        // 3.
+        const int mfkt = f.cboMfkt->currentIndex();
+        if (mfkt == 2 && f.cboStmd->currentIndex() == 1)
+            f.cboStmd->setCurrentIndex(0);
+        SetEnabled({f.labKalxLow, f.txtKalxLow, f.labKalxHigh, f.txtKalxHigh}, mfkt != 2);
+        // 4.
+        if (f.cboSensorTypeY->currentText() == T(2176))
+            f.cmdTeachYUpper->setEnabled(intTeachYUpperEnabled() != 0);
+        // 5.
+        const bool trigger = f.cboBzug->currentIndex() == 1;
+        SetEnabled({f.txtTrgp, f.labTrgp, f.optSchaRefTrigger, f.optSchbRefTrigger}, trigger);
+        if (!trigger) {
+            f.optSchaRefAbsolute->setChecked(true);
+            f.optSchbRefAbsolute->setChecked(true);
+        }
+        // 6.
+        if (f.optSchaRefTrigger->isChecked()) {
+            f.optSchaCanalY->setEnabled(false);
+            f.optSchaCanalX->setChecked(true);
+        } else {
+            f.optSchaCanalY->setEnabled(true);
+        }
+        if (f.optSchbRefTrigger->isChecked()) {
+            f.optSchbCanalY->setEnabled(false);
+            f.optSchbCanalX->setChecked(true);
+        } else {
+            f.optSchbCanalY->setEnabled(true);
+        }
+        // 7.
+        MeasCycleData& cycle = measCycleData();
+        cycle.strUnitX = fkt_DataGetUnitText(static_cast<int16_t>(f.cboEinX->currentIndex()), QStringLiteral("X"), m.BDEX);
+        cycle.strUnitY = fkt_DataGetUnitText(static_cast<int16_t>(f.cboEinY->currentIndex()), QStringLiteral("Y"), m.BDEY);
+        const QString p = fkt_FormatMakeDialogFormatString();
+        const QString px = ProgramFieldFormat(p, cycle.strUnitX);
+        const QString py = ProgramFieldFormat(p, cycle.strUnitY);
+        // 8.
+        SetFormat({f.txtSkaxLow, f.txtSkaxHigh}, px);
+        SetFormat({f.txtSkayLow, f.txtSkayHigh}, py);
+        // 9.
+        const QString calibrationUnitY = ApplyYSensor(f, kind);
+        // 10.
+        SetFormat({f.txtKalyLow, f.txtKalyHigh}, ProgramFieldFormat(QStringLiteral("0.000"), calibrationUnitY));
+        SetFormat({f.txtKalxLow, f.txtKalxHigh}, ProgramFieldFormat(QStringLiteral("0.000"), QStringLiteral("V")));
+        f.txtYdmsRating->setFormatString(ProgramFieldFormat(p, QStringLiteral("mV/V")));
+        SetFormat({f.txtYdmsEnd, f.txtYdmsUse}, py);
+        // 11.
+        const int function = f.cboMfkt->currentIndex();
+        if (function == 0) {
+            f.txtRast->setFormatString(px);
+            f.labFunctionDescription->setText(T(2178));
+            f.imgUnitY->setVisible(true);
+        } else {
+            if (function == 1) {
+                f.labFunctionDescription->setText(T(2179));
+                f.imgUnitY->setVisible(true);
+            } else if (function == 2) {
+                f.labFunctionDescription->setText(T(2180));
+            }
+            const float step = FieldNumber(f.txtRast);
+            if (step < 0.2F || step > 500.0F)
+                f.txtRast->setValue(SngToDblAsShown(0.2F));
+            f.txtRast->setFormatString(ProgramFieldFormat(p, QStringLiteral("ms")));
+        }
+        // 12.
+        f.txtXCoordinateUnit->setText(cycle.strUnitX);
+        f.txtYCoordinateUnit->setText(cycle.strUnitY);
+        // 13.
+        SetFormat({f.txtZoomXMin, f.txtZoomXMax}, px);
+        SetFormat({f.txtZoomYMin, f.txtZoomYMax}, py);
+        SetFormat({f.txtSensorTestRefValX, f.txtSensorTestTolValX}, px);
+        SetFormat({f.txtSensorTestRefValY, f.txtSensorTestTolValY}, py);
+        const QString clinchX = ProgramFieldFormat(QStringLiteral("0.00"), cycle.strUnitX);
+        SetFormat({f.txtRBWE, f.txtBPWE}, clinchX);
+        f.txtBPYSWert->setFormatString(ProgramFieldFormat(QStringLiteral("0.000"), cycle.strUnitY));
+        SetFormat({f.txtRbdGrenzeMin, f.txtRbdGrenzeMax, f.txtRbdGrenzeWarnMin, f.txtRbdGrenzeWarnMax,
+                   f.txtBpdGrenzeMin, f.txtBpdGrenzeMax, f.txtBpdGrenzeWarnMin, f.txtBpdGrenzeWarnMax},
+                  clinchX);
+        f.txtSchaValue->setFormatString(f.optSchaCanalX->isChecked() ? px : py);
+        f.txtSchbValue->setFormatString(f.optSchbCanalX->isChecked() ? px : py);
+        SetFormat({f.txtFgrzXMin, f.txtFgrzXMax}, px);
+        SetFormat({f.txtFgrzYMin, f.txtFgrzYMax}, py);
+        SetFormat({f.txtHkXmin, f.txtHkXmax}, px);
+        SetFormat({f.txtHkDeltaY, f.txtTrendDelta}, py);
+        f.txtTrgp->setFormatString(py);
+        // 14.
+        const int start = f.cboStmd->currentIndex();
+        SetFormat({f.txtStart, f.txtStop}, start == 0 || start == 1 ? px : py);
+        SetEnabled({f.txtStart, f.txtStop, f.labStart, f.labStop}, start != 0);
+        // 15.
+        SetVisible({f.cboSensorRangeX, f.labSensorRangeX}, f.cboSensorTypeX->currentIndex() != 0);
+        // 16. At least one measuring menu stays enabled; a hidden menu does not count.
+        bool anyMenu = false;
+        for (int i = 1; i <= 8; ++i) {
+            QCheckBox* box = f.chkM[static_cast<size_t>(i)];
+            if (box->isChecked() && (i <= 5 || !box->isHidden()))
+                anyMenu = true;
+        }
+        if (!anyMenu)
+            f.chkM[4]->setChecked(true);
+        // 17.
+        QApplication::processEvents();
+        changes.intProgramLoaded = loaded;
+    });
+}
+
 // ---- Opening -------------------------------------------------------------------------------------
 
 int16_t fkt_ProgramFormLoad(int16_t& source)
@@ -744,6 +997,11 @@ void sub_ProgramRegisterEditor()
 {
     ProgramEditorSeam& seam = programEditorSeam();
     seam.formLoad = [](int16_t& source) { return fkt_ProgramFormLoad(source); };
+    seam.setDialogControlFormat = []() -> int16_t {
+        if (frmProgram::loaded())
+            fkt_ProgramSetDialogControlFormat();
+        return kTrue;
+    };
     seam.showProgramName = [](const QString& name) {
         if (frmProgram* f = frmProgram::loaded())
             f->txtProgram->setText(name);

@@ -53,6 +53,19 @@ void fkt_ProgramSetYSensorType(QComboBox& list, uint8_t kind);
 /// Empties the Y unit list and fills it for the kind (the user unit is put in front later).
 void fkt_ProgramSetYSensorUnits(QComboBox& list, uint8_t kind);
 
+/// A numeric field's display format: the number format, then a quoted blank and unit.
+QString ProgramFieldFormat(const QString& numberFormat, const QString& unit);
+/// Drive level of a strain-gauge Y input in per cent (single precision): rated output (mV/V), the
+/// excitation (5 V or 2.5 V), the end value (0 counts as 1) and the usable range.
+float ProgramStrainGaugeLevel(float rating, bool fiveVolts, float endValue, float usable);
+/// Drive level of a piezo Y input in per cent for the calibration values (nC) and the range (nC),
+/// cut toward zero; raises overflow above 32767.
+int16_t ProgramPiezoLevel(float low, float high, int16_t range);
+/// Keeps the dependent controls of the editor consistent with the measuring function, the sensors,
+/// the units and the measuring-menu enables: enabling, forced values, the Y drive level, the unit
+/// texts and every numeric field's format. Does nothing while change tracking is off.
+void fkt_ProgramSetDialogControlFormat();
+
 /// The enabled state the upper Y calibration teach-in takes for a piezo sensor; the opening sets it
 /// to 0 and nothing sets it to -1.
 int16_t& intTeachYUpperEnabled();
