@@ -827,14 +827,9 @@ void frmProgram::connectHandlers()
     connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
     connect(cmdTipp, &QPushButton::clicked, this, [this] { cmdTipp_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { subProgramQuit(); });
-    connect(sliMred, &CWSlide::ValueChanged, this, [this] { subProgramShowDataReductionText(); });
     for (QCheckBox* box : {chkRBFU, chkRBBE, chkBPFU, chkBPBE})
         connect(box, &QCheckBox::toggled, this, [this] { subProgramEnableRbdBpdControls(); });
-    // The new-program name reaches the model through the name box's change.
-    connect(txtProgram, &QLineEdit::textChanged, this, [](const QString& text) {
-        if (programModel().intSource == kSourceNewProgram)
-            programModel().PNAM = text;
-    });
+    connectTracking();
 }
 
 // ---- Texts and pages -----------------------------------------------------------------------------

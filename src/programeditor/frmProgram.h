@@ -5,9 +5,11 @@
 // bar that says where the program comes from. One instance, shown without blocking over the
 // instrument settings dialog; it is opened and filled by fkt_ProgramFormLoad.
 
+#include <QHash>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -49,6 +51,17 @@ public:
     void subProgramQuit();
     /// Ends the window as program code does (no question).
     void unloadWindow();
+
+    /// The value the last focused control of each kind had when it got the focus: text-kind controls
+    /// (numeric fields, text boxes, check boxes, switch-point options) and value-kind ones (lists,
+    /// excitation options, the data-reduction slider). All controls of a kind share one.
+    QString strGotFocusString;
+    int16_t intGotFocusValue = 0;
+    /// Records a change (sets flag, shows the changed state) when the two values differ and change
+    /// tracking is on.
+    void fktProgramCheckControlValue(int16_t& gotFocusValue, int16_t& lostFocusValue, int16_t& flag);
+    /// The same for texts (exact comparison); -1 when a change was recorded, else 0.
+    int16_t fktProgramCheckControlString(QString& gotFocusString, QString& lostFocusString, int16_t& flag);
 
     /// -1 while the new-envelope command waits for a curve array to be loaded or measured.
     int16_t bolNewEnvelopeButton = 0;
@@ -307,6 +320,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -317,6 +331,9 @@ private:
     void buildSwitchPointPage(QWidget* page);
     void buildPresentationPage(QWidget* page);
     void connectHandlers();
+    /// The change handlers of the parameter controls (focus value, check, formatting).
+    void connectTracking();
+    void onFocus(QObject* control, std::function<void()> handler);
     void formLoad();
     void formActivate();
     void formUnload();
@@ -330,6 +347,8 @@ private:
     bool quitAgreed();
 
     bool m_unloading = false;
+    QHash<QObject*, std::function<void()>> m_focusIn;
+    QHash<QObject*, std::function<void()>> m_focusOut;
 };
 
 }  // namespace tormelle

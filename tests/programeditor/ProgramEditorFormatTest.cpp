@@ -244,12 +244,14 @@ TEST_F(ProgramEditorFormat, TheYSensorDecidesUnitsPagesAndTare)
     EXPECT_EQ(f->txtPiezoRange->text(), QStringLiteral("87 %"));
 
     // A level beyond 16 bits is reported; the window goes on and the flag stays.
-    resetErrorInfo();
-    f->txtKalyHigh->setValue(400);
     f->cboPiezoRangeY->setCurrentText(QStringLiteral("1 nC"));
     Format();
+    EXPECT_EQ(f->txtPiezoRange->text(), QStringLiteral("175 %"));
+    resetErrorInfo();
+    f->txtKalyHigh->setValue(400);
+    Format();
     EXPECT_EQ(errorInfo().lngErrNumber, kErrOverflow);
-    EXPECT_EQ(f->txtPiezoRange->text(), QStringLiteral("87 %"));
+    EXPECT_EQ(f->txtPiezoRange->text(), QStringLiteral("175 %"));
     EXPECT_EQ(editorChanges().intProgramLoaded, kTrue);
 
     // Back to strain gauge: tare enabled again but left at X.
@@ -275,8 +277,8 @@ TEST_F(ProgramEditorFormat, OneMeasuringMenuStaysEnabled)
     Format();
     EXPECT_TRUE(f->chkM[4]->isChecked());
 
-    f->chkM[4]->setChecked(false);
     f->chkM[7]->setVisible(true);
+    f->chkM[4]->setChecked(false);
     Format();
     EXPECT_FALSE(f->chkM[4]->isChecked());
 }
