@@ -98,6 +98,15 @@ TEST_F(ProgramEditorTracking, EachEditMarksItsGroup)
         {"switch point", [](frmProgram& e) { e.txtSchaValue->setValue(e.txtSchaValue->Value() + 1); }, 6},
         {"data reduction", [](frmProgram& e) { e.sliMred->setValue(e.sliMred->Value() == 5 ? 6 : 5); }, 2},
         {"description", [](frmProgram& e) { e.txtProgramDescription->setText(QStringLiteral("new")); }, 2},
+        {"piezo range", [](frmProgram& e) { e.cboPiezoRangeY->setCurrentIndex(e.cboPiezoRangeY->currentIndex() == 1 ? 2 : 1); }, 1},
+        {"switch point reference", [](frmProgram& e) {
+             e.cboBzug->setCurrentIndex(1);
+             ClearFlags();
+             e.optSchbRefTrigger->setChecked(true);
+         }, 6},
+        {"switch point channel", [](frmProgram& e) {
+             (e.optSchbCanalX->isChecked() ? e.optSchbCanalY : e.optSchbCanalX)->setChecked(true);
+         }, 6},
         {"clinch value", [](frmProgram& e) { e.txtRBWE->setValue(e.txtRBWE->Value() + 1); }, 2},
         {"name", [](frmProgram& e) { e.txtProgram->setText(QStringLiteral("Other")); }, 2},
     };
@@ -108,6 +117,9 @@ TEST_F(ProgramEditorTracking, EachEditMarksItsGroup)
         r.edit(*f);
         EXPECT_EQ(Marked(), r.group) << r.what;
     }
+    auto* panel = f->findChild<QLabel*>(QStringLiteral("sbStatusBar_1"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), QStringLiteral("* Not saved/transmitted.   "));
 }
 
 TEST_F(ProgramEditorTracking, TheSameValueAgainOrAFillRecordsNothing)
