@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -94,6 +95,8 @@ bool frmProgram::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::FocusOut) {
         if (auto it = m_focusOut.find(watched); it != m_focusOut.end())
             it.value()();
+    } else if (watched == fraSchaRef && event->type() == QEvent::DragEnter) {
+        static_cast<QDragEnterEvent*>(event)->acceptProposedAction();
     } else if (watched == fraSchaRef && event->type() == QEvent::Drop) {
         fkt_ProgramSetDialogControlFormat();
     }
@@ -165,6 +168,11 @@ void frmProgram::connectTracking()
         });
     };
     number(txtYdmsRating, 1, Format::After, false, true);
+    // The rated sensitivity lets pending messages run before it takes its focus value.
+    m_focusIn[txtYdmsRating->lineEdit()] = [this] {
+        QApplication::processEvents();
+        strGotFocusString = NumberText(txtYdmsRating);
+    };
     number(txtYdmsEnd, 1, Format::After, false, false);
     number(txtYdmsUse, 1, Format::After, false, false);
     for (CWNumEdit* field : {txtSkaxLow, txtSkaxHigh, txtKalxLow, txtKalxHigh, txtSkayLow, txtSkayHigh})
