@@ -2,7 +2,7 @@
 // piezo Y input, the measuring function and start mode, the reference and switch points, the Y
 // sensor's rules, the unit texts and formats of the numeric fields, and the measuring-menu rule.
 
-#include "TransferTestSupport.h"
+#include "EditorTestSupport.h"
 #include "common/TestSupport.h"
 
 #include "graph/CWNumEdit.h"
@@ -73,32 +73,18 @@ TEST(ProgramDriveLevel, PiezoIsCutTowardZeroAndOverflowsAbove32767)
     }
 }
 
-class ProgramEditorFormat : public TransferTest {
+class ProgramEditorFormat : public EditorTest {
 protected:
     void SetUp() override
     {
-        TransferTest::SetUp();
-        resetProgramCommon();
-        resetEditorChanges();
-        resetProgramTransferSeams();
-        resetProgramEditorLink();
-        sub_ProgramRegisterEditor();
-        intTextOffset() = kTextOffsetEnglish;
+        EditorTest::SetUp();
         appSettings().bytPrecision = 5;  // "0.000"
-        ui->loadedForms << QStringLiteral("frmProgram");
         programModel().intSource = kSourceNewProgram;
         commContext().intCurrentDevice = -1;
         int16_t source = kSourceNewProgram;
         ASSERT_EQ(fkt_ProgramFormLoad(source), kTrue);
         f = frmProgram::loaded();
         ASSERT_NE(f, nullptr);
-    }
-    void TearDown() override
-    {
-        delete frmProgram::loaded();
-        resetProgramTransferSeams();
-        resetProgramEditorLink();
-        TransferTest::TearDown();
     }
     static void Format() { fkt_ProgramSetDialogControlFormat(); }
 

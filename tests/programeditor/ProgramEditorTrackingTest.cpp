@@ -2,7 +2,7 @@
 // the checks compare with, the name and unit rules, absolute values, the measuring-menu boxes and
 // the data-reduction slider.
 
-#include "TransferTestSupport.h"
+#include "EditorTestSupport.h"
 #include "common/TestSupport.h"
 
 #include "graph/CWNumEdit.h"
@@ -34,18 +34,11 @@ namespace {
 
 constexpr int16_t kTrue = -1;
 
-class ProgramEditorTracking : public TransferTest {
+class ProgramEditorTracking : public EditorTest {
 protected:
     void SetUp() override
     {
-        TransferTest::SetUp();
-        resetProgramCommon();
-        resetEditorChanges();
-        resetProgramTransferSeams();
-        resetProgramEditorLink();
-        sub_ProgramRegisterEditor();
-        intTextOffset() = kTextOffsetEnglish;
-        ui->loadedForms << QStringLiteral("frmProgram");
+        EditorTest::SetUp();
         programModel().intSource = kSourceFile;
         programModel().PNAM = QStringLiteral("Rivet");
         commContext().intCurrentDevice = -1;
@@ -56,13 +49,6 @@ protected:
         // As the reader does after the fill: the values it forces settle before tracking is tested.
         fkt_ProgramSetDialogControlFormat();
         ClearFlags();
-    }
-    void TearDown() override
-    {
-        delete frmProgram::loaded();
-        resetProgramTransferSeams();
-        resetProgramEditorLink();
-        TransferTest::TearDown();
     }
     static void ClearFlags()
     {

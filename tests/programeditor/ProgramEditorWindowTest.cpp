@@ -3,7 +3,7 @@
 // the firmware and features allow, the texts in every language (none cut off), the caption, status
 // bar and command group, and closing (the question about unsent changes, "PRNR!" to the station).
 
-#include "TransferTestSupport.h"
+#include "EditorTestSupport.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "toolbox/WindowChecks.h"
@@ -49,33 +49,12 @@ namespace {
 
 const QString kIp = QStringLiteral("127.0.0.2");
 
-class ProgramEditor : public TransferTest {
+class ProgramEditor : public EditorTest {
 protected:
     void SetUp() override
     {
-        TransferTest::SetUp();
-        resetProgramCommon();
-        resetEditorChanges();
-        resetProgramTransferSeams();
-        resetProgramEditorLink();
-        sub_ProgramRegisterEditor();
-        intTextOffset() = kTextOffsetEnglish;
+        EditorTest::SetUp();
         appSettings().sngUdpTimeout = 3000.0f;
-        ui->loadedForms << QStringLiteral("frmProgram");
-    }
-    void TearDown() override
-    {
-        if (frmProgram* e = frmProgram::loaded()) {
-            commContext().intCurrentDevice = -1;
-            delete e;
-        }
-        if (frmParameterize* f = frmParameterize::instance()) {
-            f->unload();
-            delete f;
-        }
-        resetProgramTransferSeams();
-        resetProgramEditorLink();
-        TransferTest::TearDown();
     }
 
     int16_t Station(const QString& firmware = QStringLiteral("201203"))
