@@ -209,6 +209,7 @@ void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool set
         frmProtocolSearch* search = frmProtocolSearch::instance();
         sub_FormatProgressEnd(search ? static_cast<QWidget*>(search) : this);
         graph->setEnabled(true);
+        graph->setUpdatesEnabled(true);
         if (intFormQuit != -1)
             CurveTimer->start();
     };
@@ -232,6 +233,8 @@ void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool set
 
     setCursor(Qt::WaitCursor);
     graph->setEnabled(false);
+    // The graph is painted once the bundle stands, not after every curve the progress steps let in.
+    graph->setUpdatesEnabled(false);
     CurveTimer->stop();
     TrapErrorsVoid("fktProtocolBundleCurves", [&] {
         if ((allRows && bytBundleMode == kAllRows) || (!allRows && bytBundleMode == kSomeRows))
