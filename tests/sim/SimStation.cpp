@@ -567,6 +567,8 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
         return answer(m_cycleWaiting ? QByteArray("2") : m_missed ? QByteArray("0") : m_config.idleStatus);
     if (head == "PRNR?")
         return answer(QByteArray::number(m_program));
+    if (head == "MERG?" && m_programCounters.contains(m_program))
+        return answer(m_programCounters.value(m_program));
     if (head == "MERG?")
         return answer(QByteArray::number(m_piece) + "," + QByteArray::number(m_nio) + "," + m_result);
     if (head == "KRVA?")

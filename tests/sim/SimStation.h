@@ -153,6 +153,9 @@ public:
     void stopCycles();
     qint64 pieceCounter() const { return m_piece; }
     qint64 nioCounter() const { return m_nio; }
+    /// Gives a program its own answer to "MERG?" (piece counter, not-good counter, result), as a
+    /// station shows the statistics of each program; without one the station's counters answer.
+    void setProgramCounters(int program, const QByteArray& merg) { m_programCounters.insert(program, merg); }
     QByteArray result() const { return m_result; }
     bool cycleWaiting() const { return m_cycleWaiting; }
     bool readyMode() const { return m_readyMode; }
@@ -215,6 +218,7 @@ private:
     QTimer m_cycleTimer;
     qint64 m_piece = 0;
     qint64 m_nio = 0;
+    QHash<int, QByteArray> m_programCounters;
     QByteArray m_result = "NV";
     bool m_hasData = false;
     bool m_cycleWaiting = false;

@@ -1,0 +1,384 @@
+#include "service/modStatistic.h"
+
+#include "devices/modDeviceTable.h"
+#include "link/CommContext.h"
+#include "link/modLinkWait.h"
+#include "link/modSerialCommand.h"
+#include "link/modSerialError.h"
+#include "link/modSerialPort.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
+#include "records/RuntimeError.h"
+#include "settings/modChecksum.h"
+#include "settings/modIniFile.h"
+#include "settings/modProfile.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modFormatFields.h"
+#include "toolbox/modFormatNumber.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+#include "toolbox/modTools.h"
+
+#include <QDateTime>
+
+namespace tormelle {
+
+namespace {
+
+QString T(int number) { return fkt_SystemGetText(number); }
+
+StatisticFormHooks& hooks()
+{
+    static StatisticFormHooks h;
+    return h;
+}
+
+/// Hourglass and disabled dialog while it lives; the normal pointer and the enabled dialog after.
+class BusyForm {
+public:
+    BusyForm()
+    {
+        uiServices().setBusyCursor(true);
+        if (hooks().enableForm)
+            hooks().enableForm(false);
+    }
+    ~BusyForm()
+    {
+        uiServices().setBusyCursor(false);
+        if (hooks().enableForm)
+            hooks().enableForm(true);
+    }
+    BusyForm(const BusyForm&) = delete;
+    BusyForm& operator=(const BusyForm&) = delete;
+};
+
+void TableChanged()
+{
+    if (hooks().tableChanged)
+        hooks().tableChanged();
+}
+
+QString Percent(const QString& share) { return share + QStringLiteral(" %"); }
+
+/// Clears the table and gives it its twelve captions; the last four only where `shown` says so.
+void BuildColumns(StatisticTable& table, bool envelope, bool trend, bool rbd, bool bpd)
+{
+    table.rows.clear();
+    const QString window = T(4813);
+    const QString nok = T(4511) + QLatin1Char(' ');
+    table.headers = QStringList{QString(),
+                                T(4810) + QLatin1Char('-') + T(4816),
+                                T(4810),
+                                T(4811),
+                                T(4812),
+                                window + QStringLiteral(" 1"),
+                                window + QStringLiteral(" 2"),
+                                window + QStringLiteral(" 3"),
+                                envelope ? T(4814) : QString(),
+                                trend ? T(4815) : QString(),
+                                rbd ? nok + T(5703) : QString(),
+                                bpd ? nok + T(5704) : QString()};
+}
+
+/// The two counters of a "MERG" text: reduced to numeric characters, a trailing comma dropped.
+void SplitCounters(const QString& text, QString& pieces, QString& notGood)
+{
+    QString reduced = fkt_FormatFilterOnlyNumericValue(text);
+    if (reduced.endsWith(QLatin1Char(',')))
+        reduced.chop(1);
+    const QStringList fields = reduced.split(QLatin1Char(','));
+    pieces = StatisticCounterText(fields.value(0));
+    notGood = StatisticCounterText(fields.value(1));
+}
+
+/// The three window shares of an "FSTX" text.
+void SplitShares(const QString& text, QString& w1, QString& w2, QString& w3)
+{
+    QString unused;
+    fkt_FormatSplit4ParameterToString(fkt_FormatFilterOnlyNumericValue(text + QStringLiteral(",0")), w1, w2, w3, unused);
+}
+
+/// One exchange of the reading; any status but 1 ends the reading.
+struct ReadAborted {};
+
+void Check(int16_t status)
+{
+    if (status != 1)
+        throw ReadAborted{};
+}
+
+QString Ask(int16_t slot, const QString& query)
+{
+    QString answer;
+    Check(fkt_SerialSendQuery(slot, query, answer));
+    return answer;
+}
+
+int16_t ReadSequence(int16_t slot)
+{
+    StatisticTable& table = statisticTable();
+    Check(fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 0")));
+    const QString active = Ask(slot, QStringLiteral("PRNR?"));
+    const bool trend = Ask(slot, QStringLiteral("CLIN?")) == QLatin1String("1");
+    const bool clinch = Ask(slot, QStringLiteral("FRBD?")) == QLatin1String("1");
+    table.labSERN = deviceList().slot(slot).strSerialNo;
+    table.labINFO = Ask(slot, QStringLiteral("INFO?"));
+    table.labSTAN = Ask(slot, QStringLiteral("STAN?"));
+    table.labDate = GeneralDateTimeText(QDateTime::currentDateTime());
+    table.labFileName.clear();
+    table.labChecksum.clear();
+    BuildColumns(table, true, trend, clinch, clinch);
+    TableChanged();
+    for (int n = 0; n < kStatisticPrograms; ++n) {
+        Check(fkt_SerialSendCommand(slot, QStringLiteral("PRNR! %1").arg(n)));
+        LinkSleep(100);  // the instrument needs the time to switch its program
+        QStringList row(kStatisticColumns);
+        row[1] = Ask(slot, QStringLiteral("PNAM?"));
+        row[2] = QString::number(n);
+        SplitCounters(Ask(slot, QStringLiteral("MERG?")), row[3], row[4]);
+        QString w1, w2, w3;
+        SplitShares(Ask(slot, QStringLiteral("FSTX?")), w1, w2, w3);
+        Ask(slot, QStringLiteral("HKRV?"));
+        const QString envelope = fkt_FormatFilterOnlyNumericValue(Ask(slot, QStringLiteral("HSTX?")));
+        row[5] = Percent(w1);
+        row[6] = Percent(w2);
+        row[7] = Percent(w3);
+        row[8] = Percent(envelope);
+        if (trend)
+            row[9] = Percent(fkt_FormatFilterOnlyNumericValue(Ask(slot, QStringLiteral("TSTX?"))));
+        table.rows.append(row);
+        if (clinch) {
+            const QString shares = Ask(slot, QStringLiteral("DSTX?"));
+            table.rows.last()[10] = Percent(fkt_FormatExtractSpecParameter(shares, 1, true, QStringLiteral(",")));
+            table.rows.last()[11] = Percent(fkt_FormatExtractSpecParameter(shares, 2, true, QStringLiteral(",")));
+        }
+        TableChanged();
+    }
+    Check(fkt_SerialSendCommand(slot, QStringLiteral("PRNR! ") + active));
+    Check(fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 1")));
+    return -1;
+}
+
+QString LastFolder() { return appSettings().strLastStatisticDir; }
+
+void RememberFolder(const QString& path) { appSettings().strLastStatisticDir = fkt_FileGetFolderPart(path); }
+
+/// The report of a run-time failure before the file dialog.
+void ReportFailure(const char* procName, const RuntimeError& e)
+{
+    sub_SerialShowError(FormatTrappedError(QString::fromLatin1(procName), e.description), e.number, 0);
+}
+
+void WriteKey(const QString& file, const QString& section, const QString& key, const QString& value)
+{
+    fkt_SystemWritePrivateProfileString(section, key, value, file);
+}
+
+void WriteFile(const QString& file)
+{
+    const StatisticTable& table = statisticTable();
+    const QString common = QStringLiteral("COMMON");
+    WriteKey(file, common, QStringLiteral("SERN"), table.labSERN);
+    WriteKey(file, common, QStringLiteral("STAN"), table.labSTAN);
+    WriteKey(file, common, QStringLiteral("INFO"), table.labINFO);
+    WriteKey(file, common, QStringLiteral("DATE"), table.labDate);
+    WriteKey(file, common, QStringLiteral("PROGRAM_VERSION"), ProgramVersionText());
+    for (qsizetype r = 0; r < table.rows.size(); ++r) {
+        const QStringList& row = table.rows.at(r);
+        const QString section = QStringLiteral("PROGRAM%1").arg(r);
+        const auto numeric = [&](int column) { return fkt_FormatFilterOnlyNumericValue(row.value(column)); };
+        WriteKey(file, section, QStringLiteral("PNAM"), row.value(1));
+        WriteKey(file, section, QStringLiteral("MERG"), row.value(3) + QLatin1Char(',') + row.value(4));
+        WriteKey(file, section, QStringLiteral("FSTX"),
+                 fkt_FormatFilterOnlyNumericValue(row.value(5) + QLatin1Char(',') + row.value(6) + QLatin1Char(',')
+                                                  + row.value(7)));
+        WriteKey(file, section, QStringLiteral("HSTX"), numeric(8));
+        WriteKey(file, section, QStringLiteral("TSTX"), numeric(9));
+        WriteKey(file, section, QStringLiteral("RBDX"), numeric(10));
+        WriteKey(file, section, QStringLiteral("BPDX"), numeric(11));
+    }
+    if (fkt_ToolsSetChecksumEntry(file) != -1)
+        RaiseRuntimeError(kErrInvalidCall, QStringLiteral("the checksum could not be written"));
+}
+
+QString ReadValue(const QString& file, const QString& section, const QString& key, const QString& defaultValue)
+{
+    QString value;
+    fkt_SystemGetPrivateProfileString(section, key, defaultValue, value, kStatisticValueLength, file);
+    return value;
+}
+
+void ReadFile(const QString& file)
+{
+    StatisticTable& table = statisticTable();
+    const QString common = QStringLiteral("COMMON");
+    table.labSERN = ReadValue(file, common, QStringLiteral("SERN"), {});
+    table.labSTAN = ReadValue(file, common, QStringLiteral("STAN"), {});
+    table.labDate = ReadValue(file, common, QStringLiteral("DATE"), {});
+    for (int n = 0; n < kStatisticPrograms; ++n) {
+        const QString section = QStringLiteral("PROGRAM%1").arg(n);
+        QStringList row(kStatisticColumns);
+        row[1] = ReadValue(file, section, QStringLiteral("PNAM"), QStringLiteral("Program %1").arg(n));
+        row[2] = QString::number(n);
+        SplitCounters(ReadValue(file, section, QStringLiteral("MERG"), QStringLiteral("0,0")), row[3], row[4]);
+        QString w1, w2, w3;
+        SplitShares(ReadValue(file, section, QStringLiteral("FSTX"), QStringLiteral("0,0,0")), w1, w2, w3);
+        row[5] = Percent(w1);
+        row[6] = Percent(w2);
+        row[7] = Percent(w3);
+        const QString keys[4] = {QStringLiteral("HSTX"), QStringLiteral("TSTX"), QStringLiteral("RBDX"),
+                                 QStringLiteral("BPDX")};
+        QString values[4];
+        for (int k = 0; k < 4; ++k) {
+            values[k] = ReadValue(file, section, keys[k], {});
+            if (!values[k].isEmpty())
+                row[8 + k] = Percent(values[k]);
+        }
+        if (n == 0)
+            BuildColumns(table, !values[0].isEmpty(), !values[1].isEmpty(), !values[2].isEmpty(), !values[3].isEmpty());
+        table.rows.append(row);
+    }
+}
+
+}  // namespace
+
+StatisticTable& statisticTable()
+{
+    static StatisticTable table;
+    return table;
+}
+
+void resetStatisticTable() { statisticTable() = StatisticTable{}; }
+
+void SetStatisticFormHooks(StatisticFormHooks h) { hooks() = std::move(h); }
+
+QString StatisticCounterText(const QString& field)
+{
+    bool whole = false;
+    const qlonglong value = field.toLongLong(&whole);
+    if (whole)
+        return QString::number(value);
+    bool invalid = false;
+    return SngToLocaleStr(AnswerFieldToSingle(field, &invalid));
+}
+
+QString StatisticDefaultFileName(const QString& serialNumber)
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral("__")
+        + T(7575) + QLatin1Char(' ') + serialNumber + QStringLiteral(".stk");
+}
+
+int16_t fkt_StatisticReadDevices()
+{
+    if (fkt_SerialInitInterface(2, -1) != 1)
+        return 0;
+    int16_t slot = fkt_DataGetSelectedDeviceIndex(true);
+    if (slot < 0)
+        return 0;
+    commContext().intCurrentDevice = slot;
+    if (fkt_ToolsIsDeviceVersionValid(kStatisticMinFirmware, slot) != -1) {
+        QString text = T(4865);
+        uiServices().msgBox(fkt_FormatInsertParam(text, appPaths().strDeviceKind), vbExclamation, T(4866));
+        return 0;
+    }
+    BusyForm busy;
+    try {
+        return ReadSequence(slot);
+    } catch (const ReadAborted&) {
+        return 0;
+    } catch (const RuntimeError&) {
+        return 0;  // ends the reading like a failed exchange, without a message
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int16_t fkt_StatisticSaveStatistic()
+{
+    FileDialogRequest request;
+    try {
+        const StatisticTable& table = statisticTable();
+        if (table.rows.size() < kStatisticPrograms || table.headers.size() < 7) {
+            uiServices().msgBox(T(4820), vbExclamation, T(4821));
+            return 0;
+        }
+        fkt_FileCreatePath(LastFolder(), 0);
+        request.save = true;
+        request.title = T(7404);
+        request.folder = LastFolder();
+        request.fileName = StatisticDefaultFileName(deviceList().slot(commContext().intCurrentDevice).strSerialNo);
+        request.filter = T(7576);
+        request.defaultSuffix = QStringLiteral("stk");
+        request.confirmOverwrite = true;
+    } catch (const RuntimeError& e) {
+        ReportFailure("fkt_StatisticSaveStatistic", e);
+        return 0;
+    }
+    const QString file = uiServices().fileDialog(request);
+    if (file.isEmpty())
+        return 0;
+    RememberFolder(file);
+    {
+        BusyForm busy;
+        const bool written = TrapErrors("fkt_StatisticSaveStatistic", false, [&] {
+            if (fkt_FileExists(file) != 0)
+                fkt_FileDeleteFile(file);
+            WriteFile(file);
+            return true;
+        }, SilentTrap());
+        if (!written)
+            return 0;
+    }
+    uiServices().msgBox(T(4822), vbInformation, T(4823));
+    return -1;
+}
+
+int16_t fkt_StatisticLoadStatistic()
+{
+    FileDialogRequest request;
+    try {
+        QString folder = LastFolder();
+        if (fkt_FileFolderExists(folder) == 0 && fkt_FileCreatePath(folder, 0) == 0 && fkt_FileFolderExists(folder) == 0)
+            folder = QStringLiteral("Statistic/");
+        request.title = T(7418);
+        request.folder = folder;
+        request.filter = T(7576);
+    } catch (const RuntimeError& e) {
+        ReportFailure("fkt_StatisticLoadStatistic", e);
+        return 0;
+    }
+    const QString file = uiServices().fileDialog(request);
+    if (file.isEmpty())
+        return 0;
+    RememberFolder(file);
+    BusyForm busy;
+    return TrapErrors("fkt_StatisticLoadStatistic", int16_t{0}, [&]() -> int16_t {
+        StatisticTable& table = statisticTable();
+        table.labFileName = file;
+        // Only a matching checksum counts as intact; a stored value that is no number or a checksum
+        // that cannot be computed is shown as a changed file.
+        switch (fkt_ToolsControlChecksumOK(file)) {
+        case kChecksumValid:
+            table.labChecksum = T(4841);
+            break;
+        case kChecksumMissing:
+            uiServices().msgBox(T(4826), vbExclamation, T(4825));
+            table.labChecksum = T(4839);
+            break;
+        default:
+            uiServices().msgBox(T(4824), vbExclamation, T(4825));
+            table.labChecksum = T(4840);
+            break;
+        }
+        ReadFile(file);
+        TableChanged();
+        return -1;
+    }, SilentTrap());
+}
+
+void sub_StatisticShow() { uiServices().showModalForm(QStringLiteral("frmStatistic"), {}); }
+
+}  // namespace tormelle

@@ -1,0 +1,309 @@
+// Statistics without their dialog: the reading against the simulated station, the statistic file
+// written and loaded back, and the checksum verdicts of a loaded file.
+
+#include "ServiceTestSupport.h"
+
+#include "devices/DeviceListView.h"
+#include "link/CommContext.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
+#include "service/modStatistic.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+// The data-file checksum as the file's reader computes it: CRC-16 (polynomial 0x8005, start 0,
+// highest bit first) over the text before "[SECURITY32]" without blanks, NULs and CR LF pairs.
+int OwnChecksum(QByteArray text)
+{
+    text.replace("\r\n", "");
+    text.removeIf([](char c) { return c == ' ' || c == '\0'; });
+    text.truncate(text.indexOf("[SECURITY32]"));
+    uint16_t crc = 0;
+    for (char c : text) {
+        crc ^= static_cast<uint16_t>(static_cast<unsigned char>(c) << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
+    }
+    return crc;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList ProgramQueries(int n, bool trend, bool clinch)
+{
+    QStringList out{QStringLiteral("PRNR! %1").arg(n), "PNAM?", "MERG?", "FSTX?", "HKRV?", "HSTX?"};
+    if (trend)
+        out << "TSTX?";
+    if (clinch)
+        out << "DSTX?";
+    return out;
+}
+
+class Statistic : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        resetStatisticTable();
+        deviceListView().intSelected = 0;
+        station->config().name = QStringLiteral("Press 1");
+        ASSERT_TRUE(folder.isValid());
+        appSettings().strLastStatisticDir = folder.path() + QLatin1Char('/');
+        for (int p = 0; p < 8; ++p) {
+            station->setParameter(p, "PNAM", "Part " + QByteArray::number(p));
+            station->setProgramCounters(p, QByteArray::number(100 * p) + "," + QByteArray::number(p) + ",IO");
+            station->setParameter(p, "FSTX", "0." + QByteArray::number(p) + ",0.2,0");
+            station->setParameter(p, "HSTX", "0.1");
+            station->setParameter(p, "TSTX", "1.5");
+            station->setParameter(p, "DSTX", "2,3");
+        }
+        station->setParameter(0, "PNAM", "Housing");
+        station->setProgramCounters(0, "1520,12,IO");
+        station->setParameter(0, "FSTX", "0.5,0.2,0");
+        station->setProgramCounters(1, "20000001,3");
+    }
+    void TearDown() override
+    {
+        SetStatisticFormHooks({});
+        resetStatisticTable();
+        ServiceTest::TearDown();
+    }
+    void Switches(const QByteArray& clin, const QByteArray& frbd)
+    {
+        station->setParameter(3, "CLIN", clin);  // program 3 is active when the reading asks
+        station->setParameter("FRBD", frbd);
+    }
+    QString SaveFile()
+    {
+        ui->fileDialogAnswers = {folder.filePath(QStringLiteral("saved.stk"))};
+        EXPECT_EQ(fkt_StatisticSaveStatistic(), -1);
+        return folder.filePath(QStringLiteral("saved.stk"));
+    }
+
+    QTemporaryDir folder;
+};
+
+}  // namespace
+
+TEST_F(Statistic, ReadWithTrendAndClinchThickness)
+{
+    Switches("1", "1");
+    Received();
+    QList<bool> enabled;
+    SetStatisticFormHooks({[&](bool enable) { enabled.append(enable); }, {}});
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(fkt_StatisticReadDevices(), -1);
+    EXPECT_GE(clock.elapsed(), 8 * 100);  // 100 ms after each program switch
+    QStringList expected{"UPDA! 0", "PRNR?", "CLIN?", "FRBD?", "INFO?", "STAN?"};
+    for (int n = 0; n < 8; ++n)
+        expected << ProgramQueries(n, true, true);
+    expected << "PRNR! 3" << "UPDA! 1";
+    EXPECT_EQ(Received(), expected);
+    EXPECT_EQ(enabled, (QList<bool>{false, true}));
+    EXPECT_EQ(station->program(), 3);
+    EXPECT_EQ(station->parameter("UPDA"), QByteArray("1"));
+
+    const StatisticTable& table = statisticTable();
+    ASSERT_EQ(table.rows.size(), 8);
+    ASSERT_EQ(table.headers.size(), 12);
+    EXPECT_EQ(table.headers, (QStringList{"", "Prg.-Name", "Prg.", "Counter", "NOK Counter", "NOK Window 1",
+                                           "NOK Window 2", "NOK Window 3", "NOK Envelope", "NOK Trend", "NOK RBT",
+                                           "NOK TMT"}));
+    EXPECT_EQ(table.rows[0], (QStringList{"", "Housing", "0", "1520", "12", "0.5 %", "0.2 %", "0 %", "0.1 %", "1.5 %",
+                                          "2 %", "3 %"}));
+    // A counter beyond a single's exact range stays whole.
+    EXPECT_EQ(table.rows[1][3], "20000001");
+    EXPECT_EQ(table.rows[1][4], "3");
+    EXPECT_EQ(table.rows[7][1], "Part 7");
+    EXPECT_EQ(table.labSTAN, "Press 1");
+    EXPECT_EQ(table.labSERN, "20240001");
+    EXPECT_EQ(table.labINFO, "201203,20240001,01.01.2024");
+    EXPECT_FALSE(table.labDate.isEmpty());
+    EXPECT_TRUE(table.labFileName.isEmpty());
+    EXPECT_EQ(commContext().intCurrentDevice, 0);
+    DumpFrames(QStringLiteral("statistic_read"));
+}
+
+TEST_F(Statistic, ReadWithoutTrendAndClinchThickness)
+{
+    Switches("0", "0");
+    Received();
+    ASSERT_EQ(fkt_StatisticReadDevices(), -1);
+    QStringList expected{"UPDA! 0", "PRNR?", "CLIN?", "FRBD?", "INFO?", "STAN?"};
+    for (int n = 0; n < 8; ++n)
+        expected << ProgramQueries(n, false, false);
+    expected << "PRNR! 3" << "UPDA! 1";
+    EXPECT_EQ(Received(), expected);
+    const StatisticTable& table = statisticTable();
+    EXPECT_EQ(table.headers.mid(8), (QStringList{"NOK Envelope", "", "", ""}));
+    for (const QStringList& row : table.rows)
+        EXPECT_EQ(row.mid(9), (QStringList{"", "", ""}));
+}
+
+TEST_F(Statistic, AFailureAtProgramThreeSendsNothingMore)
+{
+    Switches("0", "0");
+    sim::FaultRule rule(sim::FaultKind::Refuse, "PNAM?");
+    rule.skip = 3;
+    station->faults().add(rule);
+    Received();
+    EXPECT_EQ(fkt_StatisticReadDevices(), 0);
+    QStringList expected{"UPDA! 0", "PRNR?", "CLIN?", "FRBD?", "INFO?", "STAN?"};
+    for (int n = 0; n < 3; ++n)
+        expected << ProgramQueries(n, false, false);
+    expected << "PRNR! 3" << "PNAM?";
+    EXPECT_EQ(Received(), expected);
+    EXPECT_EQ(statisticTable().rows.size(), 3);
+    EXPECT_EQ(station->parameter("UPDA"), QByteArray("0"));
+    // Too few rows to save.
+    ui->boxes.clear();
+    EXPECT_EQ(fkt_StatisticSaveStatistic(), 0);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, "There are too few statistic values available!");
+    EXPECT_TRUE(ui->fileDialogs.isEmpty());
+}
+
+TEST_F(Statistic, OlderFirmwareIsRefusedBeforeAnyCommand)
+{
+    deviceList().slot(0).strVersion = QStringLiteral("200303");
+    Received();
+    EXPECT_EQ(fkt_StatisticReadDevices(), 0);
+    EXPECT_TRUE(Received().isEmpty());
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, "Read out of the Measurement Program Statistic was provided from TARVENTIS 4720 firmware version V200304!");
+    EXPECT_EQ(ui->boxes[0].caption, "Read-out Statistic");
+}
+
+TEST_F(Statistic, SavedFileLoadsBack)
+{
+    Switches("0", "0");
+    station->config().name = QStringLiteral("A station name of 25 ch.");
+    ASSERT_EQ(fkt_StatisticReadDevices(), -1);
+    const StatisticTable read = statisticTable();
+    const QString path = SaveFile();
+    ASSERT_EQ(ui->fileDialogs.size(), 1);
+    const FileDialogRequest& request = ui->fileDialogs[0];
+    EXPECT_TRUE(request.save);
+    EXPECT_EQ(request.title, "Save");
+    EXPECT_EQ(request.filter, "Statistic File (*.stk)|*.stk|All Files (*.*)|*.*");
+    EXPECT_EQ(QDir::cleanPath(request.folder), QDir::cleanPath(folder.path()));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d__Statistic 20240001\\.stk$"))
+                    .match(request.fileName).hasMatch()) << request.fileName.toStdString();
+    EXPECT_EQ(ui->boxes.last().text, "The statistic values saved into file!");
+
+    const QByteArray text = ReadAll(path);
+    EXPECT_TRUE(text.contains("[PROGRAM0]\r\nPNAM=Housing\r\nMERG=1520,12\r\nFSTX=0.5,0.2,0\r\nHSTX=0.1\r\nTSTX=0\r\n"
+                              "RBDX=0\r\nBPDX=0\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("MERG=20000001,3\r\n"));
+    EXPECT_TRUE(text.contains("STAN=A station name of 25 ch.\r\n"));
+    EXPECT_TRUE(text.startsWith("[COMMON]\r\nSERN=20240001\r\nSTAN="));
+    const qsizetype security = text.indexOf("[SECURITY32]");
+    ASSERT_GT(security, text.indexOf("[PROGRAM7]"));
+    EXPECT_EQ(text.mid(security), "[SECURITY32]\r\nValue=" + QByteArray::number(OwnChecksum(text)) + "\r\n");
+    EXPECT_EQ(appSettings().strLastStatisticDir, folder.path() + QLatin1Char('/'));
+
+    resetStatisticTable();
+    ui->boxes.clear();
+    ui->fileDialogAnswers = {path};
+    ASSERT_EQ(fkt_StatisticLoadStatistic(), -1);
+    EXPECT_EQ(ui->fileDialogs.last().title, "Open");
+    EXPECT_FALSE(ui->fileDialogs.last().save);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    const StatisticTable& loaded = statisticTable();
+    EXPECT_EQ(loaded.labChecksum, "OK");
+    EXPECT_EQ(loaded.labFileName, path);
+    EXPECT_EQ(loaded.labSTAN, "A station name of 25");  // its first 20 characters
+    EXPECT_EQ(loaded.labSTAN.size(), 20);
+    EXPECT_EQ(loaded.labSERN, read.labSERN);
+    EXPECT_EQ(loaded.labDate, read.labDate.left(20));
+    EXPECT_EQ(loaded.headers.mid(8), (QStringList{"NOK Envelope", "NOK Trend", "NOK RBT", "NOK TMT"}));
+    ASSERT_EQ(loaded.rows.size(), 8);
+    EXPECT_EQ(loaded.rows[0], (QStringList{"", "Housing", "0", "1520", "12", "0.5 %", "0.2 %", "0 %", "0.1 %", "0 %",
+                                           "0 %", "0 %"}));
+    EXPECT_EQ(loaded.rows[1][3], "20000001");
+}
+
+TEST_F(Statistic, LoadShowsTheChecksumVerdict)
+{
+    Switches("0", "0");
+    ASSERT_EQ(fkt_StatisticReadDevices(), -1);
+    const QByteArray good = ReadAll(SaveFile());
+    const qsizetype security = good.indexOf("[SECURITY32]");
+    QByteArray changed = good;
+    changed.replace("MERG=1520,12", "MERG=1521,12");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* box;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"missing", good.left(security), "The statistic file contains no check sum - the file was perhaps manipulated!",
+         "Not present"},
+        {"changed", changed, "The statistic file contains an invalid check sum - the file was perhaps manipulated!",
+         "Incorrect"},
+        {"not a number", good.left(security) + "[SECURITY32]\r\nValue=abc\r\n",
+         "The statistic file contains an invalid check sum - the file was perhaps manipulated!", "Incorrect"},
+    };
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(QStringLiteral("case.stk"));
+        WriteAll(path, c.bytes);
+        ui->boxes.clear();
+        ui->fileDialogAnswers = {path};
+        ASSERT_EQ(fkt_StatisticLoadStatistic(), -1) << c.name;
+        ASSERT_EQ(ui->boxes.size(), 1) << c.name;
+        EXPECT_EQ(ui->boxes[0].text, c.box) << c.name;
+        EXPECT_EQ(ui->boxes[0].caption, "File Signature") << c.name;
+        EXPECT_EQ(statisticTable().labChecksum, c.label) << c.name;
+        EXPECT_EQ(statisticTable().rows.value(0).value(1), "Housing") << c.name;  // the load goes on
+    }
+}
+
+TEST_F(Statistic, LoadFillsMissingKeysWithDefaults)
+{
+    const QString path = folder.filePath(QStringLiteral("sparse.stk"));
+    WriteAll(path, "[COMMON]\r\nSERN=504711\r\n[PROGRAM1]\r\nHSTX=4\r\n");
+    ui->fileDialogAnswers = {path};
+    ASSERT_EQ(fkt_StatisticLoadStatistic(), -1);
+    const StatisticTable& table = statisticTable();
+    ASSERT_EQ(table.rows.size(), 8);
+    EXPECT_EQ(table.headers[8], "");  // program 0 has no envelope share
+    EXPECT_EQ(table.rows[1][8], "4 %");
+    EXPECT_EQ(table.rows[0], (QStringList{"", "Program 0", "0", "0", "0", "0 %", "0 %", "0 %", "", "", "", ""}));
+    EXPECT_EQ(table.rows[7][1], "Program 7");
+    EXPECT_EQ(table.labSERN, "504711");
+}
+
+TEST_F(Statistic, CancelledDialogsChangeNothing)
+{
+    Switches("0", "0");
+    ASSERT_EQ(fkt_StatisticReadDevices(), -1);
+    ui->boxes.clear();
+    ui->fileDialogAnswers = {QString(), QString()};
+    EXPECT_EQ(fkt_StatisticSaveStatistic(), 0);
+    EXPECT_EQ(fkt_StatisticLoadStatistic(), 0);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(statisticTable().rows.size(), 8);
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
