@@ -3,6 +3,7 @@
 #include "service/frmReset.h"
 #include "service/frmSCPI.h"
 #include "service/frmService.h"
+#include "service/frmStatistic.h"
 #include "service/frmSpsTest.h"
 #include "toolbox/modSystemUi.h"
 
@@ -17,6 +18,7 @@ void sub_ServiceRegisterModalForms()
                                 [](const QString&) { return fkt_StatisticResetShow(); });
     sub_SystemRegisterModalForm(QStringLiteral("frmService"),
                                 [](const QString& hideTab) { return fkt_ServiceMenuShow(hideTab); });
+    sub_SystemRegisterModalForm(QStringLiteral("frmStatistic"), [](const QString&) { return fkt_StatisticDialogShow(); });
 }
 
 }  // namespace tormelle

@@ -39,6 +39,7 @@
 #include "reports/frmPrintParameter.h"
 #include "reports/modReportMeasdata.h"
 #include "service/ServiceForms.h"
+#include "service/modStatistic.h"
 #include "settings/modChartLayout.h"
 #include "settings/modIniFile.h"
 #include "settings/modRegistry.h"
@@ -182,6 +183,7 @@ void sub_MainInstallHooks()
     sub_DevicesRegisterModalForms();
     // The service tools' windows that the device area's openers show by name.
     sub_ServiceRegisterModalForms();
+    h.showStatistic = [] { sub_StatisticShow(); };
     // The device group dialog and the device selection of measurement mode.
     sub_MeasRegisterModalForms();
     h.showDeviceGroup = [] { sub_MainShowModalForm(QString::fromLatin1(kFormDeviceGroupName), QString()); };

@@ -1,0 +1,169 @@
+// The statistics dialog against the simulated station, its controls found by object name: the
+// caption and button states after load, read and file load, the reservation held for one read, and
+// the file round trip through its buttons. With TORMELLE_SCREENSHOT_DIR set the dialog is dumped
+// after a read and after a load, with the saved file beside it.
+
+#include "ServiceTestSupport.h"
+#include "common/WindowDump.h"
+
+#include "devices/DeviceListView.h"
+#include "link/CommContext.h"
+#include "records/AppSettings.h"
+#include "service/frmStatistic.h"
+#include "service/modStatistic.h"
+#include "toolbox/modFile.h"
+
+#include <QRegularExpression>
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+QStringList Row(QTreeWidget* list, int row)
+{
+    QStringList out;
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    for (int c = 0; item && c < list->columnCount(); ++c)
+        out << item->text(c);
+    return out;
+}
+
+class StatisticWindow : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        deviceListView().intSelected = 0;
+        deviceList().slot(0).strCaption = QStringLiteral("Press 1");
+        ASSERT_TRUE(folder.isValid());
+        appSettings().strLastStatisticDir = folder.path() + QLatin1Char('/');
+        appSettings().bytDesigner = 1;
+        station->config().name = QStringLiteral("Press 1");
+        station->setParameter(0, "PNAM", "Housing");
+        station->setProgramCounters(0, "1520,12,IO");
+        station->setParameter(0, "FSTX", "0.5,0.2,0");
+        station->setProgramCounters(1, "20000001,3");
+        station->setParameter(3, "CLIN", "0");
+        w = new frmStatistic;
+        w->show();
+    }
+    void TearDown() override
+    {
+        delete w.data();
+        ServiceTest::TearDown();
+    }
+    void ExpectButtons(bool save, bool print, const char* where)
+    {
+        EXPECT_EQ(w->cmdSave->isEnabled(), save) << where;
+        EXPECT_EQ(w->cmdPrint->isEnabled(), print) << where;
+        EXPECT_EQ(w->cmdDesigner->isEnabled(), print) << where;
+    }
+
+    QTemporaryDir folder;
+    QPointer<frmStatistic> w;
+};
+
+const QString kStationCaption = QStringLiteral("Edit Statistic 'Station Press 1'  (20240001)");
+
+}  // namespace
+
+TEST_F(StatisticWindow, LoadsWithTheStationCaptionAndItsTexts)
+{
+    EXPECT_EQ(w->objectName(), "frmStatistic");
+    EXPECT_EQ(w->windowTitle(), kStationCaption);
+    EXPECT_EQ(w->fraStatisticValues->title(), "Statistic Values");
+    EXPECT_EQ(w->cmdRead->text(), "Read Statistic");
+    EXPECT_EQ(w->cmdLoad->text(), "Load");
+    EXPECT_EQ(w->cmdSave->text(), "Save");
+    EXPECT_EQ(w->cmdPrint->text(), "Print");
+    EXPECT_EQ(w->cmdQuit->text(), "Quit");
+    EXPECT_EQ(w->cmdDesigner->text(), "Designer");
+    EXPECT_TRUE(w->cmdDesigner->isVisible());
+    EXPECT_TRUE(w->cmdRead->isEnabled());
+    ExpectButtons(false, false, "load");
+    for (QLabel* label : {w->labSTAN, w->labSERN, w->labINFO, w->labDate, w->labFileName, w->labChecksum})
+        EXPECT_FALSE(label->isVisible()) << label->objectName().toStdString();
+}
+
+TEST_F(StatisticWindow, WithoutSelectionOrDesignerSetting)
+{
+    delete w.data();
+    deviceListView().intSelected = -1;
+    appSettings().bytDesigner = 0;
+    w = new frmStatistic;
+    w->show();
+    EXPECT_EQ(w->windowTitle(), "Edit Statistic");
+    EXPECT_FALSE(w->cmdRead->isEnabled());
+    EXPECT_FALSE(w->cmdDesigner->isVisible());
+}
+
+TEST_F(StatisticWindow, ReadHoldsTheReservationForThatReadOnly)
+{
+    Received();
+    w->cmdRead->click();
+    const QStringList sent = Received();
+    ASSERT_GE(sent.size(), 4);
+    EXPECT_EQ(sent.first(), "RDYM?");
+    EXPECT_TRUE(sent.indexOf("UPDA! 0") > sent.indexOf(QRegularExpression(QStringLiteral("^MAST! \\S+"))));
+    EXPECT_EQ(sent.mid(sent.size() - 3), (QStringList{"PRNR! 3", "UPDA! 1", "MAST! 0"}));
+    EXPECT_EQ(w->windowTitle(), kStationCaption);
+    ExpectButtons(true, true, "read");
+    EXPECT_TRUE(w->isEnabled());
+    ASSERT_EQ(w->lvwStatistic->topLevelItemCount(), 8);
+    EXPECT_EQ(Row(w->lvwStatistic, 0).mid(1, 7), (QStringList{"Housing", "0", "1520", "12", "0.5 %", "0.2 %", "0 %"}));
+    EXPECT_EQ(Row(w->lvwStatistic, 1).value(3), "20000001");
+    EXPECT_EQ(w->lvwStatistic->headerItem()->text(9), "");
+    EXPECT_EQ(w->labSTAN->text(), "Press 1");
+    EXPECT_EQ(w->labSERN->text(), "20240001");
+    DumpWindow(w, QStringLiteral("statistic_read"));
+    DumpFrames(QStringLiteral("statistic_read"));
+
+    // A cancelled open dialog keeps the table and the save button.
+    ui->fileDialogAnswers = {QString()};
+    w->cmdLoad->click();
+    EXPECT_EQ(w->windowTitle(), "Edit Statistic");
+    ExpectButtons(true, false, "cancelled load");
+    EXPECT_EQ(w->lvwStatistic->topLevelItemCount(), 8);
+}
+
+TEST_F(StatisticWindow, FailedReadDisablesTheOutputButtons)
+{
+    Refuse("PNAM?");
+    w->cmdRead->click();
+    EXPECT_EQ(w->windowTitle(), "Edit Statistic");
+    ExpectButtons(false, false, "failed read");
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(Received().last(), "MAST! 0");
+}
+
+TEST_F(StatisticWindow, SavedFileLoadsIntoTheDialog)
+{
+    w->cmdRead->click();
+    const QString path = folder.filePath(QStringLiteral("statistic_saved.stk"));
+    ui->fileDialogAnswers = {path, path};
+    w->cmdSave->click();
+    ASSERT_TRUE(QFile::exists(path));
+    w->cmdLoad->click();
+    EXPECT_EQ(w->windowTitle(), "Edit Statistic from File '" + fkt_FileCompactPath(path, 60) + "'");
+    ExpectButtons(false, true, "load");
+    EXPECT_EQ(w->labFileName->text(), path);
+    EXPECT_EQ(w->labChecksum->text(), "OK");
+    EXPECT_EQ(Row(w->lvwStatistic, 0).mid(1, 5), (QStringList{"Housing", "0", "1520", "12", "0.5 %"}));
+    DumpWindow(w, QStringLiteral("statistic_loaded"));
+    const QString out = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        QDir().mkpath(out);
+        QFile::remove(QDir(out).filePath(QStringLiteral("statistic_saved.stk")));
+        QFile::copy(path, QDir(out).filePath(QStringLiteral("statistic_saved.stk")));
+    }
+}
