@@ -4,6 +4,7 @@
 #include "service/frmSCPI.h"
 #include "service/frmService.h"
 #include "service/frmStatistic.h"
+#include "service/frmUpdate.h"
 #include "service/frmSpsTest.h"
 #include "toolbox/modSystemUi.h"
 
@@ -19,6 +20,7 @@ void sub_ServiceRegisterModalForms()
     sub_SystemRegisterModalForm(QStringLiteral("frmService"),
                                 [](const QString& hideTab) { return fkt_ServiceMenuShow(hideTab); });
     sub_SystemRegisterModalForm(QStringLiteral("frmStatistic"), [](const QString&) { return fkt_StatisticDialogShow(); });
+    sub_SystemRegisterModalForm(QStringLiteral("frmUpdate"), [](const QString&) { return fkt_UpdateShow(); });
 }
 
 }  // namespace tormelle

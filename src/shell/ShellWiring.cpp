@@ -184,6 +184,7 @@ void sub_MainInstallHooks()
     // The service tools' windows that the device area's openers show by name.
     sub_ServiceRegisterModalForms();
     h.showStatistic = [] { sub_StatisticShow(); };
+    h.showUpdate = [] { sub_MainShowModalForm(QStringLiteral("frmUpdate"), QString()); };
     // The device group dialog and the device selection of measurement mode.
     sub_MeasRegisterModalForms();
     h.showDeviceGroup = [] { sub_MainShowModalForm(QString::fromLatin1(kFormDeviceGroupName), QString()); };

@@ -412,9 +412,9 @@ TEST_F(Wiring, ModalFormOfAnotherAreaOpensThroughItsEntry)
     EXPECT_EQ(shown, QStringList{"x"});
     EXPECT_TRUE(ui->boxes.isEmpty());
     // A window that is not part of the program yet.
-    EXPECT_FALSE(sub_MainShowModalForm(QStringLiteral("frmUpdate"), QString()));
+    EXPECT_FALSE(sub_MainShowModalForm(QStringLiteral("frmNoSuchWindow"), QString()));
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].text, TextWith(kTextNotAvailable, QStringLiteral("frmUpdate")));
+    EXPECT_EQ(ui->boxes[0].text, TextWith(kTextNotAvailable, QStringLiteral("frmNoSuchWindow")));
 }
 
 namespace {
