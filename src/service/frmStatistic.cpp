@@ -109,6 +109,9 @@ frmStatistic::frmStatistic(QWidget* parent) : FormDialog(parent, QStringLiteral(
     setOutputButtons(false);
     cmdSave->setEnabled(false);
     setDesignSize(kWidth, kHeight);
+    // Texts wider than the design's font leave the controls where they are: the dialog grows to hold them.
+    const QRect used = childrenRect();
+    setFixedSize(size().expandedTo(QSize(used.right() + TwipsToPixels(120), used.bottom() + TwipsToPixels(120))));
 }
 
 frmStatistic::~frmStatistic()

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace tormelle {
 
 namespace {
@@ -82,7 +84,21 @@ frmUpdate::frmUpdate(QWidget* parent) : FormDialog(parent, QStringLiteral("frmUp
     labMailLink->setVisible(false);
     cmdCheck->setText(T(kTextUpdateCheck));
     OKButton->setText(T(kTextUpdateQuit));
-    setFixedSize(DialogClientSize(kWidth, kHeight));
+    // The note and the contact label keep their whole texts: what they need beyond the design moves
+    // the controls below them down, and the dialog grows to hold everything.
+    const int extra = std::max(0, labNote->heightForWidth(labNote->width()) - labNote->height());
+    labNote->resize(labNote->width(), labNote->height() + extra);
+    fraFrame->resize(fraFrame->width(), fraFrame->height() + extra);
+    labContact->adjustSize();
+    for (QWidget* control : {static_cast<QWidget*>(labContact), static_cast<QWidget*>(labMailLink),
+                             static_cast<QWidget*>(OKButton), static_cast<QWidget*>(cmdCheck),
+                             static_cast<QWidget*>(cmdHelp)})
+        control->move(control->x(), control->y() + extra);
+    labMailLink->move(std::max(labMailLink->x(), labContact->geometry().right() + TwipsToPixels(90)), labMailLink->y());
+    const QSize design = DialogClientSize(kWidth, kHeight);
+    setFixedSize(design.width(), design.height() + extra);
+    const QRect used = childrenRect();
+    setFixedSize(size().expandedTo(QSize(used.right() + TwipsToPixels(120), used.bottom() + TwipsToPixels(120))));
 }
 
 frmUpdate::~frmUpdate() = default;
