@@ -1,7 +1,7 @@
 // The statistics dialog against the simulated station, its controls found by object name: the
 // caption and button states after load, read and file load, the reservation held for one read, and
 // the file round trip through its buttons. With TORMELLE_SCREENSHOT_DIR set the dialog is dumped
-// after a read and after a load, with the saved file beside it.
+// after a read and after a load, with the saved file beside it and the print-out of the read.
 
 #include "ServiceTestSupport.h"
 #include "common/WindowDump.h"
@@ -9,6 +9,7 @@
 #include "devices/DeviceListView.h"
 #include "link/CommContext.h"
 #include "records/AppSettings.h"
+#include "reportengine/ReportEngine.h"
 #include "service/frmStatistic.h"
 #include "service/modStatistic.h"
 #include "toolbox/modFile.h"
@@ -60,6 +61,7 @@ protected:
     void TearDown() override
     {
         delete w.data();
+        ReportEngine::setOptionsDialogHook({});
         ServiceTest::TearDown();
     }
     void ExpectButtons(bool save, bool print, const char* where)
@@ -165,5 +167,33 @@ TEST_F(StatisticWindow, SavedFileLoadsIntoTheDialog)
         QDir().mkpath(out);
         QFile::remove(QDir(out).filePath(QStringLiteral("statistic_saved.stk")));
         QFile::copy(path, QDir(out).filePath(QStringLiteral("statistic_saved.stk")));
+    }
+}
+
+TEST_F(StatisticWindow, ReadStatisticsPrintIntoPdf)
+{
+    w->cmdRead->click();
+    ASSERT_TRUE(w->cmdPrint->isEnabled());
+    resetReportEngine();
+    const QString pdf = folder.filePath(QStringLiteral("report_statistic_read_en.pdf"));
+    ReportEngine::setOptionsDialogHook([pdf](ReportPrintOptions& options) {
+        options.destination = kReportDestPdf;
+        options.pdfFile = pdf;
+        return 0;
+    });
+    w->cmdPrint->click();
+    ASSERT_TRUE(QFile::exists(pdf));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(4) == "%PDF");
+    const QString text = reportEngine().pageTexts().join(QLatin1Char('\n'));
+    for (const char* expected : {"Edit Statistic", "Press 1", "20240001", "Housing", "1520", "0.5 %", "20000001"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
+    EXPECT_TRUE(w->isEnabled());
+    const QString out = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        QDir().mkpath(out);
+        QFile::remove(QDir(out).filePath(QStringLiteral("report_statistic_read_en.pdf")));
+        QFile::copy(pdf, QDir(out).filePath(QStringLiteral("report_statistic_read_en.pdf")));
     }
 }
