@@ -163,6 +163,8 @@ void frmProperties::createControls()
     labSonderVersion = MakeLabel(fraGeneral, "labSonderVersion", true);
     labSoftwareCompatibility = MakeLabel(fraGeneral, "labSoftwareCompatibility", true);
     SetColours(labSoftwareCompatibility, QColor(255, 0, 0), QColor(), QPalette::NoRole);
+    labSoftwareCompatibility->setCursor(Qt::PointingHandCursor);
+    labSoftwareCompatibility->installEventFilter(this);
     for (QLabel* hidden : {labGeraetefehler, labSonderVersion, labSoftwareCompatibility})
         hidden->hide();
     for (QLineEdit* box : {txtDeviceName, txtCalDate, txtSoftVersion, txtSerial})
@@ -674,6 +676,10 @@ bool frmProperties::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txtAdress && event->type() == QEvent::FocusOut && m_loaded)
         txtAdress_LostFocus();
+    if (watched == labSoftwareCompatibility && event->type() == QEvent::MouseButtonRelease) {
+        labSoftwareCompatibility_Click();
+        return true;
+    }
     return FormDialog::eventFilter(watched, event);
 }
 
@@ -701,6 +707,11 @@ void frmProperties::cmdResetStatistic_Click()
         return;
     sub_DataResetStatisticCounters(intSlot);
     sub_PropertiesShowStatistic();
+}
+
+void frmProperties::labSoftwareCompatibility_Click()
+{
+    uiServices().showModalForm(QStringLiteral("frmUpdate"), QString());
 }
 
 void frmProperties::cmdHelp_Click()

@@ -134,6 +134,8 @@ public slots:
     void cmdHelp_Click();
     void cmdResetStatistic_Click();
     void tabSsTab_Click();
+    /// The compatibility note, which asks for a program update, opens the version check.
+    void labSoftwareCompatibility_Click();
 
 protected:
     void userClose() override;

@@ -288,6 +288,12 @@ TEST_F(PropertiesWindow, NotesOfCalibrationSpecialVersionCompatibilityAndError)
     EXPECT_EQ(w->labNote->palette().color(QPalette::Window), QColor(255, 0, 0));
     EXPECT_EQ(w->labNote->palette().color(QPalette::WindowText), QColor(255, 255, 0));
     EXPECT_TRUE(w->labSoftwareCompatibility->isVisible());
+    // The note asking for a program update opens the version check.
+    ui->modalForms.clear();
+    QTest::mouseClick(w->labSoftwareCompatibility, Qt::LeftButton);
+    ASSERT_EQ(ui->modalForms.size(), 1);
+    EXPECT_EQ(ui->modalForms[0].first, "frmUpdate");
+    EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->labGeraetefehler->isVisible());
     EXPECT_EQ(w->labGeraetefehler->text(), Text(7370) + ": " + TextWith(7366, QStringLiteral("5")));
     EXPECT_FALSE(w->labSonderVersion->isVisible());
