@@ -24,6 +24,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 namespace tormelle {
 
 namespace {
@@ -172,6 +174,26 @@ void ReportFailure(const char* procName, const RuntimeError& e)
     sub_SerialShowError(FormatTrappedError(QString::fromLatin1(procName), e.description), e.number, 0);
 }
 
+/// The statistic file the user names in the dialog that `prepare` sets up (false: nothing to ask);
+/// its folder becomes the last statistics folder. A run-time failure before the dialog is reported
+/// under procName. Empty when there is nothing to ask, the dialog was cancelled or it failed.
+QString AskFile(const char* procName, const std::function<bool(FileDialogRequest&)>& prepare)
+{
+    FileDialogRequest request;
+    try {
+        if (!prepare(request))
+            return {};
+        request.filter = T(7576);
+    } catch (const RuntimeError& e) {
+        ReportFailure(procName, e);
+        return {};
+    }
+    const QString file = uiServices().fileDialog(request);
+    if (!file.isEmpty())
+        RememberFolder(file);
+    return file;
+}
+
 void WriteKey(const QString& file, const QString& section, const QString& key, const QString& value)
 {
     fkt_SystemWritePrivateProfileString(section, key, value, file);
@@ -298,29 +320,23 @@ int16_t fkt_StatisticReadDevices()
 
 int16_t fkt_StatisticSaveStatistic()
 {
-    FileDialogRequest request;
-    try {
+    const QString file = AskFile("fkt_StatisticSaveStatistic", [](FileDialogRequest& request) {
         const StatisticTable& table = statisticTable();
         if (table.rows.size() < kStatisticPrograms || table.headers.size() < 7) {
             uiServices().msgBox(T(4820), vbExclamation, T(4821));
-            return 0;
+            return false;
         }
         fkt_FileCreatePath(LastFolder(), 0);
         request.save = true;
         request.title = T(7404);
         request.folder = LastFolder();
         request.fileName = StatisticDefaultFileName(deviceList().slot(commContext().intCurrentDevice).strSerialNo);
-        request.filter = T(7576);
         request.defaultSuffix = QStringLiteral("stk");
         request.confirmOverwrite = true;
-    } catch (const RuntimeError& e) {
-        ReportFailure("fkt_StatisticSaveStatistic", e);
-        return 0;
-    }
-    const QString file = uiServices().fileDialog(request);
+        return true;
+    });
     if (file.isEmpty())
         return 0;
-    RememberFolder(file);
     {
         BusyForm busy;
         const bool written = TrapErrors("fkt_StatisticSaveStatistic", false, [&] {
@@ -338,22 +354,16 @@ int16_t fkt_StatisticSaveStatistic()
 
 int16_t fkt_StatisticLoadStatistic()
 {
-    FileDialogRequest request;
-    try {
+    const QString file = AskFile("fkt_StatisticLoadStatistic", [](FileDialogRequest& request) {
         QString folder = LastFolder();
         if (fkt_FileFolderExists(folder) == 0 && fkt_FileCreatePath(folder, 0) == 0 && fkt_FileFolderExists(folder) == 0)
             folder = QStringLiteral("Statistic/");
         request.title = T(7418);
         request.folder = folder;
-        request.filter = T(7576);
-    } catch (const RuntimeError& e) {
-        ReportFailure("fkt_StatisticLoadStatistic", e);
-        return 0;
-    }
-    const QString file = uiServices().fileDialog(request);
+        return true;
+    });
     if (file.isEmpty())
         return 0;
-    RememberFolder(file);
     BusyForm busy;
     return TrapErrors("fkt_StatisticLoadStatistic", int16_t{0}, [&]() -> int16_t {
         StatisticTable& table = statisticTable();

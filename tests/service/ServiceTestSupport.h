@@ -11,6 +11,18 @@
 
 namespace tormelle::test {
 
+/// The texts of one row of a list view (a QTreeWidget), column by column; empty when there is no
+/// such row. A template, so that the tests without windows need no widget headers.
+template <typename ListView>
+QStringList Row(ListView* list, int row)
+{
+    QStringList out;
+    auto* item = list->topLevelItem(row);
+    for (int c = 0; item && c < list->columnCount(); ++c)
+        out << item->text(c);
+    return out;
+}
+
 class ServiceTest : public DeviceTest {
 protected:
     void SetUp() override;

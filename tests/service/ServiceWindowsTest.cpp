@@ -45,15 +45,6 @@ T* Child(QWidget* w, const char* name)
     return c;
 }
 
-QStringList Row(QTreeWidget* list, int row)
-{
-    QStringList out;
-    QTreeWidgetItem* item = list->topLevelItem(row);
-    for (int c = 0; item && c < list->columnCount(); ++c)
-        out << item->text(c);
-    return out;
-}
-
 QColor TextColor(QLabel* label) { return label->palette().color(QPalette::WindowText); }
 QColor ButtonColor(QPushButton* b) { return b->palette().color(QPalette::Button); }
 

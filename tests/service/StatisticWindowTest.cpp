@@ -30,15 +30,6 @@ using namespace tormelle::test;
 
 namespace {
 
-QStringList Row(QTreeWidget* list, int row)
-{
-    QStringList out;
-    QTreeWidgetItem* item = list->topLevelItem(row);
-    for (int c = 0; item && c < list->columnCount(); ++c)
-        out << item->text(c);
-    return out;
-}
-
 class StatisticWindow : public ServiceTest {
 protected:
     void SetUp() override
