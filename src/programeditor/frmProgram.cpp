@@ -830,6 +830,7 @@ void frmProgram::connectHandlers()
     for (QCheckBox* box : {chkRBFU, chkRBBE, chkBPFU, chkBPBE})
         connect(box, &QCheckBox::toggled, this, [this] { subProgramEnableRbdBpdControls(); });
     connectTracking();
+    connectWindowsAndZoom();
 }
 
 // ---- Texts and pages -----------------------------------------------------------------------------

@@ -66,6 +66,24 @@ public:
     /// -1 while the new-envelope command waits for a curve array to be loaded or measured.
     int16_t bolNewEnvelopeButton = 0;
 
+    /// -1 from the moment a window limit field gets the focus until its first value change.
+    int16_t bolFgrzGotFocus = 0;
+    /// -1 while fktProgramCheckFgrzMinMax exchanges limits (their value handling then does nothing).
+    int16_t bolFgrzSwapActive = 0;
+    /// Exchanges a window's minimum and maximum limit field where the maximum is below the minimum,
+    /// without a message.
+    void fktProgramCheckFgrzMinMax();
+
+    /// The graph's last mouse press: position in twips, button and shift state (-1 after the release).
+    double dblMouseDownX = 0;
+    double dblMouseDownY = 0;
+    int16_t intMouseButton = 0;
+    int16_t intMouseShift = 0;
+    /// -1 while the mouse-move handling runs.
+    int16_t intMouseMoveBusy = 0;
+    /// What the repeat timer repeats: 5 zoom in, 6 zoom out, -1 nothing.
+    int16_t intRepeatAction = 0;
+
     // Below the pages.
     QLabel* labProgram = nullptr;
     QLineEdit* txtProgram = nullptr;
@@ -333,6 +351,26 @@ private:
     void connectHandlers();
     /// The change handlers of the parameter controls (focus value, check, formatting).
     void connectTracking();
+    /// The handlers of the window page, the zoom frame, the repeat timer and the graph's mouse.
+    void connectWindowsAndZoom();
+    void tabWindow_Click();
+    void cboFtyp_Click();
+    void txtFgrz_Change(CWNumEdit* field);
+    void TimerButtonRepeat_Timer();
+    void optManualZoom_Click();
+    void optAutozoom_MouseDown();
+    void txtZoom_Change(CWNumEdit* field);
+    void graph_MouseDown(int16_t button, int16_t shift, float x, float y);
+    void graph_MouseMove(int16_t button, int16_t shift, float x, float y);
+    void graph_MouseUp(int16_t button, int16_t shift, float x, float y);
+    void graph_AnnotationChanged(int32_t index);
+    bool windowsPageShown() const;
+    /// Whether a right-button drag draws the selected window (windows page, no shift key, a type).
+    bool drawsSelectedWindow(int16_t shift) const;
+    int16_t selectedWindowNo() const;
+    /// Sets the selected window's rectangle from the press point to the pointer (twips of the graph);
+    /// with onlyWithArea false when the two share a column or row, and then nothing is set.
+    bool placeSelectedWindow(double x, double y, bool onlyWithArea);
     void onFocus(QObject* control, std::function<void()> handler);
     void formLoad();
     void formActivate();
@@ -347,6 +385,8 @@ private:
     bool quitAgreed();
 
     bool m_unloading = false;
+    /// A right-button drawing switched change tracking off.
+    bool m_trackingOffForDrawing = false;
     QHash<QObject*, std::function<void()>> m_focusIn;
     QHash<QObject*, std::function<void()>> m_focusOut;
 };

@@ -99,6 +99,9 @@ bool frmProgram::eventFilter(QObject* watched, QEvent* event)
         static_cast<QDragEnterEvent*>(event)->acceptProposedAction();
     } else if (watched == fraSchaRef && event->type() == QEvent::Drop) {
         fkt_ProgramSetDialogControlFormat();
+    } else if (watched == optAutozoom && event->type() == QEvent::MouseButtonPress) {
+        // The automatic zoom acts on the press, before the option changes.
+        optAutozoom_MouseDown();
     }
     return QWidget::eventFilter(watched, event);
 }

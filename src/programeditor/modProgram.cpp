@@ -43,6 +43,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <cmath>
+
 namespace tormelle {
 
 namespace {
@@ -777,7 +779,10 @@ int16_t fkt_ProgramFormLoad(int16_t& source)
         ProgramModel& m = programModel();
         f->graph->Axes().Item(1).setCaption(f->cboEinX->itemText(m.EINX));
         f->graph->Axes().Item(2).setCaption(f->cboEinY->itemText(m.EINY));
-        // 6. The three window tabs.
+        // 6. The three window tabs. Tabs added and chosen here are no change of the current window,
+        // and the type shown for window 1 below is no choice of the user.
+        const QSignalBlocker tabsFilled(f->tabWindow);
+        const QSignalBlocker typeFilled(f->cboFtyp);
         CommContext& ctx = commContext();
         f->tabWindow->removeTab(0);
         for (int16_t w = 1; w <= kMeasWindowCount; ++w) {
@@ -989,6 +994,197 @@ void fkt_ProgramShowSelectedWindow()
         a.Arrow().setColor(c);
         a.setEnabled(highlight);
     }
+}
+
+namespace {
+
+/// Keywords of the window type and side lists, by list position.
+constexpr const char* kFtypKeywords[] = {"AUS", "DURCH", "BLOCK", "ONLINE"};
+constexpr const char* kSideKeywords[] = {"LINKS", "RECHTS", "OBEN", "UNTEN", "EGAL"};
+
+/// The window settings of index i (0 to 2); another index raises the subscript error.
+ProgramWindowSettings& WindowAt(int16_t i)
+{
+    if (i < 0 || i >= kMeasWindowCount)
+        RaiseRuntimeError(kErrSubscript);
+    return programModel().Windows[static_cast<size_t>(i)];
+}
+
+}  // namespace
+
+void fkt_ProgramSetVarFtypFromCtrlFtyp(int16_t i)
+{
+    TrapErrorsVoid("fkt_ProgramSetVarFtypFromCtrlFtyp", [&] {
+        frmProgram& f = Editor();
+        ProgramWindowSettings& win = WindowAt(i);
+        const int type = f.cboFtyp->currentIndex();
+        if (type < 0 || type > 3)
+            return;
+        if (type == 0)
+            fkt_ProgramSetWindowActive(&f, commContext().intWindowNo, kWindowHidden);
+        win.FTYP = QLatin1String(kFtypKeywords[type]);
+    });
+}
+
+void fkt_ProgramSetVarFeinFausFromCtrlFeinFaus(int16_t i)
+{
+    TrapErrorsVoid("fkt_ProgramSetVarFeinFausFromCtrlFeinFaus", [&] {
+        frmProgram& f = Editor();
+        ProgramWindowSettings& win = WindowAt(i);
+        const int entry = f.cboFein->currentIndex();
+        if (entry >= 0 && entry <= 4)
+            win.FEIN = QLatin1String(kSideKeywords[entry]);
+        const int exit = f.cboFaus->currentIndex();
+        if (exit >= 0 && exit <= 4)
+            win.FAUS = QLatin1String(kSideKeywords[exit]);
+    });
+}
+
+void fkt_ProgramSetVarFgrzFromCtrlFgrz(int16_t i)
+{
+    TrapErrorsVoid("fkt_ProgramSetVarFgrzFromCtrlFgrz", [&] {
+        if (i >= kMeasWindowCount)
+            return;
+        frmProgram& f = Editor();
+        ProgramWindowSettings& win = WindowAt(i);
+        win.FGRZ1 = FieldNumber(f.txtFgrzXMin);
+        win.FGRZ2 = FieldNumber(f.txtFgrzXMax);
+        win.FGRZ3 = FieldNumber(f.txtFgrzYMin);
+        win.FGRZ4 = FieldNumber(f.txtFgrzYMax);
+        if (win.intWindowLimitsEdited == kTrue) {
+            win.FTRE1 = win.FGRZ3;
+            win.FTRE2 = win.FGRZ4;
+        }
+    });
+}
+
+void fkt_ProgramGetWindowSettings()
+{
+    TrapErrorsVoid("fkt_ProgramGetWindowSettings", [&] {
+        frmProgram& f = Editor();
+        CommContext& ctx = commContext();
+        const int16_t o = ctx.intWindowNo;
+        const auto i = static_cast<int16_t>(o - 1);
+        fkt_ProgramSetVarFtypFromCtrlFtyp(i);
+        fkt_ProgramSetVarFeinFausFromCtrlFeinFaus(i);
+        fkt_ProgramSetVarFgrzFromCtrlFgrz(i);
+        ProgramWindowSettings& win = WindowAt(i);
+        if (win.FTYP == QLatin1String("AUS")) {
+            win.intWindowActive = 0;
+            fkt_ProgramSetWindowActive(&f, o, kWindowHidden);
+        } else {
+            win.intWindowActive = kTrue;
+            fkt_ProgramSetWindowActive(&f, o, kWindowShown);
+        }
+        ctx.intWindowNo = static_cast<int16_t>(f.tabWindow->currentIndex() + 1);
+    });
+}
+
+void fkt_ProgramSetTabwindowDescriptionFromVarFtyp(int16_t windowNo)
+{
+    TrapErrorsVoid("fkt_ProgramSetTabwindowDescriptionFromVarFtyp", [&] {
+        Q_UNUSED(windowNo);
+        frmProgram& f = Editor();
+        const int type = f.cboFtyp->currentIndex();
+        const int tab = f.tabWindow->currentIndex();
+        if (type < 0 || type > 3 || tab < 0)
+            return;
+        f.tabWindow->setTabText(tab, ProgramWindowTabCaption(tab, QLatin1String(kFtypKeywords[type])));
+    });
+}
+
+void fkt_ProgramSetWindowCtrlStartValues(int16_t windowNo)
+{
+    TrapErrorsVoid("fkt_ProgramSetWindowCtrlStartValues", [&] {
+        frmProgram& f = Editor();
+        EditorChanges& changes = editorChanges();
+        // The limit fields' own handling stays out while they are set.
+        changes.intProgramLoaded = 0;
+        const CWAxis& x = f.graph->Axes().Item(1);
+        const CWAxis& y = f.graph->Axes().Item(2);
+        const float sX = CSng((x.Maximum() - x.Minimum()) / 10.0);
+        const double left = x.Minimum() + std::fabs(2.0F * static_cast<float>(windowNo) * sX);
+        f.txtFgrzXMin->setValue(left);
+        f.txtFgrzXMax->setValue(left + std::fabs(sX));
+        const float sY = CSng((y.Maximum() - y.Minimum()) / 10.0);
+        f.txtFgrzYMin->setValue(y.Minimum() + std::fabs(sY));
+        f.txtFgrzYMax->setValue(y.Minimum() + std::fabs(2.0F * sY));
+        changes.intProgramLoaded = kTrue;
+    });
+}
+
+void fkt_ProgramGetCompleteWindowSettings()
+{
+    TrapErrorsVoid("fkt_ProgramGetCompleteWindowSettings", [&] {
+        frmProgram& f = Editor();
+        const int16_t w = commContext().intWindowNo;
+        const int type = f.cboFtyp->currentIndex();
+        if (w >= 1) {
+            ProgramWindowSettings& win = WindowAt(static_cast<int16_t>(w - 1));
+            if (type >= 1) {
+                if (win.intWindowActive == kTrue) {
+                    fkt_ProgramSetWindowFormFromVariables(w, 0);
+                } else {
+                    fkt_ProgramSetWindowCtrlStartValues(w);
+                    fkt_ProgramSetVarFgrzFromCtrlFgrz(static_cast<int16_t>(w - 1));
+                }
+                fkt_ProgramSetAnnotationAndCaptionFromTxt(w);
+                fkt_ProgramSetWindowActive(&f, w, kWindowSelected);
+                fkt_ProgramSetWindowCtrlsActive(kWindowSelected);
+                win.intWindowActive = kTrue;
+            } else if (type == 0) {
+                win.intWindowActive = 0;
+                fkt_ProgramSetWindowActive(&f, w, kWindowHidden);
+                fkt_ProgramSetWindowCtrlsActive(kWindowHidden);
+            }
+            fkt_ProgramSetTabwindowDescriptionFromVarFtyp(w);
+        }
+        fkt_ProgramEnableCtrlFeinFausFromCtrlFtyp();
+        if (w >= 1)
+            fkt_ProgramSetVarFtypFromCtrlFtyp(static_cast<int16_t>(w - 1));
+        fkt_MeasureShowAndScaleGraphic(&f, *f.graph, 0, 0);
+    });
+}
+
+void fkt_ProgramGetAndSetWindowsValues(int16_t previousWindowNo)
+{
+    TrapErrorsVoid("fkt_ProgramGetAndSetWindowsValues", [&] {
+        frmProgram& f = Editor();
+        if (previousWindowNo >= 1) {
+            fkt_ProgramGetWindowSettings();
+            const int16_t n = commContext().intWindowNo;
+            if (WindowAt(static_cast<int16_t>(n - 1)).intWindowActive == kTrue) {
+                fkt_ProgramSetWindowFormFromVariables(n, kModeWithType);
+                fkt_ProgramSetAnnotationAndCaptionFromTxt(n);
+                const uint8_t state = f.cboFtyp->currentIndex() >= 1 ? kWindowSelected : kWindowHidden;
+                fkt_ProgramSetWindowActive(&f, n, state);
+                fkt_ProgramSetWindowCtrlsActive(state);
+            } else {
+                f.cboFtyp->setCurrentIndex(0);
+                f.cboFein->setCurrentIndex(0);
+                f.cboFaus->setCurrentIndex(1);
+            }
+        }
+        fkt_ProgramEnableCtrlFeinFausFromCtrlFtyp();
+    });
+}
+
+void fkt_ProgramSetTxtFromAnnotation(int16_t windowNo)
+{
+    TrapErrorsVoid("fkt_ProgramSetTxtFromAnnotation", [&] {
+        frmProgram& f = Editor();
+        CWAnnotation& a = f.graph->Annotations().Item(windowNo);
+        a.setCoordinateKind(kCoordAxis);
+        const std::vector<double> x = a.Shape().XCoordinates();
+        const std::vector<double> y = a.Shape().YCoordinates();
+        if (x.size() < 2 || y.size() < 2)
+            RaiseRuntimeError(kErrSubscript);
+        a.Caption().SetPosition(x[1], y[0]);
+        f.txtFgrzXMin->setValue(x[0]);
+        f.txtFgrzXMax->setValue(x[1]);
+        f.txtFgrzYMin->setValue(y[0]);
+        f.txtFgrzYMax->setValue(y[1]);
+    });
 }
 
 // ---- Wiring --------------------------------------------------------------------------------------

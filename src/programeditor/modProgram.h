@@ -90,6 +90,28 @@ void fkt_ProgramAddTabsAndTabwindowDescriptionFromVarFtyp(int16_t i);
 void fkt_ProgramSetAnnotationAndCaptionFromTxt(int16_t windowNo);
 /// Highlights the window of the selected tab while the windows page is shown.
 void fkt_ProgramShowSelectedWindow();
+/// Copies window windowNo's rectangle on the editor's graph into the four limit fields (their value
+/// handling does nothing while change tracking is off) and puts its caption at (X max, Y min).
+void fkt_ProgramSetTxtFromAnnotation(int16_t windowNo);
+/// Store the chosen type, the chosen sides, the four limit fields into window index i (0 to 2); the
+/// limits also into the trend range once the window's limits were edited. Another index is reported
+/// (the limit store ignores 3 and more without a report).
+void fkt_ProgramSetVarFtypFromCtrlFtyp(int16_t i);
+void fkt_ProgramSetVarFeinFausFromCtrlFeinFaus(int16_t i);
+void fkt_ProgramSetVarFgrzFromCtrlFgrz(int16_t i);
+/// Stores the page into the current window, draws it on (2) or off (1), and takes the selected tab's
+/// window as the current one.
+void fkt_ProgramGetWindowSettings();
+/// The selected tab's caption for the chosen type.
+void fkt_ProgramSetTabwindowDescriptionFromVarFtyp(int16_t windowNo);
+/// Start limits of a window being switched on, from the graph's current axes (window 1 over 20 to 30 %
+/// of the X range, 2 over 40 to 50 %, 3 over 60 to 70 %, each over 10 to 20 % of the Y range).
+void fkt_ProgramSetWindowCtrlStartValues(int16_t windowNo);
+/// A type chosen for the current window: switches it on with start limits or off, draws it, sets the
+/// tab caption, the entry and exit lists and the type, and rescales the graph.
+void fkt_ProgramGetCompleteWindowSettings();
+/// Moves the page from window previousWindowNo to the window of the selected tab.
+void fkt_ProgramGetAndSetWindowsValues(int16_t previousWindowNo);
 
 /// Fills the program reader's seam and the evaluation editors' link with the editor (start-up).
 void sub_ProgramRegisterEditor();

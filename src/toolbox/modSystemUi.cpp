@@ -1,5 +1,6 @@
 #include "toolbox/modSystemUi.h"
 
+#include "records/AppSettings.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/frmMessage.h"
 #include "toolbox/modFormControls.h"
@@ -25,6 +26,9 @@ void fkt_SystemCheckDpi()
     const int dpi = screen ? qRound(screen->logicalDotsPerInchX()) : 96;
     bool unusual = false;
     appPaths().dblTwipsPerPixel = TwipsPerPixelForDpi(dpi, &unusual);
+    // The graphs give their mouse positions in twips of this scale and the windows divide them by the
+    // mouse divisor: one value for both, so that a position comes back as the pixel it was.
+    appSettings().dblMouseScreenDiv = appPaths().dblTwipsPerPixel;
     if (unusual)
         uiServices().msgBox(fkt_SystemGetText(9200) + kLineBreak + fkt_SystemGetText(9201), vbExclamation,
                             fkt_SystemGetText(9202));

@@ -13,7 +13,8 @@ namespace tormelle {
 /// Room that a window's title bar takes beside its title: the window's icon and its buttons [pixels].
 inline constexpr int kTitleBarRoom = 120;
 
-/// Sets AppPaths::dblTwipsPerPixel from the screen and warns (texts 9200–9202) about an unusual dpi.
+/// Sets AppPaths::dblTwipsPerPixel and AppSettings::dblMouseScreenDiv (replacing the settings file's
+/// value) from the screen and warns (texts 9200–9202) about an unusual dpi.
 void fkt_SystemCheckDpi();
 /// -1 when a window with that object name is open (compared without regard to case), else 0.
 int fkt_SystemIsFormLoaded(const QString& formName);

@@ -76,6 +76,35 @@ TEST_F(EditorDriver, ANewProgramShowsItsFlagsHelpAndDump)
     EXPECT_EQ(missing.lines.value(missing.lines.size() - 1), QStringLiteral("result: 0"));
 }
 
+TEST_F(EditorDriver, TheMouseDrawsAWindowAndAHeldShiftClickZoomsUntilTheRelease)
+{
+    QStringList args;
+    for (const char* step : {"page SSTab1=3", "page SSTab2=1", "set optManualZoom=1", "set txtZoomXMax=100",
+                             "set txtZoomYMax=50", "set txtZoomXMin=0", "set txtZoomYMin=0", "set cboFtyp=2",
+                             "flags", "mouse right 20,10 60,40", "flags", "dump drawn", "hold left+shift 50,25 350",
+                             "dump zoomed", "mouse sideways 1,1 2,2"})
+        args << QStringLiteral("--do") << QString::fromLatin1(step);
+    args << QStringLiteral("edit-new") << QStringLiteral("1");
+    const DriverRun run = Run(args);
+    const QString out = run.lines.join(QLatin1Char('\n'));
+    EXPECT_EQ(run.exitCode, 1) << "an unknown button ends the steps" << out.toStdString();
+    EXPECT_EQ(run.lines.value(run.lines.size() - 1), QStringLiteral("result: 0"));
+    // The zoom choice and fields mark the presentation group, the type the windows.
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("flags: 0 -1 0 0 -1 0 0 0 -1"))) << out.toStdString();
+    const auto value = [this](const QString& dump, const char* field) {
+        return DumpKey(dump, QString::fromLatin1(field) + QStringLiteral("/Value")).toDouble();
+    };
+    // The window spans the two points (within a pixel or two of the graph).
+    EXPECT_NEAR(value(QStringLiteral("drawn"), "txtFgrzXMin"), 20, 1.0);
+    EXPECT_NEAR(value(QStringLiteral("drawn"), "txtFgrzXMax"), 60, 1.0);
+    EXPECT_NEAR(value(QStringLiteral("drawn"), "txtFgrzYMin"), 10, 1.0);
+    EXPECT_NEAR(value(QStringLiteral("drawn"), "txtFgrzYMax"), 40, 1.0);
+    // Held 350 ms: more than one step in (one step alone leaves 86.667 of the 100).
+    const double span = value(QStringLiteral("zoomed"), "txtZoomXMax") - value(QStringLiteral("zoomed"), "txtZoomXMin");
+    EXPECT_LT(span, 100.0 * 13 / 15 - 1e-3) << out.toStdString();
+    EXPECT_GT(span, 0.0);
+}
+
 TEST_F(EditorDriver, ClosingAStationProgramSelectsTheActiveProgramAgain)
 {
     const int16_t slot = AddUdpStation(QStringLiteral("127.0.0.2"), QStringLiteral("20240001"), QStringLiteral("Press1"),

@@ -18,8 +18,11 @@
 // control's page), "flags" (prints "flags: " and intProgramChanged[1..6], intEnvelopeChanged,
 // intRbdChanged, intProgramLoaded), "dump NAME" (NAME.png and NAME.ini of the editor, NAME_graph.ini
 // with its graph's style, NAME_parameterize.ini of the settings dialog, into TORMELLE_SCREENSHOT_DIR
-// or the current folder), "close" (the editor's close box). OBJ is a control of the editor, or
-// "window.control" of another open window.
+// or the current folder), "close" (the editor's close box), "mouse BUTTON[+MODS] X0,Y0 X1,Y1" (on
+// the editor's graph, in axis units: a press at the first point, ten moves to the second, the
+// release there), "hold BUTTON[+MODS] X,Y MS" (a press on the graph, the release MS milliseconds
+// later). BUTTON is left, right or middle, MODS shift, ctrl or alt joined by "+". OBJ is a control
+// of the editor, or "window.control" of another open window.
 // Output lines: "box: caption | text", "dialog: folder | name", "prompt: TEXT" (a password prompt),
 // "help: N" (a help context shown), "flags: ...", and "result: 1" last (0 when a step found no such
 // object or the editor did not open). Exit status 0 when the result is 1.
@@ -59,6 +62,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -169,6 +173,91 @@ bool TypeText(QWidget* w, const QString& text)
     return true;
 }
 
+/// The button and keys of "BUTTON[+MODS]"; false for an unknown name.
+bool ParseButton(const QString& text, Qt::MouseButton& button, Qt::KeyboardModifiers& keys)
+{
+    const QStringList parts = text.toLower().split(QLatin1Char('+'));
+    const QString& b = parts.first();
+    if (b == QLatin1String("left"))
+        button = Qt::LeftButton;
+    else if (b == QLatin1String("right"))
+        button = Qt::RightButton;
+    else if (b == QLatin1String("middle"))
+        button = Qt::MiddleButton;
+    else
+        return false;
+    keys = Qt::NoModifier;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        if (parts[i] == QLatin1String("shift"))
+            keys |= Qt::ShiftModifier;
+        else if (parts[i] == QLatin1String("ctrl"))
+            keys |= Qt::ControlModifier;
+        else if (parts[i] == QLatin1String("alt"))
+            keys |= Qt::AltModifier;
+        else
+            return false;
+    }
+    return true;
+}
+
+/// A point "X,Y" in axis units as a pixel of the graph; false when it is no pair of numbers.
+bool AxisPoint(const CWGraph& graph, const QString& text, QPoint& pixel)
+{
+    const QStringList xy = text.split(QLatin1Char(','));
+    bool okX = false;
+    bool okY = false;
+    const double x = xy.value(0).toDouble(&okX);
+    const double y = xy.value(1).toDouble(&okY);
+    if (xy.size() != 2 || !okX || !okY)
+        return false;
+    pixel = graph.model().AxisToPixel(QPointF(x, y)).toPoint();
+    return true;
+}
+
+void SendMouse(CWGraph* graph, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
+               Qt::KeyboardModifiers keys)
+{
+    QMouseEvent event(type, QPointF(at), graph->mapToGlobal(QPointF(at)), button, held, keys);
+    QApplication::sendEvent(graph, &event);
+    QApplication::processEvents();
+}
+
+/// "mouse BUTTON[+MODS] X0,Y0 X1,Y1" and "hold BUTTON[+MODS] X,Y MS" on the editor's graph.
+bool MouseStep(const QString& verb, const QStringList& args)
+{
+    frmProgram* e = frmProgram::loaded();
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::KeyboardModifiers keys;
+    QPoint from;
+    QPoint to;
+    if (!e || args.size() != 3 || !ParseButton(args[0], button, keys) || !AxisPoint(*e->graph, args[1], from))
+        return false;
+    CWGraph* graph = e->graph;
+    // The points are taken before the press: a drag that moves the view does not move them.
+    int holdMs = 0;
+    if (verb == QLatin1String("mouse")) {
+        if (!AxisPoint(*graph, args[2], to))
+            return false;
+    } else {
+        bool ok = false;
+        holdMs = args[2].toInt(&ok);
+        if (!ok || holdMs < 0)
+            return false;
+        to = from;
+    }
+    SendMouse(graph, QEvent::MouseButtonPress, from, button, button, keys);
+    if (verb == QLatin1String("mouse")) {
+        for (int i = 1; i <= 10; ++i) {
+            const QPoint at = from + (to - from) * i / 10;
+            SendMouse(graph, QEvent::MouseMove, at, Qt::NoButton, button, keys);
+        }
+    } else {
+        QTest::qWait(holdMs);
+    }
+    SendMouse(graph, QEvent::MouseButtonRelease, to, button, Qt::NoButton, keys);
+    return true;
+}
+
 /// Answers the password prompts and device choices that open while the driver runs.
 class PromptAnswerer : public QObject {
 public:
@@ -259,6 +348,8 @@ bool RunStep(const QString& step)
         }
         return true;
     }
+    if (verb == QLatin1String("mouse") || verb == QLatin1String("hold"))
+        return MouseStep(verb, rest.split(QLatin1Char(' '), Qt::SkipEmptyParts));
     QWidget* w = FindObject(object);
     if (!w)
         return false;
