@@ -48,6 +48,10 @@ protected:
         ProgramModel& m = programModel();
         m.intSource = kSourceFile;
         m.PNAM = QStringLiteral("Rivet");
+        m.BDEX = QStringLiteral("xxxx");
+        m.BDEY = QStringLiteral("yyyy");
+        m.EINX = 1;
+        m.EINY = 1;
         for (ProgramWindowSettings& w : m.Windows)
             w.FTYP = QStringLiteral("AUS");
         commContext().intCurrentDevice = -1;
@@ -73,6 +77,8 @@ protected:
         frmProgram* e = frmProgram::loaded();
         if (!e)
             return nullptr;
+        // As the reader does after the fill: formats, units and forced values.
+        fkt_ProgramSetDialogControlFormat();
         e->resize(1100, 760);
         e->SSTab1->setCurrentIndex(3);
         e->SSTab2->setCurrentIndex(1);

@@ -566,6 +566,8 @@ TEST_F(ProgramEditor, EveryTextIsWholeInEveryLanguage)
             programModel().MRED = 20;
             frmProgram* e = Open(OfflineSlot(QStringLiteral("201203")));
             ASSERT_NE(e, nullptr);
+            // As the reader does after the fill: the pages show their formats and units.
+            fkt_ProgramSetDialogControlFormat();
             e->resize(e->sizeHint().expandedTo(e->minimumSizeHint()));
             const QString language = LanguageSuffix(offset);
             for (int page = 0; page < 6; ++page) {
