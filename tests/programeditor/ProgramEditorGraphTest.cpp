@@ -444,6 +444,35 @@ TEST_F(ProgramEditorGraph, TheMouseDivisorIsTheGraphsTwipsPerPixel)
     appSettings().dblMouseScreenDiv = 12;
     fkt_SystemCheckDpi();
     EXPECT_DOUBLE_EQ(appSettings().dblMouseScreenDiv, appPaths().dblTwipsPerPixel);
+
+    // At 120 dpi both are 12: the drawn window still spans the points under the pointer.
+    StoreWindow(1, "BLOCK", 70.0F, 80.0F, 30.0F, 45.0F);
+    frmProgram* e = Open();
+    ASSERT_NE(e, nullptr);
+    const double before = appPaths().dblTwipsPerPixel;
+    appPaths().dblTwipsPerPixel = 12;
+    appSettings().dblMouseScreenDiv = 12;
+    Mouse(e, Qt::RightButton, Qt::NoModifier, QPointF(20, 10), QPointF(60, 40));
+    appPaths().dblTwipsPerPixel = before;
+    appSettings().dblMouseScreenDiv = before;
+    const QPointF px = Pixel(e);
+    ExpectNear(Limits(e), {20, 60, 10, 40}, std::max(px.x(), px.y()) * 1.01, "at 12 twips per pixel");
+}
+
+TEST_F(ProgramEditorGraph, BeforeAnyWindowIsCurrentATypeOnlySetsTheSidesAndWritesNoWindow)
+{
+    frmProgram* e = Open();
+    ASSERT_NE(e, nullptr);
+    commContext().intWindowNo = 0;
+    ChooseType(e, 2);
+    EXPECT_EQ(e->cboFaus->currentIndex(), 4);
+    EXPECT_FALSE(e->cboFaus->isEnabled());
+    for (const ProgramWindowSettings& w : programModel().Windows) {
+        EXPECT_EQ(w.FTYP, QStringLiteral("AUS"));
+        EXPECT_EQ(w.intWindowActive, 0);
+    }
+    ExpectNear(Stored(1), {0, 0, 0, 0}, 0, "nothing stored");
+    EXPECT_EQ(e->tabWindow->tabText(0), QStringLiteral("Window 1"));
 }
 
 TEST_F(ProgramEditorGraph, WindowPageDumps)
