@@ -131,14 +131,11 @@ public:
     void PlotXvsY(const XRange& x, const YRange& y)
     {
         const size_t n = std::min(static_cast<size_t>(std::size(x)), static_cast<size_t>(std::size(y)));
-        m_x.resize(n);
-        m_y.resize(n);
-        auto xi = std::begin(x);
-        auto yi = std::begin(y);
-        for (size_t i = 0; i < n; ++i, ++xi, ++yi) {
-            m_x[i] = static_cast<double>(*xi);
-            m_y[i] = static_cast<double>(*yi);
-        }
+        // Filled straight from the source (no zero-filled table written twice).
+        const auto xi = std::begin(x);
+        const auto yi = std::begin(y);
+        m_x.assign(xi, std::next(xi, static_cast<std::ptrdiff_t>(n)));
+        m_y.assign(yi, std::next(yi, static_cast<std::ptrdiff_t>(n)));
         dataChanged();
     }
     /// Appends a point at the last X plus the step (X 0 for the first point); keeps the newest

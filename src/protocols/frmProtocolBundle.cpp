@@ -11,15 +11,17 @@
 #include "protocols/frmProtocol.h"
 #include "protocols/frmProtocolSearch.h"
 #include "protocols/modProtocol.h"
+#include "protocols/modProtocolSearch.h"
 #include "records/AppSettings.h"
 #include "records/CurveArrayHeader.h"
 #include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
 #include "records/ProtocolZoom.h"
-#include "settings/modProfile.h"
+#include "settings/modIniEngine.h"
 #include "toolbox/frmProgress1.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modCodec.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modFormControls.h"
@@ -28,12 +30,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTreeView>
 #include <algorithm>
-#include <vector>
+#include <span>
 
 namespace tormelle {
 
@@ -54,11 +58,33 @@ struct HeaderKey {
 constexpr HeaderKey kTimeKey{"Time", 25};
 constexpr HeaderKey kSourceKeys[] = {{"Caption", 12}, {"ProgramName", 12}, {"ProgramNo", 3}, {"GroupCaption", 32}};
 
-QString BasicKey(const QString& file, const HeaderKey& k)
+/// The header's keys of one file, taken from one look at the ini engine (the reader has just read the
+/// file, so its text is at hand): each as the private-profile read gives it, cut to its length, empty
+/// when the file, section or key is missing.
+struct BundleHeaderKeys {
+    QString time;
+    QStringList source;  ///< kSourceKeys in order
+};
+
+BundleHeaderKeys ReadBundleHeaderKeys(const QString& file, bool withSource)
 {
-    QString value;
-    fkt_SystemGetPrivateProfileString(QStringLiteral("BASIC"), QLatin1String(k.key), QString(), value, k.length, file);
-    return value;
+    static const QByteArray basic("BASIC");
+    const std::shared_ptr<const IniDocument> doc = file.isEmpty() ? nullptr : IniEngine::instance().document(file);
+    const auto read = [&doc](const HeaderKey& k) {
+        QByteArray raw;
+        if (!doc || !doc->value(basic, QByteArray(k.key), &raw))
+            return QString();
+        QString value = FromAnsi(raw);
+        if (value.size() > k.length)
+            value.truncate(k.length);
+        return value;
+    };
+    BundleHeaderKeys keys;
+    keys.time = read(kTimeKey);
+    if (withSource)
+        for (const HeaderKey& k : kSourceKeys)
+            keys.source << read(k);
+    return keys;
 }
 
 // Dates and times as the system reads them besides its own short and long forms.
@@ -232,9 +258,10 @@ void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool set
     }
 
     setCursor(Qt::WaitCursor);
-    graph->setEnabled(false);
-    // The graph is painted once the bundle stands, not after every curve the progress steps let in.
+    // The graph is painted once the bundle stands, not after every curve the progress steps let in
+    // (nor for being disabled meanwhile).
     graph->setUpdatesEnabled(false);
+    graph->setEnabled(false);
     CurveTimer->stop();
     TrapErrorsVoid("fktProtocolBundleCurves", [&] {
         if ((allRows && bytBundleMode == kAllRows) || (!allRows && bytBundleMode == kSomeRows))
@@ -262,6 +289,9 @@ void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool set
         bool cancelled = false;
         const QString progressHead = fkt_SystemGetText(8814) + QLatin1Char(' ');
         const QString progressCount = fkt_SystemGetText(8815);
+        QHash<QString, double> timeOfText;
+        QElapsedTimer pump;
+        pump.start();
         for (int r = 1; r <= rowCount; ++r) {
             if (!allRows && !selected.contains(r - 1))
                 continue;
@@ -277,11 +307,13 @@ void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool set
             }
             if (setAxes)
                 subProtocolZoomWiden(started);
-            const double d = fktProtocolTimeTextToDate(BasicKey(path, kTimeKey));
-            QStringList source;
-            if (sameSource)
-                for (const HeaderKey& k : kSourceKeys)
-                    source << BasicKey(path, k);
+            const BundleHeaderKeys keys = ReadBundleHeaderKeys(path, sameSource);
+            // Protocols written in the same second share their time text: each text is converted once.
+            auto knownTime = timeOfText.constFind(keys.time);
+            if (knownTime == timeOfText.cend())
+                knownTime = timeOfText.insert(keys.time, fktProtocolTimeTextToDate(keys.time));
+            const double d = *knownTime;
+            const QStringList& source = keys.source;
             if (first) {
                 earliest = latest = d;
                 for (int i = 0; i < 4; ++i)
@@ -305,21 +337,27 @@ void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool set
             if (cycle.intPointCount >= 2 && n >= 2) {
                 sub_DataAddGraphItem(*graph);
                 CWPlot& plot = graph->Plots().Item(graph->Plots().Count());
-                std::vector<float> x(static_cast<size_t>(n));
-                std::vector<float> y(x.size());
-                for (int32_t i = 1; i <= n; ++i) {
-                    x[static_cast<size_t>(i - 1)] = cycle.sngCurveX(i);
-                    y[static_cast<size_t>(i - 1)] = cycle.sngCurveY(i);
-                }
+                // Points 1 to n, straight from the curve's tables.
+                const std::span<const float> x(&cycle.sngCurveX(1), static_cast<size_t>(n));
+                const std::span<const float> y(&cycle.sngCurveY(1), static_cast<size_t>(n));
                 plot.PlotXvsY(x, y);
                 plot.setLineColor(cycle.strResult.startsWith(QLatin1String("IO")) ? settings.lngPlotColor1
                                                                                   : settings.lngPlotColor2);
                 plot.setPointColor(0);
             }
             ++c;
-            const QString text = progressHead + fkt_FileCompactPath(path, kShownPathChars) + QStringLiteral("\r\n")
-                                 + FormatInsertParam(progressCount, QString::number(c), QString::number(rowCount));
-            if (fkt_FormatProgressStep(text, r) == 0) {
+            // The wait window shows the first file and then the current one at most every pump interval
+            // (as the protocol searches do); the cancel flag is read at every file.
+            if (c == 1 || pump.elapsed() >= ProtocolSearchPumpMs()) {
+                const QString text = progressHead + fkt_FileCompactPath(path, kShownPathChars) + QStringLiteral("\r\n")
+                                     + FormatInsertParam(progressCount, QString::number(c), QString::number(rowCount));
+                const bool goOn = fkt_FormatProgressStep(text, r) != 0;
+                pump.restart();
+                if (!goOn) {
+                    cancelled = true;
+                    break;
+                }
+            } else if (fkt_FormatProgressCancelled()) {
                 cancelled = true;
                 break;
             }

@@ -93,6 +93,8 @@ int16_t fkt_FormatProgressStep(const QString& text, int32_t value)
     return cancelled == -1 ? 0 : -1;
 }
 
+bool fkt_FormatProgressCancelled() { return appState().intProgressCancel == -1; }
+
 void sub_FormatProgressEnd(QWidget* form)
 {
     if (frmProgress1* window = OpenWindow().data()) {

@@ -35,6 +35,9 @@ void sub_FormatProgressStart(QWidget* owner, const QString& caption, int32_t max
 /// the bar, reads the cancel flag, lets pending events run and returns -1 while not cancelled, 0 once
 /// cancelled (a click handled inside this step is reported by the next one).
 int16_t fkt_FormatProgressStep(const QString& text, int32_t value);
+/// Whether the user has cancelled (the flag the next step reports), without a step: for loops that step
+/// the window only now and then.
+bool fkt_FormatProgressCancelled();
 /// Ends the wait window when it is open, then brings the form to the front and lets pending events run.
 void sub_FormatProgressEnd(QWidget* form);
 /// The open wait window, or nullptr.

@@ -27,6 +27,7 @@
 #include "records/MeasStationState.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/frmProgress1.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"
@@ -45,6 +46,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -351,6 +353,28 @@ TEST_F(ProtocolViewer, BundlingAllFiveCurvesColoursThemByResult)
     ASSERT_EQ(v->graph->Plots().Count(), 15);
     v->chkBundle->click();
     EXPECT_EQ(v->graph->Plots().Count(), 15);
+}
+
+TEST_F(ProtocolViewer, CancellingTheBundleEndsItAtTheNextFile)
+{
+    for (int n = 1; n <= 5; ++n)
+        ASSERT_FALSE(Write(QStringLiteral("p%1.qpo").arg(n), QStringLiteral("IO"), 101, 100).isEmpty());
+    frmProtocol* v = OpenAll();
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->graph->Plots().Count(), 12);
+    // The wait window's first step lets the click in; the next file sees it, whether or not the window
+    // is stepped there.
+    QTimer::singleShot(0, [] {
+        if (frmProgress1* w = ProgressWindow())
+            w->cmdCancel->click();
+    });
+    v->fktProtocolBundleCurves(1, true, true);
+    EXPECT_EQ(v->graph->Plots().Count(), 14);
+    EXPECT_EQ(v->panelText(2), QStringLiteral("2 bundled measurement curves."));
+    EXPECT_EQ(v->bytBundleMode, 0);
+    EXPECT_FALSE(ProgressWindow());
+    EXPECT_TRUE(v->graph->isEnabled());
+    EXPECT_TRUE(v->graph->updatesEnabled());
 }
 
 TEST_F(ProtocolViewer, TheBundleHeaderNamesOneSourceOrSaysTheyDiffer)
