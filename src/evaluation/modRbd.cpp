@@ -8,7 +8,10 @@
 #include "records/MeasCycleData.h"
 #include "records/MeasStationSettings.h"
 #include "records/MeasStationState.h"
+#include "toolbox/modCtrlChars.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatNumber.h"
+#include "toolbox/modText.h"
 
 #include <cmath>
 #include <limits>
@@ -105,6 +108,110 @@ float fkt_RbdGetForwardXAbove(const PointArray<float>& x, const PointArray<float
         if (y(i) > threshold)
             return x(i);
     return 0.0F;
+}
+
+// ---- What the clinch editor derives from the curve -------------------------------------------------
+
+namespace {
+
+/// A range end of the threshold refusal: up to three decimals, at least one ("##0.0##"), with the
+/// user's decimal separator.
+QString RangeText(float value)
+{
+    QString text = QString::number(static_cast<double>(value), 'f', 3);
+    while (text.endsWith(QLatin1Char('0')) && !text.endsWith(QStringLiteral(".0")))
+        text.chop(1);
+    return text.replace(QLatin1Char('.'), LocaleDecimalSep());
+}
+
+/// Limits two and one hundredths of the forward X span (a, with its sign) around the X value.
+void SetDefaultLimits(RbdEvaluationValues& v, float a)
+{
+    v.min = v.x - 2.0 * a;
+    v.max = v.x + 2.0 * a;
+    v.warnMin = v.min + a;
+    v.warnMax = v.max - a;
+}
+
+}  // namespace
+
+float RbdBpdThresholdMax(float yMin, float yMax)
+{
+    return CSng(static_cast<double>(yMin) + static_cast<double>(SngDiff(yMax, yMin)) * 0.25);
+}
+
+RbdNewEvaluation fkt_RbdNewEvaluation(const PointArray<float>& forwardX, const PointArray<float>& forwardY,
+                                      int16_t n, const PointArray<float>& returnX, const PointArray<float>& returnY,
+                                      int16_t m)
+{
+    RbdNewEvaluation e;
+    RbdEditState& state = rbdEditState();
+    fkt_RbdGetCurveMinMax(forwardX, forwardY, n, state.sngRbdCurveYMin, state.sngRbdCurveYMax);
+    state.sngRbdBpdThresholdMax = RbdBpdThresholdMax(state.sngRbdCurveYMin, state.sngRbdCurveYMax);
+    e.yMin = state.sngRbdCurveYMin;
+    e.yMax = state.sngRbdCurveYMax;
+    e.thresholdMax = state.sngRbdBpdThresholdMax;
+
+    const float bpdThreshold = SngSum(e.yMin, SngDiv(SngDiff(e.thresholdMax, e.yMin), 2.0F));
+    e.bpdThreshold = bpdThreshold;
+    const float rbdThreshold = fkt_RbdDefaultRbdThreshold(e.yMax, e.yMin, bpdThreshold);
+    e.rbdThreshold = rbdThreshold;
+
+    const float rbdX = fkt_RbdGetReturnXBelow(returnX, returnY, m, rbdThreshold);
+    e.rbd.value = rbdX;
+    e.rbd.x = rbdX;
+    e.rbd.xRef = fkt_RbdAddSingle(rbdX, rbdX);
+    const float bpdX = fkt_RbdGetForwardXAbove(forwardX, forwardY, n, bpdThreshold);
+    e.bpd.value = bpdX;
+    e.bpd.x = bpdX;
+    e.bpd.xRef = fkt_RbdAddSingle(bpdX, bpdX);
+
+    e.thresholdStep = SngDiv(std::fabs(SngDiff(e.thresholdMax, e.yMin)), 100.0F);
+    const float span = SngDiff(forwardX(n), forwardX(1));
+    const float hundredth = SngDiv(span, 100.0F);
+    SetDefaultLimits(e.bpd, hundredth);
+    SetDefaultLimits(e.rbd, hundredth);
+    e.valueStep = SngDiv(std::fabs(SngDiff(forwardX(1), forwardX(n))), 150.0F);
+    return e;
+}
+
+float RbdRoundFourFigures(double value)
+{
+    return CSingle(fkt_FormatSngToStr(CSng(value), true, false, true, false, false));
+}
+
+RbdAcceptValues fktRbdDeriveAcceptValues(const PointArray<float>& forwardX, const PointArray<float>& forwardY,
+                                         int16_t n, const PointArray<float>& returnX,
+                                         const PointArray<float>& returnY, int16_t m, double bpdThreshold,
+                                         double rbdValue, double bpdValue, const QString& unitY)
+{
+    RbdAcceptValues v;
+    RbdEditState& state = rbdEditState();
+    fkt_RbdGetCurveMinMax(forwardX, forwardY, n, state.sngRbdCurveYMin, state.sngRbdCurveYMax);
+    state.sngRbdBpdThresholdMax = RbdBpdThresholdMax(state.sngRbdCurveYMin, state.sngRbdCurveYMax);
+    v.yMin = state.sngRbdCurveYMin;
+    v.yMax = state.sngRbdCurveYMax;
+    v.thresholdMax = state.sngRbdBpdThresholdMax;
+
+    v.bpdThreshold = RbdRoundFourFigures(bpdThreshold);
+    const double b = v.bpdThreshold;
+    v.rbdThreshold = RbdRoundFourFigures(b + (static_cast<double>(v.yMax) - b) / 4.0);
+    v.rbdX = fkt_RbdGetReturnXBelow(returnX, returnY, m, v.rbdThreshold);
+    v.rbdValue = RbdRoundFourFigures(rbdValue);
+    v.rbdXRef = fkt_RbdAddSingle(v.rbdValue, v.rbdX);
+    v.bpdX = fkt_RbdGetForwardXAbove(forwardX, forwardY, n, v.bpdThreshold);
+    v.bpdValue = RbdRoundFourFigures(bpdValue);
+    v.bpdXRef = fkt_RbdAddSingle(v.bpdValue, v.bpdX);
+
+    v.accepted = v.yMin <= v.bpdThreshold && v.bpdThreshold <= v.thresholdMax;
+    if (!v.accepted) {
+        const QString name = fkt_SystemGetText(5702);
+        const QString unit = QLatin1Char(' ') + unitY;
+        v.refusalCaption = name;
+        v.refusalText = TextWith(7309, name) + kLineBreak
+                        + TextWith(7332, RangeText(v.yMin) + unit, RangeText(v.thresholdMax) + unit);
+    }
+    return v;
 }
 
 namespace {

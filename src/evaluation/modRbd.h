@@ -4,6 +4,7 @@
 
 #include "records/PointArray.h"
 
+#include <QString>
 #include <array>
 #include <cstdint>
 
@@ -47,6 +48,79 @@ float fkt_RbdGetReturnXBelow(const PointArray<float>& x, const PointArray<float>
 /// x(i) of the first point (from 1) whose y is above the threshold; 0 when none.
 float fkt_RbdGetForwardXAbove(const PointArray<float>& x, const PointArray<float>& y, const int16_t& count,
                               const float& threshold);
+
+// ---- What the clinch editor derives from the curve -------------------------------------------------
+
+/// The highest BPD measuring threshold the editor accepts: a quarter of the way up the forward part's
+/// Y range, YMin + (YMax - YMin) / 4 (single precision).
+float RbdBpdThresholdMax(float yMin, float yMax);
+
+/// One thickness evaluation as the editor's fields hold it: measured value, X value, X reference value
+/// (measured value + X value) and the limits.
+struct RbdEvaluationValues {
+    double value = 0.0;
+    double x = 0.0;
+    double xRef = 0.0;
+    double min = 0.0;
+    double warnMin = 0.0;
+    double warnMax = 0.0;
+    double max = 0.0;
+};
+
+/// What a new clinch evaluation starts with, worked out of the curve in the order the editor fills
+/// its fields: the BPD threshold halfway from YMin to the highest accepted threshold, the default RBD
+/// threshold above it, the X values where the forward part first rises above the BPD threshold and
+/// the returning part first falls below the RBD threshold (0 when it never does), the limits two and
+/// one hundredths of the forward X span around each X value, and the steps of the fields.
+struct RbdNewEvaluation {
+    float yMin = 0.0F;
+    float yMax = 0.0F;
+    float thresholdMax = 0.0F;   ///< highest BPD threshold accepted
+    double bpdThreshold = 0.0;   ///< B
+    double rbdThreshold = 0.0;   ///< R
+    double thresholdStep = 0.0;  ///< step of the BPD threshold field
+    double valueStep = 0.0;      ///< step of the measured-value and limit fields
+    RbdEvaluationValues rbd;
+    RbdEvaluationValues bpd;
+};
+
+/// The new evaluation of a clinch curve: forward part forwardX/forwardY [1..n] (X from the curve's X
+/// origin), returning part returnX/returnY [1..m]. Element 1 of the forward part is read also when n
+/// is 0 (no error trap: errors reach the caller).
+RbdNewEvaluation fkt_RbdNewEvaluation(const PointArray<float>& forwardX, const PointArray<float>& forwardY,
+                                      int16_t n, const PointArray<float>& returnX, const PointArray<float>& returnY,
+                                      int16_t m);
+
+/// What Accept derives from the curve and the editor's BPD threshold and measured values, and whether
+/// it accepts the threshold. Thresholds and measured values are rounded to four significant figures.
+struct RbdAcceptValues {
+    bool accepted = false;
+    float yMin = 0.0F;
+    float yMax = 0.0F;
+    float thresholdMax = 0.0F;
+    float bpdThreshold = 0.0F;
+    float rbdThreshold = 0.0F;
+    float rbdValue = 0.0F;
+    float rbdX = 0.0F;
+    float rbdXRef = 0.0F;
+    float bpdValue = 0.0F;
+    float bpdX = 0.0F;
+    float bpdXRef = 0.0F;
+    QString refusalCaption;  ///< the box that refuses the threshold (empty when accepted)
+    QString refusalText;
+};
+
+/// A value as the editor rounds its thresholds and measured values: four significant figures after
+/// rounding, read back as a single.
+float RbdRoundFourFigures(double value);
+
+/// The derivation of Accept: the forward part's extremes, the highest accepted BPD threshold, the RBD
+/// threshold a quarter of the way from B up to YMax, the X values and X reference values. Accepted when
+/// YMin <= B <= the highest threshold; otherwise the refusal names the range in unitY.
+RbdAcceptValues fktRbdDeriveAcceptValues(const PointArray<float>& forwardX, const PointArray<float>& forwardY,
+                                         int16_t n, const PointArray<float>& returnX,
+                                         const PointArray<float>& returnY, int16_t m, double bpdThreshold,
+                                         double rbdValue, double bpdValue, const QString& unitY);
 
 // ---- Order of the eight limits ---------------------------------------------------------------------
 

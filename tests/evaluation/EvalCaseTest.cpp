@@ -172,3 +172,41 @@ TEST(EvalCase, ReferenceFromTickedCurves)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_FALSE(run.result.value(QStringLiteral("error")).toString().isEmpty());
 }
+
+TEST(EvalCase, ClinchOpenAndAcceptOfTheIssuesExamples)
+{
+    const QByteArray curve =
+        R"("X":[0,1,2,3,4,5],"Y":[0,0.5,0.75,1,2,10],"RX":[5,4.5,4.2,4],"RY":[10,5,1,0])";
+    CaseRun run = RunCase(R"({"op":"clinch-open",)" + curve + "}");
+    ASSERT_EQ(run.exitCode, 0) << run.text.constData();
+    const QJsonObject& r = run.result;
+    EXPECT_EQ(r.value(QStringLiteral("thresholdMax")).toDouble(), 2.5);
+    EXPECT_EQ(r.value(QStringLiteral("bpdThreshold")).toDouble(), 1.25);
+    EXPECT_EQ(r.value(QStringLiteral("rbdThreshold")).toDouble(), 3.4375);
+    EXPECT_FLOAT_EQ(static_cast<float>(r.value(QStringLiteral("thresholdStep")).toDouble()), 0.025F);
+    EXPECT_FLOAT_EQ(static_cast<float>(r.value(QStringLiteral("valueStep")).toDouble()), 5.0F / 150.0F);
+    const QJsonObject bpd = r.value(QStringLiteral("bpd")).toObject();
+    EXPECT_EQ(bpd.value(QStringLiteral("x")).toDouble(), 4.0);
+    const QJsonArray limits = bpd.value(QStringLiteral("limits")).toArray();
+    ASSERT_EQ(limits.size(), 4);
+    const double expected[] = {3.9, 3.95, 4.05, 4.1};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(limits[i].toDouble(), expected[i], 1e-6) << i;
+    EXPECT_EQ(r.value(QStringLiteral("error")).toString(), QString());
+
+    run = RunCase(R"({"op":"clinch-accept",)" + curve + R"(,"bpdThreshold":2.51,"rbdValue":1,"bpdValue":2,"unitY":"kN"})");
+    ASSERT_EQ(run.exitCode, 0) << run.text.constData();
+    EXPECT_EQ(run.result.value(QStringLiteral("accepted")).toInt(), 0);
+    EXPECT_EQ(run.result.value(QStringLiteral("box")).toString(),
+              QStringLiteral("TMT threshold | The entered value for TMT threshold is invalid!\r\n"
+                             "The value must range between ' 0.0 kN ' and ' 2.5 kN '."));
+    run = RunCase(R"({"op":"clinch-accept",)" + curve + R"(,"bpdThreshold":2,"rbdValue":1.23456,"bpdValue":2,"unitY":"kN"})");
+    ASSERT_EQ(run.exitCode, 0) << run.text.constData();
+    EXPECT_EQ(run.result.value(QStringLiteral("accepted")).toInt(), -1);
+    EXPECT_EQ(run.result.value(QStringLiteral("rbdThreshold")).toDouble(), 4.0);
+    EXPECT_EQ(static_cast<float>(run.result.value(QStringLiteral("rbdValue")).toDouble()), 1.235F);
+    EXPECT_EQ(run.result.value(QStringLiteral("box")).toString(), QString());
+
+    run = RunCase(R"({"op":"clinch-open","X":[0,1],"Y":[0],"RX":[],"RY":[]})");
+    EXPECT_EQ(run.exitCode, 2);
+}

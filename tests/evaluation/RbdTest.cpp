@@ -52,6 +52,97 @@ TEST_F(Rbd, DefaultThresholdAndSum)
     EXPECT_EQ(fkt_RbdAddSingle(16777216.0F, 1.0F), 16777216.0F) << "rounded to single precision";
 }
 
+/// A clinch curve: forward X 0..5 whose Y first rises above 1.25 at X 4 (Y 0..10), and a returning
+/// part that falls below 3.4375 at X 4.2.
+struct ClinchCurve {
+    PointArray<float> x = Table({0.0F, 1.0F, 2.0F, 3.0F, 4.0F, 5.0F});
+    PointArray<float> y = Table({0.0F, 0.5F, 0.75F, 1.0F, 2.0F, 10.0F});
+    PointArray<float> returnX = Table({5.0F, 4.5F, 4.2F, 4.0F});
+    PointArray<float> returnY = Table({10.0F, 5.0F, 1.0F, 0.0F});
+};
+
+TEST_F(Rbd, NewEvaluationDerivesThresholdsValuesLimitsAndSteps)
+{
+    const ClinchCurve c;
+    const RbdNewEvaluation e = fkt_RbdNewEvaluation(c.x, c.y, 6, c.returnX, c.returnY, 4);
+    EXPECT_EQ(e.yMin, 0.0F);
+    EXPECT_EQ(e.yMax, 10.0F);
+    EXPECT_EQ(e.thresholdMax, 2.5F);
+    EXPECT_EQ(e.bpdThreshold, 1.25);
+    EXPECT_EQ(e.rbdThreshold, 3.4375) << "1.25 + 8.75 / 4";
+    EXPECT_FLOAT_EQ(static_cast<float>(e.thresholdStep), 0.025F);
+    EXPECT_FLOAT_EQ(static_cast<float>(e.valueStep), 5.0F / 150.0F);
+    EXPECT_EQ(e.bpd.value, 4.0);
+    EXPECT_EQ(e.bpd.x, 4.0);
+    EXPECT_EQ(e.bpd.xRef, 8.0) << "measured value + X value";
+    EXPECT_NEAR(e.bpd.min, 3.9, 1e-6);
+    EXPECT_NEAR(e.bpd.warnMin, 3.95, 1e-6);
+    EXPECT_NEAR(e.bpd.warnMax, 4.05, 1e-6);
+    EXPECT_NEAR(e.bpd.max, 4.1, 1e-6);
+    EXPECT_FLOAT_EQ(static_cast<float>(e.rbd.x), 4.2F);
+    EXPECT_FLOAT_EQ(static_cast<float>(e.rbd.value), 4.2F);
+    EXPECT_FLOAT_EQ(static_cast<float>(e.rbd.xRef), 8.4F);
+    EXPECT_NEAR(e.rbd.min, 4.1, 1e-6);
+    EXPECT_NEAR(e.rbd.max, 4.3, 1e-6);
+    const RbdEditState& state = rbdEditState();
+    EXPECT_EQ(state.sngRbdCurveYMax, 10.0F);
+    EXPECT_EQ(state.sngRbdBpdThresholdMax, 2.5F);
+}
+
+TEST_F(Rbd, NewEvaluationOnACurveAboveZeroStaysInTheRangeAcceptAllows)
+{
+    ClinchCurve c;
+    c.y = Table({5.0F, 5.5F, 6.0F, 7.0F, 8.0F, 10.0F});
+    const RbdNewEvaluation e = fkt_RbdNewEvaluation(c.x, c.y, 6, c.returnX, c.returnY, 4);
+    EXPECT_EQ(e.thresholdMax, 6.25F) << "a quarter of the way up from YMin";
+    EXPECT_EQ(e.bpdThreshold, 5.625);
+    EXPECT_FLOAT_EQ(static_cast<float>(e.thresholdStep), 0.0125F);
+    const RbdAcceptValues v =
+        fktRbdDeriveAcceptValues(c.x, c.y, 6, c.returnX, c.returnY, 4, e.bpdThreshold, e.rbd.value, e.bpd.value,
+                                 QStringLiteral("kN"));
+    EXPECT_TRUE(v.accepted);
+    EXPECT_EQ(v.bpdThreshold, 5.625F);
+
+    // A returning part that never falls below the RBD threshold gives 0 for value, X and X reference.
+    c.returnY = Table({10.0F, 9.0F, 8.5F, 8.0F});
+    const RbdNewEvaluation none = fkt_RbdNewEvaluation(c.x, c.y, 6, c.returnX, c.returnY, 4);
+    EXPECT_EQ(none.rbd.value, 0.0);
+    EXPECT_EQ(none.rbd.x, 0.0);
+    EXPECT_EQ(none.rbd.xRef, 0.0);
+}
+
+TEST_F(Rbd, AcceptDerivationRoundsAndChecksTheBpdThreshold)
+{
+    const ClinchCurve c;
+    struct Case {
+        double b;
+        bool accepted;
+        float rounded;
+    };
+    for (const Case& k : {Case{0.0, true, 0.0F}, Case{2.5, true, 2.5F}, Case{2.51, false, 2.51F},
+                          Case{1.23456, true, 1.235F}, Case{123.456, false, 123.5F}, Case{-0.01, false, -0.01F}}) {
+        const RbdAcceptValues v =
+            fktRbdDeriveAcceptValues(c.x, c.y, 6, c.returnX, c.returnY, 4, k.b, 1.0, 2.0, QStringLiteral("kN"));
+        EXPECT_EQ(v.accepted, k.accepted) << k.b;
+        EXPECT_EQ(v.bpdThreshold, k.rounded) << k.b;
+        EXPECT_EQ(v.refusalCaption.isEmpty(), k.accepted) << k.b;
+    }
+    const RbdAcceptValues refused =
+        fktRbdDeriveAcceptValues(c.x, c.y, 6, c.returnX, c.returnY, 4, 2.51, 1.0, 2.0, QStringLiteral("kN"));
+    EXPECT_EQ(refused.refusalCaption, QStringLiteral("TMT threshold"));
+    EXPECT_EQ(refused.refusalText, QStringLiteral("The entered value for TMT threshold is invalid!\r\n"
+                                                  "The value must range between ' 0.0 kN ' and ' 2.5 kN '."));
+
+    const RbdAcceptValues v =
+        fktRbdDeriveAcceptValues(c.x, c.y, 6, c.returnX, c.returnY, 4, 2.0, 1.23456, 123.456, QStringLiteral("kN"));
+    EXPECT_EQ(v.rbdThreshold, 4.0F) << "2 + (10 - 2) / 4";
+    EXPECT_EQ(v.rbdX, 4.2F) << "the returning part first falls below 4 at X 4.2";
+    EXPECT_EQ(v.rbdValue, 1.235F);
+    EXPECT_EQ(v.rbdXRef, fkt_RbdAddSingle(1.235F, 4.2F));
+    EXPECT_EQ(v.bpdX, 5.0F) << "Y 2 at X 4 lies on the threshold, not above it";
+    EXPECT_EQ(v.bpdValue, 123.5F);
+}
+
 TEST_F(Rbd, LimitRulesInOrderBpdFirst)
 {
     const RbdLimitValues ordered{1.0F, 2.0F, 3.0F, 4.0F};

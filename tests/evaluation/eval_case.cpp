@@ -14,6 +14,14 @@
 //       → {"bounds", "counts", "max", "error"}
 //   {"op":"clinch", "X", "Y", "t", "YMax", "YMin", "B"}
 //       → {"minY", "maxY", "returnXBelow", "forwardXAbove", "defaultRbd", "error"}
+//   {"op":"clinch-open", "X", "Y" (forward part), "RX", "RY" (returning part), all scaled}
+//       → {"YMin", "YMax", "thresholdMax", "bpdThreshold", "rbdThreshold", "thresholdStep", "valueStep",
+//          "rbd": {"value", "x", "xRef", "limits"}, "bpd": {...}, "error"}: a new evaluation's values
+//          (limits: min, warning min, warning max, max)
+//   {"op":"clinch-accept", "X", "Y", "RX", "RY", "bpdThreshold", "rbdValue", "bpdValue", "unitY"}
+//       → {"accepted", "bpdThreshold", "rbdThreshold", "rbdX", "rbdXRef", "bpdX", "bpdXRef", "rbdValue",
+//          "bpdValue", "thresholdMax", "box", "error"}: what Accept derives; "box" the refusal as
+//          "caption | text", "" when accepted
 //   {"op":"limits", "bpd": [min, warn min, warn max, max], "rbd": [...]} → {"rule"} (0: none broken)
 //   {"op":"tolerance", "int", "ref", "tolLow", "tolHigh", "n", "lower", "upper" (the last three
 //    optional)} → {"result", "lower", "upper"}
@@ -171,6 +179,16 @@ QString jsonFloat(float value)
     return QString::fromLatin1(text, static_cast<qsizetype>(end - text));
 }
 
+/// A double (a numeric field's value) as the shortest text that reads back exactly.
+QString jsonDouble(double value)
+{
+    if (!std::isfinite(value))
+        return jsonFloat(static_cast<float>(value));
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return QString::fromLatin1(text, static_cast<qsizetype>(end - text));
+}
+
 QString jsonString(const QString& text)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
@@ -186,6 +204,7 @@ public:
     }
     JsonObject& num(const char* key, qint64 value) { return add(key, QString::number(value)); }
     JsonObject& flt(const char* key, float value) { return add(key, jsonFloat(value)); }
+    JsonObject& dbl(const char* key, double value) { return add(key, jsonDouble(value)); }
     JsonObject& str(const char* key, const QString& value) { return add(key, jsonString(value)); }
     template <typename T>
     JsonObject& list(const char* key, const PointArray<T>& values)
@@ -305,6 +324,85 @@ QString runTrack(const QJsonObject& in)
 QString trapped(const char* name, const std::function<void()>& step)
 {
     return reportsOf([&] { TrapErrorsVoid(name, step); });
+}
+
+/// The clinch curve of a case: forward part X/Y, returning part RX/RY.
+struct ClinchCurve {
+    PointArray<float> x;
+    PointArray<float> y;
+    int16_t n = 0;
+    PointArray<float> returnX;
+    PointArray<float> returnY;
+    int16_t m = 0;
+};
+
+ClinchCurve clinchCurve(const QJsonObject& in)
+{
+    ClinchCurve c{table<float>(in, "X"), table<float>(in, "Y"), 0, table<float>(in, "RX"), table<float>(in, "RY"), 0};
+    c.n = countOf(c.y.values().size(), "Y");
+    c.m = countOf(c.returnY.values().size(), "RY");
+    if (c.x.values().size() != c.y.values().size() || c.returnX.values().size() != c.returnY.values().size())
+        throw BadInput{QStringLiteral("\"X\" and \"Y\", \"RX\" and \"RY\" must have as many points")};
+    return c;
+}
+
+QString clinchEvaluation(const RbdEvaluationValues& v)
+{
+    return JsonObject()
+        .dbl("value", v.value)
+        .dbl("x", v.x)
+        .dbl("xRef", v.xRef)
+        .add("limits", QStringLiteral("[%1,%2,%3,%4]")
+                           .arg(jsonDouble(v.min), jsonDouble(v.warnMin), jsonDouble(v.warnMax), jsonDouble(v.max)))
+        .text();
+}
+
+QString runClinchOpen(const QJsonObject& in)
+{
+    const ClinchCurve c = clinchCurve(in);
+    RbdNewEvaluation e;
+    const QString error =
+        trapped("fkt_RbdOpenEditor", [&] { e = fkt_RbdNewEvaluation(c.x, c.y, c.n, c.returnX, c.returnY, c.m); });
+    return JsonObject()
+        .flt("YMin", e.yMin)
+        .flt("YMax", e.yMax)
+        .flt("thresholdMax", e.thresholdMax)
+        .dbl("bpdThreshold", e.bpdThreshold)
+        .dbl("rbdThreshold", e.rbdThreshold)
+        .dbl("thresholdStep", e.thresholdStep)
+        .dbl("valueStep", e.valueStep)
+        .add("rbd", clinchEvaluation(e.rbd))
+        .add("bpd", clinchEvaluation(e.bpd))
+        .str("error", error)
+        .text();
+}
+
+QString runClinchAccept(const QJsonObject& in)
+{
+    const ClinchCurve c = clinchCurve(in);
+    const double bpdThreshold = number(field(in, "bpdThreshold"), "bpdThreshold");
+    const double rbdValue = number(field(in, "rbdValue"), "rbdValue");
+    const double bpdValue = number(field(in, "bpdValue"), "bpdValue");
+    const QString unitY = field(in, "unitY").toString();
+    RbdAcceptValues v;
+    const QString error = trapped("fktRbdCheckThresholdValues", [&] {
+        v = fktRbdDeriveAcceptValues(c.x, c.y, c.n, c.returnX, c.returnY, c.m, bpdThreshold, rbdValue, bpdValue,
+                                     unitY);
+    });
+    return JsonObject()
+        .num("accepted", v.accepted ? -1 : 0)
+        .flt("bpdThreshold", v.bpdThreshold)
+        .flt("rbdThreshold", v.rbdThreshold)
+        .flt("rbdX", v.rbdX)
+        .flt("rbdXRef", v.rbdXRef)
+        .flt("bpdX", v.bpdX)
+        .flt("bpdXRef", v.bpdXRef)
+        .flt("rbdValue", v.rbdValue)
+        .flt("bpdValue", v.bpdValue)
+        .flt("thresholdMax", v.thresholdMax)
+        .str("box", v.accepted ? QString() : v.refusalCaption + QStringLiteral(" | ") + v.refusalText)
+        .str("error", error)
+        .text();
 }
 
 QString runClasses(const QJsonObject& in)
@@ -517,6 +615,10 @@ QString run(const QJsonObject& in)
         return runClasses(in);
     if (op == QLatin1String("clinch"))
         return runClinch(in);
+    if (op == QLatin1String("clinch-open"))
+        return runClinchOpen(in);
+    if (op == QLatin1String("clinch-accept"))
+        return runClinchAccept(in);
     if (op == QLatin1String("limits"))
         return runLimits(in);
     if (op == QLatin1String("tolerance"))
@@ -524,7 +626,7 @@ QString run(const QJsonObject& in)
     if (op == QLatin1String("reference"))
         return runReference(in);
     throw BadInput{
-        QStringLiteral("unknown \"op\" \"%1\" (band, track, classes, clinch, limits, tolerance, reference)").arg(op)};
+        QStringLiteral("unknown \"op\" \"%1\" (band, track, classes, clinch, clinch-open, clinch-accept, limits, tolerance, reference)").arg(op)};
 }
 
 void write(const QString& json)
