@@ -159,17 +159,18 @@ void RegistryStore::sync() { settings().sync(); }
 namespace {
 
 /// A stamp at least this old identifies the file's content: every later write of the file gets a
-/// later time stamp, also where the file system's clock steps are coarse (two seconds on some).
-/// A younger file may be written again within the same step, of the same size: its content is
-/// compared at every look.
-constexpr qint64 kSettledNs = 3LL * 1000 * 1000 * 1000;
+/// later time stamp. A younger file may be written again within the same clock step, of the same
+/// size: its content is compared at every look. Stamps with a part below the second come from a
+/// file system whose clock steps are a few milliseconds; others may step by two seconds.
+constexpr qint64 kSettledFineNs = 100LL * 1000 * 1000;
+constexpr qint64 kSettledCoarseNs = 3LL * 1000 * 1000 * 1000;
 
-bool StampOf(const QString& fileName, RegistryStore::FileStamp& stamp)
+bool StampOf(const QByteArray& fileName, RegistryStore::FileStamp& stamp)
 {
     stamp = {};
 #if defined(Q_OS_UNIX)
     struct stat info {};
-    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+    if (::stat(fileName.constData(), &info) != 0)
         return true;  // no file: a file made later has another stamp
     stamp.exists = true;
     stamp.device = static_cast<quint64>(info.st_dev);
@@ -191,8 +192,10 @@ bool Settled(const RegistryStore::FileStamp& stamp)
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     const qint64 nowNs = static_cast<qint64>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    const qint64 newest = std::max(stamp.modifiedNs, stamp.changedNs);
+    const bool fine = stamp.modifiedNs % 1000000000LL != 0 || stamp.changedNs % 1000000000LL != 0;
     // A stamp in the future (the clock was set back) is not settled.
-    return nowNs - std::max(stamp.modifiedNs, stamp.changedNs) >= kSettledNs;
+    return nowNs - newest >= (fine ? kSettledFineNs : kSettledCoarseNs);
 }
 
 }  // namespace
@@ -218,8 +221,10 @@ void RegistryStore::lookForChangesOnDisk()
         store.sync();  // the registry itself: its reads are always current
         return;
     }
+    if (encodedName_.isEmpty())
+        encodedName_ = QFile::encodeName(store.fileName());
     FileStamp now;
-    const bool stamped = StampOf(store.fileName(), now);
+    const bool stamped = StampOf(encodedName_, now);
     if (looked_ && stamped && stampSettled_ && now == stamp_)
         return;
     // The stamp before the content: a file replaced in between is read again at the next look.
@@ -261,6 +266,7 @@ void RegistryStore::reset()
     settings_.reset();
     looked_ = false;
     content_.clear();
+    encodedName_.clear();
 }
 
 RegistryStore& registryStore() { return RegistryStore::instance(); }

@@ -8,6 +8,7 @@
 // outside the program root is reached on Windows only (elsewhere reads give the default and writes
 // are dropped). Text values are read whole and cut at a NUL character; numbers are 32-bit signed.
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,7 @@ private:
     bool looked_ = false;       ///< the file was looked at since the settings object was made
     bool stampSettled_ = false; ///< at the last look the stamp was old enough to identify the content
     QByteArray content_;        ///< the file's bytes at the last look
+    QByteArray encodedName_;    ///< the file's name as the system takes it
     struct DiskView;
     std::unique_ptr<DiskView> view_;  ///< the values of content_
 };
