@@ -102,8 +102,14 @@ public:
     {
         if (curves < 1 || points < 1)
             RaiseRuntimeError(kErrSubscript);
-        std::vector<T> fresh(static_cast<size_t>(curves) * static_cast<size_t>(points));
-        m_values.swap(fresh);
+        const size_t size = static_cast<size_t>(curves) * static_cast<size_t>(points);
+        if (m_values.capacity() >= size && m_values.capacity() / 2 <= size) {
+            // A table of about the same size is cleared in place (no fresh memory to fault in).
+            m_values.assign(size, T{});
+        } else {
+            std::vector<T> fresh(size);
+            m_values.swap(fresh);
+        }
         m_curves = curves;
         m_points = points;
     }

@@ -1,0 +1,431 @@
+#include "protocols/modCurveArrayFile.h"
+
+#include "link/modCurveCodec.h"
+#include "measwindow/modMeasureRanges.h"
+#include "records/CurveList.h"
+#include "records/MeasCycleData.h"
+#include "settings/modIniEngine.h"
+#include "settings/modProfile.h"
+#include "toolbox/modCodec.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatNumber.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace tormelle {
+
+namespace {
+
+const char* const kReadTrapName = "fkt_FileLoadMeasCurves";
+constexpr int kScalarChars = 20;
+constexpr int kDescriptChars = 40;
+constexpr int kPictureRangeBytes = 16;
+const QString kCrLf = QStringLiteral("\r\n");
+
+void LetMessagesRun()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+/// The file read once: its ini text for the scalar keys (read by the ini engine's rules: names without
+/// regard to case, the first section and key of a name count, values trimmed) and its whole text for
+/// the split values.
+class CurveArrayText {
+public:
+    explicit CurveArrayText(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray bytes = file.readAll();
+        doc_ = IniDocument::fromBytes(bytes);
+        text_ = FromAnsi(bytes);
+    }
+    /// A key's value cut to length characters; the default when the section or key is missing.
+    QString scalar(const QString& section, const QString& key, const QString& defaultValue, int length) const
+    {
+        QByteArray raw;
+        if (!doc_.value(ToAnsi(section), ToAnsi(key), &raw))
+            return defaultValue.left(length);
+        QString value = FromAnsi(raw);
+        if (value.size() > length)
+            value.truncate(length);
+        return value;
+    }
+    const IniDocument& doc() const { return doc_; }
+    const QString& text() const { return text_; }
+
+private:
+    IniDocument doc_;
+    QString text_;
+};
+
+/// A single stored with "." as decimal mark, read as the run time read it after putting the system's
+/// decimal separator in place of the point (type mismatch for a text that is no number).
+float FileSingle(QString text)
+{
+    const QString sep = LocaleDecimalSep();
+    text.replace(QLatin1Char('.'), sep);
+    return CSng(CDblLocale(text, sep, LocaleGroupSep()));
+}
+
+/// The highest number n of a section "<stem>n" the file holds (0 none).
+int32_t HighestSection(const IniDocument& doc, const QString& stem)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*([0-9]{1,9})\\s*$"));
+    int32_t highest = 0;
+    for (const QByteArray& name : doc.sectionNames()) {
+        const QString text = FromAnsi(name).trimmed();
+        if (!text.startsWith(stem, Qt::CaseInsensitive))
+            continue;
+        const QRegularExpressionMatch m = number.match(text.mid(stem.size()));
+        if (m.hasMatch())
+            highest = std::max(highest, m.captured(1).toInt());
+    }
+    return highest;
+}
+
+/// A count of points: a whole number that fits the 4000-point table (subscript out of range above).
+int16_t PointCount(const QString& text)
+{
+    const int16_t n = CInt(text);
+    if (n > kCurvePointCapacity)
+        RaiseRuntimeError(kErrSubscript);
+    return n;
+}
+
+/// The lines "key<j>=piece" of a split value.
+void AppendSplitValue(QString& text, const QString& key, const QString& value)
+{
+    const QStringList pieces = CurveArraySplitPieces(value);
+    for (int j = 0; j < pieces.size(); ++j)
+        text += key + QString::number(j + 1) + QLatin1Char('=') + pieces[j] + kCrLf;
+}
+
+void AppendKey(QString& text, const QString& key, const QString& value)
+{
+    // One line per key, as the ini writer keeps it.
+    text += key + QLatin1Char('=') + IniOneLine(value) + kCrLf;
+}
+
+QString Encoded(const CurveTable<int16_t>& table, int16_t count, int16_t curve)
+{
+    QString out;
+    if (count >= 1)
+        fkt_FormatConvIntArrayIntoComprHexBuf(table, 0, out, count, curve);
+    return out;
+}
+
+/// The first place at or after `from` where `name` stands, compared without regard to case (ASCII
+/// names). The list texts hold no letter of most names, so looking for the first character alone
+/// skips them quickly.
+qsizetype FindNoCase(QStringView text, QStringView name, qsizetype from)
+{
+    if (name.isEmpty())
+        return from <= text.size() ? from : -1;
+    const QChar upper = name.front().toUpper();
+    const QChar lower = name.front().toLower();
+    qsizetype nextUpper = text.indexOf(upper, from);
+    qsizetype nextLower = upper == lower ? nextUpper : text.indexOf(lower, from);
+    while (nextUpper >= 0 || nextLower >= 0) {
+        const qsizetype p = nextUpper < 0 ? nextLower : nextLower < 0 ? nextUpper : std::min(nextUpper, nextLower);
+        if (p + name.size() > text.size())
+            return -1;
+        if (text.mid(p, name.size()).compare(name, Qt::CaseInsensitive) == 0)
+            return p;
+        if (p == nextUpper)
+            nextUpper = text.indexOf(upper, p + 1);
+        if (p == nextLower)
+            nextLower = upper == lower ? nextUpper : text.indexOf(lower, p + 1);
+    }
+    return -1;
+}
+
+/// The pieces key1, key2 … of a split value joined from a section's text (from its head to the next
+/// "["): each piece is looked for from behind the line of the one before, so pieces count only in
+/// ascending order, and a missing number ends the value.
+QString JoinPieces(QStringView body, const QString& key, bool letMessagesRun)
+{
+    QString value;
+    value.reserve(body.size());
+    qsizetype at = 0;
+    for (int j = 1; j <= kCurveArrayMaxPieces; ++j) {
+        const QString name = key + QString::number(j) + QLatin1Char('=');
+        const qsizetype found = FindNoCase(body, name, at);
+        if (found < 0)
+            break;
+        const qsizetype start = found + name.size();
+        const qsizetype end = body.indexOf(kCrLf, start);
+        value += body.mid(start, end < 0 ? -1 : end - start);
+        at = end < 0 ? body.size() : end + kCrLf.size();
+        if (letMessagesRun)
+            LetMessagesRun();
+    }
+    return value;
+}
+
+/// Where each section's text stands in a whole file's text, found in one pass: the text from the first
+/// "[name]" (any case) to the next "[" — what a search of the whole text for "[name]" finds.
+class SectionTexts {
+public:
+    explicit SectionTexts(const QString& text)
+        : text_(text)
+    {
+        for (qsizetype p = text.indexOf(QLatin1Char('[')); p >= 0; p = text.indexOf(QLatin1Char('['), p + 1)) {
+            brackets_.push_back(p);
+            const qsizetype close = text.indexOf(QLatin1Char(']'), p + 1);
+            if (close < 0)
+                continue;
+            const QString name = text.mid(p + 1, close - p - 1).toUpper();
+            if (!name.contains(QLatin1Char('[')) && !first_.contains(name))
+                first_.insert(name, brackets_.size() - 1);
+        }
+    }
+    /// The section's text, or an empty view when the file has no such head.
+    QStringView body(const QString& section) const
+    {
+        const auto hit = first_.constFind(section.toUpper());
+        if (hit == first_.cend())
+            return {};
+        const qsizetype start = brackets_[static_cast<size_t>(*hit)];
+        const size_t nextIndex = static_cast<size_t>(*hit) + 1;
+        const qsizetype end = nextIndex < brackets_.size() ? brackets_[nextIndex] : text_.size();
+        return QStringView(text_).mid(start, end - start);
+    }
+
+private:
+    const QString& text_;
+    std::vector<qsizetype> brackets_;
+    QHash<QString, qsizetype> first_;
+};
+
+QString ScaleText(float value) { return fkt_FormatSngToStr(value, true, true, false, false, false); }
+QString PlainText(float value) { return fkt_FormatSngToStr(value, false, true, false, false, false); }
+
+}  // namespace
+
+QStringList CurveArraySplitPieces(const QString& value)
+{
+    QStringList pieces;
+    qsizetype at = 0;
+    while (pieces.size() < kCurveArrayMaxPieces - 1 && value.size() - at > kCurveArrayPieceChars) {
+        pieces << value.mid(at, kCurveArrayPieceChars);
+        at += kCurveArrayPieceChars;
+    }
+    pieces << value.mid(at);
+    return pieces;
+}
+
+int16_t fkt_FileReadCurveList(const QString& path)
+{
+    int16_t taken = 0;
+    TrapErrorsVoid(kReadTrapName, [&] {
+        const CurveArrayText file(path);
+        bool oldForm = false;
+        int32_t n = 0;
+        QString stem;
+        if (!file.scalar(QStringLiteral("CHART1"), QStringLiteral("Count"), QString(), kScalarChars).isEmpty()) {
+            oldForm = true;
+            n = kCurveArrayOldFormCurves;
+            stem = QStringLiteral("CHART");
+        } else {
+            const QString count = file.scalar(QStringLiteral("CCHART1"), QStringLiteral("Count"), QString(), kScalarChars);
+            const QString total = file.scalar(QStringLiteral("TOTAL"), QStringLiteral("CurveCount"), QString(), kScalarChars);
+            if (count.isEmpty() || total.isEmpty())
+                return;
+            stem = QStringLiteral("CCHART");
+            // A count beyond the curve sections the file holds brings no further curve: it counts as
+            // the highest section present (so a forged count cannot ask for gigabytes of tables).
+            n = std::min(CLng(total), HighestSection(file.doc(), stem));
+            if (n > INT16_MAX)
+                RaiseRuntimeError(kErrOverflow);
+        }
+        CurveList& list = curveList();
+        list.redimAll(n);
+        list.bolCurveListFilled = true;
+        LetMessagesRun();
+        // The split values are joined from the whole text (one search for all section heads).
+        const SectionTexts sections(file.text());
+        const auto join = [&](const QString& section, const char* key) {
+            return TrapErrors<QString>("fkt_FileReadCurveAsRows", QString(),
+                                       [&] { return JoinPieces(sections.body(section), QLatin1String(key), false); });
+        };
+        const auto scalar = [&](const QString& section, const QString& key, const QString& defaultValue, int length) {
+            return file.scalar(section, key, defaultValue, length);
+        };
+        for (int32_t c = 1; c <= n; ++c) {
+            const auto i = static_cast<int16_t>(c);
+            const QString section = stem + QString::number(i);
+            const QString basic = QStringLiteral("BASIC") + QString::number(i);
+            const int16_t count = PointCount(scalar(section, QStringLiteral("Count"), QStringLiteral("0"), kScalarChars));
+            list.arrCount(i) = count;
+            if (count < 2) {
+                list.arrSelected(i) = 0;
+                list.arrCount(i) = 0;
+                list.arrDescript(i).clear();
+                continue;
+            }
+            list.arrSelected(i) = -1;
+            ++taken;
+            const auto single = [&](const QString& s, const char* key) {
+                return FileSingle(scalar(s, QLatin1String(key), QStringLiteral("0.0"), kScalarChars));
+            };
+            list.arrXMinScale(i) = single(section, "XMinScale");
+            list.arrXMaxScale(i) = single(section, "XMaxScale");
+            list.arrYMinScale(i) = single(section, "YMinScale");
+            list.arrYMaxScale(i) = single(section, "YMaxScale");
+            list.arrMx(i) = single(basic, "Mx");
+            list.arrMy(i) = single(basic, "My");
+            list.arrKx(i) = single(basic, "Kx");
+            list.arrKy(i) = single(basic, "Ky");
+            list.arrXorg(i) = single(basic, "Xorg");
+            list.arrResult(i) = scalar(basic, QStringLiteral("Result"), QString(), kScalarChars);
+            list.arrIndex(i) = scalar(basic, QStringLiteral("Index"), QString(), kScalarChars);
+            if (oldForm) {
+                list.arrDescript(i) = QString::number(i);
+                const QString joined = join(section, "Row");
+                fkt_FormatConvSngBufXYIntoSngArrays(list.arrCurveX, list.arrCurveY, count, joined, i);
+                fkt_FormatConvSngBufXYIntoIntArrays(list.arrKurx, list.arrKury, list.arrKx(i), list.arrKy(i),
+                                                    list.arrMx(i), list.arrMy(i), count, joined, i);
+                continue;
+            }
+            list.arrDescript(i) = scalar(section, QStringLiteral("Descript"), QString(), kDescriptChars);
+            const QString kurx = join(section, "KURX");
+            fkt_FormatConvComprHexBufIntoIntArray(kurx, count, 0, list.arrKurx, i);
+            fkt_FormatConvComprHexBufIntoKSngArray(kurx, count, list.arrKx(i), list.arrMx(i), list.arrCurveX, false, i);
+            const QString kury = join(section, "KURY");
+            fkt_FormatConvComprHexBufIntoIntArray(kury, count, 0, list.arrKury, i);
+            fkt_FormatConvComprHexBufIntoKSngArray(kury, count, list.arrKy(i), list.arrMy(i), list.arrCurveY, false, i);
+            const int16_t countR = PointCount(scalar(section, QStringLiteral("CountR"), QStringLiteral("0"), kScalarChars));
+            list.arrCountR(i) = countR;
+            if (countR > 3) {
+                fkt_FormatConvComprHexBufIntoIntArray(join(section, "RUEX"), countR, 0, list.arrRuex, i);
+                fkt_FormatConvComprHexBufIntoIntArray(join(section, "RUEY"), countR, 0, list.arrRuey, i);
+            }
+            LetMessagesRun();
+        }
+    });
+    return taken;
+}
+
+bool fkt_FileReadCurveAsRows(const QString& fileText, const QString& section, QString& value, const QString& key)
+{
+    value.clear();
+    return TrapErrors<bool>("fkt_FileReadCurveAsRows", false, [&] {
+        const qsizetype head = fileText.indexOf(QLatin1Char('[') + section + QLatin1Char(']'), 0, Qt::CaseInsensitive);
+        if (head < 0)
+            return true;
+        const qsizetype next = fileText.indexOf(QLatin1Char('['), head + 1);
+        value = JoinPieces(QStringView(fileText).mid(head, next < 0 ? -1 : next - head), key, true);
+        return true;
+    });
+}
+
+void fkt_FileWriteCurveArrayFile(const QString& path)
+{
+    const CurveList& list = curveList();
+    QString text;
+    text += QStringLiteral("[COMMON]") + kCrLf;
+    AppendKey(text, QStringLiteral("DATE"), GeneralDateTimeText(QDateTime::currentDateTime()));
+    int16_t written = 0;
+    const int32_t curves = list.arrSelected.uboundOrZero();
+    for (int32_t c = 1; c <= curves; ++c) {
+        const auto i = static_cast<int16_t>(c);
+        if (list.arrSelected(i) == 0)
+            continue;
+        ++written;
+        const int16_t count = list.arrCount(i);
+        const int16_t countR = list.arrCountR(i);
+        text += QStringLiteral("[CCHART") + QString::number(written) + QLatin1Char(']') + kCrLf;
+        AppendSplitValue(text, QStringLiteral("KURX"), Encoded(list.arrKurx, count, i));
+        AppendSplitValue(text, QStringLiteral("KURY"), Encoded(list.arrKury, count, i));
+        AppendKey(text, QStringLiteral("Count"), QString::number(count));
+        if (countR > 3) {
+            AppendKey(text, QStringLiteral("CountR"), QString::number(countR));
+            AppendSplitValue(text, QStringLiteral("RUEX"), Encoded(list.arrRuex, countR, i));
+            AppendSplitValue(text, QStringLiteral("RUEY"), Encoded(list.arrRuey, countR, i));
+        }
+        AppendKey(text, QStringLiteral("Descript"), list.arrDescript(i));
+        AppendKey(text, QStringLiteral("XMinScale"), ScaleText(list.arrXMinScale(i)));
+        AppendKey(text, QStringLiteral("XMaxScale"), ScaleText(list.arrXMaxScale(i)));
+        AppendKey(text, QStringLiteral("YMinScale"), ScaleText(list.arrYMinScale(i)));
+        AppendKey(text, QStringLiteral("YMaxScale"), ScaleText(list.arrYMaxScale(i)));
+        text += QStringLiteral("[BASIC") + QString::number(written) + QLatin1Char(']') + kCrLf;
+        AppendKey(text, QStringLiteral("Mx"), PlainText(list.arrMx(i)));
+        AppendKey(text, QStringLiteral("My"), PlainText(list.arrMy(i)));
+        AppendKey(text, QStringLiteral("Kx"), PlainText(list.arrKx(i)));
+        AppendKey(text, QStringLiteral("Ky"), PlainText(list.arrKy(i)));
+        AppendKey(text, QStringLiteral("Xorg"), PlainText(list.arrXorg(i)));
+        AppendKey(text, QStringLiteral("Result"), list.arrResult(i));
+        AppendKey(text, QStringLiteral("Index"), list.arrIndex(i));
+    }
+    text += QStringLiteral("[TOTAL]") + kCrLf;
+    AppendKey(text, QStringLiteral("CurveCount"), QString::number(written));
+
+    const QByteArray bytes = ToAnsi(text);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
+    IniEngine::instance().invalidate(path);
+}
+
+bool fkt_FileSaveCurveAsRaws(const QString& section, const QString& key, const QString& value, const QString& file)
+{
+    return TrapErrors<bool>("fkt_FileSaveCurveAsRaws", false, [&] {
+        // Every piece goes to the file in the one write that ends the batch.
+        IniWriteBatch batch(file);
+        bool written = true;
+        const QStringList pieces = CurveArraySplitPieces(value);
+        for (qsizetype j = 0; j < pieces.size() && written; ++j) {
+            QString piece = pieces[j];
+            written = fkt_SystemWritePrivateProfileString(0, section, key + QString::number(j + 1), piece, file, 0) >= 1;
+        }
+        return batch.commit() && written;
+    });
+}
+
+void fkt_FileFilterMinMaxInfoFromGraph(const QString& path)
+{
+    TrapErrorsVoid("fkt_FileFilterMinMaxInfoFromGraph", [&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ") + path);
+        const qint64 length = file.size();
+        if (length < kPictureRangeBytes || !file.seek(length - kPictureRangeBytes))
+            RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
+        const QByteArray tail = file.read(kPictureRangeBytes);
+        if (tail.size() != kPictureRangeBytes)
+            RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
+        float values[4];
+        for (int k = 0; k < 4; ++k)
+            values[k] = qFromLittleEndian<float>(tail.constData() + 4 * k);
+        GraphScaleState& s = graphScaleState();
+        s.sngRangeXMin = values[0];
+        s.sngRangeXMax = values[1];
+        s.sngRangeYMin = values[2];
+        s.sngRangeYMax = values[3];
+        measCycleData().intPointCount = kPointCountNoCurve;
+    });
+}
+
+bool IsCurveArrayPicturePath(const QString& path)
+{
+    return path.right(4).contains(QLatin1String("qpi"), Qt::CaseInsensitive);
+}
+
+QString CurveArrayProposedFileName(const QDateTime& now)
+{
+    return now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral(" CurveArray.qpv");
+}
+
+}  // namespace tormelle
