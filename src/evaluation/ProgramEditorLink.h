@@ -4,6 +4,7 @@
 // when it starts; tests put a stand-in window in. An empty member means the program editor is not
 // there: its procedure is then left out.
 
+#include <QString>
 #include <cstdint>
 #include <functional>
 
@@ -28,6 +29,14 @@ void resetProgramEditorLink();
 
 /// The program editor's window, nullptr while it is not loaded (or the link is empty).
 QWidget* ProgramEditorForm();
+/// A control of the program editor by object name, nullptr when the editor or the control is not there.
+/// (Only windows call it; the window type is a parameter so that this header needs no widget header.)
+template <typename C, typename Window = QWidget>
+C* ProgramEditorControl(const char* name)
+{
+    Window* form = ProgramEditorForm();
+    return form ? form->template findChild<C*>(QLatin1String(name)) : nullptr;
+}
 /// The link's procedures; each does nothing while the link leaves it empty.
 void ProgramEnableButtons(int16_t enabled);
 void ProgramSetWindowFormFromVariables(int16_t window, int16_t mode);

@@ -1,6 +1,7 @@
 #include "evaluation/frmHk.h"
 
 #include "evaluation/ProgramEditorLink.h"
+#include "evaluation/modEditorWindow.h"
 #include "evaluation/modHkBand.h"
 #include "evaluation/modHkBandUtil.h"
 #include "evaluation/modEvalArithmetic.h"
@@ -108,13 +109,6 @@ void SetChecked(QAbstractButton* box, bool checked) { box->setChecked(checked); 
 
 /// The caption of a trend switch: its text, a blank and "On" or "Off".
 QString SwitchCaption(int textNumber, bool on) { return T(textNumber) + QLatin1Char(' ') + T(on ? 2302 : 2301); }
-
-template <typename C>
-C* ProgramControl(const char* name)
-{
-    QWidget* form = ProgramEditorForm();
-    return form ? form->findChild<C*>(QLatin1String(name)) : nullptr;
-}
 
 void SetBusyPointer(bool busy) { uiServices().setBusyCursor(busy); }
 
@@ -246,33 +240,9 @@ void frmHk::buildControls()
     chkRefCurveOn->setEnabled(false);
     chkRefMinMaxCurveOn->setEnabled(false);
 
-    fraZoom = Named(new QGroupBox(this), "fraZoom");
-    SetTwipsGeometry(fraZoom, 120, 6840, 5775, 975);
-    optManualZoom = Named(new QRadioButton(fraZoom), "optManualZoom");
-    SetTwipsGeometry(optManualZoom, 240, 240, 1095, 255);
-    optAutozoom = Named(new QRadioButton(fraZoom), "optAutozoom");
-    SetTwipsGeometry(optAutozoom, 240, 600, 1095, 255);
-    optAutozoom->setChecked(true);
-    CWNumEdit** zooms[] = {&txtZoomXMin, &txtZoomXMax, &txtZoomYMin, &txtZoomYMax};
-    QLabel** zoomLabels[] = {&labZoomXmin, &labZoomXmax, &labZoomYmin, &labZoomYmax};
-    const char* const zoomNames[] = {"txtZoomXMin", "txtZoomXMax", "txtZoomYMin", "txtZoomYMax"};
-    const char* const zoomLabelNames[] = {"labZoomXmin", "labZoomXmax", "labZoomYmin", "labZoomYmax"};
-    for (int i = 0; i < 4; ++i) {
-        *zooms[i] = Named(new CWNumEdit(fraZoom), zoomNames[i]);
-        SetTwipsGeometry(*zooms[i], 1440 + 1080 * i, 480, 1000, 315);
-        *zoomLabels[i] = Named(new QLabel(fraZoom), zoomLabelNames[i]);
-        SetTwipsGeometry(*zoomLabels[i], 1440 + 1080 * i, 240, 1000, 240);
-    }
-
-    QPushButton** buttons[] = {&cmdTipp, &cmdOK, &cmdCancel, &cmdHelp};
-    const char* const buttonNames[] = {"cmdTipp", "cmdOK", "cmdCancel", "cmdHelp"};
-    const int lefts[] = {7800, 8640, 9960, 11280};
-    const int widths[] = {735, 1215, 1215, 375};
-    for (int i = 0; i < 4; ++i) {
-        *buttons[i] = Named(new QPushButton(this), buttonNames[i]);
-        SetTwipsGeometry(*buttons[i], lefts[i], 7440, widths[i], 375);
-    }
-    cmdHelp->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+    MakeEditorZoomFrame(this, fraZoom, optManualZoom, optAutozoom, {&txtZoomXMin, &txtZoomXMax, &txtZoomYMin, &txtZoomYMax},
+                        {&labZoomXmin, &labZoomXmax, &labZoomYmin, &labZoomYmax});
+    MakeEditorButtons(this, {&cmdTipp, &cmdOK, &cmdCancel, &cmdHelp});
 
     sbStatusBar = Named(new QStatusBar(this), "sbStatusBar");
     sbStatusBar->setSizeGripEnabled(false);
@@ -323,16 +293,7 @@ void frmHk::subHkLoadAllFormResStrings()
     chkHkCurveOn->setText(T(2207));
     chkTrendCurveOn->setText(T(2211));
     chkWindowsOn->setText(T(2085));
-    fraZoom->setTitle(T(2140));
-    optManualZoom->setText(T(2213));
-    optAutozoom->setText(T(2142));
-    labZoomXmin->setText(T(2143));
-    labZoomXmax->setText(T(2144));
-    labZoomYmin->setText(T(2145));
-    labZoomYmax->setText(T(2146));
-    cmdTipp->setText(T(8805));
-    cmdOK->setText(T(2221));
-    cmdCancel->setText(T(2222));
+    SetEditorZoomAndButtonCaptions(this);
 }
 
 void frmHk::connectHandlers()
@@ -425,23 +386,15 @@ void frmHk::resizeEvent(QResizeEvent* event)
 
 void frmHk::subHkArrangeControls()
 {
-    const auto widthTwips = static_cast<int32_t>(PixelsToTwips(frameGeometry().width()));
-    const auto heightTwips = static_cast<int32_t>(PixelsToTwips(frameGeometry().height()));
-    if (fkt_SystemCheckFormMinSize(this, kMinWidth, kMinHeight, widthTwips, heightTwips) != 1)
+    double dW = 0.0;
+    double dH = 0.0;
+    if (!EditorLayoutDeltas(this, kMinWidth, kMinHeight, dW, dH))
         return;
-    if (widthTwips < 3000 || heightTwips < 500)
-        return;
-    const double dW = widthTwips - kMinWidth;
-    const double dH = heightTwips - kMinHeight;
     SetTwipsGeometry(graph, 120, 120, 7815 + dW, 6615 + dH);
     SetTwipsGeometry(fraZoom, 120, 6840 + dH, 5775, 975);
     SetTwipsGeometry(SSTab1, 8040 + dW, 120, 3615, 5145);
     SetTwipsGeometry(fraEdit, 8160 + dW, 5340, 3375, 2055);
-    const int lefts[] = {7800, 8640, 9960, 11280};
-    QPushButton* buttons[] = {cmdTipp, cmdOK, cmdCancel, cmdHelp};
-    for (int i = 0; i < 4; ++i)
-        SetTwipsGeometry(buttons[i], lefts[i] + dW, 7440 + dH, PixelsToTwips(buttons[i]->width()),
-                         PixelsToTwips(buttons[i]->height()));
+    PlaceEditorButtons({cmdTipp, cmdOK, cmdCancel, cmdHelp}, dW, dH);
     sbStatusBar->setGeometry(0, height() - sbStatusBar->sizeHint().height(), width(),
                              sbStatusBar->sizeHint().height());
 }
@@ -917,19 +870,19 @@ void frmHk::acceptNow()
     EnvelopeEditState& s = envelopeEditState();
     ProgramModel& program = programModel();
     const auto enable = [](const char* name, bool on) {
-        if (auto* w = ProgramControl<QWidget>(name))
+        if (auto* w = ProgramEditorControl<QWidget>(name))
             w->setEnabled(on);
     };
     const auto check = [](const char* name, bool on) {
-        if (auto* b = ProgramControl<QAbstractButton>(name))
+        if (auto* b = ProgramEditorControl<QAbstractButton>(name))
             b->setChecked(on);
     };
     const auto caption = [](const char* name, const QString& text) {
-        if (auto* l = ProgramControl<QLabel>(name))
+        if (auto* l = ProgramEditorControl<QLabel>(name))
             l->setText(text);
     };
     const auto value = [](const char* name, float v) {
-        if (auto* f = ProgramControl<CWNumEdit>(name))
+        if (auto* f = ProgramEditorControl<CWNumEdit>(name))
             f->setValue(v);
     };
 
@@ -961,7 +914,7 @@ void frmHk::acceptNow()
     value("txtHkXmax", s.sngHkXMax);
     value("txtHkDeltaY", s.sngHkDeltaY);
     value("txtTrendDelta", program.TDEY);
-    if (auto* weight = ProgramControl<QLineEdit>("txtTrendGewichtung"))
+    if (auto* weight = ProgramEditorControl<QLineEdit>("txtTrendGewichtung"))
         weight->setText(QStringLiteral("1/") + QString::number(fkt_HkGetTrendWeight(program.TGEW))
                         + QStringLiteral("  (") + QString::number(program.TGEW) + QLatin1Char(')'));
 
@@ -1001,7 +954,7 @@ void frmHk::acceptNow()
         trendLabels(false, false, false);
     }
 
-    auto* programManual = ProgramControl<QRadioButton>("optManualZoom");
+    auto* programManual = ProgramEditorControl<QRadioButton>("optManualZoom");
     if (programManual && programManual->isChecked() && optManualZoom->isChecked()) {
         value("txtZoomXMin", static_cast<float>(txtZoomXMin->Value()));
         value("txtZoomXMax", static_cast<float>(txtZoomXMax->Value()));
@@ -1011,7 +964,7 @@ void frmHk::acceptNow()
     }
 
     int16_t window = 1;
-    if (auto* tabs = ProgramControl<QTabWidget>("tabWindow"))
+    if (auto* tabs = ProgramEditorControl<QTabWidget>("tabWindow"))
         window = static_cast<int16_t>(std::clamp(tabs->currentIndex() + 1, 1, 3));
     ProgramSetWindowFormFromVariables(window, 6);
     ProcessEvents();
@@ -1104,21 +1057,7 @@ void sub_HkOpenEditor(int16_t& isNew)
     f.showMaximized();
     f.SSTab1->setCurrentIndex(0);
 
-    // The program editor's graph look, copied in memory; the annotations it carries are emptied.
-    if (auto* programGraph = ProgramControl<CWGraph>("graph")) {
-        const QSize size = f.graph->size();
-        f.graph->CopyFrom(*programGraph);
-        f.graph->resize(size);
-    }
-    CWAnnotations& annotations = f.graph->Annotations();
-    for (int32_t i = 1; i <= std::min<int32_t>(10, annotations.Count()); ++i) {
-        CWAnnotation& a = annotations.Item(i);
-        a.Caption().setText(QString());
-        a.Shape().setType(0);
-        a.Arrow().setVisible(false);
-        a.setEnabled(false);
-    }
-    ProcessEvents();
+    CopyProgramEditorGraph(*f.graph);
 
     EnvelopeEditState& s = envelopeEditState();
     const ProgramModel& program = programModel();
@@ -1165,21 +1104,22 @@ void sub_HkOpenEditor(int16_t& isNew)
     int16_t capacity = kDrawCapacity;
     sub_HkReDimSingleArray(s.sngHkMergeA, capacity);
 
-    if (auto* programAuto = ProgramControl<QRadioButton>("optAutozoom"))
+    if (auto* programAuto = ProgramEditorControl<QRadioButton>("optAutozoom"))
         f.optAutozoom->setChecked(programAuto->isChecked());
-    if (auto* programManual = ProgramControl<QRadioButton>("optManualZoom"))
+    if (auto* programManual = ProgramEditorControl<QRadioButton>("optManualZoom"))
         f.optManualZoom->setChecked(programManual->isChecked());
     const MeasCycleData& cycle = measCycleData();
     const QString format = fkt_FormatMakeDialogFormatString();
     const QString formatX = format + QStringLiteral("\" ") + cycle.strUnitX + QLatin1Char('"');
     const QString formatY = format + QStringLiteral("\" ") + cycle.strUnitY + QLatin1Char('"');
-    for (CWNumEdit* field : {f.txtEnvelopeXMin, f.txtEnvelopeXMax, f.txtZoomXMin, f.txtZoomXMax})
+    for (CWNumEdit* field : {f.txtEnvelopeXMin, f.txtEnvelopeXMax})
         field->setFormatString(formatX);
-    for (CWNumEdit* field : {f.txtEnvelopeDeltaY, f.txtTrendDelta, f.txtZoomYMin, f.txtZoomYMax})
+    for (CWNumEdit* field : {f.txtEnvelopeDeltaY, f.txtTrendDelta})
         field->setFormatString(formatY);
+    SetEditorZoomFormats(&f);
     if (f.optManualZoom->isChecked()) {
         for (const char* name : {"txtZoomXMax", "txtZoomYMax", "txtZoomXMin", "txtZoomYMin"}) {
-            auto* source = ProgramControl<CWNumEdit>(name);
+            auto* source = ProgramEditorControl<CWNumEdit>(name);
             auto* target = f.findChild<CWNumEdit*>(QLatin1String(name));
             if (source && target)
                 target->setValue(source->Value());

@@ -171,8 +171,13 @@ RbdNewEvaluation fkt_RbdNewEvaluation(const PointArray<float>& forwardX, const P
     const float hundredth = SngDiv(span, 100.0F);
     SetDefaultLimits(e.bpd, hundredth);
     SetDefaultLimits(e.rbd, hundredth);
-    e.valueStep = SngDiv(std::fabs(SngDiff(forwardX(1), forwardX(n))), 150.0F);
+    e.valueStep = RbdValueStep(forwardX, n);
     return e;
+}
+
+float RbdValueStep(const PointArray<float>& forwardX, int16_t n)
+{
+    return SngDiv(std::fabs(SngDiff(forwardX(1), forwardX(n))), 150.0F);
 }
 
 float RbdRoundFourFigures(double value)

@@ -91,6 +91,9 @@ RbdNewEvaluation fkt_RbdNewEvaluation(const PointArray<float>& forwardX, const P
                                       int16_t n, const PointArray<float>& returnX, const PointArray<float>& returnY,
                                       int16_t m);
 
+/// The step of the measured-value and limit fields: a 150th of the forward part's X span.
+float RbdValueStep(const PointArray<float>& forwardX, int16_t n);
+
 /// What Accept derives from the curve and the editor's BPD threshold and measured values, and whether
 /// it accepts the threshold. Thresholds and measured values are rounded to four significant figures.
 struct RbdAcceptValues {

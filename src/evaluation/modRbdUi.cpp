@@ -1,6 +1,7 @@
 #include "evaluation/modRbdUi.h"
 
 #include "evaluation/modRbd.h"
+#include "graph/CWNumEdit.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modServices.h"
@@ -18,6 +19,8 @@ namespace {
 float fieldValue(QWidget* window, const char* name)
 {
     QWidget* field = FormControl<QWidget>(window, QLatin1String(name));
+    if (const auto* number = qobject_cast<const CWNumEdit*>(field))
+        return CSng(number->Value());
     const QVariant value = field->property("value");
     if (value.isValid() && value.canConvert<double>())
         return CSng(value.toDouble());

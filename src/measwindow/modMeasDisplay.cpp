@@ -63,15 +63,6 @@ CWGraph* stationGraph(frmMeas& form, int row)
     return form.graph[static_cast<size_t>(row - 1)];
 }
 
-/// A label's text colour, kept also as its "ForeColor" (0x00BBGGRR) for a look from outside.
-void setForeColor(QLabel* label, int32_t bgr)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, BgrToColor(bgr));
-    label->setPalette(palette);
-    label->setProperty("ForeColor", bgr);
-}
-
 void showPicture(QLabel* picture, bool visible, EvaluationIcon kind)
 {
     if (visible && picture->pixmap().isNull())
@@ -272,7 +263,7 @@ void sub_MeasShowStationDetails(frmMeas& form, uint8_t row)
     // Red when fewer curve values came than the instrument announced.
     const QString values = column(9);
     form.labMeasValuesValue->setText(values);
-    setForeColor(form.labMeasValuesValue, numericField(values, 1) != numericField(values, 3) ? kRed : kBlack);
+    SetLabelForeColor(form.labMeasValuesValue, numericField(values, 1) != numericField(values, 3) ? kRed : kBlack);
     form.labUsedTimeValue->setText(column(10));
     form.labNioCountValue->setText(column(11));
     form.labCounterValue->setText(column(12));

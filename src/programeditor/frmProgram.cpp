@@ -827,6 +827,7 @@ void frmProgram::connectHandlers()
     connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
     connect(cmdTipp, &QPushButton::clicked, this, [this] { cmdTipp_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { subProgramQuit(); });
+    connect(cmdRbdChange, &QPushButton::clicked, this, [this] { cmdRbdChange_Click(); });
     for (QCheckBox* box : {chkRBFU, chkRBBE, chkBPFU, chkBPBE})
         connect(box, &QCheckBox::toggled, this, [this] { subProgramEnableRbdBpdControls(); });
     connectTracking();

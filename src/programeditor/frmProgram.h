@@ -379,6 +379,8 @@ private:
     void SSTab2_Click();
     void cmdHelp_Click();
     void cmdTipp_Click();
+    /// The RBD/BPD page's "Change ...": the clinch thickness editor on the curve in hand, after its checks.
+    void cmdRbdChange_Click();
     /// Gives the curve load and measure buttons the colour of the save button (ends their highlight).
     void endCurveButtonHighlight();
     /// The question of Quit and the close box: true when the window may go (envelope state reset).

@@ -1,0 +1,41 @@
+#pragma once
+// What the evaluation editors opened over the program editor share: the zoom frame with its two
+// options and four fields, the four command buttons, their captions, the zoom fields' formats, and
+// the program editor's graph look copied into the editor's graph.
+
+#include <array>
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace tormelle {
+
+class CWGraph;
+class CWNumEdit;
+
+/// The zoom frame `fraZoom` at 120, 6840 twips (5775 × 975) with `optManualZoom` and `optAutozoom`
+/// (selected) and the fields `txtZoomXMin`, `txtZoomXMax`, `txtZoomYMin`, `txtZoomYMax` under their
+/// labels `labZoomXmin` … `labZoomYmax`.
+void MakeEditorZoomFrame(QWidget* window, QGroupBox*& frame, QRadioButton*& manual, QRadioButton*& automatic,
+                         const std::array<CWNumEdit**, 4>& fields, const std::array<QLabel**, 4>& labels);
+/// The buttons `cmdTipp`, `cmdOK`, `cmdCancel` and `cmdHelp` (a picture only), in this order, at
+/// their places at the window's minimum size.
+void MakeEditorButtons(QWidget* window, const std::array<QPushButton**, 4>& buttons);
+/// Moves the four buttons dW twips right of and dH twips below their places at the minimum size.
+void PlaceEditorButtons(const std::array<QPushButton*, 4>& buttons, double dW, double dH);
+/// The window's size against its minimum (twips): false when the minimum-size check enlarged the
+/// window or it is minimised; else true, with dW and dH the twips by which it is wider and higher.
+bool EditorLayoutDeltas(QWidget* window, int32_t minWidth, int32_t minHeight, double& dW, double& dH);
+/// The captions of the zoom frame, its options and labels, and of the Tip, Accept and Cancel buttons.
+void SetEditorZoomAndButtonCaptions(QWidget* window);
+/// The zoom fields' format: the dialog number format, a blank and the unit of X or Y.
+void SetEditorZoomFormats(QWidget* window);
+/// The program editor's graph look and data in the editor's graph (its size kept), with annotations
+/// 1 to 10, which carry the program editor's evaluation windows, emptied and disabled.
+void CopyProgramEditorGraph(CWGraph& graph);
+
+}  // namespace tormelle
