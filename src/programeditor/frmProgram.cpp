@@ -17,11 +17,14 @@
 #include "paramxfer/modParameterize.h"
 #include "paramxfer/modProgramRead.h"
 #include "programeditor/modProgram.h"
+#include "programeditor/modProgramTransmit.h"
+#include "paramxfer/modProgramFile.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
 #include "records/ProgramModel.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/EditorChanges.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modMessage.h"
@@ -812,6 +815,8 @@ void frmProgram::buildPresentationPage(QWidget* page)
 
     auto* p = Grid(fraProgramDescription);
     txtProgramDescription = Make<QLineEdit>(fraProgramDescription, "txtProgramDescription");
+    // As long as the program reader reads a description back.
+    txtProgramDescription->setMaxLength(256);
     labProgramDescription = MakeLabel(fraProgramDescription, "labProgramDescription");
     labProgramDescription->setWordWrap(true);
     labProgramDescription->setMinimumHeight(TwipsToPixels(700));
@@ -828,6 +833,14 @@ void frmProgram::connectHandlers()
     connect(cmdTipp, &QPushButton::clicked, this, [this] { cmdTipp_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { subProgramQuit(); });
     connect(cmdRbdChange, &QPushButton::clicked, this, [this] { cmdRbdChange_Click(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+    connect(cmdSensortest, &QPushButton::clicked, this, [this] { cmdSensortest_Click(); });
+    // The reference-value teach-ins leave change tracking off; it is switched on again after them.
+    for (QPushButton* b : {cmdSensorTestRefValX, cmdSensorTestRefValY})
+        connect(b, &QPushButton::clicked, this, [this, b] { teachIn(b, true); });
+    for (QPushButton* b : {cmdTeachXDown, cmdTeachXUpper, cmdTeachYDown, cmdTeachYUpper})
+        connect(b, &QPushButton::clicked, this, [this, b] { teachIn(b, false); });
     for (QCheckBox* box : {chkRBFU, chkRBBE, chkBPFU, chkBPBE})
         connect(box, &QCheckBox::toggled, this, [this] { subProgramEnableRbdBpdControls(); });
     connectTracking();
@@ -1274,14 +1287,44 @@ void frmProgram::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
+void frmProgram::cmdOK_Click() { fktProgramTransmit(kTrue); }
+
+void frmProgram::cmdSave_Click()
+{
+    if (fkt_ProgramGetProgramDialogSettings() != 1)
+        return;
+    if (fkt_FileDialogSaveProgram() != 1)
+        return;
+    fkt_ProgramStatusBarProgramChanged(this, kSaveStateSaved, commContext().intCurrentDevice, programModel().intSource);
+}
+
+void frmProgram::cmdSensortest_Click()
+{
+    fkt_ProgramEnableButtons(0);
+    fktProgramSensorTest();
+    fkt_ProgramEnableButtons(kTrue);
+}
+
+void frmProgram::teachIn(QPushButton* button, bool tracksAfterwards)
+{
+    fkt_ProgramEnableButtons(0);
+    // The channel teach-ins with the instrument are not part of this version yet.
+    uiServices().msgBox(TextWith(kTextFunctionNotAvailable, button->text()), vbOKOnly | vbInformation,
+                        appPaths().strProductTitle);
+    if (tracksAfterwards)
+        editorChanges().intProgramLoaded = kTrue;
+    fkt_ProgramEnableButtons(kTrue);
+}
+
 void frmProgram::formUnload()
 {
     QApplication::processEvents();
     frmParameterize* owner = frmParameterize::instance();
     const int16_t device = commContext().intCurrentDevice;
-    if (device >= 0)
-        fkt_SerialSendCommand(device, QStringLiteral("PRNR! ") + (owner ? owner->labActiveProgramNo->text() : parameterizeSeam().labActiveProgramNo),
-                              kTrue, kTrue);
+    const QString active = owner ? owner->labActiveProgramNo->text() : parameterizeSeam().labActiveProgramNo;
+    // Only a program number goes back to the instrument.
+    if (device >= 0 && ProgramIsProgramNumber(active))
+        fkt_SerialSendCommand(device, QStringLiteral("PRNR! ") + active, kTrue, kTrue);
     sub_DataClearCurveList(this);
     sub_HkResetGlobals();
     sub_ParameterizeEnableButtons(true);

@@ -381,6 +381,11 @@ private:
     void cmdTipp_Click();
     /// The RBD/BPD page's "Change ...": the clinch thickness editor on the curve in hand, after its checks.
     void cmdRbdChange_Click();
+    void cmdOK_Click();
+    void cmdSave_Click();
+    void cmdSensortest_Click();
+    /// A teach-in button: the editor's buttons off, the teach-in, the buttons on again.
+    void teachIn(QPushButton* button, bool tracksAfterwards);
     /// Gives the curve load and measure buttons the colour of the save button (ends their highlight).
     void endCurveButtonHighlight();
     /// The question of Quit and the close box: true when the window may go (envelope state reset).

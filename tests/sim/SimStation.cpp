@@ -206,6 +206,7 @@ InstrumentStation::InstrumentStation(const StationConfig& config, QObject* paren
         {"ZUGR GRUND", "0"}, {"ZUGR MESSP", "1"}, {"ZUGR STARE", "1"}, {"ZUGR KANAL", "2"}, {"ZUGR MESSV", "2"},
         {"ZUGR BEWER", "2"}, {"ZUGR SCHAL", "3"}, {"ZUGR EINRI", "3"},
         {"VESP", "DEUTSCH,ENGLISCH,FRANZOESISCH,ITALIENISCH,SPANISCH"}, {"PINF", "1.20,DPV0"},
+        {"STST", "IO"},
     };
     for (const auto& [key, value] : common)
         m_parameters.insert(key, value);

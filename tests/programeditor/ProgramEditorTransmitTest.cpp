@@ -1,0 +1,339 @@
+// What the editor does with its program: collecting the controls into the model, the checks before a
+// transmission with the faulty field shown, transmitting to a simulated station, and the sensor test.
+
+#include "EditorTestSupport.h"
+
+#include "graph/CWNumEdit.h"
+#include "link/CommContext.h"
+#include "paramxfer/frmParameterize.h"
+#include "paramxfer/modBasicSettings.h"
+#include "paramxfer/modParameterize.h"
+#include "programeditor/frmProgram.h"
+#include "programeditor/modProgram.h"
+#include "programeditor/modProgramTransmit.h"
+#include "records/AppSettings.h"
+#include "records/MeasCycleData.h"
+#include "records/ProgramModel.h"
+#include "toolbox/EditorChanges.h"
+#include "toolbox/modErrorTrap.h"
+#include "records/DeviceSlot.h"
+#include "devices/modDeviceTable.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+constexpr int16_t kTrue = -1;
+const QString kIp = QStringLiteral("127.0.0.2");
+
+class ProgramEditorTransmit : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        appSettings().sngUdpTimeout = 3000.0f;
+    }
+
+    int16_t AddStation(const QString& firmware = QStringLiteral("201203"), const QByteArray& stst = "IO")
+    {
+        return AddUdpStation(kIp, QStringLiteral("20240001"), QStringLiteral("Press 1"), [&](sim::StationConfig& c) {
+            c.torm = {0, 12, 12, 1, 0, 0, 0};
+            c.version = firmware;
+            c.parameters.common.insert("STST", stst);
+        });
+    }
+
+    /// The settings dialog of the station with program 1 opened in the editor.
+    frmProgram* OpenStationProgram(int16_t slot)
+    {
+        EXPECT_EQ(fkt_DataReadBasicSettings(slot), 1);
+        sub_ParameterizeInit(slot);
+        frmParameterize* p = frmParameterize::instance();
+        EXPECT_NE(p, nullptr);
+        p->cmdProgram[1]->click();
+        frmProgram* e = frmProgram::loaded();
+        EXPECT_NE(e, nullptr);
+        return e;
+    }
+
+    /// A new program in the editor (nothing behind it).
+    static frmProgram* OpenNew()
+    {
+        programModel().intSource = kSourceNewProgram;
+        commContext().intCurrentDevice = -1;
+        int16_t s = kSourceNewProgram;
+        EXPECT_EQ(fkt_ProgramFormLoad(s), kTrue);
+        return frmProgram::loaded();
+    }
+
+    static QString Panel(QWidget* f, int n)
+    {
+        auto* label = f->findChild<QLabel*>(QStringLiteral("sbStatusBar_%1").arg(n));
+        return label ? label->text() : QString();
+    }
+    static bool AnyFlag()
+    {
+        for (int i = 1; i <= 6; ++i)
+            if (editorChanges().intProgramChanged[i] != 0)
+                return true;
+        return false;
+    }
+    QString LastBox() const { return ui->boxes.isEmpty() ? QString() : ui->boxes.last().caption + " | " + ui->boxes.last().text; }
+};
+
+TEST_F(ProgramEditorTransmit, CollectingTakesTheControlsWhereTheFillIsNoExactInverse)
+{
+    frmProgram* e = OpenNew();
+    ASSERT_NE(e, nullptr);
+    ProgramModel& m = programModel();
+    e->txtProgramDescription->setText(QStringLiteral("first\r\nsecond\nthird\rfourth"));
+    e->cboEinX->setCurrentIndex(0);
+    e->txtUnitUserX->setText(QStringLiteral("xxxx"));
+    e->cboEinY->setCurrentIndex(2);
+    m.BZUG = QStringLiteral("ABSOLUT");
+    e->cboBzug->setCurrentIndex(0);
+    e->cboMfkt->setCurrentIndex(-1);
+    m.MFKT = QStringLiteral("kept");
+    e->SSTab2->setTabVisible(3, false);
+    m.RBWE = 1.0F;
+    e->txtRBWE->setValue(7.0);
+    e->optSchaCanalX->setChecked(true);
+    ASSERT_EQ(fkt_ProgramGetProgramDialogSettings(), 1);
+    EXPECT_EQ(m.MpDescription, QStringLiteral("first second third fourth"));
+    EXPECT_EQ(m.EINX, 0);
+    EXPECT_EQ(measCycleData().strUnitX, QStringLiteral("xxxx"));
+    EXPECT_EQ(m.EINY, 2);
+    EXPECT_EQ(m.BZUG, QStringLiteral("ABS"));
+    EXPECT_EQ(m.MFKT, QStringLiteral("kept"));
+    EXPECT_EQ(m.intRbdBpdTaken, 0);
+    EXPECT_FLOAT_EQ(m.RBWE, 1.0F);
+    EXPECT_EQ(m.SCHA1, QStringLiteral("X"));
+    EXPECT_EQ(m.YPIE, 0);
+
+    // The clinch page shown: a changed measured value moves its reference.
+    e->SSTab2->setTabVisible(3, true);
+    m.VAAD = 1.5F;
+    m.VAAC = 0.0F;
+    ASSERT_EQ(fkt_ProgramGetProgramDialogSettings(), 1);
+    EXPECT_EQ(m.intRbdBpdTaken, kTrue);
+    EXPECT_FLOAT_EQ(m.RBWE, 7.0F);
+    EXPECT_FLOAT_EQ(m.VAAC, 8.5F);
+
+    // A number list without a choice ends the collection with the report.
+    e->cboINVX->setCurrentIndex(-1);
+    resetErrorInfo();
+    EXPECT_EQ(fkt_ProgramGetProgramDialogSettings(), -1);
+    EXPECT_FALSE(errorInfo().strErrDescription.isEmpty());
+}
+
+TEST_F(ProgramEditorTransmit, EachFailingCheckShowsItsBoxAndTheField)
+{
+    struct Row {
+        const char* what;
+        std::function<void(frmProgram&)> set;
+        QString box;
+        int page;  ///< SSTab1 page after the check, -1 not looked at
+    };
+    const QString range = QStringLiteral("\r\nThe value must be in the range between -99999.0 and 99999.0.");
+    const Row rows[] = {
+        {"empty name", [](frmProgram& e) { e.txtProgram->setText(QString()); },
+         QStringLiteral("Error Program Name | The Program Name must consist of at least 1 character!"), -1},
+        {"two block windows",
+         [](frmProgram&) {
+             programModel().Windows[0].FTYP = QStringLiteral("BLOCK");
+             programModel().Windows[2].FTYP = QStringLiteral("BLOCK");
+         },
+         QStringLiteral("Error Block Window | The 'Block' window could only be assigned one time!"), 3},
+        {"sample rate", [](frmProgram& e) { e.txtRast->setValue(1000.5); },
+         QStringLiteral("Overflow 'Sample Rate' | With the selected function the Sample Rate must be between 0,000 and 1000,0!"), 1},
+        {"scale order", [](frmProgram& e) { e.txtSkaxLow->setValue(e.txtSkaxHigh->Value()); },
+         QStringLiteral("Error 'Lower Scale Value < Upper Scale Value ! | 'Lower Scale Value X' must be less than 'Upper Scale Value X'!"), 0},
+        {"window step limit",
+         [](frmProgram&) {
+             ProgramWindowSettings& w = programModel().Windows[0];
+             w.FTYP = QStringLiteral("DURCH");
+             w.FGRZ1 = 0.0F;
+             w.FGRZ2 = 99999.5F;
+         },
+         QStringLiteral("Invalid Value: Window Coordinate X-max | Window Coordinate X-max Evaluation Window 1: The entered value is invalid!") + range, -1},
+    };
+    for (const Row& r : rows) {
+        frmProgram* e = OpenNew();
+        ASSERT_NE(e, nullptr) << r.what;
+        measCycleData().sngKx = 0.0F;
+        measCycleData().sngMx = 0.0F;
+        r.set(*e);
+        // The window page stores the window shown; the stored types are what the check reads.
+        const int before = static_cast<int>(ui->boxes.size());
+        EXPECT_EQ(fkt_ProgramCheckProgramSettings(), -1) << r.what;
+        ASSERT_EQ(static_cast<int>(ui->boxes.size()), before + 1) << r.what;
+        EXPECT_EQ(LastBox(), r.box) << r.what;
+        if (r.page >= 0) {
+            EXPECT_EQ(e->SSTab1->currentIndex(), r.page) << r.what;
+        }
+        if (QString(r.what) == QLatin1String("two block windows")) {
+            EXPECT_EQ(e->tabWindow->currentIndex(), 2);
+        }
+        e->unloadWindow();
+        delete e;
+        for (ProgramWindowSettings& w : programModel().Windows)
+            w.FTYP = QStringLiteral("AUS");
+    }
+}
+
+TEST_F(ProgramEditorTransmit, PassingLimitsZoomSpanAndTheOverloadWarning)
+{
+    frmProgram* e = OpenNew();
+    ASSERT_NE(e, nullptr);
+    measCycleData().sngKx = 0.0F;
+    measCycleData().sngKy = 0.0F;
+    ProgramWindowSettings& w = programModel().Windows[0];
+    w.FTYP = QStringLiteral("DURCH");
+    w.FGRZ2 = 99999.0F;
+    e->txtProgram->setText(QStringLiteral(" "));
+    e->txtZoomXMin->setValue(0);
+    e->txtZoomXMax->setValue(0.3);
+    e->txtZoomYMin->setValue(0);
+    e->txtZoomYMax->setValue(0.6);
+    EXPECT_EQ(fkt_ProgramCheckProgramSettings(), 1) << LastBox().toStdString();
+    EXPECT_DOUBLE_EQ(e->txtZoomXMax->Value(), 0.5);
+    EXPECT_DOUBLE_EQ(e->txtZoomYMax->Value(), 0.6);
+
+    // A strain gauge at 5 V whose scale would overdrive the input range.
+    ASSERT_FALSE(e->txtYdmsRating->isHidden());
+    e->optExcitationY2->setChecked(true);
+    e->txtKalyLow->setValue(0.0);
+    e->txtKalyHigh->setValue(2.0);
+    e->txtYdmsUse->setValue(100);
+    e->txtYdmsEnd->setValue(100);
+    e->txtSkayHigh->setValue(50);
+    ui->msgBoxAnswers << vbCancel;
+    EXPECT_EQ(fkt_ProgramCheckProgramSettings(), -1);
+    EXPECT_EQ(ui->boxes.last().caption, QStringLiteral("Invalid Calibration / Scale Values"));
+    const int shown = static_cast<int>(ui->boxes.size());
+    e->txtSkayHigh->setValue(100);
+    EXPECT_EQ(fkt_ProgramCheckProgramSettings(), 1);
+    EXPECT_EQ(static_cast<int>(ui->boxes.size()), shown);
+    // An upper calibration value of 0 is no silent refusal: the order check names it.
+    e->txtKalyHigh->setValue(0.0);
+    e->txtKalyLow->setValue(0.048);
+    EXPECT_EQ(fkt_ProgramCheckProgramSettings(), -1);
+    EXPECT_EQ(ui->boxes.last().text,
+              QStringLiteral("'Lower Calibration Value Y' must be less than 'Upper Calibration Value Y'!"));
+}
+
+TEST_F(ProgramEditorTransmit, TransmitWritesTheProgramAndMarksItSaved)
+{
+    const int16_t slot = AddStation();
+    frmProgram* e = OpenStationProgram(slot);
+    ASSERT_NE(e, nullptr);
+    e->cboFilY->setCurrentIndex(3);
+    ASSERT_TRUE(AnyFlag());
+    const int boxes = static_cast<int>(ui->boxes.size());
+    ui->msgBoxAnswers << vbYes;
+    const int sent = static_cast<int>(Commands(slot).size());
+    e->cmdOK->click();
+    const QStringList after = Commands(slot).mid(sent);
+    EXPECT_TRUE(after.contains(QStringLiteral("FILY! 25Hz"))) << after.join('\n').toStdString();
+    EXPECT_EQ(after.value(0), QStringLiteral("MEFR! 0"));
+    EXPECT_EQ(after.value(after.lastIndexOf(QStringLiteral("UPDA! 1")) + 1), QStringLiteral("MEFR! 1"));
+    EXPECT_EQ(ui->boxes.value(boxes).caption, QStringLiteral("Transmit Device Parameter Settings"));
+    EXPECT_EQ(Panel(e, 1), QStringLiteral("Parameter saved.   "));
+    EXPECT_FALSE(AnyFlag());
+    frmParameterize* p = frmParameterize::instance();
+    EXPECT_TRUE(p->chkPrg[1]->isChecked());
+    EXPECT_EQ(p->cmdProgram[1]->text(), QStringLiteral("1 - [ ") + e->txtProgram->text() + QStringLiteral(" ]"));
+}
+
+TEST_F(ProgramEditorTransmit, NoToTheQuestionClosesUnsentAndAWrongPasswordSendsNothing)
+{
+    const int16_t slot = AddStation();
+    frmProgram* e = OpenStationProgram(slot);
+    ASSERT_NE(e, nullptr);
+    e->cboFilY->setCurrentIndex(3);
+    appSettings().bytUserlevel = 0;
+    appSettings().strProgramPassword = QStringLiteral("secret");
+    // The prompt is closed without the right password.
+    ui->onShowModalForm = [](const QString&, const QString&) { return false; };
+    const int sent = static_cast<int>(Commands(slot).size());
+    const int boxes = static_cast<int>(ui->boxes.size());
+    e->cmdOK->click();
+    EXPECT_EQ(static_cast<int>(ui->boxes.size()), boxes);
+    ASSERT_FALSE(ui->modalForms.isEmpty());
+    EXPECT_EQ(ui->modalForms.last().second, QStringLiteral("Would you like to transmit the parameter settings to the device?"));
+    EXPECT_TRUE(Starting(Commands(slot).mid(sent), QStringLiteral("FILY")).isEmpty());
+    EXPECT_TRUE(AnyFlag());
+    appSettings().bytUserlevel = 1;
+    ui->msgBoxAnswers << vbNo;
+    e->cmdOK->click();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frmProgram::loaded(), nullptr);
+    EXPECT_TRUE(Starting(Commands(slot).mid(sent), QStringLiteral("FILY")).isEmpty());
+}
+
+TEST_F(ProgramEditorTransmit, ProgramNumberAnswersAndTrendFirmware)
+{
+    EXPECT_TRUE(ProgramIsProgramNumber(QStringLiteral("0")));
+    EXPECT_TRUE(ProgramIsProgramNumber(QStringLiteral("7")));
+    for (const char* a : {"", "8", "1,2", "12", "a", " 1"})
+        EXPECT_FALSE(ProgramIsProgramNumber(QString::fromLatin1(a))) << a;
+    struct Row {
+        const char* firmware;
+        uint8_t tren;
+        int16_t result;
+    };
+    const Row rows[] = {{"200304", 2, -1}, {"200303", 2, 1}, {"200403", 2, 1}, {"200304", 1, 1}};
+    for (const Row& r : rows) {
+        DeviceSlot& s = deviceList().slot(0);
+        s.strVersion = QString::fromLatin1(r.firmware);
+        deviceList().bytCount = 1;
+        programModel().TREN = r.tren;
+        EXPECT_EQ(fktProgramCheckTrendFirmware(0), r.result) << r.firmware << " " << int(r.tren);
+    }
+    EXPECT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes.value(0).caption, QStringLiteral("Trend Parameter invalid"));
+}
+
+TEST_F(ProgramEditorTransmit, SensorTestShowsEachChannelAndForgetsAnOldResult)
+{
+    const int16_t slot = AddStation(QStringLiteral("201203"), "NIOY");
+    frmProgram* e = OpenStationProgram(slot);
+    ASSERT_NE(e, nullptr);
+    for (int i = 1; i <= 6; ++i)
+        editorChanges().intProgramChanged[i] = 0;
+    e->cmdSensortest->click();
+    EXPECT_EQ(e->labSensortestX->text(), QStringLiteral("Sensor test channel X:  OK"));
+    EXPECT_EQ(e->labSensortestY->text(), QStringLiteral("Sensor test channel Y:  NOK"));
+    EXPECT_TRUE(e->shaSensortestX->styleSheet().contains(QStringLiteral("0, 255, 0")));
+    EXPECT_TRUE(e->shaSensortestY->styleSheet().contains(QStringLiteral("255, 0, 0")));
+    EXPECT_TRUE(e->cmdOK->isEnabled());
+
+    Station(slot)->setParameter("STST", "maybe");
+    e->cmdSensortest->click();
+    EXPECT_EQ(e->labSensortestX->text(), QStringLiteral("No sensor test executed."));
+    EXPECT_EQ(e->labSensortestY->text(), QStringLiteral("No sensor test executed."));
+
+    // With unsent channel settings the test offers to transmit first; No still tests.
+    editorChanges().intProgramChanged[1] = kTrue;
+    ui->messageAnswers << 2;
+    const int sent = static_cast<int>(Commands(slot).size());
+    e->cmdSensortest->click();
+    ASSERT_FALSE(ui->messages.isEmpty());
+    EXPECT_EQ(ui->messages.last().title, QStringLiteral("Measure"));
+    const QStringList after = Commands(slot).mid(sent);
+    EXPECT_TRUE(after.contains(QStringLiteral("STST?")));
+    EXPECT_TRUE(Starting(after, QStringLiteral("MEFR")).isEmpty());
+}
+
+}  // namespace
