@@ -17,6 +17,8 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
 
+#include <QPushButton>
+
 #include <QDir>
 #include <QSettings>
 #include <QHostAddress>
@@ -257,6 +259,31 @@ QString IdentifyDriverStations(const QStringList& udp, const QString& pty, const
         IdentifySerialStations(pty, busAddresses, &problem);
     }
     return problem;
+}
+
+void DriverTransferWindow::open(int maximum)
+{
+    say(QStringLiteral("progress: open ") + QString::number(maximum));
+    FormTransferWindow::open(maximum);
+}
+
+void DriverTransferWindow::setValue(int value)
+{
+    FormTransferWindow::setValue(value);
+    say(QStringLiteral("progress: value ") + QString::number(this->value()));
+}
+
+void DriverTransferWindow::listMessage(const QString& entry)
+{
+    say(QStringLiteral("listed: ") + OneLine(entry));
+    FormTransferWindow::listMessage(entry);
+}
+
+void DriverTransferWindow::advance()
+{
+    FormTransferWindow::advance();
+    if (++steps == cancelAfter && window())
+        window()->cmdCancel->click();
 }
 
 }  // namespace tormelle::driver

@@ -3,6 +3,7 @@
 // the output lines, the boxes and dialogs answered from the command line, and the stations given
 // with --udp or --serial identified as the searches identify them.
 
+#include "toolbox/frmProgress.h"
 #include "toolbox/modServices.h"
 
 #include <QList>
@@ -48,6 +49,20 @@ public:
     int msgBox(const QString& text, int style, const QString& caption) override;
     int messageShow(const MessageRequest& request) override;
     QString fileDialog(const FileDialogRequest& request) override;
+};
+
+/// The real progress window, with the transfers' settings of the bar and the listed messages
+/// printed ("progress: open MAX", "progress: value V", "listed: entry"), and a press of its Cancel
+/// button at the N-th step when asked.
+class DriverTransferWindow : public FormTransferWindow {
+public:
+    int cancelAfter = 0;
+    int steps = 0;
+
+    void open(int maximum) override;
+    void setValue(int value) override;
+    void listMessage(const QString& entry) override;
+    void advance() override;
 };
 
 bool IdentifyUdpStations(const QStringList& addresses, QString* problem);

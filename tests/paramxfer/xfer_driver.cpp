@@ -116,36 +116,6 @@ int usage(const QString& problem)
     return 2;
 }
 
-/// The real progress window, with the transfers' settings of the bar and the listed messages
-/// printed, and a press of its Cancel button at the N-th step when asked.
-class DriverTransferWindow : public FormTransferWindow {
-public:
-    int cancelAfter = 0;
-    int steps = 0;
-
-    void open(int maximum) override
-    {
-        say(QStringLiteral("progress: open ") + QString::number(maximum));
-        FormTransferWindow::open(maximum);
-    }
-    void setValue(int value) override
-    {
-        FormTransferWindow::setValue(value);
-        say(QStringLiteral("progress: value ") + QString::number(this->value()));
-    }
-    void listMessage(const QString& entry) override
-    {
-        say(QStringLiteral("listed: ") + OneLine(entry));
-        FormTransferWindow::listMessage(entry);
-    }
-    void advance() override
-    {
-        FormTransferWindow::advance();
-        if (++steps == cancelAfter && window())
-            window()->cmdCancel->click();
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)

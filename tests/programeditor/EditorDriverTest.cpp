@@ -124,4 +124,28 @@ TEST_F(EditorDriver, ClosingAStationProgramSelectsTheActiveProgramAgain)
         << "the read selects program 3, the closing the active program";
 }
 
+TEST_F(EditorDriver, ATransmissionWithARefusedCommandListsItAndStaysUnsaved)
+{
+    const int16_t slot = AddUdpStation(QStringLiteral("127.0.0.2"), QStringLiteral("20240001"), QStringLiteral("Press1"),
+                                       [](sim::StationConfig& c) { c.version = QStringLiteral("201203"); });
+    Station(slot)->faults().add(sim::FaultRule(sim::FaultKind::Refuse, "FILY!"));
+    const qsizetype before = Commands(slot).size();
+    const DriverRun run = Run({QStringLiteral("--udp"), QStringLiteral("127.0.0.2:%1").arg(port), QStringLiteral("--set"),
+                               QStringLiteral("INTERNATIONAL/Language=1"), QStringLiteral("--answer"), QStringLiteral("yes"),
+                               QStringLiteral("--do"), QStringLiteral("set cboFilY=3"), QStringLiteral("--do"),
+                               QStringLiteral("click cmdOK"), QStringLiteral("--do"), QStringLiteral("flags"),
+                               QStringLiteral("--do"), QStringLiteral("dump sent"), QStringLiteral("edit"), QStringLiteral("1")});
+    const std::string out = run.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(run.exitCode, 0) << out;
+    EXPECT_TRUE(run.lines.contains(QStringLiteral(
+        "box: Transmit Device Parameter Settings | Would you like to transmit the parameter settings to the device?")))
+        << out;
+    EXPECT_TRUE(run.lines.contains(
+        QStringLiteral("listed: Station Press1 didn't understand following parameter:  - \"FILY! 25Hz\" [P 1]")))
+        << out;
+    EXPECT_FALSE(run.lines.filter(QStringLiteral("flags: -1 ")).isEmpty()) << out;
+    EXPECT_NE(DumpKey(QStringLiteral("sent"), QStringLiteral("sbStatusBar_1/Text")), QStringLiteral("Parameter saved.   "));
+    EXPECT_TRUE(Commands(slot).mid(before).contains(QStringLiteral("UPDA! 1")));
+}
+
 }  // namespace

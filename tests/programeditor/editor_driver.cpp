@@ -24,7 +24,8 @@
 // later). BUTTON is left, right or middle, MODS shift, ctrl or alt joined by "+". OBJ is a control
 // of the editor, or "window.control" of another open window.
 // Output lines: "box: caption | text", "dialog: folder | name", "prompt: TEXT" (a password prompt),
-// "help: N" (a help context shown), "flags: ...", and "result: 1" last (0 when a step found no such
+// "help: N" (a help context shown), "flags: ...", "listed: entry" (the progress window's message
+// list), "progress: open MAX" and "progress: value V" (a transfer's bar), and "result: 1" last (0 when a step found no such
 // object or the editor did not open). Exit status 0 when the result is 1.
 
 #include "DriverSupport.h"
@@ -53,6 +54,7 @@
 #include "toolbox/HelpService.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
+#include "toolbox/TransferWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -445,6 +447,7 @@ int main(int argc, char** argv)
     if (userLevel >= 0)
         appSettings().bytUserlevel = static_cast<uint8_t>(userLevel);
     setUiServices(std::move(ui));
+    setTransferWindow(std::make_unique<DriverTransferWindow>());
     HelpService::setContextObserver([](int32_t context) { say(QStringLiteral("help: ") + QString::number(context)); });
 
     if (edit) {
@@ -493,6 +496,7 @@ int main(int argc, char** argv)
         p->unload();
         delete p;
     }
+    setTransferWindow(nullptr);
     setUiServices(nullptr);
     return ok ? 0 : 1;
 }
