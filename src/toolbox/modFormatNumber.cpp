@@ -85,6 +85,13 @@ QString CFormat(const QString& value, int16_t decimals, bool /*orFewer*/)
     QString t = value;
     TrapErrorsVoid("CFormat", [&] {
         const QString sep = LocaleDecimalSep();
+        // A sign after the number (decoded transfer values end so: "12,5-") goes before it, as
+        // the number it stands for is written; cut behind it, it would make "12,5-00".
+        const QString trimmed = t.trimmed();
+        if (trimmed.size() > 1 && (trimmed.endsWith(QLatin1Char('-')) || trimmed.endsWith(QLatin1Char('+')))) {
+            const QString number = trimmed.left(trimmed.size() - 1).trimmed();
+            t = trimmed.endsWith(QLatin1Char('-')) ? QLatin1Char('-') + number : number;
+        }
         if (t.contains(QLatin1Char('E'))) {
             // Shorten an over-long mantissa; the exponent stays.
             t.replace(sep, QStringLiteral("."));

@@ -225,8 +225,9 @@ InstrumentStation::InstrumentStation(const StationConfig& config, QObject* paren
         {"HCNT", "0"}, {"HSTX", "0"}, {"TREN", "0"}, {"TDEY", "0.000"}, {"TGEW", "18"}, {"TCNT", "0"},
         {"TSTX", "0"}, {"CLIN", "0"}, {"RANZ", "0"}, {"KXWE", ""}, {"KYTR", ""}, {"KYMI", ""}, {"KYMA", ""},
         {"KYWE", ""}, {"KYSU", ""}, {"FCNT", "0,0,0"}, {"FSTX", "0,0,0"}, {"RBFU", "0"}, {"BPFU", "0"},
-        {"RBBE", "0"}, {"BPBE", "0"}, {"RBWE", "0.000"}, {"BPWE", "0.000"}, {"VAAE", "0"}, {"BPYS", "0.000"},
-        {"VAAD", "0"}, {"VAAB", "0"}, {"VAAC", "0"}, {"VAAA", "0"}, {"RBDK", "4"},
+        // The clinch thickness values VAAA to VAAE travel in their transfer form: "9-" is 0.
+        {"RBBE", "0"}, {"BPBE", "0"}, {"RBWE", "0.000"}, {"BPWE", "0.000"}, {"VAAE", "9-"}, {"BPYS", "0.000"},
+        {"VAAD", "9-"}, {"VAAB", "9-"}, {"VAAC", "9-"}, {"VAAA", "9-"}, {"RBDK", "4"},
         {"RBGR", "0.000,0.000,0.000,0.000"}, {"BPGR", "0.000,0.000,0.000,0.000"}, {"DCNT", "0,0"}, {"DSTX", "0,0"},
     };
     for (int p = 0; p < kPrograms; ++p) {

@@ -3,6 +3,7 @@
 #include "records/AppSettings.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFormatNumber.h"
+#include "toolbox/modFormatTransfer.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -21,11 +22,26 @@ TEST_P(FormatNumber, CFormatCutsOrFillsToExactlyTheDecimalsWithoutRounding)
         {"12", 3, "12,000"},     {"1,23456", 2, "1,23"}, {"-1,23456", 3, "-1,234"}, {"1,5", 3, "1,500"},
         {"2,999", 2, "2,99"},    {"12,9", 0, "12"},      {"7", 2, "7,00"},          {"7,1", 0, "7"},
         {"7", 0, "7"},           {"0,5", 1, "0,5"},      {"", 2, ",00"},
+        // A trailing sign, as a decoded transfer value has it, stands before the number.
+        {"9-", 3, "-9,000"},     {"12,55-", 1, "-12,5"}, {"3+", 1, "3,0"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CFormat(L(c.text), c.decimals, false), L(c.result)) << c.text;
         EXPECT_EQ(CFormat(L(c.text), c.decimals, true), L(c.result)) << c.text << " orFewer";
     }
+}
+
+TEST_P(FormatNumber, ADecodedTransferValueBecomesItsNumber)
+{
+    // The instrument's encoded zero and a value it sends for 0 alike: no run-time error.
+    for (const char* encoded : {"9-", "0"}) {
+        const QString plain = fkt_FormatConvTransferValue(QString::fromLatin1(encoded));
+        const QString shown = fkt_FormatSingleValueAndPrecisionToStr(plain, kFormInstrument, kFormLocale, false, false, false);
+        EXPECT_TRUE(IsNumericLocale(shown)) << encoded << " gave " << qPrintable(shown);
+    }
+    EXPECT_FLOAT_EQ(CSingle(fkt_FormatSingleValueAndPrecisionToStr(fkt_FormatConvTransferValue(QStringLiteral("47.8-")),
+                                                                   kFormInstrument, kFormLocale, false, false, false)),
+                    12.5f);
 }
 
 TEST_P(FormatNumber, CFormatOfNumbersWritesThemInTheLocaleForm)
