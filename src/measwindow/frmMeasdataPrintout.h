@@ -4,6 +4,7 @@
 // trend curves appear in the printed graph. OK fills PrintoutOptions and keeps the choices in the
 // registry store's "\Settings" values; Cancel puts "N_O_N_E" into the description.
 
+#include "records/ProtocolHeader.h"
 #include "toolbox/FormDialog.h"
 
 class QCheckBox;
@@ -14,9 +15,6 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace tormelle {
-
-/// The description of PrintoutOptions after a cancelled print-options dialog.
-inline const QString kPrintoutCancelled = QStringLiteral("N_O_N_E");
 
 class frmMeasdataPrintout : public FormDialog {
     Q_OBJECT

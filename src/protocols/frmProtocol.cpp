@@ -506,15 +506,6 @@ void frmProtocol::cmdTipp_Click()
 
 void frmProtocol::cmdExport_Click() { uiServices().showModalForm(QStringLiteral("frmExport"), QString()); }
 
-void frmProtocol::cmdHardcopy_Click()
-{
-    QString name = fkt_SystemGetText(3503);
-    name.remove(QLatin1Char('&'));
-    while (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
-    uiServices().msgBox(TextWith(9590, name.trimmed()), vbOKOnly | vbInformation, appPaths().strProductTitle);
-}
-
 // ---- Layout and texts ----------------------------------------------------------------------------
 
 void frmProtocol::showEvent(QShowEvent* event)

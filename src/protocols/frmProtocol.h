@@ -116,6 +116,15 @@ public:
     /// when that reads as a date and time; the zero date (0) when the date part does not read.
     static double fktProtocolTimeTextToDate(const QString& time);
 
+    // ---- Print jobs (the print button runs them after its options dialog) ----
+    /// One page per protocol with its graph and results ("Protocol.lst"); the viewer shows the
+    /// protocol it showed before afterwards.
+    void fkt_ReportPrintoutProtocolExt();
+    /// One table line per protocol, 40 lines a page ("ProtocolList.lst"); changes nothing in the viewer.
+    void fkt_ReportPrintoutProtocolListExt();
+    /// The curves of the printed rows bundled into one graph on one page ("ProtocolArray.lst").
+    void subProtocolPrintArray();
+
     // ---- Events ----
     void Form_Load();
     void Form_Unload();

@@ -26,7 +26,11 @@ struct PrintoutOptions {
     QString strCompany;      ///< company
     QString strDescription;  ///< description line
     QString strNote;         ///< comment line
+    QString strPageType;     ///< kind of a protocol print-out: "Page", "List" or "Array"
 };
+
+/// The description of PrintoutOptions after a cancelled print-options dialog.
+inline const QString kPrintoutCancelled = QStringLiteral("N_O_N_E");
 
 /// The process-wide print-out options.
 PrintoutOptions& printoutOptions();

@@ -397,7 +397,7 @@ int32_t ReportEngine::optionsDialog(QWidget* parent, const QString& title)
         }
     }
     if (result != kReportOk)
-        return fail(result, result == kReportErrUserAborted ? QString() : QStringLiteral("Options dialog: %1").arg(result));
+        return fail(result, QString());  // the code says it all; the control has no words of its own for it
     bool knownDestination = false;
     for (const auto& [code, value] : known)
         knownDestination = knownDestination || (value == chosen.destination && (allowed.isEmpty() || allowed.contains(code)));

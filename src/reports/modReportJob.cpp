@@ -42,6 +42,7 @@ int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent)
 {
     ReportEngine& engine = reportEngine();
     int32_t last = 0;
+    int32_t runtimeNumber = 0;
     const QString workingCopy = ReportWorkingCopyPath(member.templateName);
     const bool done = TrapErrorsHandled(
         [&]() -> bool {
@@ -95,10 +96,20 @@ int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent)
             DeleteLeftovers(workingCopy);
             return true;
         },
-        [&](const RuntimeError&) { return false; });
+        [&](const RuntimeError& e) {
+            runtimeNumber = e.number;
+            return false;
+        });
     if (done)
         return 0;
     engine.printEnd(0);
+    if (member.beforeFailureReport)
+        member.beforeFailureReport();
+    if (last == 0 && member.zeroCodeTakesRuntimeError) {
+        if (runtimeNumber == 0)
+            return -1;
+        last = runtimeNumber;
+    }
     if (last == kReportErrUserAborted)
         return last;
     if (last == kReportErrNoPrinter || last == kReportErrPrinter) {

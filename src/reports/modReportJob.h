@@ -26,6 +26,12 @@ struct ReportJobMember {
     /// Called before every definer call of the loop; true asks the control to begin a new page first
     /// (a job of several protocols begins each on its own page). Empty: the definer pages itself.
     std::function<bool(int32_t page)> newPageBefore;
+    /// Called on the failure path after the job was ended and before the failure is shown (the
+    /// caller puts its window back as it was).
+    std::function<void()> beforeFailureReport;
+    /// A failure without a result of the control (a run-time error inside the job) is reported with
+    /// the run-time error's number, and not at all when that is 0 too (else with the number 0).
+    bool zeroCodeTakesRuntimeError = false;
 };
 
 /// Runs the job; returns the control's last result (0 success, -99 cancelled, -11/-15 no printer,

@@ -99,7 +99,8 @@ void PrepareProtocolWriter(const QString& dataDir)
 }
 
 QString WriteCycleProtocol(const QString& path, const QString& result, const QString& component,
-                           const QString& batch, const QString& partSerial, int pointCount, int xStep)
+                           const QString& batch, const QString& partSerial, int pointCount, int xStep,
+                           const QString& time)
 {
     MeasStationState& st = measStationState();
     st.arrComponent(0) = component;
@@ -116,7 +117,7 @@ QString WriteCycleProtocol(const QString& path, const QString& result, const QSt
         c.intRawY(i) = static_cast<int16_t>((i * 37) % 2000 - 1000);
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return fkt_MeasureWriteMeasDataFile(0, 0, path, QStringLiteral("15.03.2024 10:00:00"), kProtocolStyleMeasMode, 0)
+    return fkt_MeasureWriteMeasDataFile(0, 0, path, time, kProtocolStyleMeasMode, 0)
                    == kProtocolWritten
                ? path
                : QString();

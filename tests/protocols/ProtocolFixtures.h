@@ -28,9 +28,10 @@ void MakeTreeFolder(const QString& root, const QString& relativePath);
 void PrepareProtocolWriter(const QString& dataDir);
 /// Writes a cycle protocol file by the program's writer: result, component, batch and part serial of
 /// station 0, curve of pointCount points (raw X i * 5, or (i - 1) * xStep when xStep is given); returns
-/// its path (empty on a failure).
+/// its path (empty on a failure). time is the measurement time it stores.
 QString WriteCycleProtocol(const QString& path, const QString& result, const QString& component,
-                           const QString& batch, const QString& partSerial, int pointCount, int xStep = 0);
+                           const QString& batch, const QString& partSerial, int pointCount, int xStep = 0,
+                           const QString& time = QStringLiteral("15.03.2024 10:00:00"));
 /// Writes a group protocol file by the program's writer.
 QString WriteGroupProtocol(const QString& path, const QString& result, const QString& groupSerial,
                            float cycleSeconds);
