@@ -23,6 +23,7 @@
 #include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
 #include "records/ProgramModel.h"
+#include "records/ProtocolHeader.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
 #include "settings/modRegistry.h"
@@ -505,9 +506,18 @@ TEST_F(ProtocolViewer, ExportPrintAndSortingAndTheCloseHandOver)
     v->cmdExport->click();
     ASSERT_EQ(ui->modalForms.size(), 1);
     EXPECT_EQ(ui->modalForms[0].first, QStringLiteral("frmExport"));
+    // The print button asks for its options first; cancelled, it prints nothing and says nothing.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmProtocolPrintout") && w->isVisible()) {
+                w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+                return;
+            }
+    });
     v->cmdHardcopy->click();
-    ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].text, TextWith(9590, QStringLiteral("Print")));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(printoutOptions().strDescription, kPrintoutCancelled);
+    EXPECT_TRUE(v->cmdHardcopy->isEnabled());
 
     v->lvwProtocols_ColumnClick(4);
     EXPECT_EQ(v->rows()->sortOrder(), Qt::DescendingOrder);
