@@ -97,7 +97,7 @@ private:
 
     void step()
     {
-        m_result = fkt_ProgramIncrProgressBar(-1);
+        m_result = fkt_ProgramIncrProgressBar(m_program);
         if (m_result != kStepGoOn)
             throw WriteFailure{m_result};
     }
@@ -130,7 +130,7 @@ void ProgramWriter::run()
     m_hold.emplace();
 
     sendOnly(QStringLiteral("MEFR! 0"));
-    fkt_ProgramIncrProgressBar(-1);
+    fkt_ProgramIncrProgressBar(m_program);
     send(QStringLiteral("UPDA! 0"));
     item({kTextSettings});
     send(QStringLiteral("PRNR! ") + Decimal(m_program));
@@ -261,11 +261,11 @@ void ProgramWriter::run()
     int16_t status = fkt_SerialSendCommand(m_slot, QStringLiteral("UPDA! 1"), kTrue, kTrue);
     if (status != kLinkDone)
         throw WriteAbort{status};
-    fkt_ProgramIncrProgressBar(-1);
+    fkt_ProgramIncrProgressBar(m_program);
     status = fkt_SerialSendCommand(m_slot, QStringLiteral("MEFR! 1"), kTrue, kTrue);
     if (status != kLinkDone)
         throw WriteAbort{status};
-    fkt_ProgramIncrProgressBar(-1);
+    fkt_ProgramIncrProgressBar(m_program);
     m_result = result;
     closing();
 }
@@ -348,18 +348,18 @@ void ProgramWriter::windows()
         const ProgramWindowSettings& win = programModel().Windows[static_cast<size_t>(w - 1)];
         const QString prefix = QString::number(w) + QLatin1Char(',');
         sendOnly(QStringLiteral("FTYP! ") + prefix + win.FTYP);
-        fkt_ProgramIncrProgressBar(-1);
+        fkt_ProgramIncrProgressBar(m_program);
         if (win.FTYP != QLatin1String("AUS")) {
             sendOnly(QStringLiteral("FGRZ! ") + prefix + FourFigures(win.FGRZ1) + QLatin1Char(',') + FourFigures(win.FGRZ2)
                      + QLatin1Char(',') + FourFigures(win.FGRZ3) + QLatin1Char(',') + FourFigures(win.FGRZ4));
-            fkt_ProgramIncrProgressBar(-1);
+            fkt_ProgramIncrProgressBar(m_program);
             const bool edited = win.intWindowLimitsEdited == kTrue;
             sendOnly(QStringLiteral("FTRE! ") + prefix + FourFigures(edited ? win.FGRZ3 : win.FTRE1) + QLatin1Char(',')
                      + FourFigures(edited ? win.FGRZ4 : win.FTRE2));
-            fkt_ProgramIncrProgressBar(-1);
+            fkt_ProgramIncrProgressBar(m_program);
             if (win.FTYP != QLatin1String("ONLINE")) {
                 sendOnly(QStringLiteral("FEIN! ") + prefix + win.FEIN);
-                fkt_ProgramIncrProgressBar(-1);
+                fkt_ProgramIncrProgressBar(m_program);
                 if (win.FTYP != QLatin1String("BLOCK"))
                     send(QStringLiteral("FAUS! ") + prefix + win.FAUS);
             }
@@ -379,7 +379,7 @@ void ProgramWriter::failureEnding()
 void ProgramWriter::abortEnding()
 {
     m_hold.reset();
-    fkt_ProgramIncrProgressBar(-1);
+    fkt_ProgramIncrProgressBar(m_program);
     closing();
 }
 

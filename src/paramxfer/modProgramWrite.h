@@ -13,7 +13,7 @@ inline constexpr int kTextPartlyWritten = 7927;   ///< "Station %%: … program 
 
 /// Writes the program model into program `program` (0 to 7) of the slot's instrument.
 /// Result: 0 when the port could not be made ready (nothing sent, no window); 1 after a complete
-/// run (refused single commands are listed and leave it at 1); -10 when the user cancelled: the
+/// run (refused single commands are listed, tagged with the program number, and leave it at 1); -10 when the user cancelled: the
 /// program was not transmitted; the link status that stopped the run (-11, -9, -6, -5); the failing
 /// status of the default-program reset; after a run-time error (reported) the status recorded last.
 /// After a cancel, an abort or an error once the program was touched, a box says that the station's

@@ -677,7 +677,7 @@ TEST_F(ProgramReadWrite, ARefusedCommandIsListedAndTheWriteGoesOn)
     QStringList commands;
     EXPECT_EQ(Write(slot, 1, &commands), 1);
     EXPECT_EQ(commands.last(), QStringLiteral("MEFR! 1"));
-    EXPECT_TRUE(window->messageText.contains(QStringLiteral("BZUG! XYZ"))) << window->messageText.toStdString();
+    EXPECT_TRUE(window->messageText.contains(QStringLiteral(" - \"BZUG! XYZ\" [P 1]\r\n"))) << window->messageText.toStdString();
     EXPECT_TRUE(window->messageText.contains(QStringLiteral("PNAM! ab^Ccd"))) << "a control character is never sent";
     EXPECT_TRUE(Starting(commands, QStringLiteral("PNAM")).isEmpty());
 }

@@ -141,7 +141,7 @@ TEST_F(EditorDriver, ATransmissionWithARefusedCommandListsItAndStaysUnsaved)
         "box: Transmit Device Parameter Settings | Would you like to transmit the parameter settings to the device?")))
         << out;
     EXPECT_TRUE(run.lines.contains(
-        QStringLiteral("listed: Station Press1 didn't understand following parameter:  - \"FILY! 25Hz\"")))
+        QStringLiteral("listed: Station Press1 didn't understand following parameter:  - \"FILY! 25Hz\" [P 1]")))
         << out;
     EXPECT_FALSE(run.lines.filter(QStringLiteral("flags: -1 ")).isEmpty()) << out;
     EXPECT_NE(DumpKey(QStringLiteral("sent"), QStringLiteral("sbStatusBar_1/Text")), QStringLiteral("Parameter saved.   "));
