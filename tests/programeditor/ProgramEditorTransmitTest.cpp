@@ -2,6 +2,7 @@
 // transmission with the faulty field shown, transmitting to a simulated station, and the sensor test.
 
 #include "EditorTestSupport.h"
+#include "common/TestSupport.h"
 
 #include "graph/CWNumEdit.h"
 #include "link/CommContext.h"
@@ -17,11 +18,16 @@
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modErrorTrap.h"
 #include "records/DeviceSlot.h"
+#include "devices/modDeviceInfo.h"
 #include "devices/modDeviceTable.h"
+#include "graph/CWGraph.h"
+#include "records/AppState.h"
+#include "toolbox/modText.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,6 +95,34 @@ protected:
         return false;
     }
     QString LastBox() const { return ui->boxes.isEmpty() ? QString() : ui->boxes.last().caption + " | " + ui->boxes.last().text; }
+
+    /// The device choice picks the slot.
+    void ChooseDevice(int16_t slot)
+    {
+        ui->onShowModalForm = [this, slot](const QString& name, const QString&) {
+            if (name != QLatin1String("frmDeviceSel"))
+                return false;
+            commContext().intCurrentDevice = slot;
+            sub_DataDeviceSelDone();
+            return true;
+        };
+    }
+
+    /// Whether a box with the caption was shown from box number `from` on.
+    bool BoxShown(const QString& caption, int from = 0) const
+    {
+        for (int i = from; i < static_cast<int>(ui->boxes.size()); ++i)
+            if (ui->boxes.at(i).caption == caption)
+                return true;
+        return false;
+    }
+
+    static void CloseEditor(frmProgram* e)
+    {
+        e->unloadWindow();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
 TEST_F(ProgramEditorTransmit, CollectingTakesTheControlsWhereTheFillIsNoExactInverse)
@@ -334,6 +368,209 @@ TEST_F(ProgramEditorTransmit, SensorTestShowsEachChannelAndForgetsAnOldResult)
     const QStringList after = Commands(slot).mid(sent);
     EXPECT_TRUE(after.contains(QStringLiteral("STST?")));
     EXPECT_TRUE(Starting(after, QStringLiteral("MEFR")).isEmpty());
+}
+
+TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndOnlyAProgramNumberGoesBack)
+{
+    struct Row {
+        const char* what;
+        const char* firmware;
+        uint8_t tren;
+        QByteArray activeAnswer;  ///< replaces the station's answer to "PRNR?" unless empty
+        bool written;
+    };
+    const Row rows[] = {
+        {"plain", "201203", 0, {}, true},
+        {"two numbers as the active program", "201203", 0, "1,2", false},
+        {"trend parameters switched one by one too early", "200304", 2, {}, false},
+        {"trend parameters before they exist", "200303", 2, {}, true},
+        {"trend parameters one by one allowed", "200403", 2, {}, true},
+    };
+    int station = 1;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ++station;
+        const int16_t slot = AddUdpStation(QStringLiteral("127.0.0.%1").arg(station), QStringLiteral("2024000%1").arg(station),
+                                           QStringLiteral("Press %1").arg(station), [&](sim::StationConfig& c) {
+                                               c.torm = {0, 12, 12, 1, 0, 0, 0};
+                                               c.version = QString::fromLatin1(r.firmware);
+                                               c.program = 3;
+                                           });
+        if (!r.activeAnswer.isEmpty()) {
+            sim::FaultRule rule(sim::FaultKind::ReplaceAnswer, "PRNR?");
+            rule.answerText = r.activeAnswer;
+            Station(slot)->faults().add(rule);
+        }
+        frmProgram* e = OpenNew();
+        ASSERT_NE(e, nullptr);
+        e->txtProgram->setText(QStringLiteral("Rivet"));
+        programModel().TREN = r.tren;
+        ChooseDevice(slot);
+        ui->msgBoxAnswers << vbYes;
+        const int boxes = static_cast<int>(ui->boxes.size());
+        e->cmdOK->click();
+        const QStringList sent = Commands(slot);
+        const qsizetype ready = sent.indexOf(QStringLiteral("RDYM?"));
+        const qsizetype active = sent.indexOf(QStringLiteral("PRNR?"));
+        EXPECT_GE(ready, 0) << sent.join('\n').toStdString();
+        EXPECT_GT(active, ready);
+        EXPECT_EQ(sent.contains(QStringLiteral("MEFR! 0")), r.written) << sent.join('\n').toStdString();
+        EXPECT_EQ(sent.contains(QStringLiteral("PNAM! Rivet")), r.written);
+        EXPECT_EQ(BoxShown(QStringLiteral("Trend Parameter invalid"), boxes), QByteArray(r.firmware) == "200304");
+        if (r.written) {
+            EXPECT_GT(sent.indexOf(QStringLiteral("MEFR! 0")), active);
+            EXPECT_EQ(parameterizeSeam().labActiveProgramNo, QStringLiteral("3"));
+            EXPECT_FALSE(AnyFlag());
+        } else if (!r.activeAnswer.isEmpty()) {
+            EXPECT_EQ(static_cast<int>(ui->boxes.size()), boxes + 1) << "the transmit question only";
+        }
+        EXPECT_TRUE(e->cmdOK->isEnabled());
+        const qsizetype before = Commands(slot).size();
+        CloseEditor(e);
+        const QStringList closing = Commands(slot).mid(before);
+        // The station's own answer goes back, also when the write did not happen.
+        EXPECT_EQ(closing.contains(QStringLiteral("PRNR! 3")), r.activeAnswer.isEmpty()) << closing.join('\n').toStdString();
+        EXPECT_TRUE(Starting(closing, QStringLiteral("PRNR! 1,2")).isEmpty());
+        parameterizeSeam().labActiveProgramNo.clear();
+        ui->onShowModalForm = nullptr;
+    }
+}
+
+TEST_F(ProgramEditorTransmit, CancelDuringTheWriteLeavesTheProgramUnsaved)
+{
+    const int16_t slot = AddStation();
+    frmProgram* e = OpenStationProgram(slot);
+    ASSERT_NE(e, nullptr);
+    e->cboFilY->setCurrentIndex(3);
+    const QString changed = Panel(e, 1);
+    window->steps = 0;
+    window->onStep = [](int steps) {
+        if (steps == 5)
+            appState().intProgressCancel = kTrue;
+    };
+    ui->msgBoxAnswers << vbYes;
+    const int sent = static_cast<int>(Commands(slot).size());
+    e->cmdOK->click();
+    window->onStep = nullptr;
+    const QStringList after = Commands(slot).mid(sent);
+    ASSERT_TRUE(after.contains(QStringLiteral("MEFR! 0")));
+    // After "MEFR! 1" only the program names are read back.
+    const QStringList end = after.mid(after.lastIndexOf(QStringLiteral("MEFR! 1")) + 1);
+    EXPECT_EQ(Starting(end, QStringLiteral("NAME? ")), end) << after.join('\n').toStdString();
+    EXPECT_TRUE(Starting(after, QStringLiteral("FILY")).isEmpty());
+    EXPECT_TRUE(AnyFlag());
+    EXPECT_EQ(Panel(e, 1), changed);
+    EXPECT_NE(Panel(e, 1), QStringLiteral("Parameter saved.   "));
+    EXPECT_FALSE(frmParameterize::instance()->chkPrg[1]->isChecked());
+    EXPECT_TRUE(e->cmdOK->isEnabled());
+}
+
+TEST_F(ProgramEditorTransmit, YesToTheSensorTestOfferTransmitsFirstWithoutTheQuestion)
+{
+    const int16_t slot = AddStation();
+    frmProgram* e = OpenStationProgram(slot);
+    ASSERT_NE(e, nullptr);
+    e->cboFilY->setCurrentIndex(3);
+    ASSERT_EQ(editorChanges().intProgramChanged[1], kTrue);
+    sim::FaultRule rule(sim::FaultKind::ReplaceAnswer, "STST?");
+    rule.answerText = "NIOX";
+    Station(slot)->faults().add(rule);
+    ui->messageAnswers << 1;
+    const int sent = static_cast<int>(Commands(slot).size());
+    e->cmdSensortest->click();
+    const QStringList after = Commands(slot).mid(sent);
+    EXPECT_FALSE(BoxShown(QStringLiteral("Transmit Device Parameter Settings")));
+    const qsizetype written = after.indexOf(QStringLiteral("FILY! 25Hz"));
+    EXPECT_GE(written, 0) << after.join('\n').toStdString();
+    EXPECT_GT(after.indexOf(QStringLiteral("STST?")), after.lastIndexOf(QStringLiteral("MEFR! 1")));
+    EXPECT_GT(after.lastIndexOf(QStringLiteral("MEFR! 1")), written);
+    EXPECT_FALSE(AnyFlag());
+    EXPECT_EQ(Panel(e, 1), QStringLiteral("Parameter transmitted.   "));
+    EXPECT_EQ(e->labSensortestX->text(), QStringLiteral("Sensor test channel X:  NOK"));
+    EXPECT_EQ(e->labSensortestY->text(), QStringLiteral("Sensor test channel Y:  OK"));
+    EXPECT_TRUE(e->shaSensortestX->styleSheet().contains(QStringLiteral("255, 0, 0")));
+    EXPECT_FALSE(frmParameterize::instance()->chkPrg[1]->isChecked()) << "only the button marks the program";
+}
+
+TEST_F(ProgramEditorTransmit, TheTeachInButtonsSayTheyAreNotAvailableYet)
+{
+    frmProgram* e = OpenNew();
+    ASSERT_NE(e, nullptr);
+    for (QPushButton* b : {e->cmdTeachXDown, e->cmdTeachXUpper, e->cmdTeachYDown, e->cmdTeachYUpper,
+                           e->cmdSensorTestRefValX, e->cmdSensorTestRefValY}) {
+        b->setEnabled(true);
+        const bool sensorTest = e->cmdSensortest->isEnabled();
+        const bool reference = b == e->cmdSensorTestRefValX || b == e->cmdSensorTestRefValY;
+        editorChanges().intProgramLoaded = 0;
+        const int boxes = static_cast<int>(ui->boxes.size());
+        b->click();
+        ASSERT_EQ(static_cast<int>(ui->boxes.size()), boxes + 1) << b->objectName().toStdString();
+        EXPECT_EQ(ui->boxes.last().text, TextWith(9590, b->text()));
+        EXPECT_TRUE(e->cmdOK->isEnabled());
+        EXPECT_EQ(e->cmdSensortest->isEnabled(), sensorTest);
+        EXPECT_EQ(editorChanges().intProgramLoaded, reference ? kTrue : 0) << b->objectName().toStdString();
+    }
+}
+
+TEST_F(ProgramEditorTransmit, SavingWritesTheCollectedProgramUnchecked)
+{
+    frmProgram* e = OpenNew();
+    ASSERT_NE(e, nullptr);
+    ProgramModel& m = programModel();
+    e->txtProgram->setText(QString());
+    e->txtProgramDescription->setText(QStringLiteral("first line\nsecond line"));
+    m.BZUG = QStringLiteral("ABSOLUT");
+    e->cboBzug->setCurrentIndex(0);
+    e->cboEinX->setCurrentIndex(0);
+    e->txtUnitUserX->setText(QStringLiteral("xxxx"));
+    m.FRBD = 1;
+    // Window 2 with a Y limit typed by the user.
+    e->SSTab1->setCurrentIndex(3);
+    e->SSTab2->setCurrentIndex(1);
+    e->tabWindow->setCurrentIndex(1);
+    e->intGotFocusValue = static_cast<int16_t>(e->cboFtyp->currentIndex());
+    e->cboFtyp->setCurrentIndex(3);
+    e->bolFgrzGotFocus = kTrue;
+    e->strGotFocusString = e->txtFgrzYMax->Text();
+    e->txtFgrzYMax->setValue(e->txtFgrzYMin->Value() + 7.0);
+
+    struct Row {
+        const char* file;
+        bool clinchPage;
+    };
+    for (const Row& r : {Row{"shown.txt", true}, Row{"hidden.txt", false}}) {
+        SCOPED_TRACE(r.file);
+        e->SSTab2->setTabVisible(3, r.clinchPage);
+        const QString path = ParamPath(QString::fromLatin1(r.file));
+        ui->fileDialogAnswers << path;
+        const int boxes = static_cast<int>(ui->boxes.size());
+        e->cmdSave->click();
+        ASSERT_TRUE(QFile::exists(path));
+        EXPECT_EQ(Panel(e, 1), QStringLiteral("Parameter saved.   "));
+        EXPECT_FALSE(BoxShown(QStringLiteral("Error Program Name")));
+        EXPECT_LE(static_cast<int>(ui->boxes.size()), boxes + 1) << "the save confirmation at most";
+        const QList<IniSection> sections = ReadIniSections(readFile(path));
+        const IniSection* p = FindSection(sections, QStringLiteral("PROGRAM") + QString::number(m.bytProgramNo));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->value(QStringLiteral("PNAM")), QString());
+        EXPECT_EQ(p->value(QStringLiteral("MpDescription")), QStringLiteral("first line second line"));
+        EXPECT_EQ(p->value(QStringLiteral("BZUG")), QStringLiteral("ABS"));
+        EXPECT_EQ(p->value(QStringLiteral("EINX")), QStringLiteral("0"));
+        EXPECT_EQ(p->value(QStringLiteral("BDEX")), QStringLiteral("xxxx"));
+        const QStringList scal = p->value(QStringLiteral("SCAL")).split(QLatin1Char(','));
+        ASSERT_EQ(scal.size(), 4);
+        // The file holds the axes in the number form of program files.
+        const double axes[] = {e->graph->Axes().Item(1).Minimum(), e->graph->Axes().Item(1).Maximum(),
+                               e->graph->Axes().Item(2).Minimum(), e->graph->Axes().Item(2).Maximum()};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(scal[i].toDouble(), axes[i], 1e-5 * std::abs(axes[i]) + 1e-9) << i;
+        const QStringList limits = p->value(QStringLiteral("FGRZ2")).split(QLatin1Char(','));
+        ASSERT_EQ(limits.size(), 4);
+        EXPECT_EQ(p->value(QStringLiteral("FTRE2")), limits[2] + QLatin1Char(',') + limits[3]);
+        EXPECT_EQ(p->has(QStringLiteral("RBGR")), r.clinchPage);
+        EXPECT_EQ(p->has(QStringLiteral("VAAC")), r.clinchPage);
+        EXPECT_TRUE(AnyFlag()) << "saving clears no flag";
+    }
 }
 
 }  // namespace
