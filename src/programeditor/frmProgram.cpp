@@ -21,6 +21,7 @@
 #include "paramxfer/modProgramFile.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
+#include "records/CurveList.h"
 #include "records/DeviceSlot.h"
 #include "records/ProgramModel.h"
 #include "toolbox/AppPaths.h"
@@ -845,6 +846,8 @@ void frmProgram::connectHandlers()
         connect(box, &QCheckBox::toggled, this, [this] { subProgramEnableRbdBpdControls(); });
     connectTracking();
     connectWindowsAndZoom();
+    connectCurvePage();
+    connectEnvelopePage();
 }
 
 // ---- Texts and pages -----------------------------------------------------------------------------
@@ -1226,11 +1229,14 @@ void frmProgram::formActivate()
     const int page = SSTab2->currentIndex();
     if (page == kPageEnvelope || page == kPageCurves)
         sub_HkKurvenAnzeigenUndAktualisieren(this);
-    if (bolNewEnvelopeButton == kTrue) {
+    // A new envelope that waits for curves runs again once they came (e.g. from the measure-in
+    // window). Without curves it keeps waiting: the editor is activated again also when New's own
+    // note about the missing curves closes.
+    if (bolNewEnvelopeButton == kTrue && curveList().intCurveCount > 0) {
         bolNewEnvelopeButton = 0;
         SSTab2->setCurrentIndex(kPageEnvelope);
         endCurveButtonHighlight();
-        cmdHkNew->click();
+        cmdHkNew_Click();
     }
 }
 

@@ -23,6 +23,7 @@ class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tormelle {
 
@@ -381,6 +382,26 @@ private:
     void cmdTipp_Click();
     /// The RBD/BPD page's "Change ...": the clinch thickness editor on the curve in hand, after its checks.
     void cmdRbdChange_Click();
+    /// The handlers of the curve page (frmProgramCurves.cpp).
+    void connectCurvePage();
+    void cmdCurveClear_Click();
+    void cmdCurveLoad_Click();
+    void cmdCurveMeas_Click();
+    void cmdCurveSave_Click();
+    void cmdPrintCurveArray_Click();
+    void cmdDesigner_Click();
+    void lvwCurves_ItemCheck(QTreeWidgetItem* item);
+    void lvwCurves_ItemClick(QTreeWidgetItem* item);
+    /// True when the curve list holds curves; then asks whether they may go (text 6919); true when so.
+    bool curvesMayGo();
+    /// The number of checked rows of the curve list.
+    int checkedCurveCount() const;
+    /// The handlers of the envelope page (frmProgramEnvelope.cpp).
+    void connectEnvelopePage();
+    void cmdHkNew_Click();
+    void cmdHkChange_Click();
+    /// Gives the curve load and measure buttons the tool-tip colour: they point the user to the curve page.
+    void highlightCurveButtons();
     void cmdOK_Click();
     void cmdSave_Click();
     void cmdSensortest_Click();
@@ -392,6 +413,8 @@ private:
     bool quitAgreed();
 
     bool m_unloading = false;
+    /// True while the editor fills the curve list itself (loading): its check marks are no user's checks.
+    bool m_fillingCurves = false;
     /// A right-button drawing switched change tracking off.
     bool m_trackingOffForDrawing = false;
     QHash<QObject*, std::function<void()>> m_focusIn;

@@ -11,7 +11,6 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
-#include <QPalette>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -45,11 +44,7 @@ void frmProgram::cmdRbdChange_Click()
     if (list.intCurveCount == 0) {
         // Points the user to the curve page; the buttons keep the colour until that page is left.
         SSTab2->setCurrentIndex(kCurvePage);
-        for (QPushButton* button : {cmdCurveLoad, cmdCurveMeas}) {
-            QPalette palette = button->palette();
-            palette.setColor(QPalette::Button, palette.color(QPalette::ToolTipBase));
-            button->setPalette(palette);
-        }
+        highlightCurveButtons();
         Ask(FormatInsertParam(fkt_SystemGetText(2251), kLineBreak), 2233);
         return;
     }

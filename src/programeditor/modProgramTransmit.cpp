@@ -720,28 +720,30 @@ int16_t fktProgramTransmit(int16_t fromButton)
 
 // ---- Sensor test ---------------------------------------------------------------------------------
 
+void fktProgramOfferTransmit(int questionText)
+{
+    MessageRequest ask;
+    ask.message = T(8053) + kLineBreak + kLineBreak + TextWith(questionText, kLineBreak, appPaths().strDeviceKind);
+    ask.title = T(8052);
+    ask.button1 = T(8059);
+    ask.button2 = T(8058);
+    ask.style = 32;
+    ask.focusButton = 1;
+    if (uiServices().messageShow(ask) != 1)
+        return;
+    if (fktProgramTransmit(0) == kTrue && !transferWindow().isLoaded())
+        fkt_ProgramStatusBarProgramChanged(&Editor(), kSaveStateTransmitted, commContext().intCurrentDevice,
+                                           programModel().intSource);
+}
+
 int16_t fktProgramSensorTest()
 {
     return TrapErrors("fktProgramSensorTest", int16_t(0), [&]() -> int16_t {
         frmProgram& f = Editor();
         const EditorChanges& changes = editorChanges();
         // 1. Unsent channel or sensor-test settings may be transmitted first.
-        if (changes.intProgramChanged[1] == kTrue || changes.intProgramChanged[4] == kTrue) {
-            const QString question = T(8053) + kLineBreak + kLineBreak
-                                     + TextWith(8055, kLineBreak, appPaths().strDeviceKind);
-            MessageRequest ask;
-            ask.message = question;
-            ask.title = T(8052);
-            ask.button1 = T(8059);
-            ask.button2 = T(8058);
-            ask.style = 32;
-            ask.focusButton = 1;
-            if (uiServices().messageShow(ask) == 1) {
-                if (fktProgramTransmit(0) == kTrue && !transferWindow().isLoaded())
-                    fkt_ProgramStatusBarProgramChanged(&f, kSaveStateTransmitted, commContext().intCurrentDevice,
-                                                       programModel().intSource);
-            }
-        }
+        if (changes.intProgramChanged[1] == kTrue || changes.intProgramChanged[4] == kTrue)
+            fktProgramOfferTransmit(8055);
         // 2. and 3. An older result never stays on screen: both show "no test" until the answer.
         ShowNoSensorResult(f.shaSensortestX, f.labSensortestX);
         ShowNoSensorResult(f.shaSensortestY, f.labSensortestY);

@@ -43,6 +43,12 @@ int16_t fktProgramCheckTrendFirmware(int16_t slot);
 /// Whether an answer to "PRNR?" names a program: one digit 0 to 7.
 bool ProgramIsProgramNumber(const QString& answer);
 
+/// Offers to transmit unsent settings before an action with the instrument: text 8053, two line
+/// breaks and the question text (its first "%%" a line break, its second the instrument's name) under
+/// caption 8052 with "Yes" and "No". "Yes" transmits without the transmit question and, once the
+/// transfer window has closed, shows the program as transmitted; "No" or a failed transmission goes on.
+void fktProgramOfferTransmit(int questionText);
+
 /// The sensor test: offers to transmit unsent channel or sensor-test changes, asks "STST?" and shows
 /// the result of each channel. 1 when it ran through.
 int16_t fktProgramSensorTest();

@@ -194,6 +194,10 @@ void Control(Ini& ini, QWidget* window, QWidget* w)
             const QVariant icon = tree->topLevelItem(r)->data(0, kListIconRole);
             if (icon.isValid())
                 ini.key(QStringLiteral("Row%1Icon").arg(r + 1), PropertyText(icon));
+            const QVariant check = tree->topLevelItem(r)->data(0, Qt::CheckStateRole);
+            if (check.isValid())
+                ini.key(QStringLiteral("Row%1Checked").arg(r + 1),
+                        QString::number(tree->topLevelItem(r)->checkState(0) == Qt::Checked ? 1 : 0));
         }
     } else if (auto* table = qobject_cast<QTableWidget*>(w)) {
         QStringList titles;

@@ -8,7 +8,7 @@
 // texts are written as they are shown, line breaks as "\n". A control's dynamic properties (what a
 // window keeps on it itself, such as OLE colours) follow as keys of their own names, and a list row
 // whose first column carries a number in kListIconRole (the number of the row's icon, as the
-// program's list views keep it) adds Row<n>Icon.
+// program's list views keep it) adds Row<n>Icon; a list row with a check box adds Row<n>Checked (1 or 0).
 
 #include <QByteArray>
 #include <QString>

@@ -4,6 +4,8 @@
 #include "TransferTestSupport.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
+#include "protocols/modCurveArrayFile.h"
+#include "records/CurveList.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -146,6 +148,53 @@ TEST_F(EditorDriver, ATransmissionWithARefusedCommandListsItAndStaysUnsaved)
     EXPECT_FALSE(run.lines.filter(QStringLiteral("flags: -1 ")).isEmpty()) << out;
     EXPECT_NE(DumpKey(QStringLiteral("sent"), QStringLiteral("sbStatusBar_1/Text")), QStringLiteral("Parameter saved.   "));
     EXPECT_TRUE(Commands(slot).mid(before).contains(QStringLiteral("UPDA! 1")));
+}
+
+TEST_F(EditorDriver, ANewEnvelopeWaitsThroughActivationsForTheCurvesOfALoad)
+{
+    const int16_t slot = AddUdpStation(QStringLiteral("127.0.0.2"), QStringLiteral("20240001"), QStringLiteral("Press1"),
+                                       [](sim::StationConfig& c) { c.version = QStringLiteral("201203"); });
+    ASSERT_GE(slot, 0);
+    // Three curves written by the curve-array writer.
+    CurveList& l = curveList();
+    l.redimAll(3);
+    for (int16_t c = 1; c <= 3; ++c) {
+        l.arrSelected(c) = -1;
+        l.arrCount(c) = 100;
+        l.arrDescript(c) = QStringLiteral("Curve %1").arg(c);
+        l.arrResult(c) = QStringLiteral("IO");
+        l.arrKx(c) = 0.1F;
+        l.arrKy(c) = 0.1F;
+        for (int16_t k = 1; k <= 100; ++k) {
+            l.arrKurx(c, k) = k;
+            l.arrKury(c, k) = static_cast<int16_t>(k * c);
+        }
+    }
+    const QString file = folder.path() + QStringLiteral("/three.qpv");
+    fkt_FileWriteCurveArrayFile(file);
+    resetCurveList();
+
+    QStringList args{QStringLiteral("--udp"), QStringLiteral("127.0.0.2:%1").arg(port), QStringLiteral("--set"),
+                     QStringLiteral("INTERNATIONAL/Language=1"), QStringLiteral("--answer"), QStringLiteral("ok"),
+                     QStringLiteral("--answer"), QStringLiteral("2"), QStringLiteral("--dialog"), file};
+    for (const char* step : {"page SSTab1=3", "page SSTab2=2", "click cmdHkNew", "activate", "activate", "activate",
+                             "activate", "activate", "click cmdCurveLoad", "check lvwCurves=2,0", "row lvwCurves=3",
+                             "dump loaded"})
+        args << QStringLiteral("--do") << QString::fromLatin1(step);
+    args << QStringLiteral("edit") << QStringLiteral("1");
+    const DriverRun run = Run(args);
+    const std::string out = run.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(run.exitCode, 0) << out;
+    const QStringList boxes = run.lines.filter(QStringLiteral("box: "));
+    ASSERT_EQ(boxes.size(), 2) << out;
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("box: Create new envelope... | You have to 'Load ...'"))) << out;
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("box: Create new envelope... | Do you want to use"))) << out;
+    EXPECT_EQ(DumpKey(QStringLiteral("loaded"), QStringLiteral("lvwCurves/RowCount")), QStringLiteral("3"));
+    EXPECT_EQ(DumpKey(QStringLiteral("loaded"), QStringLiteral("lvwCurves/Row1Checked")), QStringLiteral("1"));
+    EXPECT_EQ(DumpKey(QStringLiteral("loaded"), QStringLiteral("lvwCurves/Row2Checked")), QStringLiteral("0"));
+    EXPECT_EQ(DumpKey(QStringLiteral("loaded"), QStringLiteral("lvwCurves/Row3Checked")), QStringLiteral("1"));
+    EXPECT_EQ(DumpKey(QStringLiteral("loaded"), QStringLiteral("labCurveArrayFilename/Text")), file);
+    EXPECT_EQ(DumpKey(QStringLiteral("loaded"), QStringLiteral("cmdCurveSave/Enabled")), QStringLiteral("1"));
 }
 
 }  // namespace

@@ -21,7 +21,9 @@
 // or the current folder), "close" (the editor's close box), "mouse BUTTON[+MODS] X0,Y0 X1,Y1" (on
 // the editor's graph, in axis units: a press at the first point, ten moves to the second, the
 // release there), "hold BUTTON[+MODS] X,Y MS" (a press on the graph, the release MS milliseconds
-// later). BUTTON is left, right or middle, MODS shift, ctrl or alt joined by "+". OBJ is a control
+// later), "activate" (the editor loses the activation to another window and gets it back), "check
+// OBJ=ROW,0|1" (a list's row, from 1, unchecked or checked), "row OBJ=ROW" (a click on a list's row).
+// BUTTON is left, right or middle, MODS shift, ctrl or alt joined by "+". OBJ is a control
 // of the editor, or "window.control" of another open window.
 // Output lines: "box: caption | text", "dialog: folder | name", "prompt: TEXT" (a password prompt),
 // "help: N" (a help context shown), "flags: ...", "listed: entry" (the progress window's message
@@ -69,6 +71,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <optional>
@@ -306,6 +309,25 @@ private:
     QList<QWidget*> m_answered;
 };
 
+/// The editor loses the activation to another window and gets it back.
+bool Reactivate()
+{
+    frmProgram* e = frmProgram::loaded();
+    if (!e)
+        return false;
+    QWidget other;
+    other.setObjectName(QStringLiteral("otherWindow"));
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    if (!QTest::qWaitForWindowActive(&other, 2000))
+        return false;
+    e->activateWindow();
+    const bool back = QTest::qWaitForWindowActive(e, 2000);
+    Idle();
+    return back;
+}
+
 QString DumpFolder()
 {
     const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
@@ -352,6 +374,8 @@ bool RunStep(const QString& step)
     }
     if (verb == QLatin1String("mouse") || verb == QLatin1String("hold"))
         return MouseStep(verb, rest.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    if (verb == QLatin1String("activate"))
+        return Reactivate();
     QWidget* w = FindObject(object);
     if (!w)
         return false;
@@ -364,6 +388,24 @@ bool RunStep(const QString& step)
         if (!button)
             return false;
         button->click();
+        return true;
+    }
+    if (verb == QLatin1String("check") || verb == QLatin1String("row")) {
+        auto* list = qobject_cast<QTreeWidget*>(w);
+        const QStringList parts = value.split(QLatin1Char(','));
+        bool ok = false;
+        const int row = parts.value(0).toInt(&ok);
+        if (!list || !ok || row < 1 || row > list->topLevelItemCount())
+            return false;
+        QTreeWidgetItem* item = list->topLevelItem(row - 1);
+        if (verb == QLatin1String("check")) {
+            if (parts.size() != 2)
+                return false;
+            item->setCheckState(0, parts[1].toInt() != 0 ? Qt::Checked : Qt::Unchecked);
+            return true;
+        }
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
         return true;
     }
     if (verb == QLatin1String("page")) {
