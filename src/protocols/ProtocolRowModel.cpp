@@ -23,14 +23,14 @@ void ProtocolRowModel::setHeaders(const QStringList& titles)
         emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(headers_.size()) - 1);
 }
 
-int ProtocolRowModel::addRow(const QStringList& cells, bool checked)
+int ProtocolRowModel::addRow(const QStringList& cells, bool checked, int position)
 {
     Row row;
     row.cells = cells.mid(0, headers_.size());
     while (row.cells.size() < headers_.size())
         row.cells.append(QString());
     row.checked = checked;
-    int at = count();
+    int at = position >= 0 && position < count() ? position : count();
     if (sorted_) {
         // After the last row that does not come after the new one: equal texts keep their order.
         const auto it = std::upper_bound(rows_.begin(), rows_.end(), row, [this](const Row& a, const Row& b) {

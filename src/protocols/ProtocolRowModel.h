@@ -25,8 +25,10 @@ public:
     void setHeaders(const QStringList& titles);
     QStringList headers() const { return headers_; }
 
-    /// Adds a row (missing cells are empty, extra ones are dropped); returns its row number.
-    int addRow(const QStringList& cells, bool checked = true);
+    /// Adds a row (missing cells are empty, extra ones are dropped); returns its row number. While
+    /// sorting is off the row goes to `position` (from 0; the end when it is -1 or beyond the rows),
+    /// while it is on to its sorted place.
+    int addRow(const QStringList& cells, bool checked = true, int position = -1);
     /// Removes every row.
     void clear();
 

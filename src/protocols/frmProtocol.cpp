@@ -12,7 +12,7 @@
 #include "measwindow/modProgramGraphZoom.h"
 #include "measwindow/modResultViewFillers.h"
 #include "platform/PlatformShell.h"
-#include "protocols/ProtocolRowModel.h"
+#include "protocols/ProtocolListViews.h"
 #include "protocols/frmProtocolSearch.h"
 #include "protocols/modProtocol.h"
 #include "records/AppState.h"
@@ -78,31 +78,6 @@ T* Named(T* control, const char* name)
     return control;
 }
 
-/// The viewer's rows show the result picture of ilstSmiley that each row names.
-class ViewerRows : public ProtocolRowModel {
-public:
-    ViewerRows(QObject* parent, const ImageList* const* pictures)
-        : ProtocolRowModel(parent)
-        , m_pictures(pictures)
-    {
-        static_assert(kIconRole == kListIconRole, "one role for a row's picture number");
-        setCheckable(false);
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role == Qt::DecorationRole && index.isValid() && index.column() == 0 && *m_pictures) {
-            const int picture = icon(index.row());
-            if (picture > 0)
-                return (*m_pictures)->image(picture);
-            return {};
-        }
-        return ProtocolRowModel::data(index, role);
-    }
-
-private:
-    const ImageList* const* m_pictures;
-};
-
 void SetLabel(QWidget* form, const char* name, const QString& text)
 {
     FormControl<QLabel>(form, QString::fromLatin1(name))->setText(text);
@@ -130,12 +105,7 @@ frmProtocol* frmProtocol::instance() { return g_instance; }
 frmProtocol::frmProtocol(QWidget* owner)
     : FormDialog(owner, QStringLiteral("frmProtocol"), true)
 {
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
-    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
-    setSizeGripEnabled(true);
-    setModal(false);
-    setAttribute(Qt::WA_DeleteOnClose, true);
+    MakeViewerWindow(this);
     g_instance = this;
     startProgram = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
@@ -158,20 +128,8 @@ frmProtocol::~frmProtocol()
 
 void frmProtocol::buildControls()
 {
-    m_rows = new ViewerRows(this, &ilstSmiley);
-    lvwProtocols = Named(new QTreeView(this), "lvwProtocols");
-    lvwProtocols->setModel(m_rows);
-    lvwProtocols->setRootIsDecorated(false);
-    lvwProtocols->setItemsExpandable(false);
-    lvwProtocols->setUniformRowHeights(true);
-    lvwProtocols->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvwProtocols->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvwProtocols->setAllColumnsShowFocus(true);
-    lvwProtocols->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvwProtocols->header()->setStretchLastSection(false);
-    lvwProtocols->header()->setSectionsClickable(true);
-    lvwProtocols->header()->setSectionResizeMode(QHeaderView::Interactive);
-    lvwProtocols->header()->setMinimumSectionSize(0);
+    m_rows = new ProtocolPictureRows(this, &ilstSmiley);
+    lvwProtocols = MakeProtocolListView(this, "lvwProtocols", m_rows);
 
     graph = Named(new CWGraph(this), "graph");
     const CycleResultArea area = BuildCycleResultArea(this);
@@ -697,10 +655,7 @@ void frmProtocol::timProtocolTimer_Timer()
 
 void frmProtocol::lvwProtocols_ColumnClick(int column)
 {
-    const Qt::SortOrder order = m_rows->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    m_rows->setSorting(true, column, order);
-    lvwProtocols->header()->setSortIndicatorShown(true);
-    lvwProtocols->header()->setSortIndicator(column, order);
+    SortProtocolListByColumn(lvwProtocols, m_rows, column);
 }
 
 void frmProtocol::lvwProtocols_DblClick()

@@ -2,8 +2,11 @@
 
 #include "platform/PlatformFiles.h"
 #include "measwindow/modResultViewFillers.h"
+#include "protocols/ProtocolListViews.h"
 #include "protocols/ProtocolRowModel.h"
+#include "protocols/frmGroupProtocol.h"
 #include "protocols/frmProtocol.h"
+#include "protocols/modGroupProtocolMembers.h"
 #include "protocols/modProtocol.h"
 #include "protocols/modProtocolSearch.h"
 #include "records/AppSettings.h"
@@ -13,7 +16,6 @@
 #include "toolbox/frmProgress1.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
-#include "toolbox/modFormatKeywords.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modText.h"
@@ -118,23 +120,14 @@ int StoredNumber(const char* name, const char* defaultValue)
     return CInt(fkt_RegistryGetSetting(QLatin1String(name), QLatin1String(defaultValue)));
 }
 
+/// A folder and a file name joined by one separator.
+QString JoinedPath(const QString& folder, const QString& name)
+{
+    return EndsWithSeparator(folder) ? folder + name : folder + Sep() + name;
+}
+
 int TopRow(const QListWidget* list) { return list->verticalScrollBar()->value(); }
 
-QTreeView* MakeList(QWidget* parent, const char* name, ProtocolRowModel* model)
-{
-    auto* view = Make<QTreeView>(parent, name);
-    view->setModel(model);
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    view->setUniformRowHeights(true);
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->setAllColumnsShowFocus(true);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->header()->setStretchLastSection(false);
-    view->header()->setSectionsClickable(true);
-    view->header()->setSectionResizeMode(QHeaderView::Interactive);
-    return view;
-}
 
 }  // namespace
 
@@ -402,7 +395,7 @@ void frmProtocolSearch::buildTab0(QWidget* p)
     place(txtStation, 6960, 1260, 1815, 285);
     cmdTormelleDataDir = makeButton(p, "cmdTormelleDataDir", 5940, 1800, 495, 315, QStyle::SP_DirHomeIcon);
     cmdProtocolSearch = makeButton(p, "cmdProtocolSearch", 6960, 1800, 1815, 315);
-    lvwProtocols = MakeList(p, "lvwProtocols", m_single);
+    lvwProtocols = MakeProtocolListView(p, "lvwProtocols", m_single);
     place(lvwProtocols, 120, 2280, 8775, 3255);
     cmdChangeDir = makeButton(p, "cmdChangeDir", 120, 5580, 1455, 375);
     chkOpenAllProtocols = Make<QCheckBox>(p, "chkOpenAllProtocols");
@@ -449,7 +442,7 @@ void frmProtocolSearch::buildTab1(QWidget* p)
     place(cboGroupResult, 6960, 480, 1815, 315);
     cmdTormelleDataDirGroup = makeButton(p, "cmdTormelleDataDirGroup", 6060, 1140, 495, 315, QStyle::SP_DirHomeIcon);
     cmdGroupProtocolSearch = makeButton(p, "cmdGroupProtocolSearch", 6960, 1140, 1815, 315);
-    lvwGroupProtocols = MakeList(p, "lvwGroupProtocols", m_group);
+    lvwGroupProtocols = MakeProtocolListView(p, "lvwGroupProtocols", m_group);
     place(lvwGroupProtocols, 120, 1560, 8775, 3975);
     cmdChangeDirGroup = makeButton(p, "cmdChangeDirGroup", 120, 5580, 1455, 375);
     chkOpenAllGroupProtocols = Make<QCheckBox>(p, "chkOpenAllGroupProtocols");
@@ -483,7 +476,7 @@ void frmProtocolSearch::buildTab2(QWidget* p)
     place(drvDriveManual, 120, 1020, 4095, 315);
     dirManual = Make<FolderListBox>(p, "dirManual");
     place(dirManual, 120, 1380, 4095, 4140);
-    lvwFileManual = MakeList(p, "lvwFileManual", m_manual);
+    lvwFileManual = MakeProtocolListView(p, "lvwFileManual", m_manual);
     place(lvwFileManual, 4260, 1020, 4575, 4515);
     tglProtocolTyp = Make<QPushButton>(p, "tglProtocolTyp");
     tglProtocolTyp->setCheckable(true);
@@ -965,19 +958,13 @@ void frmProtocolSearch::openInViewer(bool manual)
     ProtocolRowModel* rows = viewer->rows();
     rows->clear();
     viewer->labCurrentlvwProtocol->setText(QStringLiteral("-1"));
-    const QString good = fkt_FormatConvertExpressionToEnglish(QStringLiteral("IO"));
-    const QString warning = fkt_FormatConvertExpressionToEnglish(QStringLiteral("IOW"));
-    const auto joined = [](const QString& folder, const QString& name) {
-        return EndsWithSeparator(folder) ? folder + name : folder + Sep() + name;
-    };
     for (int row : taken) {
         QStringList cells = source->rowTexts(row).mid(0, 11);
         const QString name = source->text(row, 11);
         const QString folder = source->text(row, 12);
-        cells << (manual ? joined(folder, name) : joined(source->text(row, 13) + folder, name));
+        cells << (manual ? JoinedPath(folder, name) : JoinedPath(source->text(row, 13) + folder, name));
         const int added = rows->addRow(cells, false);
-        const QString& result = cells.at(0);
-        rows->setIcon(added, result == good ? 1 : result == warning ? 3 : 2);
+        rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
         QCoreApplication::processEvents();
     }
     // The list selects its first row after a fill.
@@ -998,8 +985,61 @@ void frmProtocolSearch::openInViewer(bool manual)
 
 void frmProtocolSearch::cmdGroupOpen_Click()
 {
-    runExclusive(QStringLiteral("cmdGroupOpen_Click"),
-                 [] { uiServices().showModalForm(QStringLiteral("frmGroupProtocol"), {}); });
+    runExclusive(QStringLiteral("cmdGroupOpen_Click"), [this] {
+        TrapErrorsVoid("frmProtocolSearch - cmdGroupOpen_Click", [this] { openInGroupViewer(false); });
+    });
+}
+
+void frmProtocolSearch::openInGroupViewer(bool manual)
+{
+    QTreeView* list = manual ? lvwFileManual : lvwGroupProtocols;
+    ProtocolRowModel* source = manual ? m_manual : m_group;
+    const QList<int> taken = rowsToOpen(list, manual ? chkOpenAllManualProtocols : chkOpenAllGroupProtocols);
+    // An open that takes no row leaves everything as it is.
+    if (taken.isEmpty())
+        return;
+    uiServices().setBusyCursor(true);
+    // Group files of the manual tab leave the search window usable.
+    if (!manual)
+        subProtocolSearchEnableTabs(false);
+    frmGroupProtocol* viewer = frmGroupProtocol::Load(this);
+    ProtocolRowModel* rows = viewer->groupRows();
+    int position = 0;
+    for (int row : taken) {
+        const auto cell = [&](int column) { return source->text(row, column); };
+        QStringList cells = source->rowTexts(row).mid(0, 5);
+        if (manual) {
+            cells << cell(10) << cell(14) << cell(15) << JoinedPath(cell(12), cell(11)) << cell(11);
+        } else {
+            const QString full = JoinedPath(cell(9) + cell(8), cell(7));
+            cells << cell(5) << cell(6) << cell(10) << full << fkt_FileGetFileName(full);
+        }
+        // The new rows go ahead of the rows the viewer holds already.
+        const int added = rows->addRow(cells, false, position++);
+        rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
+        QCoreApplication::processEvents();
+    }
+    // The list selects its first row after a fill.
+    viewer->lvwGroupProtocols->setCurrentIndex(rows->index(0, 0));
+    viewer->lvwGroupProtocols->selectionModel()->select(
+        rows->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The measurement date keeps its width; the path column stays hidden.
+    for (int column = 1; column <= frmGroupProtocol::kGroupColumns; ++column)
+        if (column != 2 && column != frmGroupProtocol::kGroupPathColumn + 1)
+            sub_ToolsListViewAutoSize(viewer->lvwGroupProtocols, column, kListViewAutoSizeUseHeader);
+    uiServices().setBusyCursor(false);
+    const auto show = [viewer] {
+        viewer->setWindowState(Qt::WindowMaximized);
+        viewer->show();
+        viewer->activateWindow();
+    };
+    if (manual) {
+        fkt_FileLoadGroupProtocolMembers(1);
+        show();
+    } else {
+        show();
+        fkt_FileLoadGroupProtocolMembers(1);
+    }
 }
 
 void frmProtocolSearch::cmdManualOpen_Click()
@@ -1007,12 +1047,13 @@ void frmProtocolSearch::cmdManualOpen_Click()
     runExclusive(QStringLiteral("cmdManualOpen_Click"), [this] {
         if (m_manual->count() == 0)
             return;
-        if (tglProtocolTyp->isChecked()) {
-            uiServices().showModalForm(QStringLiteral("frmGroupProtocol"), {});
-            return;
-        }
         // A failure ends the open without a message; what it did so far stays.
-        TrapErrorsVoid("frmProtocolSearch - cmdManualOpen_Click", [this] { openInViewer(true); }, SilentTrap());
+        TrapErrorsVoid("frmProtocolSearch - cmdManualOpen_Click", [this] {
+            if (tglProtocolTyp->isChecked())
+                openInGroupViewer(true);
+            else
+                openInViewer(true);
+        }, SilentTrap());
     });
 }
 
@@ -1118,12 +1159,7 @@ void frmProtocolSearch::lvw_ColumnClick(QTreeView* list, int column)
 {
     if (intListsReady == 0)
         return;
-    auto* rows = static_cast<ProtocolRowModel*>(list->model());
-    const Qt::SortOrder order =
-        rows->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    rows->setSorting(true, column, order);
-    list->header()->setSortIndicatorShown(true);
-    list->header()->setSortIndicator(column, order);
+    SortProtocolListByColumn(list, static_cast<ProtocolRowModel*>(list->model()), column);
 }
 
 // ---------------------------------------------------------------------------------------------

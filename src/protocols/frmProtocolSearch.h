@@ -194,6 +194,9 @@ private:
     /// Copies the taken rows of tab 0 (or of the manual tab) into the protocol viewer, shows it and
     /// its first protocol.
     void openInViewer(bool manual);
+    /// Puts the taken rows of tab 1 (or the group files of the manual tab) ahead of the group
+    /// viewer's rows, shows it and lists the members of its first row.
+    void openInGroupViewer(bool manual);
 
     ProtocolRowModel* m_single;
     ProtocolRowModel* m_group;

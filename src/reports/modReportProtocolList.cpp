@@ -160,14 +160,7 @@ int16_t fkt_ReportPrintGroupProtocol(int32_t& member, int32_t& percentage, int32
         auto group = [&](int subItem) { return ReportListItem(groups, row, subItem); };
         if (member == 1) {
             const QString path = group(8);
-            QString checksum;
-            switch (fkt_ToolsControlChecksumOK(path)) {
-            case kChecksumValid: checksum = T(3525); break;
-            case kChecksumChanged: checksum = T(3524); break;
-            case kChecksumMissing: checksum = T(3523); break;
-            case kChecksumNotComputable: checksum = QStringLiteral("???"); break;
-            default: break;
-            }
+            const QString checksum = ChecksumVerdictText(fkt_ToolsControlChecksumOK(path));
             ReportDefinePictureFile(engine, QStringLiteral("Z_LOGO"), fkt_FileGetReportLogo());
             Var(engine, "T_HEADER", T(5132));
             Var(engine, "T_FOOTNOTETEXT", appSettings().strFootnoteText);

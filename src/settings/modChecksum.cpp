@@ -6,6 +6,7 @@
 #include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modText.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -181,6 +182,17 @@ uint8_t fkt_ToolsControlChecksumOK(const QString& path)
             verdict = CLng(stored) == checksum ? kChecksumValid : kChecksumChanged;
     });
     return verdict;
+}
+
+QString ChecksumVerdictText(uint8_t verdict)
+{
+    switch (verdict) {
+    case kChecksumValid: return fkt_SystemGetText(3525);
+    case kChecksumChanged: return fkt_SystemGetText(3524);
+    case kChecksumMissing: return fkt_SystemGetText(3523);
+    case kChecksumNotComputable: return QStringLiteral("???");
+    default: return {};
+    }
 }
 
 }  // namespace tormelle

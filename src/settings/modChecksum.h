@@ -33,5 +33,8 @@ int32_t fkt_ToolsCalculateFileChecksum(const QString& path, int16_t& form, int16
 int16_t fkt_ToolsSetChecksumEntry(const QString& path);
 /// Verifies a file: see ChecksumVerdict.
 uint8_t fkt_ToolsControlChecksumOK(const QString& path);
+/// A verdict as the group protocols show it: texts 3525 ("OK"), 3524 ("Not OK"), 3523 ("Not found")
+/// for verdicts 1 to 3, "???" for 4, empty for any other.
+QString ChecksumVerdictText(uint8_t verdict);
 
 }  // namespace tormelle

@@ -22,9 +22,7 @@
 
 namespace tormelle::test {
 
-namespace {
-
-QByteArray Section(const QByteArray& name, const QList<QPair<QByteArray, QByteArray>>& keys)
+QByteArray IniSection(const QByteArray& name, const QList<QPair<QByteArray, QByteArray>>& keys)
 {
     QByteArray t = "[" + name + "]\r\n";
     for (const auto& kv : keys)
@@ -32,17 +30,15 @@ QByteArray Section(const QByteArray& name, const QList<QPair<QByteArray, QByteAr
     return t;
 }
 
-}  // namespace
-
 QByteArray CycleProtocolText(const QList<QPair<QByteArray, QByteArray>>& basic)
 {
-    return Section("BASIC", basic) + "\r\n[CURVE]\r\nResult=from another section\r\n\r\n[CCHART]\r\nCount=3\r\n";
+    return IniSection("BASIC", basic) + "\r\n[CURVE]\r\nResult=from another section\r\n\r\n[CCHART]\r\nCount=3\r\n";
 }
 
 QByteArray GroupProtocolText(const QList<QPair<QByteArray, QByteArray>>& basic,
                              const QList<QPair<QByteArray, QByteArray>>& groupA)
 {
-    return Section("BASIC", basic) + "\r\n" + Section("GROUPA", groupA) + "\r\n[A1]\r\nDevice=1\r\nRemark=member\r\n";
+    return IniSection("BASIC", basic) + "\r\n" + IniSection("GROUPA", groupA) + "\r\n[A1]\r\nDevice=1\r\nRemark=member\r\n";
 }
 
 QString WriteTreeFile(const QString& root, const QString& relativePath, const QByteArray& bytes)

@@ -13,6 +13,8 @@ class RecordingUiServices;
 
 namespace tormelle::test {
 
+/// A section of an ini-form file: its head and its keys in the order given, CR LF line ends.
+QByteArray IniSection(const QByteArray& name, const QList<QPair<QByteArray, QByteArray>>& keys);
 /// The [BASIC] keys of a cycle protocol file in the order given, followed by a curve section.
 QByteArray CycleProtocolText(const QList<QPair<QByteArray, QByteArray>>& basic);
 /// A group protocol file: [BASIC] and [GROUPA] keys, followed by a member section.

@@ -1,0 +1,68 @@
+#include "protocols/ProtocolListViews.h"
+
+#include "measwindow/CycleResultArea.h"
+#include "toolbox/modFormControls.h"
+
+#include <QDialog>
+#include <QHeaderView>
+#include <QTreeView>
+
+namespace tormelle {
+
+ProtocolPictureRows::ProtocolPictureRows(QObject* parent, const ImageList* const* pictures)
+    : ProtocolRowModel(parent)
+    , m_pictures(pictures)
+{
+    static_assert(kIconRole == kListIconRole, "one role for a row's picture number");
+    setCheckable(false);
+}
+
+QVariant ProtocolPictureRows::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::DecorationRole && index.isValid() && index.column() == 0 && *m_pictures) {
+        const int picture = icon(index.row());
+        if (picture > 0)
+            return (*m_pictures)->image(picture);
+        return {};
+    }
+    return ProtocolRowModel::data(index, role);
+}
+
+QTreeView* MakeProtocolListView(QWidget* parent, const char* name, ProtocolRowModel* rows)
+{
+    auto* view = new QTreeView(parent);
+    view->setObjectName(QLatin1String(name));
+    view->setModel(rows);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setAllColumnsShowFocus(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->header()->setStretchLastSection(false);
+    view->header()->setSectionsClickable(true);
+    view->header()->setSectionResizeMode(QHeaderView::Interactive);
+    view->header()->setMinimumSectionSize(0);
+    return view;
+}
+
+void SortProtocolListByColumn(QTreeView* list, ProtocolRowModel* rows, int column)
+{
+    const Qt::SortOrder order = rows->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    rows->setSorting(true, column, order);
+    list->header()->setSortIndicatorShown(true);
+    list->header()->setSortIndicator(column, order);
+}
+
+void MakeViewerWindow(QDialog* window)
+{
+    window->setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    window->setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    window->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
+    window->setSizeGripEnabled(true);
+    window->setModal(false);
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+}
+
+}  // namespace tormelle

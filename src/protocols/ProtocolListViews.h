@@ -1,0 +1,40 @@
+#pragma once
+// What the protocol lists of the search window and the viewers share: the list view over a protocol
+// row model, the sorting by a clicked column header, and the viewers' rows, whose first column shows
+// the result picture of the window's image list ilstSmiley that each row names (without check box).
+// Also the window kind of both viewers.
+
+#include "protocols/ProtocolRowModel.h"
+
+class QDialog;
+class QTreeView;
+class QWidget;
+
+namespace tormelle {
+
+class ImageList;
+
+class ProtocolPictureRows : public ProtocolRowModel {
+    Q_OBJECT
+public:
+    /// pictures points at the window's image list pointer, which may still be empty when the model
+    /// is made.
+    ProtocolPictureRows(QObject* parent, const ImageList* const* pictures);
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    const ImageList* const* m_pictures;
+};
+
+/// A report-style list view named `name` over the rows: whole rows selected, no editing, clickable
+/// headers, columns that keep the widths they are given (down to 0, hidden).
+QTreeView* MakeProtocolListView(QWidget* parent, const char* name, ProtocolRowModel* rows);
+
+/// A click on a column header: that column becomes the sort key, the order the opposite of the last
+/// one (also when another column was the key).
+void SortProtocolListByColumn(QTreeView* list, ProtocolRowModel* rows, int column);
+
+/// A viewer window: modeless, resizable with maximise and minimise boxes, gone when closed.
+void MakeViewerWindow(QDialog* window);
+
+}  // namespace tormelle
