@@ -3,7 +3,7 @@
 // the manual tab), the member list of a clicked row, "Open all Single Protocols" into the protocol
 // viewer and the hand-over when it closes, sorting, double clicks, layout and the close. With
 // TORMELLE_SCREENSHOT_DIR set the windows are saved there (group_viewer, group_viewer_de,
-// group_open_all).
+// group_open_all), and the print button's PDFs (group_print_pages.pdf, group_print_list.pdf).
 
 #include "ProtocolFixtures.h"
 #include "common/TestSupport.h"
@@ -13,6 +13,7 @@
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/frmGroupProtocol.h"
 #include "protocols/frmProtocol.h"
+#include "protocols/frmProtocolPrintout.h"
 #include "protocols/frmProtocolSearch.h"
 #include "protocols/modProtocolSearch.h"
 #include "records/AppSettings.h"
@@ -20,8 +21,12 @@
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
+#include "records/ProtocolHeader.h"
+#include "reportengine/ReportEngine.h"
+#include "reportengine/ReportPictures.h"
 #include "settings/modChecksum.h"
 #include "settings/modIniEngine.h"
+#include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/HelpService.h"
 #include "toolbox/modErrorTrap.h"
@@ -38,6 +43,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -497,4 +504,95 @@ TEST_F(GroupViewer, ManualGroupFilesGoAheadAndLeaveTheSearchWindowUsable)
     s->cmdGroupOpen->click();
     EXPECT_EQ(g->groupRows()->count(), 3);
     EXPECT_TRUE(s->SSTab1->isEnabled());
+}
+
+namespace {
+
+/// Answers the next group print-options dialog once it is shown: page or list print of the marked
+/// or of all group protocols, then OK.
+void AnswerGroupPrintOptions(bool pages, bool all)
+{
+    QTimer::singleShot(0, [pages, all] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<frmGroupProtocolPrintout*>(w); d && d->isVisible()) {
+                (pages ? d->optPrintPage : d->optPrintList)->setChecked(true);
+                (all ? d->optAllProtocols : d->optMarkedProtocols)->setChecked(true);
+                d->cmdOk->click();
+                return;
+            }
+    });
+}
+
+void KeepPdf(const QString& pdf, const QString& name)
+{
+    const QString shots = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        return;
+    QDir().mkpath(shots);
+    QFile::remove(QDir(shots).filePath(name));
+    QFile::copy(pdf, QDir(shots).filePath(name));
+}
+
+}  // namespace
+
+TEST_F(GroupViewer, ThePrintButtonPrintsTheMarkedGroupsWithTheirMembersIntoAPdf)
+{
+    Fixture();
+    for (const char* name : {"PrintoutGroupProtocolPageType", "PrintoutGroupProtocolSelection",
+                             "PrintoutGroupProtocolSaveDescription", "PrintoutGroupProtocolDescription",
+                             "PrintoutGroupProtocolDestination", "PrintoutGroupProtocolListDestination"})
+        sub_RegistryDeleteValue(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"), QLatin1String(name));
+    resetPrintoutOptions();
+    resetReportEngine();
+    resetReportPictures();
+    QString pdf;
+    int asked = 0;
+    ReportEngine::setOptionsDialogHook([&](ReportPrintOptions& options) {
+        ++asked;
+        options.destination = kReportDestPdf;
+        options.pdfFile = pdf;
+        return 0;
+    });
+    frmGroupProtocol* g = OpenGroups();
+    ASSERT_TRUE(g);
+    const int one = RowOf(g->groupRows(), 4, QStringLiteral("G-0001"));
+    const int two = RowOf(g->groupRows(), 4, QStringLiteral("G-0002"));
+    Click(g, two);
+    Select(g->lvwGroupProtocols, {one, two});
+
+    // One page per marked group with its members; afterwards the first marked group's members.
+    pdf = dir.path() + QStringLiteral("/group_print_pages.pdf");
+    AnswerGroupPrintOptions(true, false);
+    g->cmdPrintGroupProtocol->click();
+    EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join(QLatin1Char('\n')));
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(QFile::exists(pdf));
+    KeepPdf(pdf, QStringLiteral("group_print_pages.pdf"));
+    QStringList pages = reportEngine().pageTexts();
+    ASSERT_EQ(pages.size(), 2);
+    const QString ofOne = pages[one < two ? 0 : 1];
+    const QString ofTwo = pages[one < two ? 1 : 0];
+    for (const char* station : {"Station Press 1", "Station Press 2", "Station Press 3"})
+        EXPECT_TRUE(ofOne.contains(QLatin1String(station))) << station;
+    EXPECT_TRUE(ofOne.contains(QStringLiteral("File Checksum: OK")));
+    EXPECT_TRUE(ofTwo.contains(QStringLiteral("Station Press 3")));
+    EXPECT_FALSE(ofTwo.contains(QStringLiteral("Station Press 2")));
+    EXPECT_EQ(g->memberRows()->count(), std::min(one, two) == one ? 3 : 2);
+    for (QWidget* c : std::initializer_list<QWidget*>{g->cmdPrintGroupProtocol, g->cmdCancel, g->lvwGroupProtocols})
+        EXPECT_TRUE(c->isEnabled());
+
+    // The list of all group protocols.
+    pdf = dir.path() + QStringLiteral("/group_print_list.pdf");
+    AnswerGroupPrintOptions(false, true);
+    g->cmdPrintGroupProtocol->click();
+    ASSERT_TRUE(QFile::exists(pdf));
+    KeepPdf(pdf, QStringLiteral("group_print_list.pdf"));
+    pages = reportEngine().pageTexts();
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("List of the Group Protocols")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("G-0001")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("G-0002")));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join(QLatin1Char('\n')));
+    ReportEngine::setOptionsDialogHook({});
 }
