@@ -2,6 +2,7 @@
 
 #include "records/AppSettings.h"
 #include "records/ParameterPrintout.h"
+#include "reports/frmCurveArrayPrintout.h"
 #include "reports/frmExport.h"
 #include "reports/modReportParameter.h"
 #include "toolbox/modFormControls.h"
@@ -169,6 +170,7 @@ void frmPrintParameter::userClose() { unload(); }
 void sub_ReportsRegisterModalForms()
 {
     sub_ExportRegisterModalForm();
+    sub_SystemRegisterModalForm(QStringLiteral("frmCurveArrayPrintout"), [](const QString&) { return fkt_CurveArrayPrintoutShow(); });
     sub_SystemRegisterModalForm(QString::fromLatin1(kFormName), [](const QString&) {
         frmPrintParameter window(fkt_SystemOwnerWindow());
         window.fill();

@@ -62,7 +62,8 @@ private:
     bool m_filling = false;
 };
 
-/// Registers the report area's windows that are opened by name (frmPrintParameter, frmExport).
+/// Registers the report area's windows that are opened by name (frmPrintParameter, frmExport,
+/// frmCurveArrayPrintout).
 void sub_ReportsRegisterModalForms();
 
 }  // namespace tormelle
