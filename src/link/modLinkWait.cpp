@@ -18,13 +18,13 @@ int32_t LinkMsUntil(int32_t deadline)
 
 void LinkPumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void LinkSleep(int32_t ms)
+void LinkSleep(int32_t ms, QEventLoop::ProcessEventsFlags flags)
 {
     if (ms <= 0)
         return;
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
+    loop.exec(flags);
 }
 
 }  // namespace tormelle

@@ -22,8 +22,9 @@ int32_t LinkMsUntil(int32_t deadline);
 /// Lets pending events run once (window messages, timers, socket events).
 void LinkPumpEvents();
 
-/// Sleeps for `ms` while events keep running.
-void LinkSleep(int32_t ms);
+/// Sleeps for `ms` while events keep running (those that `flags` lets through: a wait that the user
+/// must not interrupt passes QEventLoop::ExcludeUserInputEvents).
+void LinkSleep(int32_t ms, QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
 /// Lets pending events run once; then, unless `ready()` holds, sleeps in the event loop until
 /// `source` emits `signal` or the deadline (a value of the clock of the day) has passed.

@@ -1,5 +1,7 @@
 #include "programeditor/frmProgram.h"
 
+#include "evaluation/modChannelTeach.h"
+#include "evaluation/modChannelTeachUi.h"
 #include "evaluation/modHkState.h"
 #include "graph/CWGraph.h"
 #include "graph/CWNumEdit.h"
@@ -837,11 +839,20 @@ void frmProgram::connectHandlers()
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdSensortest, &QPushButton::clicked, this, [this] { cmdSensortest_Click(); });
-    // The reference-value teach-ins leave change tracking off; it is switched on again after them.
-    for (QPushButton* b : {cmdSensorTestRefValX, cmdSensorTestRefValY})
-        connect(b, &QPushButton::clicked, this, [this, b] { teachIn(b, true); });
-    for (QPushButton* b : {cmdTeachXDown, cmdTeachXUpper, cmdTeachYDown, cmdTeachYUpper})
-        connect(b, &QPushButton::clicked, this, [this, b] { teachIn(b, false); });
+    for (auto [b, channel] : {std::pair{cmdSensorTestRefValX, "X"}, std::pair{cmdSensorTestRefValY, "Y"}})
+        connect(b, &QPushButton::clicked, this, [this, channel] {
+            teachIn([channel] { fkt_ProgramEditorSensorTestTeach(QLatin1String(channel)); });
+        });
+    const struct {
+        QPushButton* button;
+        const char* channel;
+        uint8_t point;
+    } calibration[] = {{cmdTeachXDown, "X", kTeachPointLower}, {cmdTeachXUpper, "X", kTeachPointUpper},
+                       {cmdTeachYDown, "Y", kTeachPointLower}, {cmdTeachYUpper, "Y", kTeachPointUpper}};
+    for (const auto& t : calibration)
+        connect(t.button, &QPushButton::clicked, this, [this, channel = t.channel, point = t.point] {
+            teachIn([channel, point] { fkt_ProgramEditorCalibrationTeach(QLatin1String(channel), point); });
+        });
     for (QCheckBox* box : {chkRBFU, chkRBBE, chkBPFU, chkBPBE})
         connect(box, &QCheckBox::toggled, this, [this] { subProgramEnableRbdBpdControls(); });
     connectTracking();
@@ -1311,14 +1322,10 @@ void frmProgram::cmdSensortest_Click()
     fkt_ProgramEnableButtons(kTrue);
 }
 
-void frmProgram::teachIn(QPushButton* button, bool tracksAfterwards)
+void frmProgram::teachIn(const std::function<void()>& teach)
 {
     fkt_ProgramEnableButtons(0);
-    // The channel teach-ins with the instrument are not part of this version yet.
-    uiServices().msgBox(TextWith(kTextFunctionNotAvailable, button->text()), vbOKOnly | vbInformation,
-                        appPaths().strProductTitle);
-    if (tracksAfterwards)
-        editorChanges().intProgramLoaded = kTrue;
+    teach();
     fkt_ProgramEnableButtons(kTrue);
 }
 

@@ -405,8 +405,8 @@ private:
     void cmdOK_Click();
     void cmdSave_Click();
     void cmdSensortest_Click();
-    /// A teach-in button: the editor's buttons off, the teach-in, the buttons on again.
-    void teachIn(QPushButton* button, bool tracksAfterwards);
+    /// A teach-in button: the editor's buttons off, the channel teach-in, the buttons on again.
+    void teachIn(const std::function<void()>& teach);
     /// Gives the curve load and measure buttons the colour of the save button (ends their highlight).
     void endCurveButtonHighlight();
     /// The question of Quit and the close box: true when the window may go (envelope state reset).

@@ -335,3 +335,52 @@ TEST(XferDriver, PrintOutOfABackupIntoAPdfFile)
     run = RunDriver({QStringLiteral("--udp"), sim.station, QStringLiteral("print-parameter"), backup, pdf}, folder.path());
     EXPECT_EQ(run.exitCode, 2);
 }
+
+TEST(XferDriver, ChannelTeachInsOnTheStandInEditor)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SimulatedStation sim;
+    ASSERT_TRUE(sim.start()) << qPrintable(sim.startLines.join(QLatin1Char('|')));
+    const QString english = QStringLiteral("INTERNATIONAL/Language=1");
+
+    // The sensor-test reference value, both questions answered Yes.
+    const DriverRun sensor = RunDriver({QStringLiteral("--udp"), sim.station, QStringLiteral("--set"), english,
+                                        QStringLiteral("--answer"), QStringLiteral("yes"), QStringLiteral("--answer"),
+                                        QStringLiteral("yes"), QStringLiteral("sensor-teach"), QStringLiteral("X")},
+                                       folder.path());
+    EXPECT_EQ(sensor.exitCode, 0) << qPrintable(sensor.lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(sensor.lines.contains(QStringLiteral("field: txtSensorTestRefValX = 1.5")))
+        << qPrintable(sensor.lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(sensor.lines.filter(QStringLiteral("box: Teach-In channel X executed | ")).size() == 1);
+
+    // The lower calibration value of a strain gauge at 2.5 V.
+    const DriverRun calibration = RunDriver(
+        {QStringLiteral("--udp"), sim.station, QStringLiteral("--set"), english, QStringLiteral("--field"),
+         QStringLiteral("cboSensorTypeY=1"), QStringLiteral("--field"), QStringLiteral("optExcitationY1=1"),
+         QStringLiteral("--field"), QStringLiteral("txtYdmsRating=2.0"), QStringLiteral("--field"),
+         QStringLiteral("txtYdmsEnd=50"), QStringLiteral("--field"), QStringLiteral("txtYdmsUse=40"),
+         QStringLiteral("calibration-teach"), QStringLiteral("Y"), QStringLiteral("lower")},
+        folder.path());
+    EXPECT_EQ(calibration.exitCode, 0) << qPrintable(calibration.lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(calibration.lines.contains(QStringLiteral("field: txtKalyLow = 0.5")))
+        << qPrintable(calibration.lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(calibration.lines.last(), QStringLiteral("result: 1"));
+
+    const DriverRun wrong = RunDriver({QStringLiteral("--udp"), sim.station, QStringLiteral("calibration-teach"),
+                                       QStringLiteral("Z"), QStringLiteral("lower")},
+                                      folder.path());
+    EXPECT_EQ(wrong.exitCode, 2);
+
+    QStringList commands = sim.stop();
+    commands = commands.filter(QRegularExpression(QStringLiteral("^cmd 10000001 (MEFR|SET|STW|KAL|SKA|YDMS|MKL|DOH)")));
+    const QStringList expected = {
+        "MEFR! 0", "SETX?", "SETX!", "SETX?", "STWX! 0", "MEFR! 1",
+        "MEFR! 0", "KALY?", "SKAY?", "YDMS?", "YDMS! 2.5V,2.000,50.000,40.000", "SKAY! 0.000,100.000",
+        "KALY! 0.048,0.919", "MKLY! UNTEN", "DOHY!", "KALY?", "YDMS! 5,1.500,100.000,100.000", "SKAY! 0.000,100.000",
+        "KALY! 0.048,0.919", "DOHY!", "MEFR! 1"};
+    QStringList sent;
+    for (const QString& line : commands)
+        sent << line.mid(QStringLiteral("cmd 10000001 ").size());
+    EXPECT_EQ(sent, expected);
+}

@@ -5,11 +5,12 @@
 //   xfer-driver (--udp IP:PORT ... | --serial PTY [--bus-address N] ...) [--set SECTION/Key=value]...
 //               [--registry Name=value]... [--answer yes|no|cancel|ok|1|2|3]... [--dialog accept|cancel|PATH]...
 //               [--cancel-after N] [--active-program N] [--rbd-bpd-taken] [--limits-edited W]...
-//               [--envelope-recalculated]
+//               [--envelope-recalculated] [--field NAME=VALUE]... [--program-changed]
 //               download FILE | backup | common-backup | restore FILE | check-sensors FILE
 //               | upload | common-upload | plc | read-program N FILE | write-program N FILE [M]
 //               | read-basic FILE | write-basic FILE | copy-program A B
 //               | print-parameter FILE PDF [ENTRIES]
+//               | sensor-teach X|Y | calibration-teach X|Y lower|upper
 //
 // restore FILE: the restore of FILE into the first station, then "UPDA! 1" unless -9; check-sensors
 // FILE: the sensor check before a restore; upload and common-upload: the main window's commands with
@@ -33,12 +34,18 @@
 // ENTRIES ("8,0,3"; 8 the basic settings; default those the dialog checks) chosen, and the print job
 // into PDF; "checksum: TEXT" and "pages: N" before the result (1 when printed, else the job's).
 //
+// sensor-teach and calibration-teach: the teach-in buttons of the program editor's channel settings on
+// a stand-in editor for the first station: --field NAME=VALUE sets its controls (cboSensorTypeY=1,
+// optExcitationY1=1, txtYdmsRating=2.0 …), --program-changed marks its channel settings as changed;
+// each field the teach writes is printed as "field: NAME = TEXT", the result is the teach's.
+//
 // Output lines: "box: caption | text" (system and own message boxes), "dialog: folder | name",
 // "listed: entry" (the progress window's message list), "progress: open MAX", "progress: value V"
 // (when a transfer sets the bar), "plc: serving" once the PLC line is open, and "result: N" last.
 // Exit status 0 when the result is 1.
 // Folders: TORMELLE_SETTINGS_DIR and TORMELLE_DATA_ROOT, else temporary ones.
 
+#include "DriverProgramEditor.h"
 #include "DriverSupport.h"
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceTable.h"
@@ -108,11 +115,12 @@ int usage(const QString& problem)
                  "usage: xfer-driver (--udp IP:PORT ... | --serial PTY [--bus-address N] ...) [--set SECTION/Key=value]...\n"
                  "       [--registry Name=value]... [--answer yes|no|cancel|ok|1|2|3]... [--dialog accept|cancel|PATH]...\n"
                  "       [--cancel-after N] [--active-program N] [--rbd-bpd-taken] [--limits-edited W]...\n"
-                 "       [--envelope-recalculated]\n"
+                 "       [--envelope-recalculated] [--field NAME=VALUE]... [--program-changed]\n"
                  "       download FILE | backup | common-backup | restore FILE | check-sensors FILE\n"
                  "       | upload | common-upload | plc | read-program N FILE | write-program N FILE [M]\n"
                  "       | read-basic FILE | write-basic FILE | copy-program A B\n"
-                 "       | print-parameter FILE PDF [ENTRIES]\n");
+                 "       | print-parameter FILE PDF [ENTRIES]\n"
+                 "       | sensor-teach X|Y | calibration-teach X|Y lower|upper\n");
     return 2;
 }
 
@@ -135,6 +143,8 @@ int main(int argc, char** argv)
     bool rbdBpdTaken = false;
     bool envelopeRecalculated = false;
     QList<int> limitsEdited;
+    QStringList editorFields;
+    bool programChanged = false;
     QStringList action;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -162,6 +172,10 @@ int main(int argc, char** argv)
             rbdBpdTaken = true;
         } else if (a == QLatin1String("--envelope-recalculated")) {
             envelopeRecalculated = true;
+        } else if (a == QLatin1String("--field")) {
+            editorFields << value();
+        } else if (a == QLatin1String("--program-changed")) {
+            programChanged = true;
         } else if (a == QLatin1String("--limits-edited")) {
             bool ok = false;
             const int w = value().toInt(&ok);
@@ -187,10 +201,12 @@ int main(int argc, char** argv)
                                || (verb == QLatin1String("copy-program") && action.size() == 3)
                                || (verb == QLatin1String("write-program") && (action.size() == 3 || action.size() == 4));
     const bool printAction = print && (action.size() == 3 || action.size() == 4);
-    if (!printAction && !(withFile.contains(verb) && action.size() == 2) && !(alone.contains(verb) && action.size() == 1) && !programAction)
+    const bool teachAction = IsChannelTeachVerb(verb);
+    if (!teachAction && !printAction && !(withFile.contains(verb) && action.size() == 2) && !(alone.contains(verb) && action.size() == 1) && !programAction)
         return usage(QStringLiteral("the action is download FILE, backup, common-backup, restore FILE, check-sensors FILE, "
                                     "upload, common-upload, plc, read-program N FILE, write-program N FILE [M], read-basic FILE, "
-                                    "write-basic FILE, copy-program A B or print-parameter FILE PDF [ENTRIES]"));
+                                    "write-basic FILE, copy-program A B, print-parameter FILE PDF [ENTRIES], sensor-teach X|Y or "
+                                    "calibration-teach X|Y lower|upper"));
     if (programAction && (!IsProgramNumber(action[1]) || (action.size() == 4 && !IsProgramNumber(action[3]))
                           || (verb == QLatin1String("copy-program") && !IsProgramNumber(action[2]))))
         return usage(QStringLiteral("a program is 0 to 7"));
@@ -225,7 +241,16 @@ int main(int argc, char** argv)
     };
 
     int16_t result = -1;
-    if (verb == QLatin1String("read-program")) {
+    if (teachAction) {
+        if (programChanged)
+            editorChanges().intProgramChanged[1] = kTrue;
+        QString problem = OpenDriverProgramEditor(editorFields);
+        if (problem.isEmpty())
+            RunChannelTeachAction(action, &result, &problem);
+        CloseDriverProgramEditor();
+        if (!problem.isEmpty())
+            return usage(problem);
+    } else if (verb == QLatin1String("read-program")) {
         int16_t source = 0;
         programModel().intSource = source;
         const int16_t read = fkt_DataReadProgram(source, static_cast<int16_t>(action[1].toInt()));

@@ -241,6 +241,16 @@ bool applyKey(StationEntry* entry, const QString& key, const QString& value, QSt
         return integer(0, 4000, &c.rewardPoints);
     if (key == QLatin1String("program"))
         return integer(0, kPrograms - 1, &c.program);
+    if (key == QLatin1String("signal-x") || key == QLatin1String("signal-y")) {
+        bool ok = false;
+        const double signal = value.toDouble(&ok);
+        if (!ok) {
+            *problem = key + QStringLiteral(" must be a number");
+            return false;
+        }
+        (key == QLatin1String("signal-x") ? c.signalX : c.signalY) = signal;
+        return true;
+    }
     if (key == QLatin1String("msta-idle")) {
         if (value.isEmpty()) {
             *problem = QStringLiteral("msta-idle needs an answer");

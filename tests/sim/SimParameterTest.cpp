@@ -113,6 +113,30 @@ TEST(SimParameters, SetCommandsChangeWhatTheQueriesAnswer)
     }
     EXPECT_EQ(ask(s, "KRVA?"), "mm,N,0,0,0.02,0.5,0,0") << "the station list's scaling";
 
+    // The channel teach: the sensor settings taken back in the form their queries answer, the
+    // sensor-test and calibration values set from the present signal of the channel.
+    s.config().signalX = 1.25;
+    s.config().signalY = 0.75;
+    const Step teach[] = {
+        {"XNOR! 5", "XNOR?", "1,5"},
+        {"YDMS! 5,2.000,50.00,40.00", "YDMS?", "1,5,2.000,50.00,40.00"},
+        {"STWX! 0.5", "SETX?", "0.5"},
+        {"SETX!", "SETX?", "1.250"},
+        {"SETY!", "STWY?", "0.750"},
+        {"KALY! 0.1,0.9", "KALY?", "0.1,0.9"},
+        {"SKAY! 0,50", "SKAY?", "0,50"},
+        {"MKLY! UNTEN", "KALY?", "0.750,0.9"},
+        {"MKLX! OBEN", "KALX?", "0.035,1.250"},
+        {"PIKZ! 1", "PRNR?", "3"},
+        {"DOKY!", "PRNR?", "3"},
+    };
+    for (const Step& step : teach) {
+        EXPECT_EQ(s.execute(step.command).kind, Exchange::Accepted) << step.command;
+        EXPECT_EQ(ask(s, step.query), step.answer) << step.command;
+    }
+    for (const char* wrong : {"MKLX! MITTE", "SETX! 1", "XNOR! AV", "YDMS! AV,1,2,3"})
+        EXPECT_EQ(s.execute(wrong).kind, Exchange::Refused) << wrong;
+
     // Table blocks of 20 differences (10 for KYSU) rebuild the table with RANZ values.
     s.execute("RANZ! 25");
     QByteArray first = "KXWE! 1";

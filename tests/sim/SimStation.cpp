@@ -636,6 +636,9 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
     }
     if (head == "MEFR?" || head == "UPDA?")
         return answer(parameter(mnemonic));
+    // The sensor-test value of a channel ("STWX", "STWY").
+    if ((head == "SETX?" || head == "SETY?") && args.isEmpty())
+        return answer(parameter("STW" + mnemonic.right(1)));
     // "NAME? k": the name of program k.
     if (head == "NAME?" && !args.isEmpty()) {
         bool ok = false;
@@ -871,6 +874,27 @@ Exchange InstrumentStation::setSpecial(const QByteArray& mnemonic, const QByteAr
     }
     if (head == "DOHX!" || head == "DOKX!" || head == "DOHY!" || head == "DOKY!")
         return args.isEmpty() ? accepted() : refused();
+    // The channel teach: "SETc!" takes the present signal as the sensor-test value, "MKLc! UNTEN" and
+    // "MKLc! OBEN" as the lower and upper calibration value.
+    if (head == "SETX!" || head == "SETY!" || head == "MKLX!" || head == "MKLY!") {
+        const QByteArray channel = mnemonic.right(1);
+        const QByteArray signal = numberText(channel == "X" ? m_config.signalX : m_config.signalY);
+        if (mnemonic.startsWith("SET")) {
+            if (!args.isEmpty())
+                return refused();
+            program.insert("STW" + channel, signal);
+            return accepted();
+        }
+        const QByteArray point = args.toUpper();
+        if (point != "UNTEN" && point != "OBEN")
+            return refused();
+        QList<QByteArray> fields = splitFields(program.value("KAL" + channel));
+        while (fields.size() < 2)
+            fields << "0.000";
+        fields[point == "UNTEN" ? 0 : 1] = signal;
+        program.insert("KAL" + channel, fields.join(','));
+        return accepted();
+    }
     if (head == "RANZ!") {
         bool ok = false;
         const int n = args.toInt(&ok);
@@ -905,9 +929,15 @@ Exchange InstrumentStation::setSpecial(const QByteArray& mnemonic, const QByteAr
         return accepted();
     }
     if (head == "XNOR!") {
-        if (!args.toUpper().endsWith('V') || args.size() < 2)
+        // "XNOR! 10V"; the range as "XNOR?" answers it ("10") is taken too.
+        QByteArray range = args.trimmed();
+        if (range.toUpper().endsWith('V'))
+            range.chop(1);
+        bool ok = false;
+        range.toDouble(&ok);
+        if (!ok)
             return refused();
-        program.insert("XNOR", "1," + args.left(args.size() - 1));
+        program.insert("XNOR", "1," + range);
         return accepted();
     }
     if (head == "YNOR!") {
@@ -918,10 +948,16 @@ Exchange InstrumentStation::setSpecial(const QByteArray& mnemonic, const QByteAr
     }
     if (head == "YDMS!") {
         // excitation "V", rating, end, use
+        // The excitation as "2.5V"; as "YDMS?" answers it ("2.5") it is taken too.
         QList<QByteArray> given = splitFields(args);
-        if (given.size() != 4 || !given[0].toUpper().endsWith('V'))
+        if (given.size() != 4)
             return refused();
-        given[0].chop(1);
+        if (given[0].toUpper().endsWith('V'))
+            given[0].chop(1);
+        bool ok = false;
+        given[0].toDouble(&ok);
+        if (!ok)
+            return refused();
         program.insert("YDMS", "1," + given.join(','));
         return accepted();
     }

@@ -87,6 +87,9 @@ struct StationConfig {
     int nioEvery = 0;                    ///< every n-th cycle is not good ("NIO"); 0: never
     int rewardPoints = 0;                ///< points of the returning part of the curve
     int program = 1;                     ///< program selected at start (0 to 7)
+    // The present signal of each channel (what a sensor test or calibration point measures)
+    double signalX = 1.5;
+    double signalY = 0.5;
     // Measurement mode
     QByteArray idleStatus = "0";         ///< "MSTA?" answer while no cycle waits and none was missed
     bool refuseIdleReady = false;        ///< "REDY!" with no cycle waiting is refused
