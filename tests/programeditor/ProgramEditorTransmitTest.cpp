@@ -492,24 +492,31 @@ TEST_F(ProgramEditorTransmit, YesToTheSensorTestOfferTransmitsFirstWithoutTheQue
     EXPECT_FALSE(frmParameterize::instance()->chkPrg[1]->isChecked()) << "only the button marks the program";
 }
 
-TEST_F(ProgramEditorTransmit, TheTeachInButtonsSayTheyAreNotAvailableYet)
+TEST_F(ProgramEditorTransmit, TeachInButtonsTeachIntoTheEditorsFields)
 {
-    frmProgram* e = OpenNew();
+    const int16_t slot = AddStation();
+    frmProgram* e = OpenStationProgram(slot);
     ASSERT_NE(e, nullptr);
-    for (QPushButton* b : {e->cmdTeachXDown, e->cmdTeachXUpper, e->cmdTeachYDown, e->cmdTeachYUpper,
-                           e->cmdSensorTestRefValX, e->cmdSensorTestRefValY}) {
-        b->setEnabled(true);
-        const bool sensorTest = e->cmdSensortest->isEnabled();
-        const bool reference = b == e->cmdSensorTestRefValX || b == e->cmdSensorTestRefValY;
-        editorChanges().intProgramLoaded = 0;
-        const int boxes = static_cast<int>(ui->boxes.size());
-        b->click();
-        ASSERT_EQ(static_cast<int>(ui->boxes.size()), boxes + 1) << b->objectName().toStdString();
-        EXPECT_EQ(ui->boxes.last().text, TextWith(9590, b->text()));
-        EXPECT_TRUE(e->cmdOK->isEnabled());
-        EXPECT_EQ(e->cmdSensortest->isEnabled(), sensorTest);
-        EXPECT_EQ(editorChanges().intProgramLoaded, reference ? kTrue : 0) << b->objectName().toStdString();
-    }
+    for (int i = 1; i <= 6; ++i)
+        editorChanges().intProgramChanged[i] = 0;
+    ASSERT_TRUE(e->cmdTeachYDown->isEnabled());
+    const int before = static_cast<int>(Commands(slot).size());
+    e->cmdTeachYDown->click();
+    const QStringList calibration = Commands(slot).mid(before);
+    EXPECT_TRUE(calibration.contains(QStringLiteral("MKLY! UNTEN"))) << qPrintable(calibration.join(QLatin1Char('|')));
+    EXPECT_EQ(calibration.value(0), QStringLiteral("MEFR! 0"));
+    EXPECT_EQ(calibration.value(calibration.size() - 1), QStringLiteral("MEFR! 1"));
+    EXPECT_DOUBLE_EQ(e->txtKalyLow->Value(), 0.5) << "the station's present signal of channel Y";
+    EXPECT_EQ(editorChanges().intProgramChanged[1], kTrue) << "the taught value counts as a change";
+    EXPECT_EQ(Station(slot)->parameter("KALY"), QByteArray("0.048,0.919")) << "the station keeps its own values";
+    EXPECT_TRUE(e->cmdOK->isEnabled());
+
+    ASSERT_TRUE(e->cmdSensorTestRefValX->isEnabled());
+    e->cmdSensorTestRefValX->click();
+    EXPECT_DOUBLE_EQ(e->txtSensorTestRefValX->Value(), 1.5);
+    EXPECT_EQ(editorChanges().intProgramChanged[4], kTrue);
+    EXPECT_EQ(editorChanges().intProgramLoaded, kTrue);
+    EXPECT_TRUE(e->cmdSensorTestRefValX->isEnabled());
 }
 
 TEST_F(ProgramEditorTransmit, SavingWritesTheCollectedProgramUnchecked)
