@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -154,6 +155,8 @@ void frmGroupProtocol::buildControls()
     connect(timFormQuit, &QTimer::timeout, this, &frmGroupProtocol::timFormQuit_Timer);
     connect(lvwGroupProtocols, &QTreeView::clicked, this,
             [this](const QModelIndex& index) { lvwGroupProtocols_ItemClick(index.row()); });
+    // A row reached with the keyboard counts as clicked, as in the list views of the system.
+    lvwGroupProtocols->installEventFilter(this);
     connect(lvwGroupProtocols->header(), &QHeaderView::sectionClicked, this,
             &frmGroupProtocol::lvwGroupProtocols_ColumnClick);
     connect(lvwProtocols->header(), &QHeaderView::sectionClicked, this, &frmGroupProtocol::lvwProtocols_ColumnClick);
@@ -181,11 +184,14 @@ void frmGroupProtocol::Form_Unload()
         return;
     m_unloaded = true;
     timFormQuit->stop();
-    AppState& state = appState();
-    frmProtocolSearch* search = frmProtocolSearch::instance();
-    subProtocolSearchEnableTabs(true);
-    state.lngOwnerHwnd = search ? WindowHandle(search) : 0;
-    state.bytActiveFormId = frmProtocolSearch::kFormId;
+    // The search window takes over; when it is gone (it closes and takes this window with it), the
+    // owner it handed back itself stays.
+    if (frmProtocolSearch* search = frmProtocolSearch::instance()) {
+        subProtocolSearchEnableTabs(true);
+        AppState& state = appState();
+        state.lngOwnerHwnd = WindowHandle(search);
+        state.bytActiveFormId = frmProtocolSearch::kFormId;
+    }
     uiServices().mainActiveFormToFront();
 }
 
@@ -330,6 +336,25 @@ void frmGroupProtocol::lvwGroupProtocols_ItemClick(int row)
     lvwProtocols->setEnabled(true);
     ProcessPendingEvents();
     intItemClickBusy = 0;
+}
+
+bool frmGroupProtocol::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lvwGroupProtocols && event->type() == QEvent::KeyRelease) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (lvwGroupProtocols->currentIndex().isValid())
+                lvwGroupProtocols_ItemClick(lvwGroupProtocols->currentIndex().row());
+            break;
+        default: break;
+        }
+    }
+    return FormDialog::eventFilter(watched, event);
 }
 
 void frmGroupProtocol::lvwGroupProtocols_ColumnClick(int column) { SortProtocolListByColumn(lvwGroupProtocols, m_groups, column); }

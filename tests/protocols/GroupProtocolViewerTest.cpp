@@ -285,6 +285,15 @@ TEST_F(GroupViewer, ARowClickListsItsMembersOnceAndSeveralSelectedRowsChangeNoth
     Click(g, two);
     EXPECT_EQ(g->memberRows()->count(), 1);
 
+    // A row reached with the keyboard shows its members.
+    Click(g, one);
+    EXPECT_EQ(g->memberRows()->count(), 3);
+    g->lvwGroupProtocols->setFocus();
+    QTest::keyClick(g->lvwGroupProtocols, one < two ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(g->lvwGroupProtocols->currentIndex().row(), two);
+    EXPECT_EQ(g->labCurrentlvwProtocol->text(), QString::number(two + 1));
+    EXPECT_EQ(g->memberRows()->count(), 1);
+
     // Two rows selected: the member list stays.
     Select(g->lvwGroupProtocols, {one, two});
     g->lvwGroupProtocols_ItemClick(one);
@@ -504,6 +513,18 @@ TEST_F(GroupViewer, ManualGroupFilesGoAheadAndLeaveTheSearchWindowUsable)
     s->cmdGroupOpen->click();
     EXPECT_EQ(g->groupRows()->count(), 3);
     EXPECT_TRUE(s->SSTab1->isEnabled());
+
+    // Closing the search window takes the viewer with it and leaves the owner it handed back.
+    QPointer<frmGroupProtocol> kept = g;
+    const qintptr gone[] = {WindowHandle(s), WindowHandle(g)};
+    s->cmdGroupCancel->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(search);
+    EXPECT_FALSE(kept);
+    EXPECT_NE(appState().bytActiveFormId, frmProtocolSearch::kFormId);
+    EXPECT_NE(appState().bytActiveFormId, frmGroupProtocol::kFormId);
+    for (qintptr handle : gone)
+        EXPECT_NE(appState().lngOwnerHwnd, handle);
 }
 
 namespace {
