@@ -7,6 +7,7 @@
 #include "evaluation/modCurveListCycle.h"
 #include "graph/CWGraph.h"
 #include "measwindow/modCurveListPlots.h"
+#include "measwindow/modCurveWindows.h"
 #include "measwindow/modDataGraph.h"
 #include "measwindow/modHkDisplay.h"
 #include "measwindow/modMeasureGraph.h"
@@ -24,6 +25,7 @@
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
 #include <QApplication>
@@ -56,6 +58,30 @@ void Note(int text, int caption)
     request.focusButton = 2;
     uiServices().messageShow(request);
 }
+
+/// Shows a window of another area by its registered name and tells whether it was shown. A window
+/// that is not part of this version says so under the command's caption.
+bool ShowRegisteredWindow(const QString& name, const QPushButton* command)
+{
+    if (fkt_SystemIsModalFormRegistered(name))
+        return uiServices().showModalForm(name, QString());
+    uiServices().msgBox(TextWith(kTextFunctionNotAvailable, command->text()), vbOKOnly | vbInformation,
+                        appPaths().strProductTitle);
+    return false;
+}
+
+/// Holds the graph's painting while a handler redraws its curves step by step, so that the graph
+/// shows the finished drawing in one paint instead of a half-drawn one first.
+class GraphPaintHold {
+public:
+    explicit GraphPaintHold(QWidget* graph) : m_graph(graph) { m_graph->setUpdatesEnabled(false); }
+    ~GraphPaintHold() { m_graph->setUpdatesEnabled(true); }
+    GraphPaintHold(const GraphPaintHold&) = delete;
+    GraphPaintHold& operator=(const GraphPaintHold&) = delete;
+
+private:
+    QWidget* m_graph;
+};
 
 }  // namespace
 
@@ -155,10 +181,9 @@ void frmProgram::cmdCurveMeas_Click()
     if (changes.intProgramChanged[1] == kTrue || changes.intProgramChanged[3] == kTrue
         || changes.intProgramChanged[5] == kTrue)
         fktProgramOfferTransmit(8054);
-    // Measuring curves in with the instrument is not part of this version yet.
-    uiServices().msgBox(TextWith(kTextFunctionNotAvailable, cmdCurveMeas->text()), vbOKOnly | vbInformation,
-                        appPaths().strProductTitle);
-    fkt_ProgramEnableButtons(kTrue);
+    // The measure-in window runs beside the editor and enables the command group when it closes.
+    if (!ShowRegisteredWindow(kFormCurveMeas, cmdCurveMeas))
+        fkt_ProgramEnableButtons(kTrue);
     sub_HkKurvenAnzeigenUndAktualisieren(this);
 }
 
@@ -189,6 +214,7 @@ void frmProgram::lvwCurves_ItemCheck(QTreeWidgetItem* item)
         if (curves.arrSelected(k) == selected)
             return;
         curves.arrSelected(k) = selected;
+        const GraphPaintHold hold(graph);
         sub_CurveMeasSetPlotStyle(*graph);
         fkt_CurveMeasClicklvwCurveItem(k, this);
         sub_HkKurvenAnzeigenUndAktualisieren(this);
@@ -204,8 +230,11 @@ void frmProgram::lvwCurves_ItemClick(QTreeWidgetItem* item)
         // No second click may arrive while the curves are drawn anew.
         lvwCurves->setEnabled(false);
         LetMessagesRun();
-        fkt_CurveMeasClicklvwCurveItem(static_cast<int16_t>(row + 1), this);
-        sub_HkKurvenAnzeigenUndAktualisieren(this);
+        {
+            const GraphPaintHold hold(graph);
+            fkt_CurveMeasClicklvwCurveItem(static_cast<int16_t>(row + 1), this);
+            sub_HkKurvenAnzeigenUndAktualisieren(this);
+        }
         lvwCurves->setEnabled(true);
         LetMessagesRun();
         lvwCurves->setFocus();
@@ -226,7 +255,7 @@ void frmProgram::cmdPrintCurveArray_Click()
         return;
     }
     // Without the print options window (not shown, or cancelled) nothing is printed.
-    if (!uiServices().showModalForm(QStringLiteral("frmCurveArrayPrintout"), QString())
+    if (!ShowRegisteredWindow(QStringLiteral("frmCurveArrayPrintout"), cmdPrintCurveArray)
         || printoutOptions().strDescription == kPrintoutCancelled)
         return;
     fkt_ReportPrintoutCurveArrayExt(this);

@@ -24,6 +24,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modSystemUi.h"
 #include "common/WindowDump.h"
 
 #include <QApplication>
@@ -70,6 +71,8 @@ protected:
         if (frmHk* f = frmHk::loaded())
             delete f;
         ReportEngine::setOptionsDialogHook({});
+        for (const char* name : {"frmCurveMeas", "frmCurveArrayPrintout"})
+            sub_SystemRegisterModalForm(QLatin1String(name), {});
         EditorTest::TearDown();
         resetCurveList();
     }
@@ -262,6 +265,17 @@ TEST_F(ProgramEditorCurves, MeasuringInOffersToTransmitOnlyWhatTheInstrumentMeas
         EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("not available yet")));
         EXPECT_TRUE(e->cmdOK->isEnabled()) << c.group;
     }
+
+    // With the measure-in window there, it opens and the command group waits for its closing.
+    sub_SystemRegisterModalForm(QStringLiteral("frmCurveMeas"), [](const QString&) { return true; });
+    for (int i = 1; i <= 6; ++i)
+        editorChanges().intProgramChanged[i] = 0;
+    ui->boxes.clear();
+    e->cmdCurveMeas->click();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    ASSERT_FALSE(ui->modalForms.isEmpty());
+    EXPECT_EQ(ui->modalForms.last().first, QStringLiteral("frmCurveMeas"));
+    EXPECT_FALSE(e->cmdOK->isEnabled());
 }
 
 TEST_F(ProgramEditorCurves, ANewEnvelopeWaitsForCurvesAndRunsOnceTheyCame)
@@ -423,6 +437,13 @@ TEST_F(ProgramEditorCurves, PrintingListsTheActiveCurvesAfterItsOptions)
     EXPECT_TRUE(ui->modalForms.isEmpty());
     for (int r : {0, 2})
         e->lvwCurves->topLevelItem(r)->setCheckState(0, Qt::Checked);
+
+    // Without its print options window nothing is printed.
+    e->cmdPrintCurveArray->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("not available yet")));
+    EXPECT_TRUE(ui->modalForms.isEmpty());
+    sub_SystemRegisterModalForm(QStringLiteral("frmCurveArrayPrintout"), [](const QString&) { return true; });
 
     // Cancelled options: no job, no copy of the template.
     const QString copy = appPaths().strTempDir + QStringLiteral("CurveArray.lst");
