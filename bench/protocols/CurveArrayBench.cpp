@@ -9,6 +9,7 @@
 #include "protocols/modCurveArrayFile.h"
 #include "records/CurveList.h"
 #include "support/RatioReporter.h"
+#include "toolbox/AppPaths.h"
 #include "toolbox/modCodec.h"
 
 #include <QCoreApplication>
@@ -148,6 +149,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
+    // The program's paths and number settings as start-up leaves them, kept in the temporary folder.
+    qputenv("TORMELLE_SETTINGS_DIR", (Folder().path() + QStringLiteral("/settings")).toLocal8Bit());
+    qputenv("TORMELLE_DATA_ROOT", (Folder().path() + QStringLiteral("/data")).toLocal8Bit());
+    sub_SystemInitPaths();
     FillList();
     fkt_FileWriteCurveArrayFile(SavePath());
     QFile f(SavePath());

@@ -1,6 +1,7 @@
 #include "link/modCurveCodec.h"
 
 #include "link/modCurveDisplay.h"
+#include "platform/PlatformVectorState.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatNumber.h"
 
@@ -205,6 +206,9 @@ int32_t decodeRunning(QStringView text, const FieldRule& rule, int64_t minimum, 
                       int32_t itemLimit, Store&& store)
 {
     RunningSink<Store> sink{store, minimum, maximum, start, itemLimit};
+    // The conversions of the values are plain SSE code: it must not run behind a library routine's
+    // wide vector registers (two to three times slower).
+    PlatformClearUpperVectorState();
     walkDifferences(text, rule, sink);
     return sink.k - 1;
 }
@@ -270,6 +274,12 @@ struct DisplayRoundingPass {
     }
 };
 
+/// A running value of a 16-bit stream as the single (v - offset) * factor.
+inline float scaledSingle(int64_t v, double factor, double offset)
+{
+    return toSingle((static_cast<double>(static_cast<float>(v)) - offset) * factor);
+}
+
 int32_t decodeSingles(QStringView text, Cells<float> cells, float factor, float offset, bool displayRounding,
                       bool fourDecimals)
 {
@@ -278,8 +288,22 @@ int32_t decodeSingles(QStringView text, Cells<float> cells, float factor, float 
     DisplayRoundingPass rounding{cells, displayRounding, fourDecimals};
     return decodeRunning(text, kSignedFields, kInt16Min, kInt16Max, 0, 0, [&](int32_t k, int64_t v) {
         float& slot = cells.at(k);
-        slot = toSingle((static_cast<double>(static_cast<float>(v)) - dOffset) * dFactor);
+        slot = scaledSingle(v, dFactor, dOffset);
         rounding.stored = k;
+    });
+}
+
+/// Both forms of a 16-bit stream in one reading: the integer first, so a failing single leaves the
+/// same values behind as the integer reader and then the single reader would.
+int32_t decodeIntegersAndSingles(QStringView text, Cells<int16_t> integers, Cells<float> singles, float factor,
+                                 float offset)
+{
+    const double dOffset = offset;
+    const double dFactor = factor;
+    return decodeRunning(text, kSignedFields, kInt16Min, kInt16Max, 0, 0, [&](int32_t k, int64_t v) {
+        integers.at(k) = static_cast<int16_t>(v);
+        float& slot = singles.at(k);
+        slot = scaledSingle(v, dFactor, dOffset);
     });
 }
 
@@ -328,6 +352,16 @@ int16_t fkt_FormatConvComprHexBufIntoKSngArray(const QString& text, int16_t n, f
     return TrapErrors("fkt_FormatConvComprHexBufIntoKSngArray", int16_t(-1), [&] {
         return static_cast<int16_t>(
             decodeSingles(text, tableRow(target, curve), factor, offset, displayRounding, fourDecimals));
+    }, SilentTrap());
+}
+
+int16_t fkt_FormatConvComprHexBufIntoIntAndKSngArray(const QString& text, float factor, float offset,
+                                                    CurveTable<int16_t>& integers, CurveTable<float>& singles,
+                                                    int16_t curve)
+{
+    return TrapErrors("fkt_FormatConvComprHexBufIntoIntAndKSngArray", int16_t(-1), [&] {
+        return static_cast<int16_t>(
+            decodeIntegersAndSingles(text, tableRow(integers, curve), tableRow(singles, curve), factor, offset));
     }, SilentTrap());
 }
 

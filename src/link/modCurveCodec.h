@@ -42,6 +42,14 @@ int16_t fkt_FormatConvComprHexBufIntoKSngArray(const QString& text, int16_t n, f
                                                CurveTable<float>& target, bool displayRounding, int16_t curve,
                                                bool fourDecimals = false);
 
+/// CompressedHexCurve read once into a curve's row of integers v and the same curve's row of singles
+/// (v - offset) * factor: the rows are those of fkt_FormatConvComprHexBufIntoIntArray (offset 0)
+/// followed by fkt_FormatConvComprHexBufIntoKSngArray (no display rounding) on rows of one length, the
+/// result that of the second, in about half the time.
+int16_t fkt_FormatConvComprHexBufIntoIntAndKSngArray(const QString& text, float factor, float offset,
+                                                    CurveTable<int16_t>& integers, CurveTable<float>& singles,
+                                                    int16_t curve);
+
 /// CompressedHexCurve (32-bit) into doubles (v - offset) * factor. A new item is read only while fewer
 /// than n values are stored; the plain target stays [1..n]. Result -1 (true), or 0 (false, reported).
 int16_t fkt_FormatConvComprHexBufIntoKMDblArray(const QString& text, int16_t n, float factor, float offset,

@@ -126,30 +126,55 @@ QString Encoded(const CurveTable<int16_t>& table, int16_t count, int16_t curve)
     return out;
 }
 
-/// The first place at or after `from` where `name` stands, compared without regard to case (ASCII
-/// names). The list texts hold no letter of most names, so looking for the first character alone
-/// skips them quickly.
-qsizetype FindNoCase(QStringView text, QStringView name, qsizetype from)
-{
-    if (name.isEmpty())
-        return from <= text.size() ? from : -1;
-    const QChar upper = name.front().toUpper();
-    const QChar lower = name.front().toLower();
-    qsizetype nextUpper = text.indexOf(upper, from);
-    qsizetype nextLower = upper == lower ? nextUpper : text.indexOf(lower, from);
-    while (nextUpper >= 0 || nextLower >= 0) {
-        const qsizetype p = nextUpper < 0 ? nextLower : nextLower < 0 ? nextUpper : std::min(nextUpper, nextLower);
-        if (p + name.size() > text.size())
-            return -1;
-        if (text.mid(p, name.size()).compare(name, Qt::CaseInsensitive) == 0)
-            return p;
-        if (p == nextUpper)
-            nextUpper = text.indexOf(upper, p + 1);
-        if (p == nextLower)
-            nextLower = upper == lower ? nextUpper : text.indexOf(lower, p + 1);
+/// Finds names in one text from front to back, compared without regard to case (ASCII names): the
+/// first place at or after `from` where the name stands. The list texts hold no letter of most names,
+/// so only the places of the name's first character are tried; the next place of that character in
+/// either case is kept between searches, so a run of searches with growing `from` reads the text once.
+class NameFinder {
+public:
+    explicit NameFinder(QStringView text) : text_(text) {}
+
+    qsizetype find(QStringView name, qsizetype from)
+    {
+        if (name.isEmpty())
+            return from <= text_.size() ? from : -1;
+        if (name.front() != first_) {
+            first_ = name.front();
+            nextUpper_ = nextLower_ = kUnknown;
+        }
+        const QChar upper = first_.toUpper();
+        const QChar lower = first_.toLower();
+        for (;;) {
+            const qsizetype u = next(upper, nextUpper_, from);
+            const qsizetype l = upper == lower ? u : next(lower, nextLower_, from);
+            if (u < 0 && l < 0)
+                return -1;
+            const qsizetype p = u < 0 ? l : l < 0 ? u : std::min(u, l);
+            if (p + name.size() > text_.size())
+                return -1;
+            if (text_.mid(p, name.size()).compare(name, Qt::CaseInsensitive) == 0)
+                return p;
+            from = p + 1;
+        }
     }
-    return -1;
-}
+
+private:
+    static constexpr qsizetype kUnknown = -2;
+
+    /// The next place of c at or after `from`; a place found before stays valid until `from` passes it,
+    /// and none found stays none.
+    qsizetype next(QChar c, qsizetype& kept, qsizetype from) const
+    {
+        if (kept == kUnknown || (kept >= 0 && kept < from))
+            kept = text_.indexOf(c, from);
+        return kept;
+    }
+
+    QStringView text_;
+    QChar first_;
+    qsizetype nextUpper_ = kUnknown;
+    qsizetype nextLower_ = kUnknown;
+};
 
 /// The pieces key1, key2 … of a split value joined from a section's text (from its head to the next
 /// "["): each piece is looked for from behind the line of the one before, so pieces count only in
@@ -158,10 +183,13 @@ QString JoinPieces(QStringView body, const QString& key, bool letMessagesRun)
 {
     QString value;
     value.reserve(body.size());
+    NameFinder finder(body);
+    QString name = key;
     qsizetype at = 0;
     for (int j = 1; j <= kCurveArrayMaxPieces; ++j) {
-        const QString name = key + QString::number(j) + QLatin1Char('=');
-        const qsizetype found = FindNoCase(body, name, at);
+        name.truncate(key.size());
+        name += QString::number(j) + QLatin1Char('=');
+        const qsizetype found = finder.find(name, at);
         if (found < 0)
             break;
         const qsizetype start = found + name.size();
@@ -300,12 +328,11 @@ int16_t fkt_FileReadCurveList(const QString& path)
                 continue;
             }
             list.arrDescript(i) = scalar(section, QStringLiteral("Descript"), QString(), kDescriptChars);
-            const QString kurx = join(section, "KURX");
-            fkt_FormatConvComprHexBufIntoIntArray(kurx, count, 0, list.arrKurx, i);
-            fkt_FormatConvComprHexBufIntoKSngArray(kurx, count, list.arrKx(i), list.arrMx(i), list.arrCurveX, false, i);
-            const QString kury = join(section, "KURY");
-            fkt_FormatConvComprHexBufIntoIntArray(kury, count, 0, list.arrKury, i);
-            fkt_FormatConvComprHexBufIntoKSngArray(kury, count, list.arrKy(i), list.arrMy(i), list.arrCurveY, false, i);
+            // The raw values and the physical ones from one reading of each list.
+            fkt_FormatConvComprHexBufIntoIntAndKSngArray(join(section, "KURX"), list.arrKx(i), list.arrMx(i), list.arrKurx,
+                                                         list.arrCurveX, i);
+            fkt_FormatConvComprHexBufIntoIntAndKSngArray(join(section, "KURY"), list.arrKy(i), list.arrMy(i), list.arrKury,
+                                                         list.arrCurveY, i);
             const int16_t countR = PointCount(scalar(section, QStringLiteral("CountR"), QStringLiteral("0"), kScalarChars));
             list.arrCountR(i) = countR;
             if (countR > 3) {

@@ -164,6 +164,52 @@ TEST(CurveCodecRead, CurveRowIsNeitherResizedNorCleared)
         << "curve beyond the table";
 }
 
+TEST(CurveCodecRead, BothRowsInOneReadingEqualTheTwoReaders)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        float factor;
+        float offset;
+    };
+    const Case cases[] = {
+        {"plain and runs", QStringLiteral("5,B,M6*4,FFFD,M3*FFFF"), 0.01F, 0.0F},
+        {"offset and factor", QStringLiteral("A,1,2,3"), 0.5F, -2.0F},
+        {"empty text is one zero", QString(), 2.0F, 3.0F},
+        {"16-bit overflow in the middle", QStringLiteral("7FFF,1,1"), 1.0F, 0.0F},
+        {"run item without its star", QStringLiteral("1,M3"), 1.0F, 0.0F},
+        {"more values than the row", QStringLiteral("0,M10*1"), 1.0F, 0.0F},
+        {"single out of range", QStringLiteral("1,1"), 3.0e38F, 0.0F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurveTable<int16_t> integers, integersAlone;
+        CurveTable<float> singles, singlesAlone;
+        for (CurveTable<int16_t>* t : {&integers, &integersAlone})
+            t->redim(2, 8);
+        for (CurveTable<float>* t : {&singles, &singlesAlone})
+            t->redim(2, 8);
+        const int16_t alone = fkt_FormatConvComprHexBufIntoIntArray(c.text, 8, 0, integersAlone, 2);
+        const int16_t aloneSingles = fkt_FormatConvComprHexBufIntoKSngArray(c.text, 8, c.factor, c.offset, singlesAlone,
+                                                                           false, 2);
+        const int16_t both = fkt_FormatConvComprHexBufIntoIntAndKSngArray(c.text, c.factor, c.offset, integers, singles, 2);
+        EXPECT_EQ(both, aloneSingles);
+        if (alone < 0) {
+            EXPECT_EQ(both, -1);
+        }
+        for (int k = 1; k <= 8; ++k) {
+            EXPECT_EQ(integers(2, k), integersAlone(2, k)) << k;
+            EXPECT_EQ(singles(2, k), singlesAlone(2, k)) << k;
+        }
+    }
+    CurveTable<int16_t> integers;
+    CurveTable<float> singles;
+    integers.redim(1);
+    singles.redim(1);
+    EXPECT_EQ(fkt_FormatConvComprHexBufIntoIntAndKSngArray(QStringLiteral("1"), 1.0F, 0.0F, integers, singles, 2), -1)
+        << "curve beyond the tables";
+}
+
 TEST(CurveCodecRead, CurveRowRefusesMoreThan4000Points)
 {
     CurveTable<int16_t> table;

@@ -273,6 +273,25 @@ TEST_F(CurveArrayFile, PiecesAreJoinedInAscendingOrderUpToTheFirstMissingNumber)
         EXPECT_TRUE(fkt_FileReadCurveAsRows(text, QLatin1String(c.section), value, QLatin1String(c.key)));
         EXPECT_EQ(value, QLatin1String(c.value)) << c.section << " " << c.key;
     }
+    // Names stand anywhere behind the line before, in any case, also where another name's letters
+    // come first; a key without letters counts its pieces past 9.
+    QString lines;
+    QString expected;
+    for (int j = 1; j <= 11; ++j) {
+        lines += QStringLiteral("%1=v%1\r\n").arg(j);
+        expected += QStringLiteral("v%1").arg(j);
+    }
+    struct Found {
+        QString text;
+        const char* key;
+        QString value;
+    };
+    for (const Found& f : {Found{QStringLiteral("[S]\r\nkK1=a\r\nK1=b\r\nx k2=c\r\nKk1=d\r\nK3=e"), "K", QStringLiteral("ace")},
+                           Found{QStringLiteral("[S]\r\n") + lines, "", expected}}) {
+        QString joined;
+        EXPECT_TRUE(fkt_FileReadCurveAsRows(f.text, QStringLiteral("S"), joined, QLatin1String(f.key)));
+        EXPECT_EQ(joined, f.value) << f.key;
+    }
     // The last piece may end without CR LF.
     QString value;
     EXPECT_TRUE(fkt_FileReadCurveAsRows(QStringLiteral("[A]\r\nK1=end"), QStringLiteral("A"), value, QStringLiteral("K")));
