@@ -5,6 +5,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatNumber.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -423,51 +424,44 @@ namespace {
 
 // ---- Hexadecimal output ---------------------------------------------------------------------------------
 
-void appendHex(std::string& out, uint32_t value, int minFigures)
+/// The longest item: "M", a run count and a difference of eight figures each, "*" and ",".
+constexpr qsizetype kMaxItemChars = 19;
+
+/// Writes the hexadecimal figures of value, at least minFigures of them, at p; returns their end.
+char* putHex(char* p, uint32_t value, int minFigures)
 {
     static const char kFigures[] = "0123456789ABCDEF";
-    char buffer[8];
-    int length = 0;
-    do {
-        buffer[length++] = kFigures[value & 0xF];
+    int figures = 1;
+    for (uint32_t rest = value >> 4; rest != 0; rest >>= 4)
+        ++figures;
+    figures = std::max(figures, minFigures);
+    for (int i = figures - 1; i >= 0; --i) {
+        p[i] = kFigures[value & 0xF];
         value >>= 4;
-    } while (value != 0);
-    while (length < minFigures)
-        buffer[length++] = '0';
-    while (length > 0)
-        out.push_back(buffer[--length]);
+    }
+    return p + figures;
 }
 
 /// A difference of a 16-bit stream: negative ones as their two's complement in four figures.
-inline void appendHex16(std::string& out, int64_t d)
-{
-    appendHex(out, d < 0 ? static_cast<uint32_t>(static_cast<uint16_t>(d)) : static_cast<uint32_t>(d), 1);
-}
-
 /// A difference of a 32-bit stream: negative ones in eight figures, and so are 8000..FFFF, which four
 /// figures would make negative.
-inline void appendHex32(std::string& out, int64_t d)
+inline char* putDifference(char* p, int64_t d, bool wide)
 {
+    if (!wide)
+        return putHex(p, d < 0 ? static_cast<uint32_t>(static_cast<uint16_t>(d)) : static_cast<uint32_t>(d), 1);
     if (d < 0)
-        appendHex(out, static_cast<uint32_t>(static_cast<int32_t>(d)), 8);
-    else
-        appendHex(out, static_cast<uint32_t>(d), d >= 0x8000 && d <= 0xFFFF ? 8 : 1);
-}
-
-inline void appendDifference(std::string& out, int64_t d, bool wide)
-{
-    if (wide)
-        appendHex32(out, d);
-    else
-        appendHex16(out, d);
+        return putHex(p, static_cast<uint32_t>(static_cast<int32_t>(d)), 8);
+    return putHex(p, static_cast<uint32_t>(d), d >= 0x8000 && d <= 0xFFFF ? 8 : 1);
 }
 
 /// The run pass: three or more equal differences in a row (never the first item) become one run item.
-QString runPass(const std::vector<int32_t>& d, bool wide)
+/// The text is written into a buffer long enough for the longest items and cut to its length.
+QByteArray runPassBytes(const std::vector<int32_t>& d, bool wide)
 {
     const size_t n = d.size();
-    std::string out;
-    out.reserve(n * 3);
+    QByteArray out(static_cast<qsizetype>(n) * kMaxItemChars, Qt::Uninitialized);
+    char* const begin = out.data();
+    char* p = begin;
     size_t i = 0;
     while (i < n) {
         size_t r = 0;
@@ -478,38 +472,43 @@ QString runPass(const std::vector<int32_t>& d, bool wide)
                     break;
             }
         }
-        if (!out.empty())
-            out.push_back(',');
+        if (p != begin)
+            *p++ = ',';
         if (r == 0) {
-            appendDifference(out, d[i], wide);
+            p = putDifference(p, d[i], wide);
             i += 1;
         } else if (r == 1) {
-            appendDifference(out, d[i], wide);
-            out.push_back(',');
-            appendDifference(out, d[i], wide);
+            p = putDifference(p, d[i], wide);
+            *p++ = ',';
+            p = putDifference(p, d[i], wide);
             i += 2;
         } else {
-            out.push_back('M');
-            appendHex(out, static_cast<uint32_t>(r + 1), 1);
-            out.push_back('*');
-            appendDifference(out, d[i], wide);
+            *p++ = 'M';
+            p = putHex(p, static_cast<uint32_t>(r + 1), 1);
+            *p++ = '*';
+            p = putDifference(p, d[i], wide);
             i += r + 1;
         }
     }
-    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+    out.truncate(p - begin);
+    return out;
 }
+
+QString runPass(const std::vector<int32_t>& d, bool wide) { return QString::fromLatin1(runPassBytes(d, wide)); }
 
 /// Every difference as one item, without run items.
 QString diffList(const std::vector<int32_t>& d, bool wide)
 {
-    std::string out;
-    out.reserve(d.size() * 3);
+    QByteArray out(static_cast<qsizetype>(d.size()) * kMaxItemChars, Qt::Uninitialized);
+    char* const begin = out.data();
+    char* p = begin;
     for (size_t i = 0; i < d.size(); ++i) {
         if (i > 0)
-            out.push_back(',');
-        appendDifference(out, d[i], wide);
+            *p++ = ',';
+        p = putDifference(p, d[i], wide);
     }
-    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+    out.truncate(p - begin);
+    return QString::fromLatin1(out);
 }
 
 // ---- Differences ----------------------------------------------------------------------------------------
@@ -563,6 +562,19 @@ auto rowGetter(const CurveTable<T>& source, int16_t curve)
     return [&source, curve](int32_t j) { return source(curve, j); };
 }
 
+/// Hands the writer a getter of elements 1..n of a curve's row: the row itself when they all lie in
+/// it (the common case), else the checked element access, so that an index beyond the row fails
+/// where it is reached.
+template <typename T, typename Write>
+auto withRow(const CurveTable<T>& source, int16_t curve, int16_t n, Write&& write)
+{
+    if (source.isAllocated() && curve >= 1 && curve <= source.curveUbound() && n <= source.pointUbound()) {
+        const T* row = source.row(curve);
+        return write([row](int32_t j) { return row[j - 1]; });
+    }
+    return write(rowGetter(source, curve));
+}
+
 constexpr auto kAsIs = [](auto x) { return static_cast<int64_t>(x); };
 
 template <typename Get>
@@ -584,11 +596,26 @@ int16_t writeDoublesCompressed(QString& output, float factor, int16_t n, float o
 }
 
 template <typename Get>
+QByteArray integersCompressed(int16_t offset, int16_t n, Get&& get)
+{
+    const int64_t shift = offset;
+    return runPassBytes(differencesOf(n, false, get, [shift](int16_t x) { return x + shift; }), false);
+}
+
+template <typename Get>
 int16_t writeIntegersCompressed(int16_t offset, QString& output, int16_t n, Get&& get)
 {
     return TrapErrors("fkt_FormatConvIntArrayIntoComprHexBuf", kFalse, [&] {
-        const int64_t shift = offset;
-        output = runPass(differencesOf(n, false, get, [shift](int16_t x) { return x + shift; }), false);
+        output = QString::fromLatin1(integersCompressed(offset, n, get));
+        return kTrue;
+    });
+}
+
+template <typename Get>
+int16_t writeIntegersCompressed(int16_t offset, QByteArray& output, int16_t n, Get&& get)
+{
+    return TrapErrors("fkt_FormatConvIntArrayIntoComprHexBuf", kFalse, [&] {
+        output = integersCompressed(offset, n, get);
         return kTrue;
     });
 }
@@ -628,7 +655,13 @@ int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const PointArray<int16_t>& source,
 int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source, int16_t offset, QString& output,
                                               int16_t n, int16_t curve)
 {
-    return writeIntegersCompressed(offset, output, n, rowGetter(source, curve));
+    return withRow(source, curve, n, [&](auto&& get) { return writeIntegersCompressed(offset, output, n, get); });
+}
+
+int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source, int16_t offset, QByteArray& output,
+                                              int16_t n, int16_t curve)
+{
+    return withRow(source, curve, n, [&](auto&& get) { return writeIntegersCompressed(offset, output, n, get); });
 }
 
 int16_t fkt_FormatConvLngArrayIntoComprHexBuf(const PointArray<int32_t>& source, QString& output, int16_t n)
@@ -709,7 +742,8 @@ struct HexListSink {
             RaiseRuntimeError(kErrOverflow);  // no text form holds more than 32767 values
         if (count > 0)
             out.push_back(',');
-        appendHex16(out, d);
+        char figures[8];
+        out.append(figures, static_cast<size_t>(putDifference(figures, d, false) - figures));
         ++count;
     }
 };

@@ -24,6 +24,7 @@
 
 #include "records/PointArray.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -114,6 +115,9 @@ int16_t fkt_FormatConvKDblArrayIntoComprHexBuf(const CurveTable<double>& source,
 int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const PointArray<int16_t>& source, int16_t offset, QString& output,
                                               int16_t n);
 int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source, int16_t offset, QString& output,
+                                              int16_t n, int16_t curve);
+/// The same text of a curve row as bytes (it is plain ASCII), for a writer that files it as it is.
+int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source, int16_t offset, QByteArray& output,
                                               int16_t n, int16_t curve);
 
 /// Longs into a 32-bit CompressedHexCurve. Result -1, or 0 (reported).

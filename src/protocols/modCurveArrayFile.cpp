@@ -104,23 +104,60 @@ int16_t PointCount(const QString& text)
     return n;
 }
 
-/// The lines "key<j>=piece" of a split value.
-void AppendSplitValue(QString& text, const QString& key, const QString& value)
+/// Where the pieces of a split value of `size` characters stand: kCurveArrayPieceChars each, the last
+/// taking the rest, kCurveArrayMaxPieces at the most; piece(j, start, length) for j = 1, 2, ….
+template <typename F>
+void ForEachPiece(qsizetype size, F&& piece)
 {
-    const QStringList pieces = CurveArraySplitPieces(value);
-    for (int j = 0; j < pieces.size(); ++j)
-        text += key + QString::number(j + 1) + QLatin1Char('=') + pieces[j] + kCrLf;
+    qsizetype at = 0;
+    int j = 1;
+    while (j < kCurveArrayMaxPieces && size - at > kCurveArrayPieceChars) {
+        piece(j++, at, kCurveArrayPieceChars);
+        at += kCurveArrayPieceChars;
+    }
+    piece(j, at, size - at);
 }
 
-void AppendKey(QString& text, const QString& key, const QString& value)
+/// The file is written as bytes: the lists are plain ASCII, the texts go through the codec.
+const QByteArray kCrLfBytes = QByteArrayLiteral("\r\n");
+
+/// Room for `more` bytes behind the text, made by doubling: appending alone grows the array by no more
+/// than each piece needs, which copies the whole text for every line.
+void MakeRoom(QByteArray& text, qsizetype more)
+{
+    const qsizetype needed = text.size() + more;
+    if (text.capacity() < needed)
+        text.reserve(2 * needed);
+}
+
+/// The lines "key<j>=piece" of a split value.
+void AppendSplitValue(QByteArray& text, const char* key, const QByteArray& value)
+{
+    // The value and, for each piece, its name, number, "=" and line end.
+    MakeRoom(text, value.size() + (value.size() / kCurveArrayPieceChars + 1) * 16);
+    ForEachPiece(value.size(), [&](int j, qsizetype start, qsizetype length) {
+        text += key;
+        text += QByteArray::number(j);
+        text += '=';
+        text.append(value.constData() + start, length);
+        text += kCrLfBytes;
+    });
+}
+
+void AppendKey(QByteArray& text, const char* key, const QString& value)
 {
     // One line per key, as the ini writer keeps it.
-    text += key + QLatin1Char('=') + IniOneLine(value) + kCrLf;
+    const QByteArray line = ToAnsi(IniOneLine(value));
+    MakeRoom(text, qstrlen(key) + line.size() + 3);
+    text += key;
+    text += '=';
+    text += line;
+    text += kCrLfBytes;
 }
 
-QString Encoded(const CurveTable<int16_t>& table, int16_t count, int16_t curve)
+QByteArray Encoded(const CurveTable<int16_t>& table, int16_t count, int16_t curve)
 {
-    QString out;
+    QByteArray out;
     if (count >= 1)
         fkt_FormatConvIntArrayIntoComprHexBuf(table, 0, out, count, curve);
     return out;
@@ -245,12 +282,7 @@ QString PlainText(float value) { return fkt_FormatSngToStr(value, false, true, f
 QStringList CurveArraySplitPieces(const QString& value)
 {
     QStringList pieces;
-    qsizetype at = 0;
-    while (pieces.size() < kCurveArrayMaxPieces - 1 && value.size() - at > kCurveArrayPieceChars) {
-        pieces << value.mid(at, kCurveArrayPieceChars);
-        at += kCurveArrayPieceChars;
-    }
-    pieces << value.mid(at);
+    ForEachPiece(value.size(), [&](int, qsizetype start, qsizetype length) { pieces << value.mid(start, length); });
     return pieces;
 }
 
@@ -361,9 +393,9 @@ bool fkt_FileReadCurveAsRows(const QString& fileText, const QString& section, QS
 void fkt_FileWriteCurveArrayFile(const QString& path)
 {
     const CurveList& list = curveList();
-    QString text;
-    text += QStringLiteral("[COMMON]") + kCrLf;
-    AppendKey(text, QStringLiteral("DATE"), GeneralDateTimeText(QDateTime::currentDateTime()));
+    QByteArray text;
+    text += "[COMMON]" + kCrLfBytes;
+    AppendKey(text, "DATE", GeneralDateTimeText(QDateTime::currentDateTime()));
     int16_t written = 0;
     const int32_t curves = list.arrSelected.uboundOrZero();
     for (int32_t c = 1; c <= curves; ++c) {
@@ -373,35 +405,35 @@ void fkt_FileWriteCurveArrayFile(const QString& path)
         ++written;
         const int16_t count = list.arrCount(i);
         const int16_t countR = list.arrCountR(i);
-        text += QStringLiteral("[CCHART") + QString::number(written) + QLatin1Char(']') + kCrLf;
-        AppendSplitValue(text, QStringLiteral("KURX"), Encoded(list.arrKurx, count, i));
-        AppendSplitValue(text, QStringLiteral("KURY"), Encoded(list.arrKury, count, i));
-        AppendKey(text, QStringLiteral("Count"), QString::number(count));
+        const QByteArray number = QByteArray::number(written);
+        text += "[CCHART" + number + ']' + kCrLfBytes;
+        AppendSplitValue(text, "KURX", Encoded(list.arrKurx, count, i));
+        AppendSplitValue(text, "KURY", Encoded(list.arrKury, count, i));
+        AppendKey(text, "Count", QString::number(count));
         if (countR > 3) {
-            AppendKey(text, QStringLiteral("CountR"), QString::number(countR));
-            AppendSplitValue(text, QStringLiteral("RUEX"), Encoded(list.arrRuex, countR, i));
-            AppendSplitValue(text, QStringLiteral("RUEY"), Encoded(list.arrRuey, countR, i));
+            AppendKey(text, "CountR", QString::number(countR));
+            AppendSplitValue(text, "RUEX", Encoded(list.arrRuex, countR, i));
+            AppendSplitValue(text, "RUEY", Encoded(list.arrRuey, countR, i));
         }
-        AppendKey(text, QStringLiteral("Descript"), list.arrDescript(i));
-        AppendKey(text, QStringLiteral("XMinScale"), ScaleText(list.arrXMinScale(i)));
-        AppendKey(text, QStringLiteral("XMaxScale"), ScaleText(list.arrXMaxScale(i)));
-        AppendKey(text, QStringLiteral("YMinScale"), ScaleText(list.arrYMinScale(i)));
-        AppendKey(text, QStringLiteral("YMaxScale"), ScaleText(list.arrYMaxScale(i)));
-        text += QStringLiteral("[BASIC") + QString::number(written) + QLatin1Char(']') + kCrLf;
-        AppendKey(text, QStringLiteral("Mx"), PlainText(list.arrMx(i)));
-        AppendKey(text, QStringLiteral("My"), PlainText(list.arrMy(i)));
-        AppendKey(text, QStringLiteral("Kx"), PlainText(list.arrKx(i)));
-        AppendKey(text, QStringLiteral("Ky"), PlainText(list.arrKy(i)));
-        AppendKey(text, QStringLiteral("Xorg"), PlainText(list.arrXorg(i)));
-        AppendKey(text, QStringLiteral("Result"), list.arrResult(i));
-        AppendKey(text, QStringLiteral("Index"), list.arrIndex(i));
+        AppendKey(text, "Descript", list.arrDescript(i));
+        AppendKey(text, "XMinScale", ScaleText(list.arrXMinScale(i)));
+        AppendKey(text, "XMaxScale", ScaleText(list.arrXMaxScale(i)));
+        AppendKey(text, "YMinScale", ScaleText(list.arrYMinScale(i)));
+        AppendKey(text, "YMaxScale", ScaleText(list.arrYMaxScale(i)));
+        text += "[BASIC" + number + ']' + kCrLfBytes;
+        AppendKey(text, "Mx", PlainText(list.arrMx(i)));
+        AppendKey(text, "My", PlainText(list.arrMy(i)));
+        AppendKey(text, "Kx", PlainText(list.arrKx(i)));
+        AppendKey(text, "Ky", PlainText(list.arrKy(i)));
+        AppendKey(text, "Xorg", PlainText(list.arrXorg(i)));
+        AppendKey(text, "Result", list.arrResult(i));
+        AppendKey(text, "Index", list.arrIndex(i));
     }
-    text += QStringLiteral("[TOTAL]") + kCrLf;
-    AppendKey(text, QStringLiteral("CurveCount"), QString::number(written));
+    text += "[TOTAL]" + kCrLfBytes;
+    AppendKey(text, "CurveCount", QString::number(written));
 
-    const QByteArray bytes = ToAnsi(text);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
     IniEngine::instance().invalidate(path);
 }
