@@ -160,7 +160,8 @@ TEST_F(CurveArrayPrintoutTest, LoadsFromTheProgramAndTheStoredValues)
     intTextOffset() = kEnglish;
 
     // No evaluation window, no stored comment kept, the editor zoomed by hand, colouring off.
-    programModel().Windows[0].FTYP = QStringLiteral("AUS");
+    for (ProgramWindowSettings& window : programModel().Windows)
+        window.FTYP = QStringLiteral("AUS");
     sub_RegistrySaveSetting(QStringLiteral("PrintoutCurveArraySaveComment"), QStringLiteral("0"));
     sub_RegistrySaveSetting(QStringLiteral("PrintoutCurveArrayColoring"), QStringLiteral("0"));
     program->check(QStringLiteral("optAutozoom"), false);
@@ -173,6 +174,11 @@ TEST_F(CurveArrayPrintoutTest, LoadsFromTheProgramAndTheStoredValues)
     EXPECT_FALSE(w.chkColoring->isChecked());
     DumpWindow(&w, QStringLiteral("curvearray_options_aus"));
     w.cmdCancel->click();
+    // A window that the instrument does not have ("NV") is no evaluation window either.
+    programModel().Windows[1].FTYP = QStringLiteral("NV");
+    frmCurveArrayPrintout notAvailable;
+    EXPECT_FALSE(notAvailable.chkPrintWindows->isEnabled());
+    notAvailable.cmdCancel->click();
     EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('|')).toStdString();
 }
 
