@@ -289,10 +289,10 @@ int16_t fkt_MeasureMKL_x_y(const QString& strChannel, uint8_t bytPoint, const Te
 
         comm.intMultiAnswerOk = kTrue;
         if (!putBack()) {
-            const int16_t free = Command(QStringLiteral("MEFR! 1"));
+            const int16_t released = Command(QStringLiteral("MEFR! 1"));
             ReportError(FormatTrappedError(kName, QString()), 0, 0);
             comm.intMultiAnswerOk = kFalse;
-            return free;
+            return released;
         }
         status = Command(QStringLiteral("MEFR! 1"));
         if (status != kLinkDone) {
@@ -314,12 +314,12 @@ int16_t fkt_MeasureMKL_x_y(const QString& strChannel, uint8_t bytPoint, const Te
     const int32_t number = errorInfo().lngErrNumber;
     comm.intMultiAnswerOk = kTrue;
     TrapErrorsVoid(kName, [&] { putBack(); }, SilentTrap());
-    const int16_t free = Command(QStringLiteral("MEFR! 1"));
+    const int16_t released = Command(QStringLiteral("MEFR! 1"));
     comm.intMultiAnswerOk = kFalse;
     errorInfo().strErrDescription = description;
     errorInfo().lngErrNumber = number;
     ReportError(FormatTrappedError(kName, description), number, 0);
-    return free;
+    return released;
 }
 
 }  // namespace tormelle

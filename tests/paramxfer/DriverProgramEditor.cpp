@@ -1,113 +1,171 @@
 #include "DriverProgramEditor.h"
 
-#include "DriverSupport.h"
 #include "evaluation/ProgramEditorLink.h"
-#include "evaluation/modChannelTeach.h"
-#include "evaluation/modChannelTeachUi.h"
+#include "graph/CWGraph.h"
 #include "graph/CWNumEdit.h"
+#include "measwindow/modDataGraph.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
-#include <QWidget>
-
-#include <memory>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 namespace tormelle::driver {
 
 namespace {
 
-std::unique_ptr<QWidget> g_editor;
+template <typename T>
+T* Add(QWidget* parent, const char* name)
+{
+    auto* control = new T(parent);
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
 
-const char* const kNumericFields[] = {"txtSensorTestRefValX", "txtSensorTestRefValY", "txtKalxLow", "txtKalxHigh",
-                                      "txtKalyLow", "txtKalyHigh", "txtYdmsRating", "txtYdmsEnd", "txtYdmsUse"};
-struct ListControl {
-    const char* name;
-    int entries;
-    int start;
-};
-// The editor's sensor lists and where a program from the simulator's defaults leaves them.
-const ListControl kLists[] = {{"cboSensorTypeX", 2, 0}, {"cboSensorRangeX", 2, 0}, {"cboSensorTypeY", 3, 1}};
+const char* const kNumericFields[] = {
+    "txtZoomXMin",     "txtZoomXMax",     "txtZoomYMin",       "txtZoomYMax",         "txtYdmsRating",
+    "txtYdmsEnd",      "txtYdmsUse",      "txtKalxLow",        "txtKalxHigh",         "txtKalyLow",
+    "txtKalyHigh",     "txtSensorTestRefValX", "txtSensorTestRefValY", "txtHkXmin",   "txtHkXmax",
+    "txtHkDeltaY",     "txtTrendDelta",   "txtRBWE",           "txtBPWE",             "txtBPYSWert",
+    "txtRbdGrenzeMin", "txtRbdGrenzeMax", "txtRbdGrenzeWarnMin", "txtRbdGrenzeWarnMax", "txtBpdGrenzeMin",
+    "txtBpdGrenzeMax", "txtBpdGrenzeWarnMin", "txtBpdGrenzeWarnMax"};
+const char* const kCheckBoxes[] = {"chkRBFU",       "chkRBBE",        "chkBPFU",        "chkBPBE",
+                                   "chkHkCurveOn",  "chkTrendCurveOn", "chkRefCurveOn", "chkRefMinMaxCurveOn"};
+const char* const kLabels[] = {"labCurveArrayFilename", "labMeasCurves", "labHkState",  "labTrendEnvelope",
+                               "labTrendOnline",        "labTrendBlock"};
+const char* const kButtons[] = {"cmdSave",      "cmdOk",        "cmdCancel",          "cmdCurveClear",
+                                "cmdCurveSave", "cmdCurveMeas", "cmdPrintCurveArray", "cmdDesigner",
+                                "cmdHkChange"};
 
 }  // namespace
 
-QString OpenDriverProgramEditor(const QStringList& fieldSettings)
+DriverProgramEditor::DriverProgramEditor() : m_window(new QWidget)
 {
-    g_editor = std::make_unique<QWidget>();
-    QWidget* w = g_editor.get();
-    w->setObjectName(QStringLiteral("frmProgram"));
-    for (const ListControl& l : kLists) {
-        auto* list = new QComboBox(w);
-        list->setObjectName(QLatin1String(l.name));
+    m_window->setObjectName(QStringLiteral("frmProgram"));
+    m_window->resize(900, 600);
+    auto* graph = Add<CWGraph>(m_window, "graph");
+    graph->setGeometry(0, 0, 600, 450);
+    sub_DataPrepareGraphPlots(*graph);
+    for (const char* name : kNumericFields)
+        Add<CWNumEdit>(m_window, name);
+    for (const char* name : kCheckBoxes)
+        Add<QCheckBox>(m_window, name);
+    for (const char* name : kLabels)
+        Add<QLabel>(m_window, name);
+    for (const char* name : kButtons)
+        Add<QPushButton>(m_window, name);
+    for (const char* name : {"cmdCurveClear", "cmdCurveSave", "cmdPrintCurveArray", "cmdDesigner"})
+        m_window->findChild<QPushButton*>(QLatin1String(name))->setEnabled(false);
+    Add<QLineEdit>(m_window, "txtTrendGewichtung");
+    // The zoom options and the excitation options, each pair a group of its own.
+    auto* zoom = Add<QWidget>(m_window, "fraZoom");
+    Add<QRadioButton>(zoom, "optAutozoom")->setChecked(true);
+    Add<QRadioButton>(zoom, "optManualZoom");
+    auto* excitation = Add<QWidget>(m_window, "fraExcitationY");
+    Add<QRadioButton>(excitation, "optExcitationY1")->setChecked(true);
+    Add<QRadioButton>(excitation, "optExcitationY2");
+    const struct {
+        const char* name;
+        int entries;
+    } lists[] = {{"cboSensorTypeX", 2}, {"cboSensorRangeX", 2}, {"cboSensorTypeY", 3}, {"cboRbdk", 8}};
+    for (const auto& l : lists) {
+        auto* combo = Add<QComboBox>(m_window, l.name);
         for (int i = 0; i < l.entries; ++i)
-            list->addItem(QString::number(i));
-        list->setCurrentIndex(l.start);
+            combo->addItem(QString::number(i));
+        combo->setCurrentIndex(0);
     }
-    for (const char* name : {"optExcitationY1", "optExcitationY2"}) {
-        auto* option = new QRadioButton(w);
-        option->setObjectName(QLatin1String(name));
+    auto* curves = Add<QTreeWidget>(m_window, "lvwCurves");
+    curves->setColumnCount(4);
+    curves->setEnabled(false);
+    auto* tabs = Add<QTabWidget>(m_window, "tabWindow");
+    for (int w = 1; w <= 3; ++w)
+        tabs->addTab(new QWidget, QString::number(w));
+    Add<QStatusBar>(m_window, "sbStatusBar");
+
+    ProgramEditorLink& link = programEditorLink();
+    QWidget* window = m_window;
+    link.form = [window] { return window; };
+    link.fkt_ProgramEnableButtons = [window](int16_t enabled) {
+        for (const char* name : {"cmdSave", "cmdOk", "cmdCancel"})
+            window->findChild<QPushButton*>(QLatin1String(name))->setEnabled(enabled != 0);
+    };
+    link.fkt_ProgramShowSelectedWindow = [] {};
+    link.fkt_ProgramSetWindowFormFromVariables = [](int16_t, int16_t) {};
+}
+
+DriverProgramEditor::~DriverProgramEditor()
+{
+    resetProgramEditorLink();
+    delete m_window;
+}
+
+QString DriverProgramEditor::setField(const QString& assignment)
+{
+    const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return QStringLiteral("--field takes NAME=VALUE");
+    const QString name = assignment.left(eq);
+    const QString value = assignment.mid(eq + 1);
+    QWidget* control = m_window->findChild<QWidget*>(name);
+    if (!control)
+        return QStringLiteral("the program editor has no control ") + name;
+    bool ok = true;
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        const int index = value.toInt(&ok);
+        if (!ok || index < 0 || index >= combo->count())
+            return QStringLiteral("no entry %1 in %2").arg(value, name);
+        combo->setCurrentIndex(index);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setChecked(value == QLatin1String("1"));
+    } else if (auto* number = qobject_cast<CWNumEdit*>(control)) {
+        const double v = value.toDouble(&ok);
+        if (!ok)
+            return QStringLiteral("%1 takes a number").arg(name);
+        number->setValue(v);
+    } else if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        line->setText(value);
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(value);
+    } else {
+        return QStringLiteral("%1 cannot be set").arg(name);
     }
-    w->findChild<QRadioButton*>(QStringLiteral("optExcitationY2"))->setChecked(true);
-    for (const char* name : kNumericFields) {
-        auto* field = new CWNumEdit(w);
-        field->setObjectName(QLatin1String(name));
-    }
-    for (const QString& setting : fieldSettings) {
-        const qsizetype eq = setting.indexOf(QLatin1Char('='));
-        const QString name = setting.left(eq);
-        const QString value = setting.mid(eq + 1);
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        if (eq <= 0 || !ok)
-            return QStringLiteral("--field takes NAME=VALUE with a number: ") + setting;
-        if (auto* list = w->findChild<QComboBox*>(name)) {
-            if (number < 0 || number >= list->count())
-                return QStringLiteral("no such list position: ") + setting;
-            list->setCurrentIndex(static_cast<int>(number));
-        } else if (auto* option = w->findChild<QRadioButton*>(name)) {
-            option->setChecked(number != 0.0);
-        } else if (auto* field = w->findChild<CWNumEdit*>(name)) {
-            field->setValue(number);
-        } else {
-            return QStringLiteral("the program editor has no control ") + name;
-        }
-    }
-    for (CWNumEdit* field : w->findChildren<CWNumEdit*>()) {
-        QObject::connect(field, &CWNumEdit::ValueChanged, field, [field](double, double) {
-            say(QStringLiteral("field: ") + field->objectName() + QStringLiteral(" = ") + field->Text());
-        });
-    }
-    programEditorLink().form = []() -> QWidget* { return g_editor.get(); };
     return {};
 }
 
-void CloseDriverProgramEditor()
+QString DriverProgramEditor::fieldText(const QString& name) const
 {
-    resetProgramEditorLink();
-    g_editor.reset();
+    QWidget* control = m_window->findChild<QWidget*>(name);
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return QString::number(combo->currentIndex());
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return qobject_cast<QPushButton*>(control) ? button->text() : QString::number(button->isChecked() ? 1 : 0);
+    if (auto* number = qobject_cast<CWNumEdit*>(control))
+        return number->lineEdit()->text();
+    if (auto* line = qobject_cast<QLineEdit*>(control))
+        return line->text();
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text();
+    return {};
 }
 
-bool IsChannelTeachVerb(const QString& verb)
+QStringList DriverProgramEditor::rows() const
 {
-    return verb == QLatin1String("sensor-teach") || verb == QLatin1String("calibration-teach");
-}
-
-bool RunChannelTeachAction(const QStringList& action, int16_t* result, QString* problem)
-{
-    const QString verb = action.value(0);
-    if (!IsChannelTeachVerb(verb))
-        return false;
-    const QString channel = action.value(1);
-    const bool sensor = verb == QLatin1String("sensor-teach");
-    const QString point = action.value(2);
-    if ((channel != QLatin1String("X") && channel != QLatin1String("Y")) || action.size() != (sensor ? 2 : 3)
-        || (!sensor && point != QLatin1String("lower") && point != QLatin1String("upper"))) {
-        *problem = QStringLiteral("the teach-ins are sensor-teach X|Y and calibration-teach X|Y lower|upper");
-        return true;
+    QStringList lines;
+    const auto* list = m_window->findChild<QTreeWidget*>(QStringLiteral("lvwCurves"));
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* item = list->topLevelItem(r);
+        QStringList texts;
+        texts << (item->checkState(0) == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
+        for (int c = 1; c < 4; ++c)
+            texts << item->text(c);
+        lines << texts.join(QStringLiteral(" | "));
     }
-    *result = sensor ? fkt_ProgramEditorSensorTestTeach(channel)
-                     : fkt_ProgramEditorCalibrationTeach(
-                           channel, point == QLatin1String("lower") ? kTeachPointLower : kTeachPointUpper);
-    return true;
+    return lines;
 }
 
 }  // namespace tormelle::driver

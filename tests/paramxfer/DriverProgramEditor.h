@@ -1,26 +1,37 @@
 #pragma once
-// The program editor as the drivers stand it in: a window named frmProgram with the channel controls
-// the channel teach-ins read and write, set from the command line (--field NAME=VALUE), and the
-// teach-in actions on it.
+// The program editor's stand-in for the drivers: a window named frmProgram with the controls the
+// evaluation editors and teach-ins read and write by name (curve graph and list, zoom, window tabs,
+// curve buttons and labels, the channel settings and the clinch and envelope controls), installed
+// as the program editor through ProgramEditorLink. Its buttons Save, Transmit and Cancel follow the
+// link's enabling.
 
 #include <QString>
 #include <QStringList>
-#include <cstdint>
+#include <QWidget>
+
+#include <memory>
 
 namespace tormelle::driver {
 
-/// Builds the stand-in editor, hands it to the evaluation editors (ProgramEditorLink), sets its
-/// controls from NAME=VALUE entries (lists and options by position or 1/0, numeric fields by a number
-/// with ".") and prints "field: NAME = TEXT" for every numeric field written afterwards. The problem,
-/// or empty.
-QString OpenDriverProgramEditor(const QStringList& fieldSettings);
-/// Closes it again.
-void CloseDriverProgramEditor();
+class DriverProgramEditor {
+public:
+    DriverProgramEditor();
+    ~DriverProgramEditor();
+    DriverProgramEditor(const DriverProgramEditor&) = delete;
+    DriverProgramEditor& operator=(const DriverProgramEditor&) = delete;
 
-/// `sensor-teach X|Y` or `calibration-teach X|Y lower|upper` (action without the verb's options);
-/// true when the action is one of them, with its result in *result or its problem in *problem.
-bool RunChannelTeachAction(const QStringList& action, int16_t* result, QString* problem);
-/// Whether the verb is one of the teach-in actions.
-bool IsChannelTeachVerb(const QString& verb);
+    QWidget* window() const { return m_window; }
+    /// Sets a control as "--field NAME=VALUE" says (a list takes a position, a check box or option
+    /// 0/1, a numeric field a number, a text box or label a text); the problem, or empty.
+    QString setField(const QString& assignment);
+    /// The texts of a control as a driver prints them ("field: NAME = TEXT").
+    QString fieldText(const QString& name) const;
+    /// One line per row of lvwCurves: its four texts joined by " | ", the check state ("1" ticked, "0"
+    /// not) standing for the first.
+    QStringList rows() const;
+
+private:
+    QWidget* m_window = nullptr;
+};
 
 }  // namespace tormelle::driver

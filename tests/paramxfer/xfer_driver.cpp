@@ -45,7 +45,7 @@
 // Exit status 0 when the result is 1.
 // Folders: TORMELLE_SETTINGS_DIR and TORMELLE_DATA_ROOT, else temporary ones.
 
-#include "DriverProgramEditor.h"
+#include "DriverChannelTeach.h"
 #include "DriverSupport.h"
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceTable.h"
@@ -244,10 +244,8 @@ int main(int argc, char** argv)
     if (teachAction) {
         if (programChanged)
             editorChanges().intProgramChanged[1] = kTrue;
-        QString problem = OpenDriverProgramEditor(editorFields);
-        if (problem.isEmpty())
-            RunChannelTeachAction(action, &result, &problem);
-        CloseDriverProgramEditor();
+        QString problem;
+        result = RunChannelTeach(action, editorFields, &problem);
         if (!problem.isEmpty())
             return usage(problem);
     } else if (verb == QLatin1String("read-program")) {
