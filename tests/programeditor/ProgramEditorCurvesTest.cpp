@@ -25,13 +25,22 @@
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
+#include "common/TestSupport.h"
 #include "common/WindowDump.h"
+#include "reports/frmCurveArrayPrintout.h"
+#include "reports/frmPrintParameter.h"
+#include "reports/modReportJob.h"
+#include "settings/modRegistry.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -73,6 +82,7 @@ protected:
         ReportEngine::setOptionsDialogHook({});
         for (const char* name : {"frmCurveMeas", "frmCurveArrayPrintout"})
             sub_SystemRegisterModalForm(QLatin1String(name), {});
+        ui->onShowModalForm = {};
         EditorTest::TearDown();
         resetCurveList();
     }
@@ -420,6 +430,32 @@ TEST_F(ProgramEditorCurves, TheCurveCheckBoxesDoNothingWhileTheEditorFillsItself
     EXPECT_EQ(s.intHkRefShown, 0);
 }
 
+/// Answers the curve-array print options window once it is shown: "Next" with a description, or
+/// "Cancel". The timer ends with the answer (or after 5 s).
+void AnswerPrintOptions(bool next)
+{
+    auto* timer = new QTimer;
+    auto* started = new QElapsedTimer;
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, started, next] {
+        auto* options = qobject_cast<frmCurveArrayPrintout*>(QApplication::activeModalWidget());
+        if (options) {
+            if (next) {
+                options->txtComment->setPlainText(QStringLiteral("Line A"));
+                options->cmdOk->click();
+            } else {
+                options->cmdCancel->click();
+            }
+        }
+        if (options || started->elapsed() > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            delete started;
+        }
+    });
+    timer->start(10);
+}
+
 TEST_F(ProgramEditorCurves, PrintingListsTheActiveCurvesAfterItsOptions)
 {
     const QString path = WriteStationCurves();
@@ -428,62 +464,79 @@ TEST_F(ProgramEditorCurves, PrintingListsTheActiveCurvesAfterItsOptions)
     Load(e, path);
     ASSERT_EQ(curveList().intCurveCount, 3);
 
+    // Without its print options window nothing is printed.
+    e->cmdPrintCurveArray->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("not available yet")));
+    EXPECT_TRUE(ui->modalForms.isEmpty());
+    sub_ReportsRegisterModalForms();
+    ui->onShowModalForm = [](const QString& name, const QString& argument) {
+        return WidgetUiServices().showModalForm(name, argument);
+    };
+
     // None active: the note, no options window.
     for (int r = 0; r < 3; ++r)
         e->lvwCurves->topLevelItem(r)->setCheckState(0, Qt::Unchecked);
     e->cmdPrintCurveArray->click();
     ASSERT_EQ(ui->messages.size(), 1);
     EXPECT_EQ(ui->messages[0].title, QStringLiteral("Print-out / Preview / Export of a curve array..."));
+    EXPECT_TRUE(ui->messages[0].message.contains(QStringLiteral("no curve array can be printed")));
     EXPECT_TRUE(ui->modalForms.isEmpty());
     for (int r : {0, 2})
         e->lvwCurves->topLevelItem(r)->setCheckState(0, Qt::Checked);
 
-    // Without its print options window nothing is printed.
-    e->cmdPrintCurveArray->click();
-    ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("not available yet")));
-    EXPECT_TRUE(ui->modalForms.isEmpty());
-    sub_SystemRegisterModalForm(QStringLiteral("frmCurveArrayPrintout"), [](const QString&) { return true; });
-
     // Cancelled options: no job, no copy of the template.
     const QString copy = appPaths().strTempDir + QStringLiteral("CurveArray.lst");
     QFile::remove(copy);
-    ui->onShowModalForm = [](const QString&, const QString&) {
-        printoutOptions().strDescription = kPrintoutCancelled;
-        return true;
-    };
+    int jobs = 0;
+    ReportEngine::setOptionsDialogHook([&](ReportPrintOptions&) { ++jobs; return -99; });
+    AnswerPrintOptions(false);
     e->cmdPrintCurveArray->click();
     ASSERT_EQ(ui->modalForms.size(), 1);
     EXPECT_EQ(ui->modalForms[0].first, QStringLiteral("frmCurveArrayPrintout"));
+    EXPECT_EQ(printoutOptions().strDescription, kPrintoutCancelled);
     EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_EQ(jobs, 0);
 
-    // Accepted: the PDF lists curves 1 and 3.
-    ui->onShowModalForm = [](const QString&, const QString&) {
-        printoutOptions().strDescription = QStringLiteral("Line A");
-        printoutOptions().strName = QStringLiteral("Editor");
-        return true;
-    };
+    // Accepted: the PDF lists curves 1 and 3 under the array's header and the table's headings.
     const QString pdf = dir.path() + QStringLiteral("/editor_curvearray_en.pdf");
     ReportEngine::setOptionsDialogHook([&](ReportPrintOptions& options) {
+        ++jobs;
         options.destination = kReportDestPdf;
         options.pdfFile = pdf;
         return 0;
     });
+    AnswerPrintOptions(true);
     e->cmdPrintCurveArray->click();
+    EXPECT_EQ(jobs, 1);
     ASSERT_TRUE(QFile::exists(pdf)) << MessageTitles().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(printoutOptions().strDescription, QStringLiteral("Line A"));
     const QString job = reportEngine().pageTexts().join(QLatin1Char('\n'));
     EXPECT_TRUE(job.contains(QStringLiteral("Cycle 1")));
     EXPECT_FALSE(job.contains(QStringLiteral("Cycle 2")));
     EXPECT_TRUE(job.contains(QStringLiteral("Cycle 3")));
-    EXPECT_TRUE(job.contains(QStringLiteral("Array of Curves")));
+    for (const char* text : {"Array of Curves", "Curve", "Description", "Meas. Values", "Result", "Color", "Line A"})
+        EXPECT_TRUE(job.contains(QLatin1String(text))) << text;
     for (const char* leftover : {".lsv", ".~lst", ".lsp"})
         EXPECT_FALSE(QFile::exists(appPaths().strTempDir + QStringLiteral("CurveArray") + QLatin1String(leftover))) << leftover;
+    // The destination chosen is offered again next time.
+    EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("PrintoutCurveArrayDestination"), QStringLiteral("1")),
+              QString::number(kReportDestPdf));
     const QString shots = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         QFile::remove(QDir(shots).filePath(QStringLiteral("editor_curvearray_en.pdf")));
         QFile::copy(pdf, QDir(shots).filePath(QStringLiteral("editor_curvearray_en.pdf")));
     }
+
+    // The designer opens the template in the program folder.
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    e->cmdDesigner->setEnabled(true);
+    e->cmdDesigner->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0].toLocalFile(), ReportTemplatePath(QStringLiteral("CurveArray.lst")));
 }
 
 }  // namespace
