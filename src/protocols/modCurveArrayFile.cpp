@@ -213,6 +213,17 @@ private:
     qsizetype nextLower_ = kUnknown;
 };
 
+/// The first CR LF at or after `from` (-1 none): looked for by its CR, which is quicker to find than
+/// the pair.
+qsizetype LineEnd(QStringView text, qsizetype from)
+{
+    for (qsizetype p = text.indexOf(u'\r', from); p >= 0; p = text.indexOf(u'\r', p + 1)) {
+        if (p + 1 < text.size() && text[p + 1] == u'\n')
+            return p;
+    }
+    return -1;
+}
+
 /// The pieces key1, key2 … of a split value joined from a section's text (from its head to the next
 /// "["): each piece is looked for from behind the line of the one before, so pieces count only in
 /// ascending order, and a missing number ends the value.
@@ -230,7 +241,7 @@ QString JoinPieces(QStringView body, const QString& key, bool letMessagesRun)
         if (found < 0)
             break;
         const qsizetype start = found + name.size();
-        const qsizetype end = body.indexOf(kCrLf, start);
+        const qsizetype end = LineEnd(body, start);
         value += body.mid(start, end < 0 ? -1 : end - start);
         at = end < 0 ? body.size() : end + kCrLf.size();
         if (letMessagesRun)

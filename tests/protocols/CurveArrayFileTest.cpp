@@ -274,7 +274,7 @@ TEST_F(CurveArrayFile, PiecesAreJoinedInAscendingOrderUpToTheFirstMissingNumber)
         EXPECT_EQ(value, QLatin1String(c.value)) << c.section << " " << c.key;
     }
     // Names stand anywhere behind the line before, in any case, also where another name's letters
-    // come first; a key without letters counts its pieces past 9.
+    // come first; a key without letters counts its pieces past 9; a piece ends at CR LF only.
     QString lines;
     QString expected;
     for (int j = 1; j <= 11; ++j) {
@@ -287,7 +287,8 @@ TEST_F(CurveArrayFile, PiecesAreJoinedInAscendingOrderUpToTheFirstMissingNumber)
         QString value;
     };
     for (const Found& f : {Found{QStringLiteral("[S]\r\nkK1=a\r\nK1=b\r\nx k2=c\r\nKk1=d\r\nK3=e"), "K", QStringLiteral("ace")},
-                           Found{QStringLiteral("[S]\r\n") + lines, "", expected}}) {
+                           Found{QStringLiteral("[S]\r\n") + lines, "", expected},
+                           Found{QStringLiteral("[S]\r\nK1=a\rb\nc\r\nK2=d"), "K", QStringLiteral("a\rb\ncd")}}) {
         QString joined;
         EXPECT_TRUE(fkt_FileReadCurveAsRows(f.text, QStringLiteral("S"), joined, QLatin1String(f.key)));
         EXPECT_EQ(joined, f.value) << f.key;
