@@ -140,8 +140,11 @@ QPointF Device(const GraphLayout& l, double x, double y)
     return QPointF(Round(l.xToPixel(x)), Round(l.yToPixel(y)));
 }
 
-/// The device points of a plot, split into runs at points that are not finite numbers.
-void PlotRuns(const GraphLayout& l, const CWPlot& plot, QPolygonF& points, std::vector<std::pair<int, int>>& runs)
+/// The device points of a plot, split into runs at points that are not finite numbers. With
+/// dropRepeats a point on the same pixel as the one before it in its run is left out: a curve of many
+/// more points than the graph has pixels draws the same solid line with far fewer segments.
+void PlotRuns(const GraphLayout& l, const CWPlot& plot, QPolygonF& points, std::vector<std::pair<int, int>>& runs,
+              bool dropRepeats = false)
 {
     const auto& xs = plot.XData();
     const auto& ys = plot.YData();
@@ -150,19 +153,31 @@ void PlotRuns(const GraphLayout& l, const CWPlot& plot, QPolygonF& points, std::
     runs.clear();
     int start = -1;
     int k = 0;
+    bool repeated = false;  // the run left out a point: a run on one pixel keeps two
+    const auto endRun = [&] {
+        if (start < 0)
+            return;
+        if (k - start == 1 && repeated)
+            points[k] = points[k - 1], ++k;
+        runs.emplace_back(start, k - start);
+        start = -1;
+    };
     for (int i = 0; i < n; ++i) {
         if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
-            if (start >= 0)
-                runs.emplace_back(start, k - start);
-            start = -1;
+            endRun();
             continue;
         }
-        if (start < 0)
+        const QPointF p = Device(l, xs[i], ys[i]);
+        if (start < 0) {
             start = k;
-        points[k++] = Device(l, xs[i], ys[i]);
+            repeated = false;
+        } else if (dropRepeats && p == points[k - 1]) {
+            repeated = true;
+            continue;
+        }
+        points[k++] = p;
     }
-    if (start >= 0)
-        runs.emplace_back(start, k - start);
+    endRun();
     points.resize(k);
 }
 
@@ -464,7 +479,11 @@ void PaintPlots(QPainter& p, const GraphLayout& l, const CWGraphModel& model)
         const CWPlot& plot = plots.Item(i);
         if (!plot.Visible() || plot.PointCount() == 0)
             continue;
-        PlotRuns(l, plot, points, runs);
+        // A one-pixel solid line without markers looks the same without the points that repeat a
+        // pixel (the dash pattern of other styles runs on over them, wider lines draw their caps).
+        const bool solidOnly = plot.LineStyle() == kLineSolid && plot.PointStyle() == kPointStyleNone
+                               && plot.LineWidth() <= 1.0;
+        PlotRuns(l, plot, points, runs, solidOnly);
         if (plot.LineStyle() != kLineNone) {
             const QPen pen = LinePen(plot.LineColor(), plot.LineStyle(), plot.LineWidth());
             p.setPen(pen);

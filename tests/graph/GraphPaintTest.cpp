@@ -228,3 +228,42 @@ TEST(GraphPainting, HiddenPlotsAndAxesDrawNothing)
             seen.insert(image.pixel(x, y));
     EXPECT_EQ(seen, (QSet<QRgb>{Rgb(kScenePlotArea), Rgb(kSceneGrid)}));
 }
+
+TEST(GraphPainting, ADenseSolidCurveLooksAsItsPointsOnePerPixel)
+{
+    // Many more points than pixels: the same line as the points that each reach a new pixel.
+    std::vector<double> x;
+    std::vector<double> y;
+    for (int i = 0; i < 4000; ++i) {
+        x.push_back(i * 0.005);
+        y.push_back(5.0 + 4.0 * std::sin(i * 0.003) + 0.02 * std::sin(i * 0.7));
+    }
+    CWGraph dense;
+    BuildBasicScene(dense);
+    dense.Axes().Item(1).setMinimum(0);
+    dense.Axes().Item(1).setMaximum(20);
+    dense.Axes().Item(2).setMinimum(0);
+    dense.Axes().Item(2).setMaximum(10);
+    dense.Plots().Item(10).PlotXvsY(x, y);
+    std::vector<double> px;
+    std::vector<double> py;
+    QPoint last(-1, -1);
+    for (size_t i = 0; i < x.size(); ++i) {
+        const QPointF d = dense.model().AxisToPixel(QPointF(x[i], y[i]));
+        const QPoint pixel(static_cast<int>(std::floor(d.x() + 0.5)), static_cast<int>(std::floor(d.y() + 0.5)));
+        if (pixel == last)
+            continue;
+        last = pixel;
+        px.push_back(x[i]);
+        py.push_back(y[i]);
+    }
+    ASSERT_LT(px.size(), x.size() * 3 / 4);
+    CWGraph sparse;
+    BuildBasicScene(sparse);
+    sparse.Axes().Item(1).setMinimum(0);
+    sparse.Axes().Item(1).setMaximum(20);
+    sparse.Axes().Item(2).setMinimum(0);
+    sparse.Axes().Item(2).setMaximum(10);
+    sparse.Plots().Item(10).PlotXvsY(px, py);
+    EXPECT_EQ(Picture(dense), Picture(sparse));
+}
