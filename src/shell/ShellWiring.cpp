@@ -34,6 +34,7 @@
 #include "paramxfer/modParameterize.h"
 #include "paramxfer/modParameterPrintout.h"
 #include "programeditor/modProgram.h"
+#include "evaluation/frmCurveMeas.h"
 #include "protocols/frmProtocolSearch.h"
 #include "records/AppState.h"
 #include "reports/frmPrintParameter.h"
@@ -154,6 +155,8 @@ void sub_MainInstallHooks()
     h.parameterizeInit = [](int16_t source) { sub_ParameterizeInit(source); };
     // The settings dialog's program buttons open the program editor; the evaluation editors reach it.
     sub_ProgramRegisterEditor();
+    // Curve teach-in, which the program editor opens by name.
+    sub_EvaluationRegisterModalForms();
     // The parameter print-out and its dialog, opened by name.
     h.dataPrintParameterFile = [] { sub_DataPrintParameterFile(); };
     sub_ReportsRegisterModalForms();

@@ -384,3 +384,25 @@ TEST(XferDriver, ChannelTeachInsOnTheStandInEditor)
         sent << line.mid(QStringLiteral("cmd 10000001 ").size());
     EXPECT_EQ(sent, expected);
 }
+
+TEST(XferDriver, TeachInOfTwoCurvesWithTheSecondUnticked)
+{
+    SimulatedStation sim;
+    ASSERT_TRUE(sim.start({QStringLiteral("--period"), QStringLiteral("300"), QStringLiteral("--points"), QStringLiteral("40")}))
+        << sim.startLines.join(QLatin1Char('\n')).toStdString();
+    QTemporaryDir folder;
+    const DriverRun run = RunDriver({QStringLiteral("--udp"), sim.station, QStringLiteral("--preload"), QStringLiteral("1"),
+                                     QStringLiteral("--taught"), QStringLiteral("2"), QStringLiteral("--untick"),
+                                     QStringLiteral("2"), QStringLiteral("teach-in")},
+                                    folder.path());
+    const QStringList commands = sim.stop();
+    EXPECT_EQ(run.exitCode, 0) << run.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(run.lines.filter(QStringLiteral("taught: ")),
+              (QStringList{QStringLiteral("taught: 1 40 IO"), QStringLiteral("taught: 2 40 IO")}));
+    EXPECT_EQ(run.lines.filter(QStringLiteral("entry: ")), QStringList{QStringLiteral("entry: 1 -1 40 0 Curve 1 IO")});
+    EXPECT_EQ(run.lines.filter(QStringLiteral("row: ")), QStringList{QStringLiteral("row: 1 | 40 | Curve 1 | OK")});
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("label: labMeasCurves = Meas. curves loaded: 1")));
+    EXPECT_EQ(run.lines.value(run.lines.size() - 1), QStringLiteral("result: 1"));
+    EXPECT_TRUE(commands.contains(QStringLiteral("cmd 10000001 STAT! 0")));
+    EXPECT_EQ(commands.value(commands.size() - 1), QStringLiteral("cmd 10000001 RDYM! 0"));
+}

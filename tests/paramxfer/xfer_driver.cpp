@@ -11,6 +11,8 @@
 //               | read-basic FILE | write-basic FILE | copy-program A B
 //               | print-parameter FILE PDF [ENTRIES]
 //               | sensor-teach X|Y | calibration-teach X|Y lower|upper
+//               | teach-in [--preload N] [--taught N] [--untick K]... [--finish accept|cancel|close|pause-accept|quit]
+//                 [--timeout S]
 //
 // restore FILE: the restore of FILE into the first station, then "UPDA! 1" unless -9; check-sensors
 // FILE: the sensor check before a restore; upload and common-upload: the main window's commands with
@@ -39,6 +41,15 @@
 // optExcitationY1=1, txtYdmsRating=2.0 …), --program-changed marks its channel settings as changed;
 // each field the teach writes is printed as "field: NAME = TEXT", the result is the teach's.
 //
+// teach-in: the curve teach-in window for the first station over the program editor's stand-in;
+// --preload N puts N curves of 10 + k points described "Pre k" into the curve list before it opens,
+// --taught N finishes once N curves were stored, --untick K clears row K's check box before the
+// finish, --finish says how the window ends (accept, cancel, close: the close box, pause-accept: a
+// pause and then Accept, quit: the program's end; default accept), --timeout S finishes after S
+// seconds at the latest (default 60). It prints "taught: ENTRY POINTS RESULT" per stored curve, then
+// "entry: K SELECTED COUNT COUNTR DESCRIPTION RESULT" per curve-list entry, "row: T1 | T2 | T3 | T4"
+// per row of the stand-in's curve list and "label: labMeasCurves = CAPTION".
+//
 // Output lines: "box: caption | text" (system and own message boxes), "dialog: folder | name",
 // "listed: entry" (the progress window's message list), "progress: open MAX", "progress: value V"
 // (when a transfer sets the bar), "plc: serving" once the PLC line is open, and "result: N" last.
@@ -46,8 +57,11 @@
 // Folders: TORMELLE_SETTINGS_DIR and TORMELLE_DATA_ROOT, else temporary ones.
 
 #include "DriverChannelTeach.h"
+#include "DriverProgramEditor.h"
 #include "DriverSupport.h"
 #include "devices/DeviceListView.h"
+#include "evaluation/frmCurveMeas.h"
+#include "records/CurveList.h"
 #include "devices/modDeviceTable.h"
 #include "devices/modEthernetSearch.h"
 #include "devices/modReservation.h"
@@ -97,7 +111,11 @@
 #include <QHostAddress>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <unistd.h>
@@ -120,8 +138,123 @@ int usage(const QString& problem)
                  "       | upload | common-upload | plc | read-program N FILE | write-program N FILE [M]\n"
                  "       | read-basic FILE | write-basic FILE | copy-program A B\n"
                  "       | print-parameter FILE PDF [ENTRIES]\n"
-                 "       | sensor-teach X|Y | calibration-teach X|Y lower|upper\n");
+                 "       | sensor-teach X|Y | calibration-teach X|Y lower|upper\n"
+
+                 "       | teach-in [--preload N] [--taught N] [--untick K]... [--finish accept|cancel|close|pause-accept|quit]\n"
+                 "         [--timeout S]\n");
     return 2;
+}
+
+/// How a teach-in run goes: curves in the list before, when and how the window ends.
+struct TeachInRun {
+    int preload = 0;
+    int taught = 0;
+    QList<int> untick;
+    QString finish = QStringLiteral("accept");
+    int timeoutSeconds = 60;
+};
+
+/// N curves of 10 + k points, ticked and described "Pre k", as a curve list the editor holds.
+void PreloadCurves(int count)
+{
+    if (count < 1)
+        return;
+    CurveList& list = curveList();
+    list.redimAll(count);
+    list.bolCurveListFilled = true;
+    list.intCurveCount = static_cast<int16_t>(count);
+    for (int16_t k = 1; k <= count; ++k) {
+        const auto points = static_cast<int16_t>(10 + k);
+        list.arrSelected(k) = -1;
+        list.arrCount(k) = points;
+        list.arrKx(k) = 0.01F;
+        list.arrKy(k) = 0.01F;
+        list.arrResult(k) = QStringLiteral("IO");
+        list.arrDescript(k) = QStringLiteral("Pre ") + QString::number(k);
+        for (int16_t i = 1; i <= points; ++i) {
+            list.arrKurx(k, i) = static_cast<int16_t>(100 * i);
+            list.arrKury(k, i) = static_cast<int16_t>(50 * i + k);
+            list.arrCurveX(k, i) = list.arrKurx(k, i) * 0.01F;
+            list.arrCurveY(k, i) = list.arrKury(k, i) * 0.01F;
+        }
+    }
+}
+
+/// The teach-in window on the first station until it has closed; 1 when it closed as asked.
+int16_t RunTeachIn(QApplication& app, const TeachInRun& run, const DriverProgramEditor& editor)
+{
+    PreloadCurves(run.preload);
+    if (!fkt_CurveMeasOpen() || !frmCurveMeas::loaded())
+        return -1;
+    QPointer<frmCurveMeas> window = frmCurveMeas::loaded();
+    int stored = 0;
+    bool wanted = false;
+    bool finishing = false;
+    // The finish waits until the window takes input again (between two polling steps).
+    const auto finishNow = [&] {
+        if (finishing || !window || !window->cmdCancel->isEnabled())
+            return;
+        finishing = true;
+        for (int k : run.untick)
+            if (QTreeWidgetItem* item = window->lvwCurves->topLevelItem(k - 1))
+                item->setCheckState(0, Qt::Unchecked);
+        if (run.finish == QLatin1String("cancel")) {
+            window->cmdCancel->click();
+        } else if (run.finish == QLatin1String("close")) {
+            // The close box: a close that comes from the window system.
+            window->windowHandle()->close();
+        } else if (run.finish == QLatin1String("quit")) {
+            // The program's end closes its windows from outside.
+            window->close();
+        } else if (run.finish == QLatin1String("pause-accept") && window->measuring()) {
+            window->cmdMeas->click();
+            auto* wait = new QTimer(window);
+            QObject::connect(wait, &QTimer::timeout, window, [&window, wait] {
+                if (window && window->quitMode() == kRequestNone && window->paused()) {
+                    wait->stop();
+                    (window->cmdOK->isEnabled() ? window->cmdOK : window->cmdCancel)->click();
+                }
+            });
+            wait->start(50);
+        } else {
+            // Accept needs a curve in the list; without one only Cancel is left.
+            (window->cmdOK->isEnabled() ? window->cmdOK : window->cmdCancel)->click();
+        }
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (wanted)
+            finishNow();
+    });
+    poll.start(50);
+    const auto finish = [&] { wanted = true; };
+    QObject::connect(window, &frmCurveMeas::curveStored, &app, [&](int16_t entry) {
+        const CurveList& list = curveList();
+        say(QStringLiteral("taught: %1 %2 %3").arg(entry).arg(list.arrCount(entry)).arg(list.arrResult(entry)));
+        if (++stored == run.taught)
+            finish();
+    });
+    QTimer::singleShot(run.timeoutSeconds * 1000, &app, finish);
+    QEventLoop loop;
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, &loop, [&] {
+        if (!window)
+            loop.quit();
+    });
+    loop.exec();
+
+    const CurveList& list = curveList();
+    for (int16_t k = 1; k <= list.intCurveCount; ++k)
+        say(QStringLiteral("entry: %1 %2 %3 %4 %5 %6")
+                .arg(k)
+                .arg(list.arrSelected(k))
+                .arg(list.arrCount(k))
+                .arg(list.arrCountR(k))
+                .arg(list.arrDescript(k), list.arrResult(k)));
+    for (const QString& row : editor.rows())
+        say(QStringLiteral("row: ") + row);
+    say(QStringLiteral("label: labMeasCurves = ") + editor.fieldText(QStringLiteral("labMeasCurves")));
+    return 1;
 }
 
 }  // namespace
@@ -145,6 +278,7 @@ int main(int argc, char** argv)
     QList<int> limitsEdited;
     QStringList editorFields;
     bool programChanged = false;
+    TeachInRun teachIn;
     QStringList action;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -182,6 +316,25 @@ int main(int argc, char** argv)
             if (!ok || w < 1 || w > kMeasWindowCount)
                 return usage(QStringLiteral("--limits-edited takes a window 1 to 3"));
             limitsEdited << w;
+        } else if (a == QLatin1String("--preload") || a == QLatin1String("--taught") || a == QLatin1String("--untick")
+                   || a == QLatin1String("--timeout")) {
+            bool ok = false;
+            const int n = value().toInt(&ok);
+            if (!ok || n < (a == QLatin1String("--preload") ? 0 : 1) || n > 20 * (a == QLatin1String("--timeout") ? 30 : 1))
+                return usage(a + QStringLiteral(" takes a count"));
+            if (a == QLatin1String("--preload"))
+                teachIn.preload = n;
+            else if (a == QLatin1String("--taught"))
+                teachIn.taught = n;
+            else if (a == QLatin1String("--untick"))
+                teachIn.untick << n;
+            else
+                teachIn.timeoutSeconds = n;
+        } else if (a == QLatin1String("--finish")) {
+            teachIn.finish = value();
+            if (!QStringList{QStringLiteral("accept"), QStringLiteral("cancel"), QStringLiteral("close"),
+                             QStringLiteral("pause-accept"), QStringLiteral("quit")}.contains(teachIn.finish))
+                return usage(QStringLiteral("--finish is accept, cancel, close, pause-accept or quit"));
         } else if (a.startsWith(QLatin1String("--"))) {
             return usage(QStringLiteral("unknown option ") + a);
         } else {
@@ -196,7 +349,7 @@ int main(int argc, char** argv)
     const QStringList withFile = {QStringLiteral("download"), QStringLiteral("restore"), QStringLiteral("check-sensors"),
                                   QStringLiteral("read-basic"), QStringLiteral("write-basic")};
     const QStringList alone = {QStringLiteral("backup"), QStringLiteral("common-backup"), QStringLiteral("upload"),
-                               QStringLiteral("common-upload"), QStringLiteral("plc")};
+                               QStringLiteral("common-upload"), QStringLiteral("plc"), QStringLiteral("teach-in")};
     const bool programAction = (verb == QLatin1String("read-program") && action.size() == 3)
                                || (verb == QLatin1String("copy-program") && action.size() == 3)
                                || (verb == QLatin1String("write-program") && (action.size() == 3 || action.size() == 4));
@@ -205,8 +358,8 @@ int main(int argc, char** argv)
     if (!teachAction && !printAction && !(withFile.contains(verb) && action.size() == 2) && !(alone.contains(verb) && action.size() == 1) && !programAction)
         return usage(QStringLiteral("the action is download FILE, backup, common-backup, restore FILE, check-sensors FILE, "
                                     "upload, common-upload, plc, read-program N FILE, write-program N FILE [M], read-basic FILE, "
-                                    "write-basic FILE, copy-program A B, print-parameter FILE PDF [ENTRIES], sensor-teach X|Y or "
-                                    "calibration-teach X|Y lower|upper"));
+                                    "write-basic FILE, copy-program A B, print-parameter FILE PDF [ENTRIES], sensor-teach X|Y, "
+                                    "calibration-teach X|Y lower|upper or teach-in"));
     if (programAction && (!IsProgramNumber(action[1]) || (action.size() == 4 && !IsProgramNumber(action[3]))
                           || (verb == QLatin1String("copy-program") && !IsProgramNumber(action[2]))))
         return usage(QStringLiteral("a program is 0 to 7"));
@@ -351,6 +504,12 @@ int main(int argc, char** argv)
         fkt_CommUploadSelectedDevice();
     } else if (verb == QLatin1String("common-upload")) {
         result = fkt_FileStartCommonUpload();
+    } else if (verb == QLatin1String("teach-in")) {
+        DriverProgramEditor editor;
+        for (const QString& field : editorFields)
+            if (const QString problem = editor.setField(field); !problem.isEmpty())
+                return usage(problem);
+        result = RunTeachIn(app, teachIn, editor);
     } else {
         // The PLC's "UF" reaches the restore as start-up wires it.
         shellHooks().uploadDevice = [](int16_t slot, const QString& file, int16_t, int16_t, int16_t) {

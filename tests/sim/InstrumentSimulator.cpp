@@ -251,6 +251,16 @@ bool applyKey(StationEntry* entry, const QString& key, const QString& value, QSt
         (key == QLatin1String("signal-x") ? c.signalX : c.signalY) = signal;
         return true;
     }
+    if (key == QLatin1String("xorg")) {
+        bool ok = false;
+        value.toDouble(&ok);
+        if (!ok) {
+            *problem = QStringLiteral("xorg must be a number");
+            return false;
+        }
+        c.xorg = value.trimmed().toLatin1();
+        return true;
+    }
     if (key == QLatin1String("msta-idle")) {
         if (value.isEmpty()) {
             *problem = QStringLiteral("msta-idle needs an answer");

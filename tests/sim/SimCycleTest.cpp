@@ -329,3 +329,29 @@ TEST(SimCycle, MeasurementModeProfileHoldsCyclesBackAndMarksMissedOnes)
     s.selectProgram(3);
     EXPECT_EQ(ask(s, "PRNR?"), "3");
 }
+
+TEST(SimCycle, TeachInKeepsItsStatusAndAnswersTheReturningPartsOrigin)
+{
+    StationConfig config;
+    config.xorg = "12.500";
+    config.rewardPoints = 5;
+    InstrumentStation s(config);
+    EXPECT_EQ(ask(s, "STAT?"), "1");
+    EXPECT_EQ(s.execute("STAT! 0").kind, Exchange::Accepted);
+    EXPECT_EQ(ask(s, "STAT?"), "0");
+    EXPECT_EQ(s.execute("STAT! 2").kind, Exchange::Refused);
+    EXPECT_EQ(ask(s, "XORG?"), "12.500");
+    EXPECT_EQ(s.execute("RDYM! 1").kind, Exchange::Accepted);
+    s.finishCycle();
+    EXPECT_EQ(ask(s, "DERG?").split(',').value(4), "5");
+    EXPECT_EQ(ask(s, "MSTA?"), "2");
+    EXPECT_EQ(s.execute("REDY!").kind, Exchange::Accepted);
+    // In teach-in the released curve stays in hand: the idle answer of measurement mode's profile.
+    EXPECT_EQ(ask(s, "MSTA?"), "1");
+    EXPECT_EQ(s.execute("STAT! 1").kind, Exchange::Accepted);
+    EXPECT_EQ(ask(s, "MSTA?"), "0");
+
+    config.version = QStringLiteral("200501");
+    InstrumentStation older(config);
+    EXPECT_EQ(older.execute("XORG?").kind, Exchange::Refused);
+}

@@ -22,7 +22,7 @@ const FirmwareRow kFirmwareRows[] = {
     {200601, {"BUID?", "MACA?", "IPEX", "PORT", "IPVE?", "COMM", "SERV", "HOST", "TRAX", "TRAY", "RESE", "ALED",
               "ERRO?", "TEST!"}},
     {200502, {"FRBD", "RBFU", "BPFU", "RBBE", "BPBE", "RBWE", "BPWE", "VAAE", "BPYS", "VAAD", "VAAB", "VAAC", "VAAA",
-              "RBGR", "BPGR", "DCNT", "DSTX", "DERG", "RUEX", "RUEY", "CLIN!", "STSY", "MFRE! MESS7", "MFRE? MESS7",
+              "RBGR", "BPGR", "DCNT", "DSTX", "DERG", "RUEX", "RUEY", "XORG", "CLIN!", "STSY", "MFRE! MESS7", "MFRE? MESS7",
               "MFRE! MESS8", "MFRE? MESS8", "RBDK"}},
     {200402, {"FALL", "MALL", "MRED", "KURX? ", "KURY? "}},
     // Before this the envelope tables are read as plain lists ("RXWE?" …) only.
@@ -565,8 +565,16 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
         return answer(QByteArray::number(m_switchOn));
     if (head == "RDYM?")
         return answer(m_readyMode ? "1" : "0");
-    if (head == "MSTA?")
-        return answer(m_cycleWaiting ? QByteArray("2") : m_missed ? QByteArray("0") : m_config.idleStatus);
+    if (head == "MSTA?") {
+        // In teach-in ("STAT! 0") the released curve stays in hand: it answers as measurement mode's
+        // profile does while idle.
+        const QByteArray idle = m_acknowledged && m_status == "0" ? QByteArray("1") : m_config.idleStatus;
+        return answer(m_cycleWaiting ? QByteArray("2") : m_missed ? QByteArray("0") : idle);
+    }
+    if (head == "STAT?")
+        return answer(m_status);
+    if (head == "XORG?")
+        return answer(m_config.xorg);
     if (head == "PRNR?")
         return answer(QByteArray::number(m_program));
     if (head == "MERG?" && m_programCounters.contains(m_program))
@@ -713,12 +721,19 @@ Exchange InstrumentStation::set(const QByteArray& mnemonic, const QByteArray& ar
         // Releases the instrument for its next cycle; refused outside the ready mode.
         if (!m_readyMode || (!m_cycleWaiting && m_config.refuseIdleReady))
             return refused();
+        m_acknowledged = m_cycleWaiting;
         m_cycleWaiting = false;
         m_missed = false;
         if (m_heldBack > 0) {
             --m_heldBack;
             finishCycle();
         }
+        return accepted();
+    }
+    if (head == "STAT!") {
+        if (args != "0" && args != "1")
+            return refused();
+        m_status = args;
         return accepted();
     }
     if (head == "MEFR!" || head == "UPDA!") {
@@ -1071,6 +1086,7 @@ void InstrumentStation::finishCycle()
         ++m_nio;
     makeCurve();
     m_hasData = true;
+    m_acknowledged = false;
     // Only in the ready mode does a finished cycle wait for the PC; otherwise it is counted and missed.
     if (m_readyMode)
         m_cycleWaiting = true;

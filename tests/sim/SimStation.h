@@ -95,6 +95,8 @@ struct StationConfig {
     bool refuseIdleReady = false;        ///< "REDY!" with no cycle waiting is refused
     bool holdBack = false;               ///< in the ready mode a waiting cycle holds the next back
     QList<QByteArray> cycleResults;      ///< result words of successive cycles, repeated (replaces nioEvery)
+    // Curve teach-in
+    QByteArray xorg = "0.000";           ///< "XORG?" answer: X origin of the returning part
     /// Parameters that replace or add to the station's defaults (the station list's parameters
     /// file); applied when the station is made.
     ParameterSet parameters;
@@ -166,6 +168,8 @@ public:
     bool testMode() const { return m_testMode; }
     /// The piezo amplifier's zeroing ("PIKZ! 0" holds it until "PIKZ! 1").
     bool piezoZeroHeld() const { return m_piezoZeroHeld; }
+    /// The status display ("STAT! n", read back by "STAT?"): 0 while the PC teaches curves in.
+    QByteArray statusDisplay() const { return m_status; }
     const QList<int>& rawX() const { return m_rawX; }
     const QList<int>& rawY() const { return m_rawY; }
     int program() const { return m_program; }
@@ -230,6 +234,8 @@ private:
     bool m_readyMode = false;
     bool m_testMode = false;
     bool m_piezoZeroHeld = false;
+    QByteArray m_status = "1";    ///< "STAT! n": 0 while curves are taught in
+    bool m_acknowledged = false;  ///< a waiting cycle was released by "REDY!" since the last cycle
     int m_program = 1;
     QList<int> m_rawX;
     QList<int> m_rawY;
