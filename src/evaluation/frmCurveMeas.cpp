@@ -3,6 +3,7 @@
 #include "evaluation/CurveMeasState.h"
 #include "evaluation/ProgramEditorLink.h"
 #include "evaluation/modCurveListCycle.h"
+#include "evaluation/modEditorWindow.h"
 #include "graph/CWColor.h"
 #include "graph/CWGraph.h"
 #include "graph/CWNumEdit.h"
@@ -15,7 +16,6 @@
 #include "measwindow/modMeasureGraph.h"
 #include "measwindow/modMeasureOverlays.h"
 #include "measwindow/modProgramGraphWindows.h"
-#include "measwindow/modProgramGraphZoom.h"
 #include "measwindow/modResultViewFillers.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -75,9 +75,6 @@ constexpr uint8_t kQuitDelayTicks = 5;
 constexpr int16_t kLowestTeachInBaudrate = 5;
 /// Longest curve description; the characters allowed are those of codes 32 to 126.
 constexpr int16_t kDescriptionLength = 40;
-/// Graph actions repeated by TimerButtonRepeat.
-constexpr int16_t kActionZoomIn = 5;
-constexpr int16_t kActionZoomOut = 6;
 /// List columns: the check box, the point count, the description, the result.
 constexpr int kColumnCount = 1;
 constexpr int kColumnDescription = 2;
@@ -736,39 +733,12 @@ bool frmCurveMeas::eventFilter(QObject* watched, QEvent* event)
 
 void frmCurveMeas::graphMouseDown(int16_t button, int16_t shift)
 {
-    m_intMouseButton = button;
-    m_intMouseShift = shift;
-    processEvents();
-    if (button == kMouseLeft && shift == kCtrlKey) {
-        graph->setCursor(Qt::CrossCursor);
-        graph->setTrackMode(kTrackZoomRectXY);
-    } else if (shift == kShiftKey && (button == kMouseLeft || button == kMouseRight)) {
-        m_intGraphAction = button == kMouseLeft ? kActionZoomIn : kActionZoomOut;
-        graph->setCursor(Qt::WaitCursor);
-        fkt_ProgramGraphZoom(m_intGraphAction == kActionZoomIn ? 0 : 1, this);
-    } else if (button == kMouseLeft && shift == 0) {
-        graph->setTrackMode(kTrackPanXY);
-        graph->setCursor(Qt::SizeAllCursor);
-    }
+    EditorGraphMouseDown(this, *graph, m_mouse, button, shift);
 }
 
-void frmCurveMeas::graphMouseUp()
-{
-    processEvents();
-    m_intGraphAction = -1;
-    m_intMouseButton = -1;
-    m_intMouseShift = -1;
-    fkt_MeasureShowAndScaleGraphic(this, *graph, 0, kTrue);
-    graph->unsetCursor();
-    graph->setTrackMode(kTrackEventsAndDrag);
-    processEvents();
-}
+void frmCurveMeas::graphMouseUp() { EditorGraphMouseUp(this, *graph, m_mouse, kTrackEventsAndDrag); }
 
-void frmCurveMeas::repeatTick()
-{
-    if (m_intGraphAction == kActionZoomIn || m_intGraphAction == kActionZoomOut)
-        fkt_ProgramGraphZoom(m_intGraphAction == kActionZoomIn ? 0 : 1, this);
-}
+void frmCurveMeas::repeatTick() { EditorGraphRepeat(this, m_mouse); }
 
 // ---- Layout --------------------------------------------------------------------------------------
 

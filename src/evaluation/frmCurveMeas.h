@@ -6,6 +6,7 @@
 // Cancel and Pause are carried out by a timer between two polling steps, never inside one.
 
 #include "evaluation/modCurveMeas.h"
+#include "evaluation/modEditorWindow.h"
 #include "records/CurveList.h"
 
 #include <QWidget>
@@ -151,9 +152,7 @@ private:
     bool m_quitBusy = false;
     uint8_t m_bytLightPos = 0;
     bool m_lightRising = true;
-    int16_t m_intGraphAction = 0;
-    int16_t m_intMouseButton = 0;
-    int16_t m_intMouseShift = 0;
+    EditorGraphMouse m_mouse;     ///< the graph's last press and the zoom its repeat timer repeats
     bool m_filling = false;       ///< rows are being filled: their check changes are not the user's
     bool m_unloading = false;     ///< the deferred close (or Closing) runs
     bool m_accepted = false;      ///< the hand-over to the program editor ran

@@ -10,7 +10,6 @@
 #include "link/CommContext.h"
 #include "measwindow/modCurveWindows.h"
 #include "measwindow/modMeasureGraph.h"
-#include "measwindow/modProgramGraphZoom.h"
 #include "measwindow/modProgramStatusBar.h"
 #include "measwindow/modResultViewFillers.h"
 #include "records/AppSettings.h"
@@ -54,9 +53,6 @@ constexpr int16_t kTrue = -1;
 constexpr int32_t kMinWidth = 11865;
 constexpr int32_t kMinHeight = 8730;
 constexpr int kHelpContext = 6000;
-/// Repeat modes of TimerButtonRepeat.
-constexpr int16_t kRepeatZoomIn = 5;
-constexpr int16_t kRepeatZoomOut = 6;
 /// Track mode in which the graph only reports mouse events.
 constexpr int16_t kTrackPlainEvents = 1;
 /// The annotations of the two threshold lines.
@@ -364,41 +360,11 @@ void frmRbd::subRbdShowRbdThreshold(float threshold)
 
 // ---- Graph mouse ---------------------------------------------------------------------------------
 
-void frmRbd::graphMouseDown(int16_t button, int16_t shift)
-{
-    m_intMouseButton = button;
-    m_intMouseShift = shift;
-    ProcessPendingEvents();
-    if (button == kMouseLeft && shift == kCtrlKey) {
-        graph->setCursor(Qt::CrossCursor);
-        graph->setTrackMode(kTrackZoomRectXY);
-    } else if (shift == kShiftKey && (button == kMouseLeft || button == kMouseRight)) {
-        graph->setCursor(Qt::WaitCursor);
-        m_intRepeatMode = button == kMouseLeft ? kRepeatZoomIn : kRepeatZoomOut;
-        fkt_ProgramGraphZoom(button == kMouseLeft ? 0 : 1, this);
-    } else if (button == kMouseLeft && shift == 0) {
-        graph->setTrackMode(kTrackPanXY);
-        graph->setCursor(Qt::SizeAllCursor);
-    }
-}
+void frmRbd::graphMouseDown(int16_t button, int16_t shift) { EditorGraphMouseDown(this, *graph, m_mouse, button, shift); }
 
-void frmRbd::graphMouseUp()
-{
-    ProcessPendingEvents();
-    m_intRepeatMode = -1;
-    m_intMouseShift = -1;
-    m_intMouseButton = -1;
-    fkt_MeasureShowAndScaleGraphic(this, *graph, 0, kTrue);
-    graph->unsetCursor();
-    graph->setTrackMode(kTrackPlainEvents);
-    ProcessPendingEvents();
-}
+void frmRbd::graphMouseUp() { EditorGraphMouseUp(this, *graph, m_mouse, kTrackPlainEvents); }
 
-void frmRbd::repeatTick()
-{
-    if (m_intRepeatMode == kRepeatZoomIn || m_intRepeatMode == kRepeatZoomOut)
-        fkt_ProgramGraphZoom(m_intRepeatMode == kRepeatZoomIn ? 0 : 1, this);
-}
+void frmRbd::repeatTick() { EditorGraphRepeat(this, m_mouse); }
 
 // ---- Cancel, Accept, unload ----------------------------------------------------------------------
 

@@ -9,6 +9,8 @@
 // program and the program editor's RBD/BPD controls; Cancel (after its question) and the title-bar
 // close discard the edits.
 
+#include "evaluation/modEditorWindow.h"
+
 #include <QWidget>
 #include <cstdint>
 
@@ -133,9 +135,7 @@ private:
     /// What every way out does: the program editor's buttons on again, and it owns the message boxes.
     void giveBackToProgramEditor();
 
-    int16_t m_intMouseButton = 0;
-    int16_t m_intMouseShift = 0;
-    int16_t m_intRepeatMode = 0;
+    EditorGraphMouse m_mouse;
     bool m_unloading = false;
 };
 

@@ -4,6 +4,8 @@
 #include "graph/CWGraph.h"
 #include "graph/CWNumEdit.h"
 #include "measwindow/modCurveWindows.h"
+#include "measwindow/modMeasureGraph.h"
+#include "measwindow/modProgramGraphZoom.h"
 #include "records/MeasCycleData.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modFormatNumber.h"
@@ -26,6 +28,8 @@ namespace {
 constexpr int32_t kProgramWindowAnnotations = 10;
 constexpr std::array<int, 4> kButtonLefts = {7800, 8640, 9960, 11280};
 constexpr int kButtonTop = 7440;
+constexpr int16_t kActionZoomIn = 5;
+constexpr int16_t kActionZoomOut = 6;
 
 }  // namespace
 
@@ -108,6 +112,42 @@ void SetEditorZoomFormats(QWidget* window)
         FormControl<CWNumEdit>(window, QLatin1String(name))->setFormatString(format + cycle.strUnitX + QLatin1Char('"'));
     for (const char* name : {"txtZoomYMin", "txtZoomYMax"})
         FormControl<CWNumEdit>(window, QLatin1String(name))->setFormatString(format + cycle.strUnitY + QLatin1Char('"'));
+}
+
+void EditorGraphMouseDown(QWidget* window, CWGraph& graph, EditorGraphMouse& mouse, int16_t button, int16_t shift)
+{
+    mouse.button = button;
+    mouse.shift = shift;
+    ProcessPendingEvents();
+    if (button == kMouseLeft && shift == kCtrlKey) {
+        graph.setCursor(Qt::CrossCursor);
+        graph.setTrackMode(kTrackZoomRectXY);
+    } else if (shift == kShiftKey && (button == kMouseLeft || button == kMouseRight)) {
+        graph.setCursor(Qt::WaitCursor);
+        mouse.action = button == kMouseLeft ? kActionZoomIn : kActionZoomOut;
+        fkt_ProgramGraphZoom(button == kMouseLeft ? 0 : 1, window);
+    } else if (button == kMouseLeft && shift == 0) {
+        graph.setTrackMode(kTrackPanXY);
+        graph.setCursor(Qt::SizeAllCursor);
+    }
+}
+
+void EditorGraphMouseUp(QWidget* window, CWGraph& graph, EditorGraphMouse& mouse, int16_t releaseTrackMode)
+{
+    ProcessPendingEvents();
+    mouse.action = -1;
+    mouse.shift = -1;
+    mouse.button = -1;
+    fkt_MeasureShowAndScaleGraphic(window, graph, 0, -1);
+    graph.unsetCursor();
+    graph.setTrackMode(releaseTrackMode);
+    ProcessPendingEvents();
+}
+
+void EditorGraphRepeat(QWidget* window, const EditorGraphMouse& mouse)
+{
+    if (mouse.action == kActionZoomIn || mouse.action == kActionZoomOut)
+        fkt_ProgramGraphZoom(mouse.action == kActionZoomIn ? 0 : 1, window);
 }
 
 void CopyProgramEditorGraph(CWGraph& graph)

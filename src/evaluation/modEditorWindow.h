@@ -34,6 +34,21 @@ bool EditorLayoutDeltas(QWidget* window, int32_t minWidth, int32_t minHeight, do
 void SetEditorZoomAndButtonCaptions(QWidget* window);
 /// The zoom fields' format: the dialog number format, a blank and the unit of X or Y.
 void SetEditorZoomFormats(QWidget* window);
+/// The mouse on an editor's graph: the last press and the zoom that TimerButtonRepeat repeats.
+struct EditorGraphMouse {
+    int16_t button = 0;
+    int16_t shift = 0;
+    int16_t action = 0;  ///< 5 zoom in, 6 zoom out; -1 (or 0 before the first release) none
+};
+/// A press: Ctrl with the left button the rectangle zoom (crosshair), Shift with the left or right
+/// button one zoom step in or out that the repeat timer repeats, the left button alone panning.
+void EditorGraphMouseDown(QWidget* window, CWGraph& graph, EditorGraphMouse& mouse, int16_t button, int16_t shift);
+/// The release: no repeat any more, the axis limits into the zoom fields, the graph back to
+/// `releaseTrackMode`.
+void EditorGraphMouseUp(QWidget* window, CWGraph& graph, EditorGraphMouse& mouse, int16_t releaseTrackMode);
+/// A tick of the repeat timer: the pressed zoom step once more.
+void EditorGraphRepeat(QWidget* window, const EditorGraphMouse& mouse);
+
 /// The program editor's graph look and data in the editor's graph (its size kept), with annotations
 /// 1 to 10, which carry the program editor's evaluation windows, emptied and disabled.
 void CopyProgramEditorGraph(CWGraph& graph);

@@ -10,6 +10,7 @@
 #include "evaluation/CurveMeasState.h"
 #include "evaluation/frmCurveMeas.h"
 #include "graph/CWGraph.h"
+#include "graph/CWNumEdit.h"
 #include "link/CommContext.h"
 #include "records/AppSettings.h"
 #include "records/CurveList.h"
@@ -17,12 +18,16 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
@@ -409,6 +414,67 @@ TEST_F(CurveTeachIn, LeastSizeGivesTheDesignLayout)
     for (QPushButton* b : {f.cmdOK, f.cmdCancel, f.cmdHelp})
         EXPECT_EQ(twips(b->y()), 7440);
     Dump(&f, QStringLiteral("teachin_11835"));
+}
+
+TEST_F(CurveTeachIn, DescriptionRulesRowClickAndDelete)
+{
+    AddTeachStation();
+    frmCurveMeas& f = Open();
+    WaitMeasuring();
+    Cycle();
+    Cycle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.txtCurveDescription->isEnabled(); }, kWaitMs));
+    f.txtCurveDescription->selectAll();
+    QTest::keyClicks(f.txtCurveDescription, QString(41, QLatin1Char('a')));
+    EXPECT_EQ(f.txtCurveDescription->text(), QString(40, QLatin1Char('a')));
+    EXPECT_EQ(curveList().arrDescript(2), QString(40, QLatin1Char('a')));
+    EXPECT_EQ(f.lvwCurves->topLevelItem(1)->text(2), QString(40, QLatin1Char('a')));
+    QTest::keyClick(f.txtCurveDescription, Qt::Key_Backspace);
+    QKeyEvent umlaut(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x00E4)));
+    QApplication::sendEvent(f.txtCurveDescription, &umlaut);
+    EXPECT_EQ(f.txtCurveDescription->text(), QString(39, QLatin1Char('a')));
+
+    // A click on another row keeps the field's text for the entry it belonged to.
+    emit f.lvwCurves->itemClicked(f.lvwCurves->topLevelItem(0), 1);
+    EXPECT_EQ(f.txtCurveDescription->text(), QStringLiteral("Curve 1"));
+    EXPECT_EQ(curveList().arrDescript(2), QString(39, QLatin1Char('a')));
+
+    ui->msgBoxAnswers << vbNo << vbYes;
+    f.cmdCurveDelete->click();
+    EXPECT_EQ(curveList().intCurveCount, 2);
+    f.cmdCurveDelete->click();
+    ASSERT_EQ(ui->boxes.size(), 2);
+    EXPECT_EQ(ui->boxes.at(0).caption, QStringLiteral("Delete Array of Curves"));
+    EXPECT_EQ(curveList().intCurveCount, 0);
+    EXPECT_EQ(f.lvwCurves->topLevelItemCount(), 0);
+    EXPECT_EQ(f.graph->Plots().Count(), 10);
+    Cycle();
+    EXPECT_EQ(f.lvwCurves->topLevelItem(0)->text(2), QStringLiteral("Curve 1"));
+}
+
+TEST_F(CurveTeachIn, ShiftZoomRepeatsWhileHeldAndManualFieldsScaleTheGraph)
+{
+    AddTeachStation();
+    frmCurveMeas& f = Open();
+    WaitMeasuring();
+    Cycle();
+    CWAxis& x = f.graph->Axes().Item(1);
+    const double span = x.Maximum() - x.Minimum();
+    emit f.graph->MouseDown(kMouseLeft, kShiftKey, 10.0F, 10.0F);
+    const double once = x.Maximum() - x.Minimum();
+    EXPECT_NEAR(once, span * 13.0 / 15.0, span * 1e-6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.Maximum() - x.Minimum() < once * 0.95; }, kWaitMs));
+    emit f.graph->MouseUp(kMouseLeft, kShiftKey, 10.0F, 10.0F);
+    const double released = x.Maximum() - x.Minimum();
+    QTest::qWait(300);
+    EXPECT_DOUBLE_EQ(x.Maximum() - x.Minimum(), released);
+    EXPECT_DOUBLE_EQ(f.txtZoomXMax->Value(), x.Maximum());
+    EXPECT_DOUBLE_EQ(f.txtZoomXMin->Value(), x.Minimum());
+
+    QTest::mouseClick(f.optZoomManual, Qt::LeftButton);
+    EXPECT_TRUE(f.optZoomManual->isChecked());
+    f.txtZoomXMax->setValue(7.0);
+    EXPECT_DOUBLE_EQ(x.Maximum(), 7.0);
 }
 
 }  // namespace
