@@ -155,9 +155,10 @@ void fkt_FileLoadMeasCurves(QWidget* editor, const QString& path)
             plot.setLineStyle(kLineSolid);
             plot.setPointStyle(pointMarkers ? appPaths().intPlotPointStyle : kPointStyleNone);
             row->setCheckState(0, Qt::Checked);
-            row->setText(0, QString::number(curves.arrCount(i)));
-            row->setText(1, curves.arrDescript(i));
-            row->setText(2, fkt_FormatConvertExpressionToEnglish(curves.arrResult(i)));
+            // The check box stands in the first column; count, description and result follow it.
+            row->setText(1, QString::number(curves.arrCount(i)));
+            row->setText(2, curves.arrDescript(i));
+            row->setText(3, fkt_FormatConvertExpressionToEnglish(curves.arrResult(i)));
             list->setCurrentItem(row);
             list->scrollToItem(row);
             list->update();

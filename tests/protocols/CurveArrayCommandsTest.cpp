@@ -154,9 +154,9 @@ TEST_F(CurveArrayCommands, LoadingAFileShowsItsCurvesInTheListAndTheGraph)
     for (int r = 0; r < 3; ++r) {
         const QTreeWidgetItem* row = e.list->topLevelItem(r);
         EXPECT_EQ(row->checkState(0), Qt::Checked);
-        EXPECT_EQ(row->text(0), QStringLiteral("200"));
-        EXPECT_EQ(row->text(1), QStringLiteral("curve %1").arg(r + 1));
-        EXPECT_EQ(row->text(2), r == 1 ? QStringLiteral("NOK") : QStringLiteral("OK"));
+        EXPECT_EQ(row->text(1), QStringLiteral("200"));
+        EXPECT_EQ(row->text(2), QStringLiteral("curve %1").arg(r + 1));
+        EXPECT_EQ(row->text(3), r == 1 ? QStringLiteral("NOK") : QStringLiteral("OK"));
     }
     EXPECT_EQ(curveList().intCurveCount, 3);
     for (int p = 10; p <= 12; ++p)
