@@ -171,10 +171,12 @@ void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
     static QString storedIp;
     static QString ip;
     static QHostAddress address;
+    static QString addressText;
     if (ip.isEmpty() || station.strIpAddress != storedIp) {
         storedIp = station.strIpAddress;
         ip = NormaliseStationIp(storedIp);
         address = QHostAddress(ip);
+        addressText = address.toString();
     }
     // Every datagram to a station moves its reservation on by the reservation time.
     sub_CommSetReservationExpiry(slot);
@@ -199,6 +201,7 @@ void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
     }
     EthernetPeer& peer = ethernetPeer();
     peer.address = address;
+    peer.addressText = addressText;
     peer.port = static_cast<quint16>(s.lngIpPort);
     peer.anySource = false;
     peer.asked = true;
@@ -218,6 +221,7 @@ void BindToBroadcast(Socket& socket, bool traceBinding)
     }
     EthernetPeer& peer = ethernetPeer();
     peer.address = QHostAddress();
+    peer.addressText.clear();
     peer.port = static_cast<quint16>(s.lngIpPort);
     peer.anySource = true;
     peer.asked = true;
@@ -379,8 +383,10 @@ void subEthernetSearchDataArrival()
         sender = socket->RemoteHostIP();
         if (ethernetSearchAnswers().intCollecting != -1) {
             const EthernetPeer& peer = ethernetPeer();
+            // The sender's address as the socket gives it, compared as text: every datagram of
+            // a poll comes through here.
             const bool fromStation = peer.asked
-                && (peer.anySource || (QHostAddress(sender) == peer.address && socket->RemotePort() == peer.port));
+                && (peer.anySource || (sender == peer.addressText && socket->RemotePort() == peer.port));
             if (!fromStation) {
                 // Counted, not written now: a flood of strangers must not slow the wait it arrives in.
                 if (traceOn)

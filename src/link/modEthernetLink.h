@@ -19,6 +19,7 @@ namespace tormelle {
 /// Where the answers of the request sent last must come from.
 struct EthernetPeer {
     QHostAddress address;    ///< the station's address
+    QString addressText;     ///< the same in the form the socket gives a sender's address
     quint16 port = 0;        ///< its port ([INTERFACE] IpPort)
     bool anySource = false;  ///< a broadcast: whoever answers counts
     bool asked = false;      ///< a request has been sent

@@ -46,9 +46,13 @@ int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
     int16_t result = 0;
     return TrapErrorsHandled(
         [&]() -> int16_t {
-            if (!IsOnEthernet())
+            // A serial line: what waits in the input is discarded and pending events run before
+            // the poll. Over UDP the answer wait runs them: it sleeps in the event loop at least
+            // once, since an answer is only ever taken in from there.
+            if (!IsOnEthernet()) {
                 fkt_SerialReadInput();
-            LinkPumpEvents();
+                LinkPumpEvents();
+            }
             QString answer;
             if (fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue) != kLinkDone)
                 return result;
@@ -227,8 +231,8 @@ int16_t fkt_MeasTimerCycle()
     if (MeasWindowAccess* window = measWindow())
         window->setMeasureTimer(false);
     app.bMeasTickBusy = true;
-    // Pending events run once at the start of the poll just below (not twice in a row: the pass
-    // runs every millisecond).
+    // Pending events run once in the poll just below, in its answer wait (over a serial line at
+    // its start); not twice in a row: the pass runs every millisecond.
     MeasModeState& mode = measModeState();
     // The station this tick serves; a new result at the first member of a group in order turns it to
     // the first member.

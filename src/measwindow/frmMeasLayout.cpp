@@ -115,17 +115,20 @@ void frmMeas::subMeasGraphLayout()
         chkMultigraph->setChecked(multi);
         chkMultigraph_Click();
     }
+    const int32_t d = DetailsHeight();
+    const double w = PixelsToTwips(frameGeometry().width());
+    const double h = std::round(PixelsToTwips(frameGeometry().height()));
+    if (!chkMultigraph->isChecked() || measModeState().bytStationCount <= 1) {
+        // The single view, which follows the window every pass while "Changed" stays set, needs
+        // none of the grid's values.
+        placeSingleGraph(w, h, d);
+        return;
+    }
     const auto groupList = static_cast<uint8_t>(readLong(devicesKey(), QStringLiteral("GroupMode"), 0));
     const auto mode = static_cast<uint8_t>(readLong(MeasmodeDisplayKey() + QStringLiteral("\\Setting0"),
                                                     QStringLiteral("Mode"), 1));
     const auto scaling = static_cast<uint8_t>(readLong(MeasmodeDisplayKey(), QStringLiteral("Scaling"), 1));
-    const int32_t d = DetailsHeight();
-    const double w = PixelsToTwips(frameGeometry().width());
-    const double h = std::round(PixelsToTwips(frameGeometry().height()));
-    if (chkMultigraph->isChecked() && measModeState().bytStationCount > 1)
-        placeMultigraph(mode, scaling == 1, groupList <= 1, w, h, d);
-    else
-        placeSingleGraph(w, h, d);
+    placeMultigraph(mode, scaling == 1, groupList <= 1, w, h, d);
 }
 
 void frmMeas::placeMultigraph(int mode, bool scaling, bool groupList, double w, double h, int32_t d)

@@ -112,19 +112,30 @@ QString fkt_FormatExtractSpecParameter(const QString& text, uint8_t n, bool nume
 QByteArray fkt_FormatExtractSpecParameterByte(const QByteArray& bytes, uint8_t n, bool numericOnly,
                                               const QString& separator)
 {
-    return TrapErrors("fkt_FormatExtractSpecParameterByte", QByteArray(), [&] {
-        const QByteArray sepBytes = separator.size() == 1 ? ToAnsi(separator) : QByteArray();
+    // Every answer of an instrument is taken apart with this, several fields each: the separator's
+    // byte is found without a conversion for a plain character, and only the wanted field is copied.
+    return TrapErrors(QStringLiteral("fkt_FormatExtractSpecParameterByte"), QByteArray(), [&] {
+        const bool hasSep = separator.size() == 1;
+        const char16_t sepChar = hasSep ? separator.at(0).unicode() : u'\0';
+        const char sep = !hasSep ? '\0' : sepChar < 0x80 ? static_cast<char>(sepChar) : ToAnsi(separator).at(0);
         int counter = 0;
-        QByteArray current;
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            const char b = bytes.at(i);
-            if (i == bytes.size() - 1 || (!sepBytes.isEmpty() && b == sepBytes.at(0))) {
-                if (++counter == n)
-                    return current;
-                current.clear();
-            } else if (!numericOnly || IsFieldNumericChar(static_cast<unsigned char>(b))) {
-                current.append(b);
+        qsizetype start = 0;
+        const qsizetype last = bytes.size() - 1;
+        for (qsizetype i = 0; i <= last; ++i) {
+            // The last byte ends the last field and is never part of it.
+            if (i != last && !(hasSep && bytes.at(i) == sep))
+                continue;
+            if (++counter == n) {
+                if (!numericOnly)
+                    return bytes.mid(start, i - start);
+                QByteArray field;
+                field.reserve(i - start);
+                for (qsizetype k = start; k < i; ++k)
+                    if (IsFieldNumericChar(static_cast<unsigned char>(bytes.at(k))))
+                        field.append(bytes.at(k));
+                return field;
             }
+            start = i + 1;
         }
         return QByteArray();
     });
