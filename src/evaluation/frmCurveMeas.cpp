@@ -36,6 +36,7 @@
 #include "toolbox/modText.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -46,6 +47,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -181,6 +183,10 @@ void frmCurveMeas::buildControls()
     lvwCurves->setColumnCount(4);
     lvwCurves->setRootIsDecorated(false);
     lvwCurves->setEnabled(false);
+    // The four columns side by side within the list's width.
+    const int columnTwips[] = {585, 690, 1005, 600};
+    for (int c = 0; c < 4; ++c)
+        lvwCurves->setColumnWidth(c, TwipsToPixels(columnTwips[c]));
     txtCurveDescription = Make<QLineEdit>(fraMeas, "txtCurveDescription");
     SetTwipsGeometry(txtCurveDescription, 120, 3600, 2955, 315);
     txtCurveDescription->setEnabled(false);
@@ -953,6 +959,9 @@ bool fkt_CurveMeasOpen()
         return true;
     }
     auto* window = new frmCurveMeas(ProgramEditorForm());
+    // Restored, the window stands in the middle of the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
     window->showMaximized();
     return true;
 }

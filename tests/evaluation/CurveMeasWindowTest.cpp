@@ -14,6 +14,7 @@
 #include "link/CommContext.h"
 #include "records/AppSettings.h"
 #include "records/CurveList.h"
+#include "records/ProgramModel.h"
 #include "settings/modRegistry.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
@@ -62,6 +63,9 @@ protected:
         resetCurveList();
         resetCurveMeasState();
         appSettings().intBaudrate = 5;
+        // The program's evaluation windows are off, as in the simulator's programs.
+        for (ProgramWindowSettings& w : programModel().Windows)
+            w.FTYP = QStringLiteral("AUS");
         sub_RegistrySaveSetting(QStringLiteral("CurveMeasShowWindows"), QStringLiteral("1"));
         sub_RegistrySaveSetting(QStringLiteral("CurveMeasReadOldCurve"), QStringLiteral("1"));
     }
