@@ -102,8 +102,9 @@ int32_t frmMeas::DetailsHeight() const
 
 void frmMeas::subMeasGraphLayout()
 {
-    // One look at the store for all values of this layout.
-    const RegistryReadScope oneLook;
+    // One look at the store for all values of this layout, and only after a reported change: the
+    // layout runs every pass.
+    const RegistryReadScope oneLook(RegistryReadScope::kFollowReports);
     if (static_cast<int16_t>(readLong(MeasmodeDisplayKey(), QStringLiteral("Changed"), 0)) == 0)
         return;
     if (tabDetails->currentIndex() != kCurvePage)

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QOperatingSystemVersion>
 #include <QSettings>
 #include <QStandardPaths>
@@ -23,6 +25,8 @@
 
 namespace tormelle {
 
+void NoteRegistryWrite();
+
 namespace {
 
 const QString kProgramRoot = QStringLiteral("Software\\Quarvel\\Tormelle4720");
@@ -30,10 +34,12 @@ const QString kProgramRoot = QStringLiteral("Software\\Quarvel\\Tormelle4720");
 int g_batchDepth = 0;  // open RegistryWriteBatch scopes
 int g_readScopeDepth = 0;     // open RegistryReadScope scopes
 bool g_readScopeLooked = false;  // the store was looked at in the open read scope
+bool g_readScopeFollowsReports = false;  // the open read scope looks only after a reported change
 
 // Writes the store to disk now, unless a batch collects the writes.
 void Flush(QSettings* settings)
 {
+    NoteRegistryWrite();
     if (g_batchDepth == 0)
         settings->sync();
 }
@@ -106,7 +112,10 @@ QVariant ReadRaw(RegistryRoot root, const QString& subkey, const QString& valueN
     // them (its writes are not on disk yet).
     if (loc.measmode && g_batchDepth == 0) {
         if (!(g_readScopeDepth > 0 && g_readScopeLooked)) {
-            registryStore().lookForChangesOnDisk();
+            if (g_readScopeDepth > 0 && g_readScopeFollowsReports)
+                registryStore().lookForReportedChangesOnDisk();
+            else
+                registryStore().lookForChangesOnDisk();
             g_readScopeLooked = g_readScopeDepth > 0;
         }
         from = &registryStore().valuesOnDisk();
@@ -154,7 +163,13 @@ QSettings& RegistryStore::settings()
     return *settings_;
 }
 
-void RegistryStore::sync() { settings().sync(); }
+void RegistryStore::sync()
+{
+    noteChange();
+    settings().sync();
+}
+
+void NoteRegistryWrite() { registryStore().noteChange(); }
 
 namespace {
 
@@ -241,6 +256,45 @@ void RegistryStore::lookForChangesOnDisk()
     readAgain(content_);
 }
 
+bool RegistryStore::watching()
+{
+    if (!QCoreApplication::instance())
+        return false;
+    const QString file = settings().fileName();
+    if (!watcher_) {
+        watcher_ = std::make_unique<QFileSystemWatcher>();
+        const auto reported = [this](const QString&) { noteChange(); };
+        QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, reported);
+        QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, reported);
+        // The folder reports a file written anew and renamed into place, which ends the file's own
+        // watch; the file reports a change written into it.
+        watcher_->addPath(QFileInfo(file).absolutePath());
+    }
+    if (watcher_->directories().isEmpty())
+        return false;
+    if (watcher_->files().isEmpty() && QFileInfo::exists(file) && !watcher_->addPath(file))
+        return false;
+    return !watcher_->files().isEmpty();
+}
+
+void RegistryStore::lookForReportedChangesOnDisk()
+{
+    if (settings().format() == QSettings::NativeFormat && IsWindows()) {
+        lookForChangesOnDisk();
+        return;
+    }
+    // A stamp that may still change within the file system's clock step is looked at every time.
+    // A watch that ends (the file renamed over or deleted) reports that first.
+    if (!reported_ && looked_ && stampSettled_ && watched_)
+        return;
+    // Cleared before the look: a report that comes after it is for a change the look may miss.
+    reported_ = false;
+    lookForChangesOnDisk();
+    watched_ = watching();
+    if (!watched_)
+        reported_ = true;  // no watch: the next look looks at the file again
+}
+
 void RegistryStore::readAgain(const QByteArray& content)
 {
     // The settings object catches up as far as it can: a later write merges with what it holds.
@@ -262,6 +316,9 @@ QSettings& RegistryStore::valuesOnDisk() { return view_ ? *view_->values : setti
 
 void RegistryStore::reset()
 {
+    watcher_.reset();
+    watched_ = false;
+    reported_ = true;
     view_.reset();
     settings_.reset();
     looked_ = false;
@@ -277,13 +334,19 @@ QString RegistryProgramRoot()
     return root.isEmpty() ? kProgramRoot : root;
 }
 
-RegistryReadScope::RegistryReadScope()
+RegistryReadScope::RegistryReadScope(Look look)
 {
-    if (g_readScopeDepth++ == 0)
+    if (g_readScopeDepth++ == 0) {
         g_readScopeLooked = false;
+        g_readScopeFollowsReports = look == kFollowReports;
+    }
 }
 
-RegistryReadScope::~RegistryReadScope() { --g_readScopeDepth; }
+RegistryReadScope::~RegistryReadScope()
+{
+    if (--g_readScopeDepth == 0)
+        g_readScopeFollowsReports = false;
+}
 
 RegistryWriteBatch::RegistryWriteBatch() { ++g_batchDepth; }
 

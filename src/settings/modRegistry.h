@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+class QFileSystemWatcher;
 class QSettings;
 
 namespace tormelle {
@@ -37,6 +38,12 @@ public:
     /// did, reads it again: measurement mode asks for another program's values many times a
     /// second, and most times a look at the file's stamp shows that nothing changed.
     void lookForChangesOnDisk();
+    /// The same look for a reader that runs again and again from the event loop (the measurement
+    /// window's layout, every pass): while a watch on the file and its folder reports every change,
+    /// the file is looked at only after such a report or a write of this program since the last
+    /// look. Another program's change reaches the reader once the event loop has delivered its
+    /// report, at the latest at the reader's next run. Without a working watch it looks every time.
+    void lookForReportedChangesOnDisk();
     /// The values as the last look found them in the file (the settings object itself where the
     /// store is no file, or the file could not be copied for reading).
     QSettings& valuesOnDisk();
@@ -57,6 +64,11 @@ public:
 private:
     RegistryStore();
     void readAgain(const QByteArray& content);
+    /// Sets up the watch on the file and its folder; true while it covers the file.
+    bool watching();
+    /// A write of this program or a reported change: the next look looks at the file.
+    void noteChange() { reported_ = true; }
+    friend void NoteRegistryWrite();
 
     std::unique_ptr<QSettings> settings_;
     FileStamp stamp_;           ///< the file's stamp at the last look
@@ -66,6 +78,9 @@ private:
     QByteArray encodedName_;    ///< the file's name as the system takes it
     struct DiskView;
     std::unique_ptr<DiskView> view_;  ///< the values of content_
+    std::unique_ptr<QFileSystemWatcher> watcher_;  ///< reports changes of the file and its folder
+    bool reported_ = true;      ///< a change may have come since the last look
+    bool watched_ = false;      ///< at the last look the watch covered the file
 };
 
 RegistryStore& registryStore();
@@ -90,7 +105,10 @@ public:
 /// layout of the measurement window reads several of them every millisecond.
 class RegistryReadScope {
 public:
-    RegistryReadScope();
+    /// How the scope's one look is made: kFollowReports looks only after a reported change
+    /// (RegistryStore::lookForReportedChangesOnDisk); it is for readers that run from the event loop.
+    enum Look { kLookAtFile, kFollowReports };
+    explicit RegistryReadScope(Look look = kLookAtFile);
     ~RegistryReadScope();
     RegistryReadScope(const RegistryReadScope&) = delete;
     RegistryReadScope& operator=(const RegistryReadScope&) = delete;

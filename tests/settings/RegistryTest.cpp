@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -161,6 +162,31 @@ TEST(RegistryReadScope, OneScopeReadsFromOneLookAtTheStore)
     // The next look sees the other program's values.
     EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0), 1);
     EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 0), 4);
+}
+
+TEST(RegistryReadScope, AScopeThatFollowsReportsSeesEveryChangeOnceEventsRan)
+{
+    const auto readFollowing = [] {
+        const RegistryReadScope scope(RegistryReadScope::kFollowReports);
+        return fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), -1);
+    };
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0);
+    EXPECT_EQ(readFollowing(), 0);
+    // This program's own write is seen at once.
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 2);
+    EXPECT_EQ(readFollowing(), 2);
+    for (int value : {3, 4, 5}) {
+        // The file's stamp grows old enough to tell its content, so that only a report of the
+        // watch makes the scope look again.
+        QTest::qWait(150);
+        EXPECT_EQ(readFollowing(), value - 1);
+        // Another program writes the file anew and renames it into place.
+        WriteInAnotherProcess(QStringLiteral("Display/Changed"), value);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return readFollowing() == value; }, 5000)) << value;
+    }
+    // A plain read looks at the file every time, as before.
+    WriteInAnotherProcess(QStringLiteral("Display/Changed"), 6);
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), -1), 6);
 }
 
 TEST(RegistryStore, DeletingValuesAndKeys)
