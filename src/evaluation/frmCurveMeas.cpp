@@ -178,6 +178,20 @@ void frmCurveMeas::buildControls()
     Signal->setAutoFillBackground(true);
     Signal->setFrameShape(QFrame::Box);
     Signal->setVisible(false);
+    Picture1 = Make<QLabel>(fraMeas, "Picture1");
+    SetTwipsGeometry(Picture1, 480, 765, 300, 300);
+    Picture1->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(TwipsToPixels(300)));
+    Picture2 = Make<QLabel>(fraMeas, "Picture2");
+    SetTwipsGeometry(Picture2, 2295, 765, 300, 300);
+    Picture2->setPixmap(style()->standardIcon(QStyle::SP_ArrowRight).pixmap(TwipsToPixels(300)));
+    Line1 = Make<QFrame>(fraMeas, "Line1");
+    SetTwipsGeometry(Line1, 120, 1048, 2955, 30);
+    Line2 = Make<QFrame>(fraMeas, "Line2");
+    SetTwipsGeometry(Line2, 120, 3530, 2955, 30);
+    for (QFrame* line : {Line1, Line2}) {
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+    }
     lvwCurves = Make<QTreeWidget>(fraMeas, "lvwCurves");
     SetTwipsGeometry(lvwCurves, 120, 1080, 2955, 2415);
     lvwCurves->setColumnCount(4);

@@ -76,6 +76,11 @@ public:
     QLabel* txtMeasActive = nullptr;
     QLabel* txtMeasActiveB = nullptr;
     QFrame* Signal = nullptr;
+    // Decoration only: two icons beside the running light and two divider lines.
+    QLabel* Picture1 = nullptr;
+    QLabel* Picture2 = nullptr;
+    QFrame* Line1 = nullptr;
+    QFrame* Line2 = nullptr;
     QTreeWidget* lvwCurves = nullptr;
     QLineEdit* txtCurveDescription = nullptr;
     QPushButton* cmdMeas = nullptr;
