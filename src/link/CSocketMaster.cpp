@@ -371,11 +371,22 @@ quint32 CSocketMaster::ResolveIfHostnameSync(const QString& host, QString& dotte
             errorCode = kWsaAddressFamily;
             return kNoAddress;
         }
+        // Every datagram goes through here with the station's numeric address: the last one is
+        // kept (a name is looked up every time, since what it stands for may change).
+        if (m_resolvedKnown && host == m_resolvedHost) {
+            errorCode = 0;
+            dotted = m_resolvedDotted;
+            return m_resolvedAddress;
+        }
         QHostAddress literal;
         if (literal.setAddress(host) && literal.protocol() == QAbstractSocket::IPv4Protocol) {
             errorCode = 0;
             dotted = literal == QHostAddress(QHostAddress::Broadcast) ? literal.toString() : host;
-            return literal.toIPv4Address();
+            m_resolvedHost = host;
+            m_resolvedAddress = literal.toIPv4Address();
+            m_resolvedDotted = dotted;
+            m_resolvedKnown = true;
+            return m_resolvedAddress;
         }
         const QHostInfo info = QHostInfo::fromName(host);
         for (const QHostAddress& a : info.addresses()) {
@@ -617,14 +628,11 @@ QByteArray CSocketMaster::BuildArray(int size, bool peek, int& errorCode)
 {
     if (m_protocol == sckUDPProtocol) {
         QByteArray buffer;
-        QHostAddress from;
+        quint32 from = 0;
         quint16 port = 0;
         errorCode = NativeRecvFrom(m_socketHandle, size, peek, buffer, from, port);
-        if (errorCode != kWsaWouldBlock) {
-            QByteArray address(4, '\0');
-            qToBigEndian(from.toIPv4Address(), address.data());
-            GetRemoteInfoFromSI(address, port);
-        }
+        if (errorCode != kWsaWouldBlock)
+            GetRemoteInfoFromSI(from, port);
         if (buffer.size() != size)
             buffer = QByteArray(size, '\0');
         return buffer;
@@ -646,7 +654,7 @@ int32_t CSocketMaster::GetBufferLenUDP()
 void CSocketMaster::EmptyBuffer()
 {
     QByteArray buffer;
-    QHostAddress from;
+    quint32 from = 0;
     quint16 port = 0;
     NativeRecvFrom(m_socketHandle, 1, false, buffer, from, port);
 }
@@ -721,7 +729,12 @@ void CSocketMaster::SendBufferedDataUDP()
                 RaiseSocketError(kWsaAddressFamily, Src("SendBufferedDataUDP"), WinsockErrorText(kWsaAddressFamily));
             RaiseSocketError(40014, Src("SendBufferedDataUDP"), kInvalidArgument);
         }
-        const int error = NativeSendTo(m_socketHandle, m_sendBuffer.left(m_bytesToSend), QHostAddress(address),
+        if (!m_sendTargetKnown || m_sendTargetAddress != address) {
+            m_sendTarget = QHostAddress(address);
+            m_sendTargetAddress = address;
+            m_sendTargetKnown = true;
+        }
+        const int error = NativeSendTo(m_socketHandle, m_sendBuffer.left(m_bytesToSend), m_sendTarget,
                                        static_cast<quint16>(m_remotePort));
         if (error != 0) {
             SetState(sckError, "STATE: ");
@@ -1010,10 +1023,16 @@ bool CSocketMaster::GetRemoteInfo(int socket)
     return true;
 }
 
-void CSocketMaster::GetRemoteInfoFromSI(const QByteArray& address, quint16 port)
+void CSocketMaster::GetRemoteInfoFromSI(quint32 address, quint16 port)
 {
     m_remotePort = port;
-    m_remoteHostIP = address.size() == 4 ? QHostAddress(qFromBigEndian<quint32>(address.constData())).toString() : QString();
+    // A station answers from the same address again and again: its text is made once.
+    if (!m_senderKnown || address != m_senderAddress) {
+        m_senderAddress = address;
+        m_senderText = QHostAddress(address).toString();
+        m_senderKnown = true;
+    }
+    m_remoteHostIP = m_senderText;
 }
 
 }  // namespace tormelle

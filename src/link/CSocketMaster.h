@@ -7,6 +7,7 @@
 // traps its failures, traces them and shows them through State and the Error event.
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -128,7 +129,8 @@ private:
     QByteArray BuildArray(int size, bool peek, int& errorCode);
     void CleanResolutionSystem();
     bool GetRemoteInfo(int socket);
-    void GetRemoteInfoFromSI(const QByteArray& address, quint16 port);
+    /// The sender of the datagram read last (its IPv4 address, first part in the high byte).
+    void GetRemoteInfoFromSI(quint32 address, quint16 port);
     int32_t GetBufferLenUDP();
     void EmptyBuffer();
 
@@ -156,6 +158,16 @@ private:
     QByteArray m_receiveText;  ///< TCP data not yet read (ANSI bytes)
     bool m_acceptHolder = false;
     std::map<int, int> m_pendingLookups;  ///< task handle → purpose (0 connect)
+    bool m_senderKnown = false;           ///< the sender's text below is made
+    quint32 m_senderAddress = 0;          ///< the last datagram sender's address …
+    QString m_senderText;                 ///< … and its dotted text
+    bool m_resolvedKnown = false;         ///< the literal address below is resolved
+    QString m_resolvedHost;               ///< the last numeric host a datagram was sent to …
+    quint32 m_resolvedAddress = 0;        ///< … its address …
+    QString m_resolvedDotted;             ///< … and its dotted form
+    bool m_sendTargetKnown = false;       ///< the target below is made
+    quint32 m_sendTargetAddress = 0;      ///< the address the last datagram went to …
+    QHostAddress m_sendTarget;            ///< … as the sockets take it
 };
 
 }  // namespace tormelle

@@ -1,5 +1,6 @@
 #include "link/modEthernetAnswer.h"
 
+#include "link/modLinkText.h"
 #include "toolbox/modByteArray.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"
@@ -157,6 +158,9 @@ QString SetBusyText(const QString& kind)
 
 int ReadStatusField(const QByteArray& field)
 {
+    // Nearly every reply carries a status of one figure, which reads the same in hexadecimal.
+    if (field.size() == 1 && field.at(0) >= '0' && field.at(0) <= '9')
+        return field.at(0) - '0';
     return static_cast<int>(Val(QStringLiteral("&H") + fkt_FormatByteArrayToStr(field)));
 }
 
@@ -181,8 +185,8 @@ QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serial
 
 void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
 {
-    const bool iden = m_x.command.toUpper().contains(QLatin1String("IDEN?"));
-    const bool exactIden = m_x.command.toUpper() == QLatin1String("IDEN?");
+    const bool iden = UpperContains(m_x.command, QLatin1String("IDEN?"));
+    const bool exactIden = UpperEquals(m_x.command, QLatin1String("IDEN?"));
     while (!m_complete && !m_several) {
         const QByteArray reply = fkt_FormatTakeReplyBytes(rxBuffer);
         if (reply.isEmpty())
@@ -224,13 +228,15 @@ EthernetOutcome EthernetAnswerCollector::Join() const
 {
     // Blocks that came out of their order are put back in it; gaps and doubles still fail below.
     QList<QByteArray> blocks = m_blocks;
-    std::stable_sort(blocks.begin(), blocks.end(), [](const QByteArray& a, const QByteArray& b) {
-        const QByteArray fa = Field(a, 4, true);
-        const QByteArray fb = Field(b, 4, true);
-        const qint64 na = IsFigures(fa) ? fa.toLongLong() : std::numeric_limits<qint64>::max();
-        const qint64 nb = IsFigures(fb) ? fb.toLongLong() : std::numeric_limits<qint64>::max();
-        return na < nb;
-    });
+    if (blocks.size() > 1) {
+        std::stable_sort(blocks.begin(), blocks.end(), [](const QByteArray& a, const QByteArray& b) {
+            const QByteArray fa = Field(a, 4, true);
+            const QByteArray fb = Field(b, 4, true);
+            const qint64 na = IsFigures(fa) ? fa.toLongLong() : std::numeric_limits<qint64>::max();
+            const qint64 nb = IsFigures(fb) ? fb.toLongLong() : std::numeric_limits<qint64>::max();
+            return na < nb;
+        });
+    }
     EthernetOutcome o;
     QString answer;
     for (int k = 1; k <= m_expected; ++k) {

@@ -4,6 +4,7 @@
 #include "link/modEthernetAnswer.h"
 #include "link/modEthernetSearchAnswers.h"
 #include "link/modLinkResults.h"
+#include "link/modLinkText.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialError.h"
 #include "link/modSerialTrace.h"
@@ -26,6 +27,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 namespace tormelle {
 
@@ -124,6 +126,7 @@ struct ArrivalWake {
     QTimer timer;
     bool woken = false;
     bool inUse = false;
+    std::chrono::steady_clock::time_point due;  ///< when the running timer fires
     ArrivalWake()
     {
         timer.setSingleShot(true);
@@ -134,11 +137,18 @@ struct ArrivalWake {
 void WaitWith(ArrivalWake& wake, int32_t ms, const QByteArray& rx, qsizetype before)
 {
     wake.inUse = true;
-    wake.woken = false;
-    wake.timer.start(std::min(ms + 1, kLinkMaxSleepMs));
+    const int32_t span = std::min(ms + 1, kLinkMaxSleepMs);
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(span);
+    // A wake-up still set from an earlier wait that comes no later serves this one too, so the
+    // timer is not set and cleared for every answer; one that comes early only makes the caller
+    // look at the clock once more. It is left running after the wait for the same reason.
+    if (!wake.timer.isActive() || wake.due > due) {
+        wake.woken = false;
+        wake.timer.start(span);
+        wake.due = due;
+    }
     while (!wake.woken && rx.size() == before)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    wake.timer.stop();
     wake.inUse = false;
 }
 
@@ -338,9 +348,9 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     // A long answer gets 6000 ms more; the raised wait is this exchange's alone.
     const int32_t timeout = ctx.lngAnswerTimeout + (ctx.intLongAnswer == kTrue ? 6000 : 0);
     const int32_t deadline = DeadlineAfter(timeout);
-    const QString upper = ctx.strLastCommand.toUpper();
-    const bool identity = upper.contains(QLatin1String("INFO?")) || upper.contains(QLatin1String("IDEN?"))
-        || upper.contains(QLatin1String("BUID?"));
+    const QString& command = ctx.strLastCommand;
+    const bool identity = UpperContains(command, QLatin1String("INFO?")) || UpperContains(command, QLatin1String("IDEN?"))
+        || UpperContains(command, QLatin1String("BUID?"));
     const int32_t identityPause = static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * 200.0));
     EthernetAnswerCollector collector(MakeExchange(slot, ctx.strLastCommand));
     for (;;) {

@@ -16,4 +16,56 @@ QString LinkFunctionTag(const QString& procName)
 
 QString LinkDeviceKind() { return appPaths().strDeviceKind; }
 
+namespace {
+
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+/// Whether the ASCII text in capitals holds `what` (capitals) at `at`.
+bool upperAt(const QString& text, qsizetype at, QLatin1String what)
+{
+    const QChar* t = text.constData() + at;
+    for (qsizetype i = 0; i < what.size(); ++i) {
+        char16_t c = t[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - (u'a' - u'A'));
+        if (c != static_cast<unsigned char>(what.at(i).toLatin1()))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A command is looked at several times on its way out and back; an ASCII one needs no copy.
+
+bool UpperStartsWith(const QString& command, QLatin1String what)
+{
+    if (!isAscii(command))
+        return command.toUpper().startsWith(what);
+    return command.size() >= what.size() && upperAt(command, 0, what);
+}
+
+bool UpperContains(const QString& command, QLatin1String what)
+{
+    if (!isAscii(command))
+        return command.toUpper().contains(what);
+    for (qsizetype at = 0; at + what.size() <= command.size(); ++at)
+        if (upperAt(command, at, what))
+            return true;
+    return false;
+}
+
+bool UpperEquals(const QString& command, QLatin1String what)
+{
+    if (!isAscii(command))
+        return command.toUpper() == what;
+    return command.size() == what.size() && upperAt(command, 0, what);
+}
+
 }  // namespace tormelle

@@ -14,4 +14,11 @@ QString LinkFunctionTag(const QString& procName);
 /// The instrument kind text that fills the reports' placeholders ("TARVENTIS 4720").
 QString LinkDeviceKind();
 
+/// Whether the command in capitals starts with, contains or equals `what`, which is written in
+/// capitals and ASCII only. A command of ASCII characters is compared as it stands without regard
+/// to case (the same answer without an upper-cased copy); any other goes through its capitals.
+bool UpperStartsWith(const QString& command, QLatin1String what);
+bool UpperContains(const QString& command, QLatin1String what);
+bool UpperEquals(const QString& command, QLatin1String what);
+
 }  // namespace tormelle

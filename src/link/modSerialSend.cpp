@@ -41,6 +41,37 @@ bool startsWithAny(const QString& text, const char* const* list, size_t count)
     return false;
 }
 
+/// Whether an ASCII text in capitals starts with the entry (capitals, ASCII).
+bool asciiUpperStartsWith(const QString& text, const char* entry)
+{
+    const QChar* t = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; entry[i] != '\0'; ++i) {
+        if (i >= size)
+            return false;
+        char16_t c = t[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = static_cast<char16_t>(c - (u'a' - u'A'));
+        if (c != static_cast<unsigned char>(entry[i]))
+            return false;
+    }
+    return true;
+}
+
+/// Whether the first six characters of the command in capitals start with an entry of the list
+/// (entries of capitals, six characters at most). Every command asks this twice, so a command of
+/// ASCII characters is looked at as it stands; any other goes through its capitals.
+bool headStartsWithAny(const QString& command, const char* const* list, size_t count)
+{
+    for (const QChar c : command)
+        if (c.unicode() >= 0x80)
+            return startsWithAny(command.toUpper().left(6), list, count);
+    for (size_t i = 0; i < count; ++i)
+        if (asciiUpperStartsWith(command, list[i]))
+            return true;
+    return false;
+}
+
 /// The raised time-outs of one long command. They hold for this exchange only: afterwards the
 /// time-outs of the timing mode come back, unless someone computed new ones meanwhile.
 class RaisedTimeouts {
@@ -210,7 +241,7 @@ QString SerialAddressText(int16_t address)
 
 int16_t SerialIsLongAnswerCommand(const QString& command)
 {
-    return startsWithAny(command.toUpper().left(6), kLongAnswerQueries, std::size(kLongAnswerQueries)) ? kTrue : kFalse;
+    return headStartsWithAny(command, kLongAnswerQueries, std::size(kLongAnswerQueries)) ? kTrue : kFalse;
 }
 
 int16_t fkt_SerialBlockCheck(const QString& text) { return fkt_SerialBlockCheckBytes(ToAnsi(text)); }
@@ -229,9 +260,8 @@ int16_t fkt_SerialSendString(int16_t slot, const QString& command)
     CommContext& ctx = commContext();
     ctx.intTransferActive = kTrue;
     int16_t result = kLinkFailed;
-    const QString cmd6 = command.toUpper().left(6);
-    ctx.intLongAnswer = SerialIsLongAnswerCommand(cmd6);
-    const bool longCommand = startsWithAny(cmd6, kLongCommands, std::size(kLongCommands));
+    ctx.intLongAnswer = SerialIsLongAnswerCommand(command);
+    const bool longCommand = headStartsWithAny(command, kLongCommands, std::size(kLongCommands));
 
     return TrapErrorsHandled(
         [&]() -> int16_t {

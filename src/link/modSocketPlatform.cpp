@@ -19,7 +19,7 @@ constexpr qint64 kUdpQueueLimit = 256 * 1024;
 
 struct NativeDatagram {
     QByteArray data;
-    QHostAddress from;
+    quint32 from = 0;  ///< the sender's IPv4 address (the sockets are bound to IPv4 addresses)
     quint16 port = 0;
     uint64_t id = 0;
 };
@@ -102,30 +102,24 @@ void notify(NativeSocket* s, int event, int error = 0)
         PostSocketMessage(kMsgSocketNotify, s->handle, (event & 0xFFFF) | (error << 16));
 }
 
-/// Takes every datagram that has arrived into the socket's queue, then tells the owner once.
+/// Takes the datagram that has arrived into the socket's queue, then tells the owner.
 /// Qt raises the read signal only from the event loop, so the owner is told at once rather than
 /// through a posted message; the socket may be closed by then, so nothing touches it afterwards.
+/// One datagram per signal: the system is not asked once more whether another waits, since Qt
+/// watches the socket again after the read and raises the signal anew while one does.
 void drainDatagrams(NativeSocket* s)
 {
     static QByteArray buffer(kUdpMaxMessageSize + 1, Qt::Uninitialized);
-    bool queued = false;
-    // The read signal says a datagram waits: read first, then ask whether more wait.
-    do {
-        QHostAddress from;
-        quint16 port = 0;
-        const qint64 read = s->udp->readDatagram(buffer.data(), buffer.size(), &from, &port);
-        if (read < 0)
-            break;
-        if (read == 0 || s->queuedBytes + read > kUdpQueueLimit)
-            continue;  // an empty datagram carries nothing; a full queue drops as the platform does
-        bool ok = false;
-        const quint32 v4 = from.toIPv4Address(&ok);
-        s->datagrams.push_back({QByteArray(buffer.constData(), read), ok ? QHostAddress(v4) : from, port,
-                                g_nextDatagramId++});
-        s->queuedBytes += read;
-        queued = true;
-    } while (s->udp->hasPendingDatagrams());
-    if (queued && s->selected)
+    QHostAddress from;
+    quint16 port = 0;
+    const qint64 read = s->udp->readDatagram(buffer.data(), buffer.size(), &from, &port);
+    if (read <= 0 || s->queuedBytes + read > kUdpQueueLimit)
+        return;  // none, or an empty datagram that carries nothing, or a full queue that drops as the platform does
+    bool ok = false;
+    const quint32 v4 = from.toIPv4Address(&ok);
+    s->datagrams.push_back({QByteArray(buffer.constData(), read), ok ? v4 : 0, port, g_nextDatagramId++});
+    s->queuedBytes += read;
+    if (s->selected)
         SendSocketMessage(kMsgSocketNotify, s->handle, kFdRead);
 }
 
@@ -297,7 +291,7 @@ uint64_t NativeFirstDatagramId(int handle)
     return (s && !s->datagrams.empty()) ? s->datagrams.front().id : 0;
 }
 
-int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, QHostAddress& from, quint16& fromPort)
+int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32& from, quint16& fromPort)
 {
     NativeSocket* s = find(handle);
     if (!s || !s->udp)
@@ -309,12 +303,18 @@ int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, QHostAdd
     NativeDatagram& d = s->datagrams.front();
     from = d.from;
     fromPort = d.port;
-    buffer = QByteArray(size > 0 ? size : 0, '\0');
-    const qsizetype n = std::min<qsizetype>(buffer.size(), d.data.size());
-    std::copy_n(d.data.constData(), n, buffer.data());
-    const bool cut = d.data.size() > buffer.size();
+    const qsizetype wanted = size > 0 ? size : 0;
+    const qsizetype length = d.data.size();
+    const bool cut = length > wanted;
+    if (!peek && length == wanted) {
+        // A buffer of the datagram's own size is the datagram itself: handed over, not copied.
+        buffer = std::move(d.data);
+    } else {
+        buffer = QByteArray(wanted, '\0');
+        std::copy_n(d.data.constData(), std::min(wanted, length), buffer.data());
+    }
     if (!peek) {
-        s->queuedBytes -= d.data.size();
+        s->queuedBytes -= length;
         s->datagrams.pop_front();
     }
     return cut ? kWsaMessageTooLong : 0;

@@ -37,8 +37,8 @@ int NativePendingBytes(int handle);
 /// Serial number of the datagram that waits first (0 when none), to see whether it was read.
 uint64_t NativeFirstDatagramId(int handle);
 /// UDP: one datagram into a buffer of `size` zero bytes (cut to the buffer: 10040, the rest lost
-/// unless peeking); the sender's address and port are written also on an error.
-int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, QHostAddress& from, quint16& fromPort);
+/// unless peeking); the sender's IPv4 address and port are written also on an error.
+int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32& from, quint16& fromPort);
 
 /// TCP: listen with the backlog on the bound address and port.
 int NativeListen(int handle, int backlog);

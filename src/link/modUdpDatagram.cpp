@@ -1,5 +1,6 @@
 #include "link/modUdpDatagram.h"
 
+#include "link/modLinkText.h"
 #include "link/modSerialSend.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
@@ -49,20 +50,19 @@ uint8_t BlockCheckOfBytes(const QByteArray& bytes)
 
 bool IsEthernetQuery(const QString& command)
 {
-    return command.left(6).indexOf(QLatin1Char('?'), 4) >= 0;
+    return QStringView(command).left(6).indexOf(QLatin1Char('?'), 4) >= 0;
 }
 
 bool ShouldScramblePayload(const QString& command, int encryptSetting)
 {
     if (encryptSetting != 1)
         return false;
-    const QString upper = command.toUpper();
-    return upper != QLatin1String("INFO?") && upper != QLatin1String("IDEN?");
+    return !UpperEquals(command, QLatin1String("INFO?")) && !UpperEquals(command, QLatin1String("IDEN?"));
 }
 
 bool IsBroadcastCommand(const QString& command)
 {
-    return command.toUpper().contains(QLatin1String("IPEX! "));
+    return UpperContains(command, QLatin1String("IPEX! "));
 }
 
 uint8_t NextUdpSequence(uint8_t current)
@@ -72,19 +72,30 @@ uint8_t NextUdpSequence(uint8_t current)
 
 QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool scramble, const ScramblerKey& key)
 {
+    // Built in one buffer: every request of the link comes through here.
     QByteArray payload = ToAnsi(command);
     if (scramble)
         ScrambleBytes(payload, key);
+    char head[8];
+    int n = 0;
+    head[n++] = STX;
+    head[n++] = scramble ? '1' : '0';
+    head[n++] = ',';
+    if (sequence >= 100)
+        head[n++] = static_cast<char>('0' + sequence / 100);
+    if (sequence >= 10)
+        head[n++] = static_cast<char>('0' + sequence / 10 % 10);
+    head[n++] = static_cast<char>('0' + sequence % 10);
+    head[n++] = ',';
     QByteArray datagram;
-    datagram.reserve(payload.size() + 10);
-    datagram.append(STX);
-    datagram.append(scramble ? '1' : '0');
-    datagram.append(',');
-    datagram.append(QByteArray::number(sequence));
-    datagram.append(',');
+    datagram.reserve(n + payload.size() + 2);
+    datagram.append(head, n);
     datagram.append(payload);
     datagram.append(ETX);
-    datagram.append(static_cast<char>(BlockCheckOfBytes(datagram)));
+    uint8_t check = 0;  // the block check: everything after the STX at the start
+    for (qsizetype i = 1; i < datagram.size(); ++i)
+        check ^= static_cast<uint8_t>(datagram.at(i));
+    datagram.append(static_cast<char>(check | 0x80));
     return datagram;
 }
 
