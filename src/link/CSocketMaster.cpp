@@ -46,7 +46,10 @@ const char* StateName(int32_t state)
 bool NumericArgument(const QVariant& value, double& number)
 {
     switch (value.metaType().id()) {
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Int: case QMetaType::UInt:
+    case QMetaType::Int:  // the usual one: read where it stands
+        number = *static_cast<const int*>(value.constData());
+        return true;
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::UInt:
     case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
     case QMetaType::UChar: case QMetaType::Char: case QMetaType::SChar: case QMetaType::Float: case QMetaType::Double:
         number = value.toDouble();

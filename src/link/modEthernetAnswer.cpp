@@ -29,6 +29,55 @@ bool IsFigures(const QByteArray& bytes)
     return !bytes.isEmpty() && std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Every reply is taken apart into a few fields. These look at a field where it stands: a field of
+// figures only is the same whether or not the other characters are filtered out, and anything
+// else goes the long way through Field.
+
+/// Field n (from 1) of a reply where it stands, cut as Field cuts it: commas separate the fields,
+/// and the reply's last byte ends the last field without belonging to it.
+QByteArrayView FieldView(const QByteArray& reply, int n)
+{
+    const qsizetype last = reply.size() - 1;
+    const char* data = reply.constData();
+    int counter = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (i != last && data[i] != ',')
+            continue;
+        if (++counter == n)
+            return QByteArrayView(data + start, i - start);
+        start = i + 1;
+    }
+    return {};
+}
+
+bool AllFigures(QByteArrayView field)
+{
+    return std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+/// Whether field 1 of a reply, its numeric characters taken (as Field takes them), starts with "1":
+/// the payload is scrambled.
+bool ScrambledFlag(const QByteArray& reply)
+{
+    for (const char c : FieldView(reply, 1))
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-')
+            return c == '1';
+    return false;
+}
+
+/// The value of field n when it is one to nine figures; -1 when it is anything else.
+int SmallNumberField(const QByteArray& reply, int n)
+{
+    const QByteArrayView field = FieldView(reply, n);
+    if (field.isEmpty() || field.size() > 9 || !AllFigures(field))
+        return -1;
+    int value = 0;
+    for (const char c : field)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
 /// "Command: 'cmd'" behind a line break.
 QString LayoutP(const QString& command)
 {
@@ -166,6 +215,8 @@ int ReadStatusField(const QByteArray& field)
 
 bool ReplyMatchesSequence(const QByteArray& reply, uint8_t sequence)
 {
+    if (const int number = SmallNumberField(reply, 2); number >= 0)
+        return number % 256 == sequence;
     const QByteArray field = Field(reply, 2, true);
     if (!IsFigures(field))
         return false;
@@ -183,10 +234,17 @@ QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serial
 
 // ---- query answers -------------------------------------------------------------------------------
 
+EthernetAnswerCollector::EthernetAnswerCollector(EthernetExchange exchange)
+    : m_x(std::move(exchange)),
+      m_iden(UpperContains(m_x.command, QLatin1String("IDEN?"))),
+      m_exactIden(UpperEquals(m_x.command, QLatin1String("IDEN?")))
+{
+}
+
 void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
 {
-    const bool iden = UpperContains(m_x.command, QLatin1String("IDEN?"));
-    const bool exactIden = UpperEquals(m_x.command, QLatin1String("IDEN?"));
+    const bool iden = m_iden;
+    const bool exactIden = m_exactIden;
     while (!m_complete && !m_several) {
         const QByteArray reply = fkt_FormatTakeReplyBytes(rxBuffer);
         if (reply.isEmpty())
@@ -213,9 +271,13 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
             m_blocks.append(reply);
             m_lastReply.clear();
         } else if (reply.contains(ETX)) {
-            const QByteArray number = Field(reply, 4, true);
-            if (IsFigures(number))
-                m_expected = number.toInt() + 1;
+            if (const int small = SmallNumberField(reply, 4); small >= 0) {
+                m_expected = small + 1;
+            } else {
+                const QByteArray number = Field(reply, 4, true);
+                if (IsFigures(number))
+                    m_expected = number.toInt() + 1;
+            }
             m_blocks.append(reply);
             m_lastReply.clear();
         }
@@ -241,8 +303,14 @@ EthernetOutcome EthernetAnswerCollector::Join() const
     QString answer;
     for (int k = 1; k <= m_expected; ++k) {
         const QByteArray& block = blocks.at(k - 1);
-        const QByteArray number = Field(block, 4, true);
-        if (!IsFigures(number) || number.toLongLong() != k - 1) {
+        const int small = SmallNumberField(block, 4);
+        const auto numberIs = [&](qint64 wanted) {
+            if (small >= 0)
+                return small == wanted;
+            const QByteArray number = Field(block, 4, true);
+            return IsFigures(number) && number.toLongLong() == wanted;
+        };
+        if (!numberIs(k - 1)) {
             o.result = -1;
             o.lastErrorNo = 528;
             o.lastErrorText = TextWith(9145, m_x.deviceKind);
@@ -257,15 +325,21 @@ EthernetOutcome EthernetAnswerCollector::Join() const
             o.traces.append({QStringLiteral("R1-BCC"), fkt_FormatByteArrayToStr(block)});
             return o;
         }
-        const int status = ReadStatusField(Field(body, 3, false));
+        const QByteArrayView statusField = FieldView(body, 3);
+        const int status = statusField.size() == 1 && AllFigures(statusField) ? statusField.at(0) - '0'
+                                                                              : ReadStatusField(statusField.toByteArray());
         if (FailureRow(status))
             return StatusOutcome(status, m_x, true, fkt_FormatByteArrayToStr(body));
         const qsizetype fourth = fkt_FormatFindNthComma(body, 4);
         QByteArray text = fourth > 0 ? body.mid(fourth) : QByteArray();
-        text.replace(ETX, QByteArray());
-        text.replace(ENQ, QByteArray());
-        const QByteArray flag = Field(body, 1, true);
-        if (flag.startsWith('1'))
+        const qsizetype etx = text.indexOf(ETX);
+        if (etx >= 0 && etx == text.size() - 1)
+            text.chop(1);  // the end mark of the datagram, its only one
+        else if (etx >= 0)
+            text.replace(ETX, QByteArray());
+        if (text.contains(ENQ))
+            text.replace(ENQ, QByteArray());
+        if (ScrambledFlag(body))
             UnscrambleBytes(text, m_x.key);
         answer += fkt_FormatByteArrayToStr(text);
         o.traces.append({QStringLiteral("R1-TCP"), answer});

@@ -72,7 +72,7 @@ QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serial
 /// Collects the answer of one query: numbered blocks joined once the last has come.
 class EthernetAnswerCollector {
 public:
-    explicit EthernetAnswerCollector(EthernetExchange exchange) : m_x(std::move(exchange)) {}
+    explicit EthernetAnswerCollector(EthernetExchange exchange);
     /// Takes every complete reply out of the buffer, until the answer is complete.
     void TakeReplies(QByteArray& rxBuffer);
     bool Complete() const { return m_complete; }
@@ -88,6 +88,8 @@ public:
 
 private:
     EthernetExchange m_x;
+    bool m_iden = false;         ///< the command holds "IDEN?" (in capitals) …
+    bool m_exactIden = false;    ///< … or is just that
     QList<QByteArray> m_blocks;  ///< stored blocks, in the order of arrival
     int m_answers = 0;
     int m_expected = 0;
