@@ -7,6 +7,7 @@
 #include "toolbox/modCtrlChars.h"
 
 #include <QStringList>
+#include <cstring>
 
 namespace tormelle {
 
@@ -72,10 +73,8 @@ uint8_t NextUdpSequence(uint8_t current)
 
 QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool scramble, const ScramblerKey& key)
 {
-    // Built in one buffer: every request of the link comes through here.
-    QByteArray payload = ToAnsi(command);
-    if (scramble)
-        ScrambleBytes(payload, key);
+    // Built in one buffer: every request of the link comes through here. ASCII characters are the
+    // same in Windows-1252, so a plain command is copied straight in; any other goes through the codec.
     char head[8];
     int n = 0;
     head[n++] = STX;
@@ -87,15 +86,30 @@ QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool s
         head[n++] = static_cast<char>('0' + sequence / 10 % 10);
     head[n++] = static_cast<char>('0' + sequence % 10);
     head[n++] = ',';
-    QByteArray datagram;
-    datagram.reserve(n + payload.size() + 2);
-    datagram.append(head, n);
-    datagram.append(payload);
-    datagram.append(ETX);
+    const qsizetype length = command.size();
+    QByteArray datagram(n + length + 2, Qt::Uninitialized);
+    char* p = datagram.data();
+    std::memcpy(p, head, static_cast<size_t>(n));
+    const QChar* c = command.constData();
+    qsizetype copied = 0;
+    while (copied < length && c[copied].unicode() < 0x80) {
+        p[n + copied] = static_cast<char>(c[copied].unicode());
+        ++copied;
+    }
+    if (copied < length || scramble) {
+        QByteArray payload = ToAnsi(command);
+        if (scramble)
+            ScrambleBytes(payload, key);
+        datagram.resize(n + payload.size() + 2);
+        p = datagram.data();
+        std::memcpy(p + n, payload.constData(), static_cast<size_t>(payload.size()));
+    }
+    const qsizetype end = datagram.size() - 2;
+    p[end] = ETX;
     uint8_t check = 0;  // the block check: everything after the STX at the start
-    for (qsizetype i = 1; i < datagram.size(); ++i)
-        check ^= static_cast<uint8_t>(datagram.at(i));
-    datagram.append(static_cast<char>(check | 0x80));
+    for (qsizetype i = 1; i <= end; ++i)
+        check ^= static_cast<uint8_t>(p[i]);
+    p[end + 1] = static_cast<char>(check | 0x80);
     return datagram;
 }
 

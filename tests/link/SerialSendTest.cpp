@@ -311,7 +311,8 @@ TEST_F(SerialSend, TransferIsActiveWhileTheRequestWaits)
 TEST_F(SerialSend, LongAnswerFlagFollowsTheCommand)
 {
     struct Case { const char* command; int16_t flag; };
-    const Case cases[] = {{"KURV? 1", -1}, {"kurx?", -1}, {"RUEY? 3", -1}, {"KRVA?", 0}, {"RYWE! 1,2", 0}};
+    const Case cases[] = {{"KURV? 1", -1}, {"kurx?", -1}, {"RUEY? 3", -1}, {"KRVA?", 0}, {"RYWE! 1,2", 0},
+                          {"ryMi? \xE4", -1}, {"\xE4KURV?", 0}, {"KUR", 0}, {"", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(SerialIsLongAnswerCommand(QString::fromLatin1(c.command)), c.flag) << c.command;
 }

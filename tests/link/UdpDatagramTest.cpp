@@ -21,6 +21,27 @@ TEST(UdpRequest, DiscoveryRequestHasItsPublishedBlockCheck)
     EXPECT_EQ(d, Hex("02302C312C425549443F03A7"));
 }
 
+TEST(UdpRequest, SequenceNumberIsWrittenInDecimalWithoutLeadingZeros)
+{
+    const struct {
+        uint8_t sequence;
+        const char* text;
+    } cases[] = {{0, "0"}, {7, "7"}, {10, "10"}, {99, "99"}, {100, "100"}, {205, "205"}, {255, "255"}};
+    for (const auto& c : cases) {
+        const QByteArray d = BuildRequestDatagram(QStringLiteral("MSTA?"), c.sequence, false, ScramblerKeyFor(QString()));
+        const QByteArray body = QByteArray("\x02" "0,") + c.text + ",MSTA?\x03";
+        EXPECT_EQ(d, body + static_cast<char>(BlockCheckOfBytes(body))) << c.text;
+    }
+}
+
+TEST(UdpRequest, CharactersBeyondAsciiGoOutInWindows1252)
+{
+    const QByteArray d =
+        BuildRequestDatagram(QStringLiteral("NAME! M\u00fcller \u20ac5"), 42, false, ScramblerKeyFor(QString()));
+    const QByteArray body = QByteArray("\x02" "0,42,NAME! M\xFCller \x80" "5\x03");
+    EXPECT_EQ(d, body + static_cast<char>(BlockCheckOfBytes(body)));
+}
+
 TEST(UdpRequest, ScrambledPayloadHasFlagOneAndBit7OnEveryPayloadByte)
 {
     const ScramblerKey key = ScramblerKeyFor(QStringLiteral("1234567"));
@@ -82,6 +103,7 @@ TEST(UdpRequest, OnlyInfoAndIdenGoPlain)
     const Case cases[] = {
         {"INFO?", 1, false}, {"IDEN?", 1, false}, {"info?", 1, false}, {"Iden?", 1, false},
         {"INFO? 1", 1, true}, {"BZUG?", 1, true}, {"MAST! 100", 1, true}, {"BUID?", 1, true},
+        {"INFO\xE4", 1, true}, {"\xE4NFO?", 1, true},
         {"BZUG?", 0, false}, {"BZUG?", 2, false},
     };
     for (const Case& c : cases)
@@ -115,6 +137,9 @@ TEST(UdpRequest, IpexAnywhereInTheCommandIsABroadcast)
     EXPECT_TRUE(IsBroadcastCommand(QStringLiteral("xx ipex! 1")));
     EXPECT_FALSE(IsBroadcastCommand(QStringLiteral("IPEX?")));
     EXPECT_FALSE(IsBroadcastCommand(QStringLiteral("IPEX!1")));
+    // A command with characters beyond ASCII is looked at in its capitals as well.
+    EXPECT_TRUE(IsBroadcastCommand(QStringLiteral("\u00e4 ipex! 1")));
+    EXPECT_FALSE(IsBroadcastCommand(QStringLiteral("\u00e4 ipex!1")));
 }
 
 TEST(UdpRequest, StationAddressIsWrittenWithoutLeadingZeros)
