@@ -66,8 +66,13 @@ bool headStartsWithAny(const QString& command, const char* const* list, size_t c
     for (const QChar c : command)
         if (c.unicode() >= 0x80)
             return startsWithAny(command.toUpper().left(6), list, count);
+    if (command.isEmpty())
+        return false;
+    char16_t first = command.front().unicode();
+    if (first >= u'a' && first <= u'z')
+        first = static_cast<char16_t>(first - (u'a' - u'A'));
     for (size_t i = 0; i < count; ++i)
-        if (asciiUpperStartsWith(command, list[i]))
+        if (static_cast<unsigned char>(list[i][0]) == first && asciiUpperStartsWith(command, list[i]))
             return true;
     return false;
 }

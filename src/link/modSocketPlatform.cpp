@@ -70,10 +70,20 @@ std::map<int, std::unique_ptr<NativeSocket>>& sockets()
 int g_nextHandle = 1000;
 uint64_t g_nextDatagramId = 1;
 
+// Every datagram asks for its socket several times: the last one found is kept (until it closes).
+int g_lastHandle = 0;
+NativeSocket* g_lastSocket = nullptr;
+
 NativeSocket* find(int handle)
 {
+    if (handle == g_lastHandle && g_lastSocket)
+        return g_lastSocket;
     auto it = sockets().find(handle);
-    return it == sockets().end() ? nullptr : it->second.get();
+    if (it == sockets().end())
+        return nullptr;
+    g_lastHandle = handle;
+    g_lastSocket = it->second.get();
+    return g_lastSocket;
 }
 
 int ErrorFromQt(QAbstractSocket::SocketError error)
@@ -195,6 +205,10 @@ int NativeCloseSocket(int handle)
         return 10038;
     std::unique_ptr<NativeSocket> s = std::move(it->second);
     sockets().erase(it);
+    if (g_lastHandle == handle) {
+        g_lastHandle = 0;
+        g_lastSocket = nullptr;
+    }
     return 0;
 }
 
