@@ -2,6 +2,7 @@
 
 #include "link/modLinkText.h"
 #include "toolbox/modByteArray.h"
+#include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modFormatAddress.h"
@@ -35,7 +36,7 @@ bool IsFigures(const QByteArray& bytes)
 
 /// Field n (from 1) of a reply where it stands, cut as Field cuts it: commas separate the fields,
 /// and the reply's last byte ends the last field without belonging to it.
-QByteArrayView FieldView(const QByteArray& reply, int n)
+QByteArrayView FieldView(QByteArrayView reply, int n)
 {
     const qsizetype last = reply.size() - 1;
     const char* data = reply.constData();
@@ -58,12 +59,31 @@ bool AllFigures(QByteArrayView field)
 
 /// Whether field 1 of a reply, its numeric characters taken (as Field takes them), starts with "1":
 /// the payload is scrambled.
-bool ScrambledFlag(const QByteArray& reply)
+bool ScrambledFlag(QByteArrayView reply)
 {
     for (const char c : FieldView(reply, 1))
         if ((c >= '0' && c <= '9') || c == '.' || c == '-')
             return c == '1';
     return false;
+}
+
+/// The block check of the bytes, as BlockCheckOfBytes gives it: everything after the first STX.
+uint8_t BlockCheckOfView(QByteArrayView bytes)
+{
+    uint8_t check = 0;
+    for (qsizetype i = bytes.indexOf(STX) + 1; i < bytes.size(); ++i)
+        check ^= static_cast<uint8_t>(bytes.at(i));
+    return static_cast<uint8_t>(check | 0x80);
+}
+
+/// The position behind the n-th comma, as fkt_FormatFindNthComma gives it (0 when there is none).
+qsizetype AfterNthComma(QByteArrayView bytes, qsizetype n)
+{
+    qsizetype counter = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (bytes.at(i) == ',' && ++counter == n)
+            return i + 1;
+    return 0;
 }
 
 /// The value of field n when it is one to nine figures; -1 when it is anything else.
@@ -317,8 +337,9 @@ EthernetOutcome EthernetAnswerCollector::Join() const
             o.traces.append({QStringLiteral("R1-BLCK"), fkt_FormatByteArrayToStr(block)});
             return o;
         }
-        const QByteArray body = block.left(block.size() - 1);
-        if (block.size() < 2 || BlockCheckOfBytes(body) != static_cast<uint8_t>(block.back())) {
+        // The block without its block check, looked at where it stands.
+        const QByteArrayView body = QByteArrayView(block).first(std::max<qsizetype>(0, block.size() - 1));
+        if (block.size() < 2 || BlockCheckOfView(body) != static_cast<uint8_t>(block.back())) {
             o.result = -6;
             o.lastErrorNo = 527;
             o.lastErrorText = TextWith(9132, m_x.deviceKind);
@@ -329,9 +350,9 @@ EthernetOutcome EthernetAnswerCollector::Join() const
         const int status = statusField.size() == 1 && AllFigures(statusField) ? statusField.at(0) - '0'
                                                                               : ReadStatusField(statusField.toByteArray());
         if (FailureRow(status))
-            return StatusOutcome(status, m_x, true, fkt_FormatByteArrayToStr(body));
-        const qsizetype fourth = fkt_FormatFindNthComma(body, 4);
-        QByteArray text = fourth > 0 ? body.mid(fourth) : QByteArray();
+            return StatusOutcome(status, m_x, true, FromAnsi(body.data(), body.size()));
+        const qsizetype fourth = AfterNthComma(body, 4);
+        QByteArray text = fourth > 0 ? QByteArray(body.data() + fourth, body.size() - fourth) : QByteArray();
         const qsizetype etx = text.indexOf(ETX);
         if (etx >= 0 && etx == text.size() - 1)
             text.chop(1);  // the end mark of the datagram, its only one
