@@ -112,24 +112,29 @@ void notify(NativeSocket* s, int event, int error = 0)
         PostSocketMessage(kMsgSocketNotify, s->handle, (event & 0xFFFF) | (error << 16));
 }
 
-/// Takes the datagram that has arrived into the socket's queue, then tells the owner.
+/// Takes every datagram that has arrived into the socket's queue, then tells the owner once.
 /// Qt raises the read signal only from the event loop, so the owner is told at once rather than
 /// through a posted message; the socket may be closed by then, so nothing touches it afterwards.
-/// One datagram per signal: the system is not asked once more whether another waits, since Qt
-/// watches the socket again after the read and raises the signal anew while one does.
 void drainDatagrams(NativeSocket* s)
 {
     static QByteArray buffer(kUdpMaxMessageSize + 1, Qt::Uninitialized);
-    QHostAddress from;
-    quint16 port = 0;
-    const qint64 read = s->udp->readDatagram(buffer.data(), buffer.size(), &from, &port);
-    if (read <= 0 || s->queuedBytes + read > kUdpQueueLimit)
-        return;  // none, or an empty datagram that carries nothing, or a full queue that drops as the platform does
-    bool ok = false;
-    const quint32 v4 = from.toIPv4Address(&ok);
-    s->datagrams.push_back({QByteArray(buffer.constData(), read), ok ? v4 : 0, port, g_nextDatagramId++});
-    s->queuedBytes += read;
-    if (s->selected)
+    bool queued = false;
+    // The read signal says a datagram waits: read first, then ask whether more wait.
+    do {
+        QHostAddress from;
+        quint16 port = 0;
+        const qint64 read = s->udp->readDatagram(buffer.data(), buffer.size(), &from, &port);
+        if (read < 0)
+            break;
+        if (read == 0 || s->queuedBytes + read > kUdpQueueLimit)
+            continue;  // an empty datagram carries nothing; a full queue drops as the platform does
+        bool ok = false;
+        const quint32 v4 = from.toIPv4Address(&ok);
+        s->datagrams.push_back({QByteArray(buffer.constData(), read), ok ? v4 : 0, port, g_nextDatagramId++});
+        s->queuedBytes += read;
+        queued = true;
+    } while (s->udp->hasPendingDatagrams());
+    if (queued && s->selected)
         SendSocketMessage(kMsgSocketNotify, s->handle, kFdRead);
 }
 
