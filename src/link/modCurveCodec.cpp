@@ -6,6 +6,7 @@
 #include "toolbox/modFormatNumber.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -454,47 +455,120 @@ inline char* putDifference(char* p, int64_t d, bool wide)
     return putHex(p, static_cast<uint32_t>(d), d >= 0x8000 && d <= 0xFFFF ? 8 : 1);
 }
 
-/// The run pass: three or more equal differences in a row (never the first item) become one run item.
-/// The text is written into a buffer long enough for the longest items and cut to its length.
-QByteArray runPassBytes(const std::vector<int32_t>& d, bool wide)
-{
-    const size_t n = d.size();
-    QByteArray out(static_cast<qsizetype>(n) * kMaxItemChars, Qt::Uninitialized);
-    char* const begin = out.data();
-    char* p = begin;
-    size_t i = 0;
-    while (i < n) {
-        size_t r = 0;
-        if (i >= 1 && i + 2 < n) {
-            while (d[i + r] == d[i + r + 1]) {
-                ++r;
-                if (i + r == n - 1)
-                    break;
-            }
-        }
-        if (p != begin)
-            *p++ = ',';
-        if (r == 0) {
-            p = putDifference(p, d[i], wide);
-            i += 1;
-        } else if (r == 1) {
-            p = putDifference(p, d[i], wide);
-            *p++ = ',';
-            p = putDifference(p, d[i], wide);
-            i += 2;
-        } else {
-            *p++ = 'M';
-            p = putHex(p, static_cast<uint32_t>(r + 1), 1);
-            *p++ = '*';
-            p = putDifference(p, d[i], wide);
-            i += r + 1;
-        }
+/// The four figures of a 16-bit value: entry b holds the two figures of byte b, the first in the low byte.
+struct HexPairTable {
+    uint16_t pair[256];
+    constexpr HexPairTable() : pair()
+    {
+        constexpr char kFigures[] = "0123456789ABCDEF";
+        for (int b = 0; b < 256; ++b)
+            pair[b] = static_cast<uint16_t>(static_cast<uint8_t>(kFigures[b >> 4])
+                                            | static_cast<uint8_t>(kFigures[b & 0xF]) << 8);
     }
-    out.truncate(p - begin);
-    return out;
+};
+
+constexpr HexPairTable kHexPairs;
+
+/// putHex for a value up to FFFF without leading zeros, written without a loop or a branch: the four
+/// figures are formed in one word, the leading zeros shifted out and the word stored whole. Needs room
+/// for four characters at p; returns the end of the figures.
+inline char* putHex16(char* p, uint32_t value)
+{
+    const int figures = (std::bit_width(value | 1U) + 3) / 4;
+    const uint32_t word = (static_cast<uint32_t>(kHexPairs.pair[value >> 8])
+                           | static_cast<uint32_t>(kHexPairs.pair[value & 0xFF]) << 16)
+        >> (8 * (4 - figures));
+    p[0] = static_cast<char>(word);
+    p[1] = static_cast<char>(word >> 8);
+    p[2] = static_cast<char>(word >> 16);
+    p[3] = static_cast<char>(word >> 24);
+    return p + figures;
 }
 
-QString runPass(const std::vector<int32_t>& d, bool wide) { return QString::fromLatin1(runPassBytes(d, wide)); }
+/// The run pass, fed one difference at a time: three or more equal differences in a row (never the
+/// first item) become one run item "M<count>*<difference>", every other difference is an item of its
+/// own. The text is written into a buffer long enough for the longest items and cut to its length.
+template <bool Wide>
+class RunPassWriter {
+public:
+    /// Writes into out, whose room is reused; n is the number of differences to come.
+    RunPassWriter(QByteArray& out, size_t n) : out_(out)
+    {
+        out_.resize(static_cast<qsizetype>(n) * kMaxItemChars);
+        begin_ = out_.data();
+        p_ = begin_;
+    }
+
+    void add(int32_t d)
+    {
+        if (run_ > 0 && d == current_) {
+            ++run_;
+            return;
+        }
+        if (run_ == 0) {
+            p_ = putItem(p_, d);  // the first difference always stands alone
+            run_ = -1;
+            return;
+        }
+        flush();
+        current_ = d;
+        run_ = 1;
+    }
+
+    /// Writes the last items and cuts the text to its length.
+    void finish()
+    {
+        flush();
+        out_.truncate(p_ - begin_);
+    }
+
+private:
+    static char* putItem(char* p, int32_t d)
+    {
+        if constexpr (Wide)
+            return putDifference(p, d, true);
+        else
+            return putHex16(p, static_cast<uint16_t>(d));
+    }
+
+    void flush()
+    {
+        if (run_ >= 3) {
+            *p_++ = ',';
+            *p_++ = 'M';
+            p_ = putHex16(p_, static_cast<uint32_t>(run_));
+            *p_++ = '*';
+            p_ = putItem(p_, current_);
+            return;
+        }
+        for (int32_t r = 0; r < run_; ++r) {
+            *p_++ = ',';
+            p_ = putItem(p_, current_);
+        }
+    }
+
+    QByteArray& out_;
+    char* begin_ = nullptr;
+    char* p_ = nullptr;
+    int32_t current_ = 0;  ///< the difference of the run being counted
+    int32_t run_ = 0;      ///< its length so far; -1 after the first item, 0 before it
+};
+
+/// The run pass over differences at hand.
+QString runPass(const std::vector<int32_t>& d, bool wide)
+{
+    QByteArray out;
+    const auto pass = [&](auto&& writer) {
+        for (const int32_t x : d)
+            writer.add(x);
+        writer.finish();
+    };
+    if (wide)
+        pass(RunPassWriter<true>(out, d.size()));
+    else
+        pass(RunPassWriter<false>(out, d.size()));
+    return QString::fromLatin1(out);
+}
 
 /// Every difference as one item, without run items.
 QString diffList(const std::vector<int32_t>& d, bool wide)
@@ -513,16 +587,16 @@ QString diffList(const std::vector<int32_t>& d, bool wide)
 
 // ---- Differences ----------------------------------------------------------------------------------------
 
-/// Reads elements 1..n of a source through a getter and forms the differences of the integers that
-/// `integerOf` makes of them; each integer and each difference must fit the stream's width.
-template <typename Get, typename IntegerOf>
-std::vector<int32_t> differencesOf(int16_t n, bool wide, Get&& get, IntegerOf&& integerOf)
+/// Reads elements 1..n of a source through a getter and hands take() the differences of the integers
+/// that `integerOf` makes of them, in order; each integer and each difference must fit the stream's
+/// width.
+template <typename Get, typename IntegerOf, typename Take>
+void forEachDifference(int16_t n, bool wide, Get&& get, IntegerOf&& integerOf, Take&& take)
 {
     if (n < 1)
         RaiseRuntimeError(kErrSubscript);  // the work array needs one element at least
     const int64_t minimum = wide ? kInt32Min : kInt16Min;
     const int64_t maximum = wide ? kInt32Max : kInt16Max;
-    std::vector<int32_t> d(static_cast<size_t>(n));
     int64_t previous = 0;
     for (int32_t j = 1; j <= n; ++j) {
         const int64_t value = integerOf(get(j));
@@ -531,10 +605,38 @@ std::vector<int32_t> differencesOf(int16_t n, bool wide, Get&& get, IntegerOf&& 
         const int64_t difference = value - previous;
         if (difference < minimum || difference > maximum)
             RaiseRuntimeError(kErrOverflow);
-        d[static_cast<size_t>(j - 1)] = static_cast<int32_t>(difference);
+        take(static_cast<int32_t>(difference));
         previous = value;
     }
+}
+
+template <typename Get, typename IntegerOf>
+std::vector<int32_t> differencesOf(int16_t n, bool wide, Get&& get, IntegerOf&& integerOf)
+{
+    std::vector<int32_t> d;
+    d.reserve(static_cast<size_t>(std::max<int16_t>(n, 0)));
+    forEachDifference(n, wide, get, integerOf, [&d](int32_t x) { d.push_back(x); });
     return d;
+}
+
+/// The CompressedHexCurve of elements 1..n in one pass: each difference goes to the run pass as it
+/// is formed. out's room is reused.
+template <bool Wide, typename Get, typename IntegerOf>
+void compressedInto(QByteArray& out, int16_t n, Get&& get, IntegerOf&& integerOf)
+{
+    if (n < 1)
+        RaiseRuntimeError(kErrSubscript);
+    RunPassWriter<Wide> writer(out, static_cast<size_t>(n));
+    forEachDifference(n, Wide, get, integerOf, [&writer](int32_t d) { writer.add(d); });
+    writer.finish();
+}
+
+template <bool Wide, typename Get, typename IntegerOf>
+QString compressedText(int16_t n, Get&& get, IntegerOf&& integerOf)
+{
+    QByteArray out;
+    compressedInto<Wide>(out, n, get, integerOf);
+    return QString::fromLatin1(out);
 }
 
 /// R(x / factor + offset) of a single or double, into 16 or 32 bits.
@@ -581,7 +683,7 @@ template <typename Get>
 int16_t writeSinglesCompressed(QString& output, float factor, int16_t n, float offset, Get&& get)
 {
     return TrapErrors("fkt_FormatConvKSngArrayIntoComprHexBuf", int16_t(-1), [&] {
-        output = runPass(differencesOf(n, false, get, roundedScaled(factor, offset, false)), false);
+        output = compressedText<false>(n, get, roundedScaled(factor, offset, false));
         return n;
     }, SilentTrap());
 }
@@ -590,32 +692,44 @@ template <typename Get>
 int16_t writeDoublesCompressed(QString& output, float factor, int16_t n, float offset, Get&& get)
 {
     return TrapErrors("fkt_FormatConvKDblArrayIntoComprHexBuf", kFalse, [&] {
-        output = runPass(differencesOf(n, true, get, roundedScaled(factor, offset, true)), true);
+        output = compressedText<true>(n, get, roundedScaled(factor, offset, true));
         return kTrue;
     });
 }
 
-template <typename Get>
-QByteArray integersCompressed(int16_t offset, int16_t n, Get&& get)
+auto shiftedBy(int16_t offset)
 {
     const int64_t shift = offset;
-    return runPassBytes(differencesOf(n, false, get, [shift](int16_t x) { return x + shift; }), false);
+    return [shift](int16_t x) { return x + shift; };
 }
 
 template <typename Get>
 int16_t writeIntegersCompressed(int16_t offset, QString& output, int16_t n, Get&& get)
 {
     return TrapErrors("fkt_FormatConvIntArrayIntoComprHexBuf", kFalse, [&] {
-        output = QString::fromLatin1(integersCompressed(offset, n, get));
+        output = compressedText<false>(n, get, shiftedBy(offset));
         return kTrue;
     });
 }
+
+/// Leaves a reused output empty when the writing stops on a failure.
+struct EmptyUnlessDone {
+    QByteArray& out;
+    bool done = false;
+    ~EmptyUnlessDone()
+    {
+        if (!done)
+            out.truncate(0);
+    }
+};
 
 template <typename Get>
 int16_t writeIntegersCompressed(int16_t offset, QByteArray& output, int16_t n, Get&& get)
 {
     return TrapErrors("fkt_FormatConvIntArrayIntoComprHexBuf", kFalse, [&] {
-        output = integersCompressed(offset, n, get);
+        EmptyUnlessDone guard{output};
+        compressedInto<false>(output, n, get, shiftedBy(offset));
+        guard.done = true;
         return kTrue;
     });
 }
@@ -667,7 +781,7 @@ int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source,
 int16_t fkt_FormatConvLngArrayIntoComprHexBuf(const PointArray<int32_t>& source, QString& output, int16_t n)
 {
     return TrapErrors("fkt_FormatConvLngArrayIntoComprHexBuf", kFalse, [&] {
-        output = runPass(differencesOf(n, true, plainGetter(source), kAsIs), true);
+        output = compressedText<true>(n, plainGetter(source), kAsIs);
         return kTrue;
     });
 }

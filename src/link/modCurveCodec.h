@@ -116,7 +116,8 @@ int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const PointArray<int16_t>& source,
                                               int16_t n);
 int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source, int16_t offset, QString& output,
                                               int16_t n, int16_t curve);
-/// The same text of a curve row as bytes (it is plain ASCII), for a writer that files it as it is.
+/// The same text of a curve row as bytes (it is plain ASCII), for a writer that files it as it is; the
+/// output's room is reused, and a failure leaves it empty.
 int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source, int16_t offset, QByteArray& output,
                                               int16_t n, int16_t curve);
 

@@ -155,12 +155,14 @@ void AppendKey(QByteArray& text, const char* key, const QString& value)
     text += kCrLfBytes;
 }
 
-QByteArray Encoded(const CurveTable<int16_t>& table, int16_t count, int16_t curve)
+/// The list of a curve's row, written into `room` (reused from list to list): empty for no points or
+/// a failure (reported by the codec).
+const QByteArray& Encoded(QByteArray& room, const CurveTable<int16_t>& table, int16_t count, int16_t curve)
 {
-    QByteArray out;
+    room.truncate(0);
     if (count >= 1)
-        fkt_FormatConvIntArrayIntoComprHexBuf(table, 0, out, count, curve);
-    return out;
+        fkt_FormatConvIntArrayIntoComprHexBuf(table, 0, room, count, curve);
+    return room;
 }
 
 /// Finds names in one text from front to back, compared without regard to case (ASCII names): the
@@ -408,6 +410,7 @@ void fkt_FileWriteCurveArrayFile(const QString& path)
     text += "[COMMON]" + kCrLfBytes;
     AppendKey(text, "DATE", GeneralDateTimeText(QDateTime::currentDateTime()));
     int16_t written = 0;
+    QByteArray room;
     const int32_t curves = list.arrSelected.uboundOrZero();
     for (int32_t c = 1; c <= curves; ++c) {
         const auto i = static_cast<int16_t>(c);
@@ -418,13 +421,13 @@ void fkt_FileWriteCurveArrayFile(const QString& path)
         const int16_t countR = list.arrCountR(i);
         const QByteArray number = QByteArray::number(written);
         text += "[CCHART" + number + ']' + kCrLfBytes;
-        AppendSplitValue(text, "KURX", Encoded(list.arrKurx, count, i));
-        AppendSplitValue(text, "KURY", Encoded(list.arrKury, count, i));
+        AppendSplitValue(text, "KURX", Encoded(room, list.arrKurx, count, i));
+        AppendSplitValue(text, "KURY", Encoded(room, list.arrKury, count, i));
         AppendKey(text, "Count", QString::number(count));
         if (countR > 3) {
             AppendKey(text, "CountR", QString::number(countR));
-            AppendSplitValue(text, "RUEX", Encoded(list.arrRuex, countR, i));
-            AppendSplitValue(text, "RUEY", Encoded(list.arrRuey, countR, i));
+            AppendSplitValue(text, "RUEX", Encoded(room, list.arrRuex, countR, i));
+            AppendSplitValue(text, "RUEY", Encoded(room, list.arrRuey, countR, i));
         }
         AppendKey(text, "Descript", list.arrDescript(i));
         AppendKey(text, "XMinScale", ScaleText(list.arrXMinScale(i)));
