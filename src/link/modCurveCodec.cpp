@@ -723,15 +723,16 @@ struct EmptyUnlessDone {
     }
 };
 
-template <typename Get>
-int16_t writeIntegersCompressed(int16_t offset, QByteArray& output, int16_t n, Get&& get)
+/// The list of a curve row as bytes, written into output (its room reused); raises on a failure.
+void writeCurveRowBytes(const CurveTable<int16_t>& source, int16_t offset, QByteArray& output, int16_t n,
+                        int16_t curve)
 {
-    return TrapErrors("fkt_FormatConvIntArrayIntoComprHexBuf", kFalse, [&] {
-        EmptyUnlessDone guard{output};
+    EmptyUnlessDone guard{output};
+    withRow(source, curve, n, [&](auto&& get) {
         compressedInto<false>(output, n, get, shiftedBy(offset));
-        guard.done = true;
-        return kTrue;
+        return 0;
     });
+    guard.done = true;
 }
 
 }  // namespace
@@ -775,7 +776,21 @@ int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source,
 int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source, int16_t offset, QByteArray& output,
                                               int16_t n, int16_t curve)
 {
-    return withRow(source, curve, n, [&](auto&& get) { return writeIntegersCompressed(offset, output, n, get); });
+    return TrapErrors("fkt_FormatConvIntArrayIntoComprHexBuf", kFalse, [&] {
+        writeCurveRowBytes(source, offset, output, n, curve);
+        return kTrue;
+    });
+}
+
+bool CurveRowIntoComprHexBytes(const CurveTable<int16_t>& source, int16_t offset, QByteArray& output, int16_t n,
+                               int16_t curve)
+{
+    return TrapErrorsHandled(
+        [&] {
+            writeCurveRowBytes(source, offset, output, n, curve);
+            return true;
+        },
+        [](const RuntimeError&) { return false; });
 }
 
 int16_t fkt_FormatConvLngArrayIntoComprHexBuf(const PointArray<int32_t>& source, QString& output, int16_t n)

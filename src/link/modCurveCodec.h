@@ -120,6 +120,10 @@ int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source,
 /// output's room is reused, and a failure leaves it empty.
 int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source, int16_t offset, QByteArray& output,
                                               int16_t n, int16_t curve);
+/// The same bytes without a report: false on a failure, which leaves the output empty. It reads only its
+/// arguments, so several curve rows can be written on several threads at once.
+bool CurveRowIntoComprHexBytes(const CurveTable<int16_t>& source, int16_t offset, QByteArray& output, int16_t n,
+                               int16_t curve);
 
 /// Longs into a 32-bit CompressedHexCurve. Result -1, or 0 (reported).
 int16_t fkt_FormatConvLngArrayIntoComprHexBuf(const PointArray<int32_t>& source, QString& output, int16_t n);

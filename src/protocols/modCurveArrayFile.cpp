@@ -10,6 +10,7 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatNumber.h"
+#include "toolbox/modJobs.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -120,6 +121,8 @@ void ForEachPiece(qsizetype size, F&& piece)
 
 /// The file is written as bytes: the lists are plain ASCII, the texts go through the codec.
 const QByteArray kCrLfBytes = QByteArrayLiteral("\r\n");
+/// Room for the section heads and the short keys of one curve.
+constexpr qsizetype kCurveKeysBytes = 512;
 
 /// Room for `more` bytes behind the text, made by doubling: appending alone grows the array by no more
 /// than each piece needs, which copies the whole text for every line.
@@ -155,15 +158,56 @@ void AppendKey(QByteArray& text, const char* key, const QString& value)
     text += kCrLfBytes;
 }
 
-/// The list of a curve's row, written into `room` (reused from list to list): empty for no points or
-/// a failure (reported by the codec).
-const QByteArray& Encoded(QByteArray& room, const CurveTable<int16_t>& table, int16_t count, int16_t curve)
-{
-    room.truncate(0);
-    if (count >= 1)
-        fkt_FormatConvIntArrayIntoComprHexBuf(table, 0, room, count, curve);
-    return room;
-}
+/// The point lists of the curves a save writes, in the order the file takes them. They are encoded
+/// before the text is built, spread over a few threads by the codec's writer without a report; a list
+/// that failed there is written again in its place through the reporting writer, so a failure is
+/// reported, and leaves its value empty, as in a save that encodes one list after the other.
+class EncodedLists {
+public:
+    void add(const CurveTable<int16_t>& table, int16_t count, int16_t curve) { lists_.push_back({&table, count, curve, true, {}}); }
+
+    void encode()
+    {
+        RunJobsConcurrently(static_cast<qsizetype>(lists_.size()), [this](qsizetype k) {
+            List& l = lists_[static_cast<size_t>(k)];
+            if (l.count < 1)
+                return;
+            QByteArray room;
+            l.encoded = CurveRowIntoComprHexBytes(*l.table, 0, room, l.count, l.curve);
+            if (l.encoded)
+                l.text = QByteArray(room.constData(), room.size());  // the text alone, not the writer's room
+        });
+    }
+
+    /// Sum of the encoded texts' lengths.
+    qsizetype size() const
+    {
+        qsizetype total = 0;
+        for (const List& l : lists_)
+            total += l.text.size();
+        return total;
+    }
+
+    /// The next list's text (the first on the first call).
+    const QByteArray& next()
+    {
+        List& l = lists_[next_++];
+        if (!l.encoded)
+            fkt_FormatConvIntArrayIntoComprHexBuf(*l.table, 0, l.text, l.count, l.curve);
+        return l.text;
+    }
+
+private:
+    struct List {
+        const CurveTable<int16_t>* table;
+        int16_t count;
+        int16_t curve;
+        bool encoded = true;  ///< false: failed on a thread, written again in its place
+        QByteArray text;
+    };
+    std::vector<List> lists_;
+    size_t next_ = 0;
+};
 
 /// Finds names in one text from front to back, compared without regard to case (ASCII names): the
 /// first place at or after `from` where the name stands. The list texts hold no letter of most names,
@@ -406,35 +450,52 @@ bool fkt_FileReadCurveAsRows(const QString& fileText, const QString& section, QS
 void fkt_FileWriteCurveArrayFile(const QString& path)
 {
     const CurveList& list = curveList();
-    QByteArray text;
-    text += "[COMMON]" + kCrLfBytes;
-    AppendKey(text, "DATE", GeneralDateTimeText(QDateTime::currentDateTime()));
-    int16_t written = 0;
-    QByteArray room;
     const int32_t curves = list.arrSelected.uboundOrZero();
+    EncodedLists lists;
+    int32_t written = 0;
     for (int32_t c = 1; c <= curves; ++c) {
         const auto i = static_cast<int16_t>(c);
         if (list.arrSelected(i) == 0)
             continue;
         ++written;
+        lists.add(list.arrKurx, list.arrCount(i), i);
+        lists.add(list.arrKury, list.arrCount(i), i);
+        if (list.arrCountR(i) > 3) {
+            lists.add(list.arrRuex, list.arrCountR(i), i);
+            lists.add(list.arrRuey, list.arrCountR(i), i);
+        }
+    }
+    lists.encode();
+
+    QByteArray text;
+    // The lists with their piece names, and the keys of each curve.
+    text.reserve(lists.size() + lists.size() / kCurveArrayPieceChars * 16 + (written + 1) * kCurveKeysBytes);
+    text += "[COMMON]" + kCrLfBytes;
+    AppendKey(text, "DATE", GeneralDateTimeText(QDateTime::currentDateTime()));
+    int16_t number = 0;
+    for (int32_t c = 1; c <= curves; ++c) {
+        const auto i = static_cast<int16_t>(c);
+        if (list.arrSelected(i) == 0)
+            continue;
+        ++number;
         const int16_t count = list.arrCount(i);
         const int16_t countR = list.arrCountR(i);
-        const QByteArray number = QByteArray::number(written);
-        text += "[CCHART" + number + ']' + kCrLfBytes;
-        AppendSplitValue(text, "KURX", Encoded(room, list.arrKurx, count, i));
-        AppendSplitValue(text, "KURY", Encoded(room, list.arrKury, count, i));
+        const QByteArray section = QByteArray::number(number);
+        text += "[CCHART" + section + ']' + kCrLfBytes;
+        AppendSplitValue(text, "KURX", lists.next());
+        AppendSplitValue(text, "KURY", lists.next());
         AppendKey(text, "Count", QString::number(count));
         if (countR > 3) {
             AppendKey(text, "CountR", QString::number(countR));
-            AppendSplitValue(text, "RUEX", Encoded(room, list.arrRuex, countR, i));
-            AppendSplitValue(text, "RUEY", Encoded(room, list.arrRuey, countR, i));
+            AppendSplitValue(text, "RUEX", lists.next());
+            AppendSplitValue(text, "RUEY", lists.next());
         }
         AppendKey(text, "Descript", list.arrDescript(i));
         AppendKey(text, "XMinScale", ScaleText(list.arrXMinScale(i)));
         AppendKey(text, "XMaxScale", ScaleText(list.arrXMaxScale(i)));
         AppendKey(text, "YMinScale", ScaleText(list.arrYMinScale(i)));
         AppendKey(text, "YMaxScale", ScaleText(list.arrYMaxScale(i)));
-        text += "[BASIC" + number + ']' + kCrLfBytes;
+        text += "[BASIC" + section + ']' + kCrLfBytes;
         AppendKey(text, "Mx", PlainText(list.arrMx(i)));
         AppendKey(text, "My", PlainText(list.arrMy(i)));
         AppendKey(text, "Kx", PlainText(list.arrKx(i)));
@@ -444,7 +505,7 @@ void fkt_FileWriteCurveArrayFile(const QString& path)
         AppendKey(text, "Index", list.arrIndex(i));
     }
     text += "[TOTAL]" + kCrLfBytes;
-    AppendKey(text, "CurveCount", QString::number(written));
+    AppendKey(text, "CurveCount", QString::number(number));
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace tormelle;
@@ -460,5 +462,170 @@ TEST(CurveCodecRead, AnswersLongerThanTheTargetAreRefusedWithoutHarm)
         << "stops reading at the capacity";
     EXPECT_DOUBLE_EQ(doubles(kCurvePointCapacity), 4000.0);
     EXPECT_TRUE(rec.boxes.isEmpty());
+    setUiServices(nullptr);
+}
+
+namespace {
+
+/// The compressed form written the plain way, as the format describes it: all differences first, the
+/// first one an item of its own, then every row of three or more equal differences one run item.
+std::string referenceCompressed(const std::vector<int64_t>& values, bool wide)
+{
+    std::vector<int64_t> d;
+    int64_t previous = 0;
+    for (int64_t v : values) {
+        d.push_back(v - previous);
+        previous = v;
+    }
+    const auto hex = [wide](int64_t x) {
+        char buffer[20];
+        if (!wide)
+            std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(static_cast<uint16_t>(x)));
+        else if (x < 0 || (x >= 0x8000 && x <= 0xFFFF))
+            std::snprintf(buffer, sizeof buffer, "%08X", static_cast<unsigned>(static_cast<uint32_t>(x)));
+        else
+            std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(x));
+        return std::string(buffer);
+    };
+    std::string text = hex(d[0]);
+    for (size_t i = 1; i < d.size();) {
+        size_t run = 1;
+        while (i + run < d.size() && d[i + run] == d[i])
+            ++run;
+        if (run >= 3) {
+            char count[20];
+            std::snprintf(count, sizeof count, "%zX", run);
+            text += ",M" + std::string(count) + '*' + hex(d[i]);
+        } else {
+            for (size_t r = 0; r < run; ++r)
+                text += ',' + hex(d[i]);
+        }
+        i += run;
+    }
+    return text;
+}
+
+/// Edge cases of the 16-bit writers (every difference fits 16 bits).
+std::vector<std::pair<std::string, std::vector<int16_t>>> edgeCurves()
+{
+    std::vector<std::pair<std::string, std::vector<int16_t>>> cases = {
+        {"one zero", {0}},
+        {"one negative", {-5}},
+        {"two equal", {3, 3}},
+        {"three equal differences at the start", {4, 8, 12}},
+        {"run of exactly three after the first", {1, 1, 1, 1}},
+        {"run broken by one", {0, 2, 4, 6, 7, 9, 11, 13}},
+        {"largest differences both ways", {-16384, 16383, -16384, 16383, -16384}},
+        {"extremes of 16 bits", {32767, 32767, 32767, 0, -32768, -32768}},
+        {"figures of every length", {0xF, 0xFF + 0xF, 0xFFF + 0xFF + 0xF, 0x1000 + 0xFFF + 0xFF + 0xF}},
+        {"negative run", {-1, -2, -3, -4, -5, -6}},
+        {"odd length with pairs", {1, 2, 3, 3, 3, 4, 5}},
+    };
+    std::vector<int16_t> long_run(4000, 7);
+    cases.push_back({"4000 points, one long run", long_run});
+    std::vector<int16_t> ramp(4000);
+    for (size_t k = 0; k < ramp.size(); ++k)
+        ramp[k] = static_cast<int16_t>(static_cast<int>(k % 97) * (k % 2 ? -150 : 150));
+    cases.push_back({"4000 points, large deltas both ways", ramp});
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> step(-3, 3);
+    std::uniform_int_distribution<int> length(1, 9);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<int16_t> values;
+        int v = 0;
+        const size_t n = 1 + static_cast<size_t>(round) * 199;
+        while (values.size() < n) {
+            const int s = step(random);
+            for (int r = length(random); r > 0 && values.size() < n; --r) {
+                v = std::clamp(v + s * 1000, -32768, 32767);
+                values.push_back(static_cast<int16_t>(v));
+            }
+        }
+        cases.push_back({"random runs " + std::to_string(round), values});
+    }
+    return cases;
+}
+
+}  // namespace
+
+TEST(CurveCodecWrite, EveryWriterOfCurvesGivesThePlainlyFormedText)
+{
+    for (const auto& [name, values] : edgeCurves()) {
+        SCOPED_TRACE(name);
+        const auto n = static_cast<int16_t>(values.size());
+        const QString expected = QString::fromStdString(referenceCompressed({values.begin(), values.end()}, false));
+
+        QString text;
+        ASSERT_EQ(fkt_FormatConvIntArrayIntoComprHexBuf(arrayOf(values), 0, text, n), -1);
+        EXPECT_EQ(text, expected) << "plain array";
+
+        CurveTable<int16_t> table;
+        table.redim(2);
+        std::copy(values.begin(), values.end(), table.row(2));
+        QString rowText;
+        ASSERT_EQ(fkt_FormatConvIntArrayIntoComprHexBuf(table, 0, rowText, n, 2), -1);
+        EXPECT_EQ(rowText, expected) << "curve row";
+        QByteArray bytes("room in use");
+        ASSERT_EQ(fkt_FormatConvIntArrayIntoComprHexBuf(table, 0, bytes, n, 2), -1);
+        EXPECT_EQ(QString::fromLatin1(bytes), expected) << "curve row as bytes";
+        QByteArray quiet("room in use");
+        ASSERT_TRUE(CurveRowIntoComprHexBytes(table, 0, quiet, n, 2));
+        EXPECT_EQ(quiet, bytes) << "without a report";
+
+        QString singles;
+        PointArray<float> scaled;
+        scaled.redim(n);
+        std::transform(values.begin(), values.end(), scaled.values().begin(), [](int16_t v) { return v * 0.5F; });
+        ASSERT_EQ(fkt_FormatConvKSngArrayIntoComprHexBuf(scaled, singles, 0.5F, n, 0.0F), n);
+        EXPECT_EQ(singles, expected) << "singles";
+
+        const std::vector<int32_t> wideValues(values.begin(), values.end());
+        QString longs;
+        ASSERT_EQ(fkt_FormatConvLngArrayIntoComprHexBuf(arrayOf(wideValues), longs, n), -1);
+        EXPECT_EQ(longs, QString::fromStdString(referenceCompressed({values.begin(), values.end()}, true))) << "longs";
+    }
+}
+
+TEST(CurveCodecWrite, ThirtyTwoBitWriterGivesThePlainlyFormedText)
+{
+    const std::vector<std::vector<int32_t>> cases = {
+        {0x7FFF, 0xFFFF, 0x1FFFE, 0x2FFFD, 0x3FFFC},
+        {-1, -2, -3, -4},
+        {2147483647, 0, -2147483647, -2147483647, -2147483647, -2147483647},
+        {0x8000, 0x10000, 0x18000},
+    };
+    for (const auto& values : cases) {
+        QString text;
+        ASSERT_EQ(fkt_FormatConvLngArrayIntoComprHexBuf(arrayOf(values), text, static_cast<int16_t>(values.size())), -1);
+        EXPECT_EQ(text, QString::fromStdString(referenceCompressed({values.begin(), values.end()}, true)));
+    }
+}
+
+TEST(CurveCodecWrite, CurveRowBytesFailLeavingThemEmptyWithOrWithoutAReport)
+{
+    auto& rec = installRecordingUiServices();
+    CurveTable<int16_t> table;
+    table.redim(2);
+    table.row(1)[0] = -20000;
+    table.row(1)[1] = 20000;  // a difference beyond 16 bits; row 2 holds zeros
+    struct Case {
+        const char* name;
+        int16_t n;
+        int16_t curve;
+    };
+    for (const Case& c : {Case{"difference beyond 16 bits", 2, 1}, Case{"count beyond the row", 4001, 2},
+                          Case{"count 0", 0, 2}, Case{"no such curve", 1, 3}}) {
+        SCOPED_TRACE(c.name);
+        rec.boxes.clear();
+        QByteArray quiet("room in use");
+        EXPECT_FALSE(CurveRowIntoComprHexBytes(table, 0, quiet, c.n, c.curve));
+        EXPECT_TRUE(quiet.isEmpty());
+        EXPECT_TRUE(rec.boxes.isEmpty());
+        QByteArray reported("room in use");
+        EXPECT_EQ(fkt_FormatConvIntArrayIntoComprHexBuf(table, 0, reported, c.n, c.curve), 0);
+        EXPECT_TRUE(reported.isEmpty());
+        ASSERT_EQ(rec.boxes.size(), 1);
+        EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral("fkt_FormatConvIntArrayIntoComprHexBuf")));
+    }
     setUiServices(nullptr);
 }

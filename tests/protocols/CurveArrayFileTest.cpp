@@ -180,6 +180,42 @@ TEST_F(CurveArrayFile, SavingWritesTheActiveCurvesRenumberedAndReadingGivesThemB
     EXPECT_FLOAT_EQ(r.arrCurveY(2, 1), (static_cast<float>(r.arrKury(2, 1)) + 3.0F) * 0.5F);
 }
 
+TEST_F(CurveArrayFile, AListThatCannotBeWrittenIsReportedInItsPlaceAndLeftEmpty)
+{
+    // Many curves, so the lists are encoded on several threads; two lists hold a difference beyond 16 bits.
+    constexpr int16_t kCurves = 40;
+    CurveList& l = curveList();
+    l.redimAll(kCurves);
+    for (int16_t i = 1; i <= kCurves; ++i)
+        Fill(i, 600, 500, true, QStringLiteral("c%1").arg(i));
+    l.arrKury(7, 1) = 20000;
+    l.arrKury(7, 2) = -20000;
+    l.arrRuex(23, 2) = 20000;
+    l.arrRuex(23, 3) = -20000;
+    const QString path = Path(QStringLiteral("faulty.qpv"));
+    fkt_FileWriteCurveArrayFile(path);
+
+    ASSERT_EQ(reports.size(), 2) << reports.join(QLatin1Char('\n')).toStdString();
+    for (const QString& r : reports)
+        EXPECT_TRUE(r.contains(QStringLiteral("fkt_FormatConvIntArrayIntoComprHexBuf"))) << r.toStdString();
+    const QByteArray bytes = Bytes(path);
+    EXPECT_TRUE(bytes.contains("[CCHART7]\r\nKURX1="));
+    EXPECT_TRUE(bytes.contains("\r\nKURY1=\r\nCount=600\r\n"));
+    EXPECT_TRUE(bytes.contains("CountR=500\r\nRUEX1=\r\nRUEY1="));
+    EXPECT_EQ(bytes.count("KURY1=\r\n"), 1);
+    EXPECT_EQ(bytes.count("RUEX1=\r\n"), 1);
+    EXPECT_TRUE(bytes.contains("CurveCount=40\r\n"));
+
+    // Every other list reads back as written.
+    reports.clear();
+    resetCurveList();
+    EXPECT_EQ(fkt_FileReadCurveList(path), kCurves);
+    const CurveList& r = curveList();
+    EXPECT_EQ(r.arrKury(8, 600), ((600 * 7919 + 8 * 31) % 4001) - 2000);
+    EXPECT_EQ(r.arrRuey(23, 500), -500);
+    EXPECT_EQ(r.arrRuex(40, 500), 3000 - 1500);
+}
+
 TEST_F(CurveArrayFile, AFailedSaveLeavesTheTargetAsItWasAndRaises)
 {
     curveList().redimAll(1);

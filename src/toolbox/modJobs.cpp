@@ -1,0 +1,44 @@
+#include "toolbox/modJobs.h"
+
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+
+namespace tormelle {
+
+namespace {
+
+/// At most this many pool threads help: more give little for the short jobs this is for, and leave
+/// the other cores to the rest of the machine.
+constexpr int kMaxHelpers = 3;
+
+}  // namespace
+
+void RunJobsConcurrently(qsizetype count, const std::function<void(qsizetype)>& job)
+{
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype k = next.fetch_add(1, std::memory_order_relaxed); k < count;
+             k = next.fetch_add(1, std::memory_order_relaxed))
+            job(k);
+    };
+    // A helper only where a pool thread is free now (tryStart), so the call never waits for other work
+    // of the pool; the semaphore's release and acquire make each helper's results visible here.
+    QSemaphore done;
+    int helpers = 0;
+    const int wanted = static_cast<int>(std::min<qsizetype>(std::max(QThread::idealThreadCount() - 1, 0), count - 1));
+    for (int h = 0; h < std::min(wanted, kMaxHelpers); ++h) {
+        if (!QThreadPool::globalInstance()->tryStart([&] {
+                work();
+                done.release();
+            }))
+            break;
+        ++helpers;
+    }
+    work();
+    done.acquire(helpers);
+}
+
+}  // namespace tormelle

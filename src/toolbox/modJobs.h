@@ -1,0 +1,17 @@
+#pragma once
+// Work that falls apart into independent jobs, done by the calling thread together with a few threads
+// of Qt's global pool that are free at the time. The caller waits for every job, so to the rest of the
+// program it is one call on its own thread, as before.
+
+#include <QtGlobal>
+#include <functional>
+
+namespace tormelle {
+
+/// Runs job(0) … job(count - 1), each once, and returns when all are done. Jobs are taken in order as
+/// threads come free; the calling thread takes them as well, so all run there when no pool thread is
+/// free. A job must not throw, must not reach windows or the error reporter, and may write only what
+/// belongs to its own index.
+void RunJobsConcurrently(qsizetype count, const std::function<void(qsizetype)>& job);
+
+}  // namespace tormelle
