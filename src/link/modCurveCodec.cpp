@@ -536,7 +536,7 @@ private:
         if (run_ >= 3) {
             *p_++ = ',';
             *p_++ = 'M';
-            p_ = putHex16(p_, static_cast<uint32_t>(run_));
+            p_ = putHex16(p_, static_cast<uint32_t>(run_));  // no list holds more than 32767 values
             *p_++ = '*';
             p_ = putItem(p_, current_);
             return;

@@ -164,7 +164,10 @@ void AppendKey(QByteArray& text, const char* key, const QString& value)
 /// reported, and leaves its value empty, as in a save that encodes one list after the other.
 class EncodedLists {
 public:
-    void add(const CurveTable<int16_t>& table, int16_t count, int16_t curve) { lists_.push_back({&table, count, curve, true, {}}); }
+    void add(const CurveTable<int16_t>& table, int16_t count, int16_t curve)
+    {
+        lists_.push_back({&table, count, curve, true, {}});
+    }
 
     void encode()
     {

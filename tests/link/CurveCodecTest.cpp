@@ -596,7 +596,8 @@ TEST(CurveCodecWrite, ThirtyTwoBitWriterGivesThePlainlyFormedText)
     };
     for (const auto& values : cases) {
         QString text;
-        ASSERT_EQ(fkt_FormatConvLngArrayIntoComprHexBuf(arrayOf(values), text, static_cast<int16_t>(values.size())), -1);
+        const auto n = static_cast<int16_t>(values.size());
+        ASSERT_EQ(fkt_FormatConvLngArrayIntoComprHexBuf(arrayOf(values), text, n), -1);
         EXPECT_EQ(text, QString::fromStdString(referenceCompressed({values.begin(), values.end()}, true)));
     }
 }
