@@ -195,6 +195,24 @@ private:
     void buildDetails();
     void placeMultigraph(int mode, bool scaling, bool groupList, double w, double h, int32_t d);
     void placeSingleGraph(double w, double h, int32_t d);
+    /// True when the single view's graphs stand as its last placement left them, for the same window
+    /// size, details height, station count, selected station and page top.
+    bool singleGraphsInPlace(double w, double h, int32_t d, int count, int selected, double top) const;
+
+    /// The single view's last placement: what it was made for and where it left each graph. The
+    /// layout runs every pass while "Changed" stays set; a placement that would change nothing is
+    /// not made again.
+    struct SinglePlacement {
+        bool valid = false;      ///< false until a placement and after any multi-graph placement
+        double w = 0;            ///< window width [twips]
+        double h = 0;            ///< window height [twips]
+        int32_t d = 0;           ///< details height [twips]
+        int count = 0;           ///< stations placed
+        int selected = 0;        ///< the station shown
+        double top = 0;          ///< top of the curve page in its panel [twips]
+        std::array<QRect, kStations> geometry{};  ///< each graph's geometry after the placement
+    };
+    SinglePlacement m_singlePlacement;
     bool m_unloading = false;
     bool m_resizing = false;
     bool m_messagesMarked = false;

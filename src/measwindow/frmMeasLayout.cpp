@@ -76,13 +76,19 @@ double pageTop(const QTabWidget* panel)
     return y > 0 ? PixelsToTwips(y) : kPageTop;
 }
 
+/// Where the pages of the panel that holds the control start below the panel's top [twips].
+double panelPageTop(const QWidget* w)
+{
+    const QTabWidget* panel = nullptr;
+    for (const QWidget* p = w->parentWidget(); p && !panel; p = p->parentWidget())
+        panel = qobject_cast<const QTabWidget*>(p);
+    return panel ? pageTop(panel) : kPageTop;
+}
+
 /// Places a control of a page of the panel; the top is given from the panel's top.
 void placeInPage(QWidget* w, double left, double top, double width, double height)
 {
-    const QTabWidget* panel = nullptr;
-    for (QWidget* p = w->parentWidget(); p && !panel; p = p->parentWidget())
-        panel = qobject_cast<const QTabWidget*>(p);
-    SetTwipsGeometry(w, left, top - (panel ? pageTop(panel) : kPageTop), width, height);
+    SetTwipsGeometry(w, left, top - panelPageTop(w), width, height);
 }
 
 double twipsLeft(const QWidget* w) { return PixelsToTwips(w->x()); }
@@ -147,6 +153,7 @@ void frmMeas::placeMultigraph(int mode, bool scaling, bool groupList, double w, 
         if (groupList && positioned <= count && n <= count && p <= kCells)
             cell[static_cast<size_t>(p)] = n;
     }
+    m_singlePlacement.valid = false;
     for (CWGraph* g : graph) {
         g->hide();
         g->Axes().Item(1).setVisible(scaling);
@@ -180,25 +187,59 @@ void frmMeas::placeMultigraph(int mode, bool scaling, bool groupList, double w, 
     }
 }
 
+bool frmMeas::singleGraphsInPlace(double w, double h, int32_t d, int count, int selected, double top) const
+{
+    const SinglePlacement& last = m_singlePlacement;
+    if (!last.valid || last.w != w || last.h != h || last.d != d || last.count != count || last.selected != selected
+        || last.top != top)
+        return false;
+    // Nothing else moved, showed or hid a graph since: placing them again would change nothing.
+    for (int s = 1; s <= count; ++s) {
+        const CWGraph* g = graph[static_cast<size_t>(s - 1)];
+        if (g->geometry() != last.geometry[static_cast<size_t>(s - 1)] || g->isHidden() != (s != selected))
+            return false;
+    }
+    return true;
+}
+
 void frmMeas::placeSingleGraph(double w, double h, int32_t d)
 {
     const MeasModeState& mode = measModeState();
     const int count = std::min<int>(mode.bytStationCount, kStations);
     const int selected = mode.bytSelectedStation;
-    for (int s = 1; s <= count; ++s)
-        if (s != selected)
-            graph[static_cast<size_t>(s - 1)]->hide();
-    for (int s = 1; s <= count; ++s) {
-        CWGraph* g = graph[static_cast<size_t>(s - 1)];
-        placeInPage(g, 105, 450, w - 405, h - d + 5115);
-        g->Axes().Item(1).setVisible(true);
-        g->Axes().Item(2).setVisible(true);
+    const double top = count >= 1 ? panelPageTop(graph[0]) : kPageTop;
+    const bool shownInRange = selected >= 1 && selected <= count;
+    // A selected station outside the list leaves every graph hidden; the check expects the shown
+    // one only when there is one.
+    if (!singleGraphsInPlace(w, h, d, count, shownInRange ? selected : 0, top)) {
+        m_singlePlacement.valid = false;
+        for (int s = 1; s <= count; ++s)
+            if (s != selected)
+                graph[static_cast<size_t>(s - 1)]->hide();
+        for (int s = 1; s <= count; ++s) {
+            CWGraph* g = graph[static_cast<size_t>(s - 1)];
+            placeInPage(g, 105, 450, w - 405, h - d + 5115);
+            g->Axes().Item(1).setVisible(true);
+            g->Axes().Item(2).setVisible(true);
+        }
+        if (shownInRange) {
+            CWGraph* shown = graph[static_cast<size_t>(selected - 1)];
+            if (shown->isHidden())
+                shown->show();
+        }
+        SinglePlacement& placed = m_singlePlacement;
+        placed.w = w;
+        placed.h = h;
+        placed.d = d;
+        placed.count = count;
+        placed.selected = shownInRange ? selected : 0;
+        placed.top = top;
+        for (int s = 1; s <= count; ++s)
+            placed.geometry[static_cast<size_t>(s - 1)] = graph[static_cast<size_t>(s - 1)]->geometry();
+        placed.valid = true;
     }
-    if (selected < 1 || selected > count)
+    if (!shownInRange)
         return;
-    CWGraph* shown = graph[static_cast<size_t>(selected - 1)];
-    if (shown->isHidden())
-        shown->show();
     sub_MeasSetGraphCaption(*this, static_cast<uint8_t>(selected));
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QOperatingSystemVersion>
 #include <QSettings>
 #include <QStandardPaths>
@@ -67,11 +68,47 @@ struct Location {
     bool measmode = false;                ///< values another program writes: re-read before reading
 };
 
+/// Where a subkey of the program root lies in the store, as found the last time it was asked for.
+struct LocatedSubkey {
+    QString group;
+    bool measmode = false;
+};
+
+/// The subkeys of the program root located so far, for the root they were located under: the
+/// measurement window reads the same few values every pass.
+struct LocatedSubkeys {
+    QString programRoot;
+    QHash<QString, LocatedSubkey> subkeys;
+};
+
+LocatedSubkeys& locatedSubkeys()
+{
+    static LocatedSubkeys located;
+    return located;
+}
+
+/// At most this many subkeys are remembered; a program that asks for more starts afresh.
+constexpr qsizetype kLocatedSubkeysMax = 256;
+
 Location Locate(RegistryRoot root, const QString& subkey)
 {
     Location loc;
-    const QString path = Normalized(subkey);
     const QString programRoot = RegistryProgramRoot();
+    LocatedSubkeys& located = locatedSubkeys();
+    if (root == kHkeyCurrentUser) {
+        if (located.programRoot != programRoot) {
+            located.subkeys.clear();
+            located.programRoot = programRoot;
+        }
+        const auto known = located.subkeys.constFind(subkey);
+        if (known != located.subkeys.constEnd()) {
+            loc.settings = &registryStore().settings();
+            loc.group = known->group;
+            loc.measmode = known->measmode;
+            return loc;
+        }
+    }
+    const QString path = Normalized(subkey);
     if (root == kHkeyCurrentUser
         && (path.compare(programRoot, Qt::CaseInsensitive) == 0
             || path.startsWith(programRoot + QLatin1Char('\\'), Qt::CaseInsensitive))) {
@@ -79,6 +116,9 @@ Location Locate(RegistryRoot root, const QString& subkey)
         loc.group = path.mid(programRoot.size() + 1);
         loc.group.replace(QLatin1Char('\\'), QLatin1Char('/'));
         loc.measmode = loc.group.startsWith(QLatin1String("Measmode"), Qt::CaseInsensitive);
+        if (located.subkeys.size() >= kLocatedSubkeysMax)
+            located.subkeys.clear();
+        located.subkeys.insert(subkey, {loc.group, loc.measmode});
         return loc;
     }
     if (IsWindows()) {

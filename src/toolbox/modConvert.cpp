@@ -93,6 +93,23 @@ double PlainToDouble(const QByteArray& plain)
 // Parses the decimal form accepted by IsNumeric. Returns false when the text is no number.
 bool ParseDecimal(const QString& text, double& out)
 {
+    // A short run of plain digits, the most frequent case (stored settings, answer fields), is read
+    // without the copies below; nine digits always fit exactly.
+    if (!text.isEmpty() && text.size() <= 9) {
+        int value = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            if (!IsDigit(c)) {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (digits) {
+            out = value;
+            return true;
+        }
+    }
     QString t = text.trimmed();
     if (t.isEmpty())
         return false;
