@@ -37,6 +37,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
+
 using namespace tormelle;
 using namespace tormelle::test;
 
@@ -501,6 +503,67 @@ TEST_F(MeasDisplay, TheSingleViewFollowsTheWindowWhileChangedStaysSet)
     g->resize(10, 10);
     form->subMeasGraphLayout();
     EXPECT_EQ(g->width(), 10);
+}
+
+TEST_F(MeasDisplay, TheSingleViewPutsBackWhatWasChangedSinceItsLastPlacement)
+{
+    Stations(3);
+    DetailsShown();
+    ShowAt(10440, 8550);
+    form->tabDetails->setCurrentIndex(2);
+    WriteDisplay(QStringLiteral("Changed"), 1);
+    form->subMeasGraphLayout();
+    CWGraph* first = form->graph[0];
+    CWGraph* second = form->graph[1];
+    const QRect placed = first->geometry();
+    ASSERT_FALSE(first->isHidden());
+    ASSERT_TRUE(second->isHidden());
+    EXPECT_EQ(second->geometry(), placed);
+
+    // Each pass finds the graphs as the last one left them, or puts them back.
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"shown graph moved", [&] { first->move(first->x() + 7, first->y()); }},
+        {"hidden graph resized", [&] { second->resize(20, 20); }},
+        {"shown graph hidden", [&] { first->hide(); }},
+        {"another graph shown", [&] { second->show(); }},
+        {"caption replaced", [&] { first->setCaption(QStringLiteral("other")); }},
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        form->subMeasGraphLayout();
+        EXPECT_EQ(first->geometry(), placed) << name;
+        EXPECT_EQ(second->geometry(), placed) << name;
+        EXPECT_FALSE(first->isHidden()) << name;
+        EXPECT_TRUE(second->isHidden()) << name;
+        EXPECT_EQ(first->Caption(), QStringLiteral("Station Press 1")) << name;
+    }
+
+    // After the multi-graph view the single view lays its graphs out again, axes included.
+    sub_RegistryWriteLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"),
+                          QStringLiteral("MeasMultigraphDisplay"), 1);
+    WriteDisplay(QStringLiteral("Mode"), 1, QStringLiteral("\\Setting0"));
+    WriteDisplay(QStringLiteral("Device1"), 1, QStringLiteral("\\Setting0"));
+    WriteDisplay(QStringLiteral("Scaling"), 0);
+    WriteDisplay(QStringLiteral("Changed"), 1);
+    form->subMeasGraphLayout();
+    ASSERT_TRUE(form->chkMultigraph->isChecked());
+    EXPECT_FALSE(first->Axes().Item(1).Visible());
+    sub_RegistryWriteLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"),
+                          QStringLiteral("MeasMultigraphDisplay"), 0);
+    WriteDisplay(QStringLiteral("Changed"), 1);
+    form->subMeasGraphLayout();
+    EXPECT_FALSE(form->chkMultigraph->isChecked());
+    EXPECT_EQ(first->geometry(), placed);
+    EXPECT_TRUE(first->Axes().Item(1).Visible());
+    EXPECT_TRUE(first->Axes().Item(2).Visible());
+    EXPECT_TRUE(second->Axes().Item(1).Visible());
+
+    // Another selected station: the old one hidden, the new one shown with its caption.
+    measModeState().bytSelectedStation = 2;
+    form->subMeasGraphLayout();
+    EXPECT_TRUE(first->isHidden());
+    EXPECT_FALSE(second->isHidden());
+    EXPECT_EQ(second->Caption(), QStringLiteral("Station Press 2"));
 }
 
 TEST_F(MeasDisplay, GraphRequestsSelectTheStationAndADoubleClickEndsTheMultiView)

@@ -117,6 +117,25 @@ TEST(RegistryStore, SettingsShortcutsUseTheSettingsSubkey)
         << "written through at once";
 }
 
+TEST(RegistryStore, ASubkeyIsLocatedUnderTheProgramRootOfTheMoment)
+{
+    const auto read = [](const QString& subkey) {
+        return fkt_RegistryReadLong(kHkeyCurrentUser, subkey, QStringLiteral("Located"), -1);
+    };
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSettings, QStringLiteral("Located"), 5);
+    EXPECT_EQ(read(kSettings), 5);
+    EXPECT_EQ(read(QStringLiteral("\\software/quarvel/TORMELLE4720\\Settings\\")), 5) << "spelled another way";
+    const QString other = QStringLiteral("Software\\Quarvel\\Other");
+    const QString saved = appPaths().strRegRoot;
+    appPaths().strRegRoot = other;
+    // The new root's subkey lies in the program's store now, the old root's outside it.
+    EXPECT_EQ(read(other + QStringLiteral("\\Settings")), 5);
+    sub_RegistryWriteLong(kHkeyCurrentUser, other + QStringLiteral("\\Settings"), QStringLiteral("Located"), 6);
+    appPaths().strRegRoot = saved;
+    EXPECT_EQ(read(kSettings), 6);
+    EXPECT_EQ(read(other + QStringLiteral("\\Settings")), -1);
+}
+
 TEST(RegistryStore, ValuesThatAnotherProgramWritesAreSeenAtOnce)
 {
     sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0);

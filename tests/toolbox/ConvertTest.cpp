@@ -46,6 +46,23 @@ TEST(Convert, TextConversionsReadThePointFormWhateverTheLocale)
     EXPECT_EQ(CLng(QStringLiteral("&H10")), 16);
 }
 
+TEST(Convert, PlainDigitRunsReadAsTheNumberTheyWrite)
+{
+    // Up to nine digits, ten and more, with blanks or a sign around them: all read alike.
+    struct Case { const char* text; double value; };
+    const Case cases[] = {{"0", 0},           {"7", 7},          {"007", 7},          {"123456789", 123456789},
+                          {"999999999", 999999999}, {"1234567890", 1234567890}, {"00000000012", 12},
+                          {" 42", 42},        {"42 ", 42},       {"+42", 42},         {"-42", -42}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(CDbl(QString::fromLatin1(c.text)), c.value) << c.text;
+    // A digit of another script is no number.
+    EXPECT_FALSE(IsNumeric(QString::fromUtf8("4\u0662")));
+    EXPECT_EQ(CLng(QStringLiteral("2147483647")), 2147483647);
+    EXPECT_EQ(runtimeErrorOf([] { CLng(QStringLiteral("2147483648")); }), kErrOverflow);
+    EXPECT_EQ(CByte(QStringLiteral("255")), 255);
+    EXPECT_EQ(runtimeErrorOf([] { CByte(QStringLiteral("256")); }), kErrOverflow);
+}
+
 TEST(Convert, IsNumericAcceptsNumbersOnly)
 {
     struct Case { const char* text; bool numeric; };
