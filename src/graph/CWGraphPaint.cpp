@@ -5,8 +5,10 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTransform>
 #include <QVarLengthArray>
 #include <cmath>
 #include <cstring>
@@ -92,7 +94,10 @@ int Round(double v)
         return -1000000000;
     if (!(v < 1e9))
         return 1000000000;
-    return static_cast<int>(std::floor(v + 0.5));
+    // floor(v + 0.5) without a library call: truncation, one down for negative fractions.
+    const double t = v + 0.5;
+    const int i = static_cast<int>(t);
+    return t < i ? i - 1 : i;
 }
 
 Qt::PenStyle PenStyleOf(int16_t lineStyle)
@@ -140,45 +145,105 @@ QPointF Device(const GraphLayout& l, double x, double y)
     return QPointF(Round(l.xToPixel(x)), Round(l.yToPixel(y)));
 }
 
-/// The device points of a plot, split into runs at points that are not finite numbers. With
-/// dropRepeats a point on the same pixel as the one before it in its run is left out: a curve of many
-/// more points than the graph has pixels draws the same solid line with far fewer segments.
+/// How the points of a plot may be thinned without changing a pixel drawn.
+struct Thinning {
+    /// A point on the same pixel as the one before it in its run is left out: a curve of many more
+    /// points than the graph has pixels draws the same solid line with far fewer segments.
+    bool dropRepeats = false;
+    /// Points beyond one side of the plot area (by a margin) between two others beyond the same side
+    /// are left out: all three segments lie outside the clip, so only the segments that reach the
+    /// plot area are handed to the painter. Only for 1-pixel solid lines on a painter whose clip
+    /// lies at least a pixel inside the margin.
+    bool cullOutside = false;
+};
+
+/// Device pixels a point must lie beyond the plot area for culling.
+constexpr double kCullMargin = 2.0;
+
+/// Scratch space of PlotRuns, kept from plot to plot.
+struct PlotScratch {
+    std::vector<int> kept;       ///< indices of the points kept
+    std::vector<uint8_t> sides;  ///< the sides of the plot area they lie beyond
+    std::vector<std::pair<int, int>> keptRuns;  ///< runs of `kept`: first and count
+};
+
+/// The device points of a plot, split into runs at points that are not finite numbers.
 void PlotRuns(const GraphLayout& l, const CWPlot& plot, QPolygonF& points, std::vector<std::pair<int, int>>& runs,
-              bool dropRepeats = false)
+              PlotScratch& scratch, Thinning thinning = {})
 {
     const auto& xs = plot.XData();
     const auto& ys = plot.YData();
     const int n = static_cast<int>(std::min(xs.size(), ys.size()));
-    points.resize(n);
-    runs.clear();
+    std::vector<int>& kept = scratch.kept;
+    std::vector<uint8_t>& sides = scratch.sides;
+    kept.resize(static_cast<size_t>(n));
+    sides.resize(static_cast<size_t>(n));
+    std::vector<std::pair<int, int>>& keptRuns = scratch.keptRuns;
+    keptRuns.clear();
+
+    // The sides are found with a multiplication in place of the division of xToPixel: the
+    // difference is far below the margin.
+    const double xScale = (l.right() - l.left()) / (l.xMax - l.xMin);
+    const double yScale = (l.bottom() - l.top()) / (l.yMax - l.yMin);
+    const double left = l.left() - kCullMargin;
+    const double right = l.right() + kCullMargin;
+    const double top = l.top() - kCullMargin;
+    const double bottom = l.bottom() + kCullMargin;
     int start = -1;
     int k = 0;
-    bool repeated = false;  // the run left out a point: a run on one pixel keeps two
-    const auto endRun = [&] {
-        if (start < 0)
-            return;
-        if (k - start == 1 && repeated)
-            points[k] = points[k - 1], ++k;
-        runs.emplace_back(start, k - start);
-        start = -1;
-    };
     for (int i = 0; i < n; ++i) {
-        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
-            endRun();
+        const double x = xs[static_cast<size_t>(i)];
+        const double y = ys[static_cast<size_t>(i)];
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            if (start >= 0)
+                keptRuns.emplace_back(start, k - start);
+            start = -1;
             continue;
         }
-        const QPointF p = Device(l, xs[i], ys[i]);
-        if (start < 0) {
+        uint8_t side = 0;
+        if (thinning.cullOutside) {
+            const double px = l.left() + (x - l.xMin) * xScale;
+            const double py = l.bottom() - (y - l.yMin) * yScale;
+            side = static_cast<uint8_t>((px < left ? 1 : 0) | (px > right ? 2 : 0) | (py < top ? 4 : 0)
+                                        | (py > bottom ? 8 : 0));
+            // The point before is dropped when it and the points on both sides of it lie beyond one
+            // side: the segment that replaces its two lies beyond that side as well.
+            if (start >= 0 && k - start >= 2 && (sides[k - 2] & sides[k - 1] & side) != 0) {
+                kept[k - 1] = i;
+                sides[k - 1] = side;
+                continue;
+            }
+        }
+        if (start < 0)
             start = k;
-            repeated = false;
-        } else if (dropRepeats && p == points[k - 1]) {
-            repeated = true;
-            continue;
-        }
-        points[k++] = p;
+        kept[k] = i;
+        sides[k] = side;
+        ++k;
     }
-    endRun();
+    if (start >= 0)
+        keptRuns.emplace_back(start, k - start);
+
     points.resize(k);
+    QPointF* out = points.data();
+    runs.clear();
+    int m = 0;
+    for (const auto& [first, count] : keptRuns) {
+        const int runStart = m;
+        bool repeated = false;  // the run left out a point: a run on one pixel keeps two
+        for (int j = first; j < first + count; ++j) {
+            const size_t i = static_cast<size_t>(kept[j]);
+            const QPointF p(Round(l.xToPixel(xs[i])), Round(l.yToPixel(ys[i])));
+            if (thinning.dropRepeats && m > runStart && p.x() == out[m - 1].x() && p.y() == out[m - 1].y()) {
+                repeated = true;
+                continue;
+            }
+            out[m++] = p;
+        }
+        if (m - runStart == 1 && repeated)
+            out[m] = out[m - 1], ++m;
+        runs.emplace_back(runStart, m - runStart);
+    }
+    points.resize(m);
 }
 
 // ---- markers ----
@@ -456,6 +521,12 @@ void PaintPlots(QPainter& p, const GraphLayout& l, const CWGraphModel& model)
     QPolygonF basePoints;
     std::vector<std::pair<int, int>> runs;
     std::vector<std::pair<int, int>> baseRuns;
+    PlotScratch scratch;
+    // Points outside are culled only for pixels: on a raster device that the painter does not
+    // shrink or turn (a vector device keeps the line as given).
+    const QTransform& toDevice = p.deviceTransform();
+    const bool cullable = p.paintEngine() != nullptr && p.paintEngine()->type() == QPaintEngine::Raster
+                          && toDevice.type() <= QTransform::TxScale && toDevice.m11() >= 1.0 && toDevice.m22() >= 1.0;
 
     // Fills first, under every curve.
     for (int32_t i = 1; i <= plots.Count(); ++i) {
@@ -463,8 +534,8 @@ void PaintPlots(QPainter& p, const GraphLayout& l, const CWGraphModel& model)
         if (!plot.Visible() || !plot.FillToBase() || plot.BasePlot() < 1 || plot.BasePlot() > plots.Count() ||
             plot.BasePlot() == i)
             continue;
-        PlotRuns(l, plot, points, runs);
-        PlotRuns(l, plots.Item(plot.BasePlot()), basePoints, baseRuns);
+        PlotRuns(l, plot, points, runs, scratch);
+        PlotRuns(l, plots.Item(plot.BasePlot()), basePoints, baseRuns, scratch);
         if (points.isEmpty() || basePoints.isEmpty())
             continue;
         QPolygonF area = points;
@@ -480,10 +551,11 @@ void PaintPlots(QPainter& p, const GraphLayout& l, const CWGraphModel& model)
         if (!plot.Visible() || plot.PointCount() == 0)
             continue;
         // A one-pixel solid line without markers looks the same without the points that repeat a
-        // pixel (the dash pattern of other styles runs on over them, wider lines draw their caps).
+        // pixel or that only lead around outside the plot area (the dash pattern of other styles
+        // runs on over them, wider lines draw their caps).
         const bool solidOnly = plot.LineStyle() == kLineSolid && plot.PointStyle() == kPointStyleNone
                                && plot.LineWidth() <= 1.0;
-        PlotRuns(l, plot, points, runs, solidOnly);
+        PlotRuns(l, plot, points, runs, scratch, {solidOnly, solidOnly && cullable});
         if (plot.LineStyle() != kLineNone) {
             const QPen pen = LinePen(plot.LineColor(), plot.LineStyle(), plot.LineWidth());
             p.setPen(pen);
@@ -583,16 +655,6 @@ void Prepare(QPainter& p)
 }
 
 }  // namespace
-
-double GraphLayout::xToPixel(double x) const
-{
-    return plotArea.left() + (x - xMin) / (xMax - xMin) * (plotArea.right() - plotArea.left());
-}
-
-double GraphLayout::yToPixel(double y) const
-{
-    return plotArea.bottom() - (y - yMin) / (yMax - yMin) * (plotArea.bottom() - plotArea.top());
-}
 
 double GraphLayout::pixelToX(double px) const
 {

@@ -43,8 +43,14 @@ struct GraphLayout {
     int top() const { return plotArea.top(); }
     int bottom() const { return plotArea.bottom(); }
     /// Axis value to a pixel position (not rounded) and back.
-    double xToPixel(double x) const;
-    double yToPixel(double y) const;
+    double xToPixel(double x) const
+    {
+        return plotArea.left() + (x - xMin) / (xMax - xMin) * (plotArea.right() - plotArea.left());
+    }
+    double yToPixel(double y) const
+    {
+        return plotArea.bottom() - (y - yMin) / (yMax - yMin) * (plotArea.bottom() - plotArea.top());
+    }
     double pixelToX(double px) const;
     double pixelToY(double py) const;
 };
