@@ -1,6 +1,7 @@
 // Drawing a graph: the scenes show exactly their colours where the axes put them (1-pixel lines
 // without blends), fills cover exactly their bands, the screen's kept pictures give the same image as
-// the shared routine, and the routine draws into images, pictures and PDF alike. With
+// the shared routine, the routine draws into images, pictures and PDF alike, and a thin solid curve
+// shows the pixels of the line through all its points, however many lie outside. With
 // TORMELLE_SCREENSHOT_DIR set the scenes are saved there.
 
 #include "GraphScenes.h"
@@ -18,6 +19,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -266,4 +268,113 @@ TEST(GraphPainting, ADenseSolidCurveLooksAsItsPointsOnePerPixel)
     sparse.Axes().Item(2).setMaximum(10);
     sparse.Plots().Item(10).PlotXvsY(px, py);
     EXPECT_EQ(Picture(dense), Picture(sparse));
+}
+
+TEST(GraphPainting, AOnePixelCurveShowsThePixelsOfTheLineThroughAllItsPoints)
+{
+    // The graph leaves out points that repeat a pixel and points that only lead around outside the
+    // plot area. Each curve and view of the table must show the pixels of the line through all its
+    // points, drawn here on the same graph without the curve.
+    struct Curve {
+        const char* name;
+        double xMin, xMax, yMin, yMax;  // the view
+        std::function<QPointF(int)> point;
+        int count;
+    };
+    const double nan = std::nan("");
+    const Curve curves[] = {
+        {"rising curves seen at their start", -0.31, 0.31, -0.31, 0.31,
+         [](int i) {
+             const double s = i / 4000.0;
+             return QPointF(i * 0.005, 0.01 * std::floor(3000.0 * s * s + 40.0 * std::sin(i * 0.01)));
+         },
+         4000},
+        {"a wave out through the top and bottom and off to the right", 0, 100, 0, 100,
+         [](int i) { return QPointF(i * 0.05, 50 + 80 * std::sin(i * 0.01)); }, 4000},
+        {"a spiral round all sides and corners", 0, 100, 0, 100,
+         [](int i) {
+             const double r = 5 + i * 0.04;
+             return QPointF(50 + r * std::cos(i * 0.02), 50 + r * std::sin(i * 0.02));
+         },
+         4000},
+        {"a zigzag across the left and right edges", 0, 100, 0, 100,
+         [](int i) { return QPointF(i % 2 == 0 ? -30.0 + i * 0.01 : 130.0 - i * 0.01, i * 0.025); }, 4000},
+        {"a walk just beyond the left edge, breaks and far points", 0, 100, 0, 100,
+         [nan](int i) {
+             if (i % 397 == 0)
+                 return QPointF(nan, 10);
+             if (i % 211 == 0)
+                 return QPointF(-1e7, i * 0.025);
+             // About 0.2 units a pixel: the walk stays within a few pixels left of the area.
+             return QPointF(-0.05 - 0.6 * std::abs(std::sin(i * 1.7)), 100.0 * std::abs(std::sin(i * 0.013)));
+         },
+         4000},
+        {"corners crossed by steep lines", 0, 100, 0, 100,
+         [](int i) {
+             const int corner = (i / 2) % 4;
+             const double cx = corner == 1 || corner == 2 ? 100 : 0;
+             const double cy = corner >= 2 ? 100 : 0;
+             const double d = i % 2 == 0 ? -3.0 - (i % 7) : 0.5 + (i % 5) * 0.4;
+             return QPointF(cx + (cx == 0 ? d : -d), cy + (cy == 0 ? d * 1.3 : -d * 1.3));
+         },
+         800},
+    };
+    for (const Curve& c : curves) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> x;
+        std::vector<double> y;
+        for (int i = 0; i < c.count; ++i) {
+            const QPointF p = c.point(i);
+            x.push_back(p.x());
+            y.push_back(p.y());
+        }
+        CWGraph graph;
+        BuildBasicScene(graph);
+        graph.Plots().Item(11).setVisible(false);
+        graph.Cursors().Item(1).setVisible(false);
+        graph.Annotations().Item(1).Shape().setLineStyle(kLineNone);
+        graph.Axes().Item(1).setMinimum(c.xMin);
+        graph.Axes().Item(1).setMaximum(c.xMax);
+        graph.Axes().Item(2).setMinimum(c.yMin);
+        graph.Axes().Item(2).setMaximum(c.yMax);
+        CWPlot& plot = graph.Plots().Item(10);
+        plot.PlotXvsY(x, y);
+        const QImage shown = Picture(graph);
+
+        plot.setVisible(false);
+        QImage expected = Picture(graph);
+        {
+            QPainter painter(&expected);
+            painter.setClipRect(graph.plotAreaPixels());
+            QPen pen(BgrToColor(kSceneDiagonal), 0);
+            pen.setCosmetic(true);
+            painter.setPen(pen);
+            QPolygonF line;
+            size_t inside = 0;
+            for (size_t i = 0; i <= x.size(); ++i) {
+                if (i == x.size() || !std::isfinite(x[i])) {
+                    painter.drawPolyline(line);
+                    line.clear();
+                    continue;
+                }
+                const QPointF d = graph.model().AxisToPixel(QPointF(x[i], y[i]));
+                const QPointF pixel(std::floor(d.x() + 0.5), std::floor(d.y() + 0.5));
+                line << pixel;
+                inside += graph.plotAreaPixels().contains(pixel.toPoint()) ? 1 : 0;
+            }
+            // Each curve runs both inside and outside the plot area.
+            EXPECT_GT(inside, 10U);
+            EXPECT_LT(inside, x.size() * 9 / 10);
+        }
+        ASSERT_EQ(shown.size(), expected.size());
+        int drawn = 0;
+        int differing = 0;
+        for (int py = 0; py < shown.height(); ++py)
+            for (int px = 0; px < shown.width(); ++px) {
+                drawn += shown.pixel(px, py) == Rgb(kSceneDiagonal) ? 1 : 0;
+                differing += shown.pixel(px, py) != expected.pixel(px, py) ? 1 : 0;
+            }
+        EXPECT_GT(drawn, 10);
+        EXPECT_EQ(differing, 0);
+    }
 }
