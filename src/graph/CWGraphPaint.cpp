@@ -150,10 +150,11 @@ struct Thinning {
     /// A point on the same pixel as the one before it in its run is left out: a curve of many more
     /// points than the graph has pixels draws the same solid line with far fewer segments.
     bool dropRepeats = false;
-    /// Points beyond one side of the plot area (by a margin) between two others beyond the same side
-    /// are left out: all three segments lie outside the clip, so only the segments that reach the
-    /// plot area are handed to the painter. Only for 1-pixel solid lines on a painter whose clip
-    /// lies at least a pixel inside the margin.
+    /// A point beyond one side of the plot area (by a margin) between two others beyond the same
+    /// side is left out: its two segments and the one that replaces them lie outside the clip, so
+    /// the painter gets little more than the segments that reach the plot area. Only for 1-pixel
+    /// solid lines on a raster device whose pixels are no larger than the graph's (the margin then
+    /// keeps a line's end pixel outside too).
     bool cullOutside = false;
 };
 
