@@ -47,7 +47,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -974,8 +973,7 @@ bool fkt_CurveMeasOpen()
     }
     auto* window = new frmCurveMeas(ProgramEditorForm());
     // Restored, the window stands in the middle of the screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
+    CenterOnScreen(window);
     window->showMaximized();
     return true;
 }

@@ -97,12 +97,7 @@ void WaitInEventLoop(int milliseconds)
 /// A number as the system's number format writes it (the decimal separator of the settings).
 QString NumberText(float value) { return SngToLocaleStr(value); }
 
-template <typename T>
-T* Named(T* control, const char* name)
-{
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
+using controls::Named;
 
 /// Sets a check box by code; its toggled handler runs when the value changes.
 void SetChecked(QAbstractButton* box, bool checked) { box->setChecked(checked); }

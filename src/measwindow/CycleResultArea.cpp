@@ -79,12 +79,7 @@ namespace {
 
 constexpr int kIconSize = 20;
 
-template <typename T>
-T* Named(T* control, const char* name)
-{
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
+using controls::Named;
 
 QLineEdit* Box(QWidget* parent, const char* name)
 {

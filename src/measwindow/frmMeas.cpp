@@ -15,6 +15,7 @@
 #include "measwindow/modMeasureGraph.h"
 #include "measwindow/modMeasureOverlays.h"
 #include "measwindow/modMeasDisplay.h"
+#include "platform/PlatformShell.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/MeasModeState.h"
@@ -42,7 +43,6 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -637,7 +637,7 @@ void frmMeas::cmdProtocolSearch_Click()
     const QString program = QCoreApplication::applicationFilePath();
     const QStringList arguments{QStringLiteral("protocol")};
     const bool started = programStarter() ? programStarter()(program, arguments)
-                                          : QProcess::startDetached(program, arguments);
+                                          : PlatformStartProgram(program, arguments);
     if (!started)
         sub_MeasAddMessage(-1, kErrFileNotFound, program + QStringLiteral(" protocol"));
 }

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMovie>
 #include <QProgressBar>
-#include <QScreen>
 #include <QTimer>
 
 namespace tormelle {
@@ -64,10 +63,7 @@ frmMeasInitInfo::frmMeasInitInfo(QWidget* parent) : FormDialog(parent, QStringLi
             m_movie->start();
         }
     }
-    if (QScreen* screen = QApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    CenterOnScreen(this);
     timTimer->start();
 }
 

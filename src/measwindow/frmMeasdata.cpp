@@ -81,12 +81,7 @@ constexpr int16_t kLeastCurvePoints = 4;
 constexpr int kKrvaPointField = 7;
 const QString kTimeFunction = QStringLiteral("Y=F(T)");
 
-template <typename T>
-T* Named(T* control, const char* name)
-{
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
+using controls::Named;
 
 QLabel* Picture(QWidget* parent, const char* name, const QPixmap& pixmap)
 {

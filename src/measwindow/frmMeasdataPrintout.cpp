@@ -35,12 +35,7 @@ const QString kDescriptionValue = QStringLiteral("PrintoutMeasdataDescription");
 const QString kNoteValue = QStringLiteral("PrintoutMeasdataNote");
 constexpr int32_t kHelpContext = 2710;
 
-template <typename T>
-T* Named(T* control, const char* name)
-{
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
+using controls::Named;
 
 QString Checked(const QCheckBox* box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -115,6 +116,11 @@ void PlatformTextEditorCommand(const QString& path, QString* program, QStringLis
     *program = QStringLiteral("xdg-open");
     *arguments = {path};
 #endif
+}
+
+bool PlatformStartProgram(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
 }
 
 QString PlatformAutostartParentFolder()

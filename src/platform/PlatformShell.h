@@ -34,6 +34,10 @@ bool PlatformFileVersion(const QString& path, FileVersionBlock* block);
 /// path in the system's separators on Windows, "xdg-open" elsewhere. The path is one argument of its
 /// own, never part of a command line.
 void PlatformTextEditorCommand(const QString& path, QString* program, QStringList* arguments);
+/// Starts a program with its arguments on its own, detached from this one: an argument list, never a
+/// command line through a shell. True when it started. The windows' program starters start this way
+/// unless a test puts its own in their place.
+bool PlatformStartProgram(const QString& program, const QStringList& arguments);
 
 /// The folder in which the link folder lies: the user's start-menu programs folder on Windows, the
 /// user's configuration folder elsewhere (its "autostart" folder starts entries at logon).

@@ -22,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
@@ -225,8 +224,7 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent)
     const PlotTunerState& s = plotTunerState();
     setWindowIcon(QIcon(s.bytWindowIcon == kWindowIconBuiltIn ? BuiltInWindowIcon()
                                                               : imlProgramIcon16->picture(s.bytWindowIcon)));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterOnScreen(this);
 
     // Created: is another instance showing its window in this language? Loaded: the set-up.
     plotTunerState().lngOtherInstance = fkt_ToolsFindOtherInstance();

@@ -1,6 +1,7 @@
 #include "protocols/ProtocolListViews.h"
 
 #include "measwindow/CycleResultArea.h"
+#include "platform/PlatformShell.h"
 #include "toolbox/modFormControls.h"
 
 #include <QDialog>
@@ -63,6 +64,15 @@ void MakeViewerWindow(QDialog* window)
     window->setSizeGripEnabled(true);
     window->setModal(false);
     window->setAttribute(Qt::WA_DeleteOnClose, true);
+}
+
+void OpenInTextEditor(const QString& path, const std::function<bool(const QString&, const QStringList&)>& startProgram)
+{
+    QString program;
+    QStringList arguments;
+    PlatformTextEditorCommand(path, &program, &arguments);
+    if (startProgram)
+        startProgram(program, arguments);
 }
 
 }  // namespace tormelle

@@ -2,9 +2,13 @@
 // What the protocol lists of the search window and the viewers share: the list view over a protocol
 // row model, the sorting by a clicked column header, and the viewers' rows, whose first column shows
 // the result picture of the window's image list ilstSmiley that each row names (without check box).
-// Also the window kind of both viewers.
+// Also the window kind of both viewers and how they open a file in the text editor.
 
 #include "protocols/ProtocolRowModel.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
 
 class QDialog;
 class QTreeView;
@@ -36,5 +40,9 @@ void SortProtocolListByColumn(QTreeView* list, ProtocolRowModel* rows, int colum
 
 /// A viewer window: modeless, resizable with maximise and minimise boxes, gone when closed.
 void MakeViewerWindow(QDialog* window);
+
+/// Hands a file to the desktop's text editor through a viewer's program starter (the double click on
+/// a row); nothing without a starter.
+void OpenInTextEditor(const QString& path, const std::function<bool(const QString&, const QStringList&)>& startProgram);
 
 }  // namespace tormelle

@@ -29,9 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
@@ -60,12 +58,7 @@ constexpr int kViewerPathColumn = frmProtocol::kColumns - 1;
 /// A member path this long or shorter never names a protocol.
 constexpr int kShortestPath = 3;
 
-template <typename T>
-T* Named(T* control, const char* name)
-{
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
+using controls::Named;
 
 }  // namespace
 
@@ -85,14 +78,11 @@ frmGroupProtocol::frmGroupProtocol(QWidget* owner)
 {
     MakeViewerWindow(this);
     g_instance = this;
-    startProgram = [](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments);
-    };
+    startProgram = PlatformStartProgram;
     buildControls();
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
     // In the normal state the window stands in the middle of the screen.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterOnScreen(this);
     Form_Load();
 }
 
@@ -367,11 +357,7 @@ void frmGroupProtocol::openInEditor(QTreeView* list, int column)
     if (!current.isValid() || !list->selectionModel()->isRowSelected(current.row(), QModelIndex()))
         return;
     const QString path = static_cast<ProtocolRowModel*>(list->model())->text(current.row(), column);
-    QString program;
-    QStringList arguments;
-    PlatformTextEditorCommand(path, &program, &arguments);
-    if (startProgram)
-        startProgram(program, arguments);
+    OpenInTextEditor(path, startProgram);
 }
 
 void frmGroupProtocol::lvwGroupProtocols_DblClick() { openInEditor(lvwGroupProtocols, kGroupPathColumn); }

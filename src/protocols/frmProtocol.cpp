@@ -42,10 +42,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -71,12 +69,7 @@ constexpr int16_t kRepeatZoomIn = 5;
 constexpr int16_t kRepeatZoomOut = 6;
 const QString kNoRow = QStringLiteral("-1");
 
-template <typename T>
-T* Named(T* control, const char* name)
-{
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
+using controls::Named;
 
 void SetLabel(QWidget* form, const char* name, const QString& text)
 {
@@ -107,14 +100,11 @@ frmProtocol::frmProtocol(QWidget* owner)
 {
     MakeViewerWindow(this);
     g_instance = this;
-    startProgram = [](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments);
-    };
+    startProgram = PlatformStartProgram;
     buildControls();
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
     // In the normal state the window stands in the middle of the screen.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterOnScreen(this);
     Form_Load();
 }
 
@@ -664,11 +654,7 @@ void frmProtocol::lvwProtocols_DblClick()
     if (!current.isValid())
         return;
     const QString path = m_rows->text(current.row(), kPathColumn);
-    QString program;
-    QStringList arguments;
-    PlatformTextEditorCommand(path, &program, &arguments);
-    if (startProgram)
-        startProgram(program, arguments);
+    OpenInTextEditor(path, startProgram);
 }
 
 // ---- Graph, cursor and zoom ------------------------------------------------------------------------

@@ -23,7 +23,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QTreeView>
 
@@ -37,12 +36,7 @@ constexpr int kTextDesignerTitle = 6515;
 constexpr int kTextEnterDescription = 6501;
 constexpr int kPathColumn = frmProtocol::kColumns - 1;
 
-template <typename T>
-T* Named(T* control, const char* name)
-{
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
+using controls::Named;
 
 QString T(int number) { return fkt_SystemGetText(number); }
 QString State(const QCheckBox* box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
@@ -276,8 +270,7 @@ frmProtocolPrintout::frmProtocolPrintout(QWidget* parent)
     : PrintoutOptionsDialog(parent, QStringLiteral("frmProtocolPrintout"), false, kHelpContext)
 {
     Form_Load();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterOnScreen(this);
 }
 
 void frmProtocolPrintout::Form_Load()

@@ -16,6 +16,7 @@
 #include "toolbox/frmProgress1.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modText.h"
@@ -32,7 +33,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStorageInfo>
@@ -313,8 +313,7 @@ frmProtocolSearch::frmProtocolSearch(QWidget* owner)
         connect(list->header(), &QHeaderView::sectionClicked, this, [this, list](int c) { lvw_ColumnClick(list, c); });
 
     resize(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterOnScreen(this);
     formLoad();
 }
 

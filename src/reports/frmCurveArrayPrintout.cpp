@@ -38,12 +38,7 @@ const QString kSaveCommentValue = QStringLiteral("PrintoutCurveArraySaveComment"
 const QString kCommentValue = QStringLiteral("PrintoutCurveArrayComment");
 constexpr int kNameLength = 55;
 
-template <typename T>
-T* Named(T* control, const char* name)
-{
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
+using controls::Named;
 
 /// A stored "\Settings" value read as a number (a text that is no number reads as 0).
 double StoredNumber(const QString& valueName, const QString& defaultValue)

@@ -20,9 +20,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 
@@ -148,7 +146,7 @@ frmAbout::frmAbout(QWidget* parent)
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
     connect(cmdServicemenu, &QPushButton::clicked, this, &frmAbout::cmdServicemenu_Click);
-    startProgram = [](const QString& program) { return QProcess::startDetached(program, {}); };
+    startProgram = [](const QString& program) { return PlatformStartProgram(program, {}); };
     // Key preview: every key of the window reaches the collector first.
     qApp->installEventFilter(this);
 
@@ -230,8 +228,7 @@ frmAbout::frmAbout(QWidget* parent)
     const int margin = TwipsToPixels(120);
     size = size.expandedTo(QSize(used.right() + 1 + margin, used.bottom() + 1 + margin));
     setFixedSize(size);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterOnScreen(this);
 }
 
 frmAbout::~frmAbout() { qApp->removeEventFilter(this); }

@@ -9,7 +9,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QTimer>
 
 namespace tormelle {
@@ -120,8 +119,7 @@ frmIntro::frmIntro(QWidget* parent)
     labVersion->adjustSize();
     labDate->setText(DateText());
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterOnScreen(this);
     Timer1->start();
 }
 

@@ -43,7 +43,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -106,11 +105,6 @@ void SetBackground(QWidget* widget, const QColor& color)
     widget->setAutoFillBackground(true);
 }
 
-bool StartDetached(const QString& program, const QStringList& arguments)
-{
-    return QProcess::startDetached(program, arguments);
-}
-
 }  // namespace
 
 frmMain* mainForm() { return mainFormHolder(); }
@@ -138,7 +132,7 @@ frmMain::frmMain(QWidget* parent)
     setAttribute(Qt::WA_QuitOnClose, true);
     imlToolbarIcons = ToolbarIconList();
     fileDialog = [this](const FileDialogRequest& request) { return ShowFileDialog(this, request); };
-    startProgram = StartDetached;
+    startProgram = PlatformStartProgram;
     createControls();
     createMenus();
     createToolbar();

@@ -37,6 +37,10 @@ inline constexpr int kDialogFrameHeightPixels = 25;
 /// Places a control at left, top with width × height, all in twips.
 void SetTwipsGeometry(QWidget* control, double left, double top, double width, double height);
 
+/// Moves a window so that its middle stands in the middle of the primary screen's free area (the
+/// screen without its task bars); nothing when there is no screen.
+void CenterOnScreen(QWidget* window);
+
 /// The handle a window is known by in AppState (owner of message boxes).
 qintptr WindowHandle(const QWidget* window);
 /// The open window whose handle AppState::lngOwnerHwnd holds, or nullptr.
@@ -71,12 +75,17 @@ T* FormControl(QWidget* form, const QString& name)
 /// Controls made in code with their object name, for windows that build their controls themselves
 /// (a window takes them with "using controls::Make;" and so on).
 namespace controls {
+/// The control, given that object name.
+template <typename T>
+T* Named(T* control, const char* name)
+{
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
 template <typename T>
 T* Make(QWidget* parent, const char* name)
 {
-    auto* control = new T(parent);
-    control->setObjectName(QLatin1String(name));
-    return control;
+    return Named(new T(parent), name);
 }
 /// A label for plain text, word-wrapped when asked.
 QLabel* MakeLabel(QWidget* parent, const char* name, bool wrap = false);
