@@ -15,6 +15,7 @@
 #include "records/ProgramModel.h"
 #include "toolbox/AppPaths.h"
 #include "support/ProtocolWriterRecords.h"
+#include "support/RatioReporter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,9 +23,6 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
-#include <string>
 
 using namespace tormelle;
 
@@ -124,36 +122,6 @@ BENCHMARK(BM_WriteLevel3Protocol)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Baseline_PathOfTheFirstFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PathOfThe10000thFile)->Unit(benchmark::kMicrosecond);
 
-// Prints the results, then each goal as a ratio of its baseline and whether it holds.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        Goal("BM_WriteLevel3Protocol", "BM_Baseline_SaveFileSameBytes", 3.0);
-        Goal("BM_PathOfThe10000thFile", "BM_Baseline_PathOfTheFirstFile", 1.5);
-    }
-
-private:
-    void Goal(const char* name, const char* base, double limit)
-    {
-        const auto t = times_.find(name);
-        const auto b = times_.find(base);
-        if (t == times_.end() || b == times_.end() || b->second <= 0)
-            return;
-        const double ratio = t->second / b->second;
-        std::printf("%-28s %.3f x baseline (goal <= %.1f): %s\n", name, ratio, limit, ratio <= limit ? "holds" : "fails");
-    }
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -163,7 +131,8 @@ int main(int argc, char** argv)
     QDir().mkpath(Root());
     PrepareCycle();
     fkt_MeasureWriteMeasDataFile(0, 0, ProtocolPath(), QStringLiteral("t"), -1, 0);
-    RatioReporter reporter;
+    bench::RatioReporter reporter({{"BM_WriteLevel3Protocol", "BM_Baseline_SaveFileSameBytes", 3.0},
+                                   {"BM_PathOfThe10000thFile", "BM_Baseline_PathOfTheFirstFile", 1.5}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

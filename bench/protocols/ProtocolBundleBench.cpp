@@ -15,6 +15,7 @@
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
+#include "support/RatioReporter.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
@@ -27,7 +28,6 @@
 #include <QTreeView>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 
 using namespace tormelle;
 
@@ -155,15 +155,8 @@ BENCHMARK(BM_Baseline_Read)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Bundle)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Redraw)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class GoalReporter : public bench::RunTimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
@@ -174,10 +167,6 @@ public:
         std::printf("%-18s %.3f (goal <= 1.5): %s\n", "x_read", ratio, ratio <= 1.5 ? "holds" : "fails");
         std::printf("%-18s %.1f\n", "ms_redraw", Time("BM_Redraw"));
     }
-
-private:
-    double Time(const std::string& name) { return times_.count(name) ? times_[name] : 0; }
-    std::map<std::string, double> times_;
 };
 
 }  // namespace
@@ -197,7 +186,7 @@ int main(int argc, char** argv)
     installRecordingUiServices();
     // A warm file cache for both sides.
     ReadAll();
-    RatioReporter reporter;
+    GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

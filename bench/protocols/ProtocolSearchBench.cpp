@@ -27,6 +27,7 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modText.h"
 #include "support/ProtocolWriterRecords.h"
+#include "support/RatioReporter.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -278,21 +279,8 @@ BENCHMARK(BM_SingleSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PerKeySearch)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GroupSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class GoalReporter : public bench::RunTimesReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            // Keyed by the function name alone: the full name carries "/iterations:N".
-            const std::string& name = run.run_name.function_name;
-            times_[name] = run.GetAdjustedRealTime();
-            for (const auto& c : run.counters)
-                counters_[name + "/" + c.first] = c.second.value;
-        }
-    }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
@@ -312,8 +300,6 @@ public:
     }
 
 private:
-    double Time(const std::string& name) { return times_.count(name) ? times_[name] : 0; }
-    double Counter(const std::string& name) { return counters_.count(name) ? counters_[name] : -1; }
     // A value below zero was not measured: that never counts as holding.
     static void Goal(const char* name, double value, double limit)
     {
@@ -323,8 +309,6 @@ private:
         }
         std::printf("%-18s %.3f (goal <= %.1f): %s\n", name, value, limit, value <= limit ? "holds" : "fails");
     }
-    std::map<std::string, double> times_;
-    std::map<std::string, double> counters_;
 };
 
 }  // namespace
@@ -347,7 +331,7 @@ int main(int argc, char** argv)
         MeasuringSink sink;
         Search(sink, rows);
     }
-    RatioReporter reporter;
+    GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

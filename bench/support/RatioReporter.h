@@ -1,6 +1,7 @@
 #pragma once
 // The console report of a benchmark program, followed by each goal as the ratio of a benchmark's time
-// to its baseline's and whether the goal holds.
+// to its baseline's and whether the goal holds; and the console report that only keeps the times and
+// counters, for programs that print goals of other kinds themselves.
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -43,6 +44,42 @@ public:
 private:
     std::vector<Goal> goals_;
     std::map<std::string, double> times_;
+};
+
+/// Keeps each iteration run's time by its function name (the full name carries "/iterations:N") and
+/// each of its counters as "function/counter"; a program's Finalize prints its goals from them.
+class RunTimesReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            times_[name] = run.GetAdjustedRealTime();
+            for (const auto& c : run.counters)
+                counters_[name + "/" + c.first] = c.second.value;
+        }
+    }
+
+protected:
+    /// The time of a function's run in its unit; 0 when it did not run.
+    double Time(const std::string& function) const
+    {
+        const auto t = times_.find(function);
+        return t == times_.end() ? 0 : t->second;
+    }
+    /// A counter named "function/counter"; -1 when it was not measured.
+    double Counter(const std::string& key) const
+    {
+        const auto c = counters_.find(key);
+        return c == counters_.end() ? -1 : c->second;
+    }
+
+private:
+    std::map<std::string, double> times_;
+    std::map<std::string, double> counters_;
 };
 
 }  // namespace tormelle::bench
