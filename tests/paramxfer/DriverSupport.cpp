@@ -45,6 +45,9 @@ void PrepareDriverFolders(DriverFolders& folders)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, storeFolder);
 }
 
+namespace {
+
+/// --udp IP:PORT or --serial PTY [--bus-address N] at args[i].
 bool TakeStationOption(const QStringList& args, qsizetype& i, QStringList& udp, QString& pty, QList<int>& busAddresses,
                        QString* problem)
 {
@@ -70,6 +73,28 @@ bool TakeStationOption(const QStringList& args, qsizetype& i, QStringList& udp, 
         if (!ok || busAddresses.last() < 0 || busAddresses.last() > 99)
             *problem = QStringLiteral("a bus address is 0 to 99");
     }
+    return true;
+}
+
+}  // namespace
+
+bool TakeCommonOption(const QStringList& args, qsizetype& i, DriverCommonOptions& options, DriverUiServices& ui,
+                      QString* problem)
+{
+    if (TakeStationOption(args, i, options.udp, options.pty, options.busAddresses, problem))
+        return true;
+    auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
+    const QString& a = args[i];
+    if (a == QLatin1String("--set"))
+        options.sets << value();
+    else if (a == QLatin1String("--registry"))
+        options.registry << value();
+    else if (a == QLatin1String("--answer"))
+        ui.answers << value().toLower();
+    else if (a == QLatin1String("--dialog"))
+        ui.dialogs << value();
+    else
+        return false;
     return true;
 }
 

@@ -23,10 +23,6 @@ struct DriverFolders {
 /// Before the application object: the offscreen platform unless another is named, the folders, and
 /// the registry store inside the settings folder, so that a run touches no user's values.
 void PrepareDriverFolders(DriverFolders& folders);
-/// Takes --udp IP:PORT or --serial PTY [--bus-address N] at args[i] (moving i past its values); false
-/// when args[i] is neither. A bad value leaves its problem.
-bool TakeStationOption(const QStringList& args, qsizetype& i, QStringList& udp, QString& pty, QList<int>& busAddresses,
-                       QString* problem);
 /// Wires the layers, reads the settings file with the --set keys (SECTION/Key=value) written into it as
 /// start-up reads it, applies its language and stores the --registry values (Name=value); the
 /// problem, or empty.
@@ -50,6 +46,20 @@ public:
     int messageShow(const MessageRequest& request) override;
     QString fileDialog(const FileDialogRequest& request) override;
 };
+
+/// What every driver takes from its command line: the stations (--udp IP:PORT, or --serial PTY
+/// [--bus-address N]) and the settings (--set SECTION/Key=value, --registry Name=value).
+struct DriverCommonOptions {
+    QStringList udp;
+    QString pty;
+    QList<int> busAddresses;
+    QStringList sets;
+    QStringList registry;
+};
+/// Takes one of those options, or --answer / --dialog into the answers of ui, at args[i] (moving i
+/// past its values); false when args[i] is none of them. A bad value leaves its problem.
+bool TakeCommonOption(const QStringList& args, qsizetype& i, DriverCommonOptions& options, DriverUiServices& ui,
+                      QString* problem);
 
 /// The real progress window, with the transfers' settings of the bar and the listed messages
 /// printed ("progress: open MAX", "progress: value V", "listed: entry"), and a press of its Cancel

@@ -265,11 +265,7 @@ int main(int argc, char** argv)
     PrepareDriverFolders(folders);
     QApplication app(argc, argv);
 
-    QStringList udp;
-    QString pty;
-    QList<int> busAddresses;
-    QStringList sets;
-    QStringList registry;
+    DriverCommonOptions common;
     auto ui = std::make_unique<DriverUiServices>();
     int cancelAfter = 0;
     QString activeProgram;
@@ -285,17 +281,9 @@ int main(int argc, char** argv)
         const QString& a = args[i];
         auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
         QString problem;
-        if (TakeStationOption(args, i, udp, pty, busAddresses, &problem)) {
+        if (TakeCommonOption(args, i, common, *ui, &problem)) {
             if (!problem.isEmpty())
                 return usage(problem);
-        } else if (a == QLatin1String("--set")) {
-            sets << value();
-        } else if (a == QLatin1String("--registry")) {
-            registry << value();
-        } else if (a == QLatin1String("--answer")) {
-            ui->answers << value().toLower();
-        } else if (a == QLatin1String("--dialog")) {
-            ui->dialogs << value();
         } else if (a == QLatin1String("--cancel-after")) {
             cancelAfter = value().toInt();
         } else if (a == QLatin1String("--active-program")) {
@@ -343,7 +331,7 @@ int main(int argc, char** argv)
     }
     const QString verb = action.value(0);
     const bool print = verb == QLatin1String("print-parameter");
-    if (print ? !(udp.isEmpty() && pty.isEmpty()) : udp.isEmpty() == pty.isEmpty())
+    if (print ? !(common.udp.isEmpty() && common.pty.isEmpty()) : common.udp.isEmpty() == common.pty.isEmpty())
         return usage(print ? QStringLiteral("print-parameter runs without stations")
                            : QStringLiteral("give the stations either with --udp or with --serial"));
     const QStringList withFile = {QStringLiteral("download"), QStringLiteral("restore"), QStringLiteral("check-sensors"),
@@ -364,7 +352,7 @@ int main(int argc, char** argv)
                           || (verb == QLatin1String("copy-program") && !IsProgramNumber(action[2]))))
         return usage(QStringLiteral("a program is 0 to 7"));
 
-    if (const QString problem = ApplyDriverSettings(sets, registry); !problem.isEmpty())
+    if (const QString problem = ApplyDriverSettings(common.sets, common.registry); !problem.isEmpty())
         return usage(problem);
     setUiServices(std::move(ui));
     auto window = std::make_unique<DriverTransferWindow>();
@@ -373,7 +361,7 @@ int main(int argc, char** argv)
 
     // The instruments, identified as the searches identify them.
     if (!print) {
-        const QString problem = IdentifyDriverStations(udp, pty, busAddresses);
+        const QString problem = IdentifyDriverStations(common.udp, common.pty, common.busAddresses);
         if (!problem.isEmpty())
             return usage(problem);
     }

@@ -427,11 +427,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
 
-    QStringList udp;
-    QString pty;
-    QList<int> busAddresses;
-    QStringList sets;
-    QStringList registry;
+    DriverCommonOptions common;
     QStringList steps;
     auto ui = std::make_unique<DriverUiServices>();
     PromptAnswerer prompts;
@@ -442,17 +438,9 @@ int main(int argc, char** argv)
         const QString& a = args[i];
         auto value = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
         QString problem;
-        if (TakeStationOption(args, i, udp, pty, busAddresses, &problem)) {
+        if (TakeCommonOption(args, i, common, *ui, &problem)) {
             if (!problem.isEmpty())
                 return usage(problem);
-        } else if (a == QLatin1String("--set")) {
-            sets << value();
-        } else if (a == QLatin1String("--registry")) {
-            registry << value();
-        } else if (a == QLatin1String("--answer")) {
-            ui->answers << value().toLower();
-        } else if (a == QLatin1String("--dialog")) {
-            ui->dialogs << value();
         } else if (a == QLatin1String("--user-level")) {
             bool ok = false;
             userLevel = value().toInt(&ok);
@@ -479,12 +467,12 @@ int main(int argc, char** argv)
     const QString program = action.last();
     if (!IsProgramNumber(program))
         return usage(QStringLiteral("a program is 0 to 7"));
-    if (edit == (udp.isEmpty() && pty.isEmpty()))
+    if (edit == (common.udp.isEmpty() && common.pty.isEmpty()))
         return usage(edit ? QStringLiteral("edit needs a station (--udp or --serial)")
                           : QStringLiteral("edit-new and edit-file run without stations"));
 
     sub_ProgramRegisterEditor();
-    if (const QString problem = ApplyDriverSettings(sets, registry); !problem.isEmpty())
+    if (const QString problem = ApplyDriverSettings(common.sets, common.registry); !problem.isEmpty())
         return usage(problem);
     if (userLevel >= 0)
         appSettings().bytUserlevel = static_cast<uint8_t>(userLevel);
@@ -493,7 +481,7 @@ int main(int argc, char** argv)
     HelpService::setContextObserver([](int32_t context) { say(QStringLiteral("help: ") + QString::number(context)); });
 
     if (edit) {
-        const QString problem = IdentifyDriverStations(udp, pty, busAddresses);
+        const QString problem = IdentifyDriverStations(common.udp, common.pty, common.busAddresses);
         if (!problem.isEmpty())
             return usage(problem);
         commContext().intCurrentDevice = 0;
