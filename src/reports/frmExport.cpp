@@ -219,9 +219,7 @@ void frmExport::loadChoices()
         optAllProtocols->setEnabled(false);
     }
     // Nothing is chosen yet: neither the other plug-in nor the special folder can be edited.
-    sub_FormatSetEntryBoxEditable(txtSpecialPlugin, false);
-    txtSpecialPlugin->setReadOnly(true);
-    cmdSelectPlugin->setEnabled(false);
+    setSpecialPluginEditable(false);
     updateFolderControls();
 
     const AppSettings& s = appSettings();
@@ -252,6 +250,22 @@ void frmExport::showPlugin(const QString& path)
     cmdSetup->setEnabled(fkt_FileHasPluginSetup(absolute) == -1);
 }
 
+void frmExport::setSpecialPluginEditable(bool editable)
+{
+    sub_FormatSetEntryBoxEditable(txtSpecialPlugin, editable);
+    txtSpecialPlugin->setReadOnly(!editable);
+    cmdSelectPlugin->setEnabled(editable);
+}
+
+void frmExport::showNoPlugin()
+{
+    txtName->clear();
+    txtVersion->clear();
+    setLibraryType(kPluginNone);
+    cmdOk->setEnabled(false);
+    cmdSetup->setEnabled(false);
+}
+
 void frmExport::setLibraryType(int kind)
 {
     labLibraryTyp->setText(QString::number(kind));
@@ -274,35 +288,23 @@ QString frmExport::chosenPlugin() const
 
 void frmExport::optInstalledPlugins_Click()
 {
-    sub_FormatSetEntryBoxEditable(txtSpecialPlugin, false);
-    txtSpecialPlugin->setReadOnly(true);
-    cmdSelectPlugin->setEnabled(false);
+    setSpecialPluginEditable(false);
     cboInstalledPlugIns->setEnabled(true);
     const QString listed = cboInstalledPlugIns->currentText();
     if (HasFolder(listed)) {
         showPlugin(listed);
     } else {
         // No entry chosen: the other option's plug-in must not stay ready for export.
-        txtName->clear();
-        txtVersion->clear();
-        setLibraryType(kPluginNone);
-        cmdOk->setEnabled(false);
-        cmdSetup->setEnabled(false);
+        showNoPlugin();
     }
 }
 
 void frmExport::optSpecialPlugins_Click()
 {
-    sub_FormatSetEntryBoxEditable(txtSpecialPlugin, true);
-    txtSpecialPlugin->setReadOnly(false);
-    cmdSelectPlugin->setEnabled(true);
+    setSpecialPluginEditable(true);
     cboInstalledPlugIns->setEnabled(false);
     if (txtSpecialPlugin->text().isEmpty()) {
-        txtName->clear();
-        txtVersion->clear();
-        setLibraryType(kPluginNone);
-        cmdOk->setEnabled(false);
-        cmdSetup->setEnabled(false);
+        showNoPlugin();
     } else {
         showPlugin(txtSpecialPlugin->text());
     }

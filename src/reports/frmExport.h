@@ -68,6 +68,10 @@ public:
     /// folder or absolute) and enables export and setup by them. A path without a folder changes
     /// nothing.
     void showPlugin(const QString& path);
+    /// No plug-in chosen: name, version and kind emptied, export and setup disabled.
+    void showNoPlugin();
+    /// The box of another plug-in file and its "..." button: editable and enabled, or locked.
+    void setSpecialPluginEditable(bool editable);
     /// Sets labLibraryTyp and with it the folder controls.
     void setLibraryType(int kind);
     /// The chosen plug-in as the options say, made absolute.
