@@ -34,6 +34,7 @@
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/modToolsUi.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -114,11 +115,6 @@ public:
 
 /// The hourglass of a request stays until its deferred execution ends.
 void HourglassOn() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-void DefaultPointer()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
 
 }  // namespace
 
@@ -491,7 +487,7 @@ void frmCurveMeas::formQuitTick()
                 const bool accept = m_bytQuitMode == kRequestAccept;
                 TimerButtonRepeat->stop();
                 fkt_CurvemeasSwitchMeasMode(*this, QStringLiteral("OFF"));
-                DefaultPointer();
+                RestoreDefaultPointer();
                 m_quitBusy = false;
                 if (accept)
                     subCurveMeasTakeCurves();
@@ -502,7 +498,7 @@ void frmCurveMeas::formQuitTick()
                 fkt_CurvemeasSwitchMeasMode(*this, QString());
                 m_bytQuitMode = kRequestNone;
                 timFormQuit->start();
-                DefaultPointer();
+                RestoreDefaultPointer();
                 processEvents();
                 setStatusBar();
                 enableButtons(true);
@@ -956,7 +952,7 @@ void frmCurveMeas::formUnload()
     AppState& app = appState();
     app.lngOwnerHwnd = WindowHandle(ProgramEditorForm());
     app.bytActiveFormId = kFormIdProgram;
-    DefaultPointer();
+    RestoreDefaultPointer();
     // From here on the window no longer counts as loaded for the curve display.
     setObjectName(QString());
     if (g_window == this)

@@ -5,7 +5,6 @@
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modText.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>

@@ -31,7 +31,6 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -74,12 +73,6 @@ using controls::Named;
 void SetLabel(QWidget* form, const char* name, const QString& text)
 {
     FormControl<QLabel>(form, QString::fromLatin1(name))->setText(text);
-}
-
-void DefaultPointer()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
 }
 
 }  // namespace
@@ -350,7 +343,7 @@ void frmProtocol::Form_Load()
         SSTab1->setTabVisible(3, false);
         SSTab1->setTabVisible(4, false);
         SSTab1->setCurrentIndex(0);
-        DefaultPointer();
+        RestoreDefaultPointer();
         intFormQuitCount = 0;
         sub_DataPrepareGraphPlots(*graph);
         optAutozoom->setChecked(true);
@@ -398,7 +391,7 @@ void frmProtocol::Form_Unload()
         state.bytActiveFormId = frmProtocolSearch::kFormId;
     }
     ProcessPendingEvents();
-    DefaultPointer();
+    RestoreDefaultPointer();
     uiServices().mainActiveFormToFront();
 }
 
@@ -631,7 +624,7 @@ void frmProtocol::timProtocolTimer_Timer()
             ErrorInfo& info = errorInfo();
             info.lngErrNumber = e.number;
             info.strErrDescription = e.description;
-            DefaultPointer();
+            RestoreDefaultPointer();
             // The row counts as shown, so that a failing protocol is not read again every tick.
             if (loading > 0) {
                 labCurrentlvwProtocol->setText(QString::number(loading));

@@ -26,8 +26,8 @@
 #include "toolbox/modFile.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
+#include "toolbox/modToolsUi.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -164,16 +164,14 @@ void frmProtocol::chkBundle_Click()
 {
     subProtocolBundleBoxesExclusive();
     fktProtocolBundleCurves(chkBundle->isChecked() ? 1 : 0, true, true);
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    RestoreDefaultPointer();
 }
 
 void frmProtocol::chkBundleSelected_Click()
 {
     subProtocolBundleBoxesExclusive();
     fktProtocolBundleCurves(chkBundleSelected->isChecked() ? 1 : 0, false, true);
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    RestoreDefaultPointer();
 }
 
 void frmProtocol::subProtocolBundleBoxesExclusive()
@@ -229,8 +227,7 @@ void frmProtocol::subProtocolZoomWiden(bool& started)
 void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool setAxes)
 {
     const auto end = [this] {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
+        RestoreDefaultPointer();
         unsetCursor();
         frmProtocolSearch* search = frmProtocolSearch::instance();
         sub_FormatProgressEnd(search ? static_cast<QWidget*>(search) : this);

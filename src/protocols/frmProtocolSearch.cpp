@@ -22,7 +22,6 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>

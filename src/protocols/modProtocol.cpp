@@ -17,8 +17,8 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
+#include "toolbox/modToolsUi.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,8 +38,7 @@ public:
     DefaultPointerOnExit& operator=(const DefaultPointerOnExit&) = delete;
     ~DefaultPointerOnExit()
     {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
+        RestoreDefaultPointer();
         uiServices().setBusyCursor(false);
     }
 };

@@ -5,7 +5,6 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>

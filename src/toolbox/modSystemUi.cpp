@@ -5,6 +5,7 @@
 #include "toolbox/frmMessage.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
+#include "toolbox/modToolsUi.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -159,8 +160,7 @@ void WidgetUiServices::setBusyCursor(bool busy)
     if (busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
+        RestoreDefaultPointer();
 }
 
 }  // namespace tormelle

@@ -20,12 +20,17 @@
 
 namespace tormelle {
 
+void RestoreDefaultPointer()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
 void fkt_ToolsSetMouseIcon0()
 {
     TrapErrorsVoid("fkt_ToolsSetMouseIcon0", [] {
         const QPoint position = QCursor::pos();
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
+        RestoreDefaultPointer();
         // A short move away and back makes the system draw the pointer anew under every window.
         QCursor::setPos(5, 5);
         QEventLoop pause;
@@ -34,8 +39,7 @@ void fkt_ToolsSetMouseIcon0()
         QCoreApplication::processEvents();
         QCursor::setPos(position);
         QCoreApplication::processEvents();
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
+        RestoreDefaultPointer();
         QCoreApplication::processEvents();
     });
 }

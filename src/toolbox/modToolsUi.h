@@ -15,6 +15,9 @@ namespace tormelle {
 inline constexpr int kListViewAutoSize = -1;             ///< the column's contents
 inline constexpr int kListViewAutoSizeUseHeader = -2;    ///< the wider of contents and header
 
+/// Takes off every pointer set over the program's windows (the hourglass of long operations, however
+/// often it was set), so that the default pointer shows again.
+void RestoreDefaultPointer();
 /// Puts the default mouse pointer back at once (after long operations); lets pending events run.
 void fkt_ToolsSetMouseIcon0();
 /// Saves a window's place and size in twips under the key ("fMainForm"); nothing when minimized.
