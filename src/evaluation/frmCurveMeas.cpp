@@ -37,7 +37,6 @@
 #include "toolbox/modToolsUi.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
