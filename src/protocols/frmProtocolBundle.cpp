@@ -28,6 +28,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -22,6 +22,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>

@@ -5,6 +5,7 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
