@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -407,6 +408,16 @@ TEST_F(FormControls, TwipsAreFifteenAPixelAtNormalResolution)
     EXPECT_EQ(TwipsToPixels(1215), 81);
     EXPECT_EQ(PixelsToTwips(81), 1215);
     EXPECT_EQ(DialogClientSize(5430, 1770), QSize(362 - 6, 118 - 25));
+}
+
+TEST_F(FormControls, AWindowStandsInTheMiddleOfTheScreensFreeArea)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    QWidget window;
+    window.resize(300, 200);
+    CenterOnScreen(&window);
+    EXPECT_EQ(window.geometry().center(), screen->availableGeometry().center());
 }
 
 TEST_F(FormControls, HelpOpensTheContextPageOrTheStartPage)

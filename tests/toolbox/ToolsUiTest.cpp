@@ -101,3 +101,14 @@ TEST(MousePointer, TheDefaultPointerComesBack)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST(MousePointer, EveryWaitingPointerComesOffAtOnce)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    RestoreDefaultPointer();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    RestoreDefaultPointer();  // nothing left to take off
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
