@@ -1,10 +1,11 @@
 #include "link/modSocketPlatform.h"
 
 #include "link/modSocketMaster.h"
+#include "platform/PlatformDatagramSocket.h"
 
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QUdpSocket>
 #include <deque>
 #include <map>
 #include <memory>
@@ -19,7 +20,7 @@ constexpr qint64 kUdpQueueLimit = 256 * 1024;
 
 struct NativeDatagram {
     QByteArray data;
-    quint32 from = 0;  ///< the sender's IPv4 address (the sockets are bound to IPv4 addresses)
+    quint32 from = 0;  ///< the sender's IPv4 address
     quint16 port = 0;
     uint64_t id = 0;
 };
@@ -27,7 +28,9 @@ struct NativeDatagram {
 struct NativeSocket {
     int handle = 0;
     int protocol = kProtocolTcp;
-    std::unique_ptr<QUdpSocket> udp;
+    /// UDP: the system's socket, made at the first bind or send, and what tells when it can be read.
+    DatagramDescriptor udp = kNoDatagramSocket;
+    std::unique_ptr<QSocketNotifier> readable;
     std::unique_ptr<QTcpSocket> tcp;
     std::unique_ptr<QTcpServer> server;
     std::deque<NativeDatagram> datagrams;
@@ -37,6 +40,8 @@ struct NativeSocket {
     bool bound = false;
     bool selected = false;
     bool connecting = false;
+    bool notifying = false;        ///< UDP: the owner is being told of arrived datagrams
+    bool arrivedMeanwhile = false;  ///< UDP: more were queued while it was being told
     std::vector<QMetaObject::Connection> connections;
 
     ~NativeSocket()
@@ -45,10 +50,11 @@ struct NativeSocket {
             QObject::disconnect(c);
         // The port is free at once; the objects go when control is back in the event loop, since
         // a socket may be closed from a handler of its own notification.
-        if (udp) {
-            udp->close();
-            udp.release()->deleteLater();
+        if (readable) {
+            readable->setEnabled(false);
+            readable.release()->deleteLater();
         }
+        PlatformDatagramClose(udp);
         if (tcp) {
             tcp->abort();
             tcp.release()->deleteLater();
@@ -112,30 +118,71 @@ void notify(NativeSocket* s, int event, int error = 0)
         PostSocketMessage(kMsgSocketNotify, s->handle, (event & 0xFFFF) | (error << 16));
 }
 
-/// Takes every datagram that has arrived into the socket's queue, then tells the owner once.
-/// Qt raises the read signal only from the event loop, so the owner is told at once rather than
-/// through a posted message; the socket may be closed by then, so nothing touches it afterwards.
-void drainDatagrams(NativeSocket* s)
+/// Takes every datagram that waits in the system into the socket's queue: one receive call, and
+/// another only while the last one came back full. Answers whether any was queued.
+bool receiveDatagrams(NativeSocket* s)
 {
-    static QByteArray buffer(kUdpMaxMessageSize + 1, Qt::Uninitialized);
+    // One for all sockets: each receive has used its buffers before anything else can run.
+    static auto* batch = new DatagramBatch;
     bool queued = false;
-    // The read signal says a datagram waits: read first, then ask whether more wait.
-    do {
-        QHostAddress from;
-        quint16 port = 0;
-        const qint64 read = s->udp->readDatagram(buffer.data(), buffer.size(), &from, &port);
-        if (read < 0)
+    for (;;) {
+        const int count = batch->receive(s->udp);
+        for (int i = 0; i < count; ++i) {
+            const int size = batch->size(i);
+            if (size == 0 || s->queuedBytes + size > kUdpQueueLimit)
+                continue;  // an empty datagram carries nothing; a full queue drops as the platform does
+            s->datagrams.push_back({QByteArray(batch->data(i), size), batch->from(i), batch->fromPort(i), g_nextDatagramId++});
+            s->queuedBytes += size;
+            queued = true;
+        }
+        if (count < DatagramBatch::kSlots)
+            return queued;
+    }
+}
+
+/// The socket can be read: takes what has arrived, then tells the owner once. This runs from the
+/// event loop, so the owner is told at once rather than through a posted message. The owner may
+/// close the socket meanwhile (it is looked up again afterwards), or wait in the event loop: what
+/// arrives then is queued, and the owner, which reads its queue until it is empty, is not told
+/// within its own handler but once more after it if that is still needed.
+void onReadable(int handle)
+{
+    NativeSocket* s = find(handle);
+    if (!s)
+        return;
+    const bool queued = receiveDatagrams(s);
+    if (s->notifying) {
+        s->arrivedMeanwhile = s->arrivedMeanwhile || queued;
+        return;
+    }
+    if (!queued || !s->selected)
+        return;
+    s->notifying = true;
+    for (;;) {
+        s->arrivedMeanwhile = false;
+        SendSocketMessage(kMsgSocketNotify, handle, kFdRead);
+        s = find(handle);
+        if (!s)
+            return;
+        if (!s->arrivedMeanwhile || s->datagrams.empty())
             break;
-        if (read == 0 || s->queuedBytes + read > kUdpQueueLimit)
-            continue;  // an empty datagram carries nothing; a full queue drops as the platform does
-        bool ok = false;
-        const quint32 v4 = from.toIPv4Address(&ok);
-        s->datagrams.push_back({QByteArray(buffer.constData(), read), ok ? v4 : 0, port, g_nextDatagramId++});
-        s->queuedBytes += read;
-        queued = true;
-    } while (s->udp->hasPendingDatagrams());
-    if (queued && s->selected)
-        SendSocketMessage(kMsgSocketNotify, s->handle, kFdRead);
+    }
+    s->notifying = false;
+    s->arrivedMeanwhile = false;
+}
+
+/// Makes the system's socket of a UDP socket and starts watching it; answers 0 or the error number.
+int openDatagramSocket(NativeSocket* s)
+{
+    if (s->udp != kNoDatagramSocket)
+        return 0;
+    const int error = PlatformDatagramOpen(s->udp);
+    if (error != 0)
+        return error;
+    s->readable = std::make_unique<QSocketNotifier>(s->udp, QSocketNotifier::Read);
+    const int h = s->handle;
+    s->connections.push_back(QObject::connect(s->readable.get(), &QSocketNotifier::activated, [h] { onReadable(h); }));
+    return 0;
 }
 
 void connectTcpSignals(NativeSocket* s)
@@ -190,13 +237,8 @@ int NativeSocketCreate(int protocol)
     s->handle = g_nextHandle++;
     s->protocol = protocol == kProtocolUdp ? kProtocolUdp : kProtocolTcp;
     const int h = s->handle;
-    if (s->protocol == kProtocolUdp) {
-        s->udp = std::make_unique<QUdpSocket>();
-        NativeSocket* raw = s.get();
-        s->connections.push_back(QObject::connect(s->udp.get(), &QUdpSocket::readyRead, [raw] { drainDatagrams(raw); }));
-    } else {
+    if (s->protocol == kProtocolTcp)
         s->tcp = std::make_unique<QTcpSocket>();
-    }
     sockets()[h] = std::move(s);
     return h;
 }
@@ -237,18 +279,36 @@ int NativeBind(int handle, const QHostAddress& address, quint16 port)
         return 10038;
     if (s->bound)
         return 10022;
-    QAbstractSocket* socket = s->udp ? static_cast<QAbstractSocket*>(s->udp.get()) : s->tcp.get();
-    if (!socket)
+    if (s->protocol == kProtocolUdp) {
+        // A datagram socket keeps its port to itself.
+        bool v4 = false;
+        const quint32 ip = address.toIPv4Address(&v4);
+        if (!v4)
+            return 10045;
+        int error = openDatagramSocket(s);
+        if (error == 0)
+            error = PlatformDatagramBind(s->udp, ip, port);
+        quint32 boundIp = 0;
+        quint16 boundPort = 0;
+        if (error == 0)
+            error = PlatformDatagramLocalName(s->udp, boundIp, boundPort);
+        if (error != 0)
+            return error;
+        s->bound = true;
+        s->localAddress = QHostAddress(boundIp);
+        s->localPort = boundPort;
+        return 0;
+    }
+    if (!s->tcp)
         return 10022;
     // A stream socket may bind a port that the last run's connections still hold in the system, so
     // a restart listens at once (the listening socket that takes over its address still finds a
-    // port on which another program listens); a datagram socket keeps its port to itself.
-    const auto mode = s->udp ? QAbstractSocket::DontShareAddress : QAbstractSocket::ReuseAddressHint;
-    if (!socket->bind(address, port, mode))
-        return ErrorFromQt(socket->error());
+    // port on which another program listens).
+    if (!s->tcp->bind(address, port, QAbstractSocket::ReuseAddressHint))
+        return ErrorFromQt(s->tcp->error());
     s->bound = true;
-    s->localAddress = socket->localAddress();
-    s->localPort = socket->localPort();
+    s->localAddress = s->tcp->localAddress();
+    s->localPort = s->tcp->localPort();
     return 0;
 }
 
@@ -289,17 +349,22 @@ int NativeGetPeerName(int handle, QHostAddress& address, quint16& port)
 int NativeSendTo(int handle, const QByteArray& bytes, const QHostAddress& address, quint16 port)
 {
     NativeSocket* s = find(handle);
-    if (!s || !s->udp)
+    if (!s || s->protocol != kProtocolUdp)
         return 10038;
-    if (s->udp->writeDatagram(bytes, address, port) < 0)
-        return ErrorFromQt(s->udp->error());
-    return 0;
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    if (!v4)
+        return 10051;
+    // An unbound socket gets its port from the system with the first datagram.
+    if (const int error = openDatagramSocket(s); error != 0)
+        return error;
+    return PlatformDatagramSendTo(s->udp, bytes.constData(), bytes.size(), ip, port);
 }
 
 int NativePendingBytes(int handle)
 {
     NativeSocket* s = find(handle);
-    if (!s || !s->udp)
+    if (!s || s->protocol != kProtocolUdp)
         return 0;
     return static_cast<int>(s->queuedBytes);
 }
@@ -313,7 +378,7 @@ uint64_t NativeFirstDatagramId(int handle)
 int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32& from, quint16& fromPort)
 {
     NativeSocket* s = find(handle);
-    if (!s || !s->udp)
+    if (!s || s->protocol != kProtocolUdp)
         return 10038;
     if (s->datagrams.empty()) {
         buffer.clear();

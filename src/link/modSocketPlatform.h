@@ -1,9 +1,10 @@
 #pragma once
-// The socket calls that the socket class makes, on Qt's sockets: socket, closesocket, bind,
-// listen, accept, connect, send, recv, sendto, recvfrom, the pending count, getsockname and
-// getpeername. Sockets are known by a handle (a small number of our own); every call answers 0
-// or a socket error number. Notifications of a socket whose events are selected are posted to the
-// message window (modSocketMaster) as they arrive.
+// The socket calls that the socket class makes: socket, closesocket, bind, listen, accept, connect,
+// send, recv, sendto, recvfrom, the pending count, getsockname and getpeername. A UDP socket is the
+// system's own datagram socket (platform/PlatformDatagramSocket) watched by a socket notifier; TCP
+// rides on Qt's sockets. Sockets are known by a handle (a small number of our own); every call
+// answers 0 or a socket error number. Notifications of a socket whose events are selected are
+// posted to the message window (modSocketMaster) as they arrive.
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -1,6 +1,8 @@
 #include "link/CSocketMaster.h"
 #include "link/Socket.h"
 #include "link/modSocketMaster.h"
+#include "link/modSocketPlatform.h"
+#include "platform/PlatformDatagramSocket.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modServices.h"
 
@@ -169,6 +171,89 @@ TEST(SocketClass, TwoWaitingDatagramsComeOneByOneWithTheirTotalAnnounced)
     EXPECT_EQ(read, (QList<QByteArray>{"first", "second!"}));
     EXPECT_EQ(s.RemoteHostIP(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(s.RemotePort(), peer.port());
+}
+
+TEST(SocketClass, MoreWaitingDatagramsThanOneReceiveTakesComeInOrderWithTheirTotalAnnounced)
+{
+    UdpPeer peer;
+    CSocketMaster s;
+    OpenUdp(s);
+    QList<int> announced;
+    QList<QByteArray> read;
+    QObject::connect(&s, &CSocketMaster::DataArrival, [&](int32_t total) {
+        announced << total;
+        QVariant data = QByteArray();
+        QVariant max = total;
+        s.GetData(data, {}, &max);
+        read << data.toByteArray();
+    });
+    // All are sent before the event loop runs, so they wait together: more than three receive calls take.
+    const int count = 3 * DatagramBatch::kSlots + 5;
+    QList<QByteArray> sent;
+    QList<int> totals;
+    int total = 0;
+    for (int i = 0; i < count; ++i)
+        sent << QByteArray("datagram ") + QByteArray::number(i);
+    for (int i = count - 1; i >= 0; --i) {
+        total += sent.at(i).size();
+        totals.prepend(total);
+    }
+    for (const QByteArray& d : sent)
+        peer.send(d, static_cast<quint16>(s.LocalPort()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.size() == count; }, 2000));
+    EXPECT_EQ(read, sent);
+    EXPECT_EQ(announced, totals);
+}
+
+TEST(SocketClass, AHandlerThatWaitsInTheEventLoopIsNotEnteredAgainAndLosesNothing)
+{
+    UdpPeer peer;
+    CSocketMaster s;
+    OpenUdp(s);
+    int depth = 0;
+    int deepest = 0;
+    QList<QByteArray> read;
+    QObject::connect(&s, &CSocketMaster::DataArrival, [&](int32_t) {
+        deepest = std::max(deepest, ++depth);
+        if (read.isEmpty()) {
+            peer.send("second", static_cast<quint16>(s.LocalPort()));
+            QTest::qWait(30);
+        }
+        QVariant data = QByteArray();
+        s.GetData(data);
+        read << data.toByteArray();
+        --depth;
+    });
+    peer.send("first", static_cast<quint16>(s.LocalPort()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.size() == 2; }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(read, (QList<QByteArray>{"first", "second"}));
+    EXPECT_EQ(deepest, 1);
+}
+
+TEST(SocketClass, ClosingInsideTheReadHandlerDropsWhatWaitsAndFreesThePortAtOnce)
+{
+    UdpPeer peer;
+    CSocketMaster s;
+    OpenUdp(s);
+    const auto port = static_cast<quint16>(s.LocalPort());
+    int events = 0;
+    QObject::connect(&s, &CSocketMaster::DataArrival, [&](int32_t) {
+        ++events;
+        s.CloseSck();
+    });
+    peer.send("a", port);
+    peer.send("b", port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events >= 1; }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(events, 1);  // "b" went with the socket
+    EXPECT_EQ(s.State(), CSocketMaster::sckClosed);
+    s.Bind(port, QStringLiteral("127.0.0.1"));
+    ASSERT_EQ(s.State(), CSocketMaster::sckOpen);
+    EXPECT_EQ(s.LocalPort(), port);
+    peer.send("c", port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events == 2; }, 2000));
+    EXPECT_EQ(s.State(), CSocketMaster::sckClosed);
 }
 
 TEST(SocketClass, TrailingZeroBytesOfADatagramAreCut)
@@ -348,6 +433,68 @@ TEST(SocketClass, CloseKeepsSettingsAndForgetsThePeer)
     EXPECT_EQ(s.Tag(), QStringLiteral("t"));
     EXPECT_EQ(s.Protocol(), CSocketMaster::sckUDPProtocol);
     EXPECT_EQ(s.LocalPort(), 0);
+}
+
+TEST(SocketPlatform, QueueKeepsDatagramsUpToItsLimitAndDropsEmptyOnesAndThoseBeyond)
+{
+    const int h = NativeSocketCreate(kProtocolUdp);
+    ASSERT_EQ(NativeBind(h, kLoopback, 0), 0);
+    QHostAddress local;
+    quint16 port = 0;
+    ASSERT_EQ(NativeGetSockName(h, local, port), 0);
+    EXPECT_EQ(local, kLoopback);
+    UdpPeer peer;
+    const QByteArray big(60000, 'b');
+    // Nobody takes them: four fit under 256 KiB, the fifth does not, an empty one carries nothing,
+    // and a small one that still fits is kept behind them.
+    for (int i = 1; i <= 4; ++i) {
+        peer.send(big, port);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return NativePendingBytes(h) == i * 60000; }, 2000)) << i;
+    }
+    peer.send(big, port);
+    peer.send(QByteArray(), port);
+    peer.send("tail", port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return NativePendingBytes(h) == 240004; }, 2000)) << NativePendingBytes(h);
+    QByteArray buffer;
+    quint32 from = 0;
+    quint16 fromPort = 0;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(NativeRecvFrom(h, 60000, false, buffer, from, fromPort), 0);
+        EXPECT_EQ(buffer, big);
+    }
+    EXPECT_EQ(from, kLoopback.toIPv4Address());
+    EXPECT_EQ(fromPort, peer.port());
+    // A shorter buffer cuts (10040); peeking leaves the datagram where it is.
+    ASSERT_EQ(NativeRecvFrom(h, 2, true, buffer, from, fromPort), kWsaMessageTooLong);
+    EXPECT_EQ(buffer, QByteArray("ta"));
+    ASSERT_EQ(NativeRecvFrom(h, 10, false, buffer, from, fromPort), 0);
+    EXPECT_EQ(buffer, QByteArray("tail\0\0\0\0\0\0", 10));
+    EXPECT_EQ(NativeRecvFrom(h, 10, false, buffer, from, fromPort), kWsaWouldBlock);
+    EXPECT_EQ(NativePendingBytes(h), 0);
+    EXPECT_EQ(NativeCloseSocket(h), 0);
+}
+
+TEST(SocketPlatform, FailuresGiveTheSocketErrorNumbers)
+{
+    const int holder = NativeSocketCreate(kProtocolUdp);
+    ASSERT_EQ(NativeBind(holder, kLoopback, 0), 0);
+    QHostAddress local;
+    quint16 taken = 0;
+    ASSERT_EQ(NativeGetSockName(holder, local, taken), 0);
+    // The port is kept to itself: neither a plain socket nor one that asks to share gets it.
+    const int h = NativeSocketCreate(kProtocolUdp);
+    EXPECT_EQ(NativeBind(h, kLoopback, taken), kWsaAddressInUse);
+    QUdpSocket sharer;
+    EXPECT_FALSE(sharer.bind(kLoopback, taken, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+    // After a failed bind the socket binds elsewhere; a second bind is refused.
+    EXPECT_EQ(NativeBind(h, kLoopback, 0), 0);
+    EXPECT_EQ(NativeBind(h, kLoopback, 0), 10022);
+    EXPECT_EQ(NativeSendTo(h, QByteArray(70000, 'x'), kLoopback, taken), kWsaMessageTooLong);
+    EXPECT_EQ(NativeSendTo(h, QByteArray("x"), kLoopback, taken), 0);
+    EXPECT_EQ(NativeCloseSocket(h), 0);
+    EXPECT_EQ(NativeSendTo(h, QByteArray("x"), kLoopback, taken), 10038);
+    EXPECT_EQ(NativeCloseSocket(h), 10038);
+    EXPECT_EQ(NativeCloseSocket(holder), 0);
 }
 
 TEST(SocketRegistry, SocketsShareOneWindowThatGoesWithTheLast)
