@@ -352,15 +352,23 @@ EthernetOutcome EthernetAnswerCollector::Join() const
         if (FailureRow(status))
             return StatusOutcome(status, m_x, true, FromAnsi(body.data(), body.size()));
         const qsizetype fourth = AfterNthComma(body, 4);
-        QByteArray text = fourth > 0 ? QByteArray(body.data() + fourth, body.size() - fourth) : QByteArray();
-        const qsizetype etx = text.indexOf(ETX);
-        if (etx >= 0 && etx == text.size() - 1)
+        const QByteArrayView textView = fourth > 0 ? body.sliced(fourth) : QByteArrayView();
+        const qsizetype endMark = textView.indexOf(ETX);
+        const bool scrambled = ScrambledFlag(body);
+        if (!scrambled && (endMark < 0 || endMark == textView.size() - 1) && !textView.contains(ENQ)) {
+            // Nearly every answer: its text, at most an end mark at its end, read where it stands.
+            answer += FromAnsi(textView.data(), endMark < 0 ? textView.size() : endMark);
+            o.traces.append({QStringLiteral("R1-TCP"), answer});
+            continue;
+        }
+        QByteArray text = textView.toByteArray();
+        if (endMark >= 0 && endMark == text.size() - 1)
             text.chop(1);  // the end mark of the datagram, its only one
-        else if (etx >= 0)
+        else if (endMark >= 0)
             text.replace(ETX, QByteArray());
         if (text.contains(ENQ))
             text.replace(ENQ, QByteArray());
-        if (ScrambledFlag(body))
+        if (scrambled)
             UnscrambleBytes(text, m_x.key);
         answer += fkt_FormatByteArrayToStr(text);
         o.traces.append({QStringLiteral("R1-TCP"), answer});

@@ -65,6 +65,32 @@ TEST_F(EthernetAnswer, OneBlockWithStatusZeroIsTheTextAfterTheFourthComma)
     EXPECT_TRUE(rx.isEmpty());
 }
 
+TEST_F(EthernetAnswer, TextOfABlockIsReadAsWindows1252WithoutItsEndMark)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        QString answer;
+    };
+    const Case cases[] = {
+        {"empty text", "", QString()},
+        {"commas stay", "a,,b", QStringLiteral("a,,b")},
+        {"bytes of the upper half", "\x80 \xC4\xE9\xFF", QStringLiteral("\u20AC \u00C4\u00E9\u00FF")},
+        {"a zero byte stays", QByteArray("x\0y", 3), QString(QStringLiteral("x")) + QChar(0) + QLatin1Char('y')},
+    };
+    for (const Case& k : cases) {
+        EthernetAnswerCollector c(x);
+        QByteArray rx = Answer(7, "0", 0, k.text);
+        c.TakeReplies(rx);
+        ASSERT_TRUE(c.Complete()) << k.name;
+        const EthernetOutcome o = c.Join();
+        EXPECT_EQ(o.result, 1) << k.name;
+        EXPECT_EQ(o.answer, k.answer) << k.name;
+        ASSERT_EQ(o.traces.size(), 1) << k.name;
+        EXPECT_EQ(o.traces.at(0).second, k.answer) << k.name;
+    }
+}
+
 TEST_F(EthernetAnswer, ThreeBlocksInThreePassesAreJoinedWithOneTraceLineEach)
 {
     EthernetAnswerCollector c(x);
