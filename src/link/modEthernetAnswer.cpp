@@ -309,9 +309,10 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
 EthernetOutcome EthernetAnswerCollector::Join() const
 {
     // Blocks that came out of their order are put back in it; gaps and doubles still fail below.
-    QList<QByteArray> blocks = m_blocks;
-    if (blocks.size() > 1) {
-        std::stable_sort(blocks.begin(), blocks.end(), [](const QByteArray& a, const QByteArray& b) {
+    QVarLengthArray<QByteArray, 1> sorted;
+    if (m_blocks.size() > 1) {
+        sorted = m_blocks;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const QByteArray& a, const QByteArray& b) {
             const QByteArray fa = Field(a, 4, true);
             const QByteArray fb = Field(b, 4, true);
             const qint64 na = IsFigures(fa) ? fa.toLongLong() : std::numeric_limits<qint64>::max();
@@ -319,6 +320,7 @@ EthernetOutcome EthernetAnswerCollector::Join() const
             return na < nb;
         });
     }
+    const QVarLengthArray<QByteArray, 1>& blocks = m_blocks.size() > 1 ? sorted : m_blocks;
     EthernetOutcome o;
     QString answer;
     for (int k = 1; k <= m_expected; ++k) {

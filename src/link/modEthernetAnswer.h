@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QVarLengthArray>
 #include <cstdint>
 
 namespace tormelle {
@@ -90,7 +91,7 @@ private:
     EthernetExchange m_x;
     bool m_iden = false;         ///< the command holds "IDEN?" (in capitals) …
     bool m_exactIden = false;    ///< … or is just that
-    QList<QByteArray> m_blocks;  ///< stored blocks, in the order of arrival
+    QVarLengthArray<QByteArray, 1> m_blocks;  ///< stored blocks, in the order of arrival (one needs no heap)
     int m_answers = 0;
     int m_expected = 0;
     bool m_complete = false;
