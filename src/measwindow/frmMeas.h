@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -108,6 +109,9 @@ public:
     uint8_t bytGraphClickRequest = 0;
     uint8_t bytGraphDblClickRequest = 0;
     uint8_t bytDetailsStation = 0;  ///< the station (from 1) whose details were shown last; 0 none
+    /// The "CaptionColor" property each curve graph was given last (none before the first): the
+    /// caption is written every pass, the property only when its colour changes.
+    std::array<std::optional<int32_t>, kStations> captionColorProperty{};
 
     // ---- Events ----
     void Form_Load();

@@ -378,7 +378,11 @@ void sub_MeasSetGraphCaption(frmMeas& form, uint8_t row)
     if (graph->Caption() != caption)
         graph->setCaption(caption);
     graph->setCaptionColor(color);
-    graph->setProperty("CaptionColor", color);
+    std::optional<int32_t>& property = form.captionColorProperty[member];
+    if (property != color) {
+        graph->setProperty("CaptionColor", color);
+        property = color;
+    }
 }
 
 void subMeasAddGroupResult(frmMeas& form, const QString& time, const QString& result, const QString& description,

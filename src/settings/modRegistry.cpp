@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <vector>
 
 #if defined(Q_OS_UNIX)
 #include <sys/stat.h>
@@ -141,10 +142,13 @@ QString CutAtNul(const QString& text)
     return nul < 0 ? text : text.left(nul);
 }
 
-// The stored value, or an invalid variant when it is missing or of a kind that is neither text nor number.
-QVariant ReadRaw(RegistryRoot root, const QString& subkey, const QString& valueName)
+// The stored value, or an invalid variant when it is missing or of a kind that is neither text nor
+// number. *inStore tells whether it came from the program's store (or is missing from it).
+QVariant ReadStored(RegistryRoot root, const QString& subkey, const QString& valueName, bool* inStore = nullptr)
 {
     Location loc = Locate(root, subkey);
+    if (inStore)
+        *inStore = !loc.foreign;
     if (!loc.settings)
         return {};
     QSettings* from = loc.settings;
@@ -174,6 +178,73 @@ QVariant ReadRaw(RegistryRoot root, const QString& subkey, const QString& valueN
     default:
         return {};
     }
+}
+
+/// A value read in a scope that follows reports, for as long as the store stands as it was read.
+struct RememberedRead {
+    QString subkey;
+    QString valueName;
+    QVariant value;
+};
+
+/// The values read in scopes that follow reports since the store last changed (for the program
+/// root they were read under): the measurement window's layout reads the same few values every pass.
+struct RememberedReads {
+    bool valid = false;
+    quint64 changes = 0;  ///< the store's change count when they were read
+    QString programRoot;
+    std::vector<RememberedRead> reads;
+};
+
+RememberedReads& rememberedReads()
+{
+    static RememberedReads remembered;
+    return remembered;
+}
+
+/// At most this many values are remembered; a reader that asks for more starts afresh.
+constexpr size_t kRememberedReadsMax = 64;
+
+// A read in a scope that follows reports: the store is looked at once per scope; a value read since
+// the store last changed is not read again. Any write or delete of this program, a reported change
+// and every look that reads the file again move the change count: from then on, values are read
+// from the store again.
+QVariant ReadRemembered(const QString& subkey, const QString& valueName)
+{
+    RegistryStore& store = registryStore();
+    if (!store.remembersReads())
+        return ReadStored(kHkeyCurrentUser, subkey, valueName);
+    if (!g_readScopeLooked) {
+        store.lookForReportedChangesOnDisk();
+        g_readScopeLooked = true;
+    }
+    RememberedReads& remembered = rememberedReads();
+    const QString programRoot = RegistryProgramRoot();
+    if (!remembered.valid || remembered.changes != store.changeCount() || remembered.programRoot != programRoot) {
+        remembered.reads.clear();
+        remembered.changes = store.changeCount();
+        remembered.programRoot = programRoot;
+        remembered.valid = true;
+    }
+    for (const RememberedRead& r : remembered.reads)
+        if (r.valueName == valueName && r.subkey == subkey)
+            return r.value;
+    bool inStore = false;
+    const QVariant v = ReadStored(kHkeyCurrentUser, subkey, valueName, &inStore);
+    if (inStore && remembered.changes == store.changeCount()) {
+        if (remembered.reads.size() >= kRememberedReadsMax)
+            remembered.reads.clear();
+        remembered.reads.push_back({subkey, valueName, v});
+    }
+    return v;
+}
+
+QVariant ReadRaw(RegistryRoot root, const QString& subkey, const QString& valueName)
+{
+    // Inside a write batch the values come from memory, as this program left them: read every time.
+    if (g_readScopeDepth > 0 && g_readScopeFollowsReports && g_batchDepth == 0 && root == kHkeyCurrentUser)
+        return ReadRemembered(subkey, valueName);
+    return ReadStored(root, subkey, valueName);
 }
 
 void WriteRaw(RegistryRoot root, const QString& subkey, const QString& valueName, const QVariant& value)
@@ -335,8 +406,14 @@ void RegistryStore::lookForReportedChangesOnDisk()
         reported_ = true;  // no watch: the next look looks at the file again
 }
 
+bool RegistryStore::remembersReads()
+{
+    return !(settings().format() == QSettings::NativeFormat && IsWindows());
+}
+
 void RegistryStore::readAgain(const QByteArray& content)
 {
+    ++changes_;
     // The settings object catches up as far as it can: a later write merges with what it holds.
     settings().sync();
     static quint64 serial = 0;
@@ -359,6 +436,7 @@ void RegistryStore::reset()
     watcher_.reset();
     watched_ = false;
     reported_ = true;
+    ++changes_;
     view_.reset();
     settings_.reset();
     looked_ = false;
@@ -478,8 +556,10 @@ void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey)
     Location loc = Locate(root, subkey);
     if (!loc.settings || loc.group.isEmpty())
         return;
-    if (loc.measmode && g_batchDepth == 0)
+    if (loc.measmode && g_batchDepth == 0) {
         loc.settings->sync();
+        NoteRegistryWrite();  // the sync may have read another program's values
+    }
     loc.settings->beginGroup(loc.group);
     const bool hasChildren = !loc.settings->childGroups().isEmpty();
     const bool exists = hasChildren || !loc.settings->childKeys().isEmpty();

@@ -49,6 +49,13 @@ public:
     QSettings& valuesOnDisk();
     /// Drops the settings object (tests that change the QSettings path).
     void reset();
+    /// A number that moves whenever a value read from the store may have changed: a write or delete
+    /// of this program, a reported change, a look that read the file again, a sync or a reset.
+    /// Another program's change moves it once it was reported or found by a look.
+    quint64 changeCount() const { return changes_; }
+    /// True when reads may be remembered while changeCount() stands: the store is a file. The
+    /// registry itself is read live and reports no changes.
+    bool remembersReads();
 
     /// What identifies one state of the store's file on disk.
     struct FileStamp {
@@ -67,7 +74,11 @@ private:
     /// Sets up the watch on the file and its folder; true while it covers the file.
     bool watching();
     /// A write of this program or a reported change: the next look looks at the file.
-    void noteChange() { reported_ = true; }
+    void noteChange()
+    {
+        reported_ = true;
+        ++changes_;
+    }
     friend void NoteRegistryWrite();
 
     std::unique_ptr<QSettings> settings_;
@@ -81,6 +92,7 @@ private:
     std::unique_ptr<QFileSystemWatcher> watcher_;  ///< reports changes of the file and its folder
     bool reported_ = true;      ///< a change may have come since the last look
     bool watched_ = false;      ///< at the last look the watch covered the file
+    quint64 changes_ = 0;       ///< see changeCount()
 };
 
 RegistryStore& registryStore();
@@ -102,7 +114,9 @@ public:
 
 /// Reads another program's values ("\Measmode\…") from one look at the store while it lives: the
 /// first such read looks whether the file changed, the later ones read what that look found. One
-/// layout of the measurement window reads several of them every millisecond.
+/// layout of the measurement window reads several of them every millisecond. A scope that follows
+/// reports also reads each value (of any subkey of the program root) from the store only once for
+/// as long as the store has not changed since (RegistryStore::changeCount), outside write batches.
 class RegistryReadScope {
 public:
     /// How the scope's one look is made: kFollowReports looks only after a reported change

@@ -169,6 +169,19 @@ TEST_F(MeasDisplay, TheGraphCaptionIsWrittenFromTheStationRow)
     EXPECT_EQ(form->graph[1]->CaptionColor(), 32768);
     const QByteArray dump = WindowDumpText(form);
     EXPECT_EQ(WindowDumpKey(dump, QStringLiteral("graph2/CaptionColor")), QStringLiteral("32768"));
+    // The colour property follows every change of the result, also back to a colour it had before.
+    appSettings().lngPlotColor2 = 255;
+    const struct {
+        const char* result;
+        const char* color;
+    } colours[] = {{"IO", "32768"}, {"NIO", "255"}, {"", "0"}, {"NIO", "255"}, {"IO", "32768"}};
+    for (const auto& c : colours) {
+        SetRow(2, 8, QLatin1String(c.result));
+        sub_MeasSetGraphCaption(*form, 2);
+        EXPECT_EQ(QString::number(form->graph[1]->CaptionColor()), QLatin1String(c.color)) << c.result;
+        EXPECT_EQ(WindowDumpKey(WindowDumpText(form), QStringLiteral("graph2/CaptionColor")), QLatin1String(c.color))
+            << c.result;
+    }
 
     DeviceGroup& g = deviceGroup();
     g.setMemberCount(2);

@@ -13,6 +13,7 @@
 
 using namespace tormelle;
 using tormelle::test::readFile;
+using tormelle::test::runtimeErrorOf;
 
 namespace {
 
@@ -25,17 +26,17 @@ const QString kSetting0 = kDisplay + QStringLiteral("\\Setting0");
 // Another process's view of the same store (PlotTuner, SheetWriter).
 QSettings OtherProcess() { return QSettings(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720")); }
 
-/// Sets a value of the "Measmode" section in the store's file as another process would: the file
-/// is written anew beside the old one and renamed into place, and nothing of it reaches this
-/// process's memory (settings objects of one process share what they read of a file).
-void WriteInAnotherProcess(const QString& keyBelowMeasmode, int value)
+/// Sets a value of a section in the store's file as another process would: the file is written anew
+/// beside the old one and renamed into place, and nothing of it reaches this process's memory
+/// (settings objects of one process share what they read of a file).
+void WriteSectionInAnotherProcess(const QString& section, const QString& keyBelowSection, int value)
 {
     const QString path = registryStore().settings().fileName();
     QFile in(path);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
     in.close();
-    QString key = keyBelowMeasmode;
+    QString key = keyBelowSection;
     key.replace(QLatin1Char('/'), QLatin1Char('\\'));
     const QString line = key + QLatin1Char('=') + QString::number(value);
     bool inSection = false;
@@ -46,18 +47,24 @@ void WriteInAnotherProcess(const QString& keyBelowMeasmode, int value)
                 lines.insert(i, line);
                 done = true;
             }
-            inSection = lines[i] == QLatin1String("[Measmode]");
+            inSection = lines[i] == QLatin1Char('[') + section + QLatin1Char(']');
         } else if (inSection && lines[i].startsWith(key + QLatin1Char('='))) {
             lines[i] = line;
             done = true;
         }
     }
     if (!done)
-        lines << (inSection ? QString() : QStringLiteral("[Measmode]")) << line;
+        lines << (inSection ? QString() : QLatin1Char('[') + section + QLatin1Char(']')) << line;
     QSaveFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(lines.join(QLatin1Char('\n')).toUtf8());
     ASSERT_TRUE(out.commit());
+}
+
+/// The same for a value of the "Measmode" section.
+void WriteInAnotherProcess(const QString& keyBelowMeasmode, int value)
+{
+    WriteSectionInAnotherProcess(QStringLiteral("Measmode"), keyBelowMeasmode, value);
 }
 
 }  // namespace
@@ -206,6 +213,68 @@ TEST(RegistryReadScope, AScopeThatFollowsReportsSeesEveryChangeOnceEventsRan)
     // A plain read looks at the file every time, as before.
     WriteInAnotherProcess(QStringLiteral("Display/Changed"), 6);
     EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), -1), 6);
+}
+
+TEST(RegistryReadScope, AScopeThatFollowsReportsReadsAValueAgainAfterEveryChangeOfTheStore)
+{
+    // The values of a layout as a reader that runs again and again reads them: "\Settings" values
+    // come from the program's settings object, "\Measmode" values from the last look at the file.
+    const QString multi = QStringLiteral("MeasMultigraphDisplay");
+    const auto read = [](const QString& subkey, const QString& name) {
+        const RegistryReadScope scope(RegistryReadScope::kFollowReports);
+        return fkt_RegistryReadLong(kHkeyCurrentUser, subkey, name, -1);
+    };
+    const auto both = [&] {
+        return std::pair{read(kSettings, multi), read(kDisplay, QStringLiteral("Changed"))};
+    };
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSettings, multi, 0);
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0);
+    EXPECT_EQ(both(), std::pair(0, 0));
+    EXPECT_EQ(both(), std::pair(0, 0));
+
+    // This program's writes and deletes are read at once.
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSettings, multi, 1);
+    EXPECT_EQ(both(), std::pair(1, 0));
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 2);
+    EXPECT_EQ(both(), std::pair(1, 2));
+    sub_RegistryDeleteValue(kHkeyCurrentUser, kSettings, multi);
+    EXPECT_EQ(both(), std::pair(-1, 2));
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 3);
+    EXPECT_EQ(read(kSetting0, QStringLiteral("Mode")), 3);
+    sub_RegistryDeleteKey(kHkeyCurrentUser, kSetting0);
+    EXPECT_EQ(read(kSetting0, QStringLiteral("Mode")), -1);
+
+    // Inside a write batch the batch's values, after it the store's.
+    {
+        const RegistryWriteBatch batch;
+        sub_RegistryWriteLong(kHkeyCurrentUser, kSettings, multi, 4);
+        sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 4);
+        EXPECT_EQ(both(), std::pair(4, 4));
+        sub_RegistryWriteLong(kHkeyCurrentUser, kSettings, multi, 5);
+        EXPECT_EQ(both(), std::pair(5, 4));
+    }
+    EXPECT_EQ(both(), std::pair(5, 4));
+
+    // Another program's changes of either section, once the event loop delivered their report.
+    for (int value : {6, 7}) {
+        QTest::qWait(150);
+        EXPECT_EQ(both(), std::pair(value - 1, value - 2));
+        WriteSectionInAnotherProcess(QStringLiteral("Settings"), multi, value);
+        WriteInAnotherProcess(QStringLiteral("Display/Changed"), value - 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return both() == std::pair(value, value - 1); }, 5000)) << value;
+    }
+
+    // A text that is no number raises the conversion error at every read.
+    sub_RegistryWriteString(kHkeyCurrentUser, kSettings, QStringLiteral("Word"), QStringLiteral("abc"));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(runtimeErrorOf([&] { read(kSettings, QStringLiteral("Word")); }), kErrTypeMismatch) << i;
+
+    // A subkey is located again under another program root.
+    const QString saved = appPaths().strRegRoot;
+    appPaths().strRegRoot = QStringLiteral("Software\\Quarvel\\Other");
+    EXPECT_EQ(read(kDisplay, QStringLiteral("Changed")), -1);
+    appPaths().strRegRoot = saved;
+    EXPECT_EQ(read(kDisplay, QStringLiteral("Changed")), 6);
 }
 
 TEST(RegistryStore, DeletingValuesAndKeys)
