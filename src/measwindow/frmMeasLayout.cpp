@@ -60,7 +60,19 @@ constexpr double kPageTop = 360;
 /// The gap between the cells of the multi-graph grid [twips].
 constexpr double kCellGap = 210;
 
-QString settingsKey() { return RegistryProgramRoot() + QStringLiteral("\\Settings"); }
+/// The "\Settings" subkey of the program root of the moment, made anew only when the root changes:
+/// the layout reads from it every pass.
+const QString& settingsKey()
+{
+    static QString root;
+    static QString key;
+    const QString now = RegistryProgramRoot();
+    if (key.isEmpty() || root != now) {
+        root = now;
+        key = now + QStringLiteral("\\Settings");
+    }
+    return key;
+}
 QString devicesKey() { return RegistryProgramRoot() + QStringLiteral("\\Measmode\\Devices"); }
 QString cellsKey() { return MeasmodeDisplayKey() + QStringLiteral("\\Setting0"); }
 

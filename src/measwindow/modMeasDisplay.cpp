@@ -29,6 +29,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStringBuilder>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -347,20 +348,21 @@ void sub_MeasShowDataActions(frmMeas& form)
 QString MeasGraphCaption(const QString& stationName, const QString& result, bool groupMode,
                          const QString& memberCaption, int32_t* color)
 {
-    const QString head = groupMode ? memberCaption + QStringLiteral("  [ Station ") + stationName + QStringLiteral(" ] ")
-                                   : QStringLiteral("Station ") + stationName;
-    const QString blanks(groupMode ? 59 : 68, QLatin1Char(' '));
+    // Made in one piece: the single view writes its caption every pass.
+    const QLatin1String station("Station ");
+    const bool good = result.startsWith(QLatin1String("IO"));
+    if (!good && !result.startsWith(QLatin1String("NIO"))) {
+        *color = kBlack;
+        return groupMode ? QString(memberCaption % QLatin1String("  [ ") % station % stationName % QLatin1String(" ] "))
+                         : QString(station % stationName);
+    }
     const AppSettings& s = appSettings();
-    if (result.startsWith(QLatin1String("IO"))) {
-        *color = s.lngPlotColor1;
-        return head + blanks + fkt_FormatConvertExpressionToEnglish(result);
-    }
-    if (result.startsWith(QLatin1String("NIO"))) {
-        *color = s.lngPlotColor2;
-        return head + blanks + fkt_FormatConvertExpressionToEnglish(result);
-    }
-    *color = kBlack;
-    return head;
+    *color = good ? s.lngPlotColor1 : s.lngPlotColor2;
+    const QString blanks(groupMode ? 59 : 68, QLatin1Char(' '));
+    const QString word = fkt_FormatConvertExpressionToEnglish(result);
+    return groupMode ? QString(memberCaption % QLatin1String("  [ ") % station % stationName % QLatin1String(" ] ")
+                               % blanks % word)
+                     : QString(station % stationName % blanks % word);
 }
 
 void sub_MeasSetGraphCaption(frmMeas& form, uint8_t row)
