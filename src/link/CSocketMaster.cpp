@@ -374,22 +374,24 @@ quint32 CSocketMaster::ResolveIfHostnameSync(const QString& host, QString& dotte
             errorCode = kWsaAddressFamily;
             return kNoAddress;
         }
-        // Every datagram goes through here with the station's numeric address: the last one is
-        // kept (a name is looked up every time, since what it stands for may change).
-        if (m_resolvedKnown && host == m_resolvedHost) {
+        // Every datagram goes through here with its station's numeric address, and measurement
+        // mode sends to each station in turn: numeric hosts are kept (a name is looked up every
+        // time, since what it stands for may change).
+        if (const auto kept = m_resolvedLiterals.constFind(host); kept != m_resolvedLiterals.cend()) {
             errorCode = 0;
-            dotted = m_resolvedDotted;
-            return m_resolvedAddress;
+            dotted = kept->dotted;
+            return kept->address;
         }
         QHostAddress literal;
         if (literal.setAddress(host) && literal.protocol() == QAbstractSocket::IPv4Protocol) {
             errorCode = 0;
             dotted = literal == QHostAddress(QHostAddress::Broadcast) ? literal.toString() : host;
-            m_resolvedHost = host;
-            m_resolvedAddress = literal.toIPv4Address();
-            m_resolvedDotted = dotted;
-            m_resolvedKnown = true;
-            return m_resolvedAddress;
+            constexpr qsizetype kLiteralsKept = 256;
+            if (m_resolvedLiterals.size() >= kLiteralsKept)
+                m_resolvedLiterals.clear();
+            const quint32 address = literal.toIPv4Address();
+            m_resolvedLiterals.insert(host, {address, dotted});
+            return address;
         }
         const QHostInfo info = QHostInfo::fromName(host);
         for (const QHostAddress& a : info.addresses()) {

@@ -7,6 +7,7 @@
 // traps its failures, traces them and shows them through State and the Error event.
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -161,10 +162,11 @@ private:
     bool m_senderKnown = false;           ///< the sender's text below is made
     quint32 m_senderAddress = 0;          ///< the last datagram sender's address …
     QString m_senderText;                 ///< … and its dotted text
-    bool m_resolvedKnown = false;         ///< the literal address below is resolved
-    QString m_resolvedHost;               ///< the last numeric host a datagram was sent to …
-    quint32 m_resolvedAddress = 0;        ///< … its address …
-    QString m_resolvedDotted;             ///< … and its dotted form
+    struct ResolvedLiteral {
+        quint32 address = 0;  ///< the numeric host's address …
+        QString dotted;       ///< … and its dotted form
+    };
+    QHash<QString, ResolvedLiteral> m_resolvedLiterals;  ///< numeric hosts datagrams were sent to
     bool m_sendTargetKnown = false;       ///< the target below is made
     quint32 m_sendTargetAddress = 0;      ///< the address the last datagram went to …
     QHostAddress m_sendTarget;            ///< … as the sockets take it

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace tormelle {
 
@@ -176,18 +177,28 @@ void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
     CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
     const DeviceSlot& station = deviceList().slot(slot);
-    // The stored address in its normal form and as an address, kept for the last station: the
-    // measurement pass sends to a station every millisecond.
-    static QString storedIp;
-    static QString ip;
-    static QHostAddress address;
-    static QString addressText;
-    if (ip.isEmpty() || station.strIpAddress != storedIp) {
-        storedIp = station.strIpAddress;
-        ip = NormaliseStationIp(storedIp);
-        address = QHostAddress(ip);
-        addressText = address.toString();
+    // The stored address in its normal form and as an address, kept per slot: the measurement
+    // pass sends to the next station every millisecond.
+    struct AddressForms {
+        QString stored;
+        QString ip;
+        QHostAddress address;
+        QString text;
+    };
+    static std::vector<AddressForms> forms;
+    if (forms.size() <= static_cast<std::size_t>(slot))
+        forms.resize(static_cast<std::size_t>(slot) + 1);
+    AddressForms& kept = forms[static_cast<std::size_t>(slot)];
+    if (kept.ip.isEmpty() || station.strIpAddress != kept.stored) {
+        kept.stored = station.strIpAddress;
+        kept.ip = NormaliseStationIp(kept.stored);
+        kept.address = QHostAddress(kept.ip);
+        kept.text = kept.address.toString();
     }
+    // Copies (shared, not deep): events run below, and a nested request may grow the table.
+    const QString ip = kept.ip;
+    const QHostAddress address = kept.address;
+    const QString addressText = kept.text;
     // Every datagram to a station moves its reservation on by the reservation time.
     sub_CommSetReservationExpiry(slot);
     // A UDP socket sends to any station from its one binding: another station only changes where

@@ -501,6 +501,41 @@ TEST_F(EthernetLinkTest, StationAddressWithoutFiguresEndsInTheSendersErrorTrap)
     EXPECT_TRUE(ui->boxes.at(0).text.contains(QStringLiteral("MSTA?")));
 }
 
+TEST_F(EthernetLinkTest, StationsPolledInTurnGetTheirOwnRequestsAndAChangedAddressIsFollowed)
+{
+    appSettings().bytEncryptIpCommands = 0;
+    Peer other(QStringLiteral("127.0.0.3"), port);
+    other.onRequest = [&](const QByteArray& request, const QHostAddress& from, quint16 fromPort) {
+        other.socket.writeDatagram(Reply(SequenceOf(request), "0", 0, "7"), from, fromPort);
+    };
+    DeviceSlot& second = deviceList().slot(1);
+    second.intAddress = 2;
+    second.strIpAddress = QStringLiteral("127.0.0.3");
+    second.strSerialNo = QStringLiteral("20240003");
+    second.strVersion = QStringLiteral("201203");
+    auto query = [](int16_t slot, QString& answer) {
+        QString q = QStringLiteral("MSTA?");
+        return fkt_SerialSendQuery(slot, q, answer, 0);
+    };
+    QString first;
+    ASSERT_EQ(query(0, first), 1);
+    for (int round = 0; round < 3; ++round) {
+        QString a;
+        EXPECT_EQ(query(1, a), 1) << round;
+        EXPECT_EQ(a, QStringLiteral("7")) << round;
+        EXPECT_EQ(query(0, a), 1) << round;
+        EXPECT_EQ(a, first) << round;
+    }
+    EXPECT_EQ(other.received.size(), 3);
+    // The second slot now names the first station, in the stored form with leading zeros.
+    second.strIpAddress = QStringLiteral("127.000.000.002");
+    QString a;
+    EXPECT_EQ(query(1, a), 1);
+    EXPECT_EQ(a, first);
+    EXPECT_EQ(other.received.size(), 3);
+    second = DeviceSlot();
+}
+
 TEST_F(EthernetLinkTest, EveryRequestMovesTheStationsReservationOn)
 {
     appSettings().intEthernetReservationTime = 10;
