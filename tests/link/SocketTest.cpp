@@ -45,6 +45,18 @@ void OpenUdp(CSocketMaster& s)
     ASSERT_EQ(s.State(), CSocketMaster::sckOpen);
 }
 
+/// Reads each datagram as its arrival is announced, keeping the announced totals and what was read.
+void ReadEachArrival(CSocketMaster& s, QList<int>& announced, QList<QByteArray>& read)
+{
+    QObject::connect(&s, &CSocketMaster::DataArrival, [&s, &announced, &read](int32_t total) {
+        announced << total;
+        QVariant data = QByteArray();
+        QVariant max = total;
+        s.GetData(data, {}, &max);
+        read << data.toByteArray();
+    });
+}
+
 int RaisedNumber(const std::function<void()>& f)
 {
     try {
@@ -157,13 +169,7 @@ TEST(SocketClass, TwoWaitingDatagramsComeOneByOneWithTheirTotalAnnounced)
     OpenUdp(s);
     QList<int> announced;
     QList<QByteArray> read;
-    QObject::connect(&s, &CSocketMaster::DataArrival, [&](int32_t total) {
-        announced << total;
-        QVariant data = QByteArray();
-        QVariant max = total;
-        s.GetData(data, {}, &max);
-        read << data.toByteArray();
-    });
+    ReadEachArrival(s, announced, read);
     peer.send("first", static_cast<quint16>(s.LocalPort()));
     peer.send("second!", static_cast<quint16>(s.LocalPort()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return read.size() == 2; }, 2000));
@@ -180,13 +186,7 @@ TEST(SocketClass, MoreWaitingDatagramsThanOneReceiveTakesComeInOrderWithTheirTot
     OpenUdp(s);
     QList<int> announced;
     QList<QByteArray> read;
-    QObject::connect(&s, &CSocketMaster::DataArrival, [&](int32_t total) {
-        announced << total;
-        QVariant data = QByteArray();
-        QVariant max = total;
-        s.GetData(data, {}, &max);
-        read << data.toByteArray();
-    });
+    ReadEachArrival(s, announced, read);
     // All are sent before the event loop runs, so they wait together: more than three receive calls take.
     const int count = 3 * DatagramBatch::kSlots + 5;
     QList<QByteArray> sent;
