@@ -50,6 +50,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -538,4 +539,36 @@ TEST_F(ProtocolViewer, ExportPrintAndSortingAndTheCloseHandOver)
     EXPECT_TRUE(s->SSTab1->isEnabled());
     EXPECT_EQ(appState().bytActiveFormId, frmProtocolSearch::kFormId);
     EXPECT_EQ(measCycleData().intPointCount, 0);
+}
+
+TEST_F(ProtocolViewer, TheSearchWindowAndTheViewerItOpenedEndInEitherOrder)
+{
+    ASSERT_FALSE(Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 10).isEmpty());
+    const auto deferred = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    const struct {
+        const char* what;
+        std::function<void(frmProtocolSearch*, frmProtocol*)> end;
+    } orders[] = {
+        // The user closes the search window by its close box while the viewer shows a protocol.
+        {"the search window's close box", [](frmProtocolSearch* s, frmProtocol*) { s->close(); }},
+        // The program's end deletes the windows that are left, the search window first or last.
+        {"the search window deleted first", [](frmProtocolSearch* s, frmProtocol*) { delete s; }},
+        {"the viewer deleted first", [](frmProtocolSearch*, frmProtocol* v) { delete v; }},
+    };
+    for (const auto& order : orders) {
+        QPointer<frmProtocolSearch> s = OpenSearch();
+        QPointer<frmProtocol> v = OpenAll();
+        ASSERT_TRUE(v) << order.what;
+        ASSERT_EQ(PlotPointCount(v, 10), 10) << order.what;
+        order.end(s.data(), v.data());
+        deferred();
+        // Whatever is left ends next, as the program's end does it.
+        delete v.data();
+        delete s.data();
+        deferred();
+        EXPECT_FALSE(frmProtocol::instance()) << order.what;
+        EXPECT_FALSE(frmProtocolSearch::instance()) << order.what;
+        EXPECT_EQ(measCycleData().intPointCount, 0) << order.what;
+        EXPECT_TRUE(reports.isEmpty()) << order.what << ": " << reports.join(QLatin1Char('|')).toStdString();
+    }
 }
