@@ -251,6 +251,65 @@ TEST_F(ProtocolViewer, ARejectedFileLeavesNothingOfThePreviousProtocol)
     Save(v, QStringLiteral("viewer_rejected"));
 }
 
+TEST_F(ProtocolViewer, AFileThatIsNoProtocolSaysSoByItsName)
+{
+    const QString good = Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 100);
+    ASSERT_FALSE(good.isEmpty());
+    const QString folder = QFileInfo(good).absolutePath();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } foreign[] = {
+        {"b.qpo", ""},
+        {"c.qpo", QByteArray::fromHex("00ff13fe7f80c0de0a0d") + QByteArray(500, '\xa7')},
+        {"d.qpo", "0123456789"},
+    };
+    for (const auto& f : foreign)
+        WriteTreeFile(data, QStringLiteral("2024/0515/Door/") + QLatin1String(f.name), f.bytes);
+    // The manual tab lists every file of the folder and shows the first at once.
+    resetMeasCycleData();
+    frmProtocolSearch* s = OpenSearch();
+    s->SSTab1->setCurrentIndex(2);
+    s->subProtocolSearchShowFolder(folder);
+    ASSERT_EQ(s->manualRows()->count(), 4);
+    s->chkOpenAllManualProtocols->setChecked(true);
+    ui->boxes.clear();
+    s->cmdManualOpen->click();
+    frmProtocol* v = frmProtocol::instance();
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->rows()->count(), 4);
+    const auto rowOf = [&](const char* name) {
+        for (int r = 0; r < v->rows()->count(); ++r)
+            if (QFileInfo(v->rows()->text(r, 11)).fileName() == QLatin1String(name))
+                return r;
+        return -1;
+    };
+    const auto show = [&](int row) {
+        ui->boxes.clear();
+        Select(v, {row});
+        v->timProtocolTimer_Timer();
+    };
+    for (const auto& f : foreign) {
+        SCOPED_TRACE(f.name);
+        const int row = rowOf(f.name);
+        ASSERT_GE(row, 0);
+        show(row);
+        const QString path = v->rows()->text(row, 11);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(path))) << ui->boxes[0].text.toStdString();
+        EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("no measurement protocol")));
+        EXPECT_EQ(PlotPointCount(v, 10), 0);
+        EXPECT_TRUE(v->panelText(2).contains(QStringLiteral("no measurement protocol"))) << v->panelText(2).toStdString();
+        EXPECT_FALSE(v->panelText(2).contains(QStringLiteral("File signature")));
+        EXPECT_FALSE(QApplication::overrideCursor());
+    }
+    // A protocol shows without a word.
+    show(rowOf("a.qpo"));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(PlotPointCount(v, 10), 100);
+    EXPECT_TRUE(v->panelText(2).contains(QStringLiteral("File signature")));
+}
+
 TEST_F(ProtocolViewer, ShiftLeftZoomsInAFifteenthAndTheFieldsFollow)
 {
     ASSERT_FALSE(Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 100).isEmpty());
