@@ -58,6 +58,20 @@ QByteArray DemoFile(const QString& name, quint16 port)
     return file.readAll().replace("@PORT@", QByteArray::number(port));
 }
 
+/// The program started on the settings folder as the program's own start does (no splash, no event
+/// loop of its own); false when it did not start.
+bool StartProgram(std::unique_ptr<frmMain>& started)
+{
+    StartOptions options;
+    options.showSplash = false;
+    options.runEventLoop = false;
+    options.installUiServices = false;
+    options.arguments = QStringList{};
+    options.adjustHooks = [](ShellHooks& h) { h.isAlreadyRunning = [] { return false; }; };
+    options.onStarted = [&started](frmMain* f) { started.reset(f); };
+    return Main(*static_cast<QApplication*>(QCoreApplication::instance()), options) == 0 && started;
+}
+
 struct DemoCase {
     const char* name;
     const char* languageKeys;   ///< added to the demo settings
@@ -99,15 +113,7 @@ TEST_P(Demo, MainWindowShowsTheFourSimulatedInstrumentsIdentifiedOverUdp)
                   DemoFile(QStringLiteral("Tormelle4720.ini"), port) + demo.languageKeys);
     writeTempFile(QStringLiteral("settings/Devices4720.inf"), DemoFile(QStringLiteral("Devices4720.inf"), port));
 
-    StartOptions options;
-    options.showSplash = false;
-    options.runEventLoop = false;
-    options.installUiServices = false;
-    options.arguments = QStringList{};
-    options.adjustHooks = [](ShellHooks& h) { h.isAlreadyRunning = [] { return false; }; };
-    options.onStarted = [this](frmMain* f) { started.reset(f); };
-    ASSERT_EQ(Main(*static_cast<QApplication*>(QCoreApplication::instance()), options), 0);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartProgram(started));
     EXPECT_EQ(started->windowTitle(), QString::fromUtf8(demo.title));
     EXPECT_EQ(appSettings().strBroadcastAddress, QStringLiteral("127.255.255.255"));
 
@@ -216,15 +222,7 @@ TEST_F(DemoLine, MeasurementModeLogsGoodAndNotGoodCyclesOfAllFourAndLaboratoryOp
     writeTempFile(QStringLiteral("settings/Tormelle4720.ini"),
                   DemoFile(QStringLiteral("Tormelle4720.ini"), port) + "[INTERNATIONAL]\r\nLanguage=1\r\n");
     writeTempFile(QStringLiteral("settings/Devices4720.inf"), DemoFile(QStringLiteral("Devices4720.inf"), port));
-    StartOptions options;
-    options.showSplash = false;
-    options.runEventLoop = false;
-    options.installUiServices = false;
-    options.arguments = QStringList{};
-    options.adjustHooks = [](ShellHooks& h) { h.isAlreadyRunning = [] { return false; }; };
-    options.onStarted = [this](frmMain* f) { started.reset(f); };
-    ASSERT_EQ(Main(*static_cast<QApplication*>(QCoreApplication::instance()), options), 0);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(StartProgram(started));
 
     // Measurement mode from the menu, with a press marked in the list.
     QTreeWidget* list = started->lvwDeviceList;

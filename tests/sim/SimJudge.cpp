@@ -385,15 +385,7 @@ void InstrumentStation::teachEnvelopeFromCurve(int program)
         high[k] = std::max(0, std::max(highest, mean[k]) - mean[k]);
         sums[k] = mean[k] * divisor;
     }
-    setParameter(program, "HKRV", "1");
-    setParameter(program, "HSTA", "1");
-    setParameter(program, "RANZ", QByteArray::number(count));
-    setParameter(program, "KXWE", encodeCompressedHex(tx));
-    setParameter(program, "KYWE", encodeCompressedHex(mean));
-    setParameter(program, "KYTR", encodeCompressedHex(mean));
-    setParameter(program, "KYMI", encodeCompressedHex(low));
-    setParameter(program, "KYMA", encodeCompressedHex(high));
-    setParameter(program, "KYSU", encodeCompressedHex(sums));
+    storeEnvelope(program, tx, mean, mean, low, high, sums);
     m_program = saved;
 }
 

@@ -75,6 +75,19 @@ double blockEnd(double x0, double start, double k, double limit)
     return x0 + std::pow(std::max(0.0, limit - start) / k, 1.0 / 1.3);
 }
 
+/// The stroke up to a stop (force by `before`) and on against the stop until the press's force
+/// limit, sampled; `endX` and `endY` take where it ended.
+void strokeToLimit(const auto& before, double stop, double stiffness, double limit, int points, double noise,
+                   PieceRandom& random, const InstrumentStation::Scaling& scale, QList<int>* x, QList<int>* y,
+                   double* endX, double* endY)
+{
+    const double atStop = before(stop);
+    *endX = blockEnd(stop, atStop, stiffness, limit);
+    const auto force = [&](double v) { return v < stop ? before(v) : blockForce(v, stop, atStop, stiffness); };
+    sample(stroke(points, stop, *endX, 0.85), random, noise, force, scale, x, y);
+    *endY = force(*endX);
+}
+
 }  // namespace
 
 bool InstrumentStation::faultyPiece(qint64 piece) const
@@ -129,12 +142,8 @@ void InstrumentStation::makeLineCurve(qint64 piece, bool faulty, QList<int>* x, 
                 f += 1.2 * std::exp(-std::pow((v - burrX) / 0.2, 2.0));
             return f;
         };
-        const double atStop = beforeStop(stopX);
         const double limit = 7.0 + random.normal(0.2);
-        endX = blockEnd(stopX, atStop, 30.0, limit);
-        const auto force = [=](double v) { return v < stopX ? beforeStop(v) : blockForce(v, stopX, atStop, 30.0); };
-        sample(stroke(points, stopX, endX, 0.85), random, 0.008, force, scale, x, y);
-        endY = force(endX);
+        strokeToLimit(beforeStop, stopX, 30.0, limit, points, 0.008, random, scale, x, y, &endX, &endY);
         break;
     }
     case CurveShape::Clinch: {
@@ -169,12 +178,8 @@ void InstrumentStation::makeLineCurve(qint64 piece, bool faulty, QList<int>* x, 
                 return 0.03 + 2.0 * gain * std::pow((v - start) / 0.3, 2.0);
             return gain * (2.0 + 7.0 * (v - start - 0.3) / (12.2 - start - 0.3) + 0.12 * std::sin(2.0 * kPi * v / 0.7 + phase));
         };
-        const double atShoulder = pressIn(shoulder);
         const double limit = 24.0 + random.normal(0.4);
-        endX = blockEnd(shoulder, atShoulder, 43.0, limit);
-        const auto force = [=](double v) { return v < shoulder ? pressIn(v) : blockForce(v, shoulder, atShoulder, 43.0); };
-        sample(stroke(points, shoulder, endX, 0.85), random, 0.01, force, scale, x, y);
-        endY = force(endX);
+        strokeToLimit(pressIn, shoulder, 43.0, limit, points, 0.01, random, scale, x, y, &endX, &endY);
         break;
     }
     }

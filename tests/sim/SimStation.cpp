@@ -362,15 +362,22 @@ void InstrumentStation::setEnvelope(int program, int points)
         sum += 3 + i % 11;
         sums[i] = static_cast<int>(sum);
     }
+    // Rising sums: every difference is positive, so the list reads the same as 32-bit values.
+    storeEnvelope(program, x, y, trend, low, high, sums);
+}
+
+void InstrumentStation::storeEnvelope(int program, const QList<int>& x, const QList<int>& reference,
+                                      const QList<int>& trend, const QList<int>& low, const QList<int>& high,
+                                      const QList<int>& sums)
+{
     setParameter(program, "HKRV", "1");
     setParameter(program, "HSTA", "1");
-    setParameter(program, "RANZ", QByteArray::number(n));
+    setParameter(program, "RANZ", QByteArray::number(x.size()));
     setParameter(program, "KXWE", encodeCompressedHex(x));
-    setParameter(program, "KYWE", encodeCompressedHex(y));
+    setParameter(program, "KYWE", encodeCompressedHex(reference));
     setParameter(program, "KYTR", encodeCompressedHex(trend));
     setParameter(program, "KYMI", encodeCompressedHex(low));
     setParameter(program, "KYMA", encodeCompressedHex(high));
-    // Rising sums: every difference is positive, so the list reads the same as 32-bit values.
     setParameter(program, "KYSU", encodeCompressedHex(sums));
 }
 

@@ -257,6 +257,9 @@ private:
     /// its comma list) and renews the share `shareKey` (percent of the program's pieces).
     void countNotGood(const QByteArray& counterKey, const QByteArray& shareKey, int field, int fields, bool notGood);
     void teachEnvelopeFromCurve(int program);
+    /// A program's envelope: switched on and there, its point count and its six tables.
+    void storeEnvelope(int program, const QList<int>& x, const QList<int>& reference, const QList<int>& trend,
+                       const QList<int>& low, const QList<int>& high, const QList<int>& sums);
     bool reservedForOther(const QString& host) const;
 
     StationConfig m_config;
