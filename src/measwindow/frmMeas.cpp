@@ -4,6 +4,7 @@
 #include "graph/CWGraph.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
+#include "link/modLinkWait.h"
 #include "link/modSerialSps.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasStart.h"
@@ -667,6 +668,15 @@ void frmMeas::chkMultigraph_Click() { chkMultigraph->setEnabled(false); }
 void frmMeas::timMeasure_Timer()
 {
     AppState& app = appState();
+    // One exchange with the instruments at a time: a pass that falls due while another exchange
+    // waits for its answer (a reservation renewal, say) runs when that exchange has ended.
+    if (LinkDeferPass(this, "timMeasure", [this] {
+            if (!m_unloading && appState().intMeasState < kMeasStopRequested)
+                armPass();
+        })) {
+        timMeasure->stop();
+        return;
+    }
     TrapErrorsHandled(
         [&] {
             timMeasure->stop();
