@@ -72,13 +72,13 @@ protected:
 
     /// The start procedure with every hook the program installs (only the instance check is the
     /// test's), without the event loop.
-    void Run(const std::function<void(ShellHooks&)>& adjust = {})
+    void Run(const std::function<void(ShellHooks&)>& adjust = {}, const QStringList& arguments = {})
     {
         StartOptions options;
         options.showSplash = false;
         options.runEventLoop = false;
         options.installUiServices = false;
-        options.arguments = QStringList{};
+        options.arguments = arguments;
         options.adjustHooks = [adjust](ShellHooks& h) {
             h.isAlreadyRunning = [] { return false; };
             if (adjust)
@@ -316,17 +316,24 @@ protected:
         WriteSettings("Port=-1\r\nIpPort=" + QByteArray::number(port)
                           + "\r\nBroadcastAddress=127.255.255.255\r\nSpsPort=2\r\nSpsSpontMsg=1\r\n",
                       more);
-        StartOptions options;
-        options.showSplash = false;
-        options.runEventLoop = false;
-        options.installUiServices = false;
-        options.arguments = arguments;
-        options.adjustHooks = [](ShellHooks& h) { h.isAlreadyRunning = [] { return false; }; };
-        options.onStarted = [this](frmMain* f) { started.reset(f); };
-        EXPECT_EQ(Main(*static_cast<QApplication*>(QCoreApplication::instance()), options), 0);
+        Run({}, arguments);
         return PlcPort(ports);
     }
 
+    /// The start with the PLC, whose first line is "SM 1"; true once the PLC has the answer.
+    bool SmOneAnswers(MockSerialPortSystem& ports, const QByteArray& answer)
+    {
+        plc = StartWithPlc(ports);
+        if (!plc)
+            return false;
+        plc->feedReceived("SM 1\r\n");
+        const bool answered = QTest::qWaitFor([&] { return plc->writtenData().contains(answer); }, 20000);
+        EXPECT_TRUE(answered) << plc->writtenData().toStdString();
+        EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+        return answered;
+    }
+
+    MockSerialPort* plc = nullptr;
     const QStringList kAddresses{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")};
     sim::InstrumentSimulator simulator;
     QList<sim::InstrumentStation*> stations;
@@ -336,12 +343,8 @@ protected:
 TEST_F(FreshTwoStations, PlcStartAsTheFirstLineRunsMeasurementModeAndItsStopLeavesNoBox)
 {
     MockSerialPortSystem& ports = installMockSerialPorts();
-    MockSerialPort* plc = StartWithPlc(ports);
-    ASSERT_NE(plc, nullptr);
+    ASSERT_TRUE(SmOneAnswers(ports, ":1\r\n"));
     EXPECT_EQ(deviceListView().intSelected, 0) << "the filled list marks its first row";
-    plc->feedReceived("SM 1\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains(":1\r\n"); }, 20000))
-        << plc->writtenData().toStdString();
     EXPECT_FALSE(plc->writtenData().contains(":0\r\n"));
     EXPECT_TRUE(plc->writtenData().contains("@6 Sampling active.\r\n"));
     EXPECT_TRUE(fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")));
@@ -362,7 +365,7 @@ TEST_F(FreshTwoStations, PlcStartAsTheFirstLineRunsMeasurementModeAndItsStopLeav
 TEST_F(FreshTwoStations, TheStartOptionPlusStartsMeasurementModeWithoutABox)
 {
     MockSerialPortSystem& ports = installMockSerialPorts();
-    MockSerialPort* plc = StartWithPlc(ports, "[MEASURE]\r\nMeasModeDelay=0\r\n", {QStringLiteral("+")});
+    plc = StartWithPlc(ports, "[MEASURE]\r\nMeasModeDelay=0\r\n", {QStringLiteral("+")});
     ASSERT_NE(plc, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([] { return appState().intMeasState == kMeasRunning; }, 20000));
     EXPECT_TRUE(fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")));
@@ -374,13 +377,8 @@ TEST_F(FreshTwoStations, APlcStartRefusedForAnotherPcsInstrumentAnswersZeroAndNa
 {
     MockSerialPortSystem& ports = installMockSerialPorts();
     stations[1]->execute("RDYM! 1", QStringLiteral("127.0.0.99"));
-    MockSerialPort* plc = StartWithPlc(ports);
-    ASSERT_NE(plc, nullptr);
-    plc->feedReceived("SM 1\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains(":0\r\n"); }, 20000))
-        << plc->writtenData().toStdString();
+    ASSERT_TRUE(SmOneAnswers(ports, ":0\r\n"));
     EXPECT_FALSE(fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")));
-    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
     ASSERT_EQ(ui->notices.size(), 1);
     EXPECT_TRUE(ui->notices[0].text.contains(QStringLiteral("'20240002'"))) << ui->notices[0].text.toStdString();
     EXPECT_FALSE(stations[0]->readyMode()) << "nothing was prepared";
@@ -394,13 +392,8 @@ TEST_F(FreshTwoStations, APlcStartTakesOverWhatThisProgramsEarlierRunLeftMeasuri
     for (sim::InstrumentStation* station : stations)
         station->execute("RDYM! 1", QStringLiteral("127.0.0.1"));
     sub_DeviceSetMeasModeInstruments({QStringLiteral("20240001"), QStringLiteral("20240002")});
-    MockSerialPort* plc = StartWithPlc(ports);
-    ASSERT_NE(plc, nullptr);
-    plc->feedReceived("SM 1\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains(":1\r\n"); }, 20000))
-        << plc->writtenData().toStdString();
+    ASSERT_TRUE(SmOneAnswers(ports, ":1\r\n"));
     EXPECT_TRUE(fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")));
-    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
     EXPECT_TRUE(ui->notices.isEmpty()) << ui->notices.value(0).text.toStdString();
 }
 
