@@ -332,6 +332,9 @@ QByteArray InstrumentStation::judgeCycle()
         }
     }
     const QByteArray result = notGood ? "NIO" : warning ? "IOW" : "IO";
+    m_cycleProgram = m_program;
+    if (notGood)
+        ++m_programNotGood[static_cast<size_t>(m_program)];
     // The trend follows the parts that were good in every respect.
     if (!notGood && envelope == "IO" && parameter("TREN").toInt() != 0 && !trendLimit)
         trackTrend();

@@ -132,6 +132,11 @@ TEST(SimLine, TheProgramsResultsAnswerWindowsEnvelopeTrendAndClinch)
     EXPECT_EQ(ask(press1, "PNAM?"), "BEARING 6203");
     EXPECT_EQ(ask(press1, "FSTX?"), "1,1,0");
     EXPECT_EQ(ask(press1, "NAME? 1"), "BEARING 6204");
+    // A program without earlier pieces counts only its own.
+    EXPECT_EQ(press1.execute("PRNR! 5").kind, Exchange::Accepted);
+    EXPECT_EQ(ask(press1, "MERG?"), "0,0,NV");
+    EXPECT_EQ(press1.execute("PRNR! 1").kind, Exchange::Accepted);
+    EXPECT_EQ(ask(press1, "MERG?").split(',').value(0), "30");
 }
 
 TEST(SimLine, OutsideTheReadyModeASelfReleasingPressKeepsItsLastCycle)

@@ -623,6 +623,11 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
         return answer(QByteArray::number(m_program));
     if (head == "MERG?" && m_programCounters.contains(m_program))
         return answer(m_programCounters.value(m_program));
+    // A judging instrument counts each program's pieces: another program than the one that measured
+    // last answers its own counters.
+    if (head == "MERG?" && m_config.judge && m_cycleProgram >= 0 && m_program != m_cycleProgram)
+        return answer(QByteArray::number(m_programPieces[static_cast<size_t>(m_program)]) + ","
+                      + QByteArray::number(m_programNotGood[static_cast<size_t>(m_program)]) + ",NV");
     if (head == "MERG?")
         return answer(QByteArray::number(m_piece) + "," + QByteArray::number(m_nio) + "," + m_result);
     if (head == "KRVA?")

@@ -301,6 +301,8 @@ private:
     std::array<QByteArray, 3> m_windowResults;
     /// Pieces the selected program measured (its not-good shares are counted over them).
     std::array<qint64, kPrograms> m_programPieces{};
+    std::array<qint64, kPrograms> m_programNotGood{};  ///< not-good pieces of each program (judged)
+    int m_cycleProgram = -1;                           ///< the program of the last judged cycle
     QTimer m_startTimer;
     int m_errorBits = 0;
     int m_errorCode = 0;
