@@ -58,18 +58,14 @@ protected:
         const quint16 plcPort = FreeTcpPort();
         ASSERT_NE(udpPort, 0);
         ASSERT_NE(plcPort, 0);
+        stations = simulator.addUdpStations(kAddresses, udpPort, 20240001, QStringLiteral("Press %1"));
+        ASSERT_EQ(stations.size(), kAddresses.size());
         QByteArray devices;
-        for (int i = 0; i < kAddresses.size(); ++i) {
-            sim::StationConfig config;
-            config.serialNumber = QString::number(20240001 + i);
-            config.name = QStringLiteral("Press %1").arg(i + 1);
-            config.ipAddress = kAddresses[i];
-            config.udpPort = udpPort;
-            stations << simulator.addUdpStation(config);
-            ASSERT_NE(stations.last(), nullptr);
-            devices += "[" + config.serialNumber.toLatin1() + "]\r\nCaption=Press " + QByteArray::number(i + 1)
-                       + "\r\nAddress=0\r\nIpAddress=" + config.ipAddress.toLatin1() + "\r\nUdpPort=" + QByteArray::number(udpPort)
-                       + "\r\n";
+        for (const sim::InstrumentStation* station : stations) {
+            const sim::StationConfig& config = station->config();
+            devices += "[" + config.serialNumber.toLatin1() + "]\r\nCaption=" + config.name.toLatin1()
+                       + "\r\nAddress=0\r\nIpAddress=" + config.ipAddress.toLatin1()
+                       + "\r\nUdpPort=" + QByteArray::number(udpPort) + "\r\n";
         }
         writeTempFile(QStringLiteral("settings/Devices4720.inf"), devices);
         writeTempFile(QStringLiteral("settings/Tormelle4720.ini"),
