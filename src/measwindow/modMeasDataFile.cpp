@@ -36,7 +36,7 @@ const QString kComma = QStringLiteral(",");
 /// file is taken from the ini engine once for all its keys.
 class FileReader {
 public:
-    FileReader(const QString& path, int32_t& running) : m_file(path), m_running(running) {}
+    FileReader(const QString& path, int32_t& running) : m_path(path), m_file(path), m_running(running) {}
 
     /// A value cut to `length` characters, or the default when the key is missing.
     QString text(const QString& section, const QString& key, int32_t length, const QString& defaultValue = {})
@@ -105,6 +105,7 @@ public:
     }
 
 private:
+    QString m_path;
     ProfileFileView m_file;
     int32_t& m_running;
 };
