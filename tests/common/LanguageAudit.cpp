@@ -112,6 +112,14 @@ const Vocabulary& TableVocabulary()
     return v;
 }
 
+/// The names of the languages, each in its own language, as a choice of languages lists them.
+bool IsLanguageName(const QString& text)
+{
+    static const QStringList names{QStringLiteral("Deutsch"), QStringLiteral("English"), QStringLiteral("Fran\u00e7ais"),
+                                   QStringLiteral("Italiano")};
+    return names.contains(text);
+}
+
 struct Pass {
     QString windowName;
     QString language;
@@ -122,7 +130,7 @@ struct Pass {
     void check(const QString& control, const QString& shown, bool captionWords)
     {
         const QString text = Normalised(shown);
-        if (text.isEmpty())
+        if (text.isEmpty() || IsLanguageName(text))
             return;
         const Vocabulary& v = TableVocabulary();
         const auto whole = v.texts.constFind(text);

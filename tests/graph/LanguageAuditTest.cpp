@@ -1,7 +1,8 @@
 // The language pass of the window tests: on small windows it names each text of another language's
 // table (a frame title, a button caption, a column header, a menu entry) with the window, its language,
 // the control and the languages the text belongs to; texts of the window's own language, words that
-// several languages share and the values a user typed pass.
+// several languages share, the names of the languages in a choice of languages and the values a user
+// typed pass.
 
 #include "common/LanguageAudit.h"
 #include "common/LayoutAudit.h"
@@ -77,6 +78,9 @@ TEST(LanguageAudit, NamesEachTextOfAnotherLanguageWithTheLanguagesItBelongsTo)
 TEST(LanguageAudit, TextsOfTheWindowsOwnLanguageAndSharedWordsPass)
 {
     Window w;
+    // A choice of languages names each in its own language.
+    w.choice->addItems({QStringLiteral("Deutsch"), QStringLiteral("English"), QStringLiteral("Fran\u00e7ais"),
+                        QStringLiteral("Italiano")});
     const struct {
         const char* language;
         const char* frame;
