@@ -39,7 +39,7 @@ void MeasModeTest::SetUp()
     resetSpsLinkState();
     setMeasWindow(nullptr);
     QStringList addresses;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 8; ++i)
         addresses << QStringLiteral("127.0.0.%1").arg(2 + i);
     QFile::remove(appPaths().strSettingsDir + kMessageLogName);
     port = freeUdpPort(addresses);
