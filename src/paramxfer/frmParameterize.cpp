@@ -235,7 +235,9 @@ frmParameterize::frmParameterize(QWidget* parent) : FormDialog(parent, QString::
     labActiveProgramNo->hide();
     sbStatusBar = Make<QStatusBar>(this, "sbStatusBar");
     sbStatusBar->setSizeGripEnabled(false);
-    const QSize client = DialogClientSize(7950, 7005);
+    // The window is as high as the row of buttons and the status bar below it need.
+    const QSize client = DialogClientSize(7950, 7005).expandedTo(
+        QSize(0, cmdSave->geometry().bottom() + 1 + TwipsToPixels(75 + 300)));
     setFixedSize(client);
     sbStatusBar->setGeometry(0, client.height() - TwipsToPixels(300), client.width(), TwipsToPixels(300));
 
@@ -362,6 +364,7 @@ void frmParameterize::subParameterizeLoadAllFormResStrings()
         cboMeasmenu->removeItem(7);
         cboMeasmenu->removeItem(6);
     }
+    sub_FormatFitCaptions(this);
 }
 
 void frmParameterize::subParameterizeSetCaption()
@@ -503,6 +506,9 @@ bool frmParameterize::eventFilter(QObject* watched, QEvent* event)
     for (size_t k = 0; k < cmdProgram.size(); ++k) {
         if (watched != cmdProgram[k])
             continue;
+        // Only mouse events are read as such; a button gets paint, focus and other events too.
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+            return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
         const bool station = programModel().intSource >= 0;
         if (type == QEvent::MouseButtonPress) {

@@ -839,8 +839,12 @@ void frmProgram::connectHandlers()
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdSensortest, &QPushButton::clicked, this, [this] { cmdSensortest_Click(); });
-    for (auto [b, channel] : {std::pair{cmdSensorTestRefValX, "X"}, std::pair{cmdSensorTestRefValY, "Y"}})
-        connect(b, &QPushButton::clicked, this, [this, channel] {
+    const struct {
+        QPushButton* button;
+        const char* channel;
+    } sensorTest[] = {{cmdSensorTestRefValX, "X"}, {cmdSensorTestRefValY, "Y"}};
+    for (const auto& t : sensorTest)
+        connect(t.button, &QPushButton::clicked, this, [this, channel = t.channel] {
             teachIn([channel] { fkt_ProgramEditorSensorTestTeach(QLatin1String(channel)); });
         });
     const struct {

@@ -27,6 +27,15 @@ bool ElidingLabel::isElided() const
     return widest > textRoom().width();
 }
 
+QSize ElidingLabel::minimumSizeHint() const
+{
+    if (wordWrap())
+        return QLabel::minimumSizeHint();
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + m.left() + m.right() + 2 * margin(),
+            QLabel::minimumSizeHint().height()};
+}
+
 void ElidingLabel::paintEvent(QPaintEvent* event)
 {
     if (!isElided()) {

@@ -18,6 +18,8 @@ public:
 
     /// Whether the text is shortened at the present width.
     bool isElided() const;
+    /// Room for "…" only, so that a layout may make the label narrower than its text.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -444,6 +444,8 @@ void CheckPlaces(Audit& a, const QList<QWidget*>& controls)
             for (qsizetype j = i + 1; j < siblings.size(); ++j) {
                 QWidget* p = siblings[i];
                 QWidget* q = siblings[j];
+                if (qobject_cast<QStatusBar*>(p) || qobject_cast<QStatusBar*>(q))
+                    continue;  // the check of the status bar below names these
                 const QRect overlap = Occupied(p).intersected(Occupied(q)).boundingRect();
                 if (overlap.width() <= kTolerance || overlap.height() <= kTolerance)
                     continue;
