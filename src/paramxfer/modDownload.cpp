@@ -1,5 +1,6 @@
 #include "paramxfer/modDownload.h"
 
+#include "platform/PlatformFiles.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
@@ -28,7 +29,6 @@
 #include <QDate>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -51,8 +51,7 @@ QString ShortDateToday() { return QLocale::system().toString(QDate::currentDate(
 /// partial file.
 void WriteCompleteBackup(const QString& target, const QByteArray& bytes)
 {
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!PlatformWriteWholeFile(target, bytes))
         RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + target);
     IniEngine::instance().invalidate(target);
 }

@@ -1,5 +1,6 @@
 #include "protocols/modCurveArrayFile.h"
 
+#include "platform/PlatformFiles.h"
 #include "link/modCurveCodec.h"
 #include "measwindow/modMeasureRanges.h"
 #include "records/CurveList.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -525,8 +525,7 @@ void fkt_FileWriteCurveArrayFile(const QString& path)
     text += "[TOTAL]" + kCrLfBytes;
     AppendKey(text, "CurveCount", QString::number(number));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!PlatformWriteWholeFile(path, text))
         RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
     IniEngine::instance().invalidate(path);
 }

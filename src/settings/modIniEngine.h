@@ -120,7 +120,9 @@ public:
     bool removeKey(const QString& path, const QString& section, const QString& key);
 
     /// Starts or nests a write batch on a file: writes stay in memory until the outermost end.
-    void beginBatch(const QString& path);
+    /// With replace the batch starts from an empty text, so that the file holds exactly what the
+    /// batch writes (the old file stays as it is until that text is written whole).
+    void beginBatch(const QString& path, bool replace = false);
     /// Ends one level; the outermost level writes the file when something changed. False when
     /// that write failed (the old file stays). With discard, or after any level was discarded,
     /// the outermost level drops the changes and keeps the file as it is.
@@ -179,7 +181,8 @@ private:
 /// that ends without commit() (an error left the scope) drops its changes.
 class IniWriteBatch {
 public:
-    explicit IniWriteBatch(const QString& path);
+    enum Start { Edit, Replace };  ///< change the file's text, or write a new text in its place
+    explicit IniWriteBatch(const QString& path, Start start = Edit);
     ~IniWriteBatch();
     IniWriteBatch(const IniWriteBatch&) = delete;
     IniWriteBatch& operator=(const IniWriteBatch&) = delete;

@@ -1,5 +1,6 @@
 #include "toolbox/modFile.h"
 
+#include "platform/PlatformFiles.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modCtrlChars.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTime>
 
@@ -101,8 +101,7 @@ void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, in
     TrapErrorsVoid("fkt_FileSaveBufferIntoFile", [&] {
         const QByteArray bytes = ToAnsi(text);
         if (replace != 0 || !QFileInfo::exists(filePath)) {
-            QSaveFile file(filePath);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            if (!PlatformWriteWholeFile(filePath, bytes))
                 RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + filePath);
         } else {
             QFile file(filePath);
@@ -299,9 +298,7 @@ void fkt_FileTrimLogFile(int32_t limit, const QString& filePath)
     const qsizetype from = static_cast<qsizetype>(all.size()) - limit - 1;
     const qsizetype lf = from >= 0 ? all.lastIndexOf('\n', from) : -1;
     const QByteArray kept = lf < 0 ? all : all.mid(lf + 1);
-    QSaveFile out(filePath);
-    if (out.open(QIODevice::WriteOnly) && out.write(kept) == kept.size())
-        out.commit();
+    PlatformWriteWholeFile(filePath, kept);
 }
 
 namespace {

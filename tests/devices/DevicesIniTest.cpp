@@ -179,6 +179,7 @@ TEST_F(DevicesIni, WrittenListReadsBackEqual)
     ForgetEverything();
     ASSERT_EQ(fkt_FileLoadDevicesIni(path), 1);
     ASSERT_EQ(deviceList().bytCount, 2);
+    EXPECT_EQ(deviceListView().intSelected, 0) << "a loaded list marks its first row";
     for (int s = 0; s < 2; ++s)
         ExpectSameStation(deviceList().slot(s), before.slot(s));
     EXPECT_EQ(deviceList().slot(0).intActive, 1);
