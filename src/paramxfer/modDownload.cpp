@@ -93,6 +93,17 @@ private:
             throw TransferEnd{m_status};
     }
 
+    /// Selects a program. It counts as selected from the moment it is asked for: an answer that never
+    /// comes may leave the instrument on it; only a refusal leaves the one before.
+    void select(int program)
+    {
+        const int before = m_selected;
+        m_selected = program;
+        command(QStringLiteral("PRNR! ") + QString::number(program));
+        if (m_status != kLinkDone)
+            m_selected = before;
+    }
+
     void step(int16_t program)
     {
         m_lastStep = fkt_ProgramIncrProgressBar(program);
@@ -214,8 +225,7 @@ void DeviceDownload::program(int16_t n)
 {
     TransferProgressState& progress = transferProgressState();
     progress.varTransferItem = fkt_ProgressProgramItem({kTextSettings}, n);
-    command(QStringLiteral("PRNR! ") + QString::number(n));
-    m_selected = n;
+    select(n);
     step(n);
     const QString name = query(QStringLiteral("PNAM?"));
     if (fkt_BackupProgramSkipped(name, n, appSettings().bytNoname))
@@ -461,8 +471,7 @@ void DeviceDownload::restoreInstrument()
     // What the run changed goes back; only a failure of the link itself stops it.
     try {
         if (m_active >= 0) {
-            command(QStringLiteral("PRNR! ") + QString::number(m_active));
-            m_selected = m_active;
+            select(m_active);
             QString menu;
             fkt_SystemGetPrivateProfileString(QString::fromLatin1(kSectionCommon), QStringLiteral("MENU"), QString(),
                                               menu, 200, m_file);
@@ -522,8 +531,7 @@ int16_t DeviceDownload::run(int16_t step, int16_t steps)
         program(n);
 
     this->step(-1);
-    command(QStringLiteral("PRNR! ") + QString::number(m_active));
-    m_selected = m_active;
+    select(m_active);
     fkt_ProgramIncrProgressBar(-1);
     QString menu;
     fkt_SystemGetPrivateProfileString(QString::fromLatin1(kSectionCommon), QStringLiteral("MENU"), QString(), menu, 200,
