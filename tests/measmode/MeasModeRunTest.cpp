@@ -157,9 +157,8 @@ TEST_F(MeasModeRun, AStartThatNobodyAttendsAsksNothingAndSaysWhyItRefused)
          TextWith(kTextInMeasurementModeNotUsed, kind, QStringLiteral("Press 2"), QStringLiteral("10000002"))},
         {"an error state that does not come",
          [this] {
-             FaultRule silent(FaultKind::NoAnswer, "ERRO?");
-             silent.count = 1;
-             first->faults().add(silent);
+             // Not answered however often it is asked (a single lost answer is asked again).
+             first->faults().add(FaultRule(FaultKind::NoAnswer, "ERRO?"));
          },
          QStringLiteral("10000001")},
     };
