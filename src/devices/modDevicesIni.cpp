@@ -467,7 +467,8 @@ int16_t fkt_FileSaveDevicesIniAtExit()
     const AppState& state = appState();
     if (state.bDeviceListLoadFailed)
         return 0;
-    if (state.bDeviceListChanged &&
+    // An end that nobody attends (a request from outside) keeps the changes without asking.
+    if (state.bDeviceListChanged && !fkt_SystemIsUnattended() &&
         uiServices().msgBox(fkt_SystemGetText(kTextSaveChangedDeviceList), vbYesNo | vbQuestion,
                             fkt_SystemGetText(kTextSaveChangedDeviceListTitle)) == vbNo)
         return 0;

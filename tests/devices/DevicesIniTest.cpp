@@ -559,6 +559,18 @@ TEST_F(DevicesIni, ExitAsksBeforeSavingAChangedList)
     EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
+TEST_F(DevicesIni, AnEndThatNobodyAttendsSavesAChangedListWithoutAsking)
+{
+    AddStation(1, QStringLiteral("1"));
+    appState().bDeviceListChanged = true;
+    {
+        const UnattendedScope unattended;
+        EXPECT_EQ(fkt_FileSaveDevicesIniAtExit(), 1);
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_TRUE(readFile(DefaultDeviceListPath()).contains("\r\n[1]\r\n"));
+}
+
 TEST_F(DevicesIni, ActiveZeroWrittenByHandGivesAnUntickedRowUntilTheNextSave)
 {
     const QString path = writeTempFile(QStringLiteral("lists/active.inf"),

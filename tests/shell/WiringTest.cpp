@@ -296,16 +296,11 @@ protected:
         Wiring::SetUp();
         port = freeUdpPort(kAddresses);
         ASSERT_NE(port, 0);
+        stations = simulator.addUdpStations(kAddresses, port, 20240001, QStringLiteral("Press %1"));
+        ASSERT_EQ(stations.size(), kAddresses.size());
         QList<QPair<QString, QString>> listed;
-        for (int i = 0; i < kAddresses.size(); ++i) {
-            sim::StationConfig config;
-            config.serialNumber = QString::number(20240001 + i);
-            config.ipAddress = kAddresses[i];
-            config.udpPort = port;
-            stations << simulator.addUdpStation(config);
-            ASSERT_NE(stations.last(), nullptr);
-            listed << qMakePair(config.serialNumber, config.ipAddress);
-        }
+        for (const sim::InstrumentStation* station : stations)
+            listed << qMakePair(station->config().serialNumber, station->config().ipAddress);
         WriteDeviceList(listed);
     }
 
