@@ -32,16 +32,17 @@ constexpr int kTextPointCountOutOfRange = 9573;  ///< "The file '%%' is damaged:
 const QString kTimeFunction = QStringLiteral("Y=F(T)");
 const QString kComma = QStringLiteral(",");
 
-/// One pass over one file: every value goes through here so that the running result follows it.
+/// One pass over one file: every value goes through here so that the running result follows it. The
+/// file is taken from the ini engine once for all its keys.
 class FileReader {
 public:
-    FileReader(const QString& path, int32_t& running) : m_path(path), m_running(running) {}
+    FileReader(const QString& path, int32_t& running) : m_path(path), m_file(path), m_running(running) {}
 
     /// A value cut to `length` characters, or the default when the key is missing.
     QString text(const QString& section, const QString& key, int32_t length, const QString& defaultValue = {})
     {
         QString value;
-        m_running = fkt_SystemGetPrivateProfileString(section, key, defaultValue, value, length, m_path);
+        m_running = m_file.read(section, key, defaultValue, value, length);
         return value;
     }
     /// A joined list key.
@@ -105,6 +106,7 @@ public:
 
 private:
     QString m_path;
+    ProfileFileView m_file;
     int32_t& m_running;
 };
 

@@ -468,6 +468,7 @@ std::shared_ptr<const IniDocument> IniEngine::document(const QString& path)
     auto batch = batches_.constFind(key);
     if (batch != batches_.cend())
         return batch->doc;
+    ++lookups_;
     Stamp stamp;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (!stampOf(path, &stamp)) {

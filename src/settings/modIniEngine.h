@@ -134,6 +134,8 @@ public:
     void clearCache();
     /// How often a file was parsed from disk (for tests and benchmarks).
     qint64 diskReads() const { return diskReads_; }
+    /// How often a file was looked up (document(): one stamp check each; for tests and benchmarks).
+    qint64 lookups() const { return lookups_; }
 
     /// Largest number of files kept parsed.
     static constexpr int kCacheFiles = 12;
@@ -175,6 +177,7 @@ private:
     QHash<QString, Batch> batches_;
     quint64 useCounter_ = 0;
     qint64 diskReads_ = 0;
+    qint64 lookups_ = 0;
 };
 
 /// RAII helper for a write batch: commit() ends it and tells whether the file was written; a batch

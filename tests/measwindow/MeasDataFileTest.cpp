@@ -335,6 +335,21 @@ TEST_F(MeasDataFile, ATimeCurveKeepsFourDecimalsInXAndFourFiguresInY)
     EXPECT_NE(DisplayRoundedReading(12.346F, true), DisplayRoundedReading(12.346F, false));
 }
 
+TEST_F(MeasDataFile, AReadLooksTheFileUpOnceForAllItsKeys)
+{
+    // The viewer and the curve bundling read one file after another: the file's stamp is looked at
+    // once for the header, the curve and the rest, not for every key (the checksum check of a full
+    // read looks at the file on its own).
+    const QString path = Write(QStringLiteral("once.qpo"), kProtocolStyleSaving);
+    IniEngine& engine = IniEngine::instance();
+    for (const auto& [headerAndCurve, most] : {std::pair{true, 1}, std::pair{false, 3}}) {
+        const qint64 before = engine.lookups();
+        Read(path, headerAndCurve);
+        EXPECT_EQ(measCycleData().intReceivedCount, 500) << headerAndCurve;
+        EXPECT_LE(engine.lookups() - before, most) << headerAndCurve;
+    }
+}
+
 TEST_F(MeasDataFile, HeaderAndCurveReadLeavesWindowsAndEnvelopeOfTheFileBefore)
 {
     const QString path = Write(QStringLiteral("full.qpo"), kProtocolStyleSaving);
