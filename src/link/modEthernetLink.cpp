@@ -281,6 +281,15 @@ void PutRequest(int16_t slot, const QString& command, bool broadcast)
     }
 }
 
+/// Lets the events that are due run twice: a request that reached a peer in this process is answered,
+/// and an answer that waits at the socket is taken into the receive buffer. A wait whose time is up
+/// looks once more before it counts the answer as not come.
+void SettleArrivals()
+{
+    LinkPumpEvents();
+    LinkPumpEvents();
+}
+
 /// The answers of one query: the request and each of its repeats has a collector of its own, so that
 /// the blocks of two answers never mix; the first answer to be complete counts. A reply of no
 /// request of this query (a late one of an earlier query) is dropped by the newest collector.
@@ -354,8 +363,14 @@ int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
     const int32_t deadline = DeadlineAfter(wait);
     EthernetAckJudge judge(MakeExchange(slot, command));
     for (;;) {
-        if (judge.TakeReplies(ctx.arrRxBytes) || Passed(deadline))
+        if (judge.TakeReplies(ctx.arrRxBytes))
             break;
+        if (Passed(deadline)) {
+            // What has come meanwhile counts: this process may only now get its turn.
+            SettleArrivals();
+            judge.TakeReplies(ctx.arrRxBytes);
+            break;
+        }
         WaitForArrival(deadline);
     }
     return Apply(judge.Decided() ? judge.Outcome() : judge.TimedOut(), slot, deadline, command);
@@ -473,8 +488,13 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     int heard = 0;
     QueryAnswers answers(MakeExchange(slot, ctx.strLastCommand));
     for (;;) {
-        if (answers.Decided() || Passed(deadline))
+        if (answers.Decided())
             break;
+        if (Passed(deadline)) {
+            SettleArrivals();
+            answers.Take(ctx.arrRxBytes);
+            break;
+        }
         if (identity) {
             // Several instruments may answer an identification: look no more often than this.
             LinkSleep(std::min(identityPause, std::max(0, LinkMsUntil(deadline))));
@@ -484,6 +504,13 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
             return Apply(answers.Collector().Several(), slot, deadline, ctx.strLastCommand);
         if (answers.Decided())
             break;
+        if (answers.Heard() == heard && Passed(repeatAt) && !Passed(deadline)) {
+            // What has come meanwhile counts first: this process may only now get its turn.
+            SettleArrivals();
+            answers.Take(ctx.arrRxBytes);
+            if (answers.Decided())
+                continue;
+        }
         if (answers.Heard() != heard) {
             heard = answers.Heard();
             repeatAt = DeadlineAfter(step);
@@ -496,6 +523,8 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
         WaitForArrival(EarlierDeadline(deadline, repeatAt));
     }
     const EthernetAnswerCollector& collector = answers.Collector();
+    if (collector.SeveralAnswers())
+        return Apply(collector.Several(), slot, deadline, ctx.strLastCommand);
     if (!collector.Complete())
         return Apply(collector.TimedOut(), slot, deadline, ctx.strLastCommand);
     const EthernetOutcome o = collector.Join();
