@@ -203,7 +203,7 @@ void frmProperties::createControls()
     cboNioData = Make<QComboBox>(fraDataStorage, "cboNioData");
     labRemark = MakeLabel(fraDataStorage, "labRemark");
     txtRemark = Make<QLineEdit>(fraDataStorage, "txtRemark");
-    // The choices are sentences: each list is as wide as its longest one, and the window with it.
+    // The lists are as wide as their longest choice, which says what is kept in a few words.
     for (QComboBox* list : {cboIoData, cboNioData})
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* d = new QGridLayout(fraDataStorage);

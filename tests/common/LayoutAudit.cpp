@@ -173,14 +173,14 @@ bool IsContainer(const QWidget* w)
 {
     if (auto* l = qobject_cast<const QLabel*>(w))
         return !l->pixmap().isNull() || l->text().trimmed().isEmpty();
-    // An empty box that takes no input, drawn behind the parts of an entry (the four parts of an
-    // address), is the frame around them.
-    if (auto* e = qobject_cast<const QLineEdit*>(w))
-        return e->text().isEmpty() && e->isReadOnly() && e->focusPolicy() == Qt::NoFocus;
     if (qobject_cast<const QGroupBox*>(w) || qobject_cast<const QTabWidget*>(w))
         return true;
     if (qobject_cast<const QAbstractScrollArea*>(w))
         return false;
+    // An empty box that only shows is the background of the controls drawn over it (the four parts
+    // of an address box lie on one such box, so that they read as one address).
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text().isEmpty() && e->isReadOnly();
     return QString::fromLatin1(w->metaObject()->className()) == QLatin1String("QWidget")
         || QString::fromLatin1(w->metaObject()->className()) == QLatin1String("QFrame");
 }
