@@ -2,7 +2,8 @@
 // loopback TCP, first to a minimal server that answers every line at once (the baseline), then to
 // the program's PLC server. Every reply must come, in order (each "GNA" answers the number set just
 // before it). The program's run is repeated: the memory it holds after the second run must not have
-// grown beyond the first (flat). Goals: ratio >= 0.1; rss_growth_kb of the second run near 0.
+// grown beyond the first (flat). Goals: ratio >= 0.1; rss_growth_kb of the second run near 0 (at most
+// 256 KB).
 
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
@@ -11,6 +12,7 @@
 #include "link/modSpsServer.h"
 #include "records/AppSettings.h"
 #include "shell/LayerWiring.h"
+#include "support/BenchGoals.h"
 #include "toolbox/AppPaths.h"
 
 #include <QCoreApplication>
@@ -155,9 +157,13 @@ void BM_PlcCommands(benchmark::State& state)
     }
     state.counters["program_per_s"] = program;
     state.counters["baseline_per_s"] = baseline;
-    state.counters["ratio"] = program / baseline;                        // goal: at least 0.1
-    state.counters["rss_growth_kb"] = double(rssAfterSecond - rssAfterFirst);  // goal: near 0 (flat)
+    state.counters["ratio"] = program / baseline;
+    state.counters["rss_growth_kb"] = double(rssAfterSecond - rssAfterFirst);
     state.counters["lost_commands"] = double(spsLinkState().lngLostCommands);
+    bench::ReportGoal("10,000 PLC commands", program / baseline, "x minimal server", ">=", 0.1);
+    // Flat: what allocator pages come and go is well below this.
+    bench::ReportGoal("PLC commands: memory growth of a second run", double(rssAfterSecond - rssAfterFirst), "KB",
+                      "<=", 256);
 }
 BENCHMARK(BM_PlcCommands)->Unit(benchmark::kMillisecond)->Iterations(1);
 
