@@ -56,7 +56,7 @@ struct BurstOutcome {
 BurstOutcome g_burst;
 bool g_batchesInOrder = true;
 double g_ratio = 0;
-double g_rssGrowthKb = -1;
+double g_rssGrowthKb = 1e9;  // not measured: fails
 
 /// Resident memory of this process [kB].
 long ResidentKb()
