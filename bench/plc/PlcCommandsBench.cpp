@@ -11,36 +11,26 @@
 #include "link/modSpsServer.h"
 #include "records/AppSettings.h"
 #include "shell/LayerWiring.h"
+#include "support/ResidentMemory.h"
 #include "toolbox/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 using namespace tormelle;
+using tormelle::bench::ResidentKb;
 
 namespace {
 
 constexpr int kCommands = 10000;
 constexpr int kTimeoutMs = 120000;
-
-/// Resident memory of this process [kB].
-long ResidentKb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
 
 /// The client: sends every command at once, then reads until every reply is there. Gives the
 /// number of replies that came in the expected order (kCommands when all did).
