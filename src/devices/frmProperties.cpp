@@ -203,10 +203,9 @@ void frmProperties::createControls()
     cboNioData = Make<QComboBox>(fraDataStorage, "cboNioData");
     labRemark = MakeLabel(fraDataStorage, "labRemark");
     txtRemark = Make<QLineEdit>(fraDataStorage, "txtRemark");
-    for (QComboBox* list : {cboIoData, cboNioData}) {
-        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        list->setMinimumContentsLength(40);
-    }
+    // The lists are as wide as their longest choice, which says what is kept in a few words.
+    for (QComboBox* list : {cboIoData, cboNioData})
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* d = new QGridLayout(fraDataStorage);
     d->addWidget(labAtIO, 0, 0);
     d->addWidget(cboIoData, 0, 1);
@@ -437,7 +436,7 @@ void frmProperties::loadTexts()
     const QString kind = appPaths().strDeviceKind;
     const auto text = [](int number) { return fkt_SystemGetText(number); };
     const auto withColon = [&text](int number) { return text(number) + QLatin1Char(':'); };
-    const QString ipAddress = QStringLiteral("IP-") + text(kTextPropAddress);
+    const QString ipAddress = withColon(kTextIpAddress);
     setWindowTitle(text(kTextPropTitle));
     tabSsTab->setTabText(0, text(kTextPropTabGeneral));
     tabSsTab->setTabText(1, text(kTextPropTabMeasMode));
@@ -502,7 +501,7 @@ void frmProperties::loadTexts()
     fraSystemIpAddress->setTitle(text(kTextPropMyPc));
     labSystemIpAddress->setText(ipAddress);
 
-    cmdResetStatistic->setText(QStringLiteral("Reset Statistik"));
+    cmdResetStatistic->setText(text(kTextPropResetTitle));
     cmdCancel->setText(text(kTextPropCancel));
     cmdOk->setText(text(kTextPropOk));
 }

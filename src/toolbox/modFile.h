@@ -31,6 +31,9 @@ int sub_FileRemoveLeftTemporaries(const QStringList& paths, const QDateTime& bef
 /// Absolute folder to stored form: the program folder becomes ".", a folder below it the text after
 /// it (beginning with a backslash), anything else unchanged.
 QString fkt_FileGetRelPath(const QString& absolutePath);
+/// A path as stored (relative to the program folder with "\", or absolute) as the user reads it: with
+/// the system's separators.
+QString fkt_FileShownPath(const QString& storedPath);
 /// Text after the last separator; the whole text when there is none.
 QString fkt_FileStripPath(const QString& path);
 /// Text after the last separator; empty when there is none.

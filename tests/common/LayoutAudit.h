@@ -27,6 +27,13 @@ namespace tormelle::test {
 /// path box that scrolls, a value label that ends in "…").
 inline constexpr const char* kElidesOnPurpose = kElidesOnPurposeProperty;
 
+/// Further checks that a test asks for (the flags of the argument checks).
+enum LayoutCheck : int {
+    /// The cells of the lists' rows in view: each text whole in its column, no column beyond the
+    /// list's visible width (a list that scrolls sideways on purpose says so with kElidesOnPurpose).
+    kCheckListCells = 1,
+};
+
 /// One control that does not show what it holds.
 struct LayoutFinding {
     QString window;    ///< the window's name as the test gave it
@@ -44,18 +51,28 @@ struct LayoutFinding {
 QString LanguageSuffix(int textOffset);
 /// The language of the text table's present offset.
 QString CurrentLanguage();
+/// The text offset of a language part ("de", "en", "fr", "it"); the present one for any other.
+int TextOffsetOf(const QString& language);
+
+/// The controls the audit looks at: visible, of this window, and not a part of another control.
+QList<QWidget*> AuditedControls(QWidget* window);
+/// A caption as a control shows it: without the marks of its access keys.
+QString ShownCaption(const QString& text);
 
 /// The findings of one window at its present size; language empty takes the present one.
-QList<LayoutFinding> AuditLayoutFindings(QWidget* window, const QString& windowName, const QString& language = {});
+QList<LayoutFinding> AuditLayoutFindings(QWidget* window, const QString& windowName, const QString& language = {},
+                                         int checks = 0);
 /// The same as lines of text (empty when the window shows everything whole).
-QStringList AuditLayout(QWidget* window, const QString& windowName, const QString& language = {});
+QStringList AuditLayout(QWidget* window, const QString& windowName, const QString& language = {}, int checks = 0);
 /// The controls that elide on purpose and do so now (their text longer than their room), as lines.
 QStringList ElidedTexts(QWidget* window, const QString& windowName, const QString& language = {});
 /// The audit at the present size and again at the window's minimum size (the window made as small as a
 /// user could make it, its own minimum-size rules applied); the size is put back afterwards. Each line
 /// says at which of the two sizes it was found. With TORMELLE_SCREENSHOT_DIR set, the window is dumped
-/// at both sizes as <windowName>_<language> and <windowName>_minimum_<language>.
-QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, const QString& language = {});
+/// at both sizes as <windowName>_<language> and <windowName>_minimum_<language>. The language pass
+/// (LanguageAudit.h) runs at the present size.
+QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, const QString& language = {},
+                                   int checks = 0);
 
 }  // namespace tormelle::test
 

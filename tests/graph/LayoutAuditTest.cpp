@@ -67,6 +67,9 @@ TEST(LayoutAudit, AWindowThatShowsEverythingWholeHasNoFindings)
     num->setValue(-10000.0);
     Put<QCheckBox>(&window, "chkWide", QRect(10, 180, 400, 20))->setText(QStringLiteral("Auto"));
     Put<QLabel>(&window, "labBeside", QRect(200, 180, 100, 20))->setText(QStringLiteral("Y"));
+    // An empty box that only shows, as the background of the parts drawn over it.
+    Put<QLineEdit>(&window, "txtAddress", QRect(10, 210, 150, 24))->setReadOnly(true);
+    Put<QLineEdit>(&window, "txtAddress1", QRect(14, 212, 40, 20))->setText(QStringLiteral("192"));
     EXPECT_EQ(Audit(window), QStringList());
 }
 
@@ -140,6 +143,36 @@ TEST(LayoutAudit, ChecksTheTextsAChartDraws)
     const QStringList lines = Audit(window);
     EXPECT_TRUE(Mentions(lines, QStringLiteral("mscStatistic: x label \"Pièces avec défaut de mesure\"")))
         << lines.join('\n').toStdString();
+}
+
+TEST(LayoutAudit, OnRequestChecksTheCellsOfTheListsRowsInView)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* list = Put<QTreeWidget>(&window, "lvwActions", QRect(10, 10, 300, 120));
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({QStringLiteral("Sélection"), QStringLiteral("Séquence"), QStringLiteral("Plug-in")});
+    list->setColumnWidth(0, 40);
+    list->setColumnWidth(1, 90);
+    list->setColumnWidth(2, 300);
+    auto* row = new QTreeWidgetItem(list, {QStringLiteral("OK + NOK"), QStringLiteral("255"),
+                                           QStringLiteral(".../SheetWriter-Auswertung.so")});
+    row->setCheckState(0, Qt::Checked);
+    auto* fits = Put<QTreeWidget>(&window, "lvwFits", QRect(10, 140, 380, 120));
+    fits->setHeaderLabels({QStringLiteral("N")});
+    new QTreeWidgetItem(fits, {QStringLiteral("12345")});
+    window.show();
+    QApplication::processEvents();
+
+    const QStringList lines = AuditLayout(&window, QStringLiteral("frmTest"), QStringLiteral("fr"), kCheckListCells);
+    EXPECT_TRUE(Mentions(lines, QStringLiteral("frmTest [fr] lvwActions: cell 0,0 \"OK + NOK\" needs"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(Mentions(lines, QStringLiteral("lvwActions: column 2 beyond the list \".../SheetWriter-Auswertung.so\""))) << lines.join('\n').toStdString();
+    EXPECT_FALSE(Mentions(lines, QStringLiteral("column 1"))) << lines.join('\n').toStdString();
+    EXPECT_FALSE(Mentions(lines, QStringLiteral("lvwFits"))) << lines.join('\n').toStdString();
+    // Without the request, and for a list that scrolls sideways on purpose, the cells are left alone.
+    EXPECT_FALSE(Mentions(AuditLayout(&window, QStringLiteral("frmTest"), QStringLiteral("fr")), QStringLiteral("cell")));
+    list->setProperty(kElidesOnPurpose, true);
+    EXPECT_EQ(AuditLayout(&window, QStringLiteral("frmTest"), QStringLiteral("fr"), kCheckListCells), QStringList());
 }
 
 namespace {
