@@ -19,13 +19,13 @@
 #include "link/modSpsServer.h"
 #include "records/AppSettings.h"
 #include "shell/LayerWiring.h"
+#include "support/ResidentMemory.h"
 #include "toolbox/AppPaths.h"
 #include "support/BenchGoals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -34,9 +34,9 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 
 using namespace tormelle;
+using tormelle::bench::ResidentKb;
 
 namespace {
 
@@ -57,16 +57,6 @@ BurstOutcome g_burst;
 bool g_batchesInOrder = true;
 double g_ratio = 0;
 double g_rssGrowthKb = 1e9;  // not measured: fails
-
-/// Resident memory of this process [kB].
-long ResidentKb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
 
 /// Reads reply lines into `lines` until `enough` says so, the line has been quiet for quietMs (0:
 /// no such end) or the deadline passes. False when the peer went away.
