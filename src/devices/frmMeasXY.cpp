@@ -1,6 +1,7 @@
 #include "devices/frmMeasXY.h"
 
 #include "link/CommContext.h"
+#include "link/modLinkWait.h"
 #include "link/modSerialCommand.h"
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modText.h"
@@ -117,6 +118,13 @@ void frmMeasXY::Timer_Timer()
     // One tick at a time: the queries wait for their answers in the event loop, where the user may
     // stop the readings or close the dialog; a closed dialog ends the tick at once.
     Timer->stop();
+    // One exchange with the instruments at a time: a tick that falls due while another exchange
+    // waits for its answer (a reservation renewal, say) runs when that exchange has ended.
+    if (LinkDeferPass(this, "Timer", [this] {
+            if (cmdMeas->text() == fkt_SystemGetText(3708))
+                Timer->start();
+        }))
+        return;
     const QPointer<frmMeasXY> self(this);
     const int16_t slot = commContext().intCurrentDevice;
     auto shown = [](const QString& answer) {

@@ -177,6 +177,7 @@ void sub_EthernetSearchSendRequest(const QString& target)
     socket.setRemoteHost(target);
     socket.setRemotePort(s.lngIpPort);
     socket.Bind(s.lngIpPort, fkt_ToolsGetAdapterIp(s.strNetworkAdapterMac));
+    sub_EthernetRequireBound(socket);
     QCoreApplication::processEvents();
     socket.SendData(request);
     if (TraceOn())

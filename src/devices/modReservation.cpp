@@ -4,6 +4,7 @@
 #include "link/CommContext.h"
 #include "link/modEthernetLink.h"
 #include "link/modLinkResults.h"
+#include "link/modLinkWait.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialSps.h"
@@ -122,6 +123,10 @@ int16_t fkt_CommReserveDevice(int16_t slot, int16_t reserve, int16_t reportError
 
 int16_t fkt_CommRefreshReservations()
 {
+    // A pass that falls due while another exchange waits for its answer renews nothing now (0, the
+    // result of a skipped renewal) and runs once that exchange has ended.
+    if (LinkDeferPass(nullptr, "fkt_CommRefreshReservations", [] { fkt_CommRefreshReservations(); }))
+        return 0;
     return TrapErrors<int16_t>("fkt_CommRefreshReservations", kLinkFailed, [&]() -> int16_t {
         int16_t result = kLinkDone;
         for (int s = 0; s < deviceList().bytCount; ++s)

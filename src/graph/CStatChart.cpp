@@ -17,6 +17,12 @@ constexpr int32_t kMaxDivisions = 1000;
 /// Colours of the first series (good, not good, not available, then more).
 const int32_t kDefaultSeriesColors[] = {0x00C000, 0x0000FF, 0x808080, 0xFF0000, 0x00FFFF, 0xFF00FF};
 
+/// The height of a value in the plot area.
+int yOf(const QRect& area, double maximum, double v)
+{
+    return area.bottom() - static_cast<int>(std::lround(std::clamp(v / maximum, 0.0, 1.0) * area.height()));
+}
+
 QString LabelOf(double v)
 {
     QString text = QString::number(v, 'g', 10);
@@ -217,15 +223,13 @@ void CStatChart::setSeriesColor(int32_t column, int32_t color)
     update();
 }
 
-void CStatChart::paintEvent(QPaintEvent*)
+CStatChart::Places CStatChart::places() const
 {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    Places places;
     const QFontMetrics fm(font());
     const int th = fm.height();
     const Scale scale = effectiveScale();
     const int columns = ColumnCount();
-    const QColor axisColor = BgrToColor(m_axisColor);
 
     // Legend on the right: a colour box and the series name per column.
     int legendWidth = 0;
@@ -235,63 +239,114 @@ void CStatChart::paintEvent(QPaintEvent*)
         int y = height() / 2 - columns * (th + 2) / 2;
         for (int c = 1; c <= columns; ++c, y += th + 2) {
             const QRect box(width() - legendWidth, y + 2, th - 4, th - 4);
-            p.fillRect(box, BgrToColor(SeriesColor(c)));
-            p.setPen(axisColor);
-            p.drawRect(box);
-            p.drawText(QPoint(box.right() + 6, y + fm.ascent()), ColumnLabel(c));
+            places.legendBoxes.append(box);
+            places.texts.append({QStringLiteral("legend"), ColumnLabel(c),
+                                 QRect(box.right() + 6, y, width() - box.right() - 6, th), Qt::AlignLeft | Qt::AlignVCenter});
         }
     }
 
-    QString topLabel = LabelOf(scale.maximum);
-    const int labelWidth = std::max(fm.horizontalAdvance(topLabel), fm.horizontalAdvance(QStringLiteral("0"))) + 6;
+    // The labels of the Y axis take the room of the widest ("0.8" is wider than "1").
+    const double maximum = scale.maximum > 0.0 ? scale.maximum : 1.0;
+    const int divisions = std::max(1, scale.major) * std::max(1, scale.minor);
+    QStringList yLabels;
+    int labelWidth = 0;
+    for (int d = 0; d <= divisions; d += std::max(1, scale.minor)) {
+        yLabels.append(LabelOf(maximum * d / divisions));
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(yLabels.back()));
+    }
+    labelWidth += 6;
     const int left = 6 + (m_titleY.isEmpty() ? 0 : th + 4) + labelWidth;
     const int right = width() - 8 - legendWidth;
     const int top = th / 2 + 4;
     const int bottom = height() - 6 - th - 4 - (m_titleX.isEmpty() ? 0 : th + 2);
     if (right <= left || bottom <= top)
+        return places;
+    places.area = QRect(QPoint(left, top), QPoint(right, bottom));
+    for (int d = 0, i = 0; d <= divisions; d += std::max(1, scale.minor), ++i) {
+        const int y = yOf(places.area, maximum, maximum * d / divisions);
+        places.texts.append({QStringLiteral("y label"), yLabels[i], QRect(left - 6 - labelWidth, y - th / 2, labelWidth, th),
+                             Qt::AlignRight | Qt::AlignVCenter});
+    }
+    if (!m_titleY.isEmpty())
+        places.texts.append({QStringLiteral("y title"), m_titleY, QRect(6, top, places.area.height(), th), Qt::AlignCenter});
+    if (!m_titleX.isEmpty())
+        places.texts.append({QStringLiteral("x title"), m_titleX, QRect(left, height() - 4 - th, places.area.width(), th),
+                             Qt::AlignCenter});
+    const int rows = RowCount();
+    if (rows > 0 && columns > 0) {
+        const double groupWidth = static_cast<double>(places.area.width()) / rows;
+        for (int r = 0; r < rows; ++r)
+            places.texts.append({QStringLiteral("x label"), m_rows[static_cast<size_t>(r)].label,
+                                 QRectF(left + r * groupWidth, bottom + 3, groupWidth, th).toRect(), Qt::AlignHCenter | Qt::AlignTop});
+    }
+    return places;
+}
+
+QList<CStatChart::TextPlace> CStatChart::TextPlaces() const
+{
+    return places().texts;
+}
+
+void CStatChart::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    const Places places = this->places();
+    const QColor axisColor = BgrToColor(m_axisColor);
+    for (qsizetype c = 0; c < places.legendBoxes.size(); ++c) {
+        p.fillRect(places.legendBoxes[c], BgrToColor(SeriesColor(static_cast<int32_t>(c + 1))));
+        p.setPen(axisColor);
+        p.drawRect(places.legendBoxes[c]);
+    }
+    p.setPen(axisColor);
+    for (const TextPlace& t : places.texts) {
+        if (t.what == QLatin1String("legend"))
+            p.drawText(t.room, t.alignment, t.text);
+    }
+    if (places.area.isEmpty())
         return;
-    const QRect area(QPoint(left, top), QPoint(right, bottom));
+    const QRect& area = places.area;
+    const Scale scale = effectiveScale();
     const double maximum = scale.maximum > 0.0 ? scale.maximum : 1.0;
-    auto yOf = [&](double v) { return bottom - static_cast<int>(std::lround(std::clamp(v / maximum, 0.0, 1.0) * area.height())); };
 
     // Y axis with its divisions.
-    p.setPen(axisColor);
-    p.drawLine(left, top, left, bottom);
-    p.drawLine(left, bottom, right, bottom);
+    p.drawLine(area.left(), area.top(), area.left(), area.bottom());
+    p.drawLine(area.left(), area.bottom(), area.right(), area.bottom());
     const int divisions = std::max(1, scale.major) * std::max(1, scale.minor);
     for (int d = 0; d <= divisions; ++d) {
-        const double v = maximum * d / divisions;
-        const int y = yOf(v);
+        const int y = yOf(area, maximum, maximum * d / divisions);
         const bool major = d % std::max(1, scale.minor) == 0;
-        p.drawLine(left - (major ? 5 : 2), y, left, y);
-        if (major) {
-            p.drawText(QRect(left - 6 - labelWidth, y - th / 2, labelWidth, th), Qt::AlignRight | Qt::AlignVCenter,
-                       LabelOf(v));
-            if (d > 0) {
-                p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 0));
-                p.drawLine(left + 1, y, right, y);
-                p.setPen(axisColor);
-            }
+        p.drawLine(area.left() - (major ? 5 : 2), y, area.left(), y);
+        if (major && d > 0) {
+            p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 0));
+            p.drawLine(area.left() + 1, y, area.right(), y);
+            p.setPen(axisColor);
         }
     }
-    if (!m_titleY.isEmpty()) {
-        p.save();
-        p.translate(6, area.center().y());
-        p.rotate(-90);
-        p.drawText(QRect(-area.height() / 2, 0, area.height(), th), Qt::AlignCenter, m_titleY);
-        p.restore();
+    for (const TextPlace& t : places.texts) {
+        if (t.what == QLatin1String("y label")) {
+            p.drawText(t.room, t.alignment, t.text);
+        } else if (t.what == QLatin1String("y title")) {
+            p.save();
+            p.translate(t.room.left(), area.center().y());
+            p.rotate(-90);
+            p.drawText(QRect(-area.height() / 2, 0, area.height(), t.room.height()), Qt::AlignCenter, t.text);
+            p.restore();
+        } else if (t.what == QLatin1String("x title")) {
+            p.drawText(t.room, t.alignment, t.text);
+        }
     }
-    if (!m_titleX.isEmpty())
-        p.drawText(QRect(left, height() - 4 - th, area.width(), th), Qt::AlignCenter, m_titleX);
 
     // Bars: one group per row.
     const int rows = RowCount();
+    const int columns = ColumnCount();
     if (rows == 0 || columns == 0)
         return;
     const double groupWidth = static_cast<double>(area.width()) / rows;
+    qsizetype label = 0;
     for (int r = 0; r < rows; ++r) {
         const Row& row = m_rows[static_cast<size_t>(r)];
-        const double g0 = left + r * groupWidth;
+        const double g0 = area.left() + r * groupWidth;
         const double inner = groupWidth * 0.7;
         const double x0 = g0 + (groupWidth - inner) / 2;
         double stackedTop = 0.0;
@@ -301,16 +356,21 @@ void CStatChart::paintEvent(QPaintEvent*)
                 continue;
             QRectF bar;
             if (m_stacking) {
-                bar = QRectF(QPointF(x0, yOf(stackedTop + v)), QPointF(x0 + inner, yOf(stackedTop)));
+                bar = QRectF(QPointF(x0, yOf(area, maximum, stackedTop + v)), QPointF(x0 + inner, yOf(area, maximum, stackedTop)));
                 stackedTop += v;
             } else {
                 const double w = inner / columns;
-                bar = QRectF(QPointF(x0 + c * w, yOf(v)), QPointF(x0 + (c + 1) * w, bottom));
+                bar = QRectF(QPointF(x0 + c * w, yOf(area, maximum, v)), QPointF(x0 + (c + 1) * w, area.bottom()));
             }
             p.fillRect(bar, BgrToColor(SeriesColor(c + 1)));
         }
         p.setPen(axisColor);
-        p.drawText(QRectF(g0, bottom + 3, groupWidth, th), Qt::AlignHCenter | Qt::AlignTop, row.label);
+        while (label < places.texts.size() && places.texts[label].what != QLatin1String("x label"))
+            ++label;
+        if (label < places.texts.size()) {
+            p.drawText(places.texts[label].room, places.texts[label].alignment, row.label);
+            ++label;
+        }
     }
 }
 

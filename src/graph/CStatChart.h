@@ -4,6 +4,8 @@
 // maximum and a major and minor division (from the data unless set), axis colour, series colours and
 // a legend switch. Colours are numbers 0x00BBGGRR.
 
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -62,10 +64,29 @@ public:
     int32_t SeriesColor(int32_t column) const;
     void setSeriesColor(int32_t column, int32_t color);
 
+    /// A text the chart draws and the room it draws it in (an axis title's room is its length along
+    /// the axis, so a title drawn upright along the Y axis has the axis' height as width).
+    struct TextPlace {
+        QString what;  ///< "y label", "x label", "legend", "x title", "y title"
+        QString text;
+        QRect room;
+        int alignment = 0;  ///< how the text lies in its room (Qt::Alignment)
+    };
+    /// The texts of the chart at its present size, as it draws them.
+    QList<TextPlace> TextPlaces() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// Where the parts of the chart lie at the present size.
+    struct Places {
+        QRect area;  ///< the plot area between the axes; empty when the chart is too small for one
+        QList<TextPlace> texts;
+        QList<QRect> legendBoxes;
+    };
+    Places places() const;
+
     struct Scale {
         double maximum;
         int32_t major;

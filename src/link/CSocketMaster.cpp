@@ -159,6 +159,8 @@ R CSocketMaster::Trap(const char* operation, R failValue, F&& body)
 
 void CSocketMaster::TraceError(const char* operation, const SocketError& e)
 {
+    m_lastTrappedNumber = e.number;
+    m_lastTrappedDescription = e.description;
     TRACE(QStringLiteral("ERROR in %1: %2 %3 (%4)")
               .arg(QLatin1String(operation), QString::number(e.number), e.description, e.source));
 }
@@ -335,13 +337,18 @@ bool CSocketMaster::BindInternal(const QVariant& port, const QVariant& address)
 
 void CSocketMaster::Bind(const QVariant& localPort, const QVariant& localIP)
 {
-    Trap("Bind", 0, [&] {
+    m_lastTrappedNumber = 0;
+    m_lastTrappedDescription.clear();
+    const bool bound = Trap("Bind", false, [&] {
         if (m_state != sckClosed)
             RaiseSocketError(40020, Src("Bind"), kInvalidOperation);
-        if (BindInternal(localPort, localIP))
-            SetState(sckOpen, "STATE: ");
-        return 0;
+        if (!BindInternal(localPort, localIP))
+            return false;
+        SetState(sckOpen, "STATE: ");
+        return true;
     });
+    m_bindErrorNumber = bound ? 0 : m_lastTrappedNumber;
+    m_bindErrorDescription = bound ? QString() : m_lastTrappedDescription;
 }
 
 QString CSocketMaster::GetLocalHostName()

@@ -95,6 +95,10 @@ public:
     /// Called by the host lookup with the host's first IPv4 address.
     void StoreHostRecord(quint32 address);
     bool IsAcceptHolder() const { return m_acceptHolder; }
+    /// Number and description of the failure that the last Bind trapped; 0 and an empty text after
+    /// a Bind that succeeded. Bind reports its failures only this way and through State.
+    int32_t BindErrorNumber() const { return m_bindErrorNumber; }
+    QString BindErrorDescription() const { return m_bindErrorDescription; }
     int32_t BytesToSend() const { return m_bytesToSend; }
 
 signals:
@@ -144,6 +148,10 @@ private:
 
     int32_t m_socketHandle = -1;
     int32_t m_state = sckClosed;
+    int32_t m_lastTrappedNumber = 0;  ///< the failure traced last …
+    QString m_lastTrappedDescription; ///< … and its description
+    int32_t m_bindErrorNumber = 0;
+    QString m_bindErrorDescription;
     QString m_tag;
     QString m_remoteHost;
     int32_t m_remotePort = 0;

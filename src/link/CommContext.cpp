@@ -1,5 +1,6 @@
 #include "link/CommContext.h"
 
+#include "link/modLinkWait.h"
 #include "link/modSerialSps.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,10 @@ CommContext& commContext()
     return *holder();
 }
 
-void resetCommContext() { holder().reset(); }
+void resetCommContext()
+{
+    holder().reset();
+    resetLinkDeferredPasses();
+}
 
 }  // namespace tormelle

@@ -55,6 +55,8 @@ public:
     void Listen() { cmSocket->Listen(); }
     void PeekData(QVariant& data, const QVariant& type = {}, QVariant* maxLen = nullptr) { cmSocket->PeekData(data, type, maxLen); }
     void SendData(const QVariant& data) { cmSocket->SendData(data); }
+    int32_t BindErrorNumber() const { return cmSocket->BindErrorNumber(); }
+    QString BindErrorDescription() const { return cmSocket->BindErrorDescription(); }
 
 signals:
     void CloseSckEvent();

@@ -8,6 +8,7 @@
 #include "link/modLinkWait.h"
 #include "link/modSerialError.h"
 #include "link/modSerialTrace.h"
+#include "link/modSocketMaster.h"
 #include "link/modUdpDatagram.h"
 #include "link/modWinsock.h"
 #include "records/AppSettings.h"
@@ -35,6 +36,7 @@ namespace tormelle {
 namespace {
 
 const QString kTcpSearchFile = QStringLiteral("TcpSearch.txt");
+constexpr int kSocketNotBound = 10022;  ///< "Invalid argument.": not bound, and no failure on record
 
 int32_t Now() { return Timevalue().GetCurrentTimevalueInMs(); }
 
@@ -231,7 +233,7 @@ void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
 void BindToBroadcast(Socket& socket, bool traceBinding)
 {
     const AppSettings& s = appSettings();
-    if (socket.RemoteHost() != s.strBroadcastAddress) {
+    if (socket.RemoteHost() != s.strBroadcastAddress || socket.State() != CSocketMaster::sckOpen) {
         sub_FormatCloseWinsocks();
         LinkPumpEvents();
         socket.setRemoteHost(s.strBroadcastAddress);
@@ -264,6 +266,18 @@ int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
 }
 
 }  // namespace
+
+void sub_EthernetRequireBound(Socket& socket)
+{
+    if (socket.State() == CSocketMaster::sckOpen)
+        return;
+    // A send from here would bind the socket to a port of the system's choosing, where the
+    // instruments' answers never arrive: the failed binding is the caller's error.
+    const int32_t number = socket.BindErrorNumber();
+    if (number != 0)
+        RaiseRuntimeError(number, socket.BindErrorDescription());
+    RaiseRuntimeError(kSocketNotBound, WinsockErrorText(kSocketNotBound));
+}
 
 void sub_EthernetAppendTcpSearch(const QString& text)
 {
@@ -326,6 +340,7 @@ int16_t EthernetTransport::sendString(int16_t slot, const QString& command)
         BindToBroadcast(socket, traceBinding);
     else
         BindToStation(socket, slot, traceBinding);
+    sub_EthernetRequireBound(socket);
     // A datagram from elsewhere may have changed the remote port on reading; requests always go
     // to the instruments' port.
     socket.setRemotePort(s.lngIpPort);

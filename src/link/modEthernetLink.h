@@ -16,6 +16,8 @@
 
 namespace tormelle {
 
+class Socket;
+
 /// Where the answers of the request sent last must come from.
 struct EthernetPeer {
     QHostAddress address;    ///< the station's address
@@ -51,6 +53,11 @@ void sub_CommSetReservationExpiry(int16_t slot);
 void fkt_SerialEncodeTelegram(int16_t slot, QByteArray& bytes);
 /// Unscrambles them with the same key.
 void fkt_SerialDecodeTelegram(int16_t slot, QByteArray& bytes);
+
+/// Raises the failed binding of the instrument socket (its error number and description) as a
+/// run-time error when the socket is not open, so that the caller's error trap reports it and no
+/// datagram leaves from a port the instruments do not answer.
+void sub_EthernetRequireBound(Socket& socket);
 
 /// Appends text to the Ethernet debug log "TcpSearch.txt" in the settings folder (created when missing).
 void sub_EthernetAppendTcpSearch(const QString& text);

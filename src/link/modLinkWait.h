@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +15,42 @@ namespace tormelle {
 /// Longest single sleep [ms]: a wait looks at the clock again at least this often, so a clock
 /// that jumps (or a test's own clock) still ends it.
 inline constexpr int32_t kLinkMaxSleepMs = 500;
+
+/// Whether an exchange with an instrument is under way: from the sending of its request until its
+/// answer is complete (CommContext intTransferActive). Its waits let pending events run; no second
+/// exchange may start inside them, or it would take the first one's answer (or lose it).
+bool LinkExchangeWaiting();
+
+/// Marks one part of an exchange (the sending of a request, the collection of an answer). When the
+/// outermost one ends, the timer passes that fell due meanwhile run, from the event loop.
+class LinkExchangeScope {
+public:
+    LinkExchangeScope();
+    ~LinkExchangeScope();
+    LinkExchangeScope(const LinkExchangeScope&) = delete;
+    LinkExchangeScope& operator=(const LinkExchangeScope&) = delete;
+};
+
+/// Lets the exchange under way count as ended while it lives: a message box of the error reporter,
+/// which waits for the user after the answer has been decided, holds no timer pass back.
+class LinkExchangePause {
+public:
+    LinkExchangePause();
+    ~LinkExchangePause();
+    LinkExchangePause(const LinkExchangePause&) = delete;
+    LinkExchangePause& operator=(const LinkExchangePause&) = delete;
+
+private:
+    int16_t m_active = 0;
+};
+
+/// For a timer pass that talks to an instrument, called first. While an exchange is under way it keeps
+/// `pass` (one per context and name, however often it is asked), which runs from the event loop once
+/// no exchange is under way any more (not when the context is gone meanwhile), and answers true: the
+/// caller returns without starting its pass. Otherwise it answers false and the caller goes on.
+bool LinkDeferPass(const QObject* context, const char* name, std::function<void()> pass);
+/// Forgets every kept pass (a fresh link state).
+void resetLinkDeferredPasses();
 
 /// Milliseconds from now to a deadline on the clock of the day (negative once it has passed); a
 /// deadline across midnight counts as lying less than half a day ahead or behind.

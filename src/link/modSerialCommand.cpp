@@ -2,8 +2,10 @@
 
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
+#include "link/modLinkWait.h"
 #include "link/modSerialRead.h"
 #include "link/modSerialSend.h"
+#include "link/modSerialTrace.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/modConvert.h"
@@ -56,6 +58,17 @@ bool startsWithCi(const QString& text, const char* prefix)
 }
 
 bool isOldBzugFirmware(int16_t slot) { return fkt_ToolsIsDeviceVersionValid(kFirmwareNewBzug, slot) == kFalse; }
+
+/// An exchange asked for while another one waits for its answer (from an event that ran inside that
+/// wait) is refused at once: it would take the waiting exchange's answer, or make it lose it. The
+/// link's state stays as the waiting exchange left it; the trace notes the refusal.
+bool refusedWhileWaiting(int16_t slot, const QString& command)
+{
+    if (!LinkExchangeWaiting())
+        return false;
+    sub_SerialTraceWrite(0, 0, QStringLiteral("S1-WAIT"), command, slot);
+    return true;
+}
 
 bool isTableCommand(const QString& command)
 {
@@ -132,8 +145,11 @@ int16_t fkt_ToolsIsCommandForThisVersionOk(const QString& command)
 
 int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer, int16_t gate)
 {
-    CommContext& ctx = commContext();
     answer.clear();
+    if (refusedWhileWaiting(slot, query))
+        return kLinkFailed;
+    const LinkExchangeScope exchange;
+    CommContext& ctx = commContext();
     ctx.strLastCommand = query;
     if (slot < 0)
         return kLinkNothingDone;
@@ -167,6 +183,9 @@ int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer,
 
 int16_t fkt_SerialSendCommand(int16_t slot, QString& command, int16_t gate, int16_t splitLists)
 {
+    if (refusedWhileWaiting(slot, command))
+        return kLinkFailed;
+    const LinkExchangeScope exchange;
     CommContext& ctx = commContext();
     // A set command has no attempts left, so that its time-outs are reported at once.
     ctx.intRetryCount = appSettings().intTimeoutRetries;

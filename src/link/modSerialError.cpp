@@ -2,6 +2,7 @@
 
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
+#include "link/modLinkWait.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialSps.h"
 #include "records/AppSettings.h"
@@ -69,8 +70,10 @@ void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag
                     uiServices().addMeasMessage(-1, number, message);
             } else {
                 const SerialErrorBox box = SerialErrorBoxFor(message, number, comNumber);
-                // The PLC is not kept waiting while the user reads the report.
+                // The PLC is not kept waiting while the user reads the report, nor are the timer
+                // passes: the exchange reported on has ended.
                 const SpsLinkHoldPause pause;
+                const LinkExchangePause exchangeOver;
                 uiServices().msgBox(box.text, vbExclamation, box.caption);
             }
         },

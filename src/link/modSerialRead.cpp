@@ -205,6 +205,7 @@ float singleField(const QString& answer, uint8_t n)
 
 int16_t fkt_SerialReadString(int16_t slot, QString& answer)
 {
+    const LinkExchangeScope exchange;
     CommContext& ctx = commContext();
     ctx.intTransferActive = kTrue;
     answer.clear();

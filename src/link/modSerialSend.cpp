@@ -262,6 +262,7 @@ int16_t fkt_SerialBlockCheckBytes(const QByteArray& bytes)
 
 int16_t fkt_SerialSendString(int16_t slot, const QString& command)
 {
+    const LinkExchangeScope exchange;
     CommContext& ctx = commContext();
     ctx.intTransferActive = kTrue;
     int16_t result = kLinkFailed;

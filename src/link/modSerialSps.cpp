@@ -756,8 +756,7 @@ bool fkt_SpsWordNeedsLink(const QString& word)
 
 bool fkt_SpsLinkInUse()
 {
-    const CommContext& ctx = commContext();
-    return ctx.intTransferActive != 0 || ctx.intWaitAnswers != 0 || spsLinkState().intLinkHolds > 0;
+    return LinkExchangeWaiting() || commContext().intWaitAnswers != 0 || spsLinkState().intLinkHolds > 0;
 }
 
 int16_t fkt_SpsInterpretCommand()

@@ -226,7 +226,10 @@ void subMeasMoveOnAfterMember(int16_t station, int& step)
 int16_t fkt_MeasTimerCycle()
 {
     AppState& app = appState();
-    if (app.intMeasState != kMeasRunning || app.bMeasTickBusy)
+    // One exchange with the instruments at a time: a tick that falls due while another exchange
+    // waits for its answer (a reservation renewal, say) does nothing; the measurement pass runs it
+    // after that exchange.
+    if (app.intMeasState != kMeasRunning || app.bMeasTickBusy || LinkExchangeWaiting())
         return 0;
     if (MeasWindowAccess* window = measWindow())
         window->setMeasureTimer(false);

@@ -4,6 +4,7 @@
 #include "graph/CWGraph.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
+#include "link/modLinkWait.h"
 #include "link/modSerialSps.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasStart.h"
@@ -23,6 +24,7 @@
 #include "settings/modChartLayout.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/ElidingLabel.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
@@ -101,14 +103,25 @@ QString settingsKey() { return RegistryProgramRoot() + QStringLiteral("\\Setting
 /// 1,024,000 bytes count as one MB in the disk panel and the disk watch.
 constexpr double kBytesPerMb = 1024000.0;
 
-QLabel* makeLabel(QWidget* parent, const char* name, double left, double top, double width = 0, double height = 0)
+QLabel* makeLabel(QWidget* parent, const char* name, double left, double top, double width = 0, double height = 0,
+                  QLabel* label = nullptr)
 {
-    auto* label = new QLabel(parent);
+    if (!label)
+        label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
     if (width > 0)
         SetTwipsGeometry(label, left, top, width, height);
     else
         label->move(TwipsToPixels(left), TwipsToPixels(top));
+    return label;
+}
+
+/// A value label of a station frame: one text line high; a value longer than its row ends in "…" and
+/// shows whole as the tool tip. The layout gives it the width of its row.
+QLabel* makeValueLabel(QWidget* parent, const char* name, double left, double top)
+{
+    QLabel* label = makeLabel(parent, name, left, top, 0, 0, new ElidingLabel(parent));
+    label->resize(label->width(), label->fontMetrics().height());
     return label;
 }
 
@@ -297,19 +310,19 @@ void frmMeas::buildTopArea()
     fraFrame3 = makeFrame("fraFrame3", 6000, 2775);
 
     labStation = makeLabel(fraFrame1, "labStation", 120, 180);
-    labStationValue = makeLabel(fraFrame1, "labStationValue", 1320, 180);
+    labStationValue = makeValueLabel(fraFrame1, "labStationValue", 1320, 180);
     labDeviceSerial = makeLabel(fraFrame1, "labDeviceSerial", 120, 420);
-    labDeviceSerialValue = makeLabel(fraFrame1, "labDeviceSerialValue", 1320, 420);
+    labDeviceSerialValue = makeValueLabel(fraFrame1, "labDeviceSerialValue", 1320, 420);
     labMeasValues = makeLabel(fraFrame1, "labMeasValues", 120, 660);
-    labMeasValuesValue = makeLabel(fraFrame1, "labMeasValuesValue", 1320, 660);
+    labMeasValuesValue = makeValueLabel(fraFrame1, "labMeasValuesValue", 1320, 660);
     labResult = makeLabel(fraFrame1, "labResult", 120, 900);
-    labResultValue = makeLabel(fraFrame1, "labResultValue", 1320, 900);
+    labResultValue = makeValueLabel(fraFrame1, "labResultValue", 1320, 900);
     QFont bold = labResult->font();
     bold.setBold(true);
     labResult->setFont(bold);
     labResultValue->setFont(bold);
     labTrend = makeLabel(fraFrame1, "labTrend", 120, 1140);
-    labTrendValue = makeLabel(fraFrame1, "labTrendValue", 1320, 1140, 1005, 375);
+    labTrendValue = makeLabel(fraFrame1, "labTrendValue", 1320, 1140, 1005, 375, new ElidingLabel(fraFrame1));
     labTrendValue->setStyleSheet(QStringLiteral("color: red;"));
     picIO = makeLabel(fraFrame1, "picIO", 2280, 900, 240, 240);
     picIOW = makeLabel(fraFrame1, "picIOW", 2280, 900, 225, 240);
@@ -321,23 +334,25 @@ void frmMeas::buildTopArea()
     }
 
     labComponent = makeLabel(fraFrame2, "labComponent", 120, 180);
-    labComponentValue = makeLabel(fraFrame2, "labComponentValue", 1440, 180);
+    labComponentValue = makeValueLabel(fraFrame2, "labComponentValue", 1440, 180);
     labCharge = makeLabel(fraFrame2, "labCharge", 120, 420);
-    labChargeValue = makeLabel(fraFrame2, "labChargeValue", 1440, 420);
+    labChargeValue = makeValueLabel(fraFrame2, "labChargeValue", 1440, 420);
     labSerial = makeLabel(fraFrame2, "labSerial", 120, 660);
-    labSerialValue = makeLabel(fraFrame2, "labSerialValue", 1440, 660);
+    labSerialValue = makeValueLabel(fraFrame2, "labSerialValue", 1440, 660);
     labProgram = makeLabel(fraFrame2, "labProgram", 120, 900);
-    labProgramValue = makeLabel(fraFrame2, "labProgramValue", 1440, 900);
+    labProgramValue = makeValueLabel(fraFrame2, "labProgramValue", 1440, 900);
     labProgramName = makeLabel(fraFrame2, "labProgramName", 120, 1140);
-    labProgramNameValue = makeLabel(fraFrame2, "labProgramNameValue", 1440, 1140);
+    labProgramNameValue = makeValueLabel(fraFrame2, "labProgramNameValue", 1440, 1140);
 
     labCounter = makeLabel(fraFrame3, "labCounter", 120, 180);
-    labCounterValue = makeLabel(fraFrame3, "labCounterValue", 1560, 180);
+    labCounterValue = makeValueLabel(fraFrame3, "labCounterValue", 1560, 180);
     labNioCount = makeLabel(fraFrame3, "labNioCount", 120, 420);
-    labNioCountValue = makeLabel(fraFrame3, "labNioCountValue", 1560, 420);
+    labNioCountValue = makeValueLabel(fraFrame3, "labNioCountValue", 1560, 420);
     labUsedTime = makeLabel(fraFrame3, "labUsedTime", 120, 660);
-    labUsedTimeValue = makeLabel(fraFrame3, "labUsedTimeValue", 1560, 660);
+    labUsedTimeValue = makeValueLabel(fraFrame3, "labUsedTimeValue", 1560, 660);
     labRemark = makeLabel(fraFrame3, "labRemark", 120, 900, 2610, 615);
+    labRemark->setWordWrap(true);
+    labRemark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     cmdMeas = makeButton(this, "cmdMeas", 8940, 30, 1335, 375);
     cmdProtocolSearch = makeButton(this, "cmdProtocolSearch", 8940, 420, 1335, 615);
@@ -653,6 +668,15 @@ void frmMeas::chkMultigraph_Click() { chkMultigraph->setEnabled(false); }
 void frmMeas::timMeasure_Timer()
 {
     AppState& app = appState();
+    // One exchange with the instruments at a time: a pass that falls due while another exchange
+    // waits for its answer (a reservation renewal, say) runs when that exchange has ended.
+    if (LinkDeferPass(this, "timMeasure", [this] {
+            if (!m_unloading && appState().intMeasState < kMeasStopRequested)
+                armPass();
+        })) {
+        timMeasure->stop();
+        return;
+    }
     TrapErrorsHandled(
         [&] {
             timMeasure->stop();
@@ -848,7 +872,7 @@ void frmMeas::subMeasLoadAllFormResStrings()
     }
     for (QLabel* label : findChildren<QLabel*>())
         if (label->objectName().startsWith(QLatin1String("lab")) && !label->objectName().endsWith(QLatin1String("Value"))
-            && !label->objectName().endsWith(QLatin1String("Wert")))
+            && !label->objectName().endsWith(QLatin1String("Wert")) && label != labRemark)
             label->adjustSize();
     chkStatisticStacking->setText(fkt_SystemGetText(4048));
     chkStatisticGroupStacking->setText(fkt_SystemGetText(4048));

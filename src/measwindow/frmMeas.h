@@ -197,6 +197,11 @@ private:
     QString captionText() const;
     void buildTopArea();
     void buildDetails();
+    /// The least outer width [twips] at which the window can be laid out: the design width, or more
+    /// where the details' tabs would reach under the buttons beside them.
+    int32_t minimumLayoutWidth() const;
+    /// Gives each value label of the station frames the width of its row.
+    void placeValueLabels();
     void placeMultigraph(int mode, bool scaling, bool groupList, double w, double h, int32_t d);
     void placeSingleGraph(double w, double h, int32_t d);
     /// True when the single view's graphs stand as its last placement left them, for the same window

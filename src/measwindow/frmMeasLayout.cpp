@@ -362,7 +362,7 @@ void frmMeas::subMeasFormResize()
             const double h = PixelsToTwips(frameGeometry().height());
             const int32_t d = DetailsHeight();
             const QSize before = size();
-            if (fkt_SystemCheckFormMinSize(this, kMinimumWidth, d, static_cast<int32_t>(std::lround(w)),
+            if (fkt_SystemCheckFormMinSize(this, minimumLayoutWidth(), d, static_cast<int32_t>(std::lround(w)),
                                            static_cast<int32_t>(std::lround(h)))
                 != 1) {
                 // A window enlarged inside its own resize event may get no second one: lay it out
@@ -386,12 +386,17 @@ void frmMeas::subMeasFormResize()
             // The boxes keep their distance from the bottom of a window with the details shown.
             for (QCheckBox* box : {chkStatisticStacking, chkStatisticGroupStacking})
                 box->move(box->x(), TwipsToPixels(h + 5220 - kDetailsShownHeight - pageTop(tabDetails)));
+            // A chart ends above the stacking box of its page, so that the box covers none of its labels.
+            const std::array<std::pair<CStatChart*, QCheckBox*>, 3> aboveBox{{{mscStatisticTime, chkStatisticStacking},
+                                                                               {mscStatisticGroup, chkStatisticGroupStacking},
+                                                                               {mscStatisticGroupAll, chkStatisticGroupStacking}}};
+            for (const auto& [chart, box] : aboveBox)
+                chart->resize(chart->width(), std::min(chart->height(), box->y() - chart->y()));
             setWidth(fraFrame1, 2655 + dw / 3);
             fraFrame2->setGeometry(TwipsToPixels(2760 + dw / 3), fraFrame2->y(), TwipsToPixels(3135 + dw / 3),
                                    fraFrame2->height());
             fraFrame3->setGeometry(TwipsToPixels(6000 + 2 * dw / 3), fraFrame3->y(), TwipsToPixels(2775 + dw / 3),
                                    fraFrame3->height());
-            setWidth(labTrendValue, twipsLeft(imgTrend) - twipsLeft(labTrendValue));
             setWidth(labRemark, 2610 + dw / 3);
             for (QLabel* picture : {picIO, picIOW, picNIO})
                 setLeft(picture, 2280 + dw / 3);
@@ -406,7 +411,11 @@ void frmMeas::subMeasFormResize()
             const double column3 = std::round(twipsLeft(labUsedTime) + twipsWidth(labUsedTime) + 400);
             for (QLabel* l : {labCounterValue, labNioCountValue, labUsedTimeValue})
                 setLeft(l, column3);
-            tabDetails->resize(TwipsToPixels(w - 165), TwipsToPixels(dh + 5715));
+            placeValueLabels();
+            // The details panel ends above the status bar; with the details hidden only the top area shows.
+            tabDetails->resize(TwipsToPixels(w - 165),
+                               std::min(TwipsToPixels(dh + 5715), height() - stbMeas->height() - tabDetails->y()));
+            tabDetails->setVisible(d == kDetailsShownHeight);
             // Run chart and histogram of the clinch thickness, stations 1 to 16.
             const int clinch = std::min<int>(measModeState().bytStationCount, kClinchStations);
             const double chartHeight = h / 1.3 + 2505 - d;
@@ -450,6 +459,39 @@ void frmMeas::subMeasFormResize()
             sub_SerialShowError(e.description, e.number, 0);
             return 0;
         });
+}
+
+int32_t frmMeas::minimumLayoutWidth() const
+{
+    auto width = kMinimumWidth;
+    // The multi-graph box and the PlotTuner button stand right of the details' row of tabs; where the
+    // tabs of a language need more room than the design width leaves them, the window is wider.
+    if (!chkMultigraph->isHidden() && tabDetails->isVisibleTo(this)) {
+        const int frameWidth = frameGeometry().width() - this->width();
+        const int tabsRight =
+            tabDetails->tabBar()->mapTo(this, QPoint(0, 0)).x() + tabDetails->tabBar()->sizeHint().width();
+        width = std::max(width, static_cast<int32_t>(std::lround(PixelsToTwips(tabsRight + frameWidth))) + 1500 + 60);
+    }
+    return width;
+}
+
+void frmMeas::placeValueLabels()
+{
+    // Each value label takes its row from the value column to the frame's inner edge (the caption
+    // labels' margin of 120 twips), or to the picture at the end of its row.
+    const int margin = TwipsToPixels(120);
+    const int gap = TwipsToPixels(60);
+    auto toEdge = [](QLabel* l, int right) {
+        l->resize(std::max(0, right - l->x()), l->fontMetrics().height());
+    };
+    for (QLabel* l : {labStationValue, labDeviceSerialValue, labMeasValuesValue})
+        toEdge(l, fraFrame1->width() - margin);
+    toEdge(labResultValue, picIO->x() - gap);
+    labTrendValue->resize(std::max(0, imgTrend->x() - gap - labTrendValue->x()), labTrendValue->height());
+    for (QLabel* l : {labComponentValue, labChargeValue, labSerialValue, labProgramValue, labProgramNameValue})
+        toEdge(l, fraFrame2->width() - margin);
+    for (QLabel* l : {labCounterValue, labNioCountValue, labUsedTimeValue})
+        toEdge(l, fraFrame3->width() - margin);
 }
 
 // ---- Station switch and the stacking boxes --------------------------------------------------------

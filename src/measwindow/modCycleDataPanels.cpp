@@ -18,6 +18,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/ElidingLabel.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modFormatKeywords.h"
@@ -454,7 +455,9 @@ void fkt_MeasureSetStatusBarText(QWidget* window, const QString& text1, const QS
         for (int i = 1; i <= kStatusPanels; ++i) {
             if (panel(i))
                 continue;
-            auto* label = new QLabel(bar);
+            // The middle panel names the station or the file: a long name ends in "…" and shows whole
+            // as the panel's tool tip, so that the state words beside it always show whole.
+            auto* label = i == 2 ? new ElidingLabel(bar) : new QLabel(bar);
             label->setObjectName(QStringLiteral("sbStatusBar_%1").arg(i));
             label->setFrameShape(QFrame::Panel);
             label->setFrameShadow(QFrame::Sunken);

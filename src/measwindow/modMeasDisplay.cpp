@@ -258,6 +258,7 @@ void sub_MeasShowStationDetails(frmMeas& form, uint8_t row)
     } else {
         showPicture(form.imgTrend, true, EvaluationIcon::TrendWarn);
         form.labTrend->setText(fkt_SystemGetText(8424));
+        form.labTrend->adjustSize();
         form.labTrendValue->setText(column(13));
     }
 

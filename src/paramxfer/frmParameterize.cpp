@@ -235,7 +235,9 @@ frmParameterize::frmParameterize(QWidget* parent) : FormDialog(parent, QString::
     labActiveProgramNo->hide();
     sbStatusBar = Make<QStatusBar>(this, "sbStatusBar");
     sbStatusBar->setSizeGripEnabled(false);
-    const QSize client = DialogClientSize(7950, 7005);
+    // The window is as high as the row of buttons and the status bar below it need.
+    const QSize client = DialogClientSize(7950, 7005).expandedTo(
+        QSize(0, cmdSave->geometry().bottom() + 1 + TwipsToPixels(75 + 300)));
     setFixedSize(client);
     sbStatusBar->setGeometry(0, client.height() - TwipsToPixels(300), client.width(), TwipsToPixels(300));
 
@@ -362,6 +364,7 @@ void frmParameterize::subParameterizeLoadAllFormResStrings()
         cboMeasmenu->removeItem(7);
         cboMeasmenu->removeItem(6);
     }
+    sub_FormatFitCaptions(this);
 }
 
 void frmParameterize::subParameterizeSetCaption()

@@ -1334,9 +1334,11 @@ void frmProgram::formUnload()
     QApplication::processEvents();
     frmParameterize* owner = frmParameterize::instance();
     const int16_t device = commContext().intCurrentDevice;
-    const QString active = owner ? owner->labActiveProgramNo->text() : parameterizeSeam().labActiveProgramNo;
-    // Only a program number goes back to the instrument.
-    if (device >= 0 && ProgramIsProgramNumber(active))
+    const QString active = ActiveProgramLabel();
+    // Only an instrument that was switched to the edited program to read it goes back to its active
+    // program; a new program or a file program switched nothing, also when it was transmitted.
+    const bool readFromInstrument = programModel().intSource >= 0;
+    if (readFromInstrument && device >= 0 && ProgramIsProgramNumber(active))
         fkt_SerialSendCommand(device, QStringLiteral("PRNR! ") + active, kTrue, kTrue);
     sub_DataClearCurveList(this);
     sub_HkResetGlobals();

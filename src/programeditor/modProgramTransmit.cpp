@@ -618,6 +618,12 @@ int16_t fkt_ProgramCheckProgramSettings()
 
 // ---- Transmitting --------------------------------------------------------------------------------
 
+QString ActiveProgramLabel()
+{
+    const frmParameterize* owner = frmParameterize::instance();
+    return owner ? owner->labActiveProgramNo->text() : parameterizeSeam().labActiveProgramNo;
+}
+
 bool ProgramIsProgramNumber(const QString& answer)
 {
     return answer.size() == 1 && answer.at(0) >= QLatin1Char('0') && answer.at(0) <= QLatin1Char('7');
@@ -672,25 +678,35 @@ int16_t fktProgramTransmit(int16_t fromButton)
     }
     if (fkt_DataCheckUserPassword(T(6910)) != kGranted)
         return 0;
-    // 7. A file or new program goes to the instrument the user chooses now.
-    if (m.intSource == kSourceFile || m.intSource == kSourceNewProgram) {
+    // 7. A file or new program goes to the instrument the user chooses now. A transmit that stops
+    // before the write leaves the editor as it was: no chosen device, the active program it showed.
+    const bool chooseDevice = m.intSource == kSourceFile || m.intSource == kSourceNewProgram;
+    const int16_t deviceBefore = ctx.intCurrentDevice;
+    const QString activeBefore = ActiveProgramLabel();
+    auto stopBeforeWrite = [&] {
+        if (chooseDevice) {
+            ctx.intCurrentDevice = deviceBefore;
+            SetActiveProgramLabel(activeBefore);
+        }
+        return int16_t(0);
+    };
+    if (chooseDevice) {
         if (fkt_DataSelectDevice(true) == 0 || ctx.intCurrentDevice < 0)
-            return 0;
+            return stopBeforeWrite();
         if (fkt_DataCheckDeviceReady(ctx.intCurrentDevice) != 1)
-            return 0;
+            return stopBeforeWrite();
         QString active;
-        // Only a program number goes back to the instrument when the editor closes.
         if (fkt_SerialSendQuery(ctx.intCurrentDevice, QStringLiteral("PRNR?"), active, kTrue) != 1
             || !ProgramIsProgramNumber(active)) {
             fkt_ProgramEnableButtons(kTrue);
-            return 0;
+            return stopBeforeWrite();
         }
         SetActiveProgramLabel(active);
     }
     // 8. and 9.
     if (fkt_ProgramGetProgramDialogSettings() != 1 || fktProgramCheckTrendFirmware(ctx.intCurrentDevice) != 1) {
         fkt_ProgramEnableButtons(kTrue);
-        return 0;
+        return stopBeforeWrite();
     }
     // 10.
     fkt_ProgramEnableButtons(0);

@@ -40,6 +40,8 @@ int16_t fkt_ProgramCheckWindowValueRange(float value, const QString& label, int1
 int16_t fktProgramTransmit(int16_t fromButton);
 /// 1 go on; -1 when the slot's firmware needs the trend parameters switched together (warned).
 int16_t fktProgramCheckTrendFirmware(int16_t slot);
+/// The caption of the instrument settings dialog's active-program label.
+QString ActiveProgramLabel();
 /// Whether an answer to "PRNR?" names a program: one digit 0 to 7.
 bool ProgramIsProgramNumber(const QString& answer);
 

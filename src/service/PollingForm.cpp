@@ -34,6 +34,13 @@ void PollingForm::takeLinkSwitches()
 void PollingForm::runTick(const char* procName, const std::function<bool()>& tick, const std::function<void()>& show)
 {
     Timer1->stop();
+    // One exchange with the instruments at a time: a tick that falls due while another exchange
+    // waits for its answer (a reservation renewal, say) runs when that exchange has ended.
+    if (LinkDeferPass(this, "Timer1", [this] {
+            if (!m_unloaded)
+                Timer1->start();
+        }))
+        return;
     const QPointer<PollingForm> self(this);
     const bool close = TrapErrors(procName, false, [&] { return tick(); });
     if (!self || m_unloaded)

@@ -332,8 +332,15 @@ SheetAppendResult SheetAppendRow(CCompoundFile& store, const SheetProtocol& prot
         if (row >= kSheetRowLimit)
             return SheetAppendResult::kSkipped;
     }
+    // The plug-in leaves its workbooks ending in WINDOW2 and EOF, and the row replaces those two. The
+    // walk reached WINDOW2 from the stream's start, so an EOF without a body that ends the stream right
+    // after it means every record lies whole in the stream. Anything else (records after them, a
+    // record running past the end) is a workbook this plug-in did not write: the row would not end it.
     const int64_t window2 = SheetFindRecord(store, book, kRecWindow2, 10);
-    if (window2 < 0)
+    if (window2 < 0 || window2 + 4 + 10 + 4 != int64_t(store.streamSize(book)))
+        return SheetAppendResult::kSkipped;
+    char eof[4];
+    if (!store.read(book, uint64_t(window2 + 4 + 10), eof, sizeof eof) || Read16(eof) != kRecEof || Read16(eof + 2) != 0)
         return SheetAppendResult::kSkipped;
 
     if (dimensions >= 0) {

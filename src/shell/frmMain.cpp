@@ -4,6 +4,7 @@
 #include "devices/modDeviceTable.h"
 #include "devices/modDevicesIni.h"
 #include "link/CommContext.h"
+#include "link/modLinkWait.h"
 #include "link/modSerialError.h"
 #include "link/modSerialTrace.h"
 #include "platform/PlatformShell.h"
@@ -1135,6 +1136,10 @@ void frmMain::timMessbetriebAutoStart_Timer()
         --appState().intMeasModeCountdown;
         return;
     }
+    // The start talks to the instruments: while another exchange waits for its answer, it comes once
+    // that exchange has ended.
+    if (LinkDeferPass(this, "timMessbetriebAutoStart", [this] { timMessbetriebAutoStart_Timer(); }))
+        return;
     cmdQuitMeasmode->hide();
     timMessbetriebAutoStart->stop();
     sbPanelPicture->clear();

@@ -2,6 +2,7 @@
 
 #include "records/AppState.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/ElidingLabel.h"
 #include "toolbox/HelpService.h"
 #include "toolbox/modFormLogic.h"
 #include "toolbox/modServices.h"
@@ -25,9 +26,11 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -224,6 +227,94 @@ void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text
         font.setPointSizeF(font.pointSizeF() - 0.5);
     if (font != button->font())
         button->setFont(font);
+}
+
+namespace {
+
+/// The width and height a caption control needs for its text (0 × 0 when it has none to fit).
+QSize CaptionNeed(const QWidget* w)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    auto widest = [&fm](const QString& text) {
+        int width = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            width = std::max(width, fm.size(Qt::TextShowMnemonic, line).width());
+        return width;
+    };
+    if (auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->text().isEmpty() || !label->pixmap().isNull() || label->property(kElidesOnPurposeProperty).toBool())
+            return {};
+        if (label->wordWrap())
+            return {label->width(), label->heightForWidth(label->width())};
+        return label->sizeHint();
+    }
+    auto* button = qobject_cast<const QAbstractButton*>(w);
+    if (!button || button->text().isEmpty())
+        return {};
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    const QStyle* style = button->style();
+    int width = widest(button->text()) + (button->icon().isNull() ? 0 : button->iconSize().width() + 4);
+    if (qobject_cast<const QCheckBox*>(button))
+        width += style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, button)
+            + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, button);
+    else if (qobject_cast<const QRadioButton*>(button))
+        width += style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &opt, button)
+            + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &opt, button);
+    else if (qobject_cast<const QPushButton*>(button))
+        width += style->pixelMetric(QStyle::PM_ButtonMargin, &opt, button)
+            + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, button);
+    else
+        return {};
+    return {width, 0};
+}
+
+/// Whether the control may take that place: inside its parent, clear of its siblings that are not
+/// hidden (a sibling it already overlaps is left out).
+bool PlaceIsFree(const QWidget* w, const QRect& place)
+{
+    const QWidget* parent = w->parentWidget();
+    if (!parent || !parent->rect().contains(place))
+        return false;
+    for (const QObject* o : parent->children()) {
+        auto* sibling = qobject_cast<const QWidget*>(o);
+        if (!sibling || sibling == w || sibling->isHidden() || sibling->isWindow())
+            continue;
+        if (sibling->geometry().intersects(place) && !sibling->geometry().intersects(w->geometry()))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void sub_FormatFitCaptions(QWidget* window)
+{
+    if (!window)
+        return;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const QSize need = CaptionNeed(w);
+        const QRect now = w->geometry();
+        if (need.width() > now.width()) {
+            const int more = need.width() - now.width();
+            const bool rightAligned = qobject_cast<QLabel*>(w) && (static_cast<QLabel*>(w)->alignment() & Qt::AlignRight);
+            const QRect right = now.adjusted(0, 0, more, 0);
+            const QRect left = now.adjusted(-more, 0, 0, 0);
+            const QRect both = now.adjusted(-more / 2, 0, more - more / 2, 0);
+            for (const QRect& place : rightAligned ? std::initializer_list<QRect>{left, right, both}
+                                                   : std::initializer_list<QRect>{right, left, both}) {
+                if (PlaceIsFree(w, place)) {
+                    w->setGeometry(place);
+                    break;
+                }
+            }
+        }
+        if (need.height() > w->height()) {
+            const QRect lower = w->geometry().adjusted(0, 0, 0, need.height() - w->height());
+            if (PlaceIsFree(w, lower))
+                w->setGeometry(lower);
+        }
+    }
 }
 
 void sub_FormatSetComboWidth(QComboBox* combo, int widthPixels)

@@ -127,6 +127,14 @@ inline constexpr double kSmallestFontPoints = 6.0;
 /// out for). A text that fits keeps the window's font.
 void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text);
 
+/// Grows each caption control of the window (label, check or option box, push button) whose text is
+/// wider than the control the least that shows the text whole: to the right, else to the left, else
+/// to both sides, where the grown control stays inside its parent and clear of every sibling that is
+/// not hidden; a word-wrapped label grows downwards by the same rule. A control without such room,
+/// a picture, and a label that elides on purpose keep their size. Windows call it once their texts
+/// are loaded (the places are designed for narrower fonts than some platforms have).
+void sub_FormatFitCaptions(QWidget* window);
+
 /// The drop-down width a combo box gets: its widest entry + 10 pixels, + 15 more with over 8 entries.
 int ComboDropDownWidth(QComboBox* combo);
 /// Sets the drop-down width of a combo box (pixels; below 0: from its entries). The drop-down is never

@@ -108,9 +108,9 @@ void fkt_ToolsGetAdapterList(QComboBox* adapterBox, QComboBox* macBox, const QSt
         adapterBox->addItem(AdapterListLine(a));
         macBox->addItem(a.mac);
     }
-    const int line = AdapterLineToSelect(adapters, wantedMac, ownIp);
-    if (line >= 0)
-        adapterBox->setCurrentIndex(line);
+    // A box selects its first line by itself; -1 takes that back when no adapter is to be selected,
+    // so that an adapter nobody chose is never taken over.
+    adapterBox->setCurrentIndex(AdapterLineToSelect(adapters, wantedMac, ownIp));
     sub_FormatSetComboWidth(adapterBox);
 }
 

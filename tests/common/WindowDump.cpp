@@ -1,5 +1,7 @@
 #include "WindowDump.h"
 
+#include "LayoutAudit.h"
+
 #include "graph/CStatChart.h"
 #include "graph/CWGraph.h"
 #include "graph/CWNumEdit.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -245,9 +248,9 @@ void Control(Ini& ini, QWidget* window, QWidget* w)
     }
 }
 
-/// Whether the widget is a part of another control (the scroll buttons of a tab bar, the text box of
-/// a numeric field) rather than a control of the window: such parts are shown through their control.
-bool InsideAControl(const QWidget* window, const QWidget* w)
+}  // namespace
+
+bool IsPartOfAControl(const QWidget* window, const QWidget* w)
 {
     for (const QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
         if (qobject_cast<const CWNumEdit*>(p) || qobject_cast<const CWSlide*>(p) || qobject_cast<const CWGraph*>(p)
@@ -262,8 +265,6 @@ bool InsideAControl(const QWidget* window, const QWidget* w)
     return false;
 }
 
-}  // namespace
-
 QByteArray WindowDumpText(QWidget* window)
 {
     Ini ini;
@@ -276,7 +277,7 @@ QByteArray WindowDumpText(QWidget* window)
     QSet<QString> used{QStringLiteral("WINDOW")};
     for (QWidget* w : window->findChildren<QWidget*>()) {
         QString name = w->objectName();
-        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || InsideAControl(window, w))
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || IsPartOfAControl(window, w))
             continue;
         for (int n = 2; used.contains(name); ++n)
             name = w->objectName() + QStringLiteral("#%1").arg(n);
@@ -314,8 +315,29 @@ bool SaveWindowDump(QWidget* window, const QString& folder, const QString& name)
 void DumpWindow(QWidget* window, const QString& name)
 {
     const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        SaveWindowDump(window, folder, name);
+    if (folder.isEmpty())
+        return;
+    SaveWindowDump(window, folder, name);
+    // What the layout audit finds, for a look from outside.
+    const QList<LayoutFinding> findings = AuditLayoutFindings(window, name);
+    QFile ini(folder + QLatin1Char('/') + name + QStringLiteral(".ini"));
+    if (ini.open(QIODevice::Append)) {
+        Ini layout;
+        layout.section(QStringLiteral("LAYOUT"));
+        layout.key(QStringLiteral("Findings"), QString::number(findings.size()));
+        for (qsizetype i = 0; i < findings.size(); ++i)
+            layout.key(QStringLiteral("Finding%1").arg(i + 1), findings[i].describe());
+        ini.write(layout.bytes());
+    }
+    if (findings.isEmpty())
+        return;
+    QPixmap picture = window->grab();
+    QPainter p(&picture);
+    p.setPen(QPen(Qt::red, 2));
+    for (const LayoutFinding& f : findings)
+        p.drawRect(f.place.adjusted(0, 0, -1, -1));
+    p.end();
+    picture.save(folder + QLatin1Char('/') + name + QStringLiteral("_layout.png"));
 }
 
 }  // namespace tormelle::test

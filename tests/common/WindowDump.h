@@ -24,7 +24,12 @@ QByteArray WindowDumpText(QWidget* window);
 QString WindowDumpKey(const QByteArray& iniText, const QString& sectionAndKey);
 /// Saves <name>.png and <name>.ini into the folder; false when either could not be written.
 bool SaveWindowDump(QWidget* window, const QString& folder, const QString& name);
-/// The same into TORMELLE_SCREENSHOT_DIR when it is set; nothing otherwise.
+/// The same into TORMELLE_SCREENSHOT_DIR when it is set; nothing otherwise. There the ini also gets a
+/// section [LAYOUT] with what the layout audit finds (Findings=<count>, Finding<n>=<what>), and a
+/// window with findings a second picture <name>_layout.png with each finding framed in red.
 void DumpWindow(QWidget* window, const QString& name);
+/// Whether the widget is a part of another control (the scroll buttons of a tab bar, the text box of a
+/// numeric field) rather than a control of the window.
+bool IsPartOfAControl(const QWidget* window, const QWidget* w);
 
 }  // namespace tormelle::test

@@ -47,6 +47,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUdpSocket>
 
 #include <memory>
 
@@ -621,6 +622,21 @@ TEST_F(EthernetSearchWindow, AFailureBeforeTheSendShowsTheErrorLineAndSkipsTheWa
     EXPECT_FALSE(window->labError->isVisibleTo(window.get()));
     EXPECT_EQ(errorInfo().lngErrNumber, 0);
     EXPECT_EQ(window->lvwDeviceListLeft->topLevelItemCount(), 1);
+}
+
+TEST_F(EthernetSearchWindow, APortHeldByAnotherProgramEndsTheRunWithItsErrorAndSendsNothing)
+{
+    StartStations({{"10000001", "127.0.0.2", "One"}});
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress(QStringLiteral("127.0.0.1")), port, QAbstractSocket::DontShareAddress));
+    Open();
+    Search(2);
+    EXPECT_TRUE(window->labError->isVisibleTo(window.get()));
+    EXPECT_EQ(window->labError->text(), QStringLiteral("Error: Address already in use.\r\nCode: 10048"));
+    EXPECT_EQ(errorInfo().lngErrNumber, 10048);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(BroadcastFrames().isEmpty()) << "nothing left from a port of the system's choosing";
+    EXPECT_EQ(window->lvwDeviceListLeft->topLevelItemCount(), 0);
 }
 
 TEST_F(EthernetSearchWindow, ASecondClickCancelsTheWaitAndTheRepliesSoFarCount)

@@ -109,3 +109,33 @@ TEST(StatChart, LabelsValuesAndDrawing)
     EXPECT_TRUE(red);
     EXPECT_TRUE(green);
 }
+
+TEST(StatChart, EveryAxisLabelLegendAndTitleHasRoomForItsWholeText)
+{
+    struct Case {
+        const char* what;
+        std::vector<CStatChart::Row> rows;
+        bool legend;
+    };
+    const std::vector<Case> cases = {
+        {"empty chart: 0 to 1 in fifths", {}, false},
+        {"fractions below the maximum", {{QStringLiteral("A"), {0.4}}, {QStringLiteral("B"), {0.8}}}, true},
+        {"five-digit counts", {{QStringLiteral("Presse 1"), {12345, 23456}}, {QStringLiteral("Presse 2"), {34567}}}, true},
+    };
+    for (const Case& c : cases) {
+        CStatChart chart;
+        chart.resize(500, 300);
+        chart.setData(c.rows);
+        chart.setColumnLabel(1, QStringLiteral("Pièces bonnes"));
+        chart.setColumnLabel(2, QStringLiteral("Pièces mauvaises"));
+        chart.setAxisTitleX(QStringLiteral("Nom dans le groupe"));
+        chart.setAxisTitleY(QStringLiteral("Statistique OK / NOK"));
+        chart.setShowLegend(c.legend);
+        const QFontMetrics fm(chart.font());
+        const QList<CStatChart::TextPlace> texts = chart.TextPlaces();
+        EXPECT_FALSE(texts.isEmpty()) << c.what;
+        for (const CStatChart::TextPlace& t : texts)
+            EXPECT_GE(t.room.width(), fm.horizontalAdvance(t.text))
+                << c.what << ": " << t.what.toStdString() << " \"" << t.text.toStdString() << "\"";
+    }
+}

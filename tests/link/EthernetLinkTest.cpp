@@ -587,3 +587,44 @@ TEST_F(EthernetLinkTest, SocketErrorsBecomeMeasurementMessagesOnlyWhileTheMeasur
     EXPECT_EQ(ui->measMessages.at(0).station, -1);
     EXPECT_EQ(ui->measMessages.at(0).code, 10054);
 }
+
+TEST_F(EthernetLinkTest, APortHeldByAnotherProgramIsReportedAndNothingLeavesFromAnotherPort)
+{
+    // Another program holds the instruments' port on the adapter address: the binding fails.
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress(QStringLiteral("127.0.0.1")), port, QAbstractSocket::DontShareAddress));
+    QString error;
+    ASSERT_TRUE(simulator.listenBroadcast(port, QStringLiteral("127.255.255.255"), &error)) << error.toStdString();
+    const QString ipex = QStringLiteral("IPEX! ") + kSerial.leftJustified(10, QLatin1Char(' '))
+        + QStringLiteral(",7F000002,FF000000,7F000001,") + QString::number(port);
+    const struct {
+        const char* what;
+        std::function<int16_t()> request;
+        const char* command;
+    } cases[] = {
+        {"a query to the station", [this] { return Query(QStringLiteral("MSTA?")); }, "MSTA?"},
+        {"a set command to the station", [this] { return Command(QStringLiteral("MEFR! 0")); }, "MEFR! 0"},
+        {"a broadcast", [&] { return Command(ipex); }, "IPEX! "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->boxes.clear();
+        EXPECT_EQ(c.request(), -1);
+        EXPECT_EQ(commContext().intTransferActive, 0);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const QString text = ui->boxes.at(0).text;
+        EXPECT_TRUE(text.contains(QStringLiteral("Address already in use"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("fkt_SerialSendString"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.command))) << text.toStdString();
+    }
+    QTest::qWait(50);
+    EXPECT_TRUE(Requests().isEmpty()) << "no datagram left from a port the instruments do not answer";
+    EXPECT_TRUE(simulator.frames().frames(FrameRecord::Received, QStringLiteral("udp-broadcast")).isEmpty());
+
+    // Once the port is free again the next request binds and is answered.
+    holder.close();
+    ui->boxes.clear();
+    EXPECT_EQ(Query(QStringLiteral("MSTA?")), 1);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(fkt_FormatGetWinsock()->LocalPort(), port);
+}

@@ -2,9 +2,12 @@
 // without measurement mode: graph captions, detail panel, clinch frames, action list, state icons,
 // group results and overviews; the multi-graph grids, the graph requests, the details toggle and the
 // placing of every area at the minimum and at a large size, checked through the controls and the
-// window dump.
+// window dump; and the window read as a line reads it all day: 1 and 32 stations with the longest
+// values the instrument and the settings allow, at 1280 × 1024 and at the minimum size, with the
+// details shown and hidden, on each page, in four languages, through the layout audit.
 
 #include "DeviceTestSupport.h"
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 #include "../toolbox/WindowChecks.h"
 
@@ -15,6 +18,7 @@
 #include "measwindow/frmMeas.h"
 #include "measwindow/modMeasDisplay.h"
 #include "records/AppSettings.h"
+#include "records/AppState.h"
 #include "records/DeviceGroup.h"
 #include "records/MeasModeState.h"
 #include "records/MeasStationSettings.h"
@@ -23,6 +27,7 @@
 #include "settings/modRegistry.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
+#include "toolbox/modToolsUi.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -667,6 +672,9 @@ TEST_F(MeasDisplay, AtTheMinimumSizeEveryAreaTakesItsDesignPlace)
 {
     Stations(2);
     DetailsShown();
+    // The pages of group mode, the station list and the clinch pages do not apply here.
+    for (int page : {1, 5, 6, 7, 8})
+        form->tabDetails->setTabVisible(page, false);
     ShowAt(10440, 8550);
     const QByteArray dump = WindowDumpText(form);
     auto key = [&](const char* control, const char* what) {
@@ -675,7 +683,8 @@ TEST_F(MeasDisplay, AtTheMinimumSizeEveryAreaTakesItsDesignPlace)
     EXPECT_NEAR(key("tabDetails", "Width"), 10275, 15);
     EXPECT_NEAR(key("tabDetails", "Height"), 5715, 15);
     EXPECT_NEAR(key("mscStatisticTime", "Width"), 10035, 15);
-    EXPECT_NEAR(key("mscStatisticTime", "Height"), 5175, 15);
+    // The chart ends where its stacking box begins, so that the box covers none of its labels.
+    EXPECT_NEAR(key("mscStatisticTime", "Top") + key("mscStatisticTime", "Height"), key("chkStatisticStacking", "Top"), 15);
     EXPECT_NEAR(key("lvwDataTransmit", "Height"), 2625, 15);
     EXPECT_NEAR(key("lvwActions", "Height"), 2625, 15);
     const std::array<std::tuple<const char*, double, double>, 3> frames{
@@ -761,3 +770,149 @@ TEST_F(MeasDisplay, EveryTextShowsWholeInEveryLanguageAtTheMinimumSize)
     }
     intTextOffset() = kTextOffsetEnglish;
 }
+
+// ---- Layout with real values in every language ----------------------------------------------------
+
+namespace {
+
+struct Shape {
+    int stations;
+    int language;
+};
+
+/// The measurement window read as a line reads it all day, in one language with 1 or 32 stations.
+class MeasWindowLayout : public MeasDisplay, public ::testing::WithParamInterface<Shape> {
+protected:
+    void SetUp() override
+    {
+        MeasDisplay::SetUp();
+        intTextOffset() = static_cast<int16_t>(GetParam().language);
+        form->subMeasLoadAllFormResStrings();
+        FillStations(GetParam().stations);
+    }
+    void TearDown() override
+    {
+        intTextOffset() = kTextOffsetEnglish;
+        MeasDisplay::TearDown();
+    }
+
+    /// Stations with the longest names, serials, programs, parts and counters they can have; the
+    /// first is shown in the details.
+    void FillStations(int count)
+    {
+        RedimMeasStationState(count);
+        RedimMeasStationSettings(count);
+        RedimMeasStationEnvelopeSettings(count);
+        for (int i = 0; i < count; ++i) {
+            const QString serial = QString::number(10000001 + i);
+            const QString station = QStringLiteral("Einpress%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+            const int slot = AddStation(static_cast<int16_t>(i + 1), serial, station);
+            measStationState().arrDevice(i) = static_cast<int16_t>(slot);
+            QStringList row(15);
+            row[0] = serial;
+            row[1] = QString::number(slot);
+            row[2] = station;
+            form->addStationRow(row);
+            form->addStationTab(station);
+            const int r = i + 1;
+            form->setStationRowItem(r, 3, QStringLiteral("7"));
+            form->setStationRowItem(r, 4, QStringLiteral("WELLENDICHTM"));  // 12 characters, the most a program name has
+            form->setStationRowItem(r, 5, QStringLiteral("Lagerschild Antriebsseite AS-2024"));  // 33
+            form->setStationRowItem(r, 6, QStringLiteral("Charge 2024-11-28 Linie 3 Los 177"));    // 33
+            form->setStationRowItem(r, 7, QStringLiteral("AS2024-0000123456"));
+            form->setStationRowItem(r, 8, QStringLiteral("NIO"));
+            form->setStationRowItem(r, 9, QStringLiteral("3998 ") + fkt_SystemGetText(7851) + QStringLiteral(" 4000"));
+            form->setStationRowItem(r, 10, QStringLiteral("12.35 s"));
+            form->setStationRowItem(r, 11, QStringLiteral("12345"));
+            form->setStationRowItem(r, 12, QStringLiteral("99999"));
+            form->setStationRowItem(r, 13, fkt_SystemGetText(8421) + QStringLiteral(" (") + fkt_SystemGetText(8100)
+                                               + QStringLiteral(", ") + fkt_SystemGetText(8101) + QLatin1Char(')'));
+            form->setStationRowItem(r, 14, QStringLiteral("Werkzeug getauscht 28.11."));
+        }
+        measModeState().bytStationCount = static_cast<uint8_t>(count);
+        measModeState().bytSelectedStation = 1;
+        form->addMessage(QStringLiteral("28.11.2024 23:59:59"),
+                         QStringLiteral("Einpress01 (10000001): ") + fkt_SystemGetText(8631));
+    }
+
+    /// Opens the window as measurement mode does, the details shown or hidden, at an outer width in
+    /// pixels (and, with the details shown, an outer height), and fills what a running line shows.
+    void Open(bool details, int width, int height = 0)
+    {
+        form->show();
+        form->subMeasShowDetails(false);
+        if (details)
+            form->cmdDetails->click();
+        const int frameW = form->frameGeometry().width() - form->width();
+        const int frameH = form->frameGeometry().height() - form->height();
+        form->resize(width - frameW, height > 0 ? height - frameH : form->height());
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        form->subMeasApplyDetailTab();
+        sub_MeasShowDataActions(*form);
+        form->showStationDetails(1);
+        form->showStatisticChart(0);
+        for (QTreeWidget* list : {form->lvwDeviceList, form->lvwActions, form->lvwGroupResults, form->lvwMessages})
+            sub_ToolsListViewAutoSizeAll(list, -2);
+        form->dtmStartTime = QDateTime::currentDateTime().addSecs(-(99 * 3600 + 59 * 60));
+        measModeState().lngCycleCount = 99999;
+        appState().intMeasState = kMeasRunning;
+        form->timPassedTime_Timer();
+        appState().intMeasState = kMeasNotActive;
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QString Name(const QString& state) const
+    {
+        return QStringLiteral("frmMeas_%1st_%2").arg(GetParam().stations).arg(state);
+    }
+
+    /// The audit of the window on each visible page of the details, at this size and the minimum.
+    QStringList AuditEachPage(const QString& state)
+    {
+        QStringList lines;
+        for (int page = 0; page < form->tabDetails->count(); ++page) {
+            if (!form->tabDetails->isTabVisible(page))
+                continue;
+            form->tabDetails->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            const QString name = Name(state) + QStringLiteral("_page%1").arg(page);
+            lines += AuditLayoutAtBothSizes(form, name);
+        }
+        return lines;
+    }
+};
+
+}  // namespace
+
+TEST_P(MeasWindowLayout, EveryValueCaptionAndButtonShowsWholeWithTheDetailsShown)
+{
+    Open(true, 1280, 1024);
+    EXPECT_LAYOUT_CLEAN(AuditEachPage(QStringLiteral("details")));
+    // At the size a line works with, no value is shortened; only the trend note, which names up to
+    // three windows beside its picture, may end in "…" (its tool tip shows it whole).
+    form->labTrendValue->setProperty(kElidesOnPurpose, false);
+    const QStringList elided = ElidedTexts(form, Name(QStringLiteral("details")));
+    form->labTrendValue->setProperty(kElidesOnPurpose, true);
+    EXPECT_LAYOUT_CLEAN(elided);
+}
+
+TEST_P(MeasWindowLayout, TheCollapsedWindowKeepsItsStatusLineClearOfItsTabs)
+{
+    Open(false, 1280);
+    const QString name = Name(QStringLiteral("collapsed"));
+    EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(form, name));
+}
+
+INSTANTIATE_TEST_SUITE_P(StationsAndLanguages, MeasWindowLayout,
+                         ::testing::Values(Shape{1, kTextOffsetGerman}, Shape{1, kTextOffsetEnglish},
+                                           Shape{1, kTextOffsetFrench}, Shape{1, kTextOffsetItalian},
+                                           Shape{32, kTextOffsetGerman}, Shape{32, kTextOffsetEnglish},
+                                           Shape{32, kTextOffsetFrench}, Shape{32, kTextOffsetItalian}),
+                         [](const auto& info) {
+                             return QStringLiteral("Stations%1_%2")
+                                 .arg(info.param.stations)
+                                 .arg(LanguageSuffix(info.param.language))
+                                 .toStdString();
+                         });

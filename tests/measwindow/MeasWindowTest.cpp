@@ -4,6 +4,7 @@
 
 #include "MeasModeTestSupport.h"
 
+#include "devices/modReservation.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialSps.h"
 #include "measmode/modMeasStart.h"
@@ -169,6 +170,27 @@ TEST_F(MeasWindow, PollsFetchesPausesAndStopsThroughTheEndButton)
     EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MeasSelectedDeviceEntry"), QString()), QStringLiteral("1"));
     // The load showed the details (the stored default), so the unload keeps them shown.
     EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("MeasMaximizedDialog"), QString()), QStringLiteral("1"));
+}
+
+TEST_F(MeasWindow, APassDueWhileARenewalWaitsRunsAfterIt)
+{
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    frmMeas* f = frmMeas::instance();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Received(first).contains(QStringLiteral("MSTA?")); }));
+    // The renewal's acknowledgement comes late: the 1 ms pass falls due many times inside its wait.
+    FaultRule late(FaultKind::Late, "MAST!");
+    late.count = 1;
+    late.delayMs = 150;
+    first->faults().add(late);
+    ForgetReceived();
+    EXPECT_EQ(fkt_CommRenewReservation(0), kLinkDone) << "the renewal got its own acknowledgement";
+    EXPECT_EQ(Received(first), QStringList{QStringLiteral("MAST! 100")}) << "no poll inside the renewal's wait";
+    EXPECT_FALSE(f->timMeasure->isActive());
+    // Polling goes on once the renewal has ended.
+    ASSERT_TRUE(WaitFor([&] { return Received(first).contains(QStringLiteral("MSTA?")); }));
+    first->finishCycle();
+    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 1; }));
 }
 
 TEST_F(MeasWindow, ACycleIsShownInTheRowTheDetailsTheCaptionAndTheHourlyCounters)

@@ -1,9 +1,11 @@
 // The instrument settings dialog on the offscreen platform against simulated stations: filling it
 // for a station, a new set and a file (captions, visibility, program names), change marking, the
 // number and password boxes, Transmit, Save, Quit and the close box, the program buttons (open and
-// drag-and-drop copy) and the status bar.
+// drag-and-drop copy) and the status bar; every tab read whole in four languages with the longest
+// names an instrument holds.
 
 #include "TransferTestSupport.h"
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 
 #include "link/CommContext.h"
@@ -423,3 +425,31 @@ TEST_F(ParameterizeWindow, QuitAsksAboutUnsentChangesAndAClickOpensTheProgram)
 }
 
 }  // namespace
+
+TEST_F(ParameterizeWindow, EveryTabReadsWholeInEveryLanguageWithTheLongestNames)
+{
+    // An instrument with Profibus and an operating panel, every program named with the most
+    // characters a name has, a station name of the most characters a station has.
+    const int16_t slot = AddUdpStation(kIp, QStringLiteral("20240001"), QStringLiteral("Einpress01"),
+                                       [](sim::StationConfig& c) {
+                                           c.torm = {0, 1, 12, 1, 0, 0, 0};
+                                           c.version = QStringLiteral("201203");
+                                       });
+    for (int k = 0; k < 8; ++k)
+        TransferTest::Station(slot)->setParameter(k, "PNAM", QStringLiteral("WELLENDICHT%1").arg(k).toLatin1());
+    TransferTest::Station(slot)->setParameter("VESP", "DEUTSCH,ENGLISCH,FRANZOESISCH,ITALIENISCH,SPANISCH,POLSKI,,CESKY");
+    for (int language : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(language);
+        frmParameterize* f = OpenStation(slot);
+        ASSERT_NE(f, nullptr);
+        for (int tab = 0; tab < f->SSTab1->count(); ++tab) {
+            if (!f->SSTab1->isTabVisible(tab))
+                continue;
+            f->SSTab1->setCurrentIndex(tab);
+            EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(f, QStringLiteral("frmParameterize_tab%1").arg(tab)));
+        }
+        f->unload();
+        delete f;
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}

@@ -370,7 +370,7 @@ TEST_F(ProgramEditorTransmit, SensorTestShowsEachChannelAndForgetsAnOldResult)
     EXPECT_TRUE(Starting(after, QStringLiteral("MEFR")).isEmpty());
 }
 
-TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndOnlyAProgramNumberGoesBack)
+TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndClosingItSendsNothing)
 {
     struct Row {
         const char* what;
@@ -382,6 +382,8 @@ TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndOnlyAProgramNu
     const Row rows[] = {
         {"plain", "201203", 0, {}, true},
         {"two numbers as the active program", "201203", 0, "1,2", false},
+        {"no program number as the active program", "201203", 0, "9", false},
+        {"a second line after the active program", "201203", 0, "3\r\n4", false},
         {"trend parameters switched one by one too early", "200304", 2, {}, false},
         {"trend parameters before they exist", "200303", 2, {}, true},
         {"trend parameters one by one allowed", "200403", 2, {}, true},
@@ -401,8 +403,11 @@ TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndOnlyAProgramNu
             rule.answerText = r.activeAnswer;
             Station(slot)->faults().add(rule);
         }
+        // The settings dialog shows a program number that is not the instrument's (the file's).
+        parameterizeSeam().labActiveProgramNo = QStringLiteral("0");
         frmProgram* e = OpenNew();
         ASSERT_NE(e, nullptr);
+        const int16_t deviceBefore = commContext().intCurrentDevice;
         e->txtProgram->setText(QStringLiteral("Rivet"));
         programModel().TREN = r.tren;
         ChooseDevice(slot);
@@ -423,15 +428,16 @@ TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndOnlyAProgramNu
             EXPECT_FALSE(AnyFlag());
         } else if (!r.activeAnswer.isEmpty()) {
             EXPECT_EQ(static_cast<int>(ui->boxes.size()), boxes + 1) << "the transmit question only";
+            // Refused before anything was written: the editor is as it was before the transmit.
+            EXPECT_EQ(commContext().intCurrentDevice, deviceBefore);
+            EXPECT_EQ(parameterizeSeam().labActiveProgramNo, QStringLiteral("0"));
         }
         EXPECT_TRUE(e->cmdOK->isEnabled());
         const qsizetype before = Commands(slot).size();
         CloseEditor(e);
         const QStringList closing = Commands(slot).mid(before);
-        // The station's own answer goes back, also when the write did not happen.
-        EXPECT_EQ(closing.contains(QStringLiteral("PRNR! 3")), r.activeAnswer.isEmpty()) << closing.join('\n').toStdString();
-        EXPECT_TRUE(Starting(closing, QStringLiteral("PRNR! 1,2")).isEmpty());
-        parameterizeSeam().labActiveProgramNo.clear();
+        // A new program was never read from the instrument: closing it switches no program.
+        EXPECT_TRUE(Starting(closing, QStringLiteral("PRNR!")).isEmpty()) << closing.join('\n').toStdString();
         ui->onShowModalForm = nullptr;
     }
 }

@@ -328,6 +328,13 @@ TEST_F(SheetWriterEntry, AWorkbookThatCannotTakeTheRowStaysAsItIsAndTheRowGoesTo
         book.append(QByteArray::fromHex("0a000000"));
         return NewStoreFile(book);
     };
+    // Records the walk cannot follow to the stream's end, or more after WINDOW2 and EOF than a row
+    // would cover: a workbook this plug-in did not leave so.
+    auto withTail = [&](const QByteArray& tail, int chop = 0) {
+        QByteArray book = SheetNewBookStream(SheetProtocol(), "x");
+        book.chop(chop);
+        return NewStoreFile(book + tail);
+    };
     QByteArray compoundWithBofSector = otherProgram();
     compoundWithBofSector.replace(512, 4, QByteArray::fromHex("09080800"));
     const struct {
@@ -343,6 +350,12 @@ TEST_F(SheetWriterEntry, AWorkbookThatCannotTakeTheRowStaysAsItIsAndTheRowGoesTo
         {"an old bare workbook", QByteArray::fromHex("0902060000001000") + QByteArray(100, '\0')},
         {"a damaged compound file", otherProgram().left(1024)},
         {"a sheet without WINDOW2", withoutWindow2()},
+        {"empty records after EOF", withTail(QByteArray(4000, '\0'))},
+        {"a record after EOF", withTail(QByteArray::fromHex("0102a00f") + QByteArray(4000, 'x'))},
+        {"EOF with a body", withTail(QByteArray::fromHex("0a000200") + "xx", 4)},
+        {"EOF running past the end", withTail(QByteArray::fromHex("0a006400"), 4)},
+        {"a record cut by the end after EOF", withTail(QByteArray::fromHex("0000f0fe") + QByteArray(20, '\0'))},
+        {"no EOF after WINDOW2", withTail(QByteArray(), 4)},
     };
     for (const auto& c : cases) {
         QFile::remove(next);
@@ -351,7 +364,7 @@ TEST_F(SheetWriterEntry, AWorkbookThatCannotTakeTheRowStaysAsItIsAndTheRowGoesTo
         f.write(c.bytes);
         f.close();
         EXPECT_EQ(call(protocol), 0) << c.what;
-        EXPECT_EQ(readFile(first), c.bytes) << c.what;
+        EXPECT_TRUE(readFile(first) == c.bytes) << c.what;  // bytes compared without printing them
         EXPECT_EQ(BookRowLimit(ReadBookStream(next)), 15) << c.what;
     }
 

@@ -35,6 +35,7 @@
 #include "records/AppState.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modText.h"
+#include "toolbox/modTools.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -522,6 +523,36 @@ TEST_F(GeneralSettings, OkWritesWhatWasEnteredIntoTheSettingsFileAndTheRegistry)
     EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("BackupUploadTrend"), QString()), QStringLiteral("1"));
     EXPECT_EQ(actionCounters().size(), 2u);
     EXPECT_TRUE(ui->busy == false);
+}
+
+TEST_F(GeneralSettings, OkKeepsTheAdapterThatWasChosenAndChoosesNoneByItself)
+{
+    // A down adapter first and one that holds neither the saved MAC nor the PC's address.
+    const QList<NetworkAdapter> adapters = {
+        {QStringLiteral("Ethernet 2 (cable unplugged)"), QStringLiteral("0.0.0.0"), QStringLiteral("00-00-00-00-00-01")},
+        {QStringLiteral("Wireless network connection"), QStringLiteral("192.0.2.7"), QStringLiteral("00-00-00-00-00-02")},
+    };
+    setAdapterListProvider([adapters] { return adapters; });
+    const struct {
+        const char* what;
+        QByteArray stored;
+        int shown;
+        QString kept;
+    } cases[] = {
+        {"the shipped settings: no adapter", "", -1, QString()},
+        {"a chosen adapter", "NetworkAdapterMac=00-00-00-00-00-02\r\n", 1, QStringLiteral("00-00-00-00-00-02")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadSettings("[INTERFACE]\r\nPort=-1\r\n" + c.stored);
+        auto d = open();
+        EXPECT_EQ(d->cboNetworkAdapters->currentIndex(), c.shown);
+        d->cmdOk->click();
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(appSettings().strNetworkAdapterMac, c.kept);
+        EXPECT_EQ(valueOf("INTERFACE", "NetworkAdapterMac"), c.kept);
+    }
+    setAdapterListProvider({});
 }
 
 TEST_F(GeneralSettings, ABoxWithoutAWholeNumberIsNamedAndNothingIsWritten)

@@ -171,6 +171,7 @@ bool applyKey(StationEntry* entry, const QString& key, const QString& value, QSt
         if (!integer(0, 65535, &port))
             return false;
         c.udpPort = static_cast<quint16>(port);
+        entry->portGiven = true;
         return true;
     }
     if (key == QLatin1String("version")) {
@@ -226,7 +227,7 @@ bool applyKey(StationEntry* entry, const QString& key, const QString& value, QSt
     }
     if (key == QLatin1String("curve")) {
         if (!parseCurveShape(value, &c.curveShape)) {
-            *problem = QStringLiteral("curve must be press, ramp, sine or flat");
+            *problem = QStringLiteral("curve must be press, ramp, sine, flat, press-fit, snap-fit or clinch");
             return false;
         }
         return true;
@@ -237,6 +238,22 @@ bool applyKey(StationEntry* entry, const QString& key, const QString& value, QSt
         return integer(0, 86400000, &c.cyclePeriodMs);
     if (key == QLatin1String("nio-every"))
         return integer(0, 1000000, &c.nioEvery);
+    if (key == QLatin1String("start-delay"))
+        return integer(0, 86400000, &c.startDelayMs);
+    if (key == QLatin1String("fault-every"))
+        return integer(0, 1000000, &c.faultEvery);
+    const QList<QPair<QString, bool StationConfig::*>> switches = {{QStringLiteral("judge"), &StationConfig::judge},
+                                                                   {QStringLiteral("teach-envelope"), &StationConfig::teachEnvelope},
+                                                                   {QStringLiteral("self-release"), &StationConfig::selfRelease}};
+    for (const auto& [name, field] : switches) {
+        if (key == name) {
+            int on = 0;
+            if (!integer(0, 1, &on))
+                return false;
+            c.*field = on == 1;
+            return true;
+        }
+    }
     if (key == QLatin1String("reward-points"))
         return integer(0, 4000, &c.rewardPoints);
     if (key == QLatin1String("program"))

@@ -20,14 +20,16 @@ namespace tormelle::sim {
 /// One entry of a station list file.
 struct StationEntry {
     bool serial = false;     ///< on the serial bus (else UDP)
+    bool portGiven = false;  ///< the list named the station's UDP port
     StationConfig config;
 };
 
 /// Reads a station list file: one "[station]" section per station with "key = value" lines
 /// ("#" or ";" start a comment). Keys: transport (udp|serial), serial, name, address (IP address
 /// or bus address), port, version, calibration, ethernet-firmware, mac, baud, format, blockcheck,
-/// torm (seven comma-separated values), curve (press|ramp|sine|flat), points, period (ms),
-/// nio-every, reward-points, program (0 to 7), block-size, long-block-items, block-pause (ms),
+/// torm (seven comma-separated values), curve (press|ramp|sine|flat|press-fit|snap-fit|clinch), points, period (ms),
+/// nio-every, reward-points, program (0 to 7), start-delay (ms), fault-every, judge, teach-envelope,
+/// self-release (0|1 each), block-size, long-block-items, block-pause (ms),
 /// scramble-constant, require-scrambled, parameters (a parameter set file, loadParameterSet, named
 /// relative to the list). Unknown keys and bad values are errors.
 bool loadStationList(const QString& path, QList<StationEntry>* entries, QString* error);

@@ -114,6 +114,12 @@ bool parseCurveShape(const QString& name, CurveShape* shape)
         *shape = CurveShape::Sine;
     else if (n == QLatin1String("flat"))
         *shape = CurveShape::Flat;
+    else if (n == QLatin1String("press-fit"))
+        *shape = CurveShape::PressFit;
+    else if (n == QLatin1String("snap-fit"))
+        *shape = CurveShape::SnapFit;
+    else if (n == QLatin1String("clinch"))
+        *shape = CurveShape::Clinch;
     else
         return false;
     return true;
@@ -253,11 +259,57 @@ InstrumentStation::InstrumentStation(const StationConfig& config, QObject* paren
         for (auto it = given.cbegin(); it != given.cend(); ++it)
             m_programs[static_cast<size_t>(p)].insert(it.key().toUpper(), it.value());
     }
-    m_defaultPrograms = m_programs;
     m_program = std::clamp(config.program, 0, kPrograms - 1);
+    // A program's "MERG" in the parameters is the statistics it shows from its earlier pieces.
+    for (int p = 0; p < kPrograms; ++p) {
+        const QByteArray merg = m_programs[static_cast<size_t>(p)].take("MERG");
+        if (!merg.isEmpty())
+            setProgramCounters(p, merg);
+    }
+    if (m_config.teachEnvelope)
+        teachEnvelopeFromCurve(m_program);
+    m_defaultPrograms = m_programs;
     addServiceParameters();
     m_cycleTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_cycleTimer, &QTimer::timeout, this, &InstrumentStation::finishCycle);
+    m_startTimer.setSingleShot(true);
+    connect(&m_startTimer, &QTimer::timeout, this, [this] {
+        finishCycle();
+        m_cycleTimer.start(m_config.cyclePeriodMs);
+    });
+}
+
+int InstrumentStation::Scaling::rawX(double value) const
+{
+    return static_cast<int>(std::lround(std::clamp(value / factorX + offsetX, -32768.0, 32767.0)));
+}
+
+int InstrumentStation::Scaling::rawY(double value) const
+{
+    return static_cast<int>(std::lround(std::clamp(value / factorY + offsetY, -32768.0, 32767.0)));
+}
+
+InstrumentStation::Scaling InstrumentStation::scaling() const
+{
+    Scaling s;
+    if (m_config.krva.isEmpty())
+        return s;
+    // unit X, unit Y, offset X, offset Y, factor X, factor Y
+    const QList<QByteArray> f = splitFields(m_config.krva);
+    bool ok = false;
+    const auto number = [&](int i, double fallback) {
+        const double v = f.value(i).trimmed().toDouble(&ok);
+        return ok ? v : fallback;
+    };
+    s.offsetX = number(2, 0.0);
+    s.offsetY = number(3, 0.0);
+    s.factorX = number(4, kFactorX);
+    s.factorY = number(5, kFactorY);
+    if (s.factorX == 0.0)
+        s.factorX = kFactorX;
+    if (s.factorY == 0.0)
+        s.factorY = kFactorY;
+    return s;
 }
 
 QHash<QByteArray, QByteArray>& InstrumentStation::mapOf(const QByteArray& key, int program)
@@ -310,15 +362,22 @@ void InstrumentStation::setEnvelope(int program, int points)
         sum += 3 + i % 11;
         sums[i] = static_cast<int>(sum);
     }
+    // Rising sums: every difference is positive, so the list reads the same as 32-bit values.
+    storeEnvelope(program, x, y, trend, low, high, sums);
+}
+
+void InstrumentStation::storeEnvelope(int program, const QList<int>& x, const QList<int>& reference,
+                                      const QList<int>& trend, const QList<int>& low, const QList<int>& high,
+                                      const QList<int>& sums)
+{
     setParameter(program, "HKRV", "1");
     setParameter(program, "HSTA", "1");
-    setParameter(program, "RANZ", QByteArray::number(n));
+    setParameter(program, "RANZ", QByteArray::number(x.size()));
     setParameter(program, "KXWE", encodeCompressedHex(x));
-    setParameter(program, "KYWE", encodeCompressedHex(y));
+    setParameter(program, "KYWE", encodeCompressedHex(reference));
     setParameter(program, "KYTR", encodeCompressedHex(trend));
     setParameter(program, "KYMI", encodeCompressedHex(low));
     setParameter(program, "KYMA", encodeCompressedHex(high));
-    // Rising sums: every difference is positive, so the list reads the same as 32-bit values.
     setParameter(program, "KYSU", encodeCompressedHex(sums));
 }
 
@@ -477,9 +536,8 @@ QByteArray InstrumentStation::akrvFields() const
 {
     if (m_rawX.isEmpty())
         return "0,0,0,0,0,0,0,0,0,0,0,0";
-    auto point = [&](qsizetype i) {
-        return numberText(m_rawX[i] * kFactorX) + "," + numberText(m_rawY[i] * kFactorY);
-    };
+    const Scaling scale = scaling();
+    auto point = [&](qsizetype i) { return numberText(scale.x(m_rawX[i])) + "," + numberText(scale.y(m_rawY[i])); };
     const auto minY = std::min_element(m_rawY.begin(), m_rawY.end()) - m_rawY.begin();
     const auto maxY = std::max_element(m_rawY.begin(), m_rawY.end()) - m_rawY.begin();
     const auto minX = std::min_element(m_rawX.begin(), m_rawX.end()) - m_rawX.begin();
@@ -494,37 +552,23 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
     const QByteArray head = mnemonic + "?";
     const bool longAnswer = kLongAnswerQueries.contains(head);
     const QByteArray points = QByteArray::number(m_rawX.size());
-    const QByteArray scaling = c.krva.isEmpty()
-                                   ? "mm,kN,0,0," + QByteArray::number(kFactorX) + "," + QByteArray::number(kFactorY)
-                                   : c.krva;
-    const QByteArray krva = scaling + "," + points + ",0";
+    const QByteArray curveScaling = c.krva.isEmpty()
+                                        ? "mm,kN,0,0," + QByteArray::number(kFactorX) + "," + QByteArray::number(kFactorY)
+                                        : c.krva;
+    const QByteArray krva = curveScaling + "," + points + ",0";
+    const Scaling scale = scaling();
     auto windowResult = [&](int n) -> QByteArray {
         const QByteArray type = parameter("FTYP " + QByteArray::number(n));
         if (type == "AUS" || type == "NV" || !m_hasData)
             return "NV,0,0.000,0.000,0.000,0.000";
+        // A cycle the program judged has its own window results.
+        if (!m_windowResults[static_cast<size_t>(n - 1)].isEmpty())
+            return m_windowResults[static_cast<size_t>(n - 1)];
         const qsizetype mid = m_rawX.size() / 2;
         return (m_result.startsWith("IO") ? QByteArray("IO") : QByteArray("NIO")) + ",0,"
-               + numberText(m_rawX[mid] * kFactorX) + "," + numberText(m_rawY[mid] * kFactorY) + ","
-               + numberText(m_rawX.last() * kFactorX) + "," + numberText(m_rawY.last() * kFactorY);
+               + numberText(scale.x(m_rawX[mid])) + "," + numberText(scale.y(m_rawY[mid])) + ","
+               + numberText(scale.x(m_rawX.last())) + "," + numberText(scale.y(m_rawY.last()));
     };
-    // One clinch thickness judged: its word and "1", or "AUS,0" when its function is off. Evaluation
-    // off gives "AUS"; else the value against the limits (lower, lower warning, upper warning, upper).
-    auto clinchWord = [&](const char* function, const char* evaluation, const char* value,
-                          const char* limits) -> QByteArray {
-        if (parameter(function) != "1")
-            return "AUS,0";
-        if (parameter(evaluation) != "1")
-            return "AUS,1";
-        const double v = parameter(value).toDouble();
-        const QList<QByteArray> l = splitFields(parameter(limits));
-        auto limit = [&](int i) { return l.value(i).toDouble(); };
-        if (v < limit(0) || v > limit(3))
-            return "NIO,1";
-        if (v < limit(1) || v > limit(2))
-            return "IOW,1";
-        return "IO,1";
-    };
-
     if (head == "INFO?")
         return answer(c.version.toLatin1() + "," + c.serialNumber.toLatin1() + "," + c.calibrationDate.toLatin1());
     if (head == "IDEN?")
@@ -569,7 +613,7 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
         // In teach-in ("STAT! 0") the released curve stays in hand: it answers as measurement mode's
         // profile does while idle.
         const QByteArray idle = m_acknowledged && m_status == "0" ? QByteArray("1") : m_config.idleStatus;
-        return answer(m_cycleWaiting ? QByteArray("2") : m_missed ? QByteArray("0") : idle);
+        return answer(m_cycleWaiting ? QByteArray("2") : m_missed && !m_config.selfRelease ? QByteArray("0") : idle);
     }
     if (head == "STAT?")
         return answer(m_status);
@@ -579,6 +623,11 @@ Exchange InstrumentStation::query(const QByteArray& mnemonic, const QByteArray& 
         return answer(QByteArray::number(m_program));
     if (head == "MERG?" && m_programCounters.contains(m_program))
         return answer(m_programCounters.value(m_program));
+    // A judging instrument counts each program's pieces: another program than the one that measured
+    // last answers its own counters.
+    if (head == "MERG?" && m_config.judge && m_cycleProgram >= 0 && m_program != m_cycleProgram)
+        return answer(QByteArray::number(m_programPieces[static_cast<size_t>(m_program)]) + ","
+                      + QByteArray::number(m_programNotGood[static_cast<size_t>(m_program)]) + ",NV");
     if (head == "MERG?")
         return answer(QByteArray::number(m_piece) + "," + QByteArray::number(m_nio) + "," + m_result);
     if (head == "KRVA?")
@@ -1035,6 +1084,11 @@ Exchange InstrumentStation::setTableBlock(const QByteArray& mnemonic, const QByt
 
 void InstrumentStation::makeCurve()
 {
+    if (m_config.curveShape == CurveShape::PressFit || m_config.curveShape == CurveShape::SnapFit
+        || m_config.curveShape == CurveShape::Clinch) {
+        makeLineCurve(m_piece, faultyPiece(m_piece), &m_rawX, &m_rawY, &m_rewardX, &m_rewardY);
+        return;
+    }
     const int n = std::clamp(m_config.curvePoints, 0, 4000);
     m_rawX.resize(n);
     m_rawY.resize(n);
@@ -1054,6 +1108,7 @@ void InstrumentStation::makeCurve()
             y = 0.5 + 0.5 * std::sin(2.0 * M_PI * t);
             break;
         case CurveShape::Flat:
+        default:
             y = 0.5;
             break;
         }
@@ -1082,10 +1137,15 @@ void InstrumentStation::finishCycle()
         m_result = m_config.cycleResults.at(static_cast<qsizetype>((m_piece - 1) % m_config.cycleResults.size()));
         good = !m_result.startsWith("NI");
     }
-    if (!good)
-        ++m_nio;
     makeCurve();
     m_hasData = true;
+    m_windowResults = {};
+    if (m_config.judge) {
+        m_result = judgeCycle();
+        good = !m_result.startsWith("NI");
+    }
+    if (!good)
+        ++m_nio;
     m_acknowledged = false;
     // Only in the ready mode does a finished cycle wait for the PC; otherwise it is counted and missed.
     if (m_readyMode)
@@ -1097,12 +1157,17 @@ void InstrumentStation::finishCycle()
 
 void InstrumentStation::startCycles()
 {
-    if (m_config.cyclePeriodMs > 0)
+    if (m_config.cyclePeriodMs <= 0)
+        return;
+    if (m_config.startDelayMs > 0)
+        m_startTimer.start(m_config.cyclePeriodMs + m_config.startDelayMs);
+    else
         m_cycleTimer.start(m_config.cyclePeriodMs);
 }
 
 void InstrumentStation::stopCycles()
 {
+    m_startTimer.stop();
     m_cycleTimer.stop();
 }
 

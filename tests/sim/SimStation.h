@@ -17,9 +17,14 @@
 
 namespace tormelle::sim {
 
-enum class CurveShape { Press, Ramp, Sine, Flat };
+/// The curve a station measures. Press, Ramp, Sine and Flat are fixed test shapes; PressFit (a
+/// bearing pressed into its housing up to the shoulder), SnapFit (a snap ring pressed over its
+/// edge) and Clinch (two sheets joined by a punch) are the work of a press on a line: each cycle's
+/// part differs a little from the last, and a faulty part (StationConfig::faultEvery) gives its
+/// typical faulty curve.
+enum class CurveShape { Press, Ramp, Sine, Flat, PressFit, SnapFit, Clinch };
 
-/// Parses "press", "ramp", "sine", "flat"; false when unknown.
+/// Parses "press", "ramp", "sine", "flat", "press-fit", "snap-fit", "clinch"; false when unknown.
 bool parseCurveShape(const QString& name, CurveShape* shape);
 
 /// How many measurement programs an instrument holds.
@@ -87,6 +92,21 @@ struct StationConfig {
     int nioEvery = 0;                    ///< every n-th cycle is not good ("NIO"); 0: never
     int rewardPoints = 0;                ///< points of the returning part of the curve
     int program = 1;                     ///< program selected at start (0 to 7)
+    int startDelayMs = 0;                ///< the first periodic cycle ends this long after the period would end it
+    /// One part in this many is faulty (one at a pseudo-random place in every run of that many
+    /// pieces); 0: none. Only the line shapes (PressFit, SnapFit, Clinch) have faulty parts.
+    int faultEvery = 0;
+    /// The program judges each cycle as the instrument does: its evaluation windows, its envelope
+    /// (with the trend following the good parts) and its clinch thickness limits give the result
+    /// words, the window, envelope, trend and clinch results and the program's not-good counters.
+    /// Off: the result words come from nioEvery or cycleResults.
+    bool judge = false;
+    /// At start the selected program's envelope is taught from good parts of the station's own
+    /// curve (its reference, tolerance and trend tables); the program's HXGR and HDEY are kept.
+    bool teachEnvelope = false;
+    /// Outside the ready mode the instrument releases itself after every cycle and keeps it as its
+    /// last one: "MSTA?" answers the idle answer, not "0". Off: such a cycle counts as missed.
+    bool selfRelease = false;
     // The present signal of each channel (what a sensor test or calibration point measures)
     double signalX = 1.5;
     double signalY = 0.5;
@@ -149,6 +169,8 @@ public:
     /// mode it is missed: "MSTA?" answers "0" until a "REDY!" is accepted.
     void finishCycle();
     int heldBackCycles() const { return m_heldBack; }
+    /// Whether piece `piece` (by the piece counter) is one of the faulty parts (faultEvery).
+    bool faultyPiece(qint64 piece) const;
     bool cycleMissed() const { return m_missed; }
     /// The instrument's own changes behind the PC's back: another program, a piece counter that
     /// jumps, the answer of a fault-free "MSTA?" while idle.
@@ -186,6 +208,18 @@ public:
     /// Scaling of the raw curve: value = (raw - offset) * factor.
     static constexpr double kFactorX = 0.01;
     static constexpr double kFactorY = 0.01;
+    /// The curve scaling the station answers ("KRVA?" fields 3 to 6): value = (raw - offset) * factor.
+    struct Scaling {
+        double offsetX = 0.0;
+        double offsetY = 0.0;
+        double factorX = kFactorX;
+        double factorY = kFactorY;
+        double x(int raw) const { return (raw - offsetX) * factorX; }
+        double y(int raw) const { return (raw - offsetY) * factorY; }
+        int rawX(double value) const;
+        int rawY(double value) const;
+    };
+    Scaling scaling() const;
 
 signals:
     void cycleFinished(qint64 pieceCounter);
@@ -205,6 +239,27 @@ private:
     QByteArray akrvFields() const;
     QByteArray numberText(double v) const;
     void makeCurve();
+    /// The curve of a line shape for piece `piece` (SimLine.cpp); `faulty` gives the part's fault.
+    void makeLineCurve(qint64 piece, bool faulty, QList<int>* x, QList<int>* y, QList<int>* rewardX,
+                       QList<int>* rewardY) const;
+    /// The program's judgement of the cycle just measured (SimJudge.cpp): window, envelope, trend
+    /// and clinch results, the program's counters and shares, and the result word.
+    QByteArray judgeCycle();
+    QByteArray judgeWindow(int window, qint64 piece);
+    QByteArray judgeEnvelope(bool* trendLimit);
+    QByteArray judgeClinch();
+    /// One clinch thickness judged: its word and "1", or "AUS,0" when its function is off.
+    /// Evaluation off gives "AUS,1"; else the value against the limits (lower, lower warning, upper
+    /// warning, upper): "NIO" outside the limits, "IOW" outside the warning limits, else "IO".
+    QByteArray clinchWord(const char* function, const char* evaluation, const char* value, const char* limits) const;
+    void trackTrend();
+    /// Counts one piece of the program into its not-good counter `counterKey` (field `field` of
+    /// its comma list) and renews the share `shareKey` (percent of the program's pieces).
+    void countNotGood(const QByteArray& counterKey, const QByteArray& shareKey, int field, int fields, bool notGood);
+    void teachEnvelopeFromCurve(int program);
+    /// A program's envelope: switched on and there, its point count and its six tables.
+    void storeEnvelope(int program, const QList<int>& x, const QList<int>& reference, const QList<int>& trend,
+                       const QList<int>& low, const QList<int>& high, const QList<int>& sums);
     bool reservedForOther(const QString& host) const;
 
     StationConfig m_config;
@@ -241,6 +296,14 @@ private:
     QList<int> m_rawY;
     QList<int> m_rewardX;
     QList<int> m_rewardY;
+    /// The window results of the last cycle as "FALL?" gives them per window (6 fields each), when
+    /// the program judged it; empty otherwise.
+    std::array<QByteArray, 3> m_windowResults;
+    /// Pieces the selected program measured (its not-good shares are counted over them).
+    std::array<qint64, kPrograms> m_programPieces{};
+    std::array<qint64, kPrograms> m_programNotGood{};  ///< not-good pieces of each program (judged)
+    int m_cycleProgram = -1;                           ///< the program of the last judged cycle
+    QTimer m_startTimer;
     int m_errorBits = 0;
     int m_errorCode = 0;
     int m_switchOn = 1;

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -68,7 +69,8 @@ int main(int argc, char** argv)
     const QCommandLineOption busAddresses(QStringLiteral("bus-addresses"),
                                           QStringLiteral("Bus addresses of the serial stations (default 1)."), QStringLiteral("list"));
     const QCommandLineOption udp(QStringLiteral("udp"), QStringLiteral("Loopback addresses of UDP stations, comma-separated."), QStringLiteral("list"));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("UDP port of the stations (default 8364; 0 picks a free one)."),
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("UDP port of the stations, also of those of a station list that name none (default 8364; 0 picks a free one)."),
                                   QStringLiteral("port"), QStringLiteral("8364"));
     const QCommandLineOption broadcast(QStringLiteral("broadcast"), QStringLiteral("Broadcast address to listen on (default 127.255.255.255)."),
                                        QStringLiteral("address"), QStringLiteral("127.255.255.255"));
@@ -96,6 +98,9 @@ int main(int argc, char** argv)
     const QCommandLineOption idleStatus(QStringLiteral("msta-idle"),
                                         QStringLiteral("\"MSTA?\" answer of the stations named on the command line while idle (default 0)."),
                                         QStringLiteral("answer"), QStringLiteral("0"));
+    const QCommandLineOption periodFactor(QStringLiteral("period-factor"),
+                                          QStringLiteral("Multiplies every station's cycle period and start delay (default 1; a test's shorter line)."),
+                                          QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption trace(QStringLiteral("trace"), QStringLiteral("Print every frame received and sent."));
     const QCommandLineOption duration(QStringLiteral("duration"), QStringLiteral("Stop after this many seconds (default: run until stopped)."),
                                       QStringLiteral("s"), QStringLiteral("0"));
@@ -106,7 +111,7 @@ int main(int argc, char** argv)
     const QCommandLineOption commands(QStringLiteral("commands"),
                                       QStringLiteral("Print \"cmd <serial> <command>\" for every command a station carries out."));
     parser.addOptions({serial, busAddresses, udp, port, broadcast, noBroadcast, stations, period, points, scrambleConstant, baud, blockcheck, fault, idleStatus,
-                       trace, duration, dumpDir, commands});
+                       periodFactor, trace, duration, dumpDir, commands});
     parser.process(app);
 
     bool ok = false;
@@ -127,6 +132,9 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("bad --baud"));
     if (parser.value(blockcheck) != QLatin1String("0") && parser.value(blockcheck) != QLatin1String("1"))
         return fail(QStringLiteral("--blockcheck must be 0 or 1"));
+    const double factor = parser.value(periodFactor).toDouble(&ok);
+    if (!ok || factor <= 0.0 || factor > 1000.0)
+        return fail(QStringLiteral("--period-factor must be a number above 0 and up to 1000"));
     const int seconds = parser.value(duration).toInt(&ok);
     if (!ok || seconds < 0)
         return fail(QStringLiteral("bad --duration"));
@@ -138,6 +146,10 @@ int main(int argc, char** argv)
             return fail(error);
     }
     const qsizetype fileCount = entries.size();
+    for (StationEntry& e : entries) {
+        if (!e.portGiven)
+            e.config.udpPort = static_cast<quint16>(udpPort);
+    }
     int index = 0;
     if (parser.isSet(udp)) {
         for (const QString& address : parser.value(udp).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -183,6 +195,10 @@ int main(int argc, char** argv)
     }
     if (entries.isEmpty())
         return fail(QStringLiteral("no stations: give --serial, --udp or --stations (see --help)"));
+    for (StationEntry& e : entries) {
+        e.config.cyclePeriodMs = static_cast<int>(std::lround(e.config.cyclePeriodMs * factor));
+        e.config.startDelayMs = static_cast<int>(std::lround(e.config.startDelayMs * factor));
+    }
 
     InstrumentSimulator sim;
     sim.frames().setLimit(-1);  // nothing is kept: a long run must not grow

@@ -2,6 +2,7 @@
 #include "common/TestSupport.h"
 #include "records/AppState.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/ElidingLabel.h"
 #include "toolbox/HelpService.h"
 #include "toolbox/clsIpAddressFields.h"
 #include "toolbox/modFormControls.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QApplication>
@@ -541,4 +543,56 @@ TEST_F(FormControls, GatewayCheckNamesTheGatewayLabel)
     EXPECT_EQ(recorder->boxes[0].text, TextWith(7265, QStringLiteral("2"), QStringLiteral("Gateway:"), kLineBreak));
     w.G(2)->setText(QStringLiteral("0"));
     EXPECT_EQ(fkt_FormatCheckAddressFields(&w.form, QStringLiteral("txtGateway"), QStringLiteral("labGateway")), -1);
+}
+
+TEST(FitCaptions, EachCaptionGrowsTheLeastWhereItsParentHasRoomAndNowhereElse)
+{
+    struct Case {
+        const char* what;
+        const char* kind;  ///< "label", "check", "button", "eliding", "wrap"
+        QRect place;
+        QList<QRect> neighbours;  ///< siblings beside it
+        bool fits;        ///< whether the caption shows whole afterwards
+        const char* side;  ///< "right", "left", "both", "none", "down": where it grew
+    };
+    const Case cases[] = {
+        {"label with room to its right", "label", {10, 10, 20, 20}, {}, true, "right"},
+        {"label with a box right beside it grows left", "label", {200, 10, 20, 20}, {{221, 10, 50, 20}}, true, "left"},
+        {"check box without room keeps its size", "check", {0, 10, 20, 20}, {{21, 10, 350, 20}}, false, "none"},
+        {"button with room to its right", "button", {150, 50, 30, 25}, {}, true, "right"},
+        {"button at the right edge grows to the left", "button", {330, 50, 30, 25}, {}, true, "left"},
+        {"button between two boxes grows to both sides", "button", {150, 50, 30, 25}, {{75, 50, 40, 25}, {215, 50, 40, 25}}, true, "both"},
+        {"a value that elides on purpose keeps its size (and says so)", "eliding", {10, 10, 20, 20}, {}, true, "none"},
+        {"a wrapped label grows downwards", "wrap", {10, 10, 60, 16}, {}, true, "down"},
+    };
+    const QString text = QStringLiteral("Digitale Eingänge (Quelle):");
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(360, 200);
+        QWidget* w = nullptr;
+        if (QLatin1String(c.kind) == "check") {
+            w = new QCheckBox(text, &window);
+        } else if (QLatin1String(c.kind) == "button") {
+            w = new QPushButton(QStringLiteral("Enregistrer"), &window);
+        } else {
+            QLabel* label = QLatin1String(c.kind) == "eliding" ? new ElidingLabel(&window) : new QLabel(&window);
+            label->setText(text);
+            label->setWordWrap(QLatin1String(c.kind) == "wrap");
+            w = label;
+        }
+        w->setGeometry(c.place);
+        for (const QRect& place : c.neighbours)
+            (new QLabel(QStringLiteral("x"), &window))->setGeometry(place);
+        sub_FormatFitCaptions(&window);
+        const QRect now = w->geometry();
+        const QString side = now == c.place                                             ? QStringLiteral("none")
+            : now.height() > c.place.height()                                           ? QStringLiteral("down")
+            : now.left() == c.place.left()                                              ? QStringLiteral("right")
+            : now.right() == c.place.right()                                            ? QStringLiteral("left")
+                                                                                        : QStringLiteral("both");
+        EXPECT_EQ(side, QLatin1String(c.side)) << c.what;
+        EXPECT_EQ(test::AuditLayout(&window, QStringLiteral("frmFit"), QStringLiteral("de")).filter(QStringLiteral(" text")).isEmpty(),
+                  c.fits)
+            << c.what;
+    }
 }

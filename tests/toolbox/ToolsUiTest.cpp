@@ -81,6 +81,39 @@ TEST(AdapterBoxes, OneLinePerAdapterInBothBoxes)
     }
 }
 
+TEST(AdapterBoxes, TheSavedAdapterElseThePcsOwnElseNone)
+{
+    // The first adapter is down (no address), as a real list often begins.
+    const QString own = fkt_ToolsGetLocalHostIp();
+    const QString ownOrNone = own.isEmpty() ? QStringLiteral("192.0.2.200") : own;
+    const NetworkAdapter down{QStringLiteral("Ethernet 2 (cable unplugged)"), QStringLiteral("0.0.0.0"),
+                              QStringLiteral("00-00-00-00-00-01")};
+    const NetworkAdapter other{QStringLiteral("Wireless"), QStringLiteral("192.0.2.7"), QStringLiteral("00-00-00-00-00-02")};
+    const NetworkAdapter pcs{QStringLiteral("Ethernet"), ownOrNone, QStringLiteral("00-00-00-00-00-03")};
+    const struct {
+        const char* what;
+        QList<NetworkAdapter> adapters;
+        QString wanted;
+        int selected;
+    } cases[] = {
+        {"the saved adapter", {down, other, pcs}, other.mac, 1},
+        {"nothing saved: the adapter with the PC's address", {down, other, pcs}, QString(), own.isEmpty() ? -1 : 2},
+        {"a saved adapter that is gone: the PC's address", {down, pcs}, QStringLiteral("00-00-00-00-00-09"),
+         own.isEmpty() ? -1 : 1},
+        {"nothing saved and no adapter with the PC's address: none", {down, other}, QString(), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setAdapterListProvider([&c] { return c.adapters; });
+        QComboBox adapters, macs;
+        fkt_ToolsGetAdapterList(&adapters, &macs, c.wanted);
+        EXPECT_EQ(adapters.count(), c.adapters.size());
+        EXPECT_EQ(adapters.currentIndex(), c.selected);
+        EXPECT_EQ(adapters.currentText(), c.selected < 0 ? QString() : AdapterListLine(c.adapters[c.selected]));
+    }
+    setAdapterListProvider({});
+}
+
 TEST(WindowPosition, TheWindowsPlaceIsStoredInTwips)
 {
     sub_SystemInitPaths();

@@ -133,20 +133,6 @@ QSize ButtonTextNeed(const QAbstractButton* b)
 
 }  // namespace
 
-QString LanguageSuffix(int textOffset)
-{
-    switch (textOffset) {
-    case kTextOffsetGerman:
-        return QStringLiteral("de");
-    case kTextOffsetFrench:
-        return QStringLiteral("fr");
-    case kTextOffsetItalian:
-        return QStringLiteral("it");
-    default:
-        return QStringLiteral("en");
-    }
-}
-
 QStringList CutOffTexts(QWidget* window)
 {
     QStringList bad;

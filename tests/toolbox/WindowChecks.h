@@ -2,6 +2,7 @@
 // Helpers of the window tests: the texts of the windows in German and English, and the check that
 // every text of a window is shown whole.
 
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 
 #include <QList>
@@ -21,8 +22,6 @@ void LoadWindowTexts();
 /// The object names of the visible labels, buttons, check boxes and group boxes of a window whose text
 /// does not fit into the control, or whose control sticks out of its parent. Empty when all fit.
 QStringList CutOffTexts(QWidget* window);
-/// "de", "en", "fr" or "it" for a text offset: the language part of a window dump's name.
-QString LanguageSuffix(int textOffset);
 /// Runs the action on the top-level window of that object name as soon as it is shown (for modal
 /// dialogs, whose exec() blocks the test). Gives up after timeoutMs.
 void WhenWindowOpens(const QString& name, std::function<void(QWidget*)> action, int timeoutMs = 5000);

@@ -1,0 +1,67 @@
+#pragma once
+// The layout audit of the window tests: whether a window shows what it holds. For every visible
+// control it measures, with the control's own font, the room its caption and its value need and the
+// room they have (labels, buttons, check and option boxes, frame titles, text boxes, numeric fields,
+// spin and date boxes, combo boxes, tab captions, list column headers, the texts that charts draw);
+// it finds controls of one parent that overlap (a frame around a control is meant and passes),
+// controls that reach outside their parent, controls under a frame's title and controls under a
+// status bar. A control that cuts its text on purpose says so with the property kElidesOnPurpose.
+//
+// Each finding names the window, the language, the control, the text and both widths, so that a
+// failing check says what a user would see. The audit runs at the window's present (design) size and
+// at its minimum size (AuditLayoutAtBothSizes), the latter as the window's own minimum-size rules
+// make it when it is made as small as a user could.
+
+#include "toolbox/ElidingLabel.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace tormelle::test {
+
+/// The dynamic property by which a control says that it shows only part of its text on purpose (a
+/// path box that scrolls, a value label that ends in "…").
+inline constexpr const char* kElidesOnPurpose = kElidesOnPurposeProperty;
+
+/// One control that does not show what it holds.
+struct LayoutFinding {
+    QString window;    ///< the window's name as the test gave it
+    QString language;  ///< "de", "en", "fr" or "it"
+    QString control;   ///< object name of the control (its class and parent when it has none)
+    QString problem;   ///< what is wrong: "text", "value", "title", "tab", "header", "overlap", ...
+    QString text;      ///< the text that does not fit, or the other control
+    int need = 0;      ///< pixels the text needs (for overlaps: the overlap's width)
+    int have = 0;      ///< pixels the control gives it
+    QRect place;       ///< the control in the window's coordinates
+    QString describe() const;
+};
+
+/// "de", "en", "fr" or "it" for a text offset: the language part of a window dump's name.
+QString LanguageSuffix(int textOffset);
+/// The language of the text table's present offset.
+QString CurrentLanguage();
+
+/// The findings of one window at its present size; language empty takes the present one.
+QList<LayoutFinding> AuditLayoutFindings(QWidget* window, const QString& windowName, const QString& language = {});
+/// The same as lines of text (empty when the window shows everything whole).
+QStringList AuditLayout(QWidget* window, const QString& windowName, const QString& language = {});
+/// The controls that elide on purpose and do so now (their text longer than their room), as lines.
+QStringList ElidedTexts(QWidget* window, const QString& windowName, const QString& language = {});
+/// The audit at the present size and again at the window's minimum size (the window made as small as a
+/// user could make it, its own minimum-size rules applied); the size is put back afterwards. Each line
+/// says at which of the two sizes it was found. With TORMELLE_SCREENSHOT_DIR set, the window is dumped
+/// at both sizes as <windowName>_<language> and <windowName>_minimum_<language>.
+QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, const QString& language = {});
+
+}  // namespace tormelle::test
+
+/// Expects no findings, and shows each finding on a line of its own when there are some.
+#define EXPECT_LAYOUT_CLEAN(findings)                                                                   \
+    do {                                                                                                \
+        const QStringList layoutFindings_ = (findings);                                                 \
+        EXPECT_TRUE(layoutFindings_.isEmpty()) << layoutFindings_.join(QLatin1Char('\n')).toStdString(); \
+    } while (false)
