@@ -24,6 +24,10 @@ bool validColumn(int column) { return column >= 0 && column < kDeviceListColumns
 int DeviceListView::addRow(const DeviceListRow& row)
 {
     arrRows.push_back(row);
+    // A list that is filled marks its first row when none is marked, so that a start that nobody
+    // attends finds a marked station.
+    if (intSelected < 0)
+        intSelected = 0;
     return count() - 1;
 }
 

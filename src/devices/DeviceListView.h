@@ -45,7 +45,7 @@ struct DeviceListView {
     int intHiddenColumn = kColIp;        ///< the column shown with width 0 (address on Ethernet, IP on a serial port)
 
     int count() const { return static_cast<int>(arrRows.size()); }
-    /// Appends a row and gives its index.
+    /// Appends a row and gives its index; with no row marked the first row becomes the marked one.
     int addRow(const DeviceListRow& row);
     /// Removes a row; the selection follows its row (none when the selected row goes).
     void removeRow(int row);

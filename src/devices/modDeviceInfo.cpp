@@ -126,7 +126,8 @@ int16_t fkt_DataReadDeviceInfo(int16_t slot)
             const QString text = TextWith(kTextAnotherStation1, device.strSerialNo, QString::number(device.intAddress)) +
                                  kLineBreak + TextWith(kTextAnotherStation2, answerSerialNo) + kLineBreak + kLineBreak +
                                  fkt_SystemGetText(kTextAnotherStation3);
-            uiServices().msgBox(text, vbOKOnly | vbCritical, fkt_SystemGetText(kTextAnotherStationTitle) + QStringLiteral(" ..."));
+            sub_SystemMsgBox(text, vbOKOnly | vbCritical, fkt_SystemGetText(kTextAnotherStationTitle) + QStringLiteral(" ..."),
+                             kTextAnotherStation1);
             return -1;
         }
         device.strVersion = field(answer, 1);
@@ -155,8 +156,8 @@ int16_t fkt_DataCheckDeviceIdentity(int16_t slot, bool showMessage)
         }
         setRowState(slot, true);
         if (showMessage)
-            uiServices().msgBox(TextWith(kTextNoDeviceData, device.strCaption, device.strSerialNo), vbOKOnly | vbExclamation,
-                                fkt_SystemGetText(kTextNoDeviceDataTitle));
+            sub_SystemMsgBox(TextWith(kTextNoDeviceData, device.strCaption, device.strSerialNo), vbOKOnly | vbExclamation,
+                             fkt_SystemGetText(kTextNoDeviceDataTitle), kTextNoDeviceData);
         return -1;
     });
 }
@@ -221,13 +222,13 @@ int16_t fkt_DataReadDeviceError(int16_t slot)
         const QString title = fkt_SystemGetText(kTextDeviceErrorTitle);
         if (appSettings().bytEnhancedMenu == 1) {
             message += kLineBreak + kLineBreak + fkt_SystemGetText(kTextDeviceErrorIgnore);
-            if (uiServices().msgBox(message, vbYesNo | vbCritical, title) == vbNo)
+            if (sub_SystemMsgBox(message, vbYesNo | vbCritical, title, kTextDeviceError) == vbNo)
                 return -1;
             const int16_t result = fkt_SerialSendCommand(slot, QStringLiteral("CODE! WEITER"), kTrue, kTrue);
             LinkSleep(kCodeWeiterPauseMs);
             return result;
         }
-        uiServices().msgBox(message, vbOKOnly | vbCritical, title);
+        sub_SystemMsgBox(message, vbOKOnly | vbCritical, title, kTextDeviceError);
         return -1;
     });
 }

@@ -3,7 +3,9 @@
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
+#include "link/modSerialTrace.h"
 #include "records/AppSettings.h"
+#include "records/AppState.h"
 #include "records/DeviceSlot.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
@@ -39,10 +41,44 @@ int16_t fkt_DataCheckDeviceReady(int16_t slot)
         return kReadyGoOn;
     const DeviceSlot& station = deviceList().slot(slot);
     const QString kind = appPaths().strDeviceKind;
+    if (fkt_SystemIsUnattended()) {
+        // Nobody can be asked. What this program's own run left measuring before it ended without
+        // its end is ours to take over; any other instrument is somebody else's.
+        if (appState().intMeasState == kMeasNotActive
+            && fkt_DeviceMeasModeInstruments().contains(station.strSerialNo.trimmed())) {
+            sub_SerialTraceWrite(0, 0, QStringLiteral("RDYM"),
+                                 QStringLiteral("left measuring by an earlier run: taken over"), slot);
+            return kReadyGoOn;
+        }
+        sub_SystemNotice(TextWith(kTextInMeasurementModeNotUsed, kind, station.strCaption, station.strSerialNo),
+                         vbCritical, TextWith(kTextInMeasurementModeTitle, kind), kTextInMeasurementModeNotUsed);
+        return kReadyStop;
+    }
     const QString text = TextWith(kTextInMeasurementMode, kind, station.strCaption, station.strSerialNo, kLineBreak);
     const int answerButton = uiServices().msgBox(text, vbYesNo | vbCritical | vbDefaultButton2,
                                                  TextWith(kTextInMeasurementModeTitle, kind));
     return answerButton == vbYes ? kReadyGoOn : kReadyStop;
+}
+
+QStringList fkt_DeviceMeasModeInstruments()
+{
+    return fkt_RegistryGetSetting(QString::fromLatin1(kValueMeasModeInstruments), QString())
+        .split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+void sub_DeviceSetMeasModeInstruments(const QStringList& serialNos)
+{
+    sub_RegistrySaveSetting(QString::fromLatin1(kValueMeasModeInstruments), serialNos.join(QLatin1Char(',')));
+}
+
+void sub_DeviceNoteMeasModeInstrument(const QString& serialNo)
+{
+    const QString serial = serialNo.trimmed();
+    QStringList listed = fkt_DeviceMeasModeInstruments();
+    if (serial.isEmpty() || listed.contains(serial))
+        return;
+    listed.append(serial);
+    sub_DeviceSetMeasModeInstruments(listed);
 }
 
 bool fkt_DeviceFirmwareNoticeAllows(int16_t slot)

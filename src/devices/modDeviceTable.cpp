@@ -339,11 +339,11 @@ int16_t fkt_DataGetSelectedDeviceIndex(bool showMessage)
     if (showMessage) {
         const QString kind = appPaths().strDeviceKind;
         if (list.count() > 0)
-            uiServices().msgBox(TextWith(kTextNoDeviceMarked, kind), vbOKOnly | vbInformation,
-                                fkt_SystemGetText(kTextNoDeviceMarkedTitle));
+            sub_SystemMsgBox(TextWith(kTextNoDeviceMarked, kind), vbOKOnly | vbInformation,
+                             fkt_SystemGetText(kTextNoDeviceMarkedTitle), kTextNoDeviceMarked);
         else
-            uiServices().msgBox(TextWith(kTextNoDevices, kind) + kLineBreak + kLineBreak + TextWith(kTextNoDevicesHint, kind),
-                                vbOKOnly | vbInformation, fkt_SystemGetText(kTextNoDevicesTitle));
+            sub_SystemMsgBox(TextWith(kTextNoDevices, kind) + kLineBreak + kLineBreak + TextWith(kTextNoDevicesHint, kind),
+                             vbOKOnly | vbInformation, fkt_SystemGetText(kTextNoDevicesTitle), kTextNoDevices);
     }
     comm.intCurrentDevice = -1;
     return -1;
@@ -391,8 +391,8 @@ int16_t fkt_CommCheckDoubleIpAddresses()
                 if (devices.slot(k).isFree() || !IpAddressesEqual(devices.slot(i).strIpAddress, devices.slot(k).strIpAddress))
                     continue;
                 const QString kind = appPaths().strDeviceKind;
-                uiServices().msgBox(TextWith(kTextSharedIp, devices.slot(i).strIpAddress, kind, kLineBreak + kLineBreak, kind),
-                                    vbOKOnly | vbCritical, fkt_SystemGetText(kTextSharedIpTitle));
+                sub_SystemMsgBox(TextWith(kTextSharedIp, devices.slot(i).strIpAddress, kind, kLineBreak + kLineBreak, kind),
+                                 vbOKOnly | vbCritical, fkt_SystemGetText(kTextSharedIpTitle), kTextSharedIp);
                 return -1;
             }
         }

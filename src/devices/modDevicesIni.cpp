@@ -1,5 +1,6 @@
 #include "devices/modDevicesIni.h"
 
+#include "platform/PlatformFiles.h"
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceTable.h"
 #include "link/modSerialError.h"
@@ -17,7 +18,6 @@
 #include "toolbox/modText.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QSet>
 
 #include <array>
@@ -439,8 +439,7 @@ int16_t fkt_FileSaveDevicesIni(const QString& path)
             writeGroup(t);
 
             const QByteArray bytes = ToAnsi(t.text());
-            QSaveFile out(file);
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            if (!PlatformWriteWholeFile(file, bytes))
                 RaiseRuntimeError(kErrPathFileAccess);
             IniEngine::instance().invalidate(file);
             if (file == DefaultDeviceListPath())
@@ -468,7 +467,8 @@ int16_t fkt_FileSaveDevicesIniAtExit()
     const AppState& state = appState();
     if (state.bDeviceListLoadFailed)
         return 0;
-    if (state.bDeviceListChanged &&
+    // An end that nobody attends (a request from outside) keeps the changes without asking.
+    if (state.bDeviceListChanged && !fkt_SystemIsUnattended() &&
         uiServices().msgBox(fkt_SystemGetText(kTextSaveChangedDeviceList), vbYesNo | vbQuestion,
                             fkt_SystemGetText(kTextSaveChangedDeviceListTitle)) == vbNo)
         return 0;

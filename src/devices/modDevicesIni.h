@@ -37,7 +37,8 @@ int16_t fkt_FileLoadDevicesIni(const QString& path);
 int16_t fkt_FileSaveDevicesIni(const QString& path);
 
 /// The save of the default list at exit: nothing when the last load failed or was incomplete;
-/// after the question 7657 when the list was changed ("No" skips it); otherwise at once. The save's
+/// after the question 7657 when the list was changed ("No" skips it), without it where nobody
+/// attends the end (fkt_SystemIsUnattended); otherwise at once. The save's
 /// result, or 0 when nothing was saved.
 int16_t fkt_FileSaveDevicesIniAtExit();
 

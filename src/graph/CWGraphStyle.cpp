@@ -1,12 +1,12 @@
 #include "graph/CWGraphStyle.h"
 
+#include "platform/PlatformFiles.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -515,8 +515,7 @@ void ReadGraphStyleText(const QByteArray& text, CWGraphModel& model)
 
 void ExportGraphStyle(const CWGraphModel& model, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(GraphStyleText(model)) < 0 || !file.commit())
+    if (!PlatformWriteWholeFile(path, GraphStyleText(model)))
         RaiseRuntimeError(kErrPathFileAccess);
 }
 

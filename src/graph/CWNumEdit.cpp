@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -170,6 +172,24 @@ CWNumEdit::CWNumEdit(QWidget* parent) : QWidget(parent)
     showValue();
 }
 
+QSize CWNumEdit::minimumSizeHint() const
+{
+    QSize size = QWidget::minimumSizeHint();
+    const QString widest = FormatValue(-88888.888888888, m_format);
+    QStyleOptionFrame opt;
+    opt.initFrom(m_edit);
+    opt.lineWidth = m_edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, m_edit);
+    constexpr int kTextMargins = 2 * 2 + 1;  // the text box's margins beside the text and its caret
+    const int text = m_edit->fontMetrics().horizontalAdvance(widest) + kTextMargins + 2 * opt.lineWidth;
+    size.setWidth(std::max(size.width(), text + m_up->width()));
+    return size;
+}
+
+QSize CWNumEdit::sizeHint() const
+{
+    return QWidget::sizeHint().expandedTo(minimumSizeHint());
+}
+
 void CWNumEdit::setValue(double value)
 {
     const double previous = m_value;
@@ -188,6 +208,7 @@ void CWNumEdit::setFormatString(const QString& format)
 {
     m_format = format;
     showValue();
+    updateGeometry();
 }
 
 void CWNumEdit::setMode(int32_t mode)

@@ -50,6 +50,12 @@ public:
     /// The text of a value in a format (the locale's decimal separator).
     static QString FormatValue(double value, const QString& format);
 
+    /// At least the room of the widest number the format shows: five digits before the point and a
+    /// sign, with the format's decimals and literal parts ("-88888.888 mm" for ".##0 \"mm\""), so
+    /// that no value of the instrument's ranges loses its first digits.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
     /// The inner text box (for tests and focus handling).
     QLineEdit* lineEdit() const { return m_edit; }
 

@@ -177,7 +177,7 @@ void CSocketMaster::RaiseError(int number, const QString& source)
     bool cancelDisplay = true;
     emit Error(static_cast<int16_t>(number), description, 0, source, QString(), 0, cancelDisplay);
     if (!cancelDisplay)
-        uiServices().msgBox(WinsockErrorText(number), vbOKOnly, source);
+        sub_SystemMsgBox(WinsockErrorText(number), vbOKOnly, source, number);
 }
 
 CSocketMaster::CSocketMaster(QObject* parent) : QObject(parent)

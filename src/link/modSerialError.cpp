@@ -68,6 +68,10 @@ void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag
             if (uiServices().isFormLoaded(QStringLiteral("frmMeas"))) {
                 if (IsOnEthernet())
                     uiServices().addMeasMessage(-1, number, message);
+            } else if (fkt_SystemIsUnattended()) {
+                // Nobody waits for a box here: the report becomes a message.
+                const SerialErrorBox box = SerialErrorBoxFor(message, number, comNumber);
+                sub_SystemNotice(box.text, vbExclamation, box.caption, number);
             } else {
                 const SerialErrorBox box = SerialErrorBoxFor(message, number, comNumber);
                 // The PLC is not kept waiting while the user reads the report, nor are the timer

@@ -8,7 +8,8 @@ namespace tormelle {
 
 /// Reports one failure. A time-out report (231) of an Ethernet query that has attempts left stays
 /// silent. Otherwise: while the measurement window is open an Ethernet failure becomes a
-/// measurement message and a serial one is dropped; else a warning box by number (the port texts
+/// measurement message and a serial one is dropped; where nobody began what runs
+/// (fkt_SystemIsUnattended) the text of the box becomes a notice; else a warning box by number (the port texts
 /// name the instrument port's COM number, or the PLC port's when plcFlag is non-zero). Then EOT
 /// goes to the instrument's serial port, so that a broken exchange is ended.
 void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag);

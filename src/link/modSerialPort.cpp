@@ -63,13 +63,13 @@ bool isPortUnusableError(int number)
 
 void showTooHighBox(const QString& suffix)
 {
-    uiServices().msgBox(fkt_SystemGetText(9093) + kLineBreak + kLineBreak + fkt_SystemGetText(9095),
-                        vbCritical, fkt_SystemGetText(9088) + suffix);
+    sub_SystemMsgBox(fkt_SystemGetText(9093) + kLineBreak + kLineBreak + fkt_SystemGetText(9095), vbCritical,
+                     fkt_SystemGetText(9088) + suffix, 9093);
 }
 
 void showNotPresentBox(int comNumber, const QString& suffix)
 {
-    uiServices().msgBox(TextWith(9092, QString::number(comNumber)) + suffix, vbExclamation, fkt_SystemGetText(9088));
+    sub_SystemMsgBox(TextWith(9092, QString::number(comNumber)) + suffix, vbExclamation, fkt_SystemGetText(9088), 9092);
 }
 
 }  // namespace

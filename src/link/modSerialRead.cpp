@@ -277,8 +277,8 @@ int16_t fkt_SerialSelection(int16_t slot)
                 errorInfo().strErrDescription = e.description;
                 errorInfo().lngErrNumber = e.number;
                 if (ctx.intReportTimeouts == kTrue)
-                    uiServices().msgBox(fkt_SystemGetText(9082) + kLineBreak + kLineBreak + fkt_SystemGetText(9083),
-                                        vbExclamation, fkt_SystemGetText(9084));
+                    sub_SystemMsgBox(fkt_SystemGetText(9082) + kLineBreak + kLineBreak + fkt_SystemGetText(9083),
+                                     vbExclamation, fkt_SystemGetText(9084), 9082);
                 return result;
             }
             reportRunTimeError(e, ": 'fkt_SerialSelection'");

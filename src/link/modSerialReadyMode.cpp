@@ -16,6 +16,7 @@
 #include "toolbox/modText.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 namespace tormelle {
@@ -38,8 +39,16 @@ void setReadyModeReservationRelease(std::function<void(int16_t slot)> release)
     reservationRelease() = std::move(release);
 }
 
-void sub_SerialSetReadyModeAll(const std::vector<ReadyModeStation>& stations)
+std::vector<int16_t> sub_SerialSetReadyModeAll(const std::vector<ReadyModeStation>& stations)
 {
+    // Until the passes have confirmed otherwise (also after a trapped error), no station counts as out of ready mode.
+    std::vector<int16_t> notConfirmed;
+    const auto addOnce = [&](int16_t slot) {
+        if (std::find(notConfirmed.begin(), notConfirmed.end(), slot) == notConfirmed.end())
+            notConfirmed.push_back(slot);
+    };
+    for (const ReadyModeStation& station : stations)
+        addOnce(station.slot);
     TrapErrorsVoid("sub_SerialSetReadyModeAll", [&] {
         // The PLC's instrument commands wait until every station is released (not for the box).
         std::optional<SpsLinkHold> hold(std::in_place);
@@ -80,12 +89,17 @@ void sub_SerialSetReadyModeAll(const std::vector<ReadyModeStation>& stations)
                 break;
         }
         hold.reset();
+        notConfirmed.clear();
+        for (size_t i = 0; i < count; ++i)
+            if (!done[i])
+                addOnce(stations[i].slot);
         if (!allHandled)
-            uiServices().msgBox(TextWith(kTextReadyModeNotReset, appPaths().strDeviceKind), vbExclamation,
-                                fkt_SystemGetText(kTextReadyModeTitle));
+            sub_SystemMsgBox(TextWith(kTextReadyModeNotReset, appPaths().strDeviceKind), vbExclamation,
+                             fkt_SystemGetText(kTextReadyModeTitle), kTextReadyModeNotReset);
     });
     TrapErrorsVoid("sub_SerialSetReadyModeAll", [] { sub_SerialSetTimeouts(kTimingTransfer, appSettings().intBaudrate, 0); });
     uiServices().setBusyCursor(false);
+    return notConfirmed;
 }
 
 int16_t fkt_SerialCheckReadyModeAll()

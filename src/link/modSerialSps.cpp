@@ -846,6 +846,8 @@ bool sub_SerialSpsPoll()
     if (spsPort == 0 || state.intPumpDepth > 0)
         return false;
     ++state.intPumpDepth;
+    // What the PLC asks for never waits on a box.
+    const UnattendedScope unattended;
     bool progress = false;
     TrapErrorsHandled(
         [&]() -> int {

@@ -37,6 +37,41 @@ QString MeasMessageLogLine(const QString& dateTime, const QString& messageLine)
     return dateTime + QStringLiteral("   ") + line + QStringLiteral("\r\n");
 }
 
+namespace {
+
+void appendLogLine(const QString& line, int16_t station)
+{
+    const QString logLine = MeasMessageLogLine(GeneralDateTimeText(QDateTime::currentDateTime()), line);
+    if (sub_SerialAppendLogText(2, logLine, appPaths().strSettingsDir, kMessageLogName)) {
+        logWriteFailed() = false;
+    } else if (!logWriteFailed()) {
+        logWriteFailed() = true;
+        sub_SerialTraceWrite(0, 0, QStringLiteral("MSGLOG"), kMessageLogName + QStringLiteral(" could not be written"),
+                             station);
+    }
+}
+
+}  // namespace
+
+void sub_MeasAddNotice(int32_t code, const QString& text)
+{
+    if (measWindow()) {
+        sub_MeasAddMessage(-1, code, text);
+        return;
+    }
+    TrapErrorsHandled(
+        [&] {
+            if (code == kMessageAnswerTimeout || code == kMessageConnectionReset)
+                return;
+            MeasModeState& mode = measModeState();
+            if (code == mode.lngLastMessageCode)
+                return;
+            mode.lngLastMessageCode = code;
+            appendLogLine(MeasMessageLine(QString(), code, text, false), -1);
+        },
+        [](const RuntimeError&) {});
+}
+
 void sub_MeasAddMessage(int16_t station, int32_t code, const QString& text)
 {
     MeasWindowAccess* window = measWindow();
@@ -66,14 +101,7 @@ void sub_MeasAddMessage(int16_t station, int32_t code, const QString& text)
             }
             mode.lngLastMessageCode = code;
             window->addMessage(GeneralDateTimeText(QDateTime::currentDateTime()), line);
-            const QString logLine = MeasMessageLogLine(GeneralDateTimeText(QDateTime::currentDateTime()), line);
-            if (sub_SerialAppendLogText(2, logLine, appPaths().strSettingsDir, kMessageLogName)) {
-                logWriteFailed() = false;
-            } else if (!logWriteFailed()) {
-                logWriteFailed() = true;
-                sub_SerialTraceWrite(0, 0, QStringLiteral("MSGLOG"),
-                                     kMessageLogName + QStringLiteral(" could not be written"), station);
-            }
+            appendLogLine(line, station);
         },
         [](const RuntimeError&) {});
 }

@@ -22,6 +22,12 @@ inline const QString kMessageLogName = QStringLiteral("Messages.txt");
 /// the communication trace, and the row is shown all the same.
 void sub_MeasAddMessage(int16_t station, int32_t code, const QString& text);
 
+/// A message of the mode as a whole that must not be lost outside measurement mode (a refused start,
+/// a report of background traffic that nobody waits on): with the measurement window loaded it is
+/// a measurement message; without it, it is only a line of the message log, dropped as a repeat
+/// under the same rule. Never raises.
+void sub_MeasAddNotice(int32_t code, const QString& text);
+
 /// The message line: "[code] text" for the mode, "[serial/code] text" for a station.
 QString MeasMessageLine(const QString& serialNumber, int32_t code, const QString& text, bool stationMessage);
 /// The log line: date and time, three blanks, the message line with every CR LF made one blank, CR LF.

@@ -123,36 +123,48 @@ void subMeasShowInitError(int16_t slot, int32_t code)
     fkt_FormatInsertParam(text, kind, kCrLf, kCrLf, kind, QStringLiteral(" "), serial, kCrLf, QStringLiteral(" "),
                           QString::number(code), QString(), QString());
     text += QStringLiteral(" (") + commContext().strLastCommand + QLatin1Char(')');
-    uiServices().msgBox(text, vbExclamation, fkt_SystemGetText(kTextInitErrorCaption));
+    sub_SystemMsgBox(text, vbExclamation, fkt_SystemGetText(kTextInitErrorCaption), kTextInitError);
 }
 
 int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc)
 {
     constexpr int16_t kNotStarted = -1;
+    // A start that nobody attends says why it did not start, also where the step itself is silent.
+    const uint64_t noticesBefore = fkt_SystemNoticeCount();
+    const auto refused = [&](int textNumber) {
+        if (fkt_SystemIsUnattended() && fkt_SystemNoticeCount() == noticesBefore)
+            sub_SystemNotice(fkt_SystemGetText(textNumber), vbExclamation, fkt_SystemGetText(kTextInitErrorCaption),
+                             textNumber);
+        return kNotStarted;
+    };
     if (fkt_SerialIsAnyDialogOpen() != 0)
-        return kNotStarted;
+        return refused(kTextNotStartedWindowOpen);
     if (fkt_CommCheckDoubleIpAddresses() == kTrue)
-        return kNotStarted;
+        return refused(kTextNotStarted);
     if (fkt_SerialInitInterface(kTimingTransfer, kTrue) != kLinkDone)
-        return kNotStarted;
+        return refused(kTextNotStarted);
     if (fkt_DataGetSelectedDeviceIndex(true) < 0)
-        return kNotStarted;
+        return refused(kTextNotStarted);
     appState().bMeasTickBusy = false;
     if (deviceList().bytCount == 0)
-        return kNotStarted;
+        return refused(kTextNotStarted);
     // A member without an instrument could never be polled: refused before any instrument traffic.
     const QStringList missing = membersNotListed();
     if (!missing.isEmpty()) {
-        uiServices().msgBox(TextWith(kTextMembersNotListed, kCrLf + kCrLf + missing.join(kCrLf)), vbExclamation,
-                            fkt_SystemGetText(kTextInitErrorCaption));
-        return kNotStarted;
+        sub_SystemMsgBox(TextWith(kTextMembersNotListed, kCrLf + kCrLf + missing.join(kCrLf)), vbExclamation,
+                         fkt_SystemGetText(kTextInitErrorCaption), kTextMembersNotListed);
+        return refused(kTextNotStarted);
     }
     uiServices().mainEnableControls(false);
     for (int16_t slot = 0; slot < deviceList().bytCount; ++slot) {
-        if (fkt_DataReadDeviceError(slot) != kLinkDone)
-            return kNotStarted;
-        if (fkt_DataCheckDeviceReady(slot) != kLinkDone)
-            return kNotStarted;
+        const int16_t error = fkt_DataReadDeviceError(slot);
+        const int16_t ready = error == kLinkDone ? fkt_DataCheckDeviceReady(slot) : kReadyStop;
+        if (error == kLinkDone && ready == kReadyGoOn)
+            continue;
+        // A query that failed without a report: the instrument and the command that failed.
+        if (fkt_SystemIsUnattended() && fkt_SystemNoticeCount() == noticesBefore)
+            subMeasShowInitError(slot, error != kLinkDone ? error : ready);
+        return kNotStarted;
     }
     MeasModeHooks& hooks = measModeHooks();
     if (measWindow()) {
@@ -166,10 +178,10 @@ int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc)
     if (port == kLinkInterfaceUnusable) {
         if (measWindow() && hooks.unloadMeasWindow)
             hooks.unloadMeasWindow();
-        return kNotStarted;
+        return refused(kTextNotStarted);
     }
     if (port != kLinkDone)
-        return kNotStarted;
+        return refused(kTextNotStarted);
     // The measurement window pumps the PLC port itself from now on.
     commContext().timSpsPort().stop();
     uiServices().setBusyCursor(true);
@@ -177,7 +189,7 @@ int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc)
     if (hooks.loadMeasWindow)
         hooks.loadMeasWindow();
     if (appState().intMeasState >= kMeasStopRequested)
-        return kNotStarted;
+        return refused(kTextNotStarted);
     if (answerPlc != 0)
         sub_SerialSpsSendReply(QStringLiteral(":1"), false);
     if (hooks.showMainWindow)
@@ -458,6 +470,9 @@ int16_t fkt_MeasGetBasicMeasSettigs(int16_t station, int16_t slot, uint8_t stati
             }
 
             code = -8;
+            // Noted before it is sent: a run that ends without its end (a crash, a kill) leaves the
+            // note, so that the next unattended start may take the instrument over.
+            sub_DeviceNoteMeasModeInstrument(device.strSerialNo);
             if (fkt_SerialSendCommand(slot, QStringLiteral("RDYM! 1"), kTrue, kTrue) != kLinkDone)
                 return code;
             st.arrReadyMode(station) = kTrue;
@@ -484,7 +499,12 @@ void sub_MeasStopSequence()
     std::vector<ReadyModeStation> stations;
     for (int i = 0; st.arrDevice.isAllocated() && i < mode.bytStationCount && i <= st.arrDevice.ubound(); ++i)
         stations.push_back(ReadyModeStation{st.arrDevice(i), st.arrReadyMode(i) == kTrue});
-    sub_SerialSetReadyModeAll(stations);
+    // The note keeps only the instruments that did not confirm that they left ready mode.
+    QStringList stillMeasuring;
+    for (const int16_t slot : sub_SerialSetReadyModeAll(stations))
+        if (slot >= 0 && slot < deviceList().capacity())
+            stillMeasuring.append(deviceList().slot(slot).strSerialNo.trimmed());
+    sub_DeviceSetMeasModeInstruments(stillMeasuring);
     sub_SerialSpsSendReply(QStringLiteral("@4 Sampling off."), true);
     if (measModeHooks().unloadMeasWindow)
         measModeHooks().unloadMeasWindow();

@@ -12,10 +12,14 @@ namespace tormelle {
 inline constexpr int kTextInitError = 8400;         ///< "At least one %% couldn't be initialized! …"
 inline constexpr int kTextInitErrorCaption = 8401;  ///< "Error initializing measurement mode"
 inline constexpr int kTextMembersNotListed = 7702;  ///< "The devices of these group members are not in the device list:%%"
+inline constexpr int kTextNotStartedWindowOpen = 7705;  ///< "Measurement mode was not started: a window of the program is open."
+inline constexpr int kTextNotStarted = 7706;        ///< "Measurement mode was not started."
 
 /// Starts measurement mode (the main window's switch: -1, 0; the PLC's "SM 1": 0, -1 in the plain
 /// reply dialect, which then gets ":1" from here, 0, 0 in the echo dialect). 1 when measurement mode
-/// runs, -1 when it was not started (also when the measurement window was open already).
+/// runs, -1 when it was not started (also when the measurement window was open already). A start
+/// that nobody attends (the PLC's, the start option's: fkt_SystemIsUnattended) waits on no box:
+/// every refusal is a notice, one of its own where the step that refused gave none.
 int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc);
 
 /// Prepares every instrument and station (called by the measurement window's load): 1 when every

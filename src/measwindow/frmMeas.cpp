@@ -250,9 +250,19 @@ frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
     timFormQuit = makeTimer("timFormQuit", 500);
     timPassedTime = makeTimer("timPassedTime", 1000);
     timConfigGraph = makeTimer("timConfigGraph", 500);
-    connect(timMeasure, &QTimer::timeout, this, &frmMeas::timMeasure_Timer);
-    connect(timFormQuit, &QTimer::timeout, this, &frmMeas::timFormQuit_Timer);
-    connect(timPassedTime, &QTimer::timeout, this, &frmMeas::timPassedTime_Timer);
+    // The passes of measurement mode and its end are nobody's to wait on: no box holds them.
+    connect(timMeasure, &QTimer::timeout, this, [this] {
+        const UnattendedScope unattended;
+        timMeasure_Timer();
+    });
+    connect(timFormQuit, &QTimer::timeout, this, [this] {
+        const UnattendedScope unattended;
+        timFormQuit_Timer();
+    });
+    connect(timPassedTime, &QTimer::timeout, this, [this] {
+        const UnattendedScope unattended;
+        timPassedTime_Timer();
+    });
     connect(timConfigGraph, &QTimer::timeout, this, &frmMeas::timConfigGraph_Timer);
     timConfigGraph->start();
 
@@ -593,8 +603,8 @@ void frmMeas::Form_Unload()
         setMeasWindow(nullptr);
     uiServices().mainEnableControls(true);
     if (mode.intDiskStopped != 0) {
-        uiServices().msgBox(fkt_SystemGetText(8631), vbInformation | vbOKOnly,
-                            TextWith(8600, appPaths().strProductTitle));
+        sub_SystemMsgBox(fkt_SystemGetText(8631), vbInformation | vbOKOnly, TextWith(8600, appPaths().strProductTitle),
+                         8631);
         mode.intDiskStopped = 0;
     }
     if (measModeHooks().showMainWindow)

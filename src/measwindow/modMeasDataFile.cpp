@@ -18,6 +18,8 @@
 #include "toolbox/modFormatTransfer.h"
 #include "toolbox/modText.h"
 
+#include <QDir>
+
 namespace tormelle {
 
 namespace {
@@ -26,19 +28,21 @@ constexpr int kRowPieceLength = 500;
 constexpr int kRowMaxPieces = 1200;
 /// A curve text needs more than this many characters to be decoded.
 constexpr int kShortestCurveText = 5;
+constexpr int kTextPointCountOutOfRange = 9573;  ///< "The file '%%' is damaged: its point count %% lies outside 0 to 4000."
 const QString kTimeFunction = QStringLiteral("Y=F(T)");
 const QString kComma = QStringLiteral(",");
 
-/// One pass over one file: every value goes through here so that the running result follows it.
+/// One pass over one file: every value goes through here so that the running result follows it. The
+/// file is taken from the ini engine once for all its keys.
 class FileReader {
 public:
-    FileReader(const QString& path, int32_t& running) : m_path(path), m_running(running) {}
+    FileReader(const QString& path, int32_t& running) : m_path(path), m_file(path), m_running(running) {}
 
     /// A value cut to `length` characters, or the default when the key is missing.
     QString text(const QString& section, const QString& key, int32_t length, const QString& defaultValue = {})
     {
         QString value;
-        m_running = fkt_SystemGetPrivateProfileString(section, key, defaultValue, value, length, m_path);
+        m_running = m_file.read(section, key, defaultValue, value, length);
         return value;
     }
     /// A joined list key.
@@ -51,6 +55,16 @@ public:
     int32_t longValue(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
     {
         return CLng(text(section, key, length, defaultValue));
+    }
+    /// A point count: one outside the curve table (0 to kCurvePointCapacity) marks a damaged file and
+    /// ends the read as a value that is no number does.
+    int16_t pointCount(const QString& countText) const
+    {
+        const int16_t n = CInt(countText);
+        if (n < 0 || n > kCurvePointCapacity)
+            RaiseRuntimeError(kErrSubscript, TextWith(kTextPointCountOutOfRange, QDir::toNativeSeparators(m_path),
+                                                      QString::number(n)));
+        return n;
     }
     uint8_t byte(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
     {
@@ -92,6 +106,7 @@ public:
 
 private:
     QString m_path;
+    ProfileFileView m_file;
     int32_t& m_running;
 };
 
@@ -130,9 +145,10 @@ void ReadCurve(FileReader& r, bool timeCurve, int32_t& running)
     MeasCycleData& cycle = measCycleData();
     const QString cchart = QStringLiteral("CCHART");
     const QString countText = r.text(cchart, QStringLiteral("Count"), 16, QStringLiteral("0"));
-    cycle.intPointCount = CInt(countText);
-    cycle.intReceivedCount = r.integer(cchart, QStringLiteral("RCount"), 16, countText);
-    const int16_t n = cycle.intReceivedCount;
+    const int16_t announced = r.pointCount(countText);
+    const int16_t n = r.pointCount(r.text(cchart, QStringLiteral("RCount"), 16, countText));
+    cycle.intPointCount = announced;
+    cycle.intReceivedCount = n;
     if (n >= 2) {
         const bool x = DecodeCurve(r.list(cchart, QStringLiteral("KURX")), n, cycle.sngKx, cycle.sngMx, timeCurve,
                                    cycle.intRawX, cycle.sngCurveX);
@@ -146,7 +162,7 @@ void ReadCurve(FileReader& r, bool timeCurve, int32_t& running)
     }
     if (cycle.intPointCount != 0)
         return;  // announced but not received: no curve to read
-    cycle.intPointCount = r.integer(QStringLiteral("CHART"), QStringLiteral("Count"), 16, QStringLiteral("0"));
+    cycle.intPointCount = r.pointCount(r.text(QStringLiteral("CHART"), QStringLiteral("Count"), 16, QStringLiteral("0")));
     const QString pairs = r.rows();
     if (pairs.size() > kShortestCurveText
         && fkt_FormatConvSngBufXYIntoSngArrays(cycle.sngCurveX, cycle.sngCurveY, cycle.intPointCount, pairs) != 0) {

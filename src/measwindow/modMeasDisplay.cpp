@@ -176,6 +176,19 @@ QIcon DeviceStateIcon(int number)
     return icon;
 }
 
+QIcon DeviceStateTabIcon(int number)
+{
+    // A clear picture of the same size stands for "no image": a tab whose picture comes or goes keeps
+    // its width, so the strip is not laid out anew (and no caption measured again) for it.
+    static const QIcon blank = [] {
+        QPixmap pixmap(kIconPixels, kIconPixels);
+        pixmap.fill(Qt::transparent);
+        return QIcon(pixmap);
+    }();
+    const QIcon icon = DeviceStateIcon(number);
+    return icon.isNull() ? blank : icon;
+}
+
 void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state)
 {
     TrapErrors(
@@ -186,21 +199,31 @@ void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state)
             form.setTransferPicture(state == 2 || state == 3);
             QTreeWidget* list = form.lvwDeviceList;
             QTreeWidgetItem* selected = list->currentItem();
+            // Only what changes is set: a fetched cycle changes its station's tab and row, and a
+            // picture set again would redraw (and a row's, measure) for nothing.
             auto setRowIcon = [&](int row, int image) {
                 QTreeWidgetItem* item = stationRow(form, row);
+                const QVariant shown = item->data(0, kListIconRole);
+                if (shown.isValid() && shown.toInt() == image)
+                    return;
                 item->setIcon(0, DeviceStateIcon(image));
                 item->setData(0, kListIconRole, image);
             };
+            QTabBar* tabs = form.tabDevice;
             auto setTabImage = [&](int tab, int image) {
-                if (tab < 1 || tab > form.tabDevice->count())
+                if (tab < 1 || tab > tabs->count())
                     RaiseRuntimeError(kErrSubscript);
-                form.tabDevice->setTabIcon(tab - 1, DeviceStateIcon(image));
-                form.tabDevice->setTabData(tab - 1, image);
+                const QVariant shown = tabs->tabData(tab - 1);
+                if (shown.isValid() && shown.toInt() == image)
+                    return;
+                tabs->setTabIcon(tab - 1, DeviceStateTabIcon(image));
+                tabs->setTabData(tab - 1, image);
             };
             if (station < 0) {
                 const int rows = list->topLevelItemCount();
+                const int current = tabs->currentIndex() + 1;
                 for (int a = 1; a <= rows; ++a) {
-                    if (form.tabDevice->currentIndex() + 1 == a) {
+                    if (current == a) {
                         setTabImage(a, 4);
                     } else {
                         setTabImage(a, 0);
@@ -212,7 +235,8 @@ void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state)
                 setRowIcon(station + 1, state);
             }
             if (selected) {
-                list->setCurrentItem(selected);
+                if (list->currentItem() != selected)
+                    list->setCurrentItem(selected);
                 list->scrollToItem(selected);
             }
             QCoreApplication::processEvents();

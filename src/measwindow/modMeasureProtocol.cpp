@@ -1,5 +1,6 @@
 #include "measwindow/modMeasureProtocol.h"
 
+#include "platform/PlatformFiles.h"
 #include "link/modCurveCodec.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
@@ -146,8 +147,9 @@ int16_t WriteWithChecksum(const QString& path, const QString& text)
             if (file.write(tail) != tail.size())
                 RaiseRuntimeError(kErrPathFileAccess, file.errorString());
             step = kProtocolCloseFailed;
-            if (!file.commit())
-                RaiseRuntimeError(kErrPathFileAccess, file.errorString());
+            QString reason;
+            if (!PlatformCommitSaveFile(file, &reason))
+                RaiseRuntimeError(kErrPathFileAccess, reason);
             return kProtocolWritten;
         },
         [&](const RuntimeError& e) -> int16_t {

@@ -506,6 +506,9 @@ bool frmParameterize::eventFilter(QObject* watched, QEvent* event)
     for (size_t k = 0; k < cmdProgram.size(); ++k) {
         if (watched != cmdProgram[k])
             continue;
+        // Only mouse events are read as such; a button gets paint, focus and other events too.
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+            return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
         const bool station = programModel().intSource >= 0;
         if (type == QEvent::MouseButtonPress) {

@@ -22,6 +22,7 @@
 #include "toolbox/modText.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -109,6 +110,33 @@ void SettingsFileWriter::run()
     key(kProfibus, QStringLiteral("PBIN"), c.strPBIN);
 }
 
+/// Whether a file chosen to be opened may be read: it holds a section of a parameter file, and a
+/// backup still ends with its checksum section or the user takes it as it is. Says why not.
+bool MayReadParameterFile(const QString& path)
+{
+    const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(path);
+    bool parameterSection = false;
+    if (doc) {
+        for (const char* section : {kSectionCommon, kSectionEthernet, kSectionProfibus})
+            parameterSection = parameterSection || doc->hasSection(section);
+        for (int k = 0; k < kBackupPrograms && !parameterSection; ++k)
+            parameterSection = doc->hasSection(fkt_BackupProgramSection(k).toLatin1());
+    }
+    const QString caption = fkt_SystemGetText(kTextOpenTitle);
+    const QString name = QDir::toNativeSeparators(path);
+    if (!parameterSection) {
+        uiServices().msgBox(TextWith(kTextNoParameterFile, name), vbOKOnly | vbExclamation, caption);
+        return false;
+    }
+    QByteArray source;
+    const bool backup = doc->value(kSectionCommon, "SOURCE", &source) && source == kBackupSource;
+    if (backup && !doc->hasSection("SECURITY32") && !doc->hasSection("SECURITY")) {
+        const QString text = TextWith(kTextBackupCutShort, name) + QStringLiteral("\r\n\r\n") + fkt_SystemGetText(kTextOpenAnyway);
+        return uiServices().msgBox(text, vbYesNo | vbExclamation | vbDefaultButton2, caption) == vbYes;
+    }
+    return true;
+}
+
 QString Read(const QString& section, const QString& key, const QString& defaultValue, const QString& path)
 {
     QString value;
@@ -145,8 +173,10 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path)
     return TrapErrors<int16_t>("fkt_FileOpenParameterFileForDialog", int16_t(-1), [&]() -> int16_t {
         AppSettings& settings = appSettings();
         settings.strLastParamDir = QFileInfo(path).absolutePath();
-        settings.strParamFile = path;
         IniEngine::instance().invalidate(path);
+        if (!MayReadParameterFile(path))
+            return int16_t(-1);
+        settings.strParamFile = path;
         ParameterFileState& file = parameterFileState();
         const QString torm = Read(kCommon, QStringLiteral("TORM"), QStringLiteral("0,0,0,0,0,0,0"), path);
         const QString comma = QStringLiteral(",");

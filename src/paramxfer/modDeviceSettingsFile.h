@@ -14,6 +14,9 @@ namespace tormelle {
 inline constexpr int kTextSaveSettingsTitle = 7543;   ///< "Saving Parameter Settings"
 inline constexpr int kTextSettingsSaved = 7544;       ///< "The general parameter settings saved!"
 inline constexpr int kTextSettingsSavedTitle = 7545;
+inline constexpr int kTextNoParameterFile = 9570;     ///< "The file '%%' is no parameter file: ..."
+inline constexpr int kTextBackupCutShort = 9571;      ///< "The file '%%' is incomplete: a backup ends with ..."
+inline constexpr int kTextOpenAnyway = 9572;          ///< "Open the file anyway?"
 
 /// The save dialog of the instrument settings dialog: proposes a name by the source, asks whether an
 /// existing file is supplemented or replaced, writes the settings and says so. 1 only when the writer
@@ -35,7 +38,11 @@ int16_t fkt_FileOpenParameterFileForDialog();
 /// basic settings into ProgramCommon (each missing key with its default; a missing menu password
 /// takes the default of the settings, [SERVICE] MenuMasterPasswordDefault and MenuUserPasswordDefault,
 /// or stays empty), the hardware numbers of TORM and the program names into ParameterFileState.
-/// 1 when read; -1 after a value that cannot be read (silent).
+/// 1 when read; -1 after a value that cannot be read (silent). Before anything is used: a file with
+/// none of the sections of a parameter file (COMMON, ETHERNET, PROFIBUS, PROGRAM0 to PROGRAM7; an
+/// empty, foreign or damaged file) is refused with a message naming it (-1); a backup ([COMMON]
+/// SOURCE 0) without the checksum section that closes every backup is cut short: the user is told
+/// and asked whether to open it all the same (No: -1).
 int16_t fkt_FileReadParameterFileForDialog(const QString& path);
 
 }  // namespace tormelle

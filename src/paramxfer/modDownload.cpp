@@ -1,5 +1,6 @@
 #include "paramxfer/modDownload.h"
 
+#include "platform/PlatformFiles.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
@@ -28,7 +29,6 @@
 #include <QDate>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -51,8 +51,7 @@ QString ShortDateToday() { return QLocale::system().toString(QDate::currentDate(
 /// partial file.
 void WriteCompleteBackup(const QString& target, const QByteArray& bytes)
 {
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!PlatformWriteWholeFile(target, bytes))
         RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + target);
     IniEngine::instance().invalidate(target);
 }
@@ -92,6 +91,17 @@ private:
         m_status = fkt_SerialSendCommand(m_slot, text, kTrue, kTrue);
         if (fkt_DataCheckTransferResult(m_status) == kTrue)
             throw TransferEnd{m_status};
+    }
+
+    /// Selects a program. It counts as selected from the moment it is asked for: an answer that never
+    /// comes may leave the instrument on it; only a refusal leaves the one before.
+    void select(int program)
+    {
+        const int before = m_selected;
+        m_selected = program;
+        command(QStringLiteral("PRNR! ") + QString::number(program));
+        if (m_status != kLinkDone)
+            m_selected = before;
     }
 
     void step(int16_t program)
@@ -215,8 +225,7 @@ void DeviceDownload::program(int16_t n)
 {
     TransferProgressState& progress = transferProgressState();
     progress.varTransferItem = fkt_ProgressProgramItem({kTextSettings}, n);
-    command(QStringLiteral("PRNR! ") + QString::number(n));
-    m_selected = n;
+    select(n);
     step(n);
     const QString name = query(QStringLiteral("PNAM?"));
     if (fkt_BackupProgramSkipped(name, n, appSettings().bytNoname))
@@ -462,8 +471,7 @@ void DeviceDownload::restoreInstrument()
     // What the run changed goes back; only a failure of the link itself stops it.
     try {
         if (m_active >= 0) {
-            command(QStringLiteral("PRNR! ") + QString::number(m_active));
-            m_selected = m_active;
+            select(m_active);
             QString menu;
             fkt_SystemGetPrivateProfileString(QString::fromLatin1(kSectionCommon), QStringLiteral("MENU"), QString(),
                                               menu, 200, m_file);
@@ -523,8 +531,7 @@ int16_t DeviceDownload::run(int16_t step, int16_t steps)
         program(n);
 
     this->step(-1);
-    command(QStringLiteral("PRNR! ") + QString::number(m_active));
-    m_selected = m_active;
+    select(m_active);
     fkt_ProgramIncrProgressBar(-1);
     QString menu;
     fkt_SystemGetPrivateProfileString(QString::fromLatin1(kSectionCommon), QStringLiteral("MENU"), QString(), menu, 200,

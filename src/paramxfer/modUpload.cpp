@@ -135,6 +135,17 @@ private:
             throw UploadAbort{m_status};
     }
 
+    /// Selects a program. It counts as selected from the moment it is asked for: an answer that never
+    /// comes may leave the instrument on it; only a refusal leaves the one before.
+    void select(int program)
+    {
+        const int before = m_selected;
+        m_selected = program;
+        send(QStringLiteral("PRNR! ") + QString::number(program));
+        if (m_status != kLinkDone)
+            m_selected = before;
+    }
+
     void step(int16_t program)
     {
         const int16_t result = fkt_ProgramIncrProgressBar(program);
@@ -208,8 +219,7 @@ void DeviceUpload::program(int16_t g)
 {
     const QString section = fkt_BackupProgramSection(g);
     label({kTextSettings}, g);
-    send(QStringLiteral("PRNR! ") + QString::number(g));
-    m_selected = g;
+    select(g);
     step(g);
     const QString name = read(section, QStringLiteral("PNAM"));
     if (name.isEmpty())
@@ -472,8 +482,7 @@ void DeviceUpload::windows(const QString& section, int16_t g)
 
 int16_t DeviceUpload::closing(int16_t deviceNo, int16_t deviceCount)
 {
-    send(QStringLiteral("PRNR! ") + QString::number(m_active));
-    m_selected = m_active;
+    select(m_active);
     fkt_ProgramIncrProgressBar(-1);
     if (m_panel) {
         const QString menu = read(QString::fromLatin1(kSectionCommon), QStringLiteral("MENU"));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -15,6 +16,35 @@
 #endif
 
 namespace tormelle {
+
+bool PlatformCommitSaveFile(QSaveFile& file, QString* errorText)
+{
+    if (!file.isOpen())
+        return false;
+    if (!file.flush()) {
+        if (errorText)
+            *errorText = file.errorString();
+        file.cancelWriting();
+        file.commit();  // cancelled, it removes the temporary file and keeps the target
+        return false;
+    }
+    if (file.commit())
+        return true;
+    if (errorText)
+        *errorText = file.errorString();
+    return false;
+}
+
+bool PlatformWriteWholeFile(const QString& path, const QByteArray& bytes, QString* errorText)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        if (errorText)
+            *errorText = file.errorString();
+        return false;  // the unfinished save file removes its temporary file
+    }
+    return PlatformCommitSaveFile(file, errorText);
+}
 
 PathForm PlatformPathForm()
 {

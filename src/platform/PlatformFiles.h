@@ -8,7 +8,20 @@
 #include <functional>
 #include <vector>
 
+class QSaveFile;
+
 namespace tormelle {
+
+/// Ends a save file: its buffered bytes are written and checked before the temporary file takes the
+/// target's place. (QSaveFile::commit alone also replaces the target with a file that a full disk or a
+/// file-size limit cut short in that last write.) On any failure the target stays as it was, the
+/// temporary file is removed, and errorText (when given) gets the reason.
+bool PlatformCommitSaveFile(QSaveFile& file, QString* errorText = nullptr);
+
+/// Replaces the file at path with bytes in one step, through a temporary file beside it that is renamed
+/// over the old file only when every byte was written. False, with the old file as it was, when any
+/// part fails; errorText (when given) gets the reason.
+bool PlatformWriteWholeFile(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
 
 /// What a folder entry is.
 enum class EntryKind : unsigned char {

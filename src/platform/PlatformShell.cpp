@@ -1,9 +1,10 @@
 #include "platform/PlatformShell.h"
 
+#include "platform/PlatformFiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
@@ -200,11 +201,7 @@ bool PlatformCreateShellLink(const QString& folder, const QString& name, const Q
     const QString text = DesktopEntryText(name, target, arguments);
     if (text.isEmpty())
         return false;
-    QSaveFile file(QDir(folder).filePath(name + QStringLiteral(".desktop")));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    return file.write(bytes) == bytes.size() && file.commit();
+    return PlatformWriteWholeFile(QDir(folder).filePath(name + QStringLiteral(".desktop")), text.toUtf8());
 #endif
 }
 

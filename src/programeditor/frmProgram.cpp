@@ -50,6 +50,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -107,11 +108,19 @@ C* Make(QWidget* parent, const char* name)
 /// A label with a colon-free caption that sizes to its text.
 QLabel* MakeLabel(QWidget* parent, const char* name) { return Make<QLabel>(parent, name); }
 
+/// A numeric field at least as wide as designed (1215 twips) and as its widest number needs.
+class EditorNumber : public CWNumEdit {
+public:
+    using CWNumEdit::CWNumEdit;
+    QSize minimumSizeHint() const override
+    {
+        return CWNumEdit::minimumSizeHint().expandedTo(QSize(TwipsToPixels(1215), 0));
+    }
+};
+
 CWNumEdit* MakeNumber(QWidget* parent, const char* name)
 {
-    auto* field = Make<CWNumEdit>(parent, name);
-    field->setMinimumWidth(TwipsToPixels(1215));
-    return field;
+    return Make<EditorNumber>(parent, name);
 }
 
 QComboBox* MakeList(QWidget* parent, const char* name, std::initializer_list<const char*> entries = {})
@@ -492,6 +501,8 @@ void frmProgram::buildEvaluationPage(QWidget* page)
     graph->setMinimumSize(TwipsToPixels(6600), TwipsToPixels(4200));
     fraZoom = Make<QGroupBox>(page, "fraZoom");
     SSTab2 = Make<QTabWidget>(page, "SSTab2");
+    SSTab2->tabBar()->setElideMode(Qt::ElideNone);
+    SSTab2->tabBar()->setUsesScrollButtons(false);
     grid->addWidget(graph, 0, 0);
     grid->addWidget(fraZoom, 1, 0);
     grid->addWidget(SSTab2, 0, 1, 2, 1);
@@ -519,7 +530,11 @@ void frmProgram::buildEvaluationPage(QWidget* page)
     txtYCoordinateUnit = Make<QLineEdit>(fraZoom, "txtYCoordinateUnit");
     for (QLineEdit* unit : {txtXCoordinateUnit, txtYCoordinateUnit}) {
         unit->setReadOnly(true);
-        unit->setMaximumWidth(TwipsToPixels(700));
+        // Room for the four characters of a user-defined unit.
+        const int room = unit->fontMetrics().horizontalAdvance(QStringLiteral("MMMM")) + 2 * 2 + 1
+            + 2 * unit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, unit);
+        unit->setMaximumWidth(std::max(TwipsToPixels(700), room));
+        unit->setMinimumWidth(room);
     }
     z->addWidget(txtXCoordinateUnit, 0, 5);
     z->addWidget(txtYCoordinateUnit, 1, 5);
@@ -839,8 +854,12 @@ void frmProgram::connectHandlers()
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdSensortest, &QPushButton::clicked, this, [this] { cmdSensortest_Click(); });
-    for (auto [b, channel] : {std::pair{cmdSensorTestRefValX, "X"}, std::pair{cmdSensorTestRefValY, "Y"}})
-        connect(b, &QPushButton::clicked, this, [this, channel] {
+    const struct {
+        QPushButton* button;
+        const char* channel;
+    } sensorTest[] = {{cmdSensorTestRefValX, "X"}, {cmdSensorTestRefValY, "Y"}};
+    for (const auto& t : sensorTest)
+        connect(t.button, &QPushButton::clicked, this, [this, channel = t.channel] {
             teachIn([channel] { fkt_ProgramEditorSensorTestTeach(QLatin1String(channel)); });
         });
     const struct {
@@ -1087,18 +1106,12 @@ void frmProgram::subProgramSetTabsByFirmware()
 
 void frmProgram::subProgramSetEvaluationTabCaptions()
 {
-    const int p = SSTab2->currentIndex();
-    if (SSTab2->isTabVisible(kPageRbd)) {
-        const int texts[3] = {2185, 2109, 2199};
-        for (int page = 0; page < 3; ++page)
-            SSTab2->setTabText(page, p == page ? T(texts[page]) : ProgramShortCaption(T(texts[page])));
-        SSTab2->setTabText(kPageRbd, p == kPageRbd ? T(3512) : ProgramShortCaption(T(5703)));
-    } else {
-        SSTab2->setTabText(kPageCurves, T(2185));
-        SSTab2->setTabText(kPageWindows, T(2109));
-        SSTab2->setTabText(kPageEnvelope, T(2199));
-        SSTab2->setTabText(kPageRbd, T(3512));
-    }
+    // Every caption whole: the row of tabs is as wide as they need (it neither shortens nor scrolls
+    // them), and the layout gives the page that room.
+    SSTab2->setTabText(kPageCurves, T(2185));
+    SSTab2->setTabText(kPageWindows, T(2109));
+    SSTab2->setTabText(kPageEnvelope, T(2199));
+    SSTab2->setTabText(kPageRbd, T(3512));
 }
 
 void frmProgram::subProgramShowDataReductionText()

@@ -431,8 +431,6 @@ QString ProgramWindowTabCaption(int i, const QString& ftyp)
     return caption;
 }
 
-QString ProgramShortCaption(const QString& text) { return text.left(5) + QStringLiteral("..."); }
-
 QString ProgramCaptionText(int16_t source, int16_t slot, const QString& current)
 {
     const ProgramModel& m = programModel();

@@ -40,8 +40,6 @@ QString ProgramTrendWeightText(int16_t tgew);
 /// The caption of window tab i (0 to 2) for the stored type: "Window n", with " (P)", " (B)" or " (O)"
 /// for a switched-on window.
 QString ProgramWindowTabCaption(int i, const QString& ftyp);
-/// The short form of a page caption: its first five characters and "...".
-QString ProgramShortCaption(const QString& text);
 /// The window caption for a source and slot; `current` is returned for a device source whose slot is
 /// negative.
 QString ProgramCaptionText(int16_t source, int16_t slot, const QString& current);

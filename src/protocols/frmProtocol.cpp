@@ -589,9 +589,9 @@ QList<int> frmProtocol::selectedRowNumbers() const
 void frmProtocol::showRow(int row)
 {
     QString path = m_rows->text(row - 1, kPathColumn);
-    fkt_ProtocolLoadAndShow(path, true);
+    const bool shown = fkt_ProtocolLoadAndShow(path, true) == 0;
     labCurrentlvwProtocol->setText(QString::number(row));
-    setPanelText(2, TextWith(8818, txtSignature->text()));
+    setPanelText(2, shown ? TextWith(8818, txtSignature->text()) : ProtocolNotAProtocolText(path));
     const MeasCycleData& cycle = measCycleData();
     setPanelText(3, TextWith(8819, QString::number(cycle.intReceivedCount), QString::number(cycle.intPointCount)));
     sub_DataShowEvaluationResults(this);

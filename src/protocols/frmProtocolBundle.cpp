@@ -18,7 +18,7 @@
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
 #include "records/ProtocolZoom.h"
-#include "settings/modIniEngine.h"
+#include "settings/modProfile.h"
 #include "toolbox/frmProgress1.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modCodec.h"
@@ -69,18 +69,15 @@ struct BundleHeaderKeys {
 
 BundleHeaderKeys ReadBundleHeaderKeys(const QString& file, bool withSource)
 {
-    static const QByteArray basic("BASIC");
-    const std::shared_ptr<const IniDocument> doc = file.isEmpty() ? nullptr : IniEngine::instance().document(file);
-    const auto read = [&doc](const HeaderKey& k) {
-        QByteArray raw;
-        if (!doc || !doc->value(basic, QByteArray(k.key), &raw))
-            return QString();
-        QString value = FromAnsi(raw);
-        if (value.size() > k.length)
-            value.truncate(k.length);
-        return value;
-    };
+    static const QString basic = QStringLiteral("BASIC");
     BundleHeaderKeys keys;
+    if (file.isEmpty()) {
+        if (withSource)
+            keys.source = QStringList(std::size(kSourceKeys));
+        return keys;
+    }
+    const ProfileFileView view(file);
+    const auto read = [&view](const HeaderKey& k) { return view.text(basic, QLatin1String(k.key), k.length); };
     keys.time = read(kTimeKey);
     if (withSource)
         for (const HeaderKey& k : kSourceKeys)

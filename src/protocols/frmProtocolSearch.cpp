@@ -321,6 +321,14 @@ frmProtocolSearch::~frmProtocolSearch()
 {
     if (OpenWindow().data() == this)
         OpenWindow().clear();
+    // The viewers this window opened are its children. They end first, while this window is still
+    // whole (their unload lets pending events run, which must not reach a window half taken down: the
+    // close box of this window, or the program's end deleting it first); as it is no longer the open
+    // search window, they hand nothing back to it.
+    if (frmProtocol* viewer = frmProtocol::instance(); viewer && viewer->parent() == this)
+        delete viewer;
+    if (frmGroupProtocol* viewer = frmGroupProtocol::instance(); viewer && viewer->parent() == this)
+        delete viewer;
     m_owner.leave();
 }
 

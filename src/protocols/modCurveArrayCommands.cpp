@@ -23,6 +23,7 @@
 #include "toolbox/modText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -38,6 +39,7 @@ constexpr int kTextLoadTitle = 7546;
 constexpr int kTextFilter = 7547;
 constexpr int kTextMissing = 7548;
 constexpr int kTextFileCaption = 7549;
+constexpr int kTextNoCurveArray = 9575;  ///< "The file '%%' is no curve array file."
 constexpr int kTextSaveTitle = 7550;
 constexpr int kTextExists = 7551;
 constexpr int kTextReplace = 7552;
@@ -189,6 +191,12 @@ int16_t fkt_FileLoadCurveGraphic(QWidget* editor)
         settings.strLastGraphicDir = fkt_FileGetFolderPart(path);
         if (fkt_FileExists(path) == 0) {
             uiServices().msgBox(fkt_SystemGetText(kTextMissing), vbCritical, fkt_SystemGetText(kTextFileCaption));
+            return -1;
+        }
+        // A file of neither form (empty, foreign, damaged) is said to be none before the curves shown go.
+        if (!IsCurveArrayPicturePath(path) && !IsCurveArrayFile(path)) {
+            uiServices().msgBox(TextWith(kTextNoCurveArray, QDir::toNativeSeparators(path)), vbExclamation,
+                                fkt_SystemGetText(kTextFileCaption));
             return -1;
         }
         sub_DataClearCurveList(editor);

@@ -1,5 +1,6 @@
 #include "protocols/modCurveArrayFile.h"
 
+#include "platform/PlatformFiles.h"
 #include "link/modCurveCodec.h"
 #include "measwindow/modMeasureRanges.h"
 #include "records/CurveList.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -70,6 +70,20 @@ private:
     IniDocument doc_;
     QString text_;
 };
+
+/// The form of a curve-array file: the older one ([CHART1] Count), the newer one ([CCHART1] Count and
+/// [TOTAL] CurveCount), or neither.
+enum class CurveArrayForm { kNone, kOld, kNew };
+
+CurveArrayForm FormOf(const CurveArrayText& file)
+{
+    if (!file.scalar(QStringLiteral("CHART1"), QStringLiteral("Count"), QString(), kScalarChars).isEmpty())
+        return CurveArrayForm::kOld;
+    if (file.scalar(QStringLiteral("CCHART1"), QStringLiteral("Count"), QString(), kScalarChars).isEmpty()
+        || file.scalar(QStringLiteral("TOTAL"), QStringLiteral("CurveCount"), QString(), kScalarChars).isEmpty())
+        return CurveArrayForm::kNone;
+    return CurveArrayForm::kNew;
+}
 
 /// A single stored with "." as decimal mark, read as the run time read it after putting the system's
 /// decimal separator in place of the point (type mismatch for a text that is no number).
@@ -339,6 +353,8 @@ QString PlainText(float value) { return fkt_FormatSngToStr(value, false, true, f
 
 }  // namespace
 
+bool IsCurveArrayFile(const QString& path) { return FormOf(CurveArrayText(path)) != CurveArrayForm::kNone; }
+
 QStringList CurveArraySplitPieces(const QString& value)
 {
     QStringList pieces;
@@ -351,18 +367,17 @@ int16_t fkt_FileReadCurveList(const QString& path)
     int16_t taken = 0;
     TrapErrorsVoid(kReadTrapName, [&] {
         const CurveArrayText file(path);
-        bool oldForm = false;
+        const CurveArrayForm form = FormOf(file);
+        const bool oldForm = form == CurveArrayForm::kOld;
         int32_t n = 0;
         QString stem;
-        if (!file.scalar(QStringLiteral("CHART1"), QStringLiteral("Count"), QString(), kScalarChars).isEmpty()) {
-            oldForm = true;
+        if (form == CurveArrayForm::kNone)
+            return;
+        if (oldForm) {
             n = kCurveArrayOldFormCurves;
             stem = QStringLiteral("CHART");
         } else {
-            const QString count = file.scalar(QStringLiteral("CCHART1"), QStringLiteral("Count"), QString(), kScalarChars);
             const QString total = file.scalar(QStringLiteral("TOTAL"), QStringLiteral("CurveCount"), QString(), kScalarChars);
-            if (count.isEmpty() || total.isEmpty())
-                return;
             stem = QStringLiteral("CCHART");
             // A count beyond the curve sections the file holds brings no further curve: it counts as
             // the highest section present (so a forged count cannot ask for gigabytes of tables).
@@ -510,8 +525,7 @@ void fkt_FileWriteCurveArrayFile(const QString& path)
     text += "[TOTAL]" + kCrLfBytes;
     AppendKey(text, "CurveCount", QString::number(number));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!PlatformWriteWholeFile(path, text))
         RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
     IniEngine::instance().invalidate(path);
 }

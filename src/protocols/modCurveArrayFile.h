@@ -32,6 +32,9 @@ QStringList CurveArraySplitPieces(const QString& value);
 /// is reported under "fkt_FileLoadMeasCurves" and ends the read with the curves taken so far.
 int16_t fkt_FileReadCurveList(const QString& path);
 
+/// Whether a file holds a curve-array file of either form (what fkt_FileReadCurveList reads).
+bool IsCurveArrayFile(const QString& path);
+
 /// Joins the pieces key1, key2 … of a split value from the text of a whole file: true when done (also
 /// when the section or key is missing: value empty); false after a trapped run-time error. Pieces
 /// count only in ascending order; a missing number ends the value.

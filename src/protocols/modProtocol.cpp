@@ -17,8 +17,10 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
+#include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,8 @@ namespace {
 
 const QString kTimeFunction = QStringLiteral("Y=F(T)");
 constexpr int16_t kStepDone = 1;
+constexpr int kTextViewerTitle = 8800;
+constexpr int kTextNoProtocol = 9574;  ///< "The file '%%' is no measurement protocol."
 
 /// The default pointer, whoever set the hourglass (the reader and the point table both do).
 class DefaultPointerOnExit {
@@ -83,8 +87,16 @@ int16_t fkt_ProtocolLoadAndShow(QString& path, bool unused)
     commContext().intCurrentDevice = 0;
     int16_t slot = 0;
     const bool read = !path.isEmpty() && fkt_FileLoadMeasDataFile(slot, path, false) != 0;
-    if (!read)
+    if (!read) {
         ResetShownData(viewer, *graph);
+        if (!path.isEmpty()) {
+            // The empty display stays; the user learns why.
+            RestoreDefaultPointer();
+            uiServices().setBusyCursor(false);
+            uiServices().msgBox(ProtocolNotAProtocolText(path), vbOKOnly | vbExclamation,
+                                fkt_SystemGetText(kTextViewerTitle));
+        }
+    }
     fkt_MeasureGetMinAndMaxWindowValues();
     if (fkt_MeasureShowCurveMeasure(viewer, *graph, 0, -1) != kStepDone)
         return 0;
@@ -100,7 +112,12 @@ int16_t fkt_ProtocolLoadAndShow(QString& path, bool unused)
     if (fkt_MeasureRefreshWindows(*graph, fkt_MeasureIsDataWindowOpen()) != kStepDone)
         return 0;
     ShowGroupNote(viewer);
-    return 0;
+    return read || path.isEmpty() ? int16_t(0) : int16_t(-1);
+}
+
+QString ProtocolNotAProtocolText(const QString& path)
+{
+    return TextWith(kTextNoProtocol, QDir::toNativeSeparators(path));
 }
 
 }  // namespace tormelle

@@ -13,8 +13,12 @@ namespace tormelle {
 /// no number) does not leave the previous protocol on screen: the shown data are reset, the display
 /// runs on that and the file signature is emptied. An empty path counts as such a file (it never
 /// opens the file dialog). The mouse pointer is the default afterwards on every path; a run-time error
-/// of a step without a trap of its own passes on to the caller. The result is always 0; the second
-/// argument has no effect.
+/// of a step without a trap of its own passes on to the caller. A rejected file that a path names
+/// (empty, foreign or damaged) is said to be no protocol in a message that names it, and gives -1;
+/// otherwise the result is 0. The second argument has no effect.
 int16_t fkt_ProtocolLoadAndShow(QString& path, bool unused = false);
+
+/// "The file '%%' is no measurement protocol." with the file's name.
+QString ProtocolNotAProtocolText(const QString& path);
 
 }  // namespace tormelle

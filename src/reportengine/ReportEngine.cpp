@@ -1,5 +1,6 @@
 #include "reportengine/ReportEngine.h"
 
+#include "platform/PlatformFiles.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modCodec.h"
 
@@ -478,8 +479,9 @@ int32_t ReportEngine::writePdf(const QString& path)
         if (!renderTo(writer))
             return fail(kReportErrOutput, failure);
     }
-    if (!file.commit())
-        return fail(kReportErrOutput, failure + QLatin1Char(' ') + file.errorString());
+    QString reason;
+    if (!PlatformCommitSaveFile(file, &reason))
+        return fail(kReportErrOutput, failure + QLatin1Char(' ') + reason);
     return kReportOk;
 }
 

@@ -10,6 +10,7 @@
 #include "records/DeviceSlot.h"
 #include "records/RuntimeError.h"
 #include "settings/modChecksum.h"
+#include "settings/modIniEngine.h"
 #include "settings/modIniFile.h"
 #include "settings/modProfile.h"
 #include "toolbox/AppPaths.h"
@@ -201,6 +202,9 @@ void WriteKey(const QString& file, const QString& section, const QString& key, c
 
 void WriteFile(const QString& file)
 {
+    // The new text is built whole in memory and takes the old file's place in one step: a save
+    // that fails on the way leaves the old file as it was.
+    IniWriteBatch batch(file, IniWriteBatch::Replace);
     const StatisticTable& table = statisticTable();
     const QString common = QStringLiteral("COMMON");
     WriteKey(file, common, QStringLiteral("SERN"), table.labSERN);
@@ -224,6 +228,8 @@ void WriteFile(const QString& file)
     }
     if (fkt_ToolsSetChecksumEntry(file) != -1)
         RaiseRuntimeError(kErrInvalidCall, QStringLiteral("the checksum could not be written"));
+    if (!batch.commit())
+        RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + file);
 }
 
 QString ReadValue(const QString& file, const QString& section, const QString& key, const QString& defaultValue)
@@ -340,8 +346,6 @@ int16_t fkt_StatisticSaveStatistic()
     {
         BusyForm busy;
         const bool written = TrapErrors("fkt_StatisticSaveStatistic", false, [&] {
-            if (fkt_FileExists(file) != 0)
-                fkt_FileDeleteFile(file);
             WriteFile(file);
             return true;
         }, SilentTrap());

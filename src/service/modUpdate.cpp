@@ -1,5 +1,6 @@
 #include "service/modUpdate.h"
 
+#include "platform/PlatformFiles.h"
 #include "records/AppSettings.h"
 #include "records/RuntimeError.h"
 #include "settings/modProfile.h"
@@ -17,7 +18,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QUrl>
 #include <QUuid>
 
@@ -75,8 +75,7 @@ bool fkt_UpdateFileDownload(const QString& url, const QString& localPath)
     if (!tooLong && reply->error() == QNetworkReply::NoError) {
         const QByteArray bytes = reply->readAll();
         if (bytes.size() <= kUpdateMaxBytes) {
-            QSaveFile file(localPath);
-            done = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+            done = PlatformWriteWholeFile(localPath, bytes);
         }
     }
     delete reply;

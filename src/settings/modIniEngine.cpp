@@ -1,12 +1,12 @@
 #include "settings/modIniEngine.h"
 
+#include "platform/PlatformFiles.h"
 #include "toolbox/modCodec.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -468,6 +468,7 @@ std::shared_ptr<const IniDocument> IniEngine::document(const QString& path)
     auto batch = batches_.constFind(key);
     if (batch != batches_.cend())
         return batch->doc;
+    ++lookups_;
     Stamp stamp;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (!stampOf(path, &stamp)) {
@@ -536,11 +537,7 @@ std::shared_ptr<IniDocument> IniEngine::editableCopy(const QString& key, const Q
 bool IniEngine::commit(const QString& key, const QString& path, const std::shared_ptr<IniDocument>& doc)
 {
     const QByteArray bytes = doc->toBytes();
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    written = written && file.commit();
-    if (!written) {
-        file.cancelWriting();
+    if (!PlatformWriteWholeFile(path, bytes)) {
         cache_.remove(key);
         return false;
     }
@@ -594,19 +591,24 @@ bool IniEngine::removeKey(const QString& path, const QString& section, const QSt
     return edit(path, [&](IniDocument& doc) { return doc.removeKey(ToAnsi(section), ToAnsi(key)); });
 }
 
-void IniEngine::beginBatch(const QString& path)
+void IniEngine::beginBatch(const QString& path, bool replace)
 {
     const QString key = keyFor(path);
     auto it = batches_.find(key);
     if (it != batches_.end()) {
         ++it->depth;
+        if (replace) {
+            it->doc = std::make_shared<IniDocument>();
+            it->dirty = true;
+        }
         return;
     }
-    bool ok = false;
+    bool ok = true;
     Batch batch;
-    batch.doc = editableCopy(key, path, &ok);
+    batch.doc = replace ? std::make_shared<IniDocument>() : editableCopy(key, path, &ok);
     batch.depth = 1;
     batch.broken = !ok;
+    batch.dirty = replace;
     batches_.insert(key, batch);
 }
 
@@ -635,7 +637,10 @@ void IniEngine::clearCache() { cache_.clear(); }
 
 // ---------------------------------------------------------------------------------------------
 
-IniWriteBatch::IniWriteBatch(const QString& path) : path_(path) { IniEngine::instance().beginBatch(path_); }
+IniWriteBatch::IniWriteBatch(const QString& path, Start start) : path_(path)
+{
+    IniEngine::instance().beginBatch(path_, start == Replace);
+}
 
 IniWriteBatch::~IniWriteBatch()
 {

@@ -120,7 +120,9 @@ public:
     bool removeKey(const QString& path, const QString& section, const QString& key);
 
     /// Starts or nests a write batch on a file: writes stay in memory until the outermost end.
-    void beginBatch(const QString& path);
+    /// With replace the batch starts from an empty text, so that the file holds exactly what the
+    /// batch writes (the old file stays as it is until that text is written whole).
+    void beginBatch(const QString& path, bool replace = false);
     /// Ends one level; the outermost level writes the file when something changed. False when
     /// that write failed (the old file stays). With discard, or after any level was discarded,
     /// the outermost level drops the changes and keeps the file as it is.
@@ -132,6 +134,8 @@ public:
     void clearCache();
     /// How often a file was parsed from disk (for tests and benchmarks).
     qint64 diskReads() const { return diskReads_; }
+    /// How often a file was looked up (document(): one stamp check each; for tests and benchmarks).
+    qint64 lookups() const { return lookups_; }
 
     /// Largest number of files kept parsed.
     static constexpr int kCacheFiles = 12;
@@ -173,13 +177,15 @@ private:
     QHash<QString, Batch> batches_;
     quint64 useCounter_ = 0;
     qint64 diskReads_ = 0;
+    qint64 lookups_ = 0;
 };
 
 /// RAII helper for a write batch: commit() ends it and tells whether the file was written; a batch
 /// that ends without commit() (an error left the scope) drops its changes.
 class IniWriteBatch {
 public:
-    explicit IniWriteBatch(const QString& path);
+    enum Start { Edit, Replace };  ///< change the file's text, or write a new text in its place
+    explicit IniWriteBatch(const QString& path, Start start = Edit);
     ~IniWriteBatch();
     IniWriteBatch(const IniWriteBatch&) = delete;
     IniWriteBatch& operator=(const IniWriteBatch&) = delete;

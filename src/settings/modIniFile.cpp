@@ -1,5 +1,6 @@
 #include "settings/modIniFile.h"
 
+#include "platform/PlatformFiles.h"
 #include "settings/modIniEngine.h"
 #include "settings/modProfile.h"
 #include "toolbox/modCodec.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tormelle {
 
@@ -69,8 +69,7 @@ int32_t fkt_FileWriteTextFile32(const QString& text, const QString& path)
 {
     return TrapErrors<int32_t>("fkt_FileWriteTextFile32", 0, [&]() -> int32_t {
         const QByteArray bytes = ToAnsi(text);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!PlatformWriteWholeFile(path, bytes))
             RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
         IniEngine::instance().invalidate(path);
         return static_cast<int32_t>(text.size());

@@ -88,22 +88,38 @@ int32_t fkt_SystemGetPrivateProfileString(const QString& section, const QString&
         returned = defaultValue;
         return 0;
     }
+    return ProfileFileView(file).read(section, key, defaultValue, returned, length);
+}
+
+ProfileFileView::ProfileFileView(const QString& file) : doc_(IniEngine::instance().document(file)) {}
+
+int32_t ProfileFileView::read(const QString& section, const QString& key, const QString& defaultValue,
+                              QString& returned, int32_t length) const
+{
+    if (section.isEmpty() || key.isEmpty()) {
+        returned = defaultValue;
+        return 0;
+    }
     if (!IsListKey(key)) {
-        QString value;
-        if (!IniEngine::instance().readValue(file, section, key, &value))
-            value = defaultValue;
+        QByteArray raw;
+        QString value = doc_ && doc_->value(ToAnsi(section), ToAnsi(key), &raw) ? FromAnsi(raw) : defaultValue;
         if (length >= 0 && value.size() > length)
             value.truncate(length);
         returned = value;
         return static_cast<int32_t>(returned.size());
     }
-
-    // List key: the pieces key1, key2, … joined until the first missing or empty one. The file is
-    // taken from the engine once for all pieces.
-    const auto doc = IniEngine::instance().document(file);
-    const QByteArray joined = doc ? doc->joinedPieces(ToAnsi(section), ToAnsi(key), kListKeyMaxPieces) : QByteArray();
+    // List key: the pieces key1, key2, … joined until the first missing or empty one.
+    const QByteArray joined = doc_ ? doc_->joinedPieces(ToAnsi(section), ToAnsi(key), kListKeyMaxPieces) : QByteArray();
     returned = joined.isEmpty() ? defaultValue : TextOf(joined);
     return static_cast<int32_t>(returned.size());
+}
+
+QString ProfileFileView::text(const QString& section, const QString& key, int32_t length,
+                              const QString& defaultValue) const
+{
+    QString value;
+    read(section, key, defaultValue, value, length);
+    return value;
 }
 
 int32_t fkt_SystemWritePrivateProfileString(const QString& section, const QString& key, const QString& value,

@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace tormelle {
+
+class IniDocument;
 
 /// Characters per piece of a list key, and the largest number of pieces.
 inline constexpr int kListKeyPieceLength = 500;
@@ -28,6 +31,23 @@ QString fkt_SystemGetPrivateProfileString(const QString& section, const QString&
 /// to `length` characters; list keys ignore the length. Empty section or key: the default and 0.
 int32_t fkt_SystemGetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
                                           QString& returned, int32_t length, const QString& file);
+
+/// One file taken from the ini engine once and read key by key by the rules of
+/// fkt_SystemGetPrivateProfileString: for a reader that takes many keys of one file in a row, so that
+/// the file's stamp is looked at once and not for every key. What it reads is the file as it was
+/// when the view was made (or the text of a write batch open on it then).
+class ProfileFileView {
+public:
+    explicit ProfileFileView(const QString& file);
+    /// As fkt_SystemGetPrivateProfileString with this view's file.
+    int32_t read(const QString& section, const QString& key, const QString& defaultValue, QString& returned,
+                 int32_t length) const;
+    /// The value of a key cut to `length` characters (-1: whole), or the default.
+    QString text(const QString& section, const QString& key, int32_t length, const QString& defaultValue = {}) const;
+
+private:
+    std::shared_ptr<const IniDocument> doc_;
+};
 
 /// Writes one key (no firmware check). The result of the last write: 1 on success, 0 on failure
 /// or when nothing was written.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileDevice>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QOperatingSystemVersion>
@@ -259,6 +260,76 @@ void WriteRaw(RegistryRoot root, const QString& subkey, const QString& valueName
         g_readScopeLooked = false;
 }
 
+/// A file for the ini text of the store, under a name never used before in this process (the
+/// settings objects share what they read of a file by its name).
+QString StoreTextCopyTemplate()
+{
+    static quint64 serial = 0;
+    return QDir::tempPath()
+        + QStringLiteral("/tormelle-store-text-%1-%2-XXXXXX").arg(QCoreApplication::applicationPid()).arg(++serial);
+}
+
+/// The values of an ini text, read the way the other programs that share the store read it.
+bool ReadStoreText(const QByteArray& text, QSettings::SettingsMap& map)
+{
+    QTemporaryFile copy(StoreTextCopyTemplate());
+    if (!copy.open() || copy.write(text) != text.size() || !copy.flush())
+        return false;
+    const QSettings ini(copy.fileName(), QSettings::IniFormat);
+    for (const QString& key : ini.allKeys())
+        map.insert(key, ini.value(key));
+    return ini.status() == QSettings::NoError;
+}
+
+bool SameStoredValue(const QVariant& written, const QVariant& read)
+{
+    return written == read || written.toString() == read.toString();
+}
+
+bool ReadStoreFile(QIODevice& device, QSettings::SettingsMap& map) { return ReadStoreText(device.readAll(), map); }
+
+/// Writes the store's ini text into its save file and checks that the text reached the disk whole
+/// before the save file takes the store's place: a settings object alone would put a text in place
+/// that a full disk cut short in its last write. The text is made by the ini form itself, in a copy of
+/// its own, and read back: every value must come back as it was written.
+bool WriteStoreFile(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    QTemporaryFile copy(StoreTextCopyTemplate());
+    if (!copy.open())
+        return false;
+    {
+        QSettings ini(copy.fileName(), QSettings::IniFormat);
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            ini.setValue(it.key(), it.value());
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            return false;
+    }
+    QFile made(copy.fileName());
+    if (!made.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = made.readAll();
+    QSettings::SettingsMap back;
+    if (!ReadStoreText(text, back) || back.size() != map.size())
+        return false;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (!SameStoredValue(it.value(), back.value(it.key())))
+            return false;
+    if (device.write(text) != text.size())
+        return false;
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    return !file || file->flush();
+}
+
+/// The format of the store where the store is a file: the ini text that the programs sharing it read
+/// and write, saved only when it reached the disk whole.
+QSettings::Format StoreFileFormat()
+{
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("conf"), ReadStoreFile, WriteStoreFile, Qt::CaseSensitive);
+    return format;
+}
+
 }  // namespace
 
 RegistryStore& RegistryStore::instance()
@@ -269,8 +340,12 @@ RegistryStore& RegistryStore::instance()
 
 QSettings& RegistryStore::settings()
 {
-    if (!settings_)
+    if (!settings_) {
         settings_ = std::make_unique<QSettings>(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720"));
+        // Where the store is a file, the same file in a form that a full disk never leaves cut short.
+        if (!IsWindows() && StoreFileFormat() != QSettings::InvalidFormat)
+            settings_ = std::make_unique<QSettings>(settings_->fileName(), StoreFileFormat());
+    }
     return *settings_;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/ShellIcons.h"
 
+#include "platform/PlatformFiles.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormControls.h"
 
@@ -457,7 +458,7 @@ void sub_MainProvideDefaultLogo()
     // Through a temporary file: an interrupted write leaves no broken picture behind.
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && DefaultReportLogo().save(&file, "BMP"))
-        file.commit();
+        PlatformCommitSaveFile(file);
 }
 
 }  // namespace tormelle

@@ -32,6 +32,9 @@ class ShellUiServices : public WidgetUiServices {
 public:
     /// A measurement message of the link or the sockets: into the measurement window's list and log.
     void addMeasMessage(int station, long code, const QString& text) override;
+    /// A notice: a measurement message (only its log line outside measurement mode) and, unless
+    /// measurement mode runs in its window, the box that is not modal.
+    void notice(const QString& text, int style, const QString& caption, long code) override;
     void setStatusText(const QString& text) override;
     void deviceListChanged() override;
     void mainShowStatus() override;

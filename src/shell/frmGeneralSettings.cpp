@@ -1392,8 +1392,13 @@ bool frmGeneralSettings::checkNumberBoxes()
          std::numeric_limits<int32_t>::max(), true},
         {txtAutostartDelay, labMeasmodeAutostartDelay, kTabMeasmode, std::numeric_limits<int16_t>::min(),
          std::numeric_limits<int16_t>::max(), true},
+        // The ports of the instrument and PLC interfaces, when the chosen interface shows them.
+        {txtTcpPort, labBaudrate, kTabInterfaces, kPortMinimum, kPortMaximum, true},
+        {txtSpsTcpPort, labSpsBaudrate, kTabInterfaces, kPortMinimum, kPortMaximum, true},
     };
     for (const Check& c : checks) {
+        if (c.box->isHidden())
+            continue;
         qint64 value = 0;
         const bool whole = GeneralSettingsWholeNumber(c.box->text(), &value);
         if (whole && (!c.ranged || (value >= c.minimum && value <= c.maximum)))
@@ -1460,7 +1465,7 @@ void frmGeneralSettings::takeOver()
     AppSettings& s = appSettings();
     uiServices().setBusyCursor(true);
     // 1. The instrument socket is set up anew at the next Ethernet exchange.
-    s.lngIpPort = GeneralSettingsPortValue(txtTcpPort->text(), 8364);
+    s.lngIpPort = GeneralSettingsPortValue(txtTcpPort->text(), s.lngIpPort);
     const int adapter = cboNetworkAdapters->currentIndex();
     s.strNetworkAdapterMac = adapter >= 0 && adapter < cboNetworkAdaptersMacAddress->count()
         ? cboNetworkAdaptersMacAddress->itemText(adapter)
@@ -1476,7 +1481,7 @@ void frmGeneralSettings::takeOver()
         s.sngTimeoutFactor = static_cast<float>(sliTimeout->value()) / 10.0f;
     s.intSpsBaudrate = static_cast<int16_t>(cboSpsBaudrate->currentIndex());
     s.bytSpsSpontMsg = chkSpontaneousMsg->isChecked() ? 1 : 0;
-    s.lngSpsTcpPort = GeneralSettingsPortValue(txtSpsTcpPort->text(), 4720);
+    s.lngSpsTcpPort = GeneralSettingsPortValue(txtSpsTcpPort->text(), s.lngSpsTcpPort);
     const int plc = cboSpsPcPort->currentIndex();
     if (plc >= 0)
         s.intSpsPort = static_cast<int16_t>(cboSpsPcPortTemp->itemText(plc).toInt());

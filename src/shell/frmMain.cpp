@@ -1144,6 +1144,8 @@ void frmMain::timMessbetriebAutoStart_Timer()
     timMessbetriebAutoStart->stop();
     sbPanelPicture->clear();
     sbPanelPicture->hide();
+    // The start option's start is nobody's to attend: it waits on no box.
+    const UnattendedScope unattended;
     sub_MainSwitchMeasMode(-1);
 }
 
@@ -1151,6 +1153,7 @@ void frmMain::timEthernetDeviceEnable_Timer()
 {
     timEthernetDeviceEnable->stop();
     if (appSettings().intPort < 0 && !appState().bProtocolViewer) {
+        const UnattendedScope unattended;
         TrapErrors(QStringLiteral("timEthernetDeviceEnable_Timer"), 0, [] {
             if (shellHooks().refreshReservations)
                 shellHooks().refreshReservations();

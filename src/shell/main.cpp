@@ -9,5 +9,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tormelle4720"));
     QApplication::setOrganizationName(QStringLiteral("Quarvel"));
-    return tormelle::Main(app);
+    tormelle::StartOptions options;
+    options.catchTerminationRequests = true;
+    return tormelle::Main(app, options);
 }

@@ -116,12 +116,12 @@ bool GeneralSettingsWholeNumber(const QString& text, qint64* value)
     return ok;
 }
 
-int32_t GeneralSettingsPortValue(const QString& text, int32_t defaultPort)
+int32_t GeneralSettingsPortValue(const QString& text, int32_t fallback)
 {
     qint64 value = 0;
-    if (GeneralSettingsWholeNumber(text, &value) && value >= 1 && value <= 65535)
+    if (GeneralSettingsWholeNumber(text, &value) && value >= kPortMinimum && value <= kPortMaximum)
         return static_cast<int32_t>(value);
-    return defaultPort;
+    return fallback;
 }
 
 int16_t GeneralSettingsClamp(qint64 value, int16_t minimum, int16_t maximum)

@@ -44,8 +44,12 @@ PortList GeneralSettingsPortList(const QString& portListText, int16_t useRegPort
 
 /// A whole number typed into a box: digits with an optional sign and blanks around them.
 bool GeneralSettingsWholeNumber(const QString& text, qint64* value);
-/// The port a box stands for: its whole number when it lies from 1 to 65535, else the default.
-int32_t GeneralSettingsPortValue(const QString& text, int32_t defaultPort);
+/// The range of a port that a box may hold.
+inline constexpr int32_t kPortMinimum = 1;
+inline constexpr int32_t kPortMaximum = 65535;
+/// The port a box stands for: its whole number when it lies from 1 to 65535, else the fallback (OK
+/// refuses such a box while it is shown, so only a hidden box falls back: to the port kept so far).
+int32_t GeneralSettingsPortValue(const QString& text, int32_t fallback);
 /// A curve count: within minimum and maximum (below gives minimum, above maximum).
 int16_t GeneralSettingsClamp(qint64 value, int16_t minimum, int16_t maximum);
 /// The read-only decimal-separator box: "," and text 6204, "." and text 6205, else the separator.

@@ -1,6 +1,8 @@
 #include "shell/modMainStart.h"
 
 #include "link/CommContext.h"
+#include "link/MeasModeControl.h"
+#include "platform/PlatformTermination.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "shell/LayerWiring.h"
@@ -15,6 +17,7 @@
 #include "toolbox/TransferWindow.h"
 #include "toolbox/frmProgress.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
@@ -39,6 +42,32 @@ void sub_MainStartAutostart(frmMain* form)
     form->cmdQuitMeasmode->show();
     form->placeQuitMeasmodeButton();
     sub_MainEnableControls(false, false);
+}
+
+void sub_MainQuitFromOutside(frmMain* form)
+{
+    QPointer<frmMain> target = form;
+    // Looks again every 100 ms until the steps before the close are done; it asks nothing meanwhile.
+    auto* rounds = new QTimer;
+    rounds->setInterval(100);
+    QObject::connect(rounds, &QTimer::timeout, rounds, [rounds, target] {
+        const UnattendedScope unattended;
+        if (!target) {
+            rounds->deleteLater();
+            return;
+        }
+        if (measModeControl().isMeasWindowLoaded()) {
+            if (appState().intMeasState < kMeasStopRequested)
+                measModeControl().quitMeasMode();
+            return;
+        }
+        if (commContext().intTransferActive != 0)
+            return;
+        rounds->stop();
+        rounds->deleteLater();
+        target->close();
+    });
+    rounds->start();
 }
 
 int Main(QApplication& app, const StartOptions& options)
@@ -119,11 +148,15 @@ int Main(QApplication& app, const StartOptions& options)
             hooks.initSpsInterface(0);
     }
 
+    if (options.catchTerminationRequests)
+        PlatformCatchTerminationRequests([form] { sub_MainQuitFromOutside(form); });
     if (options.onStarted)
         options.onStarted(form);
     if (!options.runEventLoop)
         return 0;
     const int code = app.exec();
+    if (options.catchTerminationRequests)
+        PlatformReleaseTerminationRequests();
     delete form;
     return code;
 }

@@ -21,10 +21,19 @@ struct StartOptions {
     std::function<void(frmMain*)> onStarted;    ///< runs once the start is done, before the event loop
     bool runEventLoop = true;                   ///< false: return after the start (tests)
     bool installUiServices = true;              ///< false: keep the services a test installed
+    /// SIGTERM and SIGINT (a console's Ctrl+C on Windows) end the program as File > Exit does
+    /// (sub_MainQuitFromOutside); a second one ends it at once. The program itself sets it.
+    bool catchTerminationRequests = false;
 };
 
 /// The start procedure. The result is the process's exit code (0 also when a second instance ends).
 int Main(QApplication& app, const StartOptions& options = {});
+
+/// Ends the program for a request from outside as File > Exit does, and asks nothing: a running
+/// measurement mode first ends as its end button ends it (its window's end releases the
+/// instruments and tells the PLC), an exchange with an instrument that runs is let finish, then the
+/// main window closes (the PLC's end line, the device list and the settings are written).
+void sub_MainQuitFromOutside(frmMain* form);
 
 /// The autostart of measurement mode: the main window shown with its controls disabled, the
 /// countdown of [MEASURE] MeasModeDelay seconds in the status bar and its cancel button.

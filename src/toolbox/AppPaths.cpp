@@ -1,5 +1,6 @@
 #include "toolbox/AppPaths.h"
 
+#include "platform/PlatformFiles.h"
 #include "platform/PlatformSystem.h"
 #include "records/AppSettings.h"
 #include "toolbox/StoredValues.h"
@@ -240,7 +241,7 @@ int fkt_SystemCopyFile(const QString& source, const QString& target)
         if (out.write(chunk) != chunk.size())
             return 0;
     }
-    return out.commit() ? -1 : 0;
+    return PlatformCommitSaveFile(out) ? -1 : 0;
 }
 
 double TwipsPerPixelForDpi(int dpi, bool* unusual)

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTime>
 
@@ -101,8 +100,7 @@ void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, in
     TrapErrorsVoid("fkt_FileSaveBufferIntoFile", [&] {
         const QByteArray bytes = ToAnsi(text);
         if (replace != 0 || !QFileInfo::exists(filePath)) {
-            QSaveFile file(filePath);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            if (!PlatformWriteWholeFile(filePath, bytes))
                 RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + filePath);
         } else {
             QFile file(filePath);
@@ -312,9 +310,7 @@ void fkt_FileTrimLogFile(int32_t limit, const QString& filePath)
     const qsizetype from = static_cast<qsizetype>(all.size()) - limit - 1;
     const qsizetype lf = from >= 0 ? all.lastIndexOf('\n', from) : -1;
     const QByteArray kept = lf < 0 ? all : all.mid(lf + 1);
-    QSaveFile out(filePath);
-    if (out.open(QIODevice::WriteOnly) && out.write(kept) == kept.size())
-        out.commit();
+    PlatformWriteWholeFile(filePath, kept);
 }
 
 namespace {

@@ -56,6 +56,11 @@ int HeadlessUiServices::messageShow(const MessageRequest& request)
 
 bool HeadlessUiServices::isFormLoaded(const QString&) { return false; }
 void HeadlessUiServices::addMeasMessage(int, long, const QString&) {}
+
+void HeadlessUiServices::notice(const QString& text, int, const QString& caption, long code)
+{
+    toStderr(caption + QStringLiteral(" [") + QString::number(code) + QStringLiteral("]: ") + text);
+}
 void HeadlessUiServices::setStatusText(const QString&) {}
 void HeadlessUiServices::setBusyCursor(bool) {}
 
@@ -86,6 +91,11 @@ void RecordingUiServices::addMeasMessage(int station, long code, const QString& 
     measMessages.append({station, code, text});
 }
 
+void RecordingUiServices::notice(const QString& text, int style, const QString& caption, long code)
+{
+    notices.append({text, style, caption, code});
+}
+
 void RecordingUiServices::setStatusText(const QString& text) { statusTexts.append(text); }
 void RecordingUiServices::setBusyCursor(bool b) { busy = b; }
 
@@ -103,6 +113,56 @@ QString RecordingUiServices::fileDialog(const FileDialogRequest& request)
     if (request.fileName.isEmpty())
         return {};
     return request.folder.isEmpty() ? request.fileName : request.folder + QLatin1Char('/') + request.fileName;
+}
+
+namespace {
+
+bool& unattendedMark()
+{
+    static bool unattended = false;
+    return unattended;
+}
+
+uint64_t& noticeCount()
+{
+    static uint64_t count = 0;
+    return count;
+}
+
+}  // namespace
+
+bool fkt_SystemIsUnattended() { return unattendedMark(); }
+
+UnattendedScope::UnattendedScope(bool unattended) : m_saved(unattendedMark()) { unattendedMark() = unattended; }
+
+UnattendedScope::~UnattendedScope() { unattendedMark() = m_saved; }
+
+int DeclinedAnswer(int style)
+{
+    switch (style & 7) {
+    case vbOKCancel:
+    case vbYesNoCancel:
+    case vbRetryCancel: return vbCancel;
+    case vbAbortRetryIgnore: return vbAbort;
+    case vbYesNo: return vbNo;
+    default: return vbOK;
+    }
+}
+
+void sub_SystemNotice(const QString& text, int style, const QString& caption, long code)
+{
+    ++noticeCount();
+    uiServices().notice(text, style, caption, code);
+}
+
+uint64_t fkt_SystemNoticeCount() { return noticeCount(); }
+
+int sub_SystemMsgBox(const QString& text, int style, const QString& caption, long code)
+{
+    if (!fkt_SystemIsUnattended())
+        return uiServices().msgBox(text, style, caption);
+    sub_SystemNotice(text, style, caption, code);
+    return DeclinedAnswer(style);
 }
 
 UiServices& uiServices() { return *holder(); }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -61,6 +62,9 @@ public:
     virtual bool isFormLoaded(const QString& formName) = 0;
     /// A measurement message (station index or -1 for the mode as a whole, code, filled text).
     virtual void addMeasMessage(int station, long code, const QString& text) = 0;
+    /// A message that waits on nobody, for what no person began (sub_SystemMsgBox): a line among the
+    /// measurement messages or in their log, and, where windows exist, a box that is not modal.
+    virtual void notice(const QString& /*text*/, int /*style*/, const QString& /*caption*/, long /*code*/) {}
     /// A text for the main window's status bar.
     virtual void setStatusText(const QString& text) = 0;
     /// Hourglass on (true) or the normal mouse pointer (false).
@@ -104,6 +108,7 @@ public:
     int messageShow(const MessageRequest& request) override;
     bool isFormLoaded(const QString& formName) override;
     void addMeasMessage(int station, long code, const QString& text) override;
+    void notice(const QString& text, int style, const QString& caption, long code) override;
     void setStatusText(const QString& text) override;
     void setBusyCursor(bool busy) override;
 };
@@ -113,11 +118,13 @@ class RecordingUiServices : public UiServices {
 public:
     struct Box { QString text; int style = 0; QString caption; };
     struct MeasMessage { int station = 0; long code = 0; QString text; };
+    struct Notice { QString text; int style = 0; QString caption; long code = 0; };
 
     int msgBox(const QString& text, int style, const QString& caption) override;
     int messageShow(const MessageRequest& request) override;
     bool isFormLoaded(const QString& formName) override;
     void addMeasMessage(int station, long code, const QString& text) override;
+    void notice(const QString& text, int style, const QString& caption, long code) override;
     void setStatusText(const QString& text) override;
     void setBusyCursor(bool busy) override;
     void deviceListChanged() override { ++deviceListChanges; }
@@ -134,6 +141,7 @@ public:
     QList<Box> boxes;                    ///< system message boxes shown
     QList<MessageRequest> messages;      ///< own message boxes shown
     QList<MeasMessage> measMessages;     ///< measurement messages added
+    QList<Notice> notices;               ///< messages that waited on nobody
     QStringList statusTexts;             ///< status texts set
     QStringList loadedForms;             ///< windows that count as open
     QList<int> msgBoxAnswers;            ///< answers for the next system message boxes
@@ -157,6 +165,37 @@ public:
     /// is accepted as proposed (its folder and file name; Cancel when it proposes no name).
     QStringList fileDialogAnswers;
 };
+
+/// Whether what runs now was begun by no person: a start that the PLC or the start option asked
+/// for, the PLC's commands, the background passes (measurement tick and quit, reservation renewal).
+/// Nothing of it may wait on a box (sub_SystemMsgBox). False unless an UnattendedScope says so.
+bool fkt_SystemIsUnattended();
+
+/// Marks what runs while it lives as begun by nobody (true) or by a person (false); the mark it
+/// found comes back when it ends.
+class UnattendedScope {
+public:
+    explicit UnattendedScope(bool unattended = true);
+    ~UnattendedScope();
+    UnattendedScope(const UnattendedScope&) = delete;
+    UnattendedScope& operator=(const UnattendedScope&) = delete;
+
+private:
+    bool m_saved;
+};
+
+/// The answer of a box that nobody can answer: the button that changes nothing (OK for a box with
+/// one button, No, Cancel, or Abort).
+int DeclinedAnswer(int style);
+
+/// A message that waits on nobody (UiServices::notice); counted by fkt_SystemNoticeCount.
+void sub_SystemNotice(const QString& text, int style, const QString& caption, long code);
+/// How many notices were given since the program started.
+uint64_t fkt_SystemNoticeCount();
+
+/// The system message box where a person began what runs. Where nobody did (fkt_SystemIsUnattended),
+/// the text becomes a notice with that code and the box's declined answer is returned at once.
+int sub_SystemMsgBox(const QString& text, int style, const QString& caption, long code);
 
 /// The process-wide services; headless until start-up or a test sets others.
 UiServices& uiServices();

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMap>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
@@ -74,8 +75,43 @@ bool WidgetUiServices::showModalForm(const QString& formName, const QString& arg
     return it != modalFormOpeners().constEnd() && *it && (*it)(argument);
 }
 
+namespace {
+
+QMessageBox::Icon BoxIcon(int style)
+{
+    switch (style & 0x70) {
+    case vbCritical: return QMessageBox::Critical;
+    case vbQuestion: return QMessageBox::Question;
+    case vbExclamation: return QMessageBox::Warning;
+    case vbInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+void WidgetUiServices::notice(const QString& text, int style, const QString& caption, long)
+{
+    static QPointer<QMessageBox> shown;
+    if (!shown) {
+        shown = new QMessageBox;
+        shown->setObjectName(QStringLiteral("msgNotice"));
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->setWindowModality(Qt::NonModal);
+        shown->setStandardButtons(QMessageBox::Ok);
+    }
+    shown->setWindowTitle(caption);
+    shown->setText(PlainLineBreaks(text));
+    shown->setIcon(BoxIcon(style));
+    shown->show();
+}
+
 int WidgetUiServices::msgBox(const QString& text, int style, const QString& caption)
 {
+    if (fkt_SystemIsUnattended()) {
+        sub_SystemNotice(text, style, caption, 0);
+        return DeclinedAnswer(style);
+    }
     // Owned by the window that owns the program's message boxes, else by the active one.
     QWidget* owner = fkt_SystemOwnerWindow();
     QMessageBox box(owner ? owner : QApplication::activeWindow());
@@ -88,13 +124,8 @@ int WidgetUiServices::msgBox(const QString& text, int style, const QString& capt
         grid->addItem(new QSpacerItem(titleWidth + kTitleBarRoom, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
-    switch (style & 0x70) {
-    case vbCritical: box.setIcon(QMessageBox::Critical); break;
-    case vbQuestion: box.setIcon(QMessageBox::Question); break;
-    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
-    case vbInformation: box.setIcon(QMessageBox::Information); break;
-    default: break;
-    }
+    if (BoxIcon(style) != QMessageBox::NoIcon)
+        box.setIcon(BoxIcon(style));
     struct Button { QMessageBox::StandardButton standard; int result; };
     QList<Button> buttons;
     switch (style & 7) {
@@ -149,7 +180,14 @@ QString WidgetUiServices::fileDialog(const FileDialogRequest& request)
     return ShowFileDialog(owner ? owner : QApplication::activeWindow(), request);
 }
 
-int WidgetUiServices::messageShow(const MessageRequest& request) { return fkt_MessageShow(request); }
+int WidgetUiServices::messageShow(const MessageRequest& request)
+{
+    if (fkt_SystemIsUnattended()) {
+        sub_SystemNotice(request.message, request.style, request.title, 0);
+        return request.focusButton >= 1 && request.focusButton <= 3 ? request.focusButton : 2;
+    }
+    return fkt_MessageShow(request);
+}
 
 bool WidgetUiServices::isFormLoaded(const QString& formName) { return fkt_SystemIsFormLoaded(formName) != 0; }
 void WidgetUiServices::addMeasMessage(int, long, const QString&) {}

@@ -29,11 +29,15 @@ void sub_SystemRegisterModalForm(const QString& formName, ModalFormOpener opener
 /// Whether a window of that name is registered (name without regard to case).
 bool fkt_SystemIsModalFormRegistered(const QString& formName);
 
-/// Services backed by windows: message boxes owned by the active window.
+/// Services backed by windows: message boxes owned by the active window. While nothing that runs
+/// was begun by a person (fkt_SystemIsUnattended) no box is modal: a box becomes a notice and is
+/// answered with the button that changes nothing.
 class WidgetUiServices : public UiServices {
 public:
     int msgBox(const QString& text, int style, const QString& caption) override;
     int messageShow(const MessageRequest& request) override;
+    /// A box that is not modal ("msgNotice"); a later notice replaces the text of one still shown.
+    void notice(const QString& text, int style, const QString& caption, long code) override;
     bool isFormLoaded(const QString& formName) override;
     void addMeasMessage(int station, long code, const QString& text) override;
     void setStatusText(const QString& text) override;

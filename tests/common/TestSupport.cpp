@@ -9,6 +9,11 @@
 #include <memory>
 #include <vector>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace tormelle::test {
 
 namespace {
@@ -38,6 +43,36 @@ LogCapture::~LogCapture()
 {
     qInstallMessageHandler(g_previousHandler);
     g_capture = nullptr;
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_before = limit.rlim_cur;
+    // Without the signal the system ends the process; ignored, the write fails with EFBIG.
+    m_signal = std::signal(SIGXFSZ, SIG_IGN);
+    m_changed = true;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+#else
+    Q_UNUSED(bytes);
+#endif
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+#ifdef Q_OS_UNIX
+    if (!m_changed)
+        return;
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(m_before);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_signal);
+#endif
 }
 
 bool LogCapture::contains(const QString& text) const

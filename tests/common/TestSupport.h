@@ -61,6 +61,24 @@ private:
     QStringList m_lines;
 };
 
+/// While it lives, no file of this process may grow beyond `bytes`: a write past the limit fails
+/// ("file too large") as on a full disk, in the middle of whatever file is being written. Only where
+/// the system has such a limit (active() tells); elsewhere it does nothing.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    bool m_active = false;
+    bool m_changed = false;
+    unsigned long long m_before = 0;  ///< the soft limit it replaced
+    void (*m_signal)(int) = nullptr;  ///< the handler of the size signal it replaced
+};
+
 /// The number of the run-time error a call raises; 0 when it raises none.
 int runtimeErrorOf(auto&& call)
 {

@@ -92,3 +92,25 @@ TEST_F(DeviceListViewTest, RemovingRowsKeepsTheSelectionOnItsRow)
     EXPECT_EQ(list.intSelected, -1);
     EXPECT_THROW(list.removeRow(5), RuntimeError);
 }
+
+TEST_F(DeviceListViewTest, AListThatIsFilledMarksItsFirstRowWhenNoneIsMarked)
+{
+    DeviceListView& list = deviceListView();
+    ASSERT_EQ(list.intSelected, -1);
+    AddStation(1, QStringLiteral("1"));
+    AddStation(2, QStringLiteral("2"));
+    EXPECT_EQ(list.intSelected, 0) << "filled: the first row is marked";
+    EXPECT_EQ(fkt_DataGetSelectedDeviceIndex(true), 0);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+
+    // A row the user marked stays marked when rows are added.
+    list.intSelected = 1;
+    AddStation(3, QStringLiteral("3"));
+    EXPECT_EQ(list.intSelected, 1);
+
+    // Filled anew after it was emptied.
+    list.clear();
+    EXPECT_EQ(list.intSelected, -1);
+    sub_DeviceListAddRowForSlot(0, true);
+    EXPECT_EQ(list.intSelected, 0);
+}

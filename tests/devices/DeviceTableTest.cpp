@@ -199,6 +199,7 @@ TEST_F(DeviceTable, DeletingFromAGroupWarnsAndLeavesGroupMode)
 TEST_F(DeviceTable, DeleteWithNothingSelectedShowsOnlyTheMessage)
 {
     AddStation(1, QStringLiteral("1"));
+    deviceListView().intSelected = -1;  // the user took the mark away
     sub_DeviceDeleteSelected();
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].caption, Text(7301));
@@ -331,6 +332,7 @@ TEST_F(DeviceTable, NothingSelectedGivesMinusOneWithOrWithoutMessage)
 {
     appPaths().strDeviceKind = QStringLiteral("KIND");
     AddStation(1, QStringLiteral("1"));
+    deviceListView().intSelected = -1;  // the user took the mark away
     EXPECT_EQ(fkt_DataGetSelectedDeviceIndex(false), -1);
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_EQ(commContext().intCurrentDevice, -1);

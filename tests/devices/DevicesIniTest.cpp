@@ -179,6 +179,7 @@ TEST_F(DevicesIni, WrittenListReadsBackEqual)
     ForgetEverything();
     ASSERT_EQ(fkt_FileLoadDevicesIni(path), 1);
     ASSERT_EQ(deviceList().bytCount, 2);
+    EXPECT_EQ(deviceListView().intSelected, 0) << "a loaded list marks its first row";
     for (int s = 0; s < 2; ++s)
         ExpectSameStation(deviceList().slot(s), before.slot(s));
     EXPECT_EQ(deviceList().slot(0).intActive, 1);
@@ -556,6 +557,18 @@ TEST_F(DevicesIni, ExitAsksBeforeSavingAChangedList)
     ui->boxes.clear();
     EXPECT_EQ(fkt_FileSaveDevicesIniAtExit(), 1);
     EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+TEST_F(DevicesIni, AnEndThatNobodyAttendsSavesAChangedListWithoutAsking)
+{
+    AddStation(1, QStringLiteral("1"));
+    appState().bDeviceListChanged = true;
+    {
+        const UnattendedScope unattended;
+        EXPECT_EQ(fkt_FileSaveDevicesIniAtExit(), 1);
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_TRUE(readFile(DefaultDeviceListPath()).contains("\r\n[1]\r\n"));
 }
 
 TEST_F(DevicesIni, ActiveZeroWrittenByHandGivesAnUntickedRowUntilTheNextSave)

@@ -295,6 +295,7 @@ TEST_F(Reservation, ParameterizeKeepsTheReservationWhileTheSettingsDialogIsOpen)
 
 TEST_F(Reservation, ActionsStopAtSharedAddressesOrWithoutSelection)
 {
+    deviceListView().intSelected = -1;  // the user took the mark away
     fkt_CommUploadSelectedDevice();
     EXPECT_TRUE(Sent().isEmpty());
     ASSERT_EQ(ui->boxes.size(), 1);

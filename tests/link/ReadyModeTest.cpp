@@ -15,6 +15,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -129,6 +130,30 @@ TEST_F(ReadyMode, StationThatNeverConfirmsGivesOneWarningAfterTwentySeconds)
     EXPECT_EQ(Warnings()[0].style, vbExclamation);
     EXPECT_FALSE(stations[0]->readyMode());
     EXPECT_TRUE(stations[1]->readyMode());
+}
+
+TEST_F(ReadyMode, AnEndThatNobodyAttendsWarnsWithoutABoxAndGivesTheStationsStillInReadyMode)
+{
+    stations[1]->faults().add(sim::FaultRule(sim::FaultKind::Refuse, "RDYM!"));
+    int32_t now = 1000000;
+    clsTimevalue::setNowProvider([&] { return now += 1000; });
+    std::vector<int16_t> left;
+    {
+        const UnattendedScope unattended;
+        left = sub_SerialSetReadyModeAll({{0, true}, {1, true}, {1, true}});
+    }
+    EXPECT_EQ(left, std::vector<int16_t>{1});
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    // The refusals are reported as they come; the warning at the end once.
+    ASSERT_FALSE(ui->notices.isEmpty());
+    EXPECT_EQ(ui->notices.last().code, kTextReadyModeNotReset);
+    EXPECT_EQ(std::count_if(ui->notices.begin(), ui->notices.end(),
+                            [](const auto& n) { return n.code == kTextReadyModeNotReset; }),
+              1);
+    EXPECT_TRUE(stations[1]->readyMode());
+    // Every station confirmed: none is left.
+    stations[1]->faults().clear();
+    EXPECT_TRUE(sub_SerialSetReadyModeAll({{0, true}, {1, true}}).empty());
 }
 
 TEST_F(ReadyMode, PlcInstrumentCommandsWaitWhileTheResetRuns)

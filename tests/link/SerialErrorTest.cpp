@@ -78,6 +78,21 @@ TEST_F(SerialShowError, BoxesByNumber)
     }
 }
 
+TEST_F(SerialShowError, WhereNobodyAttendsTheBoxBecomesANoticeAndTheExchangeStillEnds)
+{
+    OpenBus(5);
+    {
+        const UnattendedScope unattended;
+        sub_SerialShowError(QStringLiteral("the message"), 13, 0);
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    ASSERT_EQ(ui->notices.size(), 1);
+    EXPECT_EQ(ui->notices[0].caption, QStringLiteral("Error message"));
+    EXPECT_EQ(ui->notices[0].text, QStringLiteral("Description: the message\r\nError code: 13"));
+    EXPECT_EQ(ui->notices[0].code, 13);
+    EXPECT_EQ(Instrument().writtenData(), Ctl("<EOT>"));
+}
+
 TEST_F(SerialShowError, WhileMeasuringEthernetFailuresBecomeMeasurementMessages)
 {
     ui->loadedForms << QStringLiteral("frmMeas");

@@ -52,6 +52,25 @@ TEST_F(MeasMessages, WithoutTheWindowNothingHappens)
     EXPECT_TRUE(MessageLog().isEmpty());
 }
 
+TEST_F(MeasMessages, ANoticeIsAMessageWithTheWindowAndOnlyALogLineWithoutIt)
+{
+    sub_MeasAddNotice(7706, QStringLiteral("with the window"));
+    EXPECT_EQ(Lines(), QStringList{QStringLiteral("[7706] with the window")});
+    setMeasWindow(nullptr);
+    window.messages.clear();
+    sub_MeasAddNotice(7300, QStringLiteral("not started"));
+    sub_MeasAddNotice(7300, QStringLiteral("not started"));  // only a repeat
+    sub_MeasAddNotice(533, QStringLiteral("never logged"));
+    sub_MeasAddNotice(2412, QStringLiteral("shared\r\naddress"));
+    EXPECT_TRUE(window.messages.isEmpty());
+    const QList<QByteArray> lines = MessageLog().split('\n');
+    ASSERT_EQ(lines.size(), 4) << MessageLog().toStdString();
+    EXPECT_TRUE(lines[0].endsWith("   [7706] with the window\r"));
+    EXPECT_TRUE(lines[1].endsWith("   [7300] not started\r"));
+    EXPECT_TRUE(lines[2].endsWith("   [2412] shared address\r"));
+    EXPECT_EQ(measModeState().lngLastMessageCode, 2412);
+}
+
 TEST_F(MeasMessages, RepeatChecksDropWhatOnlyRepeats)
 {
     struct Step { int16_t station; int32_t code; bool shown; const char* why; };

@@ -8,6 +8,9 @@
 #include "records/DeviceSlot.h"
 
 #include "devices/DeviceListView.h"
+#include "devices/modDeviceReady.h"
+#include "devices/modDeviceTable.h"
+#include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasAcquire.h"
@@ -20,6 +23,9 @@
 #include "records/MeasCycleData.h"
 #include "records/MeasModeState.h"
 #include "records/MeasStationState.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -123,6 +129,97 @@ TEST_F(MeasModeRun, RefusedStartsSendNothingToTheInstruments)
     }
     EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("Right")));
     EXPECT_TRUE(PlcLines().isEmpty());
+}
+
+TEST_F(MeasModeRun, AStartThatNobodyAttendsAsksNothingAndSaysWhyItRefused)
+{
+    const QString kind = appPaths().strDeviceKind;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString notice;  ///< what the notice says
+    };
+    const Case cases[] = {
+        {"no row marked", [] { deviceListView().intSelected = -1; }, TextWith(kTextNoDeviceMarked, kind)},
+        {"a window of the program is open", [this] { ui->loadedForms << QStringLiteral("frmAbout"); },
+         Text(kTextNotStartedWindowOpen)},
+        {"a member whose instrument is not listed",
+         [] {
+             DeviceGroup& g = deviceGroup();
+             g.bytGroupActive = 1;
+             g.setMemberCount(2);
+             g.intMemberDevice = {0, kGroupMemberNoSlot};
+             g.strMemberCaption = {QStringLiteral("Left"), QStringLiteral("Right")};
+         },
+         QStringLiteral("Right")},
+        {"an instrument that another PC measures with",
+         [this] { second->execute("RDYM! 1", QStringLiteral("127.0.0.99")); },
+         TextWith(kTextInMeasurementModeNotUsed, kind, QStringLiteral("Press 2"), QStringLiteral("10000002"))},
+        {"an error state that does not come",
+         [this] {
+             FaultRule silent(FaultKind::NoAnswer, "ERRO?");
+             silent.count = 1;
+             first->faults().add(silent);
+         },
+         QStringLiteral("10000001")},
+    };
+    for (const Case& c : cases) {
+        resetDeviceGroup();
+        deviceListView().intSelected = 0;
+        ui->loadedForms.clear();
+        ui->boxes.clear();
+        ui->notices.clear();
+        first->execute("RDYM! 0");
+        second->execute("RDYM! 0");
+        c.arrange();
+        ForgetReceived();
+        {
+            const UnattendedScope unattended;
+            // As the PLC's "SM 1" starts it: time-outs are not reported.
+            commContext().intReportTimeouts = kFalse;
+            EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), -1) << c.name;
+        }
+        EXPECT_TRUE(ui->boxes.isEmpty()) << c.name << ": " << ui->boxes.value(0).text.toStdString();
+        ASSERT_FALSE(ui->notices.isEmpty()) << c.name;
+        EXPECT_TRUE(ui->notices[0].text.contains(c.notice))
+            << c.name << ": " << ui->notices[0].text.toStdString() << " / " << c.notice.toStdString();
+        EXPECT_FALSE(windowLoaded) << c.name;
+        EXPECT_FALSE(Received(first).contains(QStringLiteral("RDYM! 1"))) << c.name;
+        EXPECT_TRUE(PlcLines().isEmpty()) << c.name;
+    }
+}
+
+TEST_F(MeasModeRun, AnInstrumentInMeasuringModeIsStillAskedAboutWhenAPersonStarts)
+{
+    second->execute("RDYM! 1", QStringLiteral("127.0.0.99"));
+    ui->msgBoxAnswers = {vbNo};
+    EXPECT_EQ(fkt_MeasStartMeasMode(-1, 0), -1);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].style, vbYesNo | vbCritical | vbDefaultButton2);
+    EXPECT_TRUE(ui->notices.isEmpty());
+}
+
+TEST_F(MeasModeRun, TheRunNotesItsInstrumentsUntilItsNormalEndAndAnUnattendedStartTakesThemOver)
+{
+    Start();
+    EXPECT_EQ(fkt_DeviceMeasModeInstruments(), (QStringList{QStringLiteral("10000001"), QStringLiteral("10000002")}));
+    sub_MeasStopSequence();
+    EXPECT_TRUE(fkt_DeviceMeasModeInstruments().isEmpty()) << "a normal end clears the note";
+    EXPECT_FALSE(first->readyMode());
+
+    // A run that ended without its end left the second instrument measuring, and its note.
+    second->execute("RDYM! 1");
+    sub_DeviceNoteMeasModeInstrument(QStringLiteral("10000002"));
+    ForgetReceived();
+    PlcLines();
+    {
+        const UnattendedScope unattended;
+        EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    }
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_TRUE(ui->notices.isEmpty());
+    EXPECT_TRUE(Received(second).contains(QStringLiteral("RDYM! 1")));
+    EXPECT_EQ(PlcLines(), (QStringList{QStringLiteral("@6 Sampling active."), QStringLiteral(":1")}));
 }
 
 TEST_F(MeasModeRun, AProgramChangedDuringTheReadStopsTheStart)

@@ -25,6 +25,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -334,6 +335,21 @@ TEST_F(MeasDataFile, ATimeCurveKeepsFourDecimalsInXAndFourFiguresInY)
     EXPECT_NE(DisplayRoundedReading(12.346F, true), DisplayRoundedReading(12.346F, false));
 }
 
+TEST_F(MeasDataFile, AReadLooksTheFileUpOnceForAllItsKeys)
+{
+    // The viewer and the curve bundling read one file after another: the file's stamp is looked at
+    // once for the header, the curve and the rest, not for every key (the checksum check of a full
+    // read looks at the file on its own).
+    const QString path = Write(QStringLiteral("once.qpo"), kProtocolStyleSaving);
+    IniEngine& engine = IniEngine::instance();
+    for (const auto& [headerAndCurve, most] : {std::pair{true, 1}, std::pair{false, 3}}) {
+        const qint64 before = engine.lookups();
+        Read(path, headerAndCurve);
+        EXPECT_EQ(measCycleData().intReceivedCount, 500) << headerAndCurve;
+        EXPECT_LE(engine.lookups() - before, most) << headerAndCurve;
+    }
+}
+
 TEST_F(MeasDataFile, HeaderAndCurveReadLeavesWindowsAndEnvelopeOfTheFileBefore)
 {
     const QString path = Write(QStringLiteral("full.qpo"), kProtocolStyleSaving);
@@ -472,6 +488,51 @@ TEST_F(MeasDataFile, AKeyThatIsNoNumberEndsTheReadWithAReportOnlyForAGivenPath)
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports[0].contains(QStringLiteral("fkt_FileLoadMeasDataFile")));
     EXPECT_EQ(deviceList().slot(0).intProgramNo, 3);
+}
+
+TEST_F(MeasDataFile, APointCountOutsideTheCurveTableIsDamageReportedWithTheFileName)
+{
+    const struct {
+        const char* what;
+        const char* sections;
+        const char* count;
+    } cases[] = {
+        {"negative count", "[CCHART]\r\nCount=-5\r\n", "-5"},
+        {"count beyond the table", "[CCHART]\r\nCount=4001\r\nRCount=1\r\n", "4001"},
+        {"received count beyond the table", "[CCHART]\r\nCount=10\r\nRCount=4001\r\nKURX1=0,1,M3999*1\r\n", "4001"},
+        {"negative received count", "[CCHART]\r\nCount=10\r\nRCount=-3\r\n", "-3"},
+        {"old form, negative count", "[CHART]\r\nCount=-5\r\nRow1=1,10,2,20\r\n", "-5"},
+        {"old form, count beyond the table", "[CHART]\r\nCount=4001\r\nRow1=1,10,2,20\r\n", "4001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Hand(QStringLiteral("count.qpo"), kBasic + QString::fromLatin1(c.sections));
+        reports.clear();
+        MeasDataFileInfo info;
+        // Chosen in the open dialog: the read ends without a report, as for other damage.
+        EXPECT_NE(fkt_FileReadMeasDataFile(0, path, false, false, info), 0);
+        EXPECT_TRUE(reports.isEmpty());
+        EXPECT_FALSE(info.fullRead);
+        EXPECT_EQ(measCycleData().intPointCount, 0);
+        EXPECT_EQ(measCycleData().intReceivedCount, 0);
+        // A path given by the caller: reported, naming the file and the count.
+        EXPECT_NE(fkt_FileReadMeasDataFile(0, path, false, true, info), 0);
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("fkt_FileLoadMeasDataFile")));
+        EXPECT_TRUE(reports[0].contains(QDir::toNativeSeparators(path))) << reports[0].toStdString();
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("point count ") + QLatin1String(c.count))) << reports[0].toStdString();
+        EXPECT_EQ(measCycleData().intPointCount, 0);
+        EXPECT_EQ(measCycleData().intReceivedCount, 0);
+    }
+    // The table's ends are counts like any other.
+    for (const char* count : {"0", "4000"}) {
+        SCOPED_TRACE(count);
+        reports.clear();
+        const QString path = Hand(QStringLiteral("count.qpo"), kBasic + QStringLiteral("[CCHART]\r\nCount=%1\r\nRCount=1\r\n").arg(QLatin1String(count)));
+        EXPECT_NE(Read(path), 0);
+        EXPECT_TRUE(reports.isEmpty());
+        EXPECT_EQ(measCycleData().intPointCount, QByteArray(count).toInt());
+    }
 }
 
 TEST_F(MeasDataFile, TheViewerDerivesAStoreCodeFromTheEnvelopeSwitches)

@@ -344,6 +344,57 @@ TEST_F(MeasDisplay, TheTransferStateMarksTabsRowsAndTheStatusBar)
     sub_MeasSetTransferState(*form, 7, 3);
 }
 
+TEST_F(MeasDisplay, AFetchedCycleChangesOnlyItsStationsTabAndRow)
+{
+    // A line's 32 stations: each fetched cycle marks its station idle, transferring and idle again.
+    Stations(32);
+    form->resize(1280, 1024);
+    form->show();
+    QTabBar* tabs = form->tabDevice;
+    QTreeWidget* list = form->lvwDeviceList;
+    tabs->setCurrentIndex(4);
+    list->setCurrentItem(list->topLevelItem(4));
+    sub_MeasSetTransferState(*form, -1, 1);  // measurement mode's start
+    QList<QRect> places;
+    for (int t = 0; t < tabs->count(); ++t)
+        places.append(tabs->tabRect(t));
+    QList<int> changedRows;
+    QObject::connect(list->model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         for (int r = from.row(); r <= to.row(); ++r)
+                             changedRows.append(r + 1);
+                     });
+    auto tabImage = [&](int tab) { return tabs->tabData(tab - 1).toInt(); };
+    auto rowIcon = [&](int row) { return list->topLevelItem(row - 1)->data(0, kListIconRole).toInt(); };
+    struct Step {
+        int16_t station;
+        uint8_t state;
+        int tab, tabImage, rowIcon;  ///< the station's tab and row afterwards
+    };
+    // Station 12 (not shown in the details), then station 5 (its tab selected: its row keeps its icon,
+    // none before its first transfer).
+    const Step steps[] = {{-1, 1, 12, 0, 1}, {11, 3, 12, 3, 3}, {-1, 1, 12, 0, 1},
+                          {-1, 1, 5, 4, 0},  {4, 3, 5, 3, 3},   {-1, 1, 5, 4, 3}};
+    for (const Step& step : steps) {
+        changedRows.clear();
+        sub_MeasSetTransferState(*form, step.station, step.state);
+        EXPECT_EQ(tabImage(step.tab), step.tabImage) << step.station << " " << int(step.state);
+        EXPECT_EQ(rowIcon(step.tab), step.rowIcon) << step.station << " " << int(step.state);
+        for (int row : changedRows)
+            EXPECT_EQ(row, step.tab) << "row " << row << " changed at " << step.station << " " << int(step.state);
+        for (int t = 0; t < tabs->count(); ++t) {
+            // Every other tab and row stays as it was; no tab moves or changes its width.
+            if (t + 1 != step.tab && t != 4) {
+                EXPECT_EQ(tabImage(t + 1), 0) << t + 1;
+                EXPECT_EQ(rowIcon(t + 1), 1) << t + 1;
+            }
+            EXPECT_EQ(tabs->tabRect(t), places[t]) << "tab " << t + 1;
+        }
+    }
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(4));
+    EXPECT_FALSE(tabs->tabIcon(0).isNull());  // "no image" is a clear picture
+}
+
 TEST_F(MeasDisplay, TheGroupResultListStartsAgainPastItsLimit)
 {
     QTreeWidget* list = form->lvwGroupResults;

@@ -340,8 +340,10 @@ TEST_F(MeasWindow, TheDiskWatchWarnsOnceOrStops)
         ASSERT_TRUE(WaitFor([&] { return !WindowLoaded() || f->lvwMessages->topLevelItemCount() > 0; }));
         if (c.stops) {
             ASSERT_TRUE(WaitFor([] { return !WindowLoaded(); }));
-            ASSERT_FALSE(ui->boxes.isEmpty());
-            EXPECT_EQ(ui->boxes.last().text, Text(c.text));
+            // The end that the watch began waits on nobody: its box is a notice.
+            EXPECT_TRUE(ui->boxes.isEmpty());
+            ASSERT_FALSE(ui->notices.isEmpty());
+            EXPECT_EQ(ui->notices.last().text, Text(c.text));
         } else {
             EXPECT_TRUE(f->lvwMessages->topLevelItem(0)->text(1).endsWith(Text(c.text)));
             EXPECT_FALSE(f->stbMeasPanel[2]->text().isEmpty());

@@ -21,6 +21,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace tormelle;
@@ -353,6 +354,86 @@ TEST_F(BasicSettings, OpeningAFileReadsItsSettingsProgramsAndHardwareWithDefault
     // The open dialog: cancel gives -1.
     ui->fileDialogAnswers = {QString()};
     EXPECT_EQ(fkt_FileOpenParameterFileForDialog(), -1);
+}
+
+TEST_F(BasicSettings, AFileWithNoneOfTheSectionsOfAParameterFileIsRefusedByNameAndNothingIsUsed)
+{
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"garbage", QByteArray::fromHex("00ff13fe7f80c0de0a0d00") + QByteArray(300, '\x9c')},
+        {"another text file", "Dear operator,\r\nthe press is serviced on Monday.\r\nLCDK=1\r\n"},
+        {"another program's ini file", "[Window]\r\nLeft=10\r\n[Recent]\r\nFile1=C:\\a.txt\r\n"},
+        {"a checksum and nothing else", "[SECURITY32]\r\nValue=4711\r\n"},
+    };
+    for (const auto& c : cases) {
+        const QString path = writeTempFile(QStringLiteral("open/foreign.txt"), c.bytes);
+        Fill(programCommon());
+        const ProgramCommon before = programCommon();
+        parameterFileState().strFileProgramName[2] = QStringLiteral("Kept");
+        parameterFileState().intFileHardwareBits = 5;
+        appSettings().strParamFile = QStringLiteral("earlier.txt");
+        ui->boxes.clear();
+        EXPECT_EQ(fkt_FileReadParameterFileForDialog(path), -1) << c.what;
+        ASSERT_EQ(ui->boxes.size(), 1) << c.what;
+        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(path))) << c.what << ": " << ui->boxes[0].text.toStdString();
+        EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("no parameter file"))) << c.what;
+        EXPECT_EQ(appSettings().strParamFile, QStringLiteral("earlier.txt")) << c.what;
+        EXPECT_EQ(programCommon().strSPRA, before.strSPRA) << c.what;
+        EXPECT_EQ(programCommon().bytLCDK, before.bytLCDK) << c.what;
+        EXPECT_EQ(programCommon().strMPAS, before.strMPAS) << c.what;
+        EXPECT_EQ(parameterFileState().strFileProgramName[2], QStringLiteral("Kept")) << c.what;
+        EXPECT_EQ(parameterFileState().intFileHardwareBits, 5) << c.what;
+    }
+}
+
+TEST_F(BasicSettings, ABackupCutShortOfItsChecksumSectionSaysSoBeforeAnythingIsUsed)
+{
+    const int16_t slot = Station(true);
+    const QString backup = ParamPath(QStringLiteral("backup.txt"));
+    ASSERT_EQ(fkt_DataDownloadDevice(slot, backup, 1, 1), 1);
+    // The whole backup opens without a word.
+    ui->boxes.clear();
+    ASSERT_EQ(fkt_FileReadParameterFileForDialog(backup), 1);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+
+    // Cut in its last program: the checksum section that closes every backup is missing.
+    const QByteArray whole = readFile(backup);
+    const qsizetype checksum = whole.indexOf("[SECURITY32]");
+    ASSERT_GT(checksum, 0);
+    const QString cut = writeTempFile(QStringLiteral("open/cut.txt"), whole.left(checksum - 40));
+    for (const int answer : {vbNo, vbYes}) {
+        resetProgramCommon();
+        resetParameterFileState();
+        appSettings().strParamFile = QStringLiteral("earlier.txt");
+        ui->boxes.clear();
+        ui->msgBoxAnswers = {answer};
+        const int16_t result = fkt_FileReadParameterFileForDialog(cut);
+        ASSERT_EQ(ui->boxes.size(), 1) << answer;
+        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(cut))) << ui->boxes[0].text.toStdString();
+        EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("[SECURITY32]")));
+        EXPECT_TRUE(ui->boxes[0].style & vbYesNo);
+        if (answer == vbNo) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(appSettings().strParamFile, QStringLiteral("earlier.txt"));
+            EXPECT_EQ(parameterFileState().intFileProgramPresent[0], kFalse);
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(appSettings().strParamFile, cut);
+            EXPECT_EQ(parameterFileState().intFileProgramPresent[0], kTrue);
+        }
+    }
+
+    // A device-settings file carries no checksum of its own: it opens without a word.
+    Fill(programCommon());
+    programModel().intSource = kSourceNewProgram;
+    QString saved = ParamPath(QStringLiteral("settings.txt"));
+    ASSERT_EQ(fkt_FileSaveParameterizeFromDialog(saved), 1);
+    ui->boxes.clear();
+    EXPECT_EQ(fkt_FileReadParameterFileForDialog(saved), 1);
+    EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
 TEST_F(BasicSettings, SavedSettingsReadBackUnchanged)

@@ -312,6 +312,17 @@ TEST_F(Download, AnUnansweredQueryStopsAndKeepsWhatWasRead)
     EXPECT_FALSE(BoxCaptions().contains(Text(7328))) << "no completion message";
 }
 
+TEST_F(Download, ATimeOutOnTheProgramSelectionNamesTheProgramBeingSelected)
+{
+    const int16_t slot = Rich();
+    Station(slot)->faults().add(FaultRule(FaultKind::NoAnswer, "PRNR! 3"));
+    EXPECT_EQ(fkt_DataDownloadDevice(slot, ParamPath(QStringLiteral("selection.txt")), 1, 1), -11);
+    ASSERT_TRUE(window->loaded);
+    // Whether the instrument took "PRNR! 3" before the answer was lost is unknown: it may be on 3.
+    EXPECT_TRUE(window->messageText.startsWith(TextWith(7916, QStringLiteral("Press"), QStringLiteral("3"))))
+        << window->messageText.toStdString();
+}
+
 struct CancelCase {
     const char* name;
     int tormP2;

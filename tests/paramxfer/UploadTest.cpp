@@ -437,6 +437,17 @@ TEST_F(Upload, LinkFailureSendsNothingMoreAndListsWhatWasLeft)
         << window->messageText.toStdString();
 }
 
+TEST_F(Upload, ATimeOutOnTheProgramSelectionNamesTheProgramBeingSelected)
+{
+    const int16_t slot = Target();
+    Station(slot)->faults().add(FaultRule(FaultKind::NoAnswer, "PRNR! 3"));
+    const QString file = Written(QStringLiteral("selection.txt"), "[PROGRAM2]\r\nPNAM=Two\r\n[PROGRAM3]\r\nPNAM=Three\r\n");
+    EXPECT_EQ(fkt_DataUploadDevice(slot, file, kFalse, 1, 1), -11);
+    ASSERT_TRUE(window->loaded);
+    EXPECT_TRUE(window->messageText.contains(TextWith(7918, QStringLiteral("Target"), QStringLiteral("3"))))
+        << window->messageText.toStdString();
+}
+
 TEST_F(Upload, ValuesWithControlCharactersAreListedNotSent)
 {
     const int16_t slot = Target();

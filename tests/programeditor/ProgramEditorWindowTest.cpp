@@ -4,6 +4,7 @@
 // bar and command group, and closing (the question about unsent changes, "PRNR!" to the station).
 
 #include "EditorTestSupport.h"
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "toolbox/WindowChecks.h"
@@ -592,6 +593,47 @@ TEST_F(ProgramEditor, EveryTextIsWholeInEveryLanguage)
     }
 }
 
+TEST_F(ProgramEditor, EveryPageReadsWholeInEveryLanguageWithTheLongestValues)
+{
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = offset;
+        appSettings().bytDesigner = 0;
+        FileDefaults();
+        ProgramModel& m = programModel();
+        m.CLIN = 1;
+        m.FRBD = 1;
+        m.HKRV = 1;
+        m.TREN = 1;
+        m.PNAM = QStringLiteral("WELLENDICHTM");  // the most characters a program name has
+        m.SCAL1 = -10000.0F;
+        m.SCAL2 = 10000.0F;
+        m.SCAL3 = -10000.0F;
+        m.SCAL4 = 10000.0F;
+        frmProgram* e = Open(OfflineSlot(QStringLiteral("201203")));
+        ASSERT_NE(e, nullptr);
+        fkt_ProgramSetDialogControlFormat();
+        QApplication::processEvents();
+        for (int page = 0; page < e->SSTab1->count(); ++page) {
+            if (!e->SSTab1->isTabVisible(page))
+                continue;
+            e->SSTab1->setCurrentIndex(page);
+            const int inner = page == 3 ? e->SSTab2->count() : 1;
+            for (int i = 0; i < inner; ++i) {
+                if (page == 3) {
+                    if (!e->SSTab2->isTabVisible(i))
+                        continue;
+                    e->SSTab2->setCurrentIndex(i);
+                }
+                QApplication::processEvents();
+                EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(
+                    e, page == 3 ? QStringLiteral("frmProgram_eval%1").arg(i) : QStringLiteral("frmProgram_page%1").arg(page)));
+            }
+        }
+        delete e;
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
+
 TEST_F(ProgramEditor, GermanEvaluationCaptionsAndTheDesignerButton)
 {
     intTextOffset() = kTextOffsetGerman;
@@ -606,14 +648,16 @@ TEST_F(ProgramEditor, GermanEvaluationCaptionsAndTheDesignerButton)
     EXPECT_EQ(e->cmdPrintCurveArray->width(), TwipsToPixels(3135));
     e->SSTab1->setCurrentIndex(3);
     e->SSTab2->setCurrentIndex(2);
-    EXPECT_EQ(e->SSTab2->tabText(0), QStringLiteral("Messk..."));
-    EXPECT_EQ(e->SSTab2->tabText(1), QStringLiteral("Fenst..."));
+    // With the clinch page too, every caption is whole, whichever page is chosen.
+    EXPECT_EQ(e->SSTab2->tabText(0), QStringLiteral("Messkurven"));
+    EXPECT_EQ(e->SSTab2->tabText(1), QStringLiteral("Fenster"));
     EXPECT_EQ(e->SSTab2->tabText(2), QStringLiteral("Hüllkurve"));
-    EXPECT_EQ(e->SSTab2->tabText(3), QStringLiteral("RBD..."));
+    EXPECT_EQ(e->SSTab2->tabText(3), QStringLiteral("RBD / BPD"));
     EXPECT_TRUE(e->cmdTipp->isVisibleTo(e));
     e->SSTab2->setCurrentIndex(3);
     EXPECT_EQ(e->SSTab2->tabText(3), QStringLiteral("RBD / BPD"));
-    EXPECT_EQ(e->SSTab2->tabText(2), QStringLiteral("Hüllk..."));
+    EXPECT_EQ(e->SSTab2->tabText(2), QStringLiteral("Hüllkurve"));
+    EXPECT_TRUE(AuditLayout(e, QStringLiteral("frmProgram")).filter(QStringLiteral("tab ")).isEmpty());
     e->SSTab1->setCurrentIndex(5);
     EXPECT_FALSE(e->cmdTipp->isVisibleTo(e));
     delete e;
@@ -638,7 +682,6 @@ TEST_F(ProgramEditor, CaptionsForEverySource)
     EXPECT_EQ(ProgramCaptionText(kSourceNewProgram, -5, QString()), QStringLiteral("New Program 3 'Press 1' ..."));
     EXPECT_EQ(ProgramCaptionText(kSourceFile, -4, QString()), QStringLiteral("Program 3 'Press 1' from File ..."));
     EXPECT_EQ(ProgramCaptionText(0, -1, QStringLiteral("old")), QStringLiteral("old"));
-    EXPECT_EQ(ProgramShortCaption(QStringLiteral("RBD")), QStringLiteral("RBD..."));
     EXPECT_EQ(ProgramWindowTabCaption(2, QStringLiteral("ONLINE")), QStringLiteral("Window 3 (O)"));
     EXPECT_EQ(ProgramWindowTabCaption(0, QStringLiteral("STRANGE")), QStringLiteral("Window 1"));
     EXPECT_EQ(ProgramWindowTabCaption(0, QString()), QStringLiteral("Window 1"));

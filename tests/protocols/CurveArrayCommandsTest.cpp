@@ -18,6 +18,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -181,6 +182,43 @@ TEST_F(CurveArrayCommands, AMissingFileOrACancelLoadsNothing)
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Curve Array File"));
     EXPECT_EQ(ui->boxes[0].style, vbCritical);
     EXPECT_EQ(e.list->topLevelItemCount(), 0);
+}
+
+TEST_F(CurveArrayCommands, AFileThatIsNoCurveArraySaysSoByNameAndKeepsTheCurvesShown)
+{
+    const QString three = WriteThreeCurves();
+    EditorStandIn e;
+    ui->fileDialogAnswers << three;
+    ASSERT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), 1);
+    ASSERT_EQ(e.list->topLevelItemCount(), 3);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"garbage", QByteArray::fromHex("00ff13fe7f80c0de0a0d") + QByteArray(700, '\xb3')},
+        {"another text file", "[BASIC]\r\nProgramNo=3\r\n[CCHART]\r\nCount=10\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.path() + QStringLiteral("/foreign.qpv");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        ui->boxes.clear();
+        ui->fileDialogAnswers << path;
+        EXPECT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), -1);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(path))) << ui->boxes[0].text.toStdString();
+        EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("no curve array file")));
+        EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Curve Array File"));
+        EXPECT_EQ(e.list->topLevelItemCount(), 3);
+        EXPECT_EQ(curveList().intCurveCount, 3);
+        EXPECT_EQ(e.label("labCurveArrayFilename"), three);
+        EXPECT_EQ(e.label("labMeasCurves"), QStringLiteral("Meas. curves loaded: 3"));
+        EXPECT_FALSE(QApplication::overrideCursor());
+    }
 }
 
 TEST_F(CurveArrayCommands, APictureBringsItsRangeAndLeavesTheListEmpty)

@@ -50,6 +50,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <functional>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -616,4 +618,40 @@ TEST_F(GroupViewer, ThePrintButtonPrintsTheMarkedGroupsWithTheirMembersIntoAPdf)
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join(QLatin1Char('\n')));
     ReportEngine::setOptionsDialogHook({});
+}
+
+TEST_F(GroupViewer, TheSearchWindowTheGroupViewerAndTheMemberViewerEndInAnyOrder)
+{
+    Fixture();
+    using Windows = std::tuple<frmProtocolSearch*, frmGroupProtocol*, frmProtocol*>;
+    const struct {
+        const char* what;
+        std::function<void(const Windows&)> end;
+    } orders[] = {
+        {"the search window's close box", [](const Windows& w) { std::get<0>(w)->close(); }},
+        {"the search window deleted first", [](const Windows& w) { delete std::get<0>(w); }},
+        {"the group viewer deleted first", [](const Windows& w) { delete std::get<1>(w); }},
+        {"the member viewer deleted first", [](const Windows& w) { delete std::get<2>(w); }},
+    };
+    for (const auto& order : orders) {
+        QPointer<frmProtocolSearch> s = OpenSearch();
+        QPointer<frmGroupProtocol> g = OpenGroups();
+        ASSERT_TRUE(g) << order.what;
+        Click(g, RowOf(g->groupRows(), 4, QStringLiteral("G-0001")));
+        resetMeasCycleData();
+        g->cmdOpenProtocols->click();
+        QPointer<frmProtocol> v = frmProtocol::instance();
+        ASSERT_TRUE(v) << order.what;
+        order.end({s.data(), g.data(), v.data()});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Whatever is left ends next, as the program's end does it.
+        delete v.data();
+        delete g.data();
+        delete s.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(frmProtocol::instance()) << order.what;
+        EXPECT_FALSE(frmGroupProtocol::instance()) << order.what;
+        EXPECT_FALSE(frmProtocolSearch::instance()) << order.what;
+        EXPECT_TRUE(reports.isEmpty()) << order.what << ": " << reports.join(QLatin1Char('|')).toStdString();
+    }
 }

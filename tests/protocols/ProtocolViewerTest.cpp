@@ -50,6 +50,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -248,6 +249,65 @@ TEST_F(ProtocolViewer, ARejectedFileLeavesNothingOfThePreviousProtocol)
     EXPECT_EQ(commContext().intCurrentDevice, 0);
     EXPECT_FALSE(QApplication::overrideCursor());
     Save(v, QStringLiteral("viewer_rejected"));
+}
+
+TEST_F(ProtocolViewer, AFileThatIsNoProtocolSaysSoByItsName)
+{
+    const QString good = Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 100);
+    ASSERT_FALSE(good.isEmpty());
+    const QString folder = QFileInfo(good).absolutePath();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } foreign[] = {
+        {"b.qpo", ""},
+        {"c.qpo", QByteArray::fromHex("00ff13fe7f80c0de0a0d") + QByteArray(500, '\xa7')},
+        {"d.qpo", "0123456789"},
+    };
+    for (const auto& f : foreign)
+        WriteTreeFile(data, QStringLiteral("2024/0515/Door/") + QLatin1String(f.name), f.bytes);
+    // The manual tab lists every file of the folder and shows the first at once.
+    resetMeasCycleData();
+    frmProtocolSearch* s = OpenSearch();
+    s->SSTab1->setCurrentIndex(2);
+    s->subProtocolSearchShowFolder(folder);
+    ASSERT_EQ(s->manualRows()->count(), 4);
+    s->chkOpenAllManualProtocols->setChecked(true);
+    ui->boxes.clear();
+    s->cmdManualOpen->click();
+    frmProtocol* v = frmProtocol::instance();
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->rows()->count(), 4);
+    const auto rowOf = [&](const char* name) {
+        for (int r = 0; r < v->rows()->count(); ++r)
+            if (QFileInfo(v->rows()->text(r, 11)).fileName() == QLatin1String(name))
+                return r;
+        return -1;
+    };
+    const auto show = [&](int row) {
+        ui->boxes.clear();
+        Select(v, {row});
+        v->timProtocolTimer_Timer();
+    };
+    for (const auto& f : foreign) {
+        SCOPED_TRACE(f.name);
+        const int row = rowOf(f.name);
+        ASSERT_GE(row, 0);
+        show(row);
+        const QString path = v->rows()->text(row, 11);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(path))) << ui->boxes[0].text.toStdString();
+        EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("no measurement protocol")));
+        EXPECT_EQ(PlotPointCount(v, 10), 0);
+        EXPECT_TRUE(v->panelText(2).contains(QStringLiteral("no measurement protocol"))) << v->panelText(2).toStdString();
+        EXPECT_FALSE(v->panelText(2).contains(QStringLiteral("File signature")));
+        EXPECT_FALSE(QApplication::overrideCursor());
+    }
+    // A protocol shows without a word.
+    show(rowOf("a.qpo"));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(PlotPointCount(v, 10), 100);
+    EXPECT_TRUE(v->panelText(2).contains(QStringLiteral("File signature")));
 }
 
 TEST_F(ProtocolViewer, ShiftLeftZoomsInAFifteenthAndTheFieldsFollow)
@@ -538,4 +598,36 @@ TEST_F(ProtocolViewer, ExportPrintAndSortingAndTheCloseHandOver)
     EXPECT_TRUE(s->SSTab1->isEnabled());
     EXPECT_EQ(appState().bytActiveFormId, frmProtocolSearch::kFormId);
     EXPECT_EQ(measCycleData().intPointCount, 0);
+}
+
+TEST_F(ProtocolViewer, TheSearchWindowAndTheViewerItOpenedEndInEitherOrder)
+{
+    ASSERT_FALSE(Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 10).isEmpty());
+    const auto deferred = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    const struct {
+        const char* what;
+        std::function<void(frmProtocolSearch*, frmProtocol*)> end;
+    } orders[] = {
+        // The user closes the search window by its close box while the viewer shows a protocol.
+        {"the search window's close box", [](frmProtocolSearch* s, frmProtocol*) { s->close(); }},
+        // The program's end deletes the windows that are left, the search window first or last.
+        {"the search window deleted first", [](frmProtocolSearch* s, frmProtocol*) { delete s; }},
+        {"the viewer deleted first", [](frmProtocolSearch*, frmProtocol* v) { delete v; }},
+    };
+    for (const auto& order : orders) {
+        QPointer<frmProtocolSearch> s = OpenSearch();
+        QPointer<frmProtocol> v = OpenAll();
+        ASSERT_TRUE(v) << order.what;
+        ASSERT_EQ(PlotPointCount(v, 10), 10) << order.what;
+        order.end(s.data(), v.data());
+        deferred();
+        // Whatever is left ends next, as the program's end does it.
+        delete v.data();
+        delete s.data();
+        deferred();
+        EXPECT_FALSE(frmProtocol::instance()) << order.what;
+        EXPECT_FALSE(frmProtocolSearch::instance()) << order.what;
+        EXPECT_EQ(measCycleData().intPointCount, 0) << order.what;
+        EXPECT_TRUE(reports.isEmpty()) << order.what << ": " << reports.join(QLatin1Char('|')).toStdString();
+    }
 }

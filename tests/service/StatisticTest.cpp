@@ -2,6 +2,7 @@
 // written and loaded back, and the checksum verdicts of a loaded file.
 
 #include "ServiceTestSupport.h"
+#include "common/TestSupport.h"
 
 #include "devices/DeviceListView.h"
 #include "link/CommContext.h"
@@ -242,6 +243,31 @@ TEST_F(Statistic, SavedFileLoadsBack)
     EXPECT_EQ(loaded.rows[0], (QStringList{"", "Housing", "0", "1520", "12", "0.5 %", "0.2 %", "0 %", "0.1 %", "0 %",
                                            "0 %", "0 %"}));
     EXPECT_EQ(loaded.rows[1][3], "20000001");
+}
+
+TEST_F(Statistic, ASaveThatFailsHalfWayLeavesTheOldFileAsItWas)
+{
+    Switches("0", "0");
+    ASSERT_EQ(fkt_StatisticReadDevices(), -1);
+    const QString path = SaveFile();
+    const QByteArray old = ReadAll(path);
+    ASSERT_FALSE(old.isEmpty());
+    statisticTable().labSTAN = QStringLiteral("A station saved anew");
+    ui->boxes.clear();
+    {
+        FileSizeLimit limit(old.size() / 2);
+        ASSERT_TRUE(limit.active());
+        ui->fileDialogAnswers = {path};
+        EXPECT_EQ(fkt_StatisticSaveStatistic(), 0);
+    }
+    EXPECT_EQ(ReadAll(path), old);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("saved.stk")}) << "no half file beside it";
+    for (const auto& box : ui->boxes)
+        EXPECT_NE(box.text, "The statistic values saved into file!");
+
+    // Without the limit the same save replaces the file.
+    SaveFile();
+    EXPECT_TRUE(ReadAll(path).contains("STAN=A station saved anew\r\n"));
 }
 
 TEST_F(Statistic, LoadShowsTheChecksumVerdict)

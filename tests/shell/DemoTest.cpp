@@ -101,14 +101,7 @@ TEST_P(Demo, MainWindowShowsTheFourSimulatedInstrumentsIdentifiedOverUdp)
     const DemoCase& demo = GetParam();
     const quint16 port = freeUdpPort(kStations);
     ASSERT_NE(port, 0);
-    for (int i = 0; i < kStations.size(); ++i) {
-        sim::StationConfig config;
-        config.serialNumber = QString::number(10000001 + i);
-        config.name = QStringLiteral("Station %1").arg(i + 1);
-        config.ipAddress = kStations[i];
-        config.udpPort = port;
-        ASSERT_NE(simulator.addUdpStation(config), nullptr);
-    }
+    ASSERT_EQ(simulator.addUdpStations(kStations, port, 10000001, QStringLiteral("Station %1")).size(), kStations.size());
     writeTempFile(QStringLiteral("settings/Tormelle4720.ini"),
                   DemoFile(QStringLiteral("Tormelle4720.ini"), port) + demo.languageKeys);
     writeTempFile(QStringLiteral("settings/Devices4720.inf"), DemoFile(QStringLiteral("Devices4720.inf"), port));

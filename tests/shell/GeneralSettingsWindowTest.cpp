@@ -476,7 +476,7 @@ TEST_F(GeneralSettings, OkWritesWhatWasEnteredIntoTheSettingsFileAndTheRegistry)
                  "[ACTION2]\r\nActive=0\r\nSelection=2\r\nSequence=3\r\nProtocol=0\r\nExecute=\r\n");
     window();
     auto d = open();
-    d->txtTcpPort->setText(QStringLiteral("65536"));
+    d->txtTcpPort->setText(QStringLiteral("65535"));
     d->txtKurvenScharMessbetrieb->setText(QStringLiteral("99"));
     d->txtKurvenScharEinmessen->setText(QStringLiteral("25"));
     d->txtAutostartDelay->setText(QStringLiteral("45"));
@@ -489,7 +489,7 @@ TEST_F(GeneralSettings, OkWritesWhatWasEnteredIntoTheSettingsFileAndTheRegistry)
     d->optUploadStatisticFile->setChecked(true);
     d->optUploadTrendFile->setChecked(true);
     d->cboSpsPcPort->setCurrentIndex(1);
-    d->txtSpsTcpPort->setText(QStringLiteral("0"));
+    d->txtSpsTcpPort->setText(QStringLiteral(" 1 "));
     d->txtFootnoteText->setText(QStringLiteral("Footnote of the test"));
     d->cboDecimalPos->setCurrentIndex(1);
     d->txtProtocolPath->clear();
@@ -499,9 +499,9 @@ TEST_F(GeneralSettings, OkWritesWhatWasEnteredIntoTheSettingsFileAndTheRegistry)
 
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(hookCalls, (QStringList{"initInterface 2 -1", "initSpsInterface -1", "saveUserSettings", "saveSettingsIni"}));
-    EXPECT_EQ(valueOf("INTERFACE", "IpPort"), QStringLiteral("8364"));
+    EXPECT_EQ(valueOf("INTERFACE", "IpPort"), QStringLiteral("65535"));
     EXPECT_EQ(valueOf("INTERFACE", "SpsPort"), QStringLiteral("-1"));
-    EXPECT_EQ(valueOf("INTERFACE", "SpsTcpPort"), QStringLiteral("4720"));
+    EXPECT_EQ(valueOf("INTERFACE", "SpsTcpPort"), QStringLiteral("1"));
     EXPECT_EQ(valueOf("MEASURE", "MeasQuantity"), QStringLiteral("100"));
     EXPECT_EQ(valueOf("MEASURE", "CurveMeasQuantity"), QStringLiteral("20"));
     EXPECT_EQ(valueOf("MEASURE", "MeasModeDelay"), QStringLiteral("45"));
@@ -581,6 +581,53 @@ TEST_F(GeneralSettings, ABoxWithoutAWholeNumberIsNamedAndNothingIsWritten)
         EXPECT_FALSE(QFileInfo::exists(SettingsFilePath()));
         c.box->setText(before);
     }
+}
+
+TEST_F(GeneralSettings, APortThatIsNoWholeNumberFromOneTo65535IsNamedAndNothingIsStored)
+{
+    // The instrument on Ethernet and the PLC on its TCP server: both port boxes are shown.
+    loadSettings("[INTERFACE]\r\nPort=-1\r\nSpsPort=-1\r\nIpPort=8400\r\nSpsTcpPort=4800\r\n");
+    const QString before = QString::fromLatin1(readFile(SettingsFilePath()));
+    auto d = open();
+    d->show();
+    const struct {
+        QLineEdit* box;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {d->txtTcpPort, "abc", "The field 'UDP-Port' must hold a whole number from 1 to 65535."},
+        {d->txtTcpPort, "0", "The field 'UDP-Port' must hold a whole number from 1 to 65535."},
+        {d->txtTcpPort, "65536", "The field 'UDP-Port' must hold a whole number from 1 to 65535."},
+        {d->txtTcpPort, "8364.5", "The field 'UDP-Port' must hold a whole number from 1 to 65535."},
+        {d->txtTcpPort, "", "The field 'UDP-Port' must hold a whole number from 1 to 65535."},
+        {d->txtSpsTcpPort, "abc", "The field 'IP-Port' must hold a whole number from 1 to 65535."},
+        {d->txtSpsTcpPort, "-4720", "The field 'IP-Port' must hold a whole number from 1 to 65535."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString kept = c.box->text();
+        c.box->setText(QString::fromLatin1(c.text));
+        d->SSTab1->setCurrentIndex(9);
+        ui->boxes.clear();
+        d->cmdOk->click();
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].text, QString::fromLatin1(c.message));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->SSTab1->currentIndex(), 0) << "the tab of the field is shown";
+        EXPECT_TRUE(hookCalls.isEmpty());
+        EXPECT_EQ(QString::fromLatin1(readFile(SettingsFilePath())), before) << "nothing stored";
+        EXPECT_EQ(appSettings().lngIpPort, 8400);
+        EXPECT_EQ(appSettings().lngSpsTcpPort, 4800);
+        c.box->setText(kept);
+    }
+    // A port box that the chosen interface hides is not asked about.
+    d->txtSpsTcpPort->setText(QStringLiteral("abc"));
+    d->cboSpsPcPort->setCurrentIndex(0);
+    ui->boxes.clear();
+    d->cmdOk->click();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(valueOf("INTERFACE", "SpsTcpPort"), QStringLiteral("4800")) << "the hidden box's port is kept";
 }
 
 TEST_F(GeneralSettings, NoToTheInterfaceQuestionOrTheQuestionAfterItKeepsTheDeviceList)

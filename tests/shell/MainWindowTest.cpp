@@ -373,6 +373,9 @@ TEST_F(MainWindow, SaveNeedsAMarkedStationAndClearsTheChangedFlag)
     EXPECT_FALSE(QFile::exists(DefaultDeviceListPath()));
 
     AddStation(1, QStringLiteral("10000001"), QStringLiteral("A"));
+    // The user took the mark away.
+    deviceListView().intSelected = -1;
+    f.redrawDeviceList();
     appState().bDeviceListChanged = true;
     Command(f, "mnuDeviceListSave")->trigger();
     EXPECT_EQ(ui->boxes.last().caption, Text(7301));

@@ -12,6 +12,7 @@
 
 #include "common/TestSupport.h"
 #include "devices/DeviceListView.h"
+#include "devices/modDeviceReady.h"
 #include "devices/frmProperties.h"
 #include "devices/modDeviceTable.h"
 #include "devices/modDevicesIni.h"
@@ -24,6 +25,7 @@
 #include "link/modWinsock.h"
 #include "protocols/frmProtocolSearch.h"
 #include "records/AppSettings.h"
+#include "records/AppState.h"
 #include "records/DeviceSlot.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellWiring.h"
@@ -70,13 +72,13 @@ protected:
 
     /// The start procedure with every hook the program installs (only the instance check is the
     /// test's), without the event loop.
-    void Run(const std::function<void(ShellHooks&)>& adjust = {})
+    void Run(const std::function<void(ShellHooks&)>& adjust = {}, const QStringList& arguments = {})
     {
         StartOptions options;
         options.showSplash = false;
         options.runEventLoop = false;
         options.installUiServices = false;
-        options.arguments = QStringList{};
+        options.arguments = arguments;
         options.adjustHooks = [adjust](ShellHooks& h) {
             h.isAlreadyRunning = [] { return false; };
             if (adjust)
@@ -201,14 +203,15 @@ TEST_F(Wiring, PlcStartWithNoInstrumentListedIsRefusedAndTheControlsComeBack)
     plc->feedReceived("SM 1\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains(":0\r\n"); }, 5000));
     EXPECT_FALSE(fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")));
-    // The start's own check of the device list says why (an information box, as for the menu's start).
-    ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_TRUE(ui->boxes[0].text.startsWith(TextWith(kTextNoDevices, appPaths().strDeviceKind)))
-        << ui->boxes[0].text.toStdString();
+    // The start's own check of the device list says why, in a message that waits on nobody.
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    ASSERT_EQ(ui->notices.size(), 1);
+    EXPECT_TRUE(ui->notices[0].text.startsWith(TextWith(kTextNoDevices, appPaths().strDeviceKind)))
+        << ui->notices[0].text.toStdString();
     EXPECT_TRUE(started->mnuMeasureStart->isEnabled());
     EXPECT_EQ(measModeControl().uploadDevice(0, QStringLiteral("A.prm"), 0, 0, 0), kUploadRefused)
         << "a file without a valid checksum goes into no station";
-    EXPECT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
 class WiringOverUdp : public Wiring {
@@ -283,6 +286,110 @@ TEST_F(WiringOverUdp, PlcStartOpensTheMeasurementWindowWithoutABoxAndThePlcEndsI
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_FALSE(deviceList().slot(0).blnReserved);
     EXPECT_TRUE(started->isVisible());
+}
+
+/// Two stations listed in a fresh settings folder: nothing stored, no row marked by anybody.
+class FreshTwoStations : public Wiring {
+protected:
+    void SetUp() override
+    {
+        Wiring::SetUp();
+        port = freeUdpPort(kAddresses);
+        ASSERT_NE(port, 0);
+        stations = simulator.addUdpStations(kAddresses, port, 20240001, QStringLiteral("Press %1"));
+        ASSERT_EQ(stations.size(), kAddresses.size());
+        QList<QPair<QString, QString>> listed;
+        for (const sim::InstrumentStation* station : stations)
+            listed << qMakePair(station->config().serialNumber, station->config().ipAddress);
+        WriteDeviceList(listed);
+    }
+
+    /// The settings with the PLC on COM2 (and what else the test adds), then the start.
+    MockSerialPort* StartWithPlc(MockSerialPortSystem& ports, const QByteArray& more = {},
+                                 const QStringList& arguments = {})
+    {
+        WriteSettings("Port=-1\r\nIpPort=" + QByteArray::number(port)
+                          + "\r\nBroadcastAddress=127.255.255.255\r\nSpsPort=2\r\nSpsSpontMsg=1\r\n",
+                      more);
+        Run({}, arguments);
+        return PlcPort(ports);
+    }
+
+    /// The start with the PLC, whose first line is "SM 1"; true once the PLC has the answer.
+    bool SmOneAnswers(MockSerialPortSystem& ports, const QByteArray& answer)
+    {
+        plc = StartWithPlc(ports);
+        if (!plc)
+            return false;
+        plc->feedReceived("SM 1\r\n");
+        const bool answered = QTest::qWaitFor([&] { return plc->writtenData().contains(answer); }, 20000);
+        EXPECT_TRUE(answered) << plc->writtenData().toStdString();
+        EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+        return answered;
+    }
+
+    MockSerialPort* plc = nullptr;
+    const QStringList kAddresses{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")};
+    sim::InstrumentSimulator simulator;
+    QList<sim::InstrumentStation*> stations;
+    quint16 port = 0;
+};
+
+TEST_F(FreshTwoStations, PlcStartAsTheFirstLineRunsMeasurementModeAndItsStopLeavesNoBox)
+{
+    MockSerialPortSystem& ports = installMockSerialPorts();
+    ASSERT_TRUE(SmOneAnswers(ports, ":1\r\n"));
+    EXPECT_EQ(deviceListView().intSelected, 0) << "the filled list marks its first row";
+    EXPECT_FALSE(plc->writtenData().contains(":0\r\n"));
+    EXPECT_TRUE(plc->writtenData().contains("@6 Sampling active.\r\n"));
+    EXPECT_TRUE(fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")));
+    EXPECT_EQ(appState().intMeasState, kMeasRunning);
+    for (const sim::InstrumentStation* station : stations)
+        EXPECT_TRUE(station->readyMode());
+
+    plc->clearWritten();
+    plc->feedReceived("SM -1\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([] { return !fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains(":1\r\n"); }, 5000))
+        << plc->writtenData().toStdString();
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    EXPECT_TRUE(ui->notices.isEmpty()) << ui->notices.value(0).text.toStdString();
+    EXPECT_TRUE(fkt_DeviceMeasModeInstruments().isEmpty());
+}
+
+TEST_F(FreshTwoStations, TheStartOptionPlusStartsMeasurementModeWithoutABox)
+{
+    MockSerialPortSystem& ports = installMockSerialPorts();
+    plc = StartWithPlc(ports, "[MEASURE]\r\nMeasModeDelay=0\r\n", {QStringLiteral("+")});
+    ASSERT_NE(plc, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return appState().intMeasState == kMeasRunning; }, 20000));
+    EXPECT_TRUE(fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains("@6 Sampling active.\r\n"); }, 5000));
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+}
+
+TEST_F(FreshTwoStations, APlcStartRefusedForAnotherPcsInstrumentAnswersZeroAndNamesTheStation)
+{
+    MockSerialPortSystem& ports = installMockSerialPorts();
+    stations[1]->execute("RDYM! 1", QStringLiteral("127.0.0.99"));
+    ASSERT_TRUE(SmOneAnswers(ports, ":0\r\n"));
+    EXPECT_FALSE(fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")));
+    ASSERT_EQ(ui->notices.size(), 1);
+    EXPECT_TRUE(ui->notices[0].text.contains(QStringLiteral("'20240002'"))) << ui->notices[0].text.toStdString();
+    EXPECT_FALSE(stations[0]->readyMode()) << "nothing was prepared";
+    EXPECT_TRUE(started->mnuMeasureStart->isEnabled());
+}
+
+TEST_F(FreshTwoStations, APlcStartTakesOverWhatThisProgramsEarlierRunLeftMeasuring)
+{
+    MockSerialPortSystem& ports = installMockSerialPorts();
+    // The earlier run ended without its end: both instruments still measure, and the note says so.
+    for (sim::InstrumentStation* station : stations)
+        station->execute("RDYM! 1", QStringLiteral("127.0.0.1"));
+    sub_DeviceSetMeasModeInstruments({QStringLiteral("20240001"), QStringLiteral("20240002")});
+    ASSERT_TRUE(SmOneAnswers(ports, ":1\r\n"));
+    EXPECT_TRUE(fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")));
+    EXPECT_TRUE(ui->notices.isEmpty()) << ui->notices.value(0).text.toStdString();
 }
 
 TEST_F(WiringOverUdp, StatisticResetHoldsTheInstrumentWhileItsWindowIsOpen)

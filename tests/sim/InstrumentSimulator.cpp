@@ -51,6 +51,24 @@ InstrumentStation* InstrumentSimulator::addUdpStation(const StationConfig& confi
     return station;
 }
 
+QList<InstrumentStation*> InstrumentSimulator::addUdpStations(const QStringList& addresses, quint16 port,
+                                                              qint64 firstSerial, const QString& namePattern)
+{
+    QList<InstrumentStation*> added;
+    for (int i = 0; i < addresses.size(); ++i) {
+        StationConfig config;
+        config.serialNumber = QString::number(firstSerial + i);
+        config.name = namePattern.arg(i + 1);
+        config.ipAddress = addresses[i];
+        config.udpPort = port;
+        InstrumentStation* station = addUdpStation(config);
+        if (!station)
+            return {};
+        added.append(station);
+    }
+    return added;
+}
+
 bool InstrumentSimulator::listenBroadcast(quint16 port, const QString& address, QString* error)
 {
     auto listener = std::make_unique<UdpBroadcastListener>(&m_log);

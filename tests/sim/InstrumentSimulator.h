@@ -51,6 +51,11 @@ public:
     /// Binds a UDP station at config.ipAddress:config.udpPort (loopback only; port 0 picks a free
     /// port, readable afterwards from the station's configuration). nullptr when it cannot bind.
     InstrumentStation* addUdpStation(const StationConfig& config, QString* error = nullptr);
+    /// One UDP station on each address, all on one port, with the serial numbers firstSerial,
+    /// firstSerial + 1, … and the names namePattern with "%1" replaced by 1, 2, …; the stations in
+    /// order, or an empty list when one cannot bind.
+    QList<InstrumentStation*> addUdpStations(const QStringList& addresses, quint16 port, qint64 firstSerial,
+                                             const QString& namePattern);
     /// Receives broadcasts (discovery, address changes) on the loopback broadcast address.
     bool listenBroadcast(quint16 port, const QString& address = QStringLiteral("127.255.255.255"),
                          QString* error = nullptr);

@@ -130,6 +130,53 @@ TEST(InstrumentSimProgram, DumpsTheParametersAndPrintsTheCommands)
     EXPECT_EQ(text.indexOf("PNAM=Clinch\n"), text.indexOf("PNAM=", program4));
 }
 
+TEST(InstrumentSimProgram, ControlLinesStartStopAndFinishCyclesAndTellTheState)
+{
+    QProcess process;
+    const QStringList lines =
+        startSim(process, {QStringLiteral("--udp"), QStringLiteral("127.0.0.2,127.0.0.3"), QStringLiteral("--port"),
+                           QStringLiteral("0"), QStringLiteral("--no-broadcast"), QStringLiteral("--period"),
+                           QStringLiteral("20"), QStringLiteral("--control")});
+    ASSERT_EQ(lines.size(), 3) << qPrintable(lines.join(QLatin1Char('|')));
+    QByteArray out;
+    // Sends a line and returns what the simulator printed up to its "done" line.
+    auto control = [&](const QByteArray& line) {
+        process.write(line + '\n');
+        const QByteArray done = "done " + line.split(' ').first() + '\n';
+        waitUntil(
+            [&] {
+                out += process.readAllStandardOutput();
+                return out.contains(done) || process.state() == QProcess::NotRunning;
+            },
+            10000);
+        const qsizetype end = out.indexOf(done);
+        const QByteArray answer = end < 0 ? QByteArray() : out.left(end);
+        out.remove(0, end < 0 ? out.size() : end + done.size());
+        return answer;
+    };
+    // The periodic cycles wait for "start".
+    EXPECT_EQ(control("status"), QByteArray("status 10000001 pieces=0 waiting=0 held=0\n"
+                                             "status 10000002 pieces=0 waiting=0 held=0\n"));
+    control("finish 10000002");
+    EXPECT_EQ(control("status"), QByteArray("status 10000001 pieces=0 waiting=0 held=0\n"
+                                             "status 10000002 pieces=1 waiting=0 held=0\n"));
+    control("start");
+    auto pieces = [&](const QByteArray& status, int station) {
+        const QByteArray line = status.split('\n').value(station);
+        return line.mid(line.indexOf("pieces=") + 7).split(' ').first().toInt();
+    };
+    QByteArray status;
+    waitUntil([&] { status = control("status"); return pieces(status, 0) >= 2 && pieces(status, 1) >= 3; }, 10000);
+    EXPECT_GE(pieces(status, 0), 2);
+    control("stop");
+    const QByteArray stopped = control("status");
+    waitUntil([] { return false; }, 100);  // five periods
+    EXPECT_EQ(control("status"), stopped);
+    process.closeWriteChannel();  // the end of the control input ends the run
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
 TEST(PlcClientProgram, SendsACommandAndPrintsTheReply)
 {
     QTcpServer server;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 using namespace tormelle::sim;
@@ -110,8 +111,11 @@ int main(int argc, char** argv)
                                      QStringLiteral("dir"));
     const QCommandLineOption commands(QStringLiteral("commands"),
                                       QStringLiteral("Print \"cmd <serial> <command>\" for every command a station carries out."));
+    const QCommandLineOption control(QStringLiteral("control"),
+                                     QStringLiteral("Take control lines on standard input (start, stop, finish [serial], status); "
+                                                    "the periodic cycles then wait for \"start\"."));
     parser.addOptions({serial, busAddresses, udp, port, broadcast, noBroadcast, stations, period, points, scrambleConstant, baud, blockcheck, fault, idleStatus,
-                       periodFactor, trace, duration, dumpDir, commands});
+                       periodFactor, trace, duration, dumpDir, commands, control});
     parser.process(app);
 
     bool ok = false;
@@ -286,7 +290,55 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
 
-    sim.startCycles();
+    // Control lines (--control).
+    std::unique_ptr<QSocketNotifier> controlNotifier;
+    QByteArray controlInput;
+    auto runControl = [&](const QByteArray& line) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        const QByteArray& verb = words.value(0);
+        const QList<InstrumentStation*> all = sim.stations();
+        if (verb == "start") {
+            sim.startCycles();
+        } else if (verb == "stop") {
+            sim.stopCycles();
+        } else if (verb == "finish") {
+            for (InstrumentStation* s : all)
+                if (words.size() < 2 || s->config().serialNumber == QString::fromLatin1(words[1]))
+                    s->finishCycle();
+        } else if (verb == "status") {
+            for (InstrumentStation* s : all)
+                say(QStringLiteral("status %1 pieces=%2 waiting=%3 held=%4")
+                        .arg(s->config().serialNumber)
+                        .arg(s->pieceCounter())
+                        .arg(s->cycleWaiting() ? 1 : 0)
+                        .arg(s->heldBackCycles()));
+        } else if (!verb.isEmpty()) {
+            std::fputs(qPrintable(QStringLiteral("instrument-sim: unknown control line %1\n").arg(QString::fromLatin1(line))), stderr);
+            return;
+        }
+        if (!verb.isEmpty())
+            say(QStringLiteral("done ") + QString::fromLatin1(verb));
+    };
+    if (parser.isSet(control)) {
+        controlNotifier = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(controlNotifier.get(), &QSocketNotifier::activated, &app, [&] {
+            char buffer[512];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {  // the controlling side is gone
+                controlNotifier->setEnabled(false);
+                app.quit();
+                return;
+            }
+            controlInput.append(buffer, n);
+            for (qsizetype end = controlInput.indexOf('\n'); end >= 0; end = controlInput.indexOf('\n')) {
+                const QByteArray line = controlInput.left(end);
+                controlInput.remove(0, end + 1);
+                runControl(line);
+            }
+        });
+    } else {
+        sim.startCycles();
+    }
     if (seconds > 0)
         QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     say(QStringLiteral("ready"));

@@ -302,5 +302,43 @@ TEST(SystemMessageBox, IsWideEnoughForItsTitle)
     setUiServices(nullptr);
 }
 
+// Where nobody attends, the boxes never wait: each becomes the one box that is not modal.
+TEST(SystemMessageBox, WhereNobodyAttendsNoBoxIsModal)
+{
+    setUiServices(std::make_unique<WidgetUiServices>());
+    bool modalSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modalSeen = true;
+            modal->close();
+        }
+    });
+    watch.start(10);
+    {
+        const UnattendedScope unattended;
+        EXPECT_EQ(uiServices().msgBox(QStringLiteral("first"), vbYesNo | vbQuestion, QStringLiteral("Title")), vbNo);
+        EXPECT_EQ(uiServices().msgBox(QStringLiteral("second"), vbOKOnly | vbCritical, QStringLiteral("Title 2")), vbOK);
+        MessageRequest request;
+        request.message = QStringLiteral("third");
+        request.button1 = QStringLiteral("Yes");
+        request.button2 = QStringLiteral("No");
+        request.focusButton = 2;
+        EXPECT_EQ(uiServices().messageShow(request), 2);
+    }
+    QTest::qWait(50);
+    EXPECT_FALSE(modalSeen);
+    QList<QMessageBox*> notices;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("msgNotice") && w->isVisible())
+            notices << qobject_cast<QMessageBox*>(w);
+    ASSERT_EQ(notices.size(), 1) << "later notices replace the text of the one shown";
+    ASSERT_NE(notices[0], nullptr);
+    EXPECT_FALSE(notices[0]->isModal());
+    EXPECT_EQ(notices[0]->text(), QStringLiteral("third"));
+    notices[0]->close();
+    setUiServices(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, OwnMessageBox, ::testing::Values(kTextOffsetGerman, kTextOffsetEnglish),
                          [](const auto& info) { return info.param == kTextOffsetGerman ? "German" : "English"; });
