@@ -55,7 +55,7 @@ BandFields trendFields(EnvelopeEditState& s)
 
 /// What a band is computed from: the reference X, the Y the band lies around, the tolerances below
 /// and above, the point count, the X range choice, the search's start value and the widening
-/// numerator (scaled Y units).
+/// numerator (scaled Y units, the exact sum of its terms).
 struct BandInputs {
     const PointArray<int16_t>& x;
     const PointArray<int16_t>& y;
@@ -64,13 +64,17 @@ struct BandInputs {
     int32_t n;
     bool useReferenceRange;
     float bestStart;
-    float widening;
+    double widening;
 };
+
+// Each formula of the computation is worked out as one expression in double precision and rounded
+// once where its result is kept as a single: rounding a part of it to a single first moves a value
+// that lies on a boundary of its four significant figures by a step now and then.
 
 /// Raw X of a scaled X limit: divided by the X factor unless that is 0, rounded to 16 bits.
 int16_t rawXLimit(float scaled, float xFactor)
 {
-    return CInt(xFactor != 0.0F ? SngDiv(scaled, xFactor) : scaled);
+    return CInt(xFactor != 0.0F ? static_cast<double>(scaled) / xFactor : static_cast<double>(scaled));
 }
 
 /// The minimum of Y - low tolerance and the maximum of Y + high tolerance over a window of points.
@@ -99,6 +103,11 @@ bool computeBand(const BandInputs& in, BandFields& out)
     const EnvelopeEditState& s = envelopeEditState();
     const MeasCycleData& cycle = measCycleData();
     const int32_t n = in.n;
+    // Every table holds the points 1 to n; a shorter one (a count that its lists do not fill) ends
+    // the computation, also where the points in range would not reach its end.
+    for (const PointArray<int16_t>* table : {&in.x, &in.y, &in.tolLow, &in.tolHigh})
+        if (table->uboundOrZero() < n)
+            RaiseRuntimeError(kErrSubscript);
 
     // Raw X range [xs, xe].
     int16_t xs = 0;
@@ -201,14 +210,13 @@ bool computeBand(const BandInputs& in, BandFields& out)
     }
 
     // Widening in raw units, then the scaled values with four significant figures.
-    const float d = SngDiv(in.widening, cycle.sngKy);
+    if (cycle.sngKy == 0.0F)
+        RaiseRuntimeError(kErrDivisionByZero);
+    const float d = CSng(in.widening / cycle.sngKy);
     const bool fromCurves = s.intHkRefFromCurves == -1;
-    const float offsetFraction =
-        fromCurves ? SngDiff(cycle.sngMy, static_cast<float>(CInt(cycle.sngMy))) : 0.0F;
+    const double offsetFraction = fromCurves ? static_cast<double>(cycle.sngMy) - CInt(cycle.sngMy) : 0.0;
     const auto scaled = [&](float raw) {
-        const float value = fromCurves ? SngProduct(SngDiff(raw, offsetFraction), cycle.sngKy)
-                                       : SngProduct(raw, cycle.sngKy);
-        return DisplayRoundedCut(value);
+        return DisplayRoundedCut(CSng((static_cast<double>(raw) - offsetFraction) * cycle.sngKy));
     };
     out.bandMin = 32767.0F;
     out.bandMax = -32768.0F;
@@ -224,7 +232,7 @@ bool computeBand(const BandInputs& in, BandFields& out)
         if (high > out.bandMax)
             out.bandMax = high;
     }
-    out.segmentWidth = SngDiv(SngDiff(s.sngHkXMax, s.sngHkXMin), static_cast<float>(k));
+    out.segmentWidth = CSng((static_cast<double>(s.sngHkXMax) - s.sngHkXMin) / k);
     return true;
 }
 
@@ -282,7 +290,7 @@ void fkt_HkBerechneTrendKurve()
     TrapErrorsVoid("fkt_HkBerechneTrendKurve", [&] {
         const BandInputs in{s.intHkRefX,    s.intHkTrendY,          s.intHkTolLow,
                             s.intHkTolHigh, s.intHkTrendPointCount, false,
-                            kTrendBestStart, SngSum(programModel().TDEY, s.sngHkDeltaY)};
+                            kTrendBestStart, static_cast<double>(programModel().TDEY) + s.sngHkDeltaY};
         if (!computeBand(in, band))
             return;
         fkt_HkCalcTrendXYPlotArray();

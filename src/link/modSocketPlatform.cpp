@@ -185,6 +185,11 @@ int openDatagramSocket(NativeSocket* s)
     return 0;
 }
 
+/// A TCP socket holds at most one receive of what has arrived; the rest waits in the system's buffer
+/// (and the peer is held back) until the owner reads, as with the system's own sockets. Unbounded,
+/// a peer sending faster than the owner reads would grow the program's memory by all it sent.
+void BoundReadBuffer(QTcpSocket* socket) { socket->setReadBufferSize(kTcpBufferSize); }
+
 void connectTcpSignals(NativeSocket* s)
 {
     QTcpSocket* t = s->tcp.get();
@@ -237,8 +242,10 @@ int NativeSocketCreate(int protocol)
     s->handle = g_nextHandle++;
     s->protocol = protocol == kProtocolUdp ? kProtocolUdp : kProtocolTcp;
     const int h = s->handle;
-    if (s->protocol == kProtocolTcp)
+    if (s->protocol == kProtocolTcp) {
         s->tcp = std::make_unique<QTcpSocket>();
+        BoundReadBuffer(s->tcp.get());
+    }
     sockets()[h] = std::move(s);
     return h;
 }
@@ -454,6 +461,7 @@ int NativeAccept(int handle, int& newHandle)
     if (!connection)
         return kWsaWouldBlock;
     connection->setParent(nullptr);
+    BoundReadBuffer(connection);
     auto n = std::make_unique<NativeSocket>();
     n->handle = g_nextHandle++;
     n->protocol = kProtocolTcp;

@@ -141,6 +141,30 @@ long long ReadOnlyFile::read(char* data, long long size)
     return got;
 }
 
+bool ReadOnlyFile::readAt(long long offset, char* data, long long size)
+{
+    LARGE_INTEGER position;
+    position.QuadPart = offset;
+    if (!handle_ || offset < 0 || size < 0 || !SetFilePointerEx(static_cast<HANDLE>(handle_), position, nullptr, FILE_BEGIN))
+        return false;
+    while (size > 0) {
+        const long long got = read(data, size);
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= got;
+    }
+    return true;
+}
+
+long long ReadOnlyFile::size() const
+{
+    LARGE_INTEGER length;
+    if (!handle_ || !GetFileSizeEx(static_cast<HANDLE>(handle_), &length))
+        return -1;
+    return length.QuadPart;
+}
+
 void ReadOnlyFile::close()
 {
     if (handle_)
@@ -234,6 +258,31 @@ long long ReadOnlyFile::read(char* data, long long size)
             continue;
         return got;
     }
+}
+
+bool ReadOnlyFile::readAt(long long offset, char* data, long long size)
+{
+    if (fd_ < 0 || offset < 0 || size < 0)
+        return false;
+    while (size > 0) {
+        const ssize_t got = ::pread(fd_, data, static_cast<size_t>(size), static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
+long long ReadOnlyFile::size() const
+{
+    struct stat st;
+    if (fd_ < 0 || fstat(fd_, &st) != 0)
+        return -1;
+    return static_cast<long long>(st.st_size);
 }
 
 void ReadOnlyFile::close()

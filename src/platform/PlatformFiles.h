@@ -76,6 +76,10 @@ public:
     bool open(const QString& path);
     /// Reads up to size bytes into data; the number read, 0 at the end, -1 on a failure.
     long long read(char* data, long long size);
+    /// Reads exactly size bytes from offset on into data; false when the file holds fewer.
+    bool readAt(long long offset, char* data, long long size);
+    /// The file's length in bytes; -1 on a failure.
+    long long size() const;
     void close();
     bool isOpen() const;
 

@@ -27,7 +27,9 @@ struct FileVersionBlock {
     uint16_t build = 0;
     uint16_t revision = 0;
 };
-/// True and the block when the file carries a version block (Windows files only).
+/// True and the block when the file carries a version block: the version resource of a Windows file,
+/// or elsewhere the version note that the program's own libraries carry (FileVersionNote.h). The file
+/// is only read, never loaded.
 bool PlatformFileVersion(const QString& path, FileVersionBlock* block);
 
 /// The program that opens a text file in the desktop's editor and its arguments: "notepad" with the

@@ -2,8 +2,11 @@
 // export entry, unloads it and hands back the entry's result. Nothing is kept between calls, so a
 // plug-in's code and data are loaded afresh for every file.
 
+#include "platform/FileVersionNote.h"
 #include "platform/PlatformLibrary.h"
 #include "platform/PluginInterface.h"
+
+TORMELLE_FILE_VERSION_NOTE(tormelle::kFileTypeLibrary);
 
 namespace {
 

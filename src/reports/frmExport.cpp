@@ -229,8 +229,10 @@ void frmExport::loadChoices()
         cboInstalledPlugIns->setEnabled(true);
         for (int i = 0; i < s.intActionCount() && i < static_cast<int>(s.arrActions.size()); ++i) {
             const QString& path = s.arrActions[static_cast<size_t>(i)].Execute;
-            if (!path.isEmpty())
-                cboInstalledPlugIns->addItem(fkt_FileGetRelPath(path));
+            if (!path.isEmpty()) {
+                const QString stored = fkt_FileGetRelPath(path);
+                cboInstalledPlugIns->addItem(fkt_FileShownPath(stored), stored);
+            }
         }
         cboInstalledPlugIns->setCurrentIndex(-1);
         sub_FormatSetComboWidth(cboInstalledPlugIns);
@@ -282,15 +284,24 @@ void frmExport::updateFolderControls()
 
 QString frmExport::chosenPlugin() const
 {
-    return fkt_FileGetAbsPath(optInstalledPlugins->isChecked() ? cboInstalledPlugIns->currentText()
-                                                               : txtSpecialPlugin->text());
+    return fkt_FileGetAbsPath(optInstalledPlugins->isChecked() ? listedPlugin() : specialPlugin());
+}
+
+QString frmExport::listedPlugin() const { return cboInstalledPlugIns->currentData().toString(); }
+
+QString frmExport::specialPlugin() const
+{
+    // The box shows the chosen path with the system's separators; a text typed in its place counts as
+    // it stands.
+    const QString text = txtSpecialPlugin->text();
+    return text == fkt_FileShownPath(m_specialPlugin) ? m_specialPlugin : text;
 }
 
 void frmExport::optInstalledPlugins_Click()
 {
     setSpecialPluginEditable(false);
     cboInstalledPlugIns->setEnabled(true);
-    const QString listed = cboInstalledPlugIns->currentText();
+    const QString listed = listedPlugin();
     if (HasFolder(listed)) {
         showPlugin(listed);
     } else {
@@ -306,7 +317,7 @@ void frmExport::optSpecialPlugins_Click()
     if (txtSpecialPlugin->text().isEmpty()) {
         showNoPlugin();
     } else {
-        showPlugin(txtSpecialPlugin->text());
+        showPlugin(specialPlugin());
     }
 }
 
@@ -314,7 +325,7 @@ void frmExport::cboInstalledPlugIns_Click()
 {
     if (appSettings().intActionCount() <= 0)
         return;
-    showPlugin(cboInstalledPlugIns->currentText());
+    showPlugin(listedPlugin());
 }
 
 void frmExport::chkSpecialFolder_Click()
@@ -326,7 +337,11 @@ void frmExport::chkSpecialFolder_Click()
 void frmExport::cmdSelectPlugin_Click()
 {
     AppSettings& s = appSettings();
-    const QString folder = PluginDialogStartFolder(s.strLastPluginDir);
+    QString folder = PluginDialogStartFolder(s.strLastPluginDir);
+    // A folder without a file offers nothing to choose: the program's own plug-ins are the start then.
+    const QString programPlugins = appPaths().strProgramDir + QStringLiteral("/Plug-In");
+    if (QDir(folder).entryList(QDir::Files).isEmpty() && fkt_FileFolderExists(programPlugins))
+        folder = programPlugins;
     FileDialogRequest request;
     request.title = fkt_SystemGetText(kTextFileDialogTitle);
     request.folder = folder;
@@ -339,7 +354,8 @@ void frmExport::cmdSelectPlugin_Click()
     if (!HasFolder(path))
         return;
     showPlugin(path);
-    txtSpecialPlugin->setText(path);
+    m_specialPlugin = path;
+    txtSpecialPlugin->setText(fkt_FileShownPath(path));
 }
 
 void frmExport::cmdSetup_Click() { fkt_FileCallPluginSetup(chosenPlugin()); }

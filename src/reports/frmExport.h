@@ -76,6 +76,10 @@ public:
     void setLibraryType(int kind);
     /// The chosen plug-in as the options say, made absolute.
     QString chosenPlugin() const;
+    /// The path of the list's chosen entry and of the other plug-in, as stored (relative to the
+    /// program folder or absolute); the controls show them with the system's separators.
+    QString listedPlugin() const;
+    QString specialPlugin() const;
 
 public slots:
     void optInstalledPlugins_Click();
@@ -106,6 +110,7 @@ private:
     int exportShownCycle(QWidget* measdataWindow, const QString& plugin, const QString& folder);
 
     bool m_exporting = false;
+    QString m_specialPlugin;  ///< the other plug-in file as stored, shown in txtSpecialPlugin
 };
 
 /// Registers the export dialog to be opened by name ("frmExport").

@@ -1,11 +1,14 @@
 // The exported entry of the spreadsheet plug-in.
 
+#include "platform/FileVersionNote.h"
 #include "platform/PluginInterface.h"
 #include "sheetwriter/modSheetWriter.h"
 
 #include <cstdint>
 #include <exception>
 #include <type_traits>
+
+TORMELLE_FILE_VERSION_NOTE(tormelle::kFileTypeLibrary);
 
 TORMELLE_PLUGIN_EXPORT int32_t TORMELLE_PLUGIN_CALL TormelleExportEx(const char* dataFile, const char* outputFolder,
                                                                      int32_t reserved)

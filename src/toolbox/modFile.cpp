@@ -190,6 +190,12 @@ QString FileRelPathFor(const QString& absolutePath, const QString& programDir, P
     return absolutePath;
 }
 
+QString fkt_FileShownPath(const QString& storedPath)
+{
+    // A path below the program folder is stored with "\" on every system.
+    return QDir::toNativeSeparators(QString(storedPath).replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
 QString fkt_FileStripPath(const QString& path)
 {
     const qsizetype pos = LastSep(path);

@@ -37,6 +37,9 @@ QString fkt_FileGetRelPath(const QString& absolutePath);
 QString FileAbsPathFor(const QString& storedPath, const QString& programDir, PathForm form);
 QString FileRelPathFor(const QString& absolutePath, const QString& programDir, PathForm form);
 bool FilePathIsBelowFor(const QString& path, const QString& folder, PathForm form);
+/// A path as stored (relative to the program folder with "\", or absolute) as the user reads it: with
+/// the system's separators.
+QString fkt_FileShownPath(const QString& storedPath);
 /// Text after the last separator; the whole text when there is none.
 QString fkt_FileStripPath(const QString& path);
 /// Text after the last separator; empty when there is none.

@@ -156,6 +156,30 @@ TEST_F(HkBand, WidenedValuesAreStoredWithFourSignificantFigures)
     EXPECT_EQ(s.sngHkBandHigh, Table({12.34F, 12.34F}));
 }
 
+TEST_F(HkBand, AValueOnAFigureBoundaryIsCutFromTheWholeScalingExpression)
+{
+    // (-6384 - 0.5 - 0.3) x 0.00125 is -7.981: with the difference rounded to a single first it
+    // would read -7.98099995 and be cut to -7.980.
+    SetRamp(10);
+    EnvelopeEditState& s = envelopeEditState();
+    s.intHkRefY.values().assign(10, -6384);
+    s.intHkTrendY = s.intHkRefY;
+    s.intHkRefFromCurves = -1;
+    s.sngHkXMin = 0.0F;
+    s.sngHkXMax = 90.0F;
+    s.sngHkDeltaY = 0.000625F;  // half a raw unit
+    programModel().TDEY = 0.0F;
+    measCycleData().sngKy = 0.00125F;
+    measCycleData().sngMy = 0.3F;
+    Envelope(0);
+    fkt_HkBerechneTrendKurve();
+    ASSERT_EQ(s.intHkBandValid, -1);
+    ASSERT_EQ(s.intHkTrendBandValid, -1);
+    EXPECT_EQ(s.sngHkBandLow(1), -7.981F);
+    EXPECT_EQ(s.sngHkTrendBandLow(1), -7.981F);
+    EXPECT_EQ(s.sngHkBandMin, -7.981F);
+}
+
 TEST_F(HkBand, TablesBuiltFromCurvesKeepOnlyTheFractionOfTheYOffset)
 {
     SetRamp(10);
@@ -251,6 +275,12 @@ TEST_F(HkBand, RunTimeErrorsAreReportedAndLeaveTheBandInvalid)
          [] { envelopeEditState().intHkTolHigh(5) = 32767; }, "Overflow"},
         {"X limit beyond 16 bits", [] { envelopeEditState().sngHkXMax = 40000.0F; }, "Overflow"},
         {"point count beyond the tables", [] { envelopeEditState().intHkPointCount = 12; },
+         "Subscript out of range"},
+        {"point count beyond the tables, the range within them",
+         [] {
+             envelopeEditState().intHkPointCount = 4000;
+             envelopeEditState().sngHkXMax = 50.0F;
+         },
          "Subscript out of range"},
         {"width 0 and half a range of 1 gives no segment",
          [] {

@@ -703,6 +703,33 @@ TEST(SocketTcp, ListenerAcceptsARequestIntoAnotherObject)
     EXPECT_EQ(client.readAll(), QByteArray("pong"));
 }
 
+TEST(SocketTcp, ABurstFasterThanTheOwnerReadsWaitsInTheSystemNotInTheProgram)
+{
+    // The owner takes everything at each arrival, as the PLC server does; the peer writes far more
+    // at once than one receive takes. What the connection holds beside what the owner has taken stays
+    // within a receive or two: the rest waits in the system's buffers, and nothing is lost.
+    CSocketMaster listener;
+    listener.Bind(0, QStringLiteral("127.0.0.1"));
+    listener.Listen();
+    CSocketMaster connection;
+    QObject::connect(&listener, &CSocketMaster::ConnectionRequest, [&](int32_t id) { connection.Accept(id); });
+    qint64 got = 0;
+    qint64 mostHeld = 0;
+    QObject::connect(&connection, &CSocketMaster::DataArrival, [&](int32_t) {
+        mostHeld = std::max<qint64>(mostHeld, connection.BytesReceived() + NativeTcpAvailable(connection.SocketHandle()));
+        QVariant t = QByteArray();
+        connection.GetData(t);
+        got += t.toByteArray().size();
+    });
+    QTcpSocket client;
+    client.connectToHost(kLoopback, static_cast<quint16>(listener.LocalPort()));
+    ASSERT_TRUE(client.waitForConnected(2000));
+    const qint64 total = 24 * 1024 * 1024;
+    client.write(QByteArray(total, 'b'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got == total; }, 120000)) << got;
+    EXPECT_LE(mostHeld, 2 * kTcpBufferSize);
+}
+
 TEST(SocketTcp, RequestThatNobodyTakesIsClosed)
 {
     CSocketMaster listener;

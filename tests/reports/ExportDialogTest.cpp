@@ -210,7 +210,7 @@ TEST_F(ExportDialog, ThePluginKindDecidesWhatCanBeChosen)
     for (const Case& c : cases) {
         ChooseSpecial(*d, c.path);
         // Below the program folder (where the tests' plug-ins are built) the path is kept relative to it.
-        EXPECT_EQ(d->txtSpecialPlugin->text(), fkt_FileGetRelPath(c.path)) << c.what;
+        EXPECT_EQ(d->txtSpecialPlugin->text(), fkt_FileShownPath(fkt_FileGetRelPath(c.path))) << c.what;
         EXPECT_EQ(d->txtName->text(), QFileInfo(c.path).fileName()) << c.what;
         EXPECT_EQ(d->txtVersion->text(), QStringLiteral("unknown")) << c.what;
         EXPECT_EQ(d->labLibraryTyp->text(), QString::number(c.kind)) << c.what;
@@ -237,7 +237,7 @@ TEST_F(ExportDialog, ThePluginKindDecidesWhatCanBeChosen)
     EXPECT_TRUE(d->txtSpecialFolder->isReadOnly());
     ui->fileDialogAnswers << QString();
     d->cmdSelectPlugin->click();
-    EXPECT_EQ(d->txtSpecialPlugin->text(), fkt_FileGetRelPath(QStringLiteral(TEST_PLUGIN_PATH_BOTH)));
+    EXPECT_EQ(d->txtSpecialPlugin->text(), fkt_FileShownPath(fkt_FileGetRelPath(QStringLiteral(TEST_PLUGIN_PATH_BOTH))));
     EXPECT_EQ(d->chosenPlugin(), QStringLiteral(TEST_PLUGIN_PATH_BOTH));
 
     // The folder button offers the data folder and takes the folder chosen.
@@ -247,6 +247,40 @@ TEST_F(ExportDialog, ThePluginKindDecidesWhatCanBeChosen)
     EXPECT_EQ(folderDialogs[0], (QStringList{QStringLiteral("Please select target directory."),
                                              appSettings().strDataDir}));
     EXPECT_EQ(d->txtSpecialFolder->text(), folderAnswer);
+}
+
+TEST_F(ExportDialog, TheChooserStartsAmongTheProgramsOwnPluginsAndShowsTheirPathAndVersion)
+{
+    // The last plug-in folder holds nothing to choose (a user folder made for plug-ins, still empty).
+    appSettings().strLastPluginDir = test::tempRoot() + QStringLiteral("/empty plug-ins/");
+    QDir(appSettings().strLastPluginDir).removeRecursively();
+    const QString own = QStringLiteral(TEST_SHEETWRITER_LIBRARY_PATH);
+    ASSERT_TRUE(FilePathIsBelow(own, appPaths().strProgramDir + QStringLiteral("/Plug-In")));
+    auto d = Open();
+    ChooseSpecial(*d, own);
+    ASSERT_EQ(ui->fileDialogs.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(ui->fileDialogs[0].folder), QDir::cleanPath(appPaths().strProgramDir + QStringLiteral("/Plug-In")));
+    // Relative to the program folder, with the system's separators.
+    const QString shown = QDir::toNativeSeparators(QStringLiteral("/Plug-In/") + QFileInfo(own).fileName());
+    EXPECT_EQ(d->txtSpecialPlugin->text(), shown);
+    EXPECT_EQ(d->txtName->text(), QFileInfo(own).fileName());
+    EXPECT_EQ(d->txtVersion->text(), QStringLiteral("V%1.%2.%3.0").arg(TORMELLE_VERSION_MAJOR).arg(TORMELLE_VERSION_MINOR).arg(TORMELLE_VERSION_PATCH));
+    EXPECT_EQ(d->labLibraryTyp->text(), QStringLiteral("3"));
+    EXPECT_EQ(d->chosenPlugin(), own);
+    // Going to the other option and back keeps the file, as shown.
+    d->optInstalledPlugins->click();
+    d->optSpecialPlugins->click();
+    EXPECT_EQ(d->txtSpecialPlugin->text(), shown);
+    EXPECT_EQ(d->chosenPlugin(), own);
+    EXPECT_TRUE(d->cmdOk->isEnabled());
+
+    // A last plug-in folder that holds a file is where the chooser starts.
+    const QString mine = test::writeTempFile(QStringLiteral("my plug-ins/export.sh"), "#!/bin/sh\n");
+    appSettings().strLastPluginDir = QFileInfo(mine).path() + QLatin1Char('/');
+    ui->fileDialogAnswers << QString();
+    d->cmdSelectPlugin->click();
+    ASSERT_EQ(ui->fileDialogs.size(), 2);
+    EXPECT_EQ(QDir::cleanPath(ui->fileDialogs[1].folder), QDir::cleanPath(QFileInfo(mine).path()));
 }
 
 TEST_F(ExportDialog, TheDataActionsPluginsAreListedInOrderAndShownWhenChosen)
@@ -259,8 +293,8 @@ TEST_F(ExportDialog, TheDataActionsPluginsAreListedInOrderAndShownWhenChosen)
     EXPECT_FALSE(d->cmdSelectPlugin->isEnabled());
     EXPECT_TRUE(d->txtSpecialPlugin->isReadOnly());
     ASSERT_EQ(d->cboInstalledPlugIns->count(), 3);
-    EXPECT_EQ(d->cboInstalledPlugIns->itemText(0), fkt_FileGetRelPath(QStringLiteral(TEST_PLUGIN_PATH_EXPORT)));
-    EXPECT_EQ(d->cboInstalledPlugIns->itemText(1), QStringLiteral("\\Plug-In\\Sheet.so"));
+    EXPECT_EQ(d->cboInstalledPlugIns->itemText(0), fkt_FileShownPath(fkt_FileGetRelPath(QStringLiteral(TEST_PLUGIN_PATH_EXPORT))));
+    EXPECT_EQ(d->cboInstalledPlugIns->itemText(1), QDir::toNativeSeparators(QStringLiteral("/Plug-In/Sheet.so")));
     EXPECT_EQ(d->cboInstalledPlugIns->currentIndex(), -1);
     EXPECT_FALSE(d->cmdOk->isEnabled());
 
