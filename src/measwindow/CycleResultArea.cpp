@@ -116,6 +116,12 @@ void BoxRows(QGroupBox* frame, QGridLayout* grid, int firstRow,
         int column = 1;
         for (const char* name : boxes)
             grid->addWidget(Box(frame, name), row, column++);
+        // A box alone in its row (a counter, a serial) takes the room of the row's two columns.
+        if (boxes.size() == 1) {
+            QLayoutItem* only = grid->itemAtPosition(row, 1);
+            grid->removeItem(only);
+            grid->addItem(only, row, 1, 1, 2);
+        }
         ++row;
     }
 }

@@ -61,7 +61,8 @@ void MakeViewerWindow(QDialog* window)
     window->setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     window->setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     window->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
-    window->setSizeGripEnabled(true);
+    // The window is resized at the grip of its status bar, which keeps its panels clear of it.
+    window->setSizeGripEnabled(false);
     window->setModal(false);
     window->setAttribute(Qt::WA_DeleteOnClose, true);
 }

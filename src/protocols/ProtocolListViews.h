@@ -38,7 +38,8 @@ QTreeView* MakeProtocolListView(QWidget* parent, const char* name, ProtocolRowMo
 /// one (also when another column was the key).
 void SortProtocolListByColumn(QTreeView* list, ProtocolRowModel* rows, int column);
 
-/// A viewer window: modeless, resizable with maximise and minimise boxes, gone when closed.
+/// A viewer window: modeless, resizable with maximise and minimise boxes, gone when closed. Its status
+/// bar carries the size grip (the window's own grip would lie over the status bar's panels).
 void MakeViewerWindow(QDialog* window);
 
 /// Hands a file to the desktop's text editor through a viewer's program starter (the double click on

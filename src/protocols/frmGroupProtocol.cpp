@@ -128,7 +128,7 @@ void frmGroupProtocol::buildControls()
         b->setAutoDefault(false);
 
     sbStatusBar = Named(new QStatusBar(this), "sbStatusBar");
-    sbStatusBar->setSizeGripEnabled(false);
+    sbStatusBar->setSizeGripEnabled(true);
     sbPanel1 = Named(new QLabel(sbStatusBar), "sbStatusBar_1");
     sbPanel2 = Named(new QLabel(sbStatusBar), "sbStatusBar_2");
     sbStatusBar->addWidget(sbPanel1, 1);

@@ -119,6 +119,7 @@ void frmProtocol::buildControls()
     SSTab1 = area.tabs;
     fraBewertungen = area.evaluations;
     sbStatusBar = area.statusBar;
+    sbStatusBar->setSizeGripEnabled(true);
     ilstSmiley = findChild<ImageList*>(QStringLiteral("ilstSmiley"));
     ilstSmiley->add(EvaluationResultIcon(EvaluationIcon::Iow, 16));
     lvwMeasValues = findChild<QTreeView*>(QStringLiteral("lvwMeasValues"));
@@ -468,32 +469,80 @@ void frmProtocol::changeEvent(QEvent* event)
         uiServices().mainActiveFormToFront();
 }
 
+QSize frmProtocol::columnNeeds() const
+{
+    // The right column: the design width (4935 twips) or what its frames and its block of check boxes
+    // and buttons need, whichever is more; and the height of its frames and of that block.
+    const auto twips = [](int pixels) { return PixelsToTwips(pixels); };
+    const auto room = [&](const QWidget* w, double design) { return std::max(design, twips(CaptionRoom(w).width())); };
+    const double checks = std::max(room(chkBundle, 1845), room(chkBundleSelected, 1845));
+    const double pair = std::max(room(cmdExport, 1575), room(cmdHardcopy, 1575));
+    const double quit = std::max({room(cmdCancel, 1335), room(cmdTipp, 855) + 45 + room(cmdHelp, 435)});
+    double width = std::max(4935.0, 60 + checks + 15 + pair + 105 + quit);
+    double height = 0;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{SSTab1, fraCursor, fraZoom}) {
+        width = std::max(width, twips(w->minimumSizeHint().width()));
+        height += twips(w->minimumSizeHint().height()) + 45;
+    }
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height + 1680))};
+}
+
 void frmProtocol::subProtocolFormResize()
 {
     TrapErrorsVoid("subProtocolFormResize", [&] {
         ProcessPendingEvents();
         if (m_unloaded)
             return;
-        if (!FormReadyForLayout(this, kMinWidth, kMinHeight, [this] { subProtocolFormResize(); }))
+        // The least size: the design minimum, or wider and higher where the texts of a language need
+        // more room in the right column. The window system keeps it in every state of the window.
+        const QSize needs = columnNeeds();
+        const int frameW = frameGeometry().width() - width();
+        const int frameH = frameGeometry().height() - height();
+        const int minWidth = kMinWidth + needs.width() - 4935;  // the list and graph keep their least width
+        const int minHeight = std::max(kMinHeight, needs.height() + static_cast<int>(std::lround(PixelsToTwips(frameH))));
+        setMinimumSize(TwipsToPixels(minWidth) - frameW, TwipsToPixels(minHeight) - frameH);
+        if (!FormReadyForLayout(this, minWidth, minHeight, [this] { subProtocolFormResize(); }))
             return;
         // The client area is what the places refer to; the status bar takes the bottom.
         const double w = PixelsToTwips(width());
         const double h = PixelsToTwips(height());
-        SetTwipsGeometry(lvwProtocols, 0, 0, w - 5160, 3075);
-        SetTwipsGeometry(graph, 0, 3120, w - 5160, h - 3945);
-        SetTwipsGeometry(SSTab1, w - 5115, 0, 4935, 4695);
-        SetTwipsGeometry(fraCursor, w - 5115, 4740, 4935, 1275);
-        SetTwipsGeometry(fraZoom, w - 5115, 6060, 4935, 915);
-        SetTwipsGeometry(fraBewertungen, w - 5115, 7020, 4935, 3255);
-        fraBewertungen->setVisible(PixelsToTwips(frameGeometry().height()) >= kEvaluationsHeight);
-        SetTwipsGeometry(chkBundle, w - 5055, h - 1680, 1845, 255);
-        SetTwipsGeometry(chkBundleSelected, w - 5055, h - 1380, 1845, 255);
-        SetTwipsGeometry(labTrendResult, w - 4995, h - 1020, 1200, 255);
-        SetTwipsGeometry(cmdExport, w - 3195, h - 1620, 1575, 375);
-        SetTwipsGeometry(cmdHardcopy, w - 3195, h - 1200, 1575, 375);
-        SetTwipsGeometry(cmdTipp, w - 1515, h - 1620, 855, 375);
-        SetTwipsGeometry(cmdCancel, w - 1515, h - 1200, 1335, 375);
-        SetTwipsGeometry(cmdHelp, w - 615, h - 1620, 435, 375);
+        const double column = needs.width();
+        const double left = w - 180 - column;
+        SetTwipsGeometry(lvwProtocols, 0, 0, left - 45, 3075);
+        SetTwipsGeometry(graph, 0, 3120, left - 45, h - 3945);
+        // The frames of the column one below the other, each as high as designed or as its contents need.
+        double top = 0;
+        const auto stack = [&](QWidget* frame, double design) {
+            const double high = std::max(design, PixelsToTwips(frame->minimumSizeHint().height()));
+            SetTwipsGeometry(frame, left, top, column, high);
+            top += high + 45;
+        };
+        stack(SSTab1, 4695);
+        stack(fraCursor, 1275);
+        stack(fraZoom, 915);
+        // The block of check boxes and buttons keeps its distance from the bottom edge, and never
+        // rises onto the frames above it.
+        const double block = std::max(h - 1680, top);
+        const bool evaluations = PixelsToTwips(frameGeometry().height()) >= kEvaluationsHeight && top + 3255 <= block;
+        SetTwipsGeometry(fraBewertungen, left, std::max(7020.0, top), column, 3255);
+        fraBewertungen->setVisible(evaluations);
+        const auto twips = [](const QWidget* control, double design) {
+            return std::max(design, PixelsToTwips(CaptionRoom(control).width()));
+        };
+        const double right = w - 180;
+        const double quitWidth = std::max({twips(cmdCancel, 1335), twips(cmdTipp, 855) + 45 + twips(cmdHelp, 435)});
+        const double quitLeft = right - quitWidth;
+        const double helpWidth = std::max(twips(cmdHelp, 435), quitWidth - 45 - twips(cmdTipp, 855));
+        const double pairWidth = std::max(twips(cmdExport, 1575), twips(cmdHardcopy, 1575));
+        const double pairLeft = quitLeft - 105 - pairWidth;
+        SetTwipsGeometry(chkBundle, left + 60, block, pairLeft - 15 - left - 60, 255);
+        SetTwipsGeometry(chkBundleSelected, left + 60, block + 300, pairLeft - 15 - left - 60, 255);
+        SetTwipsGeometry(labTrendResult, left + 120, block + 660, 1200, 255);
+        SetTwipsGeometry(cmdExport, pairLeft, block + 60, pairWidth, 375);
+        SetTwipsGeometry(cmdHardcopy, pairLeft, block + 480, pairWidth, 375);
+        SetTwipsGeometry(cmdTipp, quitLeft, block + 60, quitWidth - 45 - helpWidth, 375);
+        SetTwipsGeometry(cmdCancel, quitLeft, block + 480, quitWidth, 375);
+        SetTwipsGeometry(cmdHelp, right - helpWidth, block + 60, helpWidth, 375);
         const int barHeight = sbStatusBar->sizeHint().height();
         sbStatusBar->setGeometry(0, height() - barHeight, width(), barHeight);
     });

@@ -102,6 +102,8 @@ public:
     /// One pass of the close: the graph emptied first, the window unloaded at the tenth pass after.
     void subFormQuit();
     void subProtocolFormResize();
+    /// The width of the right column and the least client height it needs [twips].
+    QSize columnNeeds() const;
     void subProtocolLoadAllFormResStrings();
     /// The column widths of the list: 1 to 11 fitted to header and contents, 12 (the path) hidden.
     void subProtocolSizeColumns(bool pathColumnToo);

@@ -23,6 +23,7 @@
 #include "shell/modMain.h"
 #include "shell/modStartup.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/ElidingLabel.h"
 #include "records/AppState.h"
 #include "toolbox/clsToolTip.h"
 #include "toolbox/modErrorTrap.h"
@@ -160,6 +161,17 @@ QString FieldName(const QLabel* label)
     return text.trimmed();
 }
 
+/// The width of the two small buttons of a folder row: what the wider of "..." and the folder
+/// picture needs, without the least width the style gives a button with a caption.
+int FolderButtonWidth(const QPushButton* change, const QPushButton* show)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(change);
+    const int frame = 2 * change->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, change)
+        + change->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, change);
+    return std::max(change->fontMetrics().horizontalAdvance(change->text()) + frame, show->sizeHint().width());
+}
+
 using controls::Make;
 using controls::MakeButton;
 using controls::MakeLabel;
@@ -289,6 +301,8 @@ void frmGeneralSettings::createControls()
     cboDataFormat->setMinimumContentsLength(36);
     cboNetworkAdapters->setMinimumContentsLength(36);
     cboNetworkAdapters->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // An adapter's line (its name, MAC and address) may be longer than the row; its tool tip shows it whole.
+    cboNetworkAdapters->setProperty(kElidesOnPurposeProperty, true);
     auto* interfaceGrid = new QGridLayout(fraInterface);
     interfaceGrid->addWidget(labPcPort, 0, 0);
     interfaceGrid->addWidget(cboPcPort, 0, 1);
@@ -426,14 +440,23 @@ void frmGeneralSettings::createControls()
     QPushButton** rowShow[] = {&cmdShowParameterSettingsPath, &cmdShowProtocolPath, &cmdShowMeasdataPath,
                                &cmdShowGraphicPath, &cmdShowStatisticsPath, &cmdShowPluginPath};
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    // The two small buttons of a row are as wide as the folder picture needs, so that the path box
+    // takes the rest of the row; a path longer than its box scrolls, and its tool tip shows it whole.
+    auto pathBox = [this](QLineEdit* box) {
+        box->setProperty(kElidesOnPurposeProperty, true);
+        connect(box, &QLineEdit::textChanged, box, &QLineEdit::setToolTip);
+    };
     for (int r = 0; r < kFolderRowCount; ++r) {
         const FolderRowDef& def = kFolderRows[r];
         *rowLabels[r] = MakeLabel(fraDeviceSettings, def.label);
         *rowBoxes[r] = Make<QLineEdit>(fraDeviceSettings, def.box);
+        pathBox(*rowBoxes[r]);
         *rowChange[r] = MakeButton(fraDeviceSettings, def.change);
         (*rowChange[r])->setText(QStringLiteral("..."));
         *rowShow[r] = MakeButton(fraDeviceSettings, def.show);
         (*rowShow[r])->setIcon(folderIcon);
+        (*rowChange[r])->setFixedWidth(FolderButtonWidth(*rowChange[r], *rowShow[r]));
+        (*rowShow[r])->setFixedWidth((*rowChange[r])->width());
         foldersGrid->addWidget(*rowLabels[r], 2 * r, 0, 1, 3);
         foldersGrid->addWidget(*rowBoxes[r], 2 * r + 1, 0);
         foldersGrid->addWidget(*rowChange[r], 2 * r + 1, 1);
@@ -445,8 +468,10 @@ void frmGeneralSettings::createControls()
     labProgramSettings = MakeLabel(fraDeviceSettings, "labProgramSettings");
     txtSettingsPath = Make<QLineEdit>(fraDeviceSettings, "txtSettingsPath");
     txtSettingsPath->setReadOnly(true);
+    pathBox(txtSettingsPath);
     cmdShowDir = MakeButton(fraDeviceSettings, "cmdShowDir");
     cmdShowDir->setIcon(folderIcon);
+    cmdShowDir->setFixedWidth(cmdShowParameterSettingsPath->width());
     foldersGrid->addWidget(labProgramSettings, 2 * kFolderRowCount, 0, 1, 3);
     foldersGrid->addWidget(txtSettingsPath, 2 * kFolderRowCount + 1, 0);
     foldersGrid->addWidget(cmdShowDir, 2 * kFolderRowCount + 1, 2);
@@ -510,10 +535,12 @@ void frmGeneralSettings::createControls()
     lvwPlugins->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int c : {kActionColSelection, kActionColProtocol, kActionColPlugin})
         lvwPlugins->setColumnHidden(c, true);
-    lvwPlugins->setColumnWidth(kActionColSelectionText, TwipsToPixels(2381));
-    lvwPlugins->setColumnWidth(kActionColSequence, TwipsToPixels(2118));
-    lvwPlugins->setColumnWidth(kActionColProtocolText, TwipsToPixels(2205));
-    lvwPlugins->setColumnWidth(kActionColPluginShort, TwipsToPixels(5292));
+    // Each column as wide as its heading and its entries, the plug-in's path the rest of the row.
+    lvwPlugins->header()->setStretchLastSection(true);
+    auto fitColumns = [this] { sub_ToolsListViewAutoSizeAll(lvwPlugins, kListViewAutoSizeUseHeader); };
+    connect(lvwPlugins->model(), &QAbstractItemModel::rowsInserted, this, fitColumns);
+    connect(lvwPlugins->model(), &QAbstractItemModel::dataChanged, this, fitColumns);
+    connect(lvwPlugins->model(), &QAbstractItemModel::headerDataChanged, this, fitColumns);
     cmdPluginNew = MakeButton(tab, "cmdPluginNew");
     cmdPluginRemove = MakeButton(tab, "cmdPluginRemove");
     cmdPluginProperties = MakeButton(tab, "cmdPluginProperties");

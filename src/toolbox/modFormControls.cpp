@@ -229,10 +229,7 @@ void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text
         button->setFont(font);
 }
 
-namespace {
-
-/// The width and height a caption control needs for its text (0 × 0 when it has none to fit).
-QSize CaptionNeed(const QWidget* w)
+QSize CaptionRoom(const QWidget* w)
 {
     const QFontMetrics fm = w->fontMetrics();
     auto widest = [&fm](const QString& text) {
@@ -269,6 +266,8 @@ QSize CaptionNeed(const QWidget* w)
     return {width, 0};
 }
 
+namespace {
+
 /// Whether the control may take that place: inside its parent, clear of its siblings that are not
 /// hidden (a sibling it already overlaps is left out).
 bool PlaceIsFree(const QWidget* w, const QRect& place)
@@ -293,7 +292,7 @@ void sub_FormatFitCaptions(QWidget* window)
     if (!window)
         return;
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        const QSize need = CaptionNeed(w);
+        const QSize need = CaptionRoom(w);
         const QRect now = w->geometry();
         if (need.width() > now.width()) {
             const int more = need.width() - now.width();

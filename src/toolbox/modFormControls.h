@@ -127,6 +127,10 @@ inline constexpr double kSmallestFontPoints = 6.0;
 /// out for). A text that fits keeps the window's font.
 void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text);
 
+/// The width (and, for a word-wrapped label, the height; else 0) that a caption control needs to show
+/// its text whole: a label, check or option box, or push button; 0 × 0 for a control without a text to
+/// fit (a picture, an empty caption, a label that elides on purpose).
+QSize CaptionRoom(const QWidget* control);
 /// Grows each caption control of the window (label, check or option box, push button) whose text is
 /// wider than the control the least that shows the text whole: to the right, else to the left, else
 /// to both sides, where the grown control stays inside its parent and clear of every sibling that is

@@ -44,6 +44,7 @@ struct Audit {
     QString windowName;
     QString language;
     bool elidingOnly = false;  ///< true: only the controls that elide on purpose are measured
+    int checks = 0;            ///< the further checks asked for (LayoutCheck)
     QList<LayoutFinding> findings;
 
     /// Whether the texts of the control are left unmeasured.
@@ -380,6 +381,58 @@ void CheckHeader(Audit& a, QAbstractItemView* view, QHeaderView* header)
     }
 }
 
+/// The cells of a list's rows in view: each text (with its icon and check box) whole in its column,
+/// and no column reaching beyond the list's visible width.
+void CheckCells(Audit& a, QAbstractItemView* view, QHeaderView* header)
+{
+    if (!view->model() || a.skips(view))
+        return;
+    QAbstractItemModel* model = view->model();
+    const QRect viewport = view->viewport()->rect();
+    QStyleOptionViewItem base;
+    base.initFrom(view->viewport());
+    base.widget = view;
+    base.font = view->font();
+    base.fontMetrics = QFontMetrics(view->font());
+    const int iconExtent = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+    base.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(iconExtent, iconExtent);
+    base.showDecorationSelected = view->style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, view);
+    base.textElideMode = view->textElideMode();
+    base.features = QStyleOptionViewItem::HasDisplay;
+    const int columns = model->columnCount(view->rootIndex());
+    QList<bool> reported(columns, false);
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+        bool inView = false;
+        for (int column = 0; column < columns; ++column) {
+            if (reported[column] || (header && (header->isSectionHidden(column) || header->sectionSize(column) <= 0)))
+                continue;
+            const QModelIndex index = model->index(row, column, view->rootIndex());
+            const QRect cell = view->visualRect(index);
+            if (cell.isEmpty() || cell.bottom() < viewport.top() || cell.top() > viewport.bottom())
+                continue;
+            inView = true;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty() && !index.data(Qt::CheckStateRole).isValid())
+                continue;
+            if (cell.right() > viewport.right() + kTolerance) {
+                reported[column] = true;
+                a.add(view, QStringLiteral("column %1 beyond the list").arg(column), text, cell.right() + 1,
+                      viewport.width());
+                continue;
+            }
+            QStyleOptionViewItem opt = base;
+            opt.rect = cell;
+            const int need = view->itemDelegateForIndex(index)->sizeHint(opt, index).width();
+            if (need > cell.width() + kTolerance) {
+                reported[column] = true;
+                a.add(view, QStringLiteral("cell %1,%2").arg(row).arg(column), text, need, cell.width());
+            }
+        }
+        if (!inView && row > 0 && view->visualRect(model->index(row, 0, view->rootIndex())).top() > viewport.bottom())
+            break;
+    }
+}
+
 void CheckChart(Audit& a, CStatChart* chart)
 {
     if (a.skips(chart))
@@ -492,7 +545,8 @@ void CheckPlaces(Audit& a, const QList<QWidget*>& controls)
     }
 }
 
-QList<LayoutFinding> Measure(QWidget* window, const QString& windowName, const QString& language, bool elidingOnly);
+QList<LayoutFinding> Measure(QWidget* window, const QString& windowName, const QString& language, bool elidingOnly,
+                             int checks);
 
 void ProcessLayoutEvents()
 {
@@ -534,24 +588,25 @@ QString CurrentLanguage()
     return LanguageSuffix(intTextOffset());
 }
 
-QList<LayoutFinding> AuditLayoutFindings(QWidget* window, const QString& windowName, const QString& language)
+QList<LayoutFinding> AuditLayoutFindings(QWidget* window, const QString& windowName, const QString& language, int checks)
 {
-    return Measure(window, windowName, language, false);
+    return Measure(window, windowName, language, false, checks);
 }
 
 QStringList ElidedTexts(QWidget* window, const QString& windowName, const QString& language)
 {
     QStringList lines;
-    for (const LayoutFinding& f : Measure(window, windowName, language, true))
+    for (const LayoutFinding& f : Measure(window, windowName, language, true, 0))
         lines.append(f.describe());
     return lines;
 }
 
 namespace {
 
-QList<LayoutFinding> Measure(QWidget* window, const QString& windowName, const QString& language, bool elidingOnly)
+QList<LayoutFinding> Measure(QWidget* window, const QString& windowName, const QString& language, bool elidingOnly,
+                             int checks)
 {
-    Audit a{window, windowName, language.isEmpty() ? CurrentLanguage() : language, elidingOnly, {}};
+    Audit a{window, windowName, language.isEmpty() ? CurrentLanguage() : language, elidingOnly, checks, {}};
     const QList<QWidget*> controls = Controls(window);
     for (QWidget* w : controls) {
         if (auto* l = qobject_cast<QLabel*>(w))
@@ -572,10 +627,15 @@ QList<LayoutFinding> Measure(QWidget* window, const QString& windowName, const Q
             CheckTabs(a, t, t->tabBar());
         else if (auto* bar = qobject_cast<QTabBar*>(w))
             CheckTabs(a, bar, bar);
-        else if (auto* tree = qobject_cast<QTreeView*>(w))
+        else if (auto* tree = qobject_cast<QTreeView*>(w)) {
             CheckHeader(a, tree, tree->header());
-        else if (auto* table = qobject_cast<QTableView*>(w))
+            if (a.checks & kCheckListCells)
+                CheckCells(a, tree, tree->header());
+        } else if (auto* table = qobject_cast<QTableView*>(w)) {
             CheckHeader(a, table, table->horizontalHeader());
+            if (a.checks & kCheckListCells)
+                CheckCells(a, table, table->horizontalHeader());
+        }
         else if (auto* chart = qobject_cast<CStatChart*>(w))
             CheckChart(a, chart);
     }
@@ -586,19 +646,19 @@ QList<LayoutFinding> Measure(QWidget* window, const QString& windowName, const Q
 
 }  // namespace
 
-QStringList AuditLayout(QWidget* window, const QString& windowName, const QString& language)
+QStringList AuditLayout(QWidget* window, const QString& windowName, const QString& language, int checks)
 {
     QStringList lines;
-    for (const LayoutFinding& f : AuditLayoutFindings(window, windowName, language))
+    for (const LayoutFinding& f : AuditLayoutFindings(window, windowName, language, checks))
         lines.append(f.describe());
     return lines;
 }
 
-QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, const QString& language)
+QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, const QString& language, int checks)
 {
     const QString suffix = QLatin1Char('_') + (language.isEmpty() ? CurrentLanguage() : language);
     ProcessLayoutEvents();
-    QStringList lines = AuditLayout(window, windowName, language);
+    QStringList lines = AuditLayout(window, windowName, language, checks);
     DumpWindow(window, windowName + suffix);
     if (window->minimumSize() == window->maximumSize())
         return lines;  // a window of one size
@@ -608,7 +668,7 @@ QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, c
     window->resize(kSmallest.expandedTo(window->minimumSize()));
     ProcessLayoutEvents();
     lines += AuditLayout(window, windowName + QStringLiteral(" at %1x%2").arg(window->width()).arg(window->height()),
-                         language);
+                         language, checks);
     DumpWindow(window, windowName + QStringLiteral("_minimum") + suffix);
     window->resize(design);
     ProcessLayoutEvents();

@@ -27,6 +27,13 @@ namespace tormelle::test {
 /// path box that scrolls, a value label that ends in "…").
 inline constexpr const char* kElidesOnPurpose = kElidesOnPurposeProperty;
 
+/// Further checks that a test asks for (the flags of the argument checks).
+enum LayoutCheck : int {
+    /// The cells of the lists' rows in view: each text whole in its column, no column beyond the
+    /// list's visible width (a list that scrolls sideways on purpose says so with kElidesOnPurpose).
+    kCheckListCells = 1,
+};
+
 /// One control that does not show what it holds.
 struct LayoutFinding {
     QString window;    ///< the window's name as the test gave it
@@ -46,16 +53,18 @@ QString LanguageSuffix(int textOffset);
 QString CurrentLanguage();
 
 /// The findings of one window at its present size; language empty takes the present one.
-QList<LayoutFinding> AuditLayoutFindings(QWidget* window, const QString& windowName, const QString& language = {});
+QList<LayoutFinding> AuditLayoutFindings(QWidget* window, const QString& windowName, const QString& language = {},
+                                         int checks = 0);
 /// The same as lines of text (empty when the window shows everything whole).
-QStringList AuditLayout(QWidget* window, const QString& windowName, const QString& language = {});
+QStringList AuditLayout(QWidget* window, const QString& windowName, const QString& language = {}, int checks = 0);
 /// The controls that elide on purpose and do so now (their text longer than their room), as lines.
 QStringList ElidedTexts(QWidget* window, const QString& windowName, const QString& language = {});
 /// The audit at the present size and again at the window's minimum size (the window made as small as a
 /// user could make it, its own minimum-size rules applied); the size is put back afterwards. Each line
 /// says at which of the two sizes it was found. With TORMELLE_SCREENSHOT_DIR set, the window is dumped
 /// at both sizes as <windowName>_<language> and <windowName>_minimum_<language>.
-QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, const QString& language = {});
+QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, const QString& language = {},
+                                   int checks = 0);
 
 }  // namespace tormelle::test
 

@@ -142,6 +142,36 @@ TEST(LayoutAudit, ChecksTheTextsAChartDraws)
         << lines.join('\n').toStdString();
 }
 
+TEST(LayoutAudit, OnRequestChecksTheCellsOfTheListsRowsInView)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* list = Put<QTreeWidget>(&window, "lvwActions", QRect(10, 10, 300, 120));
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({QStringLiteral("Sélection"), QStringLiteral("Séquence"), QStringLiteral("Plug-in")});
+    list->setColumnWidth(0, 40);
+    list->setColumnWidth(1, 90);
+    list->setColumnWidth(2, 300);
+    auto* row = new QTreeWidgetItem(list, {QStringLiteral("OK + NOK"), QStringLiteral("255"),
+                                           QStringLiteral(".../SheetWriter-Auswertung.so")});
+    row->setCheckState(0, Qt::Checked);
+    auto* fits = Put<QTreeWidget>(&window, "lvwFits", QRect(10, 140, 380, 120));
+    fits->setHeaderLabels({QStringLiteral("N")});
+    new QTreeWidgetItem(fits, {QStringLiteral("12345")});
+    window.show();
+    QApplication::processEvents();
+
+    const QStringList lines = AuditLayout(&window, QStringLiteral("frmTest"), QStringLiteral("fr"), kCheckListCells);
+    EXPECT_TRUE(Mentions(lines, QStringLiteral("frmTest [fr] lvwActions: cell 0,0 \"OK + NOK\" needs"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(Mentions(lines, QStringLiteral("lvwActions: column 2 beyond the list \".../SheetWriter-Auswertung.so\""))) << lines.join('\n').toStdString();
+    EXPECT_FALSE(Mentions(lines, QStringLiteral("column 1"))) << lines.join('\n').toStdString();
+    EXPECT_FALSE(Mentions(lines, QStringLiteral("lvwFits"))) << lines.join('\n').toStdString();
+    // Without the request, and for a list that scrolls sideways on purpose, the cells are left alone.
+    EXPECT_FALSE(Mentions(AuditLayout(&window, QStringLiteral("frmTest"), QStringLiteral("fr")), QStringLiteral("cell")));
+    list->setProperty(kElidesOnPurpose, true);
+    EXPECT_EQ(AuditLayout(&window, QStringLiteral("frmTest"), QStringLiteral("fr"), kCheckListCells), QStringList());
+}
+
 namespace {
 
 /// A window that keeps a minimum size in its resize event, as the program's resizable windows do.

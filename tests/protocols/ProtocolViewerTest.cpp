@@ -5,6 +5,7 @@
 // the window is saved there with its graph's style as <name>_graph.ini.
 
 #include "ProtocolFixtures.h"
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -31,6 +32,7 @@
 #include "toolbox/frmProgress1.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -629,5 +631,33 @@ TEST_F(ProtocolViewer, TheSearchWindowAndTheViewerItOpenedEndInEitherOrder)
         EXPECT_FALSE(frmProtocolSearch::instance()) << order.what;
         EXPECT_EQ(measCycleData().intPointCount, 0) << order.what;
         EXPECT_TRUE(reports.isEmpty()) << order.what << ": " << reports.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(ProtocolViewer, EveryTabReadsWholeInEveryLanguageWithTheLongestValues)
+{
+    // Parts with the longest component and batch texts, a curve out to 10000 mm.
+    const QString component = QStringLiteral("Lagerschild Antriebsseite AS-2024");
+    const QString batch = QStringLiteral("Charge 2024-11-28 Linie 3 Los 177");
+    for (const char* serial : {"AS2024-0000123456", "AS2024-0000123457"})
+        ASSERT_FALSE(WriteCycleProtocol(data + QStringLiteral("/2024/0515/Door/") + QLatin1String(serial) + QStringLiteral(".qpo"),
+                                        QStringLiteral("NIO"), component, batch, QLatin1String(serial), 500)
+                         .isEmpty());
+    for (int language : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(language);
+        frmProtocol* v = OpenAll();
+        ASSERT_TRUE(v);
+        // The window as the user sets it back from maximised: its design size.
+        v->setWindowState(Qt::WindowNoState);
+        v->resize(TwipsToPixels(frmProtocol::kDesignWidth), TwipsToPixels(frmProtocol::kDesignHeight));
+        QApplication::processEvents();
+        for (int tab = 0; tab < v->SSTab1->count(); ++tab) {
+            if (!v->SSTab1->isTabVisible(tab))
+                continue;
+            v->SSTab1->setCurrentIndex(tab);
+            EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(v, QStringLiteral("frmProtocol_tab%1").arg(tab)));
+        }
+        delete v;
+        delete search.data();
     }
 }

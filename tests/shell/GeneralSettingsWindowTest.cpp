@@ -1033,3 +1033,61 @@ TEST_F(GeneralSettings, EveryTabShowsItsTextsWholeInEveryLanguage)
     }
 }
 
+
+TEST_F(GeneralSettings, EveryTabReadsWholeWithTheLongestValuesInEveryLanguage)
+{
+    window();
+    AppSettings& s = appSettings();
+    // The longest user name and company, folders deep in a line's share, every action with a plug-in.
+    s.strUsername = QStringLiteral("Maximilian Mustermann-Schneider");  // 32 characters
+    s.strCompany = QStringLiteral("Pressenwerk Süd GmbH & Co. KG 03");
+    const QString root = QStringLiteral("/srv/pruefstaende/Linie-03/Einpressstation-Lagerschild-AS/");
+    s.strParamDir = root + QStringLiteral("Geraeteeinstellungen");
+    s.strDataDir = root + QStringLiteral("Protokolle");
+    s.strMeasdataDir = root + QStringLiteral("Messdaten");
+    s.strGraphicDir = root + QStringLiteral("Grafiken");
+    s.strStatisticDir = root + QStringLiteral("Statistik");
+    s.strPluginDir = root + QStringLiteral("Plugins");
+    s.strFootnoteText = QStringLiteral("Prüfprotokoll Einpressen Lagerschild AS-2024, freigegeben QS Werk 3");
+    s.arrActions.clear();
+    for (uint8_t k = 0; k < 3; ++k) {
+        ActionEntry a;
+        a.Active = 1;
+        a.Selection = k;
+        a.Sequence = 255;
+        a.Protocol = 1;
+        a.Execute = root + QStringLiteral("Plugins/SheetWriter-Auswertung-Schicht%1.so").arg(k);
+        s.arrActions.push_back(a);
+    }
+    s.intCurveMeasQuantity = 20;
+    s.intMeasQuantity = 100;
+    s.intMeasModeDelay = 32767;
+    s.lngDiskStop = 99999;
+    s.lngDiskWarn = 99999;
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        for (int port : {kPortEthernet, int16_t(0)}) {
+            s.intPort = static_cast<int16_t>(port);
+            s.intSpsPort = static_cast<int16_t>(port == kPortEthernet ? 3 : kPortEthernet);
+            auto d = open();
+            d->cboPrinter->addItem(QStringLiteral("Laserdrucker Qualitätssicherung Halle 3 (Farbe)"));
+            d->cboPrinter->setCurrentIndex(d->cboPrinter->count() - 1);
+            d->cboNetworkAdapters->setEnabled(true);
+            d->cboNetworkAdapters->addItem(QStringLiteral("Intel(R) Ethernet Connection (7) I219-LM (MAC: "
+                                                          "00-1B-21-3A-4F-5C | IP: 192.168.100.200)"));
+            d->cboNetworkAdapters->setCurrentIndex(d->cboNetworkAdapters->count() - 1);
+            d->show();
+            for (int tab = 0; tab < d->SSTab1->count(); ++tab) {
+                d->SSTab1->setCurrentIndex(tab);
+                QCoreApplication::processEvents();
+                const QString name = QStringLiteral("frmGeneralSettings_%1tab%2").arg(port == 0 ? "" : "ethernet_").arg(tab);
+                EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(d.get(), name, {}, kCheckListCells));
+                // The folders of a line's share show whole; only the adapter's long line may be
+                // shortened (its tool tip shows it whole).
+                QStringList elided = ElidedTexts(d.get(), name);
+                elided.removeIf([](const QString& line) { return line.contains(QLatin1String("cboNetworkAdapters:")); });
+                EXPECT_LAYOUT_CLEAN(elided);
+            }
+        }
+    }
+}
