@@ -98,6 +98,22 @@ int SmallNumberField(const QByteArray& reply, int n)
     return value;
 }
 
+/// The block number (field 4) of a reply, -1 when it is no number.
+qint64 BlockNumberOf(const QByteArray& reply)
+{
+    if (const int small = SmallNumberField(reply, 4); small >= 0)
+        return small;
+    const QByteArray number = Field(reply, 4, true);
+    return IsFigures(number) ? number.toLongLong() : -1;
+}
+
+bool HasBlockNumbered(const QVarLengthArray<QByteArray, 1>& blocks, qint64 number)
+{
+    if (number < 0)
+        return false;
+    return std::any_of(blocks.begin(), blocks.end(), [&](const QByteArray& b) { return BlockNumberOf(b) == number; });
+}
+
 /// "Command: 'cmd'" behind a line break.
 QString LayoutP(const QString& command)
 {
@@ -286,6 +302,9 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
             return;
         }
         if (!taken)
+            continue;
+        // A block that came twice (a doubled datagram) is taken once.
+        if (!m_blocks.isEmpty() && HasBlockNumbered(m_blocks, BlockNumberOf(reply)))
             continue;
         if (reply.contains(ENQ)) {
             m_blocks.append(reply);

@@ -86,6 +86,8 @@ public:
     /// The outcome of several answers.
     EthernetOutcome Several() const;
     int Answers() const { return m_answers; }
+    /// The sequence number of the request whose answer it collects.
+    uint8_t Sequence() const { return m_x.sequence; }
 
 private:
     EthernetExchange m_x;

@@ -20,6 +20,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modFormatAddress.h"
+#include "toolbox/modFormatReply.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
@@ -250,22 +251,139 @@ void BindToBroadcast(Socket& socket, bool traceBinding)
     peer.asked = true;
 }
 
+/// Sends one request datagram with the next sequence number, to the station or, for a broadcast
+/// command, to the broadcast address; what arrived before stays in the receive buffer.
+void PutRequest(int16_t slot, const QString& command, bool broadcast)
+{
+    CommContext& ctx = commContext();
+    const AppSettings& s = appSettings();
+    const DeviceSlot& station = deviceList().slot(slot);
+    ctx.bytUdpSequence = NextUdpSequence(ctx.bytUdpSequence);
+    const bool scramble = ShouldScramblePayload(command, s.bytEncryptIpCommands);
+    const QByteArray datagram = BuildRequestDatagram(command, ctx.bytUdpSequence, scramble, ScramblerKeyFor(station.strSerialNo));
+
+    Socket& socket = *fkt_FormatGetWinsock();
+    bool traceBinding = TraceOn();
+    if (broadcast)
+        BindToBroadcast(socket, traceBinding);
+    else
+        BindToStation(socket, slot, traceBinding);
+    sub_EthernetRequireBound(socket);
+    // A datagram from elsewhere may have changed the remote port on reading; requests always go
+    // to the instruments' port.
+    socket.setRemotePort(s.lngIpPort);
+    socket.SendData(datagram);
+    if (TraceOn()) {
+        const int32_t start = Now();
+        const int32_t end = Now();
+        sub_SerialTraceWrite(start, end, QStringLiteral("S1-TCP"),
+                             QStringLiteral("%1").arg(ctx.bytUdpSequence, 3) + QLatin1Char(' ') + command, slot);
+    }
+}
+
+/// Lets the events that are due run twice: a request that reached a peer in this process is answered,
+/// and an answer that waits at the socket is taken into the receive buffer. A wait whose time is up
+/// looks once more before it counts the answer as not come.
+void SettleArrivals()
+{
+    LinkPumpEvents();
+    LinkPumpEvents();
+}
+
+/// The answers of one query: the request and each of its repeats has a collector of its own, so that
+/// the blocks of two answers never mix; the first answer to be complete counts. A reply of no
+/// request of this query (a late one of an earlier query) is dropped by the newest collector.
+class QueryAnswers {
+public:
+    explicit QueryAnswers(EthernetExchange x) { m_collectors.emplace_back(std::move(x)); }
+    /// The query was sent again with the exchange's new sequence number.
+    void Repeated(EthernetExchange x) { m_collectors.emplace_back(std::move(x)); }
+    /// Takes every complete reply out of the buffer, until one answer is decided.
+    void Take(QByteArray& rxBuffer)
+    {
+        if (m_collectors.size() == 1) {
+            m_collectors.front().TakeReplies(rxBuffer);
+            if (m_collectors.front().Complete() || m_collectors.front().SeveralAnswers())
+                m_decided = 0;
+            return;
+        }
+        while (m_decided < 0) {
+            QByteArray reply = fkt_FormatTakeReplyBytes(rxBuffer);
+            if (reply.isEmpty())
+                return;
+            std::size_t to = m_collectors.size() - 1;
+            for (std::size_t i = 0; i < m_collectors.size(); ++i)
+                if (ReplyMatchesSequence(reply, m_collectors[i].Sequence()))
+                    to = i;
+            EthernetAnswerCollector& c = m_collectors[to];
+            c.TakeReplies(reply);
+            if (c.Complete() || c.SeveralAnswers())
+                m_decided = static_cast<int>(to);
+        }
+    }
+    bool Decided() const { return m_decided >= 0; }
+    /// The collector that decided; before that, the newest.
+    const EthernetAnswerCollector& Collector() const
+    {
+        return m_decided >= 0 ? m_collectors[static_cast<std::size_t>(m_decided)] : m_collectors.back();
+    }
+    /// Replies that belonged to one of the requests of this query so far.
+    int Heard() const
+    {
+        int n = 0;
+        for (const EthernetAnswerCollector& c : m_collectors)
+            n += c.Answers();
+        return n;
+    }
+
+private:
+    std::vector<EthernetAnswerCollector> m_collectors;
+    int m_decided = -1;
+};
+
+/// The earlier of two deadlines on the clock of the day.
+int32_t EarlierDeadline(int32_t a, int32_t b) { return LinkMsUntil(a) <= LinkMsUntil(b) ? a : b; }
+
+/// Set while an EthernetBriefAcknowledgement lives.
+bool& briefAcknowledgement()
+{
+    static bool brief = false;
+    return brief;
+}
+
 int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
 {
     CommContext& ctx = commContext();
     // "MAST!" waits 1000 ms for its acknowledgement; the raised wait is this exchange's alone.
     const bool mast = command.left(6).toUpper().startsWith(QLatin1String("MAST!"));
-    const int32_t deadline = DeadlineAfter(mast ? 1000 : ctx.lngAnswerTimeout);
+    int32_t wait = mast ? 1000 : ctx.lngAnswerTimeout;
+    if (briefAcknowledgement())
+        wait = std::min(wait, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor
+                                                                  * kEthernetBriefAcknowledgementMs)));
+    const int32_t deadline = DeadlineAfter(wait);
     EthernetAckJudge judge(MakeExchange(slot, command));
     for (;;) {
-        if (judge.TakeReplies(ctx.arrRxBytes) || Passed(deadline))
+        if (judge.TakeReplies(ctx.arrRxBytes))
             break;
+        if (Passed(deadline)) {
+            // What has come meanwhile counts: this process may only now get its turn.
+            SettleArrivals();
+            judge.TakeReplies(ctx.arrRxBytes);
+            break;
+        }
         WaitForArrival(deadline);
     }
     return Apply(judge.Decided() ? judge.Outcome() : judge.TimedOut(), slot, deadline, command);
 }
 
 }  // namespace
+
+EthernetBriefAcknowledgement::EthernetBriefAcknowledgement() : m_was(briefAcknowledgement())
+{
+    briefAcknowledgement() = true;
+}
+
+EthernetBriefAcknowledgement::~EthernetBriefAcknowledgement() { briefAcknowledgement() = m_was; }
 
 void sub_EthernetRequireBound(Socket& socket)
 {
@@ -326,31 +444,10 @@ int16_t EthernetTransport::sendString(int16_t slot, const QString& command)
 {
     CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
-    const DeviceSlot& station = deviceList().slot(slot);
     const bool query = IsEthernetQuery(command);
-    ctx.bytUdpSequence = NextUdpSequence(ctx.bytUdpSequence);
     ctx.arrRxBytes.clear();
-    const bool scramble = ShouldScramblePayload(command, s.bytEncryptIpCommands);
-    const QByteArray datagram = BuildRequestDatagram(command, ctx.bytUdpSequence, scramble, ScramblerKeyFor(station.strSerialNo));
-
-    Socket& socket = *fkt_FormatGetWinsock();
-    bool traceBinding = TraceOn();
     const bool broadcast = IsBroadcastCommand(command);
-    if (broadcast)
-        BindToBroadcast(socket, traceBinding);
-    else
-        BindToStation(socket, slot, traceBinding);
-    sub_EthernetRequireBound(socket);
-    // A datagram from elsewhere may have changed the remote port on reading; requests always go
-    // to the instruments' port.
-    socket.setRemotePort(s.lngIpPort);
-    socket.SendData(datagram);
-    if (TraceOn()) {
-        const int32_t start = Now();
-        const int32_t end = Now();
-        sub_SerialTraceWrite(start, end, QStringLiteral("S1-TCP"),
-                             QStringLiteral("%1").arg(ctx.bytUdpSequence, 3) + QLatin1Char(' ') + command, slot);
-    }
+    PutRequest(slot, command, broadcast);
 
     if (query) {
         ctx.intCommandRejected = kFalse;
@@ -374,25 +471,60 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     // A long answer gets 6000 ms more; the raised wait is this exchange's alone.
     const int32_t timeout = ctx.lngAnswerTimeout + (ctx.intLongAnswer == kTrue ? 6000 : 0);
     const int32_t deadline = DeadlineAfter(timeout);
-    const QString& command = ctx.strLastCommand;
+    const QString command = ctx.strLastCommand;
     const bool identity = UpperContains(command, QLatin1String("INFO?")) || UpperContains(command, QLatin1String("IDEN?"))
         || UpperContains(command, QLatin1String("BUID?"));
-    const int32_t identityPause = static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * 200.0));
-    EthernetAnswerCollector collector(MakeExchange(slot, ctx.strLastCommand));
+    const double factor = appSettings().sngTimeoutFactor;
+    const int32_t identityPause = static_cast<int32_t>(RoundHalfEven(factor * 200.0));
+    // A query whose answer does not come is asked again early: a lost datagram costs a fraction of
+    // a second, not the whole time-out. The first wait is short, each further one twice as long,
+    // all within the time-out; while the blocks of an answer keep coming, nothing is asked again.
+    // An answer to any of the requests counts; a late one of an earlier query is told apart by its
+    // sequence number and dropped.
+    int32_t step = static_cast<int32_t>(
+        RoundHalfEven(factor * (ctx.intLongAnswer == kTrue ? kEthernetLongRepeatMs : kEthernetFirstRepeatMs)));
+    step = std::max(step, identity ? identityPause : 1);
+    int32_t repeatAt = DeadlineAfter(step);
+    int heard = 0;
+    QueryAnswers answers(MakeExchange(slot, ctx.strLastCommand));
     for (;;) {
-        if (collector.Complete() || Passed(deadline))
+        if (answers.Decided())
             break;
+        if (Passed(deadline)) {
+            SettleArrivals();
+            answers.Take(ctx.arrRxBytes);
+            break;
+        }
         if (identity) {
             // Several instruments may answer an identification: look no more often than this.
             LinkSleep(std::min(identityPause, std::max(0, LinkMsUntil(deadline))));
         }
-        collector.TakeReplies(ctx.arrRxBytes);
-        if (collector.SeveralAnswers())
-            return Apply(collector.Several(), slot, deadline, ctx.strLastCommand);
-        if (collector.Complete())
+        answers.Take(ctx.arrRxBytes);
+        if (answers.Collector().SeveralAnswers())
+            return Apply(answers.Collector().Several(), slot, deadline, ctx.strLastCommand);
+        if (answers.Decided())
             break;
-        WaitForArrival(deadline);
+        if (answers.Heard() == heard && Passed(repeatAt) && !Passed(deadline)) {
+            // What has come meanwhile counts first: this process may only now get its turn.
+            SettleArrivals();
+            answers.Take(ctx.arrRxBytes);
+            if (answers.Decided())
+                continue;
+        }
+        if (answers.Heard() != heard) {
+            heard = answers.Heard();
+            repeatAt = DeadlineAfter(step);
+        } else if (Passed(repeatAt) && !Passed(deadline)) {
+            PutRequest(slot, command, false);
+            answers.Repeated(MakeExchange(slot, ctx.strLastCommand));
+            step *= 2;
+            repeatAt = DeadlineAfter(step);
+        }
+        WaitForArrival(EarlierDeadline(deadline, repeatAt));
     }
+    const EthernetAnswerCollector& collector = answers.Collector();
+    if (collector.SeveralAnswers())
+        return Apply(collector.Several(), slot, deadline, ctx.strLastCommand);
     if (!collector.Complete())
         return Apply(collector.TimedOut(), slot, deadline, ctx.strLastCommand);
     const EthernetOutcome o = collector.Join();

@@ -18,6 +18,31 @@ namespace tormelle {
 
 class Socket;
 
+/// How long a query waits for its answer before it is sent again over Ethernet [ms, times
+/// [INTERFACE] TimeoutFactor]; each further wait is twice as long, all within the answer time-out.
+/// A long answer (a curve) gets a longer first wait.
+inline constexpr int32_t kEthernetFirstRepeatMs = 20;
+inline constexpr int32_t kEthernetLongRepeatMs = 200;
+
+/// How long a set command whose lost acknowledgement its caller finds out for itself (by asking the
+/// instrument) waits for the acknowledgement over Ethernet [ms, times [INTERFACE] TimeoutFactor].
+inline constexpr int32_t kEthernetBriefAcknowledgementMs = 40;
+
+/// While it lives, a set command over Ethernet waits for its acknowledgement no longer than
+/// kEthernetBriefAcknowledgementMs (never longer than it would otherwise): for "REDY!", whose caller
+/// asks the instrument what became of a release whose acknowledgement did not come, rather than
+/// waiting the whole time-out for it.
+class EthernetBriefAcknowledgement {
+public:
+    EthernetBriefAcknowledgement();
+    ~EthernetBriefAcknowledgement();
+    EthernetBriefAcknowledgement(const EthernetBriefAcknowledgement&) = delete;
+    EthernetBriefAcknowledgement& operator=(const EthernetBriefAcknowledgement&) = delete;
+
+private:
+    bool m_was = false;
+};
+
 /// Where the answers of the request sent last must come from.
 struct EthernetPeer {
     QHostAddress address;    ///< the station's address

@@ -238,7 +238,8 @@ int16_t readStationResult(int16_t station)
         addStatusMessage(station, kMessageGeneralData, 8405, status);
         if (MeasWindowAccess* window = measWindow())
             window->setBusyPointer(false);
-        return fkt_MeasSendReady(slot, station) == kLinkDone ? kTrue : kFalse;
+        // The cycle's piece counter was not read.
+        return fkt_MeasSendReady(slot, station, -1) == kLinkDone ? kTrue : kFalse;
     }
     if (cycle.intPointCount < 4 || status != kLinkDone) {
         QString merg;

@@ -2,6 +2,7 @@
 
 #include "devices/modDataStatistic.h"
 #include "link/CommContext.h"
+#include "link/modEthernetLink.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialCommand.h"
@@ -10,6 +11,7 @@
 #include "link/modSerialTrace.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasAcquire.h"
+#include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasGroup.h"
 #include "measmode/modMeasMessages.h"
 #include "measwindow/modMeasureProtocol.h"
@@ -34,6 +36,40 @@
 namespace tormelle {
 
 namespace {
+
+/// How often a release whose answer was lost is sent again at most, each time only after the
+/// station was found still holding the cycle.
+constexpr int kReleaseRepeats = 3;
+
+/// "REDY!": over Ethernet its acknowledgement is waited for only briefly, since a lost one is found
+/// out by asking the station.
+int16_t sendRelease(int16_t slot)
+{
+    const EthernetBriefAcknowledgement brief;
+    return fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
+}
+
+enum class Holding { Cycle, NoCycle, Unknown };
+
+/// Whether the station still holds the cycle with that piece counter: "MSTA?" answers "2" and the
+/// piece counter of "MERG?" (field 1) is the same. A station that holds no cycle, or a newer one,
+/// has carried the release out. Unknown when a query fails, or when a cycle waits and the fetched
+/// one's piece counter is not known.
+Holding stillHolds(int16_t slot, int32_t piece)
+{
+    QString answer;
+    if (fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue) != kLinkDone)
+        return Holding::Unknown;
+    if (answer != QLatin1String("2"))
+        return Holding::NoCycle;
+    if (piece < 0)
+        return Holding::Unknown;
+    QString merg;
+    if (fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), merg, kTrue) != kLinkDone)
+        return Holding::Unknown;
+    const int32_t now = MeasPieceCounterValue(fkt_FormatExtractSpecParameter(merg, 1, true, QStringLiteral(",")));
+    return now == piece ? Holding::Cycle : Holding::NoCycle;
+}
 
 float secondsOfDay() { return static_cast<float>(Timevalue().GetCurrentTimevalueInMs() / 1000.0); }
 
@@ -70,7 +106,7 @@ int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
                 const QString counter = fkt_FormatExtractSpecParameter(merg, 1, true, QStringLiteral(","));
                 MeasStationState& st = measStationState();
                 if (Val(counter) != static_cast<double>(st.arrPieceCounter(station))) {
-                    const int16_t ready = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
+                    const int16_t ready = sendRelease(slot);
                     if (ready == kLinkDone) {
                         st.arrPieceCounter(station) = CLng(counter);
                     } else if (ready == kLinkFailed || ready == kLinkProtocolError) {
@@ -78,8 +114,11 @@ int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
                         // on again and one more release; the counter stays, so that the next poll
                         // compares again.
                         if (fkt_SerialSendCommand(slot, QStringLiteral("RDYM! 1"), kTrue, kTrue) == kLinkDone)
-                            fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
+                            sendRelease(slot);
                     }
+                    // A lost or late answer: nothing more. The counter stays, so the next poll asks
+                    // the station again before it releases anything: a cycle that finished behind
+                    // the release waits there ("2") and is fetched.
                 }
             }
             sub_SerialSetTimeouts(kTimingMeasPolling, static_cast<int16_t>(appSettings().intBaudrate), 0);
@@ -90,18 +129,41 @@ int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
 
 int16_t fkt_MeasSendReady(int16_t slot, int16_t station)
 {
+    return fkt_MeasSendReady(slot, station, measStationState().arrPieceCounter(station));
+}
+
+int16_t fkt_MeasSendReady(int16_t slot, int16_t station, int32_t fetchedPiece)
+{
     int16_t status = 0;
     return TrapErrorsHandled(
         [&]() -> int16_t {
-            status = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
+            status = sendRelease(slot);
+            // Ready mode on again and one more release; its status is the result.
+            const auto releaseAgain = [&] {
+                sub_MeasAddMessage(station, kMessageReadyRefused, TextWith(kTextReadyError, QString::number(status)));
+                status = fkt_SerialSendCommand(slot, QStringLiteral("RDYM! 1"), kTrue, kTrue);
+                if (status == kLinkDone)
+                    status = sendRelease(slot);
+            };
             if (status == kLinkDone)
                 return status;
-            sub_MeasAddMessage(station, kMessageReadyRefused,
-                               TextWith(kTextReadyError, QString::number(status)));
-            status = fkt_SerialSendCommand(slot, QStringLiteral("RDYM! 1"), kTrue, kTrue);
-            if (status == kLinkDone)
-                status = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
-            return status;
+            if (status != kLinkTimeout) {
+                // Refused: the instrument answered and kept the cycle.
+                releaseAgain();
+                return status;
+            }
+            // The answer was lost or is late: the instrument may have carried the release out and
+            // hold the next finished cycle already, which a second release would give away unfetched.
+            for (int repeat = 0;; ++repeat) {
+                const Holding holding = stillHolds(slot, fetchedPiece);
+                if (holding == Holding::NoCycle)
+                    return status = kLinkDone;
+                if (holding == Holding::Unknown || repeat == kReleaseRepeats)
+                    return status;
+                releaseAgain();
+                if (status != kLinkTimeout)
+                    return status;
+            }
         },
         [&](const RuntimeError&) {
             sub_MeasAddMessage(station, kMessageReadyError, TextWith(kTextReadyError, QString::number(status)));
@@ -120,7 +182,9 @@ QString MeasPlcResultLine(int16_t station)
     return QStringLiteral("@3 ") + id + QLatin1Char(' ') + QString::number(st.arrProgramNo(station))
            + QLatin1Char(' ') + (isGoodResult(cycle.strResult) ? QLatin1Char('0') : QLatin1Char('1'))
            + QLatin1Char(' ') + QString::number(cycle.lngErrorCode) + QStringLiteral(" Sample result. ")
-           + QLatin1Char('"') + MeasureProtocolAbsolutePath(st.arrProtocolFile(station)) + QLatin1Char('"');
+           + QLatin1Char('"')
+           + (st.arrProtocolFile(station).isEmpty() ? QString() : MeasureProtocolAbsolutePath(st.arrProtocolFile(station)))
+           + QLatin1Char('"');
 }
 
 void subMeasWriteStationRow(int16_t station, int& step)

@@ -26,13 +26,21 @@ int16_t fkt_MeasTimerCycle();
 int16_t fkt_MeasPollStation(int16_t slot, int16_t station);
 
 /// Acknowledges the station's cycle with "REDY!"; a refusal gives message 155 and one more try
-/// after "RDYM! 1". Result: the status of the last command sent.
+/// after "RDYM! 1". Result: the status of the last command sent (1: released). A release whose
+/// answer was lost or late is never sent again blind: the station is asked whether it still holds
+/// the cycle just fetched ("MSTA?" waiting and the same piece counter in "MERG?"); only then it is
+/// released once more (message 155, "RDYM! 1", "REDY!"), and a newer finished cycle stays for the
+/// next poll. `fetchedPiece` is the piece counter of the cycle fetched (-1: not known; then only a
+/// station that no longer holds any cycle counts as released). The two-argument form takes the
+/// station's stored piece counter.
 int16_t fkt_MeasSendReady(int16_t slot, int16_t station);
+int16_t fkt_MeasSendReady(int16_t slot, int16_t station, int32_t fetchedPiece);
 
 /// The PLC result line "@3 <station> <program> <0|1> <error code> Sample result. "<protocol file>""
 /// of the cycle just fetched at the station. The protocol file is quoted where it really is: the
-/// data folder the protocols go below joined to the station's relative protocol path (the data
-/// folder alone when no file was written).
+/// data folder the protocols go below joined to the station's relative protocol path. When no file
+/// was written for the cycle the quotes are empty: the line never names a folder as if it were the
+/// cycle's file; the error code (and the measurement message) tell what failed.
 QString MeasPlcResultLine(int16_t station);
 
 /// Rewrites the station's row (columns 3 to 14) of the station list after a fetched cycle; `step`

@@ -123,9 +123,9 @@ TEST_F(ReservationOverUdp, TickDuringAnotherExchangeSendsNothingAndTheNextTickRe
 {
     ASSERT_EQ(fkt_CommReserveDevice(0, kReserve, -1), 1);
     Received();
+    // Every answer to "RDYM?" comes late, the repeats' too.
     FaultRule late(FaultKind::Late, "RDYM?");
     late.delayMs = 300;
-    late.count = 1;
     station->faults().add(late);
 
     // The main window's tick fires while the query waits for its answer, with the renewal due.
@@ -144,7 +144,9 @@ TEST_F(ReservationOverUdp, TickDuringAnotherExchangeSendsNothingAndTheNextTickRe
     tick.stop();
     EXPECT_GT(ticks, 0);
     EXPECT_EQ(tickResult, 0);
-    EXPECT_EQ(Received(), QStringList{QStringLiteral("RDYM?")});
+    const QStringList asked = Received();
+    EXPECT_EQ(asked.count(QStringLiteral("RDYM?")), asked.size()) << asked.join(QLatin1Char(' ')).toStdString();
+    station->faults().clear();
 
     EXPECT_EQ(fkt_CommRefreshReservations(), 1);
     EXPECT_EQ(Received(), QStringList{QStringLiteral("MAST! 100")});

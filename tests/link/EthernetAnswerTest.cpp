@@ -249,6 +249,21 @@ TEST_F(EthernetAnswer, MasterTokenReportEndsWithTheMastersAddressWhenKnown)
     EXPECT_TRUE(unknown.Outcome().reportText.endsWith(kLineBreak));
 }
 
+TEST_F(EthernetAnswer, ADoubledBlockIsTakenOnce)
+{
+    EthernetAnswerCollector c(x);
+    QByteArray rx = Answer(7, "0", 0, "a,", '\x05') + Answer(7, "0", 0, "a,", '\x05') + Answer(7, "0", 2, "c")
+                    + Answer(7, "0", 2, "c");
+    c.TakeReplies(rx);
+    EXPECT_FALSE(c.Complete()) << "block 1 is still missing";
+    rx = Answer(7, "0", 1, "b,", '\x05');
+    c.TakeReplies(rx);
+    ASSERT_TRUE(c.Complete());
+    const EthernetOutcome o = c.Join();
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(o.answer, QStringLiteral("a,b,c"));
+}
+
 TEST_F(EthernetAnswer, WrongBlockNumberAndWrongBlockCheckFail)
 {
     {
@@ -256,7 +271,7 @@ TEST_F(EthernetAnswer, WrongBlockNumberAndWrongBlockCheckFail)
         QByteArray rx = Answer(7, "0", 0, "a", '\x05') + Answer(7, "0", 2, "b");
         c.TakeReplies(rx);
         EXPECT_FALSE(c.Complete());  // block 2 closes an answer of three: still waiting
-        rx = Answer(7, "0", 2, "b");
+        rx = Answer(7, "0", 5, "c", '\x05');
         c.TakeReplies(rx);
         ASSERT_TRUE(c.Complete());
         const EthernetOutcome o = c.Join();

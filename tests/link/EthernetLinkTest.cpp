@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -249,10 +250,15 @@ TEST_F(EthernetLinkTest, LateReplyOfAnEarlierRequestIsDroppedAndTheWaitGoesOn)
     deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
     appSettings().bytEncryptIpCommands = 0;  // the peer reads the command in clear
     Peer peer(QStringLiteral("127.0.0.3"), p);
+    // A late reply of the request before comes first (not to the repeats of a query: their requests
+    // before are the same query's).
+    int lastSequence = -1;
     peer.onRequest = [&](const QByteArray& request, const QHostAddress& to, quint16 toPort) {
         const int seq = SequenceOf(request);
         const bool query = request.contains('?');
-        peer.socket.writeDatagram(query ? Reply(seq - 1, "0", 0, "old") : Reply(seq - 1, "1", 0, {}), to, toPort);
+        if (seq - 1 != lastSequence)
+            peer.socket.writeDatagram(query ? Reply(seq - 1, "0", 0, "old") : Reply(seq - 1, "1", 0, {}), to, toPort);
+        lastSequence = seq;
         QTimer::singleShot(30, &peer.socket, [&peer, seq, query, to, toPort] {
             peer.socket.writeDatagram(query ? Reply(seq, "0", 0, "new") : Reply(seq, "0", 0, {}), to, toPort);
         });
@@ -303,17 +309,70 @@ TEST_F(EthernetLinkTest, TimedOutQueryIsSentAgainWhileRetriesAllow)
 {
     appSettings().intTimeoutRetries = 3;
     commContext().lngAnswerTimeout = 300;
-    FaultRule twice(FaultKind::NoAnswer, "MSTA?");
-    twice.count = 2;
-    station->faults().add(twice);
-    EXPECT_EQ(Query(QStringLiteral("MSTA?")), 1);
-    EXPECT_EQ(Requests().size(), 3);
-    EXPECT_TRUE(ui->boxes.isEmpty());
-    simulator.frames().clear();
     station->faults().add(FaultRule(FaultKind::NoAnswer, "MSTA?"));
     EXPECT_EQ(Query(QStringLiteral("MSTA?")), -11);
-    EXPECT_EQ(Requests().size(), 3);
+    EXPECT_EQ(commContext().intRetryCount, 2) << "three attempts";
     EXPECT_EQ(ui->boxes.size(), 1);  // the attempts before the last stay silent
+}
+
+TEST_F(EthernetLinkTest, AQueryWhoseAnswerDoesNotComeIsAskedAgainEarlyWithinItsTimeOut)
+{
+    // One attempt whose time-out is long: an answer before it can only be that of a repeat.
+    appSettings().sngTimeoutFactor = 1.0f;
+    commContext().lngAnswerTimeout = 20000;
+    commContext().intReportTimeouts = 0;
+    struct Case { const char* name; FaultKind kind; };
+    const Case cases[] = {{"lost", FaultKind::NoAnswer}, {"late", FaultKind::Late}};
+    for (const Case& c : cases) {
+        station->faults().clear();
+        simulator.frames().clear();
+        FaultRule rule(c.kind, "MSTA?");
+        rule.count = 2;
+        rule.delayMs = 60000;
+        station->faults().add(rule);
+        QString answer;
+        EXPECT_EQ(Query(QStringLiteral("MSTA?"), &answer), 1) << c.name;
+        EXPECT_EQ(answer, QStringLiteral("0")) << c.name;
+        // Each request with a sequence number of its own; the third one's answer counted.
+        const QList<QByteArray> requests = Requests();
+        ASSERT_GE(requests.size(), 3) << c.name;
+        QSet<int> numbers;
+        for (const QByteArray& r : requests)
+            numbers.insert(SequenceOf(r));
+        EXPECT_EQ(numbers.size(), requests.size()) << c.name;
+    }
+    // A set command is never sent again: its acknowledgement is waited for, the whole time-out.
+    station->faults().clear();
+    simulator.frames().clear();
+    commContext().lngAnswerTimeout = 300;
+    station->faults().add(FaultRule(FaultKind::NoAnswer, "STAN!"));
+    EXPECT_EQ(Command(QStringLiteral("STAN! x")), -11);
+    EXPECT_EQ(Requests().size(), 1);
+}
+
+TEST_F(EthernetLinkTest, AnAnswerToAnyRequestOfTheQueryCountsAndALateOneOfAnotherQueryDoesNot)
+{
+    const quint16 p = FreePortPair(QStringLiteral("127.0.0.3"));
+    appSettings().lngIpPort = p;
+    appSettings().sngTimeoutFactor = 1.0f;
+    appSettings().bytEncryptIpCommands = 0;  // the peer reads the command in clear
+    deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
+    commContext().lngAnswerTimeout = 20000;
+    // The first request of a query goes unanswered; at its repeat, the answer of the request before
+    // the query comes, then the first request's own; the repeat is never answered.
+    Peer peer(QStringLiteral("127.0.0.3"), p);
+    QList<int> sequences;
+    peer.onRequest = [&](const QByteArray& request, const QHostAddress& to, quint16 toPort) {
+        sequences << SequenceOf(request);
+        if (sequences.size() != 2)
+            return;
+        peer.socket.writeDatagram(Reply(sequences[0] - 1, "0", 0, "other query"), to, toPort);
+        peer.socket.writeDatagram(Reply(sequences[0], "0", 0, "first"), to, toPort);
+    };
+    QString answer;
+    EXPECT_EQ(Query(QStringLiteral("MSTA?"), &answer), 1);
+    EXPECT_EQ(answer, QStringLiteral("first"));
+    EXPECT_GE(sequences.size(), 2);
 }
 
 TEST_F(EthernetLinkTest, SetCommandIsAcknowledged)

@@ -235,7 +235,10 @@ TEST_F(SpsEthernet, AReplyGoesOnlyToTheConnectionWhoseCommandItAnswers)
     plc.send("GP 12");
     EXPECT_EQ(second.waitForLine(kWaitMs), QByteArray(":1 2")) << "not the first PLC's late \":1 1\"";
     ASSERT_TRUE(secondConnected);
-    EXPECT_EQ(Requests(1), QList<QByteArray>{"PRNR?"}) << "the first PLC's query did run";
+    // The first PLC's query did run (asked again while its answer was late).
+    const QList<QByteArray> asked = Requests(1);
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.count("PRNR?"), asked.size());
     EXPECT_TRUE(second.takeLines().isEmpty());
     EXPECT_FALSE(plc.received().contains(":1")) << "the replaced connection gets nothing";
     EXPECT_TRUE(log.contains(QStringLiteral("1 reply line(s) dropped"))) << log.lines().join('\n').toStdString();

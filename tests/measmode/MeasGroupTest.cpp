@@ -367,11 +367,11 @@ TEST_F(GroupRun, AFailedExchangeWhileGivingUpLeavesTheRestCountedOnly)
     Results(stations[0], {"NV"});
     Start();
     Idle(3);
-    sim::FaultRule silent(sim::FaultKind::NoAnswer, "MERG?");
-    silent.count = 1;
-    stations[1]->faults().add(silent);
+    // The second member stops answering "MERG?" (however often it is asked within the time-out).
+    stations[1]->faults().add(sim::FaultRule(sim::FaultKind::NoAnswer, "MERG?"));
     stations[0]->finishCycle();
     fkt_MeasTimerCycle();
+    stations[1]->faults().clear();
     EXPECT_EQ(Received(stations[1]).count(QStringLiteral("REDY!")), 1) << "released after its failed \"MERG?\"";
     EXPECT_TRUE(Received(stations[2]).isEmpty());
     EXPECT_EQ(deviceGroup().lngMemberNaCount, (std::vector<int32_t>{0, 1, 1}));

@@ -80,6 +80,16 @@ protected:
     sim::InstrumentStation* second = nullptr;
 };
 
+/// The commands without the repeats of a query asked again because its answer was late.
+QStringList WithoutRepeats(const QStringList& commands)
+{
+    QStringList out;
+    for (const QString& c : commands)
+        if (out.isEmpty() || out.last() != c || !c.contains(QLatin1Char('?')))
+            out << c;
+    return out;
+}
+
 const QStringList kFetch{QStringLiteral("MSTA?"), QStringLiteral("PRNR?"), QStringLiteral("PNAM?"),
                          QStringLiteral("MALL?"), QStringLiteral("EIZA?"), QStringLiteral("KRVA?"),
                          QStringLiteral("REDY!")};
@@ -106,7 +116,7 @@ TEST_F(MeasModeExchange, ARenewalDueWhileAFetchWaitsRunsAfterTheFetch)
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.value(0).value(1).toStdString();
     // The renewal ran after the fetch, with no pass of its own timer: it was renewed.
     ASSERT_TRUE(RunUntil([&] { return deviceList().slot(0).lngReservationRenewed != renewedBefore; }));
-    EXPECT_EQ(Received(first), kFetch + QStringList{QStringLiteral("MAST! 100")});
+    EXPECT_EQ(WithoutRepeats(Received(first)), kFetch + QStringList{QStringLiteral("MAST! 100")});
     EXPECT_TRUE(deviceList().slot(0).blnReserved);
 }
 

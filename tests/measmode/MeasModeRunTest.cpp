@@ -157,9 +157,8 @@ TEST_F(MeasModeRun, AStartThatNobodyAttendsAsksNothingAndSaysWhyItRefused)
          TextWith(kTextInMeasurementModeNotUsed, kind, QStringLiteral("Press 2"), QStringLiteral("10000002"))},
         {"an error state that does not come",
          [this] {
-             FaultRule silent(FaultKind::NoAnswer, "ERRO?");
-             silent.count = 1;
-             first->faults().add(silent);
+             // Not answered however often it is asked (a single lost answer is asked again).
+             first->faults().add(FaultRule(FaultKind::NoAnswer, "ERRO?"));
          },
          QStringLiteral("10000001")},
     };
@@ -276,8 +275,8 @@ TEST_F(MeasModeRun, AFinishedCycleIsFetchedAcknowledgedCountedAndReported)
     EXPECT_FALSE(first->cycleWaiting());
     EXPECT_EQ(measModeState().lngCycleCount, 1);
     EXPECT_EQ(measModeState().intCurrentStation, 1);
-    const QString dataDir = appSettings().strDataDir;
-    EXPECT_EQ(PlcLines(), QStringList{QStringLiteral("@3 002 1 0 0 Sample result. \"") + dataDir + QLatin1Char('"')});
+    // No protocol file was written for the cycle: the line names none (and never the data folder).
+    EXPECT_EQ(PlcLines(), QStringList{QStringLiteral("@3 002 1 0 0 Sample result. \"\"")});
     const QStringList row = window.rows[0];
     EXPECT_EQ(row.value(3), QStringLiteral("1"));
     EXPECT_EQ(row.value(8), QStringLiteral("IO"));
@@ -335,11 +334,11 @@ TEST_F(MeasModeRun, ARefusedAcknowledgeIsLoggedAndRetriedAfterTheReadyMode)
 TEST_F(MeasModeRun, AFetchStoppedBeforeItsAcknowledgeIsNoCycle)
 {
     Start();
-    FaultRule silent(FaultKind::NoAnswer, "PNAM?");
-    silent.count = 1;
-    first->faults().add(silent);
+    // The station stops answering "PNAM?" (however often it is asked within the time-out).
+    first->faults().add(FaultRule(FaultKind::NoAnswer, "PNAM?"));
     first->finishCycle();
     fkt_MeasTimerCycle();
+    first->faults().clear();
     EXPECT_FALSE(Received(first).contains(QStringLiteral("REDY!")));
     EXPECT_EQ(measModeState().lngCycleCount, 0);
     EXPECT_TRUE(PlcLines().isEmpty());
@@ -410,6 +409,13 @@ TEST_F(MeasModeRun, PlcResultLineNamesTheStationByAddressOrBusAddress)
         appSettings().intPort = c.ethernet ? kPortEthernet : 0;
         EXPECT_EQ(MeasPlcResultLine(0), QLatin1String(c.line) + quoted);
     }
+    // A cycle without a protocol file (the fetch stopped before the data, or the file could not be
+    // written): empty quotes and the error code, never the data folder.
+    measStationState().arrProtocolFile(0).clear();
+    cycle.strResult = QStringLiteral("NV");
+    cycle.lngErrorCode = 4194304;
+    appSettings().intPort = kPortEthernet;
+    EXPECT_EQ(MeasPlcResultLine(0), QStringLiteral("@3 3 3 1 4194304 Sample result. \"\""));
 }
 
 TEST_F(MeasModeRun, TheEndReleasesEveryInstrumentAndAnswersThePlcOnce)

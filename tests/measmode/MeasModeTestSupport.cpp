@@ -3,6 +3,7 @@
 #include "common/TestSupport.h"
 
 #include "devices/DeviceListView.h"
+#include "devices/modDeviceReady.h"
 #include "link/CommContext.h"
 #include "link/EthernetLink.h"
 #include "link/modEthernetLink.h"
@@ -39,9 +40,11 @@ void MeasModeTest::SetUp()
     resetSpsLinkState();
     setMeasWindow(nullptr);
     QStringList addresses;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 8; ++i)
         addresses << QStringLiteral("127.0.0.%1").arg(2 + i);
     QFile::remove(appPaths().strSettingsDir + kMessageLogName);
+    // The stored values outlive a test (the store keeps them on disk): no earlier run's instruments.
+    sub_DeviceSetMeasModeInstruments({});
     port = freeUdpPort(addresses);
     ASSERT_NE(port, 0);
 

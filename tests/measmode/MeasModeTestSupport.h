@@ -22,7 +22,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /// Adds a UDP station on 127.0.0.(2 + index) with its slot in the device list.
+    /// Adds a UDP station on 127.0.0.(2 + index) (up to 8) with its slot in the device list.
     sim::InstrumentStation* AddUdpStation(const QString& serial, const QString& caption, uint8_t dataCollect = 0);
     /// Commands the station received since the last call, in order.
     QStringList Received(sim::InstrumentStation* station);

@@ -214,8 +214,8 @@ TEST_F(ProtocolRun, ADataFolderThatCannotBeMadeCostsTheFileButNotTheCycle)
     EXPECT_TRUE(Protocols(appPaths().strProgramDir).isEmpty());
     const QStringList lines = PlcLines();
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].endsWith(QLatin1Char('"') + appSettings().strDataDir + QLatin1Char('"')))
-        << lines[0].toStdString();
+    // No file: the line names none, never the data folder; the message tells what failed.
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" Sample result. \"\""))) << lines[0].toStdString();
     // The run goes on: the next cycle is fetched and counted.
     fkt_MeasTimerCycle();
     Received(s);

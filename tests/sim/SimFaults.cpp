@@ -24,6 +24,8 @@ QList<FaultRule> FaultList::take(const QByteArray& command)
             continue;
         if (entry.rule.count >= 0 && entry.applied >= entry.rule.count)
             continue;
+        if (entry.rule.percent < 100.0 && std::uniform_real_distribution<double>(0.0, 100.0)(m_random) >= entry.rule.percent)
+            continue;
         ++entry.applied;
         result.append(entry.rule);
     }

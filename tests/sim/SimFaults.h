@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <random>
+
 namespace tormelle::sim {
 
 enum class FaultKind {
@@ -26,7 +28,8 @@ enum class FaultKind {
 
 /// One fault rule. It matches a command whose upper-cased text begins with `commandPrefix` (an
 /// empty prefix matches every command), skips the first `skip` matches and then applies `count`
-/// times (-1: for ever).
+/// times (-1: for ever); with `percent` below 100 each match applies only by that chance, drawn
+/// from the fault list's seeded generator (a match it passes over is not counted).
 struct FaultRule {
     FaultRule() = default;
     FaultRule(FaultKind k, const QByteArray& prefix = {}) : kind(k), commandPrefix(prefix) {}
@@ -41,11 +44,15 @@ struct FaultRule {
     QString serialNumber;    ///< SecondInstrument: the other instrument's serial number (empty: own + 1)
     QString sourceAddress;   ///< SecondInstrument: loopback address the other answer comes from
     QByteArray answerText;   ///< ReplaceAnswer: the answer text sent instead (fields joined by ",")
+    double percent = 100.0;  ///< chance [%] that a match applies
 };
 
 /// The faults of one station. take() returns the rules that apply to one command and counts them.
 class FaultList {
 public:
+    /// Seeds the generator of the rules that apply by chance (the same seed, the same faults for the
+    /// same commands).
+    void setSeed(quint32 seed) { m_random.seed(seed); }
     void add(const FaultRule& rule);
     void clear();
     bool isEmpty() const { return m_rules.isEmpty(); }
@@ -59,6 +66,7 @@ private:
         int applied = 0;
     };
     QList<Entry> m_rules;
+    std::mt19937 m_random{4720};
 };
 
 /// Parses a fault kind name ("no-answer", "late", "refuse", "wrong-bcc", "wrong-sequence", "lose",

@@ -402,3 +402,25 @@ TEST(SimUdpFault, LateAnswerWithPausedBlocksStillArrivesWhole)
     EXPECT_TRUE(net.client.receive(1, 100).isEmpty());
     EXPECT_EQ(net.client.receive(blocks, 3000).size(), blocks);
 }
+
+TEST(SimFaultList, RulesByChanceApplyAtTheirRateAndRepeatWithTheSeed)
+{
+    const auto draws = [](quint32 seed) {
+        FaultList faults;
+        faults.setSeed(seed);
+        FaultRule lost{FaultKind::LoseDatagram, "MSTA?"};
+        lost.percent = 5;
+        faults.add(lost);
+        QList<int> hits;
+        for (int i = 0; i < 4000; ++i)
+            if (!faults.take("MSTA?").isEmpty())
+                hits << i;
+        EXPECT_TRUE(faults.take("PRNR?").isEmpty()) << "only the commands of its prefix";
+        return hits;
+    };
+    const QList<int> first = draws(65);
+    EXPECT_GT(first.size(), 120);
+    EXPECT_LT(first.size(), 280);
+    EXPECT_EQ(draws(65), first) << "the same seed, the same faults";
+    EXPECT_NE(draws(66), first);
+}

@@ -96,6 +96,17 @@ int main(int argc, char** argv)
                                                   "status (hex), block number, the other serial number or the answer text sent instead "
                                                   "(the rest of the rule, colons included)."),
                                    QStringLiteral("rule"));
+    const QCommandLineOption chanceFault(QStringLiteral("chance-fault"),
+                                         QStringLiteral("A fault of every station by chance (repeatable): kind:percent[:value], "
+                                                        "e.g. lose:5 (5 % of all answers lost) or late:2:800; kinds and "
+                                                        "values as for --fault."),
+                                         QStringLiteral("rule"));
+    const QCommandLineOption faultSeed(QStringLiteral("fault-seed"),
+                                       QStringLiteral("Seed of the faults by chance (default 4720; station n draws from seed + n)."),
+                                       QStringLiteral("n"), QStringLiteral("4720"));
+    const QCommandLineOption holdBack(QStringLiteral("hold-back"),
+                                      QStringLiteral("The stations named on the command line hold a cycle that ends while one "
+                                                     "waits back until its release (none is lost)."));
     const QCommandLineOption idleStatus(QStringLiteral("msta-idle"),
                                         QStringLiteral("\"MSTA?\" answer of the stations named on the command line while idle (default 0)."),
                                         QStringLiteral("answer"), QStringLiteral("0"));
@@ -114,7 +125,7 @@ int main(int argc, char** argv)
     const QCommandLineOption control(QStringLiteral("control"),
                                      QStringLiteral("Take control lines on standard input (start, stop, finish [serial], status); "
                                                     "the periodic cycles then wait for \"start\"."));
-    parser.addOptions({serial, busAddresses, udp, port, broadcast, noBroadcast, stations, period, points, scrambleConstant, baud, blockcheck, fault, idleStatus,
+    parser.addOptions({serial, busAddresses, udp, port, broadcast, noBroadcast, stations, period, points, scrambleConstant, baud, blockcheck, fault, chanceFault, faultSeed, holdBack, idleStatus,
                        periodFactor, trace, duration, dumpDir, commands, control});
     parser.process(app);
 
@@ -196,6 +207,7 @@ int main(int argc, char** argv)
         c.baudRate = baudRate;
         c.blockCheck = parser.value(blockcheck) == QLatin1String("1");
         c.idleStatus = parser.value(idleStatus).toLatin1();
+        c.holdBack = parser.isSet(holdBack);
     }
     if (entries.isEmpty())
         return fail(QStringLiteral("no stations: give --serial, --udp or --stations (see --help)"));
@@ -248,6 +260,20 @@ int main(int argc, char** argv)
                 return fail(error);
         }
     }
+    // The value of a rule: an answer text may hold colons, so it is the rest of the rule.
+    const auto setValue = [](FaultRule& rule, const QString& value) {
+        if (value.isEmpty())
+            return;
+        switch (rule.kind) {
+        case FaultKind::Late: rule.delayMs = value.toInt(); break;
+        case FaultKind::ErrorStatus: rule.status = value.toInt(nullptr, 16); break;
+        case FaultKind::LoseDatagram:
+        case FaultKind::DuplicateDatagram: rule.block = value.toInt(); break;
+        case FaultKind::SecondInstrument: rule.serialNumber = value; break;
+        case FaultKind::ReplaceAnswer: rule.answerText = value.toLatin1(); break;
+        default: break;
+        }
+    };
     for (const QString& faultRule : parser.values(fault)) {
         const QStringList parts = faultRule.split(QLatin1Char(':'));
         InstrumentStation* s = sim.station(parts.value(0));
@@ -260,20 +286,25 @@ int main(int argc, char** argv)
             if (!ok)
                 return fail(QStringLiteral("bad count in --fault %1").arg(faultRule));
         }
-        // An answer text may hold colons: the value is the rest of the rule.
-        const QString value = parts.size() > 4 ? parts.mid(4).join(QLatin1Char(':')) : QString();
-        if (!value.isEmpty()) {
-            switch (rule.kind) {
-            case FaultKind::Late: rule.delayMs = value.toInt(); break;
-            case FaultKind::ErrorStatus: rule.status = value.toInt(nullptr, 16); break;
-            case FaultKind::LoseDatagram:
-            case FaultKind::DuplicateDatagram: rule.block = value.toInt(); break;
-            case FaultKind::SecondInstrument: rule.serialNumber = value; break;
-            case FaultKind::ReplaceAnswer: rule.answerText = value.toLatin1(); break;
-            default: break;
-            }
-        }
+        setValue(rule, parts.size() > 4 ? parts.mid(4).join(QLatin1Char(':')) : QString());
         s->faults().add(rule);
+    }
+    const quint32 seed = parser.value(faultSeed).toUInt(&ok);
+    if (!ok)
+        return fail(QStringLiteral("bad --fault-seed %1").arg(parser.value(faultSeed)));
+    quint32 stationSeed = seed;
+    for (InstrumentStation* s : sim.stations())
+        s->faults().setSeed(stationSeed++);
+    for (const QString& faultRule : parser.values(chanceFault)) {
+        const QStringList parts = faultRule.split(QLatin1Char(':'));
+        FaultRule rule;
+        const double percent = parts.value(1).toDouble(&ok);
+        if (parts.size() < 2 || !parseFaultKind(parts[0], &rule.kind) || !ok || percent < 0 || percent > 100)
+            return fail(QStringLiteral("bad --chance-fault %1 (kind:percent[:value])").arg(faultRule));
+        rule.percent = percent;
+        setValue(rule, parts.size() > 2 ? parts.mid(2).join(QLatin1Char(':')) : QString());
+        for (InstrumentStation* s : sim.stations())
+            s->faults().add(rule);
     }
     if (parser.isSet(commands)) {
         for (InstrumentStation* s : sim.stations()) {

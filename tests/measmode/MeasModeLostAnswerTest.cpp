@@ -1,0 +1,263 @@
+// Measurement mode over a link that loses, delays and doubles answers: every finished cycle is
+// fetched, written, reported and counted exactly once. A release ("REDY!") whose answer was lost is
+// never sent again blind, so a cycle that finished right behind it is never given away unfetched.
+
+#include "MeasModeTestSupport.h"
+
+#include "devices/modDataStatistic.h"
+#include "measmode/modDataActions.h"
+#include "measmode/modMeasStart.h"
+#include "measmode/modMeasTick.h"
+#include "measwindow/modMeasureProtocol.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasModeState.h"
+#include "records/MeasStationState.h"
+#include "settings/modProfile.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <map>
+#include <numeric>
+#include <random>
+#include <set>
+
+using namespace tormelle;
+using namespace tormelle::test;
+using sim::FaultKind;
+using sim::FaultRule;
+
+namespace {
+
+class MeasModeLostAnswers : public MeasModeTest {
+protected:
+    /// Stations that hold a cycle that ends while one waits back until its release: none is lost
+    /// at the instrument, so every cycle it finished must reach the PC.
+    void AddStations(int count, uint8_t dataCollect = 0)
+    {
+        for (int i = 0; i < count; ++i) {
+            sim::InstrumentStation* s =
+                AddUdpStation(QString::number(10000001 + i), QStringLiteral("Press %1").arg(i + 1), dataCollect);
+            s->config().holdBack = true;
+            s->faults().setSeed(static_cast<quint32>(65 + i));
+        }
+    }
+    /// Records the piece counter of every cycle that reaches the data actions, per station.
+    void RecordDeliveries()
+    {
+        const auto run = measModeHooks().runDataActions;
+        measModeHooks().runDataActions = [this, run](int16_t slot, int16_t station, int32_t errorCode) {
+            delivered[station].push_back(measCycleData().strPieceCounter.toLongLong());
+            if (run)
+                run(slot, station, errorCode);
+        };
+    }
+    void Start()
+    {
+        ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+        ForgetReceived();
+        PlcLines();
+    }
+    /// The station's cycles the PC fetched so far, in order.
+    std::map<int16_t, std::vector<qint64>> delivered;
+};
+
+const QStringList kFetch{QStringLiteral("MSTA?"), QStringLiteral("PRNR?"), QStringLiteral("PNAM?"),
+                         QStringLiteral("MALL?"), QStringLiteral("EIZA?"), QStringLiteral("KRVA?"),
+                         QStringLiteral("REDY!")};
+
+}  // namespace
+
+TEST_F(MeasModeLostAnswers, AReleaseWhoseAnswerWasLostIsRepeatedOnlyWhileTheStationHoldsTheFetchedCycle)
+{
+    AddStations(1);
+    sim::InstrumentStation* station = stations[0];
+    RecordDeliveries();
+    Start();
+    struct Case {
+        const char* name;
+        FaultRule fault;
+        QStringList afterFetch;  ///< what the station receives after the fetch's "REDY!"
+    };
+    FaultRule answerLost(FaultKind::LoseDatagram, "REDY!");  // carried out, its answer lost
+    FaultRule late(FaultKind::Late, "REDY!");                 // carried out, its answer late
+    late.delayMs = 1500;
+    FaultRule requestLost(FaultKind::NoAnswer, "REDY!");      // never arrived
+    const Case cases[] = {
+        {"answer lost", answerLost, {QStringLiteral("MSTA?"), QStringLiteral("MERG?")}},
+        {"answer late", late, {QStringLiteral("MSTA?"), QStringLiteral("MERG?")}},
+        {"request lost", requestLost,
+         {QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("RDYM! 1"), QStringLiteral("REDY!")}},
+    };
+    qint64 cycles = 0;
+    for (const Case& c : cases) {
+        // A cycle waits, and the next one ends right behind it: held back until the release.
+        station->finishCycle();
+        station->finishCycle();
+        FaultRule once = c.fault;
+        once.count = 1;
+        station->faults().add(once);
+        fkt_MeasTimerCycle();
+        station->faults().clear();
+        EXPECT_EQ(Received(station), kFetch + c.afterFetch) << c.name;
+        EXPECT_TRUE(station->cycleWaiting()) << c.name << ": the next cycle waits for the next poll";
+        fkt_MeasTimerCycle();
+        EXPECT_EQ(Received(station), kFetch) << c.name;
+        EXPECT_FALSE(station->cycleWaiting()) << c.name;
+        cycles += 2;
+        EXPECT_EQ(measModeState().lngCycleCount, cycles) << c.name;
+        EXPECT_EQ(PlcLines().size(), 2) << c.name;
+    }
+    std::vector<qint64> all(static_cast<size_t>(cycles));
+    std::iota(all.begin(), all.end(), 1);
+    EXPECT_EQ(delivered[0], all);
+    EXPECT_EQ(station->pieceCounter(), cycles);
+    // Only the release that never arrived was a failure worth a message.
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0][1].contains(QStringLiteral("/155] Error -11 "))) << window.messages[0][1].toStdString();
+}
+
+TEST_F(MeasModeLostAnswers, AMissedCycleWhoseReleaseAnswerWasLostLeavesTheNextCycleForTheFetch)
+{
+    AddStations(1);
+    sim::InstrumentStation* station = stations[0];
+    Start();
+    fkt_MeasTimerCycle();  // the first poll learns the piece counter
+    // A cycle ends outside the ready mode: missed. The release of the missed-cycle check is carried
+    // out, its answer lost, and a new cycle ends right behind it.
+    station->execute("RDYM! 0");
+    station->finishCycle();
+    station->execute("RDYM! 1");
+    FaultRule answerLost(FaultKind::LoseDatagram, "REDY!");
+    answerLost.count = 1;
+    station->faults().add(answerLost);
+    QObject::connect(station, &sim::InstrumentStation::commandExecuted, station, [station](const QByteArray& c, int) {
+        if (c == "REDY!" && !station->cycleWaiting() && station->pieceCounter() == 1)
+            station->finishCycle();
+    });
+    ForgetReceived();
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(Received(station), (QStringList{QStringLiteral("MSTA?"), QStringLiteral("MERG?"), QStringLiteral("REDY!")}));
+    EXPECT_TRUE(station->cycleWaiting());
+    fkt_MeasTimerCycle();
+    EXPECT_EQ(Received(station), kFetch);
+    EXPECT_EQ(measModeState().lngCycleCount, 1);
+    EXPECT_EQ(measStationState().arrPieceCounter(0), 2);
+}
+
+TEST_F(MeasModeLostAnswers, EveryFinishedCycleHasOneProtocolOneLineAndOneCount)
+{
+    constexpr int kStations = 8;
+    constexpr int kCycles = 500;
+    AddStations(kStations);
+    // Two stations fetch their curves too: answers of several datagrams.
+    for (int16_t slot : {int16_t{0}, int16_t{1}}) {
+        deviceList().slot(slot).bytDataCollectIO = 1;
+        deviceList().slot(slot).bytDataCollectNIO = 1;
+    }
+    InstallDataActions();
+    RecordDeliveries();
+    ResetProtocolNameNumbers();
+    sub_DataRedimActions(1);
+    ActionEntry& action = appSettings().arrActions[0];
+    action.Active = 1;
+    action.Protocol = 1;
+    action.Sequence = 1;
+    const QString data = MeasureProtocolBaseFolder();
+    QDir(data).removeRecursively();
+    for (int i = 0; i < kStations; ++i) {
+        DeviceSlot& d = deviceList().slot(i);
+        d.bytSerial = 3;  // the part numbers count: one protocol per cycle, none written over
+        d.lngSerialCount = 0;
+    }
+    Start();
+    // 3 % of the answers dropped, 2 % late (some within the wait, some after it), 2 % doubled.
+    for (sim::InstrumentStation* s : stations) {
+        FaultRule lost(FaultKind::LoseDatagram);
+        lost.percent = 3;
+        FaultRule slow(FaultKind::Late);
+        slow.percent = 1;
+        slow.delayMs = 60;
+        FaultRule late(FaultKind::Late);
+        late.percent = 1;
+        late.delayMs = 900;
+        FaultRule doubled(FaultKind::DuplicateDatagram);
+        doubled.percent = 2;
+        for (const FaultRule& r : {lost, slow, late, doubled})
+            s->faults().add(r);
+    }
+
+    // Cycles end at random stations between the ticks, some while one waits (held back), until
+    // enough have ended; then every station is served until none has a cycle left.
+    std::mt19937 random(4720);
+    int ended = 0;
+    QStringList lines;
+    const QDeadlineTimer deadline(240000);
+    auto settled = [&] {
+        for (sim::InstrumentStation* s : stations)
+            if (s->cycleWaiting() || s->heldBackCycles() > 0)
+                return false;
+        return true;
+    };
+    int quietTicks = 0;
+    while (!deadline.hasExpired()) {
+        fkt_MeasTimerCycle();
+        lines += PlcLines();
+        if (ended < kCycles) {
+            if (random() % 2 == 0) {
+                stations[random() % kStations]->finishCycle();
+                ++ended;
+            }
+            continue;
+        }
+        // Every station polled twice more after the last cycle was fetched.
+        quietTicks = settled() ? quietTicks + 1 : 0;
+        if (quietTicks > 2 * kStations)
+            break;
+    }
+    ASSERT_FALSE(deadline.hasExpired()) << "the stations' cycles were not all fetched";
+
+    qint64 finished = 0;
+    for (int i = 0; i < kStations; ++i) {
+        sim::InstrumentStation* s = stations[static_cast<size_t>(i)];
+        const qint64 n = s->pieceCounter();
+        finished += n;
+        // Each of the station's cycles fetched once, in order.
+        std::vector<qint64> expected(static_cast<size_t>(n));
+        std::iota(expected.begin(), expected.end(), 1);
+        EXPECT_EQ(delivered[static_cast<int16_t>(i)], expected) << "station " << i;
+        // One "@3" line each (the station by the last part of its address).
+        const auto mine = [&](const QString& line) {
+            return line.startsWith(QStringLiteral("@3 ")) && line.section(QLatin1Char(' '), 1, 1).toInt() == 2 + i;
+        };
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), mine), n) << "station " << i;
+        // One count each.
+        const DeviceSlot& d = deviceList().slot(i);
+        const qint64 counted = std::accumulate(d.lngHourIO.begin(), d.lngHourIO.end(), qint64{0})
+                               + std::accumulate(d.lngHourNIO.begin(), d.lngHourNIO.end(), qint64{0});
+        EXPECT_EQ(counted, n) << "station " << i;
+    }
+    EXPECT_EQ(finished, ended);
+    EXPECT_EQ(measModeState().lngCycleCount, finished);
+    // One protocol file each, and every "@3" line names its own existing file.
+    std::map<QString, int> protocols;
+    QDirIterator it(data, {QStringLiteral("*.qpo")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++protocols[fkt_SystemGetPrivateProfileString(QStringLiteral("BASIC"), QStringLiteral("Device"), QString(), path)];
+    }
+    for (int i = 0; i < kStations; ++i)
+        EXPECT_EQ(protocols[QString::number(10000001 + i)], stations[static_cast<size_t>(i)]->pieceCounter()) << i;
+    std::set<QString> named;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\"(.*)\"$")).match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        EXPECT_TRUE(QFileInfo(m.captured(1)).isFile()) << line.toStdString();
+        EXPECT_TRUE(named.insert(m.captured(1)).second) << "named twice: " << line.toStdString();
+    }
+}
