@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -98,6 +100,37 @@ void SelectOnly(QTreeWidget* list, QTreeWidgetItem* item)
         list->setCurrentItem(item);
         item->setSelected(true);
     }
+}
+
+/// The width of the first column: its check box and the row's icon.
+int CheckAndIconWidth(const QTreeWidget* list)
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(list);
+    opt.widget = list;
+    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
+        | QStyleOptionViewItem::HasDisplay;
+    const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+    opt.decorationSize = QSize(icon, icon);
+    return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), list).width();
+}
+
+/// The width a list needs to show its four columns whole for the longest row there can be: an IP
+/// address of four three-digit parts, a serial number of eight digits and a station name of ten
+/// characters (measured as ten digits, about as wide as ordinary letters), each at least as wide as
+/// its heading; with the list's frame and vertical scroll bar.
+int ListWidthForLongestRow(const QTreeWidget* list)
+{
+    const QFontMetrics fm = list->fontMetrics();
+    const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    const QHeaderView* header = list->header();
+    int width = list->columnWidth(TreeColumn(kEsColIcon));
+    const std::pair<int, QString> widest[] = {{kEsColIpAddress, QStringLiteral("255.255.255.255")},
+                                              {kEsColSerialNo, QString(8, QLatin1Char('0'))},
+                                              {kEsColStation, QString(10, QLatin1Char('0'))}};
+    for (const auto& [column, sample] : widest)
+        width += std::max(header->sectionSizeHint(TreeColumn(column)), fm.horizontalAdvance(sample) + cellMargin);
+    return width + 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
 }
 
 }  // namespace
@@ -273,7 +306,7 @@ frmEthernetSearch::frmEthernetSearch(QWidget* parent)
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setMinimumSize(button->minimumSize().expandedTo(button->sizeHint()));
     const int listColumn = std::max({leftBottom->minimumSize().width(), rightBottom->minimumSize().width(),
-                                     lvwDeviceListLeft->minimumWidth()});
+                                     lvwDeviceListLeft->minimumWidth(), ListWidthForLongestRow(lvwDeviceListLeft)});
     for (int column : {0, 2}) {
         grid->setColumnMinimumWidth(column, listColumn);
         grid->setColumnStretch(column, 1);
@@ -296,7 +329,7 @@ QTreeWidget* frmEthernetSearch::makeList(const char* name)
     for (const char* header : kHiddenHeaders)
         headers.append(QString::fromUtf8(header));
     list->setHeaderLabels(headers);
-    list->setColumnWidth(TreeColumn(kEsColIcon), TwipsToPixels(1411));
+    list->setColumnWidth(TreeColumn(kEsColIcon), CheckAndIconWidth(list));
     list->setColumnWidth(TreeColumn(kEsColIpAddress), TwipsToPixels(2540));
     list->setColumnWidth(TreeColumn(kEsColSerialNo), TwipsToPixels(2540));
     list->setColumnWidth(TreeColumn(kEsColStation), TwipsToPixels(4939));

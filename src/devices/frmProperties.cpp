@@ -203,10 +203,9 @@ void frmProperties::createControls()
     cboNioData = Make<QComboBox>(fraDataStorage, "cboNioData");
     labRemark = MakeLabel(fraDataStorage, "labRemark");
     txtRemark = Make<QLineEdit>(fraDataStorage, "txtRemark");
-    for (QComboBox* list : {cboIoData, cboNioData}) {
-        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        list->setMinimumContentsLength(40);
-    }
+    // The lists are as wide as their longest choice, which says what is kept in a few words.
+    for (QComboBox* list : {cboIoData, cboNioData})
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* d = new QGridLayout(fraDataStorage);
     d->addWidget(labAtIO, 0, 0);
     d->addWidget(cboIoData, 0, 1);

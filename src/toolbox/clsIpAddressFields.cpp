@@ -42,7 +42,8 @@ clsIpAddressFields::AddressBox clsIpAddressFields::CreateAddressBox(QWidget* par
     rowLayout->setSpacing(0);
     const QFontMetrics metrics(box.background->font());
     const int partWidth = std::max(TwipsToPixels(375), metrics.horizontalAdvance(QStringLiteral("888")) + 6);
-    const int pointWidth = std::max(TwipsToPixels(75), metrics.horizontalAdvance(QLatin1Char('.')) + 2);
+    // A box keeps 2 pixels free on each side of its text: the point needs its own width and those.
+    const int pointWidth = std::max(TwipsToPixels(75), metrics.horizontalAdvance(QLatin1Char('.')) + 4);
     for (int k = 0; k < 4; ++k) {
         QLineEdit* part = new QLineEdit(row);
         part->setObjectName(name + QString::number(k + 1));

@@ -176,6 +176,10 @@ bool IsContainer(const QWidget* w)
         return true;
     if (qobject_cast<const QAbstractScrollArea*>(w))
         return false;
+    // An empty box that only shows is the background of the controls drawn over it (the four parts
+    // of an address box lie on one such box, so that they read as one address).
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text().isEmpty() && e->isReadOnly();
     return QString::fromLatin1(w->metaObject()->className()) == QLatin1String("QWidget")
         || QString::fromLatin1(w->metaObject()->className()) == QLatin1String("QFrame");
 }

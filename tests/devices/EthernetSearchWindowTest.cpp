@@ -336,6 +336,45 @@ TEST_F(EthernetSearchWindow, NoTextIsCutOffInEnglishOrGerman)
     }
 }
 
+TEST_F(EthernetSearchWindow, BothWindowsReadWholeWithTheLongestValuesInEveryLanguage)
+{
+    // An adapter with a long name; 32 listed stations and a found one, each with an address, serial
+    // number and station name of the most characters they have.
+    setAdapterListProvider([] {
+        return QList<NetworkAdapter>{{QStringLiteral("Intel(R) Ethernet Connection (7) I219-LM #2"),
+                                      QStringLiteral("127.0.0.1"), kAdapterMac}};
+    });
+    for (int k = 0; k < 32; ++k) {
+        const int slot = AddListed(QString::number(20240001 + k), QStringLiteral("Einpress%1").arg(k + 1, 2, 10, QLatin1Char('0')),
+                                   QStringLiteral("127.100.200.%1").arg(200 + k), QStringLiteral("00-50-C2-47-20-%1").arg(k + 10));
+        deviceList().slot(slot).strEthernetFw = QStringLiteral("V2.13.0045");
+        deviceList().slot(slot).lngUdpPort = 65535;
+    }
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        Open();
+        // A found station, its columns sized as after a run.
+        PutRow(window->lvwDeviceListLeft, QStringLiteral("20249999"), QStringLiteral("127.100.200.254"));
+        window->lvwDeviceListLeft->topLevelItem(0)->setText(kEsColStation - 1, QStringLiteral("Einpress99"));
+        window->subEthernetSearchAutoSizeColumns();
+        window->optManualSearch->click();
+        SetParts(window->txtTcpIpAddressPart, {QStringLiteral("127"), QStringLiteral("100"), QStringLiteral("200"),
+                                               QStringLiteral("254")});
+        window->subEthernetSettingsConfigShowRebootInfo();
+        window->labError->setText(QStringLiteral("Error: The UDP port 65535 on 127.0.0.1 is held by another program\nCode: 10048"));
+        window->labError->show();
+        QApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(window.get(), QStringLiteral("frmEthernetSearch_long"), {}, kCheckListCells));
+        window->lvwDeviceListRight->topLevelItem(0)->setText(kEsColCommCounter - 1, QStringLiteral("1"));
+        Configure([&](frmEthernetSettingsConfig* config) {
+            EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(config, QStringLiteral("frmEthernetSettingsConfig_long")));
+            config->cmdCancel->click();
+        });
+        window.reset();
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
+
 TEST_F(EthernetSearchWindow, StationsOfTheTableStandInTheSelectedListInSlotOrder)
 {
     AddListed(QStringLiteral("10000001"), QStringLiteral("One"), QStringLiteral("127.0.0.2"));

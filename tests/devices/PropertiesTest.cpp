@@ -684,3 +684,52 @@ TEST_F(PropertiesOnTheBus, RefusedNameKeepsTheDialogOpenWithTheSettingsTakenOver
     EXPECT_EQ(deviceList().slot(0).strRemark, QStringLiteral("taken"));
     EXPECT_EQ(deviceList().slot(0).strCaption, QStringLiteral("Bus1"));
 }
+
+TEST_F(PropertiesWindow, EveryTabReadsWholeWithTheLongestValuesInEveryLanguage)
+{
+    // A station with every option, every note, and each box as full as the instrument and the
+    // program let it be.
+    const int slot = Station(kTormP2Ethernet | kTormP2Profibus | kTormP2Blackbox | kTormP2TransmitterFeed);
+    DeviceSlot& d = deviceList().slot(slot);
+    d.strCaption = QStringLiteral("Einpress01");
+    d.strSerialNo = QStringLiteral("20240001");
+    d.strCalDate = QStringLiteral("00.00.0000");
+    d.intTormP1 = 1;
+    d.intTormP3 = 14;
+    d.bytError = 5;
+    d.strIpAddress = QStringLiteral("192.168.100.200");
+    d.strSubnet = QStringLiteral("255.255.255.255");
+    d.strGateway = QStringLiteral("192.168.100.254");
+    d.lngUdpPort = 65535;
+    d.strEthernetFw = QStringLiteral("V2.13.0045");
+    d.strMacAddress = QStringLiteral("00-1B-21-3A-4F-5C");
+    d.strHostIp1LimitAddr = QStringLiteral("192.168.100.201");
+    d.strRemark = QStringLiteral("Lagerschild AS-2024, Presse 3, Werkzeug 17 getauscht am 28.11.2024 F");  // 65
+    d.strManualCharge = QStringLiteral("Charge 2024-11-28 Linie 3 Los 17");                                    // 32
+    d.strManualComponent = QStringLiteral("Lagerschild Antriebsseite AS-202");                                 // 32
+    d.bytCharge = 2;
+    d.bytComponent = 1;
+    d.bytSerial = 3;
+    d.strSerialP1 = QStringLiteral("AS2024-");
+    d.strSerialP2 = QStringLiteral("-L3");
+    d.lngSerialCount = 99999999;
+    d.bytDataCollectIO = 3;
+    d.bytDataCollectNIO = 3;
+    d.lngHourDate = 45000;
+    for (int h = 0; h < 24; ++h) {
+        d.lngHourIO[static_cast<size_t>(h)] = 99999 - h;
+        d.lngHourNIO[static_cast<size_t>(h)] = 12345;
+    }
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        auto w = Open();
+        w->labSystemIpAddressValue->setText(QStringLiteral("192.168.100.100"));
+        for (int tab = 0; tab < w->tabSsTab->count(); ++tab) {
+            w->tabSsTab->setCurrentIndex(tab);
+            QApplication::processEvents();
+            EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(w.get(), QStringLiteral("frmProperties_long_tab%1").arg(tab)));
+        }
+        w->cmdCancel->click();
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}

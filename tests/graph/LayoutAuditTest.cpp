@@ -67,6 +67,9 @@ TEST(LayoutAudit, AWindowThatShowsEverythingWholeHasNoFindings)
     num->setValue(-10000.0);
     Put<QCheckBox>(&window, "chkWide", QRect(10, 180, 400, 20))->setText(QStringLiteral("Auto"));
     Put<QLabel>(&window, "labBeside", QRect(200, 180, 100, 20))->setText(QStringLiteral("Y"));
+    // An empty box that only shows, as the background of the parts drawn over it.
+    Put<QLineEdit>(&window, "txtAddress", QRect(10, 210, 150, 24))->setReadOnly(true);
+    Put<QLineEdit>(&window, "txtAddress1", QRect(14, 212, 40, 20))->setText(QStringLiteral("192"));
     EXPECT_EQ(Audit(window), QStringList());
 }
 
