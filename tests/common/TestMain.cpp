@@ -4,6 +4,7 @@
 
 #include "common/TestMain.h"
 
+#include "common/TestSupport.h"
 #include "shell/LayerWiring.h"
 
 #include <QDir>
@@ -12,6 +13,16 @@
 #include <gtest/gtest.h>
 
 namespace tormelle::test {
+
+namespace {
+
+/// What a test process of its own starts with, given to every test also when the tests of a program
+/// run in one process: an empty registry store.
+class FreshStart : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { tormelle::test::useEmptyRegistryStore(); }
+};
+
+}  // namespace
 
 int RunTestProgram(int argc, char** argv, MakeTestApplication makeApplication)
 {
@@ -37,6 +48,7 @@ int RunTestProgram(int argc, char** argv, MakeTestApplication makeApplication)
     const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     tormelle::sub_MainWireLayers();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart);
     return RUN_ALL_TESTS();
 }
 
