@@ -3,14 +3,23 @@
 
 #include "common/TestSupport.h"
 #include "reportengine/ReportEngine.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinterInfo>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -202,9 +211,12 @@ TEST_F(ReportEngineTest, MissingTemplateAndUnwritableOutputSayWhy)
     EXPECT_TRUE(e.lastErrorText().contains(missing));
     EXPECT_FALSE(e.jobRunning());
 
-    pdfPath = test::tempRoot() + QStringLiteral("/no/such/folder/out.pdf");
+    // A folder that goes away while the job runs: the write fails and says which file.
+    pdfPath = test::tempRoot() + QStringLiteral("/gone/out.pdf");
+    ASSERT_TRUE(QDir().mkpath(test::tempRoot() + QStringLiteral("/gone")));
     ASSERT_EQ(startJob(), 0);
     e.printTableLine();
+    ASSERT_TRUE(QDir(test::tempRoot() + QStringLiteral("/gone")).removeRecursively());
     EXPECT_EQ(e.printEnd(0), kReportErrOutput);
     EXPECT_TRUE(e.lastErrorText().contains(pdfPath));
 
@@ -214,6 +226,70 @@ TEST_F(ReportEngineTest, MissingTemplateAndUnwritableOutputSayWhy)
     e.printTableLine();
     EXPECT_EQ(e.printEnd(0), 0);
     EXPECT_TRUE(test::readFile(pdfPath).startsWith("%PDF"));
+}
+
+// A PDF file that cannot be written where it is asked for is refused when it is chosen, before anything
+// is laid out or written, with words that say what is wrong, in the program's language.
+TEST_F(ReportEngineTest, APdfFileThatCannotBeWrittenThereIsRefusedWhenItIsChosen)
+{
+    const QString missingFolder = test::tempRoot() + QStringLiteral("/no/such/folder");
+    const QString folder = test::tempRoot() + QStringLiteral("/out");
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        const struct {
+            QString pdf;
+            QString says;
+        } cases[] = {
+            {missingFolder + QStringLiteral("/out.pdf"), TextWith(9712, QDir::toNativeSeparators(missingFolder), QStringLiteral("out.pdf"))},
+            {folder, TextWith(9714, QDir::toNativeSeparators(folder))},
+        };
+        for (const auto& c : cases) {
+            pdfPath = c.pdf;
+            EXPECT_EQ(startJob(), kReportErrOutputPlace) << c.pdf.toStdString();
+            EXPECT_EQ(reportEngine().lastErrorText(), c.says);
+            EXPECT_EQ(reportEngine().printEnd(0), 0);  // nothing was chosen, nothing is written
+            EXPECT_FALSE(QFileInfo::exists(missingFolder));
+        }
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
+
+// The options dialog itself says so when OK is pressed, and stays open for another choice; its texts
+// are in the program's language.
+TEST_F(ReportEngineTest, TheOptionsDialogKeepsAPdfFileThatCannotBeWrittenFromBeingChosen)
+{
+    ReportEngine::setOptionsDialogHook({});
+    RecordingUiServices& ui = installRecordingUiServices();
+    intTextOffset() = kTextOffsetFrench;
+    const QString missing = test::tempRoot() + QStringLiteral("/no/such/folder/out.pdf");
+    bool stayedOpen = false;
+    QString destinationLabel;
+    QTimer::singleShot(0, [&] {
+        QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* destination = dialog->findChild<QComboBox*>(QStringLiteral("cboDestination"));
+        destination->setCurrentIndex(destination->findData(kReportDestPdf));
+        destinationLabel = destination->currentText();
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtPdfFile"))->setText(missing);
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        stayedOpen = dialog->isVisible();
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtPdfFile"))->setText(pdfPath);
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    EXPECT_EQ(startJob(), 0);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(destinationLabel, fkt_SystemGetText(9710));
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_EQ(ui.boxes[0].text, TextWith(9712, QDir::toNativeSeparators(QFileInfo(missing).absolutePath()), QStringLiteral("out.pdf")));
+    EXPECT_EQ(ui.boxes[0].style & 0x70, vbExclamation);
+    EXPECT_EQ(reportEngine().getOption(kReportOptionDestination), kReportDestPdf);
+    reportEngine().printTableLine();
+    EXPECT_EQ(reportEngine().printEnd(0), 0);
+    EXPECT_TRUE(test::readFile(pdfPath).startsWith("%PDF"));
+    intTextOffset() = kTextOffsetEnglish;
+    setUiServices(nullptr);
 }
 
 TEST_F(ReportEngineTest, DesignerOpensTheTemplateItselfAndPreviewFilesAreDeleted)
