@@ -56,6 +56,10 @@ constexpr int kTextPdfFile = 9710;
 constexpr int kTextDestination = 9711;
 constexpr int kTextCannotDelete = 9716;        ///< "The file %% cannot be deleted."
 constexpr int kTextNoProgramOpens = 9717;      ///< "No program opens %%."
+constexpr int kTextUnknownOption = 9718;       ///< "Unknown option %%."
+constexpr int kTextNoJob = 9719;               ///< "No print job is running."
+constexpr int kTextNotOffered = 9720;          ///< "The destination %% is not offered."
+constexpr int kTextUnknownKind = 9721;         ///< "Unknown kind %% for \"%%\"."
 
 /// What keeps the output file from being written where it is asked for; empty when nothing does.
 QString OutputFileProblem(const QString& path)
@@ -236,9 +240,9 @@ int32_t ReportEngine::define(QHash<QString, ReportValue>& table, const QString& 
     if (!valid.match(name).hasMatch())
         return fail(kReportErrBadName, TextWith(kTextInvalidName, name));
     if (failingNames().contains(name))
-        return fail(kReportErrBadName, QStringLiteral("%1 refused").arg(name));
+        return fail(kReportErrBadName, TextWith(kTextInvalidName, name));
     if (value.kind != kReportKindText && value.kind != kReportKindPictureFile && value.kind != kReportKindPictureHandle)
-        return fail(kReportErrBadName, QStringLiteral("%1: kind 0x%2").arg(name).arg(value.kind, 0, 16));
+        return fail(kReportErrBadName, TextWith(kTextUnknownKind, QStringLiteral("0x%1").arg(value.kind, 0, 16), name));
     table.insert(name, value);
     Trace(&table == &m_variables ? 'V' : 'F', name, value);
     if (m_debug)
@@ -249,14 +253,14 @@ int32_t ReportEngine::define(QHash<QString, ReportValue>& table, const QString& 
 int32_t ReportEngine::defineVariable(const QString& name, const QString& contents, int32_t kind)
 {
     if (kind == kReportKindPictureHandle)
-        return fail(kReportErrBadName, QStringLiteral("%1: a picture by handle needs its handle").arg(name));
+        return fail(kReportErrBadName, TextWith(kTextUnknownPicture, name));
     return define(m_variables, name, ReportValue{contents, kind, 0});
 }
 
 int32_t ReportEngine::defineField(const QString& name, const QString& contents, int32_t kind)
 {
     if (kind == kReportKindPictureHandle)
-        return fail(kReportErrBadName, QStringLiteral("%1: a picture by handle needs its handle").arg(name));
+        return fail(kReportErrBadName, TextWith(kTextUnknownPicture, name));
     return define(m_fields, name, ReportValue{contents, kind, 0});
 }
 
@@ -347,7 +351,7 @@ int32_t ReportEngine::setPreviewFolder(const QString& folder)
 int32_t ReportEngine::setOptionString(int32_t option, const QString& value)
 {
     if (option != kReportOptionStringDestinations)
-        return fail(kReportErrBadOption, QStringLiteral("Unknown option %1.").arg(option));
+        return fail(kReportErrBadOption, TextWith(kTextUnknownOption, QString::number(option)));
     m_allowedDestinations = value;
     return kReportOk;
 }
@@ -366,7 +370,7 @@ int32_t ReportEngine::getOption(int32_t option) const
 int32_t ReportEngine::optionsDialog(QWidget* parent, const QString& title)
 {
     if (!m_jobRunning)
-        return fail(kReportErrNoJob, QStringLiteral("No print job is running."));
+        return fail(kReportErrNoJob, fkt_SystemGetText(kTextNoJob));
     const QStringList allowed = m_allowedDestinations.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const QList<QPair<QString, int32_t>> known{{QStringLiteral("PRN"), kReportDestPrinter},
                                                {QStringLiteral("PRV"), kReportDestPreview},
@@ -433,7 +437,7 @@ int32_t ReportEngine::optionsDialog(QWidget* parent, const QString& title)
     for (const auto& [code, value] : known)
         knownDestination = knownDestination || (value == chosen.destination && (allowed.isEmpty() || allowed.contains(code)));
     if (!knownDestination)
-        return fail(kReportErrBadOption, QStringLiteral("Destination %1 is not offered.").arg(chosen.destination));
+        return fail(kReportErrBadOption, TextWith(kTextNotOffered, QString::number(chosen.destination)));
     if (chosen.destination == kReportDestPrinter && QPrinterInfo::availablePrinterNames().isEmpty())
         return fail(kReportErrNoPrinter, fkt_SystemGetText(kTextNoPrinterInstalled));
     if (chosen.destination == kReportDestPdf) {
@@ -455,7 +459,7 @@ void ReportEngine::printPageObjects()
 int32_t ReportEngine::printTableLine()
 {
     if (!m_jobRunning)
-        return fail(kReportErrNoJob, QStringLiteral("No print job is running."));
+        return fail(kReportErrNoJob, fkt_SystemGetText(kTextNoJob));
     if (m_newPage || m_pages.isEmpty()) {
         m_pages.append(Page{m_variables, {}});
         m_newPage = false;
@@ -496,9 +500,16 @@ int32_t ReportEngine::printEnd(int32_t)
 int32_t ReportEngine::writePdf(const QString& path)
 {
     QSaveFile file(path);
-    const QString failure = TextWith(kTextCannotWrite, path);
+    // The file named and what keeps it from being written, in the program's words; the system's own
+    // reason speaks the system's language and goes to the debug output only.
+    const auto failure = [&](const QString& systemReason) {
+        if (m_debug && !systemReason.isEmpty())
+            qDebug().noquote() << "report:" << path << systemReason;
+        const QString problem = fkt_FileWriteProblem(path);
+        return TextWith(kTextCannotWrite, path) + (problem.isEmpty() ? QString() : QLatin1Char(' ') + problem);
+    };
     if (!file.open(QIODevice::WriteOnly))
-        return fail(kReportErrOutput, failure + QLatin1Char(' ') + file.errorString());
+        return fail(kReportErrOutput, failure(file.errorString()));
     {
         QPdfWriter writer(&file);
         writer.setTitle(m_title);
@@ -507,11 +518,11 @@ int32_t ReportEngine::writePdf(const QString& path)
         writer.setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
         writer.setResolution(300);
         if (!renderTo(writer))
-            return fail(kReportErrOutput, failure);
+            return fail(kReportErrOutput, failure(QString()));
     }
     QString reason;
     if (!PlatformCommitSaveFile(file, &reason))
-        return fail(kReportErrOutput, failure + QLatin1Char(' ') + reason);
+        return fail(kReportErrOutput, failure(reason));
     return kReportOk;
 }
 

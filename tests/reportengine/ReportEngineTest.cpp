@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace tormelle {
 namespace {
@@ -290,6 +291,66 @@ TEST_F(ReportEngineTest, TheOptionsDialogKeepsAPdfFileThatCannotBeWrittenFromBei
     EXPECT_TRUE(test::readFile(pdfPath).startsWith("%PDF"));
     intTextOffset() = kTextOffsetEnglish;
     setUiServices(nullptr);
+}
+
+// Whatever the control refuses or fails at, it says in the program's language: its words come from the
+// text table, the system's own words (which speak the system's language) are left out.
+TEST_F(ReportEngineTest, EveryFailureIsToldInTheProgramsLanguage)
+{
+    ReportEngine& e = reportEngine();
+    const QString missing = test::tempRoot() + QStringLiteral("/Report/Missing.lst");
+    const QString goneFolder = test::tempRoot() + QStringLiteral("/gone");
+    const QString gonePdf = goneFolder + QStringLiteral("/out.pdf");
+    const struct {
+        const char* what;
+        std::function<int32_t()> fail;
+        std::function<QString()> says;
+    } cases[] = {
+        {"invalid name", [&] { return e.defineVariable(QStringLiteral("A B"), QStringLiteral("v"), kReportKindText); },
+         [] { return TextWith(9700, QStringLiteral("A B")); }},
+        {"unknown kind", [&] { return e.defineField(QStringLiteral("A"), QStringLiteral("v"), 0x1234); },
+         [] { return TextWith(9721, QStringLiteral("0x1234"), QStringLiteral("A")); }},
+        {"picture without its handle", [&] { return e.defineVariable(QStringLiteral("Z_G"), QStringLiteral("v"), kReportKindPictureHandle); },
+         [] { return TextWith(9701, QStringLiteral("Z_G")); }},
+        {"unknown picture", [&] { return e.defineVariableHandle(QStringLiteral("Z_G"), 4711, kReportKindPictureHandle); },
+         [] { return TextWith(9701, QStringLiteral("Z_G")); }},
+        {"unknown option", [&] { return e.setOptionString(99, QStringLiteral("x")); }, [] { return TextWith(9718, QStringLiteral("99")); }},
+        {"line without a job", [&] { return e.printTableLine(); }, [] { return fkt_SystemGetText(9719); }},
+        {"options without a job", [&] { return e.optionsDialog(nullptr, QString()); }, [] { return fkt_SystemGetText(9719); }},
+        {"missing template", [&] { return e.printStart(kReportProjectList, missing, kReportPrintExport, 0, nullptr, QString()); },
+         [&] { return TextWith(9703, missing); }},
+        {"destination not offered",
+         [&] {
+             chosenDestination = 7;
+             const int32_t code = startJob();
+             chosenDestination = kReportDestPdf;
+             e.printEnd(0);
+             return code;
+         },
+         [] { return TextWith(9720, QStringLiteral("7")); }},
+        {"folder gone while the job runs",
+         [&] {
+             pdfPath = gonePdf;
+             QDir().mkpath(goneFolder);
+             startJob();
+             e.printTableLine();
+             QDir(goneFolder).removeRecursively();
+             return e.printEnd(0);
+         },
+         [&] { return TextWith(9706, gonePdf) + QLatin1Char(' ') + TextWith(9712, QDir::toNativeSeparators(goneFolder), QStringLiteral("out.pdf")); }},
+    };
+    for (const auto& c : cases) {
+        QStringList told;
+        for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+            intTextOffset() = static_cast<int16_t>(offset);
+            EXPECT_NE(c.fail(), kReportOk) << c.what;
+            EXPECT_EQ(e.lastErrorText(), c.says()) << c.what << " " << offset;
+            told.append(e.lastErrorText());
+        }
+        told.removeDuplicates();
+        EXPECT_EQ(told.size(), 4) << c.what << ": " << qPrintable(told.join(QStringLiteral(" | ")));
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }
 
 TEST_F(ReportEngineTest, DesignerOpensTheTemplateItselfAndPreviewFilesAreDeleted)
