@@ -405,6 +405,10 @@ void CheckCells(Audit& a, QAbstractItemView* view, QHeaderView* header)
     base.features = QStyleOptionViewItem::HasDisplay;
     const int columns = model->columnCount(view->rootIndex());
     QList<bool> reported(columns, false);
+    // A list may name the columns that end in "…" on purpose (a path whose whole text is the row's tip).
+    for (const QVariant& column : view->property(kElidesOnPurpose).toList())
+        if (column.toInt() >= 0 && column.toInt() < columns)
+            reported[column.toInt()] = true;
     for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
         bool inView = false;
         for (int column = 0; column < columns; ++column) {
