@@ -436,7 +436,7 @@ void frmProperties::loadTexts()
     const QString kind = appPaths().strDeviceKind;
     const auto text = [](int number) { return fkt_SystemGetText(number); };
     const auto withColon = [&text](int number) { return text(number) + QLatin1Char(':'); };
-    const QString ipAddress = QStringLiteral("IP-") + text(kTextPropAddress);
+    const QString ipAddress = withColon(kTextIpAddress);
     setWindowTitle(text(kTextPropTitle));
     tabSsTab->setTabText(0, text(kTextPropTabGeneral));
     tabSsTab->setTabText(1, text(kTextPropTabMeasMode));
@@ -501,7 +501,7 @@ void frmProperties::loadTexts()
     fraSystemIpAddress->setTitle(text(kTextPropMyPc));
     labSystemIpAddress->setText(ipAddress);
 
-    cmdResetStatistic->setText(QStringLiteral("Reset Statistik"));
+    cmdResetStatistic->setText(text(kTextPropResetTitle));
     cmdCancel->setText(text(kTextPropCancel));
     cmdOk->setText(text(kTextPropOk));
 }

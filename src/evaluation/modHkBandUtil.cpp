@@ -120,7 +120,7 @@ QString fkt_HkGetWindowFlagNames(const uint8_t& flags)
 {
     QStringList names;
     if (flags & 1)
-        names.append(QStringLiteral("Hüllkurve"));
+        names.append(fkt_SystemGetText(8100));  // the envelope in the window's language
     if (flags & 2)
         names.append(QStringLiteral("Online"));
     if (flags & 4)

@@ -431,7 +431,7 @@ void frmDeviceGroup::subDeviceGroupLoadAllFormResStrings()
     chkDeviceGroupActive->setText(text(2803));
     labGroupList->setText(text(2829));
     const QString kind = appPaths().strDeviceKind;
-    lvwDeviceList->setHeaderLabels({QString(), QString(), text(2804), text(2805), QStringLiteral("IP-") + text(2805),
+    lvwDeviceList->setHeaderLabels({QString(), QString(), text(2804), text(2805), text(kTextIpAddress),
                                     TextWith(2806, kind), text(2807), text(2808), text(3536)});
     optOberhalb->setText(text(2809));
     optUnterhalb->setText(text(2810));

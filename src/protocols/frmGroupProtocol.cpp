@@ -286,8 +286,8 @@ void frmGroupProtocol::subGroupProtocolLoadAllFormResStrings()
                            window + QStringLiteral(" 3"), t(5116), t(5117), t(5703), t(5704), t(5106), t(5118), t(5119),
                            t(5120), t(5121), TextWith(2806, appPaths().strDeviceKind), t(5110), t(5114), t(5113), t(5123),
                            t(5124), t(5125)});
-    sbPanel1->setText(QStringLiteral("Keine Gruppenprotokolle geladen."));
-    sbPanel2->setText(QStringLiteral("Keine zugehörigen Messprotokolle."));
+    sbPanel1->setText(TextWith(kTextGroupsAvailable, QStringLiteral("0")));
+    sbPanel2->setText(TextWith(kTextMembersOfGroup, QStringLiteral("0")));
 }
 
 void frmGroupProtocol::subGroupProtocolSizeColumns()

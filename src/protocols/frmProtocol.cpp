@@ -66,6 +66,9 @@ constexpr int kIconNio = 2;
 constexpr int kIconIow = 3;
 constexpr int16_t kRepeatZoomIn = 5;
 constexpr int16_t kRepeatZoomOut = 6;
+constexpr int kTextCursor = 3509;           ///< "Cursor"
+constexpr int kTextTrend = 5117;            ///< "Trend"
+constexpr int kTextProtocolsLoaded = 5129;  ///< "%% measurement protocols loaded."
 const QString kNoRow = QStringLiteral("-1");
 
 using controls::Named;
@@ -558,7 +561,7 @@ void frmProtocol::subProtocolLoadAllFormResStrings()
     cmdCancel->setText(fkt_SystemGetText(3504));
     optManualZoom->setText(fkt_SystemGetText(3528));
     optAutozoom->setText(fkt_SystemGetText(3529));
-    fraCursor->setTitle(QStringLiteral("Cursor"));
+    fraCursor->setTitle(fkt_SystemGetText(kTextCursor));
     fraZoom->setTitle(QStringLiteral("Zoom"));
     SetCycleResultAreaTexts(this);
     const struct {
@@ -582,12 +585,12 @@ void frmProtocol::subProtocolLoadAllFormResStrings()
                         TextWith(2806, kind), fkt_SystemGetText(6494), fkt_SystemGetText(5114)});
     SetLabel(this, "labBewertungGesamt", fkt_SystemGetText(5714) + QLatin1Char(':'));
     SetLabel(this, "labResult", TextWith(8806, kind));
-    labTrendResult->setText(QStringLiteral("Trend !"));
+    labTrendResult->setText(fkt_SystemGetText(kTextTrend) + QStringLiteral(" !"));
     sub_FormatSetTabCaptions(this);
     // The cursor fields read as display-only.
     for (CWNumEdit* f : {txtRefX, txtRefY, txtDistX, txtDistY, txtPosX, txtPosY})
         f->setBackColorText(txtRefX->ButtonColor());
-    setPanelText(1, QStringLiteral("Keine Messprotokolle geladen."));
+    setPanelText(1, TextWith(kTextProtocolsLoaded, QStringLiteral("0")));
 }
 
 void frmProtocol::setPanelText(int panel, const QString& text)

@@ -218,7 +218,7 @@ void sub_MainLoadMainFormTexts()
     f->mnuDeviceListDelete1->setText(fkt_SystemGetText(1024) + QLatin1Char(' ') + fkt_SystemGetText(1092));
 
     const QStringList headers = {fkt_SystemGetText(1063), fkt_SystemGetText(1064),
-                                 QStringLiteral("IP-") + fkt_SystemGetText(1064), Filled(1065),
+                                 fkt_SystemGetText(kTextIpAddress), Filled(1065),
                                  fkt_SystemGetText(1066), fkt_SystemGetText(4051)};
     f->lvwDeviceList->setHeaderLabels(headers);
 

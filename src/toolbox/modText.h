@@ -15,6 +15,10 @@ inline constexpr int kTextOffsetEnglish = 10000;
 inline constexpr int kTextOffsetFrench = 20000;
 inline constexpr int kTextOffsetItalian = 30000;
 
+/// "IP-Address" in each language ("Adresse IP", "Indirizzo IP"): the caption of every IP address
+/// column and label, so that no language gets "IP-" before its own word for address.
+inline constexpr int kTextIpAddress = 4067;
+
 /// The numbered string table, loaded once from the program's compiled-in resources.
 class TextTable {
 public:

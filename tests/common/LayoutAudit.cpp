@@ -1,5 +1,6 @@
 #include "LayoutAudit.h"
 
+#include "LanguageAudit.h"
 #include "WindowDump.h"
 
 #include "graph/CStatChart.h"
@@ -596,6 +597,18 @@ QString CurrentLanguage()
     return LanguageSuffix(intTextOffset());
 }
 
+int TextOffsetOf(const QString& language)
+{
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian})
+        if (LanguageSuffix(offset) == language)
+            return offset;
+    return intTextOffset();
+}
+
+QList<QWidget*> AuditedControls(QWidget* window) { return Controls(window); }
+
+QString ShownCaption(const QString& text) { return Shown(text); }
+
 QList<LayoutFinding> AuditLayoutFindings(QWidget* window, const QString& windowName, const QString& language, int checks)
 {
     return Measure(window, windowName, language, false, checks);
@@ -667,6 +680,7 @@ QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, c
     const QString suffix = QLatin1Char('_') + (language.isEmpty() ? CurrentLanguage() : language);
     ProcessLayoutEvents();
     QStringList lines = AuditLayout(window, windowName, language, checks);
+    lines += AuditLanguage(window, windowName, language);
     DumpWindow(window, windowName + suffix);
     if (window->minimumSize() == window->maximumSize())
         return lines;  // a window of one size

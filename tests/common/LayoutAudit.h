@@ -52,6 +52,13 @@ struct LayoutFinding {
 QString LanguageSuffix(int textOffset);
 /// The language of the text table's present offset.
 QString CurrentLanguage();
+/// The text offset of a language part ("de", "en", "fr", "it"); the present one for any other.
+int TextOffsetOf(const QString& language);
+
+/// The controls the audit looks at: visible, of this window, and not a part of another control.
+QList<QWidget*> AuditedControls(QWidget* window);
+/// A caption as a control shows it: without the marks of its access keys.
+QString ShownCaption(const QString& text);
 
 /// The findings of one window at its present size; language empty takes the present one.
 QList<LayoutFinding> AuditLayoutFindings(QWidget* window, const QString& windowName, const QString& language = {},
@@ -63,7 +70,8 @@ QStringList ElidedTexts(QWidget* window, const QString& windowName, const QStrin
 /// The audit at the present size and again at the window's minimum size (the window made as small as a
 /// user could make it, its own minimum-size rules applied); the size is put back afterwards. Each line
 /// says at which of the two sizes it was found. With TORMELLE_SCREENSHOT_DIR set, the window is dumped
-/// at both sizes as <windowName>_<language> and <windowName>_minimum_<language>.
+/// at both sizes as <windowName>_<language> and <windowName>_minimum_<language>. The language pass
+/// (LanguageAudit.h) runs at the present size.
 QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, const QString& language = {},
                                    int checks = 0);
 

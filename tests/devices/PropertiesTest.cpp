@@ -5,6 +5,8 @@
 #include "../toolbox/WindowChecks.h"
 #include "DeviceTestSupport.h"
 #include "InstrumentSimulator.h"
+#include "common/LanguageAudit.h"
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 
 #include "devices/DeviceListView.h"
@@ -227,6 +229,26 @@ TEST_F(PropertiesWindow, CaptionsTabsAndControlsInBothLanguages)
             QApplication::processEvents();
             EXPECT_TRUE(CutOffTexts(w.get()).isEmpty()) << "tab " << tab << ": " << qPrintable(CutOffTexts(w.get()).join(' '));
             DumpWindow(w.get(), QStringLiteral("frmProperties_tab%1_%2").arg(tab).arg(LanguageSuffix(offset)));
+        }
+        w->cmdCancel->click();
+    }
+}
+
+// Every text of every tab in the window's language: the reset button and the address labels too.
+TEST_F(PropertiesWindow, EveryTabSpeaksTheWindowsLanguage)
+{
+    Station();
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        auto w = Open();
+        EXPECT_EQ(w->cmdResetStatistic->text(), Text(4070));
+        EXPECT_EQ(w->labTcpAdress->text(), Text(kTextIpAddress) + ":");
+        EXPECT_EQ(w->labSystemIpAddress->text(), Text(kTextIpAddress) + ":");
+        for (int tab = 0; tab < 4; ++tab) {
+            w->tabSsTab->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QString name = QStringLiteral("frmProperties_tab%1").arg(tab);
+            EXPECT_EQ(AuditLanguage(w.get(), name), QStringList()) << LanguageSuffix(offset).toStdString();
         }
         w->cmdCancel->click();
     }

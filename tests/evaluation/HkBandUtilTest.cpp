@@ -132,7 +132,7 @@ TEST_F(HkBandUtil, TrendLimitAndWindowFlagNames)
     EXPECT_EQ(fkt_HkGetTrendWindowNames(), QStringLiteral("Envelope, Online Window, Block Window"));
 
     const std::pair<uint8_t, const char*> flags[] = {
-        {0, ""}, {1, "Hüllkurve"}, {2, "Online"}, {4, "Block"}, {5, "Hüllkurve, Block"}, {7, "Hüllkurve, Online, Block"},
+        {0, ""}, {1, "Envelope"}, {2, "Online"}, {4, "Block"}, {5, "Envelope, Block"}, {7, "Envelope, Online, Block"},
         {8, ""},
     };
     for (const auto& [value, names] : flags)

@@ -63,7 +63,7 @@ void SetLinkTexts()
     };
     for (const auto& [number, text] : texts)
         textTable().set(kTextOffsetEnglish + number, QString::fromUtf8(text));
-    textTable().set(9152, QStringLiteral("Kein Fehler"));
+    textTable().set(kTextOffsetEnglish + 9152, QStringLiteral("No error"));
 }
 
 QByteArray Ctl(const QString& readable)

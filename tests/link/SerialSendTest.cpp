@@ -64,7 +64,7 @@ TEST_F(SerialSend, FastSelectionAddress5WithBlockCheckWritesEotThenTheFrameWithE
     EXPECT_EQ(commContext().strSelectSequence, QStringLiteral("05SR"));
     EXPECT_EQ(commContext().strPollSequence, QStringLiteral("05PO") + QChar(ENQ));
     EXPECT_EQ(commContext().intLastErrorNo, 0);
-    EXPECT_EQ(commContext().strLastErrorText, QStringLiteral("Kein Fehler"));
+    EXPECT_EQ(commContext().strLastErrorText, QStringLiteral("No error"));
     EXPECT_EQ(commContext().intTransferActive, 0);
 }
 

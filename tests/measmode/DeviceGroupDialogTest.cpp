@@ -1,5 +1,7 @@
 // The device selection dialog and the device group dialog, driven through their controls.
 
+#include "common/LanguageAudit.h"
+#include "common/LayoutAudit.h"
 #include "DeviceTestSupport.h"
 #include "WindowChecks.h"
 
@@ -421,4 +423,20 @@ TEST_F(DeviceDialogs, EveryTextOfTheGroupDialogShowsWhole)
     frmDeviceSel s;
     s.show();
     EXPECT_EQ(CutOffTexts(&s), QStringList());
+}
+
+TEST_F(DeviceDialogs, EveryTextOfTheGroupDialogIsInTheWindowsLanguage)
+{
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        const std::string language = LanguageSuffix(offset).toStdString();
+        frmDeviceGroup d;
+        d.show();
+        EXPECT_EQ(d.lvwDeviceList->headerItem()->text(4), fkt_SystemGetText(kTextIpAddress)) << language;
+        EXPECT_EQ(AuditLanguage(&d, QStringLiteral("frmDeviceGroup")), QStringList()) << language;
+        frmDeviceSel s;
+        s.show();
+        EXPECT_EQ(AuditLanguage(&s, QStringLiteral("frmDeviceSel")), QStringList()) << language;
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }

@@ -6,6 +6,8 @@
 // group_open_all), and the print button's PDFs (group_print_pages.pdf, group_print_list.pdf).
 
 #include "ProtocolFixtures.h"
+#include "common/LanguageAudit.h"
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -240,7 +242,7 @@ TEST_F(GroupViewer, OpeningGroupHitsListsThemAndTheMembersOfTheFirst)
     EXPECT_EQ(g->memberRows()->icon(1), 2);
     EXPECT_EQ(g->memberRows()->icon(2), 3);
     const QStringList m = g->memberRows()->rowTexts(0);
-    EXPECT_EQ(m[5], QStringLiteral("NOK (limit reach.: Hüllkurve, Block)"));
+    EXPECT_EQ(m[5], QStringLiteral("NOK (limit reach.: Envelope, Block)"));
     EXPECT_EQ(m[6], QStringLiteral("Off"));
     EXPECT_EQ(m[7], QString());
     EXPECT_EQ(m[18], QStringLiteral("5"));
@@ -653,5 +655,31 @@ TEST_F(GroupViewer, TheSearchWindowTheGroupViewerAndTheMemberViewerEndInAnyOrder
         EXPECT_FALSE(frmGroupProtocol::instance()) << order.what;
         EXPECT_FALSE(frmProtocolSearch::instance()) << order.what;
         EXPECT_TRUE(reports.isEmpty()) << order.what << ": " << reports.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// Every text of the group viewer in the window's language: its status bar before anything is listed,
+// and the trend column's names of the limits reached.
+TEST_F(GroupViewer, EveryTextIsInTheWindowsLanguage)
+{
+    Fixture();
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        const std::string language = LanguageSuffix(offset).toStdString();
+        QPointer<frmGroupProtocol> empty = frmGroupProtocol::Load(nullptr);
+        ASSERT_TRUE(empty);
+        empty->show();
+        EXPECT_EQ(empty->sbPanel1->text(), TextWith(5130, QStringLiteral("0"))) << language;
+        EXPECT_EQ(empty->sbPanel2->text(), TextWith(5131, QStringLiteral("0"))) << language;
+        EXPECT_EQ(AuditLanguage(empty, QStringLiteral("frmGroupProtocol_empty")), QStringList()) << language;
+        delete empty.data();
+
+        QPointer<frmGroupProtocol> g = OpenGroups();
+        ASSERT_TRUE(g) << language;
+        const int first = RowOf(g->groupRows(), 4, QStringLiteral("G-0001"));
+        Click(g, first);
+        EXPECT_EQ(g->memberRows()->text(0, 5), TextWith(4869, fkt_SystemGetText(8100) + QStringLiteral(", Block"))) << language;
+        EXPECT_EQ(AuditLanguage(g, QStringLiteral("frmGroupProtocol")), QStringList()) << language;
+        delete g.data();
     }
 }

@@ -5,6 +5,7 @@
 // the window is saved there with its graph's style as <name>_graph.ini.
 
 #include "ProtocolFixtures.h"
+#include "common/LanguageAudit.h"
 #include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
@@ -39,6 +40,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -631,6 +633,37 @@ TEST_F(ProtocolViewer, TheSearchWindowAndTheViewerItOpenedEndInEitherOrder)
         EXPECT_FALSE(frmProtocolSearch::instance()) << order.what;
         EXPECT_EQ(measCycleData().intPointCount, 0) << order.what;
         EXPECT_TRUE(reports.isEmpty()) << order.what << ": " << reports.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// The viewer and the search window that opened it speak the window's language in every text: the cursor
+// frame, the trend note and the status bar of an empty viewer too.
+TEST_F(ProtocolViewer, EveryTextOfTheViewerAndItsSearchWindowIsInTheWindowsLanguage)
+{
+    for (const char* name : {"a.qpo", "b.qpo"})
+        ASSERT_FALSE(Write(QLatin1String(name), QStringLiteral("NIO"), 50).isEmpty());
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        const std::string language = LanguageSuffix(offset).toStdString();
+        QPointer<frmProtocol> empty = frmProtocol::Load(nullptr);
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(empty->fraCursor->title(), fkt_SystemGetText(3509)) << language;
+        EXPECT_EQ(empty->labTrendResult->text(), fkt_SystemGetText(5117) + QStringLiteral(" !")) << language;
+        EXPECT_EQ(empty->panelText(1), TextWith(5129, QStringLiteral("0"))) << language;
+        EXPECT_EQ(AuditLanguage(empty, QStringLiteral("frmProtocol_empty")), QStringList()) << language;
+        delete empty.data();
+
+        frmProtocolSearch* s = OpenSearch();
+        QPointer<frmProtocol> v = OpenAll();
+        ASSERT_TRUE(v) << language;
+        v->labTrendResult->show();
+        EXPECT_EQ(AuditLanguage(v, QStringLiteral("frmProtocol")), QStringList()) << language;
+        for (int tab = 0; tab < s->SSTab1->count(); ++tab) {
+            s->SSTab1->setCurrentIndex(tab);
+            EXPECT_EQ(AuditLanguage(s, QStringLiteral("frmProtocolSearch_tab%1").arg(tab)), QStringList()) << language;
+        }
+        delete v.data();
+        delete s;
     }
 }
 

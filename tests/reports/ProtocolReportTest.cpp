@@ -1,6 +1,8 @@
 // The protocol report: the definer's variables for the cases of its tables, its stop rule and
 // failures, the curve picture of a report, and whole jobs of one and two protocols into PDF.
 
+#include "common/LanguageAudit.h"
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 #include "graph/CWGraph.h"
 #include "link/CommContext.h"
@@ -240,6 +242,30 @@ TEST_F(ProtocolReportTest, PageOneDeclaresHeaderCurveAndEvaluation)
     EXPECT_EQ(V("T_WINDOW1_STATISTIC"), QStringLiteral("87.5 %"));
     EXPECT_EQ(V("T_HEADER"), QStringLiteral("Measurement Protocol"));
     EXPECT_EQ(F("VALUE1"), QStringLiteral("Comment on the part"));
+}
+
+// The captions a print-out carries are in the language of the program: "Program No." in English.
+TEST_F(ProtocolReportTest, EveryCaptionOfThePrintOutIsInTheProgramsLanguage)
+{
+    FillCheckedCycle();
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        QStringList captions;
+        for (int32_t page : {1, 2}) {
+            finished = 0;
+            ASSERT_EQ(Define(page), -1);
+            const auto& variables = reportEngine().variables();
+            for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+                if (it.key().startsWith(QLatin1String("T_LABEL")) || it.key() == QLatin1String("T_HEADER"))
+                    captions << it.value().contents;
+        }
+        EXPECT_EQ(V("T_LABEL_PROGRAM_NO"), fkt_SystemGetText(6489) + QLatin1Char(':'));
+        if (offset == kTextOffsetEnglish)
+            EXPECT_EQ(V("T_LABEL_PROGRAM_NO"), QStringLiteral("Program No.:"));
+        const QString language = test::LanguageSuffix(offset);
+        EXPECT_EQ(test::ForeignTexts(captions, language), QStringList()) << language.toStdString();
+    }
+    intTextOffset() = kEnglish;
 }
 
 TEST_F(ProtocolReportTest, HeaderCases)

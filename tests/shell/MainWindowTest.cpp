@@ -24,6 +24,8 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modText.h"
+#include "common/LanguageAudit.h"
+#include "common/LayoutAudit.h"
 
 #include <QAction>
 #include <QDialog>
@@ -142,6 +144,25 @@ TEST_F(MainWindow, EmptyListShowsTipsHidesTheGroupButtonAndKeepsDeviceButtonsDis
     EXPECT_FALSE(f.cmdParameterize->isEnabled());
     EXPECT_FALSE(f.cmdDownload->isEnabled());
     EXPECT_TRUE(f.cmdSearchDevices->isEnabled());
+    setEthernetLink(nullptr);
+}
+
+// The main window with its device list in each language: the column of the IP addresses too.
+TEST_F(MainWindow, EveryTextAndColumnIsInTheWindowsLanguage)
+{
+    AddStation(1, QStringLiteral("20000001"), QStringLiteral("Einpresslinie Nord"), QStringLiteral("192.168.100.201"));
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        form.reset();
+        frmMain& f = window();
+        f.show();
+        sub_MainShowStatus();
+        QApplication::processEvents();
+        const std::string language = LanguageSuffix(offset).toStdString();
+        EXPECT_EQ(f.lvwDeviceList->headerItem()->text(2), fkt_SystemGetText(kTextIpAddress)) << language;
+        EXPECT_EQ(AuditLanguage(&f, QStringLiteral("frmMain")), QStringList()) << language;
+    }
+    form.reset();
     setEthernetLink(nullptr);
 }
 

@@ -15,9 +15,11 @@ using namespace tormelle;
 
 namespace {
 
-// Texts that exist in one language only, by design of the table.
-const QSet<int> kGermanOnly = {9152, 3154};   // no English, French or Italian entry
-const QSet<int> kEnglishOnly = {3454};        // no German, French or Italian entry
+// Texts that exist in one language only, by design of the table. Every text a window shows has all four
+// languages ("Kein Fehler" and "Kein Netzwerkadapter verfügbar!" once came in German only, into English,
+// French and Italian windows alike).
+const QSet<int> kGermanOnly = {};       // no English, French or Italian entry
+const QSet<int> kEnglishOnly = {3454};  // no German, French or Italian entry
 
 struct RawTable {
     QByteArray bytes;

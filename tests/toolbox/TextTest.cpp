@@ -66,7 +66,7 @@ TEST(TextTableFile, CompiledTableHoldsTheFoundationTexts)
     EXPECT_EQ(fkt_SystemGetText(7422), QStringLiteral("Fehler beim Erstellen des Verzeichnisses!"));
     intTextOffset() = kTextOffsetEnglish;
     EXPECT_EQ(fkt_SystemGetText(9103), QStringLiteral("Unknown exception in function:"));
-    EXPECT_EQ(fkt_SystemGetText(9152), QStringLiteral("Kein Fehler")) << "German fallback (a German-only text)";
+    EXPECT_EQ(fkt_SystemGetText(9152), QStringLiteral("No error"));
 }
 
 TEST(TextTableFile, ParsesEscapesAndRejectsBadLines)
