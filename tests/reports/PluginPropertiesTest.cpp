@@ -243,6 +243,8 @@ TEST_F(PluginProperties, ReadsWholeWithALongPluginFolderInEveryLanguage)
                        QStringLiteral("SheetWriter-Auswertung-Schicht1.so"), PluginVersionText(QStringLiteral("10.12.345.6789")));
         d.show();
         QCoreApplication::processEvents();
-        EXPECT_LAYOUT_CLEAN(test::AuditLayoutAtBothSizes(&d, QStringLiteral("frmPluginProperties_long"), {}, test::kCheckListCells));
+        // A dialog of one size: its layout at that size.
+        EXPECT_LAYOUT_CLEAN(test::AuditLayout(&d, QStringLiteral("frmPluginProperties_long"), {}, test::kCheckListCells));
+        test::DumpWindow(&d, QStringLiteral("frmPluginProperties_long_") + test::CurrentLanguage());
     }
 }
