@@ -1,13 +1,21 @@
-// 10,000 PLC commands ("SNA i" and "GNA" in turn) sent by a client thread as fast as it can over
-// loopback TCP, first to a minimal server that answers every line at once (the baseline), then to
-// the program's PLC server. Every reply must come, in order (each "GNA" answers the number set just
-// before it). The program's run is repeated: the memory it holds after the second run must not have
-// grown beyond the first (flat). Goals: ratio >= 0.1; rss_growth_kb of the second run near 0.
+// PLC commands over loopback TCP as a PLC sends them: "SNA i" and "GNA" in turn, in batches of
+// kBatch commands (well under the PLC line's bound of waiting commands); the client sends a batch,
+// reads the replies of the whole batch and sends the next one, kCommands in all. First against a
+// minimal server that answers every line at once (the baseline), then against the program's PLC
+// server. Every reply must come, in order (each "GNA" answers the number set just before it). The
+// program's run is repeated: the memory it holds after the second run must not have grown beyond the
+// first (flat). Goals: ratio >= 0.1; rss_growth_kb of the second run near 0.
+//
+// Then the bound itself, on purpose: kBurst commands, twice the bound, in one write. The replies are
+// counted until the line has been quiet for kQuietMs (the dropped commands get none, so nobody waits
+// for them), and a last command shows that the server still answers. Goal: every command of the burst
+// is either answered or counted as lost, some are lost (the bound acted), and the last one is answered.
 
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialSps.h"
+#include "link/modSpsLine.h"
 #include "link/modSpsServer.h"
 #include "records/AppSettings.h"
 #include "shell/LayerWiring.h"
@@ -23,6 +31,8 @@
 #include <QTimer>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 using namespace tormelle;
@@ -30,7 +40,21 @@ using namespace tormelle;
 namespace {
 
 constexpr int kCommands = 10000;
+constexpr int kBatch = 100;  ///< commands a PLC sends before it reads their replies (even: SNA, GNA pairs)
+static_assert(kBatch < SpsInputBuffer::kMaxCommands && kBatch % 2 == 0 && kCommands % kBatch == 0,
+              "whole batches of command pairs, each under the bound");
+constexpr int kBurst = 2 * static_cast<int>(SpsInputBuffer::kMaxCommands);
+constexpr int kQuietMs = 1500;
 constexpr int kTimeoutMs = 120000;
+
+struct BurstOutcome {
+    int answered = -1;       ///< replies to the burst
+    bool afterwards = false; ///< the command after the burst was answered
+    qint64 lost = 0;         ///< commands and replies the program counted as lost
+};
+BurstOutcome g_burst;
+bool g_batchesInOrder = true;
+double g_ratio = 0;
 
 /// Resident memory of this process [kB].
 long ResidentKb()
@@ -42,51 +66,110 @@ long ResidentKb()
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
-/// The client: sends every command at once, then reads until every reply is there. Gives the
-/// number of replies that came in the expected order (kCommands when all did).
+/// Reads reply lines into `lines` until `enough` says so, the line has been quiet for quietMs (0:
+/// no such end) or the deadline passes. False when the peer went away.
+bool ReadReplies(QTcpSocket& socket, QByteArray& pending, QList<QByteArray>& lines, const std::function<bool()>& enough,
+                 int quietMs, const QElapsedTimer& clock)
+{
+    QElapsedTimer quiet;
+    quiet.start();
+    while (!enough() && clock.elapsed() < kTimeoutMs && (quietMs == 0 || quiet.elapsed() < quietMs)) {
+        if (!socket.waitForReadyRead(100)) {
+            if (socket.state() != QAbstractSocket::ConnectedState)
+                return false;
+            continue;
+        }
+        quiet.restart();
+        pending += socket.readAll();
+        qsizetype end = 0;
+        while ((end = pending.indexOf("\r\n")) >= 0) {
+            lines << pending.left(end);
+            pending.remove(0, end + 2);
+        }
+    }
+    return true;
+}
+
+/// The client: kCommands in batches of kBatch, each batch's replies read before the next batch goes.
+/// Gives the number of replies that came in the expected order (kCommands when all did).
 int RunClient(quint16 port)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
     if (!socket.waitForConnected(5000))
         return -1;
-    QByteArray all;
-    for (int i = 0; i < kCommands / 2; ++i)
-        all += "SNA " + QByteArray::number(i) + "\r\nGNA\r\n";
-    socket.write(all);
-    int good = 0;
-    QByteArray pending;
     QElapsedTimer clock;
     clock.start();
-    while (good < kCommands && clock.elapsed() < kTimeoutMs) {
-        if (!socket.waitForReadyRead(1000) && socket.state() != QAbstractSocket::ConnectedState)
-            break;
-        pending += socket.readAll();
-        qsizetype end = 0;
-        while ((end = pending.indexOf("\r\n")) >= 0) {
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 2);
+    QByteArray pending;
+    int good = 0;
+    for (int first = 0; first < kCommands; first += kBatch) {
+        QByteArray batch;
+        for (int i = first; i < first + kBatch; i += 2)
+            batch += "SNA " + QByteArray::number(i / 2) + "\r\nGNA\r\n";
+        socket.write(batch);
+        QList<QByteArray> lines;
+        if (!ReadReplies(socket, pending, lines, [&] { return lines.size() >= kBatch; }, 0, clock))
+            return good;
+        for (const QByteArray& line : lines) {
             const QByteArray expected = good % 2 == 0 ? QByteArray(":1") : ":1 " + QByteArray::number(good / 2);
             if (line != expected)
                 return good;
             ++good;
         }
+        if (lines.size() < kBatch)
+            return good;  // the deadline passed
     }
     return good;
 }
 
-/// Runs the client in its own thread while this thread's event loop serves; gives the rate [1/s].
-double Serve(quint16 port, bool* allInOrder)
+/// The bound on purpose: kBurst commands in one write, replies counted until the line is quiet, then
+/// one more command.
+BurstOutcome RunBurst(quint16 port)
 {
-    std::atomic<int> result{-2};
+    BurstOutcome outcome;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+    if (!socket.waitForConnected(5000))
+        return outcome;
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<QThread> client(QThread::create([&] { result = RunClient(port); }));
-    client->start();
-    while (result == -2 && clock.elapsed() < kTimeoutMs + 5000)
+    QByteArray burst;
+    for (int i = 0; i < kBurst; ++i)
+        burst += "GNA\r\n";
+    socket.write(burst);
+    QByteArray pending;
+    QList<QByteArray> lines;
+    ReadReplies(socket, pending, lines, [&] { return lines.size() >= kBurst; }, kQuietMs, clock);
+    outcome.answered = static_cast<int>(lines.size());
+    socket.write("GNA\r\n");
+    lines.clear();
+    ReadReplies(socket, pending, lines, [&] { return !lines.isEmpty(); }, 0, clock);
+    outcome.afterwards = lines.size() == 1;
+    return outcome;
+}
+
+/// Runs `client` in its own thread while this thread's event loop serves; gives the seconds it took.
+double Serve(const std::function<void()>& client)
+{
+    std::atomic<bool> done{false};
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        client();
+        done = true;
+    }));
+    thread->start();
+    while (!done && clock.elapsed() < kTimeoutMs + 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-    client->wait();
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    thread->wait();
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+/// The batches against the server on `port`; gives the rate [1/s].
+double Serve(quint16 port, bool* allInOrder)
+{
+    int result = -2;
+    const double seconds = Serve([&] { result = RunClient(port); });
     if (result != kCommands)
         *allInOrder = false;
     return seconds > 0 ? kCommands / seconds : 0;
@@ -149,17 +232,43 @@ void BM_PlcCommands(benchmark::State& state)
         program = std::min(program, ProgramRate(&ok));
         rssAfterSecond = ResidentKb();
     }
+    g_batchesInOrder = ok;
     if (!ok || baseline <= 0) {
         state.SkipWithError("a reply was missing or out of order");
         return;
     }
+    g_ratio = program / baseline;
     state.counters["program_per_s"] = program;
     state.counters["baseline_per_s"] = baseline;
-    state.counters["ratio"] = program / baseline;                        // goal: at least 0.1
+    state.counters["ratio"] = g_ratio;                                      // goal: at least 0.1
     state.counters["rss_growth_kb"] = double(rssAfterSecond - rssAfterFirst);  // goal: near 0 (flat)
-    state.counters["lost_commands"] = double(spsLinkState().lngLostCommands);
+    state.counters["lost_commands"] = double(spsLinkState().lngLostCommands);  // batches lose none
 }
 BENCHMARK(BM_PlcCommands)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlcCommandBound(benchmark::State& state)
+{
+    const quint16 port = static_cast<quint16>(WskSpsPort().localPort());
+    if (port == 0) {
+        state.SkipWithError("the PLC server is not listening");
+        return;
+    }
+    for (auto _ : state) {
+        const SpsLinkState& link = spsLinkState();
+        const qint64 lostBefore = link.lngLostCommands + link.lngLostLines;
+        Serve([&] { g_burst = RunBurst(port); });
+        // The commands taken are worked off after the client's end too.
+        QElapsedTimer clock;
+        clock.start();
+        while (spsLinkState().input.hasCommand() && clock.elapsed() < kTimeoutMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        g_burst.lost = link.lngLostCommands + link.lngLostLines - lostBefore;
+    }
+    state.counters["burst"] = kBurst;
+    state.counters["answered"] = g_burst.answered;
+    state.counters["lost"] = double(g_burst.lost);
+}
+BENCHMARK(BM_PlcCommandBound)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -170,6 +279,16 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("PLC commands in batches of %d: %s; program %.2f x baseline; goal: at least 0.10: %s\n", kBatch,
+                g_batchesInOrder ? "every reply in order" : "replies missing or out of order", g_ratio,
+                g_batchesInOrder && g_ratio >= 0.1 ? "holds" : "fails");
+    const bool bound = g_burst.answered >= 0 && g_burst.answered + g_burst.lost == kBurst && g_burst.lost > 0
+        && g_burst.afterwards;
+    std::printf("Bound of %d waiting commands, burst of %d: %d answered, %lld counted as lost, the next command %s; "
+                "goal: each answered or counted, some lost, the server still answering: %s\n",
+                static_cast<int>(SpsInputBuffer::kMaxCommands), kBurst, g_burst.answered,
+                static_cast<long long>(g_burst.lost), g_burst.afterwards ? "answered" : "not answered",
+                bound ? "holds" : "fails");
     resetWskSpsPort();
     return 0;
 }

@@ -462,6 +462,10 @@ int NativeAccept(int handle, int& newHandle)
         return kWsaWouldBlock;
     connection->setParent(nullptr);
     BoundReadBuffer(connection);
+    // A connection's replies leave at once: a peer that sends its next command before it has the
+    // reply to the last (two commands in one line, as a PLC may send them) would otherwise wait for
+    // each reply until its previous one was acknowledged.
+    connection->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto n = std::make_unique<NativeSocket>();
     n->handle = g_nextHandle++;
     n->protocol = kProtocolTcp;

@@ -2,6 +2,7 @@
 // root and QSettings, so that no test touches a user's files; the offscreen platform for windows;
 // the interfaces between the layers wired as start-up wires them.
 
+#include "common/TestSupport.h"
 #include "shell/LayerWiring.h"
 
 #include <QDir>
@@ -16,6 +17,16 @@ using TestApplication = QApplication;
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
 #endif
+
+namespace {
+
+/// What a test process of its own starts with, given to every test also when the tests of a program
+/// run in one process: an empty registry store.
+class FreshStart : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { tormelle::test::useEmptyRegistryStore(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,5 +52,6 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
     tormelle::sub_MainWireLayers();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart);
     return RUN_ALL_TESTS();
 }

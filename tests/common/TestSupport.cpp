@@ -1,9 +1,12 @@
 #include "common/TestSupport.h"
 
+#include "settings/modRegistry.h"
+
 #include <QDir>
 #include <QtGlobal>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QUdpSocket>
 
 #include <memory>
@@ -73,6 +76,14 @@ FileSizeLimit::~FileSizeLimit()
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, m_signal);
 #endif
+}
+
+void useEmptyRegistryStore()
+{
+    RegistryStore& store = registryStore();
+    const QString file = store.settings().fileName();
+    store.reset();
+    QFile::remove(file);
 }
 
 bool LogCapture::contains(const QString& text) const

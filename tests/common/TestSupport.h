@@ -79,6 +79,11 @@ private:
     void (*m_signal)(int) = nullptr;  ///< the handler of the size signal it replaced
 };
 
+/// The registry store empty, as a test process of its own finds it: its file goes and the store
+/// forgets what it read. Every test starts so (TestMain), also when the tests of a program run in one
+/// process.
+void useEmptyRegistryStore();
+
 /// The number of the run-time error a call raises; 0 when it raises none.
 int runtimeErrorOf(auto&& call)
 {

@@ -47,7 +47,7 @@ void UseSerialBus(const QString& portName)
     a.intBaudrate = 5;
     a.intDataformat = 0;
     a.intBlockcheck = 0;
-    a.sngTimeoutFactor = 0.2f;
+    a.sngTimeoutFactor = 1.0f;
 }
 
 int DeviceTest::AddStation(int16_t address, const QString& serialNo, const QString& caption, const QString& ip)

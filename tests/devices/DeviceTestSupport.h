@@ -22,8 +22,8 @@ protected:
 };
 
 /// Points the instrument port (COM1) at the simulator's serial bus on that pseudo-terminal with the
-/// program's default line settings and time-outs short enough for a test that still hold on a loaded
-/// machine (the simulator answers at once).
+/// program's default line settings and its default time-outs (factor 1: a second to open a station,
+/// twelve for a transfer), which an answering station meets also on a heavily loaded machine.
 void UseSerialBus(const QString& portName);
 
 /// The English text of a number (the test runs in English).

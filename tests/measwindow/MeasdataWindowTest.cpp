@@ -77,6 +77,9 @@ protected:
     void SetUp() override
     {
         MeasModeTest::SetUp();
+        // The fetches wait for the simulated station's answers: long enough for a loaded machine.
+        appSettings().sngUdpTimeout = 3000;
+        commContext().lngAnswerTimeout = 3000;
         appPaths().strDeviceKind = QStringLiteral("TARVENTIS 4720");
         appSettings().strLastMeasdataDir = tempRoot() + QStringLiteral("/Measdata/");
         appSettings().strUsername = QStringLiteral("Tester");

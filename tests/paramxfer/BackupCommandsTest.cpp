@@ -241,7 +241,6 @@ TEST_F(BackupCommands, CommonDownloadNeedsEveryStationToAnswer)
     AddStation(1, QStringLiteral("30000009"), QStringLiteral("Gone"), QStringLiteral("127.0.0.9"));
     deviceList().slot(1).strVersion = QStringLiteral("201203");
     deviceListView().intSelected = 0;
-    appSettings().sngUdpTimeout = 50.0f;
     commContext().intReportTimeouts = 0;
     fkt_FileStartCommonDownload();
     EXPECT_TRUE(BoxCaptions().contains(Text(7344)));

@@ -97,7 +97,9 @@ void TransferTest::SetUp()
     s.strBroadcastAddress = QStringLiteral("127.255.255.255");
     s.intTimeoutRetries = 1;
     s.bytEncryptIpCommands = 0;
-    s.sngUdpTimeout = 300.0f;
+    // Time enough for the simulated stations to answer also on a heavily loaded machine; a test of a
+    // missing answer waits for it.
+    s.sngUdpTimeout = 3000.0f;
     s.sngTimeoutFactor = 1.0f;
     s.strMenuPasswordKey = QStringLiteral("test key");
     // A parameter folder of the test's own, also when the tests of a program run in one process.

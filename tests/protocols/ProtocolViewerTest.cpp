@@ -591,6 +591,9 @@ TEST_F(ProtocolViewer, ExportPrintAndSortingAndTheCloseHandOver)
 
     v->cmdCancel->click();
     EXPECT_EQ(v->intFormQuit, -1);
+    // The test gives the timer's ticks itself: the running timer would give some of them in the
+    // waits of the hand-over, as many as the machine's speed lets it.
+    v->timProtocolTimer->stop();
     int ticks = 0;
     while (v && ticks < 20) {
         v->timProtocolTimer_Timer();
