@@ -13,6 +13,7 @@
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatAddress.h"
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
@@ -151,7 +152,24 @@ int16_t fkt_CommRenewReservation(int16_t slot)
     if (commContext().intTransferActive != kFalse)
         return 0;
     const QString command = QStringLiteral("MAST! ") + QString::number(holdingSeconds() * 10);
-    const int16_t result = fkt_SerialSendCommand(slot, command, kTrue, kTrue);
+    int16_t result = kLinkFailed;
+    {
+        const EthernetBriefAcknowledgement brief;
+        result = fkt_SerialSendCommand(slot, command, kTrue, kTrue);
+    }
+    if (result == kLinkTimeout) {
+        // The answer was lost or is late: the instrument says who holds it ("BUID?" field 4). Held
+        // by this PC, the reservation was taken; otherwise it is asked for once more.
+        QString answer;
+        const CommContext& ctx = commContext();
+        if (fkt_SerialSendQuery(slot, QStringLiteral("BUID?"), answer, kTrue) == kLinkDone && !ctx.strAdapterIp.isEmpty()
+            && fkt_FormatExtractSpecParameter(answer, 4, false, QStringLiteral(",")).trimmed().toUpper()
+                   == TrapErrorsHandled([&] { return fkt_FormatIpAddressToHex(ctx.strAdapterIp).toUpper(); },
+                                        [](const RuntimeError&) { return QString(); }))
+            result = kLinkDone;
+        else
+            result = fkt_SerialSendCommand(slot, command, kTrue, kTrue);
+    }
     if (result != kLinkDone)
         return result;
     DeviceSlot& device = deviceList().slot(slot);

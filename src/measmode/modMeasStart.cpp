@@ -5,6 +5,7 @@
 #include "devices/modDeviceTable.h"
 #include "devices/modReservation.h"
 #include "link/CommContext.h"
+#include "link/modEthernetLink.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialCommand.h"
@@ -111,6 +112,27 @@ void fillStationRows(MeasWindowAccess& window)
         for (int16_t slot = 0; slot < deviceList().bytCount; ++slot)
             addRow(slot, deviceList().slot(slot).strCaption);
     }
+}
+
+/// A setting the start sends ("UPDA! 0", "MEFR! 1", "RDYM! 1", ...). When its answer was lost or
+/// is late, the instrument is asked what it holds (the same mnemonic as a query); the setting is
+/// sent once more only when it was not taken. Its acknowledgement is waited for briefly over
+/// Ethernet, since the question finds a lost one out.
+int16_t sendStartSetting(int16_t slot, const QString& command)
+{
+    int16_t status = kLinkFailed;
+    {
+        const EthernetBriefAcknowledgement brief;
+        status = fkt_SerialSendCommand(slot, command, kTrue, kTrue);
+    }
+    if (status != kLinkTimeout)
+        return status;
+    QString held;
+    if (fkt_SerialSendQuery(slot, command.left(4) + QLatin1Char('?'), held, kTrue) != kLinkDone)
+        return status;
+    if (held.trimmed() == command.mid(5).trimmed())
+        return kLinkDone;
+    return fkt_SerialSendCommand(slot, command, kTrue, kTrue);
 }
 
 }  // namespace
@@ -222,8 +244,8 @@ int16_t fkt_MeasInitMeasMode()
 
     const int16_t slotCount = deviceList().bytCount;
     for (int16_t slot = 0; slot < slotCount; ++slot)
-        if (fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 0"), kTrue, kTrue) == kLinkDone)
-            fkt_SerialSendCommand(slot, QStringLiteral("MEFR! 0"), kTrue, kTrue);
+        if (sendStartSetting(slot, QStringLiteral("UPDA! 0")) == kLinkDone)
+            sendStartSetting(slot, QStringLiteral("MEFR! 0"));
 
     if (fkt_MeasInitStations(0) != kLinkDone) {
         restoreLinkReports();
@@ -231,13 +253,16 @@ int16_t fkt_MeasInitMeasMode()
     }
 
     for (int16_t slot = 0; slot < slotCount; ++slot) {
-        int16_t status = fkt_SerialSendCommand(slot, QStringLiteral("MEFR! 1"), kTrue, kTrue);
+        int16_t status = sendStartSetting(slot, QStringLiteral("MEFR! 1"));
         if (status == kLinkDone)
-            status = fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 1"), kTrue, kTrue);
+            status = sendStartSetting(slot, QStringLiteral("UPDA! 1"));
         if (status == kLinkDone) {
+            const EthernetBriefAcknowledgement brief;
             status = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
-            // An instrument without a waiting cycle may answer the release with an error status.
-            if (status == kLinkProtocolError)
+            // An instrument without a waiting cycle may answer the release with an error status. A
+            // release whose answer was lost is not repeated: a cycle it did not release is fetched
+            // by the first poll.
+            if (status == kLinkProtocolError || status == kLinkTimeout)
                 status = kLinkDone;
         }
         if (status != kLinkDone) {
@@ -473,7 +498,7 @@ int16_t fkt_MeasGetBasicMeasSettigs(int16_t station, int16_t slot, uint8_t stati
             // Noted before it is sent: a run that ends without its end (a crash, a kill) leaves the
             // note, so that the next unattended start may take the instrument over.
             sub_DeviceNoteMeasModeInstrument(device.strSerialNo);
-            if (fkt_SerialSendCommand(slot, QStringLiteral("RDYM! 1"), kTrue, kTrue) != kLinkDone)
+            if (sendStartSetting(slot, QStringLiteral("RDYM! 1")) != kLinkDone)
                 return code;
             st.arrReadyMode(station) = kTrue;
             if (fkt_CommReserveDevice(slot, kTrue, kTrue) != kLinkDone)

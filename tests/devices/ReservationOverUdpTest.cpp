@@ -171,3 +171,26 @@ TEST_F(ReservationOverUdp, InstrumentHeldByAnotherMasterStaysUnreserved)
     EXPECT_FALSE(deviceList().slot(0).blnReserved);
     EXPECT_EQ(station->masterHost(), QStringLiteral("127.0.0.9"));
 }
+
+TEST_F(ReservationOverUdp, ARenewalWhoseAnswerWasLostAsksWhoHoldsTheInstrumentBeforeItAsksAgain)
+{
+    ASSERT_EQ(fkt_CommReserveDevice(0, kReserve, -1), 1);
+    struct Case { const char* name; FaultKind kind; QStringList sent; };
+    const Case cases[] = {
+        {"answer lost: held by this PC", FaultKind::LoseDatagram, {QStringLiteral("MAST! 100"), QStringLiteral("BUID?")}},
+        {"request lost: asked again", FaultKind::NoAnswer,
+         {QStringLiteral("MAST! 100"), QStringLiteral("BUID?"), QStringLiteral("MAST! 100")}},
+    };
+    for (const Case& c : cases) {
+        // The reservation has run out meanwhile: only a renewal that arrives holds the instrument.
+        station->execute("MAST! 0", QStringLiteral("127.0.0.1"));
+        FaultRule once(c.kind, "MAST!");
+        once.count = 1;
+        station->faults().add(once);
+        Received();
+        EXPECT_EQ(fkt_CommRenewReservation(0), 1) << c.name;
+        EXPECT_EQ(Received(), c.sent) << c.name;
+        EXPECT_EQ(station->masterHost(), QStringLiteral("127.0.0.1")) << c.name;
+        station->faults().clear();
+    }
+}

@@ -133,8 +133,9 @@ TEST_F(MeasModeExchange, ATickDueWhileARenewalWaitsLeavesItItsAnswer)
     EXPECT_EQ(fkt_CommRenewReservation(0), kLinkDone) << "the renewal got its own acknowledgement";
     EXPECT_EQ(ticks, 1) << "the tick fell due while the renewal waited";
     EXPECT_NE(deviceList().slot(0).lngReservationRenewed, renewedBefore);
-    // The tick did not start inside the renewal's wait; the next one fetches the cycle.
-    EXPECT_EQ(Received(first), QStringList{QStringLiteral("MAST! 100")});
+    // The tick did not start inside the renewal's wait (whose late answer the renewal found out
+    // about by asking who holds the instrument); the next one fetches the cycle.
+    EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MAST! 100"), QStringLiteral("BUID?")}));
     EXPECT_EQ(measModeState().lngCycleCount, 0);
     fkt_MeasTimerCycle();
     EXPECT_EQ(Received(first), kFetch);

@@ -150,6 +150,43 @@ TEST_F(MeasModeLostAnswers, AMissedCycleWhoseReleaseAnswerWasLostLeavesTheNextCy
     EXPECT_EQ(measStationState().arrPieceCounter(0), 2);
 }
 
+TEST_F(MeasModeLostAnswers, AStartSurvivesALostOrLateAnswerAtEveryStep)
+{
+    AddStations(2);
+    appSettings().sngUdpTimeout = 2000;  // a lost answer must not cost the whole time-out
+    struct Case {
+        const char* command;
+        FaultKind kind;
+    };
+    const Case cases[] = {
+        {"ERRO?", FaultKind::LoseDatagram}, {"RDYM?", FaultKind::LoseDatagram}, {"INFO?", FaultKind::LoseDatagram},
+        {"UPDA! 0", FaultKind::LoseDatagram}, {"MEFR! 0", FaultKind::NoAnswer}, {"RDYM! 1", FaultKind::LoseDatagram},
+        {"RDYM! 1", FaultKind::NoAnswer}, {"MAST!", FaultKind::LoseDatagram}, {"MAST!", FaultKind::NoAnswer},
+        {"MEFR! 1", FaultKind::LoseDatagram}, {"MEFR! 1", FaultKind::Late}, {"UPDA! 1", FaultKind::NoAnswer},
+        {"REDY!", FaultKind::LoseDatagram},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.command) + (c.kind == FaultKind::NoAnswer ? " (request lost)" : " (answer lost)");
+        FaultRule once(c.kind, c.command);
+        once.count = 1;
+        once.delayMs = 5000;
+        stations[1]->faults().add(once);
+        ui->boxes.clear();
+        EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), 1) << name;
+        EXPECT_TRUE(ui->boxes.isEmpty()) << name << ": " << ui->boxes.value(0).text.toStdString();
+        EXPECT_EQ(PlcLines(), (QStringList{QStringLiteral("@6 Sampling active."), QStringLiteral(":1")})) << name;
+        // Set as asked, and reserved.
+        EXPECT_TRUE(stations[1]->readyMode()) << name;
+        EXPECT_EQ(stations[1]->parameter("MEFR"), QByteArray("1")) << name;
+        EXPECT_EQ(stations[1]->parameter("UPDA"), QByteArray("1")) << name;
+        EXPECT_FALSE(stations[1]->masterHost().isEmpty()) << name;
+        EXPECT_TRUE(deviceList().slot(1).blnReserved) << name;
+        stations[1]->faults().clear();
+        sub_MeasStopSequence();
+        PlcLines();
+    }
+}
+
 TEST_F(MeasModeLostAnswers, EveryFinishedCycleHasOneProtocolOneLineAndOneCount)
 {
     constexpr int kStations = 8;

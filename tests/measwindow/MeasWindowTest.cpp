@@ -185,7 +185,9 @@ TEST_F(MeasWindow, APassDueWhileARenewalWaitsRunsAfterIt)
     first->faults().add(late);
     ForgetReceived();
     EXPECT_EQ(fkt_CommRenewReservation(0), kLinkDone) << "the renewal got its own acknowledgement";
-    EXPECT_EQ(Received(first), QStringList{QStringLiteral("MAST! 100")}) << "no poll inside the renewal's wait";
+    // The renewal asks who holds the instrument when its answer is late; no poll comes in between.
+    EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MAST! 100"), QStringLiteral("BUID?")}))
+        << "no poll inside the renewal's wait";
     EXPECT_FALSE(f->timMeasure->isActive());
     // Polling goes on once the renewal has ended.
     ASSERT_TRUE(WaitFor([&] { return Received(first).contains(QStringLiteral("MSTA?")); }));
