@@ -163,6 +163,7 @@ void frmMain::createControls()
     frmOutlook->setObjectName(QStringLiteral("frmOutlook"));
     frmOutlook->setFrameShape(QFrame::StyledPanel);
     SetTwipsGeometry(frmOutlook, 60, kOutlookTop, 2355, kOutlookHeight);
+    frmOutlook->setProperty(kEdgeHiddenProperty, true);  // its top border stays under the window's edge
     watchMouse(frmOutlook);
     for (int k = 0; k < kGroupCount; ++k) {
         cmdMain[k] = MakeButton(frmOutlook, QStringLiteral("cmdMain%1").arg(k + 1));
@@ -197,6 +198,7 @@ void frmMain::createControls()
     fraFrame2->setObjectName(QStringLiteral("fraFrame2"));
     fraFrame2->setFrameShape(QFrame::StyledPanel);
     SetTwipsGeometry(fraFrame2, 2460, -60, 8415, 555);
+    fraFrame2->setProperty(kEdgeHiddenProperty, true);
 
     fraFrame1 = new QGroupBox(picBackground);
     fraFrame1->setObjectName(QStringLiteral("fraFrame1"));
@@ -232,6 +234,7 @@ void frmMain::createControls()
 
     rtfText = new QTextEdit(fraFrame1);
     rtfText->setObjectName(QStringLiteral("rtfText"));
+    rtfText->setProperty(kLiesOverProperty, QStringList{QStringLiteral("lvwDeviceList")});  // the tips cover the list
     rtfText->setReadOnly(true);
     SetTwipsGeometry(rtfText, 240, 360, 7935, 4680);
     rtfText->hide();

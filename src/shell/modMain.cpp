@@ -221,6 +221,10 @@ void sub_MainLoadMainFormTexts()
                                  fkt_SystemGetText(kTextIpAddress), Filled(1065),
                                  fkt_SystemGetText(1066), fkt_SystemGetText(4051)};
     f->lvwDeviceList->setHeaderLabels(headers);
+    // The columns shown take the room of their captions in this language.
+    for (int c = 0; c < headers.size(); ++c)
+        if (!f->lvwDeviceList->isColumnHidden(c))
+            sub_ToolsListViewAutoSize(f->lvwDeviceList, c + 1, kListViewAutoSizeUseHeader);
 
     for (int g = 0; g < kGroupCount; ++g)
         sub_FormatSetButtonTextFitting(f->cmdMain[g], fkt_SystemGetText(GroupTable()[g].captionNumber));

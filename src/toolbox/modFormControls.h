@@ -127,6 +127,14 @@ inline constexpr double kSmallestFontPoints = 6.0;
 /// out for). A text that fits keeps the window's font.
 void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text);
 
+/// Dynamic properties by which a control says that its place is meant where it would look like a
+/// fault from outside: kLiesOverProperty holds the object names (a QStringList) of the siblings it lies
+/// over on purpose (a box of tips laid over a list until the list is needed); kEdgeHiddenProperty
+/// (true) says that it reaches beyond its parent's edge on purpose (a frame whose top border stays
+/// hidden under the edge).
+inline constexpr const char* kLiesOverProperty = "liesOver";
+inline constexpr const char* kEdgeHiddenProperty = "edgeHidden";
+
 /// The width (and, for a word-wrapped label, the height; else 0) that a caption control needs to show
 /// its text whole: a label, check or option box, or push button; 0 × 0 for a control without a text to
 /// fit (a picture, an empty caption, a label that elides on purpose).

@@ -5,6 +5,7 @@
 
 #include "graph/CStatChart.h"
 #include "graph/CWNumEdit.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
 
 #include <QAbstractItemView>
@@ -114,7 +115,7 @@ QRegion Occupied(const QWidget* w)
             || !l->pixmap().isNull() || !l->styleSheet().isEmpty();
         if (painted)
             return w->geometry();
-        if (l->text().isEmpty())
+        if (l->text().trimmed().isEmpty())
             return QRegion();
         const QRect inside = QStyle::alignedRect(l->layoutDirection(), QStyle::visualAlignment(l->layoutDirection(), l->alignment()),
                                                  LabelTextSize(l), l->rect());
@@ -172,7 +173,7 @@ QRegion ChartTexts(const CStatChart* chart)
 bool IsContainer(const QWidget* w)
 {
     if (auto* l = qobject_cast<const QLabel*>(w))
-        return !l->pixmap().isNull() || l->text().isEmpty();
+        return !l->pixmap().isNull() || l->text().trimmed().isEmpty();
     if (qobject_cast<const QGroupBox*>(w) || qobject_cast<const QTabWidget*>(w))
         return true;
     if (qobject_cast<const QAbstractScrollArea*>(w))
@@ -482,7 +483,7 @@ void CheckPlaces(Audit& a, const QList<QWidget*>& controls)
     // Outside the parent.
     for (QWidget* w : controls) {
         QWidget* parent = w->parentWidget();
-        if (!parent || Internal(w) || Scrolls(parent))
+        if (!parent || Internal(w) || Scrolls(parent) || w->property(kEdgeHiddenProperty).toBool())
             continue;
         const QRect r = Occupied(w).boundingRect();
         if (r.isEmpty())
@@ -510,6 +511,10 @@ void CheckPlaces(Audit& a, const QList<QWidget*>& controls)
                     continue;  // the check of the status bar below names these
                 const QRect overlap = Occupied(p).intersected(Occupied(q)).boundingRect();
                 if (overlap.width() <= kTolerance || overlap.height() <= kTolerance)
+                    continue;
+                // A control that says it lies over the other is meant to.
+                if (p->property(kLiesOverProperty).toStringList().contains(q->objectName())
+                    || q->property(kLiesOverProperty).toStringList().contains(p->objectName()))
                     continue;
                 // A frame (or page, or picture) around a control is meant.
                 if ((IsContainer(p) && p->geometry().contains(q->geometry()))

@@ -4,6 +4,7 @@
 
 #include "ShellTestSupport.h"
 #include "../toolbox/WindowChecks.h"
+#include "common/WindowDump.h"
 
 #include "common/TestSupport.h"
 #include "devices/DeviceListView.h"
@@ -668,6 +669,7 @@ TEST_P(MainWindowTexts, ShowWholeAt1024x768)
     f.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(CutOffTexts(&f), QStringList());
+    DumpWindow(&f, QStringLiteral("frmMain_1024_") + LanguageSuffix(GetParam()));
 
     f.setInfoLine(ButtonTipText(QStringLiteral("cmdSearchDevices")));
     QCoreApplication::processEvents();

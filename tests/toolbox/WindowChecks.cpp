@@ -165,6 +165,8 @@ QStringList CutOffTexts(QWidget* window)
         if (!FitsInParent(w))
             bad.append(name + QStringLiteral(" (outside)"));
     }
+    // And what the layout audit finds: values, overlaps, controls under a status bar.
+    bad += AuditLayout(window, window->objectName());
     return bad;
 }
 
