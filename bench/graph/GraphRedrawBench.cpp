@@ -12,6 +12,7 @@
 #include "graph/CWGraph.h"
 #include "graph/CWGraphPaint.h"
 #include "measwindow/modDataGraph.h"
+#include "support/RatioReporter.h"
 
 #include <QApplication>
 #include <QImage>
@@ -184,6 +185,20 @@ void BM_GraphRedraw(benchmark::State& state)
 
 BENCHMARK(BM_GraphRedraw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+namespace {
+
+class GoalReporter : public bench::RunTimesReporter {
+public:
+    void Finalize() override
+    {
+        RunTimesReporter::Finalize();
+        CounterGoal("redraw of 8 graphs", "BM_GraphRedraw/ms", "ms", "<=", kGoalMs);
+        CounterGoal("redraw of 8 graphs x_polyline", "BM_GraphRedraw/x_polyline", "x baseline", "<=", kGoalRatio);
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -192,7 +207,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,7 @@
 // without the display rounding that measurement mode asks for.
 
 #include "link/modCurveCodec.h"
+#include "support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -186,4 +187,33 @@ BENCHMARK(BM_DecodeKSngArrayDisplayRounded)->Arg(kPressCurve)->Arg(kWhiteNoise)-
 BENCHMARK(BM_EncodeIntArray)->Arg(kPressCurve)->Arg(kWhiteNoise);
 BENCHMARK(BM_EncodeKSngArray)->Arg(kPressCurve)->Arg(kWhiteNoise);
 
-BENCHMARK_MAIN();
+namespace {
+
+class GoalReporter : public bench::RunTimesReporter {
+public:
+    void Finalize() override
+    {
+        RunTimesReporter::Finalize();
+        for (const char* kind : {"0", "1"}) {
+            const std::string curve = std::string(kind) == "0" ? "press curve" : "white noise";
+            for (const auto& [function, what] : {std::pair{"BM_DecodeIntArray", "decode"},
+                                                 std::pair{"BM_DecodeKSngArray", "decode scaled"},
+                                                 std::pair{"BM_DecodeKSngArrayDisplayRounded", "decode display-rounded"}})
+                CounterGoal(std::string("4000-point curve, ") + curve + ": " + what,
+                            std::string(function) + "/" + kind + "/x_from_chars", "x from_chars", "<=", 3.0);
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,7 +1,8 @@
 // 10,000 "MSTA?" round trips to one simulated UDP station on loopback, through the program's query
 // call and through a minimal client with a blocking socket, measured side by side. The station runs
-// in its own thread, so that neither side pays for its work. Goal: program rate / baseline rate >= 0.8.
+// in its own thread, so that neither side pays for its work. Goal: program rate / baseline rate >= 0.9.
 
+#include "support/BenchGoals.h"
 #include "support/UdpStationBench.h"
 #include "link/CommContext.h"
 #include "link/modSerialCommand.h"
@@ -93,8 +94,8 @@ void BM_MstaRoundTrips(benchmark::State& state)
     state.counters["program_per_s"] = program;
     state.counters["baseline_per_s"] = baseline;
     const double ratio = program / baseline;
-    state.counters["ratio"] = ratio;  // goal: at least 0.8
-    state.SetLabel(ratio >= 0.8 ? "goal holds (ratio >= 0.8)" : "goal missed (ratio < 0.8)");
+    state.counters["ratio"] = ratio;
+    bench::ReportGoal("one station's MSTA? round trips", ratio, "x blocking client", ">=", 0.9);
 }
 BENCHMARK(BM_MstaRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(1);
 

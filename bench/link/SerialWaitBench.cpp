@@ -13,6 +13,7 @@
 #include "records/DeviceSlot.h"
 #include "shell/LayerWiring.h"
 #include "toolbox/AppPaths.h"
+#include "support/RatioReporter.h"
 #include "toolbox/modServices.h"
 
 #include <QCoreApplication>
@@ -101,12 +102,27 @@ void BM_SerialRequestWaitingForAnAckThatNeverComes(benchmark::State& state)
 BENCHMARK(BM_IdleEventLoopBaseline)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialRequestWaitingForAnAckThatNeverComes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+namespace {
+
+class GoalReporter : public tormelle::bench::RunTimesReporter {
+public:
+    void Finalize() override
+    {
+        RunTimesReporter::Finalize();
+        CounterGoal("serial wait for an answer that never comes: CPU",
+                    "BM_SerialRequestWaitingForAnAckThatNeverComes/cpu_percent", "% of a core", "<", 5.0);
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     tormelle::sub_MainWireLayers();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

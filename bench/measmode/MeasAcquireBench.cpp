@@ -1,13 +1,23 @@
 // The fetch of finished cycles in measurement mode against simulated UDP stations that run in a
-// thread of their own, so that neither side pays for the other's work:
+// process of their own (the simulator program), as the instruments of a line do:
 // (a) one 4000-point cycle at data-collection level 3 (envelope of 200 points, three windows) fetched
-//     by the measurement tick, beside the baseline: the very commands the tick sent (the station's
+//     by the measurement tick, beside the baseline: the very commands the tick sent (the simulator's
 //     record of them) sent again by a minimal client with a blocking socket that only splits each
 //     answer into its fields. Goals: wall time <= 1.5 x, CPU time <= 3 x the baseline's.
-// (b) 32 stations finishing a 4000-point level-3 cycle every second for 60 s, the tick running on a
-//     1 ms timer: every finished cycle is delivered exactly once (the stations' piece counters against
-//     the cycles handed to the data actions), and the CPU share of one core (goal < 25 %).
+// (b) the program as a user runs it: the measurement window with its 1 ms pass over 32 stations that
+//     finish a 4000-point level-3 cycle every second each (out of step), for 60 s, every cycle written
+//     to a protocol file. Goals: every finished cycle is fetched and written exactly once (the
+//     stations' piece counters against the cycles handed to the data actions and the files written),
+//     and the whole program process takes less than 20 % of one core (its CPU time over the run, all
+//     threads). Reported beside it: the same process while the stations only answer the polls.
+// (c) the start of measurement mode over 32 such stations through the measurement window, beside the
+//     instruments' own answer times: the commands the start sent (the simulator's record of them) sent
+//     again by the minimal client, plus the pause the link makes after each identification query
+//     ("INFO?", "IDEN?", "BUID?": 200 ms times the time-out factor). Goal: the start takes at most
+//     2 s more than that.
 
+#include "support/BenchGoals.h"
+#include "support/SimulatorProcess.h"
 #include "support/UdpStationBench.h"
 
 #include "devices/DeviceListView.h"
@@ -16,25 +26,29 @@
 #include "link/EthernetLink.h"
 #include "link/modEthernetLink.h"
 #include "measmode/MeasWindowAccess.h"
+#include "measmode/modDataActions.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
+#include "measwindow/frmMeas.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
 #include "shell/LayerWiring.h"
 #include "toolbox/AppPaths.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QMutex>
+#include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QUdpSocket>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <sys/resource.h>
 
 using namespace tormelle;
@@ -46,8 +60,11 @@ constexpr int kEnvelopePoints = 200;
 
 using bench::StationAddress;
 
-/// CPU seconds of the calling thread (the program's thread; the stations run in another).
+QTemporaryDir* folders = nullptr;
+
+/// CPU seconds of the program's thread, and of the whole process (every thread).
 double ThreadCpuSeconds() { return bench::CpuSeconds(RUSAGE_THREAD); }
+double ProcessCpuSeconds() { return bench::CpuSeconds(RUSAGE_SELF); }
 
 /// A level-3 program: an envelope of 200 points and three windows.
 void PrepareProgram(sim::InstrumentStation* s)
@@ -65,63 +82,28 @@ void PrepareProgram(sim::InstrumentStation* s)
     }
 }
 
-/// Simulated stations on one port, in a thread of their own. `prepare` runs there for each station.
-class StationsThread {
-public:
-    StationsThread(const QList<sim::StationConfig>& configs, std::function<void(sim::InstrumentStation*)> prepare)
-    {
-        std::promise<bool> made;
-        std::future<bool> ok = made.get_future();
-        m_thread.reset(QThread::create([this, configs, prepare = std::move(prepare), &made] {
-            sim::InstrumentSimulator simulator;
-            simulator.frames().setLimit(64);
-            bool all = true;
-            for (const sim::StationConfig& c : configs) {
-                sim::InstrumentStation* s = simulator.addUdpStation(c);
-                all = all && s;
-                if (s) {
-                    prepare(s);
-                    m_stations.append(s);
-                }
-            }
-            made.set_value(all);
-            QEventLoop loop;
-            loop.exec();
-            m_stations.clear();
-        }));
-        m_thread->start();
-        m_ok = ok.get();
-    }
-    ~StationsThread()
-    {
-        m_thread->quit();
-        m_thread->wait();
-    }
-    bool ok() const { return m_ok; }
-    /// Runs `work` on a station in the stations' thread and waits for it.
-    template <typename F>
-    void Run(int index, F&& work)
-    {
-        sim::InstrumentStation* s = m_stations.at(index);
-        QMetaObject::invokeMethod(s, [s, &work] { work(s); }, Qt::BlockingQueuedConnection);
-    }
-    int count() const { return static_cast<int>(m_stations.size()); }
+QString SerialOf(int station) { return QString::number(30000001 + station); }
 
-private:
-    std::unique_ptr<QThread> m_thread;
-    QList<sim::InstrumentStation*> m_stations;
-    bool m_ok = false;
-};
+/// `stations` level-3 stations of the simulator program on a free port, each finishing a cycle every
+/// `periodMs` (0: only when told), station i of n i/n of a period after the first.
+bool StartStations(bench::SimulatorProcess& simulator, int stations, int periodMs, quint16* port,
+                   const QStringList& extra = {})
+{
+    *port = bench::FreeStationPort(stations, false);
+    const QString parameters = folders->filePath(QStringLiteral("level3.txt"));
+    if (*port == 0 || !bench::SimulatorProcess::WriteParameterSet(parameters, PrepareProgram))
+        return false;
+    QList<bench::SimStationEntry> entries;
+    for (int i = 0; i < stations; ++i)
+        entries.append({SerialOf(i), StationAddress(i), *port, kPoints, periodMs, periodMs * i / stations, parameters});
+    return simulator.start(entries, extra);
+}
 
-/// A free UDP port on every station address.
-quint16 FreePort(int stations) { return bench::FreeStationPort(stations, false); }
-
-RecordingMeasWindow window;
+RecordingMeasWindow recordingWindow;
 QList<int> delivered;  ///< cycles handed to the data actions, per station
 
-/// The program talks to `stations` level-3 stations; measurement mode started with an in-memory
-/// window. False when the start failed.
-bool StartProgram(quint16 port, int stations)
+/// The program's settings for `stations` level-3 stations on `port`, each its own device slot.
+void SetUpProgram(quint16 port, int stations)
 {
     resetDeviceList();
     resetDeviceListView();
@@ -132,8 +114,8 @@ bool StartProgram(quint16 port, int stations)
     s.intTimeoutRetries = 1;
     s.sngUdpTimeout = 5000;
     s.sngTimeoutFactor = 1.0f;
-    s.intSpsPort = -1;
-    s.lngPriority = 1;
+    s.intSpsPort = 0;
+    s.lngPriority = 1;  // normal priority, as the baseline runs
     CommContext& ctx = commContext();
     ctx.strAdapterIp = QStringLiteral("127.0.0.1");
     ctx.intReportTimeouts = 0;
@@ -143,7 +125,7 @@ bool StartProgram(quint16 port, int stations)
         DeviceSlot& d = deviceList().slot(i);
         d.intAddress = static_cast<int16_t>(i + 1);
         d.strIpAddress = StationAddress(i);
-        d.strSerialNo = QString::number(30000001 + i);
+        d.strSerialNo = SerialOf(i);
         d.strVersion = QStringLiteral("201203");
         d.strCaption = QStringLiteral("Station %1").arg(i + 1);
         d.bytDataCollectIO = 3;
@@ -152,9 +134,15 @@ bool StartProgram(quint16 port, int stations)
     }
     deviceListView().intSelected = 0;
     delivered = QList<int>(stations, 0);
+}
+
+/// Measurement mode with an in-memory window: only the fetch is measured.
+bool StartWithRecordingWindow(quint16 port, int stations)
+{
+    SetUpProgram(port, stations);
     MeasModeHooks& hooks = measModeHooks();
     hooks.loadMeasWindow = [] {
-        setMeasWindow(&window);
+        setMeasWindow(&recordingWindow);
         if (fkt_MeasInitMeasMode() != 1)
             appState().intMeasState = kMeasStopRequested;
     };
@@ -166,21 +154,14 @@ bool StartProgram(quint16 port, int stations)
     return fkt_MeasStartMeasMode(0, 0) == 1;
 }
 
-QList<sim::StationConfig> Configs(int stations, quint16 port, int periodMs)
+/// The commands of the simulator's "cmd <serial> <command>" lines.
+QList<QByteArray> CommandsOf(const QList<QByteArray>& lines)
 {
-    QList<sim::StationConfig> configs;
-    for (int i = 0; i < stations; ++i) {
-        sim::StationConfig c;
-        c.serialNumber = QString::number(30000001 + i);
-        c.ipAddress = StationAddress(i);
-        c.udpPort = port;
-        c.curvePoints = kPoints;
-        c.idleStatus = "1";
-        c.holdBack = true;
-        c.cyclePeriodMs = periodMs;
-        configs.append(c);
-    }
-    return configs;
+    QList<QByteArray> commands;
+    for (const QByteArray& line : lines)
+        if (line.startsWith("cmd "))
+            commands.append(line.mid(line.indexOf(' ', 4) + 1));
+    return commands;
 }
 
 /// The baseline: each command sent with a blocking socket, its answer received whole and split.
@@ -206,35 +187,32 @@ double RunBaseline(bench::BlockingUdpClient& client, const QList<QByteArray>& co
 
 void BM_OneLevelThreeCycle(benchmark::State& state)
 {
-    const quint16 port = FreePort(1);
-    bench::CommandLog log;
-    StationsThread stations(Configs(1, port, 0), [&log](sim::InstrumentStation* s) {
-        PrepareProgram(s);
-        QObject::connect(s, &sim::InstrumentStation::commandExecuted, s,
-                         [&log](const QByteArray& command, int) { log.add(command); });
-    });
-    if (port == 0 || !stations.ok() || !StartProgram(port, 1)) {
+    bench::SimulatorProcess simulator;
+    quint16 port = 0;
+    if (!StartStations(simulator, 1, 0, &port, {QStringLiteral("--commands")}) || !StartWithRecordingWindow(port, 1)) {
         state.SkipWithError("the station or measurement mode did not start");
         return;
     }
     bench::BlockingUdpClient client(StationAddress(0), port);
+    const QByteArray finish = "finish " + SerialOf(0).toLatin1();
     constexpr int kRounds = 20;
     double wall = 0, cpu = 0, baseWall = 0, baseCpu = 0;
     qsizetype commandCount = 0, fields = 0;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            stations.Run(0, [](sim::InstrumentStation* s) { s->finishCycle(); });
-            log.take();
+            simulator.control(finish);
             const double c0 = ThreadCpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             fkt_MeasTimerCycle();
             wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             cpu += ThreadCpuSeconds() - c0;
-            const QList<QByteArray> commands = log.take();
+            // The station printed each command before it answered it: all are in by now.
+            const QList<QByteArray> commands = CommandsOf(simulator.control("status"));
             commandCount = commands.size();
             const double b0 = ThreadCpuSeconds();
             const double b = RunBaseline(client, commands, &fields);
             baseCpu += ThreadCpuSeconds() - b0;
+            simulator.control("status");  // the baseline's own commands
             if (b < 0 || delivered.value(0) != round + 1) {
                 state.SkipWithError("a cycle was not fetched or the station did not answer the baseline");
                 return;
@@ -248,88 +226,221 @@ void BM_OneLevelThreeCycle(benchmark::State& state)
     state.counters["commands"] = static_cast<double>(commandCount);
     state.counters["fetch_ms"] = wall * 1000.0 / kRounds;
     state.counters["baseline_ms"] = baseWall * 1000.0 / kRounds;
-    state.counters["wall_ratio"] = wallRatio;
-    state.counters["cpu_ratio"] = cpuRatio;
-    std::printf("one level-3 cycle: %.2f ms, baseline %.2f ms, wall ratio %.2f (goal <= 1.5: %s)\n",
-                wall * 1000.0 / kRounds, baseWall * 1000.0 / kRounds, wallRatio, wallRatio <= 1.5 ? "holds" : "missed");
-    std::printf("CPU %.2f ms, baseline %.2f ms, ratio %.2f (goal <= 3: %s)\n", cpu * 1000.0 / kRounds,
-                baseCpu * 1000.0 / kRounds, cpuRatio, cpuRatio <= 3.0 ? "holds" : "missed");
+    std::printf("one level-3 cycle: %.2f ms, baseline %.2f ms (%lld commands)\n", wall * 1000.0 / kRounds,
+                baseWall * 1000.0 / kRounds, static_cast<long long>(commandCount));
+    bench::ReportGoal("one-cycle fetch wall", wallRatio, "x baseline", "<=", 1.5);
+    bench::ReportGoal("one-cycle fetch CPU", cpuRatio, "x baseline", "<=", 3.0);
 }
 BENCHMARK(BM_OneLevelThreeCycle)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// Measurement mode through the measurement window, its data actions writing every cycle's protocol
+/// file and counted per station.
+void UseMeasWindowWithProtocols()
+{
+    AppSettings& s = appSettings();
+    ActionEntry protocol;
+    protocol.Active = 1;
+    protocol.Selection = 0;
+    protocol.Sequence = 1;
+    protocol.Protocol = 1;
+    s.arrActions = {protocol};
+    s.strDataDir = folders->filePath(QStringLiteral("data"));
+    MeasModeHooks& hooks = measModeHooks();
+    hooks.runDataActions = [](int16_t slot, int16_t station, int32_t errorCode) {
+        ++delivered[station];
+        fkt_FileRunAutoExports(slot, station, errorCode);
+    };
+    hooks.loadMeasWindow = [] { frmMeas::Load(); };
+    hooks.unloadMeasWindow = [] {
+        if (frmMeas* f = frmMeas::instance())
+            f->Form_Unload();
+    };
+}
+
+/// Ends measurement mode as the window's end button does.
+void EndMeasMode()
+{
+    if (frmMeas* f = frmMeas::instance())
+        f->cmdMeas->click();
+    bench::RunEventsUntil([] { return frmMeas::instance() == nullptr; }, 30000);
+}
+
+void BM_MeasModeStartThirtyTwoStations(benchmark::State& state)
+{
+    constexpr int kStations = 32;
+    bench::SimulatorProcess simulator;
+    quint16 port = 0;
+    if (!StartStations(simulator, kStations, 0, &port, {QStringLiteral("--commands")})) {
+        state.SkipWithError("the simulator did not start");
+        return;
+    }
+    SetUpProgram(port, kStations);
+    UseMeasWindowWithProtocols();
+    double start = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const int16_t started = fkt_MeasStartMeasMode(0, 0);
+        start = clock.elapsed() / 1000.0;
+        if (started != 1 || !frmMeas::instance()) {
+            state.SkipWithError("measurement mode did not start");
+            return;
+        }
+    }
+    // The baseline runs while no pass of the window talks to the stations: the commands in their
+    // order, each to its station.
+    appState().intMeasState = kMeasPaused;
+    std::vector<std::unique_ptr<bench::BlockingUdpClient>> clients;
+    for (int i = 0; i < kStations; ++i)
+        clients.push_back(std::make_unique<bench::BlockingUdpClient>(StationAddress(i), port));
+    const QList<QByteArray> lines = simulator.control("status");
+    QList<QByteArray> sent;
+    double baseline = 0;
+    qsizetype fields = 0;
+    for (const QByteArray& line : lines) {
+        if (!line.startsWith("cmd "))
+            continue;
+        const qsizetype blank = line.indexOf(' ', 4);
+        const int station = line.mid(4, blank - 4).toInt() - 30000001;
+        const QByteArray command = line.mid(blank + 1);
+        if (station < 0 || station >= kStations)
+            continue;
+        const double b = RunBaseline(*clients[static_cast<size_t>(station)], {command}, &fields);
+        if (b < 0) {
+            state.SkipWithError("a station did not answer the baseline");
+            EndMeasMode();
+            return;
+        }
+        baseline += b;
+        sent.append(command);
+    }
+    appState().intMeasState = kMeasRunning;
+    EndMeasMode();
+    const double pauses = bench::IdentificationPauseMs(sent, appSettings().sngTimeoutFactor) / 1000.0;
+    const double beyond = start - baseline - pauses;
+    state.counters["start_s"] = start;
+    state.counters["answers_s"] = baseline;
+    state.counters["pauses_s"] = pauses;
+    std::printf("measurement-mode start of %d stations: %.2f s; the %lld commands' answers %.2f s, "
+                "the identification pauses %.2f s\n",
+                kStations, start, static_cast<long long>(sent.size()), baseline, pauses);
+    bench::ReportGoal("measurement-mode start of 32 stations beyond answers and pauses", beyond, "s", "<=", 2.0);
+}
+BENCHMARK(BM_MeasModeStartThirtyTwoStations)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// Counts each station's protocol files below the data folder (a station's files carry its serial
+/// number in their folder or name).
+QList<int> ProtocolFilesPerStation(int stations)
+{
+    QList<int> files(stations, 0);
+    QDirIterator it(appSettings().strDataDir, {QStringLiteral("*.qpo")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        for (int i = 0; i < stations; ++i)
+            if (path.contains(SerialOf(i)))
+                ++files[i];
+    }
+    return files;
+}
+
+/// Per station "pieces", "waiting" and "held" from the simulator's status lines.
+struct StationStatus {
+    qint64 pieces = -1;
+    bool waiting = false;
+    int held = 0;
+};
+QList<StationStatus> StatusOf(const QList<QByteArray>& lines, int stations)
+{
+    QList<StationStatus> all(stations);
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() < 5 || words[0] != "status")
+            continue;
+        const int i = words[1].toInt() - 30000001;
+        if (i < 0 || i >= stations)
+            continue;
+        all[i].pieces = words[2].mid(7).toLongLong();
+        all[i].waiting = words[3].mid(8) == "1";
+        all[i].held = words[4].mid(5).toInt();
+    }
+    return all;
+}
 
 void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
 {
     constexpr int kStations = 32;
     constexpr int kSeconds = 60;
-    const quint16 port = FreePort(kStations);
-    StationsThread stations(Configs(kStations, port, 0), PrepareProgram);
-    if (port == 0 || !stations.ok() || !StartProgram(port, kStations)) {
-        state.SkipWithError("the stations or measurement mode did not start");
+    constexpr int kIdleSeconds = 10;
+    bench::SimulatorProcess simulator;
+    quint16 port = 0;
+    if (!StartStations(simulator, kStations, 1000, &port)) {
+        state.SkipWithError("the simulator did not start");
         return;
     }
-    QTimer pass;
-    pass.setInterval(1);
-    QObject::connect(&pass, &QTimer::timeout, [] { fkt_MeasTimerCycle(); });
-    // The polling alone first: the same pass over the stations while no cycle finishes.
-    constexpr int kIdleSeconds = 10;
-    const double idle0 = ThreadCpuSeconds();
+    SetUpProgram(port, kStations);
+    UseMeasWindowWithProtocols();
+    QElapsedTimer startClock;
+    startClock.start();
+    if (fkt_MeasStartMeasMode(0, 0) != 1 || !frmMeas::instance()) {
+        state.SkipWithError("measurement mode did not start");
+        return;
+    }
+    const double startSeconds = startClock.elapsed() / 1000.0;
+    frmMeas::instance()->resize(1280, 1024);
+    frmMeas::instance()->show();
+
+    // The polls alone first: the window's passes while no cycle finishes.
+    const double idle0 = ProcessCpuSeconds();
     QElapsedTimer idleClock;
     idleClock.start();
-    pass.start();
-    QDeadlineTimer idleRun(kIdleSeconds * 1000);
-    while (!idleRun.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    pass.stop();
-    const double idleShare = (ThreadCpuSeconds() - idle0) / (idleClock.elapsed() / 1000.0);
-    for (int i = 0; i < kStations; ++i)
-        stations.Run(i, [](sim::InstrumentStation* s) {
-            s->config().cyclePeriodMs = 1000;
-            s->startCycles();
-        });
+    bench::RunEventsFor(kIdleSeconds * 1000);
+    const double idleShare = (ProcessCpuSeconds() - idle0) / (idleClock.elapsed() / 1000.0);
+
     double cpu = 0;
     double elapsed = 0;
     for (auto _ : state) {
-        const double c0 = ThreadCpuSeconds();
+        simulator.control("start");
+        const double c0 = ProcessCpuSeconds();
         QElapsedTimer clock;
         clock.start();
-        pass.start();
-        QDeadlineTimer run(kSeconds * 1000);
-        while (!run.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        cpu = ThreadCpuSeconds() - c0;
+        bench::RunEventsFor(kSeconds * 1000);
+        cpu = ProcessCpuSeconds() - c0;
         elapsed = clock.elapsed() / 1000.0;
+        simulator.control("stop");
     }
-    // No new cycles; the tick fetches what still waits.
-    for (int i = 0; i < kStations; ++i)
-        stations.Run(i, [](sim::InstrumentStation* s) { s->stopCycles(); });
-    QDeadlineTimer drain(20000);
-    bool waiting = true;
-    while (waiting && !drain.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        waiting = false;
-        for (int i = 0; i < kStations; ++i)
-            stations.Run(i, [&waiting](sim::InstrumentStation* s) {
-                waiting = waiting || s->cycleWaiting() || s->heldBackCycles() > 0;
-            });
-    }
-    pass.stop();
-    sub_MeasStopSequence();
-    int finished = 0;
+    // No new cycles; the passes fetch what still waits.
+    QList<StationStatus> status;
+    bench::RunEventsUntil(
+        [&] {
+            status = StatusOf(simulator.control("status"), kStations);
+            for (int i = 0; i < kStations; ++i)
+                if (status[i].waiting || status[i].held > 0 || delivered[i] != status[i].pieces)
+                    return false;
+            return true;
+        },
+        30000);
+    EndMeasMode();
+    const QList<int> files = ProtocolFilesPerStation(kStations);
+    qint64 finished = 0;
     int exact = 0;
     for (int i = 0; i < kStations; ++i) {
-        qint64 pieces = 0;
-        stations.Run(i, [&pieces](sim::InstrumentStation* s) { pieces = s->pieceCounter(); });
-        finished += static_cast<int>(pieces);
-        exact += delivered.value(i) == pieces ? 1 : 0;
+        finished += status[i].pieces;
+        const bool once = delivered[i] == status[i].pieces && files[i] == status[i].pieces;
+        exact += once ? 1 : 0;
+        if (!once)
+            std::printf("station %d: %lld cycles finished, %d fetched, %d protocol files\n", i + 1,
+                        static_cast<long long>(status[i].pieces), delivered[i], files[i]);
     }
     const double share = cpu / elapsed;
-    state.counters["cycles"] = finished;
+    state.counters["cycles"] = static_cast<double>(finished);
     state.counters["cpu_core"] = share;
-    std::printf("32 stations: %d cycles finished, %d of %d stations delivered each exactly once (goal: all: %s)\n",
-                finished, exact, kStations, exact == kStations ? "holds" : "missed");
     state.counters["idle_cpu_core"] = idleShare;
-    std::printf("CPU share of one core: %.1f %% (goal < 25 %%: %s); the polling alone without cycles: %.1f %%\n",
-                share * 100, share < 0.25 ? "holds" : "missed", idleShare * 100);
+    std::printf("32 stations: %lld cycles finished, %d of %d stations fetched and wrote each exactly once; "
+                "measurement mode started in %.2f s\n",
+                static_cast<long long>(finished), exact, kStations, startSeconds);
+    std::printf("the program process while the stations only answer its polls: %.1f %% of a core\n", idleShare * 100);
+    bench::ReportGoal("32 stations: every cycle once", exact, "stations", ">=", kStations);
+    bench::ReportGoal("32 stations x 1 cycle/s: program CPU", share * 100, "% of a core", "<", 20.0);
 }
 BENCHMARK(BM_ThirtyTwoStationsOneCyclePerSecond)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -337,10 +448,15 @@ BENCHMARK(BM_ThirtyTwoStationsOneCyclePerSecond)->Unit(benchmark::kSecond)->Iter
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir folders;
-    qputenv("TORMELLE_SETTINGS_DIR", folders.filePath(QStringLiteral("settings")).toLocal8Bit());
-    qputenv("TORMELLE_DATA_ROOT", folders.filePath(QStringLiteral("data")).toLocal8Bit());
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    folders = &dir;
+    qputenv("TORMELLE_SETTINGS_DIR", dir.filePath(QStringLiteral("settings")).toLocal8Bit());
+    qputenv("TORMELLE_DATA_ROOT", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    QApplication app(argc, argv);
+    // The registry store of the run goes into the temporary folder too.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("qsettings")));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("qsettings")));
     tormelle::sub_SystemInitPaths();
     tormelle::sub_MainWireLayers();
     benchmark::Initialize(&argc, argv);

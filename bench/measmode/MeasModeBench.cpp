@@ -3,7 +3,7 @@
 // (b) beside it, a 1 ms timer loop that sends one "MSTA?" per tick on a plain UDP socket and blocks
 //     until its answer, over the same stations;
 // (c) 20 s paused.
-// Goals: polls per second >= 0.8 x the baseline's; CPU beyond the baseline's for the same polls
+// Goals: polls per second >= 0.9 x the baseline's; CPU beyond the baseline's for the same polls
 // <= 1 % of a core; paused <= 1 % of a core.
 
 #include "link/CommContext.h"
@@ -18,6 +18,8 @@
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
 #include "shell/LayerWiring.h"
+#include "support/BenchGoals.h"
+#include "support/SimulatorProcess.h"
 #include "support/UdpStationBench.h"
 #include "toolbox/AppPaths.h"
 
@@ -26,7 +28,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkDatagram>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -49,14 +50,6 @@ double CpuSeconds() { return bench::CpuSeconds(RUSAGE_SELF); }
 
 /// A UDP port free on 127.0.0.1 and on every station address.
 quint16 FreePort() { return bench::FreeStationPort(kStations, true); }
-
-/// Lets the event loop run for `ms` milliseconds, sleeping whenever nothing is due.
-void Spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 struct Figures {
     double pollsPerSecond = 0;
@@ -89,7 +82,7 @@ Figures RunBaseline(quint16 port, int seconds)
     QElapsedTimer clock;
     clock.start();
     timer.start();
-    Spin(seconds * 1000);
+    bench::RunEventsFor(seconds * 1000);
     timer.stop();
     const double elapsed = clock.elapsed() / 1000.0;
     return {polls / elapsed, (CpuSeconds() - cpu) / elapsed};
@@ -107,7 +100,7 @@ Figures RunMeasMode(int seconds, bool paused)
     const double cpu = CpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    Spin(seconds * 1000);
+    bench::RunEventsFor(seconds * 1000);
     const double elapsed = clock.elapsed() / 1000.0;
     QObject::disconnect(counting);
     // Paused passes poll no station.
@@ -121,21 +114,11 @@ void BM_MeasModeIdleStations(benchmark::State& state)
         state.SkipWithError("no free UDP port on the loopback addresses");
         return;
     }
-    QStringList addresses;
+    bench::SimulatorProcess simulator;
+    QList<bench::SimStationEntry> stations;
     for (int i = 0; i < kStations; ++i)
-        addresses << StationAddress(i);
-    QProcess simulator;
-    simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    simulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/instrument-sim"),
-                    {QStringLiteral("--udp"), addresses.join(QLatin1Char(',')), QStringLiteral("--port"),
-                     QString::number(port), QStringLiteral("--no-broadcast"), QStringLiteral("--msta-idle"),
-                     QStringLiteral("1")});
-    QByteArray output;
-    QDeadlineTimer ready(20000);
-    while (!output.contains("ready") && !ready.hasExpired() && simulator.state() != QProcess::NotRunning)
-        if (simulator.waitForReadyRead(1000))
-            output += simulator.readAllStandardOutput();
-    if (!output.contains("ready")) {
+        stations.append({QString::number(10000001 + i), StationAddress(i), port});
+    if (!simulator.start(stations)) {
         state.SkipWithError("the simulator did not start");
         return;
     }
@@ -185,8 +168,7 @@ void BM_MeasModeIdleStations(benchmark::State& state)
     QDeadlineTimer end(30000);
     while (frmMeas::instance() && !end.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    simulator.kill();
-    simulator.waitForFinished();
+    simulator.stop();
 
     const double rateRatio = program.pollsPerSecond / baseline.pollsPerSecond;
     const double extraCpu = program.pollsPerSecond > 0
@@ -201,12 +183,12 @@ void BM_MeasModeIdleStations(benchmark::State& state)
     state.counters["baseline_cpu_core"] = baseline.cpuPerSecond;
     state.counters["extra_cpu_core"] = extraCpu;
     state.counters["paused_cpu_core"] = paused.cpuPerSecond;
-    std::printf("polls per second: %.0f, baseline %.0f, ratio %.2f (goal >= 0.80: %s)\n", program.pollsPerSecond,
-                baseline.pollsPerSecond, rateRatio, rateRatio >= 0.8 ? "holds" : "missed");
-    std::printf("CPU beyond the baseline's for the same polls: %.2f %% of a core (goal <= 1 %%: %s)\n",
-                extraCpu * 100, extraCpu <= 0.01 ? "holds" : "missed");
-    std::printf("paused: %.2f %% of a core (goal <= 1 %%: %s)\n", paused.cpuPerSecond * 100,
-                paused.cpuPerSecond <= 0.01 ? "holds" : "missed");
+    std::printf("polls per second: %.0f, baseline %.0f; CPU %.2f %% of a core, baseline %.2f %%\n",
+                program.pollsPerSecond, baseline.pollsPerSecond, program.cpuPerSecond * 100,
+                baseline.cpuPerSecond * 100);
+    bench::ReportGoal("32 idle stations: polls", rateRatio, "x the 1 ms loop's", ">=", 0.9);
+    bench::ReportGoal("32 idle stations: CPU beyond the 1 ms loop's", extraCpu * 100, "% of a core", "<=", 1.0);
+    bench::ReportGoal("32 idle stations paused: CPU", paused.cpuPerSecond * 100, "% of a core", "<=", 1.0);
 }
 BENCHMARK(BM_MeasModeIdleStations)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -13,12 +13,12 @@
 #include "link/modSpsServer.h"
 #include "records/AppSettings.h"
 #include "shell/LayerWiring.h"
+#include "support/ResidentMemory.h"
 #include "toolbox/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -27,9 +27,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 using namespace tormelle;
+using tormelle::bench::ResidentKb;
 
 namespace {
 
@@ -42,16 +42,6 @@ constexpr int kDeadlineMs = 120000;
 
 long g_programKb = 0;
 long g_baselineKb = 0;
-
-/// Resident memory of this process [kB].
-long ResidentKb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
 
 /// The PLC side: writes `lines` commands of kLineBytes each at once, then reads replies until none
 /// has come for a while. Gives the number of reply lines.

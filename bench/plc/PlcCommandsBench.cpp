@@ -4,7 +4,7 @@
 // minimal server that answers every line at once (the baseline), then against the program's PLC
 // server. Every reply must come, in order (each "GNA" answers the number set just before it). The
 // program's run is repeated: the memory it holds after the second run must not have grown beyond the
-// first (flat). Goals: ratio >= 0.1; rss_growth_kb of the second run near 0.
+// first (flat). Goals: ratio >= 0.1; rss_growth_kb of the second run near 0 (at most 256 KB).
 //
 // Then the bound itself, on purpose: kBurst commands, twice the bound, in one write. The replies are
 // counted until the line has been quiet for kQuietMs (the dropped commands get none, so nobody waits
@@ -19,12 +19,13 @@
 #include "link/modSpsServer.h"
 #include "records/AppSettings.h"
 #include "shell/LayerWiring.h"
+#include "support/ResidentMemory.h"
 #include "toolbox/AppPaths.h"
+#include "support/BenchGoals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -33,9 +34,9 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 
 using namespace tormelle;
+using tormelle::bench::ResidentKb;
 
 namespace {
 
@@ -55,16 +56,7 @@ struct BurstOutcome {
 BurstOutcome g_burst;
 bool g_batchesInOrder = true;
 double g_ratio = 0;
-
-/// Resident memory of this process [kB].
-long ResidentKb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
+double g_rssGrowthKb = 1e9;  // not measured: fails
 
 /// Reads reply lines into `lines` until `enough` says so, the line has been quiet for quietMs (0:
 /// no such end) or the deadline passes. False when the peer went away.
@@ -242,6 +234,7 @@ void BM_PlcCommands(benchmark::State& state)
     state.counters["baseline_per_s"] = baseline;
     state.counters["ratio"] = g_ratio;                                      // goal: at least 0.1
     state.counters["rss_growth_kb"] = double(rssAfterSecond - rssAfterFirst);  // goal: near 0 (flat)
+    g_rssGrowthKb = double(rssAfterSecond - rssAfterFirst);
     state.counters["lost_commands"] = double(spsLinkState().lngLostCommands);  // batches lose none
 }
 BENCHMARK(BM_PlcCommands)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -279,16 +272,19 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("PLC commands in batches of %d: %s; program %.2f x baseline; goal: at least 0.10: %s\n", kBatch,
-                g_batchesInOrder ? "every reply in order" : "replies missing or out of order", g_ratio,
-                g_batchesInOrder && g_ratio >= 0.1 ? "holds" : "fails");
+    std::printf("PLC commands in batches of %d: %s; program %.2f x baseline\n", kBatch,
+                g_batchesInOrder ? "every reply in order" : "replies missing or out of order", g_ratio);
+    bench::ReportGoal("PLC commands in batches, every reply in order", g_batchesInOrder ? g_ratio : 0,
+                      "x minimal server", ">=", 0.1);
+    // Flat: what allocator pages come and go is well below this.
+    bench::ReportGoal("PLC commands: memory growth of a second run", g_rssGrowthKb, "KB", "<=", 256);
     const bool bound = g_burst.answered >= 0 && g_burst.answered + g_burst.lost == kBurst && g_burst.lost > 0
         && g_burst.afterwards;
-    std::printf("Bound of %d waiting commands, burst of %d: %d answered, %lld counted as lost, the next command %s; "
-                "goal: each answered or counted, some lost, the server still answering: %s\n",
+    std::printf("Bound of %d waiting commands, burst of %d: %d answered, %lld counted as lost, the next command %s\n",
                 static_cast<int>(SpsInputBuffer::kMaxCommands), kBurst, g_burst.answered,
-                static_cast<long long>(g_burst.lost), g_burst.afterwards ? "answered" : "not answered",
-                bound ? "holds" : "fails");
+                static_cast<long long>(g_burst.lost), g_burst.afterwards ? "answered" : "not answered");
+    bench::ReportGoal("PLC burst beyond the bound: each answered or counted, some lost, still answering",
+                      bound ? 1 : 0, "", ">=", 1);
     resetWskSpsPort();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "records/AppSettings.h"
 #include "records/CurveList.h"
 #include "records/ProgramModel.h"
+#include "support/BenchGoals.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modServices.h"
@@ -199,7 +200,7 @@ double TimeBaseline(Scene& s)
     return Ms(t0, Clock::now());
 }
 
-void Report(benchmark::State& state, double best, double baseline, double limit, double msLimit)
+void Report(benchmark::State& state, const char* what, double best, double baseline, double limit, double msLimit)
 {
     const double ratio = best / baseline;
     state.counters["ms"] = best;
@@ -212,6 +213,9 @@ void Report(benchmark::State& state, double best, double baseline, double limit,
     else
         std::snprintf(label, sizeof label, "goal %s (x_baseline <= %.0f)", met ? "met" : "NOT met", limit);
     state.SetLabel(label);
+    bench::ReportGoal(what, ratio, "x baseline", "<=", limit);
+    if (msLimit > 0)
+        bench::ReportGoal(what, best, "ms", "<", msLimit);
 }
 
 void BM_ZoomStep(benchmark::State& state)
@@ -241,7 +245,7 @@ void BM_ZoomStep(benchmark::State& state)
         s.mouse(QEvent::MouseButtonRelease, centre, Qt::RightButton, Qt::NoButton, Qt::ShiftModifier);
         s.settle();
     }
-    Report(state, best, bestBaseline, 2.0, 100.0);
+    Report(state, "program editor: zoom step", best, bestBaseline, 2.0, 100.0);
 }
 
 void BM_CheckToggle(benchmark::State& state)
@@ -266,7 +270,7 @@ void BM_CheckToggle(benchmark::State& state)
         best = std::min(best, ms);
         state.SetIterationTime(ms * 1e-3);
     }
-    Report(state, best, bestBaseline, 3.0, 0);
+    Report(state, "program editor: uncheck and check a curve", best, bestBaseline, 3.0, 0);
 }
 
 void BM_Drag100(benchmark::State& state)
@@ -299,7 +303,7 @@ void BM_Drag100(benchmark::State& state)
         s.settle();
     }
     state.counters["per_move"] = 1;
-    Report(state, best, bestBaseline, 1.0, 0);
+    Report(state, "program editor: drag, per move", best, bestBaseline, 1.0, 0);
 }
 
 }  // namespace

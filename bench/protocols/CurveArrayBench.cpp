@@ -173,8 +173,9 @@ int main(int argc, char** argv)
         }
     }
     std::fprintf(stderr, "file: %lld bytes\n", static_cast<long long>(SavedBytes().size()));
-    bench::RatioReporter reporter({{"BM_Save/min_time:0.500", "BM_Baseline_Write/min_time:0.500", 3.0},
-                                   {"BM_Load/min_time:0.500", "BM_Baseline_ReadDecode/min_time:0.500", 2.0}});
+    bench::RatioReporter reporter(
+        {{"BM_Save/min_time:0.500", "BM_Baseline_Write/min_time:0.500", 3.0, "curve array of 100 curves: save"},
+         {"BM_Load/min_time:0.500", "BM_Baseline_ReadDecode/min_time:0.500", 2.0, "curve array of 100 curves: load"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

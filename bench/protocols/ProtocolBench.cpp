@@ -131,8 +131,9 @@ int main(int argc, char** argv)
     QDir().mkpath(Root());
     PrepareCycle();
     fkt_MeasureWriteMeasDataFile(0, 0, ProtocolPath(), QStringLiteral("t"), -1, 0);
-    bench::RatioReporter reporter({{"BM_WriteLevel3Protocol", "BM_Baseline_SaveFileSameBytes", 3.0},
-                                   {"BM_PathOfThe10000thFile", "BM_Baseline_PathOfTheFirstFile", 1.5}});
+    bench::RatioReporter reporter(
+        {{"BM_WriteLevel3Protocol", "BM_Baseline_SaveFileSameBytes", 3.0, "level-3 cycle protocol: write"},
+         {"BM_PathOfThe10000thFile", "BM_Baseline_PathOfTheFirstFile", 1.5, "path of the 10,000th protocol of a name"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -164,7 +164,10 @@ public:
         const double bundle = Time("BM_Bundle");
         const double ratio = read > 0 ? bundle / read : 0;
         std::printf("ms                 %.1f (reads alone %.1f)\n", bundle, read);
-        std::printf("%-18s %.3f (goal <= 1.5): %s\n", "x_read", ratio, ratio <= 1.5 ? "holds" : "fails");
+        if (read > 0 && bundle > 0)
+            bench::ReportGoal("bundle of 1000 files x_read", ratio, "x reads alone", "<=", 1.5);
+        else
+            bench::ReportGoalNotMeasured("bundle of 1000 files x_read", "<=", 1.5);
         std::printf("%-18s %.1f\n", "ms_redraw", Time("BM_Redraw"));
     }
 };

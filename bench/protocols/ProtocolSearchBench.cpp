@@ -292,6 +292,7 @@ public:
         std::printf("ms                 %.1f (find+grep %.1f)\n", search, base);
         std::printf("hits               %d (find+grep %d): %s\n", g_searchHits, g_findHits,
                     g_searchHits == g_findHits ? "equal" : "DIFFERENT");
+        bench::ReportGoal("search finds what find+grep finds", g_searchHits == g_findHits ? 1 : 0, "", ">=", 1);
         Goal("x_find_grep", base > 0 && search > 0 ? search / base : -1, 1.0);
         Goal("opens_per_file", opens, 1.0);
         std::printf("x_per_key          %.3f (for comparison)\n", base > 0 ? perKey / base : 0);
@@ -303,11 +304,10 @@ private:
     // A value below zero was not measured: that never counts as holding.
     static void Goal(const char* name, double value, double limit)
     {
-        if (value < 0) {
-            std::printf("%-18s not measured (goal <= %.1f): fails\n", name, limit);
-            return;
-        }
-        std::printf("%-18s %.3f (goal <= %.1f): %s\n", name, value, limit, value <= limit ? "holds" : "fails");
+        if (value < 0)
+            bench::ReportGoalNotMeasured(name, "<=", limit);
+        else
+            bench::ReportGoal(name, value, "", "<=", limit);
     }
 };
 

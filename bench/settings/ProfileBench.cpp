@@ -11,14 +11,17 @@
 //
 // (one command line).
 //
-// The goal: reading all 16 keys (cold: the file parsed anew) takes less time than that.
+// The goal: reading all 16 keys (cold: the file parsed anew) takes less time than that; the benchmark
+// runs that comparison itself (python3 is among the build's packages).
 
 #include "settings/modIniEngine.h"
 #include "settings/modProfile.h"
+#include "support/RatioReporter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
 #include <cctype>
@@ -136,29 +139,49 @@ BENCHMARK(BM_Baseline_PlainParseIntoMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProfileReadAllListKeys_Cold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProfileReadAllListKeys_Warm)->Unit(benchmark::kMicrosecond);
 
-// Prints the results and, at the end, each profile read as a ratio of the baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+/// Python's configparser parsing the same file once (its own clock, the interpreter's start left out):
+/// the fastest of five runs in microseconds, or -1 when python3 could not run it.
+double ConfigParserMicroseconds(const QString& path)
+{
+    static const char* const kScript =
+        "import configparser,sys,time\n"
+        "t=time.perf_counter()\n"
+        "c=configparser.ConfigParser(interpolation=None)\n"
+        "c.read(sys.argv[1],encoding='cp1252')\n"
+        "print((time.perf_counter()-t)*1e6)\n";
+    double best = -1;
+    for (int run = 0; run < 5; ++run) {
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kScript), path});
+        if (!python.waitForFinished(60000) || python.exitCode() != 0)
+            return -1;
+        bool ok = false;
+        const double us = python.readAllStandardOutput().trimmed().toDouble(&ok);
+        if (ok && (best < 0 || us < best))
+            best = us;
     }
+    return best;
+}
+
+// Prints the results, each profile read as a ratio of the baseline and the goal against configparser.
+class GoalReporter : public bench::RunTimesReporter {
+public:
     void Finalize() override
     {
-        ConsoleReporter::Finalize();
-        const auto base = times_.find("BM_Baseline_PlainParseIntoMap");
-        if (base == times_.end() || base->second <= 0)
+        RunTimesReporter::Finalize();
+        const double base = Time("BM_Baseline_PlainParseIntoMap");
+        const double cold = Time("BM_ProfileReadAllListKeys_Cold");
+        const double warm = Time("BM_ProfileReadAllListKeys_Warm");
+        if (base > 0)
+            std::printf("cold %.3f x, warm %.3f x the plain parse into a map\n", cold / base, warm / base);
+        const double parser = ConfigParserMicroseconds(ParameterFile());
+        if (cold <= 0 || parser <= 0) {
+            bench::ReportGoalNotMeasured("16 list keys of a parameter file, cold", "<=", 1.0);
             return;
-        for (const auto& [name, time] : times_)
-            if (name != base->first)
-                std::printf("%-40s %.3f x baseline\n", name.c_str(), time / base->second);
+        }
+        std::printf("configparser %.0f us, the profile reads (cold) %.0f us\n", parser, cold);
+        bench::ReportGoal("16 list keys of a parameter file, cold", cold / parser, "x configparser", "<=", 1.0);
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 }  // namespace
@@ -170,7 +193,7 @@ int main(int argc, char** argv)
     const QString path = ParameterFile();
     benchmark::AddCustomContext("parameter_file", path.toStdString());
     benchmark::AddCustomContext("file_bytes", std::to_string(QFile(path).size()));
-    RatioReporter reporter;
+    GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

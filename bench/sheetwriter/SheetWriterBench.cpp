@@ -123,7 +123,8 @@ int main(int argc, char** argv)
     // The workbook lies in the data folder's "Statistic".
     QDir().mkpath(Root() + QStringLiteral("/data/Statistic"));
     std::printf("workbook of %d rows, %lld bytes\n", kRows, static_cast<long long>(WorkbookBytes().size()));
-    bench::RatioReporter reporter({{"BM_AppendOneRowTo16000Rows", "BM_Baseline_SaveWorkbookBytes", 0.5}});
+    bench::RatioReporter reporter(
+        {{"BM_AppendOneRowTo16000Rows", "BM_Baseline_SaveWorkbookBytes", 0.5, "spreadsheet: one row to 16,000"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     QDir(Root()).removeRecursively();

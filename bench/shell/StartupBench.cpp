@@ -8,6 +8,7 @@
 #include "shell/ShellHooks.h"
 #include "shell/frmMain.h"
 #include "shell/modMainStart.h"
+#include "support/BenchGoals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,11 +103,14 @@ void BM_StartupToMainWindow(benchmark::State& state)
         program += p;
         ++runs;
     }
-    if (runs == 0)
+    if (runs == 0) {
+        tormelle::bench::ReportGoalNotMeasured("start-up to the main window", "<=", 2.0);
         return;
+    }
     state.counters["bare_ms"] = bare / runs;
     state.counters["program_ms"] = program / runs;
     state.counters["x_bare"] = program / bare;
+    tormelle::bench::ReportGoal("start-up to the main window", program / bare, "x bare Qt program", "<=", 2.0);
 }
 BENCHMARK(BM_StartupToMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -3,6 +3,8 @@
 // to its baseline's and whether the goal holds; and the console report that only keeps the times and
 // counters, for programs that print goals of other kinds themselves.
 
+#include "support/BenchGoals.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -16,7 +18,8 @@ public:
     struct Goal {
         std::string name;
         std::string baseline;
-        double limit;  ///< the ratio the goal allows at the most
+        double limit;      ///< the ratio the goal allows at the most
+        std::string what;  ///< what the table calls it (the benchmark's name when empty)
     };
     explicit RatioReporter(std::vector<Goal> goals) : goals_(std::move(goals)) {}
 
@@ -33,11 +36,11 @@ public:
         for (const Goal& g : goals_) {
             const auto t = times_.find(g.name);
             const auto b = times_.find(g.baseline);
+            const std::string& what = g.what.empty() ? g.name : g.what;
             if (t == times_.end() || b == times_.end() || b->second <= 0)
-                continue;
-            const double ratio = t->second / b->second;
-            std::printf("%-28s %.3f x baseline (goal <= %.1f): %s\n", g.name.c_str(), ratio, g.limit,
-                        ratio <= g.limit ? "holds" : "fails");
+                ReportGoalNotMeasured(what, "<=", g.limit);
+            else
+                ReportGoal(what, t->second / b->second, "x baseline", "<=", g.limit);
         }
     }
 
@@ -46,8 +49,9 @@ private:
     std::map<std::string, double> times_;
 };
 
-/// Keeps each iteration run's time by its function name (the full name carries "/iterations:N") and
-/// each of its counters as "function/counter"; a program's Finalize prints its goals from them.
+/// Keeps each iteration run's time by its function name with its arguments ("BM_Decode/1"; the full
+/// name carries "/iterations:N" and such) and each of its counters as "function/counter"
+/// ("BM_Decode/1/x_from_chars"); a program's Finalize prints its goals from them.
 class RunTimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -56,7 +60,8 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration)
                 continue;
-            const std::string& name = run.run_name.function_name;
+            const std::string name =
+                run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             times_[name] = run.GetAdjustedRealTime();
             for (const auto& c : run.counters)
                 counters_[name + "/" + c.first] = c.second.value;
@@ -75,6 +80,16 @@ protected:
     {
         const auto c = counters_.find(key);
         return c == counters_.end() ? -1 : c->second;
+    }
+    bool HasCounter(const std::string& key) const { return counters_.count(key) != 0; }
+    /// The goal line of a counter: "not measured" (failing) when the counter is missing.
+    void CounterGoal(const std::string& what, const std::string& key, const char* unit, const char* comparison,
+                     double limit) const
+    {
+        if (HasCounter(key))
+            ReportGoal(what, Counter(key), unit, comparison, limit);
+        else
+            ReportGoalNotMeasured(what, comparison, limit);
     }
 
 private:

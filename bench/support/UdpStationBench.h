@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <cmath>
 #include <functional>
 #include <future>
 #include <memory>
@@ -53,6 +54,20 @@ inline double CpuSeconds(int who)
     getrusage(who, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
            + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+/// Milliseconds the link pauses for the identification commands among `commands` ("INFO?", "IDEN?",
+/// "BUID?": it looks at their answers only after 200 ms times the time-out factor, since several
+/// instruments may answer one).
+inline double IdentificationPauseMs(const QList<QByteArray>& commands, double timeoutFactor)
+{
+    double ms = 0;
+    for (const QByteArray& command : commands) {
+        const QByteArray upper = command.toUpper();
+        if (upper.contains("INFO?") || upper.contains("IDEN?") || upper.contains("BUID?"))
+            ms += std::round(timeoutFactor * 200.0);
+    }
+    return ms;
 }
 
 /// The unscrambled request frame: STX, "0,", the sequence number, ",", the command, ETX and the

@@ -195,7 +195,10 @@ void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state)
         "sub_MeasSetTransferState",
         0,
         [&] {
-            QCoreApplication::processEvents();
+            // Window messages run once, after the pictures changed, so that what they now show is on
+            // the screen before the transfer (or the rest of the pass) goes on; a call that changes
+            // nothing lets none run (the pass, the poll and the link's waits let them run).
+            bool changed = form.imgDatenuebertragung->isHidden() == (state == 2 || state == 3);
             form.setTransferPicture(state == 2 || state == 3);
             QTreeWidget* list = form.lvwDeviceList;
             QTreeWidgetItem* selected = list->currentItem();
@@ -208,6 +211,7 @@ void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state)
                     return;
                 item->setIcon(0, DeviceStateIcon(image));
                 item->setData(0, kListIconRole, image);
+                changed = true;
             };
             QTabBar* tabs = form.tabDevice;
             auto setTabImage = [&](int tab, int image) {
@@ -218,6 +222,7 @@ void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state)
                     return;
                 tabs->setTabIcon(tab - 1, DeviceStateTabIcon(image));
                 tabs->setTabData(tab - 1, image);
+                changed = true;
             };
             if (station < 0) {
                 const int rows = list->topLevelItemCount();
@@ -239,7 +244,8 @@ void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state)
                     list->setCurrentItem(selected);
                 list->scrollToItem(selected);
             }
-            QCoreApplication::processEvents();
+            if (changed)
+                QCoreApplication::processEvents();
             return 0;
         },
         SilentTrap());

@@ -21,7 +21,8 @@ QIcon DeviceStateTabIcon(int number);
 
 /// Status-bar panel 2's transfer picture (state 2 or 3) and the icons: station -1 all tabs and rows
 /// (the selected tab gets the pointer and its row keeps its icon), else tab and row station + 1 get
-/// the state. Run-time errors end it silently.
+/// the state. Only pictures that change are set; when any did, window messages run once so that the
+/// window shows them. Run-time errors end it silently.
 void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state);
 /// Fills the detail panel from row `row` (from 1) of the station list.
 void sub_MeasShowStationDetails(frmMeas& form, uint8_t row);

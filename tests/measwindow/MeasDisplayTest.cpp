@@ -40,6 +40,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
@@ -393,6 +394,27 @@ TEST_F(MeasDisplay, AFetchedCycleChangesOnlyItsStationsTabAndRow)
     }
     EXPECT_EQ(list->currentItem(), list->topLevelItem(4));
     EXPECT_FALSE(tabs->tabIcon(0).isNull());  // "no image" is a clear picture
+}
+
+TEST_F(MeasDisplay, WindowMessagesRunOnceWhenTheStationMarksChangeAndNotOtherwise)
+{
+    // The transfer mark must be on the screen before the transfer runs; a call that changes nothing
+    // has nothing new to show and lets no message run (the pass and the link's waits do).
+    Stations(4);
+    sub_MeasSetTransferState(*form, -1, 1);
+    struct Step {
+        int16_t station;
+        uint8_t state;
+        bool runs;
+    };
+    const Step steps[] = {{-1, 1, false}, {2, 3, true}, {2, 3, false}, {-1, 1, true}, {-1, 1, false}};
+    for (const Step& step : steps) {
+        int ran = 0;
+        QTimer::singleShot(0, form, [&ran] { ++ran; });
+        sub_MeasSetTransferState(*form, step.station, step.state);
+        EXPECT_EQ(ran, step.runs ? 1 : 0) << step.station << " " << int(step.state);
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(MeasDisplay, TheGroupResultListStartsAgainPastItsLimit)
