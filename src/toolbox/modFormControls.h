@@ -134,6 +134,9 @@ void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text
 /// hidden under the edge).
 inline constexpr const char* kLiesOverProperty = "liesOver";
 inline constexpr const char* kEdgeHiddenProperty = "edgeHidden";
+/// Dynamic property (true) of a control whose caption is a fixed name that reads the same in every
+/// language (the signal names printed at the instrument's PLC connector): no text of a language.
+inline constexpr const char* kSameInEveryLanguageProperty = "sameInEveryLanguage";
 
 /// The width (and, for a word-wrapped label, the height; else 0) that a caption control needs to show
 /// its text whole: a label, check or option box, or push button; 0 × 0 for a control without a text to

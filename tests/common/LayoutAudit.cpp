@@ -685,7 +685,8 @@ QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, c
     const QString suffix = QLatin1Char('_') + (language.isEmpty() ? CurrentLanguage() : language);
     ProcessLayoutEvents();
     QStringList lines = AuditLayout(window, windowName, language, checks);
-    lines += AuditLanguage(window, windowName, language);
+    if (!(checks & kCheckOneLanguage))
+        lines += AuditLanguage(window, windowName, language);
     DumpWindow(window, windowName + suffix);
     if (window->minimumSize() == window->maximumSize())
         return lines;  // a window of one size

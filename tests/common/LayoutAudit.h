@@ -33,6 +33,8 @@ enum LayoutCheck : int {
     /// The cells of the lists' rows in view: each text whole in its column, no column beyond the
     /// list's visible width (a list that scrolls sideways on purpose says so with kElidesOnPurpose).
     kCheckListCells = 1,
+    /// The window's texts are fixed in one language on purpose (the service menu): no language pass.
+    kCheckOneLanguage = 2,
 };
 
 /// One control that does not show what it holds.
