@@ -53,6 +53,26 @@ int fkt_FileFolderExists(const QString& folder)
     return QFileInfo(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'))).isDir() ? -1 : 0;
 }
 
+QString fkt_FileWriteProblem(const QString& path)
+{
+    constexpr int kTextFolderMissing = 9712;   // "The folder '%%' does not exist: the file '%%' …"
+    constexpr int kTextFolderReadOnly = 9713;  // "The folder '%%' cannot be written to: …"
+    constexpr int kTextIsFolder = 9714;        // "'%%' is a folder. …"
+    constexpr int kTextFileReadOnly = 9715;    // "The file '%%' is read-only. …"
+    const QFileInfo file(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (file.isDir())
+        return TextWith(kTextIsFolder, QDir::toNativeSeparators(file.absoluteFilePath()));
+    const QFileInfo folder(file.absolutePath());
+    const QString folderShown = QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (!folder.isDir())
+        return TextWith(kTextFolderMissing, folderShown, file.fileName());
+    if (!folder.isWritable())
+        return TextWith(kTextFolderReadOnly, folderShown, file.fileName());
+    if (file.exists() && !file.isWritable())
+        return TextWith(kTextFileReadOnly, QDir::toNativeSeparators(file.absoluteFilePath()));
+    return {};
+}
+
 int fkt_FileCreatePath(const QString& folder, int16_t showMessage)
 {
     if (fkt_FileFolderExists(folder))

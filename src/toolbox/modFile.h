@@ -46,6 +46,10 @@ void sub_FileSplitPathCurDir(const QString& path, QString& drive, QString& folde
 QString fkt_FileCompactPath(const QString& path, int16_t maxLength);
 /// -1 when the folder exists, else 0.
 int fkt_FileFolderExists(const QString& folder);
+/// What keeps a file from being written at the path, said in the user's language before anything is
+/// tried: a name that is a folder, a folder that does not exist or cannot be written to, a read-only
+/// file. Empty when nothing does.
+QString fkt_FileWriteProblem(const QString& path);
 /// A special folder by the shell's number (0 desktop, 5 documents, 0x1A/0x23 application data,
 /// 0x2E common documents, 0x24 system folder, 0x2B common files); empty when unknown.
 QString fkt_FileGetSpecialFolder(int folderNumber);

@@ -90,6 +90,33 @@ QWidget* fkt_SystemOwnerWindow()
     return nullptr;
 }
 
+namespace {
+
+/// Whether `above` is `window` or one of the windows it opened.
+bool IsWindowOrOpenedBy(const QWidget* above, const QWidget* window)
+{
+    for (const QWidget* w = above; w != nullptr; w = w->parentWidget())
+        if (w == window)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+QWidget* DialogOwner(QWidget* requested)
+{
+    if (requested)
+        return requested;
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* active = QApplication::activeWindow();
+    if (active && (!modal || IsWindowOrOpenedBy(active, modal)))
+        return active;
+    if (modal)
+        return modal;
+    QWidget* owner = fkt_SystemOwnerWindow();
+    return owner && owner->isVisible() ? owner : nullptr;
+}
+
 void DialogOwnerScope::enter(QWidget* window, uint8_t formId)
 {
     if (m_active)

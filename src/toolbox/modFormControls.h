@@ -45,6 +45,12 @@ void CenterOnScreen(QWidget* window);
 qintptr WindowHandle(const QWidget* window);
 /// The open window whose handle AppState::lngOwnerHwnd holds, or nullptr.
 QWidget* fkt_SystemOwnerWindow();
+/// The window that a box or dialog opened now belongs to, so that it stands above the window the user
+/// works in: `requested` when given; else the active window when no modal window blocks it; else the
+/// topmost modal window (a box owned by a window under it would stand behind it, and the modal window
+/// would look frozen); else the window that owns the program's boxes (fkt_SystemOwnerWindow) when it
+/// is shown; else nullptr.
+QWidget* DialogOwner(QWidget* requested = nullptr);
 
 /// The owner bookkeeping of a dialog: at load the current owner of message boxes and the active
 /// FormId are kept and the dialog takes their place; at unload both are put back.
