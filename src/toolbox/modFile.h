@@ -2,6 +2,7 @@
 // Path, folder and log-file helpers shared by the whole program. Paths use '/' inside the program;
 // a backslash in a stored or typed path is read as a separator too.
 
+#include "platform/PlatformFiles.h"
 #include "toolbox/modFileNames.h"
 
 #include <QDateTime>
@@ -31,6 +32,11 @@ int sub_FileRemoveLeftTemporaries(const QStringList& paths, const QDateTime& bef
 /// Absolute folder to stored form: the program folder becomes ".", a folder below it the text after
 /// it (beginning with a backslash), anything else unchanged.
 QString fkt_FileGetRelPath(const QString& absolutePath);
+/// fkt_FileGetAbsPath, fkt_FileGetRelPath and FilePathIsBelow for a given program folder and form of
+/// paths (the three above use this system's), so that each system's forms can be checked on any.
+QString FileAbsPathFor(const QString& storedPath, const QString& programDir, PathForm form);
+QString FileRelPathFor(const QString& absolutePath, const QString& programDir, PathForm form);
+bool FilePathIsBelowFor(const QString& path, const QString& folder, PathForm form);
 /// A path as stored (relative to the program folder with "\", or absolute) as the user reads it: with
 /// the system's separators.
 QString fkt_FileShownPath(const QString& storedPath);
