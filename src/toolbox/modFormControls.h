@@ -140,7 +140,7 @@ void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text
 /// hidden under the edge).
 inline constexpr const char* kLiesOverProperty = "liesOver";
 /// (true) A control that shows part of its contents and scrolls to the rest on purpose (a row of a
-/// tab for each of many stations).
+/// tab for each of many stations, a list of many columns each as wide as its texts).
 inline constexpr const char* kScrollsOnPurposeProperty = "scrollsOnPurpose";
 inline constexpr const char* kEdgeHiddenProperty = "edgeHidden";
 

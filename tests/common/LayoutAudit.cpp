@@ -410,6 +410,9 @@ void CheckCells(Audit& a, QAbstractItemView* view, QHeaderView* header)
         return;
     QAbstractItemModel* model = view->model();
     const QRect viewport = view->viewport()->rect();
+    // A list that scrolls sideways on purpose (many columns, each as wide as its texts): its cells
+    // are whole in their columns, which may reach beyond its visible width.
+    const bool scrolls = view->property(kScrollsOnPurposeProperty).toBool();
     QStyleOptionViewItem base;
     base.initFrom(view->viewport());
     base.widget = view;
@@ -435,7 +438,7 @@ void CheckCells(Audit& a, QAbstractItemView* view, QHeaderView* header)
             const QString text = index.data(Qt::DisplayRole).toString();
             if (text.isEmpty() && !index.data(Qt::CheckStateRole).isValid())
                 continue;
-            if (cell.right() > viewport.right() + kTolerance) {
+            if (cell.right() > viewport.right() + kTolerance && !scrolls) {
                 reported[column] = true;
                 a.add(view, QStringLiteral("column %1 beyond the list").arg(column), text, cell.right() + 1,
                       viewport.width());

@@ -30,7 +30,8 @@ inline constexpr const char* kElidesOnPurpose = kElidesOnPurposeProperty;
 /// Further checks that a test asks for (the flags of the argument checks).
 enum LayoutCheck : int {
     /// The cells of the lists' rows in view: each text whole in its column, no column beyond the
-    /// list's visible width (a list that scrolls sideways on purpose says so with kElidesOnPurpose).
+    /// list's visible width (a list that scrolls sideways to its further columns on purpose says so
+    /// with kScrollsOnPurposeProperty: its cells are still checked; kElidesOnPurpose skips the list).
     kCheckListCells = 1,
 };
 

@@ -6,6 +6,7 @@
 
 #include "ProtocolFixtures.h"
 #include "../reports/StandInWindows.h"
+#include "../toolbox/WindowChecks.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -532,16 +533,12 @@ TEST_F(ProtocolPrint, ThePrintOptionsAndTheDestinationDialogStandOverTheViewer)
         optionsOwner = d.parentWidget() ? d.parentWidget()->objectName() : QString();
         d.optPrintList->setChecked(true);
         d.optAllProtocols->setChecked(true);
-        QTimer::singleShot(0, [&] {
-            QTest::qWaitFor([] { return QApplication::activeModalWidget()
-                                        && QApplication::activeModalWidget()->objectName() == QLatin1String("frmReportOptions"); },
-                            5000);
-            QWidget* destination = QApplication::activeModalWidget();
-            if (!destination || destination->objectName() != QLatin1String("frmReportOptions"))
-                return;
+        // Answered from the destination dialog's own loop, whenever it opens (a wait begun here would
+        // hold the options dialog's loop, and the destination could open only after it gave up).
+        WhenWindowOpens(QStringLiteral("frmReportOptions"), [&](QWidget* destination) {
             destinationOwner = destination->parentWidget() ? destination->parentWidget()->objectName() : QString();
             destination->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
-        });
+        }, 60000);
     });
     v->cmdHardcopy->click();
     EXPECT_EQ(optionsOwner, QStringLiteral("frmProtocol"));
