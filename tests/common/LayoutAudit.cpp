@@ -425,6 +425,10 @@ void CheckCells(Audit& a, QAbstractItemView* view, QHeaderView* header)
     base.features = QStyleOptionViewItem::HasDisplay;
     const int columns = model->columnCount(view->rootIndex());
     QList<bool> reported(columns, false);
+    // A list may name the columns that end in "…" on purpose (a path whose whole text is the row's tip).
+    for (const QVariant& column : view->property(kElidesOnPurpose).toList())
+        if (column.toInt() >= 0 && column.toInt() < columns)
+            reported[column.toInt()] = true;
     for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
         bool inView = false;
         for (int column = 0; column < columns; ++column) {
@@ -699,7 +703,8 @@ QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, c
     const QString suffix = QLatin1Char('_') + (language.isEmpty() ? CurrentLanguage() : language);
     ProcessLayoutEvents();
     QStringList lines = AuditLayout(window, windowName, language, checks);
-    lines += AuditLanguage(window, windowName, language);
+    if (!(checks & kCheckOneLanguage))
+        lines += AuditLanguage(window, windowName, language);
     DumpWindow(window, windowName + suffix);
     if (window->minimumSize() == window->maximumSize())
         return lines;  // a window of one size
