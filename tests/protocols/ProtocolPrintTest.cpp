@@ -7,6 +7,7 @@
 #include "ProtocolFixtures.h"
 #include "../reports/StandInWindows.h"
 #include "../toolbox/WindowChecks.h"
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -804,4 +805,22 @@ TEST_F(ProtocolPrint, GroupPagesListTheirMembersAndTheFirstSelectedGroupAgain)
     EXPECT_EQ(optionsShown, 1);
     EXPECT_TRUE(g.loaded.isEmpty());
     EXPECT_TRUE(Pages().value(0).contains(QStringLiteral("G-0004")));
+}
+
+// The print options of the protocol and group-protocol viewers with a long name, in each language.
+TEST_F(ProtocolPrint, ThePrintOptionsReadWholeInEveryLanguage)
+{
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmProtocolPrintout single;
+        single.txtName->setText(QStringLiteral("Dr. Maximilian Leutheusser-Schnarrenberger"));
+        single.show();
+        frmGroupProtocolPrintout group;
+        group.txtName->setText(QStringLiteral("Dr. Maximilian Leutheusser-Schnarrenberger"));
+        group.show();
+        QApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&single, QStringLiteral("frmProtocolPrintout")));
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&group, QStringLiteral("frmGroupProtocolPrintout")));
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }
