@@ -749,7 +749,7 @@ void frmEthernetSearch::timInfo_Timer()
 
 bool fkt_EthernetSearchShow(QWidget* parent)
 {
-    frmEthernetSearch window(parent ? parent : QApplication::activeWindow());
+    frmEthernetSearch window(DialogOwner(parent));
     window.exec();
     return true;
 }

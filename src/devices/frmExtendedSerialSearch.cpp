@@ -134,7 +134,7 @@ void frmExtendedSerialSearch::cmdHelp_Click() { sub_FormatShowHelpContext(this, 
 
 bool fkt_ExtendedSerialSearchShow(QWidget* parent)
 {
-    frmExtendedSerialSearch dialog(parent ? parent : QApplication::activeWindow());
+    frmExtendedSerialSearch dialog(DialogOwner(parent));
     dialog.exec();
     return true;
 }
@@ -160,7 +160,7 @@ void sub_DevicesRegisterModalForms()
     // The password guard's prompt: the guard has put the granting password into
     // strExpectedPassword, which the prompt keeps on a grant and empties otherwise.
     sub_SystemRegisterModalForm(QString::fromLatin1(kFormValidation), [](const QString& question) {
-        return fkt_ValidationAsk(question, appState().strExpectedPassword, QApplication::activeWindow());
+        return fkt_ValidationAsk(question, appState().strExpectedPassword, DialogOwner());
     });
 }
 

@@ -889,7 +889,7 @@ void frmProperties::cmdOk_Click()
 
 bool fkt_PropertiesShow(QWidget* parent)
 {
-    frmProperties dialog(parent ? parent : QApplication::activeWindow());
+    frmProperties dialog(DialogOwner(parent));
     if (!dialog.hasStation())
         return false;
     dialog.exec();

@@ -779,7 +779,7 @@ bool frmDeviceGroup::eventFilter(QObject* watched, QEvent* event)
 
 bool fkt_DeviceGroupShow()
 {
-    frmDeviceGroup dialog(QApplication::activeWindow());
+    frmDeviceGroup dialog(DialogOwner());
     dialog.exec();
     return true;
 }

@@ -187,7 +187,7 @@ void frmDeviceSel::changeEvent(QEvent* event)
 
 bool fkt_DeviceSelShow()
 {
-    frmDeviceSel dialog(QApplication::activeWindow());
+    frmDeviceSel dialog(DialogOwner());
     if (dialog.loaded())
         dialog.exec();
     return true;

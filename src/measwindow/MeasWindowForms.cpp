@@ -9,7 +9,7 @@ namespace tormelle {
 void sub_MeasWindowRegisterModalForms()
 {
     sub_SystemRegisterModalForm(QStringLiteral("frmMeasdata"), [](const QString&) {
-        frmMeasdata::ShowModal(fkt_SystemOwnerWindow());
+        frmMeasdata::ShowModal(DialogOwner());
         return true;
     });
 }

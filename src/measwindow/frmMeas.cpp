@@ -307,6 +307,7 @@ void frmMeas::buildTopArea()
 {
     tabDevice = new QTabBar(this);
     tabDevice->setObjectName(QStringLiteral("tabDevice"));
+    tabDevice->setProperty(kScrollsOnPurposeProperty, true);  // a tab for each of up to 32 stations
     SetTwipsGeometry(tabDevice, 0, 0, 8895, 360);
 
     auto makeFrame = [this](const char* name, double left, double width) {

@@ -97,7 +97,7 @@ frmParameterize* frmParameterize::instance() { return g_instance.data(); }
 frmParameterize* frmParameterize::Load()
 {
     if (!g_instance) {
-        g_instance = new frmParameterize(fkt_SystemOwnerWindow());
+        g_instance = new frmParameterize(DialogOwner());
         g_instance->setAttribute(Qt::WA_DeleteOnClose);
         g_instance->Form_Load();
     }

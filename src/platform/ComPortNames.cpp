@@ -1,6 +1,7 @@
 #include "platform/ComPortNames.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 
 namespace tormelle {
@@ -29,6 +30,24 @@ bool PlatformComPortExists(const QString& device)
     // Pseudo-terminals and adapters that the port list does not name are still usable ports.
     return QFileInfo::exists(device);
 #endif
+}
+
+std::optional<int> PlatformComPortNumberOfName(const QString& portName)
+{
+#ifdef Q_OS_WIN
+    return ComPortNumberOfWindowsName(portName);
+#else
+    Q_UNUSED(portName);
+    return std::nullopt;
+#endif
+}
+
+int ComPortNumberOfWindowsName(const QString& portName)
+{
+    static const QRegularExpression name(QStringLiteral("^COM([1-9][0-9]{0,2})$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = name.match(portName);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 }  // namespace tormelle

@@ -46,20 +46,43 @@ bool PlatformWriteWholeFile(const QString& path, const QByteArray& bytes, QStrin
     return PlatformCommitSaveFile(file, errorText);
 }
 
+PathForm PlatformPathForm()
+{
 #ifdef Q_OS_WIN
+    return kWindowsPathForm;
+#else
+    return kPosixPathForm;
+#endif
+}
 
-bool PlatformPathsIgnoreCase() { return true; }
+bool PlatformPathsIgnoreCase() { return PlatformPathForm().ignoreCase; }
+
+QString TextOfSizedCall(const std::function<unsigned long(wchar_t* buffer, unsigned long size)>& call)
+{
+    std::vector<wchar_t> buffer(260);
+    // The text may grow between two calls (a folder renamed meanwhile): a few rounds, not forever.
+    for (int round = 0; round < 4; ++round) {
+        const unsigned long got = call(buffer.data(), static_cast<unsigned long>(buffer.size()));
+        if (got == 0)
+            return QString();
+        if (got < buffer.size())
+            return QString::fromWCharArray(buffer.data(), static_cast<qsizetype>(got));
+        buffer.resize(got);
+    }
+    return QString();
+}
+
+#ifdef Q_OS_WIN
 
 QString PlatformShortPath(const QString& path)
 {
     if (path.isEmpty())
         return QString();
-    wchar_t buffer[512];
-    const DWORD length = GetShortPathNameW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
-                                           buffer, 512);
-    if (length == 0 || length >= 512)
-        return QString();
-    return QString::fromWCharArray(buffer, static_cast<int>(length));
+    const QString native = QDir::toNativeSeparators(path);
+    return TextOfSizedCall([&native](wchar_t* buffer, unsigned long size) {
+        return static_cast<unsigned long>(
+            GetShortPathNameW(reinterpret_cast<const wchar_t*>(native.utf16()), buffer, static_cast<DWORD>(size)));
+    });
 }
 
 bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
@@ -165,8 +188,6 @@ EntryKind KindOfMode(mode_t mode)
 }
 
 }  // namespace
-
-bool PlatformPathsIgnoreCase() { return false; }
 
 QString PlatformShortPath(const QString& path)
 {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QSaveFile;
@@ -35,12 +36,28 @@ struct FolderEntry {
     EntryKind kind;   ///< links are followed: a link to a folder is a folder
 };
 
+/// How a system writes paths.
+struct PathForm {
+    bool ignoreCase;            ///< file names ignore case (Windows)
+    bool backslashSeparates;    ///< "\" separates folders as "/" does (Windows); elsewhere it is a
+                                ///< letter of a name, so a stored "\" must become "/"
+};
+inline constexpr PathForm kWindowsPathForm{true, true};
+inline constexpr PathForm kPosixPathForm{false, false};
+
+/// The form of this system's paths.
+PathForm PlatformPathForm();
 /// Whether the system's file names ignore case (Windows).
 bool PlatformPathsIgnoreCase();
 
 /// The short form of an existing path (Windows' 8.3 names); elsewhere its absolute path. Empty when
 /// the path does not exist (or is empty).
 QString PlatformShortPath(const QString& path);
+
+/// The text that a system call writes into a buffer of wide characters, however long: call(buffer,
+/// size) gives the length written, or the size needed (with the closing zero) when the buffer is too
+/// small, or 0 on a failure, as Windows' path calls do. Empty on a failure.
+QString TextOfSizedCall(const std::function<unsigned long(wchar_t* buffer, unsigned long size)>& call);
 
 /// The entries of a folder in the order the system gives them; false when the folder cannot be
 /// listed (then entries is empty).

@@ -21,10 +21,7 @@ void* PlatformLoadLibrary(const char* path)
     const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
     if (length == 0 || length >= sizeof full)
         return nullptr;
-    std::string name(full, length);
-    const size_t lastPart = name.find_last_of("\\/");
-    if (name.find('.', lastPart == std::string::npos ? 0 : lastPart) == std::string::npos)
-        name += '.';
+    const std::string name = ExactWindowsLibraryName(std::string(full, length));
     const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HMODULE module = LoadLibraryExA(name.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     SetErrorMode(oldMode);
@@ -58,6 +55,14 @@ void PlatformUnloadLibrary(void* library)
 #else
     dlclose(library);
 #endif
+}
+
+std::string ExactWindowsLibraryName(const std::string& fullPath)
+{
+    const size_t lastPart = fullPath.find_last_of("\\/");
+    if (fullPath.find('.', lastPart == std::string::npos ? 0 : lastPart) != std::string::npos)
+        return fullPath;
+    return fullPath + '.';
 }
 
 const char* PlatformLibrarySuffix()

@@ -3,6 +3,8 @@
 // path is tried (a name without a folder means the current folder). Plain C++ without Qt, so that
 // the plug-in loader library can use it on its own.
 
+#include <string>
+
 namespace tormelle {
 
 /// Loads the library at path (NUL-terminated, in the system's 8-bit file-name encoding); its handle,
@@ -16,5 +18,9 @@ void PlatformUnloadLibrary(void* library);
 const char* PlatformLibrarySuffix();
 /// The file pattern of programs a file dialog offers: "*.exe" on Windows, every file elsewhere.
 const char* PlatformProgramPattern();
+
+/// The name under which Windows' loader takes exactly the file at fullPath (an absolute path): a
+/// file name without an extension gets a trailing ".", as the loader would add ".dll" to it.
+std::string ExactWindowsLibraryName(const std::string& fullPath);
 
 }  // namespace tormelle

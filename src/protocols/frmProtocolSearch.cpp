@@ -14,6 +14,7 @@
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/frmProgress1.h"
+#include "toolbox/ElidingLabel.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modFormControls.h"
@@ -303,7 +304,9 @@ frmProtocolSearch::frmProtocolSearch(QWidget* owner)
     sbStatusBar = Make<QStatusBar>(this, "sbStatusBar");
     sbStatusBar->setSizeGripEnabled(false);
     sbPanel1 = Make<QLabel>(sbStatusBar, "sbStatusBarPanel_1");
-    sbPanel2 = Make<QLabel>(sbStatusBar, "sbStatusBarPanel_2");
+    // The search folder: a long path ends in "…" and shows whole as the panel's tool tip.
+    sbPanel2 = new ElidingLabel(sbStatusBar);
+    sbPanel2->setObjectName(QStringLiteral("sbStatusBarPanel_2"));
     sbStatusBar->addWidget(sbPanel1, 1);
     sbStatusBar->addWidget(sbPanel2, 2);
     SetTwipsGeometry(sbStatusBar, 0, 6120, 9015, 315);
@@ -647,6 +650,13 @@ void frmProtocolSearch::subProtocolSearchLoadAllFormResStrings()
     cmdGroupCancel->setText(t(9525));
     chkOpenAllGroupProtocols->setText(t(9526));
     m_group->setHeaders(ProtocolSearchGroupHeaders());
+    // Each shown column at least as wide as its caption in this language (the hidden ones keep 0).
+    for (QTreeView* list : {lvwProtocols, lvwGroupProtocols}) {
+        QHeaderView* header = list->header();
+        for (int c = 0; c < header->count(); ++c)
+            if (header->sectionSize(c) > 0)
+                header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
+    }
 
     SSTab1->setTabText(2, t(9503));
     m_manual->setHeaders(ProtocolSearchManualHeaders());
@@ -663,6 +673,83 @@ void frmProtocolSearch::subProtocolSearchLoadAllFormResStrings()
                       labResult, labGroupComponent, labGroupCharge, labGroupSerialNo, labGroupDate, labGroupDateFrom,
                       labGroupDateTo, labGroupResult})
         l->adjustSize();
+    arrangeCriteria();
+    sub_FormatFitCaptions(this);
+}
+
+void frmProtocolSearch::arrangeCriteria()
+{
+    // The criteria stand in three columns of caption and box. Each box column starts after the
+    // longest caption before it, each caption column after the boxes before it, and each list box is
+    // as wide as its longest choice: the places of the design where the texts fit, further right
+    // where a language needs it.
+    const auto twips = [](int pixels) { return PixelsToTwips(pixels); };
+    const auto widest = [&](std::initializer_list<QWidget*> captions) {
+        double w = 0;
+        for (QWidget* c : captions)
+            w = std::max(w, twips(c->sizeHint().width()));
+        return w;
+    };
+    const auto listWidth = [&](QComboBox* list) { return std::max(1815.0, twips(CaptionRoom(list).width())); };
+    const auto moveTo = [](QWidget* c, double left, double width) {
+        c->setGeometry(TwipsToPixels(left), c->y(), TwipsToPixels(width), c->height());
+    };
+    struct Tab {
+        std::initializer_list<QWidget*> captionsA, boxesA, captionsB, boxesB;
+        QComboBox* listB;
+        QWidget* captionC;
+        QComboBox* listC;
+        std::initializer_list<std::pair<QWidget*, double>> besideC;  ///< under the caption C: design left
+        std::initializer_list<QWidget*> underC;                       ///< under the list C, at its left
+        double designCaptionC;
+    };
+    const Tab tabs[] = {
+        {{labComponent, labCharge, labSerialNo, labProgramNo, labProgramName},
+         {txtComponent, txtCharge, txtSerialNo, txtProgramNo, txtProgramName},
+         {labDate, labDateFrom, labDateTo},
+         {cboDate, dtpDateFrom, dtpDateTo},
+         cboDate,
+         labResult,
+         cboResult,
+         {{lstStationType, 5940}, {cmdTormelleDataDir, 5940}},
+         {txtStation, cmdProtocolSearch},
+         5940},
+        {{labGroupComponent, labGroupCharge, labGroupSerialNo},
+         {txtGroupComponent, txtGroupCharge, txtGroupSerialNo},
+         {labGroupDate, labGroupDateFrom, labGroupDateTo},
+         {cboGroupDate, dtpGroupDateFrom, dtpGroupDateTo},
+         cboGroupDate,
+         labGroupResult,
+         cboGroupResult,
+         {{cmdTormelleDataDirGroup, 6060}},
+         {cmdGroupProtocolSearch},
+         6120},
+    };
+    m_criteriaRight = 0;
+    for (const Tab& t : tabs) {
+        constexpr double kGap = 30;  // between a caption and its box
+        const double boxA = std::max(1320.0, 240 + widest(t.captionsA) + kGap);
+        for (QWidget* c : t.boxesA)
+            moveTo(c, boxA, 1815);
+        const double captionB = boxA + 1815 + 225;
+        for (QWidget* c : t.captionsB)
+            c->move(TwipsToPixels(captionB), c->y());
+        const double boxB = std::max(captionB + 600, captionB + widest(t.captionsB) + kGap);
+        const double widthB = listWidth(t.listB);
+        for (QWidget* c : t.boxesB)
+            moveTo(c, boxB, widthB);
+        const double captionC = std::max(t.designCaptionC, boxB + widthB + 165);
+        const double shiftC = captionC - t.designCaptionC;
+        t.captionC->move(TwipsToPixels(captionC), t.captionC->y());
+        for (const auto& [c, designLeft] : t.besideC)
+            c->move(TwipsToPixels(designLeft + shiftC), c->y());
+        const double boxC = std::max(6960 + shiftC, captionC + widest({t.captionC}) + kGap);
+        const double widthC = listWidth(t.listC);
+        moveTo(t.listC, boxC, widthC);
+        for (QWidget* c : t.underC)
+            moveTo(c, boxC, std::max(1815.0, widthC));
+        m_criteriaRight = std::max(m_criteriaRight, boxC + widthC);
+    }
 }
 
 void frmProtocolSearch::showPathPanel()
@@ -684,7 +771,22 @@ void frmProtocolSearch::subProtocolSearchFormResize()
         const int32_t W = static_cast<int32_t>(std::lround(PixelsToTwips(frame.width())));
         const int32_t H = static_cast<int32_t>(std::lround(PixelsToTwips(frame.height())));
         const QSize before = size();
-        if (fkt_SystemCheckFormMinSize(this, kMinWidth, kMinHeight, W, H) != 1) {
+        // The buttons at the right keep clear of the row's captions at the left, however long a
+        // language makes them: the least width grows with those.
+        double leftRow = 0;
+        for (QWidget* c : std::initializer_list<QWidget*>{chkOpenAllProtocols, chkOpenAllGroupProtocols,
+                                                         chkOpenAllManualProtocols, cmdChangeDir, cmdChangeDirGroup,
+                                                         tglProtocolTyp}) {
+            // As designed, or as wide as its caption needs.
+            c->resize(std::max(c->width(), CaptionRoom(c).width()), c->height());
+            leftRow = std::max(leftRow, PixelsToTwips(c->geometry().right() + 1));
+        }
+        // So does the row of tabs, which shows its three captions whole.
+        const double tabs = PixelsToTwips(SSTab1->tabBar()->sizeHint().width() + frame.width() - width()) + 105 + 30;
+        const auto minWidth = std::max({kMinWidth, static_cast<int32_t>(std::ceil(leftRow + 60 + 3720)),
+                                        static_cast<int32_t>(std::ceil(m_criteriaRight + 345)),
+                                        static_cast<int32_t>(std::ceil(tabs))});
+        if (fkt_SystemCheckFormMinSize(this, minWidth, kMinHeight, W, H) != 1) {
             // A window enlarged inside its own resize event may get no second one.
             if (size() != before)
                 QMetaObject::invokeMethod(this, &frmProtocolSearch::subProtocolSearchFormResize, Qt::QueuedConnection);

@@ -136,6 +136,8 @@ public:
     void subProtocolSearchSetManualColumns();
     void subProtocolSearchFormResize();
     void subProtocolSearchLoadAllFormResStrings();
+    /// Places the columns of criteria of the first two tabs for the texts of the language.
+    void arrangeCriteria();
 
     /// The mounted volumes' roots that the drive list offers (the system's drive letters on Windows).
     static QStringList DriveRoots();
@@ -203,6 +205,7 @@ private:
     ProtocolRowModel* m_manual;
     DialogOwnerScope m_owner;
     double m_pageTopTwips = 0;
+    double m_criteriaRight = 0;  ///< right edge of the criteria columns [twips]
     bool m_busy = false;
     bool m_closeRequested = false;
     bool m_cancelPressed = false;

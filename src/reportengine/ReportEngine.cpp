@@ -3,6 +3,10 @@
 #include "platform/PlatformFiles.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modCodec.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
@@ -36,6 +40,32 @@
 namespace tormelle {
 
 namespace {
+
+// The control's own words, in the program's language.
+constexpr int kTextInvalidName = 9700;         ///< "Invalid name \"%%\"."
+constexpr int kTextUnknownPicture = 9701;      ///< "Unknown picture for \"%%\"."
+constexpr int kTextTemplateMissing = 9702;     ///< "The template %% is missing."
+constexpr int kTextTemplateUnreadable = 9703;  ///< "The report template %% cannot be read."
+constexpr int kTextNoPrinterInstalled = 9704;  ///< "No printer is installed."
+constexpr int kTextNoPdfFile = 9705;           ///< "No PDF file is given."
+constexpr int kTextCannotWrite = 9706;         ///< "The file %% cannot be written."
+constexpr int kTextPrinterUnusable = 9707;     ///< "The printer %% cannot be opened."
+constexpr int kTextPrinter = 9708;
+constexpr int kTextPreview = 9709;
+constexpr int kTextPdfFile = 9710;
+constexpr int kTextDestination = 9711;
+constexpr int kTextCannotDelete = 9716;        ///< "The file %% cannot be deleted."
+constexpr int kTextNoProgramOpens = 9717;      ///< "No program opens %%."
+constexpr int kTextUnknownOption = 9718;       ///< "Unknown option %%."
+constexpr int kTextNoJob = 9719;               ///< "No print job is running."
+constexpr int kTextNotOffered = 9720;          ///< "The destination %% is not offered."
+constexpr int kTextUnknownKind = 9721;         ///< "Unknown kind %% for \"%%\"."
+
+/// What keeps the output file from being written where it is asked for; empty when nothing does.
+QString OutputFileProblem(const QString& path)
+{
+    return path.isEmpty() ? fkt_SystemGetText(kTextNoPdfFile) : fkt_FileWriteProblem(path);
+}
 
 ReportEngine::OptionsHook& optionsHook()
 {
@@ -208,12 +238,11 @@ int32_t ReportEngine::define(QHash<QString, ReportValue>& table, const QString& 
 {
     static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_]+$"));
     if (!valid.match(name).hasMatch())
-        return fail(kReportErrBadName, m_language == 0 ? QStringLiteral("Ungültiger Name \"%1\".").arg(name)
-                                                       : QStringLiteral("Invalid name \"%1\".").arg(name));
+        return fail(kReportErrBadName, TextWith(kTextInvalidName, name));
     if (failingNames().contains(name))
-        return fail(kReportErrBadName, QStringLiteral("%1 refused").arg(name));
+        return fail(kReportErrBadName, TextWith(kTextInvalidName, name));
     if (value.kind != kReportKindText && value.kind != kReportKindPictureFile && value.kind != kReportKindPictureHandle)
-        return fail(kReportErrBadName, QStringLiteral("%1: kind 0x%2").arg(name).arg(value.kind, 0, 16));
+        return fail(kReportErrBadName, TextWith(kTextUnknownKind, QStringLiteral("0x%1").arg(value.kind, 0, 16), name));
     table.insert(name, value);
     Trace(&table == &m_variables ? 'V' : 'F', name, value);
     if (m_debug)
@@ -224,22 +253,21 @@ int32_t ReportEngine::define(QHash<QString, ReportValue>& table, const QString& 
 int32_t ReportEngine::defineVariable(const QString& name, const QString& contents, int32_t kind)
 {
     if (kind == kReportKindPictureHandle)
-        return fail(kReportErrBadName, QStringLiteral("%1: a picture by handle needs its handle").arg(name));
+        return fail(kReportErrBadName, TextWith(kTextUnknownPicture, name));
     return define(m_variables, name, ReportValue{contents, kind, 0});
 }
 
 int32_t ReportEngine::defineField(const QString& name, const QString& contents, int32_t kind)
 {
     if (kind == kReportKindPictureHandle)
-        return fail(kReportErrBadName, QStringLiteral("%1: a picture by handle needs its handle").arg(name));
+        return fail(kReportErrBadName, TextWith(kTextUnknownPicture, name));
     return define(m_fields, name, ReportValue{contents, kind, 0});
 }
 
 int32_t ReportEngine::defineVariableHandle(const QString& name, int32_t handle, int32_t kind)
 {
     if (kind != kReportKindPictureHandle || (handle != 0 && !m_pictures.contains(handle)))
-        return fail(kReportErrBadName, m_language == 0 ? QStringLiteral("Unbekanntes Bild für \"%1\".").arg(name)
-                                                       : QStringLiteral("Unknown picture for \"%1\".").arg(name));
+        return fail(kReportErrBadName, TextWith(kTextUnknownPicture, name));
     return define(m_variables, name, ReportValue{QString(), kind, handle});
 }
 
@@ -261,11 +289,9 @@ const QPicture* ReportEngine::picture(int32_t handle) const
 int32_t ReportEngine::openDesigner(QWidget*, const QString&, int32_t, const QString& templatePath)
 {
     if (!QFileInfo(templatePath).isFile())
-        return fail(kReportErrNoTemplate, m_language == 0
-                                              ? QStringLiteral("Die Vorlage %1 fehlt.").arg(templatePath)
-                                              : QStringLiteral("The template %1 is missing.").arg(templatePath));
+        return fail(kReportErrNoTemplate, TextWith(kTextTemplateMissing, templatePath));
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(templatePath)))
-        return fail(kReportErrNoTemplate, QStringLiteral("No editor opens %1.").arg(templatePath));
+        return fail(kReportErrNoTemplate, TextWith(kTextNoProgramOpens, templatePath));
     return kReportOk;
 }
 
@@ -276,7 +302,7 @@ int32_t ReportEngine::deletePreviewFiles(const QString& templatePath, const QStr
     const QString dir = folder.isEmpty() ? info.absolutePath() : folder;
     const QString path = QDir(dir).filePath(info.completeBaseName() + QStringLiteral(".ll"));
     if (QFileInfo::exists(path) && !QFile::remove(path))
-        return fail(kReportErrOutput, QStringLiteral("%1 cannot be deleted.").arg(path));
+        return fail(kReportErrOutput, TextWith(kTextCannotDelete, path));
     return kReportOk;
 }
 
@@ -294,9 +320,7 @@ int32_t ReportEngine::printStart(int32_t, const QString& templatePath, int32_t, 
 {
     QFile file(templatePath);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(kReportErrNoTemplate,
-                    m_language == 0 ? QStringLiteral("Die Berichtsvorlage %1 kann nicht gelesen werden.").arg(templatePath)
-                                    : QStringLiteral("The report template %1 cannot be read.").arg(templatePath));
+        return fail(kReportErrNoTemplate, TextWith(kTextTemplateUnreadable, templatePath));
     m_templateText = FromAnsi(file.readAll());
     m_templatePath = templatePath;
     m_title = title;
@@ -308,7 +332,7 @@ int32_t ReportEngine::printStart(int32_t, const QString& templatePath, int32_t, 
     m_lastError.clear();
     // The progress box of the job: the texts and percentages of setProgress, shown while it runs.
     delete m_progressBox.data();
-    m_progressBox = new QProgressDialog(parent);
+    m_progressBox = new QProgressDialog(DialogOwner(parent));
     m_progressBox->setObjectName(QStringLiteral("frmReportProgress"));
     m_progressBox->setWindowTitle(title);
     m_progressBox->setCancelButton(nullptr);
@@ -327,7 +351,7 @@ int32_t ReportEngine::setPreviewFolder(const QString& folder)
 int32_t ReportEngine::setOptionString(int32_t option, const QString& value)
 {
     if (option != kReportOptionStringDestinations)
-        return fail(kReportErrBadOption, QStringLiteral("Unknown option %1.").arg(option));
+        return fail(kReportErrBadOption, TextWith(kTextUnknownOption, QString::number(option)));
     m_allowedDestinations = value;
     return kReportOk;
 }
@@ -346,7 +370,7 @@ int32_t ReportEngine::getOption(int32_t option) const
 int32_t ReportEngine::optionsDialog(QWidget* parent, const QString& title)
 {
     if (!m_jobRunning)
-        return fail(kReportErrNoJob, QStringLiteral("No print job is running."));
+        return fail(kReportErrNoJob, fkt_SystemGetText(kTextNoJob));
     const QStringList allowed = m_allowedDestinations.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     const QList<QPair<QString, int32_t>> known{{QStringLiteral("PRN"), kReportDestPrinter},
                                                {QStringLiteral("PRV"), kReportDestPreview},
@@ -358,15 +382,14 @@ int32_t ReportEngine::optionsDialog(QWidget* parent, const QString& title)
     if (optionsHook()) {
         result = optionsHook()(chosen);
     } else {
-        QDialog dialog(parent);
+        QDialog dialog(DialogOwner(parent));
         dialog.setObjectName(QStringLiteral("frmReportOptions"));
         dialog.setWindowTitle(title);
         auto* form = new QFormLayout;
         auto* cboDestination = new QComboBox(&dialog);
         cboDestination->setObjectName(QStringLiteral("cboDestination"));
-        const QStringList names = m_language == 0
-                                      ? QStringList{QStringLiteral("Drucker"), QStringLiteral("Vorschau"), QStringLiteral("PDF-Datei")}
-                                      : QStringList{QStringLiteral("Printer"), QStringLiteral("Preview"), QStringLiteral("PDF file")};
+        const QStringList names{fkt_SystemGetText(kTextPrinter), fkt_SystemGetText(kTextPreview),
+                                fkt_SystemGetText(kTextPdfFile)};
         for (const auto& [code, value] : known) {
             if (allowed.isEmpty() || allowed.contains(code))
                 cboDestination->addItem(names.at(value - 1), value);
@@ -378,13 +401,24 @@ int32_t ReportEngine::optionsDialog(QWidget* parent, const QString& title)
         cboPrinter->setCurrentText(chosen.printerName);
         auto* txtPdfFile = new QLineEdit(chosen.pdfFile, &dialog);
         txtPdfFile->setObjectName(QStringLiteral("txtPdfFile"));
-        form->addRow(m_language == 0 ? QStringLiteral("Ziel") : QStringLiteral("Destination"), cboDestination);
-        form->addRow(m_language == 0 ? QStringLiteral("Drucker") : QStringLiteral("Printer"), cboPrinter);
-        form->addRow(m_language == 0 ? QStringLiteral("PDF-Datei") : QStringLiteral("PDF file"), txtPdfFile);
+        form->addRow(fkt_SystemGetText(kTextDestination), cboDestination);
+        form->addRow(fkt_SystemGetText(kTextPrinter), cboPrinter);
+        form->addRow(fkt_SystemGetText(kTextPdfFile), txtPdfFile);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
         buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
         buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        // A PDF file that cannot be written there is refused at once: the user chooses anew.
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+            if (cboDestination->currentData().toInt() == kReportDestPdf) {
+                const QString problem = OutputFileProblem(txtPdfFile->text().trimmed());
+                if (!problem.isEmpty()) {
+                    uiServices().msgBox(problem, vbExclamation, title);
+                    txtPdfFile->setFocus();
+                    return;
+                }
+            }
+            dialog.accept();
+        });
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         auto* layout = new QVBoxLayout(&dialog);
         layout->addLayout(form);
@@ -403,13 +437,14 @@ int32_t ReportEngine::optionsDialog(QWidget* parent, const QString& title)
     for (const auto& [code, value] : known)
         knownDestination = knownDestination || (value == chosen.destination && (allowed.isEmpty() || allowed.contains(code)));
     if (!knownDestination)
-        return fail(kReportErrBadOption, QStringLiteral("Destination %1 is not offered.").arg(chosen.destination));
+        return fail(kReportErrBadOption, TextWith(kTextNotOffered, QString::number(chosen.destination)));
     if (chosen.destination == kReportDestPrinter && QPrinterInfo::availablePrinterNames().isEmpty())
-        return fail(kReportErrNoPrinter, m_language == 0 ? QStringLiteral("Es ist kein Drucker installiert.")
-                                                         : QStringLiteral("No printer is installed."));
-    if (chosen.destination == kReportDestPdf && chosen.pdfFile.isEmpty())
-        return fail(kReportErrOutput, m_language == 0 ? QStringLiteral("Es ist keine PDF-Datei angegeben.")
-                                                      : QStringLiteral("No PDF file is given."));
+        return fail(kReportErrNoPrinter, fkt_SystemGetText(kTextNoPrinterInstalled));
+    if (chosen.destination == kReportDestPdf) {
+        const QString problem = OutputFileProblem(chosen.pdfFile);
+        if (!problem.isEmpty())
+            return fail(chosen.pdfFile.isEmpty() ? kReportErrOutput : kReportErrOutputPlace, problem);
+    }
     m_options = chosen;
     m_destinationChosen = true;
     return kReportOk;
@@ -424,7 +459,7 @@ void ReportEngine::printPageObjects()
 int32_t ReportEngine::printTableLine()
 {
     if (!m_jobRunning)
-        return fail(kReportErrNoJob, QStringLiteral("No print job is running."));
+        return fail(kReportErrNoJob, fkt_SystemGetText(kTextNoJob));
     if (m_newPage || m_pages.isEmpty()) {
         m_pages.append(Page{m_variables, {}});
         m_newPage = false;
@@ -465,10 +500,16 @@ int32_t ReportEngine::printEnd(int32_t)
 int32_t ReportEngine::writePdf(const QString& path)
 {
     QSaveFile file(path);
-    const QString failure = m_language == 0 ? QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path)
-                                            : QStringLiteral("The file %1 cannot be written.").arg(path);
+    // The file named and what keeps it from being written, in the program's words; the system's own
+    // reason speaks the system's language and goes to the debug output only.
+    const auto failure = [&](const QString& systemReason) {
+        if (m_debug && !systemReason.isEmpty())
+            qDebug().noquote() << "report:" << path << systemReason;
+        const QString problem = fkt_FileWriteProblem(path);
+        return TextWith(kTextCannotWrite, path) + (problem.isEmpty() ? QString() : QLatin1Char(' ') + problem);
+    };
     if (!file.open(QIODevice::WriteOnly))
-        return fail(kReportErrOutput, failure + QLatin1Char(' ') + file.errorString());
+        return fail(kReportErrOutput, failure(file.errorString()));
     {
         QPdfWriter writer(&file);
         writer.setTitle(m_title);
@@ -477,11 +518,11 @@ int32_t ReportEngine::writePdf(const QString& path)
         writer.setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
         writer.setResolution(300);
         if (!renderTo(writer))
-            return fail(kReportErrOutput, failure);
+            return fail(kReportErrOutput, failure(QString()));
     }
     QString reason;
     if (!PlatformCommitSaveFile(file, &reason))
-        return fail(kReportErrOutput, failure + QLatin1Char(' ') + reason);
+        return fail(kReportErrOutput, failure(reason));
     return kReportOk;
 }
 
@@ -491,12 +532,10 @@ int32_t ReportEngine::writePrinter()
     if (!m_options.printerName.isEmpty())
         printer.setPrinterName(m_options.printerName);
     if (!printer.isValid())
-        return fail(kReportErrPrinter, m_language == 0 ? QStringLiteral("Der Drucker %1 kann nicht geöffnet werden.").arg(printer.printerName())
-                                                       : QStringLiteral("The printer %1 cannot be opened.").arg(printer.printerName()));
+        return fail(kReportErrPrinter, TextWith(kTextPrinterUnusable, printer.printerName()));
     printer.setDocName(m_title);
     if (!renderTo(printer))
-        return fail(kReportErrPrinter, m_language == 0 ? QStringLiteral("Der Drucker %1 kann nicht geöffnet werden.").arg(printer.printerName())
-                                                       : QStringLiteral("The printer %1 cannot be opened.").arg(printer.printerName()));
+        return fail(kReportErrPrinter, TextWith(kTextPrinterUnusable, printer.printerName()));
     return kReportOk;
 }
 
@@ -504,7 +543,7 @@ int32_t ReportEngine::showPreview(const QString&, const QString&, QWidget* paren
 {
     if (previewHook())
         return previewHook()(*this);
-    QPrintPreviewDialog dialog(parent);
+    QPrintPreviewDialog dialog(DialogOwner(parent));
     dialog.setWindowTitle(m_title);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter* printer) { renderTo(*printer); });
     dialog.exec();

@@ -57,6 +57,9 @@ inline constexpr int32_t kReportErrOutput = -21;       ///< the output file cann
 inline constexpr int32_t kReportErrNoJob = -22;        ///< the operation needs a running job
 inline constexpr int32_t kReportErrBadName = -23;      ///< an empty or unusable name, an unknown handle or kind
 inline constexpr int32_t kReportErrBadOption = -24;    ///< an option or destination the control does not know
+/// The output file chosen cannot be written where it is asked for (its folder is missing or cannot be
+/// written to, the name is a folder); the text says which, and nothing was tried.
+inline constexpr int32_t kReportErrOutputPlace = -25;
 
 /// What the print options dialog chooses.
 struct ReportPrintOptions {
@@ -77,7 +80,8 @@ public:
     ReportEngine();
 
     // Start-up.
-    void setLanguage(int32_t language);  ///< 0 German, 1 any other
+    /// 0 German, 1 any other. The control's own texts follow the program's text table.
+    void setLanguage(int32_t language);
     void setDebug(int32_t on);           ///< 1: every definition and result to the debug output
     int32_t language() const { return m_language; }
 

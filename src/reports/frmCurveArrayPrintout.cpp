@@ -236,7 +236,7 @@ void frmCurveArrayPrintout::quit()
 
 bool fkt_CurveArrayPrintoutShow()
 {
-    frmCurveArrayPrintout window(fkt_SystemOwnerWindow());
+    frmCurveArrayPrintout window(DialogOwner());
     window.exec();
     return true;
 }

@@ -475,7 +475,7 @@ void frmExport::cmdHelp_Click() { sub_FormatShowHelpContext(this, kExportHelpCon
 void sub_ExportRegisterModalForm()
 {
     sub_SystemRegisterModalForm(QStringLiteral("frmExport"), [](const QString&) {
-        frmExport window(fkt_SystemOwnerWindow());
+        frmExport window(DialogOwner());
         window.exec();
         return true;
     });

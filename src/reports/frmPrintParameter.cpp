@@ -172,7 +172,7 @@ void sub_ReportsRegisterModalForms()
     sub_ExportRegisterModalForm();
     sub_SystemRegisterModalForm(QStringLiteral("frmCurveArrayPrintout"), [](const QString&) { return fkt_CurveArrayPrintoutShow(); });
     sub_SystemRegisterModalForm(QString::fromLatin1(kFormName), [](const QString&) {
-        frmPrintParameter window(fkt_SystemOwnerWindow());
+        frmPrintParameter window(DialogOwner());
         window.fill();
         window.exec();
         return true;

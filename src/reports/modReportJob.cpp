@@ -112,6 +112,12 @@ int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent)
     }
     if (last == kReportErrUserAborted)
         return last;
+    // An output file that cannot be written where it was asked for: the control's words say what is
+    // wrong and what to do; nothing was tried, so this is no fault of the job.
+    if (last == kReportErrOutputPlace) {
+        uiServices().msgBox(engine.lastErrorText(), vbExclamation, member.title);
+        return last;
+    }
     if (last == kReportErrNoPrinter || last == kReportErrPrinter) {
         uiServices().msgBox(fkt_SystemGetText(kTextNoPrinter), vbExclamation, fkt_SystemGetText(kTextPrinterCaption));
         return last;

@@ -35,6 +35,7 @@ struct ReportJobMember {
 };
 
 /// Runs the job; returns the control's last result (0 success, -99 cancelled, -11/-15 no printer,
+/// -25 an output file that cannot be written where it was asked for, which a box says in plain words;
 /// other values a print-job error, which is reported).
 int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent);
 

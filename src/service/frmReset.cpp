@@ -199,14 +199,14 @@ void frmReset::done(int result)
 
 bool fkt_ResetShow(QWidget* parent)
 {
-    auto* window = new frmReset(frmReset::Kind::DefaultInit, parent ? parent : QApplication::activeWindow());
+    auto* window = new frmReset(frmReset::Kind::DefaultInit, DialogOwner(parent));
     window->exec();
     return true;
 }
 
 bool fkt_StatisticResetShow(QWidget* parent)
 {
-    auto* window = new frmReset(frmReset::Kind::StatisticReset, parent ? parent : QApplication::activeWindow());
+    auto* window = new frmReset(frmReset::Kind::StatisticReset, DialogOwner(parent));
     window->exec();
     return true;
 }

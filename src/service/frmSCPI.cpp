@@ -363,7 +363,7 @@ void frmSCPI::lvwResponse_DblClick()
 
 bool fkt_ScpiShow(QWidget* parent)
 {
-    auto* window = new frmSCPI(parent ? parent : QApplication::activeWindow());
+    auto* window = new frmSCPI(DialogOwner(parent));
     window->exec();
     return true;
 }

@@ -386,7 +386,7 @@ void frmService::cmdGrundkalibrierungLaden_Click()
 
 bool fkt_ServiceMenuShow(const QString& hideTab, QWidget* parent)
 {
-    auto* window = new frmService(hideTab, parent ? parent : QApplication::activeWindow());
+    auto* window = new frmService(hideTab, DialogOwner(parent));
     window->exec();
     return true;
 }

@@ -305,7 +305,7 @@ void frmSpsTest::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpSpsTest)
 
 bool fkt_SpsTestShow(QWidget* parent)
 {
-    auto* window = new frmSpsTest(parent ? parent : QApplication::activeWindow());
+    auto* window = new frmSpsTest(DialogOwner(parent));
     window->exec();
     return true;
 }

@@ -219,7 +219,7 @@ void frmStatistic::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpStatis
 
 bool fkt_StatisticDialogShow(QWidget* parent)
 {
-    auto* window = new frmStatistic(parent);
+    auto* window = new frmStatistic(DialogOwner(parent));
     window->exec();
     return true;
 }

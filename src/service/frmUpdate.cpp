@@ -200,7 +200,7 @@ bool frmUpdate::eventFilter(QObject* watched, QEvent* event)
 
 bool fkt_UpdateShow(QWidget* parent)
 {
-    auto* window = new frmUpdate(parent ? parent : QApplication::activeWindow());
+    auto* window = new frmUpdate(DialogOwner(parent));
     window->exec();
     return true;
 }

@@ -114,7 +114,7 @@ bool fkt_PasswordConfirm(const QString& newPassword, bool numeric, QString* conf
     if (fkt_SystemIsFormLoaded(QStringLiteral("frmPassword")))
         return false;
     appState().strExpectedPassword = newPassword;
-    frmPassword dialog(parent);
+    frmPassword dialog(DialogOwner(parent));
     if (numeric)
         dialog.NumCheck->setText(QStringLiteral("ON"));
     dialog.exec();

@@ -119,7 +119,7 @@ bool fkt_ValidationAsk(const QString& callerText, const QString& expected, QWidg
     if (fkt_SystemIsFormLoaded(QStringLiteral("frmValidation")))
         return false;
     appState().strExpectedPassword = expected;
-    frmValidation prompt(parent);
+    frmValidation prompt(DialogOwner(parent));
     prompt.labText->setText(callerText);
     prompt.exec();
     return prompt.granted();

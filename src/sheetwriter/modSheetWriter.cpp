@@ -8,6 +8,7 @@
 #include "toolbox/modCodec.h"
 #include "toolbox/modFileNames.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -41,13 +42,15 @@ bool LooksLikeBof(const char* bytes, int64_t got)
 
 QByteArray TodayText()
 {
-    const std::time_t now = std::time(nullptr);
+    // Today's local date from Qt (which knows each system's local time), in the text table's format.
+    const QDate today = QDate::currentDate();
     std::tm local{};
-#ifdef Q_OS_WIN
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    local.tm_year = today.year() - 1900;
+    local.tm_mon = today.month() - 1;
+    local.tm_mday = today.day();
+    local.tm_wday = today.dayOfWeek() % 7;
+    local.tm_yday = today.dayOfYear() - 1;
+    local.tm_isdst = -1;
     char text[128];
     const size_t n = std::strftime(text, sizeof text, SheetGetText(1037).constData(), &local);
     return QByteArray(text, qsizetype(n));

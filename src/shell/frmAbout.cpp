@@ -307,7 +307,7 @@ void frmAbout::StartSysInfo()
 
 void sub_MainShowAbout(QWidget* parent)
 {
-    frmAbout window(parent ? parent : QApplication::activeWindow());
+    frmAbout window(DialogOwner(parent));
     window.exec();
 }
 

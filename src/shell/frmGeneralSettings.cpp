@@ -1594,7 +1594,7 @@ void frmGeneralSettings::cmdHelp_Click()
 
 void sub_MainShowGeneralSettings(QWidget* parent)
 {
-    frmGeneralSettings dialog(parent ? parent : QApplication::activeWindow());
+    frmGeneralSettings dialog(DialogOwner(parent));
     dialog.exec();
 }
 

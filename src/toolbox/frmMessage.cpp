@@ -1,6 +1,7 @@
 #include "toolbox/frmMessage.h"
 
 #include "toolbox/StoredValues.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modMessage.h"
 #include "toolbox/modText.h"
 
@@ -180,7 +181,7 @@ int16_t fkt_MessageShow(const MessageRequest& request)
         const int stored = StoredSetting(request.valueName, QStringLiteral("1")).trimmed().toInt(&isNumber);
         option = !isNumber || stored == 1;
     }
-    frmMessage window;
+    frmMessage window(DialogOwner());
     window.LayOut(request, option);
     window.exec();
     if (!request.valueName.isEmpty())

@@ -30,13 +30,15 @@ qsizetype LastSep(const QString& path)
     return -1;
 }
 
-Qt::CaseSensitivity PathCase()
+Qt::CaseSensitivity PathCase(PathForm form) { return form.ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive; }
+
+/// A stored or typed path with the separators the system reads: a backslash becomes "/" where it
+/// separates nothing.
+QString WithSeparatorsOf(QString path, PathForm form)
 {
-#ifdef Q_OS_WIN
-    return Qt::CaseInsensitive;
-#else
-    return Qt::CaseSensitive;
-#endif
+    if (!form.backslashSeparates)
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
 }
 
 void ShowCreateError()
@@ -53,14 +55,31 @@ int fkt_FileFolderExists(const QString& folder)
     return QFileInfo(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'))).isDir() ? -1 : 0;
 }
 
+QString fkt_FileWriteProblem(const QString& path)
+{
+    constexpr int kTextFolderMissing = 9712;   // "The folder '%%' does not exist: the file '%%' …"
+    constexpr int kTextFolderReadOnly = 9713;  // "The folder '%%' cannot be written to: …"
+    constexpr int kTextIsFolder = 9714;        // "'%%' is a folder. …"
+    constexpr int kTextFileReadOnly = 9715;    // "The file '%%' is read-only. …"
+    const QFileInfo file(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (file.isDir())
+        return TextWith(kTextIsFolder, QDir::toNativeSeparators(file.absoluteFilePath()));
+    const QFileInfo folder(file.absolutePath());
+    const QString folderShown = QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (!folder.isDir())
+        return TextWith(kTextFolderMissing, folderShown, file.fileName());
+    if (!folder.isWritable())
+        return TextWith(kTextFolderReadOnly, folderShown, file.fileName());
+    if (file.exists() && !file.isWritable())
+        return TextWith(kTextFileReadOnly, QDir::toNativeSeparators(file.absoluteFilePath()));
+    return {};
+}
+
 int fkt_FileCreatePath(const QString& folder, int16_t showMessage)
 {
     if (fkt_FileFolderExists(folder))
         return -1;
-    QString rest = folder;
-#ifndef Q_OS_WIN
-    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
-#endif
+    QString rest = WithSeparatorsOf(folder, PlatformPathForm());
     QString built;
     while (!rest.isEmpty()) {
         if (rest.size() >= 2 && IsSep(rest.at(0)) && IsSep(rest.at(1))) {
@@ -136,42 +155,55 @@ int sub_FileRemoveLeftTemporaries(const QStringList& paths, const QDateTime& bef
     return removed;
 }
 
-QString fkt_FileGetAbsPath(const QString& storedPath)
+QString FileAbsPathFor(const QString& storedPath, const QString& programDir, PathForm form)
 {
-    const QString& programDir = appPaths().strProgramDir;
     if (storedPath.startsWith(QLatin1Char('.')))
         return programDir;
     if (storedPath.startsWith(QLatin1String("\\\\")))
         return storedPath;
-    if (storedPath.startsWith(QLatin1Char('\\'))) {
-        QString rest = storedPath;
-#ifndef Q_OS_WIN
-        rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
-#endif
-        return programDir + rest;
-    }
+    if (storedPath.startsWith(QLatin1Char('\\')))
+        return programDir + WithSeparatorsOf(storedPath, form);
     return storedPath;
+}
+
+QString fkt_FileGetAbsPath(const QString& storedPath)
+{
+    return FileAbsPathFor(storedPath, appPaths().strProgramDir, PlatformPathForm());
+}
+
+bool FilePathIsBelowFor(const QString& path, const QString& folder, PathForm form)
+{
+    const auto clean = [form](QString p) {
+        if (form.backslashSeparates)
+            p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return QDir::cleanPath(p);
+    };
+    const QString base = clean(folder);
+    const QString full = clean(path);
+    const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+    return full.startsWith(prefix, PathCase(form)) && full.size() > prefix.size();
 }
 
 bool FilePathIsBelow(const QString& path, const QString& folder)
 {
-    const QString base = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-    const QString full = QDir::cleanPath(QDir::fromNativeSeparators(path));
-    const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
-    return full.startsWith(prefix, PathCase()) && full.size() > prefix.size();
+    return FilePathIsBelowFor(path, folder, PlatformPathForm());
 }
 
 QString fkt_FileGetRelPath(const QString& absolutePath)
 {
-    const QString& programDir = appPaths().strProgramDir;
+    return FileRelPathFor(absolutePath, appPaths().strProgramDir, PlatformPathForm());
+}
+
+QString FileRelPathFor(const QString& absolutePath, const QString& programDir, PathForm form)
+{
     if (absolutePath.startsWith(QLatin1Char('.')))
         return QString();
     if (absolutePath.startsWith(QLatin1Char('\\')))
         return absolutePath;
-    if (!programDir.isEmpty() && absolutePath.compare(programDir, PathCase()) == 0)
+    if (!programDir.isEmpty() && absolutePath.compare(programDir, PathCase(form)) == 0)
         return QStringLiteral(".");
     if (!programDir.isEmpty() && absolutePath.size() > programDir.size()
-        && absolutePath.startsWith(programDir, PathCase()) && IsSep(absolutePath.at(programDir.size()))) {
+        && absolutePath.startsWith(programDir, PathCase(form)) && IsSep(absolutePath.at(programDir.size()))) {
         // Stored with backslashes, so the settings file reads the same on every system.
         return absolutePath.mid(programDir.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
     }

@@ -2,6 +2,7 @@
 // Path, folder and log-file helpers shared by the whole program. Paths use '/' inside the program;
 // a backslash in a stored or typed path is read as a separator too.
 
+#include "platform/PlatformFiles.h"
 #include "toolbox/modFileNames.h"
 
 #include <QDateTime>
@@ -31,6 +32,11 @@ int sub_FileRemoveLeftTemporaries(const QStringList& paths, const QDateTime& bef
 /// Absolute folder to stored form: the program folder becomes ".", a folder below it the text after
 /// it (beginning with a backslash), anything else unchanged.
 QString fkt_FileGetRelPath(const QString& absolutePath);
+/// fkt_FileGetAbsPath, fkt_FileGetRelPath and FilePathIsBelow for a given program folder and form of
+/// paths (the three above use this system's), so that each system's forms can be checked on any.
+QString FileAbsPathFor(const QString& storedPath, const QString& programDir, PathForm form);
+QString FileRelPathFor(const QString& absolutePath, const QString& programDir, PathForm form);
+bool FilePathIsBelowFor(const QString& path, const QString& folder, PathForm form);
 /// A path as stored (relative to the program folder with "\", or absolute) as the user reads it: with
 /// the system's separators.
 QString fkt_FileShownPath(const QString& storedPath);
@@ -46,6 +52,10 @@ void sub_FileSplitPathCurDir(const QString& path, QString& drive, QString& folde
 QString fkt_FileCompactPath(const QString& path, int16_t maxLength);
 /// -1 when the folder exists, else 0.
 int fkt_FileFolderExists(const QString& folder);
+/// What keeps a file from being written at the path, said in the user's language before anything is
+/// tried: a name that is a folder, a folder that does not exist or cannot be written to, a read-only
+/// file. Empty when nothing does.
+QString fkt_FileWriteProblem(const QString& path);
 /// A special folder by the shell's number (0 desktop, 5 documents, 0x1A/0x23 application data,
 /// 0x2E common documents, 0x24 system folder, 0x2B common files); empty when unknown.
 QString fkt_FileGetSpecialFolder(int folderNumber);

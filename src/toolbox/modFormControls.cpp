@@ -90,6 +90,33 @@ QWidget* fkt_SystemOwnerWindow()
     return nullptr;
 }
 
+namespace {
+
+/// Whether `above` is `window` or one of the windows it opened.
+bool IsWindowOrOpenedBy(const QWidget* above, const QWidget* window)
+{
+    for (const QWidget* w = above; w != nullptr; w = w->parentWidget())
+        if (w == window)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+QWidget* DialogOwner(QWidget* requested)
+{
+    if (requested)
+        return requested;
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* active = QApplication::activeWindow();
+    if (active && (!modal || IsWindowOrOpenedBy(active, modal)))
+        return active;
+    if (modal)
+        return modal;
+    QWidget* owner = fkt_SystemOwnerWindow();
+    return owner && owner->isVisible() ? owner : nullptr;
+}
+
 void DialogOwnerScope::enter(QWidget* window, uint8_t formId)
 {
     if (m_active)
@@ -245,6 +272,20 @@ QSize CaptionRoom(const QWidget* w)
             return {label->width(), label->heightForWidth(label->width())};
         return label->sizeHint();
     }
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+        // A list that shows its choice: as wide as its widest entry.
+        if (combo->isEditable() || combo->count() == 0 || combo->property(kElidesOnPurposeProperty).toBool())
+            return {};
+        int widest = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.frame = combo->hasFrame();
+        opt.currentText = combo->currentText();
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+        return {widest + 2 + combo->width() - field.width(), 0};
+    }
     auto* button = qobject_cast<const QAbstractButton*>(w);
     if (!button || button->text().isEmpty())
         return {};
@@ -287,6 +328,60 @@ bool PlaceIsFree(const QWidget* w, const QRect& place)
 
 }  // namespace
 
+namespace {
+
+/// The least width a box keeps when the caption beside it takes room from it: its text (a list: its
+/// widest entry), else its own least width.
+int BoxLeastWidth(const QWidget* box)
+{
+    if (auto* edit = qobject_cast<const QLineEdit*>(box))
+        return edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * 2 + 2 * 2 + 1;
+    const QSize entries = CaptionRoom(box);
+    return std::max(entries.width(), box->minimumSizeHint().width());
+}
+
+/// A label whose caption reaches into the column of boxes right of it moves that column right by
+/// what it lacks: each box of the column keeps its right edge and gives up that much of its width,
+/// where every box keeps the room it needs. The label then takes the room.
+void ShiftBoxColumn(QLabel* label, int need)
+{
+    QWidget* parent = label->parentWidget();
+    if (!parent || label->wordWrap() || (label->alignment() & Qt::AlignRight))
+        return;
+    constexpr int kGap = 2;  // pixels between a caption and its box
+    const QRect l = label->geometry();
+    QWidget* beside = nullptr;
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w == label || w->isWindow() || qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
+            continue;
+        const QRect g = w->geometry();
+        const bool sameRow = g.top() < l.bottom() && g.bottom() > l.top();
+        if (sameRow && g.left() > l.left() && g.left() < l.left() + need + kGap && (!beside || g.left() < beside->x()))
+            beside = w;
+    }
+    if (!beside)
+        return;
+    const int shift = l.left() + need + kGap - beside->x();
+    if (shift <= 0)
+        return;
+    QList<QWidget*> column;
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && !w->isWindow() && w->x() == beside->x() && !qobject_cast<QLabel*>(w)
+            && !qobject_cast<QAbstractButton*>(w))
+            column.append(w);
+    }
+    for (QWidget* w : column)
+        if (w->width() - shift < BoxLeastWidth(w))
+            return;
+    for (QWidget* w : column)
+        w->setGeometry(w->geometry().adjusted(shift, 0, 0, 0));
+    label->resize(std::max(label->width(), need), label->height());
+}
+
+}  // namespace
+
 void sub_FormatFitCaptions(QWidget* window)
 {
     if (!window)
@@ -308,6 +403,10 @@ void sub_FormatFitCaptions(QWidget* window)
                 }
             }
         }
+        // A caption that reaches into the box beside it (too narrow, or sized to its text by its
+        // window) moves the column of boxes.
+        if (auto* label = qobject_cast<QLabel*>(w); label && need.width() > 0)
+            ShiftBoxColumn(label, need.width());
         if (need.height() > w->height()) {
             const QRect lower = w->geometry().adjusted(0, 0, 0, need.height() - w->height());
             if (PlaceIsFree(w, lower))

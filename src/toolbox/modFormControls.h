@@ -45,6 +45,12 @@ void CenterOnScreen(QWidget* window);
 qintptr WindowHandle(const QWidget* window);
 /// The open window whose handle AppState::lngOwnerHwnd holds, or nullptr.
 QWidget* fkt_SystemOwnerWindow();
+/// The window that a box or dialog opened now belongs to, so that it stands above the window the user
+/// works in: `requested` when given; else the active window when no modal window blocks it; else the
+/// topmost modal window (a box owned by a window under it would stand behind it, and the modal window
+/// would look frozen); else the window that owns the program's boxes (fkt_SystemOwnerWindow) when it
+/// is shown; else nullptr.
+QWidget* DialogOwner(QWidget* requested = nullptr);
 
 /// The owner bookkeeping of a dialog: at load the current owner of message boxes and the active
 /// FormId are kept and the dialog takes their place; at unload both are put back.
@@ -133,17 +139,23 @@ void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text
 /// (true) says that it reaches beyond its parent's edge on purpose (a frame whose top border stays
 /// hidden under the edge).
 inline constexpr const char* kLiesOverProperty = "liesOver";
+/// (true) A control that shows part of its contents and scrolls to the rest on purpose (a row of a
+/// tab for each of many stations).
+inline constexpr const char* kScrollsOnPurposeProperty = "scrollsOnPurpose";
 inline constexpr const char* kEdgeHiddenProperty = "edgeHidden";
 
 /// The width (and, for a word-wrapped label, the height; else 0) that a caption control needs to show
-/// its text whole: a label, check or option box, or push button; 0 × 0 for a control without a text to
-/// fit (a picture, an empty caption, a label that elides on purpose).
+/// its text whole: a label, check or option box, push button, or a list box that shows its choice (its
+/// widest entry); 0 × 0 for a control without a text to fit (a picture, an empty caption, an editable
+/// list, a control that elides on purpose).
 QSize CaptionRoom(const QWidget* control);
 /// Grows each caption control of the window (label, check or option box, push button) whose text is
 /// wider than the control the least that shows the text whole: to the right, else to the left, else
 /// to both sides, where the grown control stays inside its parent and clear of every sibling that is
-/// not hidden; a word-wrapped label grows downwards by the same rule. A control without such room,
-/// a picture, and a label that elides on purpose keep their size. Windows call it once their texts
+/// not hidden; a word-wrapped label grows downwards by the same rule; a list box grows to its widest
+/// entry. A label whose caption reaches into the column of boxes beside it moves that column right
+/// (each box keeps its right edge and still holds what it shows). A control without such room, a
+/// picture, and a label that elides on purpose keep their size. Windows call it once their texts
 /// are loaded (the places are designed for narrower fonts than some platforms have).
 void sub_FormatFitCaptions(QWidget* window);
 

@@ -3,6 +3,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -104,7 +105,7 @@ QString fkt_BrowseForFolder(QWidget* owner, const QString& title, const QString&
 QString fkt_FileGetFolder(const QString& startFolder, const QString& title, QWidget* owner)
 {
     return TrapErrors("fkt_FileGetFolder", QString(), [&] {
-        const QString chosen = fkt_BrowseForFolder(owner ? owner : QApplication::activeWindow(), title, startFolder);
+        const QString chosen = fkt_BrowseForFolder(DialogOwner(owner), title, startFolder);
         return chosen.isEmpty() ? startFolder : chosen;
     });
 }

@@ -112,9 +112,7 @@ int WidgetUiServices::msgBox(const QString& text, int style, const QString& capt
         sub_SystemNotice(text, style, caption, 0);
         return DeclinedAnswer(style);
     }
-    // Owned by the window that owns the program's message boxes, else by the active one.
-    QWidget* owner = fkt_SystemOwnerWindow();
-    QMessageBox box(owner ? owner : QApplication::activeWindow());
+    QMessageBox box(DialogOwner());
     box.setWindowTitle(caption);
     box.setText(PlainLineBreaks(text));
     // A box narrower than its title would cut the title: the title's width (with room for the
@@ -176,8 +174,7 @@ QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request)
 
 QString WidgetUiServices::fileDialog(const FileDialogRequest& request)
 {
-    QWidget* owner = fkt_SystemOwnerWindow();
-    return ShowFileDialog(owner ? owner : QApplication::activeWindow(), request);
+    return ShowFileDialog(DialogOwner(), request);
 }
 
 int WidgetUiServices::messageShow(const MessageRequest& request)

@@ -1,5 +1,6 @@
 #include "toolbox/modTools.h"
 
+#include "platform/ComPortNames.h"
 #include "platform/PlatformSystem.h"
 #include "records/AppSettings.h"
 #include "toolbox/AppPaths.h"
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 
 namespace tormelle {
 
@@ -142,13 +144,12 @@ QString fkt_ToolsGetLocalHostIp() { return fkt_ToolsGetHostIp(fkt_ToolsGetHostNa
 
 namespace {
 
-/// The n of "COM n" that the settings file's [COMPORTS] gives a device, else /dev/ttyS<k> → k + 1.
+/// The n of "COM n": the one the port's name gives where names give it (Windows); else the one whose
+/// device the settings file's [COMPORTS] names, else /dev/ttyS<k> → k + 1.
 int ComPortNumberForDevice(const QSerialPortInfo& port)
 {
-#ifdef Q_OS_WIN
-    const QString digits = QString(port.portName()).remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    return digits.toInt();
-#else
+    if (const std::optional<int> named = PlatformComPortNumberOfName(port.portName()))
+        return *named;
     const QString location = port.systemLocation();
     const QString iniFile = appPaths().strSettingsDir + appPaths().strIniFile;
     if (!appPaths().strSettingsDir.isEmpty()) {
@@ -162,7 +163,6 @@ int ComPortNumberForDevice(const QSerialPortInfo& port)
     static const QRegularExpression ttyS(QStringLiteral("^/dev/ttyS(\\d+)$"));
     const QRegularExpressionMatch m = ttyS.match(location);
     return m.hasMatch() ? m.captured(1).toInt() + 1 : 0;
-#endif
 }
 
 }  // namespace

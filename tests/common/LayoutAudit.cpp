@@ -358,6 +358,21 @@ void CheckTabs(Audit& a, QWidget* owner, QTabBar* bar)
         if (need > have + kTolerance)
             a.add(owner, QStringLiteral("tab %1").arg(i), bar->tabText(i), need, have);
     }
+    // A row of tabs that needs its scroll buttons hides tabs behind them, unless it scrolls on purpose
+    // (a tab for each of many stations).
+    // A row hidden by its window (a strip of buttons of its own stands in for it) shows nothing.
+    if (owner->property(kScrollsOnPurposeProperty).toBool() || bar->property(kScrollsOnPurposeProperty).toBool()
+        || !bar->isVisibleTo(bar->window()))
+        return;
+    int room = bar->width();
+    for (const QToolButton* arrow : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (arrow->isVisibleTo(bar))
+            room = std::min(room, arrow->x());
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        if (bar->isTabVisible(i) && (tab.right() >= room + kTolerance || tab.left() < -kTolerance))
+            a.add(owner, QStringLiteral("tab %1 behind the scroll buttons").arg(i), bar->tabText(i), tab.right() + 1, room);
+    }
 }
 
 void CheckHeader(Audit& a, QAbstractItemView* view, QHeaderView* header)

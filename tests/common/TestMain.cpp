@@ -1,6 +1,8 @@
-// Main of every test program: a temporary folder per process for the settings folder, the data
-// root and QSettings, so that no test touches a user's files; the offscreen platform for windows;
-// the interfaces between the layers wired as start-up wires them.
+// What every test program does around its tests: a temporary folder per process for the settings
+// folder, the data root and QSettings, so that no test touches a user's files; the offscreen platform
+// for windows; the interfaces between the layers wired as start-up wires them.
+
+#include "common/TestMain.h"
 
 #include "common/TestSupport.h"
 #include "shell/LayerWiring.h"
@@ -10,13 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#ifdef TORMELLE_TEST_WIDGETS
-#include <QApplication>
-using TestApplication = QApplication;
-#else
-#include <QCoreApplication>
-using TestApplication = QCoreApplication;
-#endif
+namespace tormelle::test {
 
 namespace {
 
@@ -28,7 +24,7 @@ class FreshStart : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-int main(int argc, char** argv)
+int RunTestProgram(int argc, char** argv, MakeTestApplication makeApplication)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -49,9 +45,11 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, base + QStringLiteral("/qsettings"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, base + QStringLiteral("/qsettings"));
 
-    TestApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     tormelle::sub_MainWireLayers();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart);
     return RUN_ALL_TESTS();
 }
+
+}  // namespace tormelle::test

@@ -520,6 +520,35 @@ TEST_F(ProtocolPrint, ListJobFailuresShowThePrinterMessageOrTheErrorReport)
     }
 }
 
+// The print options and the destination dialog of the job stand over the viewer that opened them.
+TEST_F(ProtocolPrint, ThePrintOptionsAndTheDestinationDialogStandOverTheViewer)
+{
+    frmProtocol* v = Viewer(Parts(2), {});
+    v->activateWindow();
+    QApplication::processEvents();
+    ReportEngine::setOptionsDialogHook({});
+    QString optionsOwner, destinationOwner;
+    AnswerOptions<frmProtocolPrintout>(true, [&](frmProtocolPrintout& d) {
+        optionsOwner = d.parentWidget() ? d.parentWidget()->objectName() : QString();
+        d.optPrintList->setChecked(true);
+        d.optAllProtocols->setChecked(true);
+        QTimer::singleShot(0, [&] {
+            QTest::qWaitFor([] { return QApplication::activeModalWidget()
+                                        && QApplication::activeModalWidget()->objectName() == QLatin1String("frmReportOptions"); },
+                            5000);
+            QWidget* destination = QApplication::activeModalWidget();
+            if (!destination || destination->objectName() != QLatin1String("frmReportOptions"))
+                return;
+            destinationOwner = destination->parentWidget() ? destination->parentWidget()->objectName() : QString();
+            destination->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+        });
+    });
+    v->cmdHardcopy->click();
+    EXPECT_EQ(optionsOwner, QStringLiteral("frmProtocol"));
+    EXPECT_EQ(destinationOwner, QStringLiteral("frmProtocol"));
+    EXPECT_TRUE(reports.isEmpty());
+}
+
 TEST_F(ProtocolPrint, PagesOfTheSelectedRowsAndTheProtocolShownAgain)
 {
     QStringList paths;

@@ -5,6 +5,7 @@
 
 #include "ProtocolFixtures.h"
 #include "common/TestSupport.h"
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/frmProtocol.h"
@@ -470,4 +471,37 @@ TEST_F(SearchWindow, ASecondActionWaitsForTheRunningWalkAndACloseCancelsIt)
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(SearchWindow, EveryTabReadsWholeInEveryLanguageWithTheLongestValues)
+{
+    const Keys longest = {{"Time", "15.05.2024 23:59:59"},
+                          {"Component", "Lagerschild Antriebsseite AS-2024"},
+                          {"Batch", "Charge 2024-11-28 Linie 3 Los 177"},
+                          {"Index", "AS2024-0000123456"},
+                          {"Device", "10000032"},
+                          {"Caption", "Einpress32"},
+                          {"ProgramNo", "7"},
+                          {"ProgramName", "WELLENDICHTM"},
+                          {"Result", "NIO"}};
+    for (int k = 0; k < 3; ++k)
+        WriteTreeFile(data, QStringLiteral("2024/0515/Lagerschild Antriebsseite AS-2024/%1.qpo").arg(k), CycleProtocolText(longest));
+    WriteTreeFile(data, QStringLiteral("2024/0515/_Group_/g.qpg"),
+                  GroupProtocolText({{"Result", "NIO"}, {"Component", "Lagerschild Antriebsseite AS-2024"}, {"Circle", "12.5"}},
+                                    {{"Devices", "32,32"}, {"Remark", "Werkzeug getauscht 28.11."}}));
+    for (int language : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(language);
+        frmProtocolSearch* w = Open();
+        ASSERT_TRUE(w);
+        w->cmdProtocolSearch->click();
+        w->cmdGroupProtocolSearch->click();
+        EXPECT_EQ(w->protocolRows()->count(), 3);
+        for (int tab = 0; tab < w->SSTab1->count(); ++tab) {
+            w->SSTab1->setCurrentIndex(tab);
+            QApplication::processEvents();
+            EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(w, QStringLiteral("frmProtocolSearch_tab%1").arg(tab)));
+        }
+        delete w;
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }

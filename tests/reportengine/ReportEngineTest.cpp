@@ -3,17 +3,27 @@
 
 #include "common/TestSupport.h"
 #include "reportengine/ReportEngine.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinterInfo>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace tormelle {
 namespace {
@@ -202,9 +212,12 @@ TEST_F(ReportEngineTest, MissingTemplateAndUnwritableOutputSayWhy)
     EXPECT_TRUE(e.lastErrorText().contains(missing));
     EXPECT_FALSE(e.jobRunning());
 
-    pdfPath = test::tempRoot() + QStringLiteral("/no/such/folder/out.pdf");
+    // A folder that goes away while the job runs: the write fails and says which file.
+    pdfPath = test::tempRoot() + QStringLiteral("/gone/out.pdf");
+    ASSERT_TRUE(QDir().mkpath(test::tempRoot() + QStringLiteral("/gone")));
     ASSERT_EQ(startJob(), 0);
     e.printTableLine();
+    ASSERT_TRUE(QDir(test::tempRoot() + QStringLiteral("/gone")).removeRecursively());
     EXPECT_EQ(e.printEnd(0), kReportErrOutput);
     EXPECT_TRUE(e.lastErrorText().contains(pdfPath));
 
@@ -214,6 +227,130 @@ TEST_F(ReportEngineTest, MissingTemplateAndUnwritableOutputSayWhy)
     e.printTableLine();
     EXPECT_EQ(e.printEnd(0), 0);
     EXPECT_TRUE(test::readFile(pdfPath).startsWith("%PDF"));
+}
+
+// A PDF file that cannot be written where it is asked for is refused when it is chosen, before anything
+// is laid out or written, with words that say what is wrong, in the program's language.
+TEST_F(ReportEngineTest, APdfFileThatCannotBeWrittenThereIsRefusedWhenItIsChosen)
+{
+    const QString missingFolder = test::tempRoot() + QStringLiteral("/no/such/folder");
+    const QString folder = test::tempRoot() + QStringLiteral("/out");
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        const struct {
+            QString pdf;
+            QString says;
+        } cases[] = {
+            {missingFolder + QStringLiteral("/out.pdf"), TextWith(9712, QDir::toNativeSeparators(missingFolder), QStringLiteral("out.pdf"))},
+            {folder, TextWith(9714, QDir::toNativeSeparators(folder))},
+        };
+        for (const auto& c : cases) {
+            pdfPath = c.pdf;
+            EXPECT_EQ(startJob(), kReportErrOutputPlace) << c.pdf.toStdString();
+            EXPECT_EQ(reportEngine().lastErrorText(), c.says);
+            EXPECT_EQ(reportEngine().printEnd(0), 0);  // nothing was chosen, nothing is written
+            EXPECT_FALSE(QFileInfo::exists(missingFolder));
+        }
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
+
+// The options dialog itself says so when OK is pressed, and stays open for another choice; its texts
+// are in the program's language.
+TEST_F(ReportEngineTest, TheOptionsDialogKeepsAPdfFileThatCannotBeWrittenFromBeingChosen)
+{
+    ReportEngine::setOptionsDialogHook({});
+    RecordingUiServices& ui = installRecordingUiServices();
+    intTextOffset() = kTextOffsetFrench;
+    const QString missing = test::tempRoot() + QStringLiteral("/no/such/folder/out.pdf");
+    bool stayedOpen = false;
+    QString destinationLabel;
+    QTimer::singleShot(0, [&] {
+        QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* destination = dialog->findChild<QComboBox*>(QStringLiteral("cboDestination"));
+        destination->setCurrentIndex(destination->findData(kReportDestPdf));
+        destinationLabel = destination->currentText();
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtPdfFile"))->setText(missing);
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        stayedOpen = dialog->isVisible();
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtPdfFile"))->setText(pdfPath);
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    EXPECT_EQ(startJob(), 0);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(destinationLabel, fkt_SystemGetText(9710));
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_EQ(ui.boxes[0].text, TextWith(9712, QDir::toNativeSeparators(QFileInfo(missing).absolutePath()), QStringLiteral("out.pdf")));
+    EXPECT_EQ(ui.boxes[0].style & 0x70, vbExclamation);
+    EXPECT_EQ(reportEngine().getOption(kReportOptionDestination), kReportDestPdf);
+    reportEngine().printTableLine();
+    EXPECT_EQ(reportEngine().printEnd(0), 0);
+    EXPECT_TRUE(test::readFile(pdfPath).startsWith("%PDF"));
+    intTextOffset() = kTextOffsetEnglish;
+    setUiServices(nullptr);
+}
+
+// Whatever the control refuses or fails at, it says in the program's language: its words come from the
+// text table, the system's own words (which speak the system's language) are left out.
+TEST_F(ReportEngineTest, EveryFailureIsToldInTheProgramsLanguage)
+{
+    ReportEngine& e = reportEngine();
+    const QString missing = test::tempRoot() + QStringLiteral("/Report/Missing.lst");
+    const QString goneFolder = test::tempRoot() + QStringLiteral("/gone");
+    const QString gonePdf = goneFolder + QStringLiteral("/out.pdf");
+    const struct {
+        const char* what;
+        std::function<int32_t()> fail;
+        std::function<QString()> says;
+    } cases[] = {
+        {"invalid name", [&] { return e.defineVariable(QStringLiteral("A B"), QStringLiteral("v"), kReportKindText); },
+         [] { return TextWith(9700, QStringLiteral("A B")); }},
+        {"unknown kind", [&] { return e.defineField(QStringLiteral("A"), QStringLiteral("v"), 0x1234); },
+         [] { return TextWith(9721, QStringLiteral("0x1234"), QStringLiteral("A")); }},
+        {"picture without its handle", [&] { return e.defineVariable(QStringLiteral("Z_G"), QStringLiteral("v"), kReportKindPictureHandle); },
+         [] { return TextWith(9701, QStringLiteral("Z_G")); }},
+        {"unknown picture", [&] { return e.defineVariableHandle(QStringLiteral("Z_G"), 4711, kReportKindPictureHandle); },
+         [] { return TextWith(9701, QStringLiteral("Z_G")); }},
+        {"unknown option", [&] { return e.setOptionString(99, QStringLiteral("x")); }, [] { return TextWith(9718, QStringLiteral("99")); }},
+        {"line without a job", [&] { return e.printTableLine(); }, [] { return fkt_SystemGetText(9719); }},
+        {"options without a job", [&] { return e.optionsDialog(nullptr, QString()); }, [] { return fkt_SystemGetText(9719); }},
+        {"missing template", [&] { return e.printStart(kReportProjectList, missing, kReportPrintExport, 0, nullptr, QString()); },
+         [&] { return TextWith(9703, missing); }},
+        {"destination not offered",
+         [&] {
+             chosenDestination = 7;
+             const int32_t code = startJob();
+             chosenDestination = kReportDestPdf;
+             e.printEnd(0);
+             return code;
+         },
+         [] { return TextWith(9720, QStringLiteral("7")); }},
+        {"folder gone while the job runs",
+         [&] {
+             pdfPath = gonePdf;
+             QDir().mkpath(goneFolder);
+             startJob();
+             e.printTableLine();
+             QDir(goneFolder).removeRecursively();
+             return e.printEnd(0);
+         },
+         [&] { return TextWith(9706, gonePdf) + QLatin1Char(' ') + TextWith(9712, QDir::toNativeSeparators(goneFolder), QStringLiteral("out.pdf")); }},
+    };
+    for (const auto& c : cases) {
+        QStringList told;
+        for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+            intTextOffset() = static_cast<int16_t>(offset);
+            EXPECT_NE(c.fail(), kReportOk) << c.what;
+            EXPECT_EQ(e.lastErrorText(), c.says()) << c.what << " " << offset;
+            told.append(e.lastErrorText());
+        }
+        told.removeDuplicates();
+        EXPECT_EQ(told.size(), 4) << c.what << ": " << qPrintable(told.join(QStringLiteral(" | ")));
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }
 
 TEST_F(ReportEngineTest, DesignerOpensTheTemplateItselfAndPreviewFilesAreDeleted)

@@ -471,6 +471,31 @@ TEST_F(ListReportsTest, GroupReportsIntoPdf)
     EXPECT_TRUE(reports.isEmpty());
 }
 
+// A job that cannot run reports it in the program's language, the control's own words included.
+TEST_F(ListReportsTest, AFailedJobIsReportedInTheProgramsLanguage)
+{
+    ProtocolWindow w;
+    FillProtocols(w.lvwProtocols);
+    QStringList told;
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        reports.clear();
+        EXPECT_NE(RunJob(QStringLiteral("NoSuchTemplate.lst"),
+                         [](int32_t& page, int32_t& percentage, int32_t& done) {
+                             int32_t number = page;
+                             return fkt_ReportPrintProtocolList(number, percentage, done, page, 3, 1, 1);
+                         },
+                         QStringLiteral("no_such_template.pdf")),
+                  0);
+        ASSERT_EQ(reports.size(), 1) << offset;
+        EXPECT_TRUE(reports[0].message.contains(Text(9109))) << qPrintable(reports[0].message);
+        EXPECT_TRUE(reports[0].message.contains(reportEngine().lastErrorText())) << qPrintable(reports[0].message);
+        told.append(reportEngine().lastErrorText());
+    }
+    told.removeDuplicates();
+    EXPECT_EQ(told.size(), 4) << qPrintable(told.join(QStringLiteral(" | ")));
+}
+
 TEST_F(ListReportsTest, RefusedDefinitionsAndMissingRowsEndTheCall)
 {
     ProtocolWindow protocols;

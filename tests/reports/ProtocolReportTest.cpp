@@ -29,6 +29,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -746,16 +747,20 @@ TEST_F(ProtocolJobTest, JobFailuresAreReported)
     EXPECT_EQ(fkt_ReportPrintProtocols({file}, nullptr), kReportErrUserAborted);
     EXPECT_TRUE(reports.isEmpty());
     EXPECT_TRUE(ui->boxes.isEmpty());
-    // An unwritable PDF file: a print-job error that names the file.
-    ReportEngine::setOptionsDialogHook([](ReportPrintOptions& options) {
+    // A PDF file in a folder that is not there: before anything is printed, a box says so, in plain words
+    // and without the error trap's text.
+    const QString missing = test::tempRoot() + QStringLiteral("/missing/folder");
+    ReportEngine::setOptionsDialogHook([missing](ReportPrintOptions& options) {
         options.destination = kReportDestPdf;
-        options.pdfFile = test::tempRoot() + QStringLiteral("/missing/folder/x.pdf");
+        options.pdfFile = missing + QStringLiteral("/x.pdf");
         return 0;
     });
-    EXPECT_EQ(fkt_ReportPrintProtocols({file}, nullptr), kReportErrOutput);
-    ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports[0].message.contains(QStringLiteral("Print-job error occured")));
-    EXPECT_TRUE(reports[0].message.contains(QStringLiteral("missing/folder/x.pdf")));
+    EXPECT_EQ(fkt_ReportPrintProtocols({file}, nullptr), kReportErrOutputPlace);
+    EXPECT_TRUE(reports.isEmpty()) << (reports.isEmpty() ? "" : reports[0].message.toStdString());
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, TextWith(9712, QDir::toNativeSeparators(missing), QStringLiteral("x.pdf")));
+    EXPECT_EQ(ui->boxes[0].style & 0x70, vbExclamation);
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 }  // namespace

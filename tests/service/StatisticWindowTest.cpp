@@ -11,12 +11,22 @@
 #include "records/AppSettings.h"
 #include "reportengine/ReportEngine.h"
 #include "service/frmStatistic.h"
+#include "service/ServiceForms.h"
 #include "service/modStatistic.h"
+#include "records/AppState.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modSystemUi.h"
 #include "toolbox/modFile.h"
 
 #include <QRegularExpression>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -187,4 +197,50 @@ TEST_F(StatisticWindow, ReadStatisticsPrintIntoPdf)
         QFile::remove(QDir(out).filePath(QStringLiteral("report_statistic_read_en.pdf")));
         QFile::copy(pdf, QDir(out).filePath(QStringLiteral("report_statistic_read_en.pdf")));
     }
+}
+
+// Opened by name from the main window, the statistics window stands over it, and what it opens itself
+// (the file dialog of Load, a message box) stands over the statistics window, not behind it.
+TEST_F(StatisticWindow, OpenedByNameItStandsOverItsWindowAndItsBoxesOverIt)
+{
+    delete w.data();
+    QDialog main;
+    main.setObjectName(QStringLiteral("frmMain"));
+    main.show();
+    QApplication::processEvents();
+    appState().lngOwnerHwnd = WindowHandle(&main);
+    setUiServices(std::make_unique<WidgetUiServices>());
+    sub_ServiceRegisterModalForms();
+    const auto ownerOf = [](QWidget* window) { return window && window->parentWidget() ? window->parentWidget()->objectName() : QString(); };
+    QString statisticOwner, fileDialogOwner, boxOwner;
+    QTimer::singleShot(0, [&] {
+        const auto shown = [] { return qobject_cast<frmStatistic*>(LoadedForm(QStringLiteral("frmStatistic"))); };
+        QTest::qWaitFor([&] { return shown() && shown()->isVisible(); }, 5000);
+        frmStatistic* statistic = shown();
+        if (!statistic)
+            return;
+        statisticOwner = ownerOf(statistic);
+        QTimer::singleShot(0, [&] {
+            QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                fileDialogOwner = ownerOf(dialog);
+                dialog->reject();
+            }
+        });
+        statistic->cmdLoad->click();
+        QTimer::singleShot(0, [&] {
+            QTest::qWaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxOwner = ownerOf(box);
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        uiServices().msgBox(QStringLiteral("Error"), vbExclamation, QStringLiteral("Statistic"));
+        statistic->cmdQuit->click();
+    });
+    EXPECT_TRUE(uiServices().showModalForm(QStringLiteral("frmStatistic"), QString()));
+    EXPECT_EQ(statisticOwner, QStringLiteral("frmMain"));
+    EXPECT_EQ(fileDialogOwner, QStringLiteral("frmStatistic"));
+    EXPECT_EQ(boxOwner, QStringLiteral("frmStatistic"));
+    appState().lngOwnerHwnd = 0;
 }

@@ -83,6 +83,47 @@ TEST(StoredFolders, RelativeToTheProgramFolderBothWays)
         EXPECT_EQ(fkt_FileGetAbsPath(QString::fromLatin1(c.stored)), QString::fromLatin1(c.absolute)) << c.stored;
 }
 
+// The forms of both systems, whichever system runs the test: names ignore case on Windows only, and
+// a stored "\" separates there as it is, elsewhere it becomes "/".
+TEST(StoredFolders, EachSystemsPathForm)
+{
+    const QString programDir = QStringLiteral("C:/Programme/Quarvel/Tormelle");
+    struct Case { PathForm form; const char* absolute; const char* stored; };
+    const Case toStored[] = {
+        {kWindowsPathForm, "c:/programme/quarvel/tormelle/Data", "\\Data"},
+        {kWindowsPathForm, "C:/Programme/Quarvel/Tormelle/Data/2024", "\\Data\\2024"},
+        {kWindowsPathForm, "C:/PROGRAMME/Quarvel/Tormelle", "."},
+        {kWindowsPathForm, "C:/Programme/Quarvel/Tormelle2/Data", "C:/Programme/Quarvel/Tormelle2/Data"},
+        {kPosixPathForm, "c:/programme/quarvel/tormelle/Data", "c:/programme/quarvel/tormelle/Data"},
+        {kPosixPathForm, "C:/Programme/Quarvel/Tormelle/Data", "\\Data"},
+    };
+    for (const Case& c : toStored)
+        EXPECT_EQ(FileRelPathFor(QString::fromLatin1(c.absolute), programDir, c.form), QString::fromLatin1(c.stored))
+            << c.absolute << (c.form.ignoreCase ? " (Windows)" : " (POSIX)");
+    struct Back { PathForm form; const char* stored; const char* absolute; };
+    const Back toAbsolute[] = {
+        {kWindowsPathForm, "\\Data\\2024", "C:/Programme/Quarvel/Tormelle\\Data\\2024"},
+        {kPosixPathForm, "\\Data\\2024", "C:/Programme/Quarvel/Tormelle/Data/2024"},
+        {kWindowsPathForm, "\\\\server\\share", "\\\\server\\share"},
+        {kWindowsPathForm, ".", "C:/Programme/Quarvel/Tormelle"},
+    };
+    for (const Back& c : toAbsolute)
+        EXPECT_EQ(FileAbsPathFor(QString::fromLatin1(c.stored), programDir, c.form), QString::fromLatin1(c.absolute))
+            << c.stored << (c.form.ignoreCase ? " (Windows)" : " (POSIX)");
+    struct Below { PathForm form; const char* path; const char* folder; bool below; };
+    const Below below[] = {
+        {kWindowsPathForm, "C:\\Data\\2024\\x.qpo", "c:/data", true},
+        {kPosixPathForm, "C:\\Data\\2024\\x.qpo", "c:/data", false},
+        {kPosixPathForm, "/srv/Data/2024/x.qpo", "/srv/Data/", true},
+        {kWindowsPathForm, "C:/Data", "C:\\Data", false},
+        {kWindowsPathForm, "C:/Data/../Other/x.qpo", "C:/Data", false},
+    };
+    for (const Below& c : below)
+        EXPECT_EQ(FilePathIsBelowFor(QString::fromLatin1(c.path), QString::fromLatin1(c.folder), c.form), c.below)
+            << c.path << " in " << c.folder << (c.form.ignoreCase ? " (Windows)" : " (POSIX)");
+    EXPECT_EQ(PlatformPathForm().ignoreCase, PlatformPathsIgnoreCase());
+}
+
 TEST(PathPieces, SplitAtTheLastSeparator)
 {
     EXPECT_EQ(fkt_FileStripPath(QStringLiteral("C:\\a\\b.txt")), QStringLiteral("b.txt"));

@@ -596,3 +596,41 @@ TEST(FitCaptions, EachCaptionGrowsTheLeastWhereItsParentHasRoomAndNowhereElse)
             << c.what;
     }
 }
+
+TEST(FitCaptions, ACaptionTooLongForItsColumnMovesTheColumnOfBoxesRight)
+{
+    // Two rows of caption and box; the box column at 70. "Componente:" needs more than 70 - 10.
+    QWidget window;
+    window.resize(500, 100);
+    auto* caption = new QLabel(QStringLiteral("Componente del pezzo:"), &window);
+    caption->setGeometry(10, 10, 60, 20);
+    auto* box = new QLineEdit(QStringLiteral("*"), &window);
+    box->setGeometry(70, 10, 200, 24);
+    auto* other = new QLabel(QStringLiteral("Lotto:"), &window);
+    other->setGeometry(10, 40, 60, 20);
+    auto* second = new QLineEdit(QStringLiteral("*"), &window);
+    second->setGeometry(70, 40, 200, 24);
+    auto* list = new QComboBox(&window);
+    list->addItems({QStringLiteral("data qualsiasi"), QStringLiteral("oggi")});
+    list->setGeometry(300, 10, 40, 24);
+    const int need = caption->sizeHint().width();
+    sub_FormatFitCaptions(&window);
+    EXPECT_EQ(caption->width(), need);
+    EXPECT_EQ(box->x(), 10 + need + 2);
+    EXPECT_EQ(box->geometry().right(), 269) << "the box keeps its right edge";
+    EXPECT_EQ(second->x(), box->x()) << "the whole column moves";
+    EXPECT_GT(list->width(), 40) << "a list grows to its widest entry";
+    EXPECT_TRUE(test::AuditLayout(&window, QStringLiteral("frmFit"), QStringLiteral("it")).isEmpty())
+        << test::AuditLayout(&window, QStringLiteral("frmFit"), QStringLiteral("it")).join('\n').toStdString();
+
+    // A column that would become too narrow for what its boxes show stays where it is.
+    QWidget narrow;
+    narrow.resize(400, 100);
+    auto* longCaption = new QLabel(QStringLiteral("Componente del pezzo:"), &narrow);
+    longCaption->setGeometry(10, 10, 60, 20);
+    auto* full = new QLineEdit(QStringLiteral("Lagerschild AS"), &narrow);
+    full->setGeometry(70, 10, 100, 24);
+    sub_FormatFitCaptions(&narrow);
+    EXPECT_EQ(full->x(), 70);
+    EXPECT_EQ(longCaption->width(), 60);
+}

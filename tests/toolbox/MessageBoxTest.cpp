@@ -10,6 +10,7 @@
 #include "toolbox/modText.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tormelle;
 
@@ -342,3 +344,108 @@ TEST(SystemMessageBox, WhereNobodyAttendsNoBoxIsModal)
 
 INSTANTIATE_TEST_SUITE_P(Languages, OwnMessageBox, ::testing::Values(kTextOffsetGerman, kTextOffsetEnglish),
                          [](const auto& info) { return info.param == kTextOffsetGerman ? "German" : "English"; });
+
+// ---- The window a box belongs to ------------------------------------------------------------------
+
+namespace {
+
+/// A window of the program: a dialog named as its window, shown, modal or not.
+std::unique_ptr<QDialog> ShownWindow(const char* name, QWidget* parent, bool modal)
+{
+    auto w = std::make_unique<QDialog>(parent);
+    w->setObjectName(QLatin1String(name));
+    w->setWindowTitle(QLatin1String(name));
+    w->setModal(modal);
+    w->resize(300, 200);
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
+/// The name of the window that owns the next box of any kind (a system message box, the program's own
+/// message box or a file dialog), which is then closed.
+struct OwnerOfTheNextBox {
+    QString owner = QStringLiteral("(no box)");
+    OwnerOfTheNextBox()
+    {
+        QTimer::singleShot(0, [this] {
+            QTest::qWaitFor([] {
+                QWidget* m = QApplication::activeModalWidget();
+                return m && (qobject_cast<QMessageBox*>(m) || m->objectName() == QLatin1String("frmMessage")
+                             || m->inherits("QFileDialog"));
+            }, 5000);
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            owner = box->parentWidget() ? box->parentWidget()->objectName() : QStringLiteral("(none)");
+            if (auto* message = qobject_cast<QMessageBox*>(box))
+                message->button(QMessageBox::Ok)->click();
+            else if (auto* own = box->findChild<QPushButton*>(QStringLiteral("Button2")))
+                own->click();
+            else
+                static_cast<QDialog*>(box)->reject();
+        });
+    }
+};
+
+}  // namespace
+
+// A box stands above the window the user works in: a modal window open over the window that owns the
+// program's boxes takes the box (a box under it would leave it looking frozen), so does a window the
+// user works in beside it; with no window active the owner of the boxes takes it.
+TEST(BoxOwner, TheWindowTheUserWorksInOwnsEveryBox)
+{
+    setUiServices(std::make_unique<WidgetUiServices>());
+    test::LoadWindowTexts();
+    auto main = ShownWindow("frmMain", nullptr, false);
+    appState().lngOwnerHwnd = WindowHandle(main.get());
+    const struct {
+        const char* what;
+        std::function<void()> ask;
+    } boxes[] = {
+        {"system box", [] { uiServices().msgBox(QStringLiteral("Text"), vbOKOnly, QStringLiteral("Caption")); }},
+        {"own box",
+         [] {
+             MessageRequest r;
+             r.message = QStringLiteral("Text");
+             r.title = QStringLiteral("Caption");
+             r.button2 = QStringLiteral("OK");
+             uiServices().messageShow(r);
+         }},
+        {"file dialog",
+         [] {
+             FileDialogRequest r;
+             r.title = QStringLiteral("Open");
+             r.folder = test::tempRoot();
+             uiServices().fileDialog(r);
+         }},
+    };
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.what);
+        {
+            // A modal window over the owner of the boxes (the statistics, say).
+            auto statistic = ShownWindow("frmStatistic", main.get(), true);
+            OwnerOfTheNextBox owner;
+            box.ask();
+            EXPECT_EQ(owner.owner, QStringLiteral("frmStatistic"));
+        }
+        {
+            // A window beside it that the user works in (a viewer).
+            auto viewer = ShownWindow("frmProtocol", main.get(), false);
+            viewer->activateWindow();
+            QApplication::processEvents();
+            OwnerOfTheNextBox owner;
+            box.ask();
+            EXPECT_EQ(owner.owner, QStringLiteral("frmProtocol"));
+        }
+        {
+            main->activateWindow();
+            QApplication::processEvents();
+            OwnerOfTheNextBox owner;
+            box.ask();
+            EXPECT_EQ(owner.owner, QStringLiteral("frmMain"));
+        }
+    }
+    appState().lngOwnerHwnd = 0;
+    setUiServices(nullptr);
+}
