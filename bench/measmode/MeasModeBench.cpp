@@ -4,7 +4,11 @@
 //     until its answer, over the same stations;
 // (c) 20 s paused.
 // Goals: polls per second >= 0.9 x the baseline's; CPU beyond the baseline's for the same polls
-// <= 1 % of a core; paused <= 1 % of a core.
+// <= 1 % of a core; paused under 10 clock ticks of CPU in 10 s.
+// And 32 stations that finish a 4000-point cycle every second each (a cycle that ends while one waits
+// is held back, so none is lost at the instruments), with the shipped time-out (5000 ms, one attempt):
+// cycles fetched per second with 5 % of all answers lost, beside the same stations without loss in
+// the same run. Goal: >= 0.9 x the loss-free figure.
 
 #include "link/CommContext.h"
 #include "link/EthernetLink.h"
@@ -17,6 +21,7 @@
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
+#include "records/MeasModeState.h"
 #include "shell/LayerWiring.h"
 #include "support/BenchGoals.h"
 #include "support/SimulatorProcess.h"
@@ -36,6 +41,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace tormelle;
 
@@ -52,7 +58,7 @@ double CpuSeconds() { return bench::CpuSeconds(RUSAGE_SELF); }
 quint16 FreePort() { return bench::FreeStationPort(kStations, true); }
 
 struct Figures {
-    double pollsPerSecond = 0;
+    double perSecond = 0;     ///< polls (idle stations) or fetched cycles a second
     double cpuPerSecond = 0;  ///< CPU seconds per second (fraction of a core)
 };
 
@@ -107,6 +113,52 @@ Figures RunMeasMode(int seconds, bool paused)
     return {paused ? 0.0 : passes / elapsed, (CpuSeconds() - cpu) / elapsed};
 }
 
+/// The program's settings and device list for the 32 stations on `port`, each recording its cycles
+/// at `dataCollect`, and measurement mode started with its window; false when it did not start.
+bool StartMeasMode(quint16 port, float udpTimeoutMs, uint8_t dataCollect)
+{
+    AppSettings& s = appSettings();
+    s.intPort = kPortEthernet;
+    s.lngIpPort = port;
+    s.bytEncryptIpCommands = 0;
+    s.intTimeoutRetries = 1;
+    s.sngUdpTimeout = udpTimeoutMs;
+    s.intSpsPort = 0;
+    s.lngPriority = 1;  // normal priority: the figures compare with a baseline at normal priority
+    commContext().strAdapterIp = QStringLiteral("127.0.0.1");
+    setEthernetLink(CreateEthernetTransport());
+    for (int i = 0; i < kStations; ++i) {
+        if (deviceList().bytCount <= i) {
+            sub_DeviceAddSlot();
+            sub_DeviceListAddRowForSlot(static_cast<int16_t>(i), true);
+        }
+        DeviceSlot& d = deviceList().slot(i);
+        d.intAddress = static_cast<int16_t>(i + 1);
+        d.strIpAddress = StationAddress(i);
+        d.strSerialNo = QString::number(10000001 + i);
+        d.strVersion = QStringLiteral("201203");
+        d.strCaption = QStringLiteral("Station %1").arg(i + 1);
+        d.bytDataCollectIO = dataCollect;
+        d.bytDataCollectNIO = dataCollect;
+    }
+    deviceListView().intSelected = 0;
+    MeasModeHooks& hooks = measModeHooks();
+    hooks.loadMeasWindow = [] { frmMeas::Load(); };
+    hooks.unloadMeasWindow = [] {
+        if (frmMeas* f = frmMeas::instance())
+            f->Form_Unload();
+    };
+    return fkt_MeasStartMeasMode(0, 0) == 1 && frmMeas::instance();
+}
+
+/// Ends measurement mode through the window's end button and waits for the window to go.
+void EndMeasMode()
+{
+    if (frmMeas* f = frmMeas::instance())
+        f->cmdMeas->click();
+    bench::RunEventsUntil([] { return frmMeas::instance() == nullptr; }, 30000);
+}
+
 void BM_MeasModeIdleStations(benchmark::State& state)
 {
     const quint16 port = FreePort();
@@ -123,34 +175,7 @@ void BM_MeasModeIdleStations(benchmark::State& state)
         return;
     }
 
-    AppSettings& s = appSettings();
-    s.intPort = kPortEthernet;
-    s.lngIpPort = port;
-    s.bytEncryptIpCommands = 0;
-    s.intTimeoutRetries = 1;
-    s.sngUdpTimeout = 2000;
-    s.intSpsPort = 0;
-    s.lngPriority = 1;  // normal priority: the figures compare with a baseline at normal priority
-    commContext().strAdapterIp = QStringLiteral("127.0.0.1");
-    setEthernetLink(CreateEthernetTransport());
-    for (int i = 0; i < kStations; ++i) {
-        sub_DeviceAddSlot();
-        DeviceSlot& d = deviceList().slot(i);
-        d.intAddress = static_cast<int16_t>(i + 1);
-        d.strIpAddress = StationAddress(i);
-        d.strSerialNo = QString::number(10000001 + i);
-        d.strVersion = QStringLiteral("201203");
-        d.strCaption = QStringLiteral("Station %1").arg(i + 1);
-        sub_DeviceListAddRowForSlot(static_cast<int16_t>(i), true);
-    }
-    deviceListView().intSelected = 0;
-    MeasModeHooks& hooks = measModeHooks();
-    hooks.loadMeasWindow = [] { frmMeas::Load(); };
-    hooks.unloadMeasWindow = [] {
-        if (frmMeas* f = frmMeas::instance())
-            f->Form_Unload();
-    };
-    if (fkt_MeasStartMeasMode(0, 0) != 1 || !frmMeas::instance()) {
+    if (!StartMeasMode(port, 2000, 0)) {
         state.SkipWithError("measurement mode did not start");
         return;
     }
@@ -164,33 +189,91 @@ void BM_MeasModeIdleStations(benchmark::State& state)
         baseline = RunBaseline(port, kSeconds);
         paused = RunMeasMode(kSeconds, true);
     }
-    frmMeas::instance()->cmdMeas->click();
-    QDeadlineTimer end(30000);
-    while (frmMeas::instance() && !end.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EndMeasMode();
     simulator.stop();
 
-    const double rateRatio = program.pollsPerSecond / baseline.pollsPerSecond;
-    const double extraCpu = program.pollsPerSecond > 0
-                                ? (program.cpuPerSecond / program.pollsPerSecond
-                                   - baseline.cpuPerSecond / baseline.pollsPerSecond)
-                                      * program.pollsPerSecond
+    const double rateRatio = program.perSecond / baseline.perSecond;
+    const double extraCpu = program.perSecond > 0
+                                ? (program.cpuPerSecond / program.perSecond
+                                   - baseline.cpuPerSecond / baseline.perSecond)
+                                      * program.perSecond
                                 : 0.0;
-    state.counters["polls_per_s"] = program.pollsPerSecond;
-    state.counters["baseline_polls_per_s"] = baseline.pollsPerSecond;
+    state.counters["polls_per_s"] = program.perSecond;
+    state.counters["baseline_polls_per_s"] = baseline.perSecond;
     state.counters["rate_ratio"] = rateRatio;
     state.counters["cpu_core"] = program.cpuPerSecond;
     state.counters["baseline_cpu_core"] = baseline.cpuPerSecond;
     state.counters["extra_cpu_core"] = extraCpu;
     state.counters["paused_cpu_core"] = paused.cpuPerSecond;
     std::printf("polls per second: %.0f, baseline %.0f; CPU %.2f %% of a core, baseline %.2f %%\n",
-                program.pollsPerSecond, baseline.pollsPerSecond, program.cpuPerSecond * 100,
+                program.perSecond, baseline.perSecond, program.cpuPerSecond * 100,
                 baseline.cpuPerSecond * 100);
     bench::ReportGoal("32 idle stations: polls", rateRatio, "x the 1 ms loop's", ">=", 0.9);
     bench::ReportGoal("32 idle stations: CPU beyond the 1 ms loop's", extraCpu * 100, "% of a core", "<=", 1.0);
-    bench::ReportGoal("32 idle stations paused: CPU", paused.cpuPerSecond * 100, "% of a core", "<=", 1.0);
+    // Paused: clock ticks of CPU (the system's, sysconf(_SC_CLK_TCK) a second) in 10 s.
+    const double pausedTicks = paused.cpuPerSecond * 10.0 * static_cast<double>(sysconf(_SC_CLK_TCK));
+    state.counters["paused_ticks_in_10s"] = pausedTicks;
+    bench::ReportGoal("32 idle stations paused: CPU in 10 s", pausedTicks, "ticks", "<", 10.0);
 }
 BENCHMARK(BM_MeasModeIdleStations)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// Cycles fetched per second over `seconds` of measurement mode from the moment the stations begin
+/// to finish cycles, and the process's CPU: a program that falls behind leaves the cycles it did not
+/// fetch waiting at the stations.
+Figures RunCycles(bench::SimulatorProcess& simulator, int seconds)
+{
+    const int32_t before = measModeState().lngCycleCount;
+    simulator.control("start");
+    const double cpu = CpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    bench::RunEventsFor(seconds * 1000);
+    const double elapsed = clock.elapsed() / 1000.0;
+    return {(measModeState().lngCycleCount - before) / elapsed, (CpuSeconds() - cpu) / elapsed};
+}
+
+void BM_MeasModeLostAnswers(benchmark::State& state)
+{
+    constexpr int kCycleSeconds = 30;
+    constexpr int kPoints = 4000;
+    const QStringList loss{QStringLiteral("--chance-fault"), QStringLiteral("lose:5"), QStringLiteral("--fault-seed"),
+                           QStringLiteral("65")};
+    Figures clean, lossy;
+    for (auto _ : state) {
+        for (const bool lose : {false, true}) {
+            const quint16 port = FreePort();
+            QList<bench::SimStationEntry> stations;
+            for (int i = 0; i < kStations; ++i)
+                stations.append({QString::number(10000001 + i), StationAddress(i), port, kPoints, 1000,
+                                 1000 * i / kStations, QString()});
+            bench::SimulatorProcess simulator;
+            if (port == 0 || !simulator.start(stations, lose ? loss : QStringList())) {
+                state.SkipWithError("the simulator did not start");
+                return;
+            }
+            // The shipped time-out: 5000 ms, one attempt; every cycle's curve fetched.
+            if (!StartMeasMode(port, 5000, 1)) {
+                state.SkipWithError("measurement mode did not start");
+                return;
+            }
+            (lose ? lossy : clean) = RunCycles(simulator, kCycleSeconds);
+            simulator.control("stop");
+            EndMeasMode();
+            simulator.stop();
+        }
+    }
+    const double ratio = clean.perSecond > 0 ? lossy.perSecond / clean.perSecond : 0.0;
+    state.counters["cycles_per_s"] = lossy.perSecond;
+    state.counters["baseline_cycles_per_s"] = clean.perSecond;
+    state.counters["cycle_ratio"] = ratio;
+    state.counters["cpu_core"] = lossy.cpuPerSecond;
+    state.counters["baseline_cpu_core"] = clean.cpuPerSecond;
+    std::printf("32 stations, a cycle a second each: %.1f cycles fetched per second with 5 %% of the answers lost, "
+                "%.1f without loss; CPU %.1f %% and %.1f %% of a core\n",
+                lossy.perSecond, clean.perSecond, lossy.cpuPerSecond * 100, clean.cpuPerSecond * 100);
+    bench::ReportGoal("32 stations, 5 % of answers lost: cycles fetched", ratio, "x the loss-free figure", ">=", 0.9);
+}
+BENCHMARK(BM_MeasModeLostAnswers)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include "link/modSerialError.h"
 #include "link/modSerialTrace.h"
 #include "link/modSocketMaster.h"
+#include "link/modSocketPlatform.h"
+#include "link/Socket.h"
 #include "link/modUdpDatagram.h"
 #include "link/modWinsock.h"
 #include "records/AppSettings.h"
@@ -121,58 +123,100 @@ int16_t Apply(const EthernetOutcome& o, int16_t slot, int32_t deadline, const QS
     return o.result;
 }
 
-/// Lets events run, sleeping in the event loop, until the receive buffer grows or the deadline
-/// passes (looked at again at least every kLinkMaxSleepMs). Socket notifications run the receive
-/// handler inside this wait.
-/// The wake-up of WaitForArrival, made once: every query waits, the measurement pass every
-/// millisecond. A wait nested in an event that runs during another wait gets a timer of its own.
-struct ArrivalWake {
-    QTimer timer;
-    bool woken = false;
-    bool inUse = false;
-    std::chrono::steady_clock::time_point due;  ///< when the running timer fires
-    ArrivalWake()
-    {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [this] { woken = true; });
-    }
+/// Whether the answers of late came only once the pending events had run: a peer that answers from
+/// this process's own event loop. Then a wait sleeps in the event loop, which serves that peer, as
+/// long as it lasts; every kEventsFirstProbe-th wait blocks on the socket all the same, to find out
+/// whether that still holds.
+struct AnswerHabit {
+    bool eventsFirst = false;
+    int waits = 0;
 };
+constexpr int kEventsFirstProbe = 64;
 
-void WaitWith(ArrivalWake& wake, int32_t ms, const QByteArray& rx, qsizetype before)
+AnswerHabit& answerHabit()
 {
-    wake.inUse = true;
-    const int32_t span = std::min(ms + 1, kLinkMaxSleepMs);
-    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(span);
-    // A wake-up still set from an earlier wait that comes no later serves this one too, so the
-    // timer is not set and cleared for every answer; one that comes early only makes the caller
-    // look at the clock once more. It is left running after the wait for the same reason.
-    if (!wake.timer.isActive() || wake.due > due) {
-        wake.woken = false;
-        wake.timer.start(span);
-        wake.due = due;
-    }
-    while (!wake.woken && rx.size() == before)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    wake.inUse = false;
+    static AnswerHabit habit;
+    return habit;
 }
 
-void WaitForArrival(int32_t deadline)
-{
-    const QByteArray& rx = commContext().arrRxBytes;
-    const qsizetype before = rx.size();
-    const int32_t ms = LinkMsUntil(deadline);
-    if (ms < 0)
-        return;
-    // Made at the first wait, when the application object exists; it lives as long as the
-    // program, like the socket layer's own objects.
-    static ArrivalWake* shared = new ArrivalWake;
-    if (!shared->inUse) {
-        WaitWith(*shared, ms, rx, before);
-        return;
+/// The wait of one exchange for its answer: it blocks on the instrument socket until a datagram
+/// arrives or the deadline passes, and lets the pending events (window messages, timers, other
+/// sockets) run every kLinkEventsEveryMs, not at every datagram. The first look is one receive that
+/// waits a moment, so an answer that comes at once costs the send and that receive. The datagrams
+/// taken go to the socket's receive handler at once, as from the event loop.
+class AnswerWait {
+public:
+    AnswerWait()
+    {
+        AnswerHabit& habit = answerHabit();
+        m_eventsFirst = habit.eventsFirst && ++habit.waits % kEventsFirstProbe != 0;
+        m_eventsDue = Clock::now() + std::chrono::milliseconds(kLinkEventsEveryMs);
     }
-    ArrivalWake nested;
-    WaitWith(nested, ms, rx, before);
-}
+
+    /// Waits until the receive buffer grows or the deadline passes.
+    void Next(int32_t deadline)
+    {
+        const QByteArray& rx = commContext().arrRxBytes;
+        const qsizetype before = rx.size();
+        if (LinkMsUntil(deadline) < 0)
+            return;
+        Socket& socket = *fkt_FormatGetWinsock();
+        const int handle = socket.SocketHandle();
+        if (handle == -1 || socket.State() != CSocketMaster::sckOpen) {
+            LinkWaitFor(&ethernetArrival(), &EthernetArrival::arrived, deadline, [&] { return rx.size() != before; });
+            return;
+        }
+        const auto arrived = [&] { return rx.size() != before; };
+        if (m_eventsFirst) {
+            LinkWaitFor(&ethernetArrival(), &EthernetArrival::arrived, deadline, arrived);
+            return;
+        }
+        if (m_first) {
+            m_first = false;
+            NativeAwaitDatagrams(handle, -1);
+            if (arrived()) {
+                answerHabit().eventsFirst = false;
+                return;
+            }
+        }
+        for (;;) {
+            if (arrived()) {
+                // An answer that came only with the events: a peer in this process.
+                answerHabit().eventsFirst = m_afterEvents;
+                return;
+            }
+            const int32_t ms = LinkMsUntil(deadline);
+            if (ms < 0)
+                return;
+            const auto now = Clock::now();
+            if (now >= m_eventsDue) {
+                RunEvents();
+                continue;
+            }
+            const auto untilEvents = std::chrono::ceil<std::chrono::milliseconds>(m_eventsDue - now).count();
+            // One past the deadline, since a time-out counts only once the clock is beyond it.
+            const int slice = static_cast<int>(std::min<int64_t>(ms + 1, untilEvents));
+            NativeAwaitDatagrams(handle, m_afterEvents ? 0 : slice);
+            if (!arrived())
+                m_afterEvents = false;
+        }
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void RunEvents()
+    {
+        LinkPumpEvents();
+        m_eventsDue = Clock::now() + std::chrono::milliseconds(kLinkEventsEveryMs);
+        m_afterEvents = true;
+    }
+
+    bool m_first = true;
+    bool m_eventsFirst = false;
+    bool m_afterEvents = false;  ///< the events have just run, the socket not looked at since
+    Clock::time_point m_eventsDue;
+};
 
 /// Binds the socket to the station (at most two attempts) and sets where its answers come from.
 void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
@@ -362,6 +406,7 @@ int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
                                                                   * kEthernetBriefAcknowledgementMs)));
     const int32_t deadline = DeadlineAfter(wait);
     EthernetAckJudge judge(MakeExchange(slot, command));
+    AnswerWait waiting;
     for (;;) {
         if (judge.TakeReplies(ctx.arrRxBytes))
             break;
@@ -371,7 +416,7 @@ int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
             judge.TakeReplies(ctx.arrRxBytes);
             break;
         }
-        WaitForArrival(deadline);
+        waiting.Next(deadline);
     }
     return Apply(judge.Decided() ? judge.Outcome() : judge.TimedOut(), slot, deadline, command);
 }
@@ -487,6 +532,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     int32_t repeatAt = DeadlineAfter(step);
     int heard = 0;
     QueryAnswers answers(MakeExchange(slot, ctx.strLastCommand));
+    AnswerWait waiting;
     for (;;) {
         if (answers.Decided())
             break;
@@ -520,7 +566,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
             step *= 2;
             repeatAt = DeadlineAfter(step);
         }
-        WaitForArrival(EarlierDeadline(deadline, repeatAt));
+        waiting.Next(EarlierDeadline(deadline, repeatAt));
     }
     const EthernetAnswerCollector& collector = answers.Collector();
     if (collector.SeveralAnswers())

@@ -22,7 +22,7 @@ class Socket;
 /// [INTERFACE] TimeoutFactor]; each further wait is twice as long, all within the answer time-out.
 /// A long answer (a curve) gets a longer first wait.
 inline constexpr int32_t kEthernetFirstRepeatMs = 20;
-inline constexpr int32_t kEthernetLongRepeatMs = 200;
+inline constexpr int32_t kEthernetLongRepeatMs = 50;
 
 /// How long a set command whose lost acknowledgement its caller finds out for itself (by asking the
 /// instrument) waits for the acknowledgement over Ethernet [ms, times [INTERFACE] TimeoutFactor].

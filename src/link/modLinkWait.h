@@ -16,6 +16,10 @@ namespace tormelle {
 /// that jumps (or a test's own clock) still ends it.
 inline constexpr int32_t kLinkMaxSleepMs = 500;
 
+/// How often a wait for an instrument's answer lets the pending events run [ms]: between, it
+/// blocks on the socket.
+inline constexpr int32_t kLinkEventsEveryMs = 10;
+
 /// Whether an exchange with an instrument is under way: from the sending of its request until its
 /// answer is complete (CommContext intTransferActive). Its waits let pending events run; no second
 /// exchange may start inside them, or it would take the first one's answer (or lose it).

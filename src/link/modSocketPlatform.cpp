@@ -118,15 +118,22 @@ void notify(NativeSocket* s, int event, int error = 0)
         PostSocketMessage(kMsgSocketNotify, s->handle, (event & 0xFFFF) | (error << 16));
 }
 
-/// Takes every datagram that waits in the system into the socket's queue: one receive call, and
-/// another only while the last one came back full. Answers whether any was queued.
-bool receiveDatagrams(NativeSocket* s)
+/// How the first receive of receiveDatagrams waits for a datagram.
+enum class FirstReceive { NoWait, Briefly, Within };
+
+/// Takes every datagram that waits in the system into the socket's queue: one receive call (which
+/// may first wait for a datagram as `first` says, `ms` for Within), and another only while the last
+/// one came back full. Answers whether any was queued.
+bool receiveDatagrams(NativeSocket* s, FirstReceive first = FirstReceive::NoWait, int ms = 0)
 {
     // One for all sockets: each receive has used its buffers before anything else can run.
     static auto* batch = new DatagramBatch;
     bool queued = false;
     for (;;) {
-        const int count = batch->receive(s->udp);
+        const int count = first == FirstReceive::Briefly ? batch->receiveBriefly(s->udp)
+            : first == FirstReceive::Within              ? batch->receiveWithin(s->udp, ms)
+                                                         : batch->receive(s->udp);
+        first = FirstReceive::NoWait;
         for (int i = 0; i < count; ++i) {
             const int size = batch->size(i);
             if (size == 0 || s->queuedBytes + size > kUdpQueueLimit)
@@ -145,12 +152,12 @@ bool receiveDatagrams(NativeSocket* s)
 /// close the socket meanwhile (it is looked up again afterwards), or wait in the event loop: what
 /// arrives then is queued, and the owner, which reads its queue until it is empty, is not told
 /// within its own handler but once more after it if that is still needed.
-void onReadable(int handle)
+void onReadable(int handle, FirstReceive first = FirstReceive::NoWait, int ms = 0)
 {
     NativeSocket* s = find(handle);
-    if (!s)
+    if (!s || s->udp == kNoDatagramSocket)
         return;
-    const bool queued = receiveDatagrams(s);
+    const bool queued = receiveDatagrams(s, first, ms);
     if (s->notifying) {
         s->arrivedMeanwhile = s->arrivedMeanwhile || queued;
         return;
@@ -235,6 +242,11 @@ void connectServerSignals(NativeSocket* s)
 }
 
 }  // namespace
+
+void NativeAwaitDatagrams(int handle, int ms)
+{
+    onReadable(handle, ms < 0 ? FirstReceive::Briefly : FirstReceive::Within, ms);
+}
 
 int NativeSocketCreate(int protocol)
 {

@@ -37,6 +37,11 @@ int NativeSendTo(int handle, const QByteArray& bytes, const QHostAddress& addres
 int NativePendingBytes(int handle);
 /// Serial number of the datagram that waits first (0 when none), to see whether it was read.
 uint64_t NativeFirstDatagramId(int handle);
+/// UDP: waits up to `ms` milliseconds (a negative value: a brief moment, in the one receive call
+/// where the system allows it) for a datagram when none waits, then takes what has arrived and
+/// tells the owner at once, as when the socket's readiness is noticed in the event loop. No other
+/// event runs meanwhile.
+void NativeAwaitDatagrams(int handle, int ms);
 /// UDP: one datagram into a buffer of `size` zero bytes (cut to the buffer: 10040, the rest lost
 /// unless peeking); the sender's IPv4 address and port are written also on an error.
 int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32& from, quint16& fromPort);

@@ -112,6 +112,8 @@ frmDeviceGroup::frmDeviceGroup(QWidget* parent)
     lvwDeviceList->setSelectionMode(QAbstractItemView::SingleSelection);
     lvwDeviceList->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvwDeviceList->setMinimumSize(TwipsToPixels(6000), TwipsToPixels(2200));
+    // Nine columns, each as wide as its texts: the list scrolls sideways to the last ones.
+    lvwDeviceList->setProperty(kScrollsOnPurposeProperty, true);
     lvwDeviceList->installEventFilter(this);
     // Two option buttons that exclude each other.
     const auto options = [this](QWidget* owner, QRadioButton*& first, const char* firstName, QRadioButton*& second,
@@ -162,6 +164,14 @@ frmDeviceGroup::frmDeviceGroup(QWidget* parent)
     txtManualCharge = box(fraComponent, "txtManualCharge", kTextLength);
     labComment = label(fraComponent, "labComment");
     txtComment = box(fraComponent, "txtComment", kCommentLength);
+    // Wide enough for the longest texts they take: a batch of 32 characters, a part number's prefix
+    // and suffix of 8 (they take more, and scroll then).
+    const auto room = [](QLineEdit* b, int characters) {
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('0'))) + 2 * 2 + 2 * 2 + 2);
+    };
+    room(txtManualCharge, kTextLength);
+    room(txtSerialP1, 8);
+    room(txtSerialP2, 8);
 
     fraSequence = named(new QGroupBox(settings), "fraSequence");
     m_sequence = options(fraSequence, optSequenceSuccessive, "optSequenceSuccessive", optSequenceFree, "optSequenceFree");

@@ -34,6 +34,7 @@
 #include "records/ProgramModel.h"
 #include "records/ProtocolHeader.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/ElidingLabel.h"
 #include "toolbox/frmProtocolTip.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
@@ -66,6 +67,7 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -104,7 +106,6 @@ frmMeasdata::frmMeasdata(QWidget* parent)
 {
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
-    setSizeGripEnabled(true);
     g_instance = this;
     buildControls();
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
@@ -137,6 +138,16 @@ void frmMeasdata::buildControls()
     fraResult = area.result;
     fraBewertungen = area.evaluations;
     sbStatusBar = area.statusBar;
+    // The window carries its size grip in the status bar, clear of the panels.
+    setSizeGripEnabled(false);
+    sbStatusBar->setSizeGripEnabled(true);
+    // Panel 1 names the station and its serial number: a long name ends in "…" and shows whole as
+    // the panel's tool tip, so that the panels beside it keep their room.
+    auto* first = new ElidingLabel(sbStatusBar);
+    first->setObjectName(QStringLiteral("sbStatusBar_1"));
+    first->setFrameShape(QFrame::Panel);
+    first->setFrameShadow(QFrame::Sunken);
+    sbStatusBar->addWidget(first, 0);
     txtRefX = findChild<CWNumEdit*>(QStringLiteral("txtRefX"));
     txtRefY = findChild<CWNumEdit*>(QStringLiteral("txtRefY"));
     txtDistX = findChild<CWNumEdit*>(QStringLiteral("txtDistX"));
@@ -359,7 +370,25 @@ void frmMeasdata::subMeasdataResizeForm()
         QCoreApplication::processEvents();
         if (m_unloaded)
             return;
-        if (!FormReadyForLayout(this, kMinWidth, kMinHeight, [this] { subMeasdataResizeForm(); }))
+        // The frames below the graph as designed, or as wide as their captions and values need in
+        // this language (the frames right of a wider one move by as much); the buttons at the right as
+        // designed, or as wide as their captions need. The least width grows where the row needs it.
+        const auto twips = [](int pixels) { return PixelsToTwips(pixels); };
+        const auto room = [&](const QWidget* c, double design) { return std::max(design, twips(CaptionRoom(c).width())); };
+        int caption = 0;  // the widest caption of the cursor frame's two columns
+        for (const QLabel* l : fraCursors->findChildren<QLabel*>())
+            caption = std::max(caption, l->sizeHint().width());
+        const QMargins margins = fraCursors->layout()->contentsMargins();
+        const double cursorsWidth =
+            std::max(3000.0, twips(2 * caption + margins.left() + margins.right() + fraCursors->layout()->spacing() + 16));
+        const double zoomWidth = 2400;
+        const double shift = cursorsWidth - 3000;
+        const double saveWidth = room(cmdSaveData, 900);
+        const double column = std::max({room(cmdAbholen, 1875), room(cmdSpeichern, 1875), room(cmdHardcopy, 1875),
+                                        room(cmdCancel, 1875), saveWidth + 60 + room(cmdLoadData, 915)});
+        const double side = std::max({room(cmdDesigner, 1035), room(cmdTipp, 1035), room(cmdHelp, 435)});
+        const double minWidth = std::max<double>(kMinWidth, 5760 + shift + 1575 + 105 + side + 105 + column + 120);
+        if (!FormReadyForLayout(this, static_cast<int>(std::ceil(minWidth)), kMinHeight, [this] { subMeasdataResizeForm(); }))
             return;
         // The controls are placed in the client area, so its size is what the table's sizes refer to
         // (on a system that draws the frame itself the two are the same).
@@ -369,21 +398,28 @@ void frmMeasdata::subMeasdataResizeForm()
         // The window's own parts at their design places, the table's cells over them.
         SetTwipsGeometry(graph, 120, 120, 7215 + dw, h - 3165);
         SetTwipsGeometry(SSTab1, 7440 + dw, 120, 4275, h - 3165);
-        SetTwipsGeometry(fraCursors, 120, h - 2940, 3000, 2040);
-        SetTwipsGeometry(fraZoom, 3240, h - 2940, 2400, 2040);
-        SetTwipsGeometry(fraResult, 5760, h - 2940, 1575, 900);
-        SetTwipsGeometry(fraSignature, 5760, h - 1920, 1575, 1080);
-        SetTwipsGeometry(fraBewertungen, 7440, h - 2940, 3800, 2040);
-        fraBewertungen->setVisible(w >= kEvaluationsWidth);
+        SetTwipsGeometry(fraCursors, 120, h - 2940, cursorsWidth, 2040);
+        SetTwipsGeometry(fraZoom, 240 + cursorsWidth, h - 2940, zoomWidth, 2040);
+        SetTwipsGeometry(fraResult, 5760 + shift, h - 2940, 1575, 900);
+        SetTwipsGeometry(fraSignature, 5760 + shift, h - 1920, 1575, 1080);
+        // The single evaluations as designed, or as wide as their captions need.
+        const double evaluationsWidth = std::max(3800.0, twips(fraBewertungen->sizeHint().width()));
+        SetTwipsGeometry(fraBewertungen, 7440 + shift, h - 2940, evaluationsWidth, 2040);
+        const double columnLeft = w - 120 - column;
+        const double sideLeft = columnLeft - 105 - side;
+        // The single evaluations from their width on, later by what they and the frames left of them
+        // took beyond the design, and where they keep clear of the buttons.
+        const double wider = shift + evaluationsWidth - 3800;
+        fraBewertungen->setVisible(w >= kEvaluationsWidth + wider && 7440 + shift + evaluationsWidth + 125 <= sideLeft + 1);
         const struct {
             QPushButton* button;
             double left, top, width;
         } buttons[] = {
-            {cmdAbholen, 9840 + dw, h - 2820, 1875}, {cmdDesigner, 8700 + dw, h - 2820, 1035},
-            {cmdSaveData, 9840 + dw, h - 2460, 900}, {cmdLoadData, 10800 + dw, h - 2460, 915},
-            {cmdSpeichern, 9840 + dw, h - 2100, 1875}, {cmdHardcopy, 9840 + dw, h - 1740, 1875},
-            {cmdTipp, 8700 + dw, h - 1740, 1035},     {cmdCancel, 9840 + dw, h - 1260, 1875},
-            {cmdHelp, 8700 + dw, h - 1260, 1035},
+            {cmdAbholen, columnLeft, h - 2820, column}, {cmdDesigner, sideLeft, h - 2820, side},
+            {cmdSaveData, columnLeft, h - 2460, saveWidth}, {cmdLoadData, columnLeft + saveWidth + 60, h - 2460, column - saveWidth - 60},
+            {cmdSpeichern, columnLeft, h - 2100, column}, {cmdHardcopy, columnLeft, h - 1740, column},
+            {cmdTipp, sideLeft, h - 1740, side},     {cmdCancel, columnLeft, h - 1260, column},
+            {cmdHelp, sideLeft, h - 1260, side},
         };
         for (const auto& b : buttons)
             SetTwipsGeometry(b.button, b.left, b.top, b.width, b.button == cmdCancel ? 435 : 315);

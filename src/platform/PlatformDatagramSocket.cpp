@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -162,9 +163,16 @@ int PlatformDatagramOpen(DatagramDescriptor& socket)
     DWORD returned = 0;
     ::WSAIoctl(s, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
 #elif defined(Q_OS_LINUX)
-    const NativeHandle s = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // A socket whose receive may wait: every call that must not wait says so (MSG_DONTWAIT), and
+    // the brief wait of an answer is the receive itself, bounded by the receive time-out set here.
+    const NativeHandle s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (s == kInvalid)
         return OpenError(LastError());
+    const timeval brief{0, DatagramBatch::kBriefWaitMs * 1000};
+    if (::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief) != 0) {
+        CloseNative(s);
+        return kErrNotSupported;
+    }
 #else
     const NativeHandle s = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (s == kInvalid)
@@ -219,6 +227,9 @@ int PlatformDatagramSendTo(DatagramDescriptor socket, const char* data, qsizetyp
         if (size > 65535)
             return kErrMessageTooLong;
         const int sent = ::sendto(Native(socket), data, static_cast<int>(size), 0, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+#elif defined(Q_OS_LINUX)
+        const ssize_t sent = ::sendto(Native(socket), data, static_cast<size_t>(size), MSG_DONTWAIT,
+                                      reinterpret_cast<const sockaddr*>(&a), sizeof a);
 #else
         const ssize_t sent = ::sendto(Native(socket), data, static_cast<size_t>(size), 0, reinterpret_cast<const sockaddr*>(&a), sizeof a);
 #endif
@@ -259,13 +270,50 @@ struct DatagramBatch::Storage {
 DatagramBatch::DatagramBatch() : m_(std::make_unique<Storage>()) {}
 DatagramBatch::~DatagramBatch() = default;
 
-int DatagramBatch::receive(DatagramDescriptor socket)
+namespace {
+
+/// Waits up to `ms` until the socket can be read; false when it cannot (or the wait failed).
+bool WaitReadable(DatagramDescriptor socket, int ms)
+{
+#ifdef Q_OS_WIN
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(Native(socket), &readable);
+    timeval timeout{ms / 1000, (ms % 1000) * 1000};
+    return ::select(0, &readable, nullptr, nullptr, &timeout) > 0;
+#else
+    pollfd p{static_cast<int>(Native(socket)), POLLIN, 0};
+    int n = 0;
+    do
+        n = ::poll(&p, 1, ms);
+    while (n < 0 && errno == EINTR);
+    return n > 0;
+#endif
+}
+
+}  // namespace
+
+int DatagramBatch::receive(DatagramDescriptor socket) { return take(socket, false); }
+
+int DatagramBatch::receiveWithin(DatagramDescriptor socket, int ms)
+{
+    const int n = take(socket, false);
+    if (n > 0 || ms <= 0 || !WaitReadable(socket, ms))
+        return n;
+    return take(socket, false);
+}
+
+int DatagramBatch::receiveBriefly(DatagramDescriptor socket) { return take(socket, true); }
+
+int DatagramBatch::take(DatagramDescriptor socket, bool waitForFirst)
 {
     Storage& m = *m_;
 #ifdef Q_OS_LINUX
+    // One call: with waitForFirst it waits for the first datagram (no longer than the socket's
+    // receive time-out) and takes those that wait behind it without waiting.
     int n = 0;
     do
-        n = ::recvmmsg(Native(socket), m.headers, kSlots, MSG_DONTWAIT, nullptr);
+        n = ::recvmmsg(Native(socket), m.headers, kSlots, waitForFirst ? MSG_WAITFORONE : MSG_DONTWAIT, nullptr);
     while (n < 0 && errno == EINTR);
     if (n <= 0)
         return 0;
@@ -277,6 +325,8 @@ int DatagramBatch::receive(DatagramDescriptor socket)
     }
     return n;
 #else
+    if (waitForFirst && !WaitReadable(socket, kBriefWaitMs))
+        return 0;
     int n = 0;
     while (n < kSlots) {
         socklen_t length = sizeof(sockaddr_in);

@@ -1,6 +1,6 @@
 #pragma once
-// The system's own IPv4 datagram socket: non-blocking, allowed to send to broadcast addresses, its
-// address and port kept to itself. Each call answers 0 or the socket error number of what went wrong,
+// The system's own IPv4 datagram socket: no call waits unless it says so, it may send to broadcast
+// addresses, its address and port kept to itself. Each call answers 0 or the socket error number of what went wrong,
 // the numbers the socket class has always reported: a socket the system cannot make 10055, 10013 or
 // 10045; a bind 10048, 10049, 10013 or 10045; a send 10040 (too long), 10054 or 10051; anything else
 // 10000. Receiving takes every waiting datagram in as few calls as the system allows (one recvmmsg
@@ -41,6 +41,13 @@ public:
     /// Takes the datagrams that wait, at most kSlots, without waiting; answers how many (0 when
     /// none waits or the receive failed). Fewer than kSlots means none waited beyond them.
     int receive(DatagramDescriptor socket);
+    /// The same, but waits up to `ms` milliseconds for the first datagram when none waits yet.
+    int receiveWithin(DatagramDescriptor socket, int ms);
+    /// The same, waiting for the first datagram no longer than kBriefWaitMs (or one tick of the
+    /// system's clock where that is coarser) in the one receive call where the system allows it.
+    int receiveBriefly(DatagramDescriptor socket);
+    /// The wait of receiveBriefly [ms].
+    static constexpr int kBriefWaitMs = 1;
     const char* data(int i) const;
     /// Bytes of datagram i (0 for an empty datagram).
     int size(int i) const;
@@ -49,6 +56,8 @@ public:
     quint16 fromPort(int i) const;
 
 private:
+    int take(DatagramDescriptor socket, bool waitForFirst);
+
     struct Storage;
     std::unique_ptr<Storage> m_;
 };

@@ -6,7 +6,9 @@
 #include "toolbox/clsToolTip.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modFormatCheck.h"
+#include "toolbox/ElidingLabel.h"
 #include "toolbox/modText.h"
+#include "toolbox/modToolsUi.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -20,6 +22,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tormelle {
 
@@ -44,6 +48,10 @@ constexpr int kTextFileDialogTitle = 4515;
 constexpr int kTextHelp = 1026;
 
 constexpr int kTagRole = Qt::UserRole;
+// The dialog's size as designed, in twips, and the least width of its plug-in list in pixels.
+constexpr double kWidthTwips = 7200;
+constexpr double kHeightTwips = 4200;
+constexpr int kListMinimumWidth = 420;
 constexpr int kLargestSequence = 255;
 
 /// Qt's filter text from "Text|patterns|Text|patterns…" (patterns separated by ";").
@@ -174,8 +182,13 @@ frmPluginProperties::frmPluginProperties(QWidget* parent)
     lvwPlugins->setRootIsDecorated(false);
     lvwPlugins->setColumnCount(kPluginColumns);
     lvwPlugins->setMouseTracking(true);
-    lvwPlugins->setMinimumWidth(420);
+    lvwPlugins->setMinimumWidth(kListMinimumWidth);
     lvwPlugins->setMinimumHeight(70);
+    // Name, shortened folder and version as wide as they need; the whole folder takes the rest of the
+    // row and, where it is longer, is shortened in its middle (the row's tip shows it whole).
+    lvwPlugins->header()->setStretchLastSection(false);
+    lvwPlugins->setTextElideMode(Qt::ElideMiddle);
+    lvwPlugins->setProperty(kElidesOnPurposeProperty, QVariantList{kPluginColPath});
     lvwPlugins->viewport()->installEventFilter(this);
     cmdAdd = MakeButton(fraPlugin, "cmdAdd");
     cmdRemove = MakeButton(fraPlugin, "cmdRemove");
@@ -224,7 +237,31 @@ frmPluginProperties::frmPluginProperties(QWidget* parent)
     };
 
     loadTexts();
-    setDesignSize(7200, 4200);
+    fitColumns();
+}
+
+void frmPluginProperties::fitPathColumn()
+{
+    int others = 0;
+    for (int c : {kPluginColName, kPluginColFolder, kPluginColVersion})
+        others += lvwPlugins->columnWidth(c);
+    lvwPlugins->setColumnWidth(kPluginColPath, std::max(lvwPlugins->header()->sectionSizeHint(kPluginColPath),
+                                                        lvwPlugins->viewport()->width() - others));
+}
+
+void frmPluginProperties::fitColumns()
+{
+    int need = 2 * lvwPlugins->frameWidth() + lvwPlugins->header()->sectionSizeHint(kPluginColPath);
+    for (int c : {kPluginColName, kPluginColFolder, kPluginColVersion}) {
+        sub_ToolsListViewAutoSize(lvwPlugins, c + 1, kListViewAutoSizeUseHeader);
+        need += lvwPlugins->columnWidth(c);
+    }
+    lvwPlugins->setMinimumWidth(std::max(kListMinimumWidth, need));
+    fitPathColumn();
+    // The frame's room counts at once, before its layout runs.
+    fraPlugin->layout()->invalidate();
+    fraPlugin->updateGeometry();
+    setDesignSize(kWidthTwips, kHeightTwips);
 }
 
 frmPluginProperties::~frmPluginProperties() = default;
@@ -270,8 +307,7 @@ void frmPluginProperties::AddPluginRow(const QString& folder, const QString& fil
     row->setText(kPluginColPath, folder);
     SetPluginRowTag(row, folder + fileName);
     lvwPlugins->setCurrentItem(row);
-    for (int c = 0; c < kPluginColumns; ++c)
-        lvwPlugins->resizeColumnToContents(c);
+    fitColumns();
 }
 
 QString frmPluginProperties::ListedPluginPath() const
@@ -395,6 +431,8 @@ bool frmPluginProperties::eventFilter(QObject* watched, QEvent* event)
         txtSequence_GotFocus();
     else if (watched == lvwPlugins->viewport() && event->type() == QEvent::MouseButtonRelease)
         lvwPlugins_Click();
+    else if (watched == lvwPlugins->viewport() && event->type() == QEvent::Resize)
+        fitPathColumn();
     return FormDialog::eventFilter(watched, event);
 }
 

@@ -114,6 +114,11 @@ protected:
 
 private:
     void loadTexts();
+    /// Name, shortened folder and version as wide as their texts; the list and the dialog made as wide
+    /// as they need.
+    void fitColumns();
+    /// The whole folder takes the rest of the list's width.
+    void fitPathColumn();
     QString m_keptSequence;  ///< the sequence text when the box got the focus
     bool m_inSequenceChange = false;
     QTreeWidget* m_actionList = nullptr;

@@ -9,6 +9,7 @@
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "service/modCommandLine.h"
+#include "toolbox/ElidingLabel.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modFormatNumber.h"
@@ -77,6 +78,9 @@ frmSCPI::frmSCPI(QWidget* parent) : FormDialog(parent, QStringLiteral("frmSCPI")
     lvwResponse->setUniformRowHeights(true);
     lvwResponse->setSelectionMode(QAbstractItemView::SingleSelection);
     lvwResponse->header()->setStretchLastSection(false);
+    // The station's answers and error messages may be longer than the list is wide: the list scrolls
+    // sideways, and each such cell shows its whole text as its tip.
+    lvwResponse->setProperty(kElidesOnPurposeProperty, QVariantList{kColAnswer, kColError});
     chkCheckVersion = named(new QCheckBox(this), "chkCheckVersion");
     chkCheckVersion->setChecked(true);
     labAnzCount = named(new QLabel(this), "labAnzCount");
@@ -201,6 +205,8 @@ void frmSCPI::addRows(const QList<ScpiRow>& rows, int repetition)
     QTreeWidgetItem* last = nullptr;
     for (const ScpiRow& row : rows) {
         last = new QTreeWidgetItem(lvwResponse, {row.time, row.request, row.answer, row.state, row.errorMessage});
+        last->setToolTip(kColAnswer, row.answer);
+        last->setToolTip(kColError, row.errorMessage);
     }
     if (last)
         lvwResponse->scrollToItem(last);

@@ -6,6 +6,7 @@
 #include "records/DeviceSlot.h"
 #include "settings/modRegistry.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -80,6 +81,8 @@ frmSpsTest::frmSpsTest(QWidget* parent) : PollingForm(parent, QStringLiteral("fr
     for (QLineEdit* box : {txtXWert, txtYWert}) {
         box->setReadOnly(true);
         box->setAlignment(Qt::AlignRight);
+        // Room for the longest value a channel sends, its frame and margins.
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("-10000.000")) + 12);
     }
     chkTaraX = named(new QCheckBox(fraValue), QStringLiteral("chkTaraX"));
     chkTaraY = named(new QCheckBox(fraValue), QStringLiteral("chkTaraY"));
@@ -109,13 +112,16 @@ frmSpsTest::frmSpsTest(QWidget* parent) : PollingForm(parent, QStringLiteral("fr
         setLamp(lamp, false);
         cmdIn[static_cast<size_t>(k)] = lamp;
         inputs->addWidget(lamp, k, 0);
-        inputs->addWidget(new QLabel(QLatin1String(kLampLabels[k]), fraSpsi), k, 1);
+        auto* label = new QLabel(QLatin1String(kLampLabels[k]), fraSpsi);
+        label->setProperty(kSameInEveryLanguageProperty, true);
+        inputs->addWidget(label, k, 1);
     }
     fraSpso = named(new QGroupBox(this), QStringLiteral("fraSpso"));
     auto* outputs = new QGridLayout(fraSpso);
     for (int k = 0; k < kSpsOutputs; ++k) {
         QCheckBox* box = named(new QCheckBox(QLatin1String(kOutputCaptions[k]), fraSpso), QStringLiteral("chk%1").arg(k));
         box->setEnabled(false);
+        box->setProperty(kSameInEveryLanguageProperty, true);
         chk[static_cast<size_t>(k)] = box;
         outputs->addWidget(box, k % 6, k / 6);
         connect(box, &QCheckBox::toggled, this, [this, k](bool on) {
@@ -128,6 +134,10 @@ frmSpsTest::frmSpsTest(QWidget* parent) : PollingForm(parent, QStringLiteral("fr
     outputs->addWidget(cmdEnableOutputs, 6, 0, 1, 2);
 
     chkResetProgram = named(new QCheckBox(this), QStringLiteral("chkResetProgram"));
+    // Hidden until the first program change, its room kept: the window is as wide as its text needs.
+    QSizePolicy keepRoom = chkResetProgram->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    chkResetProgram->setSizePolicy(keepRoom);
     chkResetProgram->hide();
     CancelButton = named(new QPushButton(this), QStringLiteral("CancelButton"));
     CancelButton->setDefault(true);
@@ -204,6 +214,8 @@ void frmSpsTest::loadTexts()
     fraSpso->setTitle(fkt_SystemGetText(kTextSpsOutputs));
     cmdEnableOutputs->setText(fkt_SystemGetText(kTextSpsEnableOutputs));
     CancelButton->setText(fkt_SystemGetText(kTextSpsQuit));
+    // The program at start is not read yet: one digit as wide as it.
+    chkResetProgram->setText(TextWith(kTextSpsResetProgram, QStringLiteral("0"), CancelButton->text()));
     labDeviceError->setText(fkt_SystemGetText(kTextSpsCommError));
 }
 

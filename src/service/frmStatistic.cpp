@@ -20,7 +20,10 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace tormelle {
 
@@ -108,6 +111,8 @@ frmStatistic::frmStatistic(QWidget* parent) : FormDialog(parent, QStringLiteral(
     cmdDesigner->setVisible(appSettings().bytDesigner != 0);
     setOutputButtons(false);
     cmdSave->setEnabled(false);
+    sub_FormatFitCaptions(this);
+    fitColumns();
     setDesignSize(kWidth, kHeight);
     // Texts wider than the design's font leave the controls where they are: the dialog grows to hold them.
     const QRect used = childrenRect();
@@ -118,6 +123,45 @@ frmStatistic::~frmStatistic()
 {
     SetStatisticFormHooks({});
     resetStatisticTable();
+}
+
+void frmStatistic::fitColumns()
+{
+    // What the columns hold at most: a program name of twelve capitals and digits, its number,
+    // counters of ten digits, shares of a hundred per cent.
+    QString capitals;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        capitals += QLatin1Char(c);
+    const QFontMetrics fm = lvwStatistic->fontMetrics();
+    const int name = (fm.horizontalAdvance(capitals) * 12 + 25) / 26;
+    const int counter = fm.horizontalAdvance(QString(10, QLatin1Char('0')));
+    const int share = fm.horizontalAdvance(QStringLiteral("100.0 %"));
+    const int values[kStatisticColumns] = {0, name, fm.horizontalAdvance(QStringLiteral("7")), counter, counter,
+                                           share, share, share, share, share, share, share};
+    const int cellMargin = 2 * (lvwStatistic->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvwStatistic) + 1);
+    // Each column at least as designed, and as wide as its caption in this language and its values.
+    const QStringList captions = StatisticColumnCaptions(true, true, true, true);
+    lvwStatistic->setColumnCount(kStatisticColumns);
+    lvwStatistic->setHeaderLabels(captions);
+    int total = 0;
+    for (int c = 1; c < kStatisticColumns; ++c) {
+        const int width = std::max({TwipsToPixels(kStatisticColumnWidths[c]), values[c] + cellMargin,
+                                    lvwStatistic->header()->sectionSizeHint(c)});
+        m_columnWidths[static_cast<size_t>(c)] = width;
+        total += width;
+    }
+    lvwStatistic->setColumnCount(0);
+    // The list shows every column side by side; where that needs more than the design, the list and
+    // its frame grow, and what lies right of the list moves along.
+    const int list = total + 2 * lvwStatistic->frameWidth()
+        + lvwStatistic->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lvwStatistic);
+    const int more = list - lvwStatistic->width();
+    if (more <= 0)
+        return;
+    lvwStatistic->resize(list, lvwStatistic->height());
+    fraStatisticValues->resize(fraStatisticValues->width() + more, fraStatisticValues->height());
+    for (QPushButton* button : {cmdDesigner, cmdPrint, cmdRead, cmdLoad, cmdSave, cmdQuit, cmdHelp})
+        button->move(button->x() + more, button->y());
 }
 
 void frmStatistic::showStationCaption()
@@ -145,7 +189,9 @@ void frmStatistic::showTable()
     lvwStatistic->setColumnCount(static_cast<int>(table.headers.size()));
     lvwStatistic->setHeaderLabels(table.headers);
     for (int c = 0; c < table.headers.size(); ++c) {
-        lvwStatistic->setColumnWidth(c, TwipsToPixels(kStatisticColumnWidths[c]));
+        lvwStatistic->setColumnWidth(c, m_columnWidths[static_cast<size_t>(c)]);
+        // The item column and the evaluations the station does not have stay out of sight.
+        lvwStatistic->setColumnHidden(c, table.headers[c].isEmpty());
         if (c > 0)
             lvwStatistic->headerItem()->setTextAlignment(c, Qt::AlignCenter);
     }

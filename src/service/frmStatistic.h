@@ -58,6 +58,11 @@ private:
     /// Caption of the current station, or text 4800 alone without one.
     void showStationCaption();
     void setOutputButtons(bool enabled);
+    /// The columns' widths for the captions of this language and the longest values; the list, its
+    /// frame and the buttons made room for them.
+    void fitColumns();
+
+    std::array<int, 12> m_columnWidths{};
 };
 
 /// Shows the dialog modally; true once it has closed.

@@ -64,26 +64,35 @@ void TableChanged()
         hooks().tableChanged();
 }
 
+}  // namespace
+
+QStringList StatisticColumnCaptions(bool envelope, bool trend, bool rbd, bool bpd)
+{
+    const QString window = T(4813);
+    const QString nok = T(4511) + QLatin1Char(' ');
+    return QStringList{QString(),
+                       T(4810) + QLatin1Char('-') + T(4816),
+                       T(4810),
+                       T(4811),
+                       T(4812),
+                       window + QStringLiteral(" 1"),
+                       window + QStringLiteral(" 2"),
+                       window + QStringLiteral(" 3"),
+                       envelope ? T(4814) : QString(),
+                       trend ? T(4815) : QString(),
+                       rbd ? nok + T(5703) : QString(),
+                       bpd ? nok + T(5704) : QString()};
+}
+
+namespace {
+
 QString Percent(const QString& share) { return share + QStringLiteral(" %"); }
 
 /// Clears the table and gives it its twelve captions; the last four only where `shown` says so.
 void BuildColumns(StatisticTable& table, bool envelope, bool trend, bool rbd, bool bpd)
 {
     table.rows.clear();
-    const QString window = T(4813);
-    const QString nok = T(4511) + QLatin1Char(' ');
-    table.headers = QStringList{QString(),
-                                T(4810) + QLatin1Char('-') + T(4816),
-                                T(4810),
-                                T(4811),
-                                T(4812),
-                                window + QStringLiteral(" 1"),
-                                window + QStringLiteral(" 2"),
-                                window + QStringLiteral(" 3"),
-                                envelope ? T(4814) : QString(),
-                                trend ? T(4815) : QString(),
-                                rbd ? nok + T(5703) : QString(),
-                                bpd ? nok + T(5704) : QString()};
+    table.headers = StatisticColumnCaptions(envelope, trend, rbd, bpd);
 }
 
 /// The two counters of a "MERG" text: reduced to numeric characters, a trailing comma dropped.

@@ -47,6 +47,9 @@ struct StatisticTable {
     QString labChecksum;          ///< signature state of the loaded file
 };
 StatisticTable& statisticTable();
+/// The twelve column captions of the table in the current language: column 0 and the last four,
+/// where not shown, empty.
+QStringList StatisticColumnCaptions(bool envelope, bool trend, bool rbd, bool bpd);
 void resetStatisticTable();
 
 /// What the open statistics dialog does while an operation runs: disabled (false) and enabled

@@ -216,6 +216,7 @@ void frmMain::createControls()
     lvwDeviceList->setProperty("headerTags", QStringList{QStringLiteral("1063"), QStringLiteral("1064"), QString(),
                                                          QString(), QStringLiteral("1066"), QStringLiteral("4051")});
     SetTwipsGeometry(lvwDeviceList, 240, 360, 7935, 4335);
+    lvwDeviceList->setProperty(kScrollsOnPurposeProperty, true);  // to the columns right of a long name
     watchMouse(lvwDeviceList->viewport());
     lvwDeviceList->viewport()->installEventFilter(this);
     lvwDeviceList->installEventFilter(this);
@@ -514,6 +515,11 @@ void frmMain::redrawDeviceList()
         lvwDeviceList->setColumnHidden(c, false);
     if (model.intHiddenColumn >= 0 && model.intHiddenColumn < kDeviceListColumns)
         lvwDeviceList->setColumnHidden(model.intHiddenColumn, true);
+    // Each shown column as wide as its caption and its longest value: a long station name shows
+    // whole (the list scrolls sideways to the columns right of it).
+    for (int c = 0; c < kDeviceListColumns; ++c)
+        if (!lvwDeviceList->isColumnHidden(c))
+            sub_ToolsListViewAutoSize(lvwDeviceList, c + 1, kListViewAutoSizeUseHeader);
     m_drawingList = false;
 }
 

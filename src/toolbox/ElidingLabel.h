@@ -8,7 +8,8 @@
 
 namespace tormelle {
 
-/// The dynamic property (true) of a control that shows only part of its text on purpose.
+/// The dynamic property (true) of a control that shows only part of its text on purpose; on a list,
+/// the numbers of the columns (a list of them) whose cells are shortened on purpose.
 inline constexpr const char* kElidesOnPurposeProperty = "elidesOnPurpose";
 
 class ElidingLabel : public QLabel {

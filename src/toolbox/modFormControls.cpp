@@ -20,6 +20,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -346,14 +347,20 @@ int BoxLeastWidth(const QWidget* box)
 void ShiftBoxColumn(QLabel* label, int need)
 {
     QWidget* parent = label->parentWidget();
-    if (!parent || label->wordWrap() || (label->alignment() & Qt::AlignRight))
+    // A hidden caption shows nothing; only boxes that show a value make a column (a frame holds
+    // controls of its own and is none).
+    if (!parent || label->isHidden() || label->wordWrap() || (label->alignment() & Qt::AlignRight))
         return;
+    const auto isBox = [label](const QWidget* w) {
+        return w && w != label && !w->isWindow() && !w->isHidden() && !qobject_cast<const QLabel*>(w)
+            && !qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QGroupBox*>(w);
+    };
     constexpr int kGap = 2;  // pixels between a caption and its box
     const QRect l = label->geometry();
     QWidget* beside = nullptr;
     for (QObject* o : parent->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w == label || w->isWindow() || qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
+        if (!isBox(w))
             continue;
         const QRect g = w->geometry();
         const bool sameRow = g.top() < l.bottom() && g.bottom() > l.top();
@@ -368,8 +375,7 @@ void ShiftBoxColumn(QLabel* label, int need)
     QList<QWidget*> column;
     for (QObject* o : parent->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (w && !w->isWindow() && w->x() == beside->x() && !qobject_cast<QLabel*>(w)
-            && !qobject_cast<QAbstractButton*>(w))
+        if (isBox(w) && w->x() == beside->x())
             column.append(w);
     }
     for (QWidget* w : column)

@@ -140,9 +140,12 @@ void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text
 /// hidden under the edge).
 inline constexpr const char* kLiesOverProperty = "liesOver";
 /// (true) A control that shows part of its contents and scrolls to the rest on purpose (a row of a
-/// tab for each of many stations).
+/// tab for each of many stations, a list of many columns each as wide as its texts).
 inline constexpr const char* kScrollsOnPurposeProperty = "scrollsOnPurpose";
 inline constexpr const char* kEdgeHiddenProperty = "edgeHidden";
+/// Dynamic property (true) of a control whose caption is a fixed name that reads the same in every
+/// language (the signal names printed at the instrument's PLC connector): no text of a language.
+inline constexpr const char* kSameInEveryLanguageProperty = "sameInEveryLanguage";
 
 /// The width (and, for a word-wrapped label, the height; else 0) that a caption control needs to show
 /// its text whole: a label, check or option box, push button, or a list box that shows its choice (its

@@ -3,6 +3,7 @@
 #include "LayoutAudit.h"
 
 #include "graph/CStatChart.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
 
 #include <QAbstractButton>
@@ -235,6 +236,8 @@ QList<LanguageFinding> AuditLanguageFindings(QWidget* window, const QString& win
     Pass pass{windowName, lang, static_cast<uint8_t>(1u << LanguageIndex(TextOffsetOf(lang))), {}};
     pass.check(QStringLiteral("caption"), window->windowTitle(), true);
     for (QWidget* w : AuditedControls(window)) {
+        if (w->property(kSameInEveryLanguageProperty).toBool())
+            continue;
         const QString name = NameOf(w);
         if (auto* l = qobject_cast<QLabel*>(w))
             pass.check(name, PlainText(l), false);  // a label may show a value as well as a caption

@@ -5,7 +5,8 @@
 // menu entries, the texts that charts draw, the first rows of lists) and compares each with the text
 // table: a text that is an entry of another language's table and of none of this language's is a
 // finding, and so is a caption holding a word that only other languages' entries use ("Statistik" in an
-// English window). User values in edit boxes are left alone; in lists only whole texts are compared.
+// English window). User values in edit boxes are left alone, and so are controls that name a fixed
+// signal (kSameInEveryLanguageProperty); in lists only whole texts are compared.
 //
 // The language is "de", "en", "fr" or "it" (the window dumps' language part), or empty for the text
 // table's present language. The layout audit runs this pass too (AuditLayoutAtBothSizes).

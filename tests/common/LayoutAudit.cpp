@@ -410,6 +410,9 @@ void CheckCells(Audit& a, QAbstractItemView* view, QHeaderView* header)
         return;
     QAbstractItemModel* model = view->model();
     const QRect viewport = view->viewport()->rect();
+    // A list that scrolls sideways on purpose (many columns, each as wide as its texts): its cells
+    // are whole in their columns, which may reach beyond its visible width.
+    const bool scrolls = view->property(kScrollsOnPurposeProperty).toBool();
     QStyleOptionViewItem base;
     base.initFrom(view->viewport());
     base.widget = view;
@@ -422,6 +425,10 @@ void CheckCells(Audit& a, QAbstractItemView* view, QHeaderView* header)
     base.features = QStyleOptionViewItem::HasDisplay;
     const int columns = model->columnCount(view->rootIndex());
     QList<bool> reported(columns, false);
+    // A list may name the columns that end in "…" on purpose (a path whose whole text is the row's tip).
+    for (const QVariant& column : view->property(kElidesOnPurpose).toList())
+        if (column.toInt() >= 0 && column.toInt() < columns)
+            reported[column.toInt()] = true;
     for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
         bool inView = false;
         for (int column = 0; column < columns; ++column) {
@@ -435,7 +442,7 @@ void CheckCells(Audit& a, QAbstractItemView* view, QHeaderView* header)
             const QString text = index.data(Qt::DisplayRole).toString();
             if (text.isEmpty() && !index.data(Qt::CheckStateRole).isValid())
                 continue;
-            if (cell.right() > viewport.right() + kTolerance) {
+            if (cell.right() > viewport.right() + kTolerance && !scrolls) {
                 reported[column] = true;
                 a.add(view, QStringLiteral("column %1 beyond the list").arg(column), text, cell.right() + 1,
                       viewport.width());
@@ -696,7 +703,8 @@ QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, c
     const QString suffix = QLatin1Char('_') + (language.isEmpty() ? CurrentLanguage() : language);
     ProcessLayoutEvents();
     QStringList lines = AuditLayout(window, windowName, language, checks);
-    lines += AuditLanguage(window, windowName, language);
+    if (!(checks & kCheckOneLanguage))
+        lines += AuditLanguage(window, windowName, language);
     DumpWindow(window, windowName + suffix);
     if (window->minimumSize() == window->maximumSize())
         return lines;  // a window of one size

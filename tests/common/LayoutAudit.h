@@ -24,14 +24,18 @@ class QWidget;
 namespace tormelle::test {
 
 /// The dynamic property by which a control says that it shows only part of its text on purpose (a
-/// path box that scrolls, a value label that ends in "…").
+/// path box that scrolls, a value label that ends in "…"): true. A list may instead hold the numbers
+/// of the columns whose cells are shortened on purpose; its other columns are checked.
 inline constexpr const char* kElidesOnPurpose = kElidesOnPurposeProperty;
 
 /// Further checks that a test asks for (the flags of the argument checks).
 enum LayoutCheck : int {
     /// The cells of the lists' rows in view: each text whole in its column, no column beyond the
-    /// list's visible width (a list that scrolls sideways on purpose says so with kElidesOnPurpose).
+    /// list's visible width (a list that scrolls sideways to its further columns on purpose says so
+    /// with kScrollsOnPurposeProperty: its cells are still checked; kElidesOnPurpose skips the list).
     kCheckListCells = 1,
+    /// The window's texts are fixed in one language on purpose (the service menu): no language pass.
+    kCheckOneLanguage = 2,
 };
 
 /// One control that does not show what it holds.

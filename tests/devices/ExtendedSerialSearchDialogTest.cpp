@@ -1,6 +1,7 @@
 // The extended serial search's dialog: texts, presets, the combination count, OK and Cancel, and the
 // search opening it through the window services.
 
+#include "common/LayoutAudit.h"
 #include "../toolbox/WindowChecks.h"
 #include "DeviceTestSupport.h"
 
@@ -210,9 +211,9 @@ TEST_F(ExtendedSearchDialog, PasswordGuardAsksThroughTheRealPrompt)
     }
 }
 
-TEST_F(ExtendedSearchDialog, EveryTextIsShownWholeInGermanAndEnglish)
+TEST_F(ExtendedSearchDialog, EveryTextIsShownWholeInEveryLanguage)
 {
-    for (const int16_t offset : {kTextOffsetGerman, kTextOffsetEnglish}) {
+    for (const int16_t offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
         intTextOffset() = offset;
         frmExtendedSerialSearch dialog;
         for (QCheckBox* box : {dialog.chkBaudrate2, dialog.chkDataformat})
@@ -221,12 +222,8 @@ TEST_F(ExtendedSearchDialog, EveryTextIsShownWholeInGermanAndEnglish)
         QCoreApplication::processEvents();
         EXPECT_EQ(CutOffTexts(&dialog), QStringList()) << offset;
         EXPECT_FALSE(dialog.windowTitle().isEmpty());
-        // With TORMELLE_SCREENSHOT_DIR set, the window is saved as a picture for a look at it.
-        const QString folder = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            dialog.grab().save(folder + QStringLiteral("/frmExtendedSerialSearch_") +
-                               (offset == kTextOffsetGerman ? QStringLiteral("de") : QStringLiteral("en")) + QStringLiteral(".png"));
-        }
+        // With TORMELLE_SCREENSHOT_DIR set, the audit saves the window's pictures too.
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&dialog, QStringLiteral("frmExtendedSerialSearch")));
     }
+    intTextOffset() = kTextOffsetEnglish;
 }

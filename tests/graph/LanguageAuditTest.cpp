@@ -6,6 +6,7 @@
 
 #include "common/LanguageAudit.h"
 #include "common/LayoutAudit.h"
+#include "toolbox/modFormControls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,6 +74,18 @@ TEST(LanguageAudit, NamesEachTextOfAnotherLanguageWithTheLanguagesItBelongsTo)
     for (const QString& line : expected)
         EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << lines.join('\n').toStdString();
     EXPECT_EQ(lines.size(), expected.size()) << lines.join('\n').toStdString();
+
+    // The layout audit runs the pass too, unless the window's texts are of one language on purpose.
+    const auto foreign = [&](int checks) {
+        return AuditLayoutAtBothSizes(&w.window, QStringLiteral("frmTest"), QStringLiteral("fr"), checks)
+            .filter(QStringLiteral(" is a text of "));
+    };
+    EXPECT_EQ(foreign(0).size(), 4);
+    EXPECT_EQ(foreign(kCheckOneLanguage), QStringList());
+
+    // A fixed name that reads the same in every language (a signal of the PLC connector) passes.
+    w.button->setProperty(kSameInEveryLanguageProperty, true);
+    EXPECT_EQ(AuditLanguage(&w.window, QStringLiteral("frmTest"), QStringLiteral("fr")).size(), expected.size() - 1);
 }
 
 TEST(LanguageAudit, TextsOfTheWindowsOwnLanguageAndSharedWordsPass)

@@ -171,6 +171,11 @@ TEST(LayoutAudit, OnRequestChecksTheCellsOfTheListsRowsInView)
     EXPECT_FALSE(Mentions(lines, QStringLiteral("lvwFits"))) << lines.join('\n').toStdString();
     // Without the request, and for a list that scrolls sideways on purpose, the cells are left alone.
     EXPECT_FALSE(Mentions(AuditLayout(&window, QStringLiteral("frmTest"), QStringLiteral("fr")), QStringLiteral("cell")));
+    // Where the list names the column that is shortened on purpose, the others are still checked.
+    list->setProperty(kElidesOnPurpose, QVariantList{2});
+    const QStringList named = AuditLayout(&window, QStringLiteral("frmTest"), QStringLiteral("fr"), kCheckListCells);
+    EXPECT_TRUE(Mentions(named, QStringLiteral("lvwActions: cell 0,0"))) << named.join('\n').toStdString();
+    EXPECT_FALSE(Mentions(named, QStringLiteral("column 2"))) << named.join('\n').toStdString();
     list->setProperty(kElidesOnPurpose, true);
     EXPECT_EQ(AuditLayout(&window, QStringLiteral("frmTest"), QStringLiteral("fr"), kCheckListCells), QStringList());
 }

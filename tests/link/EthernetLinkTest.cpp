@@ -17,13 +17,18 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace tormelle;
 using sim::FaultKind;
@@ -348,6 +353,47 @@ TEST_F(EthernetLinkTest, AQueryWhoseAnswerDoesNotComeIsAskedAgainEarlyWithinItsT
     station->faults().add(FaultRule(FaultKind::NoAnswer, "STAN!"));
     EXPECT_EQ(Command(QStringLiteral("STAN! x")), -11);
     EXPECT_EQ(Requests().size(), 1);
+}
+
+TEST_F(EthernetLinkTest, WhileAQueryWaitsForItsAnswerTheProgramsEventsRun)
+{
+    // A station in a thread of its own answers only once an event of the program has run: the wait
+    // for its answer must let the program's events run meanwhile.
+    const quint16 p = FreePortPair(QStringLiteral("127.0.0.3"));
+    appSettings().lngIpPort = p;
+    appSettings().bytEncryptIpCommands = 0;  // the peer reads the command in clear
+    appSettings().sngTimeoutFactor = 1.0f;
+    deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
+    commContext().lngAnswerTimeout = 30000;
+    QSemaphore eventRan;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> bound{false};
+    std::thread station([&] {
+        QUdpSocket socket;
+        bound = socket.bind(QHostAddress(QStringLiteral("127.0.0.3")), p, QAbstractSocket::DontShareAddress);
+        while (!stop) {
+            if (!socket.waitForReadyRead(50))
+                continue;
+            while (socket.hasPendingDatagrams()) {
+                QByteArray b(socket.pendingDatagramSize(), '\0');
+                QHostAddress from;
+                quint16 fromPort = 0;
+                socket.readDatagram(b.data(), b.size(), &from, &fromPort);
+                if (eventRan.tryAcquire(1, 30000))
+                    socket.writeDatagram(Reply(SequenceOf(b), "0", 0, "after the event"), from, fromPort);
+            }
+        }
+    });
+    const QDeadlineTimer ready(10000);
+    while (!bound && !ready.hasExpired())
+        std::this_thread::yield();
+    ASSERT_TRUE(bound);
+    QTimer::singleShot(0, [&] { eventRan.release(1000); });
+    QString answer;
+    EXPECT_EQ(Query(QStringLiteral("MSTA?"), &answer), 1);
+    EXPECT_EQ(answer, QStringLiteral("after the event"));
+    stop = true;
+    station.join();
 }
 
 TEST_F(EthernetLinkTest, AnAnswerToAnyRequestOfTheQueryCountsAndALateOneOfAnotherQueryDoesNot)

@@ -425,6 +425,37 @@ TEST_F(DeviceDialogs, EveryTextOfTheGroupDialogShowsWhole)
     EXPECT_EQ(CutOffTexts(&s), QStringList());
 }
 
+// The group dialog and the device selection of a line of 32 stations with 8-digit serial numbers,
+// long names and full addresses, in each language, at their size and at their least size.
+TEST_F(DeviceDialogs, ThirtyTwoStationsShowWholeInEveryLanguage)
+{
+    for (int i = 3; i < 32; ++i)
+        AddStation(static_cast<int16_t>(i + 1), QString::number(10000001 + i),
+                   QStringLiteral("Einpresslinie Nord %1").arg(i + 1, 2, 10, QLatin1Char('0')),
+                   QStringLiteral("192.168.100.%1").arg(201 + i));
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmDeviceGroup d;
+        d.show();
+        for (int16_t slot : {31, 30, 0}) {  // the longest serial numbers and names, and one of a kind
+            ChooseDevice(slot);
+            d.cmdAdd->click();
+        }
+        Type(d.txtDeviceCaption, QStringLiteral("Einpresslinie Nord 32 oben"));
+        d.cboProgram->setCurrentIndex(8);
+        d.txtManualCharge->setText(QStringLiteral("Charge 2024-11-28 Linie 3 Lo 17"));  // 32, the most it takes
+        d.txtSerialP1->setText(QStringLiteral("AS24-L3-"));
+        d.txtSerialP2->setText(QStringLiteral("-WDM"));
+        QApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&d, QStringLiteral("frmDeviceGroup_32st"), {}, kCheckListCells));
+        frmDeviceSel s;
+        s.show();
+        QApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&s, QStringLiteral("frmDeviceSel_32st"), {}, kCheckListCells));
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
+
 TEST_F(DeviceDialogs, EveryTextOfTheGroupDialogIsInTheWindowsLanguage)
 {
     for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {

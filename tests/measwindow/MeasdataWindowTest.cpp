@@ -6,6 +6,7 @@
 
 #include "MeasModeTestSupport.h"
 
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -29,6 +30,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -359,13 +361,24 @@ TEST_F(MeasdataWindow, ClosingDuringAFetchHidesTheWindowAndUnloadsItAfterwards)
 TEST_F(MeasdataWindow, TheSingleEvaluationsShowFromTheirWidthAndTheGraphGrowsWithTheWindow)
 {
     commContext().intCurrentDevice = -1;
+    // The evaluations stand right of the cursor frame; both are wider than designed where the
+    // language's captions need it: they show from 14500 twips plus what the two took.
+    int took = 0;
+    {
+        frmMeasdata w;
+        w.show();
+        QApplication::processEvents();
+        w.subMeasdataResizeForm();
+        took = w.fraCursors->width() - TwipsToPixels(3000) + w.fraBewertungen->width() - TwipsToPixels(3800);
+    }
+    ASSERT_GE(took, 0);
     // 14499 twips lie between two whole pixels: the window takes the pixel below (14490 twips);
     // 14500 the pixel above (14505 twips).
     const struct {
         int twips;
         int pixels;
         bool shown;
-    } cases[] = {{14499, 966, false}, {14500, 967, true}};
+    } cases[] = {{14499, 966 + took, false}, {14500, 967 + took, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.twips);
         frmMeasdata w;
@@ -740,4 +753,62 @@ TEST_F(MeasdataWindow, AFailedSaveIsReportedWithTheWritersErrorAndNoSuccessMessa
     EXPECT_TRUE(reports[0].contains(QStringLiteral("fkt_MeasureWriteMeasDataFile")));
     EXPECT_EQ(errorInfo().lngErrNumber, 75);
     EXPECT_EQ(appSettings().strLastMeasdataDir, tempRoot() + QStringLiteral("/missing/folder/"));
+}
+
+// The window as a laboratory reads it, in each language: a station with a long name, the cycle
+// fetched, the zoom fields at -10000.000 to 10000.000, the value list filled, at the window's size
+// and at its least size.
+TEST_F(MeasdataWindow, ReadsWholeInEveryLanguageWithALongNameAndTheWidestValues)
+{
+    sim::InstrumentStation* station = AddUdpStation(QStringLiteral("10000032"), QStringLiteral("Einpresslinie Nord 32"));
+    station->config().idleStatus = "1";
+    station->execute("RDYM! 1");
+    station->finishCycle();
+    station->execute("REDY!");
+    station->execute("RDYM! 0");
+    commContext().intCurrentDevice = 0;
+    appSettings().bytMeasdataAutoscale = 0;
+    appSettings().sngMeasdataXmin = -10000.0F;
+    appSettings().sngMeasdataXmax = 10000.0F;
+    appSettings().sngMeasdataYmin = -10000.0F;
+    appSettings().sngMeasdataYmax = 10000.0F;
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmMeasdata w;
+        ASSERT_TRUE(Fetch(w));
+        w.optManualZoom->click();
+        w.txtZoomXMin->setValue(-10000.0);
+        w.txtZoomXMax->setValue(10000.0);
+        w.txtZoomYMin->setValue(-10000.0);
+        w.txtZoomYMax->setValue(10000.0);
+        QApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&w, QStringLiteral("frmMeasdata"), {}, kCheckListCells));
+        // Wide enough for the single evaluations.
+        w.resize(TwipsToPixels(18000), w.height());
+        QApplication::processEvents();
+        w.subMeasdataResizeForm();
+        EXPECT_TRUE(w.fraBewertungen->isVisibleTo(&w));
+        EXPECT_LAYOUT_CLEAN(AuditLayout(&w, QStringLiteral("frmMeasdata_wide"), {}, kCheckListCells));
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
+
+// The print options with the longest values they show and take, in each language.
+TEST_F(MeasdataWindow, ThePrintOptionsReadWholeInEveryLanguage)
+{
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmMeasdataPrintout d;
+        d.txtDate->setText(QStringLiteral("28.11.2024 23:59:59"));
+        d.txtSerial->setText(QStringLiteral("10000032"));
+        d.txtStation->setText(QStringLiteral("Einpresslinie Nord 32"));
+        d.txtProgramNo->setText(QStringLiteral("7"));
+        d.txtProgramName->setText(QStringLiteral("WELLENDICHTM"));
+        d.txtName->setText(QStringLiteral("Dr. Maximilian Leutheusser-Schnarrenberger"));
+        d.show();
+        QApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&d, QStringLiteral("frmMeasdataPrintout")));
+        d.cmdCancel->click();
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }

@@ -6,6 +6,8 @@
 
 #include "ProtocolFixtures.h"
 #include "../reports/StandInWindows.h"
+#include "../toolbox/WindowChecks.h"
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -532,16 +534,12 @@ TEST_F(ProtocolPrint, ThePrintOptionsAndTheDestinationDialogStandOverTheViewer)
         optionsOwner = d.parentWidget() ? d.parentWidget()->objectName() : QString();
         d.optPrintList->setChecked(true);
         d.optAllProtocols->setChecked(true);
-        QTimer::singleShot(0, [&] {
-            QTest::qWaitFor([] { return QApplication::activeModalWidget()
-                                        && QApplication::activeModalWidget()->objectName() == QLatin1String("frmReportOptions"); },
-                            5000);
-            QWidget* destination = QApplication::activeModalWidget();
-            if (!destination || destination->objectName() != QLatin1String("frmReportOptions"))
-                return;
+        // Answered from the destination dialog's own loop, whenever it opens (a wait begun here would
+        // hold the options dialog's loop, and the destination could open only after it gave up).
+        WhenWindowOpens(QStringLiteral("frmReportOptions"), [&](QWidget* destination) {
             destinationOwner = destination->parentWidget() ? destination->parentWidget()->objectName() : QString();
             destination->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
-        });
+        }, 60000);
     });
     v->cmdHardcopy->click();
     EXPECT_EQ(optionsOwner, QStringLiteral("frmProtocol"));
@@ -807,4 +805,22 @@ TEST_F(ProtocolPrint, GroupPagesListTheirMembersAndTheFirstSelectedGroupAgain)
     EXPECT_EQ(optionsShown, 1);
     EXPECT_TRUE(g.loaded.isEmpty());
     EXPECT_TRUE(Pages().value(0).contains(QStringLiteral("G-0004")));
+}
+
+// The print options of the protocol and group-protocol viewers with a long name, in each language.
+TEST_F(ProtocolPrint, ThePrintOptionsReadWholeInEveryLanguage)
+{
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmProtocolPrintout single;
+        single.txtName->setText(QStringLiteral("Dr. Maximilian Leutheusser-Schnarrenberger"));
+        single.show();
+        frmGroupProtocolPrintout group;
+        group.txtName->setText(QStringLiteral("Dr. Maximilian Leutheusser-Schnarrenberger"));
+        group.show();
+        QApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&single, QStringLiteral("frmProtocolPrintout")));
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&group, QStringLiteral("frmGroupProtocolPrintout")));
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }

@@ -6,6 +6,7 @@
 
 #include "CurveWindowStandIns.h"
 
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 #include "evaluation/ProgramEditorLink.h"
 #include "measwindow/modDataGraph.h"
@@ -24,6 +25,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -272,3 +274,20 @@ TEST_F(CurveArrayPrintoutTest, DescriptionStaysOneLineWithinItsLength)
 }
 
 }  // namespace
+
+TEST_F(CurveArrayPrintoutTest, ReadsWholeInEveryLanguageWithALongCommentNameAndCompany)
+{
+    sub_RegistrySaveSetting(QStringLiteral("PrintoutCurveArrayComment"),
+                            QStringLiteral("Werkzeug getauscht 28.11., Lagerschild Antriebsseite AS-2024"));
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmCurveArrayPrintout w;
+        w.txtName->setText(QStringLiteral("Dr. Maximilian Leutheusser-Schnarrenberger"));
+        w.txtCompany->setText(QStringLiteral("Antriebstechnik Oberschwaben GmbH & Co. KG"));
+        w.show();
+        QApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(test::AuditLayoutAtBothSizes(&w, QStringLiteral("frmCurveArrayPrintout")));
+        w.cmdCancel->click();
+    }
+    intTextOffset() = kEnglish;
+}

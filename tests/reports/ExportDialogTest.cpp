@@ -460,6 +460,29 @@ TEST_F(ExportDialog, EveryTextFitsInEveryLanguage)
     }
 }
 
+TEST_F(ExportDialog, ReadsWholeWithLongPathsInEveryLanguage)
+{
+    // Plug-ins of the data actions and a folder deep in a line's share; the plug-in chosen from the
+    // list, then one chosen as a file.
+    const QString share = QStringLiteral("/srv/pruefstaende/Linie-03/Einpressstation-Lagerschild-AS/");
+    Actions({QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX), share + QStringLiteral("Plugins/SheetWriter-Auswertung-Schicht1.so")});
+    sub_RegistrySaveSetting(QLatin1String(kRegExportProtocolPath), share + QStringLiteral("Export/Protokolle"));
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        auto d = Open();
+        d->cboInstalledPlugIns->setCurrentIndex(0);
+        d->cboInstalledPlugIns->activated(0);
+        d->chkSpecialFolder->click();
+        d->labFileCouldNotCreated->show();
+        d->prgProgress->show();
+        QCoreApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(test::AuditLayoutAtBothSizes(d.get(), QStringLiteral("frmExport_long_listed")));
+        ChooseSpecial(*d, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX));
+        QCoreApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(test::AuditLayoutAtBothSizes(d.get(), QStringLiteral("frmExport_long_special")));
+    }
+}
+
 TEST_F(ExportDialog, TheProtocolViewersSelectedRowsGoToThePlugin)
 {
     const QStringList files{QStringLiteral("/data/a.qpo"), QStringLiteral("/data/b.qpo"), QStringLiteral("/data/c.qpo")};

@@ -229,3 +229,22 @@ TEST_F(PluginProperties, EveryTextFitsInEveryLanguage)
         test::DumpWindow(&d, QStringLiteral("frmPluginProperties_") + test::LanguageSuffix(offset));
     }
 }
+
+TEST_F(PluginProperties, ReadsWholeWithALongPluginFolderInEveryLanguage)
+{
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmPluginProperties d;
+        d.setActionList(&general, &removeButton, &propertiesButton);
+        d.txtSequence->setText(QStringLiteral("255"));
+        d.cboResult->setCurrentIndex(2);
+        d.cboProtocol->setCurrentIndex(1);
+        d.AddPluginRow(QStringLiteral("/srv/pruefstaende/Linie-03/Einpressstation-Lagerschild-AS/Plugins/"),
+                       QStringLiteral("SheetWriter-Auswertung-Schicht1.so"), PluginVersionText(QStringLiteral("10.12.345.6789")));
+        d.show();
+        QCoreApplication::processEvents();
+        // A dialog of one size: its layout at that size.
+        EXPECT_LAYOUT_CLEAN(test::AuditLayout(&d, QStringLiteral("frmPluginProperties_long"), {}, test::kCheckListCells));
+        test::DumpWindow(&d, QStringLiteral("frmPluginProperties_long_") + test::CurrentLanguage());
+    }
+}

@@ -4,6 +4,7 @@
 // commands the station received.
 
 #include "ServiceTestSupport.h"
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 
 #include "devices/DeviceListView.h"
@@ -20,6 +21,7 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QInputDialog>
@@ -484,4 +486,78 @@ TEST_F(ServiceWindows, WindowsAreRegisteredByTheirNames)
     sub_ServiceRegisterModalForms();
     for (const char* name : {"frmSCPI", "frmSpsTest", "frmReset", "frmStatisticReset", "frmService"})
         EXPECT_TRUE(fkt_SystemIsModalFormRegistered(QLatin1String(name))) << name;
+}
+
+// ---- layout ----
+
+TEST_F(ServiceWindows, EveryWindowReadsWholeWithLongValuesInEveryLanguage)
+{
+    // A station named with the most characters a name has, every optional control shown and the values
+    // as long as the station sends them.
+    deviceList().slot(0).strCaption = QStringLiteral("Einpress01");
+    appSettings().bytCommandCounter = 1;
+    station->setParameter("SPSI", "511");
+    station->setParameter("ROHW", "65535,-10000.000,V,65535,-10000.000,mV");
+    station->setParameter("MESX", "-10000.000");
+    station->setParameter("MESY", "-10000.000");
+    station->setParameter("UINT", "-10.000,-10.000,-10.000,-10.000");
+    station->setParameter("TOLX", "99999");
+    station->setParameter("TOLY", "99999");
+    Refuse("TEST! 9");
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        {
+            // The command line with its counter controls, a failed and a good row, the failures and
+            // the time of the run.
+            QPointer<frmSCPI> w = new frmSCPI;
+            w->show();
+            w->txtUebertragung->setText(QStringLiteral("INFO?#TEST! 9#PRNR?#RAWT? 1"));
+            w->txtAnzCount->setValue(9999);
+            w->txtAnzCount->setValue(1);
+            w->cmdSend->click();
+            ASSERT_TRUE(w->labError->isVisible());
+            EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(w, QStringLiteral("frmSCPI_long"), {}, kCheckListCells));
+            delete w;
+        }
+        {
+            // The PLC test with the outputs enabled, an overload on both channels and the program
+            // changed (so that the box to put the program back is shown).
+            QPointer<frmSpsTest> w = new frmSpsTest;
+            w->show();
+            ASSERT_TRUE(WaitFor([&] { return w->labXOver->isVisible() && w->labYOver->isVisible(); }));
+            ui->msgBoxAnswers << vbYes;
+            w->cmdEnableOutputs->click();
+            w->cboProgram->setCurrentIndex(7);
+            emit w->cboProgram->activated(7);
+            ASSERT_TRUE(WaitFor([&] { return w->chkResetProgram->isVisible(); }));
+            EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(w, QStringLiteral("frmSpsTest_long")));
+            w->chkResetProgram->setChecked(false);
+            w->CancelButton->click();
+            ASSERT_TRUE(WaitFor([&] { return w.isNull(); }));
+        }
+        for (const auto kind : {frmReset::Kind::DefaultInit, frmReset::Kind::StatisticReset}) {
+            QPointer<frmReset> w = new frmReset(kind);
+            w->show();
+            EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(w, w->objectName() + QStringLiteral("_long")));
+            delete w;
+        }
+        {
+            // The service menu: its texts are German in every language; its values as long as they come.
+            QPointer<frmService> w = new frmService;
+            w->show();
+            ASSERT_TRUE(WaitFor([&] { return w->SSTab1->isEnabled(); }));
+            ui->msgBoxAnswers << vbYes;
+            w->cmdInit->click();
+            ASSERT_TRUE(WaitFor([&] { return !w->labDefa->isHidden(); }));
+            for (int tab = 0; tab < w->SSTab1->count(); ++tab) {
+                w->SSTab1->setCurrentIndex(tab);
+                QApplication::processEvents();
+                EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(w, QStringLiteral("frmService_long_tab%1").arg(tab), {},
+                                                           kCheckOneLanguage));
+            }
+            w->cmdOk->click();
+            ASSERT_TRUE(WaitFor([&] { return w.isNull(); }));
+        }
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }

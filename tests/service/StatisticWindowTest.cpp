@@ -4,6 +4,7 @@
 // after a read and after a load, with the saved file beside it and the print-out of the read.
 
 #include "ServiceTestSupport.h"
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 
 #include "devices/DeviceListView.h"
@@ -17,6 +18,7 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modFile.h"
+#include "toolbox/modText.h"
 
 #include <QRegularExpression>
 
@@ -197,6 +199,34 @@ TEST_F(StatisticWindow, ReadStatisticsPrintIntoPdf)
         QFile::remove(QDir(out).filePath(QStringLiteral("report_statistic_read_en.pdf")));
         QFile::copy(pdf, QDir(out).filePath(QStringLiteral("report_statistic_read_en.pdf")));
     }
+}
+
+TEST_F(StatisticWindow, EveryColumnReadsWholeWithTheLongestValuesInEveryLanguage)
+{
+    // Every column shown (trend and clinch evaluations), each program named with the most characters a
+    // name has, counters of eight digits and shares of a hundred per cent.
+    deviceList().slot(0).strCaption = QStringLiteral("Einpress01");
+    for (int n = 0; n < 8; ++n) {
+        station->setParameter(n, "PNAM", QStringLiteral("WELLENDICHT%1").arg(n).toLatin1());
+        station->setProgramCounters(n, "99999999,99999999");
+        station->setParameter(n, "FSTX", "100.0,100.0,100.0");
+        station->setParameter(n, "HSTX", "100.0");
+        station->setParameter(n, "TSTX", "100.0");
+        station->setParameter(n, "DSTX", "100.0,100.0");
+        station->setParameter(n, "CLIN", "1");
+        station->setParameter(n, "FRBD", "1");
+    }
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        delete w.data();
+        w = new frmStatistic;
+        w->show();
+        w->cmdRead->click();
+        ASSERT_EQ(w->lvwStatistic->topLevelItemCount(), 8);
+        QApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(w, QStringLiteral("frmStatistic_long"), {}, kCheckListCells));
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }
 
 // Opened by name from the main window, the statistics window stands over it, and what it opens itself

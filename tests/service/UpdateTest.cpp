@@ -5,6 +5,7 @@
 // link opened are saved there.
 
 #include "DeviceTestSupport.h"
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 
@@ -15,6 +16,7 @@
 #include "service/modUpdate.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modTools.h"
+#include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 
 #include <QDesktopServices>
@@ -208,6 +210,24 @@ TEST_F(Update, AnIndexThatIsNoNumberIsReported)
     EXPECT_EQ(ui->boxes[0].text, "Type mismatch");
     EXPECT_TRUE(w->cmdCheck->isEnabled());
     delete w.data();
+}
+
+TEST_F(Update, TheDialogReadsWholeBeforeAndAfterTheCheckInEveryLanguage)
+{
+    server.body = "[UPDATE]\r\nVersionIndex=8\r\nVersion1=10.12.345\r\nDate1=28.11.2026\r\n"
+                  "Note1=Schnellere Suche der Stationen, Statistik mit Zeitraum\r\n"
+                  "Mail1=softwareservice.tormelle@quarvel.example\r\n";
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        QPointer<frmUpdate> w = new frmUpdate;
+        w->show();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(w, QStringLiteral("frmUpdate"), {}, kCheckListCells));
+        w->cmdCheck->click();
+        ASSERT_TRUE(w->labMailLink->isVisible());
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(w, QStringLiteral("frmUpdate_newer"), {}, kCheckListCells));
+        delete w.data();
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }
 
 TEST(UpdateMail, AddressCannotAddFields)

@@ -175,7 +175,8 @@ TEST_F(AboutWindow, EveryTextShowsWholeInEveryLanguage)
         about.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(CutOffTexts(&about), QStringList()) << offset;
-        DumpWindow(&about, QStringLiteral("frmAbout_") + LanguageSuffix(offset));
+        // The window has one size: design and minimum size are the same.
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&about, QStringLiteral("frmAbout")));
     }
 }
 

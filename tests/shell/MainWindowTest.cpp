@@ -702,6 +702,24 @@ TEST_P(MainWindowTexts, ShowWholeAt1024x768)
     f.cmdQuitMeasmode->hide();
 }
 
+// A line's main window: 32 stations with 8-digit serial numbers, long names and full addresses, each
+// row whole in its columns, in each language, at the size the window opens with and at its least size.
+TEST_P(MainWindowTexts, ThirtyTwoStationsShowWholeAtTheOpeningAndTheLeastSize)
+{
+    intTextOffset() = static_cast<int16_t>(GetParam());
+    frmMain& f = window();
+    sub_MainLoadMainFormTexts();
+    for (int i = 0; i < 32; ++i)
+        AddStation(static_cast<int16_t>(i + 1), QString::number(10000001 + i),
+                   QStringLiteral("Einpresslinie Nord %1").arg(i + 1, 2, 10, QLatin1Char('0')),
+                   QStringLiteral("192.168.100.%1").arg(201 + i));
+    ASSERT_EQ(f.deviceRowCount(), 32);
+    f.show();
+    sub_MainShowStatus();
+    QCoreApplication::processEvents();
+    EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&f, QStringLiteral("frmMain_32st"), {}, kCheckListCells));
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, MainWindowTexts,
                          ::testing::Values(kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian),
                          [](const auto& info) {

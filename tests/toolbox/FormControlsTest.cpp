@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -633,4 +634,21 @@ TEST(FitCaptions, ACaptionTooLongForItsColumnMovesTheColumnOfBoxesRight)
     sub_FormatFitCaptions(&narrow);
     EXPECT_EQ(full->x(), 70);
     EXPECT_EQ(longCaption->width(), 60);
+
+    // A hidden caption (a text kept for a print-out) moves nothing, and a frame beside a caption
+    // is no box: it keeps its place and the controls in it stay inside.
+    QWidget framed;
+    framed.resize(500, 200);
+    auto* frame = new QGroupBox(QStringLiteral("Valori"), &framed);
+    frame->setGeometry(8, 8, 480, 180);
+    auto* inside = new QLineEdit(QStringLiteral("*"), frame);
+    inside->setGeometry(8, 20, 460, 24);
+    auto* kept = new QLabel(QStringLiteral("Nome della stazione"), &framed);
+    kept->setGeometry(0, 0, 20, 20);
+    kept->hide();
+    auto* shown = new QLabel(QStringLiteral("Nome della stazione"), &framed);
+    shown->setGeometry(0, 100, 4, 20);
+    sub_FormatFitCaptions(&framed);
+    EXPECT_EQ(frame->geometry(), QRect(8, 8, 480, 180));
+    EXPECT_EQ(inside->geometry(), QRect(8, 20, 460, 24));
 }

@@ -1,8 +1,9 @@
-// Every window of the toolbox and the password prompts, laid out in German and English: each text
-// shown whole. With TORMELLE_SCREENSHOT_DIR set, each window is also saved there by the window dump
+// Every window of the toolbox and the password prompts, laid out in each of the four languages: each
+// text shown whole, at the window's size and at its least size. With TORMELLE_SCREENSHOT_DIR set, each window is also saved there by the window dump
 // (<window>_<de|en>.png and .ini), for looking at them from outside.
 
 #include "WindowChecks.h"
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 #include "devices/frmMeasXY.h"
 #include "settings/frmPassword.h"
@@ -39,8 +40,7 @@ protected:
     {
         QCoreApplication::processEvents();
         EXPECT_EQ(test::CutOffTexts(window), QStringList()) << name.toStdString();
-        const QString language = GetParam() == kTextOffsetGerman ? QStringLiteral("de") : QStringLiteral("en");
-        test::DumpWindow(window, name + QLatin1Char('_') + language);
+        EXPECT_LAYOUT_CLEAN(test::AuditLayoutAtBothSizes(window, name));
     }
 };
 
@@ -108,5 +108,6 @@ TEST_P(WindowGallery, ChannelInputTest)
     channels->unload();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, WindowGallery, ::testing::Values(kTextOffsetGerman, kTextOffsetEnglish),
-                         [](const auto& info) { return info.param == kTextOffsetGerman ? "German" : "English"; });
+INSTANTIATE_TEST_SUITE_P(Languages, WindowGallery,
+                         ::testing::Values(kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian),
+                         [](const auto& info) { return test::LanguageSuffix(info.param).toStdString(); });
