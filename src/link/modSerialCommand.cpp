@@ -2,6 +2,7 @@
 
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
+#include "link/modEthernetLink.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialRead.h"
 #include "link/modSerialSend.h"
@@ -263,6 +264,23 @@ int16_t fkt_SerialSendListBlocks(int16_t slot, const QString& mnemonic, int16_t 
         if (result != kLinkDone || exhausted)
             return result;
     }
+}
+
+int16_t fkt_SerialSendSetting(int16_t slot, const QString& command, int16_t gate)
+{
+    int16_t status = kLinkFailed;
+    {
+        const EthernetBriefAcknowledgement brief;
+        status = fkt_SerialSendCommand(slot, command, gate, kTrue);
+    }
+    if (status != kLinkTimeout)
+        return status;
+    QString held;
+    if (fkt_SerialSendQuery(slot, command.left(4) + QLatin1Char('?'), held, gate) != kLinkDone)
+        return status;
+    if (held.trimmed() == command.mid(5).trimmed())
+        return kLinkDone;
+    return fkt_SerialSendCommand(slot, command, gate, kTrue);
 }
 
 }  // namespace tormelle

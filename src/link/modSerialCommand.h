@@ -21,6 +21,12 @@ int16_t fkt_SerialSendCommand(int16_t slot, QString& command, int16_t gate = -1,
 /// The same for a command the caller does not keep.
 int16_t fkt_SerialSendCommand(int16_t slot, const QString& command, int16_t gate = -1, int16_t splitLists = -1);
 
+/// Sends a setting ("MEFR! 1", "RDYM! 0", ...): a set command whose mnemonic, asked as a query,
+/// gives the value back. When its acknowledgement was lost or is late, the instrument is asked what
+/// it holds; the setting is sent once more only when it was not taken. Its acknowledgement is waited
+/// for briefly over Ethernet, since the question finds a lost one out. gate as fkt_SerialSendCommand's.
+int16_t fkt_SerialSendSetting(int16_t slot, const QString& command, int16_t gate = -1);
+
 /// Writes one curve-table set command in numbered blocks of 20 values (10 for "RYSU"/"KYSU"). Stops
 /// at the first block that fails and gives its status; 1 when every block was accepted; 0 for a
 /// command shorter than 9 characters; -1 for a block holding an empty value (not sent).

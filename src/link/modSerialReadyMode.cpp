@@ -67,12 +67,13 @@ std::vector<int16_t> sub_SerialSetReadyModeAll(const std::vector<ReadyModeStatio
                     continue;
                 LinkPumpEvents();
                 const int16_t slot = stations[i].slot;
-                if (fkt_SerialSendCommand(slot, QStringLiteral("RDYM! 0"), kTrue, kTrue) == kLinkDone) {
+                // A setting whose acknowledgement was lost is checked by asking, not waited for.
+                if (fkt_SerialSendSetting(slot, QStringLiteral("RDYM! 0")) == kLinkDone) {
                     QString answer;
                     if (fkt_SerialSendQuery(slot, QStringLiteral("RDYM?"), answer, kTrue) == kLinkDone &&
                         answer.trimmed() == QLatin1String("0"))
                         done[i] = true;
-                    fkt_SerialSendCommand(slot, QStringLiteral("MEFR! 1"), kTrue, kTrue);
+                    fkt_SerialSendSetting(slot, QStringLiteral("MEFR! 1"));
                 }
                 // One exchange serves every station on the same instrument.
                 for (size_t later = i + 1; later < count; ++later)

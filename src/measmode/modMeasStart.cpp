@@ -114,27 +114,6 @@ void fillStationRows(MeasWindowAccess& window)
     }
 }
 
-/// A setting the start sends ("UPDA! 0", "MEFR! 1", "RDYM! 1", ...). When its answer was lost or
-/// is late, the instrument is asked what it holds (the same mnemonic as a query); the setting is
-/// sent once more only when it was not taken. Its acknowledgement is waited for briefly over
-/// Ethernet, since the question finds a lost one out.
-int16_t sendStartSetting(int16_t slot, const QString& command)
-{
-    int16_t status = kLinkFailed;
-    {
-        const EthernetBriefAcknowledgement brief;
-        status = fkt_SerialSendCommand(slot, command, kTrue, kTrue);
-    }
-    if (status != kLinkTimeout)
-        return status;
-    QString held;
-    if (fkt_SerialSendQuery(slot, command.left(4) + QLatin1Char('?'), held, kTrue) != kLinkDone)
-        return status;
-    if (held.trimmed() == command.mid(5).trimmed())
-        return kLinkDone;
-    return fkt_SerialSendCommand(slot, command, kTrue, kTrue);
-}
-
 }  // namespace
 
 void subMeasShowInitError(int16_t slot, int32_t code)
@@ -244,8 +223,8 @@ int16_t fkt_MeasInitMeasMode()
 
     const int16_t slotCount = deviceList().bytCount;
     for (int16_t slot = 0; slot < slotCount; ++slot)
-        if (sendStartSetting(slot, QStringLiteral("UPDA! 0")) == kLinkDone)
-            sendStartSetting(slot, QStringLiteral("MEFR! 0"));
+        if (fkt_SerialSendSetting(slot, QStringLiteral("UPDA! 0")) == kLinkDone)
+            fkt_SerialSendSetting(slot, QStringLiteral("MEFR! 0"));
 
     if (fkt_MeasInitStations(0) != kLinkDone) {
         restoreLinkReports();
@@ -253,9 +232,9 @@ int16_t fkt_MeasInitMeasMode()
     }
 
     for (int16_t slot = 0; slot < slotCount; ++slot) {
-        int16_t status = sendStartSetting(slot, QStringLiteral("MEFR! 1"));
+        int16_t status = fkt_SerialSendSetting(slot, QStringLiteral("MEFR! 1"));
         if (status == kLinkDone)
-            status = sendStartSetting(slot, QStringLiteral("UPDA! 1"));
+            status = fkt_SerialSendSetting(slot, QStringLiteral("UPDA! 1"));
         if (status == kLinkDone) {
             const EthernetBriefAcknowledgement brief;
             status = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
@@ -498,7 +477,7 @@ int16_t fkt_MeasGetBasicMeasSettigs(int16_t station, int16_t slot, uint8_t stati
             // Noted before it is sent: a run that ends without its end (a crash, a kill) leaves the
             // note, so that the next unattended start may take the instrument over.
             sub_DeviceNoteMeasModeInstrument(device.strSerialNo);
-            if (sendStartSetting(slot, QStringLiteral("RDYM! 1")) != kLinkDone)
+            if (fkt_SerialSendSetting(slot, QStringLiteral("RDYM! 1")) != kLinkDone)
                 return code;
             st.arrReadyMode(station) = kTrue;
             if (fkt_CommReserveDevice(slot, kTrue, kTrue) != kLinkDone)

@@ -5,9 +5,11 @@
 #include "MeasModeTestSupport.h"
 
 #include "devices/modDataStatistic.h"
+#include "devices/modDeviceReady.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
+#include "link/modSerialReadyMode.h"
 #include "measwindow/modMeasureProtocol.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
@@ -15,6 +17,7 @@
 #include "records/MeasModeState.h"
 #include "records/MeasStationState.h"
 #include "settings/modProfile.h"
+#include "toolbox/modText.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -185,6 +188,28 @@ TEST_F(MeasModeLostAnswers, AStartSurvivesALostOrLateAnswerAtEveryStep)
         sub_MeasStopSequence();
         PlcLines();
     }
+}
+
+TEST_F(MeasModeLostAnswers, AnEndWhoseSettingsAnswersAreLostReleasesEveryStationWithoutAWarning)
+{
+    AddStations(2);
+    appSettings().sngUdpTimeout = 5000;  // the shipped time-out: a lost answer must not cost it all
+    Start();
+    // The instrument takes the settings of the end, but their answers are lost, again and again.
+    for (const char* command : {"RDYM! 0", "MEFR! 1"}) {
+        FaultRule lost(FaultKind::LoseDatagram, command);
+        lost.count = 5;
+        stations[1]->faults().add(lost);
+    }
+    ui->boxes.clear();
+    sub_MeasStopSequence();
+    for (const auto& box : ui->boxes)
+        EXPECT_NE(box.caption, fkt_SystemGetText(kTextReadyModeTitle)) << box.text.toStdString();
+    EXPECT_FALSE(stations[0]->readyMode());
+    EXPECT_FALSE(stations[1]->readyMode());
+    EXPECT_EQ(stations[1]->parameter("MEFR"), QByteArray("1"));
+    // Both stations confirmed: no note of instruments left measuring.
+    EXPECT_TRUE(fkt_DeviceMeasModeInstruments().isEmpty());
 }
 
 TEST_F(MeasModeLostAnswers, EveryFinishedCycleHasOneProtocolOneLineAndOneCount)
