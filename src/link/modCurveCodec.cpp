@@ -270,9 +270,7 @@ struct DisplayRoundingPass {
     {
         if (!active)
             return;
-        float* values = cells.base;
-        for (int32_t i = 0; i < stored; ++i)
-            values[i] = DisplayRoundedReading(values[i], fourDecimals);
+        DisplayRoundReadings(cells.base, stored, fourDecimals);
     }
 };
 

@@ -16,6 +16,9 @@ namespace tormelle {
 inline float DisplayRoundedReading(float value, bool fourDecimals);
 /// The array conversions' rounding: cut to the band's decimals without rounding first.
 inline float DisplayRoundedCut(float value);
+/// DisplayRoundedReading of each of `count` values, in place: a decoded curve's rounding pass. The
+/// usual values take a path that rounds four at a time; every result is the one of the value alone.
+void DisplayRoundReadings(float* values, int32_t count, bool fourDecimals);
 
 /// The same two through the number formatter's text (the reference the fast forms are held to).
 float DisplayRoundedReadingByText(float value, bool fourDecimals);

@@ -419,6 +419,10 @@ void frmMeas::buildDetails()
     lvwMessages = makeList(page[4], "lvwMessages", QRectF(60, 0, 10155, 5325), 2);
     lvwGroupResults = makeList(page[5], "lvwGroupResults", QRectF(60, 0, 10155, 5325), 5);
     lvwDeviceList = makeList(page[6], "lvwDeviceList", QRectF(120, 0, 9975, 5235), 15);
+    // One line per station, each with its picture (a clear one for none): the rows are as high as the
+    // first, so a row's new values and picture after each cycle are drawn without measuring the row
+    // (all its columns' texts) again.
+    lvwDeviceList->setUniformRowHeights(true);
     // The station list's headers are fixed texts of the window, in every language.
     lvwDeviceList->setHeaderLabels({QStringLiteral("Stations Seriennummer"), QStringLiteral("Id von MainDeviceList"),
                                     QStringLiteral("Station"), QStringLiteral("Programm"), QStringLiteral("Programm"),
@@ -918,7 +922,11 @@ int frmMeas::stationRowCount() { return lvwDeviceList->topLevelItemCount(); }
 
 void frmMeas::clearStationRows() { lvwDeviceList->clear(); }
 
-void frmMeas::addStationRow(const QStringList& items) { new QTreeWidgetItem(lvwDeviceList, items); }
+void frmMeas::addStationRow(const QStringList& items)
+{
+    auto* item = new QTreeWidgetItem(lvwDeviceList, items);
+    item->setIcon(0, DeviceStateMarkIcon(0));
+}
 
 QString frmMeas::stationRowItem(int row, int column)
 {

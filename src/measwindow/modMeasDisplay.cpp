@@ -176,10 +176,11 @@ QIcon DeviceStateIcon(int number)
     return icon;
 }
 
-QIcon DeviceStateTabIcon(int number)
+QIcon DeviceStateMarkIcon(int number)
 {
     // A clear picture of the same size stands for "no image": a tab whose picture comes or goes keeps
-    // its width, so the strip is not laid out anew (and no caption measured again) for it.
+    // its width, so the strip is not laid out anew (and no caption measured again) for it, and a row
+    // keeps its height and the place of its text.
     static const QIcon blank = [] {
         QPixmap pixmap(kIconPixels, kIconPixels);
         pixmap.fill(Qt::transparent);
@@ -209,7 +210,7 @@ void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state)
                 const QVariant shown = item->data(0, kListIconRole);
                 if (shown.isValid() && shown.toInt() == image)
                     return;
-                item->setIcon(0, DeviceStateIcon(image));
+                item->setIcon(0, DeviceStateMarkIcon(image));
                 item->setData(0, kListIconRole, image);
                 changed = true;
             };
@@ -220,7 +221,7 @@ void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state)
                 const QVariant shown = tabs->tabData(tab - 1);
                 if (shown.isValid() && shown.toInt() == image)
                     return;
-                tabs->setTabIcon(tab - 1, DeviceStateTabIcon(image));
+                tabs->setTabIcon(tab - 1, DeviceStateMarkIcon(image));
                 tabs->setTabData(tab - 1, image);
                 changed = true;
             };

@@ -16,8 +16,8 @@ class frmMeas;
 /// Pictures of the station state: 1 instrument (normal), 2 instrument greyed, 3 data transfer,
 /// 4 pointer (the station shown in the details); a null icon for others.
 QIcon DeviceStateIcon(int number);
-/// The same for a station tab; "no image" is a clear picture of the same size.
-QIcon DeviceStateTabIcon(int number);
+/// The same for a station's tab or row; "no image" is a clear picture of the same size.
+QIcon DeviceStateMarkIcon(int number);
 
 /// Status-bar panel 2's transfer picture (state 2 or 3) and the icons: station -1 all tabs and rows
 /// (the selected tab gets the pointer and its row keeps its icon), else tab and row station + 1 get

@@ -37,6 +37,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -394,6 +395,43 @@ TEST_F(MeasDisplay, AFetchedCycleChangesOnlyItsStationsTabAndRow)
     }
     EXPECT_EQ(list->currentItem(), list->topLevelItem(4));
     EXPECT_FALSE(tabs->tabIcon(0).isNull());  // "no image" is a clear picture
+}
+
+TEST_F(MeasDisplay, AFetchedCycleDoesNotMeasureTheStationRowsAgain)
+{
+    // A line's 32 stations each fetch a cycle a second. The new texts and pictures of a station's row
+    // are drawn in the row's place: measuring the row again for each of them (the texts of all its
+    // columns) would cost more than fetching the cycle. Every row is as high as the others, with or
+    // without a picture.
+    Stations(32);
+    form->resize(1280, 1024);
+    form->show();
+    QTreeWidget* list = form->lvwDeviceList;
+    list->setCurrentItem(list->topLevelItem(4));
+    sub_MeasSetTransferState(*form, -1, 1);
+    QCoreApplication::processEvents();
+    struct CountingDelegate : QStyledItemDelegate {
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+        {
+            ++measured;
+            return QStyledItemDelegate::sizeHint(option, index);
+        }
+        mutable int measured = 0;
+    };
+    auto* delegate = new CountingDelegate(list);
+    list->setItemDelegate(delegate);
+    list->doItemsLayout();  // the list's layout for the new delegate, now rather than from a timer
+    delegate->measured = 0;
+    sub_MeasSetTransferState(*form, 11, 3);
+    for (int column = 3; column <= 14; ++column)
+        SetRow(12, column, QStringLiteral("Wert %1 für die Spalte").arg(column));
+    sub_MeasSetTransferState(*form, -1, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate->measured, 0);
+    const int height = list->visualItemRect(list->topLevelItem(0)).height();
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        EXPECT_EQ(list->visualItemRect(list->topLevelItem(row)).height(), height) << row + 1;
 }
 
 TEST_F(MeasDisplay, WindowMessagesRunOnceWhenTheStationMarksChangeAndNotOtherwise)
