@@ -41,6 +41,12 @@ QString ResultNumberText(float value, const QString& unit)
     return fkt_FormatSngToStr(value, true, false, false, false, false) + QLatin1Char(' ') + unit;
 }
 
+QString WindowStatisticText(const QString& instrumentText)
+{
+    return fkt_FormatSingleValueAndPrecisionToStr(instrumentText, kFormInstrument, kFormLocale, false, true, false)
+           + QStringLiteral(" %");
+}
+
 void sub_FormatSetZoomFields(QWidget* form, bool manual)
 {
     const int32_t buttonColor = FormControl<CWNumEdit>(form, QStringLiteral("txtZoomYMax"))->ButtonColor();
@@ -118,7 +124,7 @@ void sub_FormatShowWindowResults(int16_t window, QWidget* form)
     const QString& statistic = d.strWindowStatus[window];
     statisticLabel->setVisible(!statistic.isEmpty());
     statisticBox->setVisible(!statistic.isEmpty());
-    statisticBox->setText(statistic.isEmpty() ? QString() : statistic + QStringLiteral(" %"));
+    statisticBox->setText(statistic.isEmpty() ? QString() : WindowStatisticText(statistic));
 }
 
 void sub_FormatShowProgramInfo(QWidget* form)

@@ -31,5 +31,8 @@ void sub_FormatShowGraphWindows(QWidget* form);
 
 /// A number in the four-figure form of the result views, a blank and the unit.
 QString ResultNumberText(float value, const QString& unit);
+/// A window statistic as the instrument gives it ("87.5", "." its decimal mark) with the system's
+/// decimal separator and " %".
+QString WindowStatisticText(const QString& instrumentText);
 
 }  // namespace tormelle

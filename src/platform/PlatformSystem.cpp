@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <algorithm>
 
@@ -64,7 +65,30 @@ MemoryStatus ParseLinuxMemoryStatus(const QByteArray& meminfo, const QByteArray&
     return s;
 }
 
+QString ParseLinuxProcessorName(const QByteArray& cpuinfo)
+{
+    const QList<QByteArray> lines = cpuinfo.split('\n');
+    for (const char* key : {"model name", "Hardware", "cpu model"}) {
+        for (const QByteArray& line : lines) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon < 0 || line.left(colon).trimmed() != key)
+                continue;
+            const QString name = QString::fromUtf8(line.mid(colon + 1)).simplified();
+            if (!name.isEmpty())
+                return name;
+        }
+    }
+    return {};
+}
+
 #ifdef Q_OS_WIN
+
+QString PlatformProcessorName()
+{
+    const QSettings key(QStringLiteral("HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0"),
+                        QSettings::NativeFormat);
+    return key.value(QStringLiteral("ProcessorNameString")).toString().simplified();
+}
 
 MemoryStatus PlatformMemoryStatus()
 {
@@ -100,6 +124,12 @@ QStringList PlatformProcessFileNames()
 QString PlatformExecutableSuffix() { return QStringLiteral(".exe"); }
 
 #else
+
+QString PlatformProcessorName()
+{
+    QFile f(QStringLiteral("/proc/cpuinfo"));
+    return f.open(QIODevice::ReadOnly) ? ParseLinuxProcessorName(f.readAll()) : QString();
+}
 
 MemoryStatus PlatformMemoryStatus()
 {

@@ -1,6 +1,6 @@
 #pragma once
-// What only one operating system has, behind one small interface: the memory status and the list of
-// running processes. The Windows branches live in the .cpp file of this folder only.
+// What only one operating system has, behind one small interface: the memory status, the processor's
+// name and the list of running processes. The Windows branches live in the .cpp file of this folder only.
 
 #include <QByteArray>
 #include <QString>
@@ -27,6 +27,13 @@ MemoryStatus PlatformMemoryStatus();
 /// user address space. Available physical memory is MemAvailable, or MemFree + Buffers + Cached on
 /// kernels without it; the paging file is the swap space.
 MemoryStatus ParseLinuxMemoryStatus(const QByteArray& meminfo, const QByteArray& selfStatus, uint64_t addressSpace);
+
+/// The processor's name as the system gives it ("Intel(R) Core(TM) i5-8500 CPU @ 3.00GHz"); empty when
+/// the system does not tell.
+QString PlatformProcessorName();
+/// The processor's name from the text of /proc/cpuinfo: its first "model name", else its first
+/// "Hardware" or "cpu model" line, with runs of blanks made one; empty when it has none.
+QString ParseLinuxProcessorName(const QByteArray& cpuinfo);
 
 /// Scheduling priority of the process and of the user-interface thread.
 enum class ProcessPriority { Normal, High, Idle };

@@ -1,5 +1,7 @@
 #include "protocols/ProtocolRowModel.h"
 
+#include "toolbox/modConvert.h"
+
 #include <algorithm>
 
 namespace tormelle {
@@ -30,6 +32,13 @@ int ProtocolRowModel::addRow(const QStringList& cells, bool checked, int positio
     while (row.cells.size() < headers_.size())
         row.cells.append(QString());
     row.checked = checked;
+    if (timeColumn_ >= 0 && timeColumn_ < row.cells.size()) {
+        const QDateTime time = ReadStoredDateTime(row.cells.at(timeColumn_));
+        if (time.isValid()) {
+            row.cells[timeColumn_] = GeneralDateTimeText(time);
+            row.time = time.date().toJulianDay() * 86400000 + time.time().msecsSinceStartOfDay();
+        }
+    }
     int at = position >= 0 && position < count() ? position : count();
     if (sorted_) {
         // After the last row that does not come after the new one: equal texts keep their order.
@@ -106,6 +115,8 @@ bool ProtocolRowModel::before(const Row& a, const Row& b, int column, Qt::SortOr
 {
     if (column < 0 || column >= headers_.size())
         return false;
+    if (column == timeColumn_ && a.time != b.time)
+        return order == Qt::AscendingOrder ? a.time < b.time : a.time > b.time;
     const int c = a.cells.at(column).compare(b.cells.at(column), Qt::CaseInsensitive);
     return order == Qt::AscendingOrder ? c < 0 : c > 0;
 }

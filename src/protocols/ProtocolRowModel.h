@@ -4,11 +4,14 @@
 // are numbered from 0 here (column 0 is the row's own text, the result text). Sorting follows the
 // list view's rules: while sorting is on the rows stand in the order of the sort column's texts
 // (compared as texts, without regard to case; equal texts keep their order) and a new row goes to its
-// place; while it is off rows stay where they were added. The view keeps its column widths while rows
+// place; while it is off rows stay where they were added. A list may name one column its time column:
+// each stored time there is shown in the system's general form, whichever form the file stored it in,
+// and that column sorts by the time (a text that is no time comes before every time). The view keeps its column widths while rows
 // are added: nothing here asks it to measure them.
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <limits>
 #include <vector>
 
 namespace tormelle {
@@ -42,6 +45,10 @@ public:
     /// The picture number of a row (0 none); it moves with the row when the list sorts.
     int icon(int row) const;
     void setIcon(int row, int picture);
+    /// The column whose texts are stored times (-1: none, the default); rows added later are shown and
+    /// sorted by their time there.
+    void setTimeColumn(int column) { timeColumn_ = column; }
+
     /// Whether the rows show a check box (the search lists do, the viewers' lists do not).
     void setCheckable(bool checkable) { checkable_ = checkable; }
 
@@ -65,13 +72,16 @@ private:
         QStringList cells;
         bool checked = true;
         int icon = 0;
+        qint64 time = kNoTime;  ///< milliseconds of the time column's time from a fixed day
     };
+    static constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
     bool before(const Row& a, const Row& b, int column, Qt::SortOrder order) const;
     void sortRows();
 
     QStringList headers_;
     std::vector<Row> rows_;
     bool checkable_ = true;
+    int timeColumn_ = -1;
     bool sorted_ = false;
     int sortColumn_ = 0;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -101,6 +101,8 @@ void frmGroupProtocol::buildControls()
     ilstSmiley->add(EvaluationResultIcon(EvaluationIcon::Iow, 16));
     m_groups = new ProtocolPictureRows(this, &ilstSmiley);
     m_members = new ProtocolPictureRows(this, &ilstSmiley);
+    m_groups->setTimeColumn(1);
+    m_members->setTimeColumn(kMemberTime);
 
     fraGroupProtocols = Named(new QGroupBox(this), "fraGroupProtocols");
     lvwGroupProtocols = MakeProtocolListView(fraGroupProtocols, "lvwGroupProtocols", m_groups);

@@ -115,6 +115,7 @@ frmProtocol::~frmProtocol()
 void frmProtocol::buildControls()
 {
     m_rows = new ProtocolPictureRows(this, &ilstSmiley);
+    m_rows->setTimeColumn(1);
     lvwProtocols = MakeProtocolListView(this, "lvwProtocols", m_rows);
 
     graph = Named(new CWGraph(this), "graph");

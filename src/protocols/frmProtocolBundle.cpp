@@ -34,8 +34,6 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QTreeView>
 #include <algorithm>
 #include <span>
@@ -85,77 +83,19 @@ BundleHeaderKeys ReadBundleHeaderKeys(const QString& file, bool withSource)
     return keys;
 }
 
-// Dates and times as the system reads them besides its own short and long forms.
-const char* const kDateForms[] = {"dd.MM.yyyy", "d.M.yyyy", "dd.MM.yy", "yyyy-MM-dd", "M/d/yyyy", "d/M/yyyy"};
-const char* const kTimeForms[] = {"HH:mm:ss", "H:mm:ss", "HH:mm", "h:mm:ss AP", "h:mm:ss ap"};
-
-/// A two-digit year of a short form means 1950 to 2049.
-QDateTime CenturyFixed(QDateTime value, const QString& form)
-{
-    if (value.isValid() && !form.contains(QStringLiteral("yyyy")) && value.date().year() < 1950)
-        value = value.addYears(100);
-    return value;
-}
-
-/// The form the protocol writer stores (the system's short date, a blank and its long time).
-QDateTime ReadWriterForm(const QString& text)
-{
-    const QLocale locale = QLocale::system();
-    static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
-    const QString dateForm = locale.dateFormat(QLocale::ShortFormat);
-    const QString timeForm = locale.timeFormat(QLocale::LongFormat).replace(zone, QStringLiteral(" ")).trimmed();
-    return CenturyFixed(locale.toDateTime(text, dateForm + QLatin1Char(' ') + timeForm), dateForm);
-}
-
-QDate ReadDate(const QString& text)
-{
-    const QLocale locale = QLocale::system();
-    for (QLocale::FormatType form : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        const QDate d = locale.toDate(text, form);
-        if (d.isValid())
-            return CenturyFixed(QDateTime(d, QTime(0, 0)), locale.dateFormat(form)).date();
-    }
-    for (const char* form : kDateForms) {
-        const QDate d = QDate::fromString(text, QLatin1String(form));
-        if (d.isValid())
-            return CenturyFixed(QDateTime(d, QTime(0, 0)), QLatin1String(form)).date();
-    }
-    return {};
-}
-
-QDateTime ReadDateTime(const QString& text)
-{
-    const QLocale locale = QLocale::system();
-    for (QLocale::FormatType form : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        const QDateTime t = locale.toDateTime(text, form);
-        if (t.isValid())
-            return CenturyFixed(t, locale.dateFormat(form));
-    }
-    for (const char* date : kDateForms)
-        for (const char* time : kTimeForms) {
-            const QString form = QLatin1String(date) + QLatin1Char(' ') + QLatin1String(time);
-            const QDateTime t = QDateTime::fromString(text, form);
-            if (t.isValid())
-                return CenturyFixed(t, form);
-        }
-    return {};
-}
-
 }  // namespace
 
 double frmProtocol::fktProtocolTimeTextToDate(const QString& time)
 {
-    const QDateTime written = ReadWriterForm(time);
-    if (written.isValid())
-        return DateToSerial(written);
     const qsizetype blank = time.indexOf(QLatin1Char(' '));
     if (blank <= 0)
         return 0.0;
-    const QDate date = ReadDate(time.left(blank));
-    if (!date.isValid())
-        return 0.0;
-    const QDateTime whole = ReadDateTime(time);
-    return DateToSerial(whole.isValid() ? whole : QDateTime(date, QTime(0, 0)));
+    const QDateTime whole = ReadStoredDateTime(time);
+    if (whole.isValid())
+        return DateToSerial(whole);
+    // A date whose time does not read counts from its midnight.
+    const QDateTime date = ReadStoredDateTime(time.left(blank));
+    return date.isValid() ? DateToSerial(QDateTime(date.date(), QTime(0, 0))) : 0.0;
 }
 
 void frmProtocol::chkBundle_Click()

@@ -287,6 +287,8 @@ frmProtocolSearch::frmProtocolSearch(QWidget* owner)
     m_single->setHeaders(ProtocolSearchSingleHeaders());
     m_group->setHeaders(ProtocolSearchGroupHeaders());
     m_manual->setHeaders(ProtocolSearchManualHeaders());
+    for (ProtocolRowModel* rows : {m_single, m_group, m_manual})
+        rows->setTimeColumn(1);
 
     SSTab1 = Make<QTabWidget>(this, "SSTab1");
     auto* page0 = new QWidget;

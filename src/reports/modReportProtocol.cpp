@@ -8,6 +8,7 @@
 #include "measwindow/modMeasureGraph.h"
 #include "measwindow/modMeasureOverlays.h"
 #include "measwindow/modMeasureRanges.h"
+#include "measwindow/modResultViewFillers.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
@@ -31,7 +32,6 @@
 
 #include <QDateTime>
 #include <QImage>
-#include <QLocale>
 #include <QPicture>
 #include <QWidget>
 
@@ -106,25 +106,6 @@ QString OverloadText(const MeasCycleData& cycle)
     return Text(8116) + QLatin1Char(' ') + channels + QLatin1Char(' ') + Text(8117) + QLatin1Char('!');
 }
 
-/// The stored measurement time as the locale shows dates and times; a text that is no time prints
-/// as stored.
-QString MeasurementTime(const QString& stored)
-{
-    const QLocale locale = QLocale::system();
-    QDateTime time = locale.toDateTime(stored, QLocale::ShortFormat);
-    if (!time.isValid())
-        time = locale.toDateTime(stored, QLocale::LongFormat);
-    if (!time.isValid())
-        time = QDateTime::fromString(stored, Qt::ISODate);
-    for (const char* format : {"dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy H:mm:ss", "dd.MM.yy HH:mm:ss", "M/d/yyyy h:mm:ss AP",
-                               "yyyy-MM-dd HH:mm:ss"}) {
-        if (time.isValid())
-            break;
-        time = QDateTime::fromString(stored, QString::fromLatin1(format));
-    }
-    return time.isValid() ? GeneralDateTimeText(time) : stored;
-}
-
 void HeaderGroup(ReportEngine& engine, const QString& filePath, const QString& checksumText, const QString& source,
                  int32_t total, int32_t current, const QString& editorName, const QString& tester)
 {
@@ -156,7 +137,7 @@ void HeaderGroup(ReportEngine& engine, const QString& filePath, const QString& c
     Var(engine, QStringLiteral("T_LABEL_FILE_CHECKSUM"), checksumText.isEmpty() ? QString() : Label(4838));
     Var(engine, QStringLiteral("T_FILE_CHECKSUM"), checksumText);
     Var(engine, QStringLiteral("T_LABEL_MEAS_DATE"), Label(6485));
-    Var(engine, QStringLiteral("T_MEAS_DATE"), MeasurementTime(header.strTime));
+    Var(engine, QStringLiteral("T_MEAS_DATE"), ShownDateTimeText(header.strTime));
     Var(engine, QStringLiteral("T_LABEL_TESTER"), Text(2702));
     Var(engine, QStringLiteral("T_TESTER"), tester);
     Var(engine, QStringLiteral("T_LABEL_TARVENTIS_NAME"), FormatInsertParam(Text(6487), appPaths().strDeviceKind) + QLatin1Char(':'));
@@ -316,7 +297,7 @@ void WindowTurn(ReportEngine& engine, int index)
     var("T_WINDOW", "_RESULT_MAX_Y", found ? Padded(YQuantity(cycle.sngWindowMaxY[i])) : notAvailable);
     if (!cycle.strWindowStatus[i].isEmpty()) {
         var("T_LABEL_WINDOW", "_STATISTIC", Label(6524));
-        var("T_WINDOW", "_STATISTIC", cycle.strWindowStatus[i] + QStringLiteral(" %"));
+        var("T_WINDOW", "_STATISTIC", WindowStatisticText(cycle.strWindowStatus[i]));
     } else {
         // Without a statistic the two variables are defined empty, so that an earlier protocol's
         // statistic of the same job does not print on this one's page.

@@ -7,6 +7,7 @@
 #include "platform/PlatformShell.h"
 #include "shell/ShellIcons.h"
 #include "shell/frmIntro.h"
+#include "shell/frmSysInfo.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr double kWidthTwips = 6270;
 constexpr double kHeightTwips = 7350;
 constexpr int kLogoIntervalMs = 100;
-constexpr int kTextNoSysInfo = 6010;
 
 QLabel* MakeLabel(QWidget* parent, const char* name, double left, double top, double width, double height)
 {
@@ -301,8 +301,9 @@ void frmAbout::StartSysInfo()
             return false;
         },
         [](const RuntimeError&) { return false; });
+    // Without the system's own program the window of ours tells what the system can.
     if (!started)
-        uiServices().msgBox(fkt_SystemGetText(kTextNoSysInfo), vbOKOnly, appPaths().strProductTitle);
+        sub_ShowSysInfo(this);
 }
 
 void sub_MainShowAbout(QWidget* parent)

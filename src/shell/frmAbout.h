@@ -65,7 +65,8 @@ public:
     const QString& collectedKeys() const { return m_keys; }
     int logoIndex() const { return m_logoIndex; }
 
-    /// Starts the system-information program, or says that there is none (text 6010).
+    /// Starts the system's information program, or shows the program's own system-information window
+    /// (frmSysInfo) where the system has none.
     void StartSysInfo();
     /// Starts a program (tests replace it): true when it started.
     std::function<bool(const QString& program)> startProgram;

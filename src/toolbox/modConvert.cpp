@@ -387,6 +387,101 @@ QString GeneralDateTimeText(const QDateTime& dateTime)
            + locale.toString(dateTime.time(), timeFormat);
 }
 
+namespace {
+
+/// A two-digit year means 1950 to 2049.
+int FullYear(const QString& digits)
+{
+    const int year = digits.toInt();
+    if (digits.size() > 2)
+        return year;
+    return year < 50 ? 2000 + year : 1900 + year;
+}
+
+/// This system's own forms: the general one, the locale's short and long ones.
+QDateTime ReadSystemForm(const QString& text)
+{
+    const QLocale locale = QLocale::system();
+    static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
+    const QString dateForm = locale.dateFormat(QLocale::ShortFormat);
+    const QStringList forms{dateForm + QLatin1Char(' ')
+                                + locale.timeFormat(QLocale::LongFormat).replace(zone, QStringLiteral(" ")).trimmed(),
+                            dateForm + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat),
+                            locale.dateTimeFormat(QLocale::LongFormat)};
+    for (const QString& form : forms) {
+        QDateTime time = locale.toDateTime(text, form);
+        if (!time.isValid())
+            continue;
+        if (!form.contains(QLatin1String("yyyy")) && time.date().year() < 1950)
+            time = time.addYears(100);
+        return time;
+    }
+    return {};
+}
+
+}  // namespace
+
+QDateTime ReadStoredDateTime(const QString& text)
+{
+    // Day, month and year (or year, month and day) with one separator, then optionally the time with
+    // an optional 12-hour mark ("PM", "p.m.").
+    static const QRegularExpression numeric(QStringLiteral(
+        "^(\\d{1,4})([./-])(\\d{1,2})\\2(\\d{2}|\\d{4})"
+        "(?:,?[ T]+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?:\\s*([AaPp])\\.?\\s?[Mm]\\.?)?)?$"));
+    const QRegularExpressionMatch m = numeric.match(text);
+    if (!m.hasMatch())
+        return ReadSystemForm(text);
+    const QString first = m.captured(1);
+    const int a = first.toInt();
+    const int b = m.captured(3).toInt();
+    const QString mark = m.captured(8).toUpper();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (first.size() == 4) {
+        if (m.captured(4).size() > 2)
+            return {};
+        year = a;
+        month = b;
+        day = m.captured(4).toInt();
+    } else {
+        if (first.size() > 2)
+            return {};
+        year = FullYear(m.captured(4));
+        // Dots: always day first. Otherwise the numbers decide where they can, then the clock.
+        bool monthFirst = m.captured(2) != QLatin1String(".") && !mark.isEmpty();
+        if (m.captured(2) != QLatin1String(".")) {
+            if (a > 12)
+                monthFirst = false;
+            else if (b > 12)
+                monthFirst = true;
+        }
+        month = monthFirst ? a : b;
+        day = monthFirst ? b : a;
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return {};
+    if (m.captured(5).isEmpty())
+        return QDateTime(date, QTime(0, 0));
+    int hour = m.captured(5).toInt();
+    if (!mark.isEmpty()) {
+        if (hour < 1 || hour > 12)
+            return {};
+        hour = hour % 12 + (mark == QLatin1String("P") ? 12 : 0);
+    }
+    const QTime time(hour, m.captured(6).toInt(), m.captured(7).isEmpty() ? 0 : m.captured(7).toInt());
+    if (!time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+QString ShownDateTimeText(const QString& stored)
+{
+    const QDateTime time = ReadStoredDateTime(stored);
+    return time.isValid() ? GeneralDateTimeText(time) : stored;
+}
+
 // ---- Like ---------------------------------------------------------------------------------------
 
 namespace {

@@ -100,4 +100,13 @@ QDateTime SerialToDate(double serial);
 /// blank and the long time (without a time-zone name).
 QString GeneralDateTimeText(const QDateTime& dateTime);
 
+/// A stored date and time in whichever form the system that wrote it used: the general form of the
+/// German, English, French or Italian system (short or long year, with or without seconds, 12- or
+/// 24-hour clock), the year-first form, or this system's own general form; the time may be missing
+/// (midnight). A two-digit year means 1950 to 2049. Where the numbers leave day and month open, a
+/// 12-hour clock means month first, otherwise day first. Invalid when the text names no real time.
+QDateTime ReadStoredDateTime(const QString& text);
+/// A stored date and time shown in this system's general form; a text that is no time stays as it is.
+QString ShownDateTimeText(const QString& stored);
+
 }  // namespace tormelle

@@ -31,6 +31,7 @@
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/HelpService.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"
@@ -209,7 +210,7 @@ TEST_F(GroupViewer, OpeningGroupHitsListsThemAndTheMembersOfTheFirst)
     const int first = RowOf(rows, 4, QStringLiteral("G-0001"));
     ASSERT_GE(first, 0);
     const QStringList cells = rows->rowTexts(first);
-    EXPECT_EQ(cells.mid(0, 8), (QStringList{"OK", "15.05.2024 10:00:00", "Door", "K07", "G-0001", "grp G-0001",
+    EXPECT_EQ(cells.mid(0, 8), (QStringList{"OK", ShownDateTimeText(QStringLiteral("15.05.2024 10:00:00")), "Door", "K07", "G-0001", "grp G-0001",
                                             "3 of 3 devices", "1.50 s"}));
     EXPECT_EQ(QFileInfo(cells[8]).canonicalFilePath(), QFileInfo(groups[0]).canonicalFilePath());
     EXPECT_EQ(cells[9], QStringLiteral("A~1.qpg"));
@@ -337,7 +338,7 @@ TEST_F(GroupViewer, OpenAllListsTheMembersWhoseFilesAreThereAndTheViewerHandsBac
     EXPECT_TRUE(v->isVisible());
     ASSERT_EQ(v->rows()->count(), 2);
     EXPECT_EQ(v->rows()->rowTexts(0).mid(0, 11),
-              (QStringList{"OK", "15.05.2024 10:00:01", "Door", "K07", "G-0001", "Rivet", "2", "Press 1", "Member 1",
+              (QStringList{"OK", ShownDateTimeText(QStringLiteral("15.05.2024 10:00:01")), "Door", "K07", "G-0001", "Rivet", "2", "Press 1", "Member 1",
                            "10000001", ""}));
     EXPECT_EQ(QFileInfo(v->rows()->text(1, 11)).canonicalFilePath(), QFileInfo(members[2]).canonicalFilePath());
     EXPECT_EQ(v->rows()->icon(1), 3);
@@ -500,7 +501,7 @@ TEST_F(GroupViewer, ManualGroupFilesGoAheadAndLeaveTheSearchWindowUsable)
     s->cmdManualOpen->click();
     ASSERT_EQ(g->groupRows()->count(), 3);
     const QStringList row = g->groupRows()->rowTexts(0);
-    EXPECT_EQ(row.mid(0, 8), (QStringList{"OK", "15.05.2024 10:00:00", "Door", "K07", "G-0002", "grp G-0002",
+    EXPECT_EQ(row.mid(0, 8), (QStringList{"OK", ShownDateTimeText(QStringLiteral("15.05.2024 10:00:00")), "Door", "K07", "G-0002", "grp G-0002",
                                           "2 of 3 devices", "1.50 s"}));
     EXPECT_EQ(QFileInfo(row[8]).canonicalFilePath(), QFileInfo(groups[1]).canonicalFilePath());
     EXPECT_EQ(row[9], QStringLiteral("A~2.qpg"));

@@ -7,6 +7,7 @@
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/modProtocolSearch.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 
@@ -401,6 +402,45 @@ TEST(ProtocolRows, SortingKeepsRowsInTextOrderAndNewRowsFindTheirPlace)
     EXPECT_EQ(m.data(m.index(0, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(m.data(m.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(m.rowTexts(1).size(), 2);
+}
+
+// A list's time column shows every stored time in the program's form and sorts by the time, not by
+// the text; a text that is no time goes before all times.
+TEST(ProtocolRows, ATimeColumnShowsOneFormAndSortsByTime)
+{
+    ProtocolRowModel m;
+    m.setHeaders({"Result", "Time"});
+    m.setTimeColumn(1);
+    m.addRow({"a", "15.12.26 19:07"});
+    m.addRow({"b", "12/15/26 6:49 PM"});
+    m.addRow({"c", "01/12/2027 08:00:00"});
+    m.addRow({"d", "broken"});
+    m.addRow({"e", "2/1/2026 9:15:00 AM"});
+    EXPECT_EQ(m.text(0, 1), GeneralDateTimeText(QDateTime(QDate(2026, 12, 15), QTime(19, 7))));
+    EXPECT_EQ(m.text(1, 1), GeneralDateTimeText(QDateTime(QDate(2026, 12, 15), QTime(18, 49))));
+    EXPECT_EQ(m.text(2, 1), GeneralDateTimeText(QDateTime(QDate(2027, 12, 1), QTime(8, 0))));
+    EXPECT_EQ(m.text(3, 1), QStringLiteral("broken"));
+    const auto order = [&m] {
+        QString o;
+        for (int r = 0; r < m.count(); ++r)
+            o += m.text(r, 0);
+        return o;
+    };
+    m.setSorting(true, 1, Qt::AscendingOrder);
+    EXPECT_EQ(order(), QStringLiteral("debac"));
+    m.setSorting(true, 1, Qt::DescendingOrder);
+    EXPECT_EQ(order(), QStringLiteral("cabed"));
+    m.addRow({"f", "15.12.2026 18:50:00"});
+    EXPECT_EQ(order(), QStringLiteral("cafbed"));
+    // The shown text of a time reads back as the same time (a copied row keeps its place).
+    ProtocolRowModel copy;
+    copy.setHeaders({"Result", "Time"});
+    copy.setTimeColumn(1);
+    copy.setSorting(true, 1, Qt::AscendingOrder);
+    for (int r = 0; r < m.count(); ++r)
+        copy.addRow(m.rowTexts(r));
+    for (int r = 0; r < m.count(); ++r)
+        EXPECT_EQ(copy.rowTexts(r), m.rowTexts(m.count() - 1 - r)) << r;
 }
 
 TEST(ProtocolDatePresets, GiveTheNamedRanges)

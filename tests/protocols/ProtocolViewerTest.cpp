@@ -45,6 +45,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -667,6 +668,85 @@ TEST_F(ProtocolViewer, EveryTextOfTheViewerAndItsSearchWindowIsInTheWindowsLangu
         }
         delete v.data();
         delete s;
+    }
+}
+
+// Every number the viewer shows uses the system's one decimal separator: the list, the header and
+// result tabs, the cursor and zoom fields, whatever the file stored.
+TEST_F(ProtocolViewer, EveryNumberOfTheViewerHasTheSystemsDecimalSeparator)
+{
+    struct PointLocaleAtEnd {
+        ~PointLocaleAtEnd()
+        {
+            QLocale::setDefault(QLocale::c());
+            appPaths().strDecimalSep = QStringLiteral(".");
+        }
+    } restore;
+    const struct {
+        QLocale locale;
+        const char* separator;
+        const char* other;
+    } locales[] = {{QLocale(QLocale::German, QLocale::Germany), ",", "."}, {QLocale::c(), ".", ","}};
+    for (const auto& l : locales) {
+        // Files written on a system of the other separator, shown on one of this one.
+        QLocale::setDefault(&l == locales ? QLocale::c() : QLocale(QLocale::German, QLocale::Germany));
+        appPaths().strDecimalSep = QLatin1String(l.other);
+        // A window with its limits and results, so that its tab shows numbers too.
+        ProgramModel& program = programModel();
+        program.Windows[0].FTYP = QStringLiteral("BLOCK");
+        program.Windows[0].FEIN = QStringLiteral("LINKS");
+        program.Windows[0].FAUS = QStringLiteral("OBEN");
+        program.Windows[0].FGRZ1 = 4.25F;
+        program.Windows[0].FGRZ2 = 6.5F;
+        program.Windows[0].FGRZ3 = 5.75F;
+        program.Windows[0].FGRZ4 = 15.125F;
+        MeasCycleData& cycle = measCycleData();
+        cycle.strWindowResult = {QStringLiteral("NIO"), QStringLiteral("NV"), QStringLiteral("NV")};
+        cycle.strWindowStatus = {QStringLiteral("87.5"), QString(), QString()};
+        cycle.sngEntryX[0] = cycle.sngWindowMinX[0] = 4.5F;
+        cycle.sngEntryY[0] = cycle.sngWindowMinY[0] = 6.75F;
+        cycle.sngExitX[0] = cycle.sngWindowMaxX[0] = 5.5F;
+        cycle.sngExitY[0] = cycle.sngWindowMaxY[0] = 14.25F;
+        cycle.intWindowHasPoints[0] = -1;
+        for (const char* name : {"a", "b"})
+            ASSERT_FALSE(Write(QLatin1String(name) + QLatin1String(l.separator == QLatin1String(",") ? "_point.qpo" : "_comma.qpo"),
+                               QStringLiteral("NIO"), 50, 37)
+                             .isEmpty());
+        QLocale::setDefault(l.locale);
+        appPaths().strDecimalSep = QLatin1String(l.separator);
+        // A number with the other separator: digits on both sides, no further separator (dates and
+        // versions have two).
+        const QString o = QRegularExpression::escape(QLatin1String(l.other));
+        const QRegularExpression wrong(QStringLiteral("(?<![\\d%1])\\d+%1\\d+(?![\\d%1])").arg(o));
+        frmProtocol* v = OpenAll();
+        ASSERT_TRUE(v);
+        v->labTrendResult->show();
+        QStringList found;
+        const auto look = [&](const QString& where, const QString& text) {
+            if (wrong.match(text).hasMatch())
+                found << where + QStringLiteral(": ") + text;
+        };
+        for (int tab = 0; tab < v->SSTab1->count(); ++tab) {
+            if (!v->SSTab1->isTabVisible(tab))
+                continue;
+            v->SSTab1->setCurrentIndex(tab);
+            QApplication::processEvents();
+            for (QLabel* label : v->findChildren<QLabel*>())
+                if (label->isVisibleTo(v))
+                    look(label->objectName(), label->text());
+            for (QLineEdit* edit : v->findChildren<QLineEdit*>())
+                if (edit->isVisibleTo(v))
+                    look(edit->objectName(), edit->text());
+            for (CWNumEdit* field : v->findChildren<CWNumEdit*>())
+                if (field->isVisibleTo(v))
+                    look(field->objectName(), field->Text());
+        }
+        for (int r = 0; r < v->rows()->count(); ++r)
+            for (const QString& cell : v->rows()->rowTexts(r))
+                look(QStringLiteral("lvwProtocols"), cell);
+        EXPECT_EQ(found, QStringList()) << l.separator;
+        delete v;
+        delete search.data();
     }
 }
 

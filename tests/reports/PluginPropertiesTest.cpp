@@ -2,6 +2,7 @@
 // removing the plug-in, and what OK writes into the general settings dialog's action list.
 
 #include "../toolbox/WindowChecks.h"
+#include "common/LanguageAudit.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "reports/frmPluginProperties.h"
@@ -89,7 +90,7 @@ TEST_F(PluginProperties, OpensWithItsTextsAndWithoutAPlugin)
     EXPECT_EQ(header->text(0), QStringLiteral("Name"));
     EXPECT_EQ(header->text(1), QStringLiteral("Directory"));
     EXPECT_EQ(header->text(2), QStringLiteral("Version"));
-    EXPECT_EQ(header->text(3), QStringLiteral("Pfad"));
+    EXPECT_EQ(header->text(3), QStringLiteral("Path"));
     EXPECT_TRUE(d.cmdAdd->isEnabled());
     EXPECT_FALSE(d.cmdRemove->isEnabled());
     EXPECT_FALSE(d.cmdSetup->isEnabled());
@@ -227,6 +228,22 @@ TEST_F(PluginProperties, EveryTextFitsInEveryLanguage)
         QCoreApplication::processEvents();
         EXPECT_EQ(test::CutOffTexts(&d), QStringList()) << offset;
         test::DumpWindow(&d, QStringLiteral("frmPluginProperties_") + test::LanguageSuffix(offset));
+    }
+}
+
+// Every caption, the column headers included, is in the window's language.
+TEST_F(PluginProperties, EveryTextIsInTheWindowsLanguage)
+{
+    const char* const paths[] = {"Pfad", "Path", "Chemin", "Percorso"};
+    int i = 0;
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmPluginProperties d;
+        d.AddPluginRow(QStringLiteral("\\Plug-In\\"), QStringLiteral("SheetWriter.dll"), PluginVersionText(QStringLiteral("0.0.0.0")));
+        d.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.lvwPlugins->headerItem()->text(3), QString::fromLatin1(paths[i++])) << offset;
+        EXPECT_EQ(test::AuditLanguage(&d, QStringLiteral("frmPluginProperties")), QStringList()) << offset;
     }
 }
 

@@ -22,6 +22,7 @@
 #include "reports/modReportProtocol.h"
 #include "settings/modIniEngine.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatKeywords.h"
 #include "toolbox/modServices.h"
@@ -174,6 +175,31 @@ protected:
     int32_t percentage = -7;
     int32_t finished = 0;
 };
+
+// The measurement time prints in the program's form whichever of the four languages' forms the file
+// stored it in.
+TEST_F(ProtocolReportTest, TheMeasurementTimePrintsInOneForm)
+{
+    FillCheckedCycle();
+    const QString shown = GeneralDateTimeText(QDateTime(QDate(2026, 12, 15), QTime(18, 49, 5)));
+    for (const char* stored : {"15.12.2026 18:49:05", "12/15/2026 6:49:05 PM", "15/12/2026 18:49:05", "15/12/26 18:49:05"}) {
+        protocolHeader().strTime = QString::fromLatin1(stored);
+        ASSERT_EQ(Define(1), -1);
+        EXPECT_EQ(V("T_MEAS_DATE"), shown) << stored;
+    }
+}
+
+// The numbers of a page use the system's one decimal separator, the instrument's window statistic too.
+TEST_F(ProtocolReportTest, TheWindowStatisticHasTheSystemsDecimalSeparator)
+{
+    FillCheckedCycle();
+    for (const char* separator : {",", "."}) {
+        appPaths().strDecimalSep = QLatin1String(separator);
+        ASSERT_EQ(Define(1), -1);
+        EXPECT_EQ(V("T_WINDOW1_STATISTIC"), QStringLiteral("87") + QLatin1String(separator) + QStringLiteral("5 %"));
+        EXPECT_EQ(V("T_Y_MAX_Y"), QStringLiteral("42") + QLatin1String(separator) + QStringLiteral("25 kN"));
+    }
+}
 
 TEST_F(ProtocolReportTest, PagesPercentagesAndFinishedFlag)
 {

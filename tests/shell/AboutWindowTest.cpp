@@ -1,10 +1,12 @@
 // The about window, offscreen: its controls and texts, the service-menu button by the selected
 // station's firmware, the key collector, the logo animation, the links and the system-information
-// button, and the shell's wiring of both new windows.
+// button with the system-information window, and the shell's wiring of both new windows.
 
 #include "ShellTestSupport.h"
 #include "../toolbox/WindowChecks.h"
 
+#include "common/LanguageAudit.h"
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 #include "devices/DeviceListView.h"
 #include "records/DeviceSlot.h"
@@ -13,6 +15,7 @@
 #include "shell/ShellWiring.h"
 #include "shell/frmAbout.h"
 #include "shell/frmIntro.h"
+#include "shell/frmSysInfo.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modSystemUi.h"
@@ -135,7 +138,9 @@ TEST_F(AboutWindow, TheLinksOpenTheWebPageAndANewMail)
     EXPECT_EQ(catcher.urls[1].path(), QStringLiteral("info@quarvel.example"));
 }
 
-TEST_F(AboutWindow, WithoutASystemInformationProgramTheButtonSaysSo)
+// Where the system has no information program of its own, the program's own window tells what the
+// system can: operating system, processor, memory, screens and the Qt version.
+TEST_F(AboutWindow, WithoutASystemInformationProgramTheProgramsOwnWindowTells)
 {
     frmAbout about;
     QStringList started;
@@ -143,15 +148,86 @@ TEST_F(AboutWindow, WithoutASystemInformationProgramTheButtonSaysSo)
         started << program;
         return true;
     };
+    QStringList values;
+    QString title;
+    QWidget* owner = nullptr;
+    WhenWindowOpens(QStringLiteral("frmSysInfo"), [&](QWidget* w) {
+        auto* info = static_cast<frmSysInfo*>(w);
+        title = info->windowTitle();
+        owner = info->parentWidget();
+        for (QLabel* value : {info->labOperatingSystemValue, info->labProcessorValue, info->labMemoryValue,
+                              info->labScreenValue, info->labQtVersionValue})
+            values << value->text();
+        info->cmdClose->click();
+    });
     about.cmdSysInfo->click();
     EXPECT_TRUE(started.isEmpty());
-    ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].text, QStringLiteral("System informations not available yet"));
-    EXPECT_EQ(ui->boxes[0].style, vbOKOnly);
-    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Tormelle 4720"));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(title, QStringLiteral("System Information"));
+    EXPECT_EQ(owner, &about);
+    // The system's own figures (free memory changes from one look to the next).
+    const QStringList now = SysInfoValues(GatherSysInfoFacts());
+    ASSERT_EQ(values.size(), 5);
+    for (int i : {0, 1, 3, 4})
+        EXPECT_EQ(values[i], now[i]) << i;
+    EXPECT_EQ(values[2].section(QLatin1Char(','), 0, 0), now[2].section(QLatin1Char(','), 0, 0));
+    EXPECT_EQ(values[4], QString::fromLatin1(qVersion()));
+    EXPECT_TRUE(values[3].contains(QStringLiteral(" pixels, "))) << values[3].toStdString();
     QString value = QStringLiteral("old");
     EXPECT_EQ(GetKeyValue(QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"), QStringLiteral("PATH"), value), 0);
     EXPECT_TRUE(value.isEmpty());
+}
+
+// Each value as the system tells it, in the window's language; what it does not tell reads "unknown".
+TEST_F(AboutWindow, TheSystemInformationValuesInEveryLanguage)
+{
+    SysInfoFacts facts;
+    facts.operatingSystem = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+    facts.kernel = QStringLiteral("linux 6.1.0-18-amd64");
+    facts.processor = QStringLiteral("Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz");
+    facts.architecture = QStringLiteral("x86_64");
+    facts.logicalProcessors = 12;
+    facts.totalMemory = uint64_t{16384} * 1024 * 1024;
+    facts.availableMemory = uint64_t{9000} * 1024 * 1024 + 12345;
+    facts.screens = {{1920, 1080, 96}, {1280, 1024, 96}};
+    facts.qtVersion = QStringLiteral("6.4.2");
+    EXPECT_EQ(SysInfoValues(facts),
+              (QStringList{"Debian GNU/Linux 12 (bookworm) (linux 6.1.0-18-amd64)",
+                           "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz, x86_64, 12 logical processors",
+                           "16384 MB in all, 9000 MB free", "1920 \u00D7 1080 pixels, 96 dpi\n1280 \u00D7 1024 pixels, 96 dpi",
+                           "6.4.2"}));
+    intTextOffset() = kTextOffsetFrench;
+    EXPECT_EQ(SysInfoValues(facts)[1], QStringLiteral("Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz, x86_64, 12 processeurs logiques"));
+    intTextOffset() = kTextOffsetGerman;
+    EXPECT_EQ(SysInfoValues(SysInfoFacts{}), QStringList(5, QStringLiteral("unbekannt")));
+    intTextOffset() = kTextOffsetEnglish;
+}
+
+// The window reads whole in every language with long values, and speaks only the window's language.
+TEST_F(AboutWindow, TheSystemInformationWindowReadsWholeInEveryLanguage)
+{
+    SysInfoFacts facts;
+    facts.operatingSystem = QStringLiteral("Microsoft Windows 10 Enterprise LTSC 2021 Version 21H2");
+    facts.kernel = QStringLiteral("winnt 10.0.19044");
+    facts.processor = QStringLiteral("Intel(R) Xeon(R) W-2295 CPU @ 3.00GHz");
+    facts.architecture = QStringLiteral("x86_64");
+    facts.logicalProcessors = 36;
+    facts.totalMemory = uint64_t{131072} * 1024 * 1024;
+    facts.availableMemory = uint64_t{100000} * 1024 * 1024;
+    facts.screens = {{3840, 2160, 144}, {1920, 1200, 96}, {1280, 1024, 96}};
+    facts.qtVersion = QStringLiteral("6.4.2");
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmSysInfo info(facts);
+        info.show();
+        QCoreApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&info, QStringLiteral("frmSysInfo")));
+        EXPECT_EQ(CutOffTexts(&info), QStringList()) << offset;
+        EXPECT_EQ(AuditLanguage(&info, QStringLiteral("frmSysInfo")), QStringList()) << offset;
+        DumpWindow(&info, QStringLiteral("frmSysInfo_") + LanguageSuffix(offset));
+        QTest::keyClick(&info, Qt::Key_Escape);
+        EXPECT_FALSE(info.isVisible()) << offset;
+    }
 }
 
 TEST_F(AboutWindow, OkAndEscapeCloseIt)

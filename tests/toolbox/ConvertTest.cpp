@@ -118,6 +118,45 @@ TEST(Convert, DateSerialNumbersCountFrom18991230)
     EXPECT_EQ(SerialToDate(DateToSerial(sample)), sample);
 }
 
+// Stored times come in the form of the system that wrote them: German, English, French or Italian,
+// short or long, with or without seconds. Each reads as the time it names; a day-month order that
+// the numbers leave open follows the form (12-hour clock: month first, else day first).
+TEST(Convert, StoredTimesReadInTheFormsOfTheFourLanguages)
+{
+    const QDateTime evening(QDate(2026, 12, 15), QTime(18, 49));
+    const QDateTime withSeconds(QDate(2026, 12, 15), QTime(18, 49, 5));
+    const struct {
+        const char* text;
+        QDateTime time;
+    } cases[] = {
+        {"15.12.26 18:49", evening},
+        {"15.12.2026 18:49:05", withSeconds},
+        {"5.3.2026 7:04:09", QDateTime(QDate(2026, 3, 5), QTime(7, 4, 9))},
+        {"12/15/26 6:49 PM", evening},
+        {"12/15/2026 6:49:05 PM", withSeconds},
+        {"3/5/26 12:05 AM", QDateTime(QDate(2026, 3, 5), QTime(0, 5))},
+        {"3/5/26 12:05 PM", QDateTime(QDate(2026, 3, 5), QTime(12, 5))},
+        {"15/12/2026 18:49:05", withSeconds},
+        {"05/03/2026 18:49", QDateTime(QDate(2026, 3, 5), QTime(18, 49))},
+        {"15/12/26 18:49:05", withSeconds},
+        {"2026-12-15 18:49:05", withSeconds},
+        {"2026-12-14T10:20:30", QDateTime(QDate(2026, 12, 14), QTime(10, 20, 30))},
+        {"15.12.2026", QDateTime(QDate(2026, 12, 15), QTime(0, 0))},
+        {"15.12.98 08:00", QDateTime(QDate(1998, 12, 15), QTime(8, 0))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadStoredDateTime(QLatin1String(c.text)), c.time) << c.text;
+    // What the program writes now reads back as it was.
+    EXPECT_EQ(ReadStoredDateTime(GeneralDateTimeText(withSeconds)), withSeconds);
+    for (const char* text : {"", "later", "31.02.2026 10:00", "13/13/2026 10:00", "15.12.2026 25:00", "15.12.2026 13:00 PM",
+                             "15.12.2026 10:00 and more", "1.2.3"})
+        EXPECT_FALSE(ReadStoredDateTime(QLatin1String(text)).isValid()) << text;
+    // Shown in the program's form; what is no time stays as it is.
+    EXPECT_EQ(ShownDateTimeText(QStringLiteral("12/15/2026 6:49:05 PM")), GeneralDateTimeText(withSeconds));
+    EXPECT_EQ(ShownDateTimeText(QStringLiteral("15.12.2026 18:49:05")), GeneralDateTimeText(withSeconds));
+    EXPECT_EQ(ShownDateTimeText(QStringLiteral("no time")), QStringLiteral("no time"));
+}
+
 TEST(Convert, LikeMatchesTheWholeValueWithoutRegardToCase)
 {
     struct Case { const char* value; const char* pattern; bool match; };

@@ -55,6 +55,25 @@ TEST(LinuxMemoryStatus, OlderKernelsCountFreeBuffersAndCache)
     EXPECT_EQ(s.totalPageFile, 0u);
 }
 
+TEST(LinuxProcessorName, TheFirstModelNameOrWhatArmSystemsCallIt)
+{
+    const struct {
+        const char* cpuinfo;
+        const char* name;
+    } cases[] = {
+        {"processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM)  i5-8500 CPU @ 3.00GHz\n"
+         "processor\t: 1\nmodel name\t: other\n",
+         "Intel(R) Core(TM) i5-8500 CPU @ 3.00GHz"},
+        {"processor\t: 0\nBogoMIPS\t: 108.00\n\nHardware\t: BCM2835\nRevision\t: c03111\n", "BCM2835"},
+        {"system type\t\t: MT7621\ncpu model\t\t: MIPS 1004Kc V2.15\n", "MIPS 1004Kc V2.15"},
+        {"model name\t:\nHardware\t: Board\n", "Board"},
+        {"processor\t: 0\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseLinuxProcessorName(c.cpuinfo), QString::fromLatin1(c.name)) << c.cpuinfo;
+}
+
 TEST(LinuxMemoryStatus, TheRunningSystemGivesPlausibleFigures)
 {
     const MemoryStatus s = PlatformMemoryStatus();
