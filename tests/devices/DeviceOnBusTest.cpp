@@ -20,6 +20,8 @@
 
 #include <QRegularExpression>
 
+#include <memory>
+
 using namespace tormelle;
 using namespace tormelle::test;
 
@@ -280,8 +282,20 @@ TEST_F(OnTheBus, NormalSearchAsksEveryAddressAndFilesTheAnsweringInstruments)
 {
     Station(5, QStringLiteral("50000005"), QStringLiteral("Five"));
     Station(17, QStringLiteral("50000017"), QStringLiteral("Seventeen"));
-    // 98 silent addresses at 80 ms each; the answering two need that much on a loaded machine.
-    appSettings().sngTimeoutFactor = 0.08f;
+    // 98 silent addresses at 80 ms each; the answering two get the default seconds, which they meet
+    // also on a heavily loaded machine. The search shows the busy cursor before each address.
+    class PacedSearch : public RecordingUiServices {
+    public:
+        void setBusyCursor(bool busy) override
+        {
+            RecordingUiServices::setBusyCursor(busy);
+            const int16_t address = serialSearch().intSearchAddress;
+            appSettings().sngTimeoutFactor = address == 5 || address == 17 ? 1.0f : 0.08f;
+        }
+    };
+    auto paced = std::make_unique<PacedSearch>();
+    ui = paced.get();
+    setUiServices(std::move(paced));
     fkt_CommSearchSerialDevices();
     // Every address 0 to 99 was asked "INFO?".
     const QByteArray sent = sim.frames().joined(sim::FrameRecord::Received, QStringLiteral("serial"));

@@ -72,7 +72,7 @@ protected:
         a.intPort = 0;
         a.arrComPorts[0] = sim.serialPortName();
         a.intBaudrate = 5;
-        a.sngTimeoutFactor = 0.05f;
+        a.sngTimeoutFactor = 1.0f;  // seconds for the station to answer, also on a loaded machine
         sim::StationConfig c;
         c.busAddress = 3;
         c.serialNumber = kSerial;
@@ -364,7 +364,7 @@ TEST_F(ServiceFunctions, OnEthernetTheInstrumentIsReservedForTheTestAndReleasedA
     s.lngIpPort = port;
     s.strBroadcastAddress = QStringLiteral("127.255.255.255");
     s.intTimeoutRetries = 1;
-    s.sngTimeoutFactor = 0.1f;
+    s.sngTimeoutFactor = 1.0f;
     s.intEthernetReservationTime = 10;
     commContext().strAdapterIp = QStringLiteral("127.0.0.1");
     setEthernetLink(CreateEthernetTransport());

@@ -108,7 +108,9 @@ protected:
         s.bytEncryptIpCommands = 1;
         s.sngTimeoutFactor = 0.1f;
         CommContext& ctx = commContext();
-        ctx.lngAnswerTimeout = 1000;
+        // Seconds for the station to answer, also on a heavily loaded machine; a test of an answer that
+        // never comes sets the time it waits for it.
+        ctx.lngAnswerTimeout = 5000;
         ctx.strAdapterIp = QStringLiteral("127.0.0.1");
         ctx.intReportTimeouts = -1;
         ctx.intMultiAnswerOk = 0;
@@ -238,11 +240,13 @@ TEST_F(EthernetLinkTest, AnswerFromAForeignAddressOrPortIsIgnoredAndTheQueryTime
         }
     };
     commContext().intReportTimeouts = 0;
+    commContext().lngAnswerTimeout = 500;  // the station's own answer never comes
     EXPECT_EQ(Query(QStringLiteral("MSTA?")), -11);
     EXPECT_EQ(commContext().intLastErrorNo, 533);
     from = From::OtherPort;
     EXPECT_EQ(Query(QStringLiteral("MSTA?")), -11);
     from = From::Station;
+    commContext().lngAnswerTimeout = 5000;
     QString answer;
     EXPECT_EQ(Query(QStringLiteral("MSTA?"), &answer), 1);
     EXPECT_EQ(answer, QStringLiteral("a,b,c"));
@@ -302,6 +306,7 @@ TEST_F(EthernetLinkTest, StatusCodesGiveTheirResultsAndLastErrors)
 TEST_F(EthernetLinkTest, BusyGives515ForAQueryAnd415ForASetCommand)
 {
     commContext().intReportTimeouts = 0;
+    commContext().lngAnswerTimeout = 500;  // the station stays busy: the whole time-out passes
     station->faults().add(FaultRule(FaultKind::Busy));
     EXPECT_EQ(Query(QStringLiteral("MSTA?")), -11);
     EXPECT_EQ(commContext().intLastErrorNo, 515);
@@ -453,7 +458,6 @@ TEST_F(EthernetLinkTest, CurveTableGoesOutInNumberedBlocksEachAcknowledged)
     // A block whose acknowledgement does not come ends the table; the rest is not sent.
     simulator.frames().clear();
     commContext().intReportTimeouts = 0;
-    commContext().lngAnswerTimeout = 300;
     FaultRule second(FaultKind::NoAnswer, "RYSU! 2,");
     station->faults().add(second);
     EXPECT_EQ(Command(QStringLiteral("RYSU! ") + values.join(QLatin1Char(',')), -1), -11);

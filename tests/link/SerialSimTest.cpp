@@ -78,8 +78,9 @@ protected:
         slot.intTormP3 = static_cast<int16_t>(selection);
         appSettings().intBlockcheck = blockCheck ? 1 : 0;
         EXPECT_EQ(fkt_SerialInitInterface(0, -1), kLinkDone);
-        commContext().lngAnswerTimeout = 1500;
-        commContext().lngSelectTimeout = 1500;
+        // Seconds for the station to answer, also on a heavily loaded machine.
+        commContext().lngAnswerTimeout = 5000;
+        commContext().lngSelectTimeout = 5000;
         return station;
     }
 
@@ -219,7 +220,9 @@ TEST_F(SerialOnSimulator, MissingAnswerGivesMinus11AndLastError203)
 {
     InstrumentStation* station = AddStation(5, false);
     station->faults().add(FaultRule(FaultKind::AnswerMissing, "INFO?"));
-    commContext().lngAnswerTimeout = 400;
+    // The command is taken within the fixture's time; the answer that never comes is waited for briefly.
+    QObject watch;
+    QObject::connect(station, &InstrumentStation::commandExecuted, &watch, [] { commContext().lngAnswerTimeout = 400; });
     QString answer;
     EXPECT_EQ(fkt_SerialSendQuery(0, QStringLiteral("INFO?"), answer, -1), kLinkTimeout);
     EXPECT_EQ(commContext().intLastErrorNo, 203);

@@ -279,8 +279,6 @@ TEST_F(MeasAcquire, AStationThatFallsSilentMidFetchLosesNoCycle)
 {
     sim::InstrumentStation* s = OneStation(0);
     Start();
-    commContext().lngAnswerTimeout = 100;
-    appSettings().sngUdpTimeout = 100;
     struct Case {
         const char* name;
         int answered;    ///< commands of the tick answered before the station falls silent
@@ -288,6 +286,17 @@ TEST_F(MeasAcquire, AStationThatFallsSilentMidFetchLosesNoCycle)
     };
     // The tick: "MSTA?", "PRNR?", "PNAM?", "MALL?", "EIZA?", "KRVA?", "REDY!".
     const Case cases[] = {{"from MALL?", 3, false}, {"from REDY!", 6, true}};
+    // The answered commands get the fixture's seconds; the wait for the first unanswered one is short.
+    const int32_t answerTime = commContext().lngAnswerTimeout;
+    int executed = 0;
+    int answered = 0;
+    QObject watch;
+    QObject::connect(s, &sim::InstrumentStation::commandExecuted, &watch, [&] {
+        if (++executed == answered) {
+            commContext().lngAnswerTimeout = 100;
+            appSettings().sngUdpTimeout = 100;
+        }
+    });
     for (const Case& c : cases) {
         actions.clear();
         PlcLines();
@@ -295,7 +304,12 @@ TEST_F(MeasAcquire, AStationThatFallsSilentMidFetchLosesNoCycle)
         silent.skip = c.answered;
         s->faults().add(silent);
         s->finishCycle();
+        executed = 0;
+        answered = c.answered;
         fkt_MeasTimerCycle();
+        answered = 0;
+        commContext().lngAnswerTimeout = answerTime;
+        appSettings().sngUdpTimeout = static_cast<float>(answerTime);
         EXPECT_TRUE(s->cycleWaiting()) << c.name;
         EXPECT_EQ(actions.size(), c.delivered ? 1 : 0) << c.name;
         EXPECT_EQ(PlcLines().size(), c.delivered ? 1 : 0) << c.name;

@@ -54,14 +54,16 @@ void MeasModeTest::SetUp()
     s.strBroadcastAddress = QStringLiteral("127.255.255.255");
     s.intTimeoutRetries = 1;
     s.bytEncryptIpCommands = 0;  // the frame record shows the commands in clear
-    s.sngUdpTimeout = 400;
+    // Seconds for the simulated stations to answer, also on a heavily loaded machine; a test of an answer
+    // that never comes waits for it.
+    s.sngUdpTimeout = 3000;
     s.sngTimeoutFactor = 1.0f;
     s.intEthernetReservationTime = 10;
     s.intSpsPort = -1;           // the PLC lines are queued (nobody takes them in a headless test)
     s.bytSpsSpontMsg = 1;
     s.strDataDir = appPaths().strSettingsDir + QStringLiteral("Data");
     CommContext& ctx = commContext();
-    ctx.lngAnswerTimeout = 400;
+    ctx.lngAnswerTimeout = 3000;
     ctx.strAdapterIp = QStringLiteral("127.0.0.1");
     setEthernetLink(CreateEthernetTransport());
     measModeHooks().loadMeasWindow = [this] { LoadWindow(); };

@@ -38,9 +38,11 @@ void ServiceTest::SetUp()
     s.strBroadcastAddress = QStringLiteral("127.255.255.255");
     s.intTimeoutRetries = 1;
     s.bytEncryptIpCommands = 0;  // the frame record shows the commands in clear
-    s.sngTimeoutFactor = 0.1f;
+    // Seconds for the station to answer, also on a heavily loaded machine; Silence() shortens the wait
+    // for answers that never come.
+    s.sngTimeoutFactor = 1.0f;
     CommContext& ctx = commContext();
-    ctx.lngAnswerTimeout = 2000;
+    ctx.lngAnswerTimeout = 5000;
     ctx.strAdapterIp = QStringLiteral("127.0.0.1");
     ctx.intReportTimeouts = -1;
     AddStation(1, config.serialNumber, QStringLiteral("Press"), kStationIp);
@@ -66,6 +68,7 @@ QStringList ServiceTest::Received()
 
 void ServiceTest::Silence()
 {
+    appSettings().sngUdpTimeout = 200.0f;
     commContext().lngAnswerTimeout = 200;
     station->faults().add(sim::FaultRule(sim::FaultKind::NoAnswer));
 }

@@ -89,14 +89,15 @@ TEST(MenuPasswordCipher, AnEmptyKeyLeavesTheTableUnchanged)
 
 TEST(PasswordHash, SaltedHashesVerify)
 {
-    const QString a = fkt_PasswordMakeHash(QStringLiteral("9462"));
-    const QString b = fkt_PasswordMakeHash(QStringLiteral("9462"));
+    // Letters outside the hex digits: the salt and key in hex never hold the password by chance.
+    const QString a = fkt_PasswordMakeHash(QStringLiteral("Pw9462"));
+    const QString b = fkt_PasswordMakeHash(QStringLiteral("Pw9462"));
     EXPECT_TRUE(fkt_PasswordIsHash(a));
     EXPECT_NE(a, b) << "each hash has its own salt";
-    EXPECT_FALSE(a.contains(QStringLiteral("9462")));
-    EXPECT_TRUE(fkt_PasswordMatches(QStringLiteral("9462"), a));
-    EXPECT_TRUE(fkt_PasswordMatches(QStringLiteral("9462"), b));
-    EXPECT_FALSE(fkt_PasswordMatches(QStringLiteral("9463"), a));
+    EXPECT_FALSE(a.contains(QStringLiteral("Pw9462")));
+    EXPECT_TRUE(fkt_PasswordMatches(QStringLiteral("Pw9462"), a));
+    EXPECT_TRUE(fkt_PasswordMatches(QStringLiteral("Pw9462"), b));
+    EXPECT_FALSE(fkt_PasswordMatches(QStringLiteral("Pw9463"), a));
     EXPECT_FALSE(fkt_PasswordMatches(QString(), a));
 }
 

@@ -752,7 +752,8 @@ TEST_F(GeneralSettings, ANewProgramPasswordIsConfirmedAndStoredAsAHashAtOnce)
     EXPECT_EQ(appSettings().strProgramPassword, stored);
     const QString file = valueOf("LICENCE", "User");
     EXPECT_TRUE(fkt_PasswordIsHash(file)) << file.toStdString();
-    EXPECT_FALSE(file.contains(QStringLiteral("abcd")));
+    // The very hash of the settings, never the password (whose letters a random salt in hex may hold).
+    EXPECT_EQ(file, stored);
 }
 
 TEST_F(GeneralSettings, ChangeSettingsUnlocksTheUserInformationOnlyWithThePromptsGrant)
