@@ -55,6 +55,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tormelle {
 
@@ -158,6 +159,8 @@ void frmCurveMeas::buildControls()
     lightFont.setBold(true);
     txtMeasActive = Make<QLabel>(fraMeas, "txtMeasActive");
     txtMeasActiveB = Make<QLabel>(fraMeas, "txtMeasActiveB");
+    // The red dot runs over the row of blue ones.
+    txtMeasActiveB->setProperty(kLiesOverProperty, QStringList{QStringLiteral("txtMeasActive")});
     for (QLabel* light : {txtMeasActive, txtMeasActiveB}) {
         SetTwipsGeometry(light, 1200, 720, 1095, 375);
         light->setFont(lightFont);
@@ -312,6 +315,40 @@ void frmCurveMeas::subCurveMeasLoadAllFormResStrings()
     cmdTipp->setText(T(8805));
     chkReadOldCurve->setText(T(2083));
     chkWindowsOn->setText(T(2085));
+    fitColumn();
+}
+
+void frmCurveMeas::fitColumn()
+{
+    // The right column as designed, or as wide as its captions need in this language; the list's
+    // columns each as wide as designed or as their captions.
+    const auto room = [](const QWidget* c) { return PixelsToTwips(CaptionRoom(c).width()); };
+    const int columnTwips[] = {585, 690, 1005, 600};
+    int columns = 0;
+    for (int c = 0; c < 4; ++c) {
+        lvwCurves->setColumnWidth(c, std::max(TwipsToPixels(columnTwips[c]), lvwCurves->header()->sectionSizeHint(c)));
+        columns += lvwCurves->columnWidth(c);
+    }
+    double inner = std::max({2955.0, room(chkWindowsOn), room(chkReadOldCurve), room(optZoomAuto),
+                             room(optZoomTarventis), room(optZoomManual),
+                             PixelsToTwips(columns + 2 * lvwCurves->frameWidth()),
+                             2 * std::max(room(cmdMeas), room(cmdCurveDelete)) + 45});
+    for (QLabel* label : {labZoomXmin, labZoomXmax, labZoomYmin, labZoomYmax})
+        inner = std::max(inner, 2 * PixelsToTwips(label->sizeHint().width()) + 45);
+    m_column = inner + 240;
+    const double half = (inner - 45) / 2;
+    for (QWidget* c : std::initializer_list<QWidget*>{chkWindowsOn, chkReadOldCurve, Line1, Line2, lvwCurves,
+                                                      txtCurveDescription, optZoomAuto, optZoomTarventis, optZoomManual})
+        c->resize(TwipsToPixels(inner), c->height());
+    for (QWidget* c : std::initializer_list<QWidget*>{cmdMeas, labZoomXmin, labZoomYmin, txtZoomXMin, txtZoomYMin, cmdTipp})
+        c->resize(std::max(c->width(), TwipsToPixels(half)), c->height());
+    for (QWidget* c : std::initializer_list<QWidget*>{cmdCurveDelete, labZoomXmax, labZoomYmax, txtZoomXMax, txtZoomYMax})
+        SetTwipsGeometry(c, 120 + half + 45, PixelsToTwips(c->y()), half, PixelsToTwips(c->height()));
+    for (QWidget* c : std::initializer_list<QWidget*>{fraMeas, fraZoom})
+        c->resize(TwipsToPixels(m_column), c->height());
+    for (QPushButton* b : {cmdOK, cmdCancel})
+        b->resize(std::max(TwipsToPixels(1215), CaptionRoom(b).width()), b->height());
+    subCurveMeasResizeForm();
 }
 
 // ---- Opening -------------------------------------------------------------------------------------
@@ -782,7 +819,9 @@ void frmCurveMeas::subCurveMeasResizeForm()
     const auto w = static_cast<int32_t>(PixelsToTwips(frameGeometry().width()));
     const auto h = static_cast<int32_t>(PixelsToTwips(frameGeometry().height()));
     // A maximised window is laid out at its size, also below the minimum.
-    if (!isMaximized() && fkt_SystemCheckFormMinSize(this, kMinWidth, kMinHeight, w, h) != 1)
+    // The least width grows with the right column.
+    const auto minWidth = static_cast<int32_t>(std::ceil(kMinWidth + m_column - 3195));
+    if (!isMaximized() && fkt_SystemCheckFormMinSize(this, minWidth, kMinHeight, w, h) != 1)
         return;
     const auto keep = [](QWidget* c, double left, double top, double width, double height) {
         SetTwipsGeometry(c, left, top, width, height);
@@ -791,16 +830,19 @@ void frmCurveMeas::subCurveMeasResizeForm()
     const auto y = [](QWidget* c) { return PixelsToTwips(c->y()); };
     const auto wd = [](QWidget* c) { return PixelsToTwips(c->width()); };
     const auto ht = [](QWidget* c) { return PixelsToTwips(c->height()); };
-    keep(graph, x(graph), y(graph), w - 3540, h - 990);
-    keep(fraMeas, w - 3315, y(fraMeas), wd(fraMeas), h - 4230);
+    const double column = m_column;  // 3195 as designed
+    keep(graph, x(graph), y(graph), w - 345 - column, h - 990);
+    keep(fraMeas, w - 120 - column, y(fraMeas), column, h - 4230);
     keep(lvwCurves, x(lvwCurves), y(lvwCurves), wd(lvwCurves), h - 6270);
+    keep(Line2, x(Line2), h - 5155, wd(Line2), ht(Line2));
     keep(txtCurveDescription, x(txtCurveDescription), h - 5085, wd(txtCurveDescription), ht(txtCurveDescription));
     for (QWidget* button : std::initializer_list<QWidget*>{cmdMeas, cmdCurveDelete})
         keep(button, x(button), h - 4725, wd(button), ht(button));
-    keep(fraZoom, w - 3315, h - 4005, wd(fraZoom), ht(fraZoom));
-    keep(cmdOK, w - 3195, h - 1245, wd(cmdOK), ht(cmdOK));
-    keep(cmdCancel, w - 1875, h - 1245, wd(cmdCancel), ht(cmdCancel));
+    keep(fraZoom, w - 120 - column, h - 4005, column, ht(fraZoom));
+    // The buttons at the bottom right, each as designed or as wide as its caption.
     keep(cmdHelp, w - 555, h - 1245, wd(cmdHelp), ht(cmdHelp));
+    keep(cmdCancel, w - 660 - wd(cmdCancel), h - 1245, wd(cmdCancel), ht(cmdCancel));
+    keep(cmdOK, x(cmdCancel) - 105 - wd(cmdOK), h - 1245, wd(cmdOK), ht(cmdOK));
     sbStatusBar->setGeometry(0, height() - sbStatusBar->sizeHint().height(), width(), sbStatusBar->sizeHint().height());
 }
 

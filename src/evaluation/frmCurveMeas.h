@@ -64,6 +64,8 @@ public:
     void subCurveMeasShowActivity();
     /// Minimum size and layout of the controls.
     void subCurveMeasResizeForm();
+    /// Widens the right column of frames (and the window) where the texts of the language need it.
+    void fitColumn();
 
     /// The pending request (0 none, 1 cancel, 2 accept, 3 pause).
     uint8_t quitMode() const { return m_bytQuitMode; }
@@ -155,6 +157,7 @@ private:
     uint8_t m_bytQuitDelay = 0;
     bool m_pollBusy = false;
     bool m_quitBusy = false;
+    double m_column = 3195;       ///< width of the right column of frames [twips]: as designed or as its texts need
     uint8_t m_bytLightPos = 0;
     bool m_lightRising = true;
     EditorGraphMouse m_mouse;     ///< the graph's last press and the zoom its repeat timer repeats

@@ -44,6 +44,8 @@ QTreeView* MakeProtocolListView(QWidget* parent, const char* name, ProtocolRowMo
     view->header()->setStretchLastSection(false);
     view->header()->setSectionsClickable(true);
     view->header()->setSectionResizeMode(QHeaderView::Interactive);
+    // Up to twenty columns, each as wide as its texts: the list scrolls sideways to the further ones.
+    view->setProperty(kScrollsOnPurposeProperty, true);
     view->header()->setMinimumSectionSize(0);
     return view;
 }

@@ -262,8 +262,11 @@ void frmGroupProtocol::subGroupProtocolFormResize()
         SetTwipsGeometry(fraProtocols, 60, h - 4780, w - 265, 3495);
         SetTwipsGeometry(lvwGroupProtocols, 120, 240, w - 505, h - 5725);
         SetTwipsGeometry(lvwProtocols, 120, 240, w - 505, 2715);
-        SetTwipsGeometry(cmdPrintGroupProtocol, w - 3220, h - 5440, 2835, 375);
-        SetTwipsGeometry(cmdOpenProtocols, w - 3220, 3000, 2835, 375);
+        // The two buttons keep their right edge and grow to the left where a caption needs it.
+        for (auto [button, top] : {std::pair{cmdPrintGroupProtocol, h - 5440}, std::pair{cmdOpenProtocols, 3000.0}}) {
+            const double wide = std::max(2835.0, PixelsToTwips(CaptionRoom(button).width()));
+            SetTwipsGeometry(button, w - 385 - wide, top, wide, 375);
+        }
         SetTwipsGeometry(labChecksum, 120, h - 5380, PixelsToTwips(labChecksum->sizeHint().width()), 195);
         SetTwipsGeometry(cmdHelp, w - 2980, h - 1180, 675, 375);
         SetTwipsGeometry(cmdCancel, w - 1540, h - 1180, 1335, 375);

@@ -6,6 +6,7 @@
 #include "DriverProgramEditor.h"
 #include "TransferTestSupport.h"
 
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 #include "evaluation/CurveMeasState.h"
 #include "evaluation/frmCurveMeas.h"
@@ -482,3 +483,26 @@ TEST_F(CurveTeachIn, ShiftZoomRepeatsWhileHeldAndManualFieldsScaleTheGraph)
 }
 
 }  // namespace
+
+// The teach-in window with its list of curves in each language, at its size and its least size.
+TEST_F(CurveTeachIn, ReadsWholeInEveryLanguage)
+{
+    int ip = 2;
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        AddTeachStation(QStringLiteral("10000032"), {}, QStringLiteral("127.0.0.") + QString::number(ip++));
+        PreloadTwo();
+        frmCurveMeas& f = Open();
+        WaitMeasuring();
+        Cycle();
+        Cycle();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&f, QStringLiteral("frmCurveMeas"), {}, kCheckListCells));
+        f.cmdCancel->click();
+        WaitClosed();
+        program.reset();
+        resetCurveList();
+        resetCurveMeasState();
+        stored = 0;
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}

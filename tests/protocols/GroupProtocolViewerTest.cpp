@@ -684,3 +684,40 @@ TEST_F(GroupViewer, EveryTextIsInTheWindowsLanguage)
         delete g.data();
     }
 }
+
+// A line's group of 32 stations as the viewer shows it in each language: the longest component,
+// batch and part number, 8-digit serial numbers, long station and group names, the full program
+// name, at the window's size and at its least size.
+TEST_F(GroupViewer, ThirtyTwoMembersWithTheLongestValuesReadWholeInEveryLanguage)
+{
+    const QString component = QStringLiteral("Lagerschild Antriebsseite AS-2024");
+    const QString batch = QStringLiteral("Charge 2024-11-28 Linie 3 Los 177");
+    QList<std::tuple<int, QByteArray, QByteArray>> sections;
+    QByteArray text = Section("BASIC", {{"Time", "15.05.2024 23:59:59"}, {"Component", component.toLatin1()},
+                                        {"Batch", batch.toLatin1()}, {"Index", "AS2024-0000123456"},
+                                        {"Result", "NIO"}, {"Circle", "12.35"}});
+    text += Section("GROUPA", {{"Devices", "32,32"}, {"Remark", "Werkzeug getauscht 28.11."}});
+    for (int m = 1; m <= 32; ++m) {
+        const QString serial = QString::number(10000000 + m);
+        const QString name = QStringLiteral("%1~AS2024-0000123456@%2.qpo").arg(batch, serial);
+        members << WriteCycleProtocol(data + QStringLiteral("/2024/0515/%1/").arg(component) + name,
+                                      QStringLiteral("NIO"), component, batch, QStringLiteral("AS2024-0000123456"), 40);
+        const QByteArray n = QByteArray::number(m);
+        text += Section("A" + n, {{"Time", "15.05.2024 23:59:59"}, {"Device", serial.toLatin1()},
+                                  {"Caption", "Einpresslinie Nord " + n}, {"GroupCaption", "Einpresslinie No " + n},
+                                  {"ProgramNo", "7"}, {"ProgramName", "WELLENDICHTM"}, {"Settings", "0,1,0,a,b,c,0,0,2,0"},
+                                  {"Result", "NIO,NIO,5,IO,IO,IO,IO,IO"},
+                                  {"Path", ("\\2024\\0515\\" + component + "\\" + name).toLatin1()}});
+    }
+    fkt_ToolsSetChecksumEntry(WriteTreeFile(data, QStringLiteral("2024/0515/_Group_/A~32.qpg"), text));
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        QPointer<frmGroupProtocol> g = OpenGroups();
+        ASSERT_TRUE(g) << offset;
+        Click(g, 0);
+        ASSERT_EQ(g->memberRows()->count(), 32);
+        QApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(g, QStringLiteral("frmGroupProtocol_32"), {}, kCheckListCells));
+        delete g.data();
+    }
+}
