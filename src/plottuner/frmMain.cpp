@@ -99,7 +99,10 @@ void FitLabel(QLabel* label, double maxWidth)
 /// A check box whose caption breaks into lines within its width, as the window's check box needs.
 class WrappingCheckBox : public QCheckBox {
 public:
-    WrappingCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
+    WrappingCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent)
+    {
+        setProperty(kWrapsCaptionProperty, true);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -299,6 +302,8 @@ void frmMain::createControls()
     imgPfeil->setObjectName(QStringLiteral("imgPfeil"));
     SetPlace(imgPfeil, {180, 2280, 900, 300});
     imgPfeil->setPicture(HintArrowPicture(), -1);
+    // The arrow's picture keeps its right end clear: the hint's text begins over it.
+    imgPfeil->setProperty(kLiesOverProperty, QStringList{QStringLiteral("labNote")});
     labNote = MakeLabel(fraFrame, QStringLiteral("labNote"), {900, 2280, 6150, 195}, QString());
     SetForeColor(labNote, kOleBlue);
     labNote->setText(LabelText(QStringLiteral(
@@ -329,6 +334,8 @@ void frmMain::createControls()
         // Presses and releases on a picture belong to its field.
         picture->setAttribute(Qt::WA_TransparentForMouseEvents);
         SetPlace(picture, {0, 0, kFieldPictureTwips, kFieldPictureTwips});
+        // The station's picture is drawn in its field, below the field's caption.
+        picture->setProperty(kLiesOverProperty, QStringList{QStringLiteral("labStation%1").arg(k)});
         picture->hide();
         imgStation[static_cast<size_t>(k - 1)] = picture;
     }

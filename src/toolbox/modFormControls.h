@@ -146,6 +146,9 @@ inline constexpr const char* kEdgeHiddenProperty = "edgeHidden";
 /// Dynamic property (true) of a control whose caption is a fixed name that reads the same in every
 /// language (the signal names printed at the instrument's PLC connector): no text of a language.
 inline constexpr const char* kSameInEveryLanguageProperty = "sameInEveryLanguage";
+/// Dynamic property (true) of a check or option box that breaks its caption into lines within its
+/// width: the caption fits when each line does and the lines fit the box's height.
+inline constexpr const char* kWrapsCaptionProperty = "wrapsCaption";
 
 /// The width (and, for a word-wrapped label, the height; else 0) that a caption control needs to show
 /// its text whole: a label, check or option box, push button, or a list box that shows its choice (its

@@ -225,8 +225,23 @@ void CheckButton(Audit& a, QAbstractButton* b)
     opt.initFrom(b);
     if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
         const bool radio = qobject_cast<QRadioButton*>(b) != nullptr;
-        need += b->style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, &opt, b)
+        const int indicator =
+            b->style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, &opt, b)
             + b->style()->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing : QStyle::PM_CheckBoxLabelSpacing, &opt, b);
+        if (b->property(kWrapsCaptionProperty).toBool()) {
+            // The caption breaks into lines in the room beside the indicator; a word wider than that
+            // room still sticks out.
+            const int room = std::max(1, b->width() - indicator - 1);
+            const QRect wrapped = fm.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text);
+            need = wrapped.width() + indicator;
+            needHeight = wrapped.height();
+            if (need > b->width() + kTolerance)
+                a.add(b, QStringLiteral("text"), b->text(), need, b->width());
+            else if (needHeight > b->height() + kTolerance)
+                a.add(b, QStringLiteral("text height"), b->text(), needHeight, b->height());
+            return;
+        }
+        need += indicator;
         if (!b->icon().isNull())
             need += b->iconSize().width() + 4;
     } else if (auto* tool = qobject_cast<QToolButton*>(b)) {

@@ -6,6 +6,7 @@
 #include "common/LayoutAudit.h"
 #include "graph/CStatChart.h"
 #include "graph/CWNumEdit.h"
+#include "toolbox/modFormControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -214,4 +215,24 @@ TEST(LayoutAudit, AuditsAtTheDesignSizeAndAtTheMinimumSizeTheWindowKeeps)
     const QStringList lines = AuditLayoutAtBothSizes(&window, QStringLiteral("frmMin"), QStringLiteral("fr"));
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("frmMin at 210x40 [fr] cmdRight: reaches"))) << lines[0].toStdString();
+}
+
+TEST(LayoutAudit, ACheckBoxThatWrapsItsCaptionFitsWhenEachLineAndAllLinesFit)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* box = Put<QCheckBox>(&window, "chkShowScaling", QRect(10, 10, 0, 40));
+    box->setText(QStringLiteral("Achsenskalierung anzeigen"));
+    // Room for the longer word beside the indicator, not for both words on one line.
+    const int width = box->fontMetrics().horizontalAdvance(QStringLiteral("Achsenskalierung")) + 40;
+    box->resize(width, 40);
+    EXPECT_TRUE(Mentions(Audit(window), QStringLiteral("chkShowScaling: text")));
+    box->setProperty(kWrapsCaptionProperty, true);
+    EXPECT_EQ(Audit(window), QStringList());
+    // One line high: the second line is cut.
+    box->resize(width, box->fontMetrics().height() - 2);
+    EXPECT_TRUE(Mentions(Audit(window), QStringLiteral("chkShowScaling: text height")));
+    // A word wider than the room beside the box sticks out.
+    box->resize(40, 40);
+    EXPECT_TRUE(Mentions(Audit(window), QStringLiteral("chkShowScaling: text ")));
 }

@@ -4,6 +4,7 @@
 
 #include "PlotTunerTestSupport.h"
 
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 #include "plottuner/PlotTunerPictures.h"
 #include "plottuner/frmMain.h"
@@ -110,4 +111,36 @@ TEST_F(Scene, EnglishAfterDraggingTheStationOfField3OntoField4)
     EXPECT_EQ(dumped(QStringLiteral("labStation3/BackColor")), Colour(kOleButtonFace));
     EXPECT_EQ(dumped(QStringLiteral("lvwDeviceList/Row3Icon")), QString::number(kIconFirstBadge + 3));
     EXPECT_EQ(dumped(QStringLiteral("imgStation4/Visible")), QStringLiteral("1"));
+}
+
+TEST_F(Scene, EveryModeReadsWholeWithTheLongestNamesInEveryLanguage)
+{
+    // Eight stations of a group on Ethernet, each with a station name and a group name as long as the
+    // main program lets them be, eight-digit serial numbers and full IP addresses; every field of each
+    // mode holds a station.
+    QList<StoredStation> stations;
+    for (int n = 1; n <= 8; ++n)
+        stations.append({QStringLiteral("2024000%1").arg(n), QStringLiteral("Einpress0%1").arg(n),
+                         QStringLiteral("Lagerschild AS-%1").arg(n), QStringLiteral("12,3,7"), n,
+                         QStringLiteral("192.168.100.20%1").arg(n)});
+    const int fields[] = {2, 2, 3, 4, 6, 8};
+    for (int language = 0; language <= 3; ++language) {
+        for (int mode = 1; mode <= 6; ++mode) {
+            WriteStations(0, 1, stations);
+            WriteLong(kSetting0, QStringLiteral("Mode"), mode);
+            for (int n = 1; n <= 8; ++n)
+                WriteLong(kSetting0, QStringLiteral("Device%1").arg(n), n <= fields[mode - 1] ? n : 0);
+            sub_MainReadCommandLine(QStringLiteral("/Language=%1 /RegRoot=Quarvel\\Tormelle4720 /HelpFile=").arg(language));
+            window = std::make_unique<frmMain>();
+            window->subMainLoadAllFormResStrings();
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            // German for 0, English for every other language of the main program.
+            const QString shown = language == 0 ? QStringLiteral("de") : QStringLiteral("en");
+            EXPECT_LAYOUT_CLEAN(tormelle::test::AuditLayoutAtBothSizes(
+                window.get(), QStringLiteral("plottuner_mode%1_language%2").arg(mode).arg(language), shown,
+                tormelle::test::kCheckListCells));
+            window.reset();
+        }
+    }
 }
