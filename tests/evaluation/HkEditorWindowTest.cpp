@@ -4,6 +4,7 @@
 
 #include "CurveWindowStandIns.h"
 
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 #include "evaluation/ProgramEditorLink.h"
 #include "evaluation/frmHk.h"
@@ -342,3 +343,20 @@ TEST_F(HkEditor, AcceptWritesTheProgramAndTheProgramEditor)
 }
 
 }  // namespace
+
+// A new envelope as the editor shows it in each language, on each tab, at its size and its least size.
+TEST_F(HkEditor, EveryTabReadsWholeInEveryLanguage)
+{
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmHk& f = OpenNew();
+        f.show();
+        for (int tab = 0; tab < f.SSTab1->count(); ++tab) {
+            f.SSTab1->setCurrentIndex(tab);
+            QApplication::processEvents();
+            EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&f, QStringLiteral("frmHk_tab%1").arg(tab)));
+        }
+        delete &f;
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}

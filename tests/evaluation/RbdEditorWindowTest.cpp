@@ -5,6 +5,7 @@
 
 #include "CurveWindowStandIns.h"
 
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 #include "evaluation/ProgramEditorLink.h"
 #include "evaluation/frmRbd.h"
@@ -482,3 +483,17 @@ TEST_F(RbdEditor, CurrentCurveIsDrawnInTheColourOfItsResult)
 }
 
 }  // namespace
+
+// A new evaluation as the editor shows it in each language, at its size and its least size.
+TEST_F(RbdEditor, ReadsWholeInEveryLanguage)
+{
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmRbd& f = Open(-1);
+        f.show();
+        QApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&f, QStringLiteral("frmRbd")));
+        delete &f;
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
