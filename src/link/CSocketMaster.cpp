@@ -897,10 +897,10 @@ void CSocketMaster::FreeMemory()
 
 void CSocketMaster::CleanResolutionSystem()
 {
-    for (const auto& [task, purpose] : m_pendingLookups) {
-        CancelHostLookup(task);
+    // A pending lookup is not aborted, only cut off from this object: it runs to its end, so that
+    // its answer function is called and freed (an aborted one stays for good).
+    for (const auto& [task, purpose] : m_pendingLookups)
         UnregisterLookup(task);
-    }
     m_pendingLookups.clear();
     FreeMemory();
 }

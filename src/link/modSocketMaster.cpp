@@ -48,6 +48,9 @@ struct ModuleState {
     std::optional<QMap<QString, CSocketMaster*>> socketCollection;
     std::optional<QMap<QString, std::shared_ptr<CSocketMaster>>> acceptCollection;
     std::function<void(const QString&)> traceSink;
+    /// The context of every host lookup, never destroyed. Qt frees a lookup's answer function only
+    /// by calling it: a lookup whose context has gone (or that was aborted) keeps it for good.
+    QObject* lookupContext = nullptr;
 };
 
 ModuleState& st()
@@ -323,8 +326,10 @@ int StartHostLookup(const QString& hostName, CSocketMaster* owner)
     if (!s.window)
         return 0;
     QPointer<SocketMessageWindow> window = s.window;
+    if (!s.lookupContext)
+        s.lookupContext = new QObject;
     auto task = std::make_shared<int>(0);
-    *task = QHostInfo::lookupHost(hostName, s.window, [window, task](const QHostInfo& info) {
+    *task = QHostInfo::lookupHost(hostName, s.lookupContext, [window, task](const QHostInfo& info) {
         int error = 0;
         QHostAddress first;
         for (const QHostAddress& a : info.addresses()) {
@@ -352,11 +357,6 @@ int StartHostLookup(const QString& hostName, CSocketMaster* owner)
 void UnregisterLookup(int task)
 {
     removeRoute(st().lookupRoutes, task);
-}
-
-void CancelHostLookup(int task)
-{
-    QHostInfo::abortHostLookup(task);
 }
 
 void RegisterAccepted(int socket)

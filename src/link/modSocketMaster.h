@@ -82,10 +82,9 @@ bool IsSocketRegistered(int socket);
 /// first IPv4 address (four bytes, first part first) and its WndProc message 0x800. Answers the
 /// task handle, 0 when the lookup could not start.
 int StartHostLookup(const QString& hostName, CSocketMaster* owner);
-/// Removes the lookup's route (a finished lookup then reaches nobody).
+/// Removes the lookup's route: a lookup still running then runs to its end and its answer reaches
+/// nobody.
 void UnregisterLookup(int task);
-/// Cancels a lookup that has not finished.
-void CancelHostLookup(int task);
 
 /// A new holder object takes the accepted socket and waits for an owner.
 void RegisterAccepted(int socket);

@@ -242,8 +242,12 @@ SpsTcpServer& WskSpsPort()
     if (!server) {
         static bool registered = false;
         if (!registered && QCoreApplication::instance()) {
-            // Its sockets are Qt objects: they must go before the application object does.
-            qAddPostRoutine(resetWskSpsPort);
+            // Its sockets are Qt objects: they must go before the application object does. Their
+            // objects are deleted later, and no event loop runs any more: they go here at once.
+            qAddPostRoutine([] {
+                resetWskSpsPort();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            });
             registered = true;
         }
         server = new SpsTcpServer();

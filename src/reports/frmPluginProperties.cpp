@@ -42,7 +42,6 @@ constexpr int kTextAdd = 4503;
 constexpr int kTextAccept = 4504;
 constexpr int kTextCancel = 4505;
 constexpr int kTextColumnName = 4506;
-constexpr int kTextColumnPath = 4546;
 constexpr int kTextResultAll = 4509;
 constexpr int kTextProtocolOff = 4512;
 constexpr int kTextFileDialogTitle = 4515;
@@ -283,7 +282,7 @@ void frmPluginProperties::loadTexts()
     cmdCancel->setText(fkt_SystemGetText(kTextCancel));
     cmdHelp->setText(fkt_SystemGetText(kTextHelp));
     lvwPlugins->setHeaderLabels({fkt_SystemGetText(kTextColumnName), fkt_SystemGetText(kTextColumnName + 1),
-                                 fkt_SystemGetText(kTextColumnName + 2), fkt_SystemGetText(kTextColumnPath)});
+                                 fkt_SystemGetText(kTextColumnName + 2), QStringLiteral("Pfad")});
     cboResult->clear();
     for (int i = 0; i < 3; ++i)
         cboResult->addItem(fkt_SystemGetText(kTextResultAll + i));

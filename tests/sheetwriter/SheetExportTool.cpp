@@ -16,6 +16,11 @@ int main(int argc, char** argv)
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return 3;
+    // A hash library that Qt's core links brings in the OpenMP run time, which allocates its settings
+    // when it is loaded and never frees them: a host without Qt of its own would lose them with every
+    // unload. The tool keeps that one library loaded, as a host program that uses Qt does; anything
+    // the plug-in itself leaves behind still shows, as the plug-in is unloaded below.
+    dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     using Entry = int32_t (*)(const char*, const char*, int32_t);
     const auto entry = reinterpret_cast<Entry>(dlsym(library, "TormelleExportEx"));
     if (!entry)

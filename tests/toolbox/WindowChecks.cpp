@@ -172,24 +172,24 @@ QStringList CutOffTexts(QWidget* window)
 
 void WhenWindowOpens(const QString& name, std::function<void(QWidget*)> action, int timeoutMs)
 {
-    auto* timer = new QTimer;
-    auto* elapsed = new QElapsedTimer;
-    elapsed->start();
+    // The application owns the watcher: its deletion, asked for from inside the dialog's own event
+    // loop, may find no later loop in the test, and the application's end then takes it.
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QElapsedTimer elapsed;
+    elapsed.start();
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [=] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() == name && w->isVisible()) {
                 timer->stop();
                 timer->deleteLater();
-                delete elapsed;
                 action(w);
                 return;
             }
         }
-        if (elapsed->elapsed() > timeoutMs) {
+        if (elapsed.elapsed() > timeoutMs) {
             timer->stop();
             timer->deleteLater();
-            delete elapsed;
         }
     });
     timer->start();
