@@ -679,7 +679,10 @@ TEST_F(GroupViewer, EveryTextIsInTheWindowsLanguage)
         ASSERT_TRUE(g) << language;
         const int first = RowOf(g->groupRows(), 4, QStringLiteral("G-0001"));
         Click(g, first);
-        EXPECT_EQ(g->memberRows()->text(0, 5), TextWith(4869, fkt_SystemGetText(8100) + QStringLiteral(", Block"))) << language;
+        // The trend limits' names in the window's language: the envelope, and "Block" as the keyword text.
+        EXPECT_EQ(g->memberRows()->text(0, 5),
+                  TextWith(4869, fkt_SystemGetText(8100) + QStringLiteral(", ") + fkt_SystemGetText(7326)))
+            << language;
         EXPECT_EQ(AuditLanguage(g, QStringLiteral("frmGroupProtocol")), QStringList()) << language;
         delete g.data();
     }
