@@ -13,9 +13,9 @@
 #include "measmode/modMeasSettingsCache.h"
 #include "measmode/modMeasTick.h"
 #include "measmode/modPartNumbering.h"
-#include "measwindow/modDataProgram.h"
-#include "measwindow/modMeasureRanges.h"
-#include "measwindow/modMeasureRead.h"
+#include "cycledata/modDataProgram.h"
+#include "cycledata/modMeasureRanges.h"
+#include "measmode/modMeasureRead.h"
 #include "records/AppSettings.h"
 #include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
@@ -94,15 +94,6 @@ void readManualScale(int16_t slot, int16_t station)
 }
 
 }  // namespace
-
-void subMeasSetDataFlags(int16_t station, int32_t mask) { measStationState().arrDataBits(station) |= mask; }
-
-int16_t fkt_MeasCheckDataFlags(int16_t station, int32_t mask)
-{
-    return fkt_MeasCheckFlags(measStationState().arrDataBits(station), mask);
-}
-
-int16_t fkt_MeasCheckFlags(int32_t bits, int32_t mask) { return (bits & mask) == mask ? kTrue : kFalse; }
 
 void subMeasPrepareDataFlags(int16_t slot, int16_t station)
 {
