@@ -287,8 +287,9 @@ TEST_F(ProtocolReportTest, EveryCaptionOfThePrintOutIsInTheProgramsLanguage)
                     captions << it.value().contents;
         }
         EXPECT_EQ(V("T_LABEL_PROGRAM_NO"), fkt_SystemGetText(6489) + QLatin1Char(':'));
-        if (offset == kTextOffsetEnglish)
+        if (offset == kTextOffsetEnglish) {
             EXPECT_EQ(V("T_LABEL_PROGRAM_NO"), QStringLiteral("Program No.:"));
+        }
         const QString language = test::LanguageSuffix(offset);
         EXPECT_EQ(test::ForeignTexts(captions, language), QStringList()) << language.toStdString();
     }
