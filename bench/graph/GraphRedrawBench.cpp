@@ -11,7 +11,7 @@
 
 #include "graph/CWGraph.h"
 #include "graph/CWGraphPaint.h"
-#include "measwindow/modDataGraph.h"
+#include "curveview/modDataGraph.h"
 #include "support/RatioReporter.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 // - the path of the 10,000th file of one name ("#9999" and on) against the path of the first: at
 //   most 1.5 x.
 
-#include "measmode/modMeasAcquire.h"
-#include "measwindow/modMeasureProtocol.h"
+#include "cycledata/modMeasDataBits.h"
+#include "cycledata/modMeasureProtocol.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "records/EnvelopeEditState.h"

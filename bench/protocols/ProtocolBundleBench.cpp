@@ -6,9 +6,9 @@
 // bundle, axes moved and the graph painted (ms_redraw).
 
 #include "graph/CWGraph.h"
-#include "measmode/modMeasAcquire.h"
+#include "cycledata/modMeasDataBits.h"
 #include "measwindow/modFileLoadMeasData.h"
-#include "measwindow/modMeasureProtocol.h"
+#include "cycledata/modMeasureProtocol.h"
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/frmProtocol.h"
 #include "records/AppSettings.h"

@@ -9,8 +9,8 @@
 // than 100 ms without letting messages run (max_pause_ms <= 100). For comparison: the same search
 // reading every key by itself through the ini engine (x_per_key), and the group search (ms_group).
 
-#include "measmode/modMeasAcquire.h"
-#include "measwindow/modMeasureProtocol.h"
+#include "cycledata/modMeasDataBits.h"
+#include "cycledata/modMeasureProtocol.h"
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/modProtocolSearch.h"
 #include "records/AppSettings.h"

@@ -15,7 +15,6 @@ constexpr int kTextStationWord = 7650;      // "Station"
 constexpr int kTextStationPrefix = 7251;    // "Station " (ends in a blank)
 constexpr int kTextNotCalibrated = 7250;    // "(not calibrated!!!)"
 constexpr int kTextNoDeviceData = 7259;     // "Presently no device data available!"
-constexpr QStringView kNotCalibratedDate = u"00.00.0000";
 
 bool validColumn(int column) { return column >= 0 && column < kDeviceListColumns; }
 

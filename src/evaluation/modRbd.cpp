@@ -3,7 +3,7 @@
 #include "evaluation/modEvalArithmetic.h"
 #include "link/modCurveDisplay.h"
 #include "link/modMeasArrays.h"
-#include "measwindow/modDataCounter.h"
+#include "evaluation/modDataCounter.h"
 #include "records/AppSettings.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationSettings.h"

@@ -89,7 +89,7 @@ int16_t readSerial(int16_t slot, QString& answer)
 {
     CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
-    const QChar stx(STX), etx(ETX), eot(EOT);
+    const QChar etx(ETX), eot(EOT);
     DeviceSlot& device = deviceList().slot(slot);
 
     if (fkt_SerialPolling() != kLinkDone) {

@@ -4,7 +4,7 @@
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modPartNumbering.h"
-#include "measwindow/modMeasureProtocol.h"
+#include "cycledata/modMeasureProtocol.h"
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformLibrary.h"
 #include "platform/PluginInterface.h"

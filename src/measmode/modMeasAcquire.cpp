@@ -13,9 +13,9 @@
 #include "measmode/modMeasSettingsCache.h"
 #include "measmode/modMeasTick.h"
 #include "measmode/modPartNumbering.h"
-#include "measwindow/modDataProgram.h"
-#include "measwindow/modMeasureRanges.h"
-#include "measwindow/modMeasureRead.h"
+#include "cycledata/modDataProgram.h"
+#include "cycledata/modMeasureRanges.h"
+#include "measmode/modMeasureRead.h"
 #include "records/AppSettings.h"
 #include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
@@ -29,6 +29,7 @@
 #include "toolbox/modText.h"
 
 #include <QDateTime>
+#include <optional>
 
 namespace tormelle {
 
@@ -95,15 +96,6 @@ void readManualScale(int16_t slot, int16_t station)
 
 }  // namespace
 
-void subMeasSetDataFlags(int16_t station, int32_t mask) { measStationState().arrDataBits(station) |= mask; }
-
-int16_t fkt_MeasCheckDataFlags(int16_t station, int32_t mask)
-{
-    return fkt_MeasCheckFlags(measStationState().arrDataBits(station), mask);
-}
-
-int16_t fkt_MeasCheckFlags(int32_t bits, int32_t mask) { return (bits & mask) == mask ? kTrue : kFalse; }
-
 void subMeasPrepareDataFlags(int16_t slot, int16_t station)
 {
     const DeviceSlot& device = deviceList().slot(slot);
@@ -163,15 +155,10 @@ void subMeasResetClinchStatistics(int16_t station)
 
 namespace {
 
-/// The fetch proper; `handedOn` tells the caller whether the cycle counts as delivered.
-int16_t readStationResult(int16_t station)
+/// The cycle data and the station's marks made ready for a new fetch; the window shows the transfer.
+void prepareFetch(int16_t slot, int16_t station)
 {
-    MeasStationState& st = measStationState();
     MeasCycleData& cycle = measCycleData();
-    const int16_t slot = st.arrDevice(station);
-    const DeviceSlot& device = deviceList().slot(slot);
-
-    // Preparation.
     for (int w = 0; w < kMeasWindowCount; ++w) {
         cycle.sngWindowMinX[w] = kWindowExtremeUnset;
         cycle.sngWindowMinY[w] = kWindowExtremeUnset;
@@ -179,25 +166,25 @@ int16_t readStationResult(int16_t station)
         cycle.sngWindowMaxY[w] = -kWindowExtremeUnset;
     }
     subMeasResetCycleData(station);
-    st.arrCycleTime(station) = nowText();
+    measStationState().arrCycleTime(station) = nowText();
     cycle.lngErrorCode = kCycleNotComplete;
     subMeasPrepareDataFlags(slot, station);
     if (MeasWindowAccess* window = measWindow())
         window->setTransferState(-1, 1);
+}
 
-    // The fetch runs with the cycle-data time-outs; the tick switches back after it.
-    const int16_t init = fkt_SerialInitInterface(kTimingMeasData, kFalse);
-    if (init != kLinkDone) {
-        addStatusMessage(station, kMessageInterface, 8402, init);
-        return kFalse;
-    }
-
-    // Program.
+/// Program number and name ("PRNR?", "PNAM?"); a station whose program changed starts its evaluation
+/// anew and reads the program's measuring function ("MFKT?") again. False when number or name could
+/// not be read (the message is added).
+bool readProgram(int16_t slot, int16_t station)
+{
+    MeasStationState& st = measStationState();
+    const DeviceSlot& device = deviceList().slot(slot);
     QString answer;
     int16_t status = fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue);
     if (status != kLinkDone) {
         addStatusMessage(station, kMessageProgramNo, 8403, status);
-        return kFalse;
+        return false;
     }
     bool programChanged = false;
     // A program number that is no number cannot match any: the station starts its evaluation anew.
@@ -213,7 +200,7 @@ int16_t readStationResult(int16_t station)
     status = fkt_SerialSendQuery(slot, QStringLiteral("PNAM?"), answer, kTrue);
     if (status != kLinkDone) {
         addStatusMessage(station, kMessageProgramName, 8404, status);
-        return kFalse;
+        return false;
     }
     if (answer != st.arrProgramName(station)) {
         resetChangedProgram(station);
@@ -231,9 +218,17 @@ int16_t readStationResult(int16_t station)
         else
             st.arrFunctionText(station).clear();
     }
+    return true;
+}
 
-    // General data.
-    status = fkt_MeasureReadMeasData(slot, kFalse, station);
+/// The general data of the cycle, with "MERG?" and the curve attributes in its place when it is short
+/// or incomplete. Nothing when the fetch goes on; else what the fetch returns: the cycle released
+/// without data when the general data failed outright, 0 when nothing of the cycle could be read
+/// (it stays at the instrument for the next poll).
+std::optional<int16_t> readGeneralData(int16_t slot, int16_t station)
+{
+    MeasCycleData& cycle = measCycleData();
+    const int16_t status = fkt_MeasureReadMeasData(slot, kFalse, station);
     if (status == kLinkFailed) {
         addStatusMessage(station, kMessageGeneralData, 8405, status);
         if (MeasWindowAccess* window = measWindow())
@@ -258,16 +253,15 @@ int16_t readStationResult(int16_t station)
             return kFalse;
         }
     }
+    return std::nullopt;
+}
 
-    const int32_t piece = MeasPieceCounterValue(cycle.strPieceCounter);
-    // A cycle delivered before whose acknowledge the instrument refused: acknowledged again only.
-    if (st.arrReleasePending(station) == kTrue && piece >= 0 && piece == st.arrPieceCounter(station)) {
-        if (fkt_MeasSendReady(slot, station) == kLinkDone)
-            st.arrReleasePending(station) = 0;
-        st.arrCycleTime(station) = nowText();
-        return kFalse;
-    }
-
+/// The station takes the cycle whose general data was read: units, result, piece counter and the
+/// labels of the part; the window shows the transfer of this station.
+void takeCycle(int16_t slot, int16_t station, int32_t piece)
+{
+    MeasStationState& st = measStationState();
+    const MeasCycleData& cycle = measCycleData();
     st.arrUnitX(station) = cycle.strUnitX;
     st.arrUnitY(station) = cycle.strUnitY;
     if (MeasWindowAccess* window = measWindow()) {
@@ -277,155 +271,241 @@ int16_t readStationResult(int16_t station)
     st.arrResult(station) = cycle.strResult;
     st.arrPieceCounter(station) = piece;
     subMeasUpdatePartNumbering(slot, station, deviceGroup().bytGroupActive);
+}
 
-    const Choices choices(device, cycle.strResult);
-    auto dataBlocks = [&]() -> bool {
-        if (cycle.intPointCount < 4)
-            return false;
-        status = fkt_SerialReadCurveAttributes(slot);
+// The data blocks after the general data, in the order the instrument gives them. Each step is
+// false when its block could not be read: the block's bit is set in the cycle's error code, its
+// message added, and the blocks after it are not read.
+
+/// Envelope and trend settings (with their tables when `readTables`), then the window settings,
+/// each once per program.
+bool readSettingsBlocks(int16_t slot, int16_t station, const Choices& choices, bool readTables)
+{
+    MeasCycleData& cycle = measCycleData();
+    const bool readSettings = !hasFlags(station, kDataEnvelopeSettings) && choices.settings;
+    if (readSettings || readTables) {
+        int16_t status = fkt_MeasReadEnvelopeSettings(slot, station, readTables ? kTrue : kFalse);
         if (status != kLinkDone) {
-            addStatusMessage(station, kMessageCurveData, 8406, status);
-            return true;
+            cycle.lngErrorCode |= hasFlags(station, kDataEnvelopeSettings) ? kErrorEnvelopeCurves
+                                                                          : kErrorEnvelopeSettings;
+            addStatusMessage(station, kMessageEnvelopeSettings, 8409, status);
+            return false;
         }
-        subMeasSetDataFlags(station, kDataGeneral);
+        status = fkt_MeasSaveEnvelopeSettings(station);
+        if (status != 1) {
+            cycle.lngErrorCode |= kErrorEnvelopeSave;
+            addStatusMessage(station, kMessageEnvelopeSave, 8410, status);
+            return false;
+        }
+    }
+    if (!hasFlags(station, kDataWindowSettings) && choices.settings) {
+        const int16_t status = fkt_MeasureGetWindowSettings(slot, station, kTrue);
+        if (status != kLinkDone) {
+            cycle.lngErrorCode |= kErrorWindowSettings;
+            addStatusMessage(station, kMessageWindowSettings, 8407, status);
+            return false;
+        }
+        subMeasSaveWindowSettings(station);
+        subMeasSetDataFlags(station, kDataWindowSettings);
+    }
+    return true;
+}
 
-        // Envelope and trend settings, once per program.
-        const bool readSettings = !hasFlags(station, kDataEnvelopeSettings) && choices.settings;
-        const bool readTables = !hasFlags(station, kDataEnvelopeCurves) && choices.tables;
-        if (readSettings || readTables) {
-            status = fkt_MeasReadEnvelopeSettings(slot, station, readTables ? kTrue : kFalse);
-            if (status != kLinkDone) {
-                cycle.lngErrorCode |= hasFlags(station, kDataEnvelopeSettings) ? kErrorEnvelopeCurves
-                                                                              : kErrorEnvelopeSettings;
-                addStatusMessage(station, kMessageEnvelopeSettings, 8409, status);
-                return false;
-            }
-            status = fkt_MeasSaveEnvelopeSettings(station);
-            if (status != 1) {
-                cycle.lngErrorCode |= kErrorEnvelopeSave;
-                addStatusMessage(station, kMessageEnvelopeSave, 8410, status);
-                return false;
-            }
-        }
-        // Window settings, once per program.
-        if (!hasFlags(station, kDataWindowSettings) && choices.settings) {
-            status = fkt_MeasureGetWindowSettings(slot, station, kTrue);
-            if (status != kLinkDone) {
-                cycle.lngErrorCode |= kErrorWindowSettings;
-                addStatusMessage(station, kMessageWindowSettings, 8407, status);
-                return false;
-            }
-            subMeasSaveWindowSettings(station);
-            subMeasSetDataFlags(station, kDataWindowSettings);
-        }
-        // Window results.
-        if (choices.results) {
-            subMeasRestoreWindowSettings(station);
-            status = fkt_MeasureReadWindowResults(slot);
-            if (status != kLinkDone) {
-                cycle.lngErrorCode |= kErrorWindowResults;
-                addStatusMessage(station, kMessageWindowResults, 8408, status);
-                return false;
-            }
-            subMeasSaveWindowSettings(station);
-            subMeasSetDataFlags(station, kDataWindowResults);
-            status = fkt_MeasRestoreEnvelopeSettings(station);
-            if (status < 0) {
-                cycle.lngErrorCode |= kErrorEnvelopeRestore;
-                addStatusMessage(station, kMessageEnvelopeRestore, 8411, status);
-                return false;
-            }
-        }
-        // The measured curve.
-        if (choices.curve) {
-            status = fkt_MeasureReadCurve(slot, appSettings().bytComprimizeCurve,
-                                          programModel().TREN == 0 ? 1 : 0,
-                                          st.arrFunctionText(station) == QLatin1String("Y=F(T)") ? kTrue : kFalse);
-            if (status != kLinkDone) {
-                cycle.lngErrorCode |= kErrorCurve;
-                addStatusMessage(station, kMessageCurve, 8412, status);
-                return false;
-            }
-            if (appSettings().bytManualScale != 0)
-                readManualScale(slot, station);
-            if (hasFlags(station, kDataWindowResults))
-                fkt_MeasureGetMinAndMaxWindowValues();
-            subMeasSetDataFlags(station, kDataCurve);
-        }
-        // Envelope and trend results, and the trend kept in step with the instrument's.
-        if (choices.results) {
-            status = fkt_MeasReadEnvelopeResults(slot, station, readTables ? kFalse : kTrue);
-            if (status != kLinkDone) {
-                cycle.lngErrorCode |= kErrorEnvelopeResults;
-                addStatusMessage(station, kMessageEnvelopeResults, 8413, status);
-                return false;
-            }
-            subMeasResyncTrend(slot, station, choices.everything, cycle.lngErrorCode);
-        }
-        if (hasFlags(station, kDataEnvelopeResults) && choices.everything)
-            cycle.intShowEnvelopeCurve = kTrue;
-        if (hasFlags(station, kDataTrendValid)) {
-            fkt_MeasCheckTrendTracking(slot, station);
-            if (choices.everything)
-                cycle.intShowTrendCurve = kTrue;
-        }
-        // Clinch thickness settings, once per program (again at every cycle while "FRBD?" is not 1).
-        if (!hasFlags(station, kDataClinchSettings) && choices.settings) {
-            status = fkt_MeasReadRbdSettings(slot, station);
-            if (status != kLinkDone) {
-                if (!hasFlags(station, kDataClinchSettings))
-                    cycle.lngErrorCode |= kErrorClinchSettings;
-                addStatusMessage(station, kMessageEnvelopeSettings, 8409, status);
-                return false;
-            }
-            status = fkt_MeasSaveRbdSettings(station);
-            if (status != 1) {
-                cycle.lngErrorCode |= kErrorClinchSave;
-                addStatusMessage(station, kMessageEnvelopeSave, 8410, status);
-                return false;
-            }
-        }
-        // Clinch thickness results with the station's own settings.
-        if (choices.results) {
-            fkt_MeasRestoreRbdSettings(station);
-            status = fkt_MeasReadRbdResults(slot, station);
-            if (status != kLinkDone) {
-                cycle.lngErrorCode |= kErrorClinchResults;
-                addStatusMessage(station, kMessageWindowResults, 8408, status);
-                return false;
-            }
-            fkt_MeasSaveRbdSettings(station);
-            sub_MeasUpdateRbdStatistics(station);
-            subMeasSetDataFlags(station, kDataClinchResults);
-        }
-
-        // Display.
-        if (MeasWindowAccess* window = measWindow()) {
-            const bool curve = hasFlags(station, kDataCurve);
-            const bool windows = curve && hasFlags(station, kDataWindowResults);
-            const double fillSetting =
-                Val(fkt_RegistryGetSetting(QStringLiteral("PresentationEnvelopeFillBase"), QStringLiteral("1")));
-            const uint8_t fill = fillSetting >= 0.0 && fillSetting < 255.5 ? CByte(fillSetting) : uint8_t{1};
-            window->showStationCycle(station, curve, windows, cycle.intShowEnvelopeCurve, cycle.intShowTrendCurve,
-                                     fill);
-        }
-        if (cycle.lngErrorCode == kCycleNotComplete)
-            cycle.lngErrorCode = 0;
+/// The window results with the station's own window settings; the envelope settings are put back
+/// after them.
+bool readWindowResults(int16_t slot, int16_t station, const Choices& choices)
+{
+    if (!choices.results)
+        return true;
+    MeasCycleData& cycle = measCycleData();
+    subMeasRestoreWindowSettings(station);
+    int16_t status = fkt_MeasureReadWindowResults(slot);
+    if (status != kLinkDone) {
+        cycle.lngErrorCode |= kErrorWindowResults;
+        addStatusMessage(station, kMessageWindowResults, 8408, status);
         return false;
-    };
-    // true: the curve attributes failed, the cycle is released without data actions.
-    if (dataBlocks())
-        return fkt_MeasSendReady(slot, station) == kLinkDone ? kTrue : kFalse;
+    }
+    subMeasSaveWindowSettings(station);
+    subMeasSetDataFlags(station, kDataWindowResults);
+    status = fkt_MeasRestoreEnvelopeSettings(station);
+    if (status < 0) {
+        cycle.lngErrorCode |= kErrorEnvelopeRestore;
+        addStatusMessage(station, kMessageEnvelopeRestore, 8411, status);
+        return false;
+    }
+    return true;
+}
 
-    // Closing: an instrument shared by several members is switched to the next one's program before
-    // it is released.
+/// The measured curve, the manual scaling and the extremes of the curve in the evaluation windows.
+bool readMeasuredCurve(int16_t slot, int16_t station, const Choices& choices)
+{
+    if (!choices.curve)
+        return true;
+    MeasStationState& st = measStationState();
+    const int16_t status =
+        fkt_MeasureReadCurve(slot, appSettings().bytComprimizeCurve, programModel().TREN == 0 ? 1 : 0,
+                             st.arrFunctionText(station) == QLatin1String("Y=F(T)") ? kTrue : kFalse);
+    if (status != kLinkDone) {
+        measCycleData().lngErrorCode |= kErrorCurve;
+        addStatusMessage(station, kMessageCurve, 8412, status);
+        return false;
+    }
+    if (appSettings().bytManualScale != 0)
+        readManualScale(slot, station);
+    if (hasFlags(station, kDataWindowResults))
+        fkt_MeasureGetMinAndMaxWindowValues();
+    subMeasSetDataFlags(station, kDataCurve);
+    return true;
+}
+
+/// Envelope and trend results, the trend kept in step with the instrument's, and which of the
+/// envelope and trend curves the cycle shows.
+bool readEnvelopeResults(int16_t slot, int16_t station, const Choices& choices, bool readTables)
+{
+    MeasCycleData& cycle = measCycleData();
+    if (choices.results) {
+        const int16_t status = fkt_MeasReadEnvelopeResults(slot, station, readTables ? kFalse : kTrue);
+        if (status != kLinkDone) {
+            cycle.lngErrorCode |= kErrorEnvelopeResults;
+            addStatusMessage(station, kMessageEnvelopeResults, 8413, status);
+            return false;
+        }
+        subMeasResyncTrend(slot, station, choices.everything, cycle.lngErrorCode);
+    }
+    if (hasFlags(station, kDataEnvelopeResults) && choices.everything)
+        cycle.intShowEnvelopeCurve = kTrue;
+    if (hasFlags(station, kDataTrendValid)) {
+        fkt_MeasCheckTrendTracking(slot, station);
+        if (choices.everything)
+            cycle.intShowTrendCurve = kTrue;
+    }
+    return true;
+}
+
+/// Clinch thickness settings, once per program (again at every cycle while "FRBD?" is not 1), then
+/// the results with the station's own settings and the station's statistics.
+bool readClinchBlocks(int16_t slot, int16_t station, const Choices& choices)
+{
+    MeasCycleData& cycle = measCycleData();
+    if (!hasFlags(station, kDataClinchSettings) && choices.settings) {
+        int16_t status = fkt_MeasReadRbdSettings(slot, station);
+        if (status != kLinkDone) {
+            if (!hasFlags(station, kDataClinchSettings))
+                cycle.lngErrorCode |= kErrorClinchSettings;
+            addStatusMessage(station, kMessageEnvelopeSettings, 8409, status);
+            return false;
+        }
+        status = fkt_MeasSaveRbdSettings(station);
+        if (status != 1) {
+            cycle.lngErrorCode |= kErrorClinchSave;
+            addStatusMessage(station, kMessageEnvelopeSave, 8410, status);
+            return false;
+        }
+    }
+    if (choices.results) {
+        fkt_MeasRestoreRbdSettings(station);
+        const int16_t status = fkt_MeasReadRbdResults(slot, station);
+        if (status != kLinkDone) {
+            cycle.lngErrorCode |= kErrorClinchResults;
+            addStatusMessage(station, kMessageWindowResults, 8408, status);
+            return false;
+        }
+        fkt_MeasSaveRbdSettings(station);
+        sub_MeasUpdateRbdStatistics(station);
+        subMeasSetDataFlags(station, kDataClinchResults);
+    }
+    return true;
+}
+
+/// The cycle just read drawn into the station's graph of the measurement window.
+void showFetchedCycle(int16_t station)
+{
+    MeasWindowAccess* window = measWindow();
+    if (!window)
+        return;
+    const MeasCycleData& cycle = measCycleData();
+    const bool curve = hasFlags(station, kDataCurve);
+    const bool windows = curve && hasFlags(station, kDataWindowResults);
+    const double fillSetting =
+        Val(fkt_RegistryGetSetting(QStringLiteral("PresentationEnvelopeFillBase"), QStringLiteral("1")));
+    const uint8_t fill = fillSetting >= 0.0 && fillSetting < 255.5 ? CByte(fillSetting) : uint8_t{1};
+    window->showStationCycle(station, curve, windows, cycle.intShowEnvelopeCurve, cycle.intShowTrendCurve, fill);
+}
+
+/// The data blocks of a cycle with a curve (four points or more). True when its curve attributes
+/// could not be read: the cycle is then released without data actions. A cycle whose blocks were all
+/// read is shown and loses its "not complete" error code; one whose block failed keeps its code.
+bool readDataBlocks(int16_t slot, int16_t station, const Choices& choices)
+{
+    MeasCycleData& cycle = measCycleData();
+    if (cycle.intPointCount < 4)
+        return false;
+    const int16_t status = fkt_SerialReadCurveAttributes(slot);
+    if (status != kLinkDone) {
+        addStatusMessage(station, kMessageCurveData, 8406, status);
+        return true;
+    }
+    subMeasSetDataFlags(station, kDataGeneral);
+
+    // Asked before the settings are read, which mark the tables read.
+    const bool readTables = !hasFlags(station, kDataEnvelopeCurves) && choices.tables;
+    if (!readSettingsBlocks(slot, station, choices, readTables) || !readWindowResults(slot, station, choices)
+        || !readMeasuredCurve(slot, station, choices) || !readEnvelopeResults(slot, station, choices, readTables)
+        || !readClinchBlocks(slot, station, choices))
+        return false;
+
+    showFetchedCycle(station);
+    if (cycle.lngErrorCode == kCycleNotComplete)
+        cycle.lngErrorCode = 0;
+    return false;
+}
+
+/// The closing of a delivered cycle: an instrument shared by several members is switched to the next
+/// one's program, the instrument released for its next cycle (a refused acknowledge is repeated at
+/// the next poll), then the data actions run.
+int16_t releaseCycle(int16_t slot, int16_t station)
+{
+    MeasStationState& st = measStationState();
     subMeasSendNextMemberProgram(station);
     const int16_t ready = fkt_MeasSendReady(slot, station);
     st.arrReleasePending(station) = ready == kLinkDone ? 0 : kTrue;
     st.arrCycleTime(station) = nowText();
     if (measModeHooks().runDataActions)
-        measModeHooks().runDataActions(slot, station, cycle.lngErrorCode);
+        measModeHooks().runDataActions(slot, station, measCycleData().lngErrorCode);
     return kTrue;
+}
+
+/// The fetch proper, step by step; its result is fkt_MeasReadStationResult's.
+int16_t readStationResult(int16_t station)
+{
+    MeasStationState& st = measStationState();
+    const int16_t slot = st.arrDevice(station);
+    prepareFetch(slot, station);
+
+    // The fetch runs with the cycle-data time-outs; the tick switches back after it.
+    const int16_t init = fkt_SerialInitInterface(kTimingMeasData, kFalse);
+    if (init != kLinkDone) {
+        addStatusMessage(station, kMessageInterface, 8402, init);
+        return kFalse;
+    }
+    if (!readProgram(slot, station))
+        return kFalse;
+    if (const std::optional<int16_t> ended = readGeneralData(slot, station))
+        return *ended;
+
+    const int32_t piece = MeasPieceCounterValue(measCycleData().strPieceCounter);
+    // A cycle delivered before whose acknowledge the instrument refused: acknowledged again only.
+    if (st.arrReleasePending(station) == kTrue && piece >= 0 && piece == st.arrPieceCounter(station)) {
+        if (fkt_MeasSendReady(slot, station) == kLinkDone)
+            st.arrReleasePending(station) = 0;
+        st.arrCycleTime(station) = nowText();
+        return kFalse;
+    }
+    takeCycle(slot, station, piece);
+
+    if (readDataBlocks(slot, station, Choices(deviceList().slot(slot), measCycleData().strResult)))
+        return fkt_MeasSendReady(slot, station) == kLinkDone ? kTrue : kFalse;
+    return releaseCycle(slot, station);
 }
 
 }  // namespace

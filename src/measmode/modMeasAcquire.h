@@ -1,28 +1,14 @@
 #pragma once
 // The fetch of a finished cycle: program, general data, then the data blocks the station's
 // data-collection choices ask for, and the acknowledge that releases the instrument for its next
-// cycle. Also the station data bit set and the resets around a fetch.
+// cycle. Also the preparation of the station data bit set (cycledata/modMeasDataBits.h) and the
+// resets around a fetch.
+
+#include "cycledata/modMeasDataBits.h"
 
 #include <cstdint>
 
 namespace tormelle {
-
-/// Marks of the station data bit set (arrDataBits).
-enum MeasDataBits : int32_t {
-    kDataGeneral = 0x10000,            ///< general data of this cycle read
-    kDataCurve = 0x20000,              ///< measured curve of this cycle read
-    kDataWindowSettings = 0x40000,     ///< window settings read
-    kDataWindowResults = 0x80000,      ///< window results of this cycle read
-    kDataEnvelopeSettings = 0x100000,  ///< envelope settings read
-    kDataEnvelopeCurves = 0x200000,    ///< envelope and trend curves read
-    kDataEnvelopeResults = 0x400000,   ///< envelope results of this cycle read
-    kDataTrendValid = 0x800000,        ///< trend data valid for this cycle
-    kDataClinchSettings = 0x1000000,   ///< clinch settings read
-    kDataClinchResults = 0x2000000,    ///< clinch results read
-};
-/// The marks that belong to one cycle and are cleared before every fetch.
-inline constexpr int32_t kDataPerCycleMarks =
-    kDataGeneral | kDataCurve | kDataWindowResults | kDataEnvelopeResults | kDataTrendValid;
 
 /// Messages of the fetch (texts 8402 to 8408, 8412, 8418; the envelope ones are in modMeasEvalSettings).
 inline constexpr int32_t kMessageInterface = 113;
@@ -59,12 +45,6 @@ enum MeasErrorBits : int32_t {
 /// poll fetches it again) or the fetch only acknowledged again a cycle already delivered.
 int16_t fkt_MeasReadStationResult(int16_t station);
 
-/// ORs the mask into the station's data bit set.
-void subMeasSetDataFlags(int16_t station, int32_t mask);
-/// -1 when every bit of the mask is set in the station's data bit set, else 0.
-int16_t fkt_MeasCheckDataFlags(int16_t station, int32_t mask);
-/// -1 when every bit of the mask is set in the bits, else 0.
-int16_t fkt_MeasCheckFlags(int32_t bits, int32_t mask);
 /// Clears the per-cycle marks and ORs in the slot's two data-collection choices (0x1 … 0x8 for good,
 /// 0x100 … 0x800 for not-good cycles; a choice outside 0 to 3 adds nothing).
 void subMeasPrepareDataFlags(int16_t slot, int16_t station);

@@ -8,7 +8,7 @@
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasSettingsCache.h"
-#include "measwindow/modMeasureRead.h"
+#include "measmode/modMeasureRead.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "records/EnvelopeEditState.h"

@@ -14,7 +14,7 @@
 #include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasGroup.h"
 #include "measmode/modMeasMessages.h"
-#include "measwindow/modMeasureProtocol.h"
+#include "cycledata/modMeasureProtocol.h"
 #include "evaluation/modHkBandUtil.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"

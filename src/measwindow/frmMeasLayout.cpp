@@ -8,7 +8,7 @@
 #include "graph/CWColor.h"
 #include "graph/CWGraph.h"
 #include "link/modSerialError.h"
-#include "measwindow/EvaluationIcons.h"
+#include "curveview/EvaluationIcons.h"
 #include "measwindow/frmMeas.h"
 #include "measwindow/modMeasDisplay.h"
 #include "records/DeviceGroup.h"

@@ -13,7 +13,7 @@
 #include "paramxfer/modDeviceSettingsFile.h"
 #include "paramxfer/modParameterize.h"
 #include "paramxfer/modProgramRead.h"
-#include "measwindow/modProgramStatusBar.h"
+#include "curveview/modProgramStatusBar.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"

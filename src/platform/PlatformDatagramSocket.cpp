@@ -72,7 +72,7 @@ constexpr int kErrAddressNotAvailable = 10049;
 constexpr int kErrNetworkUnreachable = 10051;
 constexpr int kErrConnectionReset = 10054;
 constexpr int kErrNoBuffers = 10055;
-constexpr int kErrNetworkUnavailable = 10091;
+[[maybe_unused]] constexpr int kErrNetworkUnavailable = 10091;
 
 NativeHandle Native(DatagramDescriptor socket) { return static_cast<NativeHandle>(socket); }
 

@@ -5,13 +5,13 @@
 
 #include "programeditor/frmProgram.h"
 
-#include "evaluation/frmHk.h"
+#include "evaleditor/frmHk.h"
 #include "evaluation/modHkBand.h"
 #include "evaluation/modHkReference.h"
 #include "evaluation/modHkState.h"
 #include "link/modCurveDisplay.h"
 #include "link/modMeasArrays.h"
-#include "measwindow/modHkDisplay.h"
+#include "curveview/modHkDisplay.h"
 #include "programeditor/modProgram.h"
 #include "records/CurveList.h"
 #include "records/EnvelopeEditState.h"

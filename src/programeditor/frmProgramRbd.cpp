@@ -2,7 +2,7 @@
 
 #include "programeditor/frmProgram.h"
 
-#include "evaluation/frmRbd.h"
+#include "evaleditor/frmRbd.h"
 #include "programeditor/modProgram.h"
 #include "records/CurveList.h"
 #include "records/MeasCycleData.h"

@@ -8,7 +8,7 @@
 #include "graph/CWNumEdit.h"
 #include "graph/CWSlide.h"
 #include "link/CommContext.h"
-#include "measwindow/modProgramStatusBar.h"
+#include "curveview/modProgramStatusBar.h"
 #include "programeditor/modProgram.h"
 #include "records/ProgramModel.h"
 #include "toolbox/EditorChanges.h"

@@ -1,6 +1,6 @@
 #include "protocols/ProtocolListViews.h"
 
-#include "measwindow/CycleResultArea.h"
+#include "curveview/CycleResultArea.h"
 #include "platform/PlatformShell.h"
 #include "toolbox/modFormControls.h"
 

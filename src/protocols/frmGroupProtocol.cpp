@@ -1,8 +1,8 @@
 #include "protocols/frmGroupProtocol.h"
 
-#include "measwindow/CycleResultArea.h"
-#include "measwindow/EvaluationIcons.h"
-#include "measwindow/modCurveWindows.h"
+#include "curveview/CycleResultArea.h"
+#include "curveview/EvaluationIcons.h"
+#include "curveview/modCurveWindows.h"
 #include "platform/PlatformShell.h"
 #include "protocols/ProtocolListViews.h"
 #include "protocols/frmProtocol.h"

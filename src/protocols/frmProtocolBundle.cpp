@@ -4,9 +4,9 @@
 
 #include "graph/CWGraph.h"
 #include "link/CommContext.h"
-#include "measwindow/modDataGraph.h"
+#include "curveview/modDataGraph.h"
 #include "measwindow/modFileLoadMeasData.h"
-#include "measwindow/modHkDisplay.h"
+#include "curveview/modHkDisplay.h"
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/frmProtocol.h"
 #include "protocols/frmProtocolSearch.h"

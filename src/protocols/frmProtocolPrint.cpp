@@ -4,7 +4,7 @@
 // and takes its rows from lvwProtocols: all listed rows, or the selected ones, as the print options
 // keep in "PrintoutProtocolSelection".
 
-#include "measwindow/modCurveWindows.h"
+#include "curveview/modCurveWindows.h"
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/frmProtocol.h"
 #include "protocols/frmProtocolPrintout.h"

@@ -1,7 +1,7 @@
 #include "protocols/frmProtocolSearch.h"
 
 #include "platform/PlatformFiles.h"
-#include "measwindow/modResultViewFillers.h"
+#include "curveview/modResultViewFillers.h"
 #include "protocols/ProtocolListViews.h"
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/frmGroupProtocol.h"

@@ -2,7 +2,7 @@
 
 #include "platform/PlatformFiles.h"
 #include "link/modCurveCodec.h"
-#include "measwindow/modMeasureRanges.h"
+#include "cycledata/modMeasureRanges.h"
 #include "records/CurveList.h"
 #include "records/MeasCycleData.h"
 #include "settings/modIniEngine.h"

@@ -1,6 +1,6 @@
 #include "reports/frmCurveArrayPrintout.h"
 
-#include "evaluation/ProgramEditorLink.h"
+#include "evaleditor/ProgramEditorLink.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/ProgramModel.h"

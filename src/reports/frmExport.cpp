@@ -2,7 +2,7 @@
 
 #include "link/CommContext.h"
 #include "measmode/modDataActions.h"
-#include "measwindow/modMeasureProtocol.h"
+#include "cycledata/modMeasureProtocol.h"
 #include "platform/PlatformLibrary.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"

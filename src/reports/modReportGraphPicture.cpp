@@ -2,9 +2,9 @@
 
 #include "graph/CWGraph.h"
 #include "graph/CWGraphPaint.h"
-#include "measwindow/modHkDisplay.h"
-#include "measwindow/modMeasureOverlays.h"
-#include "measwindow/modMeasureScale.h"
+#include "curveview/modHkDisplay.h"
+#include "curveview/modMeasureOverlays.h"
+#include "curveview/modMeasureScale.h"
 #include "records/CurveList.h"
 #include "records/RuntimeError.h"
 #include "reportengine/ReportPictures.h"

@@ -2,7 +2,7 @@
 
 #include "devices/modDeviceInfo.h"
 #include "evaluation/modHkTrend.h"
-#include "measwindow/modDataProgram.h"
+#include "cycledata/modDataProgram.h"
 #include "paramxfer/modProgramTransfer.h"
 #include "records/AppSettings.h"
 #include "records/ParameterPrintout.h"

@@ -34,7 +34,7 @@
 #include "paramxfer/modParameterize.h"
 #include "paramxfer/modParameterPrintout.h"
 #include "programeditor/modProgram.h"
-#include "evaluation/frmCurveMeas.h"
+#include "evaleditor/frmCurveMeas.h"
 #include "protocols/frmProtocolSearch.h"
 #include "records/AppState.h"
 #include "reports/frmPrintParameter.h"

@@ -1,6 +1,6 @@
 #include "GraphScenes.h"
 
-#include "measwindow/modDataGraph.h"
+#include "curveview/modDataGraph.h"
 
 #include <QDir>
 #include <QPixmap>

@@ -6,7 +6,7 @@
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/MeasWindowAccess.h"
-#include "measwindow/modMeasureProtocol.h"
+#include "cycledata/modMeasureProtocol.h"
 #include "records/AppSettings.h"
 #include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"

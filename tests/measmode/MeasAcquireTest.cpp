@@ -313,8 +313,9 @@ TEST_F(MeasAcquire, AStationThatFallsSilentMidFetchLosesNoCycle)
         EXPECT_TRUE(s->cycleWaiting()) << c.name;
         EXPECT_EQ(actions.size(), c.delivered ? 1 : 0) << c.name;
         EXPECT_EQ(PlcLines().size(), c.delivered ? 1 : 0) << c.name;
-        if (c.delivered && !actions.isEmpty())
+        if (c.delivered && !actions.isEmpty()) {
             EXPECT_EQ(actions[0].errorCode, 0) << c.name;
+        }
         // It answers again: the cycle is fetched (or only acknowledged) and delivered exactly once.
         s->faults().clear();
         Received(s);

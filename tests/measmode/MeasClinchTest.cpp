@@ -332,10 +332,12 @@ TEST_F(MeasClinch, TheRunningStatisticsFollowTheirRecurrence)
             EXPECT_FLOAT_EQ(st.arrRbdStdDev(0), ref.sd);
             EXPECT_FLOAT_EQ(st.arrRbdCpk(0), ref.cpk);
         }
-        if (c.sd >= 0)
+        if (c.sd >= 0) {
             EXPECT_NEAR(st.arrRbdStdDev(0), c.sd, 1e-6);
-        if (c.cpk >= 0)
+        }
+        if (c.cpk >= 0) {
             EXPECT_NEAR(st.arrRbdCpk(0), c.cpk, 1e-6);
+        }
         EXPECT_EQ(st.arrBpdStatCount(0), 0);  // BPD function off
     }
 

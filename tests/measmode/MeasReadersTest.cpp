@@ -5,7 +5,7 @@
 
 #include "link/modLinkResults.h"
 #include "measmode/modMeasEvalSettings.h"
-#include "measwindow/modMeasureRead.h"
+#include "measmode/modMeasureRead.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"

@@ -8,7 +8,7 @@
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
-#include "measwindow/modMeasureProtocol.h"
+#include "cycledata/modMeasureProtocol.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"

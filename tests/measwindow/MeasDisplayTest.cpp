@@ -14,7 +14,7 @@
 #include "graph/CStatChart.h"
 #include "graph/CWColor.h"
 #include "graph/CWGraph.h"
-#include "measmode/modMeasAcquire.h"
+#include "cycledata/modMeasDataBits.h"
 #include "measwindow/frmMeas.h"
 #include "measwindow/modMeasDisplay.h"
 #include "records/AppSettings.h"

@@ -17,7 +17,7 @@
 #include "measwindow/frmMeasdataPrintout.h"
 #include "measwindow/modFileLoadMeasData.h"
 #include "devices/DeviceListView.h"
-#include "measwindow/modProgramGraphZoom.h"
+#include "curveview/modProgramGraphZoom.h"
 #include "records/AppSettings.h"
 #include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"

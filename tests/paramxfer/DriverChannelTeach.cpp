@@ -2,8 +2,8 @@
 
 #include "DriverProgramEditor.h"
 #include "DriverSupport.h"
-#include "evaluation/modChannelTeach.h"
-#include "evaluation/modChannelTeachUi.h"
+#include "evaleditor/modChannelTeach.h"
+#include "evaleditor/modChannelTeachUi.h"
 #include "graph/CWNumEdit.h"
 
 namespace tormelle::driver {

@@ -1,9 +1,9 @@
 #include "DriverProgramEditor.h"
 
-#include "evaluation/ProgramEditorLink.h"
+#include "evaleditor/ProgramEditorLink.h"
 #include "graph/CWGraph.h"
 #include "graph/CWNumEdit.h"
-#include "measwindow/modDataGraph.h"
+#include "curveview/modDataGraph.h"
 
 #include <QCheckBox>
 #include <QComboBox>

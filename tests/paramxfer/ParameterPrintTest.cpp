@@ -53,8 +53,9 @@ protected:
     {
         const QString path = writeTempFile(QStringLiteral("print/") + name, bytes);
         IniEngine::instance().invalidate(path);
-        if (checksum)
+        if (checksum) {
             EXPECT_EQ(fkt_ToolsSetChecksumEntry(path), -1);
+        }
         return path;
     }
 };

@@ -550,9 +550,11 @@ TEST_F(ProgramReadWrite, SupplementingABackupKeepsEverythingElse)
         const IniSection* now = FindSection(after, s.name);
         ASSERT_NE(now, nullptr) << s.name.toStdString();
         if (s.name == QLatin1String("COMMON")) {
-            for (const auto& k : s.keys)
-                if (k.first != QLatin1String("DATE"))
+            for (const auto& k : s.keys) {
+                if (k.first != QLatin1String("DATE")) {
                     EXPECT_EQ(now->value(k.first), k.second) << k.first.toStdString();
+                }
+            }
         } else {
             EXPECT_EQ(now->keys, s.keys) << s.name.toStdString();
         }
@@ -598,8 +600,9 @@ TEST_F(ProgramReadWrite, TheSaveDialogProposesAsksAndConfirms)
         const QList<IniSection> sections = ReadIniSections(readFile(target));
         EXPECT_EQ(FindSection(sections, QStringLiteral("OTHER")) != nullptr, c.otherKept) << c.button;
         EXPECT_NE(FindSection(sections, QStringLiteral("PROGRAM2")), nullptr);
-        if (c.button == 1)
+        if (c.button == 1) {
             EXPECT_EQ(readFile(target), bytes);
+        }
     }
     ui->fileDialogAnswers << QString();
     EXPECT_EQ(fkt_FileDialogSaveProgram(), 0) << "cancelled";

@@ -60,7 +60,7 @@
 #include "DriverProgramEditor.h"
 #include "DriverSupport.h"
 #include "devices/DeviceListView.h"
-#include "evaluation/frmCurveMeas.h"
+#include "evaleditor/frmCurveMeas.h"
 #include "records/CurveList.h"
 #include "devices/modDeviceTable.h"
 #include "devices/modEthernetSearch.h"

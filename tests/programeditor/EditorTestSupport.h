@@ -4,7 +4,7 @@
 
 #include "TransferTestSupport.h"
 
-#include "evaluation/ProgramEditorLink.h"
+#include "evaleditor/ProgramEditorLink.h"
 #include "link/CommContext.h"
 #include "paramxfer/frmParameterize.h"
 #include "paramxfer/modProgramRead.h"

@@ -5,11 +5,11 @@
 
 #include "EditorTestSupport.h"
 
-#include "evaluation/frmHk.h"
+#include "evaleditor/frmHk.h"
 #include "evaluation/modCurveListCycle.h"
 #include "graph/CWGraph.h"
 #include "link/modCurveDisplay.h"
-#include "measwindow/modMeasureRead.h"
+#include "measmode/modMeasureRead.h"
 #include "paramxfer/frmParameterize.h"
 #include "paramxfer/modBasicSettings.h"
 #include "paramxfer/modParameterize.h"

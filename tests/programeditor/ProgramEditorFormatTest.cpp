@@ -14,7 +14,7 @@
 #include "records/MeasCycleData.h"
 #include "records/ProgramCommon.h"
 #include "records/ProgramModel.h"
-#include "evaluation/ProgramEditorLink.h"
+#include "evaleditor/ProgramEditorLink.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"

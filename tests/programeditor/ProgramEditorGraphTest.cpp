@@ -11,7 +11,7 @@
 #include "graph/CWGraph.h"
 #include "graph/CWNumEdit.h"
 #include "link/CommContext.h"
-#include "measwindow/modProgramGraphWindows.h"
+#include "curveview/modProgramGraphWindows.h"
 #include "paramxfer/modProgramRead.h"
 #include "programeditor/frmProgram.h"
 #include "programeditor/modProgram.h"

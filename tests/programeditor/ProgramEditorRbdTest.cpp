@@ -3,7 +3,7 @@
 
 #include "EditorTestSupport.h"
 
-#include "evaluation/frmRbd.h"
+#include "evaleditor/frmRbd.h"
 #include "graph/CWNumEdit.h"
 #include "programeditor/frmProgram.h"
 #include "programeditor/modProgram.h"

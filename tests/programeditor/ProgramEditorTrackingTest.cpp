@@ -13,7 +13,7 @@
 #include "programeditor/modProgram.h"
 #include "records/ProgramCommon.h"
 #include "records/ProgramModel.h"
-#include "evaluation/ProgramEditorLink.h"
+#include "evaleditor/ProgramEditorLink.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modText.h"
 

@@ -26,7 +26,7 @@
 #include "records/EnvelopeEditState.h"
 #include "records/ProgramCommon.h"
 #include "records/ProgramModel.h"
-#include "evaluation/ProgramEditorLink.h"
+#include "evaleditor/ProgramEditorLink.h"
 #include "settings/modRegistry.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modFormControls.h"

@@ -2,7 +2,7 @@
 // above 3 points, CR LF, Windows-1252, one complete file or none), reading both forms, hostile files
 // (counts beyond the table, forged curve counts, pieces out of order, texts that are no number) and the
 // range of curve-array pictures.
-#include "measwindow/modMeasureRanges.h"
+#include "cycledata/modMeasureRanges.h"
 #include "protocols/modCurveArrayFile.h"
 #include "records/CurveList.h"
 #include "records/MeasCycleData.h"

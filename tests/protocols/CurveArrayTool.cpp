@@ -6,7 +6,7 @@
 //   curve-array copy <in> <out>    reads <in>, then writes its active curves to <out>
 // Every error report of the procedures is printed as a line "error: <text>".
 
-#include "measwindow/modMeasureRanges.h"
+#include "cycledata/modMeasureRanges.h"
 #include "protocols/modCurveArrayFile.h"
 #include "records/CurveList.h"
 #include "records/MeasCycleData.h"

@@ -11,7 +11,7 @@
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
-#include "measmode/modMeasAcquire.h"
+#include "cycledata/modMeasDataBits.h"
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/frmGroupProtocol.h"
 #include "protocols/frmProtocol.h"

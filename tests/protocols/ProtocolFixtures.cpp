@@ -1,7 +1,7 @@
 #include "ProtocolFixtures.h"
 
-#include "measmode/modMeasAcquire.h"
-#include "measwindow/modMeasureProtocol.h"
+#include "cycledata/modMeasDataBits.h"
+#include "cycledata/modMeasureProtocol.h"
 #include "protocols/modProtocolSearch.h"
 #include "records/AppState.h"
 #include "records/AppSettings.h"

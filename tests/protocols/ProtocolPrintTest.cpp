@@ -15,7 +15,7 @@
 #include "protocols/frmProtocol.h"
 #include "protocols/frmProtocolPrintout.h"
 #include "protocols/modProtocolPrint.h"
-#include "measmode/modMeasAcquire.h"
+#include "cycledata/modMeasDataBits.h"
 #include "records/AppSettings.h"
 #include "records/CurveArrayHeader.h"
 #include "records/DeviceSlot.h"

@@ -8,8 +8,8 @@
 
 #include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
-#include "evaluation/ProgramEditorLink.h"
-#include "measwindow/modDataGraph.h"
+#include "evaleditor/ProgramEditorLink.h"
+#include "curveview/modDataGraph.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/CurveList.h"

@@ -6,9 +6,9 @@
 #include "common/TestSupport.h"
 #include "graph/CWGraph.h"
 #include "link/CommContext.h"
-#include "measwindow/modDataGraph.h"
-#include "measwindow/modMeasureOverlays.h"
-#include "measwindow/modMeasureProtocol.h"
+#include "curveview/modDataGraph.h"
+#include "curveview/modMeasureOverlays.h"
+#include "cycledata/modMeasureProtocol.h"
 #include "records/AppSettings.h"
 #include "records/CurveList.h"
 #include "records/EnvelopeEditState.h"
@@ -287,8 +287,9 @@ TEST_F(ProtocolReportTest, EveryCaptionOfThePrintOutIsInTheProgramsLanguage)
                     captions << it.value().contents;
         }
         EXPECT_EQ(V("T_LABEL_PROGRAM_NO"), fkt_SystemGetText(6489) + QLatin1Char(':'));
-        if (offset == kTextOffsetEnglish)
+        if (offset == kTextOffsetEnglish) {
             EXPECT_EQ(V("T_LABEL_PROGRAM_NO"), QStringLiteral("Program No.:"));
+        }
         const QString language = test::LanguageSuffix(offset);
         EXPECT_EQ(test::ForeignTexts(captions, language), QStringList()) << language.toStdString();
     }

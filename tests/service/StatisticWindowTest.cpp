@@ -245,13 +245,13 @@ TEST_F(StatisticWindow, OpenedByNameItStandsOverItsWindowAndItsBoxesOverIt)
     QString statisticOwner, fileDialogOwner, boxOwner;
     QTimer::singleShot(0, [&] {
         const auto shown = [] { return qobject_cast<frmStatistic*>(LoadedForm(QStringLiteral("frmStatistic"))); };
-        QTest::qWaitFor([&] { return shown() && shown()->isVisible(); }, 5000);
+        (void)QTest::qWaitFor([&] { return shown() && shown()->isVisible(); }, 5000);
         frmStatistic* statistic = shown();
         if (!statistic)
             return;
         statisticOwner = ownerOf(statistic);
         QTimer::singleShot(0, [&] {
-            QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+            (void)QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 fileDialogOwner = ownerOf(dialog);
                 dialog->reject();
@@ -259,7 +259,7 @@ TEST_F(StatisticWindow, OpenedByNameItStandsOverItsWindowAndItsBoxesOverIt)
         });
         statistic->cmdLoad->click();
         QTimer::singleShot(0, [&] {
-            QTest::qWaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
+            (void)QTest::qWaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 5000);
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 boxOwner = ownerOf(box);
                 box->button(QMessageBox::Ok)->click();

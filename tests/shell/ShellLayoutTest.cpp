@@ -73,10 +73,13 @@ TEST(GroupTable, EmptyItemsAreTheOnesTheGroupsLeaveFree)
 TEST(GroupTable, EveryItemIconIsAnActionOfTheDispatch)
 {
     const std::vector<int>& order = ActionIconOrder();
-    for (const GroupDef& group : GroupTable())
-        for (const GroupItem& item : group.items)
-            if (item.iconIndex != 0)
+    for (const GroupDef& group : GroupTable()) {
+        for (const GroupItem& item : group.items) {
+            if (item.iconIndex != 0) {
                 EXPECT_NE(std::find(order.begin(), order.end(), item.iconIndex), order.end()) << item.iconIndex;
+            }
+        }
+    }
 }
 
 TEST(ToolbarTable, TenButtonsWithSeparatorsAfterUploadSettingsSearchAndPrint)

@@ -100,8 +100,9 @@ TEST(SimLine, TheProgramsResultsAnswerWindowsEnvelopeTrendAndClinch)
         }
         // Press 2: the envelope judges, the trend follows.
         EXPECT_EQ(ask(press2, "HERG?"), press2.faultyPiece(piece) ? "NIO" : "IO");
-        if (press2.faultyPiece(piece))
+        if (press2.faultyPiece(piece)) {
             EXPECT_NE(ask(press2, "HNIO?"), "0.000,0.000");
+        }
         EXPECT_EQ(ask(press2, "TGRZ?"), "0,0,0");
         // Press 3: both thicknesses measured and judged.
         const QList<QByteArray> derg = splitFields(ask(press3, "DERG?"));

@@ -290,7 +290,7 @@ TEST(SystemMessageBox, IsWideEnoughForItsTitle)
     int width = 0;
     QString shownTitle;
     QTimer::singleShot(0, [&] {
-        QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
@@ -369,7 +369,7 @@ struct OwnerOfTheNextBox {
     OwnerOfTheNextBox()
     {
         QTimer::singleShot(0, [this] {
-            QTest::qWaitFor([] {
+            (void)QTest::qWaitFor([] {
                 QWidget* m = QApplication::activeModalWidget();
                 return m && (qobject_cast<QMessageBox*>(m) || m->objectName() == QLatin1String("frmMessage")
                              || m->inherits("QFileDialog"));

@@ -1,0 +1,290 @@
+#include "curveview/modMeasureScale.h"
+
+#include "graph/CWGraph.h"
+#include "graph/CWNumEdit.h"
+#include "curveview/modCurveWindows.h"
+#include "cycledata/modMeasureRanges.h"
+#include "records/AppSettings.h"
+#include "records/CurveList.h"
+#include "records/EnvelopeEditState.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasModeState.h"
+#include "records/MeasStationState.h"
+#include "records/ProgramModel.h"
+#include "settings/modRegistry.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modSystemUi.h"
+
+#include <algorithm>
+
+namespace tormelle {
+
+namespace {
+
+/// A range that the first part sets and every further part widens (minimum and maximum, X and Y,
+/// each on its own).
+struct Extent {
+    float xMin = 0.0F;
+    float xMax = 0.0F;
+    float yMin = 0.0F;
+    float yMax = 0.0F;
+    bool set = false;
+
+    void take(float x0, float x1, float y0, float y1)
+    {
+        if (!set) {
+            xMin = x0;
+            xMax = x1;
+            yMin = y0;
+            yMax = y1;
+            set = true;
+            return;
+        }
+        widen(x0, x1, y0, y1);
+    }
+    void widen(float x0, float x1, float y0, float y1)
+    {
+        if (x1 > xMax)
+            xMax = x1;
+        if (x0 < xMin)
+            xMin = x0;
+        if (y1 > yMax)
+            yMax = y1;
+        if (y0 < yMin)
+            yMin = y0;
+    }
+};
+
+/// The station's accumulated range as an extent.
+struct StationScale {
+    float& xMin;
+    float& xMax;
+    float& yMin;
+    float& yMax;
+
+    static StationScale of(int16_t station)
+    {
+        MeasStationState& s = measStationState();
+        return {s.arrScale1(station), s.arrScale2(station), s.arrScale3(station), s.arrScale4(station)};
+    }
+    bool allSet() const { return xMin != 0 && xMax != 0 && yMin != 0 && yMax != 0; }
+    bool unset() const { return xMin == 0 && xMax == 0 && yMin == 0 && yMax == 0; }
+    void store(const Extent& e)
+    {
+        xMin = e.xMin;
+        xMax = e.xMax;
+        yMin = e.yMin;
+        yMax = e.yMax;
+    }
+    void widen(const Extent& e)
+    {
+        Extent mine{xMin, xMax, yMin, yMax, true};
+        mine.widen(e.xMin, e.xMax, e.yMin, e.yMax);
+        store(mine);
+    }
+};
+
+void StoreCurveRange(GraphScaleState& s, float xMin, float xMax, float yMin, float yMax)
+{
+    s.sngRangeXMin = xMin;
+    s.sngRangeXMax = xMax;
+    s.sngRangeYMin = yMin;
+    s.sngRangeYMax = yMax;
+}
+
+/// The shown curves of the curve list, while the list is filled.
+void TakeCurveList(GraphScaleState& s)
+{
+    const CurveList& list = curveList();
+    if (!list.bolCurveListFilled)
+        return;
+    Extent e;
+    for (int32_t i = 1; i <= list.intCurveCount; ++i) {
+        if (list.arrSelected(i) != kVbTrue)
+            continue;
+        e.take(list.arrXMinScale(i), list.arrXMaxScale(i), list.arrYMinScale(i), list.arrYMaxScale(i));
+    }
+    if (!e.set)
+        return;
+    StoreCurveRange(s, e.xMin, e.xMax, e.yMin, e.yMax);
+    s.intRangeValid = kVbTrue;
+}
+
+void TakeCurrentCurve(GraphScaleState& s, int16_t kind)
+{
+    const MeasCycleData& d = measCycleData();
+    const bool manualScale = appSettings().bytManualScale != 0;
+    const int16_t station = measModeState().intCurrentStation;
+    Extent e{d.sngCurveX(1), d.sngCurveX(1), d.sngCurveY(1), d.sngCurveY(1), true};
+    if (kind == kExtentMeas) {
+        const StationScale scale = StationScale::of(station);
+        if (scale.allSet())
+            e = Extent{scale.xMin, scale.xMax, scale.yMin, scale.yMax, true};
+    }
+    for (int32_t i = 1; i <= d.intReceivedCount; ++i) {
+        const float x = d.sngCurveX(i);
+        const float y = d.sngCurveY(i);
+        e.widen(x, x, y, y);
+    }
+    s.intRangeValid = kVbTrue;
+    if (kind == kExtentMeasdata || kind == kExtentCurves || kind == kExtentProtocol) {
+        StoreCurveRange(s, e.xMin, e.xMax, e.yMin, e.yMax);
+    } else if (kind == kExtentMeas) {
+        StationScale scale = StationScale::of(station);
+        if (scale.unset())
+            scale.store(e);
+        if (!manualScale)
+            scale.widen(e);
+        StoreCurveRange(s, scale.xMin, scale.xMax, scale.yMin, scale.yMax);
+    }
+}
+
+void TakeWindows(GraphScaleState& s)
+{
+    const ProgramModel& program = programModel();
+    const bool trendShown = envelopeEditState().intHkTrendBandShown == kVbTrue;
+    const float delta = trendShown ? program.TDEY : 0.0F;
+    Extent e;
+    for (int w = 0; w < kMeasWindowCount; ++w) {
+        if (!IsWindowTypeOn(program.Windows[w].FTYP))
+            continue;
+        if (!e.set)
+            e.take(program.Windows[w].FGRZ1, program.Windows[w].FGRZ2, program.Windows[w].FGRZ3, program.Windows[w].FGRZ4);
+        // While the trend band is shown its lines lie TDEY beyond the window.
+        const float yMax = trendShown ? program.Windows[w].FGRZ4 + delta : program.Windows[w].FGRZ4;
+        const float yMin = trendShown ? program.Windows[w].FGRZ3 - delta : program.Windows[w].FGRZ3;
+        e.widen(program.Windows[w].FGRZ1, program.Windows[w].FGRZ2, yMin, yMax);
+    }
+    if (!e.set)
+        return;
+    s.sngWinXMin = e.xMin;
+    s.sngWinXMax = e.xMax;
+    s.sngWinYMin = e.yMin;
+    s.sngWinYMax = e.yMax;
+    s.intWinValid = kVbTrue;
+}
+
+/// Widens by the envelope state's shown bands: the envelope band, the lower and upper reference
+/// curves, the trend band.
+void TakeBands(Extent& e)
+{
+    const EnvelopeEditState& hk = envelopeEditState();
+    if (hk.intHkBandShown == kVbTrue)
+        e.take(hk.sngHkXMin, hk.sngHkXMax, hk.sngHkBandMin, hk.sngHkBandMax);
+    if (hk.intHkRefShown == kVbTrue || hk.intHkRefMinMaxShown == kVbTrue)
+        e.take(hk.sngHkRefX(1), hk.sngHkRefX(hk.intHkPointCount), hk.sngHkRefBandMin, hk.sngHkRefBandMax);
+    if (hk.intHkTrendBandShown == kVbTrue)
+        e.take(hk.sngHkXMin, hk.sngHkXMax, hk.sngHkTrendBandMin, hk.sngHkTrendBandMax);
+}
+
+/// A twentieth of the span; a span of 0 gets 0.5 so that the axis still has a range.
+float Margin(float minimum, float maximum)
+{
+    const float margin = (maximum - minimum) / 20.0F;
+    return margin == 0.0F ? 0.5F : margin;
+}
+
+void SwapWhenReversed(QWidget* form, const QString& minName, const QString& maxName)
+{
+    CWNumEdit& minField = ZoomField(form, minName);
+    CWNumEdit& maxField = ZoomField(form, maxName);
+    const double minimum = minField.Value();
+    const double maximum = maxField.Value();
+    if (maximum >= minimum)
+        return;
+    minField.setValue(maximum);
+    maxField.setValue(minimum);
+}
+
+}  // namespace
+
+ExtentPlan MeasureExtentPlan()
+{
+    if (IsFormLoaded(kFormGraphCopy))
+        return {kExtentCurves, false, true, true};
+    if (IsFormLoaded(kFormCurveMeas)) {
+        const bool windows = fkt_RegistryGetSetting(QStringLiteral("CurveMeasShowWindows"), QStringLiteral("0"))
+            == QLatin1String("1");
+        return {kExtentCurves, true, false, windows};
+    }
+    if (QWidget* editor = LoadedForm(kFormHk))
+        return {kExtentEnvelopeEditor, IsButtonChecked(editor, QStringLiteral("chkMeasCurveOn")), false,
+                IsButtonChecked(editor, QStringLiteral("chkWindowsOn"))};
+    if (IsFormLoaded(kFormProtocol))
+        return {kExtentProtocol, false, true, true};
+    if (IsFormLoaded(kFormMeasdata))
+        return {kExtentMeasdata, false, true, true};
+    if (IsFormLoaded(kFormMeas))
+        return {kExtentMeas, false, true, true};
+    if (IsFormLoaded(kFormProgram))
+        return {kExtentProgramEditor, true, false, true};
+    return {};
+}
+
+void fkt_MeasureGetMaxWindowAndCurveValue()
+{
+    TrapErrorsVoid("fkt_MeasureGetMaxWindowAndCurveValue", [] {
+        GraphScaleState& s = graphScaleState();
+        ExtentPlan plan = MeasureExtentPlan();
+        const MeasCycleData& d = measCycleData();
+        // A file without a curve (a curve-array picture) brings its curve range along instead.
+        if (d.intPointCount == kPointCountNoCurve) {
+            s.intRangeValid = kVbTrue;
+            plan.curveList = false;
+            plan.currentCurve = false;
+        } else {
+            s.intRangeValid = kVbFalse;
+        }
+        if (plan.curveList)
+            TakeCurveList(s);
+        if (plan.currentCurve && d.intReceivedCount >= 2 && s.intRangeValid != kVbTrue)
+            TakeCurrentCurve(s, plan.kind);
+        s.intWinValid = kVbFalse;
+        if (plan.windows)
+            TakeWindows(s);
+    });
+}
+
+void fkt_MeasureGetAndSetAutoscale(CWGraph& graph, int16_t envelopeSwitch)
+{
+    TrapErrorsVoid("fkt_MeasureGetAndSetAutoscale", [&] {
+        fkt_MeasureGetMaxWindowAndCurveValue();
+        GraphScaleState& s = graphScaleState();
+        Extent e;
+        if (s.intWinValid == kVbTrue)
+            e.take(s.sngWinXMin, s.sngWinXMax, s.sngWinYMin, s.sngWinYMax);
+        if (s.intRangeValid == kVbTrue)
+            e.take(s.sngRangeXMin, s.sngRangeXMax, s.sngRangeYMin, s.sngRangeYMax);
+        const bool measWindow = IsFormLoaded(kFormMeas);
+        if (envelopeSwitch != 0 && !IsFormLoaded(kFormCurveMeas) && (!measWindow || appSettings().bytManualScale != 1))
+            TakeBands(e);
+        const float dx = Margin(e.xMin, e.xMax);
+        const float dy = Margin(e.yMin, e.yMax);
+        if (!ProtocolViewerBundles()) {
+            CWAxes& axes = graph.Axes();
+            axes.Item(1).setMaximum(e.xMax + dx);
+            axes.Item(2).setMaximum(e.yMax + dy);
+            axes.Item(1).setMinimum(e.xMin - dx);
+            axes.Item(2).setMinimum(e.yMin - dy);
+        }
+        ProcessPendingEvents();
+        ProcessPendingEvents();
+        if (measWindow) {
+            if (appSettings().bytManualScale == 0)
+                StationScale::of(measModeState().intCurrentStation).widen(e);
+        } else {
+            StoreCurveRange(s, e.xMin, e.xMax, e.yMin, e.yMax);
+        }
+    });
+}
+
+void fkt_MeasureCheckZoomMinMax(QWidget* form)
+{
+    TrapErrorsVoid("fkt_MeasureCheckZoomMinMax", [form] {
+        SwapWhenReversed(form, QStringLiteral("txtZoomXMin"), QStringLiteral("txtZoomXMax"));
+        SwapWhenReversed(form, QStringLiteral("txtZoomYMin"), QStringLiteral("txtZoomYMax"));
+    });
+}
+
+}  // namespace tormelle

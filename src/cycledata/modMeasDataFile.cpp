@@ -1,0 +1,435 @@
+#include "cycledata/modMeasDataFile.h"
+
+#include "evaluation/modHkBandUtil.h"
+#include "evaluation/modRbd.h"
+#include "link/modCurveCodec.h"
+#include "cycledata/modDataProgram.h"
+#include "records/DeviceSlot.h"
+#include "records/EnvelopeEditState.h"
+#include "records/MeasCycleData.h"
+#include "records/ProgramModel.h"
+#include "records/ProtocolHeader.h"
+#include "settings/modChecksum.h"
+#include "settings/modProfile.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatFields.h"
+#include "toolbox/modFormatNumber.h"
+#include "toolbox/modFormatTransfer.h"
+#include "toolbox/modText.h"
+
+#include <QDir>
+
+namespace tormelle {
+
+namespace {
+
+constexpr int kRowPieceLength = 500;
+constexpr int kRowMaxPieces = 1200;
+/// A curve text needs more than this many characters to be decoded.
+constexpr int kShortestCurveText = 5;
+constexpr int kTextPointCountOutOfRange = 9573;  ///< "The file '%%' is damaged: its point count %% lies outside 0 to 4000."
+const QString kTimeFunction = QStringLiteral("Y=F(T)");
+const QString kComma = QStringLiteral(",");
+
+/// One pass over one file: every value goes through here so that the running result follows it. The
+/// file is taken from the ini engine once for all its keys.
+class FileReader {
+public:
+    FileReader(const QString& path, int32_t& running) : m_path(path), m_file(path), m_running(running) {}
+
+    /// A value cut to `length` characters, or the default when the key is missing.
+    QString text(const QString& section, const QString& key, int32_t length, const QString& defaultValue = {})
+    {
+        QString value;
+        m_running = m_file.read(section, key, defaultValue, value, length);
+        return value;
+    }
+    /// A joined list key.
+    QString list(const QString& section, const QString& key) { return text(section, key, -1); }
+
+    int16_t integer(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
+    {
+        return CInt(text(section, key, length, defaultValue));
+    }
+    int32_t longValue(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
+    {
+        return CLng(text(section, key, length, defaultValue));
+    }
+    /// A point count: one outside the curve table (0 to kCurvePointCapacity) marks a damaged file and
+    /// ends the read as a value that is no number does.
+    int16_t pointCount(const QString& countText) const
+    {
+        const int16_t n = CInt(countText);
+        if (n < 0 || n > kCurvePointCapacity)
+            RaiseRuntimeError(kErrSubscript, TextWith(kTextPointCountOutOfRange, QDir::toNativeSeparators(m_path),
+                                                      QString::number(n)));
+        return n;
+    }
+    uint8_t byte(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
+    {
+        return CByte(text(section, key, length, defaultValue));
+    }
+    /// A single: "." becomes the decimal separator, then four significant figures (unless rounded is
+    /// false), then the value.
+    float number(const QString& section, const QString& key, int32_t length, const QString& defaultValue,
+                 bool rounded = true)
+    {
+        return NumberOf(text(section, key, length, defaultValue), rounded);
+    }
+    /// A single stored in the instrument's transfer form.
+    float transferNumber(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
+    {
+        return NumberOf(fkt_FormatConvTransferValue(text(section, key, length, defaultValue)), true);
+    }
+
+    static float NumberOf(const QString& fileText, bool rounded)
+    {
+        QString t = fkt_FormatSingleValueAndPrecisionToStr(fileText, kFormFile, kFormLocale, false, !rounded, false);
+        if (rounded)
+            t = fkt_FormatStr(t, false);
+        return CSingle(t);
+    }
+
+    /// The old-form curve rows Row1, Row2 … joined up to the first missing or empty one.
+    QString rows()
+    {
+        QString joined;
+        for (int n = 1; n <= kRowMaxPieces; ++n) {
+            const QString row = text(QStringLiteral("CHART"), QStringLiteral("Row") + QString::number(n), kRowPieceLength);
+            if (row.isEmpty())
+                break;
+            joined += row;
+        }
+        return joined;
+    }
+
+private:
+    QString m_path;
+    ProfileFileView m_file;
+    int32_t& m_running;
+};
+
+/// Decodes a compressed curve of n points into raw (offset 0) and scaled ((raw - offset) * factor,
+/// display-rounded; four decimals with fourDecimals). True when both hold n points.
+bool DecodeCurve(const QString& encoded, int16_t n, float factor, float offset, bool fourDecimals,
+                 PointArray<int16_t>& raw, PointArray<float>& scaled)
+{
+    if (encoded.size() <= kShortestCurveText)
+        return false;
+    if (fkt_FormatConvComprHexBufIntoIntArray(encoded, n, 0, raw) != n)
+        return false;
+    return fkt_FormatConvComprHexBufIntoKSngArray(encoded, n, factor, offset, scaled, true, fourDecimals) == n;
+}
+
+/// Step 1: the state a read starts from.
+void ResetForRead()
+{
+    EnvelopeEditState& hk = envelopeEditState();
+    hk.intHkBandValid = 0;
+    hk.intHkTrendBandValid = 0;
+    MeasCycleData& cycle = measCycleData();
+    cycle.intPointCount = 0;
+    cycle.intReceivedCount = 0;
+    cycle.strEnvelopeResult = QStringLiteral("AUS");
+    cycle.strOverX.clear();
+    cycle.strOverY.clear();
+    cycle.intRewardCount = 0;
+    cycle.intRewardShown = 0;
+    sub_DataResetEvaluationSwitches();
+}
+
+/// Step 7: the measured curve, in [CCHART] or in the old [CHART] rows.
+void ReadCurve(FileReader& r, bool timeCurve, int32_t& running)
+{
+    MeasCycleData& cycle = measCycleData();
+    const QString cchart = QStringLiteral("CCHART");
+    const QString countText = r.text(cchart, QStringLiteral("Count"), 16, QStringLiteral("0"));
+    const int16_t announced = r.pointCount(countText);
+    const int16_t n = r.pointCount(r.text(cchart, QStringLiteral("RCount"), 16, countText));
+    cycle.intPointCount = announced;
+    cycle.intReceivedCount = n;
+    if (n >= 2) {
+        const bool x = DecodeCurve(r.list(cchart, QStringLiteral("KURX")), n, cycle.sngKx, cycle.sngMx, timeCurve,
+                                   cycle.intRawX, cycle.sngCurveX);
+        const bool y = DecodeCurve(r.list(cchart, QStringLiteral("KURY")), n, cycle.sngKy, cycle.sngMy, false,
+                                   cycle.intRawY, cycle.sngCurveY);
+        if (!x || !y) {
+            cycle.intPointCount = 0;
+            cycle.intReceivedCount = 0;
+        }
+        return;
+    }
+    if (cycle.intPointCount != 0)
+        return;  // announced but not received: no curve to read
+    cycle.intPointCount = r.pointCount(r.text(QStringLiteral("CHART"), QStringLiteral("Count"), 16, QStringLiteral("0")));
+    const QString pairs = r.rows();
+    if (pairs.size() > kShortestCurveText
+        && fkt_FormatConvSngBufXYIntoSngArrays(cycle.sngCurveX, cycle.sngCurveY, cycle.intPointCount, pairs) != 0) {
+        cycle.intReceivedCount = cycle.intPointCount;
+        return;
+    }
+    cycle.sngCurveX.redim(1);
+    cycle.sngCurveY.redim(1);
+    cycle.intPointCount = 0;
+    cycle.intReceivedCount = 0;
+    running = -1;
+}
+
+/// Step 9: evaluation windows 1 to 3.
+void ReadWindows(FileReader& r)
+{
+    MeasCycleData& cycle = measCycleData();
+    ProgramModel& p = programModel();
+    for (int w = 0; w < kMeasWindowCount; ++w) {
+        const QString s = QStringLiteral("WINDOW") + QString::number(w);
+        ProgramWindowSettings& win = p.Windows[static_cast<size_t>(w)];
+        cycle.strWindowResult[static_cast<size_t>(w)].clear();
+        win.FTYP = r.text(s, QStringLiteral("FTYP"), 20, QStringLiteral("NV"));
+        win.intWindowActive = win.FTYP == QLatin1String("AUS") ? 0 : -1;
+        if (win.FTYP == QLatin1String("NV") || win.FTYP == QLatin1String("AUS"))
+            continue;
+        win.FGRZ1 = r.number(s, QStringLiteral("FGRZ1"), 20, {});
+        win.FGRZ2 = r.number(s, QStringLiteral("FGRZ2"), 20, {});
+        const QString grz3 = r.text(s, QStringLiteral("FGRZ3"), 20);
+        win.FGRZ3 = FileReader::NumberOf(grz3, true);
+        const QString grz4 = r.text(s, QStringLiteral("FGRZ4"), 20);
+        win.FGRZ4 = FileReader::NumberOf(grz4, true);
+        win.FTRE1 = r.number(s, QStringLiteral("FTRE1"), 20, grz3);
+        win.FTRE2 = r.number(s, QStringLiteral("FTRE2"), 20, grz4);
+        win.FEIN = r.text(s, QStringLiteral("FEIN"), 20);
+        win.FAUS = r.text(s, QStringLiteral("FAUS"), 20);
+        const auto i = static_cast<size_t>(w);
+        cycle.sngEntryX[i] = r.number(s, QStringLiteral("FEINX"), 20, {});
+        cycle.sngEntryY[i] = r.number(s, QStringLiteral("FEINY"), 20, {});
+        cycle.sngExitX[i] = r.number(s, QStringLiteral("FAUSX"), 20, {});
+        cycle.sngExitY[i] = r.number(s, QStringLiteral("FAUSY"), 20, {});
+        cycle.strWindowStatus[i] = r.text(s, QStringLiteral("FSTX"), 20);
+        cycle.strWindowResult[i] = r.text(s, QStringLiteral("RESULT"), 5);
+    }
+}
+
+/// Step 11: envelope and trend settings, results and tables.
+void ReadEnvelope(FileReader& r)
+{
+    MeasCycleData& cycle = measCycleData();
+    ProgramModel& p = programModel();
+    EnvelopeEditState& hk = envelopeEditState();
+    const QString env = QStringLiteral("ENVELOPE");
+    const QString trend = QStringLiteral("TREND");
+    p.HKRV = r.byte(env, QStringLiteral("Mode"), 5, QStringLiteral("0"));
+    p.HSTA = r.byte(env, QStringLiteral("Status"), 5, QStringLiteral("0"));
+    p.CLIN = r.byte(env, QStringLiteral("Clinch"), 5, QStringLiteral("0"));
+    if (p.HSTA != 1 || p.HKRV != 1)
+        return;
+    hk.intHkPointCount = r.integer(env, QStringLiteral("Ranz"), 20, QStringLiteral("0"));
+    p.TREN = r.byte(trend, QStringLiteral("Mode"), 5, QStringLiteral("0"));
+    cycle.strEnvelopeResult = r.text(env, QStringLiteral("Result"), 5);
+    cycle.intEnvelopeCount = r.integer(env, QStringLiteral("NCount"), 20, QStringLiteral("0"));
+    cycle.bytEnvelopeStatus = r.byte(env, QStringLiteral("Statistic"), 20, QStringLiteral("0"));
+    cycle.sngEnvelopeNio1 = r.number(env, QStringLiteral("NioX"), 20, QStringLiteral("0.0"));
+    cycle.sngEnvelopeNio2 = r.number(env, QStringLiteral("NioY"), 20, QStringLiteral("0.0"));
+    cycle.intTrendStatus = r.integer(trend, QStringLiteral("Statistic"), 5, QStringLiteral("0"));
+    cycle.bytTrendFlag1 = r.byte(trend, QStringLiteral("ResEnvelope"), 5, QStringLiteral("0"));
+    cycle.bytTrendFlag2 = r.byte(trend, QStringLiteral("ResOnline"), 5, QStringLiteral("0"));
+    cycle.bytTrendFlag3 = r.byte(trend, QStringLiteral("ResBlock"), 5, QStringLiteral("0"));
+    cycle.sngTrendNio1 = r.number(trend, QStringLiteral("NioX"), 20, QStringLiteral("0.0"));
+    cycle.sngTrendNio2 = r.number(trend, QStringLiteral("NioY"), 20, QStringLiteral("0.0"));
+    const int16_t n = hk.intHkPointCount;
+    if (n <= 2)
+        return;
+    hk.sngHkXMin = r.number(env, QStringLiteral("Xmin"), 20, {});
+    hk.sngHkXMax = r.number(env, QStringLiteral("Xmax"), 20, {});
+    hk.sngHkDeltaY = r.number(env, QStringLiteral("DeltaY"), 20, {});
+    p.TDEY = r.number(trend, QStringLiteral("DeltaY"), 20, QStringLiteral("0.0"));
+    p.TGEW = r.integer(trend, QStringLiteral("Weight"), 5, QStringLiteral("18"));
+    const struct {
+        const char* name;
+        PointArray<int16_t>* raw;
+        PointArray<float>* scaled;
+        bool xFactor;
+    } tables[] = {
+        {"KXWE", &hk.intHkRefX, &hk.sngHkRefX, true},      {"KYWE", &hk.intHkRefY, &hk.sngHkRefY, false},
+        {"KYTR", &hk.intHkTrendY, &hk.sngHkTrendY, false}, {"KYMI", &hk.intHkTolLow, &hk.sngHkTolLow, false},
+        {"KYMA", &hk.intHkTolHigh, &hk.sngHkTolHigh, false},
+    };
+    for (const auto& t : tables) {
+        const QString name = QString::fromLatin1(t.name);
+        const QString encoded = r.list(name, name);
+        fkt_FormatConvComprHexBufIntoIntArray(encoded, n, 0, *t.raw);
+        fkt_FormatConvComprHexBufIntoKSngArray(encoded, n, t.xFactor ? cycle.sngKx : cycle.sngKy, 0.0F, *t.scaled,
+                                               true);
+    }
+    fkt_HkCalcToleranceBand(n, hk.sngHkTrendY, hk.sngHkTolLow, hk.sngHkTolHigh, hk.sngHkRefMin, hk.sngHkRefMax);
+    fkt_HkCalcToleranceBandInt(n, hk.intHkTrendY, hk.intHkTolLow, hk.intHkTolHigh, hk.intHkRefMin, hk.intHkRefMax);
+}
+
+/// Field n of a limits text, numeric characters only; empty when the field is missing or empty.
+QString LimitField(const QString& limits, uint8_t n)
+{
+    const QString field = fkt_FormatExtractSpecParameter(limits, n, false, kComma);
+    return field.isEmpty() ? QString() : fkt_FormatFilterOnlyNumericValue(field);
+}
+
+/// Two or four limits: minimum, (warning minimum, warning maximum,) maximum.
+void ApplyLimits(const QString& limits, float& minimum, float& warnMin, float& warnMax, float& maximum)
+{
+    const QString f1 = LimitField(limits, 1);
+    const QString f2 = LimitField(limits, 2);
+    const QString f3 = LimitField(limits, 3);
+    const QString f4 = LimitField(limits, 4);
+    if (!f1.isEmpty())
+        minimum = FileReader::NumberOf(f1, true);
+    if (!f4.isEmpty()) {
+        maximum = FileReader::NumberOf(f4, true);
+        if (!f2.isEmpty())
+            warnMin = FileReader::NumberOf(f2, true);
+        if (!f3.isEmpty())
+            warnMax = FileReader::NumberOf(f3, true);
+        return;
+    }
+    if (!f2.isEmpty())
+        maximum = FileReader::NumberOf(f2, true);
+    warnMin = minimum;
+    warnMax = maximum;
+}
+
+/// Step 12: clinch thickness settings, results and the return curve.
+void ReadClinch(FileReader& r, bool timeCurve)
+{
+    MeasCycleData& cycle = measCycleData();
+    ProgramModel& p = programModel();
+    const QString rbd = QStringLiteral("RBD");
+    p.FRBD = r.byte(rbd, QStringLiteral("Frbd"), 20, QStringLiteral("0"));
+    if (p.FRBD != 1 || p.CLIN != 1)
+        return;
+    p.RBFU = r.byte(rbd, QStringLiteral("Rbfu"), 20, QStringLiteral("0"));
+    p.BPFU = r.byte(rbd, QStringLiteral("Bpfu"), 20, QStringLiteral("0"));
+    if (p.RBFU == 1) {
+        p.RBBE = r.byte(rbd, QStringLiteral("Rbbe"), 20, QStringLiteral("0"));
+        p.RBWE = r.number(rbd, QStringLiteral("Rbwe"), 20, QStringLiteral("0"));
+        p.VAAE = r.transferNumber(rbd, QStringLiteral("Vaae"), 20, QStringLiteral("0"));
+        p.VAAD = r.transferNumber(rbd, QStringLiteral("Vaad"), 20, QStringLiteral("0"));
+        p.VAAC = r.transferNumber(rbd, QStringLiteral("Vaac"), 20, QStringLiteral("0"));
+        ApplyLimits(r.text(rbd, QStringLiteral("Rbgr"), 30), p.RBGR1, p.RBGR2, p.RBGR3, p.RBGR4);
+    }
+    if (p.BPFU == 1) {
+        p.BPBE = r.byte(rbd, QStringLiteral("Bpbe"), 20, QStringLiteral("0"));
+        p.BPWE = r.number(rbd, QStringLiteral("Bpwe"), 20, QStringLiteral("0"));
+        p.BPYS = r.number(rbd, QStringLiteral("Bpys"), 20, QStringLiteral("0"));
+        p.VAAB = r.transferNumber(rbd, QStringLiteral("Vaab"), 20, QStringLiteral("0"));
+        p.VAAA = r.transferNumber(rbd, QStringLiteral("Vaaa"), 20, QStringLiteral("0"));
+        ApplyLimits(r.text(rbd, QStringLiteral("Bpgr"), 30), p.BPGR1, p.BPGR2, p.BPGR3, p.BPGR4);
+    }
+    const QString dcnt = r.text(rbd, QStringLiteral("Dcnt"), 20, QStringLiteral("0,0"));
+    cycle.lngDcnt1 = CLng(fkt_FormatExtractSpecParameter(dcnt, 1, true, kComma));
+    cycle.lngDcnt2 = CLng(fkt_FormatExtractSpecParameter(dcnt, 2, true, kComma));
+    const QString dstx = r.text(rbd, QStringLiteral("Dstx"), 20, QStringLiteral("0,0"));
+    cycle.intDstx1 = CInt(fkt_FormatExtractSpecParameter(dstx, 1, true, kComma));
+    cycle.intDstx2 = CInt(fkt_FormatExtractSpecParameter(dstx, 2, true, kComma));
+    cycle.strDergAnswer = r.text(rbd, QStringLiteral("Derg"), 30, QStringLiteral("AUS,0,AUS,0,0"));
+    const QString countText = r.text(rbd, QStringLiteral("RueCount"), 10, QStringLiteral("0"));
+    const int16_t count = IsNumeric(countText) ? CInt(countText) : int16_t{0};
+    if (count < 2)
+        return;
+    const bool x = DecodeCurve(r.list(rbd, QStringLiteral("RUEX")), count, cycle.sngKx, cycle.sngMx, timeCurve,
+                               cycle.intRewardRawX, cycle.sngRewardX);
+    const bool y = DecodeCurve(r.list(rbd, QStringLiteral("RUEY")), count, cycle.sngKy, cycle.sngMy, false,
+                               cycle.intRewardRawY, cycle.sngRewardY);
+    if (!x || !y)
+        return;
+    fkt_RbdJoinCurveParts(count, cycle.intReceivedCount, cycle.sngXorg, cycle.sngKx, cycle.sngMy, cycle.sngKy,
+                          cycle.intRawX, cycle.sngCurveY, cycle.intRewardRawX, cycle.intRewardRawY, cycle.sngRewardX,
+                          cycle.sngRewardY, cycle.sngJoinedX, cycle.sngJoinedY);
+    cycle.intRewardCount = count;
+    cycle.intRewardShown = count;
+}
+
+}  // namespace
+
+int32_t fkt_FileReadMeasDataFile(int16_t slot, const QString& path, bool headerAndCurve, bool reportErrors,
+                                 MeasDataFileInfo& info)
+{
+    info = MeasDataFileInfo{};
+    int32_t running = 0;
+    ResetForRead();
+    ProtocolHeader& header = protocolHeader();
+    header.strBatch.clear();
+    header.strComponent.clear();
+    FileReader r(path, running);
+    const QString basic = QStringLiteral("BASIC");
+    auto body = [&]() -> int32_t {
+        header.strTime = r.text(basic, QStringLiteral("Time"), 25);
+        header.strDeviceText = fkt_SystemGetText(4010) + QLatin1Char(' ') + r.text(basic, QStringLiteral("Caption"), 11);
+        header.strGroupCaption = r.text(basic, QStringLiteral("GroupCaption"), 17);
+        header.strSerialNo = r.text(basic, QStringLiteral("Device"), 11);
+        const QString programNo = r.text(basic, QStringLiteral("ProgramNo"), 3);
+        if (programNo.isEmpty())
+            return 0;
+        DeviceSlot& device = deviceList().slot(slot);
+        device.intProgramNo = CInt(programNo);
+        device.strProgramName = r.text(basic, QStringLiteral("ProgramName"), 13);
+        device.strMeasFunction = r.text(basic, QStringLiteral("Mfkt"), 10);
+        const bool timeCurve = device.strMeasFunction == kTimeFunction;
+
+        MeasCycleData& cycle = measCycleData();
+        if (!headerAndCurve) {
+            cycle.strPieceCounter = r.text(basic, QStringLiteral("Index"), 75);
+            printoutOptions().strNote = r.text(basic, QStringLiteral("Remark"), 65);
+            header.strComponent = r.text(basic, QStringLiteral("Component"), 33);
+            header.strBatch = r.text(basic, QStringLiteral("Batch"), 33);
+            cycle.strNioCounter = r.text(basic, QStringLiteral("ResultNIO"), 10);
+            cycle.strOverX = r.text(basic, QStringLiteral("OverX"), 2);
+            cycle.strOverY = r.text(basic, QStringLiteral("OverY"), 2);
+        }
+        cycle.strUnitX = r.text(basic, QStringLiteral("UnitX"), 5);
+        cycle.strUnitY = r.text(basic, QStringLiteral("UnitY"), 5);
+        cycle.strResult = r.text(basic, QStringLiteral("Result"), 4);
+        cycle.sngMx = r.number(basic, QStringLiteral("Mx"), 11, {}, false);
+        cycle.sngMy = r.number(basic, QStringLiteral("My"), 11, {}, false);
+        cycle.sngKx = r.number(basic, QStringLiteral("Kx"), 11, {}, false);
+        cycle.sngKy = r.number(basic, QStringLiteral("Ky"), 11, {}, false);
+        ReadCurve(r, timeCurve, running);
+        if (headerAndCurve)
+            return running;
+
+        ReadWindows(r);
+        const QString curve = QStringLiteral("CURVE");
+        for (int i = 0; i < 12; ++i)
+            cycle.sngAkrv[static_cast<size_t>(i)] =
+                r.number(curve, QStringLiteral("AKRV") + QString::number(i), 20, QStringLiteral("0"));
+        cycle.bytMeasOver = r.byte(curve, QStringLiteral("MEASOVER"), 2, QStringLiteral("0"));
+        ReadEnvelope(r);
+        ReadClinch(r, timeCurve);
+
+        running = fkt_ToolsControlChecksumOK(path);
+        info.verdict = static_cast<uint8_t>(running);
+        info.fullRead = true;
+        const int32_t verdict = running;
+        info.errorCode = r.longValue(basic, QStringLiteral("ErrorCode"), 32, QStringLiteral("0"));
+        info.storeCode = r.longValue(basic, QStringLiteral("StoreCode"), 32, QStringLiteral("0"));
+        cycle.lngErrorCode = info.errorCode;
+        cycle.lngStoreCode = info.storeCode;
+        info.programVersion = r.text(basic, QStringLiteral("PROGRAM_VERSION"), 30);
+        if (info.programVersion.isEmpty())
+            info.programVersion = r.text(basic, QStringLiteral("TORMELLE_VERSION"), 30);
+        info.creator = r.text(basic, QStringLiteral("Creator"), 32);
+        running = verdict;
+        return running;
+    };
+    return TrapErrorsHandled(body, [&](const RuntimeError& e) -> int32_t {
+        if (reportErrors)
+            ReportTrappedError(QStringLiteral("fkt_FileLoadMeasDataFile"), e.number, e.description);
+        return running;
+    });
+}
+
+int32_t MeasDataDerivedStoreCode()
+{
+    const ProgramModel& p = programModel();
+    if (p.HSTA == 1 && p.HKRV == 1)
+        return p.TREN != 0 ? 0xFF0000 : 0x7F0000;
+    return 0xF0000;
+}
+
+}  // namespace tormelle

@@ -1,0 +1,601 @@
+#include "cycledata/modMeasureProtocol.h"
+
+#include "platform/PlatformFiles.h"
+#include "link/modCurveCodec.h"
+#include "link/modLinkResults.h"
+#include "link/modSerialCommand.h"
+#include "cycledata/modMeasDataBits.h"
+#include "records/AppSettings.h"
+#include "records/DeviceGroup.h"
+#include "records/DeviceSlot.h"
+#include "records/EnvelopeEditState.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasStationSettings.h"
+#include "records/MeasStationState.h"
+#include "records/ProgramModel.h"
+#include "settings/modChecksum.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modCodec.h"
+#include "toolbox/modConvert.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modFormatNumber.h"
+#include "toolbox/modFormatTransfer.h"
+#include "toolbox/modTools.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <map>
+
+namespace tormelle {
+
+namespace {
+
+constexpr int kListPieceLength = 500;
+constexpr int kListMaxPieces = 1200;
+const QString kCrLf = QStringLiteral("\r\n");
+
+/// F4: four significant figures with a point.
+QString F4(float value) { return fkt_FormatSngToStr(value, true, true, false, false, false); }
+/// FP: the single's plain text with a point.
+QString FP(float value) { return fkt_FormatSngToStr(value, false, true, false, false, false); }
+QString Int(int64_t value) { return QString::number(value); }
+
+/// The text of one protocol file, section by section.
+class ProtocolText {
+public:
+    void section(const QString& name)
+    {
+        if (!m_text.isEmpty())
+            m_text += kCrLf;
+        m_text += QLatin1Char('[') + name + QLatin1Char(']') + kCrLf;
+    }
+    void key(const QString& name, const QString& value) { m_text += name + QLatin1Char('=') + value + kCrLf; }
+    void key(const char* name, const QString& value) { key(QString::fromLatin1(name), value); }
+    /// A list already encoded as one text: pieces of 500 characters under stem1, stem2 …, at most
+    /// 1200 pieces; an empty text writes nothing.
+    void listKeys(const QString& stem, const QString& encoded)
+    {
+        const int pieces = std::min<int>((encoded.size() + kListPieceLength - 1) / kListPieceLength, kListMaxPieces);
+        for (int n = 0; n < pieces; ++n)
+            key(stem + QString::number(n + 1), encoded.mid(n * kListPieceLength, kListPieceLength));
+    }
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+QString RawList(const PointArray<int16_t>& values, int16_t count)
+{
+    QString out;
+    if (count > 0)
+        fkt_FormatConvIntArrayIntoComprHexBuf(values, 0, out, count);
+    return out;
+}
+
+QString TableList(const PointArray<float>& values, float factor, int16_t count)
+{
+    QString out;
+    if (count > 0 && factor != 0.0F)
+        fkt_FormatConvKSngArrayIntoComprHexBuf(values, out, factor, count, 0.0F);
+    return out;
+}
+
+bool Has(int32_t bits, int32_t mask) { return fkt_MeasCheckFlags(bits, mask) == kTrue; }
+
+QString Sep() { return QString(QDir::separator()); }
+
+/// The year and day folders of today below base: base/YYYY/MMDD.
+QString DayFolder(const QString& base)
+{
+    const QDate today = QDate::currentDate();
+    return base + Sep() + QStringLiteral("%1").arg(today.year(), 4, 10, QLatin1Char('0')) + Sep()
+           + QStringLiteral("%1%2").arg(today.month(), 2, 10, QLatin1Char('0')).arg(today.day(), 2, 10, QLatin1Char('0'));
+}
+
+/// The last "#n" given per folder and name: the next file of that name goes on from there.
+std::map<QString, int>& NameNumbers()
+{
+    static std::map<QString, int> numbers;
+    return numbers;
+}
+
+/// stem + insert(n) + tail, free on disk: the plain name first, then "#n" from the last number
+/// given for this folder and name on.
+QString FreeName(const QString& folder, const QString& stem, const QString& tail)
+{
+    const QString plain = folder + Sep() + stem + tail;
+    if (!QFileInfo::exists(plain))
+        return plain;
+    int& last = NameNumbers()[plain];
+    for (int n = last + 1;; ++n) {
+        const QString candidate = folder + Sep() + stem + QLatin1Char('#') + QString::number(n) + tail;
+        if (!QFileInfo::exists(candidate)) {
+            last = n;
+            return candidate;
+        }
+    }
+}
+
+void RaiseOutsideBase(const QString& path)
+{
+    RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
+}
+
+/// Writes text and its checksum section to path through a temporary file; the failing step's code.
+int16_t WriteWithChecksum(const QString& path, const QString& text)
+{
+    int16_t step = kProtocolCreateFailed;
+    return TrapErrorsHandled(
+        [&]() -> int16_t {
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                RaiseRuntimeError(kErrPathFileAccess, file.errorString());
+            step = kProtocolWriteFailed;
+            const QByteArray body = ToAnsi(text);
+            if (file.write(body) != body.size())
+                RaiseRuntimeError(kErrPathFileAccess, file.errorString());
+            step = kProtocolStripFailed;
+            const int32_t checksum = ChecksumCrc16(ChecksumCoveredBytes(body));
+            step = kProtocolChecksumFailed;
+            const QByteArray tail = ToAnsi(kCrLf + QStringLiteral("[SECURITY32]") + kCrLf + QStringLiteral("Value=")
+                                           + QString::number(checksum));
+            if (file.write(tail) != tail.size())
+                RaiseRuntimeError(kErrPathFileAccess, file.errorString());
+            step = kProtocolCloseFailed;
+            QString reason;
+            if (!PlatformCommitSaveFile(file, &reason))
+                RaiseRuntimeError(kErrPathFileAccess, reason);
+            return kProtocolWritten;
+        },
+        [&](const RuntimeError& e) -> int16_t {
+            errorInfo().strErrDescription = e.description;
+            errorInfo().lngErrNumber = e.number;
+            return step;
+        });
+}
+
+// ---- cycle protocol ---------------------------------------------------------------------------
+
+/// The store code and the gates of one cycle protocol.
+struct Gates {
+    int32_t storeCode = 0;
+    bool K = false, W = false, E = false, T = false, C = false, R = false;
+};
+
+Gates ComputeGates(const DeviceSlot& device, int16_t station, bool saving)
+{
+    const ProgramModel& p = programModel();
+    const MeasCycleData& cycle = measCycleData();
+    Gates g;
+    int32_t code = 0;
+    if (saving) {
+        code = 0xF0000;
+        if (p.HSTA == 1 && p.HKRV == 1) {
+            code |= 0x100000 | 0x200000 | 0x400000;
+            if (p.TREN != 0)
+                code |= 0x800000;
+        }
+        if (p.CLIN == 1 && p.FRBD == 1)
+            code |= 0x1000000 | 0x2000000;
+    } else if (fkt_MeasCheckDataFlags(station, kDataGeneral) == kTrue) {
+        code = measStationState().arrDataBits(station);
+    }
+    if (!Has(code, kDataCurve))
+        code &= ~(kDataTrendValid | kDataEnvelopeCurves);
+    if (!Has(code, kDataWindowSettings | kDataWindowResults))
+        code &= ~(kDataWindowSettings | kDataWindowResults);
+    if (!Has(code, kDataEnvelopeSettings | kDataEnvelopeResults))
+        code &= ~(kDataEnvelopeSettings | kDataEnvelopeResults | kDataEnvelopeCurves | kDataTrendValid);
+    g.storeCode = code;
+
+    // The data-collection choice for the result's class; a result of neither class matches none.
+    int choice = -1;
+    if (cycle.strResult.startsWith(QLatin1String("IO")))
+        choice = device.bytDataCollectIO;
+    else if (cycle.strResult.startsWith(QLatin1String("NI")))
+        choice = device.bytDataCollectNIO;
+    const bool evaluated = choice == 2 || choice == 3;
+    g.K = saving || (Has(code, kDataCurve) && (choice == 1 || choice == 3));
+    g.W = saving || (Has(code, kDataWindowSettings | kDataWindowResults) && evaluated);
+    g.E = saving ? (p.HKRV == 1 && p.HSTA == 1) : (Has(code, kDataEnvelopeSettings | kDataEnvelopeResults) && evaluated);
+    g.T = saving || (Has(code, kDataEnvelopeCurves) && choice == 3);
+    g.C = p.CLIN == 1 && p.FRBD == 1 && (saving || evaluated);
+    g.R = saving
+          || (Has(code, kDataClinchSettings | kDataClinchResults) && evaluated && p.FRBD == 1
+              && (p.RBFU == 1 || p.BPFU == 1));
+    return g;
+}
+
+QString BuildCycleText(int16_t slot, int16_t station, const QString& timeText, int16_t style, int32_t errorCode)
+{
+    const bool saving = style != kProtocolStyleMeasMode;
+    const DeviceSlot& device = deviceList().slot(slot);
+    const MeasStationState& st = measStationState();
+    if (!saving && (station < 0 || station > st.arrDevice.ubound()))
+        RaiseRuntimeError(kErrSubscript);
+    const MeasCycleData& cycle = measCycleData();
+    const ProgramModel& p = programModel();
+    const EnvelopeEditState& env = envelopeEditState();
+    const Gates g = ComputeGates(device, station, saving);
+    ProtocolText t;
+
+    t.section(QStringLiteral("BASIC"));
+    t.key("Time", timeText);
+    t.key("PROGRAM_VERSION", ProgramVersionText());
+    t.key("Creator", appSettings().strUsername);
+    t.key("ErrorCode", Int(errorCode));
+    t.key("StoreCode", Int(g.storeCode));
+    const DeviceGroup& group = deviceGroup();
+    if (!saving && group.bytGroupActive == 1) {
+        t.key("Group", QStringLiteral("A/1"));
+        const bool member = station < static_cast<int>(group.strMemberCaption.size());
+        t.key("GroupCaption", member ? group.strMemberCaption[station] : QString());
+        t.key("GroupId", Int(station + 1) + QLatin1Char('/') + Int(group.bytMemberCount));
+    }
+    if (!saving) {
+        t.key("Component", st.arrComponent(station));
+        t.key("Batch", st.arrCharge(station));
+        t.key("Index", st.arrPartSerial(station));
+        if (st.arrEizaCounter(station) >= 0)
+            t.key("Eiza", Int(st.arrEizaCounter(station)));
+    } else {
+        t.key("Index", cycle.strPieceCounter);
+    }
+    if (!device.strRemark.isEmpty())
+        t.key("Remark", device.strRemark);
+    t.key("Device", device.strSerialNo);
+    t.key("Caption", device.strCaption);
+    t.key("ProgramNo", Int(saving ? device.intProgramNo : st.arrProgramNo(station)));
+    t.key("ProgramName", saving ? device.strProgramName : st.arrProgramName(station));
+    t.key("Mfkt", saving ? device.strMeasFunction : st.arrFunctionText(station));
+    t.key("Result", cycle.strResult);
+    t.key("ResultNIO", cycle.strNioCounter);
+    if (cycle.strOverX == QLatin1String("1"))
+        t.key("OverX", QStringLiteral("1"));
+    if (cycle.strOverY == QLatin1String("1"))
+        t.key("OverY", QStringLiteral("1"));
+    t.key("UnitX", cycle.strUnitX);
+    t.key("UnitY", cycle.strUnitY);
+    t.key("Mx", FP(cycle.sngMx));
+    t.key("My", FP(cycle.sngMy));
+    t.key("Kx", FP(cycle.sngKx));
+    t.key("Ky", FP(cycle.sngKy));
+
+    t.section(QStringLiteral("CURVE"));
+    if (cycle.intPointCount > 3) {
+        for (int i = 0; i < 12; ++i)
+            t.key(QStringLiteral("AKRV") + QString::number(i), F4(cycle.sngAkrv[i]));
+    }
+    if (cycle.bytMeasOver != 0)
+        t.key("MeasOver", QStringLiteral("1"));
+
+    t.section(QStringLiteral("CCHART"));
+    t.key("Count", Int(cycle.intPointCount));
+    t.key("RCount", Int(cycle.intReceivedCount));
+    if (g.K) {
+        t.listKeys(QStringLiteral("KURX"), RawList(cycle.intRawX, cycle.intReceivedCount));
+        t.listKeys(QStringLiteral("KURY"), RawList(cycle.intRawY, cycle.intReceivedCount));
+    }
+
+    if (g.W) {
+        for (int w = 0; w < kMeasWindowCount; ++w) {
+            const ProgramWindowSettings& win = p.Windows[w];
+            t.section(QStringLiteral("WINDOW") + QString::number(w));
+            t.key("FTYP", win.FTYP);
+            if (win.FTYP == QLatin1String("NV") || win.FTYP == QLatin1String("AUS"))
+                continue;
+            t.key("FGRZ1", F4(win.FGRZ1));
+            t.key("FGRZ2", F4(win.FGRZ2));
+            t.key("FGRZ3", F4(win.FGRZ3));
+            t.key("FGRZ4", F4(win.FGRZ4));
+            t.key("FTRE1", F4(win.FTRE1));
+            t.key("FTRE2", F4(win.FTRE2));
+            t.key("FEIN", win.FEIN);
+            t.key("FAUS", win.FAUS);
+            t.key("FEINX", F4(cycle.sngEntryX[w]));
+            t.key("FEINY", F4(cycle.sngEntryY[w]));
+            t.key("FAUSX", F4(cycle.sngExitX[w]));
+            t.key("FAUSY", F4(cycle.sngExitY[w]));
+            if (!cycle.strWindowStatus[w].isEmpty())
+                t.key("FSTX", cycle.strWindowStatus[w]);
+            t.key("RESULT", cycle.strWindowResult[w]);
+            if (cycle.intWindowHasPoints[w] == -1) {
+                t.key("MINX", F4(cycle.sngWindowMinX[w]));
+                t.key("MAXX", F4(cycle.sngWindowMaxX[w]));
+                t.key("MINY", F4(cycle.sngWindowMinY[w]));
+                t.key("MAXY", F4(cycle.sngWindowMaxY[w]));
+            }
+        }
+    }
+
+    if (g.E) {
+        t.section(QStringLiteral("ENVELOPE"));
+        t.key("Mode", Int(p.HKRV));
+        t.key("Status", Int(p.HSTA));
+        t.key("Clinch", Int(p.CLIN));
+        if (g.T) {
+            t.key("Ranz", Int(env.intHkPointCount));
+            t.key("Xmin", F4(env.sngHkXMin));
+            t.key("Xmax", F4(env.sngHkXMax));
+            t.key("DeltaY", F4(env.sngHkDeltaY));
+        }
+        t.key("Result", cycle.strEnvelopeResult);
+        t.key("Statistic", Int(cycle.bytEnvelopeStatus));
+        if (cycle.strEnvelopeResult == QLatin1String("NIO")) {
+            t.key("NioX", F4(cycle.sngEnvelopeNio1));
+            t.key("NioY", F4(cycle.sngEnvelopeNio2));
+        }
+        if (p.TREN != 0) {
+            t.section(QStringLiteral("TREND"));
+            t.key("Mode", Int(p.TREN));
+            if (saving || Has(g.storeCode, kDataTrendValid)) {
+                t.key("DeltaY", F4(p.TDEY));
+                t.key("Weight", Int(p.TGEW));
+            }
+            t.key("Statistic", Int(cycle.intTrendStatus));
+            if (cycle.bytTrendFlag1 != 0)
+                t.key("ResEnvelope", Int(cycle.bytTrendFlag1));
+            if (cycle.bytTrendFlag2 != 0)
+                t.key("ResOnline", Int(cycle.bytTrendFlag2));
+            if (cycle.bytTrendFlag3 != 0)
+                t.key("ResBlock", Int(cycle.bytTrendFlag3));
+            if (cycle.bytTrendFlag1 != 0 && p.CLIN == 1) {
+                t.key("NioX", F4(cycle.sngTrendNio1));
+                t.key("NioY", F4(cycle.sngTrendNio2));
+            }
+        }
+        if (g.T) {
+            const int16_t n = env.intHkPointCount;
+            const std::pair<const char*, const PointArray<float>*> tables[] = {
+                {"KXWE", &env.sngHkRefX},  {"KYWE", &env.sngHkRefY},  {"KYTR", &env.sngHkTrendY},
+                {"KYMI", &env.sngHkTolLow}, {"KYMA", &env.sngHkTolHigh}};
+            for (const auto& [name, table] : tables) {
+                const QString stem = QString::fromLatin1(name);
+                t.section(stem);
+                t.listKeys(stem, TableList(*table, stem == QLatin1String("KXWE") ? cycle.sngKx : cycle.sngKy, n));
+            }
+        }
+    } else if (g.C) {
+        t.section(QStringLiteral("ENVELOPE"));
+        t.key("Clinch", Int(p.CLIN));
+    }
+
+    if (g.R) {
+        t.section(QStringLiteral("RBD"));
+        t.key("Frbd", Int(p.FRBD));
+        t.key("Rbfu", Int(p.RBFU));
+        t.key("Bpfu", Int(p.BPFU));
+        const auto limits = [](float a, float b, float c, float d) {
+            return F4(a) + QLatin1Char(',') + F4(b) + QLatin1Char(',') + F4(c) + QLatin1Char(',') + F4(d);
+        };
+        if (p.RBFU == 1) {
+            t.key("Rbbe", Int(p.RBBE));
+            t.key("Rbwe", F4(p.RBWE));
+            t.key("Vaae", fkt_FormatConvTransferValue(F4(p.VAAE)));
+            t.key("Vaad", fkt_FormatConvTransferValue(F4(p.VAAD)));
+            t.key("Vaac", fkt_FormatConvTransferValue(F4(p.VAAC)));
+            t.key("Rbgr", limits(p.RBGR1, p.RBGR2, p.RBGR3, p.RBGR4));
+        }
+        if (p.BPFU == 1) {
+            t.key("Bpbe", Int(p.BPBE));
+            t.key("Bpwe", F4(p.BPWE));
+            t.key("Bpys", F4(p.BPYS));
+            t.key("Vaab", fkt_FormatConvTransferValue(F4(p.VAAB)));
+            t.key("Vaaa", fkt_FormatConvTransferValue(F4(p.VAAA)));
+            t.key("Bpgr", limits(p.BPGR1, p.BPGR2, p.BPGR3, p.BPGR4));
+        }
+        t.key("Dcnt", Int(cycle.lngDcnt1) + QLatin1Char(',') + Int(cycle.lngDcnt2));
+        t.key("Dstx", Int(cycle.intDstx1) + QLatin1Char(',') + Int(cycle.intDstx2));
+        t.key("Derg", cycle.strDergAnswer);
+        if (appSettings().bytReadRbdRewardCurveMeasure == 1 && cycle.intRewardCount > 3) {
+            t.key("RueCount", Int(cycle.intRewardCount));
+            t.listKeys(QStringLiteral("RUEX"), RawList(cycle.intRewardRawX, cycle.intRewardCount));
+            t.listKeys(QStringLiteral("RUEY"), RawList(cycle.intRewardRawY, cycle.intRewardCount));
+        }
+    }
+    return t.text();
+}
+
+// ---- group protocol ---------------------------------------------------------------------------
+
+QString Fields(const QStringList& fields) { return fields.join(QLatin1Char(',')); }
+
+QString BuildGroupText(const QString& result, const QString& groupSerial, float cycleSeconds)
+{
+    const DeviceGroup& group = deviceGroup();
+    const MeasStationState& st = measStationState();
+    const MeasStationSettings& cache = measStationSettings();
+    ProtocolText t;
+    t.section(QStringLiteral("BASIC"));
+    t.key("Time", GeneralDateTimeText(QDateTime::currentDateTime()));
+    t.key("Version", ProgramVersionText());
+    t.key("Creator", appSettings().strUsername);
+    t.key("Index", groupSerial);
+    t.key("Component", group.strManualComponent);
+    t.key("Batch", group.strCurrentCharge);
+    t.key("Result", result);
+    t.key("Circle", FP(cycleSeconds));
+
+    const int last = st.arrDevice.isAllocated() ? st.arrDevice.ubound() : -1;
+    int delivered = 0;
+    for (int s = 0; s <= last; ++s) {
+        if (st.arrDoneInGroup(s) == -1)
+            ++delivered;
+    }
+    t.section(QStringLiteral("GROUPA"));
+    t.key("Devices", Int(group.bytMemberCount) + QLatin1Char(',') + Int(static_cast<uint8_t>(delivered)));
+    t.key("Quantity", Int(delivered));
+    if (!group.strComment.isEmpty())
+        t.key("Remark", group.strComment);
+    t.key("Result", result);
+
+    const QString nv = QStringLiteral("NV");
+    for (int s = 0; s <= last; ++s) {
+        if (st.arrDoneInGroup(s) != -1)
+            continue;
+        const int16_t station = static_cast<int16_t>(s);
+        int16_t slot = st.arrDevice(s);
+        const DeviceSlot& device = deviceList().slot(slot);
+        t.section(QStringLiteral("A") + QString::number(s + 1));
+        t.key("Time", st.arrCycleTime(s));
+        t.key("Device", device.strSerialNo);
+        t.key("Caption", device.strCaption);
+        t.key("GroupCaption", s < static_cast<int>(group.strMemberCaption.size()) ? group.strMemberCaption[s] : QString());
+        t.key("ProgramNo", Int(st.arrProgramNo(s)));
+        t.key("ProgramName", st.arrProgramName(s));
+        if (!st.arrProtocolFile(s).isEmpty())
+            t.key("Path", st.arrProtocolFile(s));
+
+        const auto flag = [station](int32_t mask) { return fkt_MeasCheckDataFlags(station, mask) == kTrue; };
+        QStringList settings;
+        if (flag(kDataEnvelopeSettings)) {
+            settings << Int(cache.HSTA(s)) << Int(cache.TREN(s)) << Int(cache.CLIN(s));
+        } else {
+            const QString none = fkt_ToolsIsDeviceVersionValid(kFirmwareEnvelopeDefaults, slot) == kTrue
+                                     ? QStringLiteral("0")
+                                     : nv;
+            settings << none << none << none;
+        }
+        for (int w = 0; w < kMeasWindowCount; ++w)
+            settings << (flag(kDataWindowSettings) ? cache.Windows(s)[w].FTYP : nv);
+        if (flag(kDataClinchSettings))
+            settings << Int(cache.RBFU(s)) << Int(cache.RBBE(s)) << Int(cache.BPFU(s)) << Int(cache.BPBE(s));
+        else
+            settings << nv << nv << nv << nv;
+        t.key("Settings", Fields(settings));
+
+        QStringList results{st.arrResult(s)};
+        if (flag(kDataEnvelopeResults))
+            results << cache.strEnvelopeResult(s) << Int(st.arrTrendLimit(s) & 0x7);
+        else
+            results << nv << nv;
+        for (int w = 0; w < kMeasWindowCount; ++w)
+            results << (flag(kDataWindowResults) ? cache.Windows(s)[w].strWindowResult : nv);
+        if (flag(kDataClinchResults)) {
+            const QStringList derg = st.arrClinchResult(s).split(QLatin1Char(','));
+            results << derg.value(0) << derg.value(2);
+        } else {
+            results << nv << nv;
+        }
+        t.key("Result", Fields(results));
+    }
+    return t.text();
+}
+
+/// The base folder, checked: a failure of the path builders raises.
+QString CheckedBase()
+{
+    const QString base = MeasureProtocolBaseFolder();
+    if (base.isEmpty())
+        RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess));
+    return base;
+}
+
+}  // namespace
+
+QString MeasureProtocolBaseFolder()
+{
+    QString base = QDir::toNativeSeparators(fkt_FileGetAbsPath(appSettings().strDataDir));
+    while (base.size() > 1 && (base.endsWith(QLatin1Char('/')) || base.endsWith(QLatin1Char('\\'))))
+        base.chop(1);
+    const QString root = QDir(QDir::fromNativeSeparators(base)).rootPath();
+    if (base.isEmpty() || !QFileInfo(root).isDir())
+        base = QDir::toNativeSeparators(appPaths().strProgramDir + QStringLiteral("/Data"));
+    return base;
+}
+
+QString MeasureProtocolAbsolutePath(const QString& relativePath)
+{
+    QString rel = relativePath;
+    rel.replace(QLatin1Char('\\'), QDir::separator()).replace(QLatin1Char('/'), QDir::separator());
+    return MeasureProtocolBaseFolder() + rel;
+}
+
+QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const QString& extension,
+                                            QString& relativePath)
+{
+    return TrapErrors<QString>("fkt_MeasureGetPathForSavingMeasData", QString(), [&]() -> QString {
+        const DeviceSlot& device = deviceList().slot(slot);
+        const MeasStationState& st = measStationState();
+        const QString base = CheckedBase();
+        QString folder = DayFolder(base);
+        const QString component = FileSafeNamePart(st.arrComponent(station));
+        if (!component.isEmpty())
+            folder += Sep() + component;
+        fkt_FileCreatePath(folder, 0);
+        const QString stem = FileSafeNamePart(st.arrCharge(station)) + QLatin1Char('~')
+                             + FileSafeNamePart(st.arrPartSerial(station));
+        const QString tail = QLatin1Char('@') + FileSafeNamePart(device.strSerialNo) + QLatin1Char('.') + extension;
+        const QString full = FreeName(folder, stem, tail);
+        if (!FilePathIsBelow(full, base))
+            RaiseOutsideBase(full);
+        relativePath = full.mid(base.size());
+        return full;
+    });
+}
+
+int16_t fkt_MeasureWriteMeasDataFile(int16_t slot, int16_t station, const QString& path, const QString& timeText,
+                                     int16_t style, int32_t errorCode)
+{
+    QString text;
+    const int16_t built = TrapErrorsHandled(
+        [&]() -> int16_t {
+            text = BuildCycleText(slot, station, timeText, style, errorCode);
+            return kProtocolWritten;
+        },
+        [&](const RuntimeError& e) -> int16_t {
+            errorInfo().strErrDescription = e.description;
+            errorInfo().lngErrNumber = e.number;
+            return kProtocolBuildFailed;
+        });
+    if (built != kProtocolWritten)
+        return built;
+    if (path.isEmpty()) {
+        errorInfo().strErrDescription = RuntimeErrorDescription(kErrPathFileAccess);
+        errorInfo().lngErrNumber = kErrPathFileAccess;
+        return kProtocolCreateFailed;
+    }
+    return WriteWithChecksum(path, text);
+}
+
+QString fkt_MeasureGetPathForSavingGroupData(const QString& groupSerial, const QString& groupBatch)
+{
+    return TrapErrors<QString>("fkt_MeasureGetPathForSavingGroupData", QString(), [&]() -> QString {
+        const QString base = CheckedBase();
+        const QString folder = DayFolder(base) + Sep() + QStringLiteral("_Group_");
+        fkt_FileCreatePath(folder, 0);
+        const QString full = FreeName(folder, FileSafeNamePart(groupBatch) + QLatin1Char('~') + FileSafeNamePart(groupSerial),
+                                      QStringLiteral(".qpg"));
+        if (!FilePathIsBelow(full, base))
+            RaiseOutsideBase(full);
+        return full;
+    });
+}
+
+int16_t fkt_MeasureWriteGroupFile(const QString& path, const QString& result, const QString& groupSerial,
+                                  float cycleSeconds)
+{
+    QString text;
+    const bool built = TrapErrorsHandled(
+        [&]() -> bool {
+            text = BuildGroupText(result, groupSerial, cycleSeconds);
+            return true;
+        },
+        [&](const RuntimeError& e) -> bool {
+            errorInfo().strErrDescription = e.description;
+            errorInfo().lngErrNumber = e.number;
+            return false;
+        });
+    if (!built || path.isEmpty())
+        return kGroupFileFailed;
+    return WriteWithChecksum(path, text) == kProtocolWritten ? kGroupFileWritten : kGroupFileFailed;
+}
+
+void ResetProtocolNameNumbers() { NameNumbers().clear(); }
+
+}  // namespace tormelle

@@ -1,0 +1,171 @@
+#include "evaleditor/modEditorWindow.h"
+
+#include "evaleditor/ProgramEditorLink.h"
+#include "graph/CWGraph.h"
+#include "graph/CWNumEdit.h"
+#include "curveview/modCurveWindows.h"
+#include "curveview/modMeasureGraph.h"
+#include "curveview/modProgramGraphZoom.h"
+#include "records/MeasCycleData.h"
+#include "toolbox/modFormControls.h"
+#include "toolbox/modFormatNumber.h"
+#include "toolbox/modSystemForms.h"
+#include "toolbox/modText.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace tormelle {
+
+namespace {
+
+/// Annotations of the program editor's graph that carry its evaluation windows.
+constexpr int32_t kProgramWindowAnnotations = 10;
+constexpr std::array<int, 4> kButtonLefts = {7800, 8640, 9960, 11280};
+constexpr int kButtonTop = 7440;
+constexpr int16_t kActionZoomIn = 5;
+constexpr int16_t kActionZoomOut = 6;
+
+}  // namespace
+
+void MakeEditorZoomFrame(QWidget* window, QGroupBox*& frame, QRadioButton*& manual, QRadioButton*& automatic,
+                         const std::array<CWNumEdit**, 4>& fields, const std::array<QLabel**, 4>& labels)
+{
+    using controls::Make;
+    frame = Make<QGroupBox>(window, "fraZoom");
+    SetTwipsGeometry(frame, 120, 6840, 5775, 975);
+    manual = Make<QRadioButton>(frame, "optManualZoom");
+    SetTwipsGeometry(manual, 240, 240, 1095, 255);
+    automatic = Make<QRadioButton>(frame, "optAutozoom");
+    SetTwipsGeometry(automatic, 240, 600, 1095, 255);
+    automatic->setChecked(true);
+    const char* const fieldNames[] = {"txtZoomXMin", "txtZoomXMax", "txtZoomYMin", "txtZoomYMax"};
+    const char* const labelNames[] = {"labZoomXmin", "labZoomXmax", "labZoomYmin", "labZoomYmax"};
+    for (size_t i = 0; i < 4; ++i) {
+        *fields[i] = Make<CWNumEdit>(frame, fieldNames[i]);
+        SetTwipsGeometry(*fields[i], 1440 + 1080 * static_cast<double>(i), 480, 1000, 315);
+        *labels[i] = Make<QLabel>(frame, labelNames[i]);
+        SetTwipsGeometry(*labels[i], 1440 + 1080 * static_cast<double>(i), 240, 1000, 240);
+    }
+}
+
+void MakeEditorButtons(QWidget* window, const std::array<QPushButton**, 4>& buttons)
+{
+    const char* const names[] = {"cmdTipp", "cmdOK", "cmdCancel", "cmdHelp"};
+    const int widths[] = {735, 1215, 1215, 375};
+    for (size_t i = 0; i < 4; ++i) {
+        *buttons[i] = controls::MakeButton(window, names[i]);
+        SetTwipsGeometry(*buttons[i], kButtonLefts[i], kButtonTop, widths[i], 375);
+    }
+    (*buttons[3])->setIcon(window->style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+}
+
+void PlaceEditorButtons(const std::array<QPushButton*, 4>& buttons, double dW, double dH)
+{
+    for (size_t i = 0; i < 4; ++i)
+        SetTwipsGeometry(buttons[i], kButtonLefts[i] + dW, kButtonTop + dH, PixelsToTwips(buttons[i]->width()),
+                         PixelsToTwips(buttons[i]->height()));
+}
+
+bool EditorLayoutDeltas(QWidget* window, int32_t minWidth, int32_t minHeight, double& dW, double& dH)
+{
+    const auto widthTwips = static_cast<int32_t>(PixelsToTwips(window->frameGeometry().width()));
+    const auto heightTwips = static_cast<int32_t>(PixelsToTwips(window->frameGeometry().height()));
+    if (fkt_SystemCheckFormMinSize(window, minWidth, minHeight, widthTwips, heightTwips) != 1)
+        return false;
+    dW = widthTwips - minWidth;
+    dH = heightTwips - minHeight;
+    return true;
+}
+
+void SetEditorZoomAndButtonCaptions(QWidget* window)
+{
+    const auto caption = [window](const char* name, int text) {
+        auto* control = FormControl<QWidget>(window, QLatin1String(name));
+        if (auto* frame = qobject_cast<QGroupBox*>(control))
+            frame->setTitle(fkt_SystemGetText(text));
+        else
+            control->setProperty("text", fkt_SystemGetText(text));
+    };
+    caption("fraZoom", 2140);
+    caption("optManualZoom", 2213);
+    caption("optAutozoom", 2142);
+    caption("labZoomXmin", 2143);
+    caption("labZoomXmax", 2144);
+    caption("labZoomYmin", 2145);
+    caption("labZoomYmax", 2146);
+    caption("cmdTipp", 8805);
+    caption("cmdOK", 2221);
+    caption("cmdCancel", 2222);
+}
+
+void SetEditorZoomFormats(QWidget* window)
+{
+    const MeasCycleData& cycle = measCycleData();
+    const QString format = fkt_FormatMakeDialogFormatString() + QStringLiteral("\" ");
+    for (const char* name : {"txtZoomXMin", "txtZoomXMax"})
+        FormControl<CWNumEdit>(window, QLatin1String(name))->setFormatString(format + cycle.strUnitX + QLatin1Char('"'));
+    for (const char* name : {"txtZoomYMin", "txtZoomYMax"})
+        FormControl<CWNumEdit>(window, QLatin1String(name))->setFormatString(format + cycle.strUnitY + QLatin1Char('"'));
+}
+
+void EditorGraphMouseDown(QWidget* window, CWGraph& graph, EditorGraphMouse& mouse, int16_t button, int16_t shift)
+{
+    mouse.button = button;
+    mouse.shift = shift;
+    ProcessPendingEvents();
+    if (button == kMouseLeft && shift == kCtrlKey) {
+        graph.setCursor(Qt::CrossCursor);
+        graph.setTrackMode(kTrackZoomRectXY);
+    } else if (shift == kShiftKey && (button == kMouseLeft || button == kMouseRight)) {
+        graph.setCursor(Qt::WaitCursor);
+        mouse.action = button == kMouseLeft ? kActionZoomIn : kActionZoomOut;
+        fkt_ProgramGraphZoom(button == kMouseLeft ? 0 : 1, window);
+    } else if (button == kMouseLeft && shift == 0) {
+        graph.setTrackMode(kTrackPanXY);
+        graph.setCursor(Qt::SizeAllCursor);
+    }
+}
+
+void EditorGraphMouseUp(QWidget* window, CWGraph& graph, EditorGraphMouse& mouse, int16_t releaseTrackMode)
+{
+    ProcessPendingEvents();
+    mouse.action = -1;
+    mouse.shift = -1;
+    mouse.button = -1;
+    fkt_MeasureShowAndScaleGraphic(window, graph, 0, -1);
+    graph.unsetCursor();
+    graph.setTrackMode(releaseTrackMode);
+    ProcessPendingEvents();
+}
+
+void EditorGraphRepeat(QWidget* window, const EditorGraphMouse& mouse)
+{
+    if (mouse.action == kActionZoomIn || mouse.action == kActionZoomOut)
+        fkt_ProgramGraphZoom(mouse.action == kActionZoomIn ? 0 : 1, window);
+}
+
+void CopyProgramEditorGraph(CWGraph& graph)
+{
+    if (auto* programGraph = ProgramEditorControl<CWGraph>("graph")) {
+        const QSize size = graph.size();
+        graph.CopyFrom(*programGraph);
+        graph.resize(size);
+    }
+    CWAnnotations& annotations = graph.Annotations();
+    for (int32_t i = 1; i <= std::min(kProgramWindowAnnotations, annotations.Count()); ++i) {
+        CWAnnotation& a = annotations.Item(i);
+        a.Caption().setText(QString());
+        a.Shape().setType(kShapeNone);
+        a.Arrow().setVisible(false);
+        a.setEnabled(false);
+    }
+    ProcessPendingEvents();
+}
+
+}  // namespace tormelle
