@@ -69,6 +69,12 @@ constexpr uint8_t kFormIdEnvelopeEditor = 9;
 constexpr uint8_t kFormIdProgramEditor = 3;
 constexpr int32_t kMinWidth = 11850;
 constexpr int32_t kMinHeight = 8685;
+/// The envelope editor's right column as designed [twips]: the tab control's width (its frames are
+/// 240 narrower) and its distance from the window's right edge.
+constexpr double kColumnWidth = 3615;
+constexpr double kColumnRightMargin = 105;
+/// The row of tabs that the pages' places were designed under, less a margin of two pixels [twips].
+constexpr double kTabRowTwips = 330;
 constexpr int kDrawCapacity = 4000;
 constexpr int kUndoSlots = 10;
 constexpr int kHelpParameter = 3602;
@@ -162,8 +168,9 @@ void frmHk::buildControls()
     SSTab1->addTab(tab0, QString());
     SSTab1->addTab(tab1, QString());
 
+    // The pages' frames stand right under the tab control's own row of tabs (a page begins below it).
     fraEnvelope = Named(new QGroupBox(tab0), "fraEnvelope");
-    SetTwipsGeometry(fraEnvelope, 120, 360, 3375, 1935);
+    SetTwipsGeometry(fraEnvelope, 120, 360 - kTabRowTwips, 3375, 1935);
     chkEnvelopeOn = Named(new QCheckBox(fraEnvelope), "chkEnvelopeOn");
     SetTwipsGeometry(chkEnvelopeOn, 240, 240, 2900, 255);
     labEnvelopeXMin = Named(new QLabel(fraEnvelope), "labEnvelopeXMin");
@@ -180,7 +187,7 @@ void frmHk::buildControls()
     SetTwipsGeometry(txtEnvelopeDeltaY, 240, 1440, 1335, 315);
 
     fraTrendCurve = Named(new QGroupBox(tab0), "fraTrendCurve");
-    SetTwipsGeometry(fraTrendCurve, 120, 2400, 3375, 1815);
+    SetTwipsGeometry(fraTrendCurve, 120, 2400 - kTabRowTwips, 3375, 1755);
     chkTrendEnvelope = Named(new QCheckBox(fraTrendCurve), "chkTrendEnvelope");
     SetTwipsGeometry(chkTrendEnvelope, 240, 240, 2900, 255);
     chkTrendOnline = Named(new QCheckBox(fraTrendCurve), "chkTrendOnline");
@@ -200,18 +207,19 @@ void frmHk::buildControls()
     cboTrendWeight->setCurrentIndex(-1);
 
     fraClinch = Named(new QGroupBox(tab0), "fraClinch");
-    SetTwipsGeometry(fraClinch, 120, 4320, 3375, 735);
+    SetTwipsGeometry(fraClinch, 120, 4260 - kTabRowTwips, 3375, 735);
     chkResetClinch = Named(new QPushButton(fraClinch), "chkResetClinch");
     SetTwipsGeometry(chkResetClinch, 240, 300, 2895, 330);
 
     fraEditor1 = Named(new QGroupBox(tab1), "fraEditor1");
-    SetTwipsGeometry(fraEditor1, 120, 480, 3375, 4455);
+    SetTwipsGeometry(fraEditor1, 120, 480 - kTabRowTwips, 3375, 4455);
     optEditOff = Named(new QRadioButton(fraEditor1), "optEditOff");
-    SetTwipsGeometry(optEditOff, 240, 240, 2900, 255);
+    // Two pixels lower than designed: a title with an accented capital ("Éditer") is that much higher.
+    SetTwipsGeometry(optEditOff, 240, 270, 2900, 255);
     optEditOben = Named(new QRadioButton(fraEditor1), "optEditOben");
-    SetTwipsGeometry(optEditOben, 240, 480, 2900, 255);
+    SetTwipsGeometry(optEditOben, 240, 510, 2900, 255);
     optEditUnten = Named(new QRadioButton(fraEditor1), "optEditUnten");
-    SetTwipsGeometry(optEditUnten, 240, 720, 2900, 255);
+    SetTwipsGeometry(optEditUnten, 240, 750, 2900, 255);
     optEditOff->setChecked(true);
     labEditor1 = Named(new QLabel(fraEditor1), "labEditor1");
     SetTwipsGeometry(labEditor1, 120, 1080, 3135, 2775);
@@ -379,19 +387,74 @@ void frmHk::resizeEvent(QResizeEvent* event)
     subHkArrangeControls();
 }
 
+double frmHk::fitColumn()
+{
+    // Each frame of the column as designed or as wide as its widest row needs in this language: the
+    // check and option boxes, the captions of the left fields (the second column of fields moves right
+    // by what they lack), the buttons.
+    const auto room = [](const QWidget* c) { return PixelsToTwips(CaptionRoom(c).width()); };
+    constexpr double kGap = 60;  // between a caption and the column right of it
+    constexpr double kField = 1335;
+    const double envelopeSecond = std::max({1680.0, 240 + room(labEnvelopeXMin) + kGap, 240 + kField + kGap});
+    const double trendSecond = std::max({1800.0, 240 + room(labTrendDelta) + kGap, 240 + kField + kGap});
+    double frame = std::max({3375.0, envelopeSecond + std::max(kField, room(labEnvelopeXMax)) + 120,
+                             trendSecond + std::max(kField, room(labTrendWeight)) + 120,
+                             240 + room(labEnvelopeDeltaY) + 120, room(chkResetClinch) + 480,
+                             room(cmdBack) + 480});
+    for (const QAbstractButton* box : std::initializer_list<const QAbstractButton*>{
+             chkEnvelopeOn, chkTrendEnvelope, chkTrendOnline, chkTrendBlock, optEditOff, optEditOben, optEditUnten,
+             chkMeasCurveOn, chkRefCurveOn, chkRefMinMaxCurveOn, chkHkCurveOn, chkTrendCurveOn, chkWindowsOn})
+        frame = std::max(frame, 240 + room(box) + 120);
+
+    const auto width = [](QWidget* c, double twips) { c->resize(TwipsToPixels(twips), c->height()); };
+    const auto left = [](QWidget* c, double twips) { c->move(TwipsToPixels(twips), c->y()); };
+    for (QWidget* f : std::initializer_list<QWidget*>{fraEnvelope, fraTrendCurve, fraClinch, fraEditor1, fraEdit})
+        width(f, frame);
+    for (QWidget* box : std::initializer_list<QWidget*>{chkEnvelopeOn, chkTrendEnvelope, chkTrendOnline, chkTrendBlock,
+                                                        optEditOff, optEditOben, optEditUnten})
+        width(box, frame - 475);
+    for (QWidget* box : std::initializer_list<QWidget*>{chkMeasCurveOn, chkRefCurveOn, chkRefMinMaxCurveOn,
+                                                        chkHkCurveOn, chkTrendCurveOn, chkWindowsOn})
+        width(box, frame - 375);
+    width(labEnvelopeXMin, envelopeSecond - 240 - kGap);
+    for (QWidget* c : std::initializer_list<QWidget*>{labEnvelopeXMax, txtEnvelopeXMax})
+        left(c, envelopeSecond);
+    width(labEnvelopeXMax, frame - envelopeSecond - 120);
+    width(labEnvelopeDeltaY, frame - 360);
+    width(labTrendDelta, trendSecond - 240 - kGap);
+    for (QWidget* c : std::initializer_list<QWidget*>{labTrendWeight, cboTrendWeight})
+        left(c, trendSecond);
+    width(labTrendWeight, frame - trendSecond - 120);
+    width(chkResetClinch, frame - 480);
+    width(labEditor1, frame - 240);
+    const double back = std::max(1695.0, room(cmdBack));
+    SetTwipsGeometry(cmdBack, (frame - back) / 2, PixelsToTwips(cmdBack->y()), back, PixelsToTwips(cmdBack->height()));
+    return frame + 240;
+}
+
 void frmHk::subHkArrangeControls()
 {
+    // The right column as wide as its frames need, the zoom frame as its fields, the buttons as their
+    // captions: the least width grows by what they need beyond the design, the graph takes the rest.
+    const double column = fitColumn();
+    const double zoom = FitEditorZoomFrame(this);
+    const double buttons = FitEditorButtons({cmdTipp, cmdOK, cmdCancel, cmdHelp});
+    const double frameAllowance = PixelsToTwips(frameGeometry().width() - width());
+    const double least = std::max(kMinWidth + column - kColumnWidth,
+                                  frameAllowance + EditorLeastClientWidth(zoom, column - 120 + kColumnRightMargin,
+                                                                          buttons + kColumnRightMargin));
     double dW = 0.0;
     double dH = 0.0;
-    if (!EditorLayoutDeltas(this, kMinWidth, kMinHeight, dW, dH))
+    if (!EditorLayoutDeltas(this, EditorLeastWidth(least), kMinHeight, dW, dH))
         return;
-    SetTwipsGeometry(graph, 120, 120, 7815 + dW, 6615 + dH);
-    SetTwipsGeometry(fraZoom, 120, 6840 + dH, 5775, 975);
-    SetTwipsGeometry(SSTab1, 8040 + dW, 120, 3615, 5145);
-    SetTwipsGeometry(fraEdit, 8160 + dW, 5340, 3375, 2055);
-    PlaceEditorButtons({cmdTipp, cmdOK, cmdCancel, cmdHelp}, dW, dH);
-    sbStatusBar->setGeometry(0, height() - sbStatusBar->sizeHint().height(), width(),
-                             sbStatusBar->sizeHint().height());
+    const double right = PixelsToTwips(width()) - kColumnRightMargin;
+    const double columnLeft = right - column;
+    SetTwipsGeometry(graph, 120, 120, columnLeft - 225, 6615 + dH);
+    SetTwipsGeometry(fraZoom, 120, 6840 + dH, zoom, 975);
+    SetTwipsGeometry(SSTab1, columnLeft, 120, column, 5145);
+    SetTwipsGeometry(fraEdit, columnLeft + 120, 5340, column - 240, 2055);
+    PlaceEditorButtons({cmdTipp, cmdOK, cmdCancel, cmdHelp}, right, dH);
+    PlaceEditorStatusBar(this);
 }
 
 // ---- Display -------------------------------------------------------------------------------------
@@ -710,6 +773,8 @@ void frmHk::resetClinchClicked()
 void frmHk::showProgramState(uint8_t state)
 {
     fkt_ProgramStatusBarProgramChanged(this, state, commContext().intCurrentDevice, programModel().intSource);
+    // The first texts make the bar's panels, which need more height than the empty bar.
+    PlaceEditorStatusBar(this);
 }
 
 void frmHk::markProgramChanged() { showProgramState(1); }

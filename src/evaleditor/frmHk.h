@@ -124,6 +124,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Fits the right column's frames and their controls to their captions; returns the tab control's width
+    /// [twips] (3615 as designed).
+    double fitColumn();
     void buildControls();
     void subHkLoadAllFormResStrings();
     void connectHandlers();

@@ -52,6 +52,11 @@ using controls::Make;
 constexpr int16_t kTrue = -1;
 constexpr int32_t kMinWidth = 11865;
 constexpr int32_t kMinHeight = 8730;
+/// The column of frames as designed [twips]: their width and their distance from the window's right
+/// edge; the buttons' distance from that edge.
+constexpr double kColumnWidth = 3435;
+constexpr double kColumnRightMargin = 180;
+constexpr double kButtonsRightMargin = 120;
 constexpr int kHelpContext = 6000;
 /// Track mode in which the graph only reports mouse events.
 constexpr int16_t kTrackPlainEvents = 1;
@@ -308,20 +313,67 @@ void frmRbd::resizeEvent(QResizeEvent* event)
     subRbdFormResize();
 }
 
+double frmRbd::fitColumn()
+{
+    // The frames as designed, or as wide as their captions and fields need in this language: the
+    // column of fields moves right by what the widest caption lacks.
+    const auto twips = [](int pixels) { return PixelsToTwips(pixels); };
+    double captions = 1620;
+    double fields = 1515;
+    double frame = kColumnWidth;
+    for (QGroupBox* f : {fraRbd, fraBpd, fraRbdSchwelle}) {
+        for (QWidget* c : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<QCheckBox*>(c))
+                frame = std::max(frame, 120 + twips(CaptionRoom(c).width()) + 120);
+            else if (qobject_cast<QLabel*>(c))
+                captions = std::max(captions, twips(CaptionRoom(c).width()));
+            else
+                fields = std::max(fields, twips(c->minimumSizeHint().width()));
+        }
+    }
+    constexpr double kGap = 60;  // between a caption and its field
+    const double fieldLeft = std::max(1800.0, 120 + captions + kGap);
+    frame = std::max(frame, fieldLeft + fields + 120);
+    for (QGroupBox* f : {fraRbd, fraBpd, fraRbdSchwelle}) {
+        f->resize(TwipsToPixels(frame), f->height());
+        for (QWidget* c : f->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<QCheckBox*>(c)) {
+                c->resize(TwipsToPixels(frame - 240), c->height());
+            } else if (qobject_cast<QLabel*>(c)) {
+                c->resize(TwipsToPixels(fieldLeft - 120 - kGap), c->height());
+            } else {
+                SetTwipsGeometry(c, fieldLeft, twips(c->y()), frame - fieldLeft - 120, twips(c->height()));
+            }
+        }
+    }
+    return frame;
+}
+
 void frmRbd::subRbdFormResize()
 {
+    // The column of frames as wide as its captions need, the zoom frame as its fields, the buttons as
+    // their captions: the least width grows by what they need beyond the design, the graph takes the
+    // rest.
+    const double column = fitColumn();
+    const double zoom = FitEditorZoomFrame(this);
+    const double buttons = FitEditorButtons({cmdTipp, cmdOK, cmdCancel, cmdHelp});
+    const double frameAllowance = PixelsToTwips(frameGeometry().width() - width());
+    const double least =
+        std::max(kMinWidth + column - kColumnWidth,
+                 frameAllowance + EditorLeastClientWidth(zoom, column + kColumnRightMargin, buttons + kButtonsRightMargin));
     double dW = 0.0;
     double dH = 0.0;
-    if (!EditorLayoutDeltas(this, kMinWidth, kMinHeight, dW, dH))
+    if (!EditorLayoutDeltas(this, EditorLeastWidth(least), kMinHeight, dW, dH))
         return;
-    SetTwipsGeometry(graph, 120, 120, 7815 + dW, 6615 + dH);
-    SetTwipsGeometry(fraZoom, 120, 6840 + dH, 5775, 975);
-    SetTwipsGeometry(fraRbd, 8160 + dW, 120, 3435, 3435);
-    SetTwipsGeometry(fraBpd, 8160 + dW, 3600, 3435, 3675);
-    SetTwipsGeometry(fraRbdSchwelle, 8160 + dW, 7320, 3435, 1455);
-    PlaceEditorButtons({cmdTipp, cmdOK, cmdCancel, cmdHelp}, dW, dH);
-    sbStatusBar->setGeometry(0, height() - sbStatusBar->sizeHint().height(), width(),
-                             sbStatusBar->sizeHint().height());
+    const double right = PixelsToTwips(width());
+    const double columnLeft = right - kColumnRightMargin - column;
+    SetTwipsGeometry(graph, 120, 120, columnLeft - 345, 6615 + dH);
+    SetTwipsGeometry(fraZoom, 120, 6840 + dH, zoom, 975);
+    SetTwipsGeometry(fraRbd, columnLeft, 120, column, 3435);
+    SetTwipsGeometry(fraBpd, columnLeft, 3600, column, 3675);
+    SetTwipsGeometry(fraRbdSchwelle, columnLeft, 7320, column, 1455);
+    PlaceEditorButtons({cmdTipp, cmdOK, cmdCancel, cmdHelp}, right - kButtonsRightMargin, dH);
+    PlaceEditorStatusBar(this);
 }
 
 // ---- Switches and threshold lines ----------------------------------------------------------------

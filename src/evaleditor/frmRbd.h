@@ -41,6 +41,9 @@ public:
 
     /// Minimum size and layout of the controls.
     void subRbdFormResize();
+    /// Fits the frames of the right column and their rows to their captions; returns the frames' width
+    /// [twips] (3435 as designed).
+    double fitColumn();
     /// Icon and captions in the user's language.
     void subRbdLoadAllFormResStrings();
     /// Draws the BPD threshold as annotation 3, a blue line one axis span beyond each side of the graph.

@@ -16,9 +16,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tormelle {
 
@@ -27,7 +29,18 @@ namespace {
 /// Annotations of the program editor's graph that carry its evaluation windows.
 constexpr int32_t kProgramWindowAnnotations = 10;
 constexpr std::array<int, 4> kButtonLefts = {7800, 8640, 9960, 11280};
+constexpr std::array<int, 4> kButtonWidths = {735, 1215, 1215, 375};
 constexpr int kButtonTop = 7440;
+constexpr double kButtonGap = 105;
+/// The zoom frame as designed [twips]: the options' width, the fields' left edge, width and spacing,
+/// and the frame's margin right of the last field.
+constexpr double kZoomOptionWidth = 1095;
+constexpr double kZoomFieldsLeft = 1440;
+constexpr double kZoomFieldWidth = 1000;
+constexpr double kZoomFieldGap = 80;
+constexpr double kZoomRightMargin = 95;
+/// Space between the zoom frame and what stands right of it [twips].
+constexpr double kColumnGap = 105;
 constexpr int16_t kActionZoomIn = 5;
 constexpr int16_t kActionZoomOut = 6;
 
@@ -47,29 +60,95 @@ void MakeEditorZoomFrame(QWidget* window, QGroupBox*& frame, QRadioButton*& manu
     const char* const fieldNames[] = {"txtZoomXMin", "txtZoomXMax", "txtZoomYMin", "txtZoomYMax"};
     const char* const labelNames[] = {"labZoomXmin", "labZoomXmax", "labZoomYmin", "labZoomYmax"};
     for (size_t i = 0; i < 4; ++i) {
+        const double left = kZoomFieldsLeft + (kZoomFieldWidth + kZoomFieldGap) * static_cast<double>(i);
         *fields[i] = Make<CWNumEdit>(frame, fieldNames[i]);
-        SetTwipsGeometry(*fields[i], 1440 + 1080 * static_cast<double>(i), 480, 1000, 315);
+        SetTwipsGeometry(*fields[i], left, 480, kZoomFieldWidth, 315);
         *labels[i] = Make<QLabel>(frame, labelNames[i]);
-        SetTwipsGeometry(*labels[i], 1440 + 1080 * static_cast<double>(i), 240, 1000, 240);
+        SetTwipsGeometry(*labels[i], left, 240, kZoomFieldWidth, 240);
     }
+}
+
+double FitEditorZoomFrame(QWidget* window)
+{
+    const auto twips = [](int pixels) { return PixelsToTwips(pixels); };
+    auto* frame = FormControl<QGroupBox>(window, QStringLiteral("fraZoom"));
+    double options = kZoomOptionWidth;
+    std::array<QRadioButton*, 2> optionButtons{};
+    for (size_t i = 0; i < 2; ++i) {
+        optionButtons[i] = FormControl<QRadioButton>(window, QLatin1String(i == 0 ? "optManualZoom" : "optAutozoom"));
+        options = std::max(options, twips(CaptionRoom(optionButtons[i]).width()));
+    }
+    for (QRadioButton* option : optionButtons)
+        option->resize(TwipsToPixels(options), option->height());
+    const char* const fieldNames[] = {"txtZoomXMin", "txtZoomXMax", "txtZoomYMin", "txtZoomYMax"};
+    const char* const labelNames[] = {"labZoomXmin", "labZoomXmax", "labZoomYmin", "labZoomYmax"};
+    std::array<CWNumEdit*, 4> fields{};
+    std::array<QLabel*, 4> labels{};
+    double width = kZoomFieldWidth;
+    for (size_t i = 0; i < 4; ++i) {
+        fields[i] = FormControl<CWNumEdit>(window, QLatin1String(fieldNames[i]));
+        labels[i] = FormControl<QLabel>(window, QLatin1String(labelNames[i]));
+        width = std::max({width, twips(fields[i]->minimumSizeHint().width()), twips(labels[i]->sizeHint().width())});
+    }
+    const double first = std::max(kZoomFieldsLeft, 240 + options + kColumnGap);
+    for (size_t i = 0; i < 4; ++i) {
+        const double left = first + (width + kZoomFieldGap) * static_cast<double>(i);
+        SetTwipsGeometry(fields[i], left, twips(fields[i]->y()), width, twips(fields[i]->height()));
+        SetTwipsGeometry(labels[i], left, twips(labels[i]->y()), width, twips(labels[i]->height()));
+    }
+    const double frameWidth = first + 4 * width + 3 * kZoomFieldGap + kZoomRightMargin;
+    frame->resize(TwipsToPixels(frameWidth), frame->height());
+    return frameWidth;
 }
 
 void MakeEditorButtons(QWidget* window, const std::array<QPushButton**, 4>& buttons)
 {
     const char* const names[] = {"cmdTipp", "cmdOK", "cmdCancel", "cmdHelp"};
-    const int widths[] = {735, 1215, 1215, 375};
     for (size_t i = 0; i < 4; ++i) {
         *buttons[i] = controls::MakeButton(window, names[i]);
-        SetTwipsGeometry(*buttons[i], kButtonLefts[i], kButtonTop, widths[i], 375);
+        SetTwipsGeometry(*buttons[i], kButtonLefts[i], kButtonTop, kButtonWidths[i], 375);
     }
     (*buttons[3])->setIcon(window->style()->standardIcon(QStyle::SP_MessageBoxQuestion));
 }
 
-void PlaceEditorButtons(const std::array<QPushButton*, 4>& buttons, double dW, double dH)
+double FitEditorButtons(const std::array<QPushButton*, 4>& buttons)
 {
-    for (size_t i = 0; i < 4; ++i)
-        SetTwipsGeometry(buttons[i], kButtonLefts[i] + dW, kButtonTop + dH, PixelsToTwips(buttons[i]->width()),
-                         PixelsToTwips(buttons[i]->height()));
+    double row = kButtonGap * 3;
+    for (size_t i = 0; i < 4; ++i) {
+        const int width = std::max(TwipsToPixels(kButtonWidths[i]), CaptionRoom(buttons[i]).width());
+        buttons[i]->resize(width, buttons[i]->height());
+        row += PixelsToTwips(width);
+    }
+    return row;
+}
+
+void PlaceEditorButtons(const std::array<QPushButton*, 4>& buttons, double right, double dH)
+{
+    double left = right;
+    for (size_t i = 4; i-- > 0;) {
+        const double width = PixelsToTwips(buttons[i]->width());
+        left -= width;
+        SetTwipsGeometry(buttons[i], left, kButtonTop + dH, width, PixelsToTwips(buttons[i]->height()));
+        left -= kButtonGap;
+    }
+}
+
+double EditorLeastClientWidth(double zoomWidth, double columnSpan, double buttonsSpan)
+{
+    return 120 + zoomWidth + kColumnGap + std::max(columnSpan, buttonsSpan);
+}
+
+int32_t EditorLeastWidth(double twips)
+{
+    const double pixel = PixelsToTwips(1);
+    return static_cast<int32_t>(std::ceil(twips / pixel - 1e-6) * pixel);
+}
+
+void PlaceEditorStatusBar(QWidget* window)
+{
+    auto* bar = FormControl<QStatusBar>(window, QStringLiteral("sbStatusBar"));
+    const int height = bar->sizeHint().height();
+    bar->setGeometry(0, window->height() - height, window->width(), height);
 }
 
 bool EditorLayoutDeltas(QWidget* window, int32_t minWidth, int32_t minHeight, double& dW, double& dH)

@@ -22,11 +22,30 @@ class CWNumEdit;
 /// labels `labZoomXmin` … `labZoomYmax`.
 void MakeEditorZoomFrame(QWidget* window, QGroupBox*& frame, QRadioButton*& manual, QRadioButton*& automatic,
                          const std::array<CWNumEdit**, 4>& fields, const std::array<QLabel**, 4>& labels);
+/// Fits the zoom frame to its captions and numbers: the options as designed or as wide as their
+/// captions, the fields beside them each as designed or as wide as the widest number its format shows
+/// (as the program editor's zoom fields), each label as wide as its field or its caption, the frame
+/// around them. Returns the frame's width [twips] (5775 as designed).
+double FitEditorZoomFrame(QWidget* window);
 /// The buttons `cmdTipp`, `cmdOK`, `cmdCancel` and `cmdHelp` (a picture only), in this order, at
 /// their places at the window's minimum size.
 void MakeEditorButtons(QWidget* window, const std::array<QPushButton**, 4>& buttons);
-/// Moves the four buttons dW twips right of and dH twips below their places at the minimum size.
-void PlaceEditorButtons(const std::array<QPushButton*, 4>& buttons, double dW, double dH);
+/// Each of the four buttons as designed or as wide as its caption; returns the width of the row
+/// [twips] with the gaps between the buttons.
+double FitEditorButtons(const std::array<QPushButton*, 4>& buttons);
+/// The four buttons side by side in their order, the last one ending at `right` [twips], dH twips
+/// below their places at the minimum size.
+void PlaceEditorButtons(const std::array<QPushButton*, 4>& buttons, double right, double dH);
+/// The least client width [twips] of an editor window whose bottom row holds the zoom frame
+/// (zoomWidth) at the left and, right of it, the column of frames (columnSpan from its left edge to the
+/// window's right edge) above the row of buttons (buttonsSpan from the first button's left edge to the
+/// window's right edge).
+double EditorLeastClientWidth(double zoomWidth, double columnSpan, double buttonsSpan);
+/// A least width [twips] rounded up to whole pixels, for the minimum-size check of the window.
+int32_t EditorLeastWidth(double twips);
+/// Puts the status bar at the bottom of the window at the height its panels need (they are made when
+/// the first status text is shown).
+void PlaceEditorStatusBar(QWidget* window);
 /// The window's size against its minimum (twips): false when the minimum-size check enlarged the
 /// window or it is minimised; else true, with dW and dH the twips by which it is wider and higher.
 bool EditorLayoutDeltas(QWidget* window, int32_t minWidth, int32_t minHeight, double& dW, double& dH);

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace tormelle {
 
 namespace {
@@ -52,6 +54,7 @@ frmPrintParameter::frmPrintParameter(QWidget* parent) : FormDialog(parent, QStri
     picTarventisActive = Label(fraInformation, QStringLiteral("picTarventisActive"), 240, 360, 480, 480);
     labFileInfo = Label(fraInformation, QStringLiteral("labFileInfo"), 840, 360, 3615, 855);
     labFileInfo->setWordWrap(true);
+    labFileInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     labFullFilename = Label(fraInformation, QStringLiteral("labFullFilename"), 240, 960, 6255, 255);
     labFullFilename->hide();
     labFileDate = Label(fraInformation, QStringLiteral("labFileDate"), 240, 1320, 3195, 255);
@@ -141,6 +144,36 @@ void frmPrintParameter::fill()
     }
     m_filling = false;
     recountChoice();
+    fitToTexts();
+}
+
+void frmPrintParameter::fitToTexts()
+{
+    const auto twips = [](int pixels) { return PixelsToTwips(pixels); };
+    const auto place = [](QWidget* c, double left, double top, double width, double height) {
+        SetTwipsGeometry(c, left, top, width, height);
+    };
+    // As designed: the information text 855 twips high from 360; the window 6720 twips high.
+    const double info = std::max(855.0, twips(labFileInfo->heightForWidth(labFileInfo->width())));
+    place(labFileInfo, 840, 360, 3615, info);
+    const double down = info - 855;
+    // The values stand right of the longest caption (the captions keep at least their designed width).
+    constexpr double kGap = 45;
+    const double valueLeft = std::max({3480.0, 240 + twips(CaptionRoom(labFileDate).width()) + kGap,
+                                       240 + twips(CaptionRoom(labSignatureInfo).width()) + kGap});
+    place(labFileDate, 240, 1320 + down, valueLeft - 240 - kGap, 255);
+    place(labFileDateValue, valueLeft, 1320 + down, 6495 - valueLeft, 255);
+    place(labSignatureInfo, 240, 1560 + down, valueLeft - 240 - kGap, 255);
+    place(labSignatureInfoValue, valueLeft, 1560 + down, 6375 - valueLeft, 255);
+    place(labFilename, 240, 1800 + down, 6255, 375);
+    place(fraInformation, 120, 120, 6555, 2295 + down);
+    place(fraChoice, 120, 2520 + down, 6555, 3615);
+    for (QPushButton* b : {cmdDesigner, cmdOk, cmdCancel, cmdHelp})
+        place(b, twips(b->x()), 6240 + down, twips(b->width()), 375);
+    // The buttons' row with the margin under it that the window's other edges have.
+    const QSize client = DialogClientSize(6780, 6720);
+    setFixedSize(client.width(), std::max(client.height(), TwipsToPixels(6240 + down + 375 + 120)));
+    sub_FormatFitCaptions(this);
 }
 
 void frmPrintParameter::recountChoice()

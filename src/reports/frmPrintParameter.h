@@ -59,6 +59,11 @@ protected:
     void userClose() override;
 
 private:
+    /// Fits the window to the texts of the file: the information text as high as its lines (what
+    /// stands below it moves down, the window grows), the column of values right of the longest
+    /// caption, the buttons as wide as their captions.
+    void fitToTexts();
+
     bool m_filling = false;
 };
 

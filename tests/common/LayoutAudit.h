@@ -18,8 +18,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-
-class QWidget;
+#include <QWidget>
 
 namespace tormelle::test {
 
@@ -53,6 +52,17 @@ struct LayoutFinding {
 
 /// "de", "en", "fr" or "it" for a text offset: the language part of a window dump's name.
 QString LanguageSuffix(int textOffset);
+/// A control of that kind with that object name at a place of its parent (for small windows that a
+/// test builds itself).
+template <typename T>
+T* Put(QWidget* parent, const char* name, const QRect& place)
+{
+    auto* w = new T(parent);
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(place);
+    return w;
+}
+
 /// The language of the text table's present offset.
 QString CurrentLanguage();
 /// The text offset of a language part ("de", "en", "fr", "it"); the present one for any other.

@@ -4,6 +4,7 @@
 
 #include "CurveWindowStandIns.h"
 
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 #include "evaleditor/ProgramEditorLink.h"
 #include "evaleditor/frmHk.h"
@@ -339,6 +340,33 @@ TEST_F(HkEditor, AcceptWritesTheProgramAndTheProgramEditor)
                            << s.sngHkXMax << ' ' << s.sngHkRefXFirst << ' ' << s.sngHkRefXLast << "\nRANZ "
                            << s.intHkPointCount << '\n';
     }
+}
+
+// A new envelope of a clinch program as the editor shows it in each language, on each tab, at its size
+// and its least size, with zoom limits of the instrument's widest range.
+TEST_F(HkEditor, EveryTabReadsWholeInEveryLanguage)
+{
+    programModel().CLIN = 1;
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmHk& f = OpenNew();
+        // The editor opens maximised; the tests' screen (800 px) is narrower than any the program
+        // runs on, so the window is audited restored, at its designed size and at its least size.
+        f.showNormal();
+        ASSERT_TRUE(f.fraClinch->isVisibleTo(&f));
+        f.optManualZoom->setChecked(true);
+        f.txtZoomXMin->setValue(-10000.0);
+        f.txtZoomXMax->setValue(10000.0);
+        f.txtZoomYMin->setValue(-10000.0);
+        f.txtZoomYMax->setValue(10000.0);
+        for (int tab = 0; tab < f.SSTab1->count(); ++tab) {
+            f.SSTab1->setCurrentIndex(tab);
+            QApplication::processEvents();
+            EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&f, QStringLiteral("frmHk_tab%1").arg(tab)));
+        }
+        delete &f;
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "CurveWindowStandIns.h"
 
+#include "common/LayoutAudit.h"
 #include "common/WindowDump.h"
 #include "evaleditor/ProgramEditorLink.h"
 #include "evaleditor/frmRbd.h"
@@ -479,6 +480,29 @@ TEST_F(RbdEditor, CurrentCurveIsDrawnInTheColourOfItsResult)
         EXPECT_FALSE(f.graph->Plots().Item(11).Visible()) << result;
         delete &f;
     }
+}
+
+// A new evaluation as the editor shows it in each language, at its size and its least size, with zoom
+// limits of the instrument's widest range.
+TEST_F(RbdEditor, ReadsWholeInEveryLanguage)
+{
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmRbd& f = Open(-1);
+        // The editor opens maximised; the tests' screen (800 px) is narrower than any the program
+        // runs on, so the window is audited restored, at its designed size and at its least size.
+        f.showNormal();
+        f.subRbdFormResize();  // restored to the size it had, the window is laid out once more
+        f.optManualZoom->setChecked(true);
+        f.txtZoomXMin->setValue(-10000.0);
+        f.txtZoomXMax->setValue(10000.0);
+        f.txtZoomYMin->setValue(-10000.0);
+        f.txtZoomYMax->setValue(10000.0);
+        QApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&f, QStringLiteral("frmRbd")));
+        delete &f;
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "evaluation/modHkBandUtil.h"
 #include "records/MeasCycleData.h"
 #include "records/EnvelopeEditState.h"
+#include "toolbox/modText.h"
 
 namespace tormelle::test {
 namespace {
@@ -137,6 +138,20 @@ TEST_F(HkBandUtil, TrendLimitAndWindowFlagNames)
     };
     for (const auto& [value, names] : flags)
         EXPECT_EQ(fkt_HkGetWindowFlagNames(value), QString::fromUtf8(names)) << int(value);
+
+    // The names in the language of the window that shows them (the protocols' member lists).
+    const std::pair<int, const char*> languages[] = {
+        {kTextOffsetGerman, "Hüllkurve, Online, Block"},
+        {kTextOffsetEnglish, "Envelope, Online, Block"},
+        {kTextOffsetFrench, "Enveloppe, Online, Bloc"},
+        {kTextOffsetItalian, "Inviluppo, Online, Blocco"},
+    };
+    const int16_t offset = intTextOffset();
+    for (const auto& [language, names] : languages) {
+        intTextOffset() = static_cast<int16_t>(language);
+        EXPECT_EQ(fkt_HkGetWindowFlagNames(7), QString::fromUtf8(names)) << language;
+    }
+    intTextOffset() = offset;
 }
 
 }  // namespace

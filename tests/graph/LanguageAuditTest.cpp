@@ -23,15 +23,6 @@ using namespace tormelle::test;
 
 namespace {
 
-template <typename T>
-T* Put(QWidget* parent, const char* name, const QRect& place)
-{
-    auto* w = new T(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(place);
-    return w;
-}
-
 /// A window like the protocol viewer's corner: a frame, a button, a list and a box for a value.
 struct Window {
     QWidget window;

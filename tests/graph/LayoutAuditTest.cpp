@@ -26,15 +26,6 @@ using namespace tormelle::test;
 
 namespace {
 
-template <typename T>
-T* Put(QWidget* parent, const char* name, const QRect& place)
-{
-    auto* w = new T(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(place);
-    return w;
-}
-
 /// The findings of a window as lines, each with the window's name and language given here.
 QStringList Audit(QWidget& window)
 {

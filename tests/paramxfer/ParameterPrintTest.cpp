@@ -3,6 +3,7 @@
 // chosen entry.
 
 #include "DeviceTestSupport.h"
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 
 #include "paramxfer/modParameterPrintout.h"
@@ -16,6 +17,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -156,6 +158,29 @@ TEST_F(ParameterPrint, TheDialogCountsTheChoiceAndPrintsEachEntryOnItsOwnPage)
     EXPECT_TRUE(texts[1].contains(QStringLiteral("Rivet left")));
     EXPECT_TRUE(texts[1].contains(Text(7448) + QStringLiteral(" 0"))) << "the program page's title";
     EXPECT_GT(QFile(pdf).size(), 0);
+}
+
+// The dialog with the basic settings and eight programs of names of the full length, a station name and
+// a firmware text of the longest the file holds and a long path, in each language.
+TEST_F(ParameterPrint, TheDialogReadsWholeInEveryLanguageWithTheLongestValues)
+{
+    QByteArray bytes = "[COMMON]\r\nSOURCE=0\r\nSERN=20240001\r\nDATE=15.12.2026\r\nSTAN=Einpresslinie Nord 3\r\n"
+                       "ACTIVE_PRGN=3\r\nINFO=201203 V12.345 beta,20240001,01.01.2024\r\nLCDK=8\r\n";
+    for (int n = 0; n < 8; ++n)
+        bytes += "[PROGRAM" + QByteArray::number(n) + "]\r\nPNAM=WELLENDICHTRING LI " + QByteArray::number(n)
+                 + "\r\nDATE=28.12.2026\r\n";
+    const QString path = File(QStringLiteral("Werkzeugwechsel Linie 3 Einpressen/Sicherung Dezember 2026/backup.txt"),
+                              bytes, true);
+    appSettings().bytDesigner = 1;
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        ASSERT_TRUE(fkt_DataPrepareParameterPrintout(path));
+        frmPrintParameter dialog;
+        dialog.fill();
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&dialog, QStringLiteral("frmPrintParameter")));
+    }
 }
 
 TEST_F(ParameterPrint, TheMenuCommandOpensTheDialogOnlyForAChosenFile)

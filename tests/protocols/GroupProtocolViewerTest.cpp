@@ -679,7 +679,10 @@ TEST_F(GroupViewer, EveryTextIsInTheWindowsLanguage)
         ASSERT_TRUE(g) << language;
         const int first = RowOf(g->groupRows(), 4, QStringLiteral("G-0001"));
         Click(g, first);
-        EXPECT_EQ(g->memberRows()->text(0, 5), TextWith(4869, fkt_SystemGetText(8100) + QStringLiteral(", Block"))) << language;
+        // The trend limits' names in the window's language: the envelope, and "Block" as the keyword text.
+        EXPECT_EQ(g->memberRows()->text(0, 5),
+                  TextWith(4869, fkt_SystemGetText(8100) + QStringLiteral(", ") + fkt_SystemGetText(7326)))
+            << language;
         EXPECT_EQ(AuditLanguage(g, QStringLiteral("frmGroupProtocol")), QStringList()) << language;
         delete g.data();
     }
@@ -703,8 +706,10 @@ TEST_F(GroupViewer, ThirtyTwoMembersWithTheLongestValuesReadWholeInEveryLanguage
         members << WriteCycleProtocol(data + QStringLiteral("/2024/0515/%1/").arg(component) + name,
                                       QStringLiteral("NIO"), component, batch, QStringLiteral("AS2024-0000123456"), 40);
         const QByteArray n = QByteArray::number(m);
+        // A station name of the ten characters the properties allow, a name in the group of seventeen.
+        const QByteArray n2 = QByteArray::number(m).rightJustified(2, '0');
         text += Section("A" + n, {{"Time", "15.05.2024 23:59:59"}, {"Device", serial.toLatin1()},
-                                  {"Caption", "Einpresslinie Nord " + n}, {"GroupCaption", "Einpresslinie No " + n},
+                                  {"Caption", "Einpress" + n2}, {"GroupCaption", "Einpresslinie N" + n2},
                                   {"ProgramNo", "7"}, {"ProgramName", "WELLENDICHTM"}, {"Settings", "0,1,0,a,b,c,0,0,2,0"},
                                   {"Result", "NIO,NIO,5,IO,IO,IO,IO,IO"},
                                   {"Path", ("\\2024\\0515\\" + component + "\\" + name).toLatin1()}});
@@ -716,6 +721,8 @@ TEST_F(GroupViewer, ThirtyTwoMembersWithTheLongestValuesReadWholeInEveryLanguage
         ASSERT_TRUE(g) << offset;
         Click(g, 0);
         ASSERT_EQ(g->memberRows()->count(), 32);
+        EXPECT_EQ(g->memberRows()->text(31, 11), QStringLiteral("Einpress32"));
+        EXPECT_EQ(g->memberRows()->text(31, 12), QStringLiteral("Einpresslinie N32"));
         QApplication::processEvents();
         EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(g, QStringLiteral("frmGroupProtocol_32"), {}, kCheckListCells));
         delete g.data();
