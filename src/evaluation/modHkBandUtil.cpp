@@ -13,10 +13,6 @@ namespace tormelle {
 
 namespace {
 
-/// The user texts of the instrument keywords ONLINE and BLOCK.
-constexpr int kTextKeywordOnline = 7327;
-constexpr int kTextKeywordBlock = 7326;
-
 template <typename T, typename Lower, typename Upper>
 int16_t toleranceBand(const char* name, int16_t n, const PointArray<T>& ref, const PointArray<T>& tolLow,
                       const PointArray<T>& tolHigh, PointArray<T>& lower, PointArray<T>& upper, Lower below,
@@ -124,11 +120,11 @@ QString fkt_HkGetWindowFlagNames(const uint8_t& flags)
 {
     QStringList names;
     if (flags & 1)
-        names.append(fkt_SystemGetText(8100));  // the names in the window's language
+        names.append(QStringLiteral("H\u00fcllkurve"));
     if (flags & 2)
-        names.append(fkt_SystemGetText(kTextKeywordOnline));
+        names.append(QStringLiteral("Online"));
     if (flags & 4)
-        names.append(fkt_SystemGetText(kTextKeywordBlock));
+        names.append(QStringLiteral("Block"));
     return names.join(QStringLiteral(", "));
 }
 

@@ -35,8 +35,8 @@ void fkt_HkMergeCurveIntoBand(const PointArray<float>& drawnX, const PointArray<
 /// The trend limits the cycle reached: texts 8100, 8101, 8102 for trend flags 1, 2, 3 of the cycle
 /// data, separated by ", "; empty when none is set.
 QString fkt_HkGetTrendWindowNames();
-/// Text 8100 ("Envelope") for bit value 1, the instrument keywords' texts "Online" (7327) for 2 and
-/// "Block" (7326) for 4, separated by ", "; empty when none.
+/// "Hüllkurve" for bit value 1, "Online" for 2, "Block" for 4, separated by ", "; empty when none.
+/// The three names are the same in every language: they name the limits as the protocol stores them.
 QString fkt_HkGetWindowFlagNames(const uint8_t& flags);
 
 }  // namespace tormelle

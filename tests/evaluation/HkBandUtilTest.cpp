@@ -133,23 +133,17 @@ TEST_F(HkBandUtil, TrendLimitAndWindowFlagNames)
     EXPECT_EQ(fkt_HkGetTrendWindowNames(), QStringLiteral("Envelope, Online Window, Block Window"));
 
     const std::pair<uint8_t, const char*> flags[] = {
-        {0, ""}, {1, "Envelope"}, {2, "Online"}, {4, "Block"}, {5, "Envelope, Block"}, {7, "Envelope, Online, Block"},
+        {0, ""}, {1, "Hüllkurve"}, {2, "Online"}, {4, "Block"}, {5, "Hüllkurve, Block"}, {7, "Hüllkurve, Online, Block"},
         {8, ""},
     };
     for (const auto& [value, names] : flags)
         EXPECT_EQ(fkt_HkGetWindowFlagNames(value), QString::fromUtf8(names)) << int(value);
 
-    // The names in the language of the window that shows them (the protocols' member lists).
-    const std::pair<int, const char*> languages[] = {
-        {kTextOffsetGerman, "Hüllkurve, Online, Block"},
-        {kTextOffsetEnglish, "Envelope, Online, Block"},
-        {kTextOffsetFrench, "Enveloppe, Online, Bloc"},
-        {kTextOffsetItalian, "Inviluppo, Online, Blocco"},
-    };
+    // The same three names in every language.
     const int16_t offset = intTextOffset();
-    for (const auto& [language, names] : languages) {
+    for (const int language : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
         intTextOffset() = static_cast<int16_t>(language);
-        EXPECT_EQ(fkt_HkGetWindowFlagNames(7), QString::fromUtf8(names)) << language;
+        EXPECT_EQ(fkt_HkGetWindowFlagNames(7), QStringLiteral("Hüllkurve, Online, Block")) << language;
     }
     intTextOffset() = offset;
 }

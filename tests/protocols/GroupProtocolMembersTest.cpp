@@ -165,9 +165,9 @@ TEST_F(GroupMembers, TrendRbdAndBpdFollowTheirSwitches)
         const char* trend;    // column 6
         const char* numeric;  // column 19
     } trends[] = {
-        {"1", "5", "NOK (limit reach.: Envelope, Block)", "5"},
+        {"1", "5", "NOK (limit reach.: Hüllkurve, Block)", "5"},
         {"1", "2", "NOK (limit reach.: Online)", "2"},
-        {"3", "7", "NOK (limit reach.: Envelope, Online, Block)", "7"},
+        {"3", "7", "NOK (limit reach.: Hüllkurve, Online, Block)", "7"},
         {"1", "0", "OK", "0"},
         {"1", "NIO", "NOK", "NIO"},
         {"1", "NV", "n. a.", "NV"},

@@ -243,7 +243,7 @@ TEST_F(GroupViewer, OpeningGroupHitsListsThemAndTheMembersOfTheFirst)
     EXPECT_EQ(g->memberRows()->icon(1), 2);
     EXPECT_EQ(g->memberRows()->icon(2), 3);
     const QStringList m = g->memberRows()->rowTexts(0);
-    EXPECT_EQ(m[5], QStringLiteral("NOK (limit reach.: Envelope, Block)"));
+    EXPECT_EQ(m[5], QStringLiteral("NOK (limit reach.: Hüllkurve, Block)"));
     EXPECT_EQ(m[6], QStringLiteral("Off"));
     EXPECT_EQ(m[7], QString());
     EXPECT_EQ(m[18], QStringLiteral("5"));
@@ -679,10 +679,8 @@ TEST_F(GroupViewer, EveryTextIsInTheWindowsLanguage)
         ASSERT_TRUE(g) << language;
         const int first = RowOf(g->groupRows(), 4, QStringLiteral("G-0001"));
         Click(g, first);
-        // The trend limits' names in the window's language: the envelope, and "Block" as the keyword text.
-        EXPECT_EQ(g->memberRows()->text(0, 5),
-                  TextWith(4869, fkt_SystemGetText(8100) + QStringLiteral(", ") + fkt_SystemGetText(7326)))
-            << language;
+        // The trend limits' names are the same in every language, in the window's sentence.
+        EXPECT_EQ(g->memberRows()->text(0, 5), TextWith(4869, QStringLiteral("Hüllkurve, Block"))) << language;
         EXPECT_EQ(AuditLanguage(g, QStringLiteral("frmGroupProtocol")), QStringList()) << language;
         delete g.data();
     }
