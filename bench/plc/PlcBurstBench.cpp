@@ -13,6 +13,7 @@
 #include "link/modSpsServer.h"
 #include "records/AppSettings.h"
 #include "shell/LayerWiring.h"
+#include "support/BenchGoals.h"
 #include "support/ResidentMemory.h"
 #include "toolbox/AppPaths.h"
 
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
 using namespace tormelle;
 using tormelle::bench::ResidentKb;
@@ -178,9 +180,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const double ratio = g_baselineKb > 0 ? double(g_programKb) / double(g_baselineKb) : 0.0;
-    std::printf("PLC burst of %d lines: program %+ld kB after the burst, baseline %+ld kB (%.2f x baseline); "
-                "goal: back within %ld kB: %s\n",
-                kBurstLines, g_programKb, g_baselineKb, ratio, kGoalKb, g_programKb <= kGoalKb ? "holds" : "fails");
+    std::printf("PLC burst of %d lines: program %+ld kB after the burst, baseline %+ld kB (%.2f x baseline)\n",
+                kBurstLines, g_programKb, g_baselineKb, ratio);
+    bench::ReportGoal("PLC burst of " + std::to_string(kBurstLines) + " lines: resident memory after it", double(g_programKb),
+                      "kB more than before", "<=", double(kGoalKb));
     resetWskSpsPort();
     return 0;
 }

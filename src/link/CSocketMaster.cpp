@@ -1038,13 +1038,15 @@ bool CSocketMaster::GetRemoteInfo(int socket)
 void CSocketMaster::GetRemoteInfoFromSI(quint32 address, quint16 port)
 {
     m_remotePort = port;
-    // A station answers from the same address again and again: its text is made once.
-    if (!m_senderKnown || address != m_senderAddress) {
-        m_senderAddress = address;
-        m_senderText = QHostAddress(address).toString();
-        m_senderKnown = true;
+    // The stations answer from the same few addresses again and again: each one's text is made once.
+    constexpr qsizetype kSenderTextsMax = 1024;
+    auto known = m_senderTexts.constFind(address);
+    if (known == m_senderTexts.cend()) {
+        if (m_senderTexts.size() >= kSenderTextsMax)
+            m_senderTexts.clear();  // a flood of strangers: the stations' texts are made again
+        known = m_senderTexts.insert(address, QHostAddress(address).toString());
     }
-    m_remoteHostIP = m_senderText;
+    m_remoteHostIP = *known;
 }
 
 }  // namespace tormelle

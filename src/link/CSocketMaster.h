@@ -167,9 +167,9 @@ private:
     QByteArray m_receiveText;  ///< TCP data not yet read (ANSI bytes)
     bool m_acceptHolder = false;
     std::map<int, int> m_pendingLookups;  ///< task handle → purpose (0 connect)
-    bool m_senderKnown = false;           ///< the sender's text below is made
-    quint32 m_senderAddress = 0;          ///< the last datagram sender's address …
-    QString m_senderText;                 ///< … and its dotted text
+    /// The dotted text of each address datagrams came from: measurement mode hears from every
+    /// station of the line in turn, each a thousand times a minute.
+    QHash<quint32, QString> m_senderTexts;
     struct ResolvedLiteral {
         quint32 address = 0;  ///< the numeric host's address …
         QString dotted;       ///< … and its dotted form

@@ -22,6 +22,19 @@ namespace {
 template <typename T>
 void saveTable(PointArray<T>& entry, const PointArray<T>& working, int32_t count)
 {
+    // Every fetched cycle saves a dozen such tables: where both cover the points, one copy and one
+    // fill; otherwise point by point, which raises at the first point outside as before.
+    const auto covers = [](const PointArray<T>& a, int32_t last) {
+        return a.isAllocated() && a.lbound() <= 1 && a.ubound() >= last;
+    };
+    if (count >= 1 && covers(entry, kCachedEnvelopePoints) && covers(working, std::min(count, kCachedEnvelopePoints))) {
+        const int32_t last = std::min(count, kCachedEnvelopePoints);
+        T* to = &entry(1);
+        const T* from = &working(1);
+        std::copy(from, from + last, to);
+        std::fill(to + last, to + kCachedEnvelopePoints, from[last - 1]);
+        return;
+    }
     for (int32_t i = 1; i <= kCachedEnvelopePoints; ++i)
         entry(i) = working(std::min(i, count));
 }

@@ -6,6 +6,7 @@
 // "\Settings" values.
 
 #include "measmode/MeasWindowAccess.h"
+#include "settings/modRegistry.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -222,6 +223,14 @@ private:
         std::array<QRect, kStations> geometry{};  ///< each graph's geometry after the placement
     };
     SinglePlacement m_singlePlacement;
+    /// The store's values that every pass of the layout looks at, as read under one stamp of the
+    /// store: read again only once the store may have changed.
+    struct LayoutReads {
+        std::optional<RegistryStamp> stamp;  ///< none: nothing kept (or the store is read live)
+        bool changed = false;                ///< "Changed" of the display settings is set
+        std::optional<bool> multi;           ///< the multi-graph view is chosen, once read
+    };
+    LayoutReads m_layoutReads;
     bool m_unloading = false;
     bool m_resizing = false;
     bool m_messagesMarked = false;

@@ -121,22 +121,34 @@ int32_t frmMeas::DetailsHeight() const
 void frmMeas::subMeasGraphLayout()
 {
     // One look at the store for all values of this layout, and only after a reported change: the
-    // layout runs every pass.
+    // layout runs every pass. The values it looks at every pass are read again only once the store
+    // may have changed.
     const RegistryReadScope oneLook(RegistryReadScope::kFollowReports);
-    if (static_cast<int16_t>(readLong(MeasmodeDisplayKey(), QStringLiteral("Changed"), 0)) == 0)
+    LayoutReads& kept = m_layoutReads;
+    const std::optional<RegistryStamp> stamp = RegistryFollowedStamp();
+    if (!stamp || kept.stamp != stamp) {
+        kept.stamp.reset();
+        kept.multi.reset();
+        kept.changed = static_cast<int16_t>(readLong(MeasmodeDisplayKey(), QStringLiteral("Changed"), 0)) != 0;
+        kept.stamp = stamp;
+    }
+    if (!kept.changed)
         return;
     if (tabDetails->currentIndex() != kCurvePage)
         return;
     if (windowState() & Qt::WindowMinimized)
         return;
-    const bool multi = static_cast<int16_t>(readLong(settingsKey(), QStringLiteral("MeasMultigraphDisplay"), 0)) != 0;
+    if (!kept.multi || !kept.stamp)
+        kept.multi = static_cast<int16_t>(readLong(settingsKey(), QStringLiteral("MeasMultigraphDisplay"), 0)) != 0;
+    const bool multi = *kept.multi;
     if (multi != chkMultigraph->isChecked()) {
         chkMultigraph->setChecked(multi);
         chkMultigraph_Click();
     }
     const int32_t d = DetailsHeight();
-    const double w = PixelsToTwips(frameGeometry().width());
-    const double h = std::round(PixelsToTwips(frameGeometry().height()));
+    const QRect frame = frameGeometry();
+    const double w = PixelsToTwips(frame.width());
+    const double h = std::round(PixelsToTwips(frame.height()));
     if (!chkMultigraph->isChecked() || measModeState().bytStationCount <= 1) {
         // The single view, which follows the window every pass while "Changed" stays set, needs
         // none of the grid's values.

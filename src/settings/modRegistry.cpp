@@ -188,12 +188,10 @@ struct RememberedRead {
     QVariant value;
 };
 
-/// The values read in scopes that follow reports since the store last changed (for the program
-/// root they were read under): the measurement window's layout reads the same few values every pass.
+/// The values read in scopes that follow reports under one stamp of the store: the measurement
+/// window's layout reads the same few values every pass.
 struct RememberedReads {
-    bool valid = false;
-    quint64 changes = 0;  ///< the store's change count when they were read
-    QString programRoot;
+    std::optional<RegistryStamp> stamp;  ///< the store's stamp when they were read
     std::vector<RememberedRead> reads;
 };
 
@@ -212,27 +210,20 @@ constexpr size_t kRememberedReadsMax = 64;
 // from the store again.
 QVariant ReadRemembered(const QString& subkey, const QString& valueName)
 {
-    RegistryStore& store = registryStore();
-    if (!store.remembersReads())
+    const std::optional<RegistryStamp> stamp = RegistryFollowedStamp();
+    if (!stamp)
         return ReadStored(kHkeyCurrentUser, subkey, valueName);
-    if (!g_readScopeLooked) {
-        store.lookForReportedChangesOnDisk();
-        g_readScopeLooked = true;
-    }
     RememberedReads& remembered = rememberedReads();
-    const QString programRoot = RegistryProgramRoot();
-    if (!remembered.valid || remembered.changes != store.changeCount() || remembered.programRoot != programRoot) {
+    if (remembered.stamp != stamp) {
         remembered.reads.clear();
-        remembered.changes = store.changeCount();
-        remembered.programRoot = programRoot;
-        remembered.valid = true;
+        remembered.stamp = stamp;
     }
     for (const RememberedRead& r : remembered.reads)
         if (r.valueName == valueName && r.subkey == subkey)
             return r.value;
     bool inStore = false;
     const QVariant v = ReadStored(kHkeyCurrentUser, subkey, valueName, &inStore);
-    if (inStore && remembered.changes == store.changeCount()) {
+    if (inStore && stamp->changes == registryStore().changeCount()) {
         if (remembered.reads.size() >= kRememberedReadsMax)
             remembered.reads.clear();
         remembered.reads.push_back({subkey, valueName, v});
@@ -525,6 +516,18 @@ QString RegistryProgramRoot()
 {
     const QString& root = appPaths().strRegRoot;
     return root.isEmpty() ? kProgramRoot : root;
+}
+
+std::optional<RegistryStamp> RegistryFollowedStamp()
+{
+    RegistryStore& store = registryStore();
+    if (!store.remembersReads())
+        return std::nullopt;
+    if (!(g_readScopeDepth > 0 && g_readScopeLooked)) {
+        store.lookForReportedChangesOnDisk();
+        g_readScopeLooked = g_readScopeDepth > 0;
+    }
+    return RegistryStamp{store.changeCount(), RegistryProgramRoot()};
 }
 
 RegistryReadScope::RegistryReadScope(Look look)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QFileSystemWatcher;
 class QSettings;
@@ -99,6 +100,21 @@ RegistryStore& registryStore();
 /// The program root as subkeys name it: the paths' registry root, or the built-in one before the
 /// paths are set up.
 QString RegistryProgramRoot();
+
+/// What a reader that follows reports (see RegistryReadScope) may key the values it read on: as long
+/// as the stamp is the same, every value of the program root reads as it did.
+struct RegistryStamp {
+    quint64 changes = 0;  ///< RegistryStore::changeCount
+    QString programRoot;
+    bool operator==(const RegistryStamp&) const = default;
+};
+
+/// Looks for reported changes of the store, as the first read of a scope that follows reports does
+/// (inside such a scope: once for the scope), and gives the stamp of the values as they read now. It
+/// moves with every write or delete of this program, every reported change, every look that read the
+/// file again and with the program root. None where the store is read live (the registry itself):
+/// there every value is read every time.
+std::optional<RegistryStamp> RegistryFollowedStamp();
 
 /// Keeps the store's writes in memory while it lives and writes them to disk in one go when the
 /// outermost batch ends (start-up and shutdown write dozens of values at once; each write would

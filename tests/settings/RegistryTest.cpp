@@ -9,6 +9,9 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QTest>
+#include <functional>
+#include <optional>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -275,6 +278,47 @@ TEST(RegistryReadScope, AScopeThatFollowsReportsReadsAValueAgainAfterEveryChange
     EXPECT_EQ(read(kDisplay, QStringLiteral("Changed")), -1);
     appPaths().strRegRoot = saved;
     EXPECT_EQ(read(kDisplay, QStringLiteral("Changed")), 6);
+}
+
+TEST(RegistryReadScope, TheFollowedStampStandsUntilAValueMayHaveChanged)
+{
+    const auto stamp = [] {
+        const RegistryReadScope scope(RegistryReadScope::kFollowReports);
+        return RegistryFollowedStamp();
+    };
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0);
+    QTest::qWait(150);  // the file's stamp grows old enough to tell its content
+    const std::optional<RegistryStamp> first = stamp();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(stamp(), first);
+
+    // This program's writes and deletes, of any subkey, move it at once.
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"display value written",
+         [] { sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 1); }},
+        {"settings value written",
+         [] { sub_RegistryWriteLong(kHkeyCurrentUser, kSettings, QStringLiteral("MeasMultigraphDisplay"), 1); }},
+        {"value deleted", [] { sub_RegistryDeleteValue(kHkeyCurrentUser, kSettings, QStringLiteral("MeasMultigraphDisplay")); }},
+    };
+    for (const auto& [name, change] : changes) {
+        const std::optional<RegistryStamp> before = stamp();
+        change();
+        EXPECT_NE(stamp(), before) << name;
+    }
+
+    // Another program's change once the event loop delivered its report.
+    QTest::qWait(150);
+    const std::optional<RegistryStamp> before = stamp();
+    WriteInAnotherProcess(QStringLiteral("Display/Changed"), 7);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stamp() != before; }, 5000));
+    EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), -1), 7);
+
+    // Another program root is another stamp.
+    const std::optional<RegistryStamp> here = stamp();
+    const QString saved = appPaths().strRegRoot;
+    appPaths().strRegRoot = QStringLiteral("Software\\Quarvel\\Other");
+    EXPECT_NE(stamp(), here);
+    appPaths().strRegRoot = saved;
 }
 
 TEST(RegistryStore, DeletingValuesAndKeys)
