@@ -231,7 +231,8 @@ void frmMeas::placeSingleGraph(double w, double h, int32_t d)
     const MeasModeState& mode = measModeState();
     const int count = std::min<int>(mode.bytStationCount, kStations);
     const int selected = mode.bytSelectedStation;
-    const double top = count >= 1 ? panelPageTop(graph[0]) : kPageTop;
+    // The graphs stand on a page of tabDetails: where its pages start, without looking for the panel.
+    const double top = count >= 1 ? pageTop(tabDetails) : kPageTop;
     const bool shownInRange = selected >= 1 && selected <= count;
     // A selected station outside the list leaves every graph hidden; the check expects the shown
     // one only when there is one.
