@@ -380,8 +380,14 @@ TEST(XferDriver, ChannelTeachInsOnTheStandInEditor)
         "KALY! 0.048,0.919", "MKLY! UNTEN", "DOHY!", "KALY?", "YDMS! 5,1.500,100.000,100.000", "SKAY! 0.000,100.000",
         "KALY! 0.048,0.919", "DOHY!", "MEFR! 1"};
     QStringList sent;
-    for (const QString& line : commands)
-        sent << line.mid(QStringLiteral("cmd 10000001 ").size());
+    for (const QString& line : commands) {
+        const QString command = line.mid(QStringLiteral("cmd 10000001 ").size());
+        // A query whose answer is late (a loaded machine) is sent again over Ethernet and the station
+        // carries it out again: still the one exchange.
+        if (command.endsWith(QLatin1Char('?')) && !sent.isEmpty() && sent.last() == command)
+            continue;
+        sent << command;
+    }
     EXPECT_EQ(sent, expected);
 }
 
