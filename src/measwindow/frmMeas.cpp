@@ -95,9 +95,10 @@ void unloadWaitWindow()
 
 /// The station tab strip. A fetched cycle changes the mark of one tab, and the strip then redraws
 /// only that tab's place; QTabBar would still measure and shape the caption of every tab for each
-/// redraw (32 captions, twice per cycle). A tab that lies wholly outside the place being redrawn
-/// gets its outline without caption or picture: nothing of it reaches the screen there anyway. The
-/// selected tab, and every tab while sizes are measured, get everything as usual.
+/// redraw (32 captions, twice per cycle) and draw every tab in view. A tab that lies wholly outside
+/// the place being redrawn is described as lying outside the strip, without caption or picture, so
+/// QTabBar passes over it: nothing of it would reach the screen there anyway. The selected tab, and
+/// every tab while sizes are measured, get everything as usual.
 class StationTabBar final : public QTabBar {
 public:
     using QTabBar::QTabBar;
@@ -128,7 +129,7 @@ protected:
             const int margin = 4 + std::max(0, style()->pixelMetric(QStyle::PM_TabBarTabOverlap, nullptr, this));
             if (!redrawn_.intersects(place.adjusted(-margin, -margin, margin, margin))) {
                 option->initFrom(this);
-                option->rect = place;
+                option->rect = QRect(QPoint(-place.width() - 1, -place.height() - 1), place.size());
                 option->shape = shape();
                 option->text.clear();
                 option->icon = QIcon();
