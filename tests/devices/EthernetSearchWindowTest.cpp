@@ -197,6 +197,19 @@ protected:
         return clock.elapsed();
     }
 
+    /// One search run that ends, by the second click, as soon as `replies` replies are in; at the
+    /// latest after the longest wait, which a loaded machine may need.
+    void SearchUntil(int replies)
+    {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, window.get(), [&] {
+            if (commContext().intWaitAnswers == -1 && ethernetSearchAnswers().intAnswerCount >= replies)
+                window->cmdSearchDevices->click();
+        });
+        poll.start(10);
+        Search(window->cboWaitTime->count() - 1);
+    }
+
     QList<QByteArray> BroadcastFrames() { return simulator.frames().frames(FrameRecord::Received, QStringLiteral("udp-broadcast")); }
 
     /// The commands the stations received one by one, in order, as "serial command".
@@ -577,9 +590,7 @@ TEST_F(EthernetSearchWindow, AutomaticSearchFindsNewStationsAndRefreshesTheListe
     AddListed(QStringLiteral("10000002"), QStringLiteral("Two"), QStringLiteral("127.0.0.9"), QStringLiteral("00-11"));
     Open();
 
-    const qint64 took = Search(0);
-    EXPECT_GE(took, 1000) << "the run waits the whole time chosen";
-    EXPECT_EQ(window->prgProgressBar->value(), window->prgProgressBar->maximum()) << "to its end";
+    SearchUntil(4);
     const QList<QByteArray> sent = BroadcastFrames();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].toHex(), QByteArray("02302c312c425549443f03a7"));
@@ -604,15 +615,19 @@ TEST_F(EthernetSearchWindow, AutomaticSearchFindsNewStationsAndRefreshesTheListe
     EXPECT_EQ(Cell(right, 0, kEsColPresent), QStringLiteral("1"));
     EXPECT_FALSE(window->labError->isVisibleTo(window.get()));
     EXPECT_FALSE(window->prgProgressBar->isVisibleTo(window.get()));
-    EXPECT_EQ(window->prgProgressBar->maximum(), 100);
     EXPECT_EQ(window->cmdSearchDevices->text(), Text(1053));
     EXPECT_TRUE(window->cmdMoveRight->isEnabled());
     EXPECT_EQ(ethernetSearchAnswers().intCollecting, 0);
     EXPECT_EQ(commContext().intWaitAnswers, 0);
 
     // The next run finds the first station as well.
-    Search(0);
+    SearchUntil(4);
     EXPECT_EQ(left->topLevelItemCount(), 2);
+
+    // Without a second click the run waits the whole time chosen.
+    EXPECT_GE(Search(0), 1000);
+    EXPECT_EQ(window->prgProgressBar->maximum(), 100);
+    EXPECT_EQ(window->prgProgressBar->value(), window->prgProgressBar->maximum()) << "to its end";
 }
 
 TEST_F(EthernetSearchWindow, SpecialSearchGoesOnlyToTheTypedAddress)
@@ -623,7 +638,7 @@ TEST_F(EthernetSearchWindow, SpecialSearchGoesOnlyToTheTypedAddress)
     window->lvwDeviceListRight->topLevelItem(0)->setText(kEsColPresent - 1, QStringLiteral("1"));
     window->optManualSearch->click();
     SetParts(window->txtTcpIpAddressPart, {"127", "0", "0", "3"});
-    Search(0);
+    SearchUntil(1);
     EXPECT_TRUE(BroadcastFrames().isEmpty());
     EXPECT_EQ(StationCommands(), QStringList({"10000002 BUID?"}));
     ASSERT_EQ(window->lvwDeviceListLeft->topLevelItemCount(), 1);
@@ -657,7 +672,7 @@ TEST_F(EthernetSearchWindow, AFailureBeforeTheSendShowsTheErrorLineAndSkipsTheWa
     EXPECT_FALSE(window->prgProgressBar->isVisibleTo(window.get()));
     EXPECT_EQ(ethernetSearchAnswers().intCollecting, 0);
     appSettings().lngIpPort = port;
-    Search(0);
+    SearchUntil(1);
     EXPECT_FALSE(window->labError->isVisibleTo(window.get()));
     EXPECT_EQ(errorInfo().lngErrNumber, 0);
     EXPECT_EQ(window->lvwDeviceListLeft->topLevelItemCount(), 1);
@@ -714,7 +729,7 @@ TEST_F(EthernetSearchWindow, InterfaceLoggingWritesTheRunAndEveryDatagram)
     StartStations({{"10000001", "127.0.0.2", "One"}, {"10000002", "127.0.0.3", "Two"}});
     communicationTrace().bytTraceOn = 1;
     Open();
-    Search(0);
+    SearchUntil(2);
     const QByteArray log = readFile(appPaths().strSettingsDir + QStringLiteral("TcpSearch.txt"));
     const QByteArray p = QByteArray::number(port);
     for (const QByteArray& line : {QByteArray("\r\n*** OPEN WINSOCK SEARCH *** \r\n"),
@@ -737,7 +752,7 @@ TEST_F(EthernetSearchWindow, AcceptIdentifiesEveryRowInListOrderAndRebuildsTheTa
     deviceList().slot(0).bytDataCollectIO = 1;
     sub_RegistrySaveSetting(QStringLiteral("MessageTarventisCommunicationCounter"), QStringLiteral("0"));
     Open();
-    Search(0);
+    SearchUntil(3);
     QTreeWidget* left = window->lvwDeviceListLeft;
     ASSERT_EQ(left->topLevelItemCount(), 2);
     // 10000002 behind the listed station, then 10000001 at the end.

@@ -65,8 +65,7 @@ protected:
         slot.strVersion = config.version;
         slot.intTormP3 = static_cast<int16_t>(config.torm[2]);
         ASSERT_EQ(fkt_SerialInitInterface(0, -1), kLinkDone);
-        commContext().lngAnswerTimeout = 400;
-        commContext().lngSelectTimeout = 400;
+        AnswerWithin(kAnsweredMs);
         commContext().intCurrentDevice = 0;
     }
     void TearDown() override
@@ -75,7 +74,22 @@ protected:
         setUiServices(nullptr);
     }
 
-    static bool WaitFor(const std::function<bool()>& condition, int ms)
+    /// Seconds for the station to answer, also on a heavily loaded machine.
+    static constexpr int kAnsweredMs = 5000;
+    /// A request the station swallows is never answered, however long the wait: a short one.
+    static constexpr int kSwallowedMs = 400;
+    /// Long enough for a click to arrive while a swallowed request is waited for, on a loaded machine.
+    static constexpr int kClosingDuringTheWaitMs = 2000;
+    /// How long a test waits for what must come; it ends as soon as it has come.
+    static constexpr int kGenerousMs = 60000;
+
+    static void AnswerWithin(int ms)
+    {
+        commContext().lngAnswerTimeout = ms;
+        commContext().lngSelectTimeout = ms;
+    }
+
+    static bool WaitFor(const std::function<bool()>& condition, int ms = kGenerousMs)
     {
         QElapsedTimer t;
         t.start();
@@ -144,7 +158,7 @@ TEST_P(ChannelTest, MeasureReadsTheFourChannelsUntilStopped)
     station->setParameter("MPOT", "1.239");
     QPointer<frmMeasXY> w = Open();
     QTest::mouseClick(w->cmdMeas, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !w->txtMDms->text().isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !w->txtMDms->text().isEmpty(); }));
     EXPECT_EQ(w->txtMPot->text(), QStringLiteral("1,23")) << "cut to the decimals setting, not rounded";
     EXPECT_EQ(w->txtMNox->text(), QStringLiteral("-2,50")) << "missing decimals filled in";
     EXPECT_EQ(w->txtMNOY->text(), QStringLiteral("10,00"));
@@ -152,7 +166,7 @@ TEST_P(ChannelTest, MeasureReadsTheFourChannelsUntilStopped)
     EXPECT_TRUE(w->labMessage->text().isEmpty());
 
     station->setParameter("MPOT", "7.5");
-    ASSERT_TRUE(WaitFor([&] { return w->txtMPot->text() == QStringLiteral("7,50"); }, 5000)) << "the readings go on";
+    ASSERT_TRUE(WaitFor([&] { return w->txtMPot->text() == QStringLiteral("7,50"); })) << "the readings go on";
     QTest::mouseClick(w->cmdMeas, Qt::LeftButton);
     EXPECT_EQ(w->cmdMeas->text(), fkt_SystemGetText(3706));
     WaitFor([] { return false; }, 100);  // a tick under way finishes
@@ -165,45 +179,64 @@ TEST_P(ChannelTest, MeasureReadsTheFourChannelsUntilStopped)
     EXPECT_EQ(FramesSeen(), seen);
     EXPECT_EQ(w->txtMPot->text(), QStringLiteral("7,50"));
     QTest::mouseClick(w->cmdMeas, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return w->txtMPot->text() == QStringLiteral("8,25"); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return w->txtMPot->text() == QStringLiteral("8,25"); }));
 
     QTest::mouseClick(w->cmdCancel, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return w.isNull(); }, 5000)) << "closing unloads the dialog";
+    ASSERT_TRUE(WaitFor([&] { return w.isNull(); })) << "closing unloads the dialog";
 }
 
 TEST_P(ChannelTest, ASilentInstrumentShowsTheTimeOutAfterEveryTickAndKeepsTheReadings)
 {
     QPointer<frmMeasXY> w = Open();
     QTest::mouseClick(w->cmdMeas, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return !w->txtMDms->text().isEmpty(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !w->txtMDms->text().isEmpty(); }));
     const QStringList before = {w->txtMPot->text(), w->txtMNox->text(), w->txtMNOY->text(), w->txtMDms->text()};
+    AnswerWithin(kSwallowedMs);
     station->faults().add(FaultRule(FaultKind::NoAnswer));
     const QString timeOut = fkt_SystemGetText(6600) + QStringLiteral(" \"-11\"");
-    ASSERT_TRUE(WaitFor([&] { return !w->labMessage->text().isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !w->labMessage->text().isEmpty(); }));
     EXPECT_EQ(w->labMessage->text(), timeOut);
     // A later tick shows it again.
     w->labMessage->clear();
-    ASSERT_TRUE(WaitFor([&] { return !w->labMessage->text().isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !w->labMessage->text().isEmpty(); }));
     EXPECT_EQ(w->labMessage->text(), timeOut);
     EXPECT_EQ((QStringList{w->txtMPot->text(), w->txtMNox->text(), w->txtMNOY->text(), w->txtMDms->text()}), before);
 
+    AnswerWithin(kAnsweredMs);
     station->faults().clear();
-    ASSERT_TRUE(WaitFor([&] { return w->labMessage->text().isEmpty(); }, 10000)) << "the next good tick clears it";
+    ASSERT_TRUE(WaitFor([&] { return w->labMessage->text().isEmpty(); })) << "the next good tick clears it";
     w->cmdCancel_Click();
 }
 
 TEST_P(ChannelTest, ClosingWhileAQueryWaitsEndsTheReadings)
 {
     QPointer<frmMeasXY> w = Open();
+    // The swallowed request is waited for long enough that the close surely comes during the wait.
+    AnswerWithin(kClosingDuringTheWaitMs);
     station->faults().add(FaultRule(FaultKind::NoAnswer));
+    const auto received = [&] { return sim.frames().frames(FrameRecord::Received, QStringLiteral("serial")); };
+    // The close arrives while the first query waits for its answer: once the station has its request.
+    qsizetype receivedAtClose = -1;
+    sim.frames().onAppend = [&](const FrameRecord& record) {
+        if (receivedAtClose >= 0 || record.direction != FrameRecord::Received || record.bytes.size() < 2)
+            return;
+        receivedAtClose = 0;
+        QTimer::singleShot(0, w, [&] {
+            receivedAtClose = received().size();
+            w->cmdCancel->click();
+        });
+    };
     QTest::mouseClick(w->cmdMeas, Qt::LeftButton);
-    // The close arrives while the first query waits for its answer.
-    QTimer::singleShot(100, w, [&] { w->cmdCancel->click(); });
-    ASSERT_TRUE(WaitFor([&] { return w.isNull(); }, 5000));
-    WaitFor([] { return false; }, 1500);  // the query under way runs out
-    const qsizetype seen = FramesSeen();
-    WaitFor([] { return false; }, 700);
-    EXPECT_EQ(FramesSeen(), seen) << "no tick after the close";
+    ASSERT_TRUE(WaitFor([&] { return w.isNull() && !received().isEmpty() && received().last() == "\x04"; }))
+        << "the query under way runs out";
+    sim.frames().onAppend = nullptr;
+    ASSERT_GT(receivedAtClose, 0);
+    // Two read intervals and more: a tick after the close would have asked the station again.
+    WaitFor([] { return false; }, 3 * frmMeasXY::kReadInterval);
+    // After the close the query that was waiting ends (the line is released with EOT); no tick asks again.
+    const QList<QByteArray> after = received().mid(receivedAtClose);
+    EXPECT_FALSE(after.isEmpty()) << "the close came while the query waited";
+    EXPECT_EQ(after.count("\x04"), after.size()) << "no tick after the close";
 }
 
 TEST_P(ChannelTest, CountsAsAnOpenDialogWhileLoaded)
@@ -212,7 +245,7 @@ TEST_P(ChannelTest, CountsAsAnOpenDialogWhileLoaded)
     QPointer<frmMeasXY> w = Open();
     EXPECT_EQ(fkt_SerialIsAnyDialogOpen(), kTrue) << "the PLC commands wait while it is open";
     w->cmdCancel_Click();
-    ASSERT_TRUE(WaitFor([&] { return w.isNull(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return w.isNull(); }));
     EXPECT_EQ(fkt_SerialIsAnyDialogOpen(), kFalse);
 }
 

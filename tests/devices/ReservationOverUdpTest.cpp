@@ -1,6 +1,5 @@
 // Reservation of an Ethernet instrument end to end: the program's UDP command layer against a
-// simulated station on a loopback address, with the program's clock running ahead when the test
-// moves it.
+// simulated station on a loopback address, with the program's clock moved on by the test.
 
 #include "DeviceTestSupport.h"
 #include "InstrumentSimulator.h"
@@ -17,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTime>
 #include <QTimer>
 #include <QUdpSocket>
@@ -57,18 +57,22 @@ protected:
         s.strBroadcastAddress = QStringLiteral("127.255.255.255");
         s.intTimeoutRetries = 1;
         s.bytEncryptIpCommands = 0;  // the frame record shows the commands in clear
-        s.sngTimeoutFactor = 0.1f;
+        // The waits that follow the factor (the brief wait for a renewal's acknowledgement, the early
+        // repeats of a query) and the answer time as in the shipped settings: they hold on a loaded machine.
+        s.sngTimeoutFactor = 1.0f;
         s.intEthernetReservationTime = 10;
         CommContext& ctx = commContext();
-        ctx.lngAnswerTimeout = 2000;
+        ctx.lngAnswerTimeout = 5000;
         ctx.strAdapterIp = QStringLiteral("127.0.0.1");
         ctx.intReportTimeouts = -1;
         AddStation(1, kSerial, QStringLiteral("Press"), kStationIp);
         deviceList().slot(0).strVersion = QStringLiteral("201203");
         setEthernetLink(CreateEthernetTransport());
-        // The program's clock: the real one, moved ahead by the test.
+        // The program's clock runs on in real time from where the test last set it.
+        clockSetTo = QTime::currentTime().msecsSinceStartOfDay();
+        sinceSet.start();
         clsTimevalue::setNowProvider([this] {
-            return static_cast<int32_t>((QTime::currentTime().msecsSinceStartOfDay() + ahead) % clsTimevalue::kMsPerDay);
+            return static_cast<int32_t>((clockSetTo + sinceSet.elapsed()) % clsTimevalue::kMsPerDay);
         });
     }
     void TearDown() override
@@ -77,6 +81,13 @@ protected:
         setEthernetLink(nullptr);
         resetWinsocks();
         DeviceTest::TearDown();
+    }
+    /// Sets the program's clock to `ms` after the station's last renewal: what is due then does not
+    /// depend on how long the exchanges before took.
+    void AfterTheRenewal(int64_t ms)
+    {
+        clockSetTo = deviceList().slot(0).lngReservationRenewed + ms;
+        sinceSet.start();
     }
     // Commands the station received since the last call, in order (request datagrams in clear).
     QStringList Received()
@@ -89,7 +100,8 @@ protected:
 
     sim::InstrumentSimulator simulator;
     sim::InstrumentStation* station = nullptr;
-    int64_t ahead = 0;
+    int64_t clockSetTo = 0;
+    QElapsedTimer sinceSet;
     qsizetype seen = 0;
 };
 
@@ -101,14 +113,14 @@ TEST_F(ReservationOverUdp, ReserveRenewAndReleaseReachTheStation)
     EXPECT_EQ(station->masterHost(), QStringLiteral("127.0.0.1"));
 
     // Nothing is due before a third of the ten seconds has passed.
-    ahead = 2000;
+    AfterTheRenewal(2000);
     EXPECT_EQ(fkt_CommRefreshReservations(), 1);
     EXPECT_TRUE(Received().isEmpty());
-    ahead = 3500;
+    AfterTheRenewal(3500);
     EXPECT_EQ(fkt_CommRefreshReservations(), 1);
     EXPECT_EQ(Received(), QStringList{QStringLiteral("MAST! 100")});
     // Renewed: the next one is due a third of the holding time later, well before it runs out.
-    ahead = 5000;
+    AfterTheRenewal(1500);
     fkt_CommRefreshReservations();
     EXPECT_TRUE(Received().isEmpty());
 
@@ -129,7 +141,7 @@ TEST_F(ReservationOverUdp, TickDuringAnotherExchangeSendsNothingAndTheNextTickRe
     station->faults().add(late);
 
     // The main window's tick fires while the query waits for its answer, with the renewal due.
-    ahead = 4000;
+    AfterTheRenewal(4000);
     int ticks = 0;
     int16_t tickResult = 99;
     QTimer tick;
@@ -159,7 +171,7 @@ TEST_F(ReservationOverUdp, InstrumentHeldByAnotherMasterStaysUnreserved)
     ASSERT_TRUE(other.bind(QHostAddress(QStringLiteral("127.0.0.9")), 0));
     other.writeDatagram(sim::udpRequestDatagram("MAST! 100", 1, false), QHostAddress(kStationIp),
                         static_cast<quint16>(appSettings().lngIpPort));
-    QDeadlineTimer deadline(2000);
+    QDeadlineTimer deadline(60000);  // ends as soon as the station has taken the other PC
     while (station->masterHost().isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_EQ(station->masterHost(), QStringLiteral("127.0.0.9"));

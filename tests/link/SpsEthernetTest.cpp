@@ -37,7 +37,12 @@ using sim::PlcClient;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+/// How long the test waits for what must come (a PLC's reply, a connection); it ends as soon as it has come.
+constexpr int kWaitMs = 60000;
+/// Seconds for a station to answer, also on a heavily loaded machine.
+constexpr int kAnswerMs = 5000;
+/// A request the station swallows is never answered, however long the wait: a short one.
+constexpr int kSwallowedMs = 400;
 const char* const kAddresses[] = {"127.0.0.2", "127.0.0.12"};
 
 /// A UDP port free on 127.0.0.1 (where the program binds) and on every station address.
@@ -71,14 +76,16 @@ protected:
         s.strBroadcastAddress = QStringLiteral("127.255.255.255");
         s.intTimeoutRetries = 1;
         s.bytEncryptIpCommands = 0;  // plain payloads, so the test can read what the stations got
-        s.sngTimeoutFactor = 0.1f;
+        // The waits that follow the factor (a PLC command's wait for a held link, the early repeats of a
+        // query) as in the shipped settings, so that they hold on a loaded machine.
+        s.sngTimeoutFactor = 1.0f;
         s.intSpsPort = -1;
         s.lngSpsTcpPort = 0;  // a free port
         s.strSpsTcpBindAddress = QStringLiteral("127.0.0.1");
         setEthernetLink(CreateEthernetTransport());
         ASSERT_EQ(fkt_SerialInitInterface(kTimingTransfer, kTrue), kLinkDone);
         CommContext& ctx = commContext();
-        ctx.lngAnswerTimeout = 1000;
+        ctx.lngAnswerTimeout = kAnswerMs;
         ctx.strAdapterIp = QStringLiteral("127.0.0.1");
 
         DeviceList& devices = deviceList();
@@ -188,6 +195,7 @@ TEST_F(SpsEthernet, EchoDialectReachesTheStationToo)
 TEST_F(SpsEthernet, StationThatDoesNotAnswerGivesZeroAndNoBox)
 {
     stations[0]->faults().add(FaultRule(FaultKind::NoAnswer, "PRNR"));
+    commContext().lngAnswerTimeout = kSwallowedMs;
     const int16_t reportTimeouts = commContext().intReportTimeouts;
     const int16_t multiAnswerOk = commContext().intMultiAnswerOk;
     EXPECT_EQ(Ask("GP 2"), QByteArray(":0"));
@@ -223,17 +231,26 @@ TEST_F(SpsEthernet, AReplyGoesOnlyToTheConnectionWhoseCommandItAnswers)
     stations[0]->execute("PRNR! 2");
     stations[1]->execute("PRNR! 1");
     const tormelle::test::LogCapture log("tormelle.plc");
-    // While the first PLC's query waits for its late answer, a second PLC connects and asks too.
+    // While the first PLC's query waits for its late answer (once the station has the query), a second
+    // PLC connects and asks too.
     PlcClient second;
     bool secondConnected = false;
-    QTimer::singleShot(150, [&] {
-        QString error;
-        secondConnected = second.connectTcp(QStringLiteral("127.0.0.1"), static_cast<quint16>(WskSpsPort().localPort()),
-                                            kWaitMs, &error);
-        second.send("GP 2");
-    });
+    bool connecting = false;
+    const QString waitingStation = stations[1]->config().serialNumber;
+    simulator.frames().onAppend = [&](const FrameRecord& record) {
+        if (connecting || record.direction != FrameRecord::Received || record.station != waitingStation)
+            return;
+        connecting = true;
+        QTimer::singleShot(0, [&] {
+            QString error;
+            secondConnected = second.connectTcp(QStringLiteral("127.0.0.1"),
+                                                static_cast<quint16>(WskSpsPort().localPort()), kWaitMs, &error);
+            second.send("GP 2");
+        });
+    };
     plc.send("GP 12");
     EXPECT_EQ(second.waitForLine(kWaitMs), QByteArray(":1 2")) << "not the first PLC's late \":1 1\"";
+    simulator.frames().onAppend = nullptr;
     ASSERT_TRUE(secondConnected);
     // The first PLC's query did run (asked again while its answer was late).
     const QList<QByteArray> asked = Requests(1);
