@@ -43,6 +43,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -51,11 +52,13 @@
 #include <QStatusBar>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tormelle {
@@ -89,6 +92,64 @@ void unloadWaitWindow()
     }
     waitWindow() = nullptr;
 }
+
+/// The station tab strip. A fetched cycle changes the mark of one tab, and the strip then redraws
+/// only that tab's place; QTabBar would still measure and shape the caption of every tab for each
+/// redraw (32 captions, twice per cycle) and draw every tab in view. A tab that lies wholly outside
+/// the place being redrawn is described as lying outside the strip, without caption or picture, so
+/// QTabBar passes over it: nothing of it would reach the screen there anyway. The selected tab, and
+/// every tab while sizes are measured, get everything as usual.
+class StationTabBar final : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        redrawn_ = event->region();
+        QTabBar::paintEvent(event);
+        redrawn_ = QRegion();
+    }
+    QSize tabSizeHint(int index) const override
+    {
+        const Measuring measuring(measuring_);
+        return QTabBar::tabSizeHint(index);
+    }
+    QSize minimumTabSizeHint(int index) const override
+    {
+        const Measuring measuring(measuring_);
+        return QTabBar::minimumTabSizeHint(index);
+    }
+    void initStyleOption(QStyleOptionTab* option, int tabIndex) const override
+    {
+        if (measuring_ == 0 && !redrawn_.isEmpty() && tabIndex >= 0 && tabIndex < count()
+            && tabIndex != currentIndex()) {
+            const QRect place = tabRect(tabIndex);
+            // Neighbouring tabs may overlap a little; a tab near the redrawn place is drawn whole.
+            const int margin = 4 + std::max(0, style()->pixelMetric(QStyle::PM_TabBarTabOverlap, nullptr, this));
+            if (!redrawn_.intersects(place.adjusted(-margin, -margin, margin, margin))) {
+                option->initFrom(this);
+                option->rect = QRect(QPoint(-place.width() - 1, -place.height() - 1), place.size());
+                option->shape = shape();
+                option->text.clear();
+                option->icon = QIcon();
+                return;
+            }
+        }
+        QTabBar::initStyleOption(option, tabIndex);
+    }
+
+private:
+    struct Measuring {
+        explicit Measuring(int& depth) : depth_(depth) { ++depth_; }
+        ~Measuring() { --depth_; }
+        Measuring(const Measuring&) = delete;
+        Measuring& operator=(const Measuring&) = delete;
+        int& depth_;
+    };
+    QRegion redrawn_;         ///< the place being redrawn, empty outside a redraw
+    mutable int measuring_ = 0;  ///< > 0 while a tab's size is measured (it needs the caption)
+};
 
 /// "\Settings" registry value names of the window.
 const QString kSelectedDetailIndex = QStringLiteral("MeasSelectedDetailIndex");
@@ -305,7 +366,7 @@ frmMeas::~frmMeas()
 
 void frmMeas::buildTopArea()
 {
-    tabDevice = new QTabBar(this);
+    tabDevice = new StationTabBar(this);
     tabDevice->setObjectName(QStringLiteral("tabDevice"));
     tabDevice->setProperty(kScrollsOnPurposeProperty, true);  // a tab for each of up to 32 stations
     SetTwipsGeometry(tabDevice, 0, 0, 8895, 360);

@@ -397,6 +397,39 @@ TEST_F(MeasDisplay, AFetchedCycleChangesOnlyItsStationsTabAndRow)
     EXPECT_FALSE(tabs->tabIcon(0).isNull());  // "no image" is a clear picture
 }
 
+TEST_F(MeasDisplay, AStationsTabMarkShowsOnTheScreenAsAWholeRedrawOfTheStripWould)
+{
+    // What the screen shows after a fetched cycle redrew only its station's tab must be what a redraw
+    // of the whole strip shows: the mark, every caption and the selected tab.
+    Stations(32);
+    form->resize(1280, 1024);
+    form->show();
+    QTabBar* tabs = form->tabDevice;
+    tabs->setCurrentIndex(4);
+    sub_MeasSetTransferState(*form, -1, 1);
+    QApplication::processEvents();
+    auto screenStrip = [&] {
+        const QRect place(tabs->mapTo(form, QPoint(0, 0)), tabs->size());
+        return form->screen()->grabWindow(form->winId()).toImage().copy(place).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage before = screenStrip();
+    const struct {
+        int16_t station;
+        uint8_t state;
+    } steps[] = {{11, 3}, {-1, 1}, {4, 3}, {-1, 1}, {31, 2}};
+    for (const auto& step : steps) {
+        sub_MeasSetTransferState(*form, step.station, step.state);
+        QApplication::processEvents();
+        const QImage shown = screenStrip();
+        tabs->repaint();
+        QApplication::processEvents();
+        EXPECT_EQ(shown, screenStrip()) << step.station << " " << int(step.state);
+        if (step.station == 11) {
+            EXPECT_NE(shown, before);  // the mark is on the screen
+        }
+    }
+}
+
 TEST_F(MeasDisplay, AFetchedCycleDoesNotMeasureTheStationRowsAgain)
 {
     // A line's 32 stations each fetch a cycle a second. The new texts and pictures of a station's row
