@@ -97,8 +97,8 @@ void unloadWaitWindow()
 /// only that tab's place; QTabBar would still measure and shape the caption of every tab for each
 /// redraw (32 captions, twice per cycle) and draw every tab in view. A tab that lies wholly outside
 /// the place being redrawn is described as lying outside the strip, without caption or picture, so
-/// QTabBar passes over it: nothing of it would reach the screen there anyway. The selected tab, and
-/// every tab while sizes are measured, get everything as usual.
+/// QTabBar passes over it (or draws it out of sight): nothing of it would reach the screen there
+/// anyway. While sizes are measured every tab gets everything as usual.
 class StationTabBar final : public QTabBar {
 public:
     using QTabBar::QTabBar;
@@ -122,8 +122,7 @@ protected:
     }
     void initStyleOption(QStyleOptionTab* option, int tabIndex) const override
     {
-        if (measuring_ == 0 && !redrawn_.isEmpty() && tabIndex >= 0 && tabIndex < count()
-            && tabIndex != currentIndex()) {
+        if (measuring_ == 0 && !redrawn_.isEmpty() && tabIndex >= 0 && tabIndex < count()) {
             const QRect place = tabRect(tabIndex);
             // Neighbouring tabs may overlap a little; a tab near the redrawn place is drawn whole.
             const int margin = 4 + std::max(0, style()->pixelMetric(QStyle::PM_TabBarTabOverlap, nullptr, this));

@@ -416,7 +416,7 @@ TEST_F(MeasDisplay, AStationsTabMarkShowsOnTheScreenAsAWholeRedrawOfTheStripWoul
     const struct {
         int16_t station;
         uint8_t state;
-    } steps[] = {{11, 3}, {-1, 1}, {4, 3}, {-1, 1}, {31, 2}};
+    } steps[] = {{11, 3}, {-1, 1}, {4, 3}, {-1, 1}, {5, 3}, {-1, 1}, {3, 2}, {-1, 1}, {31, 2}};
     for (const auto& step : steps) {
         sub_MeasSetTransferState(*form, step.station, step.state);
         QApplication::processEvents();
