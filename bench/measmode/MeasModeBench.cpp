@@ -175,7 +175,7 @@ void BM_MeasModeIdleStations(benchmark::State& state)
     bench::SimulatorProcess simulator;
     QList<bench::SimStationEntry> stations;
     for (int i = 0; i < kStations; ++i)
-        stations.append({QString::number(10000001 + i), StationAddress(i), port});
+        stations.append({QString::number(10000001 + i), StationAddress(i), port, 500, 0, 0, QString()});
     if (!simulator.start(stations)) {
         state.SkipWithError("the simulator did not start");
         return;
