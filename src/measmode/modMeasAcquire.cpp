@@ -221,11 +221,24 @@ bool readProgram(int16_t slot, int16_t station)
     return true;
 }
 
+/// The repeats of the fetch's queries, and whether a query failed on the wire all the same so that
+/// the fetch gives up; not after kFetchGiveUpsInARow fetches of the station gave up in a row.
+class FetchTransfer {
+public:
+    explicit FetchTransfer(int16_t station) : m_last(measStationState().arrFetchGiveUps(station) >= kFetchGiveUpsInARow) {}
+    bool gaveUp() const { return !m_last && m_repeats.gaveUp(); }
+    void end() { m_repeats.end(); }
+
+private:
+    LinkTransferRepeats m_repeats;
+    bool m_last = false;
+};
+
 /// The general data of the cycle, with "MERG?" and the curve attributes in its place when it is short
 /// or incomplete. Nothing when the fetch goes on; else what the fetch returns: the cycle released
 /// without data when the general data failed outright, 0 when nothing of the cycle could be read
 /// (it stays at the instrument for the next poll).
-std::optional<int16_t> readGeneralData(int16_t slot, int16_t station, LinkTransferRepeats& transfer)
+std::optional<int16_t> readGeneralData(int16_t slot, int16_t station, FetchTransfer& transfer)
 {
     MeasCycleData& cycle = measCycleData();
     const int16_t status = fkt_MeasureReadMeasData(slot, kFalse, station);
@@ -233,6 +246,7 @@ std::optional<int16_t> readGeneralData(int16_t slot, int16_t station, LinkTransf
         // The answer was lost or garbled on the wire however often it was asked: the cycle stays at
         // the instrument for the next poll.
         addStatusMessage(station, kMessageGeneralData, 8405, status);
+        ++measStationState().arrFetchGiveUps(station);
         return kFalse;
     }
     if (status == kLinkFailed) {
@@ -240,6 +254,7 @@ std::optional<int16_t> readGeneralData(int16_t slot, int16_t station, LinkTransf
         if (MeasWindowAccess* window = measWindow())
             window->setBusyPointer(false);
         transfer.end();
+        measStationState().arrFetchGiveUps(station) = 0;
         // The cycle's piece counter was not read.
         return fkt_MeasSendReady(slot, station, -1) == kLinkDone ? kTrue : kFalse;
     }
@@ -442,7 +457,7 @@ void showFetchedCycle(int16_t station)
 /// The data blocks of a cycle with a curve (four points or more). True when its curve attributes
 /// could not be read: the cycle is then released without data actions. A cycle whose blocks were all
 /// read is shown and loses its "not complete" error code; one whose block failed keeps its code.
-bool readDataBlocks(int16_t slot, int16_t station, const Choices& choices, const LinkTransferRepeats& transfer)
+bool readDataBlocks(int16_t slot, int16_t station, const Choices& choices, const FetchTransfer& transfer)
 {
     MeasCycleData& cycle = measCycleData();
     if (cycle.intPointCount < 4)
@@ -548,7 +563,7 @@ int16_t readStationResult(int16_t station)
     // A query whose transfer fails is asked again; one that fails all the same gives the fetch up
     // before its acknowledge, so the cycle stays at the instrument and the next poll fetches it.
     // Only an answer of the instrument's own that carries no data leads to the acknowledge.
-    LinkTransferRepeats transfer;
+    FetchTransfer transfer(station);
 
     // The fetch runs with the cycle-data time-outs; the tick switches back after it.
     const int16_t init = fkt_SerialInitInterface(kTimingMeasData, kFalse);
@@ -577,8 +592,10 @@ int16_t readStationResult(int16_t station)
     transfer.end();
     if (transfer.gaveUp()) {
         before.restore();
+        ++st.arrFetchGiveUps(station);
         return kFalse;
     }
+    st.arrFetchGiveUps(station) = 0;
     if (giveUpCycle)
         return fkt_MeasSendReady(slot, station) == kLinkDone ? kTrue : kFalse;
     return releaseCycle(slot, station);

@@ -11,6 +11,7 @@
 #include "devices/modDataStatistic.h"
 #include "link/modSerialCommand.h"
 #include "measmode/modDataActions.h"
+#include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
 #include "records/AppSettings.h"
@@ -188,4 +189,31 @@ TEST_F(MeasModeTransferErrors, OverUdpEveryCycleLandsOnceAndWhole)
     cases.push_back({"HKRV?", FaultKind::ErrorStatus, kTransferAttempts, 7});
     cases.push_back({"MALL?", FaultKind::WrongBlockCheck, kTransferAttempts});
     RunCases(Line::Udp, s, cases);
+}
+
+TEST_F(MeasModeTransferErrors, AnAnswerGarbledEveryTimeHoldsTheCycleForAFewFetchesOnly)
+{
+    sim::InstrumentStation* s = StartOn(Line::Udp);
+    ForgetReceived();
+    s->faults().add(FaultRule(FaultKind::WrongBlockCheck, "FALL?"));
+    s->finishCycle();
+    // The first fetches give up and leave the cycle at the instrument; then one delivers what it
+    // could read, with the failed block's error bit, and releases the instrument.
+    ASSERT_TRUE(FetchedUpTo(s, 1));
+    const QStringList sent = Received(s);
+    EXPECT_EQ(sent.count(QStringLiteral("PRNR?")), kFetchGiveUpsInARow + 1);
+    EXPECT_EQ(sent.count(QStringLiteral("REDY!")), 1);
+    QStringList lines = PlcLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].section(QLatin1Char(' '), 4, 4), QString::number(kCycleNotComplete | kErrorWindowResults))
+        << lines[0].toStdString();
+    // The next cycle, whose answers come whole, is fetched at once and whole.
+    s->faults().clear();
+    s->finishCycle();
+    ASSERT_TRUE(FetchedUpTo(s, 2));
+    EXPECT_EQ(Received(s).count(QStringLiteral("PRNR?")), 1);
+    lines = PlcLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].section(QLatin1Char(' '), 4, 4), QStringLiteral("0")) << lines[0].toStdString();
+    EXPECT_EQ(delivered, (std::vector<qint64>{1, 2}));
 }
