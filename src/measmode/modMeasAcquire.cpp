@@ -225,7 +225,10 @@ bool readProgram(int16_t slot, int16_t station)
 /// the fetch gives up; not after kFetchGiveUpsInARow fetches of the station gave up in a row.
 class FetchTransfer {
 public:
-    explicit FetchTransfer(int16_t station) : m_last(measStationState().arrFetchGiveUps(station) >= kFetchGiveUpsInARow) {}
+    explicit FetchTransfer(int16_t station)
+        : m_last(measStationState().arrFetchGiveUps(station) >= kFetchGiveUpsInARow)
+    {
+    }
     bool gaveUp() const { return !m_last && m_repeats.gaveUp(); }
     void end() { m_repeats.end(); }
 
@@ -588,7 +591,8 @@ int16_t readStationResult(int16_t station)
     const NumberingSnapshot before(slot, station);
     takeCycle(slot, station, piece);
 
-    const bool giveUpCycle = readDataBlocks(slot, station, Choices(deviceList().slot(slot), measCycleData().strResult), transfer);
+    const Choices choices(deviceList().slot(slot), measCycleData().strResult);
+    const bool releaseWithoutData = readDataBlocks(slot, station, choices, transfer);
     transfer.end();
     if (transfer.gaveUp()) {
         before.restore();
@@ -596,7 +600,7 @@ int16_t readStationResult(int16_t station)
         return kFalse;
     }
     st.arrFetchGiveUps(station) = 0;
-    if (giveUpCycle)
+    if (releaseWithoutData)
         return fkt_MeasSendReady(slot, station) == kLinkDone ? kTrue : kFalse;
     return releaseCycle(slot, station);
 }
