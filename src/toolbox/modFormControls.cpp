@@ -9,6 +9,8 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
+#include <array>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -401,8 +403,11 @@ void sub_FormatFitCaptions(QWidget* window)
             const QRect right = now.adjusted(0, 0, more, 0);
             const QRect left = now.adjusted(-more, 0, 0, 0);
             const QRect both = now.adjusted(-more / 2, 0, more - more / 2, 0);
-            for (const QRect& place : rightAligned ? std::initializer_list<QRect>{left, right, both}
-                                                   : std::initializer_list<QRect>{right, left, both}) {
+            // A right-aligned caption grows to the left first, any other to the right first. A named
+            // array: the places must live as long as the loop that tries them.
+            const std::array<QRect, 3> places = rightAligned ? std::array<QRect, 3>{left, right, both}
+                                                             : std::array<QRect, 3>{right, left, both};
+            for (const QRect& place : places) {
                 if (PlaceIsFree(w, place)) {
                     w->setGeometry(place);
                     break;
