@@ -111,11 +111,15 @@ tree readme_two_lines
 printf 'Uses: records\n' >> "$work/readme_two_lines/src/graph/README.md"
 check readme_two_lines 1 'src/graph/README.md: more than one line "Uses:"'
 
+tree readme_crlf
+sed -i 's/$/\r/' "$work/readme_crlf/src/link/README.md"
+check readme_crlf 0 ""
+
 # Only src/ is checked: a README under tests/ in another form is left alone.
 tree tests_readme
 mkdir -p "$work/tests_readme/tests/link"
 printf '# tests/link\nUses: the simulator\n' > "$work/tests_readme/tests/link/README.md"
 check tests_readme 0 ""
 
-echo "$((17 - failures)) passed, $failures failed"
+echo "$((18 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
