@@ -176,6 +176,8 @@ TEST_F(HkBand, EachStepIsSinglePrecisionAndTheCutReadsTheSevenFigureText)
         // -8999 x 0.01 = -89.9899979 as a single, whose seven-figure text is "-89.99": its cut is -89.99,
         // not the -89.98 of the single's binary value.
         {"seven-figure text on a figure boundary", -8999, 0.01F, 0.0F, 0.0F, false, -89.99F},
+        // 1285 x 1.3 = 1670.49988 as a single reads "1670.5": the whole-number band gives 1671.
+        {"seven-figure text of a whole number", 1285, 1.3F, 0.0F, 0.0F, false, 1671.0F},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
