@@ -691,7 +691,7 @@ QString fkt_DataBackupFileDefect(const QString& file)
         const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
         QByteArray source;
         if (doc && doc->value(kSectionCommon, "SOURCE", &source) && source == kBackupSource)
-            return TextWith(kTextBackupCutShort, name) + QLatin1Char(' ') + fkt_SystemGetText(kTextNothingRestored);
+            return TextWith(kTextRestoreCutShort, name) + QLatin1Char(' ') + fkt_SystemGetText(kTextNothingRestored);
         return QString();
     });
 }
