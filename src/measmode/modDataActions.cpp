@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace tormelle {
@@ -184,7 +185,11 @@ int16_t fkt_FileWriteCycleProtocol(int16_t slot, int16_t station, int32_t storeC
     const int16_t result =
         fkt_MeasureWriteMeasDataFile(slot, station, path, st.arrCycleTime(station), kProtocolStyleMeasMode, storeCode);
     if (result != kProtocolWritten) {
-        sub_MeasAddMessage(station, kMessageProtocolFile, TextWith(kTextProtocolFile, QString::number(result)));
+        // The code as ever, then the folder and what keeps it from taking the file.
+        const QString folder = path.isEmpty() ? MeasureProtocolFolder(station) : QFileInfo(path).absolutePath();
+        sub_MeasAddMessage(station, kMessageProtocolFile,
+                           TextWith(kTextProtocolFile, QString::number(result)) + QLatin1Char(' ')
+                               + fkt_FileWriteReason(folder));
         st.arrProtocolFile(station).clear();
     }
     return result;
@@ -236,8 +241,12 @@ int16_t subMeasWriteGroupProtocol(bool good, float cycleSeconds)
     const QString path = fkt_MeasureGetPathForSavingGroupData(serial, group.strCurrentCharge);
     const int16_t result = fkt_MeasureWriteGroupFile(path, good ? QStringLiteral("IO") : QStringLiteral("NIO"), serial,
                                                      cycleSeconds);
-    if (result != kGroupFileWritten)
-        sub_MeasAddMessage(0, kMessageGroupProtocol, TextWith(kTextGroupProtocol, QString::number(result)));
+    if (result != kGroupFileWritten) {
+        const QString folder = path.isEmpty() ? MeasureGroupProtocolFolder() : QFileInfo(path).absolutePath();
+        sub_MeasAddMessage(0, kMessageGroupProtocol,
+                           TextWith(kTextGroupProtocol, QString::number(result)) + QLatin1Char(' ')
+                               + fkt_FileWriteReason(folder));
+    }
     return result;
 }
 

@@ -51,6 +51,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -796,7 +797,8 @@ void frmMeasdata::graph_MouseUp(int16_t, int16_t, float, float)
     intRepeatMode = -1;
     intMouseShift = -1;
     intMouseButton = -1;
-    ProcessPendingEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     fkt_MeasureShowAndScaleGraphic(this, *graph, 0, -1);
     graph->setCursor(Qt::CrossCursor);
 }
@@ -826,7 +828,8 @@ void frmMeasdata::txtZoom_ValueChanged()
 
 void frmMeasdata::chkCurve_Click()
 {
-    ProcessPendingEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     sub_HkKurvenAnzeigenUndAktualisieren(this);
 }
 
@@ -900,10 +903,11 @@ void frmMeasdata::cmdSaveData_Click()
     if (result == kProtocolWritten) {
         uiServices().msgBox(fkt_SystemGetText(7795), vbInformation, fkt_SystemGetText(7796));
     } else {
-        // The writer leaves its error in ErrorInfo and shows nothing itself.
+        // The writer leaves its error in ErrorInfo and shows nothing itself; the folder and what keeps
+        // it from taking the file follow.
         const ErrorInfo& error = errorInfo();
         ReportTrappedError(QStringLiteral("fkt_MeasureWriteMeasDataFile"), error.lngErrNumber,
-                           error.strErrDescription);
+                           error.strErrDescription + QLatin1Char(' ') + fkt_FileWriteReason(QFileInfo(path).absolutePath()));
     }
     fkt_ToolsSetMouseIcon0();
 }

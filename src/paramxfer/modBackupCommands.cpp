@@ -102,7 +102,8 @@ namespace {
 /// "UPDA! 1" after a restore, unless the station could not be selected.
 void EndDisplayHold(int16_t slot, int16_t result)
 {
-    if (result == kLinkSelectionTimeout)
+    // A refused file sent nothing, so there is no display update to switch on again.
+    if (result == kLinkSelectionTimeout || result == kUploadRefused)
         return;
     CommContext& ctx = commContext();
     ctx.intMultiAnswerOk = kTrue;
@@ -206,8 +207,8 @@ int16_t fkt_FileStartCommonDownload(int16_t* lastDownload)
             if (fkt_DataCheckDeviceReady(slot) != kReadyGoOn)
                 break;
             if (fkt_FileCreatePath(folder, 0) != -1) {
-                uiServices().msgBox(fkt_SystemGetText(kTextFolderNotCreated), vbOKOnly | vbCritical,
-                                    fkt_SystemGetText(kTextFileFolderError));
+                uiServices().msgBox(fkt_SystemGetText(kTextFolderNotCreated) + kLineBreak + fkt_FileWriteReason(folder),
+                                    vbOKOnly | vbCritical, fkt_SystemGetText(kTextFileFolderError));
                 break;
             }
             const QString file = folder + QLatin1Char('/') + fkt_FileDefaultBackupName(slot);
@@ -231,6 +232,11 @@ int16_t fkt_FileStartCommonDownload(int16_t* lastDownload)
 
 bool fkt_FileAskStartUpload(const QString& question, const QString& file)
 {
+    // A backup changed after it was made or cut short is not offered at all: the box says why.
+    if (const QString defect = fkt_DataBackupFileDefect(file); !defect.isEmpty()) {
+        uiServices().msgBox(defect, vbOKOnly | vbCritical, fkt_SystemGetText(kTextStartUploadTitle));
+        return false;
+    }
     QString text = question;
     int icon = vbQuestion;
     switch (fkt_ToolsControlChecksumOK(file)) {

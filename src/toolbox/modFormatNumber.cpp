@@ -162,7 +162,8 @@ QString fkt_FormatSngToStr(float value, bool significant, bool pointMark, bool r
             t = CFormat(t, 4, true);
         } else if (significant) {
             const int16_t decimals = BandDecimals(std::fabs(value));
-            t = decimals > 0 ? CFormat(t, decimals, true) : FormatWholeNumber(static_cast<double>(value));
+            // The whole-number band rounds what the text reads (1670.49988 reads 1670.5: 1671).
+            t = decimals > 0 ? CFormat(t, decimals, true) : FormatWholeNumber(SngToDblAsShown(value));
         }
         if (pointMark)
             t.replace(LocaleDecimalSep(), QStringLiteral("."));

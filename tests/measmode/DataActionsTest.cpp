@@ -221,7 +221,12 @@ TEST_F(AutoExports, FailuresBecomeMessagesAndTheOtherActionsStillRun)
     Run("IO");
     const QStringList lines = Lines();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], QStringLiteral("[12345678/1] ") + TextWith(9115, QStringLiteral("-46")));
+    // The code as specified, then the folder and what keeps it from taking the file: a plain file stands
+    // where a folder of its path should be.
+    const QString folder = QDir::toNativeSeparators(MeasureProtocolFolder(0));
+    EXPECT_TRUE(folder.startsWith(QDir::toNativeSeparators(blocker + QStringLiteral("/data")))) << folder.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("[12345678/1] ") + TextWith(9115, QStringLiteral("-46")) + QLatin1Char(' ')
+                            + TextWith(9810, folder) + QLatin1Char(' ') + fkt_SystemGetText(9814));
     EXPECT_EQ(lines[1], QStringLiteral("[12345678/144] ") + TextWith(9173, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX)));
     EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
     // The plug-ins get the data folder alone, which does not exist: the programs get an empty text.
@@ -389,5 +394,9 @@ TEST_F(AutoExports, AJudgedGroupIsWrittenUnderItsSerialAndBatch)
     appSettings().strDataDir = blocker + QStringLiteral("/data");
     EXPECT_EQ(subMeasWriteGroupProtocol(false, 1.5F), kGroupFileFailed);
     ASSERT_EQ(Lines().size(), 1);
-    EXPECT_EQ(Lines()[0], MeasMessageLine(QStringLiteral("12345678"), 145, TextWith(8423, QStringLiteral("-1")), true));
+    const QString folder = QDir::toNativeSeparators(MeasureGroupProtocolFolder());
+    EXPECT_EQ(Lines()[0], MeasMessageLine(QStringLiteral("12345678"), 145,
+                                          TextWith(8423, QStringLiteral("-1")) + QLatin1Char(' ')
+                                              + TextWith(9810, folder) + QLatin1Char(' ') + fkt_SystemGetText(9814),
+                                          true));
 }

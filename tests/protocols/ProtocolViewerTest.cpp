@@ -39,8 +39,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGroupBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,6 +58,7 @@
 #include <QTreeView>
 #include <QRegularExpression>
 #include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -775,5 +778,81 @@ TEST_F(ProtocolViewer, EveryTabReadsWholeInEveryLanguageWithTheLongestValues)
         }
         delete v;
         delete search.data();
+    }
+}
+
+namespace {
+
+/// Runs an event loop, as the program's own, until `done` holds or a generous deadline passes.
+bool RunUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(60000);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start();
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+/// Runs `action` inside the next tick of a window's timer, before the timer's own handler (which lets
+/// pending events run) does its work.
+class AtNextTick : public QObject {
+public:
+    AtNextTick(QTimer* timer, std::function<void()> action) : m_action(std::move(action))
+    {
+        timer->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && m_action) {
+            watched->removeEventFilter(this);
+            std::exchange(m_action, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+}  // namespace
+
+TEST_F(ProtocolViewer, ClosingTheSearchWindowWhileAViewerItOpenedShowsAndItsTimerRunsEndsBoth)
+{
+    ASSERT_FALSE(Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 10).isEmpty());
+    ASSERT_FALSE(Write(QStringLiteral("b.qpo"), QStringLiteral("NIO"), 12).isEmpty());
+    QPointer<frmProtocolSearch> s = OpenSearch();
+    // A viewer opened and quit a few times, each time by its Quit button, through its timer.
+    for (int round = 0; round < 3; ++round) {
+        QPointer<frmProtocol> v = OpenAll();
+        ASSERT_TRUE(v) << round;
+        v->cmdCancel->click();
+        ASSERT_TRUE(RunUntil([&] { return v.isNull(); })) << "the viewer quits, round " << round;
+    }
+    // Once more, and the search window is closed by its close box while the viewer's timer lets
+    // pending events run: the close, the search window's deletion and with it the viewer's.
+    for (const bool showsAnotherRow : {false, true}) {
+        SCOPED_TRACE(showsAnotherRow);
+        if (!s)
+            s = OpenSearch();
+        QPointer<frmProtocol> v = OpenAll();
+        ASSERT_TRUE(v);
+        if (showsAnotherRow)
+            Select(v, {1});
+        QPointer<frmProtocolSearch> closing = s;
+        AtNextTick tick(v->timProtocolTimer, [closing] {
+            QTimer::singleShot(0, closing, [closing] { closing->close(); });
+        });
+        EXPECT_TRUE(RunUntil([&] { return s.isNull() && v.isNull(); }))
+            << "the search window and its viewer end";
+        EXPECT_FALSE(frmProtocol::instance());
+        EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('|')).toStdString();
+        reports.clear();
     }
 }

@@ -70,6 +70,10 @@ TEST_P(FormatNumber, SngToStrGivesFourSignificantFiguresByBand)
         {123.456f, true, false, true, false, false, "123,5"},
         {2345.5f, true, false, false, false, false, "2346"},
         {-2345.5f, true, false, false, false, false, "-2346"},
+        // The single 1285 x 1.3 = 1670.49988 reads "1670,5" in seven figures: the whole number of that.
+        {1670.49988f, true, false, false, false, false, "1671"},
+        {-1670.49988f, true, false, false, false, false, "-1671"},
+        {1670.499f, true, false, false, false, false, "1670"},
         {9.9998f, true, false, false, false, false, "9,999"},
         {9.9999f, true, false, false, false, false, "9,99"},
         {99.999f, true, false, false, false, false, "99,9"},
