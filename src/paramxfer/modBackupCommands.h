@@ -75,7 +75,8 @@ int16_t fkt_FileStartCommonDownload(int16_t* lastDownload = nullptr);
 
 /// The start question of a restore: the caller's question, two line breaks and the note on the
 /// file's checksum (valid, changed, missing or none), Yes or No. A changed or missing checksum is a
-/// warning that Yes overrides.
+/// warning that Yes overrides; a damaged file (ParameterFileDamage) is refused with its message and
+/// nothing is asked (false).
 bool fkt_FileAskStartUpload(const QString& question, const QString& file);
 
 /// Restores one instrument from a parameter file chosen in an open dialog. Always -1.

@@ -313,6 +313,25 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path)
     });
 }
 
+QString ParameterFileDamage(const QString& path)
+{
+    IniEngine::instance().invalidate(path);
+    const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(path);
+    bool parameterSection = false;
+    if (doc) {
+        for (const char* section : {kSectionCommon, kSectionEthernet, kSectionProfibus})
+            parameterSection = parameterSection || doc->hasSection(section);
+        for (int k = 0; k < kBackupPrograms && !parameterSection; ++k)
+            parameterSection = doc->hasSection(fkt_BackupProgramSection(k).toLatin1());
+    }
+    if (!parameterSection)
+        return TextWith(kTextNoParameterFile, QDir::toNativeSeparators(path));
+    ParameterFileValues values;
+    FileCheck check(path);
+    ReadParameterFileValues(path, true, values, check);
+    return check.ok() ? QString() : check.message();
+}
+
 int16_t fkt_FileOpenParameterFileForDialog()
 {
     const QString file = fkt_FileChooseParameterFile();
