@@ -462,6 +462,14 @@ TEST_F(SheetWriterEntry, ResultsAndFoldersForMissingAndUnsafeParts)
     EXPECT_EQ(call(tempRoot() + QStringLiteral("/nothing.qpo")), -1);
     EXPECT_EQ(call(statistic), -1);
     EXPECT_EQ(QDir(statistic).entryList(QDir::Files), before);
+    // A file that is no cycle protocol (empty, garbage, foreign: no program number) or holds NUL
+    // characters: -1, and no row of made-up values anywhere.
+    for (const QByteArray& bytes : {QByteArray(), QByteArray::fromHex("8badf00d13fe7f80") + QByteArray(300, '\x9c'),
+                                    QByteArray("[Window]\r\nLeft=10\r\n"),
+                                    QByteArray(kHandProtocol).replace("Device=", QByteArray("Dev\0ice=", 9))}) {
+        EXPECT_EQ(call(hand(bytes)), -1) << bytes.toHex().left(40).constData();
+        EXPECT_EQ(QDir(statistic).entryList(QDir::Files), before);
+    }
 
     // Program names from outside stay inside the folder.
     const struct {
