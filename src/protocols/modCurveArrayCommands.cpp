@@ -200,7 +200,8 @@ int16_t fkt_FileLoadCurveGraphic(QWidget* editor)
             return -1;
         }
         // A damaged one too, naming what is damaged.
-        if (const QString damage = CurveArrayFileDamage(path); !IsCurveArrayPicturePath(path) && !damage.isEmpty()) {
+        if (const QString damage = IsCurveArrayPicturePath(path) ? CurveArrayPictureDamage(path) : CurveArrayFileDamage(path);
+            !damage.isEmpty()) {
             uiServices().msgBox(damage, vbExclamation, fkt_SystemGetText(kTextFileCaption));
             return -1;
         }

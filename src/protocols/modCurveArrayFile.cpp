@@ -13,6 +13,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modJobs.h"
+#include "toolbox/modText.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +30,7 @@ namespace tormelle {
 namespace {
 
 const char* const kReadTrapName = "fkt_FileLoadMeasCurves";
+constexpr int kTextNoPictureRange = 9588;  ///< "Its last 16 bytes hold no curve range ..."
 constexpr int kScalarChars = 20;
 constexpr int kDescriptChars = 40;
 constexpr int kPictureRangeBytes = 16;
@@ -410,6 +413,25 @@ QString PlainText(float value) { return fkt_FormatSngToStr(value, false, true, f
 }  // namespace
 
 bool IsCurveArrayFile(const QString& path) { return FormOf(CurveArrayText(path)) != CurveArrayForm::kNone; }
+
+QString CurveArrayPictureDamage(const QString& path)
+{
+    QFile file(path);
+    QByteArray tail;
+    if (file.open(QIODevice::ReadOnly) && file.size() >= kPictureRangeBytes && file.seek(file.size() - kPictureRangeBytes))
+        tail = file.read(kPictureRangeBytes);
+    bool range = tail.size() == kPictureRangeBytes;
+    float values[4] = {};
+    for (int k = 0; k < 4 && range; ++k) {
+        values[k] = qFromLittleEndian<float>(tail.constData() + 4 * k);
+        range = std::isfinite(values[k]);
+    }
+    if (range && values[0] <= values[1] && values[2] <= values[3])
+        return {};
+    FileCheck check(path);
+    check.fail(fkt_SystemGetText(kTextNoPictureRange));
+    return check.message();
+}
 
 QString CurveArrayFileDamage(const QString& path)
 {

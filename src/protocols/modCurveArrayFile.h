@@ -41,6 +41,10 @@ bool IsCurveArrayFile(const QString& path);
 /// table, a curve without its factors Kx and Ky, a factor, offset, origin or scale that is no number.
 QString CurveArrayFileDamage(const QString& path);
 
+/// Empty for a curve-array picture whose last 16 bytes hold a curve range (four finite singles,
+/// each minimum not above its maximum); otherwise the message naming the file and what is wrong.
+QString CurveArrayPictureDamage(const QString& path);
+
 /// Joins the pieces key1, key2 … of a split value from the text of a whole file: true when done (also
 /// when the section or key is missing: value empty); false after a trapped run-time error. Pieces
 /// count only in ascending order; a missing number ends the value.

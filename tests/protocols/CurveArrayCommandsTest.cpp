@@ -28,6 +28,7 @@
 #include <QTreeWidget>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 using namespace tormelle;
@@ -302,6 +303,51 @@ TEST_F(CurveArrayCommands, APictureBringsItsRangeAndLeavesTheListEmpty)
     EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
     for (const char* b : {"cmdCurveSave", "cmdCurveClear", "cmdPrintCurveArray", "cmdDesigner"})
         EXPECT_FALSE(e.enabled(b)) << b;
+}
+
+TEST_F(CurveArrayCommands, APictureWithoutACurveRangeIsNamedAndKeepsTheCurvesShown)
+{
+    const QString three = WriteThreeCurves();
+    EditorStandIn e;
+    ui->fileDialogAnswers << three;
+    ASSERT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), 1);
+    ASSERT_EQ(e.list->topLevelItemCount(), 3);
+    const auto range = [](std::initializer_list<float> values) {
+        QByteArray bytes("style");
+        for (float v : values) {
+            char le[4];
+            qToLittleEndian(v, le);
+            bytes.append(le, 4);
+        }
+        return bytes;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"shorter than its range", "0123456789"},
+        {"a range that is no number", range({0.0F, nan, 0.0F, 1.0F})},
+        {"an endless range", range({-inf, 1.0F, 0.0F, 1.0F})},
+        {"a minimum above its maximum", range({0.0F, 1.0F, 5.0F, -5.0F})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.path() + QStringLiteral("/damaged.qpi");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        ui->boxes.clear();
+        ui->fileDialogAnswers << path;
+        EXPECT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), -1);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(path))) << ui->boxes[0].text.toStdString();
+        EXPECT_EQ(e.list->topLevelItemCount(), 3);
+        EXPECT_EQ(e.label("labCurveArrayFilename"), three);
+    }
 }
 
 TEST_F(CurveArrayCommands, SavingAsksBeforeReplacingAndReportsAFailedWrite)
