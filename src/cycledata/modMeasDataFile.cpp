@@ -54,8 +54,7 @@ public:
     /// The file's bytes hold no NUL (no text file of this program does).
     void checkBytes() const
     {
-        QFile file(m_path);
-        if (file.open(QIODevice::ReadOnly) && FileBytesHoldNul(file.readAll()))
+        if (m_file.holdsNul())
             damaged(TextWith(kTextFileDamaged, QDir::toNativeSeparators(m_path), fkt_SystemGetText(kTextHoldsNul)));
     }
     /// A value that must be a number from min to max (a whole-number key takes the run time's
