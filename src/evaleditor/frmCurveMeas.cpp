@@ -155,14 +155,15 @@ void frmCurveMeas::buildControls()
     SetTwipsGeometry(chkReadOldCurve, 120, 510, 2955, 255);
     chkReadOldCurve->setChecked(true);
     QFont lightFont(QStringLiteral("Symbol"));
-    lightFont.setPointSizeF(14.25);
+    lightFont.setPointSizeF(11.25);
     lightFont.setBold(true);
     txtMeasActive = Make<QLabel>(fraMeas, "txtMeasActive");
     txtMeasActiveB = Make<QLabel>(fraMeas, "txtMeasActiveB");
     // The red dot runs over the row of blue ones.
     txtMeasActiveB->setProperty(kLiesOverProperty, QStringList{QStringLiteral("txtMeasActive")});
     for (QLabel* light : {txtMeasActive, txtMeasActiveB}) {
-        SetTwipsGeometry(light, 1200, 720, 1095, 375);
+        // Between the check box above and the line below.
+        SetTwipsGeometry(light, 1200, 765, 1095, 283);
         light->setFont(lightFont);
         light->setAttribute(Qt::WA_TranslucentBackground);
     }
