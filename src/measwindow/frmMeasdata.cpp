@@ -375,9 +375,11 @@ void frmMeasdata::subMeasdataResizeForm()
         // designed, or as wide as their captions need. The least width grows where the row needs it.
         const auto twips = [](int pixels) { return PixelsToTwips(pixels); };
         const auto room = [&](const QWidget* c, double design) { return std::max(design, twips(CaptionRoom(c).width())); };
-        int caption = 0;  // the widest caption of the cursor frame's two columns
+        int caption = 0;  // the widest caption or value of the cursor frame's two columns
         for (const QLabel* l : fraCursors->findChildren<QLabel*>())
             caption = std::max(caption, l->sizeHint().width());
+        for (const CWNumEdit* field : fraCursors->findChildren<CWNumEdit*>())
+            caption = std::max(caption, field->minimumSizeHint().width());
         const QMargins margins = fraCursors->layout()->contentsMargins();
         const double cursorsWidth =
             std::max(3000.0, twips(2 * caption + margins.left() + margins.right() + fraCursors->layout()->spacing() + 16));

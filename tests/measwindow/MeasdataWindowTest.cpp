@@ -756,7 +756,7 @@ TEST_F(MeasdataWindow, AFailedSaveIsReportedWithTheWritersErrorAndNoSuccessMessa
 }
 
 // The window as a laboratory reads it, in each language: a station with a long name, the cycle
-// fetched, the zoom fields at -10000.000 to 10000.000, the value list filled, at the window's size
+// fetched, every numeric field at the widest value of the instrument's range, the value list filled, at the window's size
 // and at its least size.
 TEST_F(MeasdataWindow, ReadsWholeInEveryLanguageWithALongNameAndTheWidestValues)
 {
@@ -781,6 +781,8 @@ TEST_F(MeasdataWindow, ReadsWholeInEveryLanguageWithALongNameAndTheWidestValues)
         w.txtZoomXMax->setValue(10000.0);
         w.txtZoomYMin->setValue(-10000.0);
         w.txtZoomYMax->setValue(10000.0);
+        // Every numeric field (zoom and results) at the widest value of the instrument's range.
+        FillWidestValues(&w, {{QStringLiteral("txtZoomXMax"), 0.0, 99999.0}, {QStringLiteral("txtZoomYMax"), 0.0, 99999.0}});
         QApplication::processEvents();
         EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&w, QStringLiteral("frmMeasdata"), {}, kCheckListCells));
         // Wide enough for the single evaluations.
