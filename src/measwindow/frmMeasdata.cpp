@@ -305,7 +305,12 @@ void frmMeasdata::Form_Load()
     FormControl<QLabel>(this, QStringLiteral("labMesswerteUeberlauf"))->clear();
     bytAnimPos = 0;
     TrapErrorsVoid("frmMeasdata.Form_Load", [&] {
-        sub_DataShowEvaluationResults(this);
+        // Nothing read yet: no result, whatever an earlier cycle left; the numbers in the form they
+        // keep once a cycle brings its units.
+        sub_DataClearEvaluationResults(this);
+        for (CWNumEdit* field : findChildren<CWNumEdit*>())
+            if (field->FormatString().isEmpty())
+                field->setFormatString(QStringLiteral(".##0"));
         SSTab1->setTabVisible(3, false);
         SSTab1->setTabVisible(4, false);
         FormControl<QWidget>(this, QStringLiteral("picEnvelopeIO"))->hide();
@@ -691,6 +696,8 @@ void frmMeasdata::cmdAbholen_Click()
         header.strDeviceText = fkt_SystemGetText(4010) + QLatin1Char(' ') + device.strCaption;
         header.strSerialNo = device.strSerialNo;
         sub_HkKurvenAnzeigenUndAktualisieren(this);
+        // The cycle's units widen the number fields: the frames below the graph follow.
+        subMeasdataResizeForm();
         break;
     }
     case Outcome::NoData:
