@@ -311,7 +311,12 @@ void frmMeasdata::Form_Load()
     FormControl<QLabel>(this, QStringLiteral("labMesswerteUeberlauf"))->clear();
     bytAnimPos = 0;
     TrapErrorsVoid("frmMeasdata.Form_Load", [&] {
-        sub_DataShowEvaluationResults(this);
+        // Nothing read yet: no result, whatever an earlier cycle left; the numbers in the form they
+        // keep once a cycle brings its units.
+        sub_DataClearEvaluationResults(this);
+        for (CWNumEdit* field : findChildren<CWNumEdit*>())
+            if (field->FormatString().isEmpty())
+                field->setFormatString(QStringLiteral(".##0"));
         SSTab1->setTabVisible(3, false);
         SSTab1->setTabVisible(4, false);
         FormControl<QWidget>(this, QStringLiteral("picEnvelopeIO"))->hide();
@@ -381,9 +386,11 @@ void frmMeasdata::subMeasdataResizeForm()
         // designed, or as wide as their captions need. The least width grows where the row needs it.
         const auto twips = [](int pixels) { return PixelsToTwips(pixels); };
         const auto room = [&](const QWidget* c, double design) { return std::max(design, twips(CaptionRoom(c).width())); };
-        int caption = 0;  // the widest caption of the cursor frame's two columns
+        int caption = 0;  // the widest caption or value of the cursor frame's two columns
         for (const QLabel* l : fraCursors->findChildren<QLabel*>())
             caption = std::max(caption, l->sizeHint().width());
+        for (const CWNumEdit* field : fraCursors->findChildren<CWNumEdit*>())
+            caption = std::max(caption, field->minimumSizeHint().width());
         const QMargins margins = fraCursors->layout()->contentsMargins();
         const double cursorsWidth =
             std::max(3000.0, twips(2 * caption + margins.left() + margins.right() + fraCursors->layout()->spacing() + 16));
@@ -695,6 +702,8 @@ void frmMeasdata::cmdAbholen_Click()
         header.strDeviceText = fkt_SystemGetText(4010) + QLatin1Char(' ') + device.strCaption;
         header.strSerialNo = device.strSerialNo;
         sub_HkKurvenAnzeigenUndAktualisieren(this);
+        // The cycle's units widen the number fields: the frames below the graph follow.
+        subMeasdataResizeForm();
         break;
     }
     case Outcome::NoData:

@@ -42,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -119,6 +120,53 @@ protected:
 };
 
 }  // namespace
+
+// Before anything is read the window shows no result, whatever an earlier cycle left behind, and its
+// number fields read in their format.
+TEST_F(MeasdataWindow, BeforeAnyReadNoResultShowsAndTheNumbersReadInTheirFormat)
+{
+    Press1();
+    struct Row {
+        const char* left;  ///< the result word an earlier cycle left
+        uint8_t autoscale;
+    };
+    for (const Row& r : {Row{"IO", 1}, Row{"NV", 0}, Row{"NIO", 0}, Row{"IOW", 1}}) {
+        SCOPED_TRACE(r.left);
+        measCycleData().strResult = QString::fromLatin1(r.left);
+        for (QString& w : measCycleData().strWindowResult)
+            w = QString::fromLatin1(r.left);
+        appSettings().bytMeasdataAutoscale = r.autoscale;
+        appSettings().sngMeasdataXmin = 0.645F;
+        appSettings().sngMeasdataXmax = 12.3F;
+        appSettings().sngMeasdataYmin = -0.2F;
+        appSettings().sngMeasdataYmax = 7.35F;
+        frmMeasdata w;
+        w.show();
+        QApplication::processEvents();
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            const QString name = c->objectName();
+            if (name.startsWith(QLatin1String("picBewertung")) || name == QLatin1String("picIO")
+                || name == QLatin1String("picIOW") || name == QLatin1String("picNIO")) {
+                EXPECT_TRUE(c->isHidden()) << name.toStdString();
+            }
+        }
+        for (QLabel* l : w.findChildren<QLabel*>()) {
+            if (l->objectName().startsWith(QLatin1String("labBewertung")) && l->objectName().endsWith(QLatin1String("Wert"))) {
+                EXPECT_TRUE(l->text().isEmpty() || l->text() == QLatin1String("-")) << l->objectName().toStdString() << " "
+                                                                                      << l->text().toStdString();
+            }
+        }
+        if (auto* t = w.findChild<QLineEdit*>(QStringLiteral("txtResult"))) {
+            EXPECT_TRUE(t->text().isEmpty()) << t->text().toStdString();
+        }
+        const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d{1,3})?$"));
+        for (CWNumEdit* f : w.findChildren<CWNumEdit*>()) {
+            // A format from the start: no value reads with every digit a single holds.
+            EXPECT_FALSE(f->FormatString().isEmpty()) << f->objectName().toStdString();
+            EXPECT_TRUE(number.match(f->Text()).hasMatch()) << f->objectName().toStdString() << " " << f->Text().toStdString();
+        }
+    }
+}
 
 TEST_F(MeasdataWindow, OpenedWithoutADeviceItIsOfflineAndEmpty)
 {
@@ -833,7 +881,7 @@ TEST_F(MeasdataWindow, AFailedSaveIsReportedWithTheWritersErrorAndNoSuccessMessa
 }
 
 // The window as a laboratory reads it, in each language: a station with a long name, the cycle
-// fetched, the zoom fields at -10000.000 to 10000.000, the value list filled, at the window's size
+// fetched, every numeric field at the widest value of the instrument's range, the value list filled, at the window's size
 // and at its least size.
 TEST_F(MeasdataWindow, ReadsWholeInEveryLanguageWithALongNameAndTheWidestValues)
 {
@@ -858,6 +906,8 @@ TEST_F(MeasdataWindow, ReadsWholeInEveryLanguageWithALongNameAndTheWidestValues)
         w.txtZoomXMax->setValue(10000.0);
         w.txtZoomYMin->setValue(-10000.0);
         w.txtZoomYMax->setValue(10000.0);
+        // Every numeric field (zoom and results) at the widest value of the instrument's range.
+        FillWidestValues(&w, {{QStringLiteral("txtZoomXMax"), 0.0, 99999.0}, {QStringLiteral("txtZoomYMax"), 0.0, 99999.0}});
         QApplication::processEvents();
         EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&w, QStringLiteral("frmMeasdata"), {}, kCheckListCells));
         // Wide enough for the single evaluations.

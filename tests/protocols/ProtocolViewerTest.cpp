@@ -820,6 +820,9 @@ TEST_F(ProtocolViewer, EveryTabReadsWholeInEveryLanguageWithTheLongestValues)
         v->setWindowState(Qt::WindowNoState);
         v->resize(TwipsToPixels(frmProtocol::kDesignWidth), TwipsToPixels(frmProtocol::kDesignHeight));
         QApplication::processEvents();
+        // Every numeric field at the widest value of the instrument's range.
+        FillWidestValues(v, {{QStringLiteral("txtZoomXMax"), 0.0, 99999.0}, {QStringLiteral("txtZoomYMax"), 0.0, 99999.0}});
+        QApplication::processEvents();
         for (int tab = 0; tab < v->SSTab1->count(); ++tab) {
             if (!v->SSTab1->isTabVisible(tab))
                 continue;
