@@ -4,8 +4,8 @@
 // files a day. A single search over all dates for charge "K07" (one file in 20), through the row
 // model and the progress callback, with a warm file cache, against the baseline
 //   find <root> -type f -name '*.qpo' -exec grep -l -i -E '^Batch=K07[[:space:]]*$' {} +
-// which must find as many files. Goals: the search takes at most as long as the baseline
-// (x_find_grep <= 1.0), opens each candidate at most once (opens_per_file <= 1) and never goes more
+// which must find as many files. Goals: the search takes at most half as long as the baseline
+// (x_find_grep <= 0.5), opens each candidate at most once (opens_per_file <= 1) and never goes more
 // than 100 ms without letting messages run (max_pause_ms <= 100). For comparison: the same search
 // reading every key by itself through the ini engine (x_per_key), and the group search (ms_group).
 
@@ -293,7 +293,7 @@ public:
         std::printf("hits               %d (find+grep %d): %s\n", g_searchHits, g_findHits,
                     g_searchHits == g_findHits ? "equal" : "DIFFERENT");
         bench::ReportGoal("search finds what find+grep finds", g_searchHits == g_findHits ? 1 : 0, "", ">=", 1);
-        Goal("x_find_grep", base > 0 && search > 0 ? search / base : -1, 1.0);
+        Goal("x_find_grep", base > 0 && search > 0 ? search / base : -1, 0.5);
         Goal("opens_per_file", opens, 1.0);
         std::printf("x_per_key          %.3f (for comparison)\n", base > 0 ? perKey / base : 0);
         std::printf("ms_group           %.1f\n", Time("BM_GroupSearch"));

@@ -251,27 +251,50 @@ QString IniSections::value(const QByteArray& section, const QByteArray& key, int
     return defaultValue;
 }
 
-IniSections IniReadSections(const QString& path, const QList<QByteArray>& sections, const QList<QByteArray>& keys)
+namespace {
+
+IniSections ReadSections(ReadOnlyFile& file, const QList<QByteArray>& sections, const QList<QByteArray>& keys)
 {
     IniSections result;
-    ReadOnlyFile file;
-    if (!file.open(path))
-        return result;
     SectionReader reader(sections, keys, &result);
+    // The length seen at the open marks the end, so that a file read whole needs no read that finds
+    // nothing more.
+    const long long length = file.sizeWhenOpened();
+    long long total = 0;
     char block[kBlock];
     for (;;) {
-        const long long got = file.read(block, kBlock);
+        const long long got = length >= 0 && total >= length ? 0 : file.read(block, kBlock);
         if (got < 0)
             return result;
         if (got == 0) {
             reader.finish();
             break;
         }
+        total += got;
         if (!reader.feed(block, got))
             break;
     }
     result.read = true;
     return result;
+}
+
+}  // namespace
+
+IniSections IniReadSections(const QString& path, const QList<QByteArray>& sections, const QList<QByteArray>& keys)
+{
+    ReadOnlyFile file;
+    if (!file.open(path))
+        return {};
+    return ReadSections(file, sections, keys);
+}
+
+IniSections IniReadSections(const ReadOnlyFolder& folder, const QString& name, const QList<QByteArray>& sections,
+                            const QList<QByteArray>& keys)
+{
+    ReadOnlyFile file;
+    if (!file.open(folder, name))
+        return {};
+    return ReadSections(file, sections, keys);
 }
 
 }  // namespace tormelle
