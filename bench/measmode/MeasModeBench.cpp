@@ -174,8 +174,13 @@ void BM_MeasModeIdleStations(benchmark::State& state)
     }
     bench::SimulatorProcess simulator;
     QList<bench::SimStationEntry> stations;
-    for (int i = 0; i < kStations; ++i)
-        stations.append({QString::number(10000001 + i), StationAddress(i), port, 500, 0, 0, QString()});
+    for (int i = 0; i < kStations; ++i) {
+        bench::SimStationEntry station;
+        station.serialNumber = QString::number(10000001 + i);
+        station.address = StationAddress(i);
+        station.port = port;
+        stations.append(station);
+    }
     if (!simulator.start(stations)) {
         state.SkipWithError("the simulator did not start");
         return;
