@@ -1,9 +1,15 @@
 #include "platform/PlatformFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -33,6 +39,46 @@ bool PlatformCommitSaveFile(QSaveFile& file, QString* errorText)
     if (errorText)
         *errorText = file.errorString();
     return false;
+}
+
+std::error_code PlatformFolderWriteError(const QString& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (folder.isEmpty())
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    const fs::path dir(folder.toStdU16String());
+    fs::create_directories(dir, error);
+    if (error)
+        return error;
+    if (!fs::is_directory(dir, error))
+        return error ? error : std::make_error_code(std::errc::not_a_directory);
+    // A small file of our own, written through and removed again.
+    const fs::path probe = dir / fs::path(QStringLiteral(".write-check-%1").arg(QCoreApplication::applicationPid()).toStdU16String());
+    errno = 0;
+#ifdef Q_OS_WIN
+    std::FILE* file = _wfopen(probe.c_str(), L"wb");
+#else
+    std::FILE* file = std::fopen(probe.c_str(), "wb");
+#endif
+    if (!file)
+        return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    static const char kBlock[4096] = {};
+    const bool written = std::fwrite(kBlock, 1, sizeof kBlock, file) == sizeof kBlock && std::fflush(file) == 0;
+    const int writeErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    const int closeErrno = errno;
+    fs::remove(probe, error);
+    if (!written)
+        return std::error_code(writeErrno != 0 ? writeErrno : EIO, std::generic_category());
+    if (!closed)
+        return std::error_code(closeErrno != 0 ? closeErrno : EIO, std::generic_category());
+    // A disk with almost no room takes the check's small file but not a whole protocol or document.
+    constexpr std::uintmax_t kLeastRoom = 1024 * 1024;
+    const fs::space_info room = fs::space(dir, error);
+    if (!error && room.available < kLeastRoom)
+        return std::make_error_code(std::errc::no_space_on_device);
+    return {};
 }
 
 bool PlatformWriteWholeFile(const QString& path, const QByteArray& bytes, QString* errorText)

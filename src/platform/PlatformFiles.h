@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <system_error>
 #include <vector>
 
 class QSaveFile;
@@ -22,6 +23,12 @@ bool PlatformCommitSaveFile(QSaveFile& file, QString* errorText = nullptr);
 /// over the old file only when every byte was written. False, with the old file as it was, when any
 /// part fails; errorText (when given) gets the reason.
 bool PlatformWriteWholeFile(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
+
+/// Why files cannot be written into a folder: creates the folder (with the folders above it) when it
+/// is missing, writes a small file into it and removes that again, and looks at the room left on its
+/// disk. The system's error of the first step that failed (no_space_on_device also when the disk has
+/// almost no room left); an empty code when nothing failed.
+std::error_code PlatformFolderWriteError(const QString& folder);
 
 /// What a folder entry is.
 enum class EntryKind : unsigned char {
