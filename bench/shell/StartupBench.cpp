@@ -1,7 +1,7 @@
 // Start-up time of the main program to its main window (the splash window left out), beside a bare
 // Qt widgets program that shows one window, both as fresh processes of this benchmark started side by
 // side in every iteration. Counters: "bare_ms" and "program_ms" (mean wall time per start) and
-// "x_bare", the program's time divided by the bare one's; the goal is at most 2.
+// "x_bare", the program's time divided by the bare one's; the goal is at most 1.5.
 // The program starts with a settings folder of its own (four Ethernet instruments on loopback that
 // nobody answers, which the start does not ask) and ends as soon as its main window is shown.
 
@@ -104,13 +104,13 @@ void BM_StartupToMainWindow(benchmark::State& state)
         ++runs;
     }
     if (runs == 0) {
-        tormelle::bench::ReportGoalNotMeasured("start-up to the main window", "<=", 2.0);
+        tormelle::bench::ReportGoalNotMeasured("start-up to the main window", "<=", 1.5);
         return;
     }
     state.counters["bare_ms"] = bare / runs;
     state.counters["program_ms"] = program / runs;
     state.counters["x_bare"] = program / bare;
-    tormelle::bench::ReportGoal("start-up to the main window", program / bare, "x bare Qt program", "<=", 2.0);
+    tormelle::bench::ReportGoal("start-up to the main window", program / bare, "x bare Qt program", "<=", 1.5);
 }
 BENCHMARK(BM_StartupToMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
