@@ -5,6 +5,7 @@
 #include "measmode/modMeasMessages.h"
 #include "measmode/modPartNumbering.h"
 #include "cycledata/modMeasureProtocol.h"
+#include "platform/PlatformBinaryKind.h"
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformLibrary.h"
 #include "platform/PluginInterface.h"
@@ -158,7 +159,14 @@ int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, c
         const uint8_t kind =
             action > 0 ? appSettings().arrActions[action - 1].PluginKind : fkt_FileGetPluginType(pluginPath);
         switch (kind) {
+        case kPluginNone:
+            break;  // no plug-in: nothing to call
         case kPluginProgram:
+            // A library without the plug-in entries is no program either: the system would not
+            // start it (or start it only to fail), so the call fails as a file that is none does.
+            if (PlatformBinaryKindOf(pluginPath) == PlatformBinaryKind::kLibrary)
+                RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ")
+                                                        + pluginPath);
             if (!StartProgram(pluginPath, {fkt_FileGetShortPath(dataFile), fkt_FileGetShortPath(folder)}))
                 RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ")
                                                         + pluginPath);
@@ -170,7 +178,7 @@ int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, c
                 return kFalse;
             break;
         default:
-            break;
+            return kFalse;  // a kind no plug-in has
         }
         return kTrue;
     }, SilentTrap());

@@ -871,10 +871,8 @@ void frmMeas::timPassedTime_Timer()
             tabDetails->setTabIcon(4, style()->standardIcon(QStyle::SP_MessageBoxWarning));
             m_messagesMarked = true;
         }
-        stbMeasPanel[3]->setText(pad + TextWith(8629, QString::number(rows)) + pad);
-    } else {
-        stbMeasPanel[3]->setText(pad + fkt_SystemGetText(8628) + pad);
     }
+    stbMeasPanel[3]->setText(pad + MeasMessagesPanelText(rows) + pad);
     double freeMb = 0;
     int32_t share = 0;
     const AppSettings& s = appSettings();

@@ -51,6 +51,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -73,6 +74,10 @@
 #include <limits>
 
 namespace tormelle {
+
+namespace {
+constexpr int kTextNoProtocol = 9574;  ///< "The file '%%' is no measurement protocol."
+}  // namespace
 
 namespace {
 
@@ -306,7 +311,12 @@ void frmMeasdata::Form_Load()
     FormControl<QLabel>(this, QStringLiteral("labMesswerteUeberlauf"))->clear();
     bytAnimPos = 0;
     TrapErrorsVoid("frmMeasdata.Form_Load", [&] {
-        sub_DataShowEvaluationResults(this);
+        // Nothing read yet: no result, whatever an earlier cycle left; the numbers in the form they
+        // keep once a cycle brings its units.
+        sub_DataClearEvaluationResults(this);
+        for (CWNumEdit* field : findChildren<CWNumEdit*>())
+            if (field->FormatString().isEmpty())
+                field->setFormatString(QStringLiteral(".##0"));
         SSTab1->setTabVisible(3, false);
         SSTab1->setTabVisible(4, false);
         FormControl<QWidget>(this, QStringLiteral("picEnvelopeIO"))->hide();
@@ -376,9 +386,11 @@ void frmMeasdata::subMeasdataResizeForm()
         // designed, or as wide as their captions need. The least width grows where the row needs it.
         const auto twips = [](int pixels) { return PixelsToTwips(pixels); };
         const auto room = [&](const QWidget* c, double design) { return std::max(design, twips(CaptionRoom(c).width())); };
-        int caption = 0;  // the widest caption of the cursor frame's two columns
+        int caption = 0;  // the widest caption or value of the cursor frame's two columns
         for (const QLabel* l : fraCursors->findChildren<QLabel*>())
             caption = std::max(caption, l->sizeHint().width());
+        for (const CWNumEdit* field : fraCursors->findChildren<CWNumEdit*>())
+            caption = std::max(caption, field->minimumSizeHint().width());
         const QMargins margins = fraCursors->layout()->contentsMargins();
         const double cursorsWidth =
             std::max(3000.0, twips(2 * caption + margins.left() + margins.right() + fraCursors->layout()->spacing() + 16));
@@ -690,6 +702,8 @@ void frmMeasdata::cmdAbholen_Click()
         header.strDeviceText = fkt_SystemGetText(4010) + QLatin1Char(' ') + device.strCaption;
         header.strSerialNo = device.strSerialNo;
         sub_HkKurvenAnzeigenUndAktualisieren(this);
+        // The cycle's units widen the number fields: the frames below the graph follow.
+        subMeasdataResizeForm();
         break;
     }
     case Outcome::NoData:
@@ -919,11 +933,21 @@ void frmMeasdata::cmdLoadData_Click()
     subMeasdataEnableButtons(false);
     int16_t slot = 0;
     QString path;
-    if (fkt_FileLoadMeasDataFile(slot, path, false) == 0) {
+    QString damage;
+    if (fkt_FileLoadMeasDataFile(slot, path, false, &damage) == 0) {
         labLoadedFile->clear();
         subMeasdataEnableButtons(true);
         cmdSaveData->setEnabled(saveEnabled);
         uiServices().setBusyCursor(false);
+        if (!QFileInfo(path).isFile())
+            return;  // cancelled
+        // A file that cannot be read: what was shown before goes, so that nothing on screen passes
+        // for the chosen file, and the user learns why.
+        showNothingLoaded();
+        cmdSaveData->setEnabled(false);
+        fkt_ToolsSetMouseIcon0();
+        uiServices().msgBox(damage.isEmpty() ? TextWith(kTextNoProtocol, QDir::toNativeSeparators(path)) : damage,
+                            vbOKOnly | vbExclamation, fkt_SystemGetText(7853));
         return;
     }
     fkt_MeasureGetMinAndMaxWindowValues();
@@ -954,6 +978,36 @@ void frmMeasdata::cmdLoadData_Click()
     sub_DataShowEvaluationResults(this);
     TrapErrorsVoid("cmdLoadData_Click", [&] { sub_FormatSetTabCaptions(this); });
     subMeasdataResizeForm();
+}
+
+void frmMeasdata::showNothingLoaded()
+{
+    resetMeasCycleData();
+    MeasCycleData& cycle = measCycleData();
+    cycle.sngCurveX.redim(1);
+    cycle.sngCurveY.redim(1);
+    cycle.intRawX.redim(1);
+    cycle.intRawY.redim(1);
+    sub_DataResetProgramVars();
+    graph->Plots().Item(10).ClearData();
+    for (const char* name : {"fraSignature", "picSignatureUnknown", "picSignatureOk", "picSignatureFalse"})
+        FormControl<QWidget>(this, QLatin1String(name))->setVisible(false);
+    labSignature->clear();
+    FormControl<QLabel>(this, QStringLiteral("labProgramInfo"))->clear();
+    TrapErrorsVoid("cmdLoadData_Click", [&] {
+        fkt_MeasureGetMinAndMaxWindowValues();
+        if (fkt_MeasureShowCurveMeasure(this, *graph, 0, -1) != 1)
+            return;
+        fkt_MeasureShowMeasData(*graph);
+        sub_MeasureShowResultPanels(this);
+        fkt_MeasureSetMeasdataTable(this, false);
+        sub_MeasureShowEnvelopePanel(this);
+        sub_HkKurvenAnzeigenUndAktualisieren(this);
+        sub_MeasureShowRbdPanel(this);
+        fkt_MeasureRefreshWindows(*graph, fkt_MeasureIsDataWindowOpen());
+        sub_DataShowEvaluationResults(this);
+        fkt_MeasureSetStatusBarText(this, QString(), QString(), QString());
+    });
 }
 
 QString frmMeasdata::signatureText() const { return labSignature->isVisibleTo(this) ? labSignature->text() : QString(); }

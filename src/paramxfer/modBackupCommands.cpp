@@ -1,4 +1,5 @@
 #include "paramxfer/modBackupCommands.h"
+#include "paramxfer/modDeviceSettingsFile.h"
 
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceInfo.h"
@@ -232,6 +233,11 @@ int16_t fkt_FileStartCommonDownload(int16_t* lastDownload)
 
 bool fkt_FileAskStartUpload(const QString& question, const QString& file)
 {
+    // A file that cannot be read whole is refused by name before anything is asked or sent.
+    if (const QString damage = ParameterFileDamage(file); !damage.isEmpty()) {
+        uiServices().msgBox(damage, vbOKOnly | vbExclamation, fkt_SystemGetText(kTextStartUploadTitle));
+        return false;
+    }
     // A backup changed after it was made or cut short is not offered at all: the box says why.
     if (const QString defect = fkt_DataBackupFileDefect(file); !defect.isEmpty()) {
         uiServices().msgBox(defect, vbOKOnly | vbCritical, fkt_SystemGetText(kTextStartUploadTitle));
@@ -343,6 +349,8 @@ int16_t fkt_SpsUploadParameterFile(int16_t slot, const QString& file)
             return refuse(QStringLiteral("%1 is no file").arg(file));
         if (fkt_ToolsControlChecksumOK(file) != kChecksumValid)
             return refuse(QStringLiteral("%1 has no valid checksum (missing, changed or unreadable)").arg(file));
+        if (const QString damage = ParameterFileDamage(file); !damage.isEmpty())
+            return refuse(damage);
         const SensorConflict conflict = fkt_DataUploadSensorConflict(slot, file);
         if (!conflict.programs.isEmpty())
             return refuse(QStringLiteral("programs %1 of %2 need %3, the station has %4")

@@ -158,6 +158,35 @@ bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries
     return true;
 }
 
+ReadOnlyFolder::~ReadOnlyFolder() { close(); }
+
+bool ReadOnlyFolder::open(const QString& path)
+{
+    close();
+    if (!QFileInfo(path).isDir())
+        return false;
+    path_ = path;
+    open_ = true;
+    return true;
+}
+
+void ReadOnlyFolder::close()
+{
+    path_.clear();
+    open_ = false;
+}
+
+bool ReadOnlyFolder::isOpen() const { return open_; }
+
+bool ReadOnlyFile::open(const ReadOnlyFolder& folder, const QString& name)
+{
+    close();
+    if (!folder.open_)
+        return false;
+    const bool separated = folder.path_.endsWith(QLatin1Char('/')) || folder.path_.endsWith(QLatin1Char('\\'));
+    return open(separated ? folder.path_ + name : folder.path_ + QLatin1Char('/') + name);
+}
+
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 
 bool ReadOnlyFile::open(const QString& path)
@@ -174,6 +203,7 @@ bool ReadOnlyFile::open(const QString& path)
         return false;
     }
     handle_ = h;
+    sizeWhenOpened_ = size();
     return true;
 }
 
@@ -216,6 +246,7 @@ void ReadOnlyFile::close()
     if (handle_)
         CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
+    sizeWhenOpened_ = -1;
 }
 
 bool ReadOnlyFile::isOpen() const { return handle_ != nullptr; }
@@ -275,14 +306,36 @@ bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries
     return true;
 }
 
-ReadOnlyFile::~ReadOnlyFile() { close(); }
+ReadOnlyFolder::~ReadOnlyFolder() { close(); }
 
-bool ReadOnlyFile::open(const QString& path)
+bool ReadOnlyFolder::open(const QString& path)
 {
     close();
-    const QByteArray name = QFile::encodeName(path);
-    // Non-blocking, so that a pipe that took the place of a file does not wait for a writer.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const QByteArray name = QFile::encodeName(path.isEmpty() ? QStringLiteral(".") : path);
+    fd_ = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        return false;
+    path_ = path;
+    return true;
+}
+
+void ReadOnlyFolder::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+bool ReadOnlyFolder::isOpen() const { return fd_ >= 0; }
+
+ReadOnlyFile::~ReadOnlyFile() { close(); }
+
+// Non-blocking, so that a pipe that took the place of a file does not wait for a writer.
+constexpr int kReadOnlyFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+bool ReadOnlyFile::adopt(int fd)
+{
     if (fd < 0)
         return false;
     struct stat st;
@@ -291,7 +344,22 @@ bool ReadOnlyFile::open(const QString& path)
         return false;
     }
     fd_ = fd;
+    sizeWhenOpened_ = static_cast<long long>(st.st_size);
     return true;
+}
+
+bool ReadOnlyFile::open(const QString& path)
+{
+    close();
+    return adopt(::open(QFile::encodeName(path).constData(), kReadOnlyFlags));
+}
+
+bool ReadOnlyFile::open(const ReadOnlyFolder& folder, const QString& name)
+{
+    close();
+    if (folder.fd_ < 0)
+        return false;
+    return adopt(::openat(folder.fd_, QFile::encodeName(name).constData(), kReadOnlyFlags));
 }
 
 long long ReadOnlyFile::read(char* data, long long size)
@@ -336,6 +404,7 @@ void ReadOnlyFile::close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    sizeWhenOpened_ = -1;
 }
 
 bool ReadOnlyFile::isOpen() const { return fd_ >= 0; }

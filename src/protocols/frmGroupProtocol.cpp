@@ -441,6 +441,13 @@ int16_t fkt_FileLoadGroupProtocolMembers(int32_t row)
         RaiseRuntimeError(kErrSubscript, QStringLiteral("Index out of bounds"));
     const QString file = groups->text(row - 1, frmGroupProtocol::kGroupPathColumn);
     int16_t n = 0;
+    // A group file that cannot be listed is said to be so by name; its member list stays empty.
+    if (const QString damage = GroupProtocolDamage(file); !damage.isEmpty()) {
+        w->labChecksum->setText(GroupProtocolChecksumText(file));
+        w->sbPanel2->setText(TextWith(kTextMembersOfGroup, QStringLiteral("0")));
+        sub_SystemMsgBox(damage, vbOKOnly | vbExclamation, w->windowTitle(), 0);
+        return 0;
+    }
     ReadGroupProtocolMembers(file, [&](const GroupMemberRow& member) {
         const int added = members->addRow(member.cells, false);
         members->setIcon(added, member.icon);

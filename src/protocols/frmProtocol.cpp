@@ -651,7 +651,10 @@ void frmProtocol::showRow(int row)
     setPanelText(2, shown ? TextWith(8818, txtSignature->text()) : ProtocolNotAProtocolText(path));
     const MeasCycleData& cycle = measCycleData();
     setPanelText(3, TextWith(8819, QString::number(cycle.intReceivedCount), QString::number(cycle.intPointCount)));
-    sub_DataShowEvaluationResults(this);
+    if (shown)
+        sub_DataShowEvaluationResults(this);
+    else
+        sub_DataClearEvaluationResults(this);
 }
 
 void frmProtocol::timProtocolTimer_Timer()

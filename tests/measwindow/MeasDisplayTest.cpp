@@ -171,6 +171,32 @@ TEST_F(MeasDisplay, GraphCaptionsFollowTheResultWord)
     }
 }
 
+// The word before the station's name is the window's language; one message is one, not several.
+TEST_F(MeasDisplay, GraphCaptionAndMessageCountSpeakTheWindowsLanguage)
+{
+    struct Case {
+        int offset;
+        const char* caption;
+        const char* one;
+        const char* two;
+    };
+    const Case cases[] = {
+        {kTextOffsetGerman, "Station Press", "1 Meldung", "2 Meldungen"},
+        {kTextOffsetEnglish, "Station Press", "1 Message", "2 Messages"},
+        {kTextOffsetFrench, "Station Press", "1 message", "2 messages"},
+        {kTextOffsetItalian, "Stazione Press", "1 messaggio", "2 messaggi"},
+    };
+    for (const Case& c : cases) {
+        intTextOffset() = static_cast<int16_t>(c.offset);
+        int32_t color = -1;
+        EXPECT_EQ(MeasGraphCaption(QStringLiteral("Press"), QString(), false, QString(), &color), QLatin1String(c.caption));
+        EXPECT_EQ(MeasMessagesPanelText(1), QLatin1String(c.one));
+        EXPECT_EQ(MeasMessagesPanelText(2), QLatin1String(c.two));
+        EXPECT_EQ(MeasMessagesPanelText(0), fkt_SystemGetText(8628));
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
+
 TEST_F(MeasDisplay, TheGraphCaptionIsWrittenFromTheStationRow)
 {
     Stations(2);

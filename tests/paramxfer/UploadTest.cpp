@@ -333,6 +333,48 @@ TEST_F(Upload, ThicknessLimitsFollowTheFirmware)
     }
 }
 
+TEST_F(Upload, ADamagedFileIsRefusedByNameBeforeAnythingIsAskedOrSent)
+{
+    const int16_t source = Source();
+    const int16_t target = Target();
+    const QByteArray whole = test::readFile(Backup(source, QStringLiteral("whole.txt")));
+    ASSERT_TRUE(whole.contains("ACTIVE_PRGN=")) << whole.left(400).constData();
+    const qsizetype active = whole.indexOf("ACTIVE_PRGN=") + 12;
+    QByteArray outOfRange = whole;
+    outOfRange.replace(active, whole.indexOf('\r', active) - active, "4001");
+    QByteArray withNul = whole;
+    withNul.insert(whole.indexOf("[PROGRAM1]"), QByteArray(3, '\0'));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* shown;
+    } cases[] = {
+        {"empty", "", "no parameter file"},
+        {"garbage", QByteArray::fromHex("8badf00d13fe7f80c0de0a0d") + QByteArray(300, '\x9c'), "no parameter file"},
+        {"a foreign ini file", "[Window]\r\nLeft=10\r\n", "no parameter file"},
+        {"active program 4001", outOfRange, "[COMMON] ACTIVE_PRGN"},
+        {"NUL characters", withNul, "NUL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = Written(QStringLiteral("damaged.txt"), c.bytes);
+        ui->boxes.clear();
+        ui->fileDialogAnswers << file;
+        const qsizetype before = Commands(target).size();
+        fkt_FileStartUpload(target);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(file))) << ui->boxes[0].text.toStdString();
+        EXPECT_TRUE(ui->boxes[0].text.contains(QLatin1String(c.shown))) << ui->boxes[0].text.toStdString();
+        EXPECT_FALSE(ui->boxes[0].style & vbYesNo);
+        for (const QString& command : Commands(target).mid(before))
+            EXPECT_TRUE(command.endsWith(QLatin1Char('?'))) << "nothing but queries: " << command.toStdString();
+        // The PLC's restore refuses it too, without a box.
+        ui->boxes.clear();
+        EXPECT_EQ(fkt_SpsUploadParameterFile(target, file), kUploadRefused);
+        EXPECT_TRUE(ui->boxes.isEmpty());
+    }
+}
+
 TEST_F(Upload, SensorConflictAsksAndNoSendsNothing)
 {
     const int16_t slot = Target([](sim::StationConfig& c) { c.torm = {1, kTormP2Profibus, 12, 1, 0, 0, 0}; });

@@ -318,6 +318,56 @@ TEST_F(ProtocolViewer, AFileThatIsNoProtocolSaysSoByItsName)
     EXPECT_TRUE(v->panelText(2).contains(QStringLiteral("File signature")));
 }
 
+TEST_F(ProtocolViewer, ADamagedProtocolIsNamedWithItsKeyAndValueInTheUsersLanguageAndShowsNothing)
+{
+    const QString good = Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 100);
+    ASSERT_FALSE(good.isEmpty());
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray whole = in.readAll();
+    const qsizetype kx = whole.indexOf("\r\nKx=");
+    ASSERT_GT(kx, 0);
+    const auto withKx = [&](const QByteArray& value) {
+        QByteArray b = whole;
+        const qsizetype at = kx + 5;
+        return b.replace(at, b.indexOf('\r', at) - at, value);
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* shown;
+    } damaged[] = {
+        {"e.qpo", withKx("abc"), "[BASIC] Kx"},
+        {"f.qpo", withKx(""), "[BASIC] Kx"},
+        {"g.qpo", QByteArray(whole).replace("Count=100", "Count=4001"), "4001"},
+    };
+    for (const auto& f : damaged)
+        WriteTreeFile(data, QStringLiteral("2024/0515/Door/") + QLatin1String(f.name), f.bytes);
+    frmProtocol* v = OpenAll();
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->rows()->count(), 4);
+    for (const auto& f : damaged) {
+        SCOPED_TRACE(f.name);
+        int row = -1;
+        for (int r = 0; r < v->rows()->count(); ++r)
+            if (QFileInfo(v->rows()->text(r, 11)).fileName() == QLatin1String(f.name))
+                row = r;
+        ASSERT_GE(row, 0);
+        ui->boxes.clear();
+        Select(v, {row});
+        v->timProtocolTimer_Timer();
+        const QString path = v->rows()->text(row, 11);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(f.shown))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Ungültig"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("exception"))) << text.toStdString();
+        EXPECT_EQ(PlotPointCount(v, 10), 0);
+        EXPECT_EQ(v->lvwMeasValues->model()->rowCount(), 0);
+    }
+}
+
 TEST_F(ProtocolViewer, ShiftLeftZoomsInAFifteenthAndTheFieldsFollow)
 {
     ASSERT_FALSE(Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 100).isEmpty());
@@ -769,6 +819,9 @@ TEST_F(ProtocolViewer, EveryTabReadsWholeInEveryLanguageWithTheLongestValues)
         // The window as the user sets it back from maximised: its design size.
         v->setWindowState(Qt::WindowNoState);
         v->resize(TwipsToPixels(frmProtocol::kDesignWidth), TwipsToPixels(frmProtocol::kDesignHeight));
+        QApplication::processEvents();
+        // Every numeric field at the widest value of the instrument's range.
+        FillWidestValues(v, {{QStringLiteral("txtZoomXMax"), 0.0, 99999.0}, {QStringLiteral("txtZoomYMax"), 0.0, 99999.0}});
         QApplication::processEvents();
         for (int tab = 0; tab < v->SSTab1->count(); ++tab) {
             if (!v->SSTab1->isTabVisible(tab))

@@ -167,6 +167,15 @@ TEST_P(FormatNumber, EmptyTextAndUnknownSourceShowTheirBoxesAndGoOn)
     EXPECT_EQ(fkt_FormatSingleValueAndPrecisionToStr(L("1,5"), 3, kFormLocale, false, true, false), L("1,5"));
     ASSERT_EQ(rec.boxes.size(), 2);
     EXPECT_EQ(rec.boxes[1].text, QStringLiteral("Die Quelle kann keine Datei sein!!!"));
+    // In the English program the same boxes speak English.
+    const int16_t offset = intTextOffset();
+    intTextOffset() = TextOffsetForLanguage(1);
+    fkt_FormatSingleValueAndPrecisionToStr(QString(), kFormFile, kFormFile, false, true, false);
+    fkt_FormatSingleValueAndPrecisionToStr(L("1,5"), 3, kFormLocale, false, true, false);
+    intTextOffset() = offset;
+    ASSERT_EQ(rec.boxes.size(), 4);
+    EXPECT_EQ(rec.boxes[2].text, QStringLiteral("Invalid numeric value <fkt_FormatSingleValueAndPrecisionToStr>! "));
+    EXPECT_EQ(rec.boxes[3].text, QStringLiteral("The source cannot be a file!!!"));
     setUiServices(nullptr);
 }
 
