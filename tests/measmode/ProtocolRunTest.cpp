@@ -208,7 +208,9 @@ TEST_F(ProtocolRun, ADataFolderThatCannotBeMadeCostsTheFileButNotTheCycle)
     EXPECT_TRUE(commands.contains(QStringLiteral("REDY!")));
     ASSERT_FALSE(window.messages.isEmpty());
     EXPECT_EQ(window.messages.last().value(1),
-              QStringLiteral("[10000001/1] ") + TextWith(9115, QStringLiteral("-46")));
+              QStringLiteral("[10000001/1] ") + TextWith(9115, QStringLiteral("-46")) + QLatin1Char(' ')
+                  + TextWith(9810, QDir::toNativeSeparators(MeasureProtocolFolder(0))) + QLatin1Char(' ')
+                  + fkt_SystemGetText(9814));
     EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
     EXPECT_TRUE(Protocols(appPaths().strSettingsDir).isEmpty());
     EXPECT_TRUE(Protocols(appPaths().strProgramDir).isEmpty());
