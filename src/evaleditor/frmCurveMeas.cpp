@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -155,14 +156,19 @@ void frmCurveMeas::buildControls()
     SetTwipsGeometry(chkReadOldCurve, 120, 510, 2955, 255);
     chkReadOldCurve->setChecked(true);
     QFont lightFont(QStringLiteral("Symbol"));
-    lightFont.setPointSizeF(11.25);
+    lightFont.setPointSizeF(14.25);
     lightFont.setBold(true);
+    // The lights fill the room between the check box above and the line below, whatever height the
+    // font that stands in for "Symbol" has on this machine: a taller one is made smaller until its
+    // lines fit, so that the lights never reach into either.
+    const int lightRoom = TwipsToPixels(283);
+    while (QFontMetrics(lightFont).height() > lightRoom && lightFont.pointSizeF() > 6.0)
+        lightFont.setPointSizeF(lightFont.pointSizeF() - 0.75);
     txtMeasActive = Make<QLabel>(fraMeas, "txtMeasActive");
     txtMeasActiveB = Make<QLabel>(fraMeas, "txtMeasActiveB");
     // The red dot runs over the row of blue ones.
     txtMeasActiveB->setProperty(kLiesOverProperty, QStringList{QStringLiteral("txtMeasActive")});
     for (QLabel* light : {txtMeasActive, txtMeasActiveB}) {
-        // Between the check box above and the line below.
         SetTwipsGeometry(light, 1200, 765, 1095, 283);
         light->setFont(lightFont);
         light->setAttribute(Qt::WA_TranslucentBackground);

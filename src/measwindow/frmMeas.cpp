@@ -1,5 +1,7 @@
 #include "measwindow/frmMeas.h"
 
+#include "curveview/modCurveWindows.h"
+
 #include "graph/CStatChart.h"
 #include "graph/CWGraph.h"
 #include "link/CommContext.h"
@@ -806,7 +808,10 @@ void frmMeas::timFormQuit_Timer()
     } else {
         timFormQuit->stop();
         timMeasure->stop();
-        QCoreApplication::processEvents();
+        // A pending event may end this window (the stop sequence run from elsewhere): then nothing
+        // of it is touched.
+        if (!ProcessPendingEventsKeeps(this))
+            return;
         if (!app.bMeasTickBusy) {
             // Unloads this window (the stop sequence's last steps run after it).
             sub_MeasStopSequence();

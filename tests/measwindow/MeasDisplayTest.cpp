@@ -16,6 +16,7 @@
 #include "graph/CWGraph.h"
 #include "cycledata/modMeasDataBits.h"
 #include "measwindow/frmMeas.h"
+#include "measwindow/frmMeasInitInfo.h"
 #include "measwindow/modMeasDisplay.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -33,7 +34,10 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -1086,3 +1090,20 @@ INSTANTIATE_TEST_SUITE_P(StationsAndLanguages, MeasWindowLayout,
                                  .arg(LanguageSuffix(info.param.language))
                                  .toStdString();
                          });
+
+TEST(MeasInitInfo, AWaitWindowEndedWhileItsBarTicksTouchesNothingOfItself)
+{
+    // The start that shows the window ends it while the bar's tick lets pending events run.
+    for (int round = 0; round < 20; ++round) {
+        auto* w = new tormelle::frmMeasInitInfo();
+        QPointer<tormelle::frmMeasInitInfo> guard(w);
+        QTimer::singleShot(0, [guard] { delete guard.data(); });
+        w->timTimer_Timer();
+        EXPECT_TRUE(guard.isNull());
+        // What a freed bar might have been given is not read back; the heap stays whole for the next.
+        auto* other = new tormelle::frmMeasInitInfo();
+        other->prgProgress->setValue(round);
+        EXPECT_EQ(other->prgProgress->value(), round);
+        delete other;
+    }
+}

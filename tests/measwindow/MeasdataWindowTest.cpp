@@ -634,12 +634,89 @@ TEST_F(MeasdataWindow, ACancelledLoadKeepsTheWindowAsItWas)
     EXPECT_TRUE(w.labLoadedFile->text().isEmpty());
     EXPECT_FALSE(w.cmdSaveData->isEnabled());
     EXPECT_TRUE(w.cmdLoadData->isEnabled());
-    // A file that is no protocol: no program number, no message, nothing shown.
+    // A file that is no protocol (no program number): nothing shown, and the user is told why.
     const QString junk = writeTempFile(QStringLiteral("junk.qpo"), "[BASIC]\r\nTime=x\r\n");
     ui->fileDialogAnswers << junk;
     w.cmdLoadData->click();
-    EXPECT_TRUE(ui->boxes.isEmpty());
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(junk))) << ui->boxes[0].text.toStdString();
     EXPECT_TRUE(w.labLoadedFile->text().isEmpty());
+}
+
+TEST_F(MeasdataWindow, AFileThatCannotBeReadIsNamedInAMessageAndThePreviousProtocolIsNoLongerShown)
+{
+    Press1();
+    QString saved;
+    {
+        frmMeasdata w;
+        ASSERT_TRUE(Fetch(w));
+        w.cmdSaveData->click();
+        saved = QDir(ui->fileDialogs[0].folder).filePath(ui->fileDialogs[0].fileName);
+    }
+    const QByteArray whole = test::readFile(saved);
+    ASSERT_TRUE(whole.contains("Count=500\r\n")) << whole.left(2000).constData();
+    ASSERT_TRUE(whole.contains("\r\nKx=")) << whole.left(2000).constData();
+    // A damaged value under a checksum that fits: the file was damaged before it was summed.
+    const auto resummed = [&](const QByteArray& from, const QByteArray& to) {
+        QByteArray b = whole;
+        if (from == "Kx=") {
+            const qsizetype at = b.indexOf("\r\nKx=") + 5;
+            b.replace(at, b.indexOf('\r', at) - at, to);
+        } else {
+            b.replace(from, to);
+        }
+        const QString path = tempRoot() + QStringLiteral("/resummed.qpo");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(b);
+        f.close();
+        QString p = path;
+        EXPECT_EQ(fkt_ToolsSetChecksumEntry(p), -1);
+        EXPECT_EQ(fkt_ToolsControlChecksumOK(p), kChecksumValid);
+        return test::readFile(path);
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString shown;  ///< what the message names besides the file
+    } cases[] = {
+        {"empty", "", QString()},
+        {"garbage", QByteArray::fromHex("8badf00d13fe7f80c0de0a0d") + QByteArray(300, '\x9c'), QString()},
+        {"a foreign file", "Dear operator,\r\nthe press is serviced on Monday.\r\n", QString()},
+        {"NUL characters", QByteArray(whole).replace("Device=", QByteArray("Dev\0ice=", 9)), QStringLiteral("NUL")},
+        {"Count 4001", resummed("Count=500", "Count=4001"), QStringLiteral("4001")},
+        {"Count -5", resummed("Count=500", "Count=-5"), QStringLiteral("-5")},
+        {"Count abc", resummed("Count=500", "Count=abc"), QStringLiteral("[CCHART] Count")},
+        {"Kx abc", resummed("Kx=", "abc"), QStringLiteral("[BASIC] Kx")},
+        {"Kx empty", resummed("Kx=", ""), QStringLiteral("[BASIC] Kx")},
+    };
+    commContext().intCurrentDevice = -1;
+    frmMeasdata w;
+    w.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The whole protocol first.
+        ui->boxes.clear();
+        ui->fileDialogAnswers << saved;
+        w.cmdLoadData->click();
+        ASSERT_TRUE(ui->boxes.isEmpty());
+        ASSERT_EQ(w.labLoadedFile->text(), saved);
+        ASSERT_EQ(w.lvwMeasValues->model()->rowCount(), 500);
+        const QString path = writeTempFile(QStringLiteral("Measdata/damaged.qpo"), c.bytes);
+        ui->fileDialogAnswers << path;
+        w.cmdLoadData->click();
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.shown)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Ungültig"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("exception"))) << text.toStdString();
+        EXPECT_TRUE(w.labLoadedFile->text().isEmpty());
+        EXPECT_EQ(w.lvwMeasValues->model()->rowCount(), 0);
+        EXPECT_FALSE(w.picSignatureOk->isVisible());
+        EXPECT_FALSE(w.cmdSaveData->isEnabled());
+        EXPECT_EQ(measCycleData().intReceivedCount, 0);
+    }
 }
 
 TEST_F(MeasdataWindow, OverTheSerialBusTheFetchNeedsNoReservation)

@@ -372,7 +372,7 @@ TEST_F(ProgramEditorTransmit, SensorTestShowsEachChannelAndForgetsAnOldResult)
     EXPECT_TRUE(Starting(after, QStringLiteral("MEFR")).isEmpty());
 }
 
-TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndClosingItSendsNothing)
+TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndClosingPutsItBackOnlyAfterAWrite)
 {
     struct Row {
         const char* what;
@@ -391,6 +391,7 @@ TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndClosingItSends
         {"trend parameters one by one allowed", "200403", 2, {}, true},
     };
     int station = 1;
+    int16_t lastSlot = -1;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         ++station;
@@ -400,6 +401,7 @@ TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndClosingItSends
                                                c.version = QString::fromLatin1(r.firmware);
                                                c.program = 3;
                                            });
+        lastSlot = slot;
         if (!r.activeAnswer.isEmpty()) {
             sim::FaultRule rule(sim::FaultKind::ReplaceAnswer, "PRNR?");
             rule.answerText = r.activeAnswer;
@@ -438,10 +440,22 @@ TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndClosingItSends
         const qsizetype before = Commands(slot).size();
         CloseEditor(e);
         const QStringList closing = Commands(slot).mid(before);
-        // A new program was never read from the instrument: closing it switches no program.
-        EXPECT_TRUE(Starting(closing, QStringLiteral("PRNR!")).isEmpty()) << closing.join('\n').toStdString();
+        // After a write the instrument goes back to the program its "PRNR?" answered; a transmit refused
+        // before the write switched nothing, and closing then switches nothing either.
+        if (r.written)
+            EXPECT_EQ(Starting(closing, QStringLiteral("PRNR!")), QStringList{QStringLiteral("PRNR! 3")})
+                << closing.join('\n').toStdString();
+        else
+            EXPECT_TRUE(Starting(closing, QStringLiteral("PRNR!")).isEmpty()) << closing.join('\n').toStdString();
         ui->onShowModalForm = nullptr;
     }
+    // Without a transmit a new program switched nothing: closing it sends nothing to any station.
+    const qsizetype before = Commands(lastSlot).size();
+    parameterizeSeam().labActiveProgramNo = QStringLiteral("3");
+    frmProgram* e = OpenNew();
+    ASSERT_NE(e, nullptr);
+    CloseEditor(e);
+    EXPECT_TRUE(Starting(Commands(lastSlot).mid(before), QStringLiteral("PRNR!")).isEmpty());
 }
 
 TEST_F(ProgramEditorTransmit, CancelDuringTheWriteLeavesTheProgramUnsaved)
