@@ -4,6 +4,7 @@
 #include "graph/CWGraphModel.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFormatNumber.h"
+#include "toolbox/modText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -19,6 +21,8 @@ namespace tormelle {
 
 namespace {
 
+/// "The entered value is invalid!"
+constexpr int32_t kTextInvalidNumber = 7312;
 constexpr int kAcceleratedAfterRepeats = 10;  ///< a held step button takes the larger step after this
 constexpr int kMaxDecimals = 15;
 
@@ -276,15 +280,23 @@ void CWNumEdit::takeTypedText()
     if (!suffix.isEmpty() && text.endsWith(suffix))
         text.chop(suffix.size());
     text = text.trimmed();
+    // Refused: the field keeps its value and says so beside the text.
+    const auto refuse = [this] {
+        showValue();
+        QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())), fkt_SystemGetText(kTextInvalidNumber), m_edit);
+    };
     if (text.isEmpty() || !IsNumericLocale(text)) {
-        showValue();  // refused: the field keeps its value
+        if (text.isEmpty())
+            showValue();
+        else
+            refuse();
         return;
     }
     double typed = 0.0;
     try {
         typed = LocaleTextToDouble(text);
     } catch (const RuntimeError&) {
-        showValue();
+        refuse();
         return;
     }
     setValue(typed);

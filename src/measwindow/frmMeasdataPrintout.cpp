@@ -162,9 +162,11 @@ void frmMeasdataPrintout::Form_Load()
     chkSaveDescription->setChecked(fkt_RegistryGetSetting(kSaveDescriptionValue, QStringLiteral("1")) == QLatin1String("1"));
     chkSaveNote->setChecked(fkt_RegistryGetSetting(kSaveNoteValue, QStringLiteral("1")) == QLatin1String("1"));
     if (chkSaveDescription->isChecked())
-        txtDescription->setPlainText(fkt_RegistryGetSetting(kDescriptionValue, fkt_SystemGetText(6501)));
+        txtDescription->setPlainText(
+            InPresentLanguage(fkt_RegistryGetSetting(kDescriptionValue, fkt_SystemGetText(kTextEnterDescription)), kTextEnterDescription));
     if (chkSaveNote->isChecked())
-        txtNote->setPlainText(fkt_RegistryGetSetting(kNoteValue, fkt_SystemGetText(6501)));
+        txtNote->setPlainText(
+            InPresentLanguage(fkt_RegistryGetSetting(kNoteValue, fkt_SystemGetText(kTextEnterDescription)), kTextEnterDescription));
 }
 
 void frmMeasdataPrintout::subMeasdataPrintoutLoadAllFormResStrings()
@@ -218,14 +220,17 @@ void frmMeasdataPrintout::cmdOK_Click()
     PrintoutOptions& options = printoutOptions();
     options.strName = txtName->text();
     options.strCompany = txtCompany->text();
-    options.strDescription = WithoutLineBreaks(txtDescription->toPlainText());
-    options.strNote = WithoutLineBreaks(txtNote->toPlainText());
+    // A box left at its default ("Please enter ...") prints empty; it is kept as it stands.
+    const QString description = WithoutLineBreaks(txtDescription->toPlainText());
+    const QString note = WithoutLineBreaks(txtNote->toPlainText());
+    options.strDescription = PrintedDescription(description);
+    options.strNote = PrintedDescription(note);
     sub_RegistrySaveSetting(kSaveDescriptionValue, Checked(chkSaveDescription));
     sub_RegistrySaveSetting(kSaveNoteValue, Checked(chkSaveNote));
     if (chkSaveDescription->isChecked())
-        sub_RegistrySaveSetting(kDescriptionValue, options.strDescription);
+        sub_RegistrySaveSetting(kDescriptionValue, description);
     if (chkSaveNote->isChecked())
-        sub_RegistrySaveSetting(kNoteValue, options.strNote);
+        sub_RegistrySaveSetting(kNoteValue, note);
     unload();
 }
 

@@ -32,7 +32,6 @@ namespace tormelle {
 namespace {
 
 constexpr int kTextDesignerTitle = 6515;
-constexpr int kTextEnterDescription = 6501;
 constexpr int kPathColumn = frmProtocol::kColumns - 1;
 
 using controls::Named;
@@ -194,7 +193,7 @@ void PrintoutOptionsDialog::loadChoices(const Values& values)
     }
     chkSaveDescription->setChecked(fkt_PrintoutStoredNumber(values.saveDescription, 1) != 0);
     if (chkSaveDescription->isChecked())
-        txtDescription->setPlainText(fkt_RegistryGetSetting(values.description, T(kTextEnterDescription)));
+        txtDescription->setPlainText(InPresentLanguage(fkt_RegistryGetSetting(values.description, T(kTextEnterDescription)), kTextEnterDescription));
     else
         txtDescription->clear();
 }
@@ -226,7 +225,8 @@ void PrintoutOptionsDialog::txtDescription_Change()
 void PrintoutOptionsDialog::saveChoices(const Values& values)
 {
     PrintoutOptions& options = printoutOptions();
-    options.strDescription = txtDescription->toPlainText();
+    // A description left at its default ("Please enter ...") prints empty; it is kept as it stands.
+    options.strDescription = PrintedDescription(txtDescription->toPlainText());
     options.strName = txtName->text();
     options.strCompany = appSettings().strCompany;
     sub_RegistrySaveSetting(values.saveDescription, State(chkSaveDescription));

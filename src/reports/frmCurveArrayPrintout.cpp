@@ -148,7 +148,8 @@ void frmCurveArrayPrintout::Form_Load()
     chkSaveDescription->setChecked(StoredNumber(kSaveCommentValue, QStringLiteral("1")) != 0.0);
     txtComment->clear();
     if (chkSaveDescription->isChecked())
-        txtComment->setPlainText(fkt_RegistryGetSetting(kCommentValue, fkt_SystemGetText(6501)));
+        txtComment->setPlainText(
+            InPresentLanguage(fkt_RegistryGetSetting(kCommentValue, fkt_SystemGetText(kTextEnterDescription)), kTextEnterDescription));
     // 7. The owner of message boxes and the active dialog.
     enterOwner(kFormId);
     uiServices().mainActiveFormToFront();
@@ -202,7 +203,8 @@ void frmCurveArrayPrintout::cmdOk_Click()
     PrintoutOptions& options = printoutOptions();
     options.strName = txtName->text();
     options.strCompany = txtCompany->text();
-    options.strDescription = txtComment->toPlainText();
+    // A comment left at its default ("Please enter ...") prints empty; it is kept as it stands.
+    options.strDescription = PrintedDescription(txtComment->toPlainText());
     QWidget* program = ProgramEditorForm();
     if (program) {
         CopyGraphIntoImage(*program, autoscale, printWindows);

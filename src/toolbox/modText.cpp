@@ -144,6 +144,29 @@ QString fkt_GetTextLang(int32_t number) { return textTable().entry(int64_t{intTe
 QString fkt_GetTextGerman(int32_t number) { return textTable().entry(number); }
 QString fkt_GetTextEnglish(int32_t number) { return textTable().entry(int64_t{number} + kTextOffsetEnglish); }
 
+bool IsTextInAnyLanguage(const QString& text, int32_t number)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        const QString entry = textTable().entry(int64_t{number} + offset).trimmed();
+        if (!entry.isEmpty() && entry == trimmed)
+            return true;
+    }
+    return false;
+}
+
+QString InPresentLanguage(const QString& text, int32_t number)
+{
+    return IsTextInAnyLanguage(text, number) ? fkt_SystemGetText(number) : text;
+}
+
+QString PrintedDescription(const QString& text)
+{
+    return IsTextInAnyLanguage(text, kTextEnterDescription) ? QString() : text;
+}
+
 QString fkt_SystemGetText(int32_t number)
 {
     QString text = fkt_GetTextLang(number);

@@ -50,6 +50,15 @@ QString fkt_SystemGetText(int32_t number);
 QString fkt_GetTextLang(int32_t number);
 QString fkt_GetTextGerman(int32_t number);
 QString fkt_GetTextEnglish(int32_t number);
+/// Whether a text is entry `number` of the table in any of its languages (blanks around it aside).
+bool IsTextInAnyLanguage(const QString& text, int32_t number);
+/// A kept text as the present language shows it: entry `number` of the present language where the
+/// text is that entry in any language (a default kept by a user of another language), else the text.
+QString InPresentLanguage(const QString& text, int32_t number);
+/// Entry 6501 ("Please enter ..."): the default of a print-out's description boxes.
+inline constexpr int32_t kTextEnterDescription = 6501;
+/// A description as a print-out takes it: empty while it is still the default.
+QString PrintedDescription(const QString& text);
 
 /// Fills the "%%" placeholders left to right. Argument 1 is always inserted; each further one only
 /// while it is not empty and a "%%" is left. The caller's text is filled in place too.

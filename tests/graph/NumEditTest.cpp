@@ -6,7 +6,10 @@
 #include "graph/CWColor.h"
 #include "graph/CWNumEdit.h"
 
+#include "toolbox/modText.h"
+
 #include <QLineEdit>
+#include <QToolTip>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -95,6 +98,29 @@ TEST(NumEdit, TypedTextIsTakenWhenItIsANumberAndRefusedOtherwise)
     }
     EXPECT_EQ(changed.size(), 3);
     QLocale::setDefault(QLocale::c());
+}
+
+// Letters typed into the field are refused with a word at the field, not silently.
+TEST(NumEdit, RefusedTextIsSaidAtTheField)
+{
+    CWNumEdit field;
+    field.setFormatString(QStringLiteral("0.00"));
+    field.setValue(2);
+    field.show();
+    ASSERT_FALSE(fkt_SystemGetText(7312).isEmpty());
+    const QString two = field.Text();
+    field.lineEdit()->setText(QStringLiteral("12a"));
+    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(field.Text(), two);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), fkt_SystemGetText(7312));
+    // A number is taken without a word.
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000));
+    field.lineEdit()->setText(QStringLiteral("3"));
+    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(field.Value(), 3.0);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST(NumEdit, StepsByTheIncrementOrTheAcceleratedIncrementOnlyInInputMode)

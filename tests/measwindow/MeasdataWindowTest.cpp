@@ -920,6 +920,35 @@ TEST_F(MeasdataWindow, ReadsWholeInEveryLanguageWithALongNameAndTheWidestValues)
     intTextOffset() = kTextOffsetEnglish;
 }
 
+TEST_F(MeasdataWindow, ADescriptionAndNoteLeftAtTheirDefaultPrintEmptyInTheUsersLanguage)
+{
+    // The default "Please enter ..." as another language kept it: shown in the user's language, printed empty.
+    struct Row {
+        int kept;  ///< the language the stored default was written in
+        int shown;
+    };
+    const Row rows[] = {{kTextOffsetGerman, kTextOffsetEnglish}, {kTextOffsetEnglish, kTextOffsetFrench},
+                        {kTextOffsetFrench, kTextOffsetGerman}, {kTextOffsetItalian, kTextOffsetItalian}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.shown);
+        const QString kept = textTable().entry(r.kept + 6501);
+        const QString shown = textTable().entry(r.shown + 6501);
+        ASSERT_FALSE(kept.isEmpty());
+        intTextOffset() = static_cast<int16_t>(r.shown);
+        for (const char* key : {"PrintoutMeasdataSaveDescription", "PrintoutMeasdataSaveNote"})
+            sub_RegistrySaveSetting(QLatin1String(key), QStringLiteral("1"));
+        for (const char* key : {"PrintoutMeasdataDescription", "PrintoutMeasdataNote"})
+            sub_RegistrySaveSetting(QLatin1String(key), kept);
+        frmMeasdataPrintout d;
+        EXPECT_EQ(d.txtDescription->toPlainText(), shown);
+        EXPECT_EQ(d.txtNote->toPlainText(), shown);
+        d.cmdOK->click();
+        EXPECT_EQ(printoutOptions().strDescription, QString());
+        EXPECT_EQ(printoutOptions().strNote, QString());
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
+
 // The print options with the longest values they show and take, in each language.
 TEST_F(MeasdataWindow, ThePrintOptionsReadWholeInEveryLanguage)
 {

@@ -184,6 +184,31 @@ TEST_F(CurveArrayPrintoutTest, LoadsFromTheProgramAndTheStoredValues)
     EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('|')).toStdString();
 }
 
+TEST_F(CurveArrayPrintoutTest, ACommentLeftAtItsDefaultPrintsEmptyInTheUsersLanguage)
+{
+    // The default "Please enter ..." as another language kept it: shown in the user's language, printed empty.
+    struct Row {
+        int kept;  ///< the language the stored default was written in
+        int shown;
+    };
+    const Row rows[] = {{kTextOffsetGerman, kTextOffsetEnglish}, {kTextOffsetEnglish, kTextOffsetFrench},
+                        {kTextOffsetFrench, kTextOffsetGerman}, {kTextOffsetItalian, kTextOffsetItalian}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.shown);
+        const QString kept = textTable().entry(r.kept + 6501);
+        const QString shown = textTable().entry(r.shown + 6501);
+        ASSERT_FALSE(kept.isEmpty());
+        intTextOffset() = static_cast<int16_t>(r.shown);
+        sub_RegistrySaveSetting(QStringLiteral("PrintoutCurveArraySaveComment"), QStringLiteral("1"));
+        sub_RegistrySaveSetting(QStringLiteral("PrintoutCurveArrayComment"), kept);
+        frmCurveArrayPrintout w;
+        EXPECT_EQ(w.txtComment->toPlainText(), shown);
+        w.cmdOk->click();
+        EXPECT_EQ(printoutOptions().strDescription, QString());
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
+
 TEST_F(CurveArrayPrintoutTest, NextKeepsTheOptionsAndPreparesThePicture)
 {
     sub_RegistrySaveSetting(QStringLiteral("PrintoutCurveArrayComment"), QStringLiteral("Line A"));
