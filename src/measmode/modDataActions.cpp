@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace tormelle {
 
 QByteArray PluginFileName(const QString& path) { return QFile::encodeName(QDir::toNativeSeparators(path)); }
@@ -30,16 +32,30 @@ uint8_t fkt_FileGetPluginType(const QString& path)
 {
     if (path.size() < 3)
         return kPluginNone;
-    void* library = PlatformLoadLibrary(PluginFileName(path).constData());
-    if (!library)
+    // The entries are read from the file's export table: nothing is loaded (and no code of the
+    // library runs) just to learn its kind.
+    const BinaryFileInfo file = PlatformInspectBinaryFile(PluginFileName(path).constData());
+    if (file.state != BinaryFileState::Whole || !file.library)
         return kPluginProgram;
-    uint8_t kind = kPluginProgram;
-    if (PlatformLibrarySymbol(library, kPluginEntryExportEx))
-        kind = kPluginExportEx;
-    else if (PlatformLibrarySymbol(library, kPluginEntryExport))
-        kind = kPluginExport;
-    PlatformUnloadLibrary(library);
-    return kind;
+    const auto exports = [&](const char* name) {
+        return std::find(file.exports.begin(), file.exports.end(), std::string(name)) != file.exports.end();
+    };
+    if (exports(kPluginEntryExportEx))
+        return kPluginExportEx;
+    if (exports(kPluginEntryExport))
+        return kPluginExport;
+    return kPluginProgram;
+}
+
+QString PluginFileProblem(const QString& path)
+{
+    if (path.size() < 3)
+        return QString();
+    switch (PlatformInspectBinaryFile(PluginFileName(path).constData()).state) {
+    case BinaryFileState::CutShort: return TextWith(kTextPluginCutShort, path);
+    case BinaryFileState::OtherSystem: return TextWith(kTextPluginOtherSystem, path);
+    default: return QString();
+    }
 }
 
 QString fkt_FileGetShortPath(const QString& path) { return PlatformShortPath(path); }
@@ -158,6 +174,9 @@ int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, c
             action > 0 ? appSettings().arrActions[action - 1].PluginKind : fkt_FileGetPluginType(pluginPath);
         switch (kind) {
         case kPluginProgram:
+            // A binary of this system that is cut short or built for another is never started.
+            if (const QString problem = PluginFileProblem(pluginPath); !problem.isEmpty())
+                RaiseRuntimeError(kErrFileNotFound, problem);
             if (!StartProgram(pluginPath, {fkt_FileGetShortPath(dataFile), fkt_FileGetShortPath(folder)}))
                 RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ")
                                                         + pluginPath);
