@@ -40,6 +40,7 @@ bool IsComment(const QByteArray& line)
 
 IniShape Found(IniShape shape, IniShape::Problem problem, int line, const QByteArray& text)
 {
+    shape.section = shape.sections.isEmpty() ? QString() : shape.sections.last();
     shape.problem = problem;
     shape.line = line;
     shape.text = (text.endsWith('\r') ? text.chopped(1) : text).left(IniShape::kShownLineBytes);

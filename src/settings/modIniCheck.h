@@ -26,6 +26,7 @@ struct IniShape {
     Problem problem = None;
     int line = 0;          ///< the line (from 1) the problem is in
     QByteArray text;       ///< that line, at most kShownLineBytes of it
+    QString section;       ///< the section that line is in (empty before the first)
     QStringList sections;  ///< the section names in file order (for the reader's look at its kind)
     /// Most bytes of a line that a message shows.
     static constexpr int kShownLineBytes = 60;

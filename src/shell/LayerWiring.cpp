@@ -54,6 +54,7 @@ void sub_MainWireLayers()
 
     // The settings file keeps each data action's plug-in kind.
     setPluginTypeProvider(fkt_FileGetPluginType);
+    setPluginProblemProvider(PluginFileProblem);
 }
 
 }  // namespace tormelle

@@ -14,6 +14,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -723,4 +724,15 @@ TEST_F(DevicesIni, ASerialStationWithoutUdpPortAndAListWithoutGroupStillLoad)
     EXPECT_EQ(deviceList().bytCount, 2);
     EXPECT_EQ(deviceList().slot(0).intAddress, 99);
     EXPECT_EQ(deviceList().slot(0).lngUdpPort, 0);
+}
+
+TEST_F(DevicesIni, TheShippedDefaultListLoadsWithoutAMessage)
+{
+    const QByteArray shipped = readFile(QCoreApplication::applicationDirPath() + QStringLiteral("/Devices4720.inf"));
+    const QString path = writeTempFile(QStringLiteral("settings/Devices4720.inf"), shipped);
+    ASSERT_EQ(path, DefaultDeviceListPath());
+    EXPECT_EQ(fkt_FileLoadDevicesIni(QString()), 1);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(deviceList().bytCount, 0);
+    EXPECT_EQ(deviceGroup().bytResult, 1);
 }
