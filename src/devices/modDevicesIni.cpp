@@ -487,9 +487,9 @@ int16_t fkt_FileLoadDevicesIni(const QString& path)
                 const QString copy = IniKeepDamagedCopy(file);
                 appState().bDeviceListLoadFailed = true;
                 appState().bDeviceListDamaged = copy.isEmpty();
-                uiServices().msgBox(fkt_SystemGetText(kTextLoadSettingsError) + kLineBreak + kLineBreak + loadProblem() +
-                                        kLineBreak + IniDamagedCopyText(file, copy),
-                                    vbOKOnly | vbCritical, fkt_SystemGetText(kTextLoadSettingsErrorTitle));
+                sub_SystemMsgBox(fkt_SystemGetText(kTextLoadSettingsError) + kLineBreak + kLineBreak + loadProblem() +
+                                     kLineBreak + IniDamagedCopyText(file, copy),
+                                 vbOKOnly | vbCritical, fkt_SystemGetText(kTextLoadSettingsErrorTitle), 0);
             }
             return int16_t(-1);
         });
