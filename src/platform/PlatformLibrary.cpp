@@ -1,5 +1,6 @@
 #include "platform/PlatformLibrary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
