@@ -9,6 +9,10 @@
 // is held back, so none is lost at the instruments), with the shipped time-out (5000 ms, one attempt):
 // cycles fetched per second with 5 % of all answers lost, beside the same stations without loss in
 // the same run. Goal: >= 0.9 x the loss-free figure.
+// And the same line with one station that stops answering its polls, at the shipped time-out, beside
+// the same line with every station answering: the other 31 stations' cycles fetched per second
+// (goal >= 0.9 x the all-answering figure) and the longest time in which no cycle was fetched
+// (goal <= 2 s).
 
 #include "link/CommContext.h"
 #include "link/EthernetLink.h"
@@ -39,6 +43,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -168,8 +174,13 @@ void BM_MeasModeIdleStations(benchmark::State& state)
     }
     bench::SimulatorProcess simulator;
     QList<bench::SimStationEntry> stations;
-    for (int i = 0; i < kStations; ++i)
-        stations.append({QString::number(10000001 + i), StationAddress(i), port});
+    for (int i = 0; i < kStations; ++i) {
+        bench::SimStationEntry station;
+        station.serialNumber = QString::number(10000001 + i);
+        station.address = StationAddress(i);
+        station.port = port;
+        stations.append(station);
+    }
     if (!simulator.start(stations)) {
         state.SkipWithError("the simulator did not start");
         return;
@@ -274,6 +285,87 @@ void BM_MeasModeLostAnswers(benchmark::State& state)
     bench::ReportGoal("32 stations, 5 % of answers lost: cycles fetched", ratio, "x the loss-free figure", ">=", 0.9);
 }
 BENCHMARK(BM_MeasModeLostAnswers)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// The longest time [ms] in which the run's cycle count did not move, from its first fetched cycle
+/// on; looked at every 5 ms (the link lets the events run while it waits for an answer).
+class FetchGapWatch {
+public:
+    FetchGapWatch()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const int32_t count = measModeState().lngCycleCount;
+            if (count != m_count) {
+                if (m_started)
+                    m_longest = std::max(m_longest, m_since.elapsed());
+                m_started = true;
+                m_count = count;
+                m_since.start();
+            }
+        });
+        m_count = measModeState().lngCycleCount;
+        m_timer.start();
+    }
+    qint64 longestMs() const { return m_started ? std::max(m_longest, m_since.elapsed()) : 0; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    int32_t m_count = 0;
+    bool m_started = false;
+    qint64 m_longest = 0;
+};
+
+void BM_MeasModeSilentStation(benchmark::State& state)
+{
+    constexpr int kCycleSeconds = 30;
+    constexpr int kSilent = 5;
+    const QString silentSerial = QString::number(10000001 + kSilent);
+    Figures answering, silent;
+    qint64 answeringGap = 0, silentGap = 0;
+    for (auto _ : state) {
+        for (const bool quiet : {false, true}) {
+            const quint16 port = FreePort();
+            QList<bench::SimStationEntry> stations;
+            // The station that falls silent finishes no cycle in either run: both count the others'.
+            for (int i = 0; i < kStations; ++i)
+                stations.append({QString::number(10000001 + i), StationAddress(i), port, 500, i == kSilent ? 0 : 1000,
+                                 1000 * i / kStations, QString()});
+            const QStringList fault{QStringLiteral("--fault"), silentSerial + QStringLiteral(":no-answer:MSTA?")};
+            bench::SimulatorProcess simulator;
+            if (port == 0 || !simulator.start(stations, quiet ? fault : QStringList())) {
+                state.SkipWithError("the simulator did not start");
+                return;
+            }
+            // The shipped time-out: 5000 ms, one attempt; every cycle's curve fetched.
+            if (!StartMeasMode(port, 5000, 1)) {
+                state.SkipWithError("measurement mode did not start");
+                return;
+            }
+            const FetchGapWatch gaps;
+            (quiet ? silent : answering) = RunCycles(simulator, kCycleSeconds);
+            (quiet ? silentGap : answeringGap) = gaps.longestMs();
+            simulator.control("stop");
+            EndMeasMode();
+            simulator.stop();
+        }
+    }
+    const double ratio = answering.perSecond > 0 ? silent.perSecond / answering.perSecond : 0.0;
+    state.counters["cycles_per_s"] = silent.perSecond;
+    state.counters["baseline_cycles_per_s"] = answering.perSecond;
+    state.counters["cycle_ratio"] = ratio;
+    state.counters["longest_gap_ms"] = static_cast<double>(silentGap);
+    state.counters["baseline_longest_gap_ms"] = static_cast<double>(answeringGap);
+    std::printf("32 stations, a cycle a second each, one silent: %.1f cycles fetched per second, %.1f with every "
+                "station answering; longest time without a fetch %lld ms, %lld ms\n",
+                silent.perSecond, answering.perSecond, static_cast<long long>(silentGap),
+                static_cast<long long>(answeringGap));
+    bench::ReportGoal("32 stations, one silent: the others' cycles fetched", ratio, "x the all-answering figure", ">=",
+                      0.9);
+    bench::ReportGoal("32 stations, one silent: longest time without a fetch", static_cast<double>(silentGap) / 1000.0,
+                      "s", "<=", 2.0);
+}
+BENCHMARK(BM_MeasModeSilentStation)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -4,14 +4,20 @@
 // files a day. A single search over all dates for charge "K07" (one file in 20), through the row
 // model and the progress callback, with a warm file cache, against the baseline
 //   find <root> -type f -name '*.qpo' -exec grep -l -i -E '^Batch=K07[[:space:]]*$' {} +
-// which must find as many files. Goals: the search takes at most as long as the baseline
-// (x_find_grep <= 1.0), opens each candidate at most once (opens_per_file <= 1) and never goes more
+// which must find as many files. Goals: the search takes at most half as long as the baseline
+// (x_find_grep <= 0.5), opens each candidate at most once (opens_per_file <= 1) and never goes more
 // than 100 ms without letting messages run (max_pause_ms <= 100). For comparison: the same search
 // reading every key by itself through the ini engine (x_per_key), and the group search (ms_group).
+// The search window over all 100,000 protocols: from its Search button to the full list at most 1.5
+// times the search alone (x_window_search, against the single search above), and the memory the
+// window's list takes at most the list's text (x_window_memory_text: resident growth over the cells'
+// characters). It runs first, so that no earlier benchmark's freed memory hides what the list takes.
+// For comparison: the search of every protocol into a list model without a window (x_all_alone).
 
 #include "cycledata/modMeasDataBits.h"
 #include "cycledata/modMeasureProtocol.h"
 #include "protocols/ProtocolRowModel.h"
+#include "protocols/frmProtocolSearch.h"
 #include "protocols/modProtocolSearch.h"
 #include "records/AppSettings.h"
 #include "records/DeviceGroup.h"
@@ -28,8 +34,12 @@
 #include "toolbox/modText.h"
 #include "support/ProtocolWriterRecords.h"
 #include "support/RatioReporter.h"
+#include "support/ResidentMemory.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -274,10 +284,76 @@ void BM_GroupSearch(benchmark::State& state)
     state.counters["hits"] = hits;
 }
 
+int32_t SearchAll(ProtocolSearchSink& sink, ProtocolRowModel& rows)
+{
+    QString root = DataRoot();
+    return fkt_FileProtocolSearch(root, QStringLiteral("1990"), QStringLiteral("01"), QStringLiteral("01"),
+                                  QStringLiteral("2099"), QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("*"),
+                                  QStringLiteral("*"), QStringLiteral("*"), kResultBoth, QStringLiteral("*"),
+                                  QStringLiteral("*"), QStringLiteral("*"), kStationByName, rows, sink);
+}
+
+int32_t g_allHits = 0;
+int32_t g_windowRows = 0;
+double g_windowMemoryKb = 0;
+double g_listTextKb = 0;
+
+/// The search of every protocol alone, into a list model without a window (the time column as the
+/// window's lists have it).
+void BM_SearchAllAlone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ProtocolRowModel rows;
+        rows.setHeaders(ProtocolSearchSingleHeaders());
+        rows.setTimeColumn(1);
+        MeasuringSink sink;
+        g_allHits = SearchAll(sink, rows);
+    }
+    state.counters["hits"] = g_allHits;
+}
+
+/// The window's Search button over every protocol until the full list stands; the resident memory
+/// the list added, against the characters of its cells.
+void BM_WindowSearchAll(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        frmProtocolSearch* w = frmProtocolSearch::Show(nullptr);
+        w->strSearchPath = DataRoot();
+        w->dtpDateFrom->setChecked(false);
+        w->dtpDateTo->setChecked(false);
+        for (QLineEdit* e : {w->txtComponent, w->txtCharge, w->txtSerialNo, w->txtProgramNo, w->txtProgramName,
+                             w->txtStation})
+            e->setText(QStringLiteral("*"));
+        QCoreApplication::processEvents();
+        const long before = bench::ResidentKb();
+        state.ResumeTiming();
+        w->cmdProtocolSearch->click();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        g_windowMemoryKb = static_cast<double>(bench::ResidentKb() - before);
+        const ProtocolRowModel* rows = w->protocolRows();
+        g_windowRows = rows->count();
+        qint64 chars = 0;
+        for (int r = 0; r < rows->count(); ++r)
+            for (int c = 0; c < rows->columnCount(); ++c)
+                chars += rows->text(r, c).size();
+        g_listTextKb = static_cast<double>(chars) / 1024.0;
+        delete w;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = g_windowRows;
+    state.counters["memory_kb"] = g_windowMemoryKb;
+    state.counters["text_kb"] = g_listTextKb;
+}
+
+BENCHMARK(BM_WindowSearchAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Baseline_FindGrep)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SingleSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PerKeySearch)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GroupSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchAllAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 class GoalReporter : public bench::RunTimesReporter {
 public:
@@ -293,11 +369,21 @@ public:
         std::printf("hits               %d (find+grep %d): %s\n", g_searchHits, g_findHits,
                     g_searchHits == g_findHits ? "equal" : "DIFFERENT");
         bench::ReportGoal("search finds what find+grep finds", g_searchHits == g_findHits ? 1 : 0, "", ">=", 1);
-        Goal("x_find_grep", base > 0 && search > 0 ? search / base : -1, 1.0);
+        Goal("x_find_grep", base > 0 && search > 0 ? search / base : -1, 0.5);
         Goal("opens_per_file", opens, 1.0);
         std::printf("x_per_key          %.3f (for comparison)\n", base > 0 ? perKey / base : 0);
         std::printf("ms_group           %.1f\n", Time("BM_GroupSearch"));
         Goal("max_pause_ms", pause, 100.0);
+        const double alone = Time("BM_SearchAllAlone");
+        const double window = Time("BM_WindowSearchAll");
+        std::printf("window rows        %d (search alone %d)\n", g_windowRows, g_allHits);
+        bench::ReportGoal("window lists what the search finds", g_windowRows == g_allHits && g_allHits > 0 ? 1 : 0, "",
+                          ">=", 1);
+        Goal("x_window_search", search > 0 && window > 0 ? window / search : -1, 1.5);
+        std::printf("x_all_alone        %.3f (the window over every protocol against the same search without a window)\n",
+                    alone > 0 ? window / alone : 0);
+        std::printf("window memory      %.0f kB for %.0f kB of text\n", g_windowMemoryKb, g_listTextKb);
+        Goal("x_window_memory_text", g_listTextKb > 0 ? g_windowMemoryKb / g_listTextKb : -1, 1.0);
     }
 
 private:
@@ -315,7 +401,12 @@ private:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window stores its view values: in a settings folder of the benchmark's own.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (!EnsureTree()) {
         std::fprintf(stderr, "the benchmark tree could not be written below %s\n", qPrintable(Root()));

@@ -8,6 +8,7 @@
 #include "toolbox/modSystemUi.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <algorithm>
 
 namespace tormelle {
@@ -71,5 +72,12 @@ void SetZoomFields(QWidget* form, double xMin, double xMax, double yMin, double 
 }
 
 void ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+bool ProcessPendingEventsKeeps(QObject* window)
+{
+    const QPointer<QObject> guard(window);
+    ProcessPendingEvents();
+    return !guard.isNull();
+}
 
 }  // namespace tormelle

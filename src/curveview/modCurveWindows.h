@@ -3,6 +3,7 @@
 // which window's rules apply, the protocol viewer's bundling boxes, the line width of curve plots,
 // the four zoom fields and a pass of pending events.
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
 
@@ -49,5 +50,9 @@ void SetZoomFields(QWidget* form, double xMin, double xMax, double yMin, double 
 
 /// Lets pending window events run (timers, clicks and repaints between the steps of a drawing).
 void ProcessPendingEvents();
+/// ProcessPendingEvents, and whether `window` still exists afterwards: a pending event may end a
+/// window (its owner closes and deletes it, its own unload runs), and a handler of the window that let
+/// events run must then touch nothing of it and return.
+bool ProcessPendingEventsKeeps(QObject* window);
 
 }  // namespace tormelle

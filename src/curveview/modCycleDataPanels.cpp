@@ -469,25 +469,48 @@ void fkt_MeasureSetStatusBarText(QWidget* window, const QString& text1, const QS
     });
 }
 
-void sub_DataShowEvaluationResults(QWidget* window)
-{
-    static const char* const kPictures[] = {
+namespace {
+
+const char* const kEvaluationPictures[] = {
         "picBewertungGesamtIo",   "picBewertungGesamtIow",   "picBewertungGesamtNio",  "picBewertungFenster1Io",
         "picBewertungFenster1Nio", "picBewertungFenster2Io",  "picBewertungFenster2Nio", "picBewertungFenster3Io",
         "picBewertungFenster3Nio", "picBewertungEnvelopeIo",  "picBewertungEnvelopeNio", "picBewertungTrendWarn",
         "picBewertungRbdIo",      "picBewertungRbdIow",      "picBewertungRbdNio",     "picBewertungBpdIo",
         "picBewertungBpdIow",     "picBewertungBpdNio",      "labBewertungEnvelope",   "labBewertungTrend",
         "labBewertungRbd",        "labBewertungBpd"};
-    static const char* const kValues[] = {
+const char* const kEvaluationValues[] = {
         "labBewertungGesamtWert",   "labBewertungFenster1Wert", "labBewertungFenster2Wert",
         "labBewertungFenster3Wert", "labBewertungEnvelopeWert", "labBewertungTrendWert",
         "labBewertungRbdWert",      "labBewertungBpdWert"};
-    for (const char* name : kPictures)
+
+/// The single evaluations' marks hidden and their texts empty.
+void ClearSingleEvaluations(QWidget* window)
+{
+    for (const char* name : kEvaluationPictures)
         Show(window, name, false);
-    for (const char* name : kValues)
+    for (const char* name : kEvaluationValues)
         Lab(window, name)->clear();
     SetTextColour(Lab(window, "labBewertungRbdWert"), kBlack);
     SetTextColour(Lab(window, "labBewertungBpdWert"), kBlack);
+}
+
+}  // namespace
+
+void sub_DataClearEvaluationResults(QWidget* window)
+{
+    ClearSingleEvaluations(window);
+    for (const char* name : {"picIO", "picIOW", "picNIO"})
+        if (QWidget* picture = window->findChild<QWidget*>(QLatin1String(name)))
+            picture->setVisible(false);
+    if (auto* result = window->findChild<QLineEdit*>(QStringLiteral("txtResult")))
+        result->clear();
+    if (auto* result = window->findChild<QLabel*>(QStringLiteral("labResult")))
+        result->clear();
+}
+
+void sub_DataShowEvaluationResults(QWidget* window)
+{
+    ClearSingleEvaluations(window);
 
     const MeasCycleData& d = measCycleData();
     const ProgramModel& p = programModel();

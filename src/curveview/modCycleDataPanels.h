@@ -57,5 +57,7 @@ void fkt_MeasureSetStatusBarText(QWidget* window, const QString& text1, const QS
 /// The single-evaluation pictures and labels of fraBewertungen from the cycle: overall, windows,
 /// envelope, trend (after the envelope tab, which shows imgTrend) and clinch thickness.
 void sub_DataShowEvaluationResults(QWidget* window);
+/// No evaluation shown: every result mark hidden, every result text empty (before a cycle is read).
+void sub_DataClearEvaluationResults(QWidget* window);
 
 }  // namespace tormelle

@@ -10,6 +10,7 @@
 #include "records/ProgramModel.h"
 #include "records/ProtocolHeader.h"
 #include "settings/modChecksum.h"
+#include "settings/modFileCheck.h"
 #include "settings/modProfile.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
@@ -19,6 +20,7 @@
 #include "toolbox/modText.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace tormelle {
 
@@ -29,6 +31,8 @@ constexpr int kRowMaxPieces = 1200;
 /// A curve text needs more than this many characters to be decoded.
 constexpr int kShortestCurveText = 5;
 constexpr int kTextPointCountOutOfRange = 9573;  ///< "The file '%%' is damaged: its point count %% lies outside 0 to 4000."
+/// The bounds a single-precision number of a file is checked against (every finite single).
+constexpr double kAnyNumber = 3.402823466e38;
 const QString kTimeFunction = QStringLiteral("Y=F(T)");
 const QString kComma = QStringLiteral(",");
 
@@ -36,7 +40,38 @@ const QString kComma = QStringLiteral(",");
 /// file is taken from the ini engine once for all its keys.
 class FileReader {
 public:
-    FileReader(const QString& path, int32_t& running) : m_path(path), m_file(path), m_running(running) {}
+    FileReader(const QString& path, int32_t& running, QString& damage)
+        : m_path(path), m_file(path), m_running(running), m_damage(damage)
+    {
+    }
+
+    /// Ends the read as damage: the message names the file and what is wrong.
+    [[noreturn]] void damaged(const QString& message) const
+    {
+        m_damage = message;
+        RaiseRuntimeError(kErrTypeMismatch, message);
+    }
+    /// The file's bytes hold no NUL (no text file of this program does).
+    void checkBytes() const
+    {
+        if (m_file.holdsNul())
+            damaged(TextWith(kTextFileDamaged, QDir::toNativeSeparators(m_path), fkt_SystemGetText(kTextHoldsNul)));
+    }
+    /// A value that must be a number from min to max (a whole-number key takes the run time's
+    /// rounding afterwards): damage when it is none.
+    QString checkedNumber(const QString& section, const QString& key, const QString& value, double min,
+                          double max) const
+    {
+        double n = 0;
+        if (!FileNumber(value, &n) || n < min || n > max) {
+            const QString fault = min < -1e30 ? TextWith(kTextNoNumber, FileKeyName(section, key), FileValueShown(value))
+                                              : TextWith(kTextNoWholeNumber, FileKeyName(section, key),
+                                                         FileValueShown(value), QString::number(min, 'f', 0),
+                                                         QString::number(max, 'f', 0));
+            damaged(TextWith(kTextFileDamaged, QDir::toNativeSeparators(m_path), fault));
+        }
+        return value;
+    }
 
     /// A value cut to `length` characters, or the default when the key is missing.
     QString text(const QString& section, const QString& key, int32_t length, const QString& defaultValue = {})
@@ -50,32 +85,32 @@ public:
 
     int16_t integer(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
     {
-        return CInt(text(section, key, length, defaultValue));
+        return CInt(checkedNumber(section, key, text(section, key, length, defaultValue), INT16_MIN, INT16_MAX));
     }
     int32_t longValue(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
     {
-        return CLng(text(section, key, length, defaultValue));
+        return CLng(checkedNumber(section, key, text(section, key, length, defaultValue), INT32_MIN, INT32_MAX));
     }
     /// A point count: one outside the curve table (0 to kCurvePointCapacity) marks a damaged file and
     /// ends the read as a value that is no number does.
-    int16_t pointCount(const QString& countText) const
+    int16_t pointCount(const QString& section, const QString& key, const QString& countText) const
     {
-        const int16_t n = CInt(countText);
+        const int16_t n = CInt(checkedNumber(section, key, countText, INT16_MIN, INT16_MAX));
         if (n < 0 || n > kCurvePointCapacity)
-            RaiseRuntimeError(kErrSubscript, TextWith(kTextPointCountOutOfRange, QDir::toNativeSeparators(m_path),
-                                                      QString::number(n)));
+            damaged(TextWith(kTextPointCountOutOfRange, QDir::toNativeSeparators(m_path), QString::number(n)));
         return n;
     }
     uint8_t byte(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
     {
-        return CByte(text(section, key, length, defaultValue));
+        return CByte(checkedNumber(section, key, text(section, key, length, defaultValue), 0, UINT8_MAX));
     }
     /// A single: "." becomes the decimal separator, then four significant figures (unless rounded is
     /// false), then the value.
     float number(const QString& section, const QString& key, int32_t length, const QString& defaultValue,
                  bool rounded = true)
     {
-        return NumberOf(text(section, key, length, defaultValue), rounded);
+        return NumberOf(checkedNumber(section, key, text(section, key, length, defaultValue), -kAnyNumber, kAnyNumber),
+                        rounded);
     }
     /// A single stored in the instrument's transfer form.
     float transferNumber(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
@@ -108,6 +143,7 @@ private:
     QString m_path;
     ProfileFileView m_file;
     int32_t& m_running;
+    QString& m_damage;
 };
 
 /// Decodes a compressed curve of n points into raw (offset 0) and scaled ((raw - offset) * factor,
@@ -145,8 +181,8 @@ void ReadCurve(FileReader& r, bool timeCurve, int32_t& running)
     MeasCycleData& cycle = measCycleData();
     const QString cchart = QStringLiteral("CCHART");
     const QString countText = r.text(cchart, QStringLiteral("Count"), 16, QStringLiteral("0"));
-    const int16_t announced = r.pointCount(countText);
-    const int16_t n = r.pointCount(r.text(cchart, QStringLiteral("RCount"), 16, countText));
+    const int16_t announced = r.pointCount(cchart, QStringLiteral("Count"), countText);
+    const int16_t n = r.pointCount(cchart, QStringLiteral("RCount"), r.text(cchart, QStringLiteral("RCount"), 16, countText));
     cycle.intPointCount = announced;
     cycle.intReceivedCount = n;
     if (n >= 2) {
@@ -162,7 +198,8 @@ void ReadCurve(FileReader& r, bool timeCurve, int32_t& running)
     }
     if (cycle.intPointCount != 0)
         return;  // announced but not received: no curve to read
-    cycle.intPointCount = r.pointCount(r.text(QStringLiteral("CHART"), QStringLiteral("Count"), 16, QStringLiteral("0")));
+    cycle.intPointCount = r.pointCount(QStringLiteral("CHART"), QStringLiteral("Count"),
+                                       r.text(QStringLiteral("CHART"), QStringLiteral("Count"), 16, QStringLiteral("0")));
     const QString pairs = r.rows();
     if (pairs.size() > kShortestCurveText
         && fkt_FormatConvSngBufXYIntoSngArrays(cycle.sngCurveX, cycle.sngCurveY, cycle.intPointCount, pairs) != 0) {
@@ -356,7 +393,8 @@ int32_t fkt_FileReadMeasDataFile(int16_t slot, const QString& path, bool headerA
     ProtocolHeader& header = protocolHeader();
     header.strBatch.clear();
     header.strComponent.clear();
-    FileReader r(path, running);
+    QString damage;
+    FileReader r(path, running, damage);
     const QString basic = QStringLiteral("BASIC");
     auto body = [&]() -> int32_t {
         header.strTime = r.text(basic, QStringLiteral("Time"), 25);
@@ -366,6 +404,7 @@ int32_t fkt_FileReadMeasDataFile(int16_t slot, const QString& path, bool headerA
         const QString programNo = r.text(basic, QStringLiteral("ProgramNo"), 3);
         if (programNo.isEmpty())
             return 0;
+        r.checkBytes();
         DeviceSlot& device = deviceList().slot(slot);
         device.intProgramNo = CInt(programNo);
         device.strProgramName = r.text(basic, QStringLiteral("ProgramName"), 13);
@@ -418,7 +457,10 @@ int32_t fkt_FileReadMeasDataFile(int16_t slot, const QString& path, bool headerA
         return running;
     };
     return TrapErrorsHandled(body, [&](const RuntimeError& e) -> int32_t {
-        if (reportErrors)
+        // Damage is the caller's to say (it knows whether a person waits for it); anything else is
+        // reported here when asked for.
+        info.damage = damage;
+        if (damage.isEmpty() && reportErrors)
             ReportTrappedError(QStringLiteral("fkt_FileLoadMeasDataFile"), e.number, e.description);
         return running;
     });

@@ -24,15 +24,19 @@ struct MeasDataFileInfo {
     int32_t storeCode = 0;     ///< [BASIC] StoreCode as stored (0 when missing)
     QString programVersion;    ///< [BASIC] PROGRAM_VERSION, or TORMELLE_VERSION when that is empty
     QString creator;           ///< [BASIC] Creator
+    /// Empty, or the message (naming the file, the key and the value) of the damage that ended the
+    /// read: NUL characters, a number key that is no number or lies outside its range, a point count
+    /// outside the curve table. Never reported by the reader itself.
+    QString damage;
 };
 
 /// Reads the file at path. slot receives ProgramNo, ProgramName and Mfkt. headerAndCurve reads only
 /// [BASIC]'s header keys and the curve. The result is the running value: the length of the value
 /// read last, -1 after an old-form file without curve rows, the checksum verdict after a full read;
 /// 0 when the file has no program number (nothing but the header's time, caption, group caption
-/// and device is read then) or the checksum verdict is 0. A run-time error (a whole-number key that
-/// is no number or out of range) ends the read with the running value reached; it is reported
-/// through the error reporter when reportErrors is set.
+/// and device is read then) or the checksum verdict is 0. Damage (see MeasDataFileInfo::damage)
+/// ends the read with the running value reached and fills info.damage; any other run-time error
+/// ends it so too and is reported through the error reporter when reportErrors is set.
 int32_t fkt_FileReadMeasDataFile(int16_t slot, const QString& path, bool headerAndCurve, bool reportErrors,
                                  MeasDataFileInfo& info);
 

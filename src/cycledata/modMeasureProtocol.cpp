@@ -516,6 +516,17 @@ QString MeasureProtocolAbsolutePath(const QString& relativePath)
     return MeasureProtocolBaseFolder() + rel;
 }
 
+QString MeasureProtocolFolder(int16_t station)
+{
+    QString folder = DayFolder(MeasureProtocolBaseFolder());
+    const QString component = FileSafeNamePart(measStationState().arrComponent(station));
+    if (!component.isEmpty())
+        folder += Sep() + component;
+    return folder;
+}
+
+QString MeasureGroupProtocolFolder() { return DayFolder(MeasureProtocolBaseFolder()) + Sep() + QStringLiteral("_Group_"); }
+
 QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const QString& extension,
                                             QString& relativePath)
 {
@@ -523,10 +534,7 @@ QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const
         const DeviceSlot& device = deviceList().slot(slot);
         const MeasStationState& st = measStationState();
         const QString base = CheckedBase();
-        QString folder = DayFolder(base);
-        const QString component = FileSafeNamePart(st.arrComponent(station));
-        if (!component.isEmpty())
-            folder += Sep() + component;
+        const QString folder = MeasureProtocolFolder(station);
         fkt_FileCreatePath(folder, 0);
         const QString stem = FileSafeNamePart(st.arrCharge(station)) + QLatin1Char('~')
                              + FileSafeNamePart(st.arrPartSerial(station));
@@ -567,7 +575,7 @@ QString fkt_MeasureGetPathForSavingGroupData(const QString& groupSerial, const Q
 {
     return TrapErrors<QString>("fkt_MeasureGetPathForSavingGroupData", QString(), [&]() -> QString {
         const QString base = CheckedBase();
-        const QString folder = DayFolder(base) + Sep() + QStringLiteral("_Group_");
+        const QString folder = MeasureGroupProtocolFolder();
         fkt_FileCreatePath(folder, 0);
         const QString full = FreeName(folder, FileSafeNamePart(groupBatch) + QLatin1Char('~') + FileSafeNamePart(groupSerial),
                                       QStringLiteral(".qpg"));

@@ -47,6 +47,11 @@ QString MeasureProtocolBaseFolder();
 /// to the data folder, with this system's separators.
 QString MeasureProtocolAbsolutePath(const QString& relativePath);
 
+/// The folder the station's next cycle protocol goes into: <data>/<YYYY>/<MMDD>[/<component>].
+QString MeasureProtocolFolder(int16_t station);
+/// The folder the next group protocol goes into: <data>/<YYYY>/<MMDD>/_Group_.
+QString MeasureGroupProtocolFolder();
+
 /// The full path of a cycle protocol file that does not exist yet:
 /// <data>/<YYYY>/<MMDD>/<component>/<batch>~<part serial>[#n]@<device serial>.<extension>; the
 /// folders are created on the way. relativePath gets the part below the data folder (beginning with

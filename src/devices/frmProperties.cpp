@@ -242,11 +242,9 @@ void frmProperties::createControls()
     MakeReadOnly(txtSerialLast);
     labSerialNext = MakeLabel(fraSerial, "labSerialNext");
     labSerialP1 = MakeLabel(fraSerial, "labSerialP1");
-    labSerialP1->setText(QStringLiteral("%1"));
     txtSerialP1 = Make<QLineEdit>(fraSerial, "txtSerialP1");
     txtSerialNext = Make<QLineEdit>(fraSerial, "txtSerialNext");
     labSerialP2 = MakeLabel(fraSerial, "labSerialP2");
-    labSerialP2->setText(QStringLiteral("%2"));
     txtSerialP2 = Make<QLineEdit>(fraSerial, "txtSerialP2");
     auto* s = new QGridLayout(fraSerial);
     s->addWidget(labCounter, 0, 0);
@@ -480,6 +478,9 @@ void frmProperties::loadTexts()
         cboSerialCount->addItem(counter + QLatin1Char(' ') + text(kTextPropAtOk));
     labSerialLast->setText(text(kTextPropLastPartNo));
     labSerialNext->setText(text(kTextPropNextNo));
+    // What stands before and after the counter in the part number.
+    labSerialP1->setText(text(kTextPropPrefix));
+    labSerialP2->setText(text(kTextPropSuffix));
     labDeviceGroupInfo->setText(text(kTextPropGroupNote));
 
     mscStatisticTime->setAxisTitleX(text(kTextPropAxisX));

@@ -29,9 +29,9 @@ namespace tormelle {
 
 namespace {
 
-constexpr int kTextIndexTooShort = 9811;  ///< "[%%] %%=%%: fewer serial numbers than members (%%)."
-constexpr int kTextListUnreadable = 9812; ///< "The device list '%%' cannot be read: %%"
-constexpr int kTextListNotLoaded = 9813;  ///< "The list is not loaded; the device list stays as it was."
+constexpr int kTextIndexTooShort = 9841;  ///< "[%%] %%=%%: fewer serial numbers than members (%%)."
+constexpr int kTextListUnreadable = 9842; ///< "The device list '%%' cannot be read: %%"
+constexpr int kTextListNotLoaded = 9843;  ///< "The list is not loaded; the device list stays as it was."
 
 constexpr int kHours = 24;
 

@@ -53,6 +53,8 @@ enum PropertiesText : int {
     kTextPropCounter = 4044,
     kTextPropLastPartNo = 4045,
     kTextPropNextNo = 4046,
+    kTextPropPrefix = 4075,
+    kTextPropSuffix = 4076,
     kTextPropTabStatistic = 4047,
     kTextPropShowParallel = 4048,
     kTextPropCollectQuestion = 4050,  ///< "%%" is a line break

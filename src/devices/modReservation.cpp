@@ -8,6 +8,7 @@
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialSps.h"
+#include "link/modStationBackoff.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/clsTimevalue.h"
@@ -19,6 +20,7 @@
 #include "toolbox/modText.h"
 
 #include <cmath>
+#include <optional>
 
 namespace tormelle {
 
@@ -130,9 +132,21 @@ int16_t fkt_CommRefreshReservations()
         return 0;
     return TrapErrors<int16_t>("fkt_CommRefreshReservations", kLinkFailed, [&]() -> int16_t {
         int16_t result = kLinkDone;
-        for (int s = 0; s < deviceList().bytCount; ++s)
-            if (fkt_CommIsReservationDue(static_cast<int16_t>(s)) == kTrue)
-                result = fkt_CommRenewReservation(static_cast<int16_t>(s));
+        for (int s = 0; s < deviceList().bytCount; ++s) {
+            const auto slot = static_cast<int16_t>(s);
+            // An instrument that did not answer rests: it is asked again once its pause has passed,
+            // and then only briefly until it answers, so that it never holds the others for long.
+            if (fkt_CommIsReservationDue(slot) != kTrue || LinkStationResting(slot))
+                continue;
+            std::optional<EthernetPollWait> shortWait;
+            if (LinkStationSilent(slot))
+                shortWait.emplace();
+            result = fkt_CommRenewReservation(slot);
+            if (result == kLinkDone)
+                LinkStationAnswered(slot);
+            else if (LinkNothingHeard(result))
+                LinkStationFailed(slot);
+        }
         return result;
     });
 }

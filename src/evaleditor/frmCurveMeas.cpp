@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -157,12 +158,18 @@ void frmCurveMeas::buildControls()
     QFont lightFont(QStringLiteral("Symbol"));
     lightFont.setPointSizeF(14.25);
     lightFont.setBold(true);
+    // The lights fill the room between the check box above and the line below, whatever height the
+    // font that stands in for "Symbol" has on this machine: a taller one is made smaller until its
+    // lines fit, so that the lights never reach into either.
+    const int lightRoom = TwipsToPixels(283);
+    while (QFontMetrics(lightFont).height() > lightRoom && lightFont.pointSizeF() > 6.0)
+        lightFont.setPointSizeF(lightFont.pointSizeF() - 0.75);
     txtMeasActive = Make<QLabel>(fraMeas, "txtMeasActive");
     txtMeasActiveB = Make<QLabel>(fraMeas, "txtMeasActiveB");
     // The red dot runs over the row of blue ones.
     txtMeasActiveB->setProperty(kLiesOverProperty, QStringList{QStringLiteral("txtMeasActive")});
     for (QLabel* light : {txtMeasActive, txtMeasActiveB}) {
-        SetTwipsGeometry(light, 1200, 720, 1095, 375);
+        SetTwipsGeometry(light, 1200, 765, 1095, 283);
         light->setFont(lightFont);
         light->setAttribute(Qt::WA_TranslucentBackground);
     }

@@ -394,7 +394,10 @@ double frmHk::fitColumn()
     // by what they lack), the buttons.
     const auto room = [](const QWidget* c) { return PixelsToTwips(CaptionRoom(c).width()); };
     constexpr double kGap = 60;  // between a caption and the column right of it
-    constexpr double kField = 1335;
+    // The fields as designed or as wide as the widest value their format shows.
+    double kField = 1335;
+    for (const CWNumEdit* f : {txtEnvelopeXMin, txtEnvelopeXMax, txtEnvelopeDeltaY, txtTrendDelta})
+        kField = std::max(kField, PixelsToTwips(f->minimumSizeHint().width()));
     const double envelopeSecond = std::max({1680.0, 240 + room(labEnvelopeXMin) + kGap, 240 + kField + kGap});
     const double trendSecond = std::max({1800.0, 240 + room(labTrendDelta) + kGap, 240 + kField + kGap});
     double frame = std::max({3375.0, envelopeSecond + std::max(kField, room(labEnvelopeXMax)) + 120,
@@ -416,6 +419,8 @@ double frmHk::fitColumn()
     for (QWidget* box : std::initializer_list<QWidget*>{chkMeasCurveOn, chkRefCurveOn, chkRefMinMaxCurveOn,
                                                         chkHkCurveOn, chkTrendCurveOn, chkWindowsOn})
         width(box, frame - 375);
+    for (QWidget* f : std::initializer_list<QWidget*>{txtEnvelopeXMin, txtEnvelopeXMax, txtEnvelopeDeltaY, txtTrendDelta})
+        width(f, kField);
     width(labEnvelopeXMin, envelopeSecond - 240 - kGap);
     for (QWidget* c : std::initializer_list<QWidget*>{labEnvelopeXMax, txtEnvelopeXMax})
         left(c, envelopeSecond);

@@ -55,7 +55,7 @@ BandFields trendFields(EnvelopeEditState& s)
 
 /// What a band is computed from: the reference X, the Y the band lies around, the tolerances below
 /// and above, the point count, the X range choice, the search's start value and the widening
-/// numerator (scaled Y units, the exact sum of its terms).
+/// numerator (scaled Y units, a single).
 struct BandInputs {
     const PointArray<int16_t>& x;
     const PointArray<int16_t>& y;
@@ -64,17 +64,20 @@ struct BandInputs {
     int32_t n;
     bool useReferenceRange;
     float bestStart;
-    double widening;
+    float widening;
 };
 
-// Each formula of the computation is worked out as one expression in double precision and rounded
-// once where its result is kept as a single: rounding a part of it to a single first moves a value
-// that lies on a boundary of its four significant figures by a step now and then.
+// Every step of the scaled arithmetic is single precision: each difference, product and quotient is
+// rounded to a single before the next step uses it (the Sng helpers round each result once, which is
+// what single arithmetic gives). The values the bands keep are then cut to four figures from the
+// seven-figure text of that single.
 
-/// Raw X of a scaled X limit: divided by the X factor unless that is 0, rounded to 16 bits.
+/// Raw X of a scaled X limit: divided by the X factor unless that is 0 (a single quotient), rounded
+/// to 16 bits.
 int16_t rawXLimit(float scaled, float xFactor)
 {
-    return CInt(xFactor != 0.0F ? static_cast<double>(scaled) / xFactor : static_cast<double>(scaled));
+    const float raw = xFactor != 0.0F ? SngDiv(scaled, xFactor) : scaled;
+    return CInt(raw);
 }
 
 /// The minimum of Y - low tolerance and the maximum of Y + high tolerance over a window of points.
@@ -210,13 +213,14 @@ bool computeBand(const BandInputs& in, BandFields& out)
     }
 
     // Widening in raw units, then the scaled values with four significant figures.
-    if (cycle.sngKy == 0.0F)
-        RaiseRuntimeError(kErrDivisionByZero);
-    const float d = CSng(in.widening / cycle.sngKy);
+    const float d = SngDiv(in.widening, cycle.sngKy);
     const bool fromCurves = s.intHkRefFromCurves == -1;
-    const double offsetFraction = fromCurves ? static_cast<double>(cycle.sngMy) - CInt(cycle.sngMy) : 0.0;
+    const float offsetFraction =
+        fromCurves ? SngDiff(cycle.sngMy, static_cast<float>(CInt(cycle.sngMy))) : 0.0F;
     const auto scaled = [&](float raw) {
-        return DisplayRoundedCut(CSng((static_cast<double>(raw) - offsetFraction) * cycle.sngKy));
+        const float shifted = fromCurves ? SngDiff(raw, offsetFraction) : raw;
+        const float value = SngProduct(shifted, cycle.sngKy);
+        return DisplayRoundedCut(value);
     };
     out.bandMin = 32767.0F;
     out.bandMax = -32768.0F;
@@ -232,7 +236,8 @@ bool computeBand(const BandInputs& in, BandFields& out)
         if (high > out.bandMax)
             out.bandMax = high;
     }
-    out.segmentWidth = CSng((static_cast<double>(s.sngHkXMax) - s.sngHkXMin) / k);
+    const float span = SngDiff(s.sngHkXMax, s.sngHkXMin);
+    out.segmentWidth = SngDiv(span, static_cast<float>(k));
     return true;
 }
 
@@ -290,7 +295,7 @@ void fkt_HkBerechneTrendKurve()
     TrapErrorsVoid("fkt_HkBerechneTrendKurve", [&] {
         const BandInputs in{s.intHkRefX,    s.intHkTrendY,          s.intHkTolLow,
                             s.intHkTolHigh, s.intHkTrendPointCount, false,
-                            kTrendBestStart, static_cast<double>(programModel().TDEY) + s.sngHkDeltaY};
+                            kTrendBestStart, SngSum(programModel().TDEY, s.sngHkDeltaY)};
         if (!computeBand(in, band))
             return;
         fkt_HkCalcTrendXYPlotArray();

@@ -137,7 +137,10 @@ void SetDefaultLimits(RbdEvaluationValues& v, float a)
 
 float RbdBpdThresholdMax(float yMin, float yMax)
 {
-    return CSng(static_cast<double>(yMin) + static_cast<double>(SngDiff(yMax, yMin)) * 0.25);
+    // Single steps: the range, a quarter of it, YMin plus that.
+    const float range = SngDiff(yMax, yMin);
+    const float quarter = SngProduct(range, 0.25F);
+    return SngSum(yMin, quarter);
 }
 
 RbdNewEvaluation fkt_RbdNewEvaluation(const PointArray<float>& forwardX, const PointArray<float>& forwardY,
@@ -199,8 +202,10 @@ RbdAcceptValues fktRbdDeriveAcceptValues(const PointArray<float>& forwardX, cons
     v.thresholdMax = state.sngRbdBpdThresholdMax;
 
     v.bpdThreshold = RbdRoundFourFigures(bpdThreshold);
-    const double b = v.bpdThreshold;
-    v.rbdThreshold = RbdRoundFourFigures(b + (static_cast<double>(v.yMax) - b) / 4.0);
+    // Single steps: YMax - B, a quarter of it, B plus that; then four figures.
+    const float aboveB = SngDiff(v.yMax, v.bpdThreshold);
+    const float quarterAboveB = SngDiv(aboveB, 4.0F);
+    v.rbdThreshold = RbdRoundFourFigures(SngSum(v.bpdThreshold, quarterAboveB));
     v.rbdX = fkt_RbdGetReturnXBelow(returnX, returnY, m, v.rbdThreshold);
     v.rbdValue = RbdRoundFourFigures(rbdValue);
     v.rbdXRef = fkt_RbdAddSingle(v.rbdValue, v.rbdX);

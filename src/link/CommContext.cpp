@@ -2,6 +2,7 @@
 
 #include "link/modLinkWait.h"
 #include "link/modSerialSps.h"
+#include "link/modStationBackoff.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -58,6 +59,7 @@ void resetCommContext()
 {
     holder().reset();
     resetLinkDeferredPasses();
+    resetLinkStationBackoff();
 }
 
 }  // namespace tormelle

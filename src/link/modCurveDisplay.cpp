@@ -90,8 +90,15 @@ inline __m128 RoundFour(__m128 v, __m128* fine)
                                                   _mm_mul_ps(u, _mm_set1_ps(6e-7F))));
     const __m128 cut = _mm_div_ps(whole, p);
     const __m128 rounded = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(mp, _mm_set1_ps(0.5F))));
+    // The whole-number band rounds the value of the seven-figure text: that differs from rounding m'
+    // itself only when the fraction of m' lies within half a unit of the text's last figure of 0.5
+    // (at most 0.05 below 10^6, exactly 0.5 above). Lanes that near 0.5 go to the single-value path.
+    const __m128 fractionOfWhole = _mm_sub_ps(mp, _mm_cvtepi32_ps(_mm_cvttps_epi32(mp)));
+    const __m128 offHalf = _mm_andnot_ps(signBit, _mm_sub_ps(fractionOfWhole, _mm_set1_ps(0.5F)));
+    const __m128 farFromHalf = _mm_cmpge_ps(offHalf, _mm_set1_ps(0.06F));
     // NaN fails every comparison; infinity and the largest values are not below 2^23.
-    *fine = _mm_or_ps(_mm_and_ps(g1, _mm_cmplt_ps(mp, _mm_set1_ps(8388608.0F))), _mm_andnot_ps(g1, decided));
+    *fine = _mm_or_ps(_mm_and_ps(_mm_and_ps(g1, farFromHalf), _mm_cmplt_ps(mp, _mm_set1_ps(8388608.0F))),
+                      _mm_andnot_ps(g1, decided));
     return _mm_or_ps(_mm_or_ps(_mm_and_ps(g1, rounded), _mm_andnot_ps(g1, cut)), sign);
 }
 

@@ -125,10 +125,20 @@ inline float displayRounded(float value, bool roundFirst, bool fourDecimals)
     const double magnitude = magnitudeF;
     double cut = 0.0;
     if (decimals == 0) {
-        // The whole-number band: rounded, halves away from zero.
-        if (magnitude >= kTwoTo52)
-            return value;
-        cut = static_cast<double>(static_cast<int64_t>(magnitude + 0.5));
+        // The whole-number band rounds the value its seven-figure text reads, halves away from zero:
+        // the single 1670.49988 reads "1670.5" and becomes 1671. From 10^7 on the text takes an
+        // exponent: the formatter itself.
+        if (!(magnitude < 1e7))
+            return roundedByText(std::copysign(magnitudeF, signSource), fourDecimals);
+        // 999.99 <= magnitude < 10^7: decimal exponent x from 2 to 6, 6 - x decimals in the text. The
+        // scaled value is exact in a double, and the sum with 2^52 rounds it to the seven figures with
+        // halves to even, as the text does.
+        int x = 6;
+        while (x > 2 && magnitude < kDecades[x + 5])
+            --x;
+        const int k = 6 - x;
+        const auto figures = static_cast<int64_t>((magnitude * kPowersOfTen[k] + kTwoTo52) - kTwoTo52);
+        cut = static_cast<double>((figures * 2 + kWholePowersOfTen[k]) / (2 * kWholePowersOfTen[k]));
     } else if (decimals < 4 && magnitude >= kUpperDecade[decimals]) {
         // The usual case: a value in the upper decade of its band has 3 + decimals decimals in its
         // seven-figure text, three of which are cut. With t its scaled (exact) value, the figures kept

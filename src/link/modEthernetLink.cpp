@@ -395,6 +395,13 @@ bool& briefAcknowledgement()
     return brief;
 }
 
+/// Set while an EthernetPollWait lives.
+bool& pollWait()
+{
+    static bool poll = false;
+    return poll;
+}
+
 int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
 {
     CommContext& ctx = commContext();
@@ -404,6 +411,8 @@ int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
     if (briefAcknowledgement())
         wait = std::min(wait, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor
                                                                   * kEthernetBriefAcknowledgementMs)));
+    if (pollWait())
+        wait = std::min(wait, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * kEthernetPollWaitMs)));
     const int32_t deadline = DeadlineAfter(wait);
     EthernetAckJudge judge(MakeExchange(slot, command));
     AnswerWait waiting;
@@ -429,6 +438,10 @@ EthernetBriefAcknowledgement::EthernetBriefAcknowledgement() : m_was(briefAcknow
 }
 
 EthernetBriefAcknowledgement::~EthernetBriefAcknowledgement() { briefAcknowledgement() = m_was; }
+
+EthernetPollWait::EthernetPollWait() : m_was(pollWait()) { pollWait() = true; }
+
+EthernetPollWait::~EthernetPollWait() { pollWait() = m_was; }
 
 void sub_EthernetRequireBound(Socket& socket)
 {
@@ -514,7 +527,9 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     CommContext& ctx = commContext();
     answer.clear();
     // A long answer gets 6000 ms more; the raised wait is this exchange's alone.
-    const int32_t timeout = ctx.lngAnswerTimeout + (ctx.intLongAnswer == kTrue ? 6000 : 0);
+    int32_t timeout = ctx.lngAnswerTimeout + (ctx.intLongAnswer == kTrue ? 6000 : 0);
+    if (pollWait())
+        timeout = std::min(timeout, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * kEthernetPollWaitMs)));
     const int32_t deadline = DeadlineAfter(timeout);
     const QString command = ctx.strLastCommand;
     const bool identity = UpperContains(command, QLatin1String("INFO?")) || UpperContains(command, QLatin1String("IDEN?"))

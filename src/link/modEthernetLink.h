@@ -43,6 +43,27 @@ private:
     bool m_was = false;
 };
 
+/// How long a measurement-mode poll waits for its answer over Ethernet [ms, times [INTERFACE]
+/// TimeoutFactor; never longer than the answer time-out]. A lost answer is asked again within it
+/// (at 20, 60, 140 and 300 ms); a station that stays silent for longer is asked again at a later
+/// round rather than holding every other station for the whole time-out.
+inline constexpr int32_t kEthernetPollWaitMs = 500;
+
+/// While it lives, an exchange over Ethernet waits for its answer or acknowledgement no longer than
+/// kEthernetPollWaitMs (never longer than it would otherwise): for the poll of measurement mode,
+/// which is asked again at the next round anyway, for the questions after a release whose
+/// acknowledgement did not come, and for a station known not to answer.
+class EthernetPollWait {
+public:
+    EthernetPollWait();
+    ~EthernetPollWait();
+    EthernetPollWait(const EthernetPollWait&) = delete;
+    EthernetPollWait& operator=(const EthernetPollWait&) = delete;
+
+private:
+    bool m_was = false;
+};
+
 /// Where the answers of the request sent last must come from.
 struct EthernetPeer {
     QHostAddress address;    ///< the station's address

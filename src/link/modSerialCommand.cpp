@@ -159,28 +159,104 @@ int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer,
         return kLinkDone;
 
     ctx.intRetryCount = 0;
+    int attempts = 1;
     for (;;) {
         int16_t result = fkt_SerialSendString(slot, query);
-        if (result != kLinkDone)
-            return result;
-        result = fkt_SerialReadString(slot, answer);
-        if (startsWithCi(query, "BZUG?") && isOldBzugFirmware(slot)) {
-            if (startsWithCi(answer, "ABSOLUT"))
-                answer = QStringLiteral("ABS");
-            else if (startsWithCi(answer, "TRIGGER"))
-                answer = QStringLiteral("TRI");
-            else if (startsWithCi(answer, "BLOCK"))
-                answer = QStringLiteral("END");
+        if (result == kLinkDone) {
+            result = fkt_SerialReadString(slot, answer);
+            if (startsWithCi(query, "BZUG?") && isOldBzugFirmware(slot)) {
+                if (startsWithCi(answer, "ABSOLUT"))
+                    answer = QStringLiteral("ABS");
+                else if (startsWithCi(answer, "TRIGGER"))
+                    answer = QStringLiteral("TRI");
+                else if (startsWithCi(answer, "BLOCK"))
+                    answer = QStringLiteral("END");
+            }
+            // Otherwise only an Ethernet answer time-out is worth another attempt.
+            if (result == kLinkTimeout && IsOnEthernet()
+                && ctx.intRetryCount + 1 < appSettings().intTimeoutRetries) {
+                ++ctx.intRetryCount;
+                continue;
+            }
         }
-        // Only an Ethernet answer time-out is worth another attempt.
-        if (result == kLinkTimeout && IsOnEthernet()
-            && ctx.intRetryCount + 1 < appSettings().intTimeoutRetries) {
-            ++ctx.intRetryCount;
-            continue;
+        LinkTransferRepeats* repeats = LinkTransferRepeats::active();
+        if (repeats && LinkFailedOnTheWire(result)) {
+            // Within a cycle fetch: asked again, unless the Ethernet wait has asked again already.
+            if (attempts < kTransferAttempts && !(result == kLinkTimeout && IsOnEthernet())) {
+                ++attempts;
+                continue;
+            }
+            repeats->noteGaveUp();
         }
         return result;
     }
 }
+
+namespace {
+
+LinkTransferRepeats*& innermostRepeats()
+{
+    static LinkTransferRepeats* innermost = nullptr;
+    return innermost;
+}
+
+}  // namespace
+
+LinkTransferRepeats::LinkTransferRepeats() : m_outer(innermostRepeats()) { innermostRepeats() = this; }
+
+LinkTransferRepeats::~LinkTransferRepeats() { end(); }
+
+void LinkTransferRepeats::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (innermostRepeats() == this)
+        innermostRepeats() = m_outer;
+    if (m_outer && m_gaveUp)
+        m_outer->noteGaveUp();
+}
+
+LinkTransferRepeats* LinkTransferRepeats::active() { return innermostRepeats(); }
+
+namespace {
+
+/// Whether the outcome just ended is a status datagram of the instrument's own over Ethernet, which
+/// came whole: "timed out", "no response", "unknown error", "measuring", busy (answer or set side).
+bool instrumentStatusOutcome()
+{
+    switch (commContext().intLastErrorNo) {
+    case 503: case 508: case 509: case 510: case 515:
+    case 403: case 408: case 409: case 410: case 415:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool LinkFailedOnTheWire(int16_t result)
+{
+    if (result == kLinkDone || instrumentStatusOutcome())
+        return false;
+    if (result == kLinkTimeout || result == kLinkBlockCheckError)
+        return true;
+    switch (commContext().intLastErrorNo) {
+    case 101:  // serial: NAK of a query
+    case 205:  // serial: the poll of the answer could not be sent
+    case 504:  // Ethernet: the request lacked its STX,
+    case 505:  // its identifier,
+    case 506:  // its ETX,
+    case 507:  // or its checksum was wrong
+    case 528:  // the blocks of the answer did not come in their numbers
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LinkNothingHeard(int16_t result) { return result == kLinkTimeout && !instrumentStatusOutcome(); }
 
 int16_t fkt_SerialSendCommand(int16_t slot, QString& command, int16_t gate, int16_t splitLists)
 {

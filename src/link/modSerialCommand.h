@@ -1,7 +1,8 @@
 #pragma once
 // The command layer: every exchange with an instrument goes through fkt_SerialSendQuery or
 // fkt_SerialSendCommand. It adds the firmware gate, the translation of "BZUG" values for old
-// firmware, the repetition of Ethernet queries that timed out, and block-wise curve-table writes.
+// firmware, the repetition of Ethernet queries that timed out and, within a cycle fetch, of queries
+// whose transfer failed, and block-wise curve-table writes.
 
 #include <QString>
 #include <cstdint>
@@ -12,6 +13,43 @@ namespace tormelle {
 /// the answer is then empty); 0 for a negative slot; else the transport's negative status. The
 /// answer is always set. gate -1 applies the firmware gate.
 int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer, int16_t gate = -1);
+
+/// How often in all a query of a cycle fetch is sent when its transfer fails.
+inline constexpr int kTransferAttempts = 3;
+
+/// Whether the exchange that just ended with this result failed on the wire: no answer, a corrupted
+/// or incomplete answer, a wrong block check, or a request the instrument refused because it arrived
+/// garbled (a NAK on the serial bus; over Ethernet a framing or checksum status). A whole answer of
+/// the instrument's own is none: a command it refused or a status it reported over Ethernet (busy,
+/// measuring, timed out), "no measured data" (a NAK of "MALL?" or "AKRV?"), several instruments.
+bool LinkFailedOnTheWire(int16_t result);
+/// Whether the exchange that just ended with this result heard nothing from the instrument in time.
+bool LinkNothingHeard(int16_t result);
+
+/// While it lives (the fetch of a finished cycle), a query whose transfer fails is sent again, up to
+/// kTransferAttempts times in all, on both lines. Over Ethernet the wait for an answer asks again
+/// within its time-out by itself, so a query that found no answer in it is not sent once more. A
+/// query that failed on the wire all the same is noted: gaveUp() then holds.
+class LinkTransferRepeats {
+public:
+    LinkTransferRepeats();
+    ~LinkTransferRepeats();
+    LinkTransferRepeats(const LinkTransferRepeats&) = delete;
+    LinkTransferRepeats& operator=(const LinkTransferRepeats&) = delete;
+    /// Whether a query failed on the wire after all its attempts while this lived.
+    bool gaveUp() const { return m_gaveUp; }
+    /// Ends the repeats before this goes out of scope (the acknowledge after the data, which finds
+    /// a lost answer out by asking); gaveUp() keeps its value.
+    void end();
+    /// The innermost one alive, or none.
+    static LinkTransferRepeats* active();
+    void noteGaveUp() { m_gaveUp = true; }
+
+private:
+    LinkTransferRepeats* m_outer = nullptr;
+    bool m_gaveUp = false;
+    bool m_ended = false;
+};
 
 /// Sends a set command. 1 acknowledged (or suppressed by the gate); 0 for a negative slot or a
 /// table command too short to carry values; else the negative status of the transport or, for a

@@ -110,7 +110,7 @@ QString frmDeviceSel::DeviceEntryText(int16_t slot)
 {
     const DeviceSlot& d = deviceList().slot(slot);
     const QString address = appSettings().intPort < 0 ? d.strIpAddress : FormatZeroPadded(d.intAddress, 2);
-    return QLatin1Char('<') + address + QStringLiteral("> \"Station ") + d.strCaption + QStringLiteral("\" (")
+    return QLatin1Char('<') + address + QStringLiteral("> \"") + fkt_SystemGetText(7251) + d.strCaption + QStringLiteral("\" (")
            + d.strSerialNo + QLatin1Char(')');
 }
 

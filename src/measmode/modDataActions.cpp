@@ -5,6 +5,7 @@
 #include "measmode/modMeasMessages.h"
 #include "measmode/modPartNumbering.h"
 #include "cycledata/modMeasureProtocol.h"
+#include "platform/PlatformBinaryKind.h"
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformLibrary.h"
 #include "platform/PluginInterface.h"
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
@@ -173,10 +175,17 @@ int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, c
         const uint8_t kind =
             action > 0 ? appSettings().arrActions[action - 1].PluginKind : fkt_FileGetPluginType(pluginPath);
         switch (kind) {
+        case kPluginNone:
+            break;  // no plug-in: nothing to call
         case kPluginProgram:
             // A binary of this system that is cut short or built for another is never started.
             if (const QString problem = PluginFileProblem(pluginPath); !problem.isEmpty())
                 RaiseRuntimeError(kErrFileNotFound, problem);
+            // A library without the plug-in entries is no program either: the system would not
+            // start it (or start it only to fail), so the call fails as a file that is none does.
+            if (PlatformBinaryKindOf(pluginPath) == PlatformBinaryKind::kLibrary)
+                RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ")
+                                                        + pluginPath);
             if (!StartProgram(pluginPath, {fkt_FileGetShortPath(dataFile), fkt_FileGetShortPath(folder)}))
                 RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ")
                                                         + pluginPath);
@@ -188,7 +197,7 @@ int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, c
                 return kFalse;
             break;
         default:
-            break;
+            return kFalse;  // a kind no plug-in has
         }
         return kTrue;
     }, SilentTrap());
@@ -203,7 +212,11 @@ int16_t fkt_FileWriteCycleProtocol(int16_t slot, int16_t station, int32_t storeC
     const int16_t result =
         fkt_MeasureWriteMeasDataFile(slot, station, path, st.arrCycleTime(station), kProtocolStyleMeasMode, storeCode);
     if (result != kProtocolWritten) {
-        sub_MeasAddMessage(station, kMessageProtocolFile, TextWith(kTextProtocolFile, QString::number(result)));
+        // The code as ever, then the folder and what keeps it from taking the file.
+        const QString folder = path.isEmpty() ? MeasureProtocolFolder(station) : QFileInfo(path).absolutePath();
+        sub_MeasAddMessage(station, kMessageProtocolFile,
+                           TextWith(kTextProtocolFile, QString::number(result)) + QLatin1Char(' ')
+                               + fkt_FileWriteReason(folder));
         st.arrProtocolFile(station).clear();
     }
     return result;
@@ -255,8 +268,12 @@ int16_t subMeasWriteGroupProtocol(bool good, float cycleSeconds)
     const QString path = fkt_MeasureGetPathForSavingGroupData(serial, group.strCurrentCharge);
     const int16_t result = fkt_MeasureWriteGroupFile(path, good ? QStringLiteral("IO") : QStringLiteral("NIO"), serial,
                                                      cycleSeconds);
-    if (result != kGroupFileWritten)
-        sub_MeasAddMessage(0, kMessageGroupProtocol, TextWith(kTextGroupProtocol, QString::number(result)));
+    if (result != kGroupFileWritten) {
+        const QString folder = path.isEmpty() ? MeasureGroupProtocolFolder() : QFileInfo(path).absolutePath();
+        sub_MeasAddMessage(0, kMessageGroupProtocol,
+                           TextWith(kTextGroupProtocol, QString::number(result)) + QLatin1Char(' ')
+                               + fkt_FileWriteReason(folder));
+    }
     return result;
 }
 

@@ -26,9 +26,9 @@ enum PluginKind : uint8_t {
 /// A file that is no whole library of this system is a program (1).
 uint8_t fkt_FileGetPluginType(const QString& path);
 /// Texts of a plug-in file that is refused.
-inline constexpr int kTextPluginCutShort = 9800;     ///< "The library '%%' is incomplete: … It is not loaded."
-inline constexpr int kTextPluginOtherSystem = 9801;  ///< "The file '%%' is built for another system or processor. …"
-inline constexpr int kTextPluginTitle = 9802;        ///< "Plug-In"
+inline constexpr int kTextPluginCutShort = 9830;     ///< "The library '%%' is incomplete: … It is not loaded."
+inline constexpr int kTextPluginOtherSystem = 9831;  ///< "The file '%%' is built for another system or processor. …"
+inline constexpr int kTextPluginTitle = 9832;        ///< "Plug-In"
 /// Why the plug-in file at that path is refused before it is loaded or started, in the user's
 /// language and naming the file: a binary of this system's format that is cut short (its tables
 /// reach past its end) or built for another processor. Empty for every other file.
@@ -61,9 +61,10 @@ void setPluginProgramStarter(PluginProgramStarter starter);
 /// Calls the plug-in for one data file: a program is started with the short forms of the data file
 /// and the folder as its two arguments and not waited for; a library goes through the loader
 /// library's plain or extended call. -1 when it was called or started, 0 when the call failed (no
-/// loader library or one without its calls, a program that cannot be started, a negative result
-/// of the library call: the plug-in did not load, lacks its entry or reported a failure). Shows
-/// nothing.
+/// loader library or one without its calls, a program that cannot be started, a file of kind
+/// program that is a library (one without the plug-in entries), a kind no plug-in has, a negative
+/// result of the library call: the plug-in did not load, lacks its entry or reported a failure).
+/// No plug-in (kind 0) calls nothing and gives -1. Shows nothing.
 int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, const QString& folder);
 
 /// Writes the station's cycle protocol file (path below the data folder into the station's protocol

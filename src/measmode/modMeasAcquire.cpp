@@ -221,18 +221,40 @@ bool readProgram(int16_t slot, int16_t station)
     return true;
 }
 
+/// The repeats of the fetch's queries, and whether a query failed on the wire all the same so that
+/// the fetch gives up; not after kFetchGiveUpsInARow fetches of the station gave up in a row.
+class FetchTransfer {
+public:
+    explicit FetchTransfer(int16_t station) : m_last(measStationState().arrFetchGiveUps(station) >= kFetchGiveUpsInARow) {}
+    bool gaveUp() const { return !m_last && m_repeats.gaveUp(); }
+    void end() { m_repeats.end(); }
+
+private:
+    LinkTransferRepeats m_repeats;
+    bool m_last = false;
+};
+
 /// The general data of the cycle, with "MERG?" and the curve attributes in its place when it is short
 /// or incomplete. Nothing when the fetch goes on; else what the fetch returns: the cycle released
 /// without data when the general data failed outright, 0 when nothing of the cycle could be read
 /// (it stays at the instrument for the next poll).
-std::optional<int16_t> readGeneralData(int16_t slot, int16_t station)
+std::optional<int16_t> readGeneralData(int16_t slot, int16_t station, FetchTransfer& transfer)
 {
     MeasCycleData& cycle = measCycleData();
     const int16_t status = fkt_MeasureReadMeasData(slot, kFalse, station);
+    if (transfer.gaveUp()) {
+        // The answer was lost or garbled on the wire however often it was asked: the cycle stays at
+        // the instrument for the next poll.
+        addStatusMessage(station, kMessageGeneralData, 8405, status);
+        ++measStationState().arrFetchGiveUps(station);
+        return kFalse;
+    }
     if (status == kLinkFailed) {
         addStatusMessage(station, kMessageGeneralData, 8405, status);
         if (MeasWindowAccess* window = measWindow())
             window->setBusyPointer(false);
+        transfer.end();
+        measStationState().arrFetchGiveUps(station) = 0;
         // The cycle's piece counter was not read.
         return fkt_MeasSendReady(slot, station, -1) == kLinkDone ? kTrue : kFalse;
     }
@@ -435,7 +457,7 @@ void showFetchedCycle(int16_t station)
 /// The data blocks of a cycle with a curve (four points or more). True when its curve attributes
 /// could not be read: the cycle is then released without data actions. A cycle whose blocks were all
 /// read is shown and loses its "not complete" error code; one whose block failed keeps its code.
-bool readDataBlocks(int16_t slot, int16_t station, const Choices& choices)
+bool readDataBlocks(int16_t slot, int16_t station, const Choices& choices, const FetchTransfer& transfer)
 {
     MeasCycleData& cycle = measCycleData();
     if (cycle.intPointCount < 4)
@@ -443,7 +465,9 @@ bool readDataBlocks(int16_t slot, int16_t station, const Choices& choices)
     const int16_t status = fkt_SerialReadCurveAttributes(slot);
     if (status != kLinkDone) {
         addStatusMessage(station, kMessageCurveData, 8406, status);
-        return true;
+        // Only an instrument that answered without the attributes gives the cycle up; one whose
+        // answer failed on the wire keeps it for the next poll.
+        return !transfer.gaveUp();
     }
     subMeasSetDataFlags(station, kDataGeneral);
 
@@ -475,12 +499,71 @@ int16_t releaseCycle(int16_t slot, int16_t station)
     return kTrue;
 }
 
+/// What taking a cycle changes of the station's and its device's part numbering, kept so that a
+/// fetch given up on the wire leaves them as they were: the next poll fetches the cycle again.
+class NumberingSnapshot {
+public:
+    NumberingSnapshot(int16_t slot, int16_t station) : m_slot(slot), m_station(station)
+    {
+        const MeasStationState& st = measStationState();
+        const DeviceSlot& device = deviceList().slot(slot);
+        const DeviceGroup& g = deviceGroup();
+        m_piece = st.arrPieceCounter(station);
+        m_result = st.arrResult(station);
+        m_component = st.arrComponent(station);
+        m_charge = st.arrCharge(station);
+        m_partSerial = st.arrPartSerial(station);
+        m_partCounter = st.arrPartCounter(station);
+        m_deviceComponent = device.strManualComponent;
+        m_deviceCharge = device.strManualCharge;
+        m_deviceCount = device.lngSerialCount;
+        m_groupComponent = g.strManualComponent;
+        m_groupCharge = g.strManualCharge;
+        m_groupCurrentCharge = g.strCurrentCharge;
+        m_groupCount = g.lngSerialCount;
+    }
+    void restore() const
+    {
+        MeasStationState& st = measStationState();
+        DeviceSlot& device = deviceList().slot(m_slot);
+        DeviceGroup& g = deviceGroup();
+        st.arrPieceCounter(m_station) = m_piece;
+        st.arrResult(m_station) = m_result;
+        st.arrComponent(m_station) = m_component;
+        st.arrCharge(m_station) = m_charge;
+        st.arrPartSerial(m_station) = m_partSerial;
+        st.arrPartCounter(m_station) = m_partCounter;
+        device.strManualComponent = m_deviceComponent;
+        device.strManualCharge = m_deviceCharge;
+        device.lngSerialCount = m_deviceCount;
+        g.strManualComponent = m_groupComponent;
+        g.strManualCharge = m_groupCharge;
+        g.strCurrentCharge = m_groupCurrentCharge;
+        g.lngSerialCount = m_groupCount;
+    }
+
+private:
+    int16_t m_slot;
+    int16_t m_station;
+    int32_t m_piece = 0;
+    QString m_result, m_component, m_charge, m_partSerial;
+    int32_t m_partCounter = 0;
+    QString m_deviceComponent, m_deviceCharge;
+    int32_t m_deviceCount = 0;
+    QString m_groupComponent, m_groupCharge, m_groupCurrentCharge;
+    int32_t m_groupCount = 0;
+};
+
 /// The fetch proper, step by step; its result is fkt_MeasReadStationResult's.
 int16_t readStationResult(int16_t station)
 {
     MeasStationState& st = measStationState();
     const int16_t slot = st.arrDevice(station);
     prepareFetch(slot, station);
+    // A query whose transfer fails is asked again; one that fails all the same gives the fetch up
+    // before its acknowledge, so the cycle stays at the instrument and the next poll fetches it.
+    // Only an answer of the instrument's own that carries no data leads to the acknowledge.
+    FetchTransfer transfer(station);
 
     // The fetch runs with the cycle-data time-outs; the tick switches back after it.
     const int16_t init = fkt_SerialInitInterface(kTimingMeasData, kFalse);
@@ -490,20 +573,30 @@ int16_t readStationResult(int16_t station)
     }
     if (!readProgram(slot, station))
         return kFalse;
-    if (const std::optional<int16_t> ended = readGeneralData(slot, station))
+    if (const std::optional<int16_t> ended = readGeneralData(slot, station, transfer))
         return *ended;
 
     const int32_t piece = MeasPieceCounterValue(measCycleData().strPieceCounter);
     // A cycle delivered before whose acknowledge the instrument refused: acknowledged again only.
     if (st.arrReleasePending(station) == kTrue && piece >= 0 && piece == st.arrPieceCounter(station)) {
+        transfer.end();
         if (fkt_MeasSendReady(slot, station) == kLinkDone)
             st.arrReleasePending(station) = 0;
         st.arrCycleTime(station) = nowText();
         return kFalse;
     }
+    const NumberingSnapshot before(slot, station);
     takeCycle(slot, station, piece);
 
-    if (readDataBlocks(slot, station, Choices(deviceList().slot(slot), measCycleData().strResult)))
+    const bool giveUpCycle = readDataBlocks(slot, station, Choices(deviceList().slot(slot), measCycleData().strResult), transfer);
+    transfer.end();
+    if (transfer.gaveUp()) {
+        before.restore();
+        ++st.arrFetchGiveUps(station);
+        return kFalse;
+    }
+    st.arrFetchGiveUps(station) = 0;
+    if (giveUpCycle)
         return fkt_MeasSendReady(slot, station) == kLinkDone ? kTrue : kFalse;
     return releaseCycle(slot, station);
 }

@@ -37,6 +37,12 @@ enum MeasErrorBits : int32_t {
     kErrorEnvelopeResults = 0x100000,
 };
 
+/// A fetch given up because an answer failed on the wire leaves the cycle at the instrument for the
+/// next poll. After this many in a row the next fetch of the station no longer gives up: it delivers
+/// what it could read with the failed blocks' error bits and releases the instrument, so that an
+/// instrument that keeps garbling one answer never holds its press for good.
+inline constexpr int16_t kFetchGiveUpsInARow = 3;
+
 /// Fetches the finished cycle of the station (called by the tick). -1 when the cycle counts as
 /// delivered: its data actions ran (whether or not the instrument accepted the acknowledge; a cycle
 /// whose acknowledge was refused is acknowledged again at the next poll without being delivered a

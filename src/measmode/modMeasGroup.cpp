@@ -5,6 +5,7 @@
 #include "link/modLinkWait.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialSps.h"
+#include "link/modStationBackoff.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modPartNumbering.h"
@@ -129,8 +130,17 @@ int16_t fkt_MeasAcknowledgePending(int16_t& start)
         if (failed)
             continue;
         const int16_t slot = st.arrDevice(i);
+        // A member whose instrument rests after it did not answer is not asked: it would hold the
+        // others for its whole time-out.
+        if (LinkStationResting(slot)) {
+            failed = true;
+            continue;
+        }
         QString answer;
-        if (fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), answer, kTrue) != kLinkDone)
+        const int16_t merg = fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), answer, kTrue);
+        if (LinkNothingHeard(merg))
+            LinkStationFailed(slot);
+        if (merg != kLinkDone)
             failed = true;
         // The release goes out also after a failed "MERG?" of the same member.
         if (fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue) != kLinkDone)

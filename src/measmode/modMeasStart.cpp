@@ -14,6 +14,7 @@
 #include "link/modSerialRead.h"
 #include "link/modSerialReadyMode.h"
 #include "link/modSerialSps.h"
+#include "link/modStationBackoff.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasAcquire.h"
@@ -211,6 +212,8 @@ int16_t fkt_MeasInitMeasMode()
     mode.intDiskWarningGiven = 0;
     ctx.intReportTimeouts = kFalse;
     ctx.intMultiAnswerOk = kTrue;
+    // Every instrument starts the run without a pause: a new run asks each one.
+    resetLinkStationBackoff();
 
     window->clearMessages();
     sub_DeviceSaveMeasmodeList();

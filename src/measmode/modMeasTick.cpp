@@ -9,6 +9,7 @@
 #include "link/modSerialPort.h"
 #include "link/modSerialSps.h"
 #include "link/modSerialTrace.h"
+#include "link/modStationBackoff.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasEvalSettings.h"
@@ -57,6 +58,9 @@ enum class Holding { Cycle, NoCycle, Unknown };
 /// one's piece counter is not known.
 Holding stillHolds(int16_t slot, int32_t piece)
 {
+    // Not worth the whole time-out: a question that finds no answer leaves the release to the next
+    // fetch of the same cycle.
+    const EthernetPollWait shortWait;
     QString answer;
     if (fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue) != kLinkDone)
         return Holding::Unknown;
@@ -69,6 +73,15 @@ Holding stillHolds(int16_t slot, int32_t piece)
         return Holding::Unknown;
     const int32_t now = MeasPieceCounterValue(fkt_FormatExtractSpecParameter(merg, 1, true, QStringLiteral(",")));
     return now == piece ? Holding::Cycle : Holding::NoCycle;
+}
+
+/// The poll of the station, unless its instrument rests after it did not answer: then no cycle
+/// waits as far as this tick is concerned, and the tick moves on.
+bool pollUnlessResting(int16_t slot, int16_t station)
+{
+    if (LinkStationResting(slot))
+        return false;
+    return fkt_MeasPollStation(slot, station) == kTrue;
 }
 
 float secondsOfDay() { return static_cast<float>(Timevalue().GetCurrentTimevalueInMs() / 1000.0); }
@@ -90,8 +103,19 @@ int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
                 LinkPumpEvents();
             }
             QString answer;
-            if (fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue) != kLinkDone)
+            int16_t status = kLinkFailed;
+            {
+                // A poll is asked again at the next round: one without an answer holds the other
+                // stations no longer than a short wait, and its station rests for a while.
+                const EthernetPollWait shortWait;
+                status = fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue);
+            }
+            if (status != kLinkDone) {
+                if (LinkNothingHeard(status))
+                    LinkStationFailed(slot);
                 return result;
+            }
+            LinkStationAnswered(slot);
             if (answer == QLatin1String("2")) {
                 sub_SerialTraceWrite(0, 0, QStringLiteral("MEAS 1"), answer, slot);
                 result = kTrue;
@@ -316,18 +340,18 @@ int16_t fkt_MeasTimerCycle()
             bool newCycle = false;
             if (!group) {
                 step = 14;
-                newCycle = fkt_MeasPollStation(st.arrDevice(station), station) == kTrue;
+                newCycle = pollUnlessResting(st.arrDevice(station), station);
                 step = 15;
             } else {
                 step = 3;
                 if (g.bytSequence != 1) {
                     step = 12;
-                    newCycle = fkt_MeasPollStation(st.arrDevice(station), station) == kTrue;
+                    newCycle = pollUnlessResting(st.arrDevice(station), station);
                 } else {
                     step = 4;
                     if (st.arrDoneInGroup(0) != 0 && g.bytNewMeasurement == 1) {
                         step = 5;
-                        if (fkt_MeasPollStation(st.arrDevice(0), 0) == kTrue) {
+                        if (pollUnlessResting(st.arrDevice(0), 0)) {
                             // A new result at the first member ends the round: the members still
                             // missing are given up, the broken round is judged, and the first
                             // member's waiting cycle opens the next round in this very tick.
@@ -345,11 +369,11 @@ int16_t fkt_MeasTimerCycle()
                             newCycle = true;
                         } else {
                             step = 10;
-                            newCycle = fkt_MeasPollStation(st.arrDevice(station), station) == kTrue;
+                            newCycle = pollUnlessResting(st.arrDevice(station), station);
                         }
                     } else {
                         step = 11;
-                        newCycle = fkt_MeasPollStation(st.arrDevice(station), station) == kTrue;
+                        newCycle = pollUnlessResting(st.arrDevice(station), station);
                     }
                 }
                 step = 13;

@@ -17,12 +17,16 @@ inline constexpr int kTextUnknownMeasError = 8429;     ///< "Unknown Error durin
 inline constexpr int kTextReadyError = 8417;           ///< "Error %% while sending ready signal."
 
 /// One tick (called only by the measurement pass): handles the current station when measurement
-/// mode runs and no tick is busy; otherwise does nothing.
+/// mode runs and no tick is busy; otherwise does nothing. A station whose instrument rests after it
+/// did not answer (link/modStationBackoff) is not polled: the tick moves on as after a poll without
+/// a cycle.
 int16_t fkt_MeasTimerCycle();
 
 /// Asks the station whether a finished cycle waits ("MSTA?" answering exactly "2"): -1 when one
 /// waits, else 0. An answer containing "0" releases a cycle that the instrument finished without
-/// the PC fetching it ("MERG?" piece counter changed: "REDY!"), without fetching it.
+/// the PC fetching it ("MERG?" piece counter changed: "REDY!"), without fetching it. The poll waits
+/// for its answer only briefly over Ethernet; when nothing is heard the station's instrument rests
+/// for its pause, and an answer ends the pause.
 int16_t fkt_MeasPollStation(int16_t slot, int16_t station);
 
 /// Acknowledges the station's cycle with "REDY!"; a refusal gives message 155 and one more try

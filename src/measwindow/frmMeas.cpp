@@ -1,5 +1,7 @@
 #include "measwindow/frmMeas.h"
 
+#include "curveview/modCurveWindows.h"
+
 #include "graph/CStatChart.h"
 #include "graph/CWGraph.h"
 #include "link/CommContext.h"
@@ -806,7 +808,10 @@ void frmMeas::timFormQuit_Timer()
     } else {
         timFormQuit->stop();
         timMeasure->stop();
-        QCoreApplication::processEvents();
+        // A pending event may end this window (the stop sequence run from elsewhere): then nothing
+        // of it is touched.
+        if (!ProcessPendingEventsKeeps(this))
+            return;
         if (!app.bMeasTickBusy) {
             // Unloads this window (the stop sequence's last steps run after it).
             sub_MeasStopSequence();
@@ -866,10 +871,8 @@ void frmMeas::timPassedTime_Timer()
             tabDetails->setTabIcon(4, style()->standardIcon(QStyle::SP_MessageBoxWarning));
             m_messagesMarked = true;
         }
-        stbMeasPanel[3]->setText(pad + TextWith(8629, QString::number(rows)) + pad);
-    } else {
-        stbMeasPanel[3]->setText(pad + fkt_SystemGetText(8628) + pad);
     }
+    stbMeasPanel[3]->setText(pad + MeasMessagesPanelText(rows) + pad);
     double freeMb = 0;
     int32_t share = 0;
     const AppSettings& s = appSettings();

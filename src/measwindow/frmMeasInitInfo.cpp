@@ -1,5 +1,7 @@
 #include "measwindow/frmMeasInitInfo.h"
 
+#include "curveview/modCurveWindows.h"
+
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modSystemForms.h"
@@ -70,7 +72,9 @@ frmMeasInitInfo::~frmMeasInitInfo() { timTimer->stop(); }
 
 void frmMeasInitInfo::timTimer_Timer()
 {
-    QCoreApplication::processEvents();
+    // The start that shows this window may end it while pending events run.
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     if (prgProgress->value() < prgProgress->maximum())
         prgProgress->setValue(prgProgress->value() + 1);
     else

@@ -51,6 +51,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -72,6 +74,10 @@
 #include <limits>
 
 namespace tormelle {
+
+namespace {
+constexpr int kTextNoProtocol = 9574;  ///< "The file '%%' is no measurement protocol."
+}  // namespace
 
 namespace {
 
@@ -305,7 +311,12 @@ void frmMeasdata::Form_Load()
     FormControl<QLabel>(this, QStringLiteral("labMesswerteUeberlauf"))->clear();
     bytAnimPos = 0;
     TrapErrorsVoid("frmMeasdata.Form_Load", [&] {
-        sub_DataShowEvaluationResults(this);
+        // Nothing read yet: no result, whatever an earlier cycle left; the numbers in the form they
+        // keep once a cycle brings its units.
+        sub_DataClearEvaluationResults(this);
+        for (CWNumEdit* field : findChildren<CWNumEdit*>())
+            if (field->FormatString().isEmpty())
+                field->setFormatString(QStringLiteral(".##0"));
         SSTab1->setTabVisible(3, false);
         SSTab1->setTabVisible(4, false);
         FormControl<QWidget>(this, QStringLiteral("picEnvelopeIO"))->hide();
@@ -375,9 +386,11 @@ void frmMeasdata::subMeasdataResizeForm()
         // designed, or as wide as their captions need. The least width grows where the row needs it.
         const auto twips = [](int pixels) { return PixelsToTwips(pixels); };
         const auto room = [&](const QWidget* c, double design) { return std::max(design, twips(CaptionRoom(c).width())); };
-        int caption = 0;  // the widest caption of the cursor frame's two columns
+        int caption = 0;  // the widest caption or value of the cursor frame's two columns
         for (const QLabel* l : fraCursors->findChildren<QLabel*>())
             caption = std::max(caption, l->sizeHint().width());
+        for (const CWNumEdit* field : fraCursors->findChildren<CWNumEdit*>())
+            caption = std::max(caption, field->minimumSizeHint().width());
         const QMargins margins = fraCursors->layout()->contentsMargins();
         const double cursorsWidth =
             std::max(3000.0, twips(2 * caption + margins.left() + margins.right() + fraCursors->layout()->spacing() + 16));
@@ -689,6 +702,8 @@ void frmMeasdata::cmdAbholen_Click()
         header.strDeviceText = fkt_SystemGetText(4010) + QLatin1Char(' ') + device.strCaption;
         header.strSerialNo = device.strSerialNo;
         sub_HkKurvenAnzeigenUndAktualisieren(this);
+        // The cycle's units widen the number fields: the frames below the graph follow.
+        subMeasdataResizeForm();
         break;
     }
     case Outcome::NoData:
@@ -796,7 +811,8 @@ void frmMeasdata::graph_MouseUp(int16_t, int16_t, float, float)
     intRepeatMode = -1;
     intMouseShift = -1;
     intMouseButton = -1;
-    ProcessPendingEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     fkt_MeasureShowAndScaleGraphic(this, *graph, 0, -1);
     graph->setCursor(Qt::CrossCursor);
 }
@@ -826,7 +842,8 @@ void frmMeasdata::txtZoom_ValueChanged()
 
 void frmMeasdata::chkCurve_Click()
 {
-    ProcessPendingEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     sub_HkKurvenAnzeigenUndAktualisieren(this);
 }
 
@@ -900,10 +917,11 @@ void frmMeasdata::cmdSaveData_Click()
     if (result == kProtocolWritten) {
         uiServices().msgBox(fkt_SystemGetText(7795), vbInformation, fkt_SystemGetText(7796));
     } else {
-        // The writer leaves its error in ErrorInfo and shows nothing itself.
+        // The writer leaves its error in ErrorInfo and shows nothing itself; the folder and what keeps
+        // it from taking the file follow.
         const ErrorInfo& error = errorInfo();
         ReportTrappedError(QStringLiteral("fkt_MeasureWriteMeasDataFile"), error.lngErrNumber,
-                           error.strErrDescription);
+                           error.strErrDescription + QLatin1Char(' ') + fkt_FileWriteReason(QFileInfo(path).absolutePath()));
     }
     fkt_ToolsSetMouseIcon0();
 }
@@ -915,11 +933,21 @@ void frmMeasdata::cmdLoadData_Click()
     subMeasdataEnableButtons(false);
     int16_t slot = 0;
     QString path;
-    if (fkt_FileLoadMeasDataFile(slot, path, false) == 0) {
+    QString damage;
+    if (fkt_FileLoadMeasDataFile(slot, path, false, &damage) == 0) {
         labLoadedFile->clear();
         subMeasdataEnableButtons(true);
         cmdSaveData->setEnabled(saveEnabled);
         uiServices().setBusyCursor(false);
+        if (!QFileInfo(path).isFile())
+            return;  // cancelled
+        // A file that cannot be read: what was shown before goes, so that nothing on screen passes
+        // for the chosen file, and the user learns why.
+        showNothingLoaded();
+        cmdSaveData->setEnabled(false);
+        fkt_ToolsSetMouseIcon0();
+        uiServices().msgBox(damage.isEmpty() ? TextWith(kTextNoProtocol, QDir::toNativeSeparators(path)) : damage,
+                            vbOKOnly | vbExclamation, fkt_SystemGetText(7853));
         return;
     }
     fkt_MeasureGetMinAndMaxWindowValues();
@@ -950,6 +978,36 @@ void frmMeasdata::cmdLoadData_Click()
     sub_DataShowEvaluationResults(this);
     TrapErrorsVoid("cmdLoadData_Click", [&] { sub_FormatSetTabCaptions(this); });
     subMeasdataResizeForm();
+}
+
+void frmMeasdata::showNothingLoaded()
+{
+    resetMeasCycleData();
+    MeasCycleData& cycle = measCycleData();
+    cycle.sngCurveX.redim(1);
+    cycle.sngCurveY.redim(1);
+    cycle.intRawX.redim(1);
+    cycle.intRawY.redim(1);
+    sub_DataResetProgramVars();
+    graph->Plots().Item(10).ClearData();
+    for (const char* name : {"fraSignature", "picSignatureUnknown", "picSignatureOk", "picSignatureFalse"})
+        FormControl<QWidget>(this, QLatin1String(name))->setVisible(false);
+    labSignature->clear();
+    FormControl<QLabel>(this, QStringLiteral("labProgramInfo"))->clear();
+    TrapErrorsVoid("cmdLoadData_Click", [&] {
+        fkt_MeasureGetMinAndMaxWindowValues();
+        if (fkt_MeasureShowCurveMeasure(this, *graph, 0, -1) != 1)
+            return;
+        fkt_MeasureShowMeasData(*graph);
+        sub_MeasureShowResultPanels(this);
+        fkt_MeasureSetMeasdataTable(this, false);
+        sub_MeasureShowEnvelopePanel(this);
+        sub_HkKurvenAnzeigenUndAktualisieren(this);
+        sub_MeasureShowRbdPanel(this);
+        fkt_MeasureRefreshWindows(*graph, fkt_MeasureIsDataWindowOpen());
+        sub_DataShowEvaluationResults(this);
+        fkt_MeasureSetStatusBarText(this, QString(), QString(), QString());
+    });
 }
 
 QString frmMeasdata::signatureText() const { return labSignature->isVisibleTo(this) ? labSignature->text() : QString(); }

@@ -138,6 +138,8 @@ private:
     bool fetchSteps(int16_t slot, bool timeCurve);
     void fetchEnd();
     QString signatureText() const;
+    /// After a load that read nothing: the window shows no protocol, no curve and no values.
+    void showNothingLoaded();
 
     bool m_fetching = false;     ///< a fetch is waiting for answers
     bool m_unloaded = false;

@@ -24,6 +24,7 @@ namespace tormelle {
 namespace {
 
 const QString kExtension = QStringLiteral("qpo");
+constexpr int kTextLoadTitle = 7853;  ///< "Loading Measurement Data"
 const QString kLineBreak = QStringLiteral("\r\n");
 
 void SetVisible(QWidget* form, const QString& name, bool visible)
@@ -153,8 +154,10 @@ void ShowInMeasdataViewer(QWidget* form, const MeasDataFileInfo& info, const QSt
 
 }  // namespace
 
-int32_t fkt_FileLoadMeasDataFile(int16_t& slot, QString& path, bool headerAndCurve)
+int32_t fkt_FileLoadMeasDataFile(int16_t& slot, QString& path, bool headerAndCurve, QString* damage)
 {
+    if (damage)
+        damage->clear();
     bool chosen = false;
     if (path.isEmpty()) {
         AppSettings& settings = appSettings();
@@ -178,6 +181,17 @@ int32_t fkt_FileLoadMeasDataFile(int16_t& slot, QString& path, bool headerAndCur
     uiServices().setBusyCursor(true);
     MeasDataFileInfo info;
     const int32_t result = fkt_FileReadMeasDataFile(slot, path, headerAndCurve, !chosen, info);
+    if (!info.damage.isEmpty()) {
+        // Nothing of a damaged file passes for a curve.
+        MeasCycleData& cycle = measCycleData();
+        cycle.intPointCount = 0;
+        cycle.intReceivedCount = 0;
+        if (damage)
+            *damage = info.damage;
+        else
+            sub_SystemMsgBox(info.damage, vbOKOnly | vbExclamation, fkt_SystemGetText(kTextLoadTitle), 0);
+        return 0;
+    }
     if (!info.fullRead)
         return result;
     const int32_t shown = TrapErrorsHandled(

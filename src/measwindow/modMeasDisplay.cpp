@@ -377,11 +377,18 @@ void sub_MeasShowDataActions(frmMeas& form)
     sub_ToolsListViewAutoSizeAll(list, -2);
 }
 
+QString MeasMessagesPanelText(int rows)
+{
+    if (rows <= 0)
+        return fkt_SystemGetText(8628);
+    return TextWith(rows == 1 ? 4077 : 8629, QString::number(rows));
+}
+
 QString MeasGraphCaption(const QString& stationName, const QString& result, bool groupMode,
                          const QString& memberCaption, int32_t* color)
 {
     // Made in one piece: the single view writes its caption every pass.
-    const QLatin1String station("Station ");
+    const QString station = fkt_SystemGetText(7251);
     const bool good = result.startsWith(QLatin1String("IO"));
     if (!good && !result.startsWith(QLatin1String("NIO"))) {
         *color = kBlack;

@@ -36,6 +36,8 @@ void sub_MeasSetGraphCaption(frmMeas& form, uint8_t row);
 /// blanks and the shown word; *color the caption colour.
 QString MeasGraphCaption(const QString& stationName, const QString& result, bool groupMode,
                          const QString& memberCaption, int32_t* color);
+/// The status bar's message count: "No Message", or the count with its word.
+QString MeasMessagesPanelText(int rows);
 /// One row of the group result list (emptied first once it holds more than 65,536 rows).
 void subMeasAddGroupResult(frmMeas& form, const QString& time, const QString& result, const QString& description,
                            const QString& roundTime, const QString& partSerial);

@@ -1,4 +1,5 @@
 #include "paramxfer/modBackupCommands.h"
+#include "paramxfer/modDeviceSettingsFile.h"
 
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceInfo.h"
@@ -102,7 +103,8 @@ namespace {
 /// "UPDA! 1" after a restore, unless the station could not be selected.
 void EndDisplayHold(int16_t slot, int16_t result)
 {
-    if (result == kLinkSelectionTimeout)
+    // A refused file sent nothing, so there is no display update to switch on again.
+    if (result == kLinkSelectionTimeout || result == kUploadRefused)
         return;
     CommContext& ctx = commContext();
     ctx.intMultiAnswerOk = kTrue;
@@ -206,8 +208,8 @@ int16_t fkt_FileStartCommonDownload(int16_t* lastDownload)
             if (fkt_DataCheckDeviceReady(slot) != kReadyGoOn)
                 break;
             if (fkt_FileCreatePath(folder, 0) != -1) {
-                uiServices().msgBox(fkt_SystemGetText(kTextFolderNotCreated), vbOKOnly | vbCritical,
-                                    fkt_SystemGetText(kTextFileFolderError));
+                uiServices().msgBox(fkt_SystemGetText(kTextFolderNotCreated) + kLineBreak + fkt_FileWriteReason(folder),
+                                    vbOKOnly | vbCritical, fkt_SystemGetText(kTextFileFolderError));
                 break;
             }
             const QString file = folder + QLatin1Char('/') + fkt_FileDefaultBackupName(slot);
@@ -231,6 +233,16 @@ int16_t fkt_FileStartCommonDownload(int16_t* lastDownload)
 
 bool fkt_FileAskStartUpload(const QString& question, const QString& file)
 {
+    // A file that cannot be read whole is refused by name before anything is asked or sent.
+    if (const QString damage = ParameterFileDamage(file); !damage.isEmpty()) {
+        uiServices().msgBox(damage, vbOKOnly | vbExclamation, fkt_SystemGetText(kTextStartUploadTitle));
+        return false;
+    }
+    // A backup changed after it was made or cut short is not offered at all: the box says why.
+    if (const QString defect = fkt_DataBackupFileDefect(file); !defect.isEmpty()) {
+        uiServices().msgBox(defect, vbOKOnly | vbCritical, fkt_SystemGetText(kTextStartUploadTitle));
+        return false;
+    }
     QString text = question;
     int icon = vbQuestion;
     switch (fkt_ToolsControlChecksumOK(file)) {
@@ -337,6 +349,8 @@ int16_t fkt_SpsUploadParameterFile(int16_t slot, const QString& file)
             return refuse(QStringLiteral("%1 is no file").arg(file));
         if (fkt_ToolsControlChecksumOK(file) != kChecksumValid)
             return refuse(QStringLiteral("%1 has no valid checksum (missing, changed or unreadable)").arg(file));
+        if (const QString damage = ParameterFileDamage(file); !damage.isEmpty())
+            return refuse(damage);
         const SensorConflict conflict = fkt_DataUploadSensorConflict(slot, file);
         if (!conflict.programs.isEmpty())
             return refuse(QStringLiteral("programs %1 of %2 need %3, the station has %4")

@@ -74,8 +74,10 @@ int16_t fkt_FileStartDownload(int16_t slot);
 int16_t fkt_FileStartCommonDownload(int16_t* lastDownload = nullptr);
 
 /// The start question of a restore: the caller's question, two line breaks and the note on the
-/// file's checksum (valid, changed, missing or none), Yes or No. A changed or missing checksum is a
-/// warning that Yes overrides.
+/// file's checksum (valid, or none for a file that never was a backup), Yes or No. A damaged file
+/// (ParameterFileDamage) is refused with its message and nothing is asked (false); so is a backup whose
+/// checksum does not match or that was cut short of its checksum section: a box says what is wrong
+/// with it (fkt_DataBackupFileDefect).
 bool fkt_FileAskStartUpload(const QString& question, const QString& file);
 
 /// Restores one instrument from a parameter file chosen in an open dialog. Always -1.

@@ -11,6 +11,8 @@
 #include "records/ProgramCommon.h"
 #include "records/ProgramModel.h"
 #include "settings/modIniEngine.h"
+#include "settings/modChecksum.h"
+#include "settings/modFileCheck.h"
 #include "settings/modIniFile.h"
 #include "settings/modPassword.h"
 #include "settings/modProfile.h"
@@ -23,14 +25,20 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <array>
+#include <cctype>
 
 namespace tormelle {
 
 namespace {
 
 constexpr int32_t kReadLength = 200;
+/// The highest values the instrument settings dialog shows: the contrast slider and the Profibus address.
+constexpr int64_t kLcdContrastMax = 9;
+constexpr int64_t kProfibusAddressMax = 127;
 
 const QString kCommon = QString::fromLatin1(kSectionCommon);
 const QString kProfibus = QString::fromLatin1(kSectionProfibus);
@@ -110,10 +118,19 @@ void SettingsFileWriter::run()
     key(kProfibus, QStringLiteral("PBIN"), c.strPBIN);
 }
 
-/// Whether a file chosen to be opened may be read: it holds a section of a parameter file, and a
-/// backup still ends with its checksum section or the user takes it as it is. Says why not.
-bool MayReadParameterFile(const QString& path)
+QString Read(const QString& section, const QString& key, const QString& defaultValue, const QString& path)
 {
+    QString value;
+    fkt_SystemGetPrivateProfileString(section, key, defaultValue, value, kReadLength, path);
+    return value;
+}
+
+/// Whether a file chosen to be opened may be read: it holds a section of a parameter file, and a
+/// backup still ends with its checksum section and that checksum fits, or the user takes it as it
+/// is (*incompleteTaken then says whether it was taken cut short). Says why not.
+bool MayReadParameterFile(const QString& path, bool* incompleteTaken)
+{
+    *incompleteTaken = false;
     const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(path);
     bool parameterSection = false;
     if (doc) {
@@ -130,18 +147,115 @@ bool MayReadParameterFile(const QString& path)
     }
     QByteArray source;
     const bool backup = doc->value(kSectionCommon, "SOURCE", &source) && source == kBackupSource;
-    if (backup && !doc->hasSection("SECURITY32") && !doc->hasSection("SECURITY")) {
-        const QString text = TextWith(kTextBackupCutShort, name) + QStringLiteral("\r\n\r\n") + fkt_SystemGetText(kTextOpenAnyway);
+    if (!backup)
+        return true;
+    const QString question = QStringLiteral("\r\n\r\n") + fkt_SystemGetText(kTextOpenAnyway);
+    if (!doc->hasSection("SECURITY32") && !doc->hasSection("SECURITY")) {
+        const QString text = TextWith(kTextBackupCutShort, name) + question;
+        *incompleteTaken = uiServices().msgBox(text, vbYesNo | vbExclamation | vbDefaultButton2, caption) == vbYes;
+        return *incompleteTaken;
+    }
+    if (fkt_ToolsControlChecksumOK(path) != kChecksumValid) {
+        const QString text = TextWith(kTextChecksumDoesNotFit, name) + question;
         return uiServices().msgBox(text, vbYesNo | vbExclamation | vbDefaultButton2, caption) == vbYes;
     }
     return true;
 }
 
-QString Read(const QString& section, const QString& key, const QString& defaultValue, const QString& path)
+/// What a parameter file opened for the instrument settings dialog gives, read whole before any of it
+/// is used.
+struct ParameterFileValues {
+    ProgramCommon common;
+    int16_t hardwareP1 = 0;
+    int16_t hardwareBits = 0;
+    int16_t hardwareP3 = 0;
+    std::array<QString, kBackupPrograms> programNames;
+};
+
+/// Reads the basic settings, the hardware numbers and the program names of a parameter file into
+/// `values` (starting from the settings shown so far: PBAD and PBUE stay without PBIN). Each value
+/// is checked: a number that is none or lies outside its range, a file with NUL characters, a file
+/// with neither basic settings nor programs, and a device-settings file cut before its last common
+/// key are faults in `check`.
+void ReadParameterFileValues(const QString& path, bool incompleteTaken, ParameterFileValues& values,
+                             FileCheck& check)
 {
-    QString value;
-    fkt_SystemGetPrivateProfileString(section, key, defaultValue, value, kReadLength, path);
-    return value;
+    QFile raw(path);
+    if (raw.open(QIODevice::ReadOnly) && !check.noNul(raw.readAll()))
+        return;
+    const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(path);
+    const auto has = [&](const QString& section, const QString& key) {
+        return doc && doc->value(section.toLatin1(), key.toLatin1(), nullptr);
+    };
+    AppSettings& settings = appSettings();
+    values.common = programCommon();
+    ProgramCommon& c = values.common;
+
+    const QString torm = Read(kCommon, QStringLiteral("TORM"), QStringLiteral("0,0,0,0,0,0,0"), path);
+    const QString comma = QStringLiteral(",");
+    const QString p1 = fkt_FormatExtractSpecParameter(torm, 1, false, comma).trimmed();
+    bool hex = !p1.isEmpty() && p1.size() <= 4;
+    for (const QChar ch : p1)
+        hex = hex && ch.unicode() < 0x80 && std::isxdigit(static_cast<unsigned char>(ch.unicode())) != 0;
+    if (!hex) {
+        check.wholeNumber(kCommon, QStringLiteral("TORM"), torm, 0, 0);
+        return;
+    }
+    values.hardwareP1 = CInt(QStringLiteral("&H") + p1);
+    int64_t number = 0;
+    if (!check.wholeNumber(kCommon, QStringLiteral("TORM"), fkt_FormatExtractSpecParameter(torm, 2, false, comma),
+                           INT16_MIN, INT16_MAX, &number))
+        return;
+    values.hardwareBits = static_cast<int16_t>(number);
+    if (!check.wholeNumber(kCommon, QStringLiteral("TORM"), fkt_FormatExtractSpecParameter(torm, 3, false, comma),
+                           INT16_MIN, INT16_MAX, &number))
+        return;
+    values.hardwareP3 = static_cast<int16_t>(number);
+
+    c.strMPAS = fkt_GetParameterPassword(kCommon, QStringLiteral("MPAS"), settings.strDefaultMenuMasterPassword, path);
+    c.strUPAS = fkt_GetParameterPassword(kCommon, QStringLiteral("UPAS"), settings.strDefaultMenuUserPassword, path);
+    const auto byteKey = [&](const QString& section, const QString& key, const QString& defaultValue, int64_t max,
+                             uint8_t& field) {
+        int64_t n = 0;
+        if (check.wholeNumber(section, key, Read(section, key, defaultValue, path), 0, max, &n))
+            field = static_cast<uint8_t>(n);
+    };
+    byteKey(kCommon, QStringLiteral("PASP"), QStringLiteral("0"), 1, c.bytPASP);
+    for (int g = 0; g < kAccessGroupCount; ++g)
+        byteKey(kCommon, AccessKey(g), QStringLiteral("1"), UINT8_MAX, c.bytZUGR[static_cast<size_t>(g)]);
+    byteKey(kCommon, QStringLiteral("LCDK"), QStringLiteral("5"), kLcdContrastMax, c.bytLCDK);
+    c.strSPRA = Read(kCommon, QStringLiteral("SPRA"), QStringLiteral("DEUTSCH"), path);
+    c.strINGR = Read(kCommon, QStringLiteral("INGR"), QStringLiteral("TEXT"), path);
+    c.strNIOA = Read(kCommon, QStringLiteral("NIOA"), QStringLiteral("ABS"), path);
+    c.strMENU = Read(kCommon, QStringLiteral("MENU"), QStringLiteral("M1"), path);
+    byteKey(kCommon, QStringLiteral("ACTIVE_PRGN"), QStringLiteral("0"), kBackupPrograms - 1, c.bytPRNR);
+    c.strPBIN = Read(kProfibus, QStringLiteral("PBIN"), QString(), path);
+    if (!c.strPBIN.isEmpty()) {
+        byteKey(kProfibus, QStringLiteral("PBAD"), QStringLiteral("0"), kProfibusAddressMax, c.bytPBAD);
+        byteKey(kProfibus, QStringLiteral("PBUE"), QStringLiteral("0"), UINT8_MAX, c.bytPBUE);
+    } else {
+        // Not used without PBIN, but a damaged value is still damage.
+        for (const char* key : {"PBAD", "PBUE"})
+            if (has(kProfibus, QLatin1String(key)))
+                check.wholeNumber(kProfibus, QLatin1String(key), Read(kProfibus, QLatin1String(key), {}, path), 0,
+                                  QLatin1String(key) == QLatin1String("PBAD") ? kProfibusAddressMax : UINT8_MAX);
+    }
+    bool programs = false;
+    for (int k = 0; k < kBackupPrograms; ++k) {
+        values.programNames[static_cast<size_t>(k)] = Read(fkt_BackupProgramSection(k), QStringLiteral("PNAM"), QString(), path);
+        programs = programs || !values.programNames[static_cast<size_t>(k)].isEmpty();
+    }
+    if (programs || incompleteTaken || has(kCommon, QStringLiteral("ACTIVE_PRGN")))
+        return;
+    // Without programs the file is a device-settings file, whose common section always ends with
+    // the active program: a file without it holds no settings or was cut short.
+    bool settingsKey = false;
+    for (const QString& key : CommonKeys())
+        settingsKey = settingsKey || (key != QLatin1String("DATE") && key != QLatin1String("SOURCE") && has(kCommon, key));
+    if (settingsKey)
+        check.missing(kCommon, QStringLiteral("ACTIVE_PRGN"));
+    else
+        check.fail(fkt_SystemGetText(kTextNoSettingsNorPrograms));
 }
 
 }  // namespace
@@ -174,40 +288,48 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path)
         AppSettings& settings = appSettings();
         settings.strLastParamDir = QFileInfo(path).absolutePath();
         IniEngine::instance().invalidate(path);
-        if (!MayReadParameterFile(path))
+        bool incompleteTaken = false;
+        if (!MayReadParameterFile(path, &incompleteTaken))
             return int16_t(-1);
+        // Everything is read and checked before anything is used: a file with one value that cannot
+        // be read is refused whole, and the settings shown so far stay.
+        ParameterFileValues values;
+        FileCheck check(path);
+        ReadParameterFileValues(path, incompleteTaken, values, check);
+        if (!check.ok()) {
+            uiServices().msgBox(check.message(), vbOKOnly | vbExclamation, fkt_SystemGetText(kTextOpenTitle));
+            return int16_t(-1);
+        }
         settings.strParamFile = path;
+        programCommon() = values.common;
         ParameterFileState& file = parameterFileState();
-        const QString torm = Read(kCommon, QStringLiteral("TORM"), QStringLiteral("0,0,0,0,0,0,0"), path);
-        const QString comma = QStringLiteral(",");
-        file.intFileHardwareP1 = CInt(QStringLiteral("&H") + fkt_FormatExtractSpecParameter(torm, 1, false, comma).trimmed());
-        file.intFileHardwareBits = CInt(fkt_FormatExtractSpecParameter(torm, 2, false, comma));
-        file.intFileHardwareP3 = CInt(fkt_FormatExtractSpecParameter(torm, 3, false, comma));
-
-        ProgramCommon& c = programCommon();
-        c.strMPAS = fkt_GetParameterPassword(kCommon, QStringLiteral("MPAS"), settings.strDefaultMenuMasterPassword, path);
-        c.strUPAS = fkt_GetParameterPassword(kCommon, QStringLiteral("UPAS"), settings.strDefaultMenuUserPassword, path);
-        c.bytPASP = CByte(Read(kCommon, QStringLiteral("PASP"), QStringLiteral("0"), path));
-        for (int g = 0; g < kAccessGroupCount; ++g)
-            c.bytZUGR[static_cast<size_t>(g)] = CByte(Read(kCommon, AccessKey(g), QStringLiteral("1"), path));
-        c.bytLCDK = CByte(Read(kCommon, QStringLiteral("LCDK"), QStringLiteral("5"), path));
-        c.strSPRA = Read(kCommon, QStringLiteral("SPRA"), QStringLiteral("DEUTSCH"), path);
-        c.strINGR = Read(kCommon, QStringLiteral("INGR"), QStringLiteral("TEXT"), path);
-        c.strNIOA = Read(kCommon, QStringLiteral("NIOA"), QStringLiteral("ABS"), path);
-        c.strMENU = Read(kCommon, QStringLiteral("MENU"), QStringLiteral("M1"), path);
-        c.bytPRNR = CByte(Read(kCommon, QStringLiteral("ACTIVE_PRGN"), QStringLiteral("0"), path));
-        c.strPBIN = Read(kProfibus, QStringLiteral("PBIN"), QString(), path);
-        if (!c.strPBIN.isEmpty()) {
-            c.bytPBAD = CByte(Read(kProfibus, QStringLiteral("PBAD"), QStringLiteral("0"), path));
-            c.bytPBUE = CByte(Read(kProfibus, QStringLiteral("PBUE"), QStringLiteral("0"), path));
-        }
-        for (int k = 0; k < kBackupPrograms; ++k) {
-            const QString name = Read(fkt_BackupProgramSection(k), QStringLiteral("PNAM"), QString(), path);
-            file.strFileProgramName[static_cast<size_t>(k)] = name;
-            file.intFileProgramPresent[static_cast<size_t>(k)] = name.isEmpty() ? kFalse : kTrue;
-        }
+        file.intFileHardwareP1 = values.hardwareP1;
+        file.intFileHardwareBits = values.hardwareBits;
+        file.intFileHardwareP3 = values.hardwareP3;
+        file.strFileProgramName = values.programNames;
+        for (size_t k = 0; k < values.programNames.size(); ++k)
+            file.intFileProgramPresent[k] = values.programNames[k].isEmpty() ? kFalse : kTrue;
         return int16_t(1);
-    }, SilentTrap());
+    });
+}
+
+QString ParameterFileDamage(const QString& path)
+{
+    IniEngine::instance().invalidate(path);
+    const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(path);
+    bool parameterSection = false;
+    if (doc) {
+        for (const char* section : {kSectionCommon, kSectionEthernet, kSectionProfibus})
+            parameterSection = parameterSection || doc->hasSection(section);
+        for (int k = 0; k < kBackupPrograms && !parameterSection; ++k)
+            parameterSection = doc->hasSection(fkt_BackupProgramSection(k).toLatin1());
+    }
+    if (!parameterSection)
+        return TextWith(kTextNoParameterFile, QDir::toNativeSeparators(path));
+    ParameterFileValues values;
+    FileCheck check(path);
+    ReadParameterFileValues(path, true, values, check);
+    return check.ok() ? QString() : check.message();
 }
 
 int16_t fkt_FileOpenParameterFileForDialog()

@@ -17,6 +17,8 @@ inline constexpr int kTextSettingsSavedTitle = 7545;
 inline constexpr int kTextNoParameterFile = 9570;     ///< "The file '%%' is no parameter file: ..."
 inline constexpr int kTextBackupCutShort = 9571;      ///< "The file '%%' is incomplete: a backup ends with ..."
 inline constexpr int kTextOpenAnyway = 9572;          ///< "Open the file anyway?"
+inline constexpr int kTextNoSettingsNorPrograms = 9580;  ///< "It holds neither basic settings nor programs."
+inline constexpr int kTextChecksumDoesNotFit = 9581;  ///< "The checksum of the file '%%' does not match its contents: ..."
 
 /// The save dialog of the instrument settings dialog: proposes a name by the source, asks whether an
 /// existing file is supplemented or replaced, writes the settings and says so. 1 only when the writer
@@ -38,11 +40,23 @@ int16_t fkt_FileOpenParameterFileForDialog();
 /// basic settings into ProgramCommon (each missing key with its default; a missing menu password
 /// takes the default of the settings, [SERVICE] MenuMasterPasswordDefault and MenuUserPasswordDefault,
 /// or stays empty), the hardware numbers of TORM and the program names into ParameterFileState.
-/// 1 when read; -1 after a value that cannot be read (silent). Before anything is used: a file with
-/// none of the sections of a parameter file (COMMON, ETHERNET, PROFIBUS, PROGRAM0 to PROGRAM7; an
-/// empty, foreign or damaged file) is refused with a message naming it (-1); a backup ([COMMON]
-/// SOURCE 0) without the checksum section that closes every backup is cut short: the user is told
-/// and asked whether to open it all the same (No: -1).
+/// 1 when read. Before anything is used: a file with none of the sections of a parameter file
+/// (COMMON, ETHERNET, PROFIBUS, PROGRAM0 to PROGRAM7; an empty, foreign or damaged file) is refused
+/// with a message naming it (-1); a backup ([COMMON] SOURCE 0) without the checksum section that
+/// closes every backup is cut short, and one whose checksum does not fit was changed: the user is
+/// told and asked whether to open it all the same (No: -1). The whole file is then read and checked
+/// before anything is used: NUL characters, a whole-number key that is no whole number or lies
+/// outside what the dialog shows (PASP and ZUGR 0 to 1, LCDK 0 to 9, ACTIVE_PRGN 0 to 7, PBAD 0 to
+/// 127, PBUE 0 to 255, the TORM fields), a file with neither basic settings nor programs, and a
+/// device-settings file without its last common key ACTIVE_PRGN refuse it with a message that
+/// names the file, the key and the value (-1); nothing of it is used then.
 int16_t fkt_FileReadParameterFileForDialog(const QString& path);
+
+/// Empty for a parameter file whose sections and numbers can be read; otherwise the message that
+/// names the file and what is wrong: none of the sections of a parameter file, NUL characters, a
+/// whole-number key of the basic settings or of TORM that is no whole number or outside its range
+/// (the checks of fkt_FileReadParameterFileForDialog, a file without ACTIVE_PRGN allowed). Reads
+/// nothing into the settings.
+QString ParameterFileDamage(const QString& path);
 
 }  // namespace tormelle

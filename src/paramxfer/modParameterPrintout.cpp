@@ -5,6 +5,7 @@
 #include "paramxfer/modBackupFile.h"
 #include "records/AppSettings.h"
 #include "records/ParameterPrintout.h"
+#include "paramxfer/modDeviceSettingsFile.h"
 #include "settings/modChecksum.h"
 #include "settings/modIniEngine.h"
 #include "settings/modProfile.h"
@@ -115,6 +116,11 @@ void sub_DataPrintParameterFile()
     const QString file = fkt_FileChooseParameterFile(kTextPrintOpenTitle, kTextPrintFilter);
     if (file.isEmpty())
         return;
+    // A file that is none or is damaged is named with what is wrong; no print dialog opens on it.
+    if (const QString damage = ParameterFileDamage(file); !damage.isEmpty()) {
+        uiServices().msgBox(damage, vbOKOnly | vbExclamation, fkt_SystemGetText(kTextPrintOpenTitle));
+        return;
+    }
     uiServices().setBusyCursor(true);
     const bool prepared = fkt_DataPrepareParameterPrintout(file);
     uiServices().setBusyCursor(false);

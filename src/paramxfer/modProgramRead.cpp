@@ -22,6 +22,7 @@
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
 #include "records/RuntimeError.h"
+#include "settings/modFileCheck.h"
 #include "settings/modIniFile.h"
 #include "settings/modProfile.h"
 #include "toolbox/AppPaths.h"
@@ -34,6 +35,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
+#include <QFile>
 #include <optional>
 
 namespace tormelle {
@@ -51,6 +53,15 @@ ParameterizeSeam g_parameterizeSeam;
 struct ReadEnd {
     int16_t result;
 };
+
+/// Leaves the read of a program file that cannot be read: its message names the file, the key and
+/// the value.
+struct ProgramFileDamage {
+    QString message;
+};
+
+/// Every finite single.
+constexpr double kAnySingle = 3.402823466e38;
 
 /// A number as the instrument and the files write it ("." as decimal mark, four significant figures).
 float Number(const QString& text)
@@ -150,6 +161,33 @@ private:
         fkt_SystemGetPrivateProfileString(m_section, key, defaultValue, value, size, m_file);
         return value;
     }
+    /// A number key: damage (naming the file, the key and the value) when it is no number or lies
+    /// outside min to max; a whole-number key then takes the run time's rounding.
+    QString checked(const QString& key, const QString& defaultValue, double min, double max) const
+    {
+        const QString value = read(key, defaultValue);
+        double n = 0;
+        if (FileNumber(value, &n) && n >= min && n <= max)
+            return value;
+        FileCheck check(m_file);
+        if (max >= kAnySingle)
+            check.number(m_section, key, value);
+        else
+            check.wholeNumber(m_section, key, value, int64_t(min), int64_t(max));
+        throw ProgramFileDamage{check.message()};
+    }
+    uint8_t byteKey(const QString& key, const QString& defaultValue) const
+    {
+        return CByte(checked(key, defaultValue, 0, UINT8_MAX));
+    }
+    int16_t intKey(const QString& key, const QString& defaultValue, int min, int max) const
+    {
+        return CInt(checked(key, defaultValue, min, max));
+    }
+    float numberKey(const QString& key, const QString& defaultValue) const
+    {
+        return Number(checked(key, defaultValue, -kAnySingle, kAnySingle));
+    }
 
     void curveTables();
     void window(int w);
@@ -164,35 +202,41 @@ void FileProgramReader::run()
     // A file that is not there is an error, not a program of defaults.
     if (fkt_FileExists(m_file) != kTrue)
         RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ") + m_file);
+    QFile raw(m_file);
+    if (raw.open(QIODevice::ReadOnly)) {
+        FileCheck check(m_file);
+        if (!check.noNul(raw.readAll()))
+            throw ProgramFileDamage{check.message()};
+    }
     ProgramModel& m = programModel();
     EnvelopeEditState& env = envelopeEditState();
     m.PNAM = read(QStringLiteral("PNAM"), fkt_SystemGetText(7306) + QString::number(m_program));
     m.MpDescription = read(QStringLiteral("MpDescription"), QString(), 257).left(256);
     m.BDEX = read(QStringLiteral("BDEX"), QStringLiteral("xxxx"));
     m.BDEY = read(QStringLiteral("BDEY"), QStringLiteral("yyyy"));
-    m.EINX = CByte(read(QStringLiteral("EINX"), QStringLiteral("1")));
-    m.EINY = CByte(read(QStringLiteral("EINY"), QStringLiteral("1")));
+    m.EINX = byteKey(QStringLiteral("EINX"), QStringLiteral("1"));
+    m.EINY = byteKey(QStringLiteral("EINY"), QStringLiteral("1"));
     for (int k = 1; k <= 8; ++k)
-        m.MFRE_MESS[static_cast<size_t>(k)] = CByte(read(QStringLiteral("MFRE_MESS") + QString::number(k), QStringLiteral("1")));
-    m.MRED = CByte(read(QStringLiteral("MRED"), QStringLiteral("1")));
-    m.AUSC = CByte(read(QStringLiteral("AUSC"), QStringLiteral("1")));
+        m.MFRE_MESS[static_cast<size_t>(k)] = byteKey(QStringLiteral("MFRE_MESS") + QString::number(k), QStringLiteral("1"));
+    m.MRED = byteKey(QStringLiteral("MRED"), QStringLiteral("1"));
+    m.AUSC = byteKey(QStringLiteral("AUSC"), QStringLiteral("1"));
     fkt_FormatSplit4ParameterToSingle(read(QStringLiteral("SCAL"), QStringLiteral("0,100,0,100")), m.SCAL1, m.SCAL2,
                                       m.SCAL3, m.SCAL4);
     m.MFKT = read(QStringLiteral("MFKT"), QStringLiteral("Y=F(X)"));
     m.RAST = LocaleNumberText(read(QStringLiteral("RAST"), QStringLiteral("0.015")));
     m.BZUG = read(QStringLiteral("BZUG"), QStringLiteral("ABS"));
-    m.TRGP = Number(read(QStringLiteral("TRGP"), QStringLiteral("10")));
+    m.TRGP = numberKey(QStringLiteral("TRGP"), QStringLiteral("10"));
     m.UKPT = read(QStringLiteral("UKPT"), QStringLiteral("XMAX"));
     m.STMD = read(QStringLiteral("STMD"), QStringLiteral("EXTERN"));
     Pair(read(m.STMD == QLatin1String("INTERNY") ? QStringLiteral("STSY") : QStringLiteral("STSP"), QStringLiteral("1,10")),
          m.STSP1, m.STSP2);
-    m.XNOR_STATE = CByte(read(QStringLiteral("XNOR_STATE"), QStringLiteral("0")));
-    m.XNOR_VOLT = CByte(read(QStringLiteral("XNOR_VOLT"), QStringLiteral("5")));
+    m.XNOR_STATE = byteKey(QStringLiteral("XNOR_STATE"), QStringLiteral("0"));
+    m.XNOR_VOLT = byteKey(QStringLiteral("XNOR_VOLT"), QStringLiteral("5"));
     Pair(read(QStringLiteral("SKAX"), QStringLiteral("0,10")), m.SKAX1, m.SKAX2);
     Pair(read(QStringLiteral("SKAY"), QStringLiteral("0,100")), m.SKAY1, m.SKAY2);
     Pair(read(QStringLiteral("KALX"), QStringLiteral("0.035,2.547")), m.KALX1, m.KALX2);
-    m.STWX = Number(read(QStringLiteral("STWX"), QStringLiteral("0.0")));
-    m.STTX = Number(read(QStringLiteral("STTX"), QStringLiteral("1.0")));
+    m.STWX = numberKey(QStringLiteral("STWX"), QStringLiteral("0.0"));
+    m.STTX = numberKey(QStringLiteral("STTX"), QStringLiteral("1.0"));
     Pair(read(QStringLiteral("KALY"), QStringLiteral("0.048,0.919")), m.KALY1, m.KALY2);
     const QString ypie = read(QStringLiteral("YPIE"), QString());
     // The sensor kind of a program from a file is the program's own: no device slot is touched.
@@ -203,55 +247,55 @@ void FileProgramReader::run()
     } else {
         m.YPIE = 0;
         m.bytFileSensorKind = 0;
-        m.STWY = Number(read(QStringLiteral("STWY"), QStringLiteral("0.0")));
-        m.STTY = Number(read(QStringLiteral("STTY"), QStringLiteral("1.0")));
+        m.STWY = numberKey(QStringLiteral("STWY"), QStringLiteral("0.0"));
+        m.STTY = numberKey(QStringLiteral("STTY"), QStringLiteral("1.0"));
         m.STAR = read(QStringLiteral("STAR"), QStringLiteral("X"));
-        m.YDMS_STATE = CByte(read(QStringLiteral("YDMS_STATE"), QStringLiteral("1")));
+        m.YDMS_STATE = byteKey(QStringLiteral("YDMS_STATE"), QStringLiteral("1"));
         m.YDMS_EXCITATION = read(QStringLiteral("YDMS_EXCITATION"), QStringLiteral("5"));
-        m.YDMS_RATING = Number(read(QStringLiteral("YDMS_RATING"), QStringLiteral("1.5")));
-        m.YDMS_END = Number(read(QStringLiteral("YDMS_END"), QStringLiteral("100")));
-        m.YDMS_USE = Number(read(QStringLiteral("YDMS_USE"), QStringLiteral("100")));
+        m.YDMS_RATING = numberKey(QStringLiteral("YDMS_RATING"), QStringLiteral("1.5"));
+        m.YDMS_END = numberKey(QStringLiteral("YDMS_END"), QStringLiteral("100"));
+        m.YDMS_USE = numberKey(QStringLiteral("YDMS_USE"), QStringLiteral("100"));
     }
-    m.INVX = CByte(read(QStringLiteral("INVX"), QStringLiteral("0")));
-    m.INVY = CByte(read(QStringLiteral("INVY"), QStringLiteral("0")));
-    m.TRAX = CByte(read(QStringLiteral("TRAX"), QStringLiteral("0")));
-    m.TRAY = CByte(read(QStringLiteral("TRAY"), QStringLiteral("0")));
+    m.INVX = byteKey(QStringLiteral("INVX"), QStringLiteral("0"));
+    m.INVY = byteKey(QStringLiteral("INVY"), QStringLiteral("0"));
+    m.TRAX = byteKey(QStringLiteral("TRAX"), QStringLiteral("0"));
+    m.TRAY = byteKey(QStringLiteral("TRAY"), QStringLiteral("0"));
     m.FILX = read(QStringLiteral("FILX"), QStringLiteral("50Hz"));
     m.FILY = read(QStringLiteral("FILY"), QStringLiteral("50Hz"));
-    m.HKRV = CByte(read(QStringLiteral("HKRV"), QStringLiteral("0")));
-    m.CLIN = CByte(read(QStringLiteral("CLIN"), QStringLiteral("0")));
-    env.sngHkDeltaY = Number(read(QStringLiteral("HDEY"), QStringLiteral("0")));
+    m.HKRV = byteKey(QStringLiteral("HKRV"), QStringLiteral("0"));
+    m.CLIN = byteKey(QStringLiteral("CLIN"), QStringLiteral("0"));
+    env.sngHkDeltaY = numberKey(QStringLiteral("HDEY"), QStringLiteral("0"));
     fkt_FormatSplit4ParameterToSingle(read(QStringLiteral("HXGR"), QStringLiteral("0")), env.sngHkXMin, env.sngHkXMax,
                                       env.sngHkRefXFirst, env.sngHkRefXLast);
-    m.TREN = CByte(read(QStringLiteral("TREN"), QStringLiteral("0")));
-    m.TDEY = Number(read(QStringLiteral("TDEY"), QStringLiteral("0.0")));
-    m.TGEW = CInt(read(QStringLiteral("TGEW"), QStringLiteral("18")));
-    m.HSTA = CByte(read(QStringLiteral("HSTA"), QStringLiteral("0")));
-    env.intHkPointCount = CInt(read(QStringLiteral("RANZ"), QStringLiteral("0")));
+    m.TREN = byteKey(QStringLiteral("TREN"), QStringLiteral("0"));
+    m.TDEY = numberKey(QStringLiteral("TDEY"), QStringLiteral("0.0"));
+    m.TGEW = intKey(QStringLiteral("TGEW"), QStringLiteral("18"), INT16_MIN, INT16_MAX);
+    m.HSTA = byteKey(QStringLiteral("HSTA"), QStringLiteral("0"));
+    env.intHkPointCount = intKey(QStringLiteral("RANZ"), QStringLiteral("0"), 0, kCurvePointCapacity);
     const QString krva = read(QStringLiteral("KRVA"), QStringLiteral("a,b,0,0,0,0,0"));
     if (krva.size() > 5)
         sub_DataSetCurveScalingWithUnits(krva);
     if (m.HSTA == 1)
         curveTables();
-    m.FRBD = CByte(read(QStringLiteral("FRBD"), QStringLiteral("0")));
+    m.FRBD = byteKey(QStringLiteral("FRBD"), QStringLiteral("0"));
     QString commonFrbd;
     fkt_SystemGetPrivateProfileString(QString::fromLatin1(kSectionCommon), QStringLiteral("FRBD"), QStringLiteral("0"),
                                       commonFrbd, 200, m_file);
     if (commonFrbd == QLatin1String("1"))
         m.FRBD = 1;
-    m.RBFU = CByte(read(QStringLiteral("RBFU"), QStringLiteral("0")));
-    m.BPFU = CByte(read(QStringLiteral("BPFU"), QStringLiteral("0")));
-    m.RBBE = CByte(read(QStringLiteral("RBBE"), QStringLiteral("0")));
-    m.BPBE = CByte(read(QStringLiteral("BPBE"), QStringLiteral("0")));
-    m.RBWE = Number(read(QStringLiteral("RBWE"), QStringLiteral("0.0")));
-    m.BPWE = Number(read(QStringLiteral("BPWE"), QStringLiteral("0.0")));
+    m.RBFU = byteKey(QStringLiteral("RBFU"), QStringLiteral("0"));
+    m.BPFU = byteKey(QStringLiteral("BPFU"), QStringLiteral("0"));
+    m.RBBE = byteKey(QStringLiteral("RBBE"), QStringLiteral("0"));
+    m.BPBE = byteKey(QStringLiteral("BPBE"), QStringLiteral("0"));
+    m.RBWE = numberKey(QStringLiteral("RBWE"), QStringLiteral("0.0"));
+    m.BPWE = numberKey(QStringLiteral("BPWE"), QStringLiteral("0.0"));
     m.VAAE = Number(fkt_FormatConvTransferValue(read(QStringLiteral("VAAE"), QStringLiteral("0.0"))));
-    m.BPYS = Number(read(QStringLiteral("BPYS"), QStringLiteral("0.0")));
+    m.BPYS = numberKey(QStringLiteral("BPYS"), QStringLiteral("0.0"));
     m.VAAD = Number(fkt_FormatConvTransferValue(read(QStringLiteral("VAAD"), QStringLiteral("0.0"))));
     m.VAAB = Number(fkt_FormatConvTransferValue(read(QStringLiteral("VAAB"), QStringLiteral("0.0"))));
     m.VAAC = Number(fkt_FormatConvTransferValue(read(QStringLiteral("VAAC"), QStringLiteral("0.0"))));
     m.VAAA = Number(fkt_FormatConvTransferValue(read(QStringLiteral("VAAA"), QStringLiteral("0.0"))));
-    m.RBDK = CByte(read(QStringLiteral("RBDK"), QStringLiteral("4")));
+    m.RBDK = byteKey(QStringLiteral("RBDK"), QStringLiteral("4"));
     // Two values are the outer limits; the warning limits then take the same values.
     auto limits = [&](const QString& key, float& a, float& b, float& c, float& d) {
         const QString value = read(key, QString());
@@ -676,7 +720,19 @@ int16_t fkt_DataReadProgram(int16_t& source, int16_t program)
             for (ProgramWindowSettings& win : m.Windows)
                 win.intWindowActive = 0;
             if (source == kSourceFile) {
-                FileProgramReader(appSettings().strParamFile, program).run();
+                const ProgramModel before = programModel();
+                const EnvelopeEditState envelopeBefore = envelopeEditState();
+                try {
+                    FileProgramReader(appSettings().strParamFile, program).run();
+                } catch (const ProgramFileDamage& damage) {
+                    // Nothing of the program is kept or opens; the user learns which file and what is wrong.
+                    programModel() = before;
+                    envelopeEditState() = envelopeBefore;
+                    errorInfo().strErrDescription = damage.message;
+                    errorInfo().lngErrNumber = kErrTypeMismatch;
+                    sub_SystemMsgBox(damage.message, vbOKOnly | vbExclamation, fkt_SystemGetText(kTextOpenTitle), 0);
+                    return int16_t(kLinkFailed);
+                }
             } else if (instrument) {
                 const int16_t init = fkt_SerialInitInterface(kTimingTransfer, kTrue);
                 if (init != kLinkDone)

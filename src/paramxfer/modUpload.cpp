@@ -1,6 +1,7 @@
 #include "paramxfer/modUpload.h"
 
 #include "link/CommContext.h"
+#include "link/MeasModeControl.h"
 #include "link/modCurveCodec.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
@@ -9,6 +10,7 @@
 #include "link/modSerialPort.h"
 #include "link/modSerialSps.h"
 #include "devices/modDeviceTable.h"
+#include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modBackupFile.h"
 #include "paramxfer/modDownload.h"
 #include "paramxfer/modProgramTransfer.h"
@@ -16,6 +18,8 @@
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/PointArray.h"
+#include "settings/modChecksum.h"
+#include "settings/modIniEngine.h"
 #include "settings/modPassword.h"
 #include "settings/modProfile.h"
 #include "settings/modRegistry.h"
@@ -27,6 +31,8 @@
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+
+#include <QDir>
 
 #include <optional>
 
@@ -53,6 +59,24 @@ QString OneLine(const QString& text)
     QString line = text;
     line.replace(kLineBreak, QStringLiteral(" "));
     return line.simplified();
+}
+
+/// The program numbers joined by ", ", or the text for none.
+QString ProgramList(const QList<int>& programs)
+{
+    if (programs.isEmpty())
+        return fkt_SystemGetText(kTextNoProgram);
+    QStringList numbers;
+    for (int g : programs)
+        numbers << QString::number(g);
+    return numbers.join(QStringLiteral(", "));
+}
+
+/// The number of values of a compressed table (its expanded list's items).
+int TableValueCount(const QString& compressed)
+{
+    const QString list = fkt_FormatConvComprHexBufIntoHexList(compressed);
+    return list.isEmpty() ? 0 : static_cast<int>(list.count(QLatin1Char(',')) + 1);
 }
 
 /// The limits of the residual-bottom and sheet-stack thickness for the instrument's firmware: two
@@ -107,6 +131,13 @@ public:
     bool m_displayOff = false;         ///< "UPDA! 0" went out
     bool m_trendNoticeShown = false;
     std::optional<SpsLinkHold> m_hold;
+    QList<int> m_programsInFile;       ///< the programs the file holds (with PNAM)
+    QList<int> m_written;              ///< the programs written completely
+    int m_inProgress = -1;             ///< the program being written (reset or keys sent), -1 none
+
+    /// What a run that stopped half way leaves: the station, then which programs of the file were
+    /// written completely, which in part and which not.
+    QString stoppedSummary() const;
 
 private:
     bool firmware(int32_t threshold) { return fkt_ToolsIsDeviceVersionValid(threshold, m_slot) == kTrue; }
@@ -174,6 +205,9 @@ private:
     void envelope(const QString& section, int16_t g);
     bool envelopeTable(const QString& section, const QString& name, float fileFactor, float ownFactor, bool rescale,
                        int16_t count, bool doubles, bool emptyAllowed, int16_t g);
+    /// Whether every table the envelope would send holds at least `count` values; a shorter one is
+    /// listed with its count and makes the envelope invalid before anything of it is sent.
+    bool tablesHold(const QString& section, int16_t count, bool trendTables, int16_t g);
     void counters(const QString& section, int16_t g);
     void clinch(const QString& section, int16_t g);
     void windows(const QString& section, int16_t g);
@@ -189,6 +223,19 @@ void DeviceUpload::report(const QString& text, const QString& caption, int style
     // The PLC is not kept waiting while the box waits for the user.
     const SpsLinkHoldPause pause;
     uiServices().msgBox(text, style, caption);
+}
+
+QString DeviceUpload::stoppedSummary() const
+{
+    QList<int> notWritten;
+    for (int g : m_programsInFile)
+        if (!m_written.contains(g) && g != m_inProgress)
+            notWritten << g;
+    QString text = TextWith(kTextRestoreStopped, m_station) + kLineBreak
+                   + TextWith(kTextProgramsWritten, ProgramList(m_written));
+    if (m_inProgress >= 0)
+        text += kLineBreak + TextWith(kTextProgramWrittenInPart, QString::number(m_inProgress));
+    return text + kLineBreak + TextWith(kTextProgramsNotWritten, ProgramList(notWritten));
 }
 
 void DeviceUpload::commonKeys()
@@ -224,6 +271,8 @@ void DeviceUpload::program(int16_t g)
     const QString name = read(section, QStringLiteral("PNAM"));
     if (name.isEmpty())
         return;
+    // From the reset on the program is written in part until its last key went.
+    m_inProgress = g;
     const int16_t reset = fkt_DataResetProgramBeforeUpload(m_slot, g);
     m_status = reset;
     if (fkt_DataCheckTransferResult(reset) == kTrue)
@@ -288,6 +337,8 @@ void DeviceUpload::program(int16_t g)
             send(QString::fromLatin1(name) + QStringLiteral("! ") + fkt_FormatBereinigeSchaltpunktParam(value));
         step(g);
     }
+    m_written << g;
+    m_inProgress = -1;
 }
 
 void DeviceUpload::yChannel(const QString& section, int16_t g)
@@ -364,8 +415,39 @@ bool DeviceUpload::envelopeTable(const QString& section, const QString& name, fl
     const QString list = fkt_FormatConvComprHexBufIntoHexList(table);
     if (list.isEmpty() && !emptyAllowed)
         return false;
+    // Rescaling keeps the count; a list of fewer values than the point count never goes out.
+    const int values = list.isEmpty() ? 0 : static_cast<int>(list.count(QLatin1Char(',')) + 1);
+    if (!list.isEmpty() && values < count) {
+        transferWindow().listMessage(TextWith(kTextTableShort, QString::number(g), name, QString::number(values),
+                                              QString::number(count))
+                                     + kLineBreak);
+        return false;
+    }
     send(name + QStringLiteral("! ") + list);
     step(g);
+    return true;
+}
+
+bool DeviceUpload::tablesHold(const QString& section, int16_t count, bool trendTables, int16_t g)
+{
+    QStringList names{QStringLiteral("KXWE"), QStringLiteral("KYTR"), QStringLiteral("KYMI"), QStringLiteral("KYMA")};
+    if (trendTables)
+        names << QStringLiteral("KYWE") << QStringLiteral("KYSU");
+    for (const QString& name : names) {
+        const QString table = read(section, name);
+        if (table.isEmpty())
+            continue;
+        const int values = TableValueCount(table);
+        // An empty trend value list is sent as such; any other list must hold every point.
+        if (values == 0 && name == QLatin1String("KYWE"))
+            continue;
+        if (values < count) {
+            transferWindow().listMessage(TextWith(kTextTableShort, QString::number(g), name,
+                                                  QString::number(values), QString::number(count))
+                                         + kLineBreak);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -378,6 +460,13 @@ void DeviceUpload::envelope(const QString& section, int16_t g)
     bool valid = true;
     if (hsta == QLatin1String("1") && IsNumeric(ranz) && CDbl(ranz) >= 2 && CDbl(ranz) == static_cast<int>(CDbl(ranz))) {
         const int16_t count = CInt(ranz);
+        // Tables that end before their point count (a file cut or edited) go nowhere, nor does the count.
+        const bool trendTables = m_trend == QLatin1String("1") && firmware(kFirmwareTrendTables);
+        if (!tablesHold(section, count, trendTables, g)) {
+            int16_t program = g;
+            fkt_DataDisableInvalidEnvelope(m_slot, program, false);
+            return;
+        }
         send(QStringLiteral("RANZ! ") + ranz);
         step(g);
         QString answer;
@@ -538,6 +627,9 @@ int16_t DeviceUpload::run(int16_t deviceNo, int16_t deviceCount)
         fkt_SerialSendQuery(m_slot, QStringLiteral("FRBD?"), answer, kTrue);
         m_clinch = answer;
     }
+    for (int g = 0; g < kBackupPrograms; ++g)
+        if (!read(fkt_BackupProgramSection(g), QStringLiteral("PNAM")).isEmpty())
+            m_programsInFile << g;
     commonKeys();
     for (int16_t g = 0; g < kBackupPrograms; ++g)
         program(g);
@@ -552,6 +644,9 @@ int16_t DeviceUpload::abortPath()
                                  ? TextWith(kTextRestoreLeftWithProgram, m_station, QString::number(m_selected))
                                  : TextWith(kTextRestoreLeftOff, m_station);
         transferWindow().listMessage(text + kLineBreak);
+        transferWindow().listMessage(stoppedSummary() + kLineBreak);
+        if (!m_interactive)
+            sub_SpsLog(QStringLiteral("Restore into station %1: %2").arg(m_station, OneLine(stoppedSummary())));
     }
     fkt_ProgramIncrProgressBar(-1);
     m_hold.reset();
@@ -576,14 +671,43 @@ int16_t DeviceUpload::stopPath(int16_t result)
         sendBack(QStringLiteral("MEFR! 1"));
     m_hold.reset();
     sub_DataCloseProgress();
+    // Which programs went in and which did not: a box for the user, the PLC log for the PLC.
+    report(stoppedSummary(), fkt_SystemGetText(kTextAbortTitle), vbOKOnly | vbExclamation);
     return result;
 }
 
 }  // namespace
 
+QString fkt_DataBackupFileDefect(const QString& file)
+{
+    return TrapErrors<QString>("fkt_DataBackupFileDefect", QString(), [&]() -> QString {
+        const QString name = QDir::toNativeSeparators(file);
+        const uint8_t verdict = fkt_ToolsControlChecksumOK(file);
+        if (verdict == kChecksumChanged || verdict == kChecksumNotNumber)
+            return TextWith(kTextBackupChanged, name) + QLatin1Char(' ') + fkt_SystemGetText(kTextNothingRestored);
+        if (verdict != kChecksumMissing)
+            return QString();
+        // A backup always ends with its checksum section: one without it was cut short.
+        const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
+        QByteArray source;
+        if (doc && doc->value(kSectionCommon, "SOURCE", &source) && source == kBackupSource)
+            return TextWith(kTextRestoreCutShort, name) + QLatin1Char(' ') + fkt_SystemGetText(kTextNothingRestored);
+        return QString();
+    });
+}
+
 int16_t fkt_DataUploadDevice(int16_t slot, const QString& file, int16_t interactive, int16_t deviceNo,
                              int16_t deviceCount)
 {
+    // A changed or cut backup never goes in, whoever asks; nothing is sent.
+    if (const QString defect = fkt_DataBackupFileDefect(file); !defect.isEmpty()) {
+        if (interactive == kTrue)
+            uiServices().msgBox(defect, vbOKOnly | vbCritical, fkt_SystemGetText(kTextStartUploadTitle));
+        else
+            sub_SpsLog(QStringLiteral("Restore into station %1 refused: %2")
+                           .arg(deviceList().slot(slot).strCaption, OneLine(defect)));
+        return kUploadRefused;
+    }
     const int16_t init = fkt_SerialInitInterface(kTimingTransfer, interactive == kTrue ? kTrue : kFalse);
     if (init != kLinkDone)
         return 0;

@@ -1,9 +1,15 @@
 #include "platform/PlatformFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -33,6 +39,46 @@ bool PlatformCommitSaveFile(QSaveFile& file, QString* errorText)
     if (errorText)
         *errorText = file.errorString();
     return false;
+}
+
+std::error_code PlatformFolderWriteError(const QString& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (folder.isEmpty())
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    const fs::path dir(folder.toStdU16String());
+    fs::create_directories(dir, error);
+    if (error)
+        return error;
+    if (!fs::is_directory(dir, error))
+        return error ? error : std::make_error_code(std::errc::not_a_directory);
+    // A small file of our own, written through and removed again.
+    const fs::path probe = dir / fs::path(QStringLiteral(".write-check-%1").arg(QCoreApplication::applicationPid()).toStdU16String());
+    errno = 0;
+#ifdef Q_OS_WIN
+    std::FILE* file = _wfopen(probe.c_str(), L"wb");
+#else
+    std::FILE* file = std::fopen(probe.c_str(), "wb");
+#endif
+    if (!file)
+        return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    static const char kBlock[4096] = {};
+    const bool written = std::fwrite(kBlock, 1, sizeof kBlock, file) == sizeof kBlock && std::fflush(file) == 0;
+    const int writeErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    const int closeErrno = errno;
+    fs::remove(probe, error);
+    if (!written)
+        return std::error_code(writeErrno != 0 ? writeErrno : EIO, std::generic_category());
+    if (!closed)
+        return std::error_code(closeErrno != 0 ? closeErrno : EIO, std::generic_category());
+    // A disk with almost no room takes the check's small file but not a whole protocol or document.
+    constexpr std::uintmax_t kLeastRoom = 1024 * 1024;
+    const fs::space_info room = fs::space(dir, error);
+    if (!error && room.available < kLeastRoom)
+        return std::make_error_code(std::errc::no_space_on_device);
+    return {};
 }
 
 bool PlatformWriteWholeFile(const QString& path, const QByteArray& bytes, QString* errorText)
@@ -112,6 +158,35 @@ bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries
     return true;
 }
 
+ReadOnlyFolder::~ReadOnlyFolder() { close(); }
+
+bool ReadOnlyFolder::open(const QString& path)
+{
+    close();
+    if (!QFileInfo(path).isDir())
+        return false;
+    path_ = path;
+    open_ = true;
+    return true;
+}
+
+void ReadOnlyFolder::close()
+{
+    path_.clear();
+    open_ = false;
+}
+
+bool ReadOnlyFolder::isOpen() const { return open_; }
+
+bool ReadOnlyFile::open(const ReadOnlyFolder& folder, const QString& name)
+{
+    close();
+    if (!folder.open_)
+        return false;
+    const bool separated = folder.path_.endsWith(QLatin1Char('/')) || folder.path_.endsWith(QLatin1Char('\\'));
+    return open(separated ? folder.path_ + name : folder.path_ + QLatin1Char('/') + name);
+}
+
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 
 bool ReadOnlyFile::open(const QString& path)
@@ -128,6 +203,7 @@ bool ReadOnlyFile::open(const QString& path)
         return false;
     }
     handle_ = h;
+    sizeWhenOpened_ = size();
     return true;
 }
 
@@ -170,6 +246,7 @@ void ReadOnlyFile::close()
     if (handle_)
         CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
+    sizeWhenOpened_ = -1;
 }
 
 bool ReadOnlyFile::isOpen() const { return handle_ != nullptr; }
@@ -229,14 +306,36 @@ bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries
     return true;
 }
 
-ReadOnlyFile::~ReadOnlyFile() { close(); }
+ReadOnlyFolder::~ReadOnlyFolder() { close(); }
 
-bool ReadOnlyFile::open(const QString& path)
+bool ReadOnlyFolder::open(const QString& path)
 {
     close();
-    const QByteArray name = QFile::encodeName(path);
-    // Non-blocking, so that a pipe that took the place of a file does not wait for a writer.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const QByteArray name = QFile::encodeName(path.isEmpty() ? QStringLiteral(".") : path);
+    fd_ = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        return false;
+    path_ = path;
+    return true;
+}
+
+void ReadOnlyFolder::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+bool ReadOnlyFolder::isOpen() const { return fd_ >= 0; }
+
+ReadOnlyFile::~ReadOnlyFile() { close(); }
+
+// Non-blocking, so that a pipe that took the place of a file does not wait for a writer.
+constexpr int kReadOnlyFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+bool ReadOnlyFile::adopt(int fd)
+{
     if (fd < 0)
         return false;
     struct stat st;
@@ -245,7 +344,22 @@ bool ReadOnlyFile::open(const QString& path)
         return false;
     }
     fd_ = fd;
+    sizeWhenOpened_ = static_cast<long long>(st.st_size);
     return true;
+}
+
+bool ReadOnlyFile::open(const QString& path)
+{
+    close();
+    return adopt(::open(QFile::encodeName(path).constData(), kReadOnlyFlags));
+}
+
+bool ReadOnlyFile::open(const ReadOnlyFolder& folder, const QString& name)
+{
+    close();
+    if (folder.fd_ < 0)
+        return false;
+    return adopt(::openat(folder.fd_, QFile::encodeName(name).constData(), kReadOnlyFlags));
 }
 
 long long ReadOnlyFile::read(char* data, long long size)
@@ -290,6 +404,7 @@ void ReadOnlyFile::close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    sizeWhenOpened_ = -1;
 }
 
 bool ReadOnlyFile::isOpen() const { return fd_ >= 0; }

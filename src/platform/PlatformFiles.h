@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <system_error>
 #include <vector>
 
 class QSaveFile;
@@ -22,6 +23,12 @@ bool PlatformCommitSaveFile(QSaveFile& file, QString* errorText = nullptr);
 /// over the old file only when every byte was written. False, with the old file as it was, when any
 /// part fails; errorText (when given) gets the reason.
 bool PlatformWriteWholeFile(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
+
+/// Why files cannot be written into a folder: creates the folder (with the folders above it) when it
+/// is missing, writes a small file into it and removes that again, and looks at the room left on its
+/// disk. The system's error of the first step that failed (no_space_on_device also when the disk has
+/// almost no room left); an empty code when nothing failed.
+std::error_code PlatformFolderWriteError(const QString& folder);
 
 /// What a folder entry is.
 enum class EntryKind : unsigned char {
@@ -63,6 +70,32 @@ QString TextOfSizedCall(const std::function<unsigned long(wchar_t* buffer, unsig
 /// listed (then entries is empty).
 bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries);
 
+/// A folder held open so that the files in it are opened by their names alone: the system looks up
+/// the folder's path once, not once per file. Closed when the object goes.
+class ReadOnlyFolder {
+public:
+    ReadOnlyFolder() = default;
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    /// Opens the folder; false when it is no folder or cannot be read.
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const;
+    /// The path it was opened with.
+    const QString& path() const { return path_; }
+
+private:
+    friend class ReadOnlyFile;
+    QString path_;
+#ifndef Q_OS_WIN
+    int fd_ = -1;
+#else
+    bool open_ = false;
+#endif
+};
+
 /// A file opened for reading, closed when the object goes.
 class ReadOnlyFile {
 public:
@@ -74,6 +107,10 @@ public:
     /// Opens the file when it is a regular file; false otherwise (missing, a folder, a pipe, no
     /// access). A pipe is never waited for.
     bool open(const QString& path);
+    /// The same for the file of that name in an open folder.
+    bool open(const ReadOnlyFolder& folder, const QString& name);
+    /// The file's length when it was opened (-1 when unknown): a read that reaches it is at the end.
+    long long sizeWhenOpened() const { return sizeWhenOpened_; }
     /// Reads up to size bytes into data; the number read, 0 at the end, -1 on a failure.
     long long read(char* data, long long size);
     /// Reads exactly size bytes from offset on into data; false when the file holds fewer.
@@ -87,8 +124,10 @@ private:
 #ifdef Q_OS_WIN
     void* handle_ = nullptr;
 #else
+    bool adopt(int fd);
     int fd_ = -1;
 #endif
+    long long sizeWhenOpened_ = -1;
 };
 
 }  // namespace tormelle

@@ -1348,10 +1348,11 @@ void frmProgram::formUnload()
     frmParameterize* owner = frmParameterize::instance();
     const int16_t device = commContext().intCurrentDevice;
     const QString active = ActiveProgramLabel();
-    // Only an instrument that was switched to the edited program to read it goes back to its active
-    // program; a new program or a file program switched nothing, also when it was transmitted.
-    const bool readFromInstrument = programModel().intSource >= 0;
-    if (readFromInstrument && device >= 0 && ProgramIsProgramNumber(active))
+    // An instrument that was switched to the edited program goes back to its active program: one the
+    // program was read from, and one a new or file program was written to (its "PRNR?" answer is the
+    // shown active program). A new or file program that was not written switched nothing.
+    const bool switched = programModel().intSource >= 0 || m_instrumentSwitched;
+    if (switched && device >= 0 && ProgramIsProgramNumber(active))
         fkt_SerialSendCommand(device, QStringLiteral("PRNR! ") + active, kTrue, kTrue);
     sub_DataClearCurveList(this);
     sub_HkResetGlobals();

@@ -52,6 +52,10 @@ public:
     void subProgramQuit();
     /// Ends the window as program code does (no question).
     void unloadWindow();
+    /// A new or file program was written (or its write begun) on the instrument chosen for it: closing
+    /// the editor switches that instrument back to the program its "PRNR?" answered, which the
+    /// instrument settings dialog shows as the active program.
+    void markInstrumentSwitched() { m_instrumentSwitched = true; }
 
     /// The value the last focused control of each kind had when it got the focus: text-kind controls
     /// (numeric fields, text boxes, check boxes, switch-point options) and value-kind ones (lists,
@@ -413,6 +417,8 @@ private:
     bool quitAgreed();
 
     bool m_unloading = false;
+    /// Set by markInstrumentSwitched.
+    bool m_instrumentSwitched = false;
     /// True while the editor fills the curve list itself (loading): its check marks are no user's checks.
     bool m_fillingCurves = false;
     /// A right-button drawing switched change tracking off.

@@ -711,6 +711,9 @@ int16_t fktProgramTransmit(int16_t fromButton)
     // 10.
     fkt_ProgramEnableButtons(0);
     int16_t slot = ctx.intCurrentDevice;
+    // From here the instrument may be switched to the written program, also when the write stops.
+    if (chooseDevice)
+        f.markInstrumentSwitched();
     const int16_t written = fkt_DataWriteProgram(slot, m.bytProgramNo);
     fkt_ProgramEnableButtons(kTrue);
     // 11. A progress window left open lists what the instrument refused: the program is not saved.

@@ -2,7 +2,9 @@
 
 #include "toolbox/modConvert.h"
 
+#include <QDateTime>
 #include <algorithm>
+#include <cstring>
 
 namespace tormelle {
 
@@ -15,7 +17,10 @@ void ProtocolRowModel::setHeaders(const QStringList& titles)
 {
     if (titles.size() != headers_.size()) {
         beginResetModel();
-        rows_.clear();
+        rows_ = {};
+        refs_ = {};
+        texts_ = {};
+        lastCells_.clear();
         headers_ = titles;
         endResetModel();
         return;
@@ -25,20 +30,127 @@ void ProtocolRowModel::setHeaders(const QStringList& titles)
         emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(headers_.size()) - 1);
 }
 
-int ProtocolRowModel::addRow(const QStringList& cells, bool checked, int position)
+quint32 ProtocolRowModel::storeText(const QString& text, int column)
 {
-    Row row;
-    row.cells = cells.mid(0, headers_.size());
-    while (row.cells.size() < headers_.size())
-        row.cells.append(QString());
-    row.checked = checked;
-    if (timeColumn_ >= 0 && timeColumn_ < row.cells.size()) {
-        const QDateTime time = ReadStoredDateTime(row.cells.at(timeColumn_));
-        if (time.isValid()) {
-            row.cells[timeColumn_] = GeneralDateTimeText(time);
-            row.time = time.date().toJulianDay() * 86400000 + time.time().msecsSinceStartOfDay();
+    if (text.isEmpty())
+        return kEmptyText;
+    const qsizetype n = text.size();
+    bool latin1 = true;
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF) {
+            latin1 = false;
+            break;
         }
     }
+    // The same text as the last row's in this column: stored once.
+    if (column < static_cast<int>(lastCells_.size())) {
+        const quint32 last = lastCells_[static_cast<size_t>(column)];
+        if (last != kEmptyText && last != kTimeText) {
+            quint32 head = 0;
+            memcpy(&head, texts_.data() + last, sizeof head);
+            const char* chars = texts_.data() + last + sizeof head;
+            if (head == static_cast<quint32>(n * 2 + (latin1 ? 0 : 1))) {
+                bool same = true;
+                if (latin1) {
+                    for (qsizetype i = 0; i < n && same; ++i)
+                        same = static_cast<unsigned char>(chars[i]) == text.at(i).unicode();
+                } else {
+                    same = memcmp(chars, text.utf16(), static_cast<size_t>(n) * 2) == 0;
+                }
+                if (same)
+                    return last;
+            }
+        }
+    }
+    if (texts_.size() + sizeof(quint32) + static_cast<size_t>(n) * 2 >= kTimeText)
+        return kEmptyText;  // beyond what a reference reaches (about 4 GB of text): not kept
+    const quint32 ref = static_cast<quint32>(texts_.size());
+    const quint32 head = static_cast<quint32>(n * 2 + (latin1 ? 0 : 1));
+    const char* headBytes = reinterpret_cast<const char*>(&head);
+    texts_.insert(texts_.end(), headBytes, headBytes + sizeof head);
+    if (latin1) {
+        for (const QChar c : text)
+            texts_.push_back(static_cast<char>(c.unicode()));
+    } else {
+        const char* bytes = reinterpret_cast<const char*>(text.utf16());
+        texts_.insert(texts_.end(), bytes, bytes + n * 2);
+    }
+    return ref;
+}
+
+QString ProtocolRowModel::storedText(quint32 ref) const
+{
+    if (ref == kEmptyText || ref == kTimeText || ref >= texts_.size())
+        return QString();
+    quint32 head = 0;
+    memcpy(&head, texts_.data() + ref, sizeof head);
+    const char* chars = texts_.data() + ref + sizeof head;
+    const qsizetype n = static_cast<qsizetype>(head / 2);
+    if ((head & 1) == 0)
+        return QString::fromLatin1(chars, n);
+    QString out(n, Qt::Uninitialized);
+    memcpy(out.data(), chars, static_cast<size_t>(n) * 2);
+    return out;
+}
+
+QString ProtocolRowModel::cellText(const Row& row, int column) const
+{
+    const quint32 ref = refs_[row.cells + static_cast<size_t>(column)];
+    if (ref == kTimeText) {
+        const QDate day = QDate::fromJulianDay(row.time / 86400000);
+        return GeneralDateTimeText(QDateTime(day, QTime::fromMSecsSinceStartOfDay(static_cast<int>(row.time % 86400000))));
+    }
+    return storedText(ref);
+}
+
+int ProtocolRowModel::compareCells(const Row& a, const Row& b, int column) const
+{
+    const quint32 ra = refs_[a.cells + static_cast<size_t>(column)];
+    const quint32 rb = refs_[b.cells + static_cast<size_t>(column)];
+    if (ra == rb && ra != kTimeText)
+        return 0;
+    const auto latin1 = [this](quint32 ref, QLatin1StringView* view) {
+        if (ref == kEmptyText) {
+            *view = QLatin1StringView();
+            return true;
+        }
+        if (ref == kTimeText)
+            return false;
+        quint32 head = 0;
+        memcpy(&head, texts_.data() + ref, sizeof head);
+        if (head & 1)
+            return false;
+        *view = QLatin1StringView(texts_.data() + ref + sizeof head, static_cast<qsizetype>(head / 2));
+        return true;
+    };
+    QLatin1StringView va, vb;
+    if (latin1(ra, &va) && latin1(rb, &vb))
+        return va.compare(vb, Qt::CaseInsensitive);
+    return cellText(a, column).compare(cellText(b, column), Qt::CaseInsensitive);
+}
+
+int ProtocolRowModel::addRow(const QStringList& cells, bool checked, int position)
+{
+    const int columns = static_cast<int>(headers_.size());
+    if (refs_.size() + static_cast<size_t>(columns) >= std::numeric_limits<quint32>::max())
+        return -1;  // beyond what a row's reference reaches: not kept
+    Row row;
+    row.checked = checked;
+    row.cells = static_cast<quint32>(refs_.size());
+    std::vector<quint32> rowCells(static_cast<size_t>(columns), kEmptyText);
+    for (int c = 0; c < columns && c < cells.size(); ++c) {
+        if (c == timeColumn_) {
+            const QDateTime time = ReadStoredDateTime(cells.at(c));
+            if (time.isValid()) {
+                row.time = time.date().toJulianDay() * 86400000 + time.time().msecsSinceStartOfDay();
+                rowCells[static_cast<size_t>(c)] = kTimeText;
+                continue;
+            }
+        }
+        rowCells[static_cast<size_t>(c)] = storeText(cells.at(c), c);
+    }
+    refs_.insert(refs_.end(), rowCells.begin(), rowCells.end());
+    lastCells_ = std::move(rowCells);
     int at = position >= 0 && position < count() ? position : count();
     if (sorted_) {
         // After the last row that does not come after the new one: equal texts keep their order.
@@ -48,7 +160,7 @@ int ProtocolRowModel::addRow(const QStringList& cells, bool checked, int positio
         at = static_cast<int>(it - rows_.begin());
     }
     beginInsertRows(QModelIndex(), at, at);
-    rows_.insert(rows_.begin() + at, std::move(row));
+    rows_.insert(rows_.begin() + at, row);
     endInsertRows();
     return at;
 }
@@ -58,7 +170,11 @@ void ProtocolRowModel::clear()
     if (rows_.empty())
         return;
     beginResetModel();
-    rows_.clear();
+    // The stores give their memory back: a list of many rows leaves nothing behind.
+    rows_ = {};
+    refs_ = {};
+    texts_ = {};
+    lastCells_.clear();
     endResetModel();
 }
 
@@ -66,12 +182,18 @@ QString ProtocolRowModel::text(int row, int column) const
 {
     if (row < 0 || row >= count() || column < 0 || column >= headers_.size())
         return QString();
-    return rows_[static_cast<size_t>(row)].cells.at(column);
+    return cellText(rows_[static_cast<size_t>(row)], column);
 }
 
 QStringList ProtocolRowModel::rowTexts(int row) const
 {
-    return row >= 0 && row < count() ? rows_[static_cast<size_t>(row)].cells : QStringList();
+    QStringList out;
+    if (row < 0 || row >= count())
+        return out;
+    out.reserve(headers_.size());
+    for (int c = 0; c < headers_.size(); ++c)
+        out.append(cellText(rows_[static_cast<size_t>(row)], c));
+    return out;
 }
 
 bool ProtocolRowModel::isChecked(int row) const
@@ -117,7 +239,7 @@ bool ProtocolRowModel::before(const Row& a, const Row& b, int column, Qt::SortOr
         return false;
     if (column == timeColumn_ && a.time != b.time)
         return order == Qt::AscendingOrder ? a.time < b.time : a.time > b.time;
-    const int c = a.cells.at(column).compare(b.cells.at(column), Qt::CaseInsensitive);
+    const int c = compareCells(a, b, column);
     return order == Qt::AscendingOrder ? c < 0 : c > 0;
 }
 
@@ -162,7 +284,7 @@ QVariant ProtocolRowModel::data(const QModelIndex& index, int role) const
         return QVariant();
     const Row& r = rows_[static_cast<size_t>(index.row())];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return r.cells.at(index.column());
+        return cellText(r, index.column());
     if (role == Qt::CheckStateRole && index.column() == 0 && checkable_)
         return r.checked ? Qt::Checked : Qt::Unchecked;
     if (role == kIconRole && index.column() == 0)

@@ -68,18 +68,34 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+    /// A row: where its cells' references begin, its mark, picture and time. The cells' texts lie in
+    /// the model's text store; a text equal to the same column's text of the row added before is
+    /// stored once, and a time column's valid time is kept as the time alone (its text is made from
+    /// it when asked), so that a long list takes about the memory of its text.
     struct Row {
-        QStringList cells;
-        bool checked = true;
-        int icon = 0;
+        quint32 cells = 0;      ///< index of the row's first cell reference in refs_
+        qint32 icon = 0;
         qint64 time = kNoTime;  ///< milliseconds of the time column's time from a fixed day
+        bool checked = true;
     };
     static constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
+    static constexpr quint32 kEmptyText = 0xFFFFFFFFu;  ///< reference of an empty text
+    static constexpr quint32 kTimeText = 0xFFFFFFFEu;   ///< the cell shows the row's time
     bool before(const Row& a, const Row& b, int column, Qt::SortOrder order) const;
     void sortRows();
+    /// Stores a text (or finds it as the last row's text of that column); its reference.
+    quint32 storeText(const QString& text, int column);
+    QString storedText(quint32 ref) const;
+    QString cellText(const Row& row, int column) const;
+    /// Compares two cells' texts without regard to case.
+    int compareCells(const Row& a, const Row& b, int column) const;
 
     QStringList headers_;
     std::vector<Row> rows_;
+    std::vector<quint32> refs_;       ///< the cells of every row, headers_.size() per row, by row added
+    std::vector<char> texts_;         ///< texts: a 4-byte head (length * 2, +1 for UTF-16), then the
+                                      ///< characters, one byte each (Latin-1) or two (UTF-16)
+    std::vector<quint32> lastCells_;  ///< the references of the row added last, by column
     bool checkable_ = true;
     int timeColumn_ = -1;
     bool sorted_ = false;

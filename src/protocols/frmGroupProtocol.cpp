@@ -249,8 +249,7 @@ void frmGroupProtocol::changeEvent(QEvent* event)
 void frmGroupProtocol::subGroupProtocolFormResize()
 {
     TrapErrorsVoid("subGroupProtocolFormResize", [&] {
-        ProcessPendingEvents();
-        if (m_unloaded)
+        if (!ProcessPendingEventsKeeps(this) || m_unloaded)
             return;
         if (!FormReadyForLayout(this, kMinWidth, kMinHeight, [this] { subGroupProtocolFormResize(); }))
             return;
@@ -310,8 +309,11 @@ void frmGroupProtocol::lvwGroupProtocols_ItemClick(int row)
     if (intItemClickBusy == -1)
         return;
     intItemClickBusy = -1;
+    // The click lets pending events run; one of them may end this window: then nothing of it is touched.
+    const QPointer<frmGroupProtocol> self(this);
     TrapErrorsVoid("lvwGroupProtocols - ItemClick", [&] {
-        ProcessPendingEvents();
+        if (!ProcessPendingEventsKeeps(this))
+            return;
         // With several group rows selected the member list stays as it is.
         int selected = 0;
         for (int r = 0; r < m_groups->count(); ++r)
@@ -325,10 +327,11 @@ void frmGroupProtocol::lvwGroupProtocols_ItemClick(int row)
         }
         ProcessPendingEvents();
     });
-    if (m_unloaded)
+    if (!self || m_unloaded)
         return;
     lvwProtocols->setEnabled(true);
-    ProcessPendingEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     intItemClickBusy = 0;
 }
 
@@ -387,6 +390,9 @@ void frmGroupProtocol::cmdOpenProtocols_Click()
     }
     uiServices().setBusyCursor(true);
     frmProtocol* viewer = frmProtocol::Load(nullptr);
+    // The fill lets pending events run; one of them may end this window or the viewer.
+    const QPointer<frmGroupProtocol> self(this);
+    const QPointer<frmProtocol> shown(viewer);
     ProtocolRowModel* rows = viewer->rows();
     rows->clear();
     viewer->labCurrentlvwProtocol->setText(QStringLiteral("-1"));
@@ -402,6 +408,10 @@ void frmGroupProtocol::cmdOpenProtocols_Click()
         const int added = rows->addRow(cells, false);
         rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
         ProcessPendingEvents();
+        if (!self || !shown) {
+            uiServices().setBusyCursor(false);
+            return;
+        }
     }
     viewer->subProtocolSizeColumns(true);
     viewer->setWindowState(Qt::WindowMaximized);
@@ -431,6 +441,13 @@ int16_t fkt_FileLoadGroupProtocolMembers(int32_t row)
         RaiseRuntimeError(kErrSubscript, QStringLiteral("Index out of bounds"));
     const QString file = groups->text(row - 1, frmGroupProtocol::kGroupPathColumn);
     int16_t n = 0;
+    // A group file that cannot be listed is said to be so by name; its member list stays empty.
+    if (const QString damage = GroupProtocolDamage(file); !damage.isEmpty()) {
+        w->labChecksum->setText(GroupProtocolChecksumText(file));
+        w->sbPanel2->setText(TextWith(kTextMembersOfGroup, QStringLiteral("0")));
+        sub_SystemMsgBox(damage, vbOKOnly | vbExclamation, w->windowTitle(), 0);
+        return 0;
+    }
     ReadGroupProtocolMembers(file, [&](const GroupMemberRow& member) {
         const int added = members->addRow(member.cells, false);
         members->setIcon(added, member.icon);

@@ -432,7 +432,8 @@ void frmProtocol::subFormQuit()
         graph->Refresh();
     } else {
         timProtocolTimer->stop();
-        ProcessPendingEvents();
+        if (!ProcessPendingEventsKeeps(this))
+            return;
         Form_Unload();
         unload();
         return;
@@ -494,8 +495,7 @@ QSize frmProtocol::columnNeeds() const
 void frmProtocol::subProtocolFormResize()
 {
     TrapErrorsVoid("subProtocolFormResize", [&] {
-        ProcessPendingEvents();
-        if (m_unloaded)
+        if (!ProcessPendingEventsKeeps(this) || m_unloaded)
             return;
         // The least size: the design minimum, or wider and higher where the texts of a language need
         // more room in the right column. The window system keeps it in every state of the window.
@@ -642,12 +642,19 @@ QList<int> frmProtocol::selectedRowNumbers() const
 void frmProtocol::showRow(int row)
 {
     QString path = m_rows->text(row - 1, kPathColumn);
+    const QPointer<frmProtocol> self(this);
     const bool shown = fkt_ProtocolLoadAndShow(path, true) == 0;
+    // Showing lets pending events run: one of them may have ended this window.
+    if (!self)
+        return;
     labCurrentlvwProtocol->setText(QString::number(row));
     setPanelText(2, shown ? TextWith(8818, txtSignature->text()) : ProtocolNotAProtocolText(path));
     const MeasCycleData& cycle = measCycleData();
     setPanelText(3, TextWith(8819, QString::number(cycle.intReceivedCount), QString::number(cycle.intPointCount)));
-    sub_DataShowEvaluationResults(this);
+    if (shown)
+        sub_DataShowEvaluationResults(this);
+    else
+        sub_DataClearEvaluationResults(this);
 }
 
 void frmProtocol::timProtocolTimer_Timer()
@@ -657,9 +664,11 @@ void frmProtocol::timProtocolTimer_Timer()
         uiServices().mainActiveFormToFront();
         return;
     }
+    // Every pass lets pending events run; one of them may end this window (the search window that
+    // opened it closes and deletes it): from then on nothing of it is touched.
+    const QPointer<frmProtocol> self(this);
     timProtocolTimer->stop();
-    ProcessPendingEvents();
-    if (m_unloaded)
+    if (!ProcessPendingEventsKeeps(this) || m_unloaded)
         return;
     int loading = 0;
     TrapErrorsHandled(
@@ -667,7 +676,8 @@ void frmProtocol::timProtocolTimer_Timer()
             if (m_rows->count() == 0)
                 return;
             const QList<int> selected = selectedRowNumbers();
-            ProcessPendingEvents();
+            if (!ProcessPendingEventsKeeps(this))
+                return;
             if (selected.size() != 1 || QString::number(selected[0]) == labCurrentlvwProtocol->text())
                 return;
             loading = selected[0];
@@ -679,12 +689,13 @@ void frmProtocol::timProtocolTimer_Timer()
             info.strErrDescription = e.description;
             RestoreDefaultPointer();
             // The row counts as shown, so that a failing protocol is not read again every tick.
-            if (loading > 0) {
+            if (self && loading > 0) {
                 labCurrentlvwProtocol->setText(QString::number(loading));
                 setPanelText(2, e.description);
             }
         });
-    ProcessPendingEvents();
+    if (!self || !ProcessPendingEventsKeeps(this))
+        return;
     if (!m_unloaded)
         timProtocolTimer->start();
 }
@@ -758,7 +769,8 @@ void frmProtocol::graph_MouseDown(int16_t button, int16_t shift, float x, float 
 
 void frmProtocol::graph_MouseUp(int16_t, int16_t, float, float)
 {
-    ProcessPendingEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     intButtonRepeat = 0;
     fkt_MeasureShowAndScaleGraphic(this, *graph, 0, -1);
     graph->setCursor(Qt::CrossCursor);
@@ -798,7 +810,8 @@ void frmProtocol::CurveTimer_Timer()
         CurveTimer->stop();
         return;
     }
-    ProcessPendingEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     if (m_unloaded || graph->Annotations().Count() < kPreparedAnnotationCount)
         return;
     const QPointF point = fkt_MeasurePointerInAxisUnits(this, dblMouseX, dblMouseY);
@@ -813,7 +826,8 @@ void frmProtocol::lvwMeasValues_ItemClick() { sub_MeasureReferenceFromValuePair(
 
 void frmProtocol::chkCurve_Click()
 {
-    ProcessPendingEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     sub_HkKurvenAnzeigenUndAktualisieren(this);
 }
 

@@ -1066,6 +1066,9 @@ void frmProtocolSearch::openInViewer(bool manual)
         uiServices().setBusyCursor(true);
     }
     frmProtocol* viewer = frmProtocol::Load(this);
+    // The fill lets pending events run; one of them may end this window (and with it the viewer).
+    const QPointer<frmProtocolSearch> self(this);
+    const QPointer<frmProtocol> shown(viewer);
     ProtocolRowModel* rows = viewer->rows();
     rows->clear();
     viewer->labCurrentlvwProtocol->setText(QStringLiteral("-1"));
@@ -1077,6 +1080,8 @@ void frmProtocolSearch::openInViewer(bool manual)
         const int added = rows->addRow(cells, false);
         rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
         QCoreApplication::processEvents();
+        if (!self || !shown)
+            return;
     }
     // The list selects its first row after a fill.
     viewer->lvwProtocols->setCurrentIndex(rows->index(0, 0));
@@ -1088,9 +1093,11 @@ void frmProtocolSearch::openInViewer(bool manual)
     viewer->setPanelText(1, TextWith(kTextProtocolsLoaded, QString::number(rows->count())));
     if (!manual)
         QCoreApplication::processEvents();
+    if (!self || !shown)
+        return;
     QString path = rows->text(0, frmProtocol::kColumns - 1);
     fkt_ProtocolLoadAndShow(path, true);
-    if (!manual)
+    if (!manual && shown)
         sub_FormatSetTabCaptions(viewer);
 }
 

@@ -199,6 +199,12 @@ int16_t fkt_FileLoadCurveGraphic(QWidget* editor)
                                 fkt_SystemGetText(kTextFileCaption));
             return -1;
         }
+        // A damaged one too, naming what is damaged.
+        if (const QString damage = IsCurveArrayPicturePath(path) ? CurveArrayPictureDamage(path) : CurveArrayFileDamage(path);
+            !damage.isEmpty()) {
+            uiServices().msgBox(damage, vbExclamation, fkt_SystemGetText(kTextFileCaption));
+            return -1;
+        }
         sub_DataClearCurveList(editor);
         sub_FormatMeasvalueArraysDelete();
         QLabel* caption = Label(editor, "labMeasCurves");

@@ -5,6 +5,7 @@
 #include "cycledata/modMeasureRanges.h"
 #include "records/CurveList.h"
 #include "records/MeasCycleData.h"
+#include "settings/modFileCheck.h"
 #include "settings/modIniEngine.h"
 #include "settings/modProfile.h"
 #include "toolbox/modCodec.h"
@@ -12,6 +13,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modJobs.h"
+#include "toolbox/modText.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +30,7 @@ namespace tormelle {
 namespace {
 
 const char* const kReadTrapName = "fkt_FileLoadMeasCurves";
+constexpr int kTextNoPictureRange = 9588;  ///< "Its last 16 bytes hold no curve range ..."
 constexpr int kScalarChars = 20;
 constexpr int kDescriptChars = 40;
 constexpr int kPictureRangeBytes = 16;
@@ -48,9 +52,9 @@ public:
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return;
-        const QByteArray bytes = file.readAll();
-        doc_ = IniDocument::fromBytes(bytes);
-        text_ = FromAnsi(bytes);
+        bytes_ = file.readAll();
+        doc_ = IniDocument::fromBytes(bytes_);
+        text_ = FromAnsi(bytes_);
     }
     /// A key's value cut to length characters; the default when the section or key is missing.
     QString scalar(const QString& section, const QString& key, const QString& defaultValue, int length) const
@@ -63,10 +67,14 @@ public:
             value.truncate(length);
         return value;
     }
+    /// Whether the file holds the key (with any value).
+    bool has(const char* section, const char* key) const { return doc_.value(section, key, nullptr); }
     const IniDocument& doc() const { return doc_; }
     const QString& text() const { return text_; }
+    const QByteArray& bytes() const { return bytes_; }
 
 private:
+    QByteArray bytes_;
     IniDocument doc_;
     QString text_;
 };
@@ -77,10 +85,10 @@ enum class CurveArrayForm { kNone, kOld, kNew };
 
 CurveArrayForm FormOf(const CurveArrayText& file)
 {
-    if (!file.scalar(QStringLiteral("CHART1"), QStringLiteral("Count"), QString(), kScalarChars).isEmpty())
+    // The keys decide, whatever they hold: a damaged count is damage of a curve-array file.
+    if (file.has("CHART1", "Count"))
         return CurveArrayForm::kOld;
-    if (file.scalar(QStringLiteral("CCHART1"), QStringLiteral("Count"), QString(), kScalarChars).isEmpty()
-        || file.scalar(QStringLiteral("TOTAL"), QStringLiteral("CurveCount"), QString(), kScalarChars).isEmpty())
+    if (!file.has("CCHART1", "Count") || !file.has("TOTAL", "CurveCount"))
         return CurveArrayForm::kNone;
     return CurveArrayForm::kNew;
 }
@@ -108,6 +116,57 @@ int32_t HighestSection(const IniDocument& doc, const QString& stem)
             highest = std::max(highest, m.captured(1).toInt());
     }
     return highest;
+}
+
+/// Checks every curve of a curve-array file before anything of it is used: the file's bytes hold no
+/// NUL; [TOTAL] CurveCount is a whole number; each curve's Count and CountR are whole numbers from 0
+/// to the 4000-point table where given; a curve of two points or more carries its factors Kx and Ky,
+/// and each of its numbers (factors, offsets, origin, scale) that the file holds is a number.
+void CheckCurveArray(const CurveArrayText& file, CurveArrayForm form, const QByteArray& bytes, FileCheck& check)
+{
+    if (!check.noNul(bytes))
+        return;
+    const bool oldForm = form == CurveArrayForm::kOld;
+    const QString stem = oldForm ? QStringLiteral("CHART") : QStringLiteral("CCHART");
+    int64_t n = kCurveArrayOldFormCurves;
+    if (!oldForm) {
+        const QString total = file.scalar(QStringLiteral("TOTAL"), QStringLiteral("CurveCount"), QString(), kScalarChars);
+        if (!check.wholeNumber(QStringLiteral("TOTAL"), QStringLiteral("CurveCount"), total, 0, INT32_MAX, &n))
+            return;
+        n = std::min<int64_t>(n, HighestSection(file.doc(), stem));
+    }
+    const auto present = [&](const QString& section, const QString& key, QString* value) {
+        QByteArray raw;
+        if (!file.doc().value(ToAnsi(section), ToAnsi(key), &raw))
+            return false;
+        *value = FromAnsi(raw);
+        return true;
+    };
+    for (int64_t c = 1; c <= n && check.ok(); ++c) {
+        const QString section = stem + QString::number(c);
+        const QString basic = QStringLiteral("BASIC") + QString::number(c);
+        QString value;
+        int64_t count = 0;
+        if (present(section, QStringLiteral("Count"), &value)
+            && !check.wholeNumber(section, QStringLiteral("Count"), value, 0, kCurvePointCapacity, &count))
+            return;
+        if (!oldForm && present(section, QStringLiteral("CountR"), &value)
+            && !check.wholeNumber(section, QStringLiteral("CountR"), value, 0, kCurvePointCapacity))
+            return;
+        if (count < 2)
+            continue;
+        for (const char* key : {"Kx", "Ky"})
+            if (!present(basic, QLatin1String(key), &value)) {
+                check.missing(basic, QLatin1String(key));
+                return;
+            }
+        for (const char* key : {"Mx", "My", "Kx", "Ky", "Xorg"})
+            if (present(basic, QLatin1String(key), &value) && !check.number(basic, QLatin1String(key), value))
+                return;
+        for (const char* key : {"XMinScale", "XMaxScale", "YMinScale", "YMaxScale"})
+            if (present(section, QLatin1String(key), &value) && !check.number(section, QLatin1String(key), value))
+                return;
+    }
 }
 
 /// A count of points: a whole number that fits the 4000-point table (subscript out of range above).
@@ -355,6 +414,36 @@ QString PlainText(float value) { return fkt_FormatSngToStr(value, false, true, f
 
 bool IsCurveArrayFile(const QString& path) { return FormOf(CurveArrayText(path)) != CurveArrayForm::kNone; }
 
+QString CurveArrayPictureDamage(const QString& path)
+{
+    QFile file(path);
+    QByteArray tail;
+    if (file.open(QIODevice::ReadOnly) && file.size() >= kPictureRangeBytes && file.seek(file.size() - kPictureRangeBytes))
+        tail = file.read(kPictureRangeBytes);
+    bool range = tail.size() == kPictureRangeBytes;
+    float values[4] = {};
+    for (int k = 0; k < 4 && range; ++k) {
+        values[k] = qFromLittleEndian<float>(tail.constData() + 4 * k);
+        range = std::isfinite(values[k]);
+    }
+    if (range && values[0] <= values[1] && values[2] <= values[3])
+        return {};
+    FileCheck check(path);
+    check.fail(fkt_SystemGetText(kTextNoPictureRange));
+    return check.message();
+}
+
+QString CurveArrayFileDamage(const QString& path)
+{
+    const CurveArrayText file(path);
+    const CurveArrayForm form = FormOf(file);
+    if (form == CurveArrayForm::kNone)
+        return {};
+    FileCheck check(path);
+    CheckCurveArray(file, form, file.bytes(), check);
+    return check.ok() ? QString() : check.message();
+}
+
 QStringList CurveArraySplitPieces(const QString& value)
 {
     QStringList pieces;
@@ -373,6 +462,11 @@ int16_t fkt_FileReadCurveList(const QString& path)
         QString stem;
         if (form == CurveArrayForm::kNone)
             return;
+        // A damaged file is reported by name and nothing of it is taken: no curve of made-up values.
+        FileCheck check(path);
+        CheckCurveArray(file, form, file.bytes(), check);
+        if (!check.ok())
+            RaiseRuntimeError(kErrTypeMismatch, check.message());
         if (oldForm) {
             n = kCurveArrayOldFormCurves;
             stem = QStringLiteral("CHART");

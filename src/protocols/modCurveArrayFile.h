@@ -28,12 +28,22 @@ QStringList CurveArraySplitPieces(const QString& value);
 
 /// Reads a curve-array file of either form into CurveList (every per-curve array anew for the file's
 /// curves). Result: the curves taken (2 points or more). A file of neither form changes nothing and
-/// gives 0. A run-time error (a count or scale that is no number, a count above the 4000-point table)
-/// is reported under "fkt_FileLoadMeasCurves" and ends the read with the curves taken so far.
+/// gives 0. A damaged file (CurveArrayFileDamage) is reported under "fkt_FileLoadMeasCurves" with
+/// the message that names the file, the key and the value, changes nothing and gives 0.
 int16_t fkt_FileReadCurveList(const QString& path);
 
 /// Whether a file holds a curve-array file of either form (what fkt_FileReadCurveList reads).
 bool IsCurveArrayFile(const QString& path);
+
+/// Empty for a curve-array file whose curves can all be read (and for a file of neither form);
+/// otherwise the message, naming the file, the key and the value, of what is damaged: NUL
+/// characters, a curve count or point count that is no whole number or lies outside the curve
+/// table, a curve without its factors Kx and Ky, a factor, offset, origin or scale that is no number.
+QString CurveArrayFileDamage(const QString& path);
+
+/// Empty for a curve-array picture whose last 16 bytes hold a curve range (four finite singles,
+/// each minimum not above its maximum); otherwise the message naming the file and what is wrong.
+QString CurveArrayPictureDamage(const QString& path);
 
 /// Joins the pieces key1, key2 … of a split value from the text of a whole file: true when done (also
 /// when the section or key is missing: value empty); false after a trapped run-time error. Pieces

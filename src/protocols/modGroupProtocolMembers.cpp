@@ -2,8 +2,10 @@
 
 #include "evaluation/modHkBandUtil.h"
 #include "settings/modChecksum.h"
+#include "settings/modFileCheck.h"
 #include "settings/modIniEngine.h"
 #include "settings/modProfile.h"
+#include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modFormatFields.h"
@@ -11,6 +13,7 @@
 #include "toolbox/modText.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 
@@ -131,11 +134,34 @@ QString GroupMemberPath(const QString& groupFile, const QString& memberPath)
     return joined;
 }
 
+QString GroupProtocolDamage(const QString& groupFile)
+{
+    FileCheck check(groupFile);
+    QFile raw(groupFile);
+    if (raw.open(QIODevice::ReadOnly) && !check.noNul(raw.readAll()))
+        return check.message();
+    const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(groupFile);
+    QByteArray devices;
+    if (!doc || !doc->value("GROUPA", "Devices", &devices)) {
+        check.missing(QStringLiteral("GROUPA"), QStringLiteral("Devices"));
+        return check.message();
+    }
+    const QString first = Field(FromAnsi(devices), 1);
+    if (!check.wholeNumber(QStringLiteral("GROUPA"), QStringLiteral("Devices"), first, 0, INT32_MAX))
+        return check.message();
+    return {};
+}
+
 int ReadGroupProtocolMembers(const QString& groupFile, const std::function<void(const GroupMemberRow&)>& add)
 {
     int n = 0;
     const QString devices = Key(groupFile, QStringLiteral("GROUPA"), "Devices", 25, QStringLiteral("0,0"));
     const QString first = Field(devices, 1);
+    if (!first.isEmpty() && !FileNumber(first)) {
+        FileCheck check(groupFile);
+        check.wholeNumber(QStringLiteral("GROUPA"), QStringLiteral("Devices"), first, 0, INT32_MAX);
+        RaiseRuntimeError(kErrTypeMismatch, check.message());
+    }
     const qint64 members = first.isEmpty() ? 0 : static_cast<qint64>(CDbl(first));
     // A forged member count cannot make the walk go on past the sections the file holds.
     const qint64 last = std::min(members, HighestMemberSection(groupFile));

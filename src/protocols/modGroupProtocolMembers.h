@@ -28,8 +28,14 @@ struct GroupMemberRow {
 /// sections; returns their number. The number of members comes from GROUPA Devices (default "0,0");
 /// a member without a Result is left out, and the walk ends after the highest member section the
 /// file holds. A file that cannot be read gives no rows. A run-time error (a first Devices field that
-/// is no number) reaches the caller after the rows handed over so far.
+/// is no number: type mismatch, its description the message naming the file, the key and the value)
+/// reaches the caller before any row.
 int ReadGroupProtocolMembers(const QString& groupFile, const std::function<void(const GroupMemberRow&)>& add);
+
+/// Empty for a group protocol file whose members can be listed; otherwise the message that names the
+/// file and what is wrong: NUL characters, no [GROUPA] Devices (no group protocol: empty, foreign,
+/// cut short before it), a member count that is no whole number from 0 on.
+QString GroupProtocolDamage(const QString& groupFile);
 
 /// The full path of a member's cycle protocol: the group file's path up to the first
 /// "<sep><year><sep><month-day><sep>" that the member's Path names, followed by Path (either

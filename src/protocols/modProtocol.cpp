@@ -86,14 +86,15 @@ int16_t fkt_ProtocolLoadAndShow(QString& path, bool unused)
     auto* graph = FormControl<CWGraph>(viewer, QStringLiteral("graph"));
     commContext().intCurrentDevice = 0;
     int16_t slot = 0;
-    const bool read = !path.isEmpty() && fkt_FileLoadMeasDataFile(slot, path, false) != 0;
+    QString damage;
+    const bool read = !path.isEmpty() && fkt_FileLoadMeasDataFile(slot, path, false, &damage) != 0;
     if (!read) {
         ResetShownData(viewer, *graph);
         if (!path.isEmpty()) {
             // The empty display stays; the user learns why.
             RestoreDefaultPointer();
             uiServices().setBusyCursor(false);
-            uiServices().msgBox(ProtocolNotAProtocolText(path), vbOKOnly | vbExclamation,
+            uiServices().msgBox(damage.isEmpty() ? ProtocolNotAProtocolText(path) : damage, vbOKOnly | vbExclamation,
                                 fkt_SystemGetText(kTextViewerTitle));
         }
     }

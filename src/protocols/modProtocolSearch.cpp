@@ -351,8 +351,14 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
         const QString sep = Separator();
         // Messages run here once: the listing may have gone most of an interval without them.
         pump.now();
+        ReadOnlyFolder open;
+        struct OpenFolderScope {
+            ProtocolSearchSink& sink;
+            ~OpenFolderScope() { sink.openFolder = nullptr; }
+        } openScope{sink};
         for (const Leaf& leaf : leaves) {
             const QString folder = root + leaf.relative + sep;
+            sink.openFolder = open.open(folder) ? &open : nullptr;
             for (const FolderEntry& e : leaf.files) {
                 if (e.kind == EntryKind::File) {
                     ++sink.opened;
@@ -397,6 +403,11 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
 IniSections ProtocolSearchSink::readHeader(const QString& path, const QList<QByteArray>& sections,
                                            const QList<QByteArray>& keys)
 {
+    if (openFolder) {
+        const QString& folder = openFolder->path();
+        if (path.size() > folder.size() && path.startsWith(folder))
+            return IniReadSections(*openFolder, path.mid(folder.size()), sections, keys);
+    }
     return IniReadSections(path, sections, keys);
 }
 
@@ -574,6 +585,13 @@ int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, Prot
     int32_t files = 0;
     bool cancelled = false;
     Pump pump(sink);
+    ReadOnlyFolder open;
+    struct OpenFolderScope {
+        ProtocolSearchSink& sink;
+        ~OpenFolderScope() { sink.openFolder = nullptr; }
+    } openScope{sink};
+    if (total > 0 && open.open(folder + sep))
+        sink.openFolder = &open;
     for (const FolderEntry& e : entries) {
         if (e.kind == EntryKind::File) {
             ++sink.opened;

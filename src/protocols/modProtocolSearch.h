@@ -25,6 +25,7 @@
 namespace tormelle {
 
 class ProtocolRowModel;
+class ReadOnlyFolder;
 
 /// What the search procedures need of the window they fill. The defaults do nothing (a search
 /// without a window, as the test tool and the benchmark run it).
@@ -56,6 +57,9 @@ public:
     /// opened.
     int32_t candidates = 0;
     int32_t opened = 0;
+    /// The folder whose files the search reads, held open meanwhile (null outside): the default
+    /// readHeader opens a file in it by its name, without looking up the folder's path again.
+    const ReadOnlyFolder* openFolder = nullptr;
 };
 
 /// Pending messages run at most this often where the walks let them run per entry [ms].

@@ -39,6 +39,7 @@ void RedimMeasStationState(int count)
     s.arrReadyMode.redim(0, last);
     s.arrTrendLimit.redim(0, last);
     s.arrReleasePending.redim(0, last);
+    s.arrFetchGiveUps.redim(0, last);
     for (PointArray<QString>* a : {&s.arrClinchResult, &s.arrRbdResult, &s.arrBpdResult})
         a->redim(0, last);
     for (PointArray<float>* a : {&s.arrRbdValue, &s.arrBpdValue, &s.arrRbdMin, &s.arrRbdMax, &s.arrBpdMin,

@@ -505,8 +505,12 @@ int32_t ReportEngine::writePdf(const QString& path)
     const auto failure = [&](const QString& systemReason) {
         if (m_debug && !systemReason.isEmpty())
             qDebug().noquote() << "report:" << path << systemReason;
-        const QString problem = fkt_FileWriteProblem(path);
-        return TextWith(kTextCannotWrite, path) + (problem.isEmpty() ? QString() : QLatin1Char(' ') + problem);
+        // A folder that passes the checks and still takes no file: its disk is full or read-only, or
+        // the system refuses; the folder and that reason in the program's words.
+        QString problem = fkt_FileWriteProblem(path);
+        if (problem.isEmpty())
+            problem = fkt_FileWriteReason(QFileInfo(path).absolutePath());
+        return TextWith(kTextCannotWrite, path) + QLatin1Char(' ') + problem;
     };
     if (!file.open(QIODevice::WriteOnly))
         return fail(kReportErrOutput, failure(file.errorString()));

@@ -7,6 +7,7 @@
 #include "toolbox/modFile.h"
 #include "toolbox/modFormatCheck.h"
 #include "toolbox/ElidingLabel.h"
+#include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 
@@ -53,22 +54,6 @@ constexpr double kWidthTwips = 7200;
 constexpr double kHeightTwips = 4200;
 constexpr int kListMinimumWidth = 420;
 constexpr int kLargestSequence = 255;
-
-/// Qt's filter text from "Text|patterns|Text|patterns…" (patterns separated by ";").
-QString QtFilter(const QString& filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString name = parts[i];
-        const qsizetype bracket = name.indexOf(QLatin1Char('('));
-        if (bracket >= 0)
-            name = name.left(bracket);
-        out << name.trimmed() + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '))
-                + QLatin1Char(')');
-    }
-    return out.join(QStringLiteral(";;"));
-}
 
 QPushButton* MakeButton(QWidget* parent, const char* name)
 {
@@ -233,7 +218,7 @@ frmPluginProperties::frmPluginProperties(QWidget* parent)
             [this](QTreeWidgetItem* row) { sub_PluginListShowRowTip(m_toolTip, this, lvwPlugins, row); });
 
     fileDialog = [this](const QString& title, const QString& folder, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, title, folder, QtFilter(filter));
+        return QFileDialog::getOpenFileName(this, title, folder, FileDialogNameFilters(filter).join(QStringLiteral(";;")));
     };
 
     loadTexts();

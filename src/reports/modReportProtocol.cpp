@@ -485,7 +485,8 @@ bool fkt_ReportLoadProtocolFile(const QString& path, QString& checksumText, QStr
     const int32_t result = fkt_FileReadMeasDataFile(0, path, false, false, info);
     if (!info.fullRead || result == 0) {
         ReportTrappedError(QStringLiteral("fkt_ReportLoadProtocolFile"), 0,
-                           Text(kTextLoadingFailed) + QStringLiteral(" (") + path + QLatin1Char(')'));
+                           Text(kTextLoadingFailed) + QStringLiteral(" (") + path + QLatin1Char(')')
+                               + (info.damage.isEmpty() ? QString() : QStringLiteral("\r\n") + info.damage));
         return false;
     }
     checksumText = ChecksumText(info.verdict);

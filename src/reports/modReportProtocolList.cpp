@@ -204,10 +204,9 @@ int16_t fkt_ReportPrintGroupProtocol(int32_t& member, int32_t& percentage, int32
             QString value;
         };
         const QString window = T(5115);
-        // "Station " is the same in every language.
         const Pair pairs[] = {
             {"GROUP_NAME", T(5121), item(12)},
-            {"STATION_NAME", T(5120), QStringLiteral("Station ") + item(11)},
+            {"STATION_NAME", T(5120), T(7251) + item(11)},
             {"TARVENTIS_SN", FormatInsertParam(T(2806), appPaths().strDeviceKind), item(13)},
             {"PROGRAM_NAME", T(8615), item(9)},
             {"PROGRAM_NO", T(8614), item(10)},

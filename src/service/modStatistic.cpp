@@ -10,10 +10,12 @@
 #include "records/DeviceSlot.h"
 #include "records/RuntimeError.h"
 #include "settings/modChecksum.h"
+#include "settings/modFileCheck.h"
 #include "settings/modIniEngine.h"
 #include "settings/modIniFile.h"
 #include "settings/modProfile.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
@@ -24,6 +26,8 @@
 #include "toolbox/modTools.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 
 #include <functional>
 
@@ -248,6 +252,53 @@ QString ReadValue(const QString& file, const QString& section, const QString& ke
     return value;
 }
 
+constexpr int kTextNoStatisticPrograms = 9582;  ///< "It holds none of the sections [PROGRAM0] to [PROGRAM7] ..."
+constexpr int kTextStatisticIncomplete = 9584;  ///< "The file '%%' is incomplete: it lacks %%. ..."
+/// What the message of an incomplete file names at most.
+constexpr int kLackingShown = 8;
+
+/// Checks a statistic file before anything of it is used: NUL characters, none of the program
+/// sections, a counter or share that is no number are faults in `check`; the programs and keys that
+/// a statistic file holds and this one lacks go to `lacking` (they are shown as 0).
+void CheckFile(const QString& file, FileCheck& check, QStringList& lacking)
+{
+    QFile raw(file);
+    if (raw.open(QIODevice::ReadOnly) && !check.noNul(raw.readAll()))
+        return;
+    const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
+    bool anyProgram = false;
+    for (int n = 0; n < kStatisticPrograms; ++n) {
+        const QString section = QStringLiteral("PROGRAM%1").arg(n);
+        if (!doc || !doc->hasSection(section.toLatin1())) {
+            lacking << QLatin1Char('[') + section + QLatin1Char(']');
+            continue;
+        }
+        anyProgram = true;
+        for (const char* key : {"PNAM", "MERG", "FSTX", "HSTX", "TSTX", "RBDX", "BPDX"}) {
+            QByteArray raw;
+            const QString name = QLatin1String(key);
+            if (!doc->value(section.toLatin1(), key, &raw)) {
+                if (name == QLatin1String("PNAM") || name == QLatin1String("MERG") || name == QLatin1String("FSTX"))
+                    lacking << FileKeyName(section, name);
+                continue;
+            }
+            if (name == QLatin1String("PNAM"))
+                continue;
+            const QString value = FromAnsi(raw);
+            const bool optional = name != QLatin1String("MERG") && name != QLatin1String("FSTX");
+            if (optional && value.trimmed().isEmpty())
+                continue;  // a share the instrument did not give: its column stays hidden
+            for (const QString& field : value.split(QLatin1Char(',')))
+                if (!FileNumber(field)) {
+                    check.number(section, name, value);
+                    return;
+                }
+        }
+    }
+    if (!anyProgram)
+        check.fail(fkt_SystemGetText(kTextNoStatisticPrograms));
+}
+
 void ReadFile(const QString& file)
 {
     StatisticTable& table = statisticTable();
@@ -379,6 +430,15 @@ int16_t fkt_StatisticLoadStatistic()
         return 0;
     BusyForm busy;
     return TrapErrors("fkt_StatisticLoadStatistic", int16_t{0}, [&]() -> int16_t {
+        // A file that is no statistic file or holds a value that is no number is refused by name
+        // before anything of it is shown; the table keeps what it showed.
+        FileCheck check(file);
+        QStringList lacking;
+        CheckFile(file, check, lacking);
+        if (!check.ok()) {
+            uiServices().msgBox(check.message(), vbExclamation, T(kTextStatisticLoad));
+            return int16_t{0};
+        }
         StatisticTable& table = statisticTable();
         table.labFileName = file;
         // Only a matching checksum counts as intact; a stored value that is no number or a checksum
@@ -398,6 +458,14 @@ int16_t fkt_StatisticLoadStatistic()
         }
         ReadFile(file);
         TableChanged();
+        if (!lacking.isEmpty()) {
+            QStringList shown = lacking.mid(0, kLackingShown);
+            if (lacking.size() > kLackingShown)
+                shown << QStringLiteral("...");
+            uiServices().msgBox(TextWith(kTextStatisticIncomplete, QDir::toNativeSeparators(file),
+                                         shown.join(QStringLiteral(", "))),
+                                vbExclamation, T(kTextStatisticLoad));
+        }
         return -1;
     }, SilentTrap());
 }

@@ -1,5 +1,7 @@
 #include "settings/modChartLayout.h"
 
+#include "settings/modFileCheck.h"
+#include "settings/modIniEngine.h"
 #include "settings/modIniFile.h"
 #include "settings/modProfile.h"
 #include "settings/modRegistry.h"
@@ -7,10 +9,18 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modFile.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <QFile>
+#include <QList>
+#include <QPair>
 
 namespace tormelle {
 
 namespace {
+
+constexpr int kTextNoChartLayout = 9587;  ///< "It holds none of the sections [Devices], [Display] and [Setting0] ..."
 
 const QString kFileName = QStringLiteral("PlotTuner.ini");
 
@@ -91,28 +101,55 @@ int16_t fkt_FileReadChartLayout()
     const QString devices = QStringLiteral("Devices");
     const QString display = QStringLiteral("Display");
     const QString setting = QStringLiteral("Setting0");
-    int32_t count = 0;
-    int32_t value = 0;
-    if (!ReadByte(file, devices, QStringLiteral("Count"), QStringLiteral("0"), &count))
+    // Every value is read and checked first: a damaged file changes nothing of the layout and is
+    // named with what is wrong.
+    FileCheck check(file);
+    if (QFile raw(file); raw.exists()) {
+        const QByteArray bytes = raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
+        const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
+        if (check.noNul(bytes)
+            && !(doc && (doc->hasSection("Devices") || doc->hasSection("Display") || doc->hasSection("Setting0"))))
+            check.fail(fkt_SystemGetText(kTextNoChartLayout));
+    }
+    QList<QPair<QString, QString>> keys = {{devices, QStringLiteral("Count")},
+                                           {display, QStringLiteral("Changed")},
+                                           {display, QStringLiteral("Scaling")},
+                                           {setting, QStringLiteral("Mode")}};
+    const QStringList defaults = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")};
+    QList<int32_t> values;
+    for (qsizetype k = 0; k < keys.size() && check.ok(); ++k) {
+        int32_t value = 0;
+        if (!ReadByte(file, keys[k].first, keys[k].second, defaults[k], &value)) {
+            QString text;
+            fkt_SystemGetPrivateProfileString(keys[k].first, keys[k].second, defaults[k], text, 250, file);
+            check.wholeNumber(keys[k].first, keys[k].second, text, 0, 255);
+        }
+        values << value;
+    }
+    const int32_t count = values.value(0);
+    for (int i = 1; i <= count && check.ok(); ++i) {
+        const QString name = QStringLiteral("Device") + QString::number(i);
+        int32_t value = 0;
+        if (!ReadByte(file, setting, name, QStringLiteral("0"), &value)) {
+            QString text;
+            fkt_SystemGetPrivateProfileString(setting, name, QStringLiteral("0"), text, 250, file);
+            check.wholeNumber(setting, name, text, 0, 255);
+        }
+        keys << qMakePair(setting, name);
+        values << value;
+    }
+    if (!check.ok()) {
+        sub_SystemMsgBox(check.message(), vbOKOnly | vbExclamation, QString(), 0);
         return -1;
-    sub_RegistryWriteLong(kHkeyCurrentUser, DevicesKey(), QStringLiteral("Count"), count);
-    if (!ReadByte(file, display, QStringLiteral("Changed"), QStringLiteral("1"), &value))
-        return -1;
-    sub_RegistryWriteLong(kHkeyCurrentUser, DisplayKey(), QStringLiteral("Changed"), value);
-    if (!ReadByte(file, display, QStringLiteral("Scaling"), QStringLiteral("1"), &value))
-        return -1;
-    sub_RegistryWriteLong(kHkeyCurrentUser, DisplayKey(), QStringLiteral("Scaling"), value);
+    }
+    sub_RegistryWriteLong(kHkeyCurrentUser, DevicesKey(), QStringLiteral("Count"), values[0]);
+    sub_RegistryWriteLong(kHkeyCurrentUser, DisplayKey(), QStringLiteral("Changed"), values[1]);
+    sub_RegistryWriteLong(kHkeyCurrentUser, DisplayKey(), QStringLiteral("Scaling"), values[2]);
     // No position of an earlier, larger station list may survive.
     sub_RegistryDeleteKey(kHkeyCurrentUser, SettingKey());
-    if (!ReadByte(file, setting, QStringLiteral("Mode"), QStringLiteral("1"), &value))
-        return -1;
-    sub_RegistryWriteLong(kHkeyCurrentUser, SettingKey(), QStringLiteral("Mode"), value);
-    for (int i = 1; i <= count; ++i) {
-        const QString name = QStringLiteral("Device") + QString::number(i);
-        if (!ReadByte(file, setting, name, QStringLiteral("0"), &value))
-            return -1;
-        sub_RegistryWriteLong(kHkeyCurrentUser, SettingKey(), name, value);
-    }
+    sub_RegistryWriteLong(kHkeyCurrentUser, SettingKey(), QStringLiteral("Mode"), values[3]);
+    for (qsizetype k = 4; k < keys.size(); ++k)
+        sub_RegistryWriteLong(kHkeyCurrentUser, SettingKey(), keys[k].second, values[k]);
     return 1;
 }
 

@@ -21,9 +21,12 @@ ChartLayoutGrid ChartLayoutGridOfMode(int mode);
 /// Writes PlotTuner.ini from the registry: 1 when written, -1 when an error stopped it (the old
 /// file then stays as it was). Values outside 0 to 255 are written as the nearest of the two.
 int16_t fkt_FileWriteChartLayout();
-/// Copies PlotTuner.ini into the registry: 1 when the copy is complete, -1 when a value that is
-/// not a number from 0 to 255 stopped it (the values before it stay written). Without a file every
-/// value takes its default: Count 0, Changed 1, Scaling 1, Mode 1 and no positions.
+/// Copies PlotTuner.ini into the registry: 1 when the copy is complete. Every value is checked
+/// before any is copied: a value that is not a whole number from 0 to 255, NUL characters or a file
+/// with none of the sections [Devices], [Display] and [Setting0] (an empty or foreign file) change
+/// nothing, are named in a message (a notice where nobody attends) with the file, the key and the
+/// value, and give -1. Without a file every value takes its default: Count 0, Changed 1, Scaling 1,
+/// Mode 1 and no positions.
 int16_t fkt_FileReadChartLayout();
 
 }  // namespace tormelle

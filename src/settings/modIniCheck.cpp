@@ -13,16 +13,16 @@ namespace tormelle {
 
 namespace {
 
-constexpr int kTextEmpty = 9803;
-constexpr int kTextNotText = 9804;
-constexpr int kTextStrayLine = 9805;
-constexpr int kTextForeign = 9806;
-constexpr int kTextCutShort = 9807;
-constexpr int kTextBadWhole = 9808;
-constexpr int kTextBadAddress = 9809;
-constexpr int kTextBadNumber = 9810;
-constexpr int kTextCopyKept = 9818;
-constexpr int kTextNoCopy = 9819;
+constexpr int kTextEmpty = 9833;
+constexpr int kTextNotText = 9834;
+constexpr int kTextStrayLine = 9835;
+constexpr int kTextForeign = 9836;
+constexpr int kTextCutShort = 9837;
+constexpr int kTextBadWhole = 9838;
+constexpr int kTextBadAddress = 9839;
+constexpr int kTextBadNumber = 9840;
+constexpr int kTextCopyKept = 9848;
+constexpr int kTextNoCopy = 9849;
 
 bool IsBlankLine(const QByteArray& line)
 {

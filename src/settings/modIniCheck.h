@@ -35,16 +35,16 @@ struct IniShape {
 /// The shape of the bytes of an ini-form file. A line is a section head "[name]", a key "name=value"
 /// inside a section, a comment (";" first) or blank; lines end with LF or CR LF.
 IniShape IniCheckShape(const QByteArray& bytes);
-/// The sentence that says what is wrong with the file's shape (texts 9803 to 9807); empty for None.
+/// The sentence that says what is wrong with the file's shape (texts 9833 to 9837); empty for None.
 QString IniShapeText(const IniShape& shape);
-/// The sentence for a file that holds none of the sections of its kind (text 9806).
+/// The sentence for a file that holds none of the sections of its kind (text 9836).
 QString IniForeignText();
-/// "[section] key=value: not a whole number from low to high." (text 9808)
+/// "[section] key=value: not a whole number from low to high." (text 9838)
 QString IniBadWholeText(const QString& section, const QString& key, const QString& value, qint64 low, qint64 high);
-/// "[section] key=value: not a number from low to high." (text 9810)
+/// "[section] key=value: not a number from low to high." (text 9840)
 QString IniBadNumberText(const QString& section, const QString& key, const QString& value, const QString& low,
                          const QString& high);
-/// "[section] key=value: not an IP address (…)." (text 9809)
+/// "[section] key=value: not an IP address (…)." (text 9839)
 QString IniBadAddressText(const QString& section, const QString& key, const QString& value);
 /// Whether a text is a dotted IPv4 address: four numbers from 0 to 255 of one to three figures.
 bool IniIsIpAddress(const QString& text);
@@ -54,7 +54,7 @@ bool IniIsIpAddress(const QString& text);
 /// program writes over the file. A copy with the same bytes that is there already is kept and named
 /// instead of a new one. The copy's path, or an empty text when none could be made.
 QString IniKeepDamagedCopy(const QString& path);
-/// The sentence that tells the user about that copy: text 9818 with its path, or text 9819 (no copy,
+/// The sentence that tells the user about that copy: text 9848 with its path, or text 9849 (no copy,
 /// the file is not written over) with the file's path when copyPath is empty.
 QString IniDamagedCopyText(const QString& path, const QString& copyPath);
 

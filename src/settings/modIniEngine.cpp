@@ -110,6 +110,7 @@ IniDocument IniDocument::fromBytes(const QByteArray& bytes)
         doc.lines_.push_back(std::move(line));
     }
     doc.size_ = n;
+    doc.holdsNul_ = memchr(data, '\0', static_cast<size_t>(n)) != nullptr;
     return doc;
 }
 

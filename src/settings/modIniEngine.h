@@ -56,6 +56,8 @@ public:
     QList<QByteArray> sectionNames() const;
     /// Number of bytes of the text.
     qsizetype byteSize() const { return size_; }
+    /// Whether the parsed bytes held a NUL character (no text file of the program does).
+    bool holdsNul() const { return holdsNul_; }
 
     /// Case folding of Windows-1252 names as the engine compares them.
     static QByteArray foldName(const QByteArray& name);
@@ -94,6 +96,7 @@ private:
 
     std::vector<Line> lines_;
     qsizetype size_ = 0;
+    bool holdsNul_ = false;
     mutable std::vector<SectionIndex> sections_;      ///< first occurrences, in file order
     mutable std::vector<QByteArray> sectionNames_;    ///< their names as written
     mutable QHash<QByteArray, int> sectionByName_;    ///< folded name -> index into sections_

@@ -33,11 +33,10 @@ class SectionReader {
 public:
     SectionReader(const QList<QByteArray>& sections, const QList<QByteArray>& keys, IniSections* out)
         : out_(out)
+        , keys_(FoldedNames(keys, 1))
     {
-        for (const QByteArray& s : sections)
-            wanted_.push_back({IniDocument::foldName(s), false});
-        for (const QByteArray& k : keys)
-            keys_.push_back(IniDocument::foldName(k));
+        for (const QByteArray& s : FoldedNames(sections, 0))
+            wanted_.push_back({s, false});
         line_.reserve(256);
     }
 
@@ -164,12 +163,20 @@ private:
         if (overflowNonBlank_)
             ve = line_.size();  // the value goes on beyond the kept part: nothing to trim at its end
         IniDocument::foldNameInto(line_.constData() + nb, ne - nb, &folded_);
-        if (!keys_.empty() && std::find(keys_.begin(), keys_.end(), folded_) == keys_.end())
-            return false;
+        // An asked key is stored as the shared text of its folded name (no copy per file).
+        const QByteArray* keyName = &folded_;
+        if (!keys_.empty()) {
+            const auto it = std::find(keys_.begin(), keys_.end(), folded_);
+            if (it == keys_.end())
+                return false;
+            keyName = &*it;
+        }
         for (const auto& kv : *current_)
             if (kv.first == folded_)
                 return false;  // the first key of a name counts
-        current_->emplace_back(QByteArray(folded_.constData(), folded_.size()),
+        if (current_->empty() && !keys_.empty())
+            current_->reserve(keys_.size());
+        current_->emplace_back(keyName == &folded_ ? QByteArray(folded_.constData(), folded_.size()) : *keyName,
                                line_.mid(vb, std::min<qsizetype>(ve - vb, kIniSectionValueChars)));
         return false;
     }
@@ -192,9 +199,26 @@ private:
         return false;
     }
 
+    /// The folded forms of names; the last lists asked for are kept (a search passes the same lists
+    /// for every file), so that folding them costs nothing per file. slot: 0 sections, 1 keys.
+    static const std::vector<QByteArray>& FoldedNames(const QList<QByteArray>& names, int slot)
+    {
+        thread_local QList<QByteArray> last[2];
+        thread_local std::vector<QByteArray> folded[2];
+        thread_local bool filled[2] = {false, false};
+        if (!filled[slot] || last[slot] != names) {
+            folded[slot].clear();
+            for (const QByteArray& n : names)
+                folded[slot].push_back(IniDocument::foldName(n));
+            last[slot] = names;
+            filled[slot] = true;
+        }
+        return folded[slot];
+    }
+
     IniSections* out_;
     std::vector<Wanted> wanted_;
-    std::vector<QByteArray> keys_;
+    const std::vector<QByteArray>& keys_;
     std::vector<std::pair<QByteArray, QByteArray>>* current_ = nullptr;
     int ended_ = 0;
     QByteArray line_;
@@ -218,9 +242,21 @@ std::vector<std::pair<QByteArray, QByteArray>>* IniSections::sectionKeys(const Q
     return &sections_.back().second;
 }
 
+namespace {
+
+/// The folded form of a name, in a buffer kept for the next lookup (no allocation per lookup).
+const QByteArray& FoldedLookupName(const QByteArray& name, int slot)
+{
+    thread_local QByteArray folded[2];
+    IniDocument::foldNameInto(name.constData(), name.size(), &folded[slot]);
+    return folded[slot];
+}
+
+}  // namespace
+
 const std::vector<std::pair<QByteArray, QByteArray>>* IniSections::findSection(const QByteArray& section) const
 {
-    const QByteArray folded = IniDocument::foldName(section);
+    const QByteArray& folded = FoldedLookupName(section, 0);
     for (const auto& s : sections_)
         if (s.first == folded)
             return &s.second;
@@ -240,7 +276,7 @@ QString IniSections::value(const QByteArray& section, const QByteArray& key, int
     const auto* keys = findSection(section);
     if (!keys)
         return defaultValue;
-    const QByteArray folded = IniDocument::foldName(key);
+    const QByteArray& folded = FoldedLookupName(key, 1);
     for (const auto& kv : *keys) {
         if (kv.first == folded) {
             // Windows-1252: one byte is one character.
@@ -251,27 +287,50 @@ QString IniSections::value(const QByteArray& section, const QByteArray& key, int
     return defaultValue;
 }
 
-IniSections IniReadSections(const QString& path, const QList<QByteArray>& sections, const QList<QByteArray>& keys)
+namespace {
+
+IniSections ReadSections(ReadOnlyFile& file, const QList<QByteArray>& sections, const QList<QByteArray>& keys)
 {
     IniSections result;
-    ReadOnlyFile file;
-    if (!file.open(path))
-        return result;
     SectionReader reader(sections, keys, &result);
+    // The length seen at the open marks the end, so that a file read whole needs no read that finds
+    // nothing more.
+    const long long length = file.sizeWhenOpened();
+    long long total = 0;
     char block[kBlock];
     for (;;) {
-        const long long got = file.read(block, kBlock);
+        const long long got = length >= 0 && total >= length ? 0 : file.read(block, kBlock);
         if (got < 0)
             return result;
         if (got == 0) {
             reader.finish();
             break;
         }
+        total += got;
         if (!reader.feed(block, got))
             break;
     }
     result.read = true;
     return result;
+}
+
+}  // namespace
+
+IniSections IniReadSections(const QString& path, const QList<QByteArray>& sections, const QList<QByteArray>& keys)
+{
+    ReadOnlyFile file;
+    if (!file.open(path))
+        return {};
+    return ReadSections(file, sections, keys);
+}
+
+IniSections IniReadSections(const ReadOnlyFolder& folder, const QString& name, const QList<QByteArray>& sections,
+                            const QList<QByteArray>& keys)
+{
+    ReadOnlyFile file;
+    if (!file.open(folder, name))
+        return {};
+    return ReadSections(file, sections, keys);
 }
 
 }  // namespace tormelle

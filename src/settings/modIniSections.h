@@ -15,6 +15,8 @@
 
 namespace tormelle {
 
+class ReadOnlyFolder;
+
 /// Characters of a value that IniReadSections keeps exactly (callers cut values shorter than this).
 inline constexpr int kIniSectionValueChars = 256;
 
@@ -45,6 +47,9 @@ private:
 /// Reads the named sections of the file; with keys given only those keys are kept (names without
 /// regard to case), otherwise every key of the sections.
 IniSections IniReadSections(const QString& path, const QList<QByteArray>& sections,
+                            const QList<QByteArray>& keys = {});
+/// The same for the file of that name in an open folder (the folder's path is not looked up again).
+IniSections IniReadSections(const ReadOnlyFolder& folder, const QString& name, const QList<QByteArray>& sections,
                             const QList<QByteArray>& keys = {});
 
 }  // namespace tormelle

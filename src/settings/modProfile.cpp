@@ -93,6 +93,8 @@ int32_t fkt_SystemGetPrivateProfileString(const QString& section, const QString&
 
 ProfileFileView::ProfileFileView(const QString& file) : doc_(IniEngine::instance().document(file)) {}
 
+bool ProfileFileView::holdsNul() const { return doc_ && doc_->holdsNul(); }
+
 int32_t ProfileFileView::read(const QString& section, const QString& key, const QString& defaultValue,
                               QString& returned, int32_t length) const
 {

@@ -44,6 +44,8 @@ public:
                  int32_t length) const;
     /// The value of a key cut to `length` characters (-1: whole), or the default.
     QString text(const QString& section, const QString& key, int32_t length, const QString& defaultValue = {}) const;
+    /// Whether the file's bytes hold a NUL character.
+    bool holdsNul() const;
 
 private:
     std::shared_ptr<const IniDocument> doc_;

@@ -226,10 +226,10 @@ const std::vector<FolderDef>& FolderKeys()
 // Texts of a settings file that cannot be read whole.
 constexpr int kTextLoadError = 7419;         ///< "Error while loading settings!"
 constexpr int kTextLoadErrorTitle = 7420;    ///< "Error"
-constexpr int kTextFileUnreadable = 9814;    ///< "The settings file '%%' cannot be read: %%"
-constexpr int kTextDefaultsUsed = 9815;      ///< "The program uses the default settings."
-constexpr int kTextValuesUnusable = 9816;    ///< "These values of the settings file '%%' cannot be used; …:"
-constexpr int kTextValuesBeforeUsed = 9817;  ///< "The values before that line are used; …"
+constexpr int kTextFileUnreadable = 9844;    ///< "The settings file '%%' cannot be read: %%"
+constexpr int kTextDefaultsUsed = 9845;      ///< "The program uses the default settings."
+constexpr int kTextValuesUnusable = 9846;    ///< "These values of the settings file '%%' cannot be used; …:"
+constexpr int kTextValuesBeforeUsed = 9847;  ///< "The values before that line are used; …"
 
 // A one-line notice of the maker for the footer of printouts.
 const QString kDefaultFootnote = QStringLiteral("\u00A9 2024 Quarvel GmbH   -   Werkstra\u00DFe 14   -   D-72555 Tormelle");

@@ -33,6 +33,9 @@ bool SheetProtocol::load(const QString& path)
         if (bytes.size() > kMaxProtocolBytes)
             return false;
     }
+    // No text file of the program holds a NUL: such a file is damaged, and none of it is used.
+    if (bytes.contains('\0'))
+        return false;
     loadBytes(bytes);
     return true;
 }

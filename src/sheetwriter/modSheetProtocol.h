@@ -13,7 +13,7 @@ namespace tormelle {
 
 class SheetProtocol {
 public:
-    /// Reads the file; false when it is missing, not a regular file or unreadable.
+    /// Reads the file; false when it is missing, not a regular file, unreadable or holds a NUL.
     bool load(const QString& path);
     /// The same from bytes (tests).
     void loadBytes(const QByteArray& bytes);

@@ -285,7 +285,7 @@ QByteArray SheetNewBookStream(const SheetProtocol& protocol, const QByteArray& d
 
 // ---- extending a workbook ------------------------------------------------------------------
 
-int64_t SheetFindRecord(CCompoundFile& store, int entry, uint16_t number, uint16_t bodyLength)
+int64_t SheetFindRecord(CCompoundFile& store, int entry, uint16_t number, int32_t bodyLength)
 {
     // The stream is read in large pieces; a record header that a piece cuts starts the next piece.
     const int64_t size = int64_t(store.streamSize(entry));
@@ -302,7 +302,7 @@ int64_t SheetFindRecord(CCompoundFile& store, int entry, uint16_t number, uint16
         while (at + 4 <= n) {
             const uint16_t recNumber = Read16(base + at);
             const uint16_t recLength = Read16(base + at + 2);
-            if (recNumber == number && recLength == bodyLength)
+            if (recNumber == number && (bodyLength == kAnyBodyLength || recLength == bodyLength))
                 return pos + at;
             at += 4 + recLength;
         }
@@ -310,6 +310,43 @@ int64_t SheetFindRecord(CCompoundFile& store, int entry, uint16_t number, uint16
     }
     return -1;
 }
+
+namespace {
+
+constexpr uint16_t kBofWorksheet = 0x0010;
+
+/// Whether a record of the stream starts at pos: the walk from position 0 reaches it exactly.
+bool RecordStartsAt(CCompoundFile& store, int book, int64_t pos)
+{
+    int64_t at = 0;
+    char head[4];
+    while (at < pos) {
+        if (!store.read(book, uint64_t(at), head, sizeof head))
+            return false;
+        at += 4 + Read16(head + 2);
+    }
+    return at == pos;
+}
+
+/// Whether the globals declare a sheet (BOUNDSHEET) whose position is a worksheet's BOF record after
+/// the declaration.
+bool DeclaresItsSheet(CCompoundFile& store, int book)
+{
+    const int64_t declaration = SheetFindRecord(store, book, kRecBoundSheet, kAnyBodyLength);
+    if (declaration < 0)
+        return false;
+    char place[4];
+    if (!store.read(book, uint64_t(declaration + 4), place, sizeof place))
+        return false;
+    const int64_t sheet = int64_t(uint32_t(Read16(place)) | (uint32_t(Read16(place + 2)) << 16));
+    char bof[8];
+    if (sheet <= declaration || sheet + int64_t(sizeof bof) > int64_t(store.streamSize(book))
+        || !store.read(book, uint64_t(sheet), bof, sizeof bof))
+        return false;
+    return Read16(bof) == kRecBof && Read16(bof + 6) == kBofWorksheet && RecordStartsAt(store, book, sheet);
+}
+
+}  // namespace
 
 SheetAppendResult SheetAppendRow(CCompoundFile& store, const SheetProtocol& protocol)
 {
@@ -321,6 +358,11 @@ SheetAppendResult SheetAppendRow(CCompoundFile& store, const SheetProtocol& prot
         return SheetAppendResult::kSkipped;
     if (Read16(bof) != kRecBof || Read16(bof + 4) != kBiffVersion)
         return SheetAppendResult::kSkipped;
+
+    // The globals must declare the sheet where it stands: a row added to a sheet that no declaration
+    // reaches lies in the stream, but no reader shows it. Such a workbook is damaged: the row fails.
+    if (!DeclaresItsSheet(store, book))
+        return SheetAppendResult::kFailed;
 
     int row = 1;
     const int64_t dimensions = SheetFindRecord(store, book, kRecDimensions, 10);

@@ -87,14 +87,17 @@ QByteArray SheetNewBookStream(const SheetProtocol& protocol, const QByteArray& d
 enum class SheetAppendResult {
     kWritten,  ///< the row is in the workbook
     kSkipped,  ///< not a workbook this plug-in extends, or its sheet is full: nothing changed
-    kFailed,   ///< writing failed: the workbook holds what it held before
+    kFailed,   ///< writing failed, or a workbook whose globals declare no sheet where its sheet stands
+               ///< (damaged: a row there would show nowhere): the workbook holds what it held before
 };
 
 /// Appends the protocol's result row to the "Book" stream of an opened store and commits.
 SheetAppendResult SheetAppendRow(CCompoundFile& store, const SheetProtocol& protocol);
 
-/// The position of the first record with this number and body length, walking from position 0;
-/// -1 when the walk reaches the end without one. Reads the stream in large pieces.
-int64_t SheetFindRecord(CCompoundFile& store, int entry, uint16_t number, uint16_t bodyLength);
+/// The position of the first record with this number and body length (any length: kAnyBodyLength),
+/// walking from position 0; -1 when the walk reaches the end without one. Reads the stream in large
+/// pieces.
+inline constexpr int32_t kAnyBodyLength = -1;
+int64_t SheetFindRecord(CCompoundFile& store, int entry, uint16_t number, int32_t bodyLength);
 
 }  // namespace tormelle

@@ -155,6 +155,9 @@ int32_t SheetExport(const QByteArray& dataFile, const QByteArray& outputFolder)
     SheetProtocol protocol;
     if (!protocol.load(QFile::decodeName(dataFile)))
         return kSheetStoreFailed;
+    // A file without program number is no cycle protocol (empty, foreign, cut before it): no row.
+    if (protocol.value("BASIC", "ProgramNo", 3).trimmed().isEmpty())
+        return kSheetStoreFailed;
     const QString folder = SheetWorkbookFolder(outputFolder.size() >= 2 ? QFile::decodeName(outputFolder) : QString(),
                                                dataFolder);
     const QByteArray programNo = protocol.value("BASIC", "ProgramNo", 3);

@@ -12,7 +12,7 @@ namespace tormelle {
 
 /// Results of the export.
 inline constexpr int32_t kSheetWritten = 0;       ///< the row was written
-inline constexpr int32_t kSheetStoreFailed = -1;  ///< no protocol file, or a workbook could not be created or written
+inline constexpr int32_t kSheetStoreFailed = -1;  ///< no cycle protocol (missing, damaged, no program number), or a workbook could not be created or written
 inline constexpr int32_t kSheetNoName = -10;      ///< none of the names could take the row
 
 /// Highest attempt number of a workbook name.

@@ -127,12 +127,17 @@ void drawIcon(QPainter& p, int index)
         p.setPen(Qt::NoPen);
         p.setBrush(kBlue);
         p.drawEllipse(QRectF(1, 1, 14, 14));
-        QFont f(QStringLiteral("Sans"));
-        f.setPixelSize(12);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+        // A question mark drawn in strokes: no font is looked up for it while the program starts.
+        p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath hook;
+        hook.moveTo(5.5, 6);
+        hook.cubicTo(5.5, 2.5, 10.5, 2.5, 10.5, 5.5);
+        hook.cubicTo(10.5, 7.5, 8, 7.5, 8, 10);
+        p.drawPath(hook);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(8, 12.5), 1.2, 1.2);
         break;
     }
     case 8: p.setPen(kInk); p.setBrush(kRed); p.drawRect(QRectF(3.5, 3.5, 9, 9)); break;
@@ -237,11 +242,16 @@ void drawIcon(QPainter& p, int index)
         p.setPen(kInk);
         p.setBrush(QColor(20, 40, 20));
         p.drawRect(QRectF(0.5, 3.5, 15, 9));
-        QFont f(QStringLiteral("Monospace"));
-        f.setPixelSize(8);
-        p.setFont(f);
-        p.setPen(QColor(120, 255, 120));
-        p.drawText(QRectF(0, 3, 16, 10), Qt::AlignCenter, QStringLiteral("1011"));
+        // "1011" drawn in strokes: no font is looked up for it while the program starts.
+        p.setPen(QPen(QColor(120, 255, 120), 1));
+        p.setBrush(Qt::NoBrush);
+        const double left[4] = {2, 5.5, 9, 12.5};
+        for (int i = 0; i < 4; ++i) {
+            if (i == 1)
+                p.drawEllipse(QRectF(left[i], 5.5, 2.5, 5));
+            else
+                p.drawLine(QPointF(left[i] + 1.5, 5.5), QPointF(left[i] + 1.5, 10.5));
+        }
         break;
     }
     case 25:

@@ -26,6 +26,7 @@
 #include "toolbox/ElidingLabel.h"
 #include "records/AppState.h"
 #include "toolbox/clsToolTip.h"
+#include "toolbox/modSystemUi.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modServices.h"
@@ -227,7 +228,7 @@ frmGeneralSettings::frmGeneralSettings(QWidget* parent)
     createControls();
     folderDialog = [this](const QString& title, const QString& start) { return fkt_FileGetFolder(start, title, this); };
     fileDialog = [this](const QString& title, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, title, QString(), filter);
+        return QFileDialog::getOpenFileName(this, title, QString(), FileDialogNameFilters(filter).join(QStringLiteral(";;")));
     };
     colourDialog = [this](const QString& title, int32_t preset, int32_t* picked) {
         const QColor colour = QColorDialog::getColor(ColourOf(preset), this, title);

@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tormelle {
 
 namespace {
@@ -115,6 +117,11 @@ frmIntro::frmIntro(QWidget* parent)
     fkt_FileSetCustomIcon(this);
     labProduct->setText(appPaths().strProductTitle);
     labStartup->setText(fkt_SystemGetText(3453));
+    // As designed, or as wide as the language's text needs, ending where the progress bar ends.
+    const int startupRight = pbStartup->geometry().right();
+    const int startupWidth = std::max(labStartup->width(), CaptionRoom(labStartup).width());
+    labStartup->setGeometry(std::min(labStartup->x(), startupRight + 1 - startupWidth), labStartup->y(), startupWidth,
+                            labStartup->height());
     labVersion->setText(VersionText());
     labVersion->adjustSize();
     labDate->setText(DateText());

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <optional>
 
 #include <algorithm>
 #include <cmath>
@@ -379,12 +380,27 @@ QDateTime SerialToDate(double serial)
 
 QString GeneralDateTimeText(const QDateTime& dateTime)
 {
+    // A list shows many times of one locale, often of one day: the time form is made once per locale
+    // and the date's text once per day.
+    struct Forms {
+        QLocale locale;
+        QString timeFormat;
+        QDate date;
+        QString dateText;
+    };
+    thread_local std::optional<Forms> forms;
     const QLocale locale = QLocale::system();
-    // The long time form may name the time zone ("t"); the general form leaves it out.
-    static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
-    const QString timeFormat = locale.timeFormat(QLocale::LongFormat).replace(zone, QStringLiteral(" ")).trimmed();
-    return locale.toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + locale.toString(dateTime.time(), timeFormat);
+    if (!forms || !(forms->locale == locale)) {
+        // The long time form may name the time zone ("t"); the general form leaves it out.
+        static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
+        forms = Forms{locale, locale.timeFormat(QLocale::LongFormat).replace(zone, QStringLiteral(" ")).trimmed(), {}, {}};
+    }
+    const QDate date = dateTime.date();
+    if (!forms->date.isValid() || forms->date != date) {
+        forms->dateText = locale.toString(date, QLocale::ShortFormat);
+        forms->date = date;
+    }
+    return forms->dateText + QLatin1Char(' ') + locale.toString(dateTime.time(), forms->timeFormat);
 }
 
 namespace {
@@ -421,8 +437,98 @@ QDateTime ReadSystemForm(const QString& text)
 
 }  // namespace
 
+namespace {
+
+/// Reads ASCII digits from i on (at most maxDigits); the count read.
+int Digits(const QString& text, qsizetype& i, int maxDigits, int* value)
+{
+    int n = 0;
+    int v = 0;
+    while (i < text.size() && n < maxDigits) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        v = v * 10 + (c - u'0');
+        ++i;
+        ++n;
+    }
+    *value = v;
+    return n;
+}
+
+/// The common stored forms without the pattern engine: ASCII digits, day, month and year (or year,
+/// month and day) with one separator, optionally a 24-hour time. Empty for any other text (the full
+/// reader decides it); otherwise exactly what the full reader gives.
+std::optional<QDateTime> ReadPlainStoredDateTime(const QString& text)
+{
+    qsizetype i = 0;
+    int a = 0, b = 0, c = 0;
+    const int firstDigits = Digits(text, i, 5, &a);
+    if (firstDigits < 1 || firstDigits > 4 || i >= text.size())
+        return std::nullopt;
+    const QChar sep = text.at(i++);
+    if (sep != QLatin1Char('.') && sep != QLatin1Char('/') && sep != QLatin1Char('-'))
+        return std::nullopt;
+    const int secondDigits = Digits(text, i, 3, &b);
+    if (secondDigits < 1 || secondDigits > 2 || i >= text.size() || text.at(i++) != sep)
+        return std::nullopt;
+    const int yearDigits = Digits(text, i, 5, &c);
+    if (yearDigits != 2 && yearDigits != 4)
+        return std::nullopt;
+    int hour = -1, minute = 0, second = 0;
+    if (i < text.size()) {
+        if (text.at(i) == QLatin1Char(','))
+            ++i;
+        const qsizetype blanks = i;
+        while (i < text.size() && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('T')))
+            ++i;
+        if (i == blanks)
+            return std::nullopt;
+        const int hourDigits = Digits(text, i, 3, &hour);
+        if (hourDigits < 1 || hourDigits > 2 || i >= text.size() || text.at(i++) != QLatin1Char(':'))
+            return std::nullopt;
+        if (Digits(text, i, 3, &minute) != 2)
+            return std::nullopt;
+        if (i < text.size()) {
+            if (text.at(i++) != QLatin1Char(':') || Digits(text, i, 3, &second) != 2)
+                return std::nullopt;
+        }
+        if (i != text.size())
+            return std::nullopt;  // a 12-hour mark or anything else: the full reader
+    }
+    int year = 0, month = 0, day = 0;
+    if (firstDigits == 4) {
+        if (yearDigits > 2)
+            return QDateTime();
+        year = a;
+        month = b;
+        day = c;
+    } else {
+        if (firstDigits > 2)
+            return QDateTime();
+        year = yearDigits > 2 ? c : (c < 50 ? 2000 + c : 1900 + c);
+        // Dots: always day first; otherwise the numbers decide where they can (no clock mark here).
+        const bool monthFirst = sep != QLatin1Char('.') && a <= 12 && b > 12;
+        month = monthFirst ? a : b;
+        day = monthFirst ? b : a;
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return QDateTime();
+    if (hour < 0)
+        return QDateTime(date, QTime(0, 0));
+    const QTime time(hour, minute, second);
+    if (!time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
+}
+
+}  // namespace
+
 QDateTime ReadStoredDateTime(const QString& text)
 {
+    if (std::optional<QDateTime> plain = ReadPlainStoredDateTime(text))
+        return *plain;
     // Day, month and year (or year, month and day) with one separator, then optionally the time with
     // an optional 12-hour mark ("PM", "p.m.").
     static const QRegularExpression numeric(QStringLiteral(

@@ -75,6 +75,42 @@ QString fkt_FileWriteProblem(const QString& path)
     return {};
 }
 
+QString fkt_FileWriteReasonText(const std::error_code& error)
+{
+    constexpr int kTextDiskFull = 9811;      // "The disk is full."
+    constexpr int kTextReadOnly = 9812;      // "The disk is write-protected (read-only)."
+    constexpr int kTextNoPermission = 9813;  // "There is no permission to write there."
+    constexpr int kTextFileInPlace = 9814;   // "A file stands in the place of a folder of this path."
+    constexpr int kTextNoFolder = 9815;      // "A folder of this path does not exist and cannot be created."
+    constexpr int kTextSystemSays = 9816;    // "The system reports: %%"
+    if (!error)
+        return {};
+    const std::error_condition c = error.default_error_condition();
+    if (c == std::errc::no_space_on_device || c == std::errc::file_too_large)
+        return fkt_SystemGetText(kTextDiskFull);
+#ifdef EDQUOT
+    if (c == std::error_condition(EDQUOT, std::generic_category()))
+        return fkt_SystemGetText(kTextDiskFull);
+#endif
+    if (c == std::errc::read_only_file_system)
+        return fkt_SystemGetText(kTextReadOnly);
+    if (c == std::errc::permission_denied || c == std::errc::operation_not_permitted)
+        return fkt_SystemGetText(kTextNoPermission);
+    if (c == std::errc::not_a_directory || c == std::errc::file_exists)
+        return fkt_SystemGetText(kTextFileInPlace);
+    if (c == std::errc::no_such_file_or_directory)
+        return fkt_SystemGetText(kTextNoFolder);
+    return TextWith(kTextSystemSays, QString::fromLocal8Bit(error.message()));
+}
+
+QString fkt_FileWriteReason(const QString& folder)
+{
+    constexpr int kTextFolder = 9810;  // "Folder: %%."
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QString reason = fkt_FileWriteReasonText(PlatformFolderWriteError(folder));
+    return TextWith(kTextFolder, shown) + (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason);
+}
+
 int fkt_FileCreatePath(const QString& folder, int16_t showMessage)
 {
     if (fkt_FileFolderExists(folder))

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <system_error>
 
 namespace tormelle {
 
@@ -56,6 +57,13 @@ int fkt_FileFolderExists(const QString& folder);
 /// tried: a name that is a folder, a folder that does not exist or cannot be written to, a read-only
 /// file. Empty when nothing does.
 QString fkt_FileWriteProblem(const QString& path);
+/// What a person needs to act on a file that could not be written into `folder`: "Folder: " and the
+/// folder, then the system's reason in the program's words (the disk is full, write-protected, no
+/// permission, a file in the place of a folder, a folder that cannot be created; else the system's
+/// own words). The reason is found by PlatformFolderWriteError; without one only the folder is named.
+QString fkt_FileWriteReason(const QString& folder);
+/// The reason alone, for a system error (empty for none).
+QString fkt_FileWriteReasonText(const std::error_code& error);
 /// A special folder by the shell's number (0 desktop, 5 documents, 0x1A/0x23 application data,
 /// 0x2E common documents, 0x24 system folder, 0x2B common files); empty when unknown.
 QString fkt_FileGetSpecialFolder(int folderNumber);

@@ -15,6 +15,9 @@ namespace tormelle {
 
 namespace {
 
+constexpr int kTextInvalidNumber = 9585;  ///< "Invalid numeric value <%%>!"
+constexpr int kTextSourceNoFile = 9586;   ///< "The source cannot be a file!!!"
+
 // The magnitude bands of the significant-figure texts, compared as singles and always "less than".
 constexpr float kBand3Decimals = 9.9999f;
 constexpr float kBand2Decimals = 99.999f;
@@ -162,7 +165,8 @@ QString fkt_FormatSngToStr(float value, bool significant, bool pointMark, bool r
             t = CFormat(t, 4, true);
         } else if (significant) {
             const int16_t decimals = BandDecimals(std::fabs(value));
-            t = decimals > 0 ? CFormat(t, decimals, true) : FormatWholeNumber(static_cast<double>(value));
+            // The whole-number band rounds what the text reads (1670.49988 reads 1670.5: 1671).
+            t = decimals > 0 ? CFormat(t, decimals, true) : FormatWholeNumber(SngToDblAsShown(value));
         }
         if (pointMark)
             t.replace(LocaleDecimalSep(), QStringLiteral("."));
@@ -189,13 +193,14 @@ QString fkt_FormatSingleValueAndPrecisionToStr(const QString& text, uint8_t sour
     TrapErrorsVoid("fkt_FormatSingleValueAndPrecisionToStr", [&] {
         const QString sep = LocaleDecimalSep();
         if (t.isEmpty())
-            uiServices().msgBox(QStringLiteral("Ungültiger Zahlenwert <fkt_FormatSingleValueAndPrecisionToStr>! "),
+            uiServices().msgBox(TextWith(kTextInvalidNumber, QStringLiteral("fkt_FormatSingleValueAndPrecisionToStr"))
+                                    + QLatin1Char(' '),
                                 vbOKOnly, QString());
         switch (sourceForm) {
         case kFormLocale: break;
         case kFormInstrument:
         case kFormFile: t.replace(QLatin1Char('.'), sep); break;
-        default: uiServices().msgBox(QStringLiteral("Die Quelle kann keine Datei sein!!!"), vbOKOnly, QString()); break;
+        default: uiServices().msgBox(fkt_SystemGetText(kTextSourceNoFile), vbOKOnly, QString()); break;
         }
         if (twoDecimals)
             t = CFormat(t, 2, false);

@@ -46,7 +46,7 @@ struct FileDialogRequest {
     QString title;                 ///< window title
     QString folder;                ///< initial folder
     QString fileName;              ///< proposed file name
-    QString filter;                ///< filter in the form "Text|*.ext|Text|*.*"; the first pair is offered
+    QString filter;                ///< "Text|*.a;*.b|Text|*.*": every pair is offered, the first chosen
     QString defaultSuffix;         ///< appended to a typed name without one
     bool confirmOverwrite = false; ///< a save dialog asks before it names an existing file
 };

@@ -153,13 +153,63 @@ int WidgetUiServices::msgBox(const QString& text, int style, const QString& capt
                                                                                               : buttons.first().result;
 }
 
-QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request)
+namespace {
+
+/// One dialog filter from a text and its ";"-separated patterns.
+QString NameFilter(QString text, const QString& patterns)
 {
-    QString filter = request.filter;
-    const qsizetype bar = filter.indexOf(QLatin1Char('|'));
-    if (bar >= 0)
-        filter = filter.left(bar);
-    QFileDialog dialog(owner, request.title, request.folder, filter);
+    QStringList list;
+    for (QString p : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        p = p.trimmed();
+        if (p == QLatin1String("*.*"))
+            p = QStringLiteral("*");
+        if (!p.isEmpty() && !list.contains(p))
+            list << p;
+    }
+    text = text.trimmed();
+    // The text's own bracketed pattern list is replaced by the one the dialog reads.
+    if (text.endsWith(QLatin1Char(')'))) {
+        const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+        if (open >= 0)
+            text = text.left(open).trimmed();
+    }
+    if (list.isEmpty())
+        return text;
+    return text.isEmpty() ? list.join(QLatin1Char(' ')) : text + QStringLiteral(" (") + list.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+}  // namespace
+
+QStringList FileDialogNameFilters(const QString& filter)
+{
+    QStringList filters;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    if (parts.size() == 1) {
+        const QString text = filter.trimmed();
+        const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+        if (text.endsWith(QLatin1Char(')')) && open >= 0)
+            filters << NameFilter(text, text.mid(open + 1, text.size() - open - 2));
+        else if (!text.isEmpty())
+            filters << text;
+        return filters;
+    }
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts.at(i).trimmed().isEmpty() && parts.at(i + 1).trimmed().isEmpty())
+            continue;
+        filters << NameFilter(parts.at(i), parts.at(i + 1));
+    }
+    return filters;
+}
+
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
+{
+    dialog.setWindowTitle(request.title);
+    dialog.setDirectory(request.folder);
+    const QStringList filters = FileDialogNameFilters(request.filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        dialog.selectNameFilter(filters.first());
+    }
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!request.defaultSuffix.isEmpty())
@@ -167,6 +217,12 @@ QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request)
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+}
+
+QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request)
+{
+    QFileDialog dialog(owner);
+    PrepareFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace tormelle {
@@ -48,7 +49,13 @@ public:
     QString fileDialog(const FileDialogRequest& request) override;
 };
 
-/// The common file dialog over an owner window; the first "Text|*.ext" pair of the filter is offered.
+/// The filters of a file dialog from the "Text|*.a;*.b|Text|*.*" form: one entry per pair, its
+/// patterns separated by blanks as the dialog reads them ("Text (*.a *.b)"); "*.*" matches every
+/// file. A text without "|" is one entry; patterns in its closing brackets are separated the same way.
+QStringList FileDialogNameFilters(const QString& filter);
+/// The common file dialog set up for a request (title, folder, every filter, the first one chosen).
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
+/// The common file dialog over an owner window.
 QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request);
 
 }  // namespace tormelle

@@ -3,6 +3,8 @@
 #include "toolbox/modErrorTrap.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace tormelle {
@@ -23,49 +25,88 @@ bool TextTable::contains(int64_t number) const
 
 namespace {
 
-QString Unescape(QStringView raw)
+/// The text of a line's value: the escapes \\n \\r \\t \\\\ resolved, any other backslash kept with
+/// the character after it. UTF-8 bytes; an escape's backslash and letter are single bytes there.
+QString UnescapeUtf8(const char* raw, qsizetype size)
 {
-    QString out;
-    out.reserve(raw.size());
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        QChar c = raw.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < raw.size()) {
-            QChar next = raw.at(++i);
-            switch (next.unicode()) {
-            case 'n': out.append(QLatin1Char('\n')); break;
-            case 'r': out.append(QLatin1Char('\r')); break;
-            case 't': out.append(QLatin1Char('\t')); break;
-            case '\\': out.append(QLatin1Char('\\')); break;
+    const char* backslash = static_cast<const char*>(memchr(raw, '\\', static_cast<size_t>(size)));
+    if (!backslash)
+        return QString::fromUtf8(raw, size);
+    QByteArray out;
+    out.reserve(size);
+    out.append(raw, backslash - raw);
+    for (qsizetype i = backslash - raw; i < size; ++i) {
+        const char c = raw[i];
+        if (c == '\\' && i + 1 < size) {
+            const char next = raw[++i];
+            switch (next) {
+            case 'n': out.append('\n'); break;
+            case 'r': out.append('\r'); break;
+            case 't': out.append('\t'); break;
+            case '\\': out.append('\\'); break;
             default: out.append(c).append(next); break;
             }
         } else {
             out.append(c);
         }
     }
-    return out;
+    return QString::fromUtf8(out);
+}
+
+/// The line's number (the text before its tab); plain digits are read here, anything else as the
+/// number conversion of texts reads it.
+bool LineNumber(const char* raw, qsizetype size, int* number)
+{
+    if (size > 0 && size <= 9) {
+        qsizetype i = raw[0] == '-' ? 1 : 0;
+        int value = 0;
+        bool digits = i < size;
+        for (; i < size && digits; ++i) {
+            if (raw[i] < '0' || raw[i] > '9')
+                digits = false;
+            else
+                value = value * 10 + (raw[i] - '0');
+        }
+        if (digits) {
+            *number = raw[0] == '-' ? -value : value;
+            return true;
+        }
+    }
+    bool ok = false;
+    *number = QString::fromUtf8(raw, size).toInt(&ok);
+    return ok;
 }
 
 }  // namespace
 
 bool TextTable::parse(const QByteArray& utf8, int* badLine)
 {
-    const QString all = QString::fromUtf8(utf8);
+    // Byte by byte on the UTF-8 text: line ends, comments, tabs and escapes are single bytes there.
+    const char* data = utf8.constData();
+    const qsizetype size = utf8.size();
+    m_texts.reserve(m_texts.size() + static_cast<qsizetype>(std::count(utf8.cbegin(), utf8.cend(), '\n')) + 1);
     int lineNo = 0;
-    for (QStringView line : QStringView(all).split(QLatin1Char('\n'))) {
+    qsizetype start = 0;
+    while (start <= size) {
+        const char* nl = static_cast<const char*>(memchr(data + start, '\n', static_cast<size_t>(size - start)));
+        const qsizetype end = nl ? nl - data : size;
         ++lineNo;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+        qsizetype lineEnd = end;
+        if (lineEnd > start && data[lineEnd - 1] == '\r')
+            --lineEnd;
+        const char* line = data + start;
+        const qsizetype length = lineEnd - start;
+        start = end + 1;
+        if (length == 0 || line[0] == '#')
             continue;
-        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-        bool ok = false;
-        const int number = tab > 0 ? line.left(tab).toInt(&ok) : 0;
-        if (!ok) {
+        const char* tab = static_cast<const char*>(memchr(line, '\t', static_cast<size_t>(length)));
+        int number = 0;
+        if (!tab || tab == line || !LineNumber(line, tab - line, &number)) {
             if (badLine)
                 *badLine = lineNo;
             return false;
         }
-        m_texts.insert(number, Unescape(line.mid(tab + 1)));
+        m_texts.insert(number, UnescapeUtf8(tab + 1, length - (tab + 1 - line)));
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "graph/CStatChart.h"
 #include "graph/CWNumEdit.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modFormatNumber.h"
 #include "toolbox/modText.h"
 
 #include <QAbstractItemView>
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace tormelle::test {
 
@@ -658,6 +660,41 @@ QStringList ElidedTexts(QWidget* window, const QString& windowName, const QStrin
     for (const LayoutFinding& f : Measure(window, windowName, language, true, 0))
         lines.append(f.describe());
     return lines;
+}
+
+QStringList FillWidestValues(QWidget* window, const QList<FieldRange>& ranges)
+{
+    QStringList filled;
+    for (CWNumEdit* field : window->findChildren<CWNumEdit*>()) {
+        FieldRange range;
+        for (const FieldRange& r : ranges)
+            if (r.field == field->objectName())
+                range = r;
+        // The decimals the format shows at most (an empty format: three).
+        const QString probe = CWNumEdit::FormatValue(0.1111111111, field->FormatString());
+        const qsizetype point = probe.indexOf(LocaleDecimalSep());
+        int decimals = 0;
+        if (field->FormatString().isEmpty())
+            decimals = 3;
+        else if (point >= 0)
+            while (point + 1 + decimals < probe.size() && probe.at(point + 1 + decimals) == QLatin1Char('1'))
+                ++decimals;
+        const double step = std::pow(10.0, -decimals);
+        const QFontMetrics fm = field->lineEdit()->fontMetrics();
+        const auto shown = [&](double v) {
+            return field->FormatString().isEmpty() ? QString::number(v, 'f', decimals) : CWNumEdit::FormatValue(v, field->FormatString());
+        };
+        double widest = range.high;
+        for (double v : {range.low, range.high, range.low + step, range.high - step}) {
+            if (v < range.low || v > range.high)
+                continue;
+            if (fm.horizontalAdvance(shown(v)) > fm.horizontalAdvance(shown(widest)))
+                widest = v;
+        }
+        field->setValue(widest);
+        filled << field->objectName() + QStringLiteral(": ") + field->Text();
+    }
+    return filled;
 }
 
 namespace {

@@ -73,6 +73,18 @@ QList<QWidget*> AuditedControls(QWidget* window);
 /// A caption as a control shows it: without the marks of its access keys.
 QString ShownCaption(const QString& text);
 
+/// The legal range of a numeric field that is narrower than the instrument's (-99999 to 99999).
+struct FieldRange {
+    QString field;  ///< object name
+    double low = -99999.0;
+    double high = 99999.0;
+};
+/// Gives every numeric field of the window (CWNumEdit, also on hidden pages) the widest value it
+/// can legally hold: of its range's ends (and the ends less one step of its last decimal, so that
+/// every decimal shows) the one whose text with the field's format is widest. Fields that `ranges`
+/// does not name hold the instrument's range. Returns "name: text" of every field filled, in order.
+QStringList FillWidestValues(QWidget* window, const QList<FieldRange>& ranges = {});
+
 /// The findings of one window at its present size; language empty takes the present one.
 QList<LayoutFinding> AuditLayoutFindings(QWidget* window, const QString& windowName, const QString& language = {},
                                          int checks = 0);

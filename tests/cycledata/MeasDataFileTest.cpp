@@ -477,17 +477,52 @@ TEST_F(MeasDataFile, ChecksumVerdictsOfChangedAndOlderFiles)
     EXPECT_EQ(Read(path), kChecksumNotNumber);
 }
 
-TEST_F(MeasDataFile, AKeyThatIsNoNumberEndsTheReadWithAReportOnlyForAGivenPath)
+TEST_F(MeasDataFile, AKeyThatIsNoNumberEndsTheReadAsDamageNamingTheFileTheKeyAndTheValue)
 {
-    const QString path = Hand(QStringLiteral("bad.qpo"), kBasic + QStringLiteral("[CCHART]\r\nCount=many\r\n"));
+    const struct {
+        const char* what;
+        const char* sections;
+        const char* shown;
+    } cases[] = {
+        {"count no number", "[CCHART]\r\nCount=many\r\n", "[CCHART] Count"},
+        {"factor no number", "[BASIC]\r\nKx=abc\r\n", "[BASIC] Kx"},
+        {"factor empty", "[BASIC]\r\nKx=\r\n", "[BASIC] Kx"},
+        {"factor not a number", "[BASIC]\r\nKy=nan\r\n", "[BASIC] Ky"},
+        {"byte no number", "[CURVE]\r\nMEASOVER=x\r\n", "[CURVE] MEASOVER"},
+        {"curve value no number", "[CURVE]\r\nAKRV3=1.5.7\r\n", "[CURVE] AKRV3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString text = kBasic + QString::fromLatin1(c.sections);
+        if (QByteArray(c.sections).startsWith("[BASIC]"))
+            text = kBasic.left(kBasic.indexOf(QStringLiteral("\r\n")) + 2) + QString::fromLatin1(c.sections).mid(9)
+                   + kBasic.mid(kBasic.indexOf(QStringLiteral("\r\n")) + 2);
+        const QString path = Hand(QStringLiteral("bad.qpo"), text);
+        for (const bool reportErrors : {false, true}) {
+            reports.clear();
+            MeasDataFileInfo info;
+            fkt_FileReadMeasDataFile(0, path, false, reportErrors, info);
+            EXPECT_FALSE(info.fullRead);
+            // Damage is the caller's to say: the reader reports nothing, in any language.
+            EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(info.damage.contains(QDir::toNativeSeparators(path))) << info.damage.toStdString();
+            EXPECT_TRUE(info.damage.contains(QLatin1String(c.shown))) << info.damage.toStdString();
+        }
+        EXPECT_EQ(deviceList().slot(0).intProgramNo, 3);
+    }
+    // NUL characters anywhere end the read before anything is taken.
+    QByteArray nul = ToAnsi(kBasic);
+    nul.insert(nul.size() - 2, '\0');
+    const QString path = Hand(QStringLiteral("nul.qpo"), QString());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(nul);
+    }
     MeasDataFileInfo info;
-    EXPECT_NE(fkt_FileReadMeasDataFile(0, path, false, false, info), 0);
+    fkt_FileReadMeasDataFile(0, path, false, true, info);
+    EXPECT_TRUE(info.damage.contains(QStringLiteral("NUL"))) << info.damage.toStdString();
     EXPECT_TRUE(reports.isEmpty());
-    EXPECT_FALSE(info.fullRead);
-    EXPECT_NE(fkt_FileReadMeasDataFile(0, path, false, true, info), 0);
-    ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports[0].contains(QStringLiteral("fkt_FileLoadMeasDataFile")));
-    EXPECT_EQ(deviceList().slot(0).intProgramNo, 3);
 }
 
 TEST_F(MeasDataFile, APointCountOutsideTheCurveTableIsDamageReportedWithTheFileName)
@@ -515,12 +550,11 @@ TEST_F(MeasDataFile, APointCountOutsideTheCurveTableIsDamageReportedWithTheFileN
         EXPECT_FALSE(info.fullRead);
         EXPECT_EQ(measCycleData().intPointCount, 0);
         EXPECT_EQ(measCycleData().intReceivedCount, 0);
-        // A path given by the caller: reported, naming the file and the count.
+        // A path given by the caller: the damage names the file and the count, for the caller to say.
         EXPECT_NE(fkt_FileReadMeasDataFile(0, path, false, true, info), 0);
-        ASSERT_EQ(reports.size(), 1);
-        EXPECT_TRUE(reports[0].contains(QStringLiteral("fkt_FileLoadMeasDataFile")));
-        EXPECT_TRUE(reports[0].contains(QDir::toNativeSeparators(path))) << reports[0].toStdString();
-        EXPECT_TRUE(reports[0].contains(QStringLiteral("point count ") + QLatin1String(c.count))) << reports[0].toStdString();
+        EXPECT_TRUE(reports.isEmpty());
+        EXPECT_TRUE(info.damage.contains(QDir::toNativeSeparators(path))) << info.damage.toStdString();
+        EXPECT_TRUE(info.damage.contains(QStringLiteral("point count ") + QLatin1String(c.count))) << info.damage.toStdString();
         EXPECT_EQ(measCycleData().intPointCount, 0);
         EXPECT_EQ(measCycleData().intReceivedCount, 0);
     }

@@ -641,12 +641,12 @@ std::vector<DamagedCase> DamagedLists()
         {"DataCollectIO=4", Replaced("DataCollectIO=3", "DataCollectIO=4"), QStringLiteral("[10000001] DataCollectIO=4")},
         {"Counter=40", Replaced("GroupActive=0", "GroupActive=0\r\nCounter=40"), QStringLiteral("[GROUPA] Counter=40")},
         {"cut in half", list.left(half), QStringLiteral("UdpPort=83")},
-        {"empty", QByteArray(), Text(9803)},
-        {"blank lines only", QByteArray("\r\n\r\n  \r\n"), Text(9803)},
-        {"NUL bytes", QByteArray("\r\n[10000001]\r\nAddress=1\r\n\0\0\0\0\r\n", 31), TextWith(9804, QStringLiteral("4"))},
-        {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), TextWith(9804, QStringLiteral("2"))},
+        {"empty", QByteArray(), Text(9833)},
+        {"blank lines only", QByteArray("\r\n\r\n  \r\n"), Text(9833)},
+        {"NUL bytes", QByteArray("\r\n[10000001]\r\nAddress=1\r\n\0\0\0\0\r\n", 31), TextWith(9834, QStringLiteral("4"))},
+        {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), TextWith(9834, QStringLiteral("2"))},
         {"a text", QByteArray("Dear user,\r\nthese are my stations.\r\n"), QStringLiteral("'Dear user,'")},
-        {"the settings file", QByteArray("[INTERFACE]\r\nPort=-1\r\n[MEASURE]\r\nDiskWarn=500\r\n"), Text(9806)},
+        {"the settings file", QByteArray("[INTERFACE]\r\nPort=-1\r\n[MEASURE]\r\nDiskWarn=500\r\n"), Text(9836)},
         {"keys before any section", QByteArray("Address=1\r\n[GROUPA]\r\nResult=1\r\n"), QStringLiteral("'Address=1'")},
     };
 }
@@ -667,9 +667,9 @@ TEST_F(DevicesIni, ADamagedListIsRefusedByNameAndNothingOfItIsTaken)
         EXPECT_EQ(fkt_FileLoadDevicesIni(path), -1) << c.what;
         EXPECT_TRUE(ui->boxes.isEmpty()) << c.what;  // the caller of a named list reports it
         const QString problem = DeviceListLoadProblem();
-        EXPECT_TRUE(problem.startsWith(Opening(9812, path))) << c.what << ": " << problem.toStdString();
+        EXPECT_TRUE(problem.startsWith(Opening(9842, path))) << c.what << ": " << problem.toStdString();
         EXPECT_TRUE(problem.contains(c.named)) << c.what << ": " << problem.toStdString();
-        EXPECT_TRUE(problem.endsWith(Text(9813))) << c.what;
+        EXPECT_TRUE(problem.endsWith(Text(9843))) << c.what;
         ASSERT_EQ(deviceList().bytCount, 1) << c.what;
         EXPECT_EQ(deviceList().slot(0).strSerialNo, QStringLiteral("44")) << c.what;
         EXPECT_EQ(deviceListView().count(), 1) << c.what;
@@ -705,9 +705,9 @@ TEST_F(DevicesIni, ADamagedDefaultListIsKeptAsACopyAndNotWrittenOver)
         ASSERT_EQ(ui->boxes.size(), 1) << c.what;
         const QString text = ui->boxes[0].text;
         EXPECT_TRUE(text.startsWith(Text(7419))) << c.what;
-        EXPECT_TRUE(text.contains(Opening(9812, path))) << c.what;
+        EXPECT_TRUE(text.contains(Opening(9842, path))) << c.what;
         EXPECT_TRUE(text.contains(c.named)) << c.what;
-        EXPECT_TRUE(text.contains(TextWith(9818, copy))) << c.what << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(TextWith(9848, copy))) << c.what << ": " << text.toStdString();
         // Read again (the next start): the same copy, no second one.
         EXPECT_EQ(fkt_FileLoadDevicesIni(QString()), -1) << c.what;
         EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Devices4720.inf.damaged-*")}).size(), 1) << c.what;

@@ -244,6 +244,12 @@ TEST_F(PropertiesWindow, EveryTabSpeaksTheWindowsLanguage)
         EXPECT_EQ(w->cmdResetStatistic->text(), Text(4070));
         EXPECT_EQ(w->labTcpAdress->text(), Text(kTextIpAddress) + ":");
         EXPECT_EQ(w->labSystemIpAddress->text(), Text(kTextIpAddress) + ":");
+        // The boxes before and after the counter say what they hold: no placeholder for a caption.
+        for (QLabel* l : {w->labSerialP1, w->labSerialP2}) {
+            EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
+            EXPECT_FALSE(l->text().contains(QLatin1Char('%'))) << l->objectName().toStdString() << " " << l->text().toStdString();
+        }
+        EXPECT_NE(w->labSerialP1->text(), w->labSerialP2->text());
         for (int tab = 0; tab < 4; ++tab) {
             w->tabSsTab->setCurrentIndex(tab);
             QApplication::processEvents();

@@ -496,6 +496,7 @@ TEST_F(CurveTeachIn, ReadsWholeInEveryLanguage)
         WaitMeasuring();
         Cycle();
         Cycle();
+        FillWidestValues(&f, {{QStringLiteral("txtZoomXMax"), 0.0, 99999.0}, {QStringLiteral("txtZoomYMax"), 0.0, 99999.0}});
         EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&f, QStringLiteral("frmCurveMeas"), {}, kCheckListCells));
         f.cmdCancel->click();
         WaitClosed();

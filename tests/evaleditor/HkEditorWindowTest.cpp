@@ -359,6 +359,18 @@ TEST_F(HkEditor, EveryTabReadsWholeInEveryLanguage)
         f.txtZoomXMax->setValue(10000.0);
         f.txtZoomYMin->setValue(-10000.0);
         f.txtZoomYMax->setValue(10000.0);
+        // Every field at the widest value it can hold: the envelope's limits over the instrument's
+        // range, the tolerances up to 4096 steps of Y.
+        EnvelopeEditState& s = envelopeEditState();
+        s.sngHkXMinLimit = -99999.0F;
+        s.sngHkXMaxLimit = 99999.0F;
+        const double deltaMax = 4096.0 * measCycleData().sngKy;
+        const QStringList filled = FillWidestValues(&f, {{QStringLiteral("txtEnvelopeXMin"), -99999.0, 0.0},
+                                                         {QStringLiteral("txtEnvelopeXMax"), 0.0, 99999.0},
+                                                         {QStringLiteral("txtEnvelopeDeltaY"), 0.0, deltaMax},
+                                                         {QStringLiteral("txtTrendDelta"), 0.0, deltaMax}});
+        EXPECT_TRUE(filled.contains(QStringLiteral("txtEnvelopeXMax: 99999.000 mm")) ||
+                    filled.contains(QStringLiteral("txtEnvelopeXMax: 99998.999 mm"))) << filled.join(QLatin1Char('\n')).toStdString();
         for (int tab = 0; tab < f.SSTab1->count(); ++tab) {
             f.SSTab1->setCurrentIndex(tab);
             QApplication::processEvents();

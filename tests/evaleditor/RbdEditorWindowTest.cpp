@@ -482,8 +482,8 @@ TEST_F(RbdEditor, CurrentCurveIsDrawnInTheColourOfItsResult)
     }
 }
 
-// A new evaluation as the editor shows it in each language, at its size and its least size, with zoom
-// limits of the instrument's widest range.
+// A new evaluation as the editor shows it in each language, at its size and its least size, with every
+// field at the widest value of the instrument's range.
 TEST_F(RbdEditor, ReadsWholeInEveryLanguage)
 {
     for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
@@ -498,6 +498,8 @@ TEST_F(RbdEditor, ReadsWholeInEveryLanguage)
         f.txtZoomXMax->setValue(10000.0);
         f.txtZoomYMin->setValue(-10000.0);
         f.txtZoomYMax->setValue(10000.0);
+        // Every field at the widest value of the instrument's range, each maximum above its minimum.
+        FillWidestValues(&f, {{QStringLiteral("txtZoomXMax"), 0.0, 99999.0}, {QStringLiteral("txtZoomYMax"), 0.0, 99999.0}});
         QApplication::processEvents();
         EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&f, QStringLiteral("frmRbd")));
         delete &f;

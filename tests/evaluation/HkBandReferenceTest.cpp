@@ -1,9 +1,10 @@
 // The envelope and trend bands against a reference written plainly from their description, over
 // thousands of random cases (seeded): segment count and width, every band value, the band's Y range,
-// the segment width and whether the computation ends in an error. Each formula of the description is
-// worked out as one expression (in double precision) and rounded to a single where the description
-// keeps a single: the raw X limits before their rounding, the widening, the raw band values, the scaled
-// band value and the segment width. Tables shorter than the point count end the computation.
+// the segment width and whether the computation ends in an error. Every step of the scaled arithmetic
+// is single precision, as the description keeps it: each difference, product and quotient is a float
+// before the next step uses it (the raw X limits before their rounding, the widening, the raw band
+// values, the offset fraction, the scaled band value, the span and the segment width). Tables shorter
+// than the point count end the computation.
 
 #include "EvalTestSupport.h"
 
@@ -76,7 +77,7 @@ int16_t At(const std::vector<int16_t>& table, int i)
 }
 
 BandResult ReferenceBand(const BandCase& c, const std::vector<int16_t>& y, bool useReferenceRange, uint32_t bestStartBits,
-                         double widening)
+                         float widening)
 {
     BandResult r;
     try {
@@ -92,8 +93,10 @@ BandResult ReferenceBand(const BandCase& c, const std::vector<int16_t>& y, bool 
             xs = X(2);
             xe = X(n - 1);
         } else if (c.kx != 0.0F) {
-            xs = RoundI(static_cast<double>(c.xMin) / c.kx);
-            xe = RoundI(static_cast<double>(c.xMax) / c.kx);
+            const float rawMin = c.xMin / c.kx;
+            const float rawMax = c.xMax / c.kx;
+            xs = RoundI(rawMin);
+            xe = RoundI(rawMax);
         } else {
             xs = RoundI(c.xMin);
             xe = RoundI(c.xMax);
@@ -175,18 +178,21 @@ BandResult ReferenceBand(const BandCase& c, const std::vector<int16_t>& y, bool 
         // 8. and 9. Widened, scaled, four significant figures through the number formatter's text.
         if (c.ky == 0.0F)
             throw Stop("division by zero");
-        const float d = static_cast<float>(widening / c.ky);
-        // The scaled value is one expression: (raw - (offset - RoundI(offset))) * factor.
+        const float d = widening / c.ky;
+        // (raw - (offset - RoundI(offset))) * factor, one single step after the other.
         const auto scaled = [&](float raw) {
-            const double fraction = c.fromCurves ? static_cast<double>(c.my) - RoundI(c.my) : 0.0;
-            const float v = static_cast<float>((static_cast<double>(raw) - fraction) * static_cast<double>(c.ky));
+            const float fraction = c.fromCurves ? c.my - static_cast<float>(RoundI(c.my)) : 0.0F;
+            const float shifted = raw - fraction;
+            const float v = shifted * c.ky;
             return DisplayRoundedCutByText(v);
         };
         r.bandMin = 32767.0F;
         r.bandMax = -32768.0F;
         for (int s = 1; s <= k; ++s) {
-            const float low = scaled(static_cast<float>(static_cast<double>(lo[static_cast<size_t>(s)]) - d));
-            const float high = scaled(static_cast<float>(static_cast<double>(hi[static_cast<size_t>(s)]) + d));
+            const float rawLow = lo[static_cast<size_t>(s)] - d;
+            const float rawHigh = hi[static_cast<size_t>(s)] + d;
+            const float low = scaled(rawLow);
+            const float high = scaled(rawHigh);
             r.low.push_back(low);
             r.high.push_back(high);
             if (low < r.bandMin)
@@ -195,7 +201,8 @@ BandResult ReferenceBand(const BandCase& c, const std::vector<int16_t>& y, bool 
                 r.bandMax = high;
         }
         // 10.
-        r.segmentWidth = static_cast<float>((static_cast<double>(c.xMax) - c.xMin) / k);
+        const float span = c.xMax - c.xMin;
+        r.segmentWidth = span / static_cast<float>(k);
         r.valid = true;
     } catch (const Stop&) {
         r = BandResult{};
@@ -336,7 +343,7 @@ TEST_F(HkBandReference, RandomCasesGiveWhatTheDescriptionGives)
         const BandCase c = RandomCase(random, shortTables);
         const BandResult trend = TrendBand(c);
         const BandResult expectedTrend =
-            ReferenceBand(c, c.y, false, kTrendStart, static_cast<double>(c.trendDeltaY) + c.deltaY);
+            ReferenceBand(c, c.y, false, kTrendStart, c.trendDeltaY + c.deltaY);
         const BandResult envelope = EnvelopeBand(c, round % 2 == 0);
         const BandResult expectedEnvelope = ReferenceBand(c, c.y, round % 2 == 0, kEnvelopeStart, c.deltaY);
         takeReports();

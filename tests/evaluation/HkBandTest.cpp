@@ -156,28 +156,68 @@ TEST_F(HkBand, WidenedValuesAreStoredWithFourSignificantFigures)
     EXPECT_EQ(s.sngHkBandHigh, Table({12.34F, 12.34F}));
 }
 
-TEST_F(HkBand, AValueOnAFigureBoundaryIsCutFromTheWholeScalingExpression)
+TEST_F(HkBand, EachStepIsSinglePrecisionAndTheCutReadsTheSevenFigureText)
 {
-    // (-6384 - 0.5 - 0.3) x 0.00125 is -7.981: with the difference rounded to a single first it
-    // would read -7.98099995 and be cut to -7.980.
-    SetRamp(10);
+    // Worked by hand, one single rounding per step: the offset fraction, the widened raw value, the
+    // difference, the product; then the product's seven-figure text is cut to four figures.
+    struct Case {
+        const char* what;
+        int16_t y;
+        float ky, my, deltaY;
+        bool fromCurves;
+        float expected;
+    };
+    const Case cases[] = {
+        // single(-696 - single(3.6 - 4)) = -695.59998, x 0.01 = -6.9559994: "-6.955999" is cut to -6.955
+        // (the whole expression at once would give -6.9559998 and -6.956).
+        {"offset fraction of 3.6", -696, 0.01F, 3.6F, 0.0F, true, -6.955F},
+        // single(-6384.5 - 0.3) = -6384.7998, x 0.00125 = -7.9809995: "-7.980999" is cut to -7.980.
+        {"half a raw unit widened, offset fraction 0.3", -6384, 0.00125F, 0.3F, 0.000625F, true, -7.980F},
+        // -8999 x 0.01 = -89.9899979 as a single, whose seven-figure text is "-89.99": its cut is -89.99,
+        // not the -89.98 of the single's binary value.
+        {"seven-figure text on a figure boundary", -8999, 0.01F, 0.0F, 0.0F, false, -89.99F},
+        // 1285 x 1.3 = 1670.49988 as a single reads "1670.5": the whole-number band gives 1671.
+        {"seven-figure text of a whole number", 1285, 1.3F, 0.0F, 0.0F, false, 1671.0F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetRamp(10);
+        EnvelopeEditState& s = envelopeEditState();
+        s.intHkRefY.values().assign(10, c.y);
+        s.intHkTrendY = s.intHkRefY;
+        s.intHkRefFromCurves = c.fromCurves ? -1 : 0;
+        s.sngHkXMin = 0.0F;
+        s.sngHkXMax = 90.0F;
+        s.sngHkDeltaY = c.deltaY;
+        programModel().TDEY = 0.0F;
+        measCycleData().sngKy = c.ky;
+        measCycleData().sngMy = c.my;
+        Envelope(0);
+        fkt_HkBerechneTrendKurve();
+        ASSERT_EQ(s.intHkBandValid, -1);
+        ASSERT_EQ(s.intHkTrendBandValid, -1);
+        EXPECT_EQ(s.sngHkBandLow(1), c.expected);
+        EXPECT_EQ(s.sngHkTrendBandLow(1), c.expected);
+        EXPECT_EQ(s.sngHkBandMin, c.expected);
+    }
+}
+
+TEST_F(HkBand, TheSegmentWidthIsTheSingleSpanDividedInSingle)
+{
+    // Points at X 0, 10, .. 1290; the raw range 0 .. 613 gives 18 segments. 612.567 - 0.13 is the
+    // single 612.437012, divided by 18 the single 34.0242767 (the quotient of the exact difference
+    // would be 34.0242805, one step higher).
+    SetRamp(130);
     EnvelopeEditState& s = envelopeEditState();
-    s.intHkRefY.values().assign(10, -6384);
-    s.intHkTrendY = s.intHkRefY;
-    s.intHkRefFromCurves = -1;
-    s.sngHkXMin = 0.0F;
-    s.sngHkXMax = 90.0F;
-    s.sngHkDeltaY = 0.000625F;  // half a raw unit
-    programModel().TDEY = 0.0F;
-    measCycleData().sngKy = 0.00125F;
-    measCycleData().sngMy = 0.3F;
+    s.sngHkXMin = 0.13F;
+    s.sngHkXMax = 612.567F;
     Envelope(0);
     fkt_HkBerechneTrendKurve();
     ASSERT_EQ(s.intHkBandValid, -1);
     ASSERT_EQ(s.intHkTrendBandValid, -1);
-    EXPECT_EQ(s.sngHkBandLow(1), -7.981F);
-    EXPECT_EQ(s.sngHkTrendBandLow(1), -7.981F);
-    EXPECT_EQ(s.sngHkBandMin, -7.981F);
+    ASSERT_EQ(s.intHkSegmentCount, 18);
+    EXPECT_EQ(s.sngHkSegmentWidth, 34.0242767F);
+    EXPECT_EQ(s.sngHkTrendSegmentWidth, 34.0242767F);
 }
 
 TEST_F(HkBand, TablesBuiltFromCurvesKeepOnlyTheFractionOfTheYOffset)

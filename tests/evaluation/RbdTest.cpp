@@ -143,6 +143,36 @@ TEST_F(Rbd, AcceptDerivationRoundsAndChecksTheBpdThreshold)
     EXPECT_EQ(v.bpdValue, 123.5F);
 }
 
+TEST_F(Rbd, AcceptDerivesTheHighestThresholdAndTheRbdThresholdInSingleSteps)
+{
+    // Worked by hand, one single rounding per step: YMax - YMin, a quarter of it, YMin plus that; and
+    // YMax - B, a quarter of it, B plus that, then rounded to four figures. Worked out at once the RBD
+    // threshold of the first two rows would be 9.9484997 and give 9.948, of the third 83.284996 and 83.28.
+    struct Case {
+        float yMin, yMax, b;
+        float thresholdMax, rbdThreshold;
+    };
+    const Case cases[] = {
+        {0.0F, 10.0F, 2.0F, 2.5F, 4.0F},
+        {0.0F, 34.826F, 1.656F, 8.7065F, 9.949F},
+        {0.13F, 34.826F, 1.656F, 8.8039999F, 9.949F},
+        {-0.37F, 156.95F, 58.73F, 38.9599991F, 83.29F},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.yMax);
+        ClinchCurve c;
+        c.y = Table({k.yMin, k.yMin, k.yMin, k.yMin, k.yMin, k.yMax});
+        const RbdAcceptValues v =
+            fktRbdDeriveAcceptValues(c.x, c.y, 6, c.returnX, c.returnY, 4, k.b, 1.0, 2.0, QStringLiteral("kN"));
+        EXPECT_EQ(v.yMin, k.yMin);
+        EXPECT_EQ(v.yMax, k.yMax);
+        EXPECT_EQ(v.thresholdMax, k.thresholdMax);
+        EXPECT_EQ(rbdEditState().sngRbdBpdThresholdMax, k.thresholdMax);
+        EXPECT_EQ(v.bpdThreshold, k.b);
+        EXPECT_EQ(v.rbdThreshold, k.rbdThreshold);
+    }
+}
+
 TEST_F(Rbd, LimitRulesInOrderBpdFirst)
 {
     const RbdLimitValues ordered{1.0F, 2.0F, 3.0F, 4.0F};

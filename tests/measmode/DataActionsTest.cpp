@@ -4,6 +4,7 @@
 
 #include "common/TestSupport.h"
 #include "measmode/modDataActions.h"
+#include "platform/PlatformBinaryKind.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/MeasWindowAccess.h"
 #include "cycledata/modMeasureProtocol.h"
@@ -16,6 +17,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -93,6 +95,34 @@ TEST(PluginKind, ADamagedLibraryIsNamedWithWhatIsWrongAndCountsAsNoLibrary)
         }
     }
     EXPECT_TRUE(TextWith(kTextPluginCutShort, cut).startsWith(QStringLiteral("The library '")));
+}
+
+TEST(PluginKind, AFileIsAProgramOrALibraryByItsHeaderAlone)
+{
+    QFile library(QStringLiteral(TEST_PLUGIN_PATH_NONE));
+    ASSERT_TRUE(library.open(QIODevice::ReadOnly));
+    const QByteArray bytes = library.readAll();
+    const struct {
+        const char* what;
+        QString path;
+        PlatformBinaryKind kind;
+    } cases[] = {
+        {"this test program", QCoreApplication::applicationFilePath(), PlatformBinaryKind::kProgram},
+        {"a library", QStringLiteral(TEST_PLUGIN_PATH_NONE), PlatformBinaryKind::kLibrary},
+        {"a library cut to its first 100 bytes", test::writeTempFile(QStringLiteral("plugins/cut.so"), bytes.left(100)),
+         PlatformBinaryKind::kOther},
+        {"a text named .so", test::writeTempFile(QStringLiteral("plugins/text.so"), "no library"), PlatformBinaryKind::kOther},
+        {"a script", test::writeTempFile(QStringLiteral("plugins/run.sh"), "#!/bin/sh\n"), PlatformBinaryKind::kOther},
+        {"an empty file", test::writeTempFile(QStringLiteral("plugins/empty.so"), ""), PlatformBinaryKind::kOther},
+        {"a missing file", test::tempRoot() + QStringLiteral("/plugins/missing.so"), PlatformBinaryKind::kOther},
+        {"a Windows library head", test::writeTempFile(QStringLiteral("plugins/w.dll"),
+                                                       QByteArray("MZ") + QByteArray(0x3A, '\0') + QByteArray("\x40\0\0\0", 4)
+                                                           + QByteArray("PE\0\0", 4) + QByteArray(18, '\0')
+                                                           + QByteArray("\x02\x20", 2) + QByteArray(40, '\0')),
+         PlatformBinaryKind::kLibrary},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlatformBinaryKindOf(c.path), c.kind) << c.what;
 }
 
 TEST(PluginCounters, ResetCreatesTheStatisticFolderAndZeroesOneCounterPerAction)
@@ -262,7 +292,12 @@ TEST_F(AutoExports, FailuresBecomeMessagesAndTheOtherActionsStillRun)
     Run("IO");
     const QStringList lines = Lines();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], QStringLiteral("[12345678/1] ") + TextWith(9115, QStringLiteral("-46")));
+    // The code as specified, then the folder and what keeps it from taking the file: a plain file stands
+    // where a folder of its path should be.
+    const QString folder = QDir::toNativeSeparators(MeasureProtocolFolder(0));
+    EXPECT_TRUE(folder.startsWith(QDir::toNativeSeparators(blocker + QStringLiteral("/data")))) << folder.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("[12345678/1] ") + TextWith(9115, QStringLiteral("-46")) + QLatin1Char(' ')
+                            + TextWith(9810, folder) + QLatin1Char(' ') + fkt_SystemGetText(9814));
     EXPECT_EQ(lines[1], QStringLiteral("[12345678/144] ") + TextWith(9173, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX)));
     EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
     // The plug-ins get the data folder alone, which does not exist: the programs get an empty text.
@@ -345,17 +380,48 @@ TEST_F(AutoExports, EachKindIsCalledItsWayAndANegativeLibraryResultFails)
 
     // A program gets the short forms of data file and folder: the absolute path of what exists,
     // an empty text for what does not (the single blank of the default folder among them).
-    const QString library = QStringLiteral(TEST_PLUGIN_PATH_NONE);
-    EXPECT_EQ(fkt_FileCallPlugin(library, data, QStringLiteral(" ")), -1);
+    const QString script = test::writeTempFile(QStringLiteral("plugins/export.sh"), "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(fkt_FileCallPlugin(script, data, QStringLiteral(" ")), -1);
     ASSERT_EQ(started.size(), 1);
-    EXPECT_EQ(started[0], (QStringList{library, data, QString()}));
+    EXPECT_EQ(started[0], (QStringList{script, data, QString()}));
 
-    // The kind cached in an action wins over the file's own.
+    // The kind cached in an action wins over the file's own: a library of both entries called by
+    // the plain one.
     sub_DataRedimActions(1);
-    Action(0, 0, 1, 0, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX));
-    appSettings().arrActions[0].PluginKind = kPluginProgram;
-    EXPECT_EQ(fkt_FileCallPlugin(QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX), data, folder), -1);
-    EXPECT_EQ(started.size(), 2);
+    Action(0, 0, 1, 0, QStringLiteral(TEST_PLUGIN_PATH_BOTH));
+    appSettings().arrActions[0].PluginKind = kPluginExport;
+    test::useTestPluginLog(0);
+    EXPECT_EQ(fkt_FileCallPlugin(QStringLiteral(TEST_PLUGIN_PATH_BOTH), data, folder), -1);
+    EXPECT_EQ(test::testPluginLog(), (QList<QByteArrayList>{{"TormelleExport", "1", d}}));
+    EXPECT_EQ(started.size(), 1);
+}
+
+TEST_F(AutoExports, ALibraryWithoutThePluginEntriesFailsEveryCycleWithMessage144AndIsNeverStarted)
+{
+    const QString library = QStringLiteral(TEST_PLUGIN_PATH_NONE);
+    ASSERT_EQ(fkt_FileGetPluginType(library), kPluginProgram);
+    // Taken for a program by its kind, in an action or not: a library is no program to start.
+    EXPECT_EQ(fkt_FileCallPlugin(library, QStringLiteral("x"), QString()), 0);
+    // An export library whose action says program, too.
+    sub_DataRedimActions(2);
+    Action(0, 0, 1, 0, library);
+    Action(1, 0, 1, 0, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX));
+    appSettings().arrActions[1].PluginKind = kPluginProgram;
+    sub_FileResetPluginCounters();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        window.messages.clear();
+        deviceList().slot(0).lngLastMessage = 0;  // a repeated message is shown once
+        Run("IO");
+        // One message per station and code: the first failing plug-in's.
+        EXPECT_EQ(Lines(), (QStringList{QStringLiteral("[12345678/144] ") + TextWith(9173, library)})) << cycle;
+    }
+    EXPECT_EQ(fkt_FileCallPlugin(QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX), QStringLiteral("x"), QString()), 0);
+    EXPECT_TRUE(started.isEmpty());
+    // A kind no plug-in has fails too; no plug-in at all calls nothing and is done.
+    appSettings().arrActions[1].PluginKind = 7;
+    EXPECT_EQ(fkt_FileCallPlugin(QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX), QStringLiteral("x"), QString()), 0);
+    EXPECT_EQ(fkt_FileCallPlugin(QString(), QStringLiteral("x"), QString()), -1);
+    EXPECT_TRUE(started.isEmpty());
 }
 
 TEST_F(AutoExports, ADamagedLibraryIsNeitherLoadedNorStartedAndBecomesAMessage)
@@ -445,5 +511,9 @@ TEST_F(AutoExports, AJudgedGroupIsWrittenUnderItsSerialAndBatch)
     appSettings().strDataDir = blocker + QStringLiteral("/data");
     EXPECT_EQ(subMeasWriteGroupProtocol(false, 1.5F), kGroupFileFailed);
     ASSERT_EQ(Lines().size(), 1);
-    EXPECT_EQ(Lines()[0], MeasMessageLine(QStringLiteral("12345678"), 145, TextWith(8423, QStringLiteral("-1")), true));
+    const QString folder = QDir::toNativeSeparators(MeasureGroupProtocolFolder());
+    EXPECT_EQ(Lines()[0], MeasMessageLine(QStringLiteral("12345678"), 145,
+                                          TextWith(8423, QStringLiteral("-1")) + QLatin1Char(' ')
+                                              + TextWith(9810, folder) + QLatin1Char(' ') + fkt_SystemGetText(9814),
+                                          true));
 }

@@ -16,6 +16,7 @@
 #include "graph/CWGraph.h"
 #include "cycledata/modMeasDataBits.h"
 #include "measwindow/frmMeas.h"
+#include "measwindow/frmMeasInitInfo.h"
 #include "measwindow/modMeasDisplay.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -33,7 +34,10 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -165,6 +169,32 @@ TEST_F(MeasDisplay, GraphCaptionsFollowTheResultWord)
             << c.result;
         EXPECT_EQ(color, c.color) << c.result;
     }
+}
+
+// The word before the station's name is the window's language; one message is one, not several.
+TEST_F(MeasDisplay, GraphCaptionAndMessageCountSpeakTheWindowsLanguage)
+{
+    struct Case {
+        int offset;
+        const char* caption;
+        const char* one;
+        const char* two;
+    };
+    const Case cases[] = {
+        {kTextOffsetGerman, "Station Press", "1 Meldung", "2 Meldungen"},
+        {kTextOffsetEnglish, "Station Press", "1 Message", "2 Messages"},
+        {kTextOffsetFrench, "Station Press", "1 message", "2 messages"},
+        {kTextOffsetItalian, "Stazione Press", "1 messaggio", "2 messaggi"},
+    };
+    for (const Case& c : cases) {
+        intTextOffset() = static_cast<int16_t>(c.offset);
+        int32_t color = -1;
+        EXPECT_EQ(MeasGraphCaption(QStringLiteral("Press"), QString(), false, QString(), &color), QLatin1String(c.caption));
+        EXPECT_EQ(MeasMessagesPanelText(1), QLatin1String(c.one));
+        EXPECT_EQ(MeasMessagesPanelText(2), QLatin1String(c.two));
+        EXPECT_EQ(MeasMessagesPanelText(0), fkt_SystemGetText(8628));
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }
 
 TEST_F(MeasDisplay, TheGraphCaptionIsWrittenFromTheStationRow)
@@ -1060,3 +1090,20 @@ INSTANTIATE_TEST_SUITE_P(StationsAndLanguages, MeasWindowLayout,
                                  .arg(LanguageSuffix(info.param.language))
                                  .toStdString();
                          });
+
+TEST(MeasInitInfo, AWaitWindowEndedWhileItsBarTicksTouchesNothingOfItself)
+{
+    // The start that shows the window ends it while the bar's tick lets pending events run.
+    for (int round = 0; round < 20; ++round) {
+        auto* w = new tormelle::frmMeasInitInfo();
+        QPointer<tormelle::frmMeasInitInfo> guard(w);
+        QTimer::singleShot(0, [guard] { delete guard.data(); });
+        w->timTimer_Timer();
+        EXPECT_TRUE(guard.isNull());
+        // What a freed bar might have been given is not read back; the heap stays whole for the next.
+        auto* other = new tormelle::frmMeasInitInfo();
+        other->prgProgress->setValue(round);
+        EXPECT_EQ(other->prgProgress->value(), round);
+        delete other;
+    }
+}

@@ -42,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -119,6 +120,53 @@ protected:
 };
 
 }  // namespace
+
+// Before anything is read the window shows no result, whatever an earlier cycle left behind, and its
+// number fields read in their format.
+TEST_F(MeasdataWindow, BeforeAnyReadNoResultShowsAndTheNumbersReadInTheirFormat)
+{
+    Press1();
+    struct Row {
+        const char* left;  ///< the result word an earlier cycle left
+        uint8_t autoscale;
+    };
+    for (const Row& r : {Row{"IO", 1}, Row{"NV", 0}, Row{"NIO", 0}, Row{"IOW", 1}}) {
+        SCOPED_TRACE(r.left);
+        measCycleData().strResult = QString::fromLatin1(r.left);
+        for (QString& w : measCycleData().strWindowResult)
+            w = QString::fromLatin1(r.left);
+        appSettings().bytMeasdataAutoscale = r.autoscale;
+        appSettings().sngMeasdataXmin = 0.645F;
+        appSettings().sngMeasdataXmax = 12.3F;
+        appSettings().sngMeasdataYmin = -0.2F;
+        appSettings().sngMeasdataYmax = 7.35F;
+        frmMeasdata w;
+        w.show();
+        QApplication::processEvents();
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            const QString name = c->objectName();
+            if (name.startsWith(QLatin1String("picBewertung")) || name == QLatin1String("picIO")
+                || name == QLatin1String("picIOW") || name == QLatin1String("picNIO")) {
+                EXPECT_TRUE(c->isHidden()) << name.toStdString();
+            }
+        }
+        for (QLabel* l : w.findChildren<QLabel*>()) {
+            if (l->objectName().startsWith(QLatin1String("labBewertung")) && l->objectName().endsWith(QLatin1String("Wert"))) {
+                EXPECT_TRUE(l->text().isEmpty() || l->text() == QLatin1String("-")) << l->objectName().toStdString() << " "
+                                                                                      << l->text().toStdString();
+            }
+        }
+        if (auto* t = w.findChild<QLineEdit*>(QStringLiteral("txtResult"))) {
+            EXPECT_TRUE(t->text().isEmpty()) << t->text().toStdString();
+        }
+        const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d{1,3})?$"));
+        for (CWNumEdit* f : w.findChildren<CWNumEdit*>()) {
+            // A format from the start: no value reads with every digit a single holds.
+            EXPECT_FALSE(f->FormatString().isEmpty()) << f->objectName().toStdString();
+            EXPECT_TRUE(number.match(f->Text()).hasMatch()) << f->objectName().toStdString() << " " << f->Text().toStdString();
+        }
+    }
+}
 
 TEST_F(MeasdataWindow, OpenedWithoutADeviceItIsOfflineAndEmpty)
 {
@@ -586,12 +634,89 @@ TEST_F(MeasdataWindow, ACancelledLoadKeepsTheWindowAsItWas)
     EXPECT_TRUE(w.labLoadedFile->text().isEmpty());
     EXPECT_FALSE(w.cmdSaveData->isEnabled());
     EXPECT_TRUE(w.cmdLoadData->isEnabled());
-    // A file that is no protocol: no program number, no message, nothing shown.
+    // A file that is no protocol (no program number): nothing shown, and the user is told why.
     const QString junk = writeTempFile(QStringLiteral("junk.qpo"), "[BASIC]\r\nTime=x\r\n");
     ui->fileDialogAnswers << junk;
     w.cmdLoadData->click();
-    EXPECT_TRUE(ui->boxes.isEmpty());
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(junk))) << ui->boxes[0].text.toStdString();
     EXPECT_TRUE(w.labLoadedFile->text().isEmpty());
+}
+
+TEST_F(MeasdataWindow, AFileThatCannotBeReadIsNamedInAMessageAndThePreviousProtocolIsNoLongerShown)
+{
+    Press1();
+    QString saved;
+    {
+        frmMeasdata w;
+        ASSERT_TRUE(Fetch(w));
+        w.cmdSaveData->click();
+        saved = QDir(ui->fileDialogs[0].folder).filePath(ui->fileDialogs[0].fileName);
+    }
+    const QByteArray whole = test::readFile(saved);
+    ASSERT_TRUE(whole.contains("Count=500\r\n")) << whole.left(2000).constData();
+    ASSERT_TRUE(whole.contains("\r\nKx=")) << whole.left(2000).constData();
+    // A damaged value under a checksum that fits: the file was damaged before it was summed.
+    const auto resummed = [&](const QByteArray& from, const QByteArray& to) {
+        QByteArray b = whole;
+        if (from == "Kx=") {
+            const qsizetype at = b.indexOf("\r\nKx=") + 5;
+            b.replace(at, b.indexOf('\r', at) - at, to);
+        } else {
+            b.replace(from, to);
+        }
+        const QString path = tempRoot() + QStringLiteral("/resummed.qpo");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(b);
+        f.close();
+        QString p = path;
+        EXPECT_EQ(fkt_ToolsSetChecksumEntry(p), -1);
+        EXPECT_EQ(fkt_ToolsControlChecksumOK(p), kChecksumValid);
+        return test::readFile(path);
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString shown;  ///< what the message names besides the file
+    } cases[] = {
+        {"empty", "", QString()},
+        {"garbage", QByteArray::fromHex("8badf00d13fe7f80c0de0a0d") + QByteArray(300, '\x9c'), QString()},
+        {"a foreign file", "Dear operator,\r\nthe press is serviced on Monday.\r\n", QString()},
+        {"NUL characters", QByteArray(whole).replace("Device=", QByteArray("Dev\0ice=", 9)), QStringLiteral("NUL")},
+        {"Count 4001", resummed("Count=500", "Count=4001"), QStringLiteral("4001")},
+        {"Count -5", resummed("Count=500", "Count=-5"), QStringLiteral("-5")},
+        {"Count abc", resummed("Count=500", "Count=abc"), QStringLiteral("[CCHART] Count")},
+        {"Kx abc", resummed("Kx=", "abc"), QStringLiteral("[BASIC] Kx")},
+        {"Kx empty", resummed("Kx=", ""), QStringLiteral("[BASIC] Kx")},
+    };
+    commContext().intCurrentDevice = -1;
+    frmMeasdata w;
+    w.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The whole protocol first.
+        ui->boxes.clear();
+        ui->fileDialogAnswers << saved;
+        w.cmdLoadData->click();
+        ASSERT_TRUE(ui->boxes.isEmpty());
+        ASSERT_EQ(w.labLoadedFile->text(), saved);
+        ASSERT_EQ(w.lvwMeasValues->model()->rowCount(), 500);
+        const QString path = writeTempFile(QStringLiteral("Measdata/damaged.qpo"), c.bytes);
+        ui->fileDialogAnswers << path;
+        w.cmdLoadData->click();
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.shown)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Ungültig"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("exception"))) << text.toStdString();
+        EXPECT_TRUE(w.labLoadedFile->text().isEmpty());
+        EXPECT_EQ(w.lvwMeasValues->model()->rowCount(), 0);
+        EXPECT_FALSE(w.picSignatureOk->isVisible());
+        EXPECT_FALSE(w.cmdSaveData->isEnabled());
+        EXPECT_EQ(measCycleData().intReceivedCount, 0);
+    }
 }
 
 TEST_F(MeasdataWindow, OverTheSerialBusTheFetchNeedsNoReservation)
@@ -756,7 +881,7 @@ TEST_F(MeasdataWindow, AFailedSaveIsReportedWithTheWritersErrorAndNoSuccessMessa
 }
 
 // The window as a laboratory reads it, in each language: a station with a long name, the cycle
-// fetched, the zoom fields at -10000.000 to 10000.000, the value list filled, at the window's size
+// fetched, every numeric field at the widest value of the instrument's range, the value list filled, at the window's size
 // and at its least size.
 TEST_F(MeasdataWindow, ReadsWholeInEveryLanguageWithALongNameAndTheWidestValues)
 {
@@ -781,6 +906,8 @@ TEST_F(MeasdataWindow, ReadsWholeInEveryLanguageWithALongNameAndTheWidestValues)
         w.txtZoomXMax->setValue(10000.0);
         w.txtZoomYMin->setValue(-10000.0);
         w.txtZoomYMax->setValue(10000.0);
+        // Every numeric field (zoom and results) at the widest value of the instrument's range.
+        FillWidestValues(&w, {{QStringLiteral("txtZoomXMax"), 0.0, 99999.0}, {QStringLiteral("txtZoomYMax"), 0.0, 99999.0}});
         QApplication::processEvents();
         EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&w, QStringLiteral("frmMeasdata"), {}, kCheckListCells));
         // Wide enough for the single evaluations.

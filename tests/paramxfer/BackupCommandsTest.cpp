@@ -259,3 +259,24 @@ TEST_F(BackupCommands, TheMainWindowsDownloadStartsTheBackupOnTheReservedStation
     const QStringList commands = Commands(slot);
     EXPECT_TRUE(commands.contains(QStringLiteral("MAST! 0"))) << "the station is released afterwards";
 }
+
+TEST_F(BackupCommands, ACommonDownloadFolderThatCannotBeMadeNamesTheFolderAndWhy)
+{
+    Press(QStringLiteral("127.0.0.2"), QStringLiteral("30000001"), QStringLiteral("One"));
+    deviceListView().intSelected = 0;
+    // The parameter folder lies below a plain file (the tests run as root, whom permission bits do
+    // not stop): the folder of the day cannot be made.
+    const QString plain = ParamPath(QStringLiteral("plain"));
+    QFile blocker(plain);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    appSettings().strParamDir = plain + QStringLiteral("/param");
+    const QString folder = fkt_FileCommonDownloadFolder();
+    ui->msgBoxAnswers << vbYes;
+    fkt_FileStartCommonDownload();
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_EQ(ui->boxes.last().caption, Text(7578));
+    EXPECT_EQ(ui->boxes.last().text, Text(7577) + QStringLiteral("\r\n") + TextWith(9810, QDir::toNativeSeparators(folder))
+                                         + QLatin1Char(' ') + Text(9814));
+    EXPECT_EQ(window->opens, 0) << "nothing was read";
+}

@@ -396,7 +396,7 @@ TEST_F(BasicSettings, ABackupCutShortOfItsChecksumSectionSaysSoBeforeAnythingIsU
     ASSERT_EQ(fkt_DataDownloadDevice(slot, backup, 1, 1), 1);
     // The whole backup opens without a word.
     ui->boxes.clear();
-    ASSERT_EQ(fkt_FileReadParameterFileForDialog(backup), 1);
+    ASSERT_EQ(fkt_FileReadParameterFileForDialog(backup), 1) << (ui->boxes.isEmpty() ? std::string() : ui->boxes[0].text.toStdString());
     EXPECT_TRUE(ui->boxes.isEmpty());
 
     // Cut in its last program: the checksum section that closes every backup is missing.
@@ -434,6 +434,100 @@ TEST_F(BasicSettings, ABackupCutShortOfItsChecksumSectionSaysSoBeforeAnythingIsU
     ui->boxes.clear();
     EXPECT_EQ(fkt_FileReadParameterFileForDialog(saved), 1);
     EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+TEST_F(BasicSettings, AFileWithAValueOutOfItsRangeOrDamagedBytesIsRefusedByNameWithNothingUsed)
+{
+    // A whole device-settings file as the writer leaves it; each case damages one thing of it.
+    Fill(programCommon());
+    programModel().intSource = kSourceNewProgram;
+    QString saved = ParamPath(QStringLiteral("whole.txt"));
+    ASSERT_EQ(fkt_FileSaveParameterizeFromDialog(saved), 1);
+    const QByteArray whole = readFile(saved);
+    ASSERT_TRUE(whole.contains("LCDK=3\r\n")) << whole.constData();
+    ASSERT_TRUE(whole.contains("ACTIVE_PRGN=5\r\n"));
+    const auto with = [&](const char* from, const QByteArray& to) {
+        QByteArray b = whole;
+        return b.replace(from, to);
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString shown;  ///< what the message must name besides the file
+    } cases[] = {
+        {"LCDK 4001", with("LCDK=3", "LCDK=4001"), QStringLiteral("[COMMON] LCDK")},
+        {"LCDK -5", with("LCDK=3", "LCDK=-5"), QStringLiteral("\"-5\"")},
+        {"LCDK 99999999999", with("LCDK=3", "LCDK=99999999999"), QStringLiteral("\"99999999999\"")},
+        {"LCDK abc", with("LCDK=3", "LCDK=abc"), QStringLiteral("\"abc\"")},
+        {"LCDK nan", with("LCDK=3", "LCDK=nan"), QStringLiteral("\"nan\"")},
+        {"LCDK empty", with("LCDK=3", "LCDK="), QStringLiteral("[COMMON] LCDK")},
+        {"LCDK beyond the slider", with("LCDK=3", "LCDK=10"), QStringLiteral("\"10\"")},
+        {"ACTIVE_PRGN 4001", with("ACTIVE_PRGN=5", "ACTIVE_PRGN=4001"), QStringLiteral("[COMMON] ACTIVE_PRGN")},
+        {"ACTIVE_PRGN -5", with("ACTIVE_PRGN=5", "ACTIVE_PRGN=-5"), QStringLiteral("\"-5\"")},
+        {"ACTIVE_PRGN 8", with("ACTIVE_PRGN=5", "ACTIVE_PRGN=8"), QStringLiteral("\"8\"")},
+        {"ACTIVE_PRGN empty", with("ACTIVE_PRGN=5", "ACTIVE_PRGN="), QStringLiteral("[COMMON] ACTIVE_PRGN")},
+        {"PASP 2", with("PASP=1", "PASP=2"), QStringLiteral("[COMMON] PASP")},
+        {"ZUGR abc", with("ZUGR_KANAL=0", "ZUGR_KANAL=abc"), QStringLiteral("[COMMON] ZUGR_KANAL")},
+        {"ZUGR 256", with("ZUGR_KANAL=0", "ZUGR_KANAL=256"), QStringLiteral("\"256\"")},
+        {"PBAD 300", with("PBAD=17", "PBAD=300"), QStringLiteral("[PROFIBUS] PBAD")},
+        {"TORM field 2 abc", "[COMMON]\r\nTORM=1F,abc,12\r\nACTIVE_PRGN=1\r\n", QStringLiteral("[COMMON] TORM")},
+        {"NUL characters", with("INGR=", QByteArray("IN\0GR=", 6)), QStringLiteral("NUL")},
+        {"only [COMMON]", "[COMMON]\r\n", QStringLiteral("neither basic settings nor programs")},
+        {"[COMMON] with its date alone", "[COMMON]\r\nDATE=1.1.2026\r\n[PROFIBUS]\r\n",
+         QStringLiteral("neither basic settings nor programs")},
+        {"cut in half", whole.left(whole.indexOf("LCDK=")), QStringLiteral("[COMMON] ACTIVE_PRGN")},
+    };
+    for (const auto& c : cases) {
+        const QString path = writeTempFile(QStringLiteral("open/damaged.txt"), c.bytes);
+        resetProgramCommon();
+        programCommon().bytLCDK = 2;
+        programCommon().strSPRA = QStringLiteral("Kept");
+        parameterFileState().strFileProgramName[2] = QStringLiteral("Kept");
+        parameterFileState().intFileHardwareBits = 5;
+        appSettings().strParamFile = QStringLiteral("earlier.txt");
+        ui->boxes.clear();
+        EXPECT_EQ(fkt_FileReadParameterFileForDialog(path), -1) << c.what;
+        ASSERT_EQ(ui->boxes.size(), 1) << c.what;
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << c.what << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(c.shown)) << c.what << ": " << text.toStdString();
+        EXPECT_EQ(appSettings().strParamFile, QStringLiteral("earlier.txt")) << c.what;
+        EXPECT_EQ(programCommon().bytLCDK, 2) << c.what;
+        EXPECT_EQ(programCommon().strSPRA, QStringLiteral("Kept")) << c.what;
+        EXPECT_EQ(parameterFileState().strFileProgramName[2], QStringLiteral("Kept")) << c.what;
+        EXPECT_EQ(parameterFileState().intFileHardwareBits, 5) << c.what;
+    }
+    // The whole file still opens without a word.
+    ui->boxes.clear();
+    EXPECT_EQ(fkt_FileReadParameterFileForDialog(saved), 1);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(programCommon().bytLCDK, 3);
+}
+
+TEST_F(BasicSettings, ABackupWhoseChecksumDoesNotFitSaysSoAndOpensOnlyWhenTheUserSaysYes)
+{
+    const int16_t slot = Station(true);
+    const QString backup = ParamPath(QStringLiteral("backup.txt"));
+    ASSERT_EQ(fkt_DataDownloadDevice(slot, backup, 1, 1), 1);
+    QByteArray bytes = readFile(backup);
+    const qsizetype name = bytes.indexOf("PNAM=");
+    ASSERT_GT(name, 0);
+    bytes.insert(name + 5, "X");  // a changed program name: the checksum no longer fits
+    const QString changed = writeTempFile(QStringLiteral("open/changed.txt"), bytes);
+    for (const int answer : {vbNo, vbYes}) {
+        resetProgramCommon();
+        resetParameterFileState();
+        appSettings().strParamFile = QStringLiteral("earlier.txt");
+        ui->boxes.clear();
+        ui->msgBoxAnswers = {answer};
+        const int16_t result = fkt_FileReadParameterFileForDialog(changed);
+        ASSERT_EQ(ui->boxes.size(), 1) << answer << ui->boxes.last().text.toStdString();
+        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(changed))) << ui->boxes[0].text.toStdString();
+        EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("checksum"))) << ui->boxes[0].text.toStdString();
+        EXPECT_TRUE(ui->boxes[0].style & vbYesNo);
+        EXPECT_EQ(result, answer == vbYes ? 1 : -1);
+        EXPECT_EQ(appSettings().strParamFile, answer == vbYes ? changed : QStringLiteral("earlier.txt"));
+    }
 }
 
 TEST_F(BasicSettings, SavedSettingsReadBackUnchanged)

@@ -194,6 +194,30 @@ TEST_F(ParameterPrint, TheMenuCommandOpensTheDialogOnlyForAChosenFile)
     ASSERT_EQ(ui->modalForms.size(), 1);
     EXPECT_EQ(ui->modalForms.first().first, QStringLiteral("frmPrintParameter"));
     EXPECT_EQ(ui->fileDialogs.last().title, Text(6800));
+
+    // A file that is none, or a damaged one, is named with what is wrong and opens no dialog.
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* shown;
+    } cases[] = {
+        {"empty", "", "no parameter file"},
+        {"a foreign file", "[Window]\r\nLeft=10\r\n", "no parameter file"},
+        {"a contrast of 4001", "[COMMON]\r\nLCDK=4001\r\nACTIVE_PRGN=1\r\n", "[COMMON] LCDK"},
+        {"NUL characters", QByteArray("[COMMON]\r\nACTIVE_PRGN=1\0\r\n", 26), "NUL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString damaged = File(QStringLiteral("damaged.txt"), c.bytes, false);
+        ui->modalForms.clear();
+        ui->boxes.clear();
+        ui->fileDialogAnswers = {damaged};
+        sub_DataPrintParameterFile();
+        EXPECT_TRUE(ui->modalForms.isEmpty());
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(damaged))) << ui->boxes[0].text.toStdString();
+        EXPECT_TRUE(ui->boxes[0].text.contains(QLatin1String(c.shown))) << ui->boxes[0].text.toStdString();
+    }
 }
 
 }  // namespace

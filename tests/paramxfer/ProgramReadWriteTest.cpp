@@ -27,6 +27,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 
@@ -327,6 +328,44 @@ TEST_F(ProgramReadWrite, ABadFileIsReportedAndKeptAsItIs)
     EXPECT_NE(ReadFile(ParamPath(QStringLiteral("missing.txt")), 1), 1);
     EXPECT_EQ(errorInfo().lngErrNumber, 53);
     EXPECT_FALSE(NotAvailableShown());
+}
+
+TEST_F(ProgramReadWrite, ADamagedProgramIsNamedWithItsKeyAndValueAndTheEditorStaysClosed)
+{
+    const QByteArray good = "[PROGRAM1]\r\nPNAM=Good\r\nEINX=1\r\nTGEW=18\r\nRANZ=0\r\nSTWX=0.5\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* shown;
+    } cases[] = {
+        {"a byte that is no number", QByteArray(good).replace("EINX=1", "EINX=abc"), "[PROGRAM1] EINX"},
+        {"a byte out of range", QByteArray(good).replace("EINX=1", "EINX=4001"), "\"4001\""},
+        {"an empty byte", QByteArray(good).replace("EINX=1", "EINX="), "[PROGRAM1] EINX"},
+        {"a weight that is no number", QByteArray(good).replace("TGEW=18", "TGEW=x"), "[PROGRAM1] TGEW"},
+        {"an envelope point count beyond the table", QByteArray(good).replace("RANZ=0", "RANZ=4001"), "[PROGRAM1] RANZ"},
+        {"an envelope point count below zero", QByteArray(good).replace("RANZ=0", "RANZ=-5"), "\"-5\""},
+        {"a number nan", QByteArray(good).replace("STWX=0.5", "STWX=nan"), "[PROGRAM1] STWX"},
+        {"a number empty", QByteArray(good).replace("STWX=0.5", "STWX="), "[PROGRAM1] STWX"},
+        {"NUL characters", QByteArray(good).replace("PNAM=", QByteArray("PN\0AM=", 6)), "NUL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = Written(ParamPath(QStringLiteral("damaged.txt")), c.bytes);
+        ui->boxes.clear();
+        EXPECT_NE(ReadFile(file, 1), 1);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(file))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.shown))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("exception"))) << text.toStdString();
+        EXPECT_FALSE(NotAvailableShown()) << "the editor does not open on a half-read program";
+        EXPECT_NE(programModel().PNAM, QStringLiteral("Good"));
+        EXPECT_EQ(readFile(file), c.bytes);
+    }
+    // The whole program reads.
+    ui->boxes.clear();
+    EXPECT_EQ(ReadFile(Written(ParamPath(QStringLiteral("good.txt")), good), 1), 1);
+    EXPECT_EQ(programModel().PNAM, QStringLiteral("Good"));
 }
 
 TEST_F(ProgramReadWrite, TheProgramFileHoldsItsKeysInOrderAndByCondition)

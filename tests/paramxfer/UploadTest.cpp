@@ -27,6 +27,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace tormelle;
@@ -332,6 +333,48 @@ TEST_F(Upload, ThicknessLimitsFollowTheFirmware)
     }
 }
 
+TEST_F(Upload, ADamagedFileIsRefusedByNameBeforeAnythingIsAskedOrSent)
+{
+    const int16_t source = Source();
+    const int16_t target = Target();
+    const QByteArray whole = test::readFile(Backup(source, QStringLiteral("whole.txt")));
+    ASSERT_TRUE(whole.contains("ACTIVE_PRGN=")) << whole.left(400).constData();
+    const qsizetype active = whole.indexOf("ACTIVE_PRGN=") + 12;
+    QByteArray outOfRange = whole;
+    outOfRange.replace(active, whole.indexOf('\r', active) - active, "4001");
+    QByteArray withNul = whole;
+    withNul.insert(whole.indexOf("[PROGRAM1]"), QByteArray(3, '\0'));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* shown;
+    } cases[] = {
+        {"empty", "", "no parameter file"},
+        {"garbage", QByteArray::fromHex("8badf00d13fe7f80c0de0a0d") + QByteArray(300, '\x9c'), "no parameter file"},
+        {"a foreign ini file", "[Window]\r\nLeft=10\r\n", "no parameter file"},
+        {"active program 4001", outOfRange, "[COMMON] ACTIVE_PRGN"},
+        {"NUL characters", withNul, "NUL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = Written(QStringLiteral("damaged.txt"), c.bytes);
+        ui->boxes.clear();
+        ui->fileDialogAnswers << file;
+        const qsizetype before = Commands(target).size();
+        fkt_FileStartUpload(target);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(file))) << ui->boxes[0].text.toStdString();
+        EXPECT_TRUE(ui->boxes[0].text.contains(QLatin1String(c.shown))) << ui->boxes[0].text.toStdString();
+        EXPECT_FALSE(ui->boxes[0].style & vbYesNo);
+        for (const QString& command : Commands(target).mid(before))
+            EXPECT_TRUE(command.endsWith(QLatin1Char('?'))) << "nothing but queries: " << command.toStdString();
+        // The PLC's restore refuses it too, without a box.
+        ui->boxes.clear();
+        EXPECT_EQ(fkt_SpsUploadParameterFile(target, file), kUploadRefused);
+        EXPECT_TRUE(ui->boxes.isEmpty());
+    }
+}
+
 TEST_F(Upload, SensorConflictAsksAndNoSendsNothing)
 {
     const int16_t slot = Target([](sim::StationConfig& c) { c.torm = {1, kTormP2Profibus, 12, 1, 0, 0, 0}; });
@@ -575,5 +618,159 @@ TEST_F(Upload, EnvelopeKeysFollowTheFirmwareAndTheTableCount)
         for (const QString& prefix : c.notSent)
             EXPECT_TRUE(Starting(program1, prefix).isEmpty()) << qPrintable(prefix);
         ++index;
+    }
+}
+
+TEST_F(Upload, ABackupCutShortOrChangedIsNeverRestoredAndSaysWhatIsWrong)
+{
+    const int16_t source = Source();
+    const int16_t target = Target();
+    const QString good = Backup(source, QStringLiteral("whole.txt"));
+    const QByteArray bytes = readFile(good);
+    const qsizetype program2 = bytes.indexOf("[PROGRAM2]");
+    const qsizetype security = bytes.indexOf("[SECURITY32]");
+    ASSERT_GT(program2, 0);
+    ASSERT_GT(security, program2);
+    QByteArray changed = bytes;
+    changed.replace("PNAM=Rivet left", "PNAM=Rivet lefT");
+    QByteArray notANumber = bytes.left(security) + "[SECURITY32]\r\nValue=x\r\n";
+    struct Case {
+        const char* what;
+        QByteArray text;
+        int reason;  ///< the text that says what is wrong
+    };
+    const Case cases[] = {
+        {"cut inside program 2", bytes.left(program2 + 300), 9571},
+        {"cut before the checksum section", bytes.left(security), 9571},
+        {"cut inside the checksum section", bytes.left(security + 14), 9571},
+        {"one character changed", changed, 9800},
+        {"a checksum that is no number", notANumber, 9800},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = Written(QStringLiteral("defect%1.txt").arg(index++), c.text);
+        const QString name = QDir::toNativeSeparators(file);
+        const QString expected = TextWith(c.reason, name) + QLatin1Char(' ') + Text(9801);
+        EXPECT_EQ(fkt_DataBackupFileDefect(file), expected);
+        const qsizetype before = Commands(target).size();
+
+        // The restore command of one station and of all stations: the box says why, nothing is asked.
+        ui->boxes.clear();
+        ui->fileDialogAnswers << file;
+        fkt_FileStartUpload(target);
+        ASSERT_FALSE(ui->boxes.isEmpty());
+        EXPECT_EQ(ui->boxes.last().caption, Text(7417));
+        EXPECT_EQ(ui->boxes.last().text, expected);
+        ui->boxes.clear();
+        ui->fileDialogAnswers << file;
+        EXPECT_EQ(fkt_FileStartCommonUpload(), -1);
+        ASSERT_FALSE(ui->boxes.isEmpty());
+        EXPECT_EQ(ui->boxes.last().text, expected);
+
+        // The restore itself, from a window and from the PLC.
+        ui->boxes.clear();
+        EXPECT_EQ(fkt_DataUploadDevice(target, file, kTrue, 1, 1), kUploadRefused);
+        ASSERT_EQ(ui->boxes.size(), 1) << "no password prompt, only the reason";
+        EXPECT_EQ(ui->boxes[0].text, expected);
+        {
+            const LogCapture log("tormelle.plc");
+            EXPECT_EQ(fkt_DataUploadDevice(target, file, kFalse, 1, 1), kUploadRefused);
+            EXPECT_EQ(log.lines().filter(name).size(), 1) << qPrintable(log.lines().join(QLatin1Char('\n')));
+        }
+        EXPECT_EQ(ui->boxes.size(), 1) << "the PLC's restore shows no box";
+        for (const QString& command : Commands(target).mid(before))
+            EXPECT_TRUE(command.endsWith(QLatin1Char('?'))) << "nothing is written: " << command.toStdString();
+        for (const RecordingUiServices::Box& box : ui->boxes)
+            EXPECT_NE(box.caption, Text(7330)) << "never reported as restored";
+    }
+    // The whole backup still goes in.
+    ui->boxes.clear();
+    ui->fileDialogAnswers << good;
+    fkt_FileStartUpload(target);
+    EXPECT_EQ(Station(target)->parameter(2, "PNAM"), QByteArray("Rivet left"));
+    EXPECT_EQ(BoxCaptions().last(), Text(7330));
+}
+
+TEST_F(Upload, ATableShorterThanItsPointCountIsNeverSent)
+{
+    QList<int> thirty, twelve;
+    for (int i = 0; i < 30; ++i)
+        thirty << i * 10;
+    for (int i = 0; i < 12; ++i)
+        twelve << i * 10;
+    const QByteArray whole = sim::encodeCompressedHex(thirty);
+    const QByteArray cut = sim::encodeCompressedHex(twelve);
+    struct Case {
+        const char* what;
+        const char* table;  ///< the table that is short
+    };
+    int index = 0;
+    for (const Case& c : {Case{"reference X", "KXWE"}, Case{"upper limits", "KYMA"}, Case{"trend sums", "KYSU"}}) {
+        SCOPED_TRACE(c.what);
+        const int16_t slot = AddUdpStation(QStringLiteral("127.0.0.%1").arg(40 + index), QStringLiteral("2024040%1").arg(index),
+                                           QStringLiteral("Short%1").arg(index), PanelStation);
+        QByteArray text = "[PROGRAM1]\r\nPNAM=One\r\nHSTA=1\r\nRANZ=30\r\nKRVA=mm,kN,0,0,0.01,0.01\r\n"
+                          "HXGR=1.000,2.000,0.000,0.000\r\n";
+        for (const char* table : {"KXWE", "KYTR", "KYMI", "KYMA", "KYWE", "KYSU"})
+            text += QByteArray(table) + "1=" + (QByteArray(table) == c.table ? cut : whole) + "\r\n";
+        const QString file = Written(QStringLiteral("short%1.txt").arg(index), text);
+        window->messageText.clear();
+        ui->boxes.clear();
+        EXPECT_EQ(fkt_DataUploadDevice(slot, file, kTrue, 1, 1), 1);
+        const QStringList program1 = Between(Commands(slot), QStringLiteral("PRNR! 1"), QStringLiteral("PRNR! 2"));
+        EXPECT_FALSE(program1.contains(QStringLiteral("RANZ! 30"))) << program1.join('\n').toStdString();
+        for (const char* table : {"KXWE!", "KYTR!", "KYMI!", "KYMA!", "KYWE!", "KYSU!"})
+            EXPECT_TRUE(Starting(program1, QString::fromLatin1(table)).isEmpty()) << table;
+        EXPECT_TRUE(program1.contains(QStringLiteral("RANZ! 1"))) << "the envelope is switched off";
+        EXPECT_TRUE(program1.contains(QStringLiteral("HKRV! 0")));
+        EXPECT_TRUE(window->messageText.contains(TextWith(9807, QStringLiteral("1"), QString::fromLatin1(c.table),
+                                                          QStringLiteral("12"), QStringLiteral("30"))))
+            << window->messageText.toStdString();
+        EXPECT_TRUE(window->loaded) << "the list stays as the report";
+        for (const RecordingUiServices::Box& box : ui->boxes)
+            EXPECT_NE(box.caption, Text(7330)) << "no completion message";
+        ++index;
+    }
+}
+
+TEST_F(Upload, ARestoreStoppedHalfWaySaysWhichProgramsWereWritten)
+{
+    const QByteArray text = "[COMMON]\r\nACTIVE_PRGN=0\r\n[PROGRAM0]\r\nPNAM=Zero\r\nMRED=1\r\n[PROGRAM1]\r\nPNAM=One\r\n"
+                            "MRED=1\r\n[PROGRAM2]\r\nPNAM=Two\r\nMRED=1\r\nBDEX=mm\r\n[PROGRAM5]\r\nPNAM=Five\r\nMRED=1\r\n";
+    const QString summary = TextWith(9802, QStringLiteral("Target")) + QStringLiteral("\r\n")
+                            + TextWith(9803, QStringLiteral("0, 1")) + QStringLiteral("\r\n") + TextWith(9804, QStringLiteral("2"))
+                            + QStringLiteral("\r\n") + TextWith(9805, QStringLiteral("5"));
+
+    // Cancelled in program 2: a box after the instrument was put back.
+    {
+        const int16_t slot = Target();
+        const QString file = Written(QStringLiteral("stopped.txt"), text);
+        window->onStep = [this, slot](int) {
+            if (Commands(slot).contains(QStringLiteral("PNAM! Two")))
+                appState().intProgressCancel = -1;
+        };
+        EXPECT_EQ(fkt_DataUploadDevice(slot, file, kTrue, 1, 1), -10);
+        window->onStep = nullptr;
+        ASSERT_FALSE(ui->boxes.isEmpty());
+        EXPECT_EQ(ui->boxes.last().text, summary);
+        EXPECT_EQ(ui->boxes.last().caption, Text(7580));
+        for (const RecordingUiServices::Box& box : ui->boxes)
+            EXPECT_NE(box.caption, Text(7330));
+        EXPECT_EQ(Commands(slot).last(), QStringLiteral("MEFR! 1"));
+    }
+    // The link lost in program 2: the list of the progress window says it, and the PLC log.
+    {
+        const int16_t slot = AddUdpStation(QStringLiteral("127.0.0.50"), QStringLiteral("20240050"),
+                                           QStringLiteral("Target"), PanelStation);
+        Station(slot)->faults().add(FaultRule(FaultKind::NoAnswer, "BDEX! mm"));
+        const QString file = Written(QStringLiteral("lost.txt"), text);
+        window->messageText.clear();
+        const LogCapture log("tormelle.plc");
+        EXPECT_EQ(fkt_DataUploadDevice(slot, file, kFalse, 1, 1), -11);
+        EXPECT_TRUE(window->messageText.contains(summary)) << window->messageText.toStdString();
+        QString oneLine = summary;
+        oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        EXPECT_EQ(log.lines().filter(oneLine.simplified()).size(), 1) << qPrintable(log.lines().join(QLatin1Char('\n')));
     }
 }

@@ -24,6 +24,8 @@
 #include "records/AppState.h"
 #include "toolbox/modText.h"
 
+#include "InstrumentSimulator.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -370,7 +372,7 @@ TEST_F(ProgramEditorTransmit, SensorTestShowsEachChannelAndForgetsAnOldResult)
     EXPECT_TRUE(Starting(after, QStringLiteral("MEFR")).isEmpty());
 }
 
-TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndClosingItSendsNothing)
+TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndClosingPutsItBackOnlyAfterAWrite)
 {
     struct Row {
         const char* what;
@@ -389,6 +391,7 @@ TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndClosingItSends
         {"trend parameters one by one allowed", "200403", 2, {}, true},
     };
     int station = 1;
+    int16_t lastSlot = -1;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         ++station;
@@ -398,6 +401,7 @@ TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndClosingItSends
                                                c.version = QString::fromLatin1(r.firmware);
                                                c.program = 3;
                                            });
+        lastSlot = slot;
         if (!r.activeAnswer.isEmpty()) {
             sim::FaultRule rule(sim::FaultKind::ReplaceAnswer, "PRNR?");
             rule.answerText = r.activeAnswer;
@@ -436,10 +440,22 @@ TEST_F(ProgramEditorTransmit, ANewProgramGoesToTheChosenStationAndClosingItSends
         const qsizetype before = Commands(slot).size();
         CloseEditor(e);
         const QStringList closing = Commands(slot).mid(before);
-        // A new program was never read from the instrument: closing it switches no program.
-        EXPECT_TRUE(Starting(closing, QStringLiteral("PRNR!")).isEmpty()) << closing.join('\n').toStdString();
+        // After a write the instrument goes back to the program its "PRNR?" answered; a transmit refused
+        // before the write switched nothing, and closing then switches nothing either.
+        if (r.written)
+            EXPECT_EQ(Starting(closing, QStringLiteral("PRNR!")), QStringList{QStringLiteral("PRNR! 3")})
+                << closing.join('\n').toStdString();
+        else
+            EXPECT_TRUE(Starting(closing, QStringLiteral("PRNR!")).isEmpty()) << closing.join('\n').toStdString();
         ui->onShowModalForm = nullptr;
     }
+    // Without a transmit a new program switched nothing: closing it sends nothing to any station.
+    const qsizetype before = Commands(lastSlot).size();
+    parameterizeSeam().labActiveProgramNo = QStringLiteral("3");
+    frmProgram* e = OpenNew();
+    ASSERT_NE(e, nullptr);
+    CloseEditor(e);
+    EXPECT_TRUE(Starting(Commands(lastSlot).mid(before), QStringLiteral("PRNR!")).isEmpty());
 }
 
 TEST_F(ProgramEditorTransmit, CancelDuringTheWriteLeavesTheProgramUnsaved)
@@ -585,5 +601,75 @@ TEST_F(ProgramEditorTransmit, SavingWritesTheCollectedProgramUnchecked)
         EXPECT_TRUE(AnyFlag()) << "saving clears no flag";
     }
 }
+
+/// The demo's presses (resources/demo/instruments.txt) as shipped: every program of their parameter
+/// sets opens in the editor and is transmitted back unchanged, without a message.
+class DemoProgramTransmit : public ProgramEditorTransmit, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DemoProgramTransmit, EveryShippedProgramTransmitsUnchanged)
+{
+    QList<sim::StationEntry> entries;
+    QString error;
+    ASSERT_TRUE(sim::loadStationList(QStringLiteral(TORMELLE_SOURCE_DIR "/resources/demo/instruments.txt"), &entries, &error))
+        << error.toStdString();
+    ASSERT_EQ(entries.size(), 4);
+    const sim::StationEntry& entry = entries.at(GetParam());
+    SCOPED_TRACE(entry.config.name.toStdString());
+    const int16_t slot = AddUdpStation(kIp, entry.config.serialNumber, entry.config.name, [&](sim::StationConfig& c) {
+        const QString ip = c.ipAddress;
+        const quint16 udpPort = c.udpPort;
+        c = entry.config;
+        c.ipAddress = ip;
+        c.udpPort = udpPort;
+    });
+    sim::InstrumentStation* station = Station(slot);
+    ASSERT_NE(station, nullptr);
+    ASSERT_EQ(fkt_DataReadBasicSettings(slot), 1);
+    sub_ParameterizeInit(slot);
+    frmParameterize* p = frmParameterize::instance();
+    ASSERT_NE(p, nullptr);
+    const QByteArray windowKeys[] = {"FGRZ 1", "FGRZ 2", "FGRZ 3", "FTYP 1", "FTYP 2", "FTYP 3"};
+    int programs = 0;
+    for (int n = 0; n < 8; ++n) {
+        if (entry.config.parameters.programs.at(static_cast<size_t>(n)).isEmpty())
+            continue;
+        SCOPED_TRACE(n);
+        ++programs;
+        QHash<QByteArray, QByteArray> shipped;
+        for (const QByteArray& key : windowKeys)
+            shipped.insert(key, station->parameter(n, key));
+        p->cmdProgram[static_cast<size_t>(n)]->click();
+        frmProgram* e = frmProgram::loaded();
+        ASSERT_NE(e, nullptr);
+        const int boxes = static_cast<int>(ui->boxes.size());
+        const int sent = static_cast<int>(Commands(slot).size());
+        ui->msgBoxAnswers << vbYes;
+        e->cmdOK->click();
+        QStringList shown;
+        for (int i = boxes; i < static_cast<int>(ui->boxes.size()); ++i)
+            shown << ui->boxes.at(i).caption + QStringLiteral(" | ") + ui->boxes.at(i).text;
+        EXPECT_EQ(shown, QStringList{QStringLiteral("Transmit Device Parameter Settings | ") + fkt_SystemGetText(6910)});
+        EXPECT_TRUE(Commands(slot).mid(sent).contains(QStringLiteral("UPDA! 1"))) << Commands(slot).mid(sent).join('\n').toStdString();
+        EXPECT_EQ(Panel(e, 1), QStringLiteral("Parameter saved.   "));
+        // The windows went back as they were.
+        for (const QByteArray& key : windowKeys) {
+            const QList<QByteArray> before = sim::splitFields(shipped.value(key));
+            const QList<QByteArray> after = sim::splitFields(station->parameter(n, key));
+            ASSERT_EQ(after.size(), before.size()) << key.constData();
+            for (qsizetype i = 0; i < before.size(); ++i) {
+                bool numeric = false;
+                const double b = before[i].trimmed().toDouble(&numeric);
+                if (numeric)
+                    EXPECT_NEAR(after[i].trimmed().toDouble(), b, 1e-6) << key.constData() << " " << i;
+                else
+                    EXPECT_EQ(after[i].trimmed(), before[i].trimmed()) << key.constData() << " " << i;
+            }
+        }
+        CloseEditor(e);
+    }
+    EXPECT_GE(programs, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, DemoProgramTransmit, ::testing::Range(0, 4));
 
 }  // namespace

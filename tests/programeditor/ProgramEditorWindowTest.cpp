@@ -612,6 +612,15 @@ TEST_F(ProgramEditor, EveryPageReadsWholeInEveryLanguageWithTheLongestValues)
         frmProgram* e = Open(OfflineSlot(QStringLiteral("201203")));
         ASSERT_NE(e, nullptr);
         fkt_ProgramSetDialogControlFormat();
+        // Every field at the widest value it may hold: the instrument's range, each upper value above
+        // its lower one, the sample rate up to 1000, the strain gauge's rating not below 0.
+        const double top = 99999.0;
+        QList<FieldRange> ranges{{QStringLiteral("txtYdmsRating"), 0.0, top}, {QStringLiteral("txtRast"), 0.0, 1000.0}};
+        for (const char* upper : {"txtSkaxHigh", "txtSkayHigh", "txtKalxHigh", "txtKalyHigh", "txtZoomXMax", "txtZoomYMax",
+                                  "txtFgrzXMax", "txtFgrzYMax", "txtHkXmax", "txtRbdGrenzeMax", "txtRbdGrenzeWarnMax",
+                                  "txtBpdGrenzeMax", "txtBpdGrenzeWarnMax", "txtStop"})
+            ranges.append({QString::fromLatin1(upper), 0.0, top});
+        FillWidestValues(e, ranges);
         QApplication::processEvents();
         for (int page = 0; page < e->SSTab1->count(); ++page) {
             if (!e->SSTab1->isTabVisible(page))

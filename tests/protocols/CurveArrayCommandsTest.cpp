@@ -28,6 +28,7 @@
 #include <QTreeWidget>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 using namespace tormelle;
@@ -221,6 +222,60 @@ TEST_F(CurveArrayCommands, AFileThatIsNoCurveArraySaysSoByNameAndKeepsTheCurvesS
     }
 }
 
+TEST_F(CurveArrayCommands, ADamagedCurveArrayIsNamedWithItsKeyAndValueAndKeepsTheCurvesShown)
+{
+    const QString three = WriteThreeCurves();
+    QFile in(three);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray whole = in.readAll();
+    in.close();
+    ASSERT_TRUE(whole.contains("[BASIC1]\r\n")) << whole.left(600).constData();
+    const qsizetype count = whole.indexOf("Count=", whole.indexOf("[CCHART1]"));
+    const qsizetype kx = whole.indexOf("Kx=", whole.indexOf("[BASIC1]"));
+    ASSERT_GT(count, 0);
+    ASSERT_GT(kx, 0);
+    const auto valueAt = [&](qsizetype key, const QByteArray& value) {
+        QByteArray b = whole;
+        const qsizetype at = b.indexOf('=', key) + 1;
+        return b.replace(at, b.indexOf('\r', at) - at, value);
+    };
+    EditorStandIn e;
+    ui->fileDialogAnswers << three;
+    ASSERT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), 1);
+    ASSERT_EQ(e.list->topLevelItemCount(), 3);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* shown;
+    } cases[] = {
+        {"count -5", valueAt(count, "-5"), "[CCHART1] Count"},
+        {"count empty", valueAt(count, ""), "[CCHART1] Count"},
+        {"count 4001", valueAt(count, "4001"), "\"4001\""},
+        {"factor abc", valueAt(kx, "abc"), "[BASIC1] Kx"},
+        {"factor empty", valueAt(kx, ""), "[BASIC1] Kx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.path() + QStringLiteral("/damaged.qpv");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        ui->boxes.clear();
+        ui->fileDialogAnswers << path;
+        EXPECT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), -1);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.shown))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("exception"))) << text.toStdString();
+        EXPECT_EQ(e.list->topLevelItemCount(), 3);
+        EXPECT_EQ(curveList().intCurveCount, 3);
+        EXPECT_EQ(e.label("labCurveArrayFilename"), three);
+        EXPECT_FALSE(QApplication::overrideCursor());
+    }
+}
+
 TEST_F(CurveArrayCommands, APictureBringsItsRangeAndLeavesTheListEmpty)
 {
     QByteArray bytes("not a style the graph takes");
@@ -248,6 +303,51 @@ TEST_F(CurveArrayCommands, APictureBringsItsRangeAndLeavesTheListEmpty)
     EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
     for (const char* b : {"cmdCurveSave", "cmdCurveClear", "cmdPrintCurveArray", "cmdDesigner"})
         EXPECT_FALSE(e.enabled(b)) << b;
+}
+
+TEST_F(CurveArrayCommands, APictureWithoutACurveRangeIsNamedAndKeepsTheCurvesShown)
+{
+    const QString three = WriteThreeCurves();
+    EditorStandIn e;
+    ui->fileDialogAnswers << three;
+    ASSERT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), 1);
+    ASSERT_EQ(e.list->topLevelItemCount(), 3);
+    const auto range = [](std::initializer_list<float> values) {
+        QByteArray bytes("style");
+        for (float v : values) {
+            char le[4];
+            qToLittleEndian(v, le);
+            bytes.append(le, 4);
+        }
+        return bytes;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"shorter than its range", "0123456789"},
+        {"a range that is no number", range({0.0F, nan, 0.0F, 1.0F})},
+        {"an endless range", range({-inf, 1.0F, 0.0F, 1.0F})},
+        {"a minimum above its maximum", range({0.0F, 1.0F, 5.0F, -5.0F})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.path() + QStringLiteral("/damaged.qpi");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        ui->boxes.clear();
+        ui->fileDialogAnswers << path;
+        EXPECT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), -1);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(path))) << ui->boxes[0].text.toStdString();
+        EXPECT_EQ(e.list->topLevelItemCount(), 3);
+        EXPECT_EQ(e.label("labCurveArrayFilename"), three);
+    }
 }
 
 TEST_F(CurveArrayCommands, SavingAsksBeforeReplacingAndReportsAFailedWrite)

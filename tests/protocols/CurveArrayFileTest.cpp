@@ -11,6 +11,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -259,22 +260,36 @@ TEST_F(CurveArrayFile, HostileFilesGiveTheirCurvesOrAReportNeverMore)
 {
     const QByteArray good = "[CCHART1]\r\nKURX1=0,A,A\r\nKURY1=1,1,1\r\nCount=3\r\nDescript=one\r\n"
                             "[BASIC1]\r\nKx=1\r\nKy=1\r\n";
+    const QByteArray total = "[TOTAL]\r\nCurveCount=1\r\n";
     struct Case {
         const char* name;
         QByteArray text;
         int16_t taken;
-        bool reported;
+        const char* reported;  ///< what the report names besides the file (nullptr: no report)
         int16_t curves;  ///< upper bound of the list afterwards (0: unchanged, still the empty slot)
     };
+    QByteArray withNul = good + total;
+    withNul.insert(withNul.indexOf("Descript=") + 4, '\0');
     const QList<Case> cases = {
-        {"forged curve count", good + "[TOTAL]\r\nCurveCount=100000\r\n", 1, false, 1},
-        {"count beyond the table", good + "[CCHART2]\r\nCount=5000\r\n[TOTAL]\r\nCurveCount=2\r\n", 1, true, 2},
+        {"forged curve count", good + "[TOTAL]\r\nCurveCount=100000\r\n", 1, nullptr, 1},
+        {"neither form", "[CCHART1]\r\nCount=3\r\n", 0, nullptr, 0},
+        // Damage anywhere: nothing of the file is taken, no curve of made-up values.
+        {"count beyond the table", good + "[CCHART2]\r\nCount=5000\r\n[TOTAL]\r\nCurveCount=2\r\n", 0, "[CCHART2] Count", 0},
         {"returning part beyond the table", "[CCHART1]\r\nKURX1=0,A\r\nKURY1=0,1\r\nCount=2\r\nCountR=4001\r\n"
-                                            "[TOTAL]\r\nCurveCount=1\r\n", 1, true, 1},
-        {"curve count no number", good + "[TOTAL]\r\nCurveCount=x\r\n", 0, true, 0},
-        {"count no number", "[CCHART1]\r\nCount=3x\r\n[TOTAL]\r\nCurveCount=1\r\n", 0, true, 1},
-        {"neither form", "[CCHART1]\r\nCount=3\r\n", 0, false, 0},
-        {"scale no number", "[CCHART1]\r\nCount=2\r\nXMinScale=abc\r\n[TOTAL]\r\nCurveCount=1\r\n", 1, true, 1},
+                                            "[TOTAL]\r\nCurveCount=1\r\n", 0, "[CCHART1] CountR", 0},
+        {"curve count no number", good + "[TOTAL]\r\nCurveCount=x\r\n", 0, "[TOTAL] CurveCount", 0},
+        {"curve count negative", good + "[TOTAL]\r\nCurveCount=-5\r\n", 0, "[TOTAL] CurveCount", 0},
+        {"count no number", "[CCHART1]\r\nCount=3x\r\n[TOTAL]\r\nCurveCount=1\r\n", 0, "[CCHART1] Count", 0},
+        {"count negative", QByteArray(good).replace("Count=3", "Count=-5") + total, 0, "\"-5\"", 0},
+        {"count empty", QByteArray(good).replace("Count=3", "Count=") + total, 0, "[CCHART1] Count", 0},
+        {"scale no number", "[CCHART1]\r\nCount=2\r\nXMinScale=abc\r\n[BASIC1]\r\nKx=1\r\nKy=1\r\n[TOTAL]\r\nCurveCount=1\r\n", 0,
+         "[CCHART1] XMinScale", 0},
+        {"factor no number", QByteArray(good).replace("Kx=1", "Kx=abc") + total, 0, "[BASIC1] Kx", 0},
+        {"factor empty", QByteArray(good).replace("Kx=1", "Kx=") + total, 0, "[BASIC1] Kx", 0},
+        {"factor missing", QByteArray(good).replace("Kx=1\r\n", "") + total, 0, "[BASIC1] Kx", 0},
+        {"offset nan", good + "My=nan\r\n" + total, 0, "[BASIC1] My", 0},
+        {"NUL characters", withNul, 0, "NUL", 0},
+        {"old form, count negative", "[CHART1]\r\nCount=-5\r\nRow1=1,2\r\n", 0, "[CHART1] Count", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,9 +298,14 @@ TEST_F(CurveArrayFile, HostileFilesGiveTheirCurvesOrAReportNeverMore)
         const QString path = Path(QString::fromLatin1(c.name) + QStringLiteral(".qpv"));
         WriteBytes(path, c.text);
         EXPECT_EQ(fkt_FileReadCurveList(path), c.taken);
-        EXPECT_EQ(!reports.isEmpty(), c.reported) << reports.join(QLatin1Char('\n')).toStdString();
-        if (c.reported) {
+        EXPECT_EQ(!reports.isEmpty(), c.reported != nullptr) << reports.join(QLatin1Char('\n')).toStdString();
+        if (c.reported && !reports.isEmpty()) {
             EXPECT_TRUE(reports.first().contains(QLatin1String("fkt_FileLoadMeasCurves")));
+            EXPECT_TRUE(reports.first().contains(QDir::toNativeSeparators(path))) << reports.first().toStdString();
+            EXPECT_TRUE(reports.first().contains(QLatin1String(c.reported))) << reports.first().toStdString();
+            EXPECT_EQ(CurveArrayFileDamage(path).isEmpty(), false);
+        } else {
+            EXPECT_TRUE(CurveArrayFileDamage(path).isEmpty()) << CurveArrayFileDamage(path).toStdString();
         }
         EXPECT_EQ(curveList().arrSelected.uboundOrZero(), c.curves == 0 ? 1 : c.curves);
         if (c.curves == 0) {

@@ -125,6 +125,43 @@ TEST_F(GroupMembers, AForgedMemberCountEndsAtTheLastSectionAndANonNumberRaises)
     }
 }
 
+TEST_F(GroupMembers, AFileThatIsNoGroupProtocolOrHoldsADamagedCountIsNamedWithItsKey)
+{
+    const QString good = Group("2,1", Member(1, kResult, kSettings) + Member(2, kResult, kSettings));
+    EXPECT_TRUE(GroupProtocolDamage(good).isEmpty()) << GroupProtocolDamage(good).toStdString();
+    QFile in(good);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray withNul = in.readAll();
+    withNul.insert(withNul.indexOf("[A2]"), QByteArray(2, '\0'));
+    const struct {
+        const char* what;
+        QString file;
+        const char* shown;
+    } cases[] = {
+        {"empty", WriteTreeFile(data, QStringLiteral("2024/0515/_Group_/e.qpg"), ""), "[GROUPA] Devices"},
+        {"garbage", WriteTreeFile(data, QStringLiteral("2024/0515/_Group_/x.qpg"),
+                                  QByteArray::fromHex("8badf00d13fe7f80") + QByteArray(200, '\x9c')), "[GROUPA] Devices"},
+        {"a cycle protocol", WriteTreeFile(data, QStringLiteral("2024/0515/_Group_/c.qpg"), "[BASIC]\r\nProgramNo=3\r\n"),
+         "[GROUPA] Devices"},
+        {"a count that is no number", Group("x,1", Member(1, kResult, kSettings)), "\"x\""},
+        {"a negative count", Group("-5,1", Member(1, kResult, kSettings)), "\"-5\""},
+        {"NUL characters", WriteTreeFile(data, QStringLiteral("2024/0515/_Group_/n.qpg"), withNul), "NUL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString damage = GroupProtocolDamage(c.file);
+        EXPECT_TRUE(damage.contains(QDir::toNativeSeparators(c.file))) << damage.toStdString();
+        EXPECT_TRUE(damage.contains(QLatin1String(c.shown))) << damage.toStdString();
+    }
+    // The reader's own error names the file and the value too.
+    try {
+        Rows(cases[3].file);
+        ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& e) {
+        EXPECT_TRUE(e.description.contains(QDir::toNativeSeparators(cases[3].file))) << e.description.toStdString();
+    }
+}
+
 TEST_F(GroupMembers, ColumnsFromResultSettingsAndKeys)
 {
     const QString path = QStringLiteral("\\2024\\0515\\Door\\K07~1@10000001.qpo");

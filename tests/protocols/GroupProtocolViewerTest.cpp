@@ -310,13 +310,17 @@ TEST_F(GroupViewer, ARowClickListsItsMembersOnceAndSeveralSelectedRowsChangeNoth
     EXPECT_EQ(g->memberRows()->count(), 1);
     g->intItemClickBusy = 0;
 
-    // A group file whose member count is no word of numbers: reported, the list usable again.
-    Group(QStringLiteral("A~1.qpg"), "G-0001", "x,1", {});
+    // A group file whose member count is no word of numbers: said by its name, key and value, no
+    // member listed, the list usable again.
+    const QString damaged = Group(QStringLiteral("A~1.qpg"), "G-0001", "x,1", {});
     IniEngine::instance().clearCache();
+    ui->boxes.clear();
     Click(g, one);
-    ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports[0].contains(QStringLiteral("lvwGroupProtocols - ItemClick"))) << qPrintable(reports[0]);
-    EXPECT_TRUE(reports[0].contains(QStringLiteral("Type mismatch"))) << qPrintable(reports[0]);
+    EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.value(0));
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(damaged))) << qPrintable(ui->boxes[0].text);
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("[GROUPA] Devices"))) << qPrintable(ui->boxes[0].text);
+    EXPECT_EQ(g->memberRows()->count(), 0);
     EXPECT_EQ(g->intItemClickBusy, 0);
     EXPECT_TRUE(g->lvwProtocols->isEnabled());
 }

@@ -39,8 +39,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGroupBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,6 +58,7 @@
 #include <QTreeView>
 #include <QRegularExpression>
 #include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -313,6 +316,56 @@ TEST_F(ProtocolViewer, AFileThatIsNoProtocolSaysSoByItsName)
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_EQ(PlotPointCount(v, 10), 100);
     EXPECT_TRUE(v->panelText(2).contains(QStringLiteral("File signature")));
+}
+
+TEST_F(ProtocolViewer, ADamagedProtocolIsNamedWithItsKeyAndValueInTheUsersLanguageAndShowsNothing)
+{
+    const QString good = Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 100);
+    ASSERT_FALSE(good.isEmpty());
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray whole = in.readAll();
+    const qsizetype kx = whole.indexOf("\r\nKx=");
+    ASSERT_GT(kx, 0);
+    const auto withKx = [&](const QByteArray& value) {
+        QByteArray b = whole;
+        const qsizetype at = kx + 5;
+        return b.replace(at, b.indexOf('\r', at) - at, value);
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* shown;
+    } damaged[] = {
+        {"e.qpo", withKx("abc"), "[BASIC] Kx"},
+        {"f.qpo", withKx(""), "[BASIC] Kx"},
+        {"g.qpo", QByteArray(whole).replace("Count=100", "Count=4001"), "4001"},
+    };
+    for (const auto& f : damaged)
+        WriteTreeFile(data, QStringLiteral("2024/0515/Door/") + QLatin1String(f.name), f.bytes);
+    frmProtocol* v = OpenAll();
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->rows()->count(), 4);
+    for (const auto& f : damaged) {
+        SCOPED_TRACE(f.name);
+        int row = -1;
+        for (int r = 0; r < v->rows()->count(); ++r)
+            if (QFileInfo(v->rows()->text(r, 11)).fileName() == QLatin1String(f.name))
+                row = r;
+        ASSERT_GE(row, 0);
+        ui->boxes.clear();
+        Select(v, {row});
+        v->timProtocolTimer_Timer();
+        const QString path = v->rows()->text(row, 11);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(f.shown))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Ungültig"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("exception"))) << text.toStdString();
+        EXPECT_EQ(PlotPointCount(v, 10), 0);
+        EXPECT_EQ(v->lvwMeasValues->model()->rowCount(), 0);
+    }
 }
 
 TEST_F(ProtocolViewer, ShiftLeftZoomsInAFifteenthAndTheFieldsFollow)
@@ -767,6 +820,9 @@ TEST_F(ProtocolViewer, EveryTabReadsWholeInEveryLanguageWithTheLongestValues)
         v->setWindowState(Qt::WindowNoState);
         v->resize(TwipsToPixels(frmProtocol::kDesignWidth), TwipsToPixels(frmProtocol::kDesignHeight));
         QApplication::processEvents();
+        // Every numeric field at the widest value of the instrument's range.
+        FillWidestValues(v, {{QStringLiteral("txtZoomXMax"), 0.0, 99999.0}, {QStringLiteral("txtZoomYMax"), 0.0, 99999.0}});
+        QApplication::processEvents();
         for (int tab = 0; tab < v->SSTab1->count(); ++tab) {
             if (!v->SSTab1->isTabVisible(tab))
                 continue;
@@ -775,5 +831,81 @@ TEST_F(ProtocolViewer, EveryTabReadsWholeInEveryLanguageWithTheLongestValues)
         }
         delete v;
         delete search.data();
+    }
+}
+
+namespace {
+
+/// Runs an event loop, as the program's own, until `done` holds or a generous deadline passes.
+bool RunUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(60000);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start();
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+/// Runs `action` inside the next tick of a window's timer, before the timer's own handler (which lets
+/// pending events run) does its work.
+class AtNextTick : public QObject {
+public:
+    AtNextTick(QTimer* timer, std::function<void()> action) : m_action(std::move(action))
+    {
+        timer->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && m_action) {
+            watched->removeEventFilter(this);
+            std::exchange(m_action, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+}  // namespace
+
+TEST_F(ProtocolViewer, ClosingTheSearchWindowWhileAViewerItOpenedShowsAndItsTimerRunsEndsBoth)
+{
+    ASSERT_FALSE(Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 10).isEmpty());
+    ASSERT_FALSE(Write(QStringLiteral("b.qpo"), QStringLiteral("NIO"), 12).isEmpty());
+    QPointer<frmProtocolSearch> s = OpenSearch();
+    // A viewer opened and quit a few times, each time by its Quit button, through its timer.
+    for (int round = 0; round < 3; ++round) {
+        QPointer<frmProtocol> v = OpenAll();
+        ASSERT_TRUE(v) << round;
+        v->cmdCancel->click();
+        ASSERT_TRUE(RunUntil([&] { return v.isNull(); })) << "the viewer quits, round " << round;
+    }
+    // Once more, and the search window is closed by its close box while the viewer's timer lets
+    // pending events run: the close, the search window's deletion and with it the viewer's.
+    for (const bool showsAnotherRow : {false, true}) {
+        SCOPED_TRACE(showsAnotherRow);
+        if (!s)
+            s = OpenSearch();
+        QPointer<frmProtocol> v = OpenAll();
+        ASSERT_TRUE(v);
+        if (showsAnotherRow)
+            Select(v, {1});
+        QPointer<frmProtocolSearch> closing = s;
+        AtNextTick tick(v->timProtocolTimer, [closing] {
+            QTimer::singleShot(0, closing, [closing] { closing->close(); });
+        });
+        EXPECT_TRUE(RunUntil([&] { return s.isNull() && v.isNull(); }))
+            << "the search window and its viewer end";
+        EXPECT_FALSE(frmProtocol::instance());
+        EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('|')).toStdString();
+        reports.clear();
     }
 }

@@ -370,5 +370,25 @@ TEST_F(ReportEngineTest, DesignerOpensTheTemplateItselfAndPreviewFilesAreDeleted
     EXPECT_EQ(reportEngine().deletePreviewFiles(templatePath, QString()), 0);
 }
 
+
+TEST_F(ReportEngineTest, APdfIntoAFolderThatPassesTheCheckButTakesNoFileNamesTheFolderAndWhy)
+{
+    // The tests run as root, whom permission bits do not stop: a folder that the check lets pass and
+    // that still takes no file is the kernel's /proc.
+    const QFileInfo proc(QStringLiteral("/proc"));
+    if (!proc.isDir() || !proc.isWritable())
+        GTEST_SKIP() << "needs /proc and the rights of root";
+    ReportEngine& e = reportEngine();
+    pdfPath = QStringLiteral("/proc/out.pdf");
+    ASSERT_EQ(startJob(), 0) << qPrintable(e.lastErrorText());
+    e.printTableLine();
+    EXPECT_EQ(e.printEnd(0), kReportErrOutput);
+    const QString text = e.lastErrorText();
+    const QString start = TextWith(9706, pdfPath) + QLatin1Char(' ') + TextWith(9810, QStringLiteral("/proc")) + QLatin1Char(' ');
+    ASSERT_TRUE(text.startsWith(start)) << qPrintable(text);
+    const QStringList reasons{fkt_SystemGetText(9812), fkt_SystemGetText(9813), fkt_SystemGetText(9815)};
+    EXPECT_TRUE(reasons.contains(text.mid(start.size()))) << qPrintable(text);
+}
+
 }  // namespace
 }  // namespace tormelle

@@ -19,6 +19,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modServices.h"
+#include "platform/PlatformLibrary.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
@@ -230,6 +231,14 @@ TEST_F(ExportDialog, ThePluginKindDecidesWhatCanBeChosen)
     EXPECT_TRUE(request.fileName.isEmpty());
     EXPECT_TRUE(request.filter.startsWith(QStringLiteral("Libraries (*.dll;*.tlp")));
     EXPECT_TRUE(request.filter.contains(QStringLiteral("|Executables (")));
+    // As the dialog offers it: the libraries' patterns apart, so that it lists this system's plug-ins.
+    const QStringList offered = FileDialogNameFilters(request.filter);
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_TRUE(offered[0].endsWith(QStringLiteral(" (*.dll *.tlp") + (QLatin1String(PlatformLibrarySuffix()) == QLatin1String(".dll")
+                                                                          ? QString()
+                                                                          : QStringLiteral(" *") + QLatin1String(PlatformLibrarySuffix()))
+                                    + QLatin1Char(')')))
+        << offered[0].toStdString();
     EXPECT_EQ(appSettings().strLastPluginDir, QFileInfo(QStringLiteral(TEST_PLUGIN_PATH_BOTH)).path() + QLatin1Char('/'));
 
     // Unchecking the box locks the folder; a cancelled file dialog changes nothing.

@@ -2,7 +2,9 @@
 # The layer check on small trees of its own: a tree whose includes point down (or one way along a
 # line) passes; an include that reaches up, two folders that include each other (also on one line),
 # a folder the order does not name and an include of an unknown folder fail, each named with file,
-# line and folders.
+# line and folders. Each folder's README.md names the folders it includes ("Uses:") and those above
+# it in the order ("Never uses:"); a README that is missing, lacks either line, or whose lines differ
+# from the includes or the order fails, named with the folder and the difference.
 set -uo pipefail
 script="$1"
 work=$(mktemp -d)
@@ -22,6 +24,17 @@ check() {  # name, expected exit status, expected text ("" for none)
   echo "ok   $name"
 }
 
+# The folders above link, above toolbox and graph, and above records in the order of the script.
+above_link="shell, plottuner, relaydock, sheetwriter, protocols, reports, service, programeditor, paramxfer,
+  measwindow, evaleditor, curveview, measmode, cycledata, evaluation, devices"
+above_toolbox="$above_link, link, settings"
+above_records="$above_toolbox, toolbox, graph, reportengine"
+
+readme() {  # tree, folder, "Uses:" text, "Never uses:" text
+  printf '# src/%s\n- `modA`: what it holds.\nUses: %s\nNever uses: %s\n' "$2" "$3" "$(tr -s ' \n' ' ' <<<"$4")" \
+    > "$work/$1/src/$2/README.md"
+}
+
 tree() {  # name: a tree whose includes all point down or one way sideways (toolbox uses graph)
   mkdir -p "$work/$1/src/link" "$work/$1/src/toolbox" "$work/$1/src/records" "$work/$1/src/graph"
   printf '#include "link/modA.h"\n#include "toolbox/modB.h"\n#include "records/C.h"\n#include <QString>\n' \
@@ -29,6 +42,10 @@ tree() {  # name: a tree whose includes all point down or one way sideways (tool
   printf '#include "graph/CWGraph.h"\n#include "records/C.h"\n' > "$work/$1/src/toolbox/modB.cpp"
   printf '#include "records/C.h"\n' > "$work/$1/src/graph/CWGraph.cpp"
   printf '#pragma once\n#include <QString>\n' > "$work/$1/src/records/C.h"
+  readme "$1" link "toolbox, records" "$above_link"
+  readme "$1" toolbox "graph,records" "$above_toolbox"
+  readme "$1" graph "records" "$above_toolbox"
+  readme "$1" records "nothing" "$above_records"
 }
 
 tree down
@@ -55,5 +72,54 @@ tree unknown_include
 printf '#include "../link/modA.h"\n' > "$work/unknown_include/src/toolbox/modC.cpp"
 check unknown_include 1 'src/toolbox/modC.cpp:1: toolbox includes "../…", a folder that the layer order does not name'
 
-echo "$((6 - failures)) passed, $failures failed"
+# The READMEs' "Uses:" and "Never uses:" lines against the includes and the order.
+tree readme_lacks_use
+printf '#include "link/modA.h"\n\n#include "graph/CWGraph.h"\n' > "$work/readme_lacks_use/src/link/modD.cpp"
+check readme_lacks_use 1 'src/link/README.md: "Uses:" lacks graph, included at src/link/modD.cpp:3'
+
+tree readme_lists_unused
+readme readme_lists_unused link "toolbox, graph, records, settings" "$above_link"
+check readme_lists_unused 1 'src/link/README.md: "Uses:" lists graph, settings, not included by src/link'
+
+tree readme_nothing_used
+printf '#include "records/C.h"\n' > "$work/readme_nothing_used/src/link/modA.cpp"
+readme readme_nothing_used link "nothing" "$above_link"
+check readme_nothing_used 1 'src/link/README.md: "Uses:" lacks records, included at src/link/modA.cpp:1'
+
+tree readme_free_text
+readme readme_free_text link "toolbox (texts), records" "$above_link"
+check readme_free_text 1 'src/link/README.md: "Uses:" lists toolbox (texts), not included by src/link'
+
+tree readme_never_lacks
+readme readme_never_lacks toolbox "graph, records" "${above_toolbox%, settings}"
+check readme_never_lacks 1 'src/toolbox/README.md: "Never uses:" lacks settings, above toolbox in the layer order'
+
+tree readme_never_lists_below
+readme readme_never_lists_below graph "records" "$above_toolbox, reportengine, records"
+check readme_never_lists_below 1 'src/graph/README.md: "Never uses:" lists reportengine, records, not above graph in the layer order'
+
+tree readme_missing
+rm "$work/readme_missing/src/records/README.md"
+check readme_missing 1 'src/records: no README.md'
+
+tree readme_without_lines
+printf '# src/graph\nUses graph and records.\n' > "$work/readme_without_lines/src/graph/README.md"
+check readme_without_lines 1 'src/graph/README.md: no line "Uses: <folders>" (or "Uses: nothing")'
+check readme_without_lines 1 'src/graph/README.md: no line "Never uses: <folders>" (or "Never uses: nothing")'
+
+tree readme_two_lines
+printf 'Uses: records\n' >> "$work/readme_two_lines/src/graph/README.md"
+check readme_two_lines 1 'src/graph/README.md: more than one line "Uses:"'
+
+tree readme_crlf
+sed -i 's/$/\r/' "$work/readme_crlf/src/link/README.md"
+check readme_crlf 0 ""
+
+# Only src/ is checked: a README under tests/ in another form is left alone.
+tree tests_readme
+mkdir -p "$work/tests_readme/tests/link"
+printf '# tests/link\nUses: the simulator\n' > "$work/tests_readme/tests/link/README.md"
+check tests_readme 0 ""
+
+echo "$((18 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

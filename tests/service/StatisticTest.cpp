@@ -321,6 +321,64 @@ TEST_F(Statistic, LoadFillsMissingKeysWithDefaults)
     EXPECT_EQ(table.labSERN, "504711");
 }
 
+TEST_F(Statistic, AFileThatIsNoStatisticOrHoldsAValueThatIsNoNumberIsRefusedByNameAndTheTableStays)
+{
+    Switches("0", "0");
+    ASSERT_EQ(fkt_StatisticReadDevices(), -1);
+    const QString good = SaveFile();
+    const QByteArray whole = ReadAll(good);
+    const StatisticTable before = statisticTable();
+    const auto with = [&](const char* from, const QByteArray& to) {
+        QByteArray b = whole;
+        return b.replace(from, to);
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString shown;  ///< what the message names besides the file
+    } cases[] = {
+        {"empty", "", QStringLiteral("[PROGRAM0]")},
+        {"garbage", QByteArray::fromHex("8badf00d13fe7f80c0de0a0d") + QByteArray(300, '\x9c'), QStringLiteral("[PROGRAM0]")},
+        {"a foreign ini file", "[Window]\r\nLeft=10\r\n[Recent]\r\nFile1=C:\\a.txt\r\n", QStringLiteral("[PROGRAM0]")},
+        {"a parameter file", "[COMMON]\r\nLCDK=5\r\nACTIVE_PRGN=1\r\n", QStringLiteral("[PROGRAM0]")},
+        {"NUL characters", with("PNAM=Housing", QByteArray("PNAM=Hou\0sing", 13)), QStringLiteral("NUL")},
+        {"a counter that is no number", with("MERG=1520,12", "MERG=abc,12"), QStringLiteral("[PROGRAM0] MERG")},
+        {"a share that is no number", with("FSTX=0.5,0.2,0", "FSTX=0.5,x,0"), QStringLiteral("[PROGRAM0] FSTX")},
+        {"an envelope share that is no number", with("HSTX=0.1", "HSTX=nan"), QStringLiteral("[PROGRAM0] HSTX")},
+    };
+    for (const auto& c : cases) {
+        const QString path = folder.filePath(QStringLiteral("damaged.stk"));
+        WriteAll(path, c.bytes);
+        ui->boxes.clear();
+        ui->fileDialogAnswers = {path};
+        EXPECT_EQ(fkt_StatisticLoadStatistic(), 0) << c.what;
+        ASSERT_EQ(ui->boxes.size(), 1) << c.what;
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << c.what << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(c.shown)) << c.what << ": " << text.toStdString();
+        const StatisticTable& table = statisticTable();
+        EXPECT_EQ(table.rows, before.rows) << c.what;
+        EXPECT_EQ(table.headers, before.headers) << c.what;
+        EXPECT_EQ(table.labFileName, before.labFileName) << c.what;
+        EXPECT_EQ(table.labSERN, before.labSERN) << c.what;
+    }
+}
+
+TEST_F(Statistic, AFileThatLacksProgramsOrKeysSaysWhatWasShownAsZero)
+{
+    const QString path = folder.filePath(QStringLiteral("sparse.stk"));
+    WriteAll(path, "[COMMON]\r\nSERN=504711\r\n[PROGRAM1]\r\nHSTX=4\r\n");
+    ui->boxes.clear();
+    ui->fileDialogAnswers = {path};
+    ASSERT_EQ(fkt_StatisticLoadStatistic(), -1);
+    ASSERT_EQ(ui->boxes.size(), 2);  // the missing checksum, then what the file lacks
+    const QString text = ui->boxes[1].text;
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[PROGRAM0]"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[PROGRAM1] MERG"))) << text.toStdString();
+    EXPECT_EQ(statisticTable().rows.size(), 8);
+}
+
 TEST_F(Statistic, CancelledDialogsChangeNothing)
 {
     Switches("0", "0");

@@ -2,10 +2,12 @@
 // those sections, and stops reading once they have ended.
 
 #include "common/TestSupport.h"
+#include "platform/PlatformFiles.h"
 #include "settings/modIniEngine.h"
 #include "settings/modIniSections.h"
 #include "settings/modProfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -117,4 +119,34 @@ TEST(IniSections, OpensOnlyRegularFiles)
     EXPECT_FALSE(IniReadSections(fifo, {"BASIC"}).read);  // returns at once, no writer needed
     EXPECT_FALSE(IniReadSections(tormelle::test::tempRoot(), {"BASIC"}).read);
     EXPECT_FALSE(IniReadSections(tormelle::test::tempRoot() + QStringLiteral("/missing.qpo"), {"BASIC"}).read);
+}
+
+TEST(IniSections, ReadsFilesByNameInAnOpenFolderAlike)
+{
+    // Opened by name in a folder held open, a file gives what its path gives; a pipe, a folder and a
+    // missing name are refused the same way, and a file read whole needs no read past its length.
+    const QString folderPath = tormelle::test::tempRoot() + QStringLiteral("/held/");
+    ASSERT_TRUE(QDir().mkpath(folderPath + QStringLiteral("sub.qpo")));
+    writeTempFile(QStringLiteral("held/whole.qpo"), "[BASIC]\r\nResult=IO\r\nBatch=K07");
+    writeTempFile(QStringLiteral("held/two.qpo"), "[BASIC]\r\nResult=NIO\r\n[CURVE]\r\nA=1\r\n");
+    ASSERT_EQ(mkfifo(QFile::encodeName(folderPath + QStringLiteral("pipe.qpo")).constData(), 0600), 0);
+    ReadOnlyFolder folder;
+    ASSERT_TRUE(folder.open(folderPath));
+    EXPECT_EQ(folder.path(), folderPath);
+    for (const char* name : {"whole.qpo", "two.qpo", "pipe.qpo", "sub.qpo", "missing.qpo"}) {
+        const QString n = QString::fromLatin1(name);
+        const IniSections byName = IniReadSections(folder, n, {"BASIC"});
+        const IniSections byPath = IniReadSections(folderPath + n, {"BASIC"});
+        EXPECT_EQ(byName.read, byPath.read) << name;
+        for (const char* key : {"Result", "Batch", "A"})
+            EXPECT_EQ(byName.value("BASIC", key, QStringLiteral("<none>")), byPath.value("BASIC", key, QStringLiteral("<none>")))
+                << name << " " << key;
+    }
+    EXPECT_EQ(IniReadSections(folder, QStringLiteral("whole.qpo"), {"BASIC"}).value("BASIC", "Batch"), QStringLiteral("K07"));
+    ReadOnlyFile file;
+    ASSERT_TRUE(file.open(folder, QStringLiteral("whole.qpo")));
+    EXPECT_EQ(file.sizeWhenOpened(), 29);
+    EXPECT_FALSE(ReadOnlyFolder().isOpen());
+    EXPECT_FALSE(ReadOnlyFolder().open(folderPath + QStringLiteral("whole.qpo")));
+    EXPECT_FALSE(file.open(ReadOnlyFolder(), QStringLiteral("whole.qpo")));
 }

@@ -1,10 +1,13 @@
 #include "common/TestSupport.h"
 #include "records/AppSettings.h"
 #include "settings/modChartLayout.h"
+#include "toolbox/modServices.h"
+#include "settings/modIniEngine.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
@@ -464,13 +467,41 @@ TEST_F(ChartLayout, WithoutAFileTheLayoutIsReset)
     EXPECT_EQ(Long(kSetting0, "Device1"), -99);
 }
 
-TEST_F(ChartLayout, ABadValueStopsTheCopy)
+TEST_F(ChartLayout, ADamagedFileChangesNothingAndIsNamedWithItsKeyAndValue)
 {
-    WriteFile("[Devices]\r\nCount=1\r\n[Display]\r\nChanged=1\r\nScaling=300\r\n[Setting0]\r\nMode=2\r\n");
-    sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Scaling"), 5);
-    EXPECT_EQ(fkt_FileReadChartLayout(), -1);
-    EXPECT_EQ(Long(kDevices, "Count"), 1);
-    EXPECT_EQ(Long(kDisplay, "Scaling"), 5) << "later values keep what the registry held";
+    const QByteArray good = "[Devices]\r\nCount=2\r\n[Display]\r\nChanged=1\r\nScaling=0\r\n[Setting0]\r\n"
+                            "Device1=1\r\nDevice2=2\r\nMode=2\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* shown;
+    } cases[] = {
+        {"a scaling of 300", QByteArray(good).replace("Scaling=0", "Scaling=300"), "[Display] Scaling"},
+        {"a count that is no number", QByteArray(good).replace("Count=2", "Count=abc"), "[Devices] Count"},
+        {"a negative position", QByteArray(good).replace("Device2=2", "Device2=-5"), "[Setting0] Device2"},
+        {"an empty mode", QByteArray(good).replace("Mode=2", "Mode="), "[Setting0] Mode"},
+        {"empty", "", "[Setting0]"},
+        {"a foreign file", "[Window]\r\nLeft=10\r\n", "[Setting0]"},
+        {"NUL characters", QByteArray(good).replace("Mode=", QByteArray("Mo\0de=", 7)), "NUL"},
+    };
+    auto& ui = installRecordingUiServices();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sub_RegistryWriteLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 7);
+        sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Scaling"), 5);
+        sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device1"), 4);
+        WriteFile(c.bytes);
+        IniEngine::instance().invalidate(ChartLayoutFilePath());
+        ui.boxes.clear();
+        EXPECT_EQ(fkt_FileReadChartLayout(), -1);
+        EXPECT_EQ(Long(kDevices, "Count"), 7);
+        EXPECT_EQ(Long(kDisplay, "Scaling"), 5);
+        EXPECT_EQ(Long(kSetting0, "Device1"), 4);
+        ASSERT_EQ(ui.boxes.size(), 1);
+        EXPECT_TRUE(ui.boxes[0].text.contains(QDir::toNativeSeparators(ChartLayoutFilePath()))) << ui.boxes[0].text.toStdString();
+        EXPECT_TRUE(ui.boxes[0].text.contains(QLatin1String(c.shown))) << ui.boxes[0].text.toStdString();
+    }
+    setUiServices(nullptr);
 }
 
 TEST_F(ChartLayout, WrittenFileReadsBackIntoTheSameLayout)

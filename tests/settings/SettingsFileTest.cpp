@@ -458,13 +458,13 @@ TEST_F(SettingsFile, AFileThatIsNoSettingsFileIsNamedKeptAsACopyAndWrittenAnew)
 {
     intTextOffset() = kTextOffsetEnglish;
     const DamagedSettings cases[] = {
-        {"empty", QByteArray(), fkt_SystemGetText(9803)},
-        {"blank lines", QByteArray("\r\n  \r\n\r\n"), fkt_SystemGetText(9803)},
-        {"NUL bytes", QByteArray("[INTERFACE]\r\nPort=-1\r\n\0\0\0\0\0\0\r\n", 30), TextWith(9804, QStringLiteral("3"))},
-        {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), TextWith(9804, QStringLiteral("2"))},
+        {"empty", QByteArray(), fkt_SystemGetText(9833)},
+        {"blank lines", QByteArray("\r\n  \r\n\r\n"), fkt_SystemGetText(9833)},
+        {"NUL bytes", QByteArray("[INTERFACE]\r\nPort=-1\r\n\0\0\0\0\0\0\r\n", 30), TextWith(9834, QStringLiteral("3"))},
+        {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), TextWith(9834, QStringLiteral("2"))},
         {"a text", QByteArray("Dear user,\r\nthe settings are below.\r\n[INTERFACE]\r\nPort=-1\r\n"), QStringLiteral("'Dear user,'")},
-        {"a device list", QByteArray("\r\n[10000001]\r\nAddress=1\r\n\r\n[GROUPA]\r\nResult=1\r\n"), fkt_SystemGetText(9806)},
-        {"a parameter file", QByteArray("[COMMON]\r\nACTIVE_PRGN=1\r\n"), fkt_SystemGetText(9806)},
+        {"a device list", QByteArray("\r\n[10000001]\r\nAddress=1\r\n\r\n[GROUPA]\r\nResult=1\r\n"), fkt_SystemGetText(9836)},
+        {"a parameter file", QByteArray("[COMMON]\r\nACTIVE_PRGN=1\r\n"), fkt_SystemGetText(9836)},
         {"a byte-order mark before the first section", QByteArray("\xEF\xBB\xBF[INTERFACE]\r\nPort=-1\r\n"),
          QStringLiteral("Line 1")},
     };
@@ -484,10 +484,10 @@ TEST_F(SettingsFile, AFileThatIsNoSettingsFileIsNamedKeptAsACopyAndWrittenAnew)
         ASSERT_EQ(recorder_->boxes.size(), 1) << c.what;
         const QString text = recorder_->boxes[0].text;
         EXPECT_TRUE(text.startsWith(fkt_SystemGetText(7419))) << c.what;
-        EXPECT_TRUE(text.contains(Opening(9814, SettingsFilePath()))) << c.what << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(Opening(9844, SettingsFilePath()))) << c.what << ": " << text.toStdString();
         EXPECT_TRUE(text.contains(c.named)) << c.what << ": " << text.toStdString();
-        EXPECT_TRUE(text.contains(fkt_SystemGetText(9815))) << c.what;
-        EXPECT_TRUE(text.contains(TextWith(9818, copies[0]))) << c.what;
+        EXPECT_TRUE(text.contains(fkt_SystemGetText(9845))) << c.what;
+        EXPECT_TRUE(text.contains(TextWith(9848, copies[0]))) << c.what;
         EXPECT_EQ(recorder_->boxes[0].caption, fkt_SystemGetText(7420)) << c.what;
         // The save at the end writes a settings file of its own; the copy keeps what was there.
         EXPECT_EQ(fkt_FileSaveTormIni(), 1) << c.what;
@@ -516,8 +516,8 @@ TEST_F(SettingsFile, AFileCutShortIsReadUpToTheCutAndTheCutLineGoes)
     EXPECT_EQ(s.lngDiskWarn, 500);
     ASSERT_EQ(recorder_->boxes.size(), 1);
     const QString text = recorder_->boxes[0].text;
-    EXPECT_TRUE(text.contains(TextWith(9807, QStringLiteral("4"), QStringLiteral("UdpTimeout=50")))) << text.toStdString();
-    EXPECT_TRUE(text.contains(fkt_SystemGetText(9817)));
+    EXPECT_TRUE(text.contains(TextWith(9837, QStringLiteral("4"), QStringLiteral("UdpTimeout=50")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(fkt_SystemGetText(9847)));
     ASSERT_EQ(DamagedCopies().size(), 1);
     EXPECT_EQ(readFile(DamagedCopies()[0]), cut);
     EXPECT_EQ(fkt_FileSaveTormIni(), 1);
@@ -558,12 +558,12 @@ TEST_F(SettingsFile, AValueOutsideItsRangeIsNamedAndTakesItsDefault)
         c.check(appSettings());
         ASSERT_EQ(recorder_->boxes.size(), 1) << c.key << "=" << c.text;
         const QString text = recorder_->boxes[0].text;
-        EXPECT_TRUE(text.contains(TextWith(9816, SettingsFilePath()))) << text.toStdString();
+        EXPECT_TRUE(text.contains(TextWith(9846, SettingsFilePath()))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("[%1] %2=%3: ").arg(QLatin1String(c.section), QLatin1String(c.key),
                                                                      QLatin1String(c.text))))
             << text.toStdString();
         ASSERT_EQ(DamagedCopies().size(), 1);
-        EXPECT_TRUE(text.contains(TextWith(9818, DamagedCopies()[0])));
+        EXPECT_TRUE(text.contains(TextWith(9848, DamagedCopies()[0])));
         // Read again (the next start), the same damage is not copied a second time.
         EXPECT_EQ(fkt_FileLoadSettingsIni(), 1);
         EXPECT_EQ(DamagedCopies().size(), 1);

@@ -394,6 +394,57 @@ TEST_F(SheetWriterEntry, AWorkbookThatCannotTakeTheRowStaysAsItIsAndTheRowGoesTo
     }
 }
 
+TEST_F(SheetWriterEntry, AWorkbookThatDeclaresNoSheetWhereItsSheetIsIsRefusedAsAFailureAndStaysAsItIs)
+{
+    const QString protocol = hand();
+    const QString first = statistic + QStringLiteral("/Housing@504711-3.xls");
+    const QString next = statistic + QStringLiteral("/Housing#1@504711-3.xls");
+    const QByteArray book = SheetNewBookStream(SheetProtocol(), "x");
+    // The sheet declaration of the globals: record number, length, the sheet's stream position.
+    const qsizetype declaration = [&] {
+        for (const BookRecord& r : BookRecords(book))
+            if (r.number == kRecBoundSheet)
+                return qsizetype(r.position);
+        return qsizetype(-1);
+    }();
+    ASSERT_GT(declaration, 0);
+    const auto changed = [&](qsizetype at, const QByteArray& bytes) {
+        QByteArray b = book;
+        b.replace(at, bytes.size(), bytes);
+        return NewStoreFile(b);
+    };
+    const auto position = [](uint32_t at) {
+        return QByteArray(reinterpret_cast<const char*>(&at), 4);
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"no sheet declared", changed(declaration, QByteArray::fromHex("8600"))},
+        {"the sheet declared at the stream's start", changed(declaration + 4, position(0))},
+        {"the sheet declared past the stream's end", changed(declaration + 4, position(uint32_t(book.size() + 100)))},
+        {"the sheet declared inside a record", changed(declaration + 4, position(uint32_t(kSheetBofPosition + 2)))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(next);
+        QFile f(first);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_NE(call(protocol), 0);  // never "written"
+        EXPECT_TRUE(readFile(first) == c.bytes);
+        EXPECT_FALSE(QFileInfo::exists(next));
+    }
+    // The same workbook declaring its sheet where it is takes the row.
+    QFile f(first);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(NewStoreFile(book));
+    f.close();
+    EXPECT_EQ(call(protocol), 0);
+    EXPECT_EQ(BookRowLimit(ReadBookStream(first)), 16);
+}
+
 TEST_F(SheetWriterEntry, ResultsAndFoldersForMissingAndUnsafeParts)
 {
     const QString protocol = hand();
@@ -411,6 +462,14 @@ TEST_F(SheetWriterEntry, ResultsAndFoldersForMissingAndUnsafeParts)
     EXPECT_EQ(call(tempRoot() + QStringLiteral("/nothing.qpo")), -1);
     EXPECT_EQ(call(statistic), -1);
     EXPECT_EQ(QDir(statistic).entryList(QDir::Files), before);
+    // A file that is no cycle protocol (empty, garbage, foreign: no program number) or holds NUL
+    // characters: -1, and no row of made-up values anywhere.
+    for (const QByteArray& bytes : {QByteArray(), QByteArray::fromHex("8badf00d13fe7f80") + QByteArray(300, '\x9c'),
+                                    QByteArray("[Window]\r\nLeft=10\r\n"),
+                                    QByteArray(kHandProtocol).replace("Device=", QByteArray("Dev\0ice=", 9))}) {
+        EXPECT_EQ(call(hand(bytes)), -1) << bytes.toHex().left(40).constData();
+        EXPECT_EQ(QDir(statistic).entryList(QDir::Files), before);
+    }
 
     // Program names from outside stay inside the folder.
     const struct {

@@ -7,6 +7,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,24 @@ TEST_F(Splash, ShowsProductVersionDateAndLoading)
     EXPECT_EQ(intro.timLogo->interval(), 80);
     EXPECT_TRUE(intro.imgImage->isHidden());
     EXPECT_EQ(intro.size(), QSize(381, 143));
+}
+
+// Every text of the splash whole in each language ("Caricamento..." too).
+TEST_F(Splash, ReadsWholeInEveryLanguage)
+{
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmIntro intro;
+        intro.show();
+        QCoreApplication::processEvents();
+        // The title between its two lines and the frame over the window's edge are the design.
+        QStringList cut;
+        for (const LayoutFinding& f : AuditLayoutFindings(&intro, QStringLiteral("frmIntro"), LanguageSuffix(offset)))
+            if (f.problem == QLatin1String("text"))
+                cut << f.describe();
+        EXPECT_LAYOUT_CLEAN(cut);
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }
 
 TEST_F(Splash, RunsSixteenStepsAndUnloadsItselfOnTheSeventeenthTick)

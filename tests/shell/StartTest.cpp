@@ -127,7 +127,7 @@ TEST_F(Start, AnActionWithALibraryCutShortStartsAndNamesIt)
     EXPECT_EQ(appSettings().arrActions[0].PluginKind, kPluginProgram);
     bool named = false;
     for (const auto& box : ui->boxes)
-        named = named || box.text.contains(QStringLiteral("[ACTION0] Execute: ") + TextWith(9800, cut));
+        named = named || box.text.contains(QStringLiteral("[ACTION0] Execute: ") + TextWith(9830, cut));
     EXPECT_TRUE(named);
 }
 

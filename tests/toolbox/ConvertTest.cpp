@@ -143,13 +143,24 @@ TEST(Convert, StoredTimesReadInTheFormsOfTheFourLanguages)
         {"2026-12-14T10:20:30", QDateTime(QDate(2026, 12, 14), QTime(10, 20, 30))},
         {"15.12.2026", QDateTime(QDate(2026, 12, 15), QTime(0, 0))},
         {"15.12.98 08:00", QDateTime(QDate(1998, 12, 15), QTime(8, 0))},
+        // Separators, blanks and orders at the edges of the plain forms.
+        {"15.12.2026, 18:49", evening},
+        {"2026-12-15T 18:49:05", withSeconds},
+        {"15.12.2026  18:49", evening},
+        {"15.12.2026 18:49\n", evening},
+        {"12/15/2026 18:49", evening},
+        {"15/12/2026 18:49", evening},
+        {"2026.12.15 18:49", evening},
+        {"15.12.49", QDateTime(QDate(2049, 12, 15), QTime(0, 0))},
+        {"15.12.50", QDateTime(QDate(1950, 12, 15), QTime(0, 0))},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadStoredDateTime(QLatin1String(c.text)), c.time) << c.text;
     // What the program writes now reads back as it was.
     EXPECT_EQ(ReadStoredDateTime(GeneralDateTimeText(withSeconds)), withSeconds);
     for (const char* text : {"", "later", "31.02.2026 10:00", "13/13/2026 10:00", "15.12.2026 25:00", "15.12.2026 13:00 PM",
-                             "15.12.2026 10:00 and more", "1.2.3"})
+                             "15.12.2026 10:00 and more", "1.2.3", "15.12.2026 10:200", "123.12.2026",
+                             "2026.12.2015", "15.12.202", "15.12.2026 10", "15-12.2026", "15.12.2026 10:00:5"})
         EXPECT_FALSE(ReadStoredDateTime(QLatin1String(text)).isValid()) << text;
     // Shown in the program's form; what is no time stays as it is.
     EXPECT_EQ(ShownDateTimeText(QStringLiteral("12/15/2026 6:49:05 PM")), GeneralDateTimeText(withSeconds));

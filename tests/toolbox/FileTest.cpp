@@ -2,11 +2,14 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <system_error>
 
 using namespace tormelle;
 using tormelle::test::readFile;
@@ -231,4 +234,41 @@ TEST(LeftTemporaries, OnlyOlderTemporariesOfTheNamedFilesAreRemoved)
     EXPECT_EQ(sub_FileRemoveLeftTemporaries({folder + names[0], folder + names[1]}, start), 2);
     for (const Case& c : cases)
         EXPECT_EQ(QFileInfo::exists(folder + QString::fromLatin1(c.name)), !c.removed) << c.name;
+}
+
+TEST(WriteReason, EachSystemErrorInTheProgramsWords)
+{
+    const struct {
+        std::errc error;
+        int text;
+    } cases[] = {
+        {std::errc::no_space_on_device, 9811},       {std::errc::file_too_large, 9811},
+        {std::errc::read_only_file_system, 9812},    {std::errc::permission_denied, 9813},
+        {std::errc::operation_not_permitted, 9813},  {std::errc::not_a_directory, 9814},
+        {std::errc::file_exists, 9814},              {std::errc::no_such_file_or_directory, 9815},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fkt_FileWriteReasonText(std::make_error_code(c.error)), fkt_SystemGetText(c.text)) << c.text;
+    const std::error_code other = std::make_error_code(std::errc::io_error);
+    EXPECT_EQ(fkt_FileWriteReasonText(other), TextWith(9816, QString::fromLocal8Bit(other.message())));
+    EXPECT_TRUE(fkt_FileWriteReasonText(std::error_code()).isEmpty());
+}
+
+TEST(WriteReason, NamesTheFolderAndWhatKeepsItFromTakingAFile)
+{
+    // The tests run as root, whom permission bits do not stop: the folders that refuse a file are one
+    // below a plain file, and the kernel's /proc, which takes no new file from anyone.
+    const QString plain = writeTempFile(QStringLiteral("plain"), "x");
+    const QString below = plain + QStringLiteral("/sub");
+    EXPECT_EQ(fkt_FileWriteReason(below), TextWith(9810, QDir::toNativeSeparators(below)) + QLatin1Char(' ') + fkt_SystemGetText(9814));
+    EXPECT_FALSE(QFileInfo::exists(below));
+    // A folder that takes files: only the folder is named, and the check leaves nothing behind.
+    const QString fine = tempRoot() + QStringLiteral("/fine");
+    EXPECT_EQ(fkt_FileWriteReason(fine), TextWith(9810, QDir::toNativeSeparators(fine)));
+    EXPECT_TRUE(QDir(fine).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    if (QFileInfo(QStringLiteral("/proc/self")).isDir()) {
+        const QString reason = fkt_FileWriteReason(QStringLiteral("/proc"));
+        EXPECT_TRUE(reason.startsWith(TextWith(9810, QStringLiteral("/proc")) + QLatin1Char(' '))) << reason.toStdString();
+        EXPECT_GT(reason.size(), TextWith(9810, QStringLiteral("/proc")).size() + 1) << "a reason is given";
+    }
 }

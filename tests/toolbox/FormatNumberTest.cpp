@@ -70,6 +70,10 @@ TEST_P(FormatNumber, SngToStrGivesFourSignificantFiguresByBand)
         {123.456f, true, false, true, false, false, "123,5"},
         {2345.5f, true, false, false, false, false, "2346"},
         {-2345.5f, true, false, false, false, false, "-2346"},
+        // The single 1285 x 1.3 = 1670.49988 reads "1670,5" in seven figures: the whole number of that.
+        {1670.49988f, true, false, false, false, false, "1671"},
+        {-1670.49988f, true, false, false, false, false, "-1671"},
+        {1670.499f, true, false, false, false, false, "1670"},
         {9.9998f, true, false, false, false, false, "9,999"},
         {9.9999f, true, false, false, false, false, "9,99"},
         {99.999f, true, false, false, false, false, "99,9"},
@@ -163,6 +167,15 @@ TEST_P(FormatNumber, EmptyTextAndUnknownSourceShowTheirBoxesAndGoOn)
     EXPECT_EQ(fkt_FormatSingleValueAndPrecisionToStr(L("1,5"), 3, kFormLocale, false, true, false), L("1,5"));
     ASSERT_EQ(rec.boxes.size(), 2);
     EXPECT_EQ(rec.boxes[1].text, QStringLiteral("Die Quelle kann keine Datei sein!!!"));
+    // In the English program the same boxes speak English.
+    const int16_t offset = intTextOffset();
+    intTextOffset() = TextOffsetForLanguage(1);
+    fkt_FormatSingleValueAndPrecisionToStr(QString(), kFormFile, kFormFile, false, true, false);
+    fkt_FormatSingleValueAndPrecisionToStr(L("1,5"), 3, kFormLocale, false, true, false);
+    intTextOffset() = offset;
+    ASSERT_EQ(rec.boxes.size(), 4);
+    EXPECT_EQ(rec.boxes[2].text, QStringLiteral("Invalid numeric value <fkt_FormatSingleValueAndPrecisionToStr>! "));
+    EXPECT_EQ(rec.boxes[3].text, QStringLiteral("The source cannot be a file!!!"));
     setUiServices(nullptr);
 }
 

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -448,4 +451,51 @@ TEST(BoxOwner, TheWindowTheUserWorksInOwnsEveryBox)
     }
     appState().lngOwnerHwnd = 0;
     setUiServices(nullptr);
+}
+
+// The file dialog offers every filter of the "Text|*.a;*.b|…" form, each with its patterns as the
+// dialog reads them: a library filter with three patterns shows the files of all three.
+TEST(FileDialog, OffersEveryFilterWithItsPatternsSeparated)
+{
+    struct Row {
+        const char* filter;
+        QStringList offered;  ///< the dialog's filters in order
+        QStringList patterns; ///< what the first one matches
+    };
+    const Row rows[] = {
+        {"Libraries (*.dll;*.tlp;*.so)|*.dll;*.tlp;*.so|Programs (*)|*",
+         {"Libraries (*.dll *.tlp *.so)", "Programs (*)"}, {"*.dll", "*.tlp", "*.so"}},
+        {"Libraries (*.dll;*.tlp)|*.dll;*.tlp|Programs (*.exe)|*.exe|Batch(*.bat;*.cmd)|*.bat;*.cmd|All (*.dll;*.tlp;*.bat;*.cmd;*.exe)|"
+         "*.dll;*.tlp;*.bat;*.cmd;*.exe|All Files (*.*)|*.*",
+         {"Libraries (*.dll *.tlp)", "Programs (*.exe)", "Batch (*.bat *.cmd)", "All (*.dll *.tlp *.bat *.cmd *.exe)", "All Files (*)"},
+         {"*.dll", "*.tlp"}},
+        {"Textdatei (*.txt;*.txt)|*.txt", {"Textdatei (*.txt)"}, {"*.txt"}},
+        {"Bitmap (*.bmp)|*.bmp", {"Bitmap (*.bmp)"}, {"*.bmp"}},
+        {"Protocols (*.csv;*.txt)", {"Protocols (*.csv *.txt)"}, {"*.csv", "*.txt"}},
+    };
+    const QString folder = tormelle::test::tempRoot() + QStringLiteral("/filedialog");
+    QDir().mkpath(folder);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.filter);
+        FileDialogRequest request;
+        request.title = QStringLiteral("Open");
+        request.folder = folder;
+        request.filter = QString::fromLatin1(r.filter);
+        QStringList offered;
+        QStringList patterns;
+        QTimer::singleShot(0, [&] {
+            (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->inherits("QFileDialog"); },
+                                  5000);
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            offered = dialog->nameFilters();
+            if (auto* model = dialog->findChild<QFileSystemModel*>())
+                patterns = model->nameFilters();
+            dialog->reject();
+        });
+        EXPECT_EQ(ShowFileDialog(nullptr, request), QString());
+        EXPECT_EQ(offered, r.offered);
+        EXPECT_EQ(patterns, r.patterns);
+    }
 }

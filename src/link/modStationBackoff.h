@@ -1,0 +1,26 @@
+#pragma once
+// The pause of a station that stopped answering. Measurement mode asks its stations one after the
+// other; one that does not answer would hold every other one for as long as its exchange waits, at
+// every round. So a station whose exchange found no answer rests: it is asked again only once its
+// pause has passed, and each further failure doubles the pause (up to kStationLongestPauseMs). The
+// first answer ends the pause. Kept per device slot, on the clock of the day.
+
+#include <cstdint>
+
+namespace tormelle {
+
+inline constexpr int32_t kStationFirstPauseMs = 1000;    ///< pause after the first failure [ms]
+inline constexpr int32_t kStationLongestPauseMs = 16000; ///< the pause grows no longer [ms]
+
+/// The slot's station did not answer: it rests for its pause, which doubles for the next failure.
+void LinkStationFailed(int16_t slot);
+/// The slot's station answered: no pause, and the next failure starts with the first pause again.
+void LinkStationAnswered(int16_t slot);
+/// Whether the slot's station rests: it failed and its pause has not passed yet.
+bool LinkStationResting(int16_t slot);
+/// Whether the slot's station failed and has not answered since (also once its pause has passed).
+bool LinkStationSilent(int16_t slot);
+/// Forgets every pause (a new measurement mode run, a fresh link state).
+void resetLinkStationBackoff();
+
+}  // namespace tormelle

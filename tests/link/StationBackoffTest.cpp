@@ -1,0 +1,70 @@
+// The pause of a station that did not answer, on the program's clock: it starts short, doubles with
+// every further failure up to its longest, ends with the first answer, and holds across midnight.
+
+#include "link/CommContext.h"
+#include "link/modStationBackoff.h"
+#include "toolbox/clsTimevalue.h"
+
+#include <gtest/gtest.h>
+
+using namespace tormelle;
+
+namespace {
+
+class StationBackoff : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetCommContext();
+        clsTimevalue::setNowProvider([this] { return now; });
+    }
+    void TearDown() override
+    {
+        clsTimevalue::setNowProvider({});
+        resetLinkStationBackoff();
+    }
+    /// How long the slot rests from now on [ms] (looked at in steps of 1 ms).
+    int32_t RestsFor(int16_t slot)
+    {
+        const int32_t start = now;
+        int32_t ms = 0;
+        while (LinkStationResting(slot) && ms <= kStationLongestPauseMs + 1) {
+            ++ms;
+            now = static_cast<int32_t>((static_cast<int64_t>(start) + ms) % clsTimevalue::kMsPerDay);
+        }
+        now = start;
+        return ms;
+    }
+    int32_t now = 10 * 3600 * 1000;
+};
+
+}  // namespace
+
+TEST_F(StationBackoff, ThePauseDoublesUpToItsLongestAndEndsWithAnAnswer)
+{
+    EXPECT_FALSE(LinkStationResting(3));
+    EXPECT_FALSE(LinkStationSilent(3));
+    const int32_t expected[] = {1000, 2000, 4000, 8000, 16000, 16000};
+    for (int32_t pause : expected) {
+        LinkStationFailed(3);
+        EXPECT_TRUE(LinkStationSilent(3));
+        EXPECT_EQ(RestsFor(3), pause + 1) << "rests until its pause has passed";
+        now += pause + 1;
+        EXPECT_FALSE(LinkStationResting(3));
+        EXPECT_TRUE(LinkStationSilent(3)) << "silent until it answers";
+    }
+    EXPECT_FALSE(LinkStationResting(2)) << "each station rests on its own";
+    LinkStationAnswered(3);
+    EXPECT_FALSE(LinkStationSilent(3));
+    LinkStationFailed(3);
+    EXPECT_EQ(RestsFor(3), kStationFirstPauseMs + 1) << "after an answer the pause starts short again";
+    resetCommContext();
+    EXPECT_FALSE(LinkStationResting(3)) << "a fresh link state forgets every pause";
+}
+
+TEST_F(StationBackoff, APauseAcrossMidnightEndsOnTime)
+{
+    now = clsTimevalue::kMsPerDay - 300;
+    LinkStationFailed(0);
+    EXPECT_EQ(RestsFor(0), kStationFirstPauseMs + 1);
+}

@@ -1,0 +1,219 @@
+// Measurement mode over a line that garbles or loses one transfer of a fetch, on the serial bus and
+// over UDP: the query is asked again, and a fetch that still fails leaves the cycle at the
+// instrument for the next poll. Every cycle lands once, whole (every block read, its curve in its
+// protocol file), and none is released without its file.
+
+#include "MeasModeTestSupport.h"
+
+#include "DeviceTestSupport.h"
+
+#include "cycledata/modMeasureProtocol.h"
+#include "devices/modDataStatistic.h"
+#include "link/modSerialCommand.h"
+#include "measmode/modDataActions.h"
+#include "measmode/modMeasAcquire.h"
+#include "measmode/modMeasStart.h"
+#include "measmode/modMeasTick.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasStationState.h"
+#include "settings/modProfile.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <numeric>
+
+using namespace tormelle;
+using namespace tormelle::test;
+using sim::FaultKind;
+using sim::FaultRule;
+
+namespace {
+
+enum class Line { Serial, Udp };
+
+struct Case {
+    const char* command;
+    FaultKind kind;
+    int count;  ///< how many transfers of the command fail in a row
+    int status = 0;
+};
+
+class MeasModeTransferErrors : public MeasModeTest {
+protected:
+    /// One station on the line that reads everything of a cycle (its curve included), with a
+    /// protocol file per cycle; measurement mode started.
+    sim::InstrumentStation* StartOn(Line line)
+    {
+        sim::InstrumentStation* s = nullptr;
+        if (line == Line::Udp) {
+            s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 3);
+        } else {
+            QString error;
+            EXPECT_TRUE(simulator.openSerialBus(&error)) << error.toStdString();
+            UseSerialBus(simulator.serialPortName());
+            appSettings().intBlockcheck = 1;
+            // A second and a half for an answer of the fetch (the time-out of an answer that does
+            // not come); the simulated station answers at once.
+            appSettings().sngMeasTimeout = 0.25f;
+            sim::StationConfig config;
+            config.busAddress = 1;
+            config.serialNumber = QStringLiteral("10000001");
+            config.name = QStringLiteral("Press 1");
+            config.blockCheck = true;
+            s = simulator.addSerialStation(config);
+            EXPECT_NE(s, nullptr);
+            const int slot = AddStation(1, config.serialNumber, config.name);
+            DeviceSlot& d = deviceList().slot(slot);
+            d.strVersion = config.version;
+            d.intTormP3 = static_cast<int16_t>(config.torm[2]);
+            d.bytDataCollectIO = 3;
+            d.bytDataCollectNIO = 3;
+            stations.push_back(s);
+        }
+        s->config().curvePoints = 40;
+        s->setParameter(1, "FTYP 1", "ONLINE");
+        InstallDataActions();
+        const auto run = measModeHooks().runDataActions;
+        measModeHooks().runDataActions = [this, run](int16_t slot, int16_t station, int32_t errorCode) {
+            delivered.push_back(measCycleData().strPieceCounter.toLongLong());
+            if (run)
+                run(slot, station, errorCode);
+        };
+        ResetProtocolNameNumbers();
+        sub_DataRedimActions(1);
+        ActionEntry& action = appSettings().arrActions[0];
+        action.Active = 1;
+        action.Protocol = 1;
+        action.Sequence = 1;
+        QDir(MeasureProtocolBaseFolder()).removeRecursively();
+        DeviceSlot& d = deviceList().slot(0);
+        d.bytSerial = 3;  // the part numbers count: one protocol per cycle, none written over
+        d.lngSerialCount = 0;
+        EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+        PlcLines();
+        return s;
+    }
+    /// Ticks until the station holds no cycle and `count` cycles were delivered (or a generous
+    /// deadline has passed).
+    bool FetchedUpTo(sim::InstrumentStation* s, size_t count)
+    {
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (!s->cycleWaiting() && delivered.size() >= count)
+                return true;
+            fkt_MeasTimerCycle();
+            QCoreApplication::processEvents();
+        }
+        return false;
+    }
+
+    /// A transfer of each query of the fetch fails once, and for some more often than a fetch asks.
+    void RunCases(Line line, sim::InstrumentStation* s, const std::vector<Case>& cases)
+    {
+        qint64 cycles = 0;
+        for (const Case& c : cases) {
+            const std::string name = std::string(line == Line::Udp ? "udp " : "serial ") + c.command + " kind "
+                                     + std::to_string(static_cast<int>(c.kind)) + " x" + std::to_string(c.count);
+            // The station's settings are read again in this fetch (as for a changed program).
+            measStationState().arrDataBits(0) = 0;
+            FaultRule fault(c.kind, c.command);
+            fault.count = c.count;
+            fault.status = c.status;
+            s->faults().add(fault);
+            s->finishCycle();
+            ++cycles;
+            ASSERT_TRUE(FetchedUpTo(s, static_cast<size_t>(cycles)))
+                << name << ": delivered " << delivered.size() << " of " << cycles << ", a cycle waits "
+                << s->cycleWaiting() << ", PLC " << PlcLines().join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(s->faults().take(c.command).isEmpty()) << name << ": the fault did not come to pass";
+            s->faults().clear();
+            std::vector<qint64> expected(static_cast<size_t>(cycles));
+            std::iota(expected.begin(), expected.end(), 1);
+            EXPECT_EQ(delivered, expected) << name;
+            // One line, for a whole cycle, naming its protocol file.
+            const QStringList lines = PlcLines();
+            ASSERT_EQ(lines.size(), 1) << name;
+            EXPECT_EQ(lines[0].section(QLatin1Char(' '), 4, 4), QStringLiteral("0")) << name << ": " << lines[0].toStdString();
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\"(.+)\"$")).match(lines[0]);
+            ASSERT_TRUE(m.hasMatch()) << name << ": " << lines[0].toStdString();
+            EXPECT_TRUE(QFileInfo(m.captured(1)).isFile()) << name;
+            EXPECT_NE(fkt_SystemGetPrivateProfileString(QStringLiteral("CCHART"), QStringLiteral("KURX1"), QString(),
+                                                        m.captured(1)),
+                      QString())
+                << name << ": the curve is in the file";
+            EXPECT_EQ(measCycleData().lngErrorCode, 0) << name;
+        }
+    }
+
+    std::vector<qint64> delivered;
+};
+
+const char* const kFetchQueries[] = {"PRNR?", "PNAM?", "MALL?", "EIZA?", "KRVA?", "HKRV?", "CLIN?", "FALL?", "KURX?", "KURY?"};
+
+}  // namespace
+
+TEST_F(MeasModeTransferErrors, OnTheSerialBusEveryCycleLandsOnceAndWhole)
+{
+    sim::InstrumentStation* s = StartOn(Line::Serial);
+    std::vector<Case> cases;
+    for (const char* q : kFetchQueries) {
+        cases.push_back({q, FaultKind::Refuse, 1});           // NAK
+        cases.push_back({q, FaultKind::WrongBlockCheck, 1});  // the answer's block check is wrong
+        cases.push_back({q, FaultKind::NoAnswer, 1});         // the request is lost
+        cases.push_back({q, FaultKind::AnswerMissing, 1});    // the answer is lost
+    }
+    // More often than one fetch asks: the cycle waits for the next poll.
+    cases.push_back({"KRVA?", FaultKind::Refuse, kTransferAttempts});
+    cases.push_back({"PNAM?", FaultKind::WrongBlockCheck, kTransferAttempts});
+    cases.push_back({"KURX?", FaultKind::AnswerMissing, kTransferAttempts});
+    RunCases(Line::Serial, s, cases);
+}
+
+TEST_F(MeasModeTransferErrors, OverUdpEveryCycleLandsOnceAndWhole)
+{
+    sim::InstrumentStation* s = StartOn(Line::Udp);
+    std::vector<Case> cases;
+    for (const char* q : kFetchQueries) {
+        cases.push_back({q, FaultKind::LoseDatagram, 1});           // the answer is lost
+        cases.push_back({q, FaultKind::WrongBlockCheck, 1});        // the answer is corrupted
+        cases.push_back({q, FaultKind::ErrorStatus, 1, 7});         // the request arrived corrupted
+        cases.push_back({q, FaultKind::ErrorStatus, 1, 4});         // the request arrived without its start
+    }
+    cases.push_back({"KRVA?", FaultKind::WrongBlockCheck, kTransferAttempts});
+    cases.push_back({"HKRV?", FaultKind::ErrorStatus, kTransferAttempts, 7});
+    cases.push_back({"MALL?", FaultKind::WrongBlockCheck, kTransferAttempts});
+    RunCases(Line::Udp, s, cases);
+}
+
+TEST_F(MeasModeTransferErrors, AnAnswerGarbledEveryTimeHoldsTheCycleForAFewFetchesOnly)
+{
+    sim::InstrumentStation* s = StartOn(Line::Udp);
+    ForgetReceived();
+    s->faults().add(FaultRule(FaultKind::WrongBlockCheck, "FALL?"));
+    s->finishCycle();
+    // The first fetches give up and leave the cycle at the instrument; then one delivers what it
+    // could read, with the failed block's error bit, and releases the instrument.
+    ASSERT_TRUE(FetchedUpTo(s, 1));
+    const QStringList sent = Received(s);
+    EXPECT_EQ(sent.count(QStringLiteral("PRNR?")), kFetchGiveUpsInARow + 1);
+    EXPECT_EQ(sent.count(QStringLiteral("REDY!")), 1);
+    QStringList lines = PlcLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].section(QLatin1Char(' '), 4, 4), QString::number(kCycleNotComplete | kErrorWindowResults))
+        << lines[0].toStdString();
+    // The next cycle, whose answers come whole, is fetched at once and whole.
+    s->faults().clear();
+    s->finishCycle();
+    ASSERT_TRUE(FetchedUpTo(s, 2));
+    EXPECT_EQ(Received(s).count(QStringLiteral("PRNR?")), 1);
+    lines = PlcLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].section(QLatin1Char(' '), 4, 4), QStringLiteral("0")) << lines[0].toStdString();
+    EXPECT_EQ(delivered, (std::vector<qint64>{1, 2}));
+}
