@@ -7,6 +7,7 @@
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
+#include "settings/modIniCheck.h"
 #include "settings/modIniEngine.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modCodec.h"
@@ -28,7 +29,17 @@ namespace tormelle {
 
 namespace {
 
+constexpr int kTextIndexTooShort = 9841;  ///< "[%%] %%=%%: fewer serial numbers than members (%%)."
+constexpr int kTextListUnreadable = 9842; ///< "The device list '%%' cannot be read: %%"
+constexpr int kTextListNotLoaded = 9843;  ///< "The list is not loaded; the device list stays as it was."
+
 constexpr int kHours = 24;
+
+QString& loadProblem()
+{
+    static QString problem;
+    return problem;
+}
 constexpr int kErrObjectRequired = 424;    // a missing object: no message of the loader's own
 constexpr int kErrDialogCancelled = 32755; // a cancelled file dialog: no message either
 
@@ -43,6 +54,17 @@ constexpr int kLimitManual = 33;
 constexpr int kLimitGroupText = 250;
 constexpr int kNoLimit = -1;
 
+// Ranges of the values beyond their types.
+constexpr int16_t kHighestBusAddress = 99;
+constexpr int32_t kHighestUdpPort = 65535;
+constexpr uint8_t kHighestDataCollect = 3;
+constexpr uint8_t kHighestGroupMembers = kMaxGroupMembers;
+
+bool HasKey(const IniDocument* doc, const QString& section, const char* key)
+{
+    return doc && doc->value(ToAnsi(section), QByteArray(key), nullptr);
+}
+
 const QString& zerosList()
 {
     static const QString zeros = [] {
@@ -54,11 +76,13 @@ const QString& zerosList()
     return zeros;
 }
 
-// Reads the keys of one section. Numbers go through the run time's conversions, so a value that is
-// no number, an empty value or one outside its type raises the error that ends the load.
+// Reads the keys of one section. Numbers go through the run time's conversions; a value that is no
+// number, an empty value or one outside its range raises the error (6 or 13) that ends the load,
+// with a description that names the section, the key and the value.
 class SectionReader {
 public:
-    SectionReader(const IniDocument* doc, const QString& section) : m_doc(doc), m_section(ToAnsi(section)) {}
+    SectionReader(const IniDocument* doc, const QString& section)
+        : m_doc(doc), m_name(section), m_section(ToAnsi(section)) {}
 
     QString text(const char* key, const QString& defaultValue, int limit) const
     {
@@ -75,17 +99,25 @@ public:
         }
         return value;
     }
-    int16_t integer(const char* key, const char* defaultValue) const
+    int16_t integer(const char* key, const char* defaultValue, int16_t low = INT16_MIN, int16_t high = INT16_MAX) const
     {
-        return CInt(text(key, QString::fromLatin1(defaultValue), kNoLimit));
+        return static_cast<int16_t>(whole(key, defaultValue, low, high, [](const QString& t) { return CInt(t); }));
     }
-    int32_t longValue(const char* key, const char* defaultValue) const
+    int32_t longValue(const char* key, const char* defaultValue, int32_t low = INT32_MIN, int32_t high = INT32_MAX) const
     {
-        return CLng(text(key, QString::fromLatin1(defaultValue), kNoLimit));
+        return static_cast<int32_t>(whole(key, defaultValue, low, high, [](const QString& t) { return CLng(t); }));
     }
-    uint8_t byteValue(const char* key, const char* defaultValue) const
+    uint8_t byteValue(const char* key, const char* defaultValue, uint8_t low = 0, uint8_t high = UINT8_MAX) const
     {
-        return CByte(text(key, QString::fromLatin1(defaultValue), kNoLimit));
+        return static_cast<uint8_t>(whole(key, defaultValue, low, high, [](const QString& t) { return CByte(t); }));
+    }
+    /// A dotted IPv4 address.
+    QString address(const char* key, const QString& defaultValue) const
+    {
+        const QString value = text(key, defaultValue, kLimitAddressText);
+        if (!IniIsIpAddress(value))
+            RaiseRuntimeError(kErrTypeMismatch, IniBadAddressText(m_name, QString::fromLatin1(key), value));
+        return value;
     }
     /// A comma-separated list of Long values: an item that is no number reads as 0, and so does
     /// every item the list lacks; items beyond `count` are not read.
@@ -105,23 +137,45 @@ public:
     {
         return text(ToAnsi(key).constData(), defaultValue, limit);
     }
+    int16_t integerKey(const QString& key, const char* defaultValue) const
+    {
+        return integer(ToAnsi(key).constData(), defaultValue);
+    }
+    const QString& name() const { return m_name; }
 
 private:
+    template <class Convert>
+    qint64 whole(const char* key, const char* defaultValue, qint64 low, qint64 high, Convert convert) const
+    {
+        const QString value = text(key, QString::fromLatin1(defaultValue), kNoLimit);
+        const QString keyName = QString::fromLatin1(key);
+        const qint64 number = TrapErrorsHandled([&]() -> qint64 { return convert(value); },
+                                                [&](const RuntimeError& e) -> qint64 {
+                                                    RaiseRuntimeError(e.number, IniBadWholeText(m_name, keyName, value, low, high));
+                                                });
+        if (number < low || number > high)
+            RaiseRuntimeError(kErrOverflow, IniBadWholeText(m_name, keyName, value, low, high));
+        return number;
+    }
+
     const IniDocument* m_doc;
+    QString m_name;
     QByteArray m_section;
 };
 
 void readInstrument(const IniDocument* doc, DeviceSlot& d)
 {
     const SectionReader r(doc, d.strSerialNo);
-    d.intAddress = r.integer("Address", "-1");
-    d.strIpAddress = r.text("IpAddress", QStringLiteral("0.0.0.1"), kLimitAddressText);
-    d.strGateway = r.text("Gateway", QStringLiteral("0.0.0.0"), kLimitAddressText);
-    d.strSubnet = r.text("Subnet", QStringLiteral("0.0.0.0"), kLimitAddressText);
-    d.lngUdpPort = r.longValue("UdpPort", "0");
-    d.strHostIp1LimitAddr = r.text("HostIp1LimitAddr", QStringLiteral("0.0.0.0"), kLimitAddressText);
-    d.strHostIp2LimitAddr = r.text("HostIp2LimitAddr", QStringLiteral("0.0.0.0"), kLimitAddressText);
-    d.strHostIp3LimitAddr = r.text("HostIp3LimitAddr", QStringLiteral("0.0.0.0"), kLimitAddressText);
+    // A section without "Address" is a free slot; a given address is a bus address.
+    d.intAddress = HasKey(doc, d.strSerialNo, "Address") ? r.integer("Address", "-1", 0, kHighestBusAddress) : int16_t(-1);
+    d.strIpAddress = r.address("IpAddress", QStringLiteral("0.0.0.1"));
+    d.strGateway = r.address("Gateway", QStringLiteral("0.0.0.0"));
+    d.strSubnet = r.address("Subnet", QStringLiteral("0.0.0.0"));
+    // 0: no UDP port (a station on the serial bus, which the writer writes so).
+    d.lngUdpPort = r.longValue("UdpPort", "0", 0, kHighestUdpPort);
+    d.strHostIp1LimitAddr = r.address("HostIp1LimitAddr", QStringLiteral("0.0.0.0"));
+    d.strHostIp2LimitAddr = r.address("HostIp2LimitAddr", QStringLiteral("0.0.0.0"));
+    d.strHostIp3LimitAddr = r.address("HostIp3LimitAddr", QStringLiteral("0.0.0.0"));
     d.bytHostIp1Limit = r.byteValue("HostIp1Limit", "0");
     d.bytHostIp2Limit = r.byteValue("HostIp2Limit", "0");
     d.bytHostIp3Limit = r.byteValue("HostIp3Limit", "0");
@@ -130,8 +184,8 @@ void readInstrument(const IniDocument* doc, DeviceSlot& d)
     d.strCaption = r.text("Caption", QString(), kLimitCaption);
     d.strVersion = r.text("Version", QString(), kLimitVersion);
     d.strCalDate = r.text("CalDate", QString(), kLimitVersion);
-    d.bytDataCollectIO = r.byteValue("DataCollectIO", "3");
-    d.bytDataCollectNIO = r.byteValue("DataCollectNIO", "3");
+    d.bytDataCollectIO = r.byteValue("DataCollectIO", "3", 0, kHighestDataCollect);
+    d.bytDataCollectNIO = r.byteValue("DataCollectNIO", "3", 0, kHighestDataCollect);
     d.strRemark = r.text("Remark", QString(), kLimitRemark);
     d.intActive = r.integer("Active", "1");
     d.intOnline = r.integer("Online", "0");
@@ -159,33 +213,35 @@ void readInstrument(const IniDocument* doc, DeviceSlot& d)
 }
 
 // The slot in use whose serial number is exactly the text, or kGroupMemberNoSlot.
-int16_t slotOfSerial(const QString& serialNo)
+int16_t slotOfSerial(const std::vector<DeviceSlot>& stations, const QString& serialNo)
 {
-    const DeviceList& devices = deviceList();
-    for (int s = 0; s < devices.bytCount; ++s)
-        if (!devices.slot(s).isFree() && devices.slot(s).strSerialNo == serialNo)
+    for (size_t s = 0; s < stations.size(); ++s)
+        if (!stations[s].isFree() && stations[s].strSerialNo == serialNo)
             return static_cast<int16_t>(s);
     return kGroupMemberNoSlot;
 }
 
-void readGroup(const IniDocument* doc)
+// Reads the group section into g, its members' slots from the instruments of the list; the members
+// whose instrument the list lacks, as "n: caption (serial number)".
+QStringList readGroup(const IniDocument* doc, const std::vector<DeviceSlot>& stations, DeviceGroup& g)
 {
-    DeviceGroup& g = deviceGroup();
     const SectionReader r(doc, QString::fromLatin1(kGroupSection));
-    const uint8_t count = r.byteValue("Counter", "0");
+    const uint8_t count = r.byteValue("Counter", "0", 0, kHighestGroupMembers);
     g.setMemberCount(0);
     g.setMemberCount(count);
+    QStringList unlisted;
     if (count > 0) {
-        const QStringList index = r.text("Index", QString(), kNoLimit).split(QLatin1Char(','));
-        QStringList unlisted;
+        const QString indexText = r.text("Index", QString(), kNoLimit);
+        const QStringList index = indexText.split(QLatin1Char(','));
         for (int n = 1; n <= count; ++n) {
             const auto i = static_cast<size_t>(n - 1);
             g.strMemberCaption[i] = r.textKey(QStringLiteral("Caption%1").arg(n), QString(), kLimitGroupText);
-            g.intMemberProgram[i] = CInt(r.textKey(QStringLiteral("Program%1").arg(n), QStringLiteral("-1"), kNoLimit));
+            g.intMemberProgram[i] = r.integerKey(QStringLiteral("Program%1").arg(n), "-1");
             if (n > index.size())
-                RaiseRuntimeError(kErrSubscript);
+                RaiseRuntimeError(kErrSubscript, IniText(kTextIndexTooShort, {r.name(), QStringLiteral("Index"), indexText,
+                                                                               QString::number(count)}));
             const QString serialNo = index[n - 1];
-            g.intMemberDevice[i] = slotOfSerial(serialNo);
+            g.intMemberDevice[i] = slotOfSerial(stations, serialNo);
             if (g.intMemberDevice[i] == kGroupMemberNoSlot)
                 unlisted << QStringLiteral("%1: %2 (%3)").arg(n).arg(g.strMemberCaption[i], serialNo);
         }
@@ -195,9 +251,6 @@ void readGroup(const IniDocument* doc)
         g.lngMemberIoCount.assign(io.begin(), io.end());
         g.lngMemberNioCount.assign(nio.begin(), nio.end());
         g.lngMemberNaCount.assign(na.begin(), na.end());
-        if (!unlisted.isEmpty())
-            uiServices().msgBox(TextWith(kTextGroupMembersNotListed, kLineBreak + kLineBreak) + unlisted.join(kLineBreak),
-                                vbOKOnly | vbExclamation, fkt_SystemGetText(kTextDeviceListTitle));
     }
     g.lngStatisticDate = r.longValue("GroupStatisticDate", "0");
     g.lngStatisticTotalIo = r.longValue("GroupStatisticTotal0", "0");
@@ -219,6 +272,7 @@ void readGroup(const IniDocument* doc)
     // Group mode needs members.
     if (g.bytMemberCount == 0)
         g.bytGroupActive = 0;
+    return unlisted;
 }
 
 template <typename T>
@@ -347,71 +401,101 @@ QString DefaultDeviceListPath()
 int16_t fkt_FileLoadDevicesIni(const QString& path)
 {
     const QString file = path.isEmpty() ? DefaultDeviceListPath() : path;
-    int16_t result = -1;
+    loadProblem().clear();
     return TrapErrorsHandled(
         [&]() -> int16_t {
             AppState& state = appState();
             const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
             DeviceList& devices = deviceList();
-            if (doc) {
-                // From here on the table holds this file's instruments; until the load is complete
-                // it must not be saved over any file at exit.
-                state.bDeviceListLoadFailed = true;
-                deviceListView().clear();
-                sub_DeviceListViewChanged();
-                for (int s = 0; s < devices.bytCount; ++s)
-                    sub_DeviceClearSlot(static_cast<int16_t>(s));
-                devices.bytCount = 0;
+            if (!doc) {
+                DeviceGroup group;
+                readGroup(nullptr, {}, group);
+                group.strCurrentCharge = deviceGroup().strCurrentCharge;
+                deviceGroup() = group;
                 uiServices().mainShowStatus();
-
-                QStringList instruments;
-                for (const QByteArray& raw : doc->sectionNames()) {
-                    const QString name = FromAnsi(raw);
-                    if (IsNumeric(name))
-                        instruments << name;
-                }
-                const int total = static_cast<int>(instruments.size());
-                const bool tooMany = total > kDeviceListFileMaxInstruments;
-                if (tooMany)
-                    instruments = instruments.mid(0, kDeviceListFileMaxInstruments);
-                for (const QString& name : instruments) {
-                    sub_DeviceAddSlot();
-                    devices.slot(devices.bytCount - 1).strSerialNo = name;
-                }
-                for (int s = 0; s < devices.bytCount; ++s)
-                    readInstrument(doc.get(), devices.slot(s));
-                result = 1;
-
-                for (int s = 0; s < devices.bytCount; ++s)
-                    if (!devices.slot(s).isFree())
-                        sub_DeviceListAddRowForSlot(static_cast<int16_t>(s), devices.slot(s).intActive != 0);
-                sub_DeviceListViewChanged();
-                sub_DeviceListSetColumns();
-                readGroup(doc.get());
-                state.bDeviceListLoadFailed = tooMany;
-                if (tooMany)
-                    uiServices().msgBox(TextWith(kTextTooManyInstruments, file, QString::number(total),
-                                                 QString::number(kDeviceListFileMaxInstruments), kLineBreak),
-                                        vbOKOnly | vbExclamation, fkt_SystemGetText(kTextDeviceListTitle));
-            } else {
-                result = 0;
-                readGroup(nullptr);
+                uiServices().mainEnableControls(true);
+                return int16_t(0);
             }
+
+            // The whole file is read and checked before anything of it is taken: a list that cannot
+            // be read whole leaves the table, the list view and the group as they were.
+            const IniShape shape = IniCheckShape(doc->toBytes());
+            if (shape.problem != IniShape::None)
+                RaiseRuntimeError(kErrTypeMismatch, IniShapeText(shape));
+            QStringList instruments;
+            bool hasGroup = false;
+            for (const QString& name : shape.sections) {
+                if (IsNumeric(name) && !instruments.contains(name))
+                    instruments << name;
+                hasGroup = hasGroup || name.compare(QLatin1String(kGroupSection), Qt::CaseInsensitive) == 0;
+            }
+            if (instruments.isEmpty() && !hasGroup)
+                RaiseRuntimeError(kErrTypeMismatch, IniForeignText());
+            const int total = static_cast<int>(instruments.size());
+            const bool tooMany = total > kDeviceListFileMaxInstruments;
+            if (tooMany)
+                instruments = instruments.mid(0, kDeviceListFileMaxInstruments);
+            std::vector<DeviceSlot> stations(static_cast<size_t>(instruments.size()));
+            for (size_t s = 0; s < stations.size(); ++s) {
+                stations[s].strSerialNo = instruments[static_cast<qsizetype>(s)];
+                readInstrument(doc.get(), stations[s]);
+            }
+            DeviceGroup group = deviceGroup();
+            const QStringList unlisted = readGroup(doc.get(), stations, group);
+
+            deviceListView().clear();
+            sub_DeviceListViewChanged();
+            for (int s = 0; s < devices.bytCount; ++s)
+                sub_DeviceClearSlot(static_cast<int16_t>(s));
+            devices.bytCount = 0;
+            uiServices().mainShowStatus();
+            for (const QString& name : instruments) {
+                sub_DeviceAddSlot();
+                DeviceSlot& d = devices.slot(devices.bytCount - 1);
+                d.strSerialNo = name;
+                readInstrument(doc.get(), d);  // checked above: it reads the same again
+            }
+            for (int s = 0; s < devices.bytCount; ++s)
+                if (!devices.slot(s).isFree())
+                    sub_DeviceListAddRowForSlot(static_cast<int16_t>(s), devices.slot(s).intActive != 0);
+            sub_DeviceListViewChanged();
+            sub_DeviceListSetColumns();
+            deviceGroup() = group;
+            state.bDeviceListLoadFailed = tooMany;
+            if (file == DefaultDeviceListPath())
+                state.bDeviceListDamaged = false;
+            if (!unlisted.isEmpty())
+                uiServices().msgBox(TextWith(kTextGroupMembersNotListed, kLineBreak + kLineBreak) + unlisted.join(kLineBreak),
+                                    vbOKOnly | vbExclamation, fkt_SystemGetText(kTextDeviceListTitle));
+            if (tooMany)
+                uiServices().msgBox(TextWith(kTextTooManyInstruments, file, QString::number(total),
+                                             QString::number(kDeviceListFileMaxInstruments), kLineBreak),
+                                    vbOKOnly | vbExclamation, fkt_SystemGetText(kTextDeviceListTitle));
             uiServices().mainShowStatus();
             uiServices().mainEnableControls(true);
-            return result;
+            return int16_t(1);
         },
         [&](const RuntimeError& e) -> int16_t {
             ErrorInfo& info = errorInfo();
             info.lngErrNumber = e.number;
             info.strErrDescription = e.description;
             uiServices().setBusyCursor(false);
-            if (path.isEmpty() && e.number != kErrObjectRequired && e.number != kErrDialogCancelled)
-                uiServices().msgBox(fkt_SystemGetText(kTextLoadSettingsError), vbOKOnly | vbCritical,
-                                    fkt_SystemGetText(kTextLoadSettingsErrorTitle));
+            loadProblem() = IniText(kTextListUnreadable, {QDir::toNativeSeparators(file), e.description}) +
+                            QLatin1Char(' ') + fkt_SystemGetText(kTextListNotLoaded);
+            if (path.isEmpty() && e.number != kErrObjectRequired && e.number != kErrDialogCancelled) {
+                // The default list is written at the end: what could not be read is kept first.
+                const QString copy = IniKeepDamagedCopy(file);
+                appState().bDeviceListLoadFailed = true;
+                appState().bDeviceListDamaged = copy.isEmpty();
+                sub_SystemMsgBox(fkt_SystemGetText(kTextLoadSettingsError) + kLineBreak + kLineBreak + loadProblem() +
+                                     kLineBreak + IniDamagedCopyText(file, copy),
+                                 vbOKOnly | vbCritical, fkt_SystemGetText(kTextLoadSettingsErrorTitle), 0);
+            }
             return int16_t(-1);
         });
 }
+
+const QString& DeviceListLoadProblem() { return loadProblem(); }
 
 int16_t fkt_FileSaveDevicesIni(const QString& path)
 {
@@ -438,6 +522,12 @@ int16_t fkt_FileSaveDevicesIni(const QString& path)
                     writeInstrument(t, devices.slot(s));
             writeGroup(t);
 
+            // A default list that could not be read whole and has no copy yet is never written over.
+            if (file == DefaultDeviceListPath() && appState().bDeviceListDamaged) {
+                if (IniKeepDamagedCopy(file).isEmpty())
+                    RaiseRuntimeError(kErrPathFileAccess, IniDamagedCopyText(file, QString()));
+                appState().bDeviceListDamaged = false;
+            }
             const QByteArray bytes = ToAnsi(t.text());
             if (!PlatformWriteWholeFile(file, bytes))
                 RaiseRuntimeError(kErrPathFileAccess);

@@ -27,9 +27,18 @@ inline constexpr int kTextDuplicateSerialNo = 7703;      ///< two rows with the 
 
 /// Loads a device list into the device table, the device list view and the device group. Empty
 /// path: the default list in the settings folder. 1 loaded; 0 the file does not exist (the table
-/// stays, the group takes its defaults); -1 a value could not be read (what was read so far stays).
-/// A failed or incomplete load (more than 32 instruments) keeps the exit from saving over the file.
+/// stays, the group takes its defaults); -1 the file is no sound list (empty, not text, a line of
+/// no ini form, no section of a list, cut in the middle of a line) or a value is no number, empty,
+/// outside its range (a bus address 0 to 99, a UDP port 0 to 65535, a data choice 0 to 3, 32
+/// members at most) or no IP address: nothing of it is taken, the table, the list and the group
+/// stay as they were. For the default list a box (a notice where nobody attends) names the file,
+/// the key and the value, and a copy of the file is kept beside it (IniKeepDamagedCopy), which the
+/// box names; for another list the caller reports DeviceListLoadProblem(). A failed or incomplete
+/// load (more than 32 instruments) keeps the exit from saving over the file.
 int16_t fkt_FileLoadDevicesIni(const QString& path);
+/// What made the last load fail, in the user's language, naming the file and the key and value
+/// (empty after a load that did not fail).
+const QString& DeviceListLoadProblem();
 
 /// Writes the device table and the device group as a whole file. Empty path: the default list.
 /// 1 written; -1 failure (already reported; the old file stays). Two instruments with the same

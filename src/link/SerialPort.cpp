@@ -1,5 +1,6 @@
 #include "link/SerialPort.h"
 
+#include "link/modSocketPlatform.h"
 #include "platform/ComPortNames.h"
 #include "records/AppSettings.h"
 #include "toolbox/modConvert.h"
@@ -85,6 +86,7 @@ public:
 
     int inputBufferSize() const override { return m_inputBufferSize; }
     void setInputBufferSize(int bytes) override { m_inputBufferSize = bytes; }
+    void setBoundedInput(bool bounded) override { m_boundedInput = bounded; }
 
     bool isOpen() const override { return m_port.isOpen(); }
 
@@ -109,7 +111,12 @@ public:
             }
         }
         m_port.setFlowControl(QSerialPort::NoFlowControl);
-        m_port.setReadBufferSize(0);  // the line never loses input; the size property is advisory
+        // The instrument line never loses input (the size property is advisory); the PLC line's
+        // input is bounded as its TCP line's is.
+        if (m_boundedInput)
+            BoundReadBuffer(m_port);
+        else
+            m_port.setReadBufferSize(0);
         try {
             applySettings();
         } catch (...) {
@@ -158,6 +165,7 @@ private:
     QString m_settings = QStringLiteral("9600,N,8,1");
     ParsedSettings m_parsed;
     int m_inputBufferSize = 1024;
+    bool m_boundedInput = false;
 };
 
 std::unique_ptr<SerialPortSystem>& systemHolder()

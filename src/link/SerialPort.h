@@ -38,6 +38,10 @@ public:
     /// Size of the input buffer in bytes.
     virtual int inputBufferSize() const = 0;
     virtual void setInputBufferSize(int bytes) = 0;
+    /// Bounded input (the PLC port, whose peer may send without end): the port keeps at most what
+    /// a TCP line keeps (BoundReadBuffer), the rest waits in the system. Unbounded (the instrument
+    /// port, the default): the port keeps all input until it is read. Applied at the next open.
+    virtual void setBoundedInput(bool bounded) { (void)bounded; }
 
     virtual bool isOpen() const = 0;
     /// Opens the port: raises 8005 when already open, 8002 when the device is missing, 8005 when

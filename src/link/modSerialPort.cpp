@@ -266,6 +266,7 @@ int16_t fkt_SerialInitSpsInterface(int16_t showErrors)
             port.setCommPort(s.intSpsPort);
             port.setSettings(SpsBaudText(s.intSpsBaudrate) + QStringLiteral(",N,8,1"));
             port.setInputBufferSize(kPortInputBuffer);
+            port.setBoundedInput(true);
             if (!port.isOpen())
                 port.open();
             ctx.timSpsPort().start();

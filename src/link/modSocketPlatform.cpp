@@ -192,11 +192,6 @@ int openDatagramSocket(NativeSocket* s)
     return 0;
 }
 
-/// A TCP socket holds at most one receive of what has arrived; the rest waits in the system's buffer
-/// (and the peer is held back) until the owner reads, as with the system's own sockets. Unbounded,
-/// a peer sending faster than the owner reads would grow the program's memory by all it sent.
-void BoundReadBuffer(QTcpSocket* socket) { socket->setReadBufferSize(kTcpBufferSize); }
-
 void connectTcpSignals(NativeSocket* s)
 {
     QTcpSocket* t = s->tcp.get();
@@ -256,7 +251,7 @@ int NativeSocketCreate(int protocol)
     const int h = s->handle;
     if (s->protocol == kProtocolTcp) {
         s->tcp = std::make_unique<QTcpSocket>();
-        BoundReadBuffer(s->tcp.get());
+        BoundReadBuffer(*s->tcp);
     }
     sockets()[h] = std::move(s);
     return h;
@@ -473,7 +468,7 @@ int NativeAccept(int handle, int& newHandle)
     if (!connection)
         return kWsaWouldBlock;
     connection->setParent(nullptr);
-    BoundReadBuffer(connection);
+    BoundReadBuffer(*connection);
     // A connection's replies leave at once: a peer that sends its next command before it has the
     // reply to the last (two commands in one line, as a PLC may send them) would otherwise wait for
     // each reply until its previous one was acknowledged.

@@ -19,6 +19,17 @@ inline constexpr int kProtocolUdp = 1;
 inline constexpr int kUdpMaxMessageSize = 65507;
 inline constexpr int kTcpBufferSize = 65536;
 
+/// A line's connection (a TCP socket, the serial PLC port) holds at most one receive of what has
+/// arrived; the rest waits in the system's buffer (and the peer is held back, or on a serial line
+/// loses what the system cannot hold) until the owner reads, as with the system's own sockets.
+/// Unbounded, a peer sending faster than the owner reads would grow the program's memory by all it
+/// sent, and the memory stays taken after the flood.
+template <class Device>
+void BoundReadBuffer(Device& device)
+{
+    device.setReadBufferSize(kTcpBufferSize);
+}
+
 /// A new socket of the protocol; answers its handle (above 0).
 int NativeSocketCreate(int protocol);
 bool NativeSocketExists(int handle);

@@ -24,6 +24,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace tormelle {
 
 QByteArray PluginFileName(const QString& path) { return QFile::encodeName(QDir::toNativeSeparators(path)); }
@@ -32,16 +34,30 @@ uint8_t fkt_FileGetPluginType(const QString& path)
 {
     if (path.size() < 3)
         return kPluginNone;
-    void* library = PlatformLoadLibrary(PluginFileName(path).constData());
-    if (!library)
+    // The entries are read from the file's export table: nothing is loaded (and no code of the
+    // library runs) just to learn its kind.
+    const BinaryFileInfo file = PlatformInspectBinaryFile(PluginFileName(path).constData());
+    if (file.state != BinaryFileState::Whole || !file.library)
         return kPluginProgram;
-    uint8_t kind = kPluginProgram;
-    if (PlatformLibrarySymbol(library, kPluginEntryExportEx))
-        kind = kPluginExportEx;
-    else if (PlatformLibrarySymbol(library, kPluginEntryExport))
-        kind = kPluginExport;
-    PlatformUnloadLibrary(library);
-    return kind;
+    const auto exports = [&](const char* name) {
+        return std::find(file.exports.begin(), file.exports.end(), std::string(name)) != file.exports.end();
+    };
+    if (exports(kPluginEntryExportEx))
+        return kPluginExportEx;
+    if (exports(kPluginEntryExport))
+        return kPluginExport;
+    return kPluginProgram;
+}
+
+QString PluginFileProblem(const QString& path)
+{
+    if (path.size() < 3)
+        return QString();
+    switch (PlatformInspectBinaryFile(PluginFileName(path).constData()).state) {
+    case BinaryFileState::CutShort: return TextWith(kTextPluginCutShort, path);
+    case BinaryFileState::OtherSystem: return TextWith(kTextPluginOtherSystem, path);
+    default: return QString();
+    }
 }
 
 QString fkt_FileGetShortPath(const QString& path) { return PlatformShortPath(path); }
@@ -162,6 +178,9 @@ int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, c
         case kPluginNone:
             break;  // no plug-in: nothing to call
         case kPluginProgram:
+            // A binary of this system that is cut short or built for another is never started.
+            if (const QString problem = PluginFileProblem(pluginPath); !problem.isEmpty())
+                RaiseRuntimeError(kErrFileNotFound, problem);
             // A library without the plug-in entries is no program either: the system would not
             // start it (or start it only to fail), so the call fails as a file that is none does.
             if (PlatformBinaryKindOf(pluginPath) == PlatformBinaryKind::kLibrary)

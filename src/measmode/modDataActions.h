@@ -21,9 +21,18 @@ enum PluginKind : uint8_t {
     kPluginExportEx = 3,   ///< a library that exports the extended export entry (also when it has both)
 };
 
-/// The kind of the plug-in at that path. The library (exactly that file) is loaded briefly to look
-/// up its entries and unloaded again.
+/// The kind of the plug-in at that path, from the entries that the file's export table names; the
+/// file is read, never loaded (so nothing of it runs, and a damaged library cannot fault the program).
+/// A file that is no whole library of this system is a program (1).
 uint8_t fkt_FileGetPluginType(const QString& path);
+/// Texts of a plug-in file that is refused.
+inline constexpr int kTextPluginCutShort = 9830;     ///< "The library '%%' is incomplete: … It is not loaded."
+inline constexpr int kTextPluginOtherSystem = 9831;  ///< "The file '%%' is built for another system or processor. …"
+inline constexpr int kTextPluginTitle = 9832;        ///< "Plug-In"
+/// Why the plug-in file at that path is refused before it is loaded or started, in the user's
+/// language and naming the file: a binary of this system's format that is cut short (its tables
+/// reach past its end) or built for another processor. Empty for every other file.
+QString PluginFileProblem(const QString& path);
 /// A path as the plug-in interface hands it on: native separators, the system's 8-bit file-name
 /// encoding.
 QByteArray PluginFileName(const QString& path);

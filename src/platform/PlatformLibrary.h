@@ -3,12 +3,46 @@
 // path is tried (a name without a folder means the current folder). Plain C++ without Qt, so that
 // the plug-in loader library can use it on its own.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tormelle {
 
+/// What a look at a file's bytes finds before the file is loaded or started. The system's loader
+/// maps a library's segments from the file as its tables place them; a segment past the file's end
+/// (a copy cut short by a full disk) faults the process on first touch. So nothing is loaded that
+/// this look does not find whole.
+enum class BinaryFileState {
+    Missing,      ///< no such file, or it cannot be read
+    NotBinary,    ///< not of the system's binary format (a text, a script, any other file)
+    OtherSystem,  ///< of the format, but for another processor, word width or byte order
+    CutShort,     ///< its header, a table or a segment reaches past the file's end, or they contradict
+    Whole,        ///< header, tables and every segment lie inside the file
+};
+
+/// A binary file as its own tables describe it.
+struct BinaryFileInfo {
+    BinaryFileState state = BinaryFileState::Missing;
+    bool library = false;               ///< a shared library (else a program), when Whole
+    std::vector<std::string> exports;   ///< the names the library exports, when Whole
+};
+
+/// The bytes of a whole file as an ELF file for the machine given (ELF machine number; 64-bit, little
+/// endian): every program header's segment and the section table inside the file, the exports from
+/// the dynamic symbol table.
+BinaryFileInfo InspectElfBytes(const unsigned char* data, size_t size, uint16_t machine);
+/// The bytes of a whole file as a PE file for the machine given (COFF machine number): the headers,
+/// the section table and every section's data inside the file, the exports from the export directory.
+BinaryFileInfo InspectPeBytes(const unsigned char* data, size_t size, uint16_t machine);
+/// The file at path (NUL-terminated, the system's 8-bit file-name encoding) as a binary of this
+/// system (PE on Windows, ELF elsewhere) and this processor. Reads the file; loads nothing.
+BinaryFileInfo PlatformInspectBinaryFile(const char* path);
+
 /// Loads the library at path (NUL-terminated, in the system's 8-bit file-name encoding); its handle,
-/// or nullptr when the file is missing, is no loadable library or path is empty.
+/// or nullptr when the file is missing, is no whole library of this system (PlatformInspectBinaryFile)
+/// or cannot be loaded, or path is empty.
 void* PlatformLoadLibrary(const char* path);
 /// The exported function of that name, or nullptr.
 void* PlatformLibrarySymbol(void* library, const char* name);

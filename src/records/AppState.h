@@ -24,6 +24,7 @@ struct AppState {
     QString strExpectedPassword;        ///< password the prompts compare with; empty after a refusal
     bool bDeviceListChanged = false;    ///< the device list was changed since it was loaded or saved
     bool bDeviceListLoadFailed = false; ///< the last device-list load failed or was incomplete: the exit does not save over the file
+    bool bDeviceListDamaged = false;    ///< the default list could not be read and no copy of it could be kept: it is not written over
     bool bMeasTickBusy = false;         ///< a measurement tick is running
     int16_t intProgressCancel = 0;      ///< -1 once Cancel was pressed in a progress window, 0 when one opens
     int16_t intPlcQuitRequest = 0;      ///< -1 after the PLC's "SM -1": the measurement window answers ":1" when it has closed

@@ -246,6 +246,12 @@ void frmExport::showPlugin(const QString& path)
     const QString absolute = fkt_FileGetAbsPath(path);
     txtName->setText(fkt_FileStripPath(path));
     txtVersion->setText(PluginVersionText(fkt_FileGetFileTypeText(absolute).strVersion, kTextVersionUnknown));
+    if (fkt_FileShowPluginProblem(absolute)) {
+        setLibraryType(kPluginNone);
+        cmdOk->setEnabled(false);
+        cmdSetup->setEnabled(false);
+        return;
+    }
     const int kind = fkt_FileGetPluginType(absolute);
     setLibraryType(kind);
     cmdOk->setEnabled(kind > kPluginNone);

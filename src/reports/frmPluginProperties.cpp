@@ -315,6 +315,8 @@ void frmPluginProperties::cmdAdd_Click()
     if (folderPart.isEmpty())
         return;
     const QString absolute = fkt_FileGetAbsPath(stored);
+    if (fkt_FileShowPluginProblem(absolute))
+        return;
     AddPluginRow(folderPart, fileName, PluginVersionText(fkt_FileGetFileTypeText(absolute).strVersion));
     cmdSetup->setEnabled(fkt_FileHasPluginSetup(absolute) == -1);
     cmdAdd->setEnabled(false);

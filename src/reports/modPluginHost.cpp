@@ -6,7 +6,10 @@
 #include "platform/PluginInterface.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
+#include <algorithm>
 
 namespace tormelle {
 
@@ -57,8 +60,23 @@ PluginFileInfo fkt_FileGetFileTypeText(const QString& path)
 int16_t fkt_FileHasPluginSetup(const QString& path)
 {
     return TrapErrors<int16_t>("fkt_FileHasPluginSetup", 0, [&]() -> int16_t {
-        return SetupEntry(path) ? -1 : 0;
+        if (path.size() <= 2)
+            return 0;
+        // Read from the file's export table: the library is not loaded to learn it.
+        const BinaryFileInfo file = PlatformInspectBinaryFile(PluginFileName(path).constData());
+        const bool setup = file.state == BinaryFileState::Whole && file.library
+            && std::find(file.exports.begin(), file.exports.end(), std::string(kPluginEntrySetup)) != file.exports.end();
+        return setup ? -1 : 0;
     });
+}
+
+bool fkt_FileShowPluginProblem(const QString& path)
+{
+    const QString problem = PluginFileProblem(path);
+    if (problem.isEmpty())
+        return false;
+    sub_SystemMsgBox(problem, vbOKOnly | vbExclamation, fkt_SystemGetText(kTextPluginTitle), 0);
+    return true;
 }
 
 int16_t fkt_FileCallPluginSetup(const QString& path)

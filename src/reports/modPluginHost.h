@@ -23,9 +23,13 @@ PluginFileInfo fkt_FileGetFileTypeText(const QString& path);
 /// Library", any other an empty text).
 QString PluginFileTypeText(uint32_t fileType);
 
-/// -1 when the file is a library that can be loaded and exports the setup entry, else 0 (also for
-/// a path of 2 characters or fewer).
+/// -1 when the file is a whole library of this system whose export table names the setup entry,
+/// else 0 (also for a path of 2 characters or fewer). The file is read, not loaded.
 int16_t fkt_FileHasPluginSetup(const QString& path);
+/// A plug-in file that is refused before it is loaded or started (PluginFileProblem: cut short, or
+/// built for another system): a box that names it and says why (a notice where nobody attends),
+/// and true. False, and nothing shown, for every other file.
+bool fkt_FileShowPluginProblem(const QString& path);
 /// Calls the setup entry with four zero arguments: -1 when it was called, 0 when the path has 2
 /// characters or fewer, the library cannot be loaded or the entry is missing.
 int16_t fkt_FileCallPluginSetup(const QString& path);

@@ -395,6 +395,15 @@ bool IniDocument::removeKey(const QByteArray& section, const QByteArray& key)
     return true;
 }
 
+bool IniDocument::dropUnendedLastLine()
+{
+    if (lines_.empty() || !lines_.back().eol.isEmpty())
+        return false;
+    lines_.pop_back();
+    indexValid_ = false;
+    return true;
+}
+
 QList<QByteArray> IniDocument::sectionEntries(const QByteArray& section) const
 {
     QList<QByteArray> out;
@@ -590,6 +599,11 @@ bool IniEngine::removeSection(const QString& path, const QString& section)
 bool IniEngine::removeKey(const QString& path, const QString& section, const QString& key)
 {
     return edit(path, [&](IniDocument& doc) { return doc.removeKey(ToAnsi(section), ToAnsi(key)); });
+}
+
+bool IniEngine::dropUnendedLastLine(const QString& path)
+{
+    return edit(path, [](IniDocument& doc) { return doc.dropUnendedLastLine(); });
 }
 
 void IniEngine::beginBatch(const QString& path, bool replace)

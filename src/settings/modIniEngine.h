@@ -43,6 +43,9 @@ public:
     bool removeSection(const QByteArray& section);
     /// Removes the line of a key. False when it is missing.
     bool removeKey(const QByteArray& section, const QByteArray& key);
+    /// Removes a last line that has no line end (what is left of a line where a file was cut short).
+    /// False when the text ends with a line end.
+    bool dropUnendedLastLine();
     /// The values of key1, key2, … (up to maxPieces) joined, up to the first missing or empty one.
     QByteArray joinedPieces(const QByteArray& section, const QByteArray& key, int maxPieces) const;
     /// Whether the section exists.
@@ -121,6 +124,8 @@ public:
     bool removeSection(const QString& path, const QString& section);
     /// Removes a key. True when the key is gone afterwards.
     bool removeKey(const QString& path, const QString& section, const QString& key);
+    /// Removes the file's last line when it has no line end (IniDocument::dropUnendedLastLine).
+    bool dropUnendedLastLine(const QString& path);
 
     /// Starts or nests a write batch on a file: writes stay in memory until the outermost end.
     /// With replace the batch starts from an empty text, so that the file holds exactly what the

@@ -1,6 +1,7 @@
 #include "settings/modSettingsFile.h"
 
 #include "records/AppSettings.h"
+#include "settings/modIniCheck.h"
 #include "settings/modIniEngine.h"
 #include "settings/modIniFile.h"
 #include "settings/modPassword.h"
@@ -14,6 +15,9 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
+#include <QDir>
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <variant>
@@ -219,6 +223,14 @@ const std::vector<FolderDef>& FolderKeys()
     return folders;
 }
 
+// Texts of a settings file that cannot be read whole.
+constexpr int kTextLoadError = 7419;         ///< "Error while loading settings!"
+constexpr int kTextLoadErrorTitle = 7420;    ///< "Error"
+constexpr int kTextFileUnreadable = 9844;    ///< "The settings file '%%' cannot be read: %%"
+constexpr int kTextDefaultsUsed = 9845;      ///< "The program uses the default settings."
+constexpr int kTextValuesUnusable = 9846;    ///< "These values of the settings file '%%' cannot be used; …:"
+constexpr int kTextValuesBeforeUsed = 9847;  ///< "The values before that line are used; …"
+
 // A one-line notice of the maker for the footer of printouts.
 const QString kDefaultFootnote = QStringLiteral("\u00A9 2024 Quarvel GmbH   -   Werkstra\u00DFe 14   -   D-72555 Tormelle");
 
@@ -300,6 +312,63 @@ void ApplyRule(Rule rule, Parsed* value)
     }
 }
 
+/// The values a key may hold beyond its type, where a value outside them cannot work (a time-out
+/// of no time, a divisor of 0, a priority the program does not know).
+struct KeyRange {
+    const char* section;
+    const char* key;
+    double low;
+    double high;
+};
+constexpr KeyRange kKeyRanges[] = {
+    {"INTERFACE", "UdpTimeout", 1, 3600000},
+    {"INTERFACE", "MeasTimeout", 0.01, 1000},
+    {"INTERFACE", "MeasTimeoutFactor", 0.01, 1000},
+    {"INTERFACE", "TimeoutFactor", 0.01, 1000},
+    {"INTERFACE", "TimeoutRetries", 0, 100},
+    {"INTERFACE", "Priority", 0, 2},
+    {"MEASURE", "DiskWarn", 0, 2147483647.0},
+    {"MEASURE", "DiskStop", 0, 2147483647.0},
+    {"MEASURE", "MeasModeDelay", 0, 32767},
+    {"SCREEN", "MouseScreenDiv", 1, 1000},
+};
+
+/// The range of a key: its own where the table names one, else its type's.
+std::pair<double, double> RangeOf(const KeyDef& d)
+{
+    for (const KeyRange& r : kKeyRanges)
+        if (qstrcmp(r.section, d.section) == 0 && qstrcmp(r.key, d.key) == 0)
+            return {r.low, r.high};
+    switch (d.kind) {
+    case Kind::Integer: return {-32768, 32767};
+    case Kind::Long: return {-2147483648.0, 2147483647.0};
+    case Kind::Byte:
+    case Kind::EndChars: return {0, 255};
+    case Kind::Port: return {1, 65535};
+    case Kind::Single: return {-FLT_MAX, FLT_MAX};
+    default: return {-DBL_MAX, DBL_MAX};
+    }
+}
+
+bool InRange(const KeyDef& d, const Parsed& value)
+{
+    if (d.kind == Kind::Text || d.kind == Kind::EndChars)
+        return true;
+    const auto [low, high] = RangeOf(d);
+    return value.number >= low && value.number <= high;
+}
+
+/// "[section] key=text: not a (whole) number from … to …."
+QString BadValueText(const KeyDef& d, const QString& text)
+{
+    const QString section = QString::fromLatin1(d.section);
+    const QString key = QString::fromLatin1(d.key);
+    const auto [low, high] = RangeOf(d);
+    if (d.kind == Kind::Single || d.kind == Kind::Double)
+        return IniBadNumberText(section, key, text, DblToStr(low), DblToStr(high));
+    return IniBadWholeText(section, key, text, static_cast<qint64>(low), static_cast<qint64>(high));
+}
+
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
@@ -347,13 +416,22 @@ QStringList& unreadList()
 
 class Reader {
 public:
-    explicit Reader(const QString& file) : file_(file) {}
+    /// defaultsOnly: the file is no settings file at all; every key reads as missing.
+    /// cutSection and cutKey: the key on the line where the file was cut, which reads as missing.
+    Reader(const QString& file, bool defaultsOnly, const QString& cutSection, const QString& cutKey)
+        : file_(file), defaultsOnly_(defaultsOnly), cutSection_(cutSection), cutKey_(cutKey) {}
 
     QString read(const QString& section, const QString& key, const QString& defaultValue, int maxLength) const
     {
+        if (defaultsOnly_ || isCut(section, key))
+            return defaultValue;
         QString text;
         fkt_SystemGetPrivateProfileString(section, key, defaultValue, text, maxLength, file_);
         return text;
+    }
+    bool present(const QString& section, const QString& key) const
+    {
+        return !defaultsOnly_ && !isCut(section, key) && IniEngine::instance().readValue(file_, section, key, nullptr);
     }
 
     void readKey(AppSettings& s, const KeyDef& d)
@@ -365,7 +443,7 @@ public:
         if (d.rule == Rule::KeepWhenEmpty && text.isEmpty())
             return;
         Parsed value;
-        if (Parse(d.kind, text, &value)) {
+        if (Parse(d.kind, text, &value) && InRange(d, value)) {
             ApplyRule(d.rule, &value);
             Store(s, d, value);
             return;
@@ -377,7 +455,7 @@ public:
             Store(s, d, fallback);
         }
         s.unreadKeys[KeyId(section, key)] = UnreadKey{text, Format(s, d)};
-        note(section, key, text);
+        unreadList() << BadValueText(d, text);
     }
 
     void note(const QString& section, const QString& key, const QString& text)
@@ -388,8 +466,86 @@ public:
     const QString& file() const { return file_; }
 
 private:
+    bool isCut(const QString& section, const QString& key) const
+    {
+        return !cutKey_.isEmpty() && section.compare(cutSection_, Qt::CaseInsensitive) == 0
+            && key.compare(cutKey_, Qt::CaseInsensitive) == 0;
+    }
+
     QString file_;
+    bool defaultsOnly_ = false;
+    QString cutSection_;
+    QString cutKey_;
 };
+
+/// What the load found of the file as a whole, for its message and for the next save.
+struct LoadState {
+    QString problem;          ///< the file as a whole: what is wrong and what the program does
+    bool damaged = false;     ///< the file could not be read whole (or a value of it not at all)
+    bool copied = false;      ///< a copy of it is kept beside it
+    bool writeAnew = false;   ///< no settings file: the next save writes the file anew
+    bool dropCutLine = false; ///< cut short: the next save drops what is left of its last line
+};
+
+LoadState& loadState()
+{
+    static LoadState state;
+    return state;
+}
+
+/// The sections of a settings file; a file with none of them is some other file.
+bool IsSettingsSection(const QString& name)
+{
+    static const QStringList known = {
+        QStringLiteral("LICENCE"), QStringLiteral("INTERFACE"), QStringLiteral("PARAM"), QStringLiteral("DATA"),
+        QStringLiteral("GRAPHIC"), QStringLiteral("MEASDATA"), QStringLiteral("STATISTICS"), QStringLiteral("PLUGINS"),
+        QStringLiteral("INTERNATIONAL"), QStringLiteral("MEASURE"), QStringLiteral("PRINTING"), QStringLiteral("COMMAND"),
+        QStringLiteral("MEMORY"), QStringLiteral("TEST"), QStringLiteral("SERVICE"), QStringLiteral("SCREEN"),
+        QStringLiteral("COMPORTS"), QStringLiteral("UPDATE"),
+    };
+    return known.contains(name, Qt::CaseInsensitive) || name.startsWith(QLatin1String("ACTION"), Qt::CaseInsensitive);
+}
+
+/// Looks at the file as a whole before a key is read: the reader that fits it, and the load state.
+Reader ReaderFor(const QString& file)
+{
+    LoadState& state = loadState();
+    state = LoadState{};
+    const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
+    if (!doc)
+        return Reader(file, false, QString(), QString());
+    const IniShape shape = IniCheckShape(doc->toBytes());
+    const QString shown = QDir::toNativeSeparators(file);
+    if (shape.problem == IniShape::CutShort) {
+        // What stands before the cut line is used; the key on it is not (its value may be cut too).
+        QByteArray name;
+        qsizetype nb = 0, ne = 0, vb = 0, ve = 0;
+        if (IniDocument::keyBounds(shape.text, &nb, &ne, &vb, &ve))
+            name = shape.text.mid(nb, ne - nb);
+        state.problem = IniText(kTextFileUnreadable, {shown, IniShapeText(shape)}) + QLatin1Char(' ') +
+                        fkt_SystemGetText(kTextValuesBeforeUsed);
+        state.damaged = true;
+        state.dropCutLine = true;
+        return Reader(file, false, shape.section, FromAnsi(name));
+    }
+    QString reason;
+    if (shape.problem != IniShape::None)
+        reason = IniShapeText(shape);
+    else if (std::none_of(shape.sections.begin(), shape.sections.end(), IsSettingsSection))
+        reason = IniForeignText();
+    if (reason.isEmpty())
+        return Reader(file, false, QString(), QString());
+    state.problem = IniText(kTextFileUnreadable, {shown, reason}) + QLatin1Char(' ') + fkt_SystemGetText(kTextDefaultsUsed);
+    state.damaged = true;
+    state.writeAnew = true;
+    return Reader(file, true, QString(), QString());
+}
+
+PluginProblemProvider& pluginProblemSlot()
+{
+    static PluginProblemProvider provider;
+    return provider;
+}
 
 QString PluginRootReplaced(const QString& path)
 {
@@ -433,7 +589,7 @@ void ReadActions(Reader& r, AppSettings& s)
             } else {
                 entry.*k.field = 0;
                 entry.unreadKeys[key] = UnreadKey{text, QStringLiteral("0")};
-                r.note(section, key, text);
+                unreadList() << IniBadWholeText(section, key, text, 0, 255);
             }
         }
         QString execute = fkt_FileGetAbsPath(r.read(section, QStringLiteral("Execute"), QString(), 256));
@@ -441,6 +597,12 @@ void ReadActions(Reader& r, AppSettings& s)
             execute = PluginRootReplaced(execute);
         entry.Execute = execute;
         entry.PluginKind = SettingsPluginType(execute);
+        // A plug-in library that must not be loaded is named with the action.
+        if (const PluginProblemProvider& problem = pluginProblemSlot(); problem) {
+            const QString why = problem(execute);
+            if (!why.isEmpty())
+                unreadList() << QLatin1Char('[') + section + QStringLiteral("] Execute: ") + why;
+        }
     }
     if (s.arrActions.empty()) {
         // Without actions every cycle is still written as a protocol file.
@@ -459,7 +621,7 @@ void ReadProgramPassword(Reader& r, AppSettings& s)
     const QString key = QStringLiteral("User");
     const QString stored = r.read(section, key, QString(), 255);
     const QString fallback = s.strDefaultProgramPassword;
-    if (!IniEngine::instance().readValue(r.file(), section, key, nullptr)) {
+    if (!r.present(section, key)) {
         s.strProgramPassword = fallback;
     } else if (stored.isEmpty() || fkt_PasswordIsHash(stored)) {
         s.strProgramPassword = stored;
@@ -474,9 +636,9 @@ void ReadProgramPassword(Reader& r, AppSettings& s)
 void ReadAll(const QString& file)
 {
     AppSettings& s = appSettings();
-    Reader r(file);
     s.unreadKeys.clear();
     unreadList().clear();
+    Reader r = ReaderFor(file);
 
     // The secrets first: the program password's default is one of them.
     for (const KeyDef& d : OtherKeys())
@@ -642,6 +804,10 @@ QString SettingsDefaultFolder(const QString& section)
 
 void setPluginTypeProvider(PluginTypeProvider provider) { pluginTypeSlot() = std::move(provider); }
 
+void setPluginProblemProvider(PluginProblemProvider provider) { pluginProblemSlot() = std::move(provider); }
+
+const QString& SettingsLoadProblem() { return loadState().problem; }
+
 uint8_t SettingsPluginType(const QString& path)
 {
     const PluginTypeProvider& provider = pluginTypeSlot();
@@ -656,10 +822,21 @@ int16_t fkt_FileLoadSettingsIni()
     return TrapErrors<int16_t>("fkt_FileLoadSettingsIni", -1, [&]() -> int16_t {
         const QString file = SettingsFilePath();
         ReadAll(file);
-        if (!unreadList().isEmpty()) {
-            uiServices().msgBox(fkt_SystemGetText(7419) + kLineBreak + kLineBreak + unreadList().join(kLineBreak),
-                                vbCritical, fkt_SystemGetText(7420));
-        }
+        LoadState& state = loadState();
+        if (state.problem.isEmpty() && unreadList().isEmpty())
+            return fkt_FileExists(file) ? 1 : 0;
+        // The file is written at the end: what could not be read is kept first, and the box says where.
+        state.damaged = true;
+        const QString copy = IniKeepDamagedCopy(file);
+        state.copied = !copy.isEmpty();
+        QStringList parts;
+        if (!state.problem.isEmpty())
+            parts << state.problem;
+        if (!unreadList().isEmpty())
+            parts << IniText(kTextValuesUnusable, {QDir::toNativeSeparators(file)}) + kLineBreak + unreadList().join(kLineBreak);
+        parts << IniDamagedCopyText(file, copy);
+        sub_SystemMsgBox(fkt_SystemGetText(kTextLoadError) + kLineBreak + kLineBreak + parts.join(kLineBreak + kLineBreak),
+                         vbCritical, fkt_SystemGetText(kTextLoadErrorTitle), 0);
         return fkt_FileExists(file) ? 1 : 0;
     });
 }
@@ -676,11 +853,24 @@ int16_t fkt_FileSaveTormIni()
             if (!fkt_FileFolderExists(dir))
                 fkt_FileCreatePath(dir, 0);
             const QString file = SettingsFilePath();
+            LoadState& state = loadState();
+            // A file that could not be read whole is never written over before a copy of it is kept.
+            if (state.damaged && !state.copied && fkt_FileExists(file)) {
+                if (IniKeepDamagedCopy(file).isEmpty())
+                    RaiseRuntimeError(kErrPathFileAccess, IniDamagedCopyText(file, QString()));
+                state.copied = true;
+            }
             // Every key goes to the file in one replacement: an interrupted save leaves the old file.
-            IniWriteBatch batch(file);
+            // A file that was no settings file is written anew; of a file cut short, what is left of
+            // its last line goes.
+            IniWriteBatch batch(file, state.writeAnew ? IniWriteBatch::Replace : IniWriteBatch::Edit);
+            if (state.dropCutLine)
+                IniEngine::instance().dropUnendedLastLine(file);
             WriteAll(file);
             if (!batch.commit())
                 RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + file);
+            state.writeAnew = false;
+            state.dropCutLine = false;
             return 1;
         },
         options);

@@ -1,6 +1,8 @@
 #include "shell/LayerWiring.h"
 
 #include "devices/modDevicesIni.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 #include "devices/modReservation.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
@@ -37,7 +39,13 @@ void sub_MainWireLayers()
     setCommandVersionGate(fkt_ToolsIsCommandForThisVersionOk);
 
     setReadyModeReservationRelease([](int16_t slot) { fkt_CommReserveDevice(slot, kRelease, kTrue); });
-    setSpsDeviceListLoader(fkt_FileLoadDevicesIni);
+    // A list the PLC names that cannot be read is said in a notice, which waits on nobody.
+    setSpsDeviceListLoader([](const QString& path) {
+        const int16_t result = fkt_FileLoadDevicesIni(path);
+        if (result == -1 && !DeviceListLoadProblem().isEmpty())
+            sub_SystemNotice(DeviceListLoadProblem(), vbExclamation, fkt_SystemGetText(kTextDeviceListTitle), 0);
+        return result;
+    });
 
     // The main window's Download backs the reserved station up into a parameter file, its Upload
     // restores one into it.
@@ -46,6 +54,7 @@ void sub_MainWireLayers()
 
     // The settings file keeps each data action's plug-in kind.
     setPluginTypeProvider(fkt_FileGetPluginType);
+    setPluginProblemProvider(PluginFileProblem);
 }
 
 }  // namespace tormelle

@@ -1221,10 +1221,11 @@ void frmMain::mnuPreview_Click() { Feature(shellHooks().dataPrintParameterFile, 
 void frmMain::mnuDeviceSearch_Click() { subMainDeviceSearch(); }
 void frmMain::mnuDeviceGroup_Click() { Feature(shellHooks().showDeviceGroup, m_commandName); }
 
-void frmMain::deviceListMessage(int textNumber, bool success)
+void frmMain::deviceListMessage(int textNumber, bool success, const QString& detail)
 {
-    uiServices().msgBox(fkt_SystemGetText(textNumber), vbOKOnly | (success ? vbInformation : vbCritical),
-                        fkt_SystemGetText(1081));
+    const QString text = detail.isEmpty() ? fkt_SystemGetText(textNumber)
+                                          : fkt_SystemGetText(textNumber) + kLineBreak + kLineBreak + detail;
+    uiServices().msgBox(text, vbOKOnly | (success ? vbInformation : vbCritical), fkt_SystemGetText(1081));
 }
 
 void frmMain::mnuDeviceListReload_Click()
@@ -1258,7 +1259,8 @@ void frmMain::mnuDeviceListLoadAnother_Click()
         return;
     appState().bDeviceListChanged = true;
     const int16_t result = fkt_FileLoadDevicesIni(path);
-    deviceListMessage(result == 1 ? 1086 : 1087, result == 1);
+    // What the list lacks is named here: the loader says nothing of a list other than the default.
+    deviceListMessage(result == 1 ? 1086 : 1087, result == 1, result == 1 ? QString() : DeviceListLoadProblem());
 }
 
 void frmMain::mnuDeviceListSaveAs_Click()

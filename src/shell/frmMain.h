@@ -235,8 +235,9 @@ private:
     void updateClock();
     /// Runs a command with the controls disabled around it.
     void disabledAround(const std::function<void()>& command);
-    /// The device-list file commands' message boxes (caption 1081).
-    void deviceListMessage(int textNumber, bool success);
+    /// The device-list file commands' message boxes (caption 1081): the text by number, then (after
+    /// an empty line) the detail.
+    void deviceListMessage(int textNumber, bool success, const QString& detail = QString());
     /// The unload sequence.
     void unload();
 

@@ -85,14 +85,18 @@ int Main(QApplication& app, const StartOptions& options)
     if (options.adjustHooks)
         options.adjustHooks(hooks);
     QApplication::setWindowIcon(ProgramIcon());
-    if (hooks.loadSettingsIni)
-        hooks.loadSettingsIni();
-    if (hooks.loadUserSettings)
-        hooks.loadUserSettings();
-    sub_MainSetLanguage();
-
     const QString commandLine = CommandLineText(options.arguments ? *options.arguments : app.arguments().mid(1));
     const CommandLine line = ParseCommandLine(commandLine);
+    {
+        // A start that the start option began waits on nobody: what the reads find is a notice.
+        const UnattendedScope unattended(line.autostart);
+        if (hooks.loadSettingsIni)
+            hooks.loadSettingsIni();
+        if (hooks.loadUserSettings)
+            hooks.loadUserSettings();
+    }
+    sub_MainSetLanguage();
+
     if (line.protocolViewer) {
         appState().bProtocolViewer = true;
         QGuiApplication::setApplicationDisplayName(fkt_SystemGetText(9500));
@@ -124,7 +128,10 @@ int Main(QApplication& app, const StartOptions& options)
         form->load();
     }
 
-    sub_MainInitApplication();
+    {
+        const UnattendedScope unattended(line.autostart);
+        sub_MainInitApplication();
+    }
 
     if (appState().bProtocolViewer) {
         if (!hooks.showProtocolSearch) {

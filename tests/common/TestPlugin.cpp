@@ -13,6 +13,19 @@ namespace {
 
 int calls = 0;  ///< export calls since this copy of the library was loaded
 
+/// Every load of a copy sets TORMELLE_TEST_PLUGIN_LOADED in the process's environment, so that a test
+/// can tell whether a look at the file loaded it.
+struct LoadMark {
+    LoadMark()
+    {
+#ifdef _WIN32
+        _putenv_s("TORMELLE_TEST_PLUGIN_LOADED", "1");
+#else
+        setenv("TORMELLE_TEST_PLUGIN_LOADED", "1", 1);
+#endif
+    }
+} loadMark;
+
 [[maybe_unused]] int32_t Log(const char* entry, const char* dataFile, const char* folder, const int32_t* reserved)
 {
     ++calls;

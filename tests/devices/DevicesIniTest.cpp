@@ -14,8 +14,10 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -343,10 +345,12 @@ TEST_F(DevicesIni, FailedLoadIsNeverSavedOverAtExit)
     const QString path = writeTempFile(QStringLiteral("settings/Devices4720.inf"), text);
     EXPECT_EQ(fkt_FileLoadDevicesIni(QString()), -1);
     ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].text, Text(7419));
+    EXPECT_TRUE(ui->boxes[0].text.startsWith(Text(7419)));
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("[2] Address=forty")));
     EXPECT_EQ(ui->boxes[0].caption, Text(7420));
     EXPECT_EQ(errorInfo().lngErrNumber, 13);
-    EXPECT_EQ(deviceList().bytCount, 2);
+    // Nothing of a list that cannot be read whole is taken.
+    EXPECT_EQ(deviceList().bytCount, 0);
     EXPECT_EQ(deviceListView().count(), 0);
     EXPECT_EQ(fkt_FileSaveDevicesIniAtExit(), 0);
     EXPECT_EQ(readFile(path), text);
@@ -586,4 +590,149 @@ TEST_F(DevicesIni, ActiveZeroWrittenByHandGivesAnUntickedRowUntilTheNextSave)
     ForgetEverything();
     ASSERT_EQ(fkt_FileLoadDevicesIni(path), 1);
     EXPECT_TRUE(deviceListView().row(0).blnChecked);
+}
+
+namespace {
+
+/// A list as the program writes it: two Ethernet stations and the group.
+QByteArray WrittenList()
+{
+    return Crlf("\n[10000001]\nCaption=Press 1\nAddress=1\nIpAddress=192.168.1.11\nGateway=0.0.0.0\nSubnet=255.255.255.0\n"
+                "UdpPort=8364\nHostIp1LimitAddr=0.0.0.0\nHostIp2LimitAddr=0.0.0.0\nHostIp3LimitAddr=0.0.0.0\n"
+                "DataCollectIO=3\nDataCollectNIO=3\nLocked=0\n"
+                "\n[10000002]\nCaption=Press 2\nAddress=2\nIpAddress=192.168.1.12\nUdpPort=8364\n"
+                "\n[GROUPA]\nGroupActive=0\nResult=1\nComment=\n");
+}
+
+/// The text with its first "%%" filled, up to its second.
+QString Opening(int number, const QString& first)
+{
+    const QString text = TextWith(number, first);
+    return text.left(text.indexOf(QLatin1String("%%")));
+}
+
+QByteArray Replaced(const char* from, const char* to)
+{
+    QByteArray list = WrittenList();
+    list.replace(from, to);
+    return list;
+}
+
+struct DamagedCase {
+    const char* what;
+    QByteArray bytes;
+    QString named;  ///< what the message names beside the file
+};
+
+std::vector<DamagedCase> DamagedLists()
+{
+    const QByteArray list = WrittenList();
+    const qsizetype half = list.indexOf("UdpPort=8364") + 10;  // "UdpPort=83": cut inside the value
+    return {
+        {"Address=-5", Replaced("Address=1\r", "Address=-5\r"), QStringLiteral("[10000001] Address=-5")},
+        {"Address=100", Replaced("Address=2\r", "Address=100\r"), QStringLiteral("[10000002] Address=100")},
+        {"Address=abc", Replaced("Address=1\r", "Address=abc\r"), QStringLiteral("[10000001] Address=abc")},
+        {"IpAddress=999.1.1.1", Replaced("192.168.1.11", "999.1.1.1"), QStringLiteral("[10000001] IpAddress=999.1.1.1")},
+        {"IpAddress=1.2.3", Replaced("192.168.1.11", "1.2.3"), QStringLiteral("[10000001] IpAddress=1.2.3")},
+        {"Subnet=", Replaced("255.255.255.0", ""), QStringLiteral("[10000001] Subnet=:")},
+        {"UdpPort=abc", Replaced("UdpPort=8364\r\nHost", "UdpPort=abc\r\nHost"), QStringLiteral("[10000001] UdpPort=abc")},
+        {"UdpPort=70000", Replaced("UdpPort=8364\r\nHost", "UdpPort=70000\r\nHost"), QStringLiteral("[10000001] UdpPort=70000")},
+        {"UdpPort=-1", Replaced("UdpPort=8364\r\nHost", "UdpPort=-1\r\nHost"), QStringLiteral("[10000001] UdpPort=-1")},
+        {"DataCollectIO=4", Replaced("DataCollectIO=3", "DataCollectIO=4"), QStringLiteral("[10000001] DataCollectIO=4")},
+        {"Counter=40", Replaced("GroupActive=0", "GroupActive=0\r\nCounter=40"), QStringLiteral("[GROUPA] Counter=40")},
+        {"cut in half", list.left(half), QStringLiteral("UdpPort=83")},
+        {"empty", QByteArray(), Text(9833)},
+        {"blank lines only", QByteArray("\r\n\r\n  \r\n"), Text(9833)},
+        {"NUL bytes", QByteArray("\r\n[10000001]\r\nAddress=1\r\n\0\0\0\0\r\n", 31), TextWith(9834, QStringLiteral("4"))},
+        {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), TextWith(9834, QStringLiteral("2"))},
+        {"a text", QByteArray("Dear user,\r\nthese are my stations.\r\n"), QStringLiteral("'Dear user,'")},
+        {"the settings file", QByteArray("[INTERFACE]\r\nPort=-1\r\n[MEASURE]\r\nDiskWarn=500\r\n"), Text(9836)},
+        {"keys before any section", QByteArray("Address=1\r\n[GROUPA]\r\nResult=1\r\n"), QStringLiteral("'Address=1'")},
+    };
+}
+
+}  // namespace
+
+// Every damaged form of a list is refused whole: a message names the file and what is wrong (the
+// key and value where one is bad), and the table, the list view and the group stay as they were.
+TEST_F(DevicesIni, ADamagedListIsRefusedByNameAndNothingOfItIsTaken)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    for (const DamagedCase& c : DamagedLists()) {
+        ForgetEverything();
+        AddStation(4, QStringLiteral("44"));
+        deviceGroup().strComment = QStringLiteral("kept");
+        ui->boxes.clear();
+        const QString path = writeTempFile(QStringLiteral("lists/damaged.inf"), c.bytes);
+        EXPECT_EQ(fkt_FileLoadDevicesIni(path), -1) << c.what;
+        EXPECT_TRUE(ui->boxes.isEmpty()) << c.what;  // the caller of a named list reports it
+        const QString problem = DeviceListLoadProblem();
+        EXPECT_TRUE(problem.startsWith(Opening(9842, path))) << c.what << ": " << problem.toStdString();
+        EXPECT_TRUE(problem.contains(c.named)) << c.what << ": " << problem.toStdString();
+        EXPECT_TRUE(problem.endsWith(Text(9843))) << c.what;
+        ASSERT_EQ(deviceList().bytCount, 1) << c.what;
+        EXPECT_EQ(deviceList().slot(0).strSerialNo, QStringLiteral("44")) << c.what;
+        EXPECT_EQ(deviceListView().count(), 1) << c.what;
+        EXPECT_EQ(deviceGroup().strComment, QStringLiteral("kept")) << c.what;
+        EXPECT_EQ(readFile(path), c.bytes) << c.what;
+    }
+    // The sound list loads whole, and a load that works forgets the last problem.
+    const QString path = writeTempFile(QStringLiteral("lists/sound.inf"), WrittenList());
+    ASSERT_EQ(fkt_FileLoadDevicesIni(path), 1);
+    EXPECT_EQ(deviceList().bytCount, 2);
+    EXPECT_TRUE(DeviceListLoadProblem().isEmpty());
+}
+
+// The default list: the box names the file and the value, a copy is kept beside it and named, and
+// the file is not written over at the end.
+TEST_F(DevicesIni, ADamagedDefaultListIsKeptAsACopyAndNotWrittenOver)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    const QString folder = QFileInfo(DefaultDeviceListPath()).absolutePath();
+    for (const DamagedCase& c : DamagedLists()) {
+        ForgetEverything();
+        resetAppState();
+        for (const QString& old : QDir(folder).entryList({QStringLiteral("Devices4720.inf.damaged-*")}))
+            QFile::remove(folder + QLatin1Char('/') + old);
+        ui->boxes.clear();
+        const QString path = writeTempFile(QStringLiteral("settings/Devices4720.inf"), c.bytes);
+        ASSERT_EQ(path, DefaultDeviceListPath());
+        EXPECT_EQ(fkt_FileLoadDevicesIni(QString()), -1) << c.what;
+        const QStringList copies = QDir(folder).entryList({QStringLiteral("Devices4720.inf.damaged-*")});
+        ASSERT_EQ(copies.size(), 1) << c.what;
+        const QString copy = folder + QLatin1Char('/') + copies[0];
+        EXPECT_EQ(readFile(copy), c.bytes) << c.what;
+        ASSERT_EQ(ui->boxes.size(), 1) << c.what;
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.startsWith(Text(7419))) << c.what;
+        EXPECT_TRUE(text.contains(Opening(9842, path))) << c.what;
+        EXPECT_TRUE(text.contains(c.named)) << c.what;
+        EXPECT_TRUE(text.contains(TextWith(9848, copy))) << c.what << ": " << text.toStdString();
+        // Read again (the next start): the same copy, no second one.
+        EXPECT_EQ(fkt_FileLoadDevicesIni(QString()), -1) << c.what;
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Devices4720.inf.damaged-*")}).size(), 1) << c.what;
+        EXPECT_EQ(fkt_FileSaveDevicesIniAtExit(), 0) << c.what;
+        EXPECT_EQ(readFile(path), c.bytes) << c.what;
+    }
+}
+
+TEST_F(DevicesIni, ASerialStationWithoutUdpPortAndAListWithoutGroupStillLoad)
+{
+    const QString path = writeTempFile(QStringLiteral("lists/serial.inf"),
+                                       Crlf("\n[7]\nAddress=99\nUdpPort=0\n\n[8]\nAddress=0\n; a note\n"));
+    ASSERT_EQ(fkt_FileLoadDevicesIni(path), 1);
+    EXPECT_EQ(deviceList().bytCount, 2);
+    EXPECT_EQ(deviceList().slot(0).intAddress, 99);
+    EXPECT_EQ(deviceList().slot(0).lngUdpPort, 0);
+}
+
+TEST_F(DevicesIni, TheShippedDefaultListLoadsWithoutAMessage)
+{
+    const QByteArray shipped = readFile(QCoreApplication::applicationDirPath() + QStringLiteral("/Devices4720.inf"));
+    const QString path = writeTempFile(QStringLiteral("settings/Devices4720.inf"), shipped);
+    ASSERT_EQ(path, DefaultDeviceListPath());
+    EXPECT_EQ(fkt_FileLoadDevicesIni(QString()), 1);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(deviceList().bytCount, 0);
+    EXPECT_EQ(deviceGroup().bytResult, 1);
 }

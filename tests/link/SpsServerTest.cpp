@@ -8,7 +8,9 @@
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialSps.h"
+#include "link/modSocketPlatform.h"
 #include "link/modSpsServer.h"
+#include "link/SerialPort.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
@@ -22,6 +24,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -391,6 +395,43 @@ TEST_F(SpsServer, PlcOnAPseudoTerminalWithStationsOfTheSimulator)
     plc.send("SNA 5\r\nGNA");
     EXPECT_EQ(plc.waitForLine(kWaitMs), QByteArray(":1"));
     EXPECT_EQ(plc.waitForLine(kWaitMs), QByteArray(":1 5"));
+}
+
+TEST_F(SpsServer, ASerialPlcThatFloodsTheLineFillsNoMoreThanTheTcpLineHolds)
+{
+    sim::Pty plc;
+    QString error;
+    ASSERT_TRUE(plc.open(&error)) << error.toStdString();
+    ASSERT_EQ(fcntl(plc.masterFd(), F_SETFL, fcntl(plc.masterFd(), F_GETFL) | O_NONBLOCK), 0);
+    appSettings().arrComPorts[1] = plc.slaveName();
+    appSettings().intSpsPort = 2;
+    ASSERT_EQ(fkt_SerialInitSpsInterface(-1), kLinkDone);
+    SerialPort* port = commContext().objPlcPort.get();
+    ASSERT_TRUE(port && port->isOpen());
+    // A long command holds the pump: nothing takes the input while the PLC sends on and on.
+    spsLinkState().intPumpDepth = 1;
+    const QByteArray chunk = QByteArray("GM\r\n").repeated(1024);
+    qint64 written = 0;
+    int idleRounds = 0;
+    constexpr qint64 kFlood = 4 * 1024 * 1024;
+    // Until the flood is sent or the line takes nothing more for a while (each round waits for the
+    // port's events).
+    while (written < kFlood && idleRounds < 200 && port->bytesAvailable() <= kTcpBufferSize) {
+        const ssize_t n = ::write(plc.masterFd(), chunk.constData(), static_cast<size_t>(chunk.size()));
+        if (n > 0) {
+            written += n;
+            idleRounds = 0;
+        } else {
+            ++idleRounds;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    EXPECT_LE(port->bytesAvailable(), kTcpBufferSize) << written << " bytes sent";
+    // What waits is read once the pump runs again, into the bounded command queue.
+    spsLinkState().intPumpDepth = 0;
+    sub_SerialSpsPoll();
+    EXPECT_LE(spsLinkState().input.commandBytes(), SpsInputBuffer::kMaxBytes);
+    spsLinkState().input.clear();
 }
 
 }  // namespace

@@ -56,6 +56,47 @@ TEST(PluginKind, TheEntriesALibraryExportsDecideItsKind)
         EXPECT_EQ(fkt_FileGetPluginType(c.path), c.kind) << c.what;
 }
 
+TEST(PluginKind, TheKindIsReadFromTheFileWithoutLoadingIt)
+{
+    for (const char* path : {TEST_PLUGIN_PATH_EXPORTEX, TEST_PLUGIN_PATH_EXPORT, TEST_PLUGIN_PATH_NONE}) {
+        qunsetenv("TORMELLE_TEST_PLUGIN_LOADED");
+        fkt_FileGetPluginType(QString::fromUtf8(path));
+        EXPECT_FALSE(qEnvironmentVariableIsSet("TORMELLE_TEST_PLUGIN_LOADED")) << path << " was loaded";
+    }
+}
+
+TEST(PluginKind, ADamagedLibraryIsNamedWithWhatIsWrongAndCountsAsNoLibrary)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    QFile whole(QStringLiteral(TEST_SHEETWRITER_LIBRARY_PATH));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QByteArray otherProcessor = bytes;
+    otherProcessor[18] = 40;
+    struct Case { const char* what; QString path; QString problem; };
+    const QString cut = test::writeTempFile(QStringLiteral("plugins/SheetWriter.so"), bytes.left(5000));
+    const QString half = test::writeTempFile(QStringLiteral("plugins/Half.so"), bytes.left(bytes.size() / 2));
+    const QString other = test::writeTempFile(QStringLiteral("plugins/Other.so"), otherProcessor);
+    const QString text = test::writeTempFile(QStringLiteral("plugins/notes.txt"), "no library");
+    const Case cases[] = {
+        {"cut to 5000 bytes", cut, TextWith(kTextPluginCutShort, cut)},
+        {"cut in half", half, TextWith(kTextPluginCutShort, half)},
+        {"another processor", other, TextWith(kTextPluginOtherSystem, other)},
+        {"a text", text, QString()},
+        {"a whole library", QStringLiteral(TEST_PLUGIN_PATH_EXPORT), QString()},
+        {"missing", test::tempRoot() + QStringLiteral("/plugins/missing.so"), QString()},
+        {"two characters", QStringLiteral("ab"), QString()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PluginFileProblem(c.path), c.problem) << c.what;
+        if (!c.problem.isEmpty()) {
+            EXPECT_EQ(fkt_FileGetPluginType(c.path), kPluginProgram) << c.what;
+            EXPECT_TRUE(c.problem.contains(c.path)) << c.what;
+        }
+    }
+    EXPECT_TRUE(TextWith(kTextPluginCutShort, cut).startsWith(QStringLiteral("The library '")));
+}
+
 TEST(PluginKind, AFileIsAProgramOrALibraryByItsHeaderAlone)
 {
     QFile library(QStringLiteral(TEST_PLUGIN_PATH_NONE));
@@ -381,6 +422,21 @@ TEST_F(AutoExports, ALibraryWithoutThePluginEntriesFailsEveryCycleWithMessage144
     EXPECT_EQ(fkt_FileCallPlugin(QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX), QStringLiteral("x"), QString()), 0);
     EXPECT_EQ(fkt_FileCallPlugin(QString(), QStringLiteral("x"), QString()), -1);
     EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(AutoExports, ADamagedLibraryIsNeitherLoadedNorStartedAndBecomesAMessage)
+{
+    QFile whole(QStringLiteral(TEST_SHEETWRITER_LIBRARY_PATH));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QString cut = test::writeTempFile(QStringLiteral("plugins/actions/SheetWriter.so"), whole.readAll().left(5000));
+    QFile::setPermissions(cut, QFile::permissions(cut) | QFileDevice::ExeOwner);
+    sub_DataRedimActions(1);
+    Action(0, 0, 1, 0, cut);
+    EXPECT_EQ(appSettings().arrActions[0].PluginKind, kPluginProgram);
+    Run("IO");
+    EXPECT_TRUE(started.isEmpty());
+    ASSERT_EQ(Lines().size(), 1);
+    EXPECT_EQ(Lines()[0], QStringLiteral("[12345678/144] ") + TextWith(9173, cut));
 }
 
 TEST(ShortPath, ExistingPathsBecomeAbsoluteOthersEmpty)

@@ -258,6 +258,32 @@ TEST_F(ExportDialog, ThePluginKindDecidesWhatCanBeChosen)
     EXPECT_EQ(d->txtSpecialFolder->text(), folderAnswer);
 }
 
+TEST_F(ExportDialog, ADamagedLibraryIsRefusedByNameAndCannotBeChosen)
+{
+    QFile whole(QStringLiteral(TEST_SHEETWRITER_LIBRARY_PATH));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QByteArray otherProcessor = bytes;
+    otherProcessor[18] = 40;
+    const QString cut = test::writeTempFile(QStringLiteral("plugins/SheetWriter.so"), bytes.left(5000));
+    const QString other = test::writeTempFile(QStringLiteral("plugins/Other.so"), otherProcessor);
+    struct Case { const char* what; QString path; int text; };
+    const Case cases[] = {{"cut to 5000 bytes", cut, kTextPluginCutShort}, {"another processor", other, kTextPluginOtherSystem}};
+    auto d = Open();
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        ChooseSpecial(*d, c.path);
+        ASSERT_FALSE(ui->boxes.isEmpty()) << c.what;
+        EXPECT_EQ(ui->boxes.last().text, TextWith(c.text, c.path)) << c.what;
+        EXPECT_EQ(d->labLibraryTyp->text(), QStringLiteral("0")) << c.what;
+        EXPECT_FALSE(d->cmdOk->isEnabled()) << c.what;
+        EXPECT_FALSE(d->cmdSetup->isEnabled()) << c.what;
+    }
+    // A whole library is taken again.
+    ChooseSpecial(*d, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX));
+    EXPECT_TRUE(d->cmdOk->isEnabled());
+}
+
 TEST_F(ExportDialog, TheChooserStartsAmongTheProgramsOwnPluginsAndShowsTheirPathAndVersion)
 {
     // The last plug-in folder holds nothing to choose (a user folder made for plug-ins, still empty).

@@ -5,6 +5,7 @@
 #include "common/LanguageAudit.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
+#include "measmode/modDataActions.h"
 #include "reports/frmPluginProperties.h"
 #include "records/AppSettings.h"
 #include "toolbox/AppPaths.h"
@@ -14,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -153,6 +155,31 @@ TEST_F(PluginProperties, ALibraryWithoutSetupLeavesSetupOffAndACancelledDialogAd
     d.cmdAdd->click();
     EXPECT_EQ(d.lvwPlugins->topLevelItemCount(), 1);
     EXPECT_FALSE(d.cmdSetup->isEnabled());
+}
+
+TEST_F(PluginProperties, ADamagedLibraryIsRefusedByNameAndNotListed)
+{
+    QFile whole(QStringLiteral(TEST_SHEETWRITER_LIBRARY_PATH));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QByteArray otherProcessor = bytes;
+    otherProcessor[18] = 40;
+    const QString cut = test::writeTempFile(QStringLiteral("plugins/SheetWriter.so"), bytes.left(5000));
+    const QString other = test::writeTempFile(QStringLiteral("plugins/Other.so"), otherProcessor);
+    struct Case { const char* what; QString path; int text; };
+    const Case cases[] = {{"cut to 5000 bytes", cut, kTextPluginCutShort}, {"another processor", other, kTextPluginOtherSystem}};
+    frmPluginProperties& d = *dialog;
+    auto& ui = static_cast<RecordingUiServices&>(uiServices());
+    for (const Case& c : cases) {
+        ui.boxes.clear();
+        answer = c.path;
+        d.cmdAdd->click();
+        EXPECT_EQ(d.lvwPlugins->topLevelItemCount(), 0) << c.what;
+        EXPECT_TRUE(d.cmdAdd->isEnabled()) << c.what;
+        ASSERT_EQ(ui.boxes.size(), 1) << c.what;
+        EXPECT_EQ(ui.boxes[0].text, TextWith(c.text, c.path)) << c.what;
+        EXPECT_EQ(ui.boxes[0].caption, fkt_SystemGetText(kTextPluginTitle)) << c.what;
+    }
 }
 
 TEST_F(PluginProperties, OkAddsACheckedRowForANewActionAndEnablesTheListButtons)

@@ -418,3 +418,184 @@ TEST_F(SettingsFile, PlcServerAllowedHostsAndBindAddressAreReadAndEmptyByDefault
     EXPECT_EQ(appSettings().strSpsTcpAllowedHosts, QStringLiteral("127.0.0.2, 10.0.0.5"));
     EXPECT_EQ(appSettings().strSpsTcpBindAddress, QStringLiteral("127.0.0.1"));
 }
+
+namespace {
+
+/// The text with its first "%%" filled, up to its second.
+QString Opening(int number, const QString& first)
+{
+    const QString text = TextWith(number, first);
+    return text.left(text.indexOf(QLatin1String("%%")));
+}
+
+/// The copies of the settings file kept beside it.
+QStringList DamagedCopies()
+{
+    const QDir folder(appPaths().strSettingsDir);
+    QStringList out;
+    for (const QString& name : folder.entryList({QStringLiteral("Tormelle4720.ini.damaged-*")}, QDir::Files))
+        out << folder.absoluteFilePath(name);
+    return out;
+}
+
+void RemoveDamagedCopies()
+{
+    for (const QString& copy : DamagedCopies())
+        QFile::remove(copy);
+}
+
+struct DamagedSettings {
+    const char* what;
+    QByteArray bytes;
+    QString named;  ///< what the box names besides the file
+};
+
+}  // namespace
+
+// A file that is no settings file at all is not read: every key takes its default, the box names
+// the file and what is wrong, a copy is kept beside it, and the next save writes the file anew.
+TEST_F(SettingsFile, AFileThatIsNoSettingsFileIsNamedKeptAsACopyAndWrittenAnew)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    const DamagedSettings cases[] = {
+        {"empty", QByteArray(), fkt_SystemGetText(9833)},
+        {"blank lines", QByteArray("\r\n  \r\n\r\n"), fkt_SystemGetText(9833)},
+        {"NUL bytes", QByteArray("[INTERFACE]\r\nPort=-1\r\n\0\0\0\0\0\0\r\n", 30), TextWith(9834, QStringLiteral("3"))},
+        {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), TextWith(9834, QStringLiteral("2"))},
+        {"a text", QByteArray("Dear user,\r\nthe settings are below.\r\n[INTERFACE]\r\nPort=-1\r\n"), QStringLiteral("'Dear user,'")},
+        {"a device list", QByteArray("\r\n[10000001]\r\nAddress=1\r\n\r\n[GROUPA]\r\nResult=1\r\n"), fkt_SystemGetText(9836)},
+        {"a parameter file", QByteArray("[COMMON]\r\nACTIVE_PRGN=1\r\n"), fkt_SystemGetText(9836)},
+        {"a byte-order mark before the first section", QByteArray("\xEF\xBB\xBF[INTERFACE]\r\nPort=-1\r\n"),
+         QStringLiteral("Line 1")},
+    };
+    for (const DamagedSettings& c : cases) {
+        RemoveDamagedCopies();
+        resetAppSettings();
+        IniEngine::instance().clearCache();
+        recorder_->boxes.clear();
+        writeSettings(c.bytes);
+        EXPECT_EQ(fkt_FileLoadSettingsIni(), 1) << c.what;
+        const AppSettings& s = appSettings();
+        EXPECT_EQ(s.intPort, 0) << c.what;
+        EXPECT_EQ(s.lngIpPort, 8364) << c.what;
+        const QStringList copies = DamagedCopies();
+        ASSERT_EQ(copies.size(), 1) << c.what;
+        EXPECT_EQ(readFile(copies[0]), c.bytes) << c.what;
+        ASSERT_EQ(recorder_->boxes.size(), 1) << c.what;
+        const QString text = recorder_->boxes[0].text;
+        EXPECT_TRUE(text.startsWith(fkt_SystemGetText(7419))) << c.what;
+        EXPECT_TRUE(text.contains(Opening(9844, SettingsFilePath()))) << c.what << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(c.named)) << c.what << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(fkt_SystemGetText(9845))) << c.what;
+        EXPECT_TRUE(text.contains(TextWith(9848, copies[0]))) << c.what;
+        EXPECT_EQ(recorder_->boxes[0].caption, fkt_SystemGetText(7420)) << c.what;
+        // The save at the end writes a settings file of its own; the copy keeps what was there.
+        EXPECT_EQ(fkt_FileSaveTormIni(), 1) << c.what;
+        EXPECT_EQ(readFile(copies[0]), c.bytes) << c.what;
+        EXPECT_TRUE(settingsBytes().startsWith("[LICENCE]\r\n")) << c.what << ": " << settingsBytes().left(40).constData();
+        recorder_->boxes.clear();
+        EXPECT_EQ(fkt_FileLoadSettingsIni(), 1) << c.what;
+        EXPECT_TRUE(recorder_->boxes.isEmpty()) << c.what;
+    }
+}
+
+// A file cut in the middle of a line is read up to that line; the key on it takes its default, the
+// box says so, and the save drops what is left of that line.
+TEST_F(SettingsFile, AFileCutShortIsReadUpToTheCutAndTheCutLineGoes)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    RemoveDamagedCopies();
+    const QByteArray whole = "[INTERFACE]\r\nPort=-1\r\nIpPort=40000\r\nUdpTimeout=5000\r\nTimeoutRetries=3\r\n[MEASURE]\r\nDiskWarn=800\r\n";
+    const QByteArray cut = whole.left(whole.indexOf("UdpTimeout=5000") + 13);  // "UdpTimeout=50"
+    writeSettings(cut);
+    EXPECT_EQ(fkt_FileLoadSettingsIni(), 1);
+    const AppSettings& s = appSettings();
+    EXPECT_EQ(s.intPort, -1);
+    EXPECT_EQ(s.lngIpPort, 40000);
+    EXPECT_FLOAT_EQ(s.sngUdpTimeout, 5000.0f);  // the default, not the 50 left of it
+    EXPECT_EQ(s.lngDiskWarn, 500);
+    ASSERT_EQ(recorder_->boxes.size(), 1);
+    const QString text = recorder_->boxes[0].text;
+    EXPECT_TRUE(text.contains(TextWith(9837, QStringLiteral("4"), QStringLiteral("UdpTimeout=50")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(fkt_SystemGetText(9847)));
+    ASSERT_EQ(DamagedCopies().size(), 1);
+    EXPECT_EQ(readFile(DamagedCopies()[0]), cut);
+    EXPECT_EQ(fkt_FileSaveTormIni(), 1);
+    EXPECT_FALSE(settingsBytes().contains("UdpTimeout=50"));
+    EXPECT_TRUE(settingsBytes().contains("Port=-1\r\n"));
+    recorder_->boxes.clear();
+    resetAppSettings();
+    EXPECT_EQ(fkt_FileLoadSettingsIni(), 1);
+    EXPECT_TRUE(recorder_->boxes.isEmpty());
+    EXPECT_FLOAT_EQ(appSettings().sngUdpTimeout, 5000.0f);
+}
+
+// A value outside what its key can work with takes the key's default; the box names the file, the
+// key and the value, a copy is kept, and the save leaves the file's text of the key as it stood.
+TEST_F(SettingsFile, AValueOutsideItsRangeIsNamedAndTakesItsDefault)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    struct Case { const char* section; const char* key; const char* text; std::function<void(const AppSettings&)> check; };
+    const Case cases[] = {
+        {"INTERFACE", "UdpTimeout", "-5", [](const AppSettings& s) { EXPECT_FLOAT_EQ(s.sngUdpTimeout, 5000.0f); }},
+        {"INTERFACE", "UdpTimeout", "0", [](const AppSettings& s) { EXPECT_FLOAT_EQ(s.sngUdpTimeout, 5000.0f); }},
+        {"INTERFACE", "MeasTimeoutFactor", "0", [](const AppSettings& s) { EXPECT_FLOAT_EQ(s.sngMeasTimeoutFactor, 7.0f); }},
+        {"INTERFACE", "TimeoutFactor", "-1", [](const AppSettings& s) { EXPECT_FLOAT_EQ(s.sngTimeoutFactor, 1.0f); }},
+        {"INTERFACE", "TimeoutRetries", "1000", [](const AppSettings& s) { EXPECT_EQ(s.intTimeoutRetries, 1); }},
+        {"INTERFACE", "Priority", "7", [](const AppSettings& s) { EXPECT_EQ(s.lngPriority, 0); }},
+        {"INTERFACE", "UdpTimeout", "nan", [](const AppSettings& s) { EXPECT_FLOAT_EQ(s.sngUdpTimeout, 5000.0f); }},
+        {"MEASURE", "MeasModeDelay", "-1", [](const AppSettings& s) { EXPECT_EQ(s.intMeasModeDelay, 30); }},
+        {"MEASURE", "DiskStop", "-200", [](const AppSettings& s) { EXPECT_EQ(s.lngDiskStop, 200); }},
+        {"SCREEN", "MouseScreenDiv", "0", [](const AppSettings& s) { EXPECT_DOUBLE_EQ(s.dblMouseScreenDiv, 15.0); }},
+    };
+    for (const Case& c : cases) {
+        RemoveDamagedCopies();
+        resetAppSettings();
+        recorder_->boxes.clear();
+        const QByteArray bytes = QByteArray("[") + c.section + "]\r\n" + c.key + "=" + c.text + "\r\n";
+        writeSettings(bytes);
+        EXPECT_EQ(fkt_FileLoadSettingsIni(), 1) << c.key << "=" << c.text;
+        c.check(appSettings());
+        ASSERT_EQ(recorder_->boxes.size(), 1) << c.key << "=" << c.text;
+        const QString text = recorder_->boxes[0].text;
+        EXPECT_TRUE(text.contains(TextWith(9846, SettingsFilePath()))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("[%1] %2=%3: ").arg(QLatin1String(c.section), QLatin1String(c.key),
+                                                                     QLatin1String(c.text))))
+            << text.toStdString();
+        ASSERT_EQ(DamagedCopies().size(), 1);
+        EXPECT_TRUE(text.contains(TextWith(9848, DamagedCopies()[0])));
+        // Read again (the next start), the same damage is not copied a second time.
+        EXPECT_EQ(fkt_FileLoadSettingsIni(), 1);
+        EXPECT_EQ(DamagedCopies().size(), 1);
+        EXPECT_EQ(fkt_FileSaveTormIni(), 1);
+        EXPECT_EQ(valueOf(c.section, c.key), QString::fromLatin1(c.text)) << "never written back";
+    }
+}
+
+TEST_F(SettingsFile, AnActionWhosePluginMustNotBeLoadedIsNamedInTheBox)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    setPluginProblemProvider([](const QString& path) {
+        return path.endsWith(QLatin1String("cut.so")) ? QStringLiteral("the library is cut short") : QString();
+    });
+    writeSettings("[ACTION0]\r\nActive=1\r\nExecute=/opt/plugins/cut.so\r\n[ACTION1]\r\nActive=1\r\nExecute=/opt/plugins/whole.so\r\n");
+    EXPECT_EQ(fkt_FileLoadSettingsIni(), 1);
+    setPluginProblemProvider({});
+    ASSERT_EQ(recorder_->boxes.size(), 1);
+    EXPECT_TRUE(recorder_->boxes[0].text.contains(QStringLiteral("[ACTION0] Execute: the library is cut short")));
+    EXPECT_FALSE(recorder_->boxes[0].text.contains(QStringLiteral("[ACTION1]")));
+}
+
+// Where nobody attends the start (the start option), the box is a notice that waits on nobody.
+TEST_F(SettingsFile, AnUnattendedStartGetsANoticeInsteadOfABox)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    writeSettings("[INTERFACE]\r\nUdpTimeout=-5\r\n");
+    {
+        const UnattendedScope unattended;
+        EXPECT_EQ(fkt_FileLoadSettingsIni(), 1);
+    }
+    EXPECT_TRUE(recorder_->boxes.isEmpty());
+    ASSERT_EQ(recorder_->notices.size(), 1);
+    EXPECT_TRUE(recorder_->notices[0].text.contains(QStringLiteral("[INTERFACE] UdpTimeout=-5")));
+}

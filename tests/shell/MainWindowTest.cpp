@@ -431,6 +431,21 @@ TEST_F(MainWindow, LoadAnotherMarksTheListChangedAndSaveAsLeavesTheFlag)
     EXPECT_EQ(f.deviceRowCount(), 1);
 }
 
+TEST_F(MainWindow, LoadAnotherOfADamagedListNamesItsFileAndValueAndKeepsTheRows)
+{
+    frmMain& f = window();
+    AddStation(1, QStringLiteral("10000001"), QStringLiteral("A"));
+    const QString other = writeTempFile(QStringLiteral("lists/Damaged.inf"),
+                                        "\r\n[10000002]\r\nAddress=-5\r\n\r\n[GROUPA]\r\nResult=1\r\n");
+    fileDialogAnswers << other;
+    Command(f, "mnuDeviceListLoadAnother")->trigger();
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_TRUE(ui->boxes.last().text.startsWith(Text(1087)));
+    EXPECT_TRUE(ui->boxes.last().text.contains(other));
+    EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("[10000002] Address=-5")));
+    EXPECT_EQ(f.deviceRowCount(), 1);
+}
+
 TEST_F(MainWindow, DeleteListAsksWithTheGroupNoteAndLeavesGroupMode)
 {
     frmMain& f = window();

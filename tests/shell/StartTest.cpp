@@ -8,6 +8,7 @@
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceTable.h"
 #include "devices/modDevicesIni.h"
+#include "measmode/modDataActions.h"
 #include "link/modSerialTrace.h"
 #include "protocols/frmProtocolSearch.h"
 #include "records/AppSettings.h"
@@ -111,6 +112,38 @@ TEST_F(Start, NormalStartShowsTheMainWindowWithTheListedInstrumentsThenOpensTheP
     EXPECT_EQ(steps, (QStringList{"@1 Tormelle 4720 VORA started.", "initInterface(2,0)", "initSpsInterface(0)"}));
     EXPECT_FALSE(appState().bDeviceListChanged);
     EXPECT_EQ(appState().bytActiveFormId, 1);
+}
+
+// An action that names a plug-in library cut short (a copy on a full disk): the start reads the
+// file only, never maps it, and names it; mapping it faulted every start before any window.
+TEST_F(Start, AnActionWithALibraryCutShortStartsAndNamesIt)
+{
+    QFile whole(QStringLiteral(TEST_SHEETWRITER_LIBRARY_PATH));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QString cut = writeTempFile(QStringLiteral("plugins/SheetWriter.so"), whole.readAll().left(5000));
+    WriteSettings(1, "[ACTION0]\r\nActive=1\r\nProtocol=1\r\nSelection=0\r\nSequence=1\r\nExecute=" + cut.toUtf8() + "\r\n");
+    EXPECT_EQ(Run({}), 0);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(appSettings().arrActions[0].PluginKind, kPluginProgram);
+    bool named = false;
+    for (const auto& box : ui->boxes)
+        named = named || box.text.contains(QStringLiteral("[ACTION0] Execute: ") + TextWith(9830, cut));
+    EXPECT_TRUE(named);
+}
+
+// What the reads at a start with the start option find waits on nobody: notices, no boxes.
+TEST_F(Start, PlusReadsDamagedFilesWithNoticesOnly)
+{
+    WriteSettings(0, "[MEASURE]\r\nMeasModeDelay=-1\r\n");
+    writeTempFile(QStringLiteral("settings/Devices4720.inf"), "\r\n[10000001]\r\nAddress=-5\r\n");
+    Run({QStringLiteral("+")});
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    QStringList notices;
+    for (const auto& notice : ui->notices)
+        notices << notice.text;
+    EXPECT_TRUE(notices.join(QLatin1Char('|')).contains(QStringLiteral("[MEASURE] MeasModeDelay=-1"))) << notices.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(notices.join(QLatin1Char('|')).contains(QStringLiteral("[10000001] Address=-5")));
 }
 
 TEST_F(Start, PlusWithInstrumentsRunsTheCountdownWithEveryControlDisabled)
