@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tormelle;
 
 namespace {
@@ -333,6 +335,69 @@ TEST_F(MeasureProtocol, FullSectionsCarryTheirKeysInOrder)
     EXPECT_FALSE(text.endsWith(QStringLiteral("\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\n\r\n[SECURITY32]\r\nValue=")));
     EXPECT_EQ(text.count(QStringLiteral("\r\n\r\n[")), Sections(text).size() - 1);
+}
+
+TEST_F(MeasureProtocol, TheRarerKeysStandOnlyWhereTheirConditionHolds)
+{
+    // Each case sets one condition on the saving style and names the keys of one section.
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        const char* section;
+        QStringList keys;
+    };
+    const auto clinchOnly = [] {
+        programModel().CLIN = 1;
+        programModel().FRBD = 1;
+    };
+    const Case cases[] = {
+        {"nothing set", [] {}, "BASIC",
+         QStringList{"Time", "PROGRAM_VERSION", "Creator", "ErrorCode", "StoreCode", "Index", "Device", "Caption",
+                     "ProgramNo", "ProgramName", "Mfkt", "Result", "ResultNIO", "UnitX", "UnitY", "Mx", "My", "Kx", "Ky"}},
+        {"over range on both channels",
+         [] {
+             measCycleData().strOverX = QStringLiteral("1");
+             measCycleData().strOverY = QStringLiteral("1");
+         },
+         "BASIC",
+         QStringList{"Time", "PROGRAM_VERSION", "Creator", "ErrorCode", "StoreCode", "Index", "Device", "Caption",
+                     "ProgramNo", "ProgramName", "Mfkt", "Result", "ResultNIO", "OverX", "OverY", "UnitX", "UnitY", "Mx",
+                     "My", "Kx", "Ky"}},
+        {"a short curve has no characteristic values", [] {}, "CURVE", QStringList{}},
+        {"measurement over", [] { measCycleData().bytMeasOver = 1; }, "CURVE", QStringList{"MeasOver"}},
+        {"clinch without envelope", clinchOnly, "ENVELOPE", QStringList{"Clinch"}},
+        {"trend results of the windows",
+         [] {
+             programModel().HKRV = 1;
+             programModel().HSTA = 1;
+             programModel().TREN = 2;
+             measCycleData().bytTrendFlag2 = 1;
+             measCycleData().bytTrendFlag3 = 1;
+         },
+         "TREND", QStringList{"Mode", "DeltaY", "Weight", "Statistic", "ResOnline", "ResBlock"}},
+        {"reward curve read",
+         [] {
+             appSettings().bytReadRbdRewardCurveMeasure = 1;
+             MeasCycleData& c = measCycleData();
+             c.intRewardCount = 4;
+             c.intRewardRawX.redim(1, 4);
+             c.intRewardRawY.redim(1, 4);
+         },
+         "RBD", QStringList{"Frbd", "Rbfu", "Bpfu", "Dcnt", "Dstx", "Derg", "RueCount", "RUEX1", "RUEY1"}},
+        {"reward curve of three points", [] {
+             appSettings().bytReadRbdRewardCurveMeasure = 1;
+             measCycleData().intRewardCount = 3;
+         },
+         "RBD", QStringList{"Frbd", "Rbfu", "Bpfu", "Dcnt", "Dstx", "Derg"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (ProgramWindowSettings& w : programModel().Windows)
+            w.FTYP = QStringLiteral("AUS");
+        c.set();
+        const QString text = Text(Write(kProtocolStyleSaving));
+        EXPECT_EQ(Keys(text, QLatin1String(c.section)), c.keys) << c.what;
+    }
 }
 
 TEST_F(MeasureProtocol, CurveListsDecodeToTheSamplesInPiecesOf500)
