@@ -21,6 +21,7 @@
 #include "platform/PlatformShell.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
+#include "records/DeviceGroup.h"
 #include "records/MeasModeState.h"
 #include "records/RuntimeError.h"
 #include "settings/modChartLayout.h"
@@ -312,6 +313,9 @@ frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
     timFormQuit = makeTimer("timFormQuit", 500);
     timPassedTime = makeTimer("timPassedTime", 1000);
     timConfigGraph = makeTimer("timConfigGraph", 500);
+    timRedraw = makeTimer("timRedraw", kRedrawMs);
+    timRedraw->setSingleShot(true);
+    connect(timRedraw, &QTimer::timeout, this, &frmMeas::redrawStations);
     // The passes of measurement mode and its end are nobody's to wait on: no box holds them.
     connect(timMeasure, &QTimer::timeout, this, [this] {
         const UnattendedScope unattended;
@@ -651,6 +655,7 @@ void frmMeas::Form_Unload()
     timFormQuit->stop();
     timPassedTime->stop();
     timConfigGraph->stop();
+    timRedraw->stop();
     MeasModeState& mode = measModeState();
     sub_RegistrySaveSetting(kSelectedDeviceEntry, QString::number(mode.bytSelectedStation));
     sub_RegistrySaveSetting(kSelectedDetailIndex, QString::number(tabDetails->currentIndex() + 1));
@@ -1074,30 +1079,98 @@ void frmMeas::updateClinchChart(int16_t station, bool bpd, float charted, float 
                               MeasClinchChartValues(station, bpd, charted, step));
 }
 
-void frmMeas::setBusyPointer(bool busy)
-{
-    if (busy)
-        setCursor(Qt::WaitCursor);
-    else
-        unsetCursor();
-}
-
-void frmMeas::showStationCycle(int16_t station, bool curve, bool windows, int16_t showEnvelope, int16_t showTrend,
-                               uint8_t fill)
+void frmMeas::drawStationCycle(int16_t station, const MeasCycleDrawing& drawing)
 {
     if (station < 0 || station >= kStations)
         return;
     CWGraph& g = *graph[static_cast<size_t>(station)];
-    if (curve)
+    if (drawing.curve)
         fkt_MeasureShowCurveMeasure(this, g, -1, station);
-    if (windows) {
+    if (drawing.windows) {
         fkt_MeasureShowMeasData(g);
         fkt_MeasureRefreshWindows(g, fkt_MeasureIsDataWindowOpen());
     } else {
         fkt_MeasureSetWindowsOff(g);
     }
-    fkt_HkShowHuellkurve(g, showEnvelope, fill);
-    sub_HkShowTrendkurve(g, showTrend, fill);
+    fkt_HkShowHuellkurve(g, drawing.showEnvelope, drawing.fill);
+    sub_HkShowTrendkurve(g, drawing.showTrend, drawing.fill);
+}
+
+void frmMeas::showStation(const MeasStationView& view)
+{
+    if (view.station < 0 || view.station >= lvwDeviceList->topLevelItemCount())
+        RaiseRuntimeError(kErrSubscript);
+    const auto s = static_cast<size_t>(view.station);
+    if (m_shown.size() <= s)
+        m_shown.resize(s + 1);
+    ShownStation& kept = m_shown[s];
+    kept.view = view;
+    kept.view.drawing = nullptr;
+    kept.dirty = true;
+    if (view.drawing) {
+        // The cycle data holds the cycle only now: the graph takes it at once.
+        const bool outer = !m_inReport;
+        m_inReport = true;
+        drawStationCycle(view.station, *view.drawing);
+        if (outer)
+            m_inReport = false;
+    }
+    if (!timRedraw->isActive() && !m_unloading)
+        timRedraw->start();
+}
+
+bool frmMeas::redrawPending() const
+{
+    return std::any_of(m_shown.begin(), m_shown.end(), [](const ShownStation& s) { return s.dirty; });
+}
+
+void frmMeas::redrawStations()
+{
+    if (m_unloading)
+        return;
+    if (m_inReport) {
+        // Events that a report's drawing lets run: the redraw follows the report.
+        timRedraw->start();
+        return;
+    }
+    const int rows = lvwDeviceList->topLevelItemCount();
+    const bool group = deviceGroup().bytGroupActive == 1;
+    int16_t transferring = -1;
+    for (size_t s = 0; s < m_shown.size(); ++s) {
+        ShownStation& kept = m_shown[s];
+        if (kept.view.transferring)
+            transferring = static_cast<int16_t>(s);
+        if (!kept.dirty)
+            continue;
+        kept.dirty = false;
+        const int row = static_cast<int>(s) + 1;
+        if (kept.view.cycles == kept.shownCycles || row > rows)
+            continue;
+        kept.shownCycles = kept.view.cycles;
+        TrapErrorsHandled(
+            [&] {
+                QTreeWidgetItem* item = lvwDeviceList->topLevelItem(row - 1);
+                const QStringList texts = MeasStationRowTexts(kept.view);
+                for (int column = 3; column < kMeasStationColumns; ++column)
+                    if (item->text(column) != texts[column - 3])
+                        item->setText(column, texts[column - 3]);
+                if (group || selectedStationTab() == row)
+                    showStatisticChart(static_cast<int16_t>(s));
+                sub_MeasSetGraphCaption(*this, static_cast<uint8_t>(row));
+                if (row == measModeState().bytSelectedStation)
+                    showStationDetails(row);
+            },
+            [&](const RuntimeError& e) {
+                errorInfo().strErrDescription = e.description;
+                errorInfo().lngErrNumber = e.number;
+                sub_MeasAddMessage(static_cast<int16_t>(s), 143, fkt_SystemGetText(kTextUnknownMeasError));
+            });
+    }
+    sub_MeasShowTransferMarks(*this, transferring);
+    if (transferring >= 0)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
 }
 
 }  // namespace tormelle

@@ -131,7 +131,8 @@ TEST_F(MeasWindow, PollsFetchesPausesAndStopsThroughTheEndButton)
     ASSERT_TRUE(WaitFor([&] { return Received(first).contains(QStringLiteral("MSTA?")); }));
 
     first->finishCycle();
-    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 1; }));
+    // The window draws what the cycle changed after the pass.
+    ASSERT_TRUE(WaitFor([&] { return measModeState().lngCycleCount == 1 && !f->redrawPending(); }));
     EXPECT_EQ(f->lvwDeviceList->topLevelItem(0)->text(8), QStringLiteral("IO"));
     ASSERT_TRUE(WaitFor([&] { return f->stbMeasPanel[1]->text().contains(QStringLiteral("1 ")); }));
 
@@ -207,7 +208,8 @@ TEST_F(MeasWindow, ACycleIsShownInTheRowTheDetailsTheCaptionAndTheHourlyCounters
     EXPECT_FALSE(f->tabDetails->isTabVisible(6));
     const int hour = QTime::currentTime().hour();
     first->finishCycle();
-    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 1; }));
+    // The window draws what the cycle changed after the pass.
+    ASSERT_TRUE(WaitFor([&] { return measModeState().lngCycleCount == 1 && !f->redrawPending(); }));
     QTreeWidgetItem* row = f->lvwDeviceList->topLevelItem(0);
     EXPECT_EQ(row->text(8), QStringLiteral("IO"));
     EXPECT_TRUE(row->text(9).contains(QLatin1Char(' ') + Text(7851) + QLatin1Char(' ')));
@@ -271,7 +273,7 @@ TEST_F(MeasWindow, TheClinchThicknessOfACycleFillsItsChartsAndFrames)
     ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 1; }));
     first->setParameter(1, "RBWE", "2.000");
     first->finishCycle();
-    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return measModeState().lngCycleCount == 2 && !f->redrawPending(); }));
 
     // The run chart: the first value as measured and as charted, then the second; its Y axis one
     // step (a twentieth of the limit span) beyond the limits; the bands filled.
@@ -293,7 +295,7 @@ TEST_F(MeasWindow, TheClinchThicknessOfACycleFillsItsChartsAndFrames)
     first->setParameter("DERG", "IO,1,NIO,0");
     first->setParameter(1, "BPWE", "5.500");
     first->finishCycle();
-    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return measModeState().lngCycleCount == 3 && !f->redrawPending(); }));
     for (const char* name : {"labBpdMesswertWert", "labBpdMinimumWert", "labBpdMaximumWert"})
         EXPECT_EQ(label(name)->text(), QStringLiteral("-")) << name;
     EXPECT_EQ(label("labBpdBewertungWert")->text(), QStringLiteral("NOK"));
