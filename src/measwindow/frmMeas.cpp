@@ -310,6 +310,7 @@ frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
     };
     timMeasure = makeTimer("timMeasure", kPassMs);
     timMeasure->setSingleShot(true);
+    timMeasure->setTimerType(Qt::PreciseTimer);
     timFormQuit = makeTimer("timFormQuit", 500);
     timPassedTime = makeTimer("timPassedTime", 1000);
     timConfigGraph = makeTimer("timConfigGraph", 500);
@@ -750,6 +751,11 @@ void frmMeas::chkMultigraph_Click() { chkMultigraph->setEnabled(false); }
 void frmMeas::timMeasure_Timer()
 {
     AppState& app = appState();
+    // A pass that falls due while one runs (its poll and fetch let events run) follows it at once.
+    if (m_inPass) {
+        m_passDue = true;
+        return;
+    }
     // One exchange with the instruments at a time: a pass that falls due while another exchange
     // waits for its answer (a reservation renewal, say) runs when that exchange has ended.
     if (LinkDeferPass(this, "timMeasure", [this] {
@@ -759,9 +765,15 @@ void frmMeas::timMeasure_Timer()
         timMeasure->stop();
         return;
     }
+    m_inPass = true;
+    m_passDue = false;
     TrapErrorsHandled(
         [&] {
-            timMeasure->stop();
+            // The next pass falls due a pass interval after this one began, as in a plain loop.
+            if (app.intMeasState < kMeasStopRequested && !m_unloading)
+                armPass();
+            else
+                timMeasure->stop();
             sub_SerialSpsPoll();
             if (app.intMeasState < kMeasStopRequested) {
                 if (!timPassedTime->isActive())
@@ -776,23 +788,45 @@ void frmMeas::timMeasure_Timer()
                                           QStringLiteral("Changed"), 1);
                     chkMultigraph->setEnabled(true);
                 }
-                subMeasGraphLayout();
+                // The graphs are laid out again only when what they are laid out by may have changed.
+                if (layoutMayHaveChanged())
+                    subMeasGraphLayout();
                 subMeasServeGraphRequests();
                 const int selected = tabDevice->currentIndex() + 1;
                 if (selected >= 1 && selected != measModeState().bytSelectedStation)
                     subMeasSwitchStation(selected);
-                if (app.intMeasState < kMeasStopRequested && !m_unloading)
-                    armPass();
             }
             app.bMeasTickBusy = false;
         },
         [&](const RuntimeError& e) {
-            if (!m_unloading)
-                armPass();
             errorInfo().strErrDescription = e.description;
             errorInfo().lngErrNumber = e.number;
             sub_MeasAddMessage(-1, 143, fkt_SystemGetText(kTextUnknownMeasError));
         });
+    m_inPass = false;
+    if (m_unloading || app.intMeasState >= kMeasStopRequested)
+        timMeasure->stop();
+    else if (m_passDue || !timMeasure->isActive())
+        timMeasure->start(m_passDue ? 0 : (app.intMeasState == kMeasPaused ? kPausedPassMs : kPassMs));
+    m_passDue = false;
+}
+
+bool frmMeas::layoutMayHaveChanged()
+{
+    const std::optional<RegistryStamp> stamp = RegistryFollowedStamp();
+    LayoutKey key;
+    key.frame = frameGeometry().size();
+    key.details = cmdDetails->text();
+    key.page = tabDetails->currentIndex();
+    key.pages = tabDetails->geometry();
+    key.state = windowState();
+    key.multi = chkMultigraph->isChecked();
+    key.selected = measModeState().bytSelectedStation;
+    key.count = measModeState().bytStationCount;
+    const bool same = stamp && m_layoutKey && *m_layoutKey == key && m_layoutReads.stamp == stamp
+                      && (!m_layoutReads.changed || (m_singlePlacement.valid && !key.multi));
+    m_layoutKey = key;
+    return !same;
 }
 
 void frmMeas::armPass()

@@ -9,6 +9,8 @@
 #include "settings/modRegistry.h"
 
 #include <QDateTime>
+#include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -252,7 +254,25 @@ private:
         int32_t shownCycles = 0;  ///< the view's cycle count when its values were last shown
     };
     std::vector<ShownStation> m_shown;
-    bool m_inReport = false;  ///< a report of the engine runs (its cycle's drawing lets events run)
+    bool m_inReport = false;
+    bool m_inPass = false;   ///< a pass of timMeasure runs
+    bool m_passDue = false;  ///< timMeasure fell due while a pass ran
+    /// What the graphs' layout follows besides the store, as the pass last saw it.
+    struct LayoutKey {
+        QSize frame;
+        QString details;  ///< cmdDetails' text: the details shown or hidden
+        int page = 0;
+        QRect pages;
+        Qt::WindowStates state;
+        bool multi = false;
+        int selected = 0;
+        int count = 0;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    std::optional<LayoutKey> m_layoutKey;
+    /// False when the layout would change nothing: nothing it follows changed since the last pass,
+    /// and the single view stands as placed (or "Changed" is not set).
+    bool layoutMayHaveChanged();  ///< a report of the engine runs (its cycle's drawing lets events run)
     bool m_unloading = false;
     bool m_resizing = false;
     bool m_messagesMarked = false;
