@@ -228,8 +228,11 @@ void BM_OneLevelThreeCycle(benchmark::State& state)
     state.counters["commands"] = static_cast<double>(commandCount);
     state.counters["fetch_ms"] = wall * 1000.0 / kRounds;
     state.counters["baseline_ms"] = baseWall * 1000.0 / kRounds;
-    std::printf("one level-3 cycle: %.2f ms, baseline %.2f ms (%lld commands)\n", wall * 1000.0 / kRounds,
-                baseWall * 1000.0 / kRounds, static_cast<long long>(commandCount));
+    state.counters["fetch_cpu_ms"] = cpu * 1000.0 / kRounds;
+    state.counters["baseline_cpu_ms"] = baseCpu * 1000.0 / kRounds;
+    std::printf("one level-3 cycle: %.2f ms, baseline %.2f ms (%lld commands); CPU %.2f ms, baseline %.2f ms\n",
+                wall * 1000.0 / kRounds, baseWall * 1000.0 / kRounds, static_cast<long long>(commandCount),
+                cpu * 1000.0 / kRounds, baseCpu * 1000.0 / kRounds);
     bench::ReportGoal("one-cycle fetch wall", wallRatio, "x baseline", "<=", 1.5);
     bench::ReportGoal("one-cycle fetch CPU", cpuRatio, "x baseline", "<=", 3.0);
 }
