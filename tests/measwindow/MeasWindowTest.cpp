@@ -256,6 +256,35 @@ TEST_F(MeasWindow, ACycleIsShownInTheRowTheDetailsTheCaptionAndTheHourlyCounters
     DumpWindow(f, QStringLiteral("frmMeas_after_cycle"));
 }
 
+TEST_F(MeasWindow, TheGraphFollowsTheWindowAndItsPagesWhileMeasuring)
+{
+    // The passes lay the graphs out only when what they follow changed: a new size, the page, the
+    // station shown. Each of them still reaches the graph.
+    sub_RegistrySaveSetting(QStringLiteral("MeasMaximizedDialog"), QStringLiteral("1"));
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, 0), 1);
+    frmMeas* f = frmMeas::instance();
+    ASSERT_NE(f, nullptr);
+    f->tabDetails->setCurrentIndex(2);
+    CWGraph* g = f->graph[0];
+    ASSERT_TRUE(WaitFor([&] { return !g->isHidden(); }));
+    const int before = g->width();
+    f->resize(f->width() + 200, f->height());
+    ASSERT_TRUE(WaitFor([&] { return g->width() >= before + 150; })) << g->width() << " " << before;
+    // Another page and back: the graph shows again, laid out for the window as it is now.
+    f->tabDetails->setCurrentIndex(4);
+    const int now = g->width();
+    f->resize(f->width() - 100, f->height());
+    f->tabDetails->setCurrentIndex(2);
+    ASSERT_TRUE(WaitFor([&] { return g->width() <= now - 80 && !g->isHidden(); })) << g->width() << " " << now;
+    // Many idle passes later the graph stands where it was laid out.
+    const QRect placed = g->geometry();
+    ForgetReceived();
+    qsizetype polls = 0;
+    ASSERT_TRUE(WaitFor([&] { return (polls += Received(first).count(QStringLiteral("MSTA?"))) >= 20; }));
+    EXPECT_EQ(g->geometry(), placed);
+    EXPECT_FALSE(g->isHidden());
+}
+
 TEST_F(MeasWindow, TheClinchThicknessOfACycleFillsItsChartsAndFrames)
 {
     DeviceSlot& device = deviceList().slot(0);
