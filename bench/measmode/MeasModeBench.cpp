@@ -8,7 +8,9 @@
 // And 32 stations that finish a 4000-point cycle every second each (a cycle that ends while one waits
 // is held back, so none is lost at the instruments), with the shipped time-out (5000 ms, one attempt):
 // cycles fetched per second with 5 % of all answers lost, beside the same stations without loss in
-// the same run. Goal: >= 0.9 x the loss-free figure.
+// the same run. Goal: >= 0.9 x the loss-free figure; and the "MSTA?" polls answered per second in the
+// same two runs: a lost answer must not hold the other stations' polls. Goal: >= 0.8 x the loss-free
+// run's.
 // And the same line with one station that stops answering its polls, at the shipped time-out, beside
 // the same line with every station answering: the other 31 stations' cycles fetched per second
 // (goal >= 0.9 x the all-answering figure) and the longest time in which no cycle was fetched
@@ -19,6 +21,7 @@
 #include "link/modEthernetLink.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasStart.h"
+#include "measmode/modMeasTick.h"
 #include "measwindow/frmMeas.h"
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceTable.h"
@@ -64,8 +67,9 @@ double CpuSeconds() { return bench::CpuSeconds(RUSAGE_SELF); }
 quint16 FreePort() { return bench::FreeStationPort(kStations, true); }
 
 struct Figures {
-    double perSecond = 0;     ///< polls (idle stations) or fetched cycles a second
-    double cpuPerSecond = 0;  ///< CPU seconds per second (fraction of a core)
+    double perSecond = 0;       ///< polls (idle stations) or fetched cycles a second
+    double cpuPerSecond = 0;    ///< CPU seconds per second (fraction of a core)
+    double pollsPerSecond = 0;  ///< "MSTA?" polls answered a second (runs with cycles)
 };
 
 /// The baseline: a 1 ms timer, one blocking "MSTA?" per tick, the stations in turn.
@@ -234,13 +238,15 @@ BENCHMARK(BM_MeasModeIdleStations)->Unit(benchmark::kSecond)->Iterations(1);
 Figures RunCycles(bench::SimulatorProcess& simulator, int seconds)
 {
     const int32_t before = measModeState().lngCycleCount;
+    const int64_t pollsBefore = MeasPollsAnswered();
     simulator.control("start");
     const double cpu = CpuSeconds();
     QElapsedTimer clock;
     clock.start();
     bench::RunEventsFor(seconds * 1000);
     const double elapsed = clock.elapsed() / 1000.0;
-    return {(measModeState().lngCycleCount - before) / elapsed, (CpuSeconds() - cpu) / elapsed};
+    return {(measModeState().lngCycleCount - before) / elapsed, (CpuSeconds() - cpu) / elapsed,
+            static_cast<double>(MeasPollsAnswered() - pollsBefore) / elapsed};
 }
 
 void BM_MeasModeLostAnswers(benchmark::State& state)
@@ -274,6 +280,10 @@ void BM_MeasModeLostAnswers(benchmark::State& state)
         }
     }
     const double ratio = clean.perSecond > 0 ? lossy.perSecond / clean.perSecond : 0.0;
+    const double pollRatio = clean.pollsPerSecond > 0 ? lossy.pollsPerSecond / clean.pollsPerSecond : 0.0;
+    state.counters["polls_per_s"] = lossy.pollsPerSecond;
+    state.counters["baseline_polls_per_s"] = clean.pollsPerSecond;
+    state.counters["poll_ratio"] = pollRatio;
     state.counters["cycles_per_s"] = lossy.perSecond;
     state.counters["baseline_cycles_per_s"] = clean.perSecond;
     state.counters["cycle_ratio"] = ratio;
@@ -282,7 +292,10 @@ void BM_MeasModeLostAnswers(benchmark::State& state)
     std::printf("32 stations, a cycle a second each: %.1f cycles fetched per second with 5 %% of the answers lost, "
                 "%.1f without loss; CPU %.1f %% and %.1f %% of a core\n",
                 lossy.perSecond, clean.perSecond, lossy.cpuPerSecond * 100, clean.cpuPerSecond * 100);
+    std::printf("\"MSTA?\" polls answered per second: %.0f with 5 %% of the answers lost, %.0f without loss\n",
+                lossy.pollsPerSecond, clean.pollsPerSecond);
     bench::ReportGoal("32 stations, 5 % of answers lost: cycles fetched", ratio, "x the loss-free figure", ">=", 0.9);
+    bench::ReportGoal("32 stations, 5 % of answers lost: MSTA? polls", pollRatio, "x the loss-free run's", ">=", 0.8);
 }
 BENCHMARK(BM_MeasModeLostAnswers)->Unit(benchmark::kSecond)->Iterations(1);
 

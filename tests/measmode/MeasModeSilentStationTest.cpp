@@ -176,3 +176,38 @@ TEST_F(MeasModeSilentStation, ASilentStationRestsAndTheOthersGoOn)
     EXPECT_FALSE(LinkStationSilent(1));
     EXPECT_EQ(measModeState().lngCycleCount, 8);
 }
+
+// A poll whose answer was lost holds no other station: while its repeat is not due yet (the clock
+// stands), the others are polled and their cycles fetched; once it is due the station is asked
+// again, its answer is taken and its waiting cycle fetched once, without a pause.
+TEST_F(MeasModeSilentStation, APollWhoseAnswerWasLostHoldsNoOtherStation)
+{
+    sim::InstrumentStation* lossy = stations[1];
+    FaultRule lost(FaultKind::NoAnswer, "MSTA?");
+    lost.count = 1;
+    lossy->faults().add(lost);
+    lossy->finishCycle();
+    Freeze(Now());
+    for (int round = 1; round <= 3; ++round) {
+        stations[0]->finishCycle();
+        stations[2]->finishCycle();
+        ASSERT_TRUE(TickUntil([&] { return delivered[0].size() == size_t(round) && delivered[2].size() == size_t(round); }))
+            << "round " << round;
+    }
+    EXPECT_EQ(Received(lossy), List({"MSTA?"})) << "asked again before its repeat was due";
+    EXPECT_TRUE(delivered[1].empty());
+
+    Run(Now());
+    ASSERT_TRUE(TickUntil([&] { return delivered[1].size() == 1; }));
+    Ticks(10);
+    const QStringList asked = Received(lossy);
+    ASSERT_GE(asked.size(), 2);
+    EXPECT_EQ(asked.first(), QStringLiteral("MSTA?")) << "the repeat of the lost poll comes first";
+    EXPECT_EQ(asked.count(QStringLiteral("REDY!")), 1);
+    EXPECT_EQ(delivered[1], (std::vector<qint64>{1}));
+    EXPECT_EQ(delivered[0], (std::vector<qint64>{1, 2, 3}));
+    EXPECT_EQ(delivered[2], (std::vector<qint64>{1, 2, 3}));
+    EXPECT_FALSE(lossy->cycleWaiting());
+    EXPECT_FALSE(LinkStationSilent(1));
+    EXPECT_EQ(measModeState().lngCycleCount, 7);
+}
