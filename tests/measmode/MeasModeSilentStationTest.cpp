@@ -255,6 +255,7 @@ TEST_F(MeasModeSilentStation, APollWhoseAnswerWasLostHoldsNoOtherStation)
             << "round " << round;
     }
     EXPECT_EQ(Received(lossy), List({"MSTA?"})) << "asked again before its repeat was due";
+    EXPECT_FALSE(LinkStationSilent(1)) << "its poll's wait was over before the others were served";
     EXPECT_TRUE(delivered[1].empty());
 
     Run(Now());
