@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -435,6 +436,42 @@ bool& queryAside()
     return aside;
 }
 
+/// The answer wait of the query sent last: its time-out, the wait before a repeat (which doubles
+/// with every repeat) and the shorter wait before the first repeat when answers are known to come
+/// sooner.
+struct AnswerWaitPlan {
+    int32_t timeout = 0;
+    int32_t step = 0;
+    int32_t firstStep = 0;
+};
+AnswerWaitPlan AnswerWaitTimes();
+
+/// How soon the first reply to a query comes (smoothed, with its spread, as a transport estimates
+/// its round trip), for short and long answers apart; learnt from queries answered at their first
+/// request only.
+struct ReplyTimes {
+    double meanMs = -1;
+    double spreadMs = 0;
+};
+ReplyTimes& replyTimes(bool longAnswer)
+{
+    static ReplyTimes times[2];
+    return times[longAnswer ? 1 : 0];
+}
+
+void NoteReplyTime(bool longAnswer, std::chrono::steady_clock::time_point sentAt)
+{
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sentAt).count();
+    ReplyTimes& t = replyTimes(longAnswer);
+    if (t.meanMs < 0) {
+        t.meanMs = ms;
+        t.spreadMs = ms / 2;
+        return;
+    }
+    t.spreadMs = 0.75 * t.spreadMs + 0.25 * std::abs(ms - t.meanMs);
+    t.meanMs = 0.875 * t.meanMs + 0.125 * ms;
+}
+
 /// A query that waits aside for its station's answer.
 struct AsideQuery {
     AsideQuery(int16_t s, const QString& c, EthernetExchange x) : slot(s), command(c), answers(std::move(x)) {}
@@ -449,6 +486,9 @@ struct AsideQuery {
     int32_t step = 0;        ///< the wait before the next repeat
     int heard = 0;
     int16_t attempt = 0;     ///< attempts made before this one (CommContext intRetryCount)
+    bool longAnswer = false;
+    bool repeated = false;   ///< asked again in this attempt
+    std::chrono::steady_clock::time_point sentAt;
 };
 
 std::vector<std::shared_ptr<AsideQuery>>& asideQueries()
@@ -494,6 +534,10 @@ void AwaitPromptly(AsideQuery& q)
     waiting.LimitTo(until);
     for (;;) {
         q.answers.Take(q.rx);
+        if (q.heard == 0 && !q.repeated && q.answers.Heard() > 0) {
+            NoteReplyTime(q.longAnswer, q.sentAt);
+            q.repeated = true;  // one sample per attempt
+        }
         if (q.answers.Decided() || q.answers.Collector().SeveralAnswers())
             return;
         if (std::chrono::steady_clock::now() >= until || Passed(q.deadline)) {
@@ -507,16 +551,16 @@ void AwaitPromptly(AsideQuery& q)
 }
 
 /// Starts an attempt of the query: its deadline and repeats as the plain answer wait has them.
-void StartAttempt(AsideQuery& q, int32_t timeout, int32_t step)
+void StartAttempt(AsideQuery& q, int32_t timeout, int32_t step, int32_t firstStep)
 {
     q.deadline = DeadlineAfter(timeout);
     q.step = step;
-    q.repeatAt = DeadlineAfter(step);
+    q.repeatAt = DeadlineAfter(firstStep);
+    q.sentAt = std::chrono::steady_clock::now();
     q.heard = 0;
 }
 
 /// The plain answer wait's time-out and first repeat step of the query sent last.
-std::pair<int32_t, int32_t> AnswerWaitTimes();
 
 /// Looks at the query after its (first or repeated) request or at its station's next turn; returns
 /// its result and drops it once decided, else kLinkAnswerAwaited.
@@ -536,6 +580,7 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
             q.answers.Repeated(MakeExchange(q.slot, q.command));
             q.step *= 2;
             q.repeatAt = DeadlineAfter(q.step);
+            q.repeated = true;
             AwaitPromptly(q);
         }
     }
@@ -567,8 +612,9 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         PutRequest(q.slot, q.command, false);
         q.answers = QueryAnswers(MakeExchange(q.slot, q.command));
         q.rx.clear();
-        const auto [timeout, step] = AnswerWaitTimes();
-        StartAttempt(q, timeout, step);
+        const AnswerWaitPlan plan = AnswerWaitTimes();
+        StartAttempt(q, plan.timeout, plan.step, plan.firstStep);
+        q.repeated = false;
         AwaitPromptly(q);
         return LookAside(query, answer);
     }
@@ -649,7 +695,12 @@ int16_t EthernetResumeQuery(int16_t slot, QString& answer)
     return LookAside(q, answer);
 }
 
-void resetEthernetQueriesAside() { asideQueries().clear(); }
+void resetEthernetQueriesAside()
+{
+    asideQueries().clear();
+    replyTimes(false) = {};
+    replyTimes(true) = {};
+}
 
 void sub_EthernetRequireBound(Socket& socket)
 {
@@ -740,22 +791,34 @@ bool IsIdentityQuery(const QString& command)
 
 int32_t IdentityPause() { return static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * 200.0)); }
 
-std::pair<int32_t, int32_t> AnswerWaitTimes()
+AnswerWaitPlan AnswerWaitTimes()
 {
     const CommContext& ctx = commContext();
+    const bool longAnswer = ctx.intLongAnswer == kTrue;
+    const double factor = appSettings().sngTimeoutFactor;
+    AnswerWaitPlan plan;
     // A long answer gets 6000 ms more; the raised wait is this exchange's alone.
-    int32_t timeout = ctx.lngAnswerTimeout + (ctx.intLongAnswer == kTrue ? 6000 : 0);
+    plan.timeout = ctx.lngAnswerTimeout + (longAnswer ? 6000 : 0);
     if (pollWait())
-        timeout = std::min(timeout, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * kEthernetPollWaitMs)));
+        plan.timeout = std::min(plan.timeout, static_cast<int32_t>(RoundHalfEven(factor * kEthernetPollWaitMs)));
     // A query whose answer does not come is asked again early: a lost datagram costs a fraction of
     // a second, not the whole time-out. The first wait is short, each further one twice as long,
     // all within the time-out; while the blocks of an answer keep coming, nothing is asked again.
     // An answer to any of the requests counts; a late one of an earlier query is told apart by its
-    // sequence number and dropped.
-    int32_t step = static_cast<int32_t>(RoundHalfEven(
-        appSettings().sngTimeoutFactor * (ctx.intLongAnswer == kTrue ? kEthernetLongRepeatMs : kEthernetFirstRepeatMs)));
-    step = std::max(step, IsIdentityQuery(ctx.strLastCommand) ? IdentityPause() : 1);
-    return {timeout, step};
+    // sequence number and dropped. Where the answers are known to come sooner, the first repeat
+    // comes sooner too (the later ones keep their spacing).
+    plan.step = static_cast<int32_t>(RoundHalfEven(factor * (longAnswer ? kEthernetLongRepeatMs : kEthernetFirstRepeatMs)));
+    plan.firstStep = plan.step;
+    const ReplyTimes& t = replyTimes(longAnswer);
+    if (t.meanMs >= 0) {
+        const int32_t least = std::max(1, static_cast<int32_t>(RoundHalfEven(factor * kEthernetLeastRepeatMs)));
+        const auto expected = static_cast<int32_t>(std::ceil(t.meanMs + 4 * t.spreadMs));
+        plan.firstStep = std::clamp(expected, least, std::max(least, plan.step));
+    }
+    const int32_t least = IsIdentityQuery(ctx.strLastCommand) ? IdentityPause() : 1;
+    plan.step = std::max(plan.step, least);
+    plan.firstStep = std::max(plan.firstStep, least);
+    return plan;
 }
 
 }  // namespace
@@ -764,8 +827,11 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
 {
     CommContext& ctx = commContext();
     answer.clear();
-    const auto [timeout, firstStep] = AnswerWaitTimes();
+    const AnswerWaitPlan plan = AnswerWaitTimes();
+    const int32_t timeout = plan.timeout;
     const QString command = ctx.strLastCommand;
+    const bool longAnswer = ctx.intLongAnswer == kTrue;
+    const auto sentAt = std::chrono::steady_clock::now();
     const bool identity = IsIdentityQuery(command);
     if (queryAside() && !identity) {
         // The answer is awaited aside once it does not come at once: the caller goes on meanwhile.
@@ -776,17 +842,28 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
         query->port = peer.port;
         query->rx = std::exchange(ctx.arrRxBytes, QByteArray());
         query->attempt = ctx.intRetryCount;
-        StartAttempt(*query, timeout, firstStep);
+        query->longAnswer = longAnswer;
+        StartAttempt(*query, timeout, plan.step, plan.firstStep);
         asideQueries().push_back(query);
         AwaitPromptly(*query);
         return LookAside(query, answer);
     }
     const int32_t deadline = DeadlineAfter(timeout);
     const int32_t identityPause = IdentityPause();
-    int32_t step = firstStep;
-    int32_t repeatAt = DeadlineAfter(step);
+    int32_t step = plan.step;
+    int32_t repeatAt = DeadlineAfter(plan.firstStep);
+    bool repeated = false;
     int heard = 0;
     QueryAnswers answers(MakeExchange(slot, ctx.strLastCommand));
+    // How soon the first reply came, when it answered the first request.
+    bool sampled = identity;
+    const auto sample = [&] {
+        if (!sampled && answers.Heard() > 0) {
+            sampled = true;
+            if (!repeated)
+                NoteReplyTime(longAnswer, sentAt);
+        }
+    };
     AnswerWait waiting;
     for (;;) {
         if (answers.Decided())
@@ -801,6 +878,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
             LinkSleep(std::min(identityPause, std::max(0, LinkMsUntil(deadline))));
         }
         answers.Take(ctx.arrRxBytes);
+        sample();
         if (answers.Collector().SeveralAnswers())
             return Apply(answers.Collector().Several(), slot, deadline, ctx.strLastCommand);
         if (answers.Decided())
@@ -820,6 +898,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
             answers.Repeated(MakeExchange(slot, ctx.strLastCommand));
             step *= 2;
             repeatAt = DeadlineAfter(step);
+            repeated = true;
         }
         waiting.Next(EarlierDeadline(deadline, repeatAt));
     }

@@ -23,6 +23,11 @@ class Socket;
 /// A long answer (a curve) gets a longer first wait.
 inline constexpr int32_t kEthernetFirstRepeatMs = 20;
 inline constexpr int32_t kEthernetLongRepeatMs = 50;
+/// Where the stations' first replies are known to come sooner, the first repeat comes once the
+/// usual reply time and four times its spread have passed, but no sooner than this [ms, times
+/// [INTERFACE] TimeoutFactor] and no later than the waits above; the repeats after it keep their
+/// spacing.
+inline constexpr int32_t kEthernetLeastRepeatMs = 3;
 
 /// How long a set command whose lost acknowledgement its caller finds out for itself (by asking the
 /// instrument) waits for the acknowledgement over Ethernet [ms, times [INTERFACE] TimeoutFactor].
@@ -97,7 +102,8 @@ bool EthernetQueryAwaited(int16_t slot);
 /// have ended), else kLinkAnswerAwaited; a repeat that fell due is sent, and its answer waited for as
 /// briefly as the first one's. kLinkNothingDone when none waits.
 int16_t EthernetResumeQuery(int16_t slot, QString& answer);
-/// Forgets every query that waits aside (measurement mode starts or ends; a fresh link state).
+/// Forgets every query that waits aside and the reply times learnt (measurement mode starts or ends;
+/// a fresh link state).
 void resetEthernetQueriesAside();
 
 /// Where the answers of the request sent last must come from.
