@@ -472,6 +472,17 @@ void NoteReplyTime(bool longAnswer, std::chrono::steady_clock::time_point sentAt
     t.meanMs = 0.875 * t.meanMs + 0.125 * ms;
 }
 
+/// The learnt wait after which a reply is overdue [ms]: the usual reply time and four times its
+/// spread, no shorter than `least` and no longer than `most`; `most` while nothing is learnt.
+int32_t OverdueAfter(bool longAnswer, int32_t least, int32_t most)
+{
+    const ReplyTimes& t = replyTimes(longAnswer);
+    if (t.meanMs < 0)
+        return most;
+    const auto expected = static_cast<int32_t>(std::ceil(t.meanMs + 4 * t.spreadMs));
+    return std::clamp(expected, least, std::max(least, most));
+}
+
 /// A query that waits aside for its station's answer.
 struct AsideQuery {
     AsideQuery(int16_t s, const QString& c, EthernetExchange x) : slot(s), command(c), answers(std::move(x)) {}
@@ -528,7 +539,8 @@ AsideQuery* asideQueryFor(const QString& sender, quint16 port, const QByteArray&
 /// real time: it holds the caller, not the query.
 void AwaitPromptly(AsideQuery& q)
 {
-    const int32_t prompt = std::max(1, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * kEthernetAsidePromptMs)));
+    const int32_t prompt = OverdueAfter(
+        false, 1, std::max(1, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * kEthernetAsidePromptMs))));
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(prompt);
     AnswerWait waiting(q.rx);
     waiting.LimitTo(until);
@@ -641,9 +653,12 @@ int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
     // "MAST!" waits 1000 ms for its acknowledgement; the raised wait is this exchange's alone.
     const bool mast = command.left(6).toUpper().startsWith(QLatin1String("MAST!"));
     int32_t wait = mast ? 1000 : ctx.lngAnswerTimeout;
-    if (briefAcknowledgement())
-        wait = std::min(wait, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor
-                                                                  * kEthernetBriefAcknowledgementMs)));
+    if (briefAcknowledgement()) {
+        // Its caller finds out what became of it: no longer than a reply is overdue.
+        const double factor = appSettings().sngTimeoutFactor;
+        wait = std::min(wait, OverdueAfter(false, std::max(1, static_cast<int32_t>(RoundHalfEven(factor * kEthernetLeastRepeatMs))),
+                                           static_cast<int32_t>(RoundHalfEven(factor * kEthernetBriefAcknowledgementMs))));
+    }
     if (pollWait())
         wait = std::min(wait, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * kEthernetPollWaitMs)));
     const int32_t deadline = DeadlineAfter(wait);
@@ -809,12 +824,8 @@ AnswerWaitPlan AnswerWaitTimes()
     // comes sooner too (the later ones keep their spacing).
     plan.step = static_cast<int32_t>(RoundHalfEven(factor * (longAnswer ? kEthernetLongRepeatMs : kEthernetFirstRepeatMs)));
     plan.firstStep = plan.step;
-    const ReplyTimes& t = replyTimes(longAnswer);
-    if (t.meanMs >= 0) {
-        const int32_t least = std::max(1, static_cast<int32_t>(RoundHalfEven(factor * kEthernetLeastRepeatMs)));
-        const auto expected = static_cast<int32_t>(std::ceil(t.meanMs + 4 * t.spreadMs));
-        plan.firstStep = std::clamp(expected, least, std::max(least, plan.step));
-    }
+    plan.firstStep = OverdueAfter(longAnswer, std::max(1, static_cast<int32_t>(RoundHalfEven(factor * kEthernetLeastRepeatMs))),
+                                  plan.step);
     const int32_t least = IsIdentityQuery(ctx.strLastCommand) ? IdentityPause() : 1;
     plan.step = std::max(plan.step, least);
     plan.firstStep = std::max(plan.firstStep, least);

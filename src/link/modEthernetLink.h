@@ -30,7 +30,8 @@ inline constexpr int32_t kEthernetLongRepeatMs = 50;
 inline constexpr int32_t kEthernetLeastRepeatMs = 3;
 
 /// How long a set command whose lost acknowledgement its caller finds out for itself (by asking the
-/// instrument) waits for the acknowledgement over Ethernet [ms, times [INTERFACE] TimeoutFactor].
+/// instrument) waits for the acknowledgement over Ethernet [ms, times [INTERFACE] TimeoutFactor]; where
+/// replies are known to come sooner, only until one is overdue (kEthernetLeastRepeatMs at least).
 inline constexpr int32_t kEthernetBriefAcknowledgementMs = 40;
 
 /// While it lives, a set command over Ethernet waits for its acknowledgement no longer than
@@ -74,7 +75,8 @@ private:
 inline constexpr int16_t kLinkAnswerAwaited = -12;
 
 /// How long a query that may wait aside waits for its answer before it is left aside [ms, times
-/// [INTERFACE] TimeoutFactor]: an answer on a sound line comes well within it.
+/// [INTERFACE] TimeoutFactor; where replies are known to come sooner, until one is overdue]: an
+/// answer on a sound line comes well within it.
 inline constexpr int32_t kEthernetAsidePromptMs = 4;
 
 /// While it lives, a query over Ethernet whose answer has not come within kEthernetAsidePromptMs is
