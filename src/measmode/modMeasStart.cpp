@@ -216,6 +216,8 @@ int16_t fkt_MeasInitMeasMode()
     // run asks each one.
     resetLinkStationBackoff();
     resetEthernetQueriesAside();
+    // Every station's row starts the run empty.
+    resetMeasStationViews();
 
     window->clearMessages();
     sub_DeviceSaveMeasmodeList();
