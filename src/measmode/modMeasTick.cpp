@@ -79,7 +79,8 @@ Holding stillHolds(int16_t slot, int32_t piece)
 /// waits as far as this tick is concerned, and the tick moves on.
 bool pollUnlessResting(int16_t slot, int16_t station)
 {
-    if (LinkStationResting(slot))
+    // A station whose poll waits aside for its answer is looked at, not left alone.
+    if (!EthernetQueryAwaited(slot) && LinkStationResting(slot))
         return false;
     return fkt_MeasPollStation(slot, station) == kTrue;
 }
@@ -88,40 +89,65 @@ float secondsOfDay() { return static_cast<float>(Timevalue().GetCurrentTimevalue
 
 bool isGoodResult(const QString& result) { return result.startsWith(QLatin1String("IO")); }
 
+int64_t& pollsAnswered()
+{
+    static int64_t count = 0;
+    return count;
+}
+
 }  // namespace
+
+int64_t MeasPollsAnswered() { return pollsAnswered(); }
 
 int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
 {
     int16_t result = 0;
     return TrapErrorsHandled(
         [&]() -> int16_t {
-            // A serial line: what waits in the input is discarded and pending events run before
-            // the poll. Over UDP the answer wait runs them: it sleeps in the event loop at least
-            // once, since an answer is only ever taken in from there.
-            if (!IsOnEthernet()) {
-                fkt_SerialReadInput();
-                LinkPumpEvents();
-            }
             QString answer;
             int16_t status = kLinkFailed;
+            bool waitedAside = false;
             {
                 // A poll is asked again at the next round: one without an answer holds the other
                 // stations no longer than a short wait, and its station rests for a while.
                 const EthernetPollWait shortWait;
-                status = fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue);
+                if (EthernetQueryAwaited(slot)) {
+                    // Over Ethernet the poll whose answer did not come at once waits aside, while
+                    // the tick polls the others; at the station's turn it is looked at again.
+                    status = EthernetResumeQuery(slot, answer);
+                    waitedAside = true;
+                } else {
+                    // A serial line: what waits in the input is discarded and pending events run
+                    // before the poll. Over UDP the answer wait runs them: it sleeps in the event
+                    // loop at least once, since an answer is only ever taken in from there.
+                    if (!IsOnEthernet()) {
+                        fkt_SerialReadInput();
+                        LinkPumpEvents();
+                    }
+                    const EthernetQueryAside aside;
+                    status = fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue);
+                }
             }
+            // No other exchange with the station until its answer has come or its wait ended.
+            LinkStationAwaited(slot, status == kLinkAnswerAwaited);
+            if (status == kLinkAnswerAwaited)
+                return result;
             if (status != kLinkDone) {
                 if (LinkNothingHeard(status))
                     LinkStationFailed(slot);
                 return result;
             }
             LinkStationAnswered(slot);
+            ++pollsAnswered();
             if (answer == QLatin1String("2")) {
                 sub_SerialTraceWrite(0, 0, QStringLiteral("MEAS 1"), answer, slot);
                 result = kTrue;
                 return result;
             }
-            if (!answer.contains(QLatin1Char('0')))
+            // An answer that waited aside may be old by now: a cycle may have ended since, which the
+            // release below would give away unfetched. Only a waiting cycle ("2", which nothing but
+            // this program releases) counts; anything else is left to the next poll.
+            if (waitedAside || !answer.contains(QLatin1Char('0')))
                 return result;
             // A cycle the instrument finished without the PC fetching it: released, never fetched.
             sub_SerialSetTimeouts(kTimingMeasData, static_cast<int16_t>(appSettings().intBaudrate), 0);
