@@ -299,10 +299,28 @@ TEST_F(CurveArrayCommands, APictureBringsItsRangeAndLeavesTheListEmpty)
     EXPECT_EQ(e.graph->size(), size);
     EXPECT_EQ(e.list->topLevelItemCount(), 0);
     EXPECT_EQ(e.label("labMeasCurves"), QStringLiteral("File: 'picture.qpi'"));
-    // The graph refused the picture's style silently and kept its own.
+    // The graph could not read the picture's style and kept its own: the user is told, naming the file.
     EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.startsWith(fkt_SystemGetText(9852).section(QStringLiteral("%%"), 0, 0)
+                                             + QDir::toNativeSeparators(path)))
+        << ui->boxes[0].text.toStdString();
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("line 1"))) << ui->boxes[0].text.toStdString();
     for (const char* b : {"cmdCurveSave", "cmdCurveClear", "cmdPrintCurveArray", "cmdDesigner"})
         EXPECT_FALSE(e.enabled(b)) << b;
+
+    // A picture whose style is whole loads without a word.
+    const QString whole = dir.path() + QStringLiteral("/whole.qpi");
+    e.graph->ExportStyle(whole);
+    QFile w(whole);
+    ASSERT_TRUE(w.open(QIODevice::Append));
+    w.write(bytes.right(16));
+    w.close();
+    ui->boxes.clear();
+    ui->fileDialogAnswers << whole;
+    EXPECT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), 1);
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    EXPECT_EQ(graphScaleState().sngRangeYMin, -10.0F);
 }
 
 TEST_F(CurveArrayCommands, APictureWithoutACurveRangeIsNamedAndKeepsTheCurvesShown)
