@@ -15,8 +15,6 @@ namespace tormelle {
 namespace {
 
 constexpr int kValueShownLength = 40;
-constexpr int kTextEmpty = 9833;
-constexpr int kTextNotText = 9834;
 constexpr int kTextStrayLine = 9835;
 constexpr int kTextForeign = 9836;
 constexpr int kTextCutShort = 9837;
@@ -189,15 +187,11 @@ IniShape IniCheckShape(const QByteArray& bytes)
     // A file that ends with a line end splits into one more, empty piece.
     const bool endsWithLineEnd = bytes.endsWith('\n');
     const qsizetype count = endsWithLineEnd ? lines.size() - 1 : lines.size();
+    if (const int line = LineNotText(bytes); line > 0)
+        return Found(shape, IniShape::NotText, line, lines[line - 1]);
     bool blank = true;
-    for (qsizetype i = 0; i < count; ++i) {
-        for (const char c : lines[i]) {
-            const auto u = static_cast<unsigned char>(c);
-            if ((u < 0x20 && c != '\t' && c != '\r') || u == 0x7F)
-                return Found(shape, IniShape::NotText, static_cast<int>(i + 1), lines[i]);
-        }
+    for (qsizetype i = 0; i < count; ++i)
         blank = blank && IsBlankLine(lines[i]);
-    }
     if (blank)
         return Found(shape, IniShape::Empty, 0, QByteArray());
     bool inSection = false;
@@ -223,8 +217,8 @@ IniShape IniCheckShape(const QByteArray& bytes)
 QString IniShapeText(const IniShape& shape)
 {
     switch (shape.problem) {
-    case IniShape::Empty: return fkt_SystemGetText(kTextEmpty);
-    case IniShape::NotText: return IniText(kTextNotText, {QString::number(shape.line)});
+    case IniShape::Empty: return fkt_SystemGetText(kTextFileEmpty);
+    case IniShape::NotText: return IniText(kTextLineNotText, {QString::number(shape.line)});
     case IniShape::StrayLine: return IniText(kTextStrayLine, {QString::number(shape.line), ShownLine(shape.text)});
     case IniShape::CutShort: return IniText(kTextCutShort, {QString::number(shape.line), ShownLine(shape.text)});
     case IniShape::None: break;
@@ -290,6 +284,21 @@ QString IniDamagedCopyText(const QString& path, const QString& copyPath)
 {
     return copyPath.isEmpty() ? IniText(kTextNoCopy, {QDir::toNativeSeparators(path)})
                               : IniText(kTextCopyKept, {QDir::toNativeSeparators(copyPath)});
+}
+
+QString DamagedFileGuard::keepCopy(const QString& path)
+{
+    m_damaged = true;
+    const QString copy = IniKeepDamagedCopy(path);
+    m_copied = !copy.isEmpty() || !QFileInfo::exists(path);
+    return IniDamagedCopyText(path, copy);
+}
+
+bool DamagedFileGuard::mayWrite(const QString& path)
+{
+    if (m_damaged && !m_copied && QFileInfo::exists(path))
+        m_copied = !IniKeepDamagedCopy(path).isEmpty();
+    return !m_damaged || m_copied || !QFileInfo::exists(path);
 }
 
 }  // namespace tormelle

@@ -118,4 +118,23 @@ QString IniKeepDamagedCopy(const QString& path);
 /// the file is not written over) with the file's path when copyPath is empty.
 QString IniDamagedCopyText(const QString& path, const QString& copyPath);
 
+/// A file that the program reads and later writes anew whole (the chart layout, the registry
+/// store's file): once a read found it damaged, it is never written over before a copy of it is
+/// kept beside it (IniKeepDamagedCopy).
+class DamagedFileGuard {
+public:
+    /// After a read found the file damaged: keeps the copy and gives the sentence that names it, or
+    /// says that none could be made.
+    QString keepCopy(const QString& path);
+    /// Before the program writes over the file: true when it may (sound, or its copy is kept; a copy
+    /// still missing is tried again).
+    bool mayWrite(const QString& path);
+    /// The file is sound again (read whole, or written anew).
+    void clear() { m_damaged = m_copied = false; }
+
+private:
+    bool m_damaged = false;
+    bool m_copied = false;
+};
+
 }  // namespace tormelle
