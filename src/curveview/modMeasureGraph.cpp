@@ -6,6 +6,7 @@
 #include "curveview/modCurveWindows.h"
 #include "curveview/modDataGraph.h"
 #include "curveview/modMeasureOverlays.h"
+#include "cycledata/modDataProgram.h"
 #include "cycledata/modMeasureRanges.h"
 #include "curveview/modMeasureScale.h"
 #include "records/AppSettings.h"
@@ -228,6 +229,18 @@ int16_t fkt_MeasureIsDataWindowOpen()
     const bool dataWindow = IsFormLoaded(kFormProtocol) || IsFormLoaded(kFormMeasdata) || IsFormLoaded(kFormMeas);
     return static_cast<int16_t>(dataWindow && envelopeEditState().intHkTrendBandShown == kVbTrue ? kVbTrue
                                                                                                 : kVbFalse);
+}
+
+void sub_MeasureShowNoCycle(CWGraph& graph)
+{
+    resetMeasCycleData();
+    MeasCycleData& cycle = measCycleData();
+    cycle.sngCurveX.redim(1);
+    cycle.sngCurveY.redim(1);
+    cycle.intRawX.redim(1);
+    cycle.intRawY.redim(1);
+    sub_DataResetProgramVars();
+    graph.Plots().Item(10).ClearData();
 }
 
 }  // namespace tormelle

@@ -33,6 +33,10 @@ void sub_MeasureShowViewerCurve(CWGraph& graph);
 /// and the grid take the settings' colours. Failures are reported.
 void fkt_MeasureShowAndScaleGraphic(QWidget* form, CWGraph& graph, int16_t autoscale, int16_t keepAxes);
 
+/// What a viewer shows when no cycle is loaded (a file it refused): the cycle data and the program's
+/// evaluation reset, the curve arrays of one empty point, the viewer's curve (plot 10) cleared.
+void sub_MeasureShowNoCycle(CWGraph& graph);
+
 /// -1 when the protocol viewer, the measurement-data viewer or the measurement window is open and
 /// the trend band is shown, else 0.
 int16_t fkt_MeasureIsDataWindowOpen();

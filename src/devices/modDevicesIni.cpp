@@ -7,7 +7,7 @@
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
-#include "settings/modIniCheck.h"
+#include "settings/modFileCheck.h"
 #include "settings/modIniEngine.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modCodec.h"

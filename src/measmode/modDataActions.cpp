@@ -5,7 +5,6 @@
 #include "measmode/modMeasMessages.h"
 #include "measmode/modPartNumbering.h"
 #include "cycledata/modMeasureProtocol.h"
-#include "platform/PlatformBinaryKind.h"
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformLibrary.h"
 #include "platform/PluginInterface.h"
@@ -183,7 +182,8 @@ int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, c
                 RaiseRuntimeError(kErrFileNotFound, problem);
             // A library without the plug-in entries is no program either: the system would not
             // start it (or start it only to fail), so the call fails as a file that is none does.
-            if (PlatformBinaryKindOf(pluginPath) == PlatformBinaryKind::kLibrary)
+            if (const BinaryFileInfo file = PlatformInspectBinaryFile(PluginFileName(pluginPath).constData());
+                file.state == BinaryFileState::Whole && file.library)
                 RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ")
                                                         + pluginPath);
             if (!StartProgram(pluginPath, {fkt_FileGetShortPath(dataFile), fkt_FileGetShortPath(folder)}))

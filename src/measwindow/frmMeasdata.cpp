@@ -982,14 +982,7 @@ void frmMeasdata::cmdLoadData_Click()
 
 void frmMeasdata::showNothingLoaded()
 {
-    resetMeasCycleData();
-    MeasCycleData& cycle = measCycleData();
-    cycle.sngCurveX.redim(1);
-    cycle.sngCurveY.redim(1);
-    cycle.intRawX.redim(1);
-    cycle.intRawY.redim(1);
-    sub_DataResetProgramVars();
-    graph->Plots().Item(10).ClearData();
+    sub_MeasureShowNoCycle(*graph);
     for (const char* name : {"fraSignature", "picSignatureUnknown", "picSignatureOk", "picSignatureFalse"})
         FormControl<QWidget>(this, QLatin1String(name))->setVisible(false);
     labSignature->clear();

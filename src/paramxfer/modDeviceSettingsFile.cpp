@@ -125,28 +125,37 @@ QString Read(const QString& section, const QString& key, const QString& defaultV
     return value;
 }
 
+/// Whether the file holds a section of a parameter file (basic settings or a backup's program).
+bool HoldsParameterSection(const QString& path)
+{
+    const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(path);
+    if (!doc)
+        return false;
+    for (const char* section : {kSectionCommon, kSectionEthernet, kSectionProfibus})
+        if (doc->hasSection(section))
+            return true;
+    for (int k = 0; k < kBackupPrograms; ++k)
+        if (doc->hasSection(fkt_BackupProgramSection(k).toLatin1()))
+            return true;
+    return false;
+}
+
 /// Whether a file chosen to be opened may be read: it holds a section of a parameter file, and a
 /// backup still ends with its checksum section and that checksum fits, or the user takes it as it
 /// is (*incompleteTaken then says whether it was taken cut short). Says why not.
 bool MayReadParameterFile(const QString& path, bool* incompleteTaken)
 {
     *incompleteTaken = false;
-    const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(path);
-    bool parameterSection = false;
-    if (doc) {
-        for (const char* section : {kSectionCommon, kSectionEthernet, kSectionProfibus})
-            parameterSection = parameterSection || doc->hasSection(section);
-        for (int k = 0; k < kBackupPrograms && !parameterSection; ++k)
-            parameterSection = doc->hasSection(fkt_BackupProgramSection(k).toLatin1());
-    }
+    const bool parameterSection = HoldsParameterSection(path);
     const QString caption = fkt_SystemGetText(kTextOpenTitle);
     const QString name = QDir::toNativeSeparators(path);
     if (!parameterSection) {
         uiServices().msgBox(TextWith(kTextNoParameterFile, name), vbOKOnly | vbExclamation, caption);
         return false;
     }
+    const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(path);
     QByteArray source;
-    const bool backup = doc->value(kSectionCommon, "SOURCE", &source) && source == kBackupSource;
+    const bool backup = doc && doc->value(kSectionCommon, "SOURCE", &source) && source == kBackupSource;
     if (!backup)
         return true;
     const QString question = QStringLiteral("\r\n\r\n") + fkt_SystemGetText(kTextOpenAnyway);
@@ -316,15 +325,7 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path)
 QString ParameterFileDamage(const QString& path)
 {
     IniEngine::instance().invalidate(path);
-    const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(path);
-    bool parameterSection = false;
-    if (doc) {
-        for (const char* section : {kSectionCommon, kSectionEthernet, kSectionProfibus})
-            parameterSection = parameterSection || doc->hasSection(section);
-        for (int k = 0; k < kBackupPrograms && !parameterSection; ++k)
-            parameterSection = doc->hasSection(fkt_BackupProgramSection(k).toLatin1());
-    }
-    if (!parameterSection)
+    if (!HoldsParameterSection(path))
         return TextWith(kTextNoParameterFile, QDir::toNativeSeparators(path));
     ParameterFileValues values;
     FileCheck check(path);

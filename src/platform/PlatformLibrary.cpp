@@ -52,6 +52,7 @@ constexpr uint16_t kElfShared = 3;       // ET_DYN
 constexpr uint16_t kElfSegmentSize = 56;
 constexpr uint16_t kElfSectionSize = 64;
 constexpr uint32_t kElfLoad = 1;         // PT_LOAD
+constexpr uint32_t kElfInterpreter = 3;  // PT_INTERP: a program the system starts (a position-independent one too)
 constexpr uint32_t kElfNoBits = 8;       // SHT_NOBITS: occupies no bytes of the file
 constexpr uint32_t kElfDynSym = 11;      // SHT_DYNSYM
 constexpr uint32_t kElfStrTab = 3;       // SHT_STRTAB
@@ -86,6 +87,7 @@ BinaryFileInfo InspectElfBytes(const unsigned char* data, size_t size, uint16_t 
     const uint16_t sections = U16(data + 60);
     if (segments == 0 || segmentSize != kElfSegmentSize || !Inside(segmentTable, uint64_t{segments} * segmentSize, size))
         return WithState(BinaryFileState::CutShort);
+    bool interpreter = false;
     for (uint16_t i = 0; i < segments; ++i) {
         const unsigned char* segment = data + segmentTable + uint64_t{i} * segmentSize;
         const uint64_t offset = U64(segment + 8);
@@ -93,6 +95,7 @@ BinaryFileInfo InspectElfBytes(const unsigned char* data, size_t size, uint16_t 
         const uint64_t memorySize = U64(segment + 40);
         if (!Inside(offset, fileSize, size) || (U32(segment) == kElfLoad && fileSize > memorySize))
             return WithState(BinaryFileState::CutShort);
+        interpreter = interpreter || U32(segment) == kElfInterpreter;
     }
     if (sections > 0 && (sectionSize != kElfSectionSize || !Inside(sectionTable, uint64_t{sections} * sectionSize, size)))
         return WithState(BinaryFileState::CutShort);
@@ -104,7 +107,8 @@ BinaryFileInfo InspectElfBytes(const unsigned char* data, size_t size, uint16_t 
             return WithState(BinaryFileState::CutShort);
     }
     BinaryFileInfo info = WithState(BinaryFileState::Whole);
-    info.library = type == kElfShared;
+    // A shared object that names an interpreter is a program built position-independent.
+    info.library = type == kElfShared && !interpreter;
     for (uint16_t i = 0; i < sections; ++i) {
         const unsigned char* symbols = section(i);
         const uint32_t link = U32(symbols + 40);
@@ -216,7 +220,8 @@ BinaryFileInfo PlatformInspectBinaryFile(const char* path)
 #else
     constexpr uint16_t kMachine = 0x14C;
 #endif
-    return InspectPeBytes(bytes.data(), bytes.size(), kMachine);
+    const BinaryFileInfo info = InspectPeBytes(bytes.data(), bytes.size(), kMachine);
+    const auto other = InspectElfBytes;
 #else
 #if defined(__aarch64__)
     constexpr uint16_t kMachine = 183;
@@ -225,8 +230,15 @@ BinaryFileInfo PlatformInspectBinaryFile(const char* path)
 #else
     constexpr uint16_t kMachine = 0xFFFF;  // no 64-bit processor this reader knows: nothing is whole
 #endif
-    return InspectElfBytes(bytes.data(), bytes.size(), kMachine);
+    const BinaryFileInfo info = InspectElfBytes(bytes.data(), bytes.size(), kMachine);
+    const auto other = InspectPeBytes;
 #endif
+    // A binary whose headers are of the other system's form (a Windows library here, a Linux one on
+    // Windows) is of another system, never a file to start as a program.
+    constexpr uint16_t kNoMachine = 0xFFFF;
+    if (info.state == BinaryFileState::NotBinary && other(bytes.data(), bytes.size(), kNoMachine).state == BinaryFileState::OtherSystem)
+        return WithState(BinaryFileState::OtherSystem);
+    return info;
 }
 
 void* PlatformLoadLibrary(const char* path)

@@ -17,7 +17,7 @@ namespace tormelle {
 enum class BinaryFileState {
     Missing,      ///< no such file, or it cannot be read
     NotBinary,    ///< not of the system's binary format (a text, a script, any other file)
-    OtherSystem,  ///< of the format, but for another processor, word width or byte order
+    OtherSystem,  ///< for another processor, word width or byte order, or in the other system's form (PE here, ELF on Windows)
     CutShort,     ///< its header, a table or a segment reaches past the file's end, or they contradict
     Whole,        ///< header, tables and every segment lie inside the file
 };
@@ -25,7 +25,7 @@ enum class BinaryFileState {
 /// A binary file as its own tables describe it.
 struct BinaryFileInfo {
     BinaryFileState state = BinaryFileState::Missing;
-    bool library = false;               ///< a shared library (else a program), when Whole
+    bool library = false;               ///< a shared library (else a program: PE without the DLL flag, ELF of type EXEC or with an interpreter), when Whole
     std::vector<std::string> exports;   ///< the names the library exports, when Whole
 };
 
@@ -37,7 +37,8 @@ BinaryFileInfo InspectElfBytes(const unsigned char* data, size_t size, uint16_t 
 /// the section table and every section's data inside the file, the exports from the export directory.
 BinaryFileInfo InspectPeBytes(const unsigned char* data, size_t size, uint16_t machine);
 /// The file at path (NUL-terminated, the system's 8-bit file-name encoding) as a binary of this
-/// system (PE on Windows, ELF elsewhere) and this processor. Reads the file; loads nothing.
+/// system (PE on Windows, ELF elsewhere) and this processor. Reads the file; loads nothing. The one
+/// look at a binary's kind: the plug-in kinds, the data actions and the loader all ask it.
 BinaryFileInfo PlatformInspectBinaryFile(const char* path);
 
 /// Loads the library at path (NUL-terminated, in the system's 8-bit file-name encoding); its handle,

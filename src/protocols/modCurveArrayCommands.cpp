@@ -40,6 +40,7 @@ constexpr int kTextFilter = 7547;
 constexpr int kTextMissing = 7548;
 constexpr int kTextFileCaption = 7549;
 constexpr int kTextNoCurveArray = 9575;  ///< "The file '%%' is no curve array file."
+constexpr int kTextStyleUnreadable = 9852;  ///< "The graph style in the file '%%' cannot be read (%%). The graph keeps …"
 constexpr int kTextSaveTitle = 7550;
 constexpr int kTextExists = 7551;
 constexpr int kTextReplace = 7552;
@@ -84,17 +85,23 @@ std::vector<float> Joined(const PointArray<float>& first, int32_t count, const P
     return values;
 }
 
-/// Imports a picture's graph state; a state the graph refuses leaves it as it was.
+/// Imports a picture's graph state; a state the graph refuses leaves it as it was, and the user is
+/// told which file's style could not be read and why.
 void ImportPicture(CWGraph& graph, const QString& path)
 {
     CWGraph copy;
     copy.CopyFrom(graph);
-    TrapErrorsVoid("fkt_FileLoadCurveGraphic", [&] {
-        copy.ImportStyle(path);
-        const QSize size = graph.size();
-        graph.CopyFrom(copy);
-        graph.resize(size);
-    }, SilentTrap());
+    TrapErrorsHandled(
+        [&] {
+            copy.ImportStyle(path);
+            const QSize size = graph.size();
+            graph.CopyFrom(copy);
+            graph.resize(size);
+        },
+        [&](const RuntimeError& e) {
+            uiServices().msgBox(TextWith(kTextStyleUnreadable, QDir::toNativeSeparators(path), e.description),
+                                vbExclamation, fkt_SystemGetText(kTextFileCaption));
+        });
 }
 
 /// Steps 9 and 10 of the load: the graph shown and scaled, the three evaluation windows drawn.

@@ -4,7 +4,6 @@
 #include "link/CommContext.h"
 #include "curveview/modCurveWindows.h"
 #include "curveview/modCycleDataPanels.h"
-#include "cycledata/modDataProgram.h"
 #include "measwindow/modFileLoadMeasData.h"
 #include "curveview/modHkDisplay.h"
 #include "curveview/modMeasureGraph.h"
@@ -12,7 +11,6 @@
 #include "cycledata/modMeasureRanges.h"
 #include "curveview/modResultViewFillers.h"
 #include "records/DeviceSlot.h"
-#include "records/MeasCycleData.h"
 #include "records/ProtocolHeader.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"
@@ -61,14 +59,7 @@ void ShowGroupNote(QWidget* viewer)
 /// What a rejected file leaves to show: no curve, no evaluations, no signature.
 void ResetShownData(QWidget* viewer, CWGraph& graph)
 {
-    resetMeasCycleData();
-    MeasCycleData& cycle = measCycleData();
-    cycle.sngCurveX.redim(1);
-    cycle.sngCurveY.redim(1);
-    cycle.intRawX.redim(1);
-    cycle.intRawY.redim(1);
-    sub_DataResetProgramVars();
-    graph.Plots().Item(10).ClearData();
+    sub_MeasureShowNoCycle(graph);
     FormControl<QLineEdit>(viewer, QStringLiteral("txtSignature"))->clear();
     for (const char* name : {"imgChecksumIO", "imgChecksumNIO"})
         FormControl<QWidget>(viewer, QLatin1String(name))->setVisible(false);

@@ -25,6 +25,7 @@ constexpr int kTextSearchingGroups = 9531;
 constexpr int kTextFoundOfPossible = 7692;
 constexpr int kTextDevicesRead = 8422;
 constexpr int kTextInstrumentSerial = 2806;
+constexpr int kTextDamaged = 9850;  ///< "Damaged": the result column of a file that holds no protocol head
 // The group search's caption is this text in every language.
 const char* const kGroupSearchCaption = "Suche Gruppenmessprotokolle...";
 
@@ -260,6 +261,19 @@ struct HeaderFilter {
     uint8_t stationKind = kStationByName;
 };
 
+/// Whether a file that carries a protocol's name holds no protocol head ([BASIC]): empty, garbage,
+/// another kind of file. No criterion can be tested on it: it is listed, marked as damaged.
+bool HoldsNoHead(const IniSections& h) { return !h.hasSection(kBasic); }
+
+/// The value columns of a damaged file's row: the mark in the result column, nothing of the file.
+QStringList DamagedRow(qsizetype valueColumns)
+{
+    QStringList row{fkt_SystemGetText(kTextDamaged)};
+    while (row.size() < valueColumns)
+        row << QString();
+    return row;
+}
+
 /// Tests one file's header; the row when it matches.
 std::optional<QStringList> TestFile(const IniSections& h, HeaderFilter& filter)
 {
@@ -364,11 +378,14 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
                     ++sink.opened;
                     const IniSections header = sink.readHeader(folder + e.name, sections, keys);
                     if (header.read) {
-                        if (std::optional<QStringList> row = TestFile(header, filter)) {
+                        const bool damaged = HoldsNoHead(header);
+                        std::optional<QStringList> row =
+                            damaged ? std::optional<QStringList>(DamagedRow(filter.group ? 7 : 11)) : TestFile(header, filter);
+                        if (row) {
                             ++hits;
                             if (filter.group) {
                                 const QString circle = header.value(kBasic, "Circle", kMaxCircle);
-                                *row << e.name << leaf.relative << root << ProtocolCycleTimeText(circle);
+                                *row << e.name << leaf.relative << root << (damaged ? QString() : ProtocolCycleTimeText(circle));
                             } else {
                                 *row << e.name << leaf.relative << root;
                             }
@@ -596,7 +613,10 @@ int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, Prot
         if (e.kind == EntryKind::File) {
             ++sink.opened;
             const IniSections h = sink.readHeader(folder + sep + e.name, sections, keys);
-            if (h.read) {
+            if (h.read && HoldsNoHead(h)) {
+                ++files;
+                list.addRow(DamagedRow(11) << e.name << folder << QString() << QString() << QString(), true);
+            } else if (h.read) {
                 ++files;
                 const QByteArray remarkSection = groupFiles ? kGroupA : kBasic;
                 QStringList row{ProtocolResultText(h.value(kBasic, "Result", kMaxResult)),

@@ -10,7 +10,9 @@
 // the range; the folder dates decide, never the files' times. Each candidate file is opened once:
 // its [BASIC] section (group files also [GROUPA]) is read from the file's start, every value cut to
 // the length the list shows. Only regular files are opened; a folder, pipe or device that carries a
-// protocol name counts among the candidates and gives no row, as does a file gone meanwhile.
+// protocol name counts among the candidates and gives no row, as does a file gone meanwhile. A
+// file that holds no [BASIC] section (empty, garbage, another kind of file) is listed whatever the
+// criteria, with "Damaged" in its result column and nothing else of it: opening it names the damage.
 // The procedures write into a row model and reach the window (progress dialog, pending messages,
 // column sizes, open button) through a ProtocolSearchSink; they keep nothing between calls.
 

@@ -321,7 +321,16 @@ int32_t ReportEngine::printStart(int32_t, const QString& templatePath, int32_t, 
     QFile file(templatePath);
     if (!file.open(QIODevice::ReadOnly))
         return fail(kReportErrNoTemplate, TextWith(kTextTemplateUnreadable, templatePath));
-    m_templateText = FromAnsi(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // A damaged template (bytes no text holds, or nothing at all) prints nothing: it is named with
+    // what is wrong.
+    if (const int line = LineNotText(bytes); line > 0)
+        return fail(kReportErrNoTemplate, TextWith(kTextTemplateUnreadable, templatePath) + QLatin1Char(' ')
+                                              + TextWith(kTextLineNotText, QString::number(line)));
+    if (bytes.trimmed().isEmpty())
+        return fail(kReportErrNoTemplate, TextWith(kTextTemplateUnreadable, templatePath) + QLatin1Char(' ')
+                                              + fkt_SystemGetText(kTextFileEmpty));
+    m_templateText = FromAnsi(bytes);
     m_templatePath = templatePath;
     m_title = title;
     m_pages.clear();

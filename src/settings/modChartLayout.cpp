@@ -34,6 +34,13 @@ QString DisplayKey()
 }
 QString SettingKey() { return DisplayKey() + QStringLiteral("\\Setting0"); }
 
+/// The layout file found damaged at start-up is kept as a copy before the end writes it anew.
+DamagedFileGuard& layoutGuard()
+{
+    static DamagedFileGuard guard;
+    return guard;
+}
+
 // Reads one value of the file; false when it is not a number from 0 to 255.
 bool ReadByte(const QString& file, const QString& section, const QString& key, const QString& defaultValue,
               int32_t* out)
@@ -87,12 +94,18 @@ int16_t fkt_FileWriteChartLayout()
     if (!ReadRegistryByte(SettingKey(), QStringLiteral("Mode"), 1, &mode))
         return -1;
 
+    // A file that could not be read whole is never written over before a copy of it is kept.
+    if (!layoutGuard().mayWrite(ChartLayoutFilePath()))
+        return -1;
     const QString text = kLineBreak + QStringLiteral("[Devices]") + kLineBreak + QStringLiteral("Count=")
         + QString::number(count) + kLineBreak + kLineBreak + QStringLiteral("[Display]") + kLineBreak
         + QStringLiteral("Changed=1") + kLineBreak + QStringLiteral("Scaling=") + QString::number(scaling) + kLineBreak
         + kLineBreak + QStringLiteral("[Setting0]") + kLineBreak + positions + QStringLiteral("Mode=")
         + QString::number(mode) + kLineBreak;
-    return fkt_FileWriteTextFile32(text, ChartLayoutFilePath()) == text.size() ? int16_t(1) : int16_t(-1);
+    if (fkt_FileWriteTextFile32(text, ChartLayoutFilePath()) != text.size())
+        return -1;
+    layoutGuard().clear();
+    return 1;
 }
 
 int16_t fkt_FileReadChartLayout()
@@ -139,9 +152,12 @@ int16_t fkt_FileReadChartLayout()
         values << value;
     }
     if (!check.ok()) {
-        sub_SystemMsgBox(check.message(), vbOKOnly | vbExclamation, QString(), 0);
+        // The end writes the file anew: what could not be read is kept first, and the message says where.
+        const QString kept = QFile::exists(file) ? kLineBreak + layoutGuard().keepCopy(file) : QString();
+        sub_SystemMsgBox(check.message() + kept, vbOKOnly | vbExclamation, QString(), 0);
         return -1;
     }
+    layoutGuard().clear();
     sub_RegistryWriteLong(kHkeyCurrentUser, DevicesKey(), QStringLiteral("Count"), values[0]);
     sub_RegistryWriteLong(kHkeyCurrentUser, DisplayKey(), QStringLiteral("Changed"), values[1]);
     sub_RegistryWriteLong(kHkeyCurrentUser, DisplayKey(), QStringLiteral("Scaling"), values[2]);

@@ -19,13 +19,15 @@ struct ChartLayoutGrid {
 };
 ChartLayoutGrid ChartLayoutGridOfMode(int mode);
 /// Writes PlotTuner.ini from the registry: 1 when written, -1 when an error stopped it (the old
-/// file then stays as it was). Values outside 0 to 255 are written as the nearest of the two.
+/// file then stays as it was). Values outside 0 to 255 are written as the nearest of the two. A file
+/// the read found damaged is written over only once a copy of it is kept beside it.
 int16_t fkt_FileWriteChartLayout();
 /// Copies PlotTuner.ini into the registry: 1 when the copy is complete. Every value is checked
 /// before any is copied: a value that is not a whole number from 0 to 255, NUL characters or a file
 /// with none of the sections [Devices], [Display] and [Setting0] (an empty or foreign file) change
 /// nothing, are named in a message (a notice where nobody attends) with the file, the key and the
-/// value, and give -1. Without a file every value takes its default: Count 0, Changed 1, Scaling 1,
+/// value, and give -1; the file is kept as a copy "PlotTuner.ini.damaged-<date-time>" beside it,
+/// which the message names, before the end writes it anew. Without a file every value takes its default: Count 0, Changed 1, Scaling 1,
 /// Mode 1 and no positions.
 int16_t fkt_FileReadChartLayout();
 

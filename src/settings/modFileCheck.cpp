@@ -1,8 +1,13 @@
 #include "settings/modFileCheck.h"
 
+#include "settings/modIniEngine.h"
+#include "toolbox/modCodec.h"
 #include "toolbox/modText.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 namespace tormelle {
@@ -10,6 +15,60 @@ namespace tormelle {
 namespace {
 
 constexpr int kValueShownLength = 40;
+constexpr int kTextStrayLine = 9835;
+constexpr int kTextForeign = 9836;
+constexpr int kTextCutShort = 9837;
+constexpr int kTextBadWhole = 9838;
+constexpr int kTextBadAddress = 9839;
+constexpr int kTextBadNumber = 9840;
+constexpr int kTextCopyKept = 9848;
+constexpr int kTextNoCopy = 9849;
+
+bool IsBlankLine(const QByteArray& line)
+{
+    for (const char c : line)
+        if (c != ' ' && c != '\t' && c != '\r')
+            return false;
+    return true;
+}
+
+bool IsComment(const QByteArray& line)
+{
+    const QByteArray t = IniDocument::trimmed(line);
+    return t.startsWith(';');
+}
+
+IniShape Found(IniShape shape, IniShape::Problem problem, int line, const QByteArray& text)
+{
+    shape.section = shape.sections.isEmpty() ? QString() : shape.sections.last();
+    shape.problem = problem;
+    shape.line = line;
+    shape.text = (text.endsWith('\r') ? text.chopped(1) : text).left(IniShape::kShownLineBytes);
+    return shape;
+}
+
+/// The text with each control character in place: a damaged value or line would break the
+/// message's lines.
+QString WithoutControlCharacters(QString text, QChar in)
+{
+    for (QChar& c : text)
+        if (c.unicode() < 0x20)
+            c = in;
+    return text;
+}
+
+QString ShownLine(const QByteArray& text) { return WithoutControlCharacters(FromAnsi(text), QLatin1Char(' ')); }
+
+/// One or more of the digits 0 to 9 and nothing else.
+bool AllDigits(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
 
 }  // namespace
 
@@ -20,12 +79,8 @@ QString FileKeyName(const QString& section, const QString& key)
 
 QString FileValueShown(const QString& value)
 {
-    QString shown = value.size() > kValueShownLength ? value.left(kValueShownLength) + QStringLiteral("...") : value;
-    // Control characters of a damaged value would break the message's lines.
-    for (QChar& c : shown)
-        if (c.unicode() < 0x20)
-            c = QLatin1Char('?');
-    return QLatin1Char('"') + shown + QLatin1Char('"');
+    const QString shown = value.size() > kValueShownLength ? value.left(kValueShownLength) + QStringLiteral("...") : value;
+    return QLatin1Char('"') + WithoutControlCharacters(shown, QLatin1Char('?')) + QLatin1Char('"');
 }
 
 bool FileWholeNumber(const QString& text, int64_t min, int64_t max, int64_t* out)
@@ -34,11 +89,8 @@ bool FileWholeNumber(const QString& text, int64_t min, int64_t max, int64_t* out
     qsizetype i = 0;
     if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
         ++i;
-    if (i == t.size() || t.size() - i > 18)
+    if (t.size() - i > 18 || !AllDigits(QStringView(t).mid(i)))
         return false;
-    for (qsizetype k = i; k < t.size(); ++k)
-        if (t[k] < QLatin1Char('0') || t[k] > QLatin1Char('9'))
-            return false;
     bool converted = false;
     const qlonglong value = t.toLongLong(&converted);
     if (!converted || value < min || value > max)
@@ -110,6 +162,143 @@ bool FileCheck::noNul(const QByteArray& bytes)
         return true;
     fail(fkt_SystemGetText(kTextHoldsNul));
     return false;
+}
+
+// The shape of ini-form files
+
+QString IniText(int number, const QStringList& values)
+{
+    QString text = fkt_SystemGetText(number);
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = text.indexOf(QLatin1String("%%"), from);
+        if (at < 0)
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
+IniShape IniCheckShape(const QByteArray& bytes)
+{
+    IniShape shape;
+    const QList<QByteArray> lines = bytes.split('\n');
+    // A file that ends with a line end splits into one more, empty piece.
+    const bool endsWithLineEnd = bytes.endsWith('\n');
+    const qsizetype count = endsWithLineEnd ? lines.size() - 1 : lines.size();
+    if (const int line = LineNotText(bytes); line > 0)
+        return Found(shape, IniShape::NotText, line, lines[line - 1]);
+    bool blank = true;
+    for (qsizetype i = 0; i < count; ++i)
+        blank = blank && IsBlankLine(lines[i]);
+    if (blank)
+        return Found(shape, IniShape::Empty, 0, QByteArray());
+    bool inSection = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray& line = lines[i];
+        const bool last = i == count - 1;
+        if (last && !endsWithLineEnd && !IsBlankLine(line))
+            return Found(shape, IniShape::CutShort, static_cast<int>(i + 1), line);
+        QByteArray name;
+        qsizetype nb = 0, ne = 0, vb = 0, ve = 0;
+        if (IsBlankLine(line) || IsComment(line))
+            continue;
+        if (IniDocument::parseHeader(line, &name)) {
+            inSection = true;
+            shape.sections << FromAnsi(name);
+        } else if (!inSection || !IniDocument::keyBounds(line, &nb, &ne, &vb, &ve)) {
+            return Found(shape, IniShape::StrayLine, static_cast<int>(i + 1), line);
+        }
+    }
+    return shape;
+}
+
+QString IniShapeText(const IniShape& shape)
+{
+    switch (shape.problem) {
+    case IniShape::Empty: return fkt_SystemGetText(kTextFileEmpty);
+    case IniShape::NotText: return IniText(kTextLineNotText, {QString::number(shape.line)});
+    case IniShape::StrayLine: return IniText(kTextStrayLine, {QString::number(shape.line), ShownLine(shape.text)});
+    case IniShape::CutShort: return IniText(kTextCutShort, {QString::number(shape.line), ShownLine(shape.text)});
+    case IniShape::None: break;
+    }
+    return QString();
+}
+
+QString IniForeignText() { return fkt_SystemGetText(kTextForeign); }
+
+QString IniBadWholeText(const QString& section, const QString& key, const QString& value, qint64 low, qint64 high)
+{
+    return IniText(kTextBadWhole, {section, key, value, QString::number(low), QString::number(high)});
+}
+
+QString IniBadNumberText(const QString& section, const QString& key, const QString& value, const QString& low,
+                         const QString& high)
+{
+    return IniText(kTextBadNumber, {section, key, value, low, high});
+}
+
+QString IniBadAddressText(const QString& section, const QString& key, const QString& value)
+{
+    return IniText(kTextBadAddress, {section, key, value});
+}
+
+bool IniIsIpAddress(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString& part : parts)
+        if (part.size() > 3 || !AllDigits(part) || part.toInt() > 255)
+            return false;
+    return true;
+}
+
+QString IniKeepDamagedCopy(const QString& path)
+{
+    QFile original(path);
+    if (!original.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = original.readAll();
+    original.close();
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    const QString prefix = info.fileName() + QStringLiteral(".damaged-");
+    // The same damage found at the next start is not copied again.
+    for (const QFileInfo& earlier : folder.entryInfoList({prefix + QLatin1Char('*')}, QDir::Files, QDir::Name)) {
+        QFile copy(earlier.absoluteFilePath());
+        if (earlier.size() == bytes.size() && copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
+            return earlier.absoluteFilePath();
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = folder.absoluteFilePath(prefix + stamp);
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = folder.absoluteFilePath(prefix + stamp + QLatin1Char('-') + QString::number(n));
+    if (!QFile::copy(path, target))
+        return QString();
+    return target;
+}
+
+QString IniDamagedCopyText(const QString& path, const QString& copyPath)
+{
+    return copyPath.isEmpty() ? IniText(kTextNoCopy, {QDir::toNativeSeparators(path)})
+                              : IniText(kTextCopyKept, {QDir::toNativeSeparators(copyPath)});
+}
+
+QString DamagedFileGuard::keepCopy(const QString& path)
+{
+    m_damaged = true;
+    const QString copy = IniKeepDamagedCopy(path);
+    m_copied = !copy.isEmpty() || !QFileInfo::exists(path);
+    return IniDamagedCopyText(path, copy);
+}
+
+bool DamagedFileGuard::mayWrite(const QString& path)
+{
+    if (m_damaged && !m_copied && QFileInfo::exists(path))
+        m_copied = !IniKeepDamagedCopy(path).isEmpty();
+    return !m_damaged || m_copied || !QFileInfo::exists(path);
 }
 
 }  // namespace tormelle

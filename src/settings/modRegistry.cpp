@@ -1,9 +1,11 @@
 #include "settings/modRegistry.h"
 
 #include "records/AppSettings.h"
+#include "settings/modFileCheck.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFile.h"
+#include "toolbox/modServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,6 +40,43 @@ int g_batchDepth = 0;  // open RegistryWriteBatch scopes
 int g_readScopeDepth = 0;     // open RegistryReadScope scopes
 bool g_readScopeLooked = false;  // the store was looked at in the open read scope
 bool g_readScopeFollowsReports = false;  // the open read scope looks only after a reported change
+
+constexpr int kTextStoreUnreadable = 9853;  ///< "The file of the user settings '%%' cannot be read whole: %%"
+
+/// The store's file as this program first found it: one that is no whole ini text is kept as a copy
+/// beside it before anything is written into it, and the user is told once.
+struct StoreFileState {
+    DamagedFileGuard guard;
+    QString problem;  ///< the message that names the file, what is wrong and the copy
+    bool told = false;
+};
+
+StoreFileState& storeFileState()
+{
+    static StoreFileState state;
+    return state;
+}
+
+void CheckStoreFile(const QString& path)
+{
+    StoreFileState& state = storeFileState();
+    state = StoreFileState{};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // An empty file holds nothing to lose.
+    const IniShape shape = IniCheckShape(file.readAll());
+    if (shape.problem == IniShape::None || shape.problem == IniShape::Empty)
+        return;
+    state.problem = IniText(kTextStoreUnreadable, {QDir::toNativeSeparators(path), IniShapeText(shape)})
+        + QLatin1Char(' ') + state.guard.keepCopy(path);
+}
+
+/// Whether a write may go into the store: never over a damaged file of which no copy could be kept.
+bool StoreMayWrite(const QSettings* settings)
+{
+    return settings != &registryStore().settings() || storeFileState().guard.mayWrite(settings->fileName());
+}
 
 // Writes the store to disk now, unless a batch collects the writes.
 void Flush(QSettings* settings)
@@ -242,7 +281,7 @@ QVariant ReadRaw(RegistryRoot root, const QString& subkey, const QString& valueN
 void WriteRaw(RegistryRoot root, const QString& subkey, const QString& valueName, const QVariant& value)
 {
     Location loc = Locate(root, subkey);
-    if (!loc.settings)
+    if (!loc.settings || !StoreMayWrite(loc.settings))
         return;
     loc.settings->setValue(KeyPath(loc, valueName), value);
     Flush(loc.settings);
@@ -334,8 +373,10 @@ QSettings& RegistryStore::settings()
     if (!settings_) {
         settings_ = std::make_unique<QSettings>(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720"));
         // Where the store is a file, the same file in a form that a full disk never leaves cut short.
-        if (!IsWindows() && StoreFileFormat() != QSettings::InvalidFormat)
+        if (!IsWindows() && StoreFileFormat() != QSettings::InvalidFormat) {
             settings_ = std::make_unique<QSettings>(settings_->fileName(), StoreFileFormat());
+            CheckStoreFile(settings_->fileName());
+        }
     }
     return *settings_;
 }
@@ -618,7 +659,7 @@ void sub_RegistrySaveSetting(const QString& valueName, const QString& text)
 void sub_RegistryDeleteValue(RegistryRoot root, const QString& subkey, const QString& valueName)
 {
     Location loc = Locate(root, subkey);
-    if (!loc.settings)
+    if (!loc.settings || !StoreMayWrite(loc.settings))
         return;
     const QString key = KeyPath(loc, valueName);
     if (!loc.settings->contains(key))
@@ -632,7 +673,7 @@ void sub_RegistryDeleteValue(RegistryRoot root, const QString& subkey, const QSt
 void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey)
 {
     Location loc = Locate(root, subkey);
-    if (!loc.settings || loc.group.isEmpty())
+    if (!loc.settings || loc.group.isEmpty() || !StoreMayWrite(loc.settings))
         return;
     if (loc.measmode && g_batchDepth == 0) {
         loc.settings->sync();
@@ -687,6 +728,12 @@ void sub_RegistryLoadUserSettings()
     s.strCompany = fkt_RegistryReadString(kHkeyCurrentUser, user, QStringLiteral("Company"), QString());
     s.strUsername = fkt_RegistryReadString(kHkeyCurrentUser, user, QStringLiteral("Username"), QString());
     s.blnUsernameFromPlc = false;
+    // The start-up read of the store: a damaged store file is told of here, once.
+    StoreFileState& state = storeFileState();
+    if (!state.problem.isEmpty() && !state.told) {
+        state.told = true;
+        sub_SystemMsgBox(state.problem, vbOKOnly | vbExclamation, QString(), 0);
+    }
 }
 
 QString StartupFolderName(const QString& folderPath)

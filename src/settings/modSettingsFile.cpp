@@ -1,7 +1,7 @@
 #include "settings/modSettingsFile.h"
 
 #include "records/AppSettings.h"
-#include "settings/modIniCheck.h"
+#include "settings/modFileCheck.h"
 #include "settings/modIniEngine.h"
 #include "settings/modIniFile.h"
 #include "settings/modPassword.h"

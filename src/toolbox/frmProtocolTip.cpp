@@ -67,10 +67,11 @@ frmProtocolTip::frmProtocolTip(QWidget* parent)
     const bool protocolTips = fkt_SystemIsFormLoaded(QStringLiteral("frmMeasdata"))
         || fkt_SystemIsFormLoaded(QStringLiteral("frmProtocol"));
     const QString path = TipFilePath(protocolTips, appSettings().bytLanguage);
-    if (LoadTips(path))
+    QString problem;
+    if (LoadTips(path, &problem))
         DisplayCurrentTip();
     else
-        lblTipText->setText(TipFileMissingText(path));
+        lblTipText->setText(problem.isEmpty() ? TipFileMissingText(path) : problem);
     setDesignSize(kWidth, kHeight);
 }
 

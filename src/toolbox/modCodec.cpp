@@ -44,4 +44,17 @@ QString FromAnsi(const char* data, qsizetype size)
 
 QString FromAnsi(const QByteArray& bytes) { return FromAnsi(bytes.constData(), bytes.size()); }
 
+int LineNotText(const QByteArray& bytes)
+{
+    int line = 1;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n')
+            ++line;
+        else if ((u < 0x20 && c != '\t' && c != '\r') || u == 0x7F)
+            return line;
+    }
+    return 0;
+}
+
 }  // namespace tormelle

@@ -13,4 +13,12 @@ QByteArray ToAnsi(const QString& text);
 QString FromAnsi(const QByteArray& bytes);
 QString FromAnsi(const char* data, qsizetype size);
 
+/// The line (from 1, lines ended by LF) of the first byte that no text file holds: NUL and the other
+/// control codes but tab, CR and LF, and DEL. 0 when every byte is text. A damaged or foreign file
+/// (a picture, a library, a file a full disk filled with NULs) shows itself here.
+int LineNotText(const QByteArray& bytes);
+/// The texts that say so: "Line %% holds characters that are no text.", and "The file is empty.".
+inline constexpr int kTextLineNotText = 9834;
+inline constexpr int kTextFileEmpty = 9833;
+
 }  // namespace tormelle

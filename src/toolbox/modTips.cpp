@@ -2,7 +2,9 @@
 
 #include "toolbox/AppPaths.h"
 #include "toolbox/modCodec.h"
+#include "toolbox/modText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -23,7 +25,13 @@ QString TipFilePath(bool protocolTips, int language)
         + QLatin1String(code) + QStringLiteral(".txt");
 }
 
-int16_t LoadTips(const QString& filePath)
+namespace {
+
+constexpr int kTextTipFileUnreadable = 9851;  ///< "The tip file '%%' cannot be read: %%"
+
+}  // namespace
+
+int16_t LoadTips(const QString& filePath, QString* problem)
 {
     if (filePath.isEmpty() || !QFileInfo(filePath).isFile())
         return 0;
@@ -32,6 +40,13 @@ int16_t LoadTips(const QString& filePath)
         return 0;
     const QByteArray bytes = file.readAll();
     file.close();
+    // Nothing of a damaged file becomes a tip.
+    if (const int line = LineNotText(bytes); line > 0) {
+        if (problem)
+            *problem = TextWith(kTextTipFileUnreadable, QDir::toNativeSeparators(filePath),
+                                TextWith(kTextLineNotText, QString::number(line)));
+        return 0;
+    }
     // One tip a line; a line break at the end of the file does not make a further tip.
     QList<QByteArray> lines = bytes.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())

@@ -21,8 +21,10 @@ void resetTipState();
 /// (0 DE, 1 EN, 2 FR, any other IT) and ".txt".
 QString TipFilePath(bool protocolTips, int language);
 /// Appends every line of the file (Windows-1252) to the list and steps to the next tip; -1 when the
-/// file was read, 0 when the path is empty or the file does not exist.
-int16_t LoadTips(const QString& filePath);
+/// file was read, 0 when the path is empty or the file does not exist. A file that holds bytes no
+/// text holds (damaged, or another kind of file) adds nothing and gives 0, with the message that
+/// names it and its first such line in *problem.
+int16_t LoadTips(const QString& filePath, QString* problem = nullptr);
 /// The next tip number: one on, and back to 1 after the last.
 void subProtocolTipNextTip();
 /// The tip with the current number; empty while the list is empty.

@@ -2,9 +2,9 @@
 // every-n-th counters, and the run after a cycle: filter, every-n-th rule, one protocol file per
 // cycle, plug-in calls and the messages of what failed.
 
+#include "common/DamagedLibraries.h"
 #include "common/TestSupport.h"
 #include "measmode/modDataActions.h"
-#include "platform/PlatformBinaryKind.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/MeasWindowAccess.h"
 #include "cycledata/modMeasureProtocol.h"
@@ -17,7 +17,6 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -68,61 +67,23 @@ TEST(PluginKind, TheKindIsReadFromTheFileWithoutLoadingIt)
 TEST(PluginKind, ADamagedLibraryIsNamedWithWhatIsWrongAndCountsAsNoLibrary)
 {
     intTextOffset() = kTextOffsetEnglish;
-    QFile whole(QStringLiteral(TEST_SHEETWRITER_LIBRARY_PATH));
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    const QByteArray bytes = whole.readAll();
-    QByteArray otherProcessor = bytes;
-    otherProcessor[18] = 40;
-    struct Case { const char* what; QString path; QString problem; };
-    const QString cut = test::writeTempFile(QStringLiteral("plugins/SheetWriter.so"), bytes.left(5000));
-    const QString half = test::writeTempFile(QStringLiteral("plugins/Half.so"), bytes.left(bytes.size() / 2));
-    const QString other = test::writeTempFile(QStringLiteral("plugins/Other.so"), otherProcessor);
-    const QString text = test::writeTempFile(QStringLiteral("plugins/notes.txt"), "no library");
-    const Case cases[] = {
-        {"cut to 5000 bytes", cut, TextWith(kTextPluginCutShort, cut)},
-        {"cut in half", half, TextWith(kTextPluginCutShort, half)},
-        {"another processor", other, TextWith(kTextPluginOtherSystem, other)},
-        {"a text", text, QString()},
-        {"a whole library", QStringLiteral(TEST_PLUGIN_PATH_EXPORT), QString()},
-        {"missing", test::tempRoot() + QStringLiteral("/plugins/missing.so"), QString()},
-        {"two characters", QStringLiteral("ab"), QString()},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(PluginFileProblem(c.path), c.problem) << c.what;
-        if (!c.problem.isEmpty()) {
-            EXPECT_EQ(fkt_FileGetPluginType(c.path), kPluginProgram) << c.what;
-            EXPECT_TRUE(c.problem.contains(c.path)) << c.what;
-        }
+    for (const test::DamagedLibraryCase& c : test::DamagedLibraryCases()) {
+        const QString problem = PluginFileProblem(c.path);
+        EXPECT_EQ(problem, TextWith(c.text, c.path)) << c.what;
+        EXPECT_TRUE(problem.contains(c.path)) << c.what;
+        EXPECT_EQ(fkt_FileGetPluginType(c.path), kPluginProgram) << c.what;
     }
-    EXPECT_TRUE(TextWith(kTextPluginCutShort, cut).startsWith(QStringLiteral("The library '")));
-}
-
-TEST(PluginKind, AFileIsAProgramOrALibraryByItsHeaderAlone)
-{
-    QFile library(QStringLiteral(TEST_PLUGIN_PATH_NONE));
-    ASSERT_TRUE(library.open(QIODevice::ReadOnly));
-    const QByteArray bytes = library.readAll();
-    const struct {
-        const char* what;
-        QString path;
-        PlatformBinaryKind kind;
-    } cases[] = {
-        {"this test program", QCoreApplication::applicationFilePath(), PlatformBinaryKind::kProgram},
-        {"a library", QStringLiteral(TEST_PLUGIN_PATH_NONE), PlatformBinaryKind::kLibrary},
-        {"a library cut to its first 100 bytes", test::writeTempFile(QStringLiteral("plugins/cut.so"), bytes.left(100)),
-         PlatformBinaryKind::kOther},
-        {"a text named .so", test::writeTempFile(QStringLiteral("plugins/text.so"), "no library"), PlatformBinaryKind::kOther},
-        {"a script", test::writeTempFile(QStringLiteral("plugins/run.sh"), "#!/bin/sh\n"), PlatformBinaryKind::kOther},
-        {"an empty file", test::writeTempFile(QStringLiteral("plugins/empty.so"), ""), PlatformBinaryKind::kOther},
-        {"a missing file", test::tempRoot() + QStringLiteral("/plugins/missing.so"), PlatformBinaryKind::kOther},
-        {"a Windows library head", test::writeTempFile(QStringLiteral("plugins/w.dll"),
-                                                       QByteArray("MZ") + QByteArray(0x3A, '\0') + QByteArray("\x40\0\0\0", 4)
-                                                           + QByteArray("PE\0\0", 4) + QByteArray(18, '\0')
-                                                           + QByteArray("\x02\x20", 2) + QByteArray(40, '\0')),
-         PlatformBinaryKind::kLibrary},
+    // Nothing to name: a file that is no binary (started as a program), a whole library, no file.
+    const struct { const char* what; QString path; } sound[] = {
+        {"a text", test::writeTempFile(QStringLiteral("plugins/notes.txt"), "no library")},
+        {"a whole library", QStringLiteral(TEST_PLUGIN_PATH_EXPORT)},
+        {"missing", test::tempRoot() + QStringLiteral("/plugins/missing.so")},
+        {"two characters", QStringLiteral("ab")},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(PlatformBinaryKindOf(c.path), c.kind) << c.what;
+    for (const auto& c : sound)
+        EXPECT_EQ(PluginFileProblem(c.path), QString()) << c.what;
+    const QString cut = test::DamagedLibraryCases().front().path;
+    EXPECT_TRUE(TextWith(kTextPluginCutShort, cut).startsWith(QStringLiteral("The library '")));
 }
 
 TEST(PluginCounters, ResetCreatesTheStatisticFolderAndZeroesOneCounterPerAction)

@@ -7,6 +7,7 @@
 #include "MeasModeTestSupport.h"
 
 #include "common/LayoutAudit.h"
+#include "common/PrintoutDefaults.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -923,18 +924,7 @@ TEST_F(MeasdataWindow, ReadsWholeInEveryLanguageWithALongNameAndTheWidestValues)
 TEST_F(MeasdataWindow, ADescriptionAndNoteLeftAtTheirDefaultPrintEmptyInTheUsersLanguage)
 {
     // The default "Please enter ..." as another language kept it: shown in the user's language, printed empty.
-    struct Row {
-        int kept;  ///< the language the stored default was written in
-        int shown;
-    };
-    const Row rows[] = {{kTextOffsetGerman, kTextOffsetEnglish}, {kTextOffsetEnglish, kTextOffsetFrench},
-                        {kTextOffsetFrench, kTextOffsetGerman}, {kTextOffsetItalian, kTextOffsetItalian}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.shown);
-        const QString kept = textTable().entry(r.kept + 6501);
-        const QString shown = textTable().entry(r.shown + 6501);
-        ASSERT_FALSE(kept.isEmpty());
-        intTextOffset() = static_cast<int16_t>(r.shown);
+    test::ForEachKeptDefaultDescription([](const QString& kept, const QString& shown) {
         for (const char* key : {"PrintoutMeasdataSaveDescription", "PrintoutMeasdataSaveNote"})
             sub_RegistrySaveSetting(QLatin1String(key), QStringLiteral("1"));
         for (const char* key : {"PrintoutMeasdataDescription", "PrintoutMeasdataNote"})
@@ -945,8 +935,7 @@ TEST_F(MeasdataWindow, ADescriptionAndNoteLeftAtTheirDefaultPrintEmptyInTheUsers
         d.cmdOK->click();
         EXPECT_EQ(printoutOptions().strDescription, QString());
         EXPECT_EQ(printoutOptions().strNote, QString());
-    }
-    intTextOffset() = kTextOffsetEnglish;
+    });
 }
 
 // The print options with the longest values they show and take, in each language.

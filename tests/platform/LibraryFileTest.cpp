@@ -6,6 +6,7 @@
 #include "common/TestSupport.h"
 #include "platform/PlatformLibrary.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -206,6 +207,44 @@ TEST(LibraryFile, PeLibrariesAreReadWithTheirExportsAndDamagedOnesToldApart)
             bytes[static_cast<qsizetype>(random() % static_cast<unsigned>(bytes.size()))] = static_cast<char>(random());
         Pe(bytes);
         Pe(library.left(static_cast<qsizetype>(random() % static_cast<unsigned>(library.size()))));
+    }
+}
+
+TEST(LibraryFile, AFileOnDiskIsAProgramALibraryOrNeitherByItsBytesAlone)
+{
+    const QByteArray library = FileBytes(TEST_PLUGIN_PATH_NONE);
+    ASSERT_GT(library.size(), 100);
+    // The head of a Windows library: the DLL flag in a header without sections.
+    const QByteArray windowsHead = QByteArray("MZ") + QByteArray(0x3A, '\0') + QByteArray("\x40\0\0\0", 4)
+        + QByteArray("PE\0\0", 4) + QByteArray(18, '\0') + QByteArray("\x02\x20", 2) + QByteArray(40, '\0');
+    struct Case {
+        const char* what;
+        QString path;
+        BinaryFileState state;
+        bool library;
+    };
+    const Case cases[] = {
+        // A program built position-independent is a shared object with an interpreter: no library.
+        {"this test program", QCoreApplication::applicationFilePath(), BinaryFileState::Whole, false},
+        {"a library", QStringLiteral(TEST_PLUGIN_PATH_NONE), BinaryFileState::Whole, true},
+        {"a library cut to its first 100 bytes", test::writeTempFile(QStringLiteral("kinds/cut.so"), library.left(100)),
+         BinaryFileState::CutShort, false},
+        {"a text named .so", test::writeTempFile(QStringLiteral("kinds/text.so"), "no library"), BinaryFileState::NotBinary, false},
+        {"a script", test::writeTempFile(QStringLiteral("kinds/run.sh"), "#!/bin/sh\n"), BinaryFileState::NotBinary, false},
+        {"an empty file", test::writeTempFile(QStringLiteral("kinds/empty.so"), ""), BinaryFileState::NotBinary, false},
+        {"a missing file", test::tempRoot() + QStringLiteral("/kinds/missing.so"), BinaryFileState::Missing, false},
+#ifndef _WIN32
+        // Never started as a program: a library of the other system.
+        {"a Windows library head", test::writeTempFile(QStringLiteral("kinds/w.dll"), windowsHead), BinaryFileState::OtherSystem,
+         false},
+        {"a Windows library", test::writeTempFile(QStringLiteral("kinds/plugin.dll"), PeLibrary({"TormelleExport"})),
+         BinaryFileState::OtherSystem, false},
+#endif
+    };
+    for (const Case& c : cases) {
+        const BinaryFileInfo info = PlatformInspectBinaryFile(QFile::encodeName(c.path).constData());
+        EXPECT_EQ(info.state, c.state) << c.what;
+        EXPECT_EQ(info.library, c.library) << c.what;
     }
 }
 

@@ -107,6 +107,27 @@ protected:
         resetCurveList();
     }
 
+    /// Offers a file of these bytes (named name in the test folder) to the load command, which must
+    /// refuse it with one box that names the file and keep the three curves shown of threeFile. The
+    /// box's text.
+    QString LoadRefused(EditorStandIn& e, const QString& name, const QByteArray& bytes, const QString& threeFile)
+    {
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        ui->boxes.clear();
+        ui->fileDialogAnswers << path;
+        EXPECT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), -1);
+        EXPECT_EQ(ui->boxes.size(), 1);
+        const QString text = ui->boxes.value(0).text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        EXPECT_EQ(e.list->topLevelItemCount(), 3);
+        EXPECT_EQ(e.label("labCurveArrayFilename"), threeFile);
+        return text;
+    }
+
     /// A curve-array file of three curves (results IO, NIO, IO) written by the program's writer.
     QString WriteThreeCurves()
     {
@@ -202,21 +223,9 @@ TEST_F(CurveArrayCommands, AFileThatIsNoCurveArraySaysSoByNameAndKeepsTheCurvesS
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = dir.path() + QStringLiteral("/foreign.qpv");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.bytes);
-        f.close();
-        ui->boxes.clear();
-        ui->fileDialogAnswers << path;
-        EXPECT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), -1);
-        ASSERT_EQ(ui->boxes.size(), 1);
-        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(path))) << ui->boxes[0].text.toStdString();
-        EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("no curve array file")));
-        EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Curve Array File"));
-        EXPECT_EQ(e.list->topLevelItemCount(), 3);
+        EXPECT_TRUE(LoadRefused(e, QStringLiteral("foreign.qpv"), c.bytes, three).contains(QStringLiteral("no curve array file")));
+        EXPECT_EQ(ui->boxes.value(0).caption, QStringLiteral("Curve Array File"));
         EXPECT_EQ(curveList().intCurveCount, 3);
-        EXPECT_EQ(e.label("labCurveArrayFilename"), three);
         EXPECT_EQ(e.label("labMeasCurves"), QStringLiteral("Meas. curves loaded: 3"));
         EXPECT_FALSE(QApplication::overrideCursor());
     }
@@ -256,22 +265,10 @@ TEST_F(CurveArrayCommands, ADamagedCurveArrayIsNamedWithItsKeyAndValueAndKeepsTh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = dir.path() + QStringLiteral("/damaged.qpv");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.bytes);
-        f.close();
-        ui->boxes.clear();
-        ui->fileDialogAnswers << path;
-        EXPECT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), -1);
-        ASSERT_EQ(ui->boxes.size(), 1);
-        const QString text = ui->boxes[0].text;
-        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        const QString text = LoadRefused(e, QStringLiteral("damaged.qpv"), c.bytes, three);
         EXPECT_TRUE(text.contains(QLatin1String(c.shown))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("exception"))) << text.toStdString();
-        EXPECT_EQ(e.list->topLevelItemCount(), 3);
         EXPECT_EQ(curveList().intCurveCount, 3);
-        EXPECT_EQ(e.label("labCurveArrayFilename"), three);
         EXPECT_FALSE(QApplication::overrideCursor());
     }
 }
@@ -299,10 +296,28 @@ TEST_F(CurveArrayCommands, APictureBringsItsRangeAndLeavesTheListEmpty)
     EXPECT_EQ(e.graph->size(), size);
     EXPECT_EQ(e.list->topLevelItemCount(), 0);
     EXPECT_EQ(e.label("labMeasCurves"), QStringLiteral("File: 'picture.qpi'"));
-    // The graph refused the picture's style silently and kept its own.
+    // The graph could not read the picture's style and kept its own: the user is told, naming the file.
     EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.startsWith(fkt_SystemGetText(9852).section(QStringLiteral("%%"), 0, 0)
+                                             + QDir::toNativeSeparators(path)))
+        << ui->boxes[0].text.toStdString();
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("line 1"))) << ui->boxes[0].text.toStdString();
     for (const char* b : {"cmdCurveSave", "cmdCurveClear", "cmdPrintCurveArray", "cmdDesigner"})
         EXPECT_FALSE(e.enabled(b)) << b;
+
+    // A picture whose style is whole loads without a word.
+    const QString whole = dir.path() + QStringLiteral("/whole.qpi");
+    e.graph->ExportStyle(whole);
+    QFile w(whole);
+    ASSERT_TRUE(w.open(QIODevice::Append));
+    w.write(bytes.right(16));
+    w.close();
+    ui->boxes.clear();
+    ui->fileDialogAnswers << whole;
+    EXPECT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), 1);
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    EXPECT_EQ(graphScaleState().sngRangeYMin, -10.0F);
 }
 
 TEST_F(CurveArrayCommands, APictureWithoutACurveRangeIsNamedAndKeepsTheCurvesShown)
@@ -335,18 +350,7 @@ TEST_F(CurveArrayCommands, APictureWithoutACurveRangeIsNamedAndKeepsTheCurvesSho
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString path = dir.path() + QStringLiteral("/damaged.qpi");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.bytes);
-        f.close();
-        ui->boxes.clear();
-        ui->fileDialogAnswers << path;
-        EXPECT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), -1);
-        ASSERT_EQ(ui->boxes.size(), 1);
-        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(path))) << ui->boxes[0].text.toStdString();
-        EXPECT_EQ(e.list->topLevelItemCount(), 3);
-        EXPECT_EQ(e.label("labCurveArrayFilename"), three);
+        LoadRefused(e, QStringLiteral("damaged.qpi"), c.bytes, three);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "../reports/StandInWindows.h"
 #include "../toolbox/WindowChecks.h"
 #include "common/LayoutAudit.h"
+#include "common/PrintoutDefaults.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -317,26 +318,14 @@ TEST_F(ProtocolPrint, EnableRulesFollowTheChosenKind)
 TEST_F(ProtocolPrint, ADescriptionLeftAtItsDefaultPrintsEmptyInTheUsersLanguage)
 {
     // The default "Please enter ..." as another language kept it: shown in the user's language, printed empty.
-    struct Row {
-        int kept;  ///< the language the stored default was written in
-        int shown;
-    };
-    const Row rows[] = {{kTextOffsetGerman, kTextOffsetEnglish}, {kTextOffsetEnglish, kTextOffsetFrench},
-                        {kTextOffsetFrench, kTextOffsetGerman}, {kTextOffsetItalian, kTextOffsetItalian}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.shown);
-        const QString kept = textTable().entry(r.kept + 6501);
-        const QString shown = textTable().entry(r.shown + 6501);
-        ASSERT_FALSE(kept.isEmpty());
-        intTextOffset() = static_cast<int16_t>(r.shown);
+    test::ForEachKeptDefaultDescription([](const QString& kept, const QString& shown) {
         sub_RegistrySaveSetting(QStringLiteral("PrintoutProtocolSaveDescription"), QStringLiteral("1"));
         sub_RegistrySaveSetting(QStringLiteral("PrintoutProtocolDescription"), kept);
         frmProtocolPrintout p;
         EXPECT_EQ(p.txtDescription->toPlainText(), shown);
         p.cmdOk->click();
         EXPECT_EQ(printoutOptions().strDescription, QString());
-    }
-    intTextOffset() = kTextOffsetEnglish;
+    });
 }
 
 TEST_F(ProtocolPrint, OkKeepsTheChoicesAndCancelChangesNothing)

@@ -356,6 +356,46 @@ TEST_F(ProtocolSearch, FolderListingShowsEveryFileOfOneKindWithoutFilters)
     EXPECT_EQ(sink.openEnabled.last(), false);
 }
 
+TEST_F(ProtocolSearch, ADamagedFileIsListedWithItsDamageMarkWhateverTheCriteria)
+{
+    File(QStringLiteral("2024/0315/c/whole.qpo"), Basic("IO", "c", "K07", "1"));
+    // Files that carry a protocol's name and hold no protocol head: listed as damaged, nothing of them shown.
+    WriteTreeFile(root, QStringLiteral("2024/0315/c/empty.qpo"), QByteArray());
+    WriteTreeFile(root, QStringLiteral("2024/0315/c/garbage.qpo"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    WriteTreeFile(root, QStringLiteral("2024/0315/c/foreign.qpo"), "[Window]\r\nLeft=10\r\n");
+    const QString damaged = fkt_SystemGetText(9850);
+    const auto rows = [&](const ProtocolRowModel& list, int nameColumn) {
+        QStringList t;
+        for (int r = 0; r < list.count(); ++r)
+            t << list.text(r, 0) + QLatin1Char('|') + list.text(r, 1) + QLatin1Char('|') + list.text(r, 2)
+                    + QLatin1Char('|') + list.text(r, nameColumn);
+        t.sort();
+        return t;
+    };
+    const QStringList all = {damaged + QStringLiteral("|||empty.qpo"), damaged + QStringLiteral("|||foreign.qpo"),
+                             damaged + QStringLiteral("|||garbage.qpo"),
+                             QStringLiteral("OK|15.03.2024 10:00:00|c|whole.qpo")};
+    EXPECT_EQ(Search(), 4);
+    EXPECT_EQ(rows(single, 11), all);
+    // No criterion can be tested on a file that holds no head: it is listed whatever they are.
+    EXPECT_EQ(Search(kResultOnlyNok, "other"), 3);
+    EXPECT_EQ(rows(single, 11), all.mid(0, 3));
+    // The folder listing marks it the same way.
+    EXPECT_EQ(fkt_FileListFolderProtocols(root + QStringLiteral("/2024/0315/c"), false, manual, sink), 4);
+    EXPECT_EQ(rows(manual, 11), all);
+    // The group search and listing too.
+    WriteTreeFile(root, QStringLiteral("2024/0315/_Group_/g.qpg"),
+                  GroupProtocolText({{"Result", "IO"}, {"Component", "Frame"}}, {{"Devices", "2,2"}}));
+    WriteTreeFile(root, QStringLiteral("2024/0315/_Group_/bad.qpg"), QByteArray("\0\0\0\0", 4));
+    QString r = root;
+    EXPECT_EQ(fkt_FileGroupProtocolSearch(r, "2024", "01", "01", "2024", "12", "31", "Frame", "*", "*", kResultBoth, group,
+                                          sink),
+              2);
+    EXPECT_EQ(rows(group, 7), (QStringList{damaged + QStringLiteral("|||bad.qpg"), QStringLiteral("OK||Frame|g.qpg")}));
+    EXPECT_EQ(fkt_FileListFolderProtocols(root + QStringLiteral("/2024/0315/_Group_"), true, manual, sink), 2);
+    EXPECT_EQ(manual.text(0, 0) == damaged ? manual.text(0, 11) : manual.text(1, 11), QStringLiteral("bad.qpg"));
+}
+
 TEST_F(ProtocolSearch, FindsTheFilesThatTheProtocolWriterWrites)
 {
     PrepareProtocolWriter(root);

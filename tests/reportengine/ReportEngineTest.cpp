@@ -301,6 +301,8 @@ TEST_F(ReportEngineTest, EveryFailureIsToldInTheProgramsLanguage)
     const QString missing = test::tempRoot() + QStringLiteral("/Report/Missing.lst");
     const QString goneFolder = test::tempRoot() + QStringLiteral("/gone");
     const QString gonePdf = goneFolder + QStringLiteral("/out.pdf");
+    const QString garbage = test::writeTempFile(QStringLiteral("Report/Garbage.lst"), QByteArray("<p>{A}</p>\r\n\0\0\x01\r\n", 17));
+    const QString empty = test::writeTempFile(QStringLiteral("Report/Empty.lst"), " \r\n");
     const struct {
         const char* what;
         std::function<int32_t()> fail;
@@ -319,6 +321,12 @@ TEST_F(ReportEngineTest, EveryFailureIsToldInTheProgramsLanguage)
         {"options without a job", [&] { return e.optionsDialog(nullptr, QString()); }, [] { return fkt_SystemGetText(9719); }},
         {"missing template", [&] { return e.printStart(kReportProjectList, missing, kReportPrintExport, 0, nullptr, QString()); },
          [&] { return TextWith(9703, missing); }},
+        // A damaged template prints nothing: it is refused by name with what is wrong.
+        {"template with characters no text holds",
+         [&] { return e.printStart(kReportProjectList, garbage, kReportPrintExport, 0, nullptr, QString()); },
+         [&] { return TextWith(9703, garbage) + QLatin1Char(' ') + TextWith(9834, QStringLiteral("2")); }},
+        {"empty template", [&] { return e.printStart(kReportProjectList, empty, kReportPrintExport, 0, nullptr, QString()); },
+         [&] { return TextWith(9703, empty) + QLatin1Char(' ') + fkt_SystemGetText(9833); }},
         {"destination not offered",
          [&] {
              chosenDestination = 7;

@@ -7,6 +7,7 @@
 #include "CurveWindowStandIns.h"
 
 #include "common/LayoutAudit.h"
+#include "common/PrintoutDefaults.h"
 #include "common/WindowDump.h"
 #include "evaleditor/ProgramEditorLink.h"
 #include "curveview/modDataGraph.h"
@@ -187,26 +188,14 @@ TEST_F(CurveArrayPrintoutTest, LoadsFromTheProgramAndTheStoredValues)
 TEST_F(CurveArrayPrintoutTest, ACommentLeftAtItsDefaultPrintsEmptyInTheUsersLanguage)
 {
     // The default "Please enter ..." as another language kept it: shown in the user's language, printed empty.
-    struct Row {
-        int kept;  ///< the language the stored default was written in
-        int shown;
-    };
-    const Row rows[] = {{kTextOffsetGerman, kTextOffsetEnglish}, {kTextOffsetEnglish, kTextOffsetFrench},
-                        {kTextOffsetFrench, kTextOffsetGerman}, {kTextOffsetItalian, kTextOffsetItalian}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.shown);
-        const QString kept = textTable().entry(r.kept + 6501);
-        const QString shown = textTable().entry(r.shown + 6501);
-        ASSERT_FALSE(kept.isEmpty());
-        intTextOffset() = static_cast<int16_t>(r.shown);
+    test::ForEachKeptDefaultDescription([](const QString& kept, const QString& shown) {
         sub_RegistrySaveSetting(QStringLiteral("PrintoutCurveArraySaveComment"), QStringLiteral("1"));
         sub_RegistrySaveSetting(QStringLiteral("PrintoutCurveArrayComment"), kept);
         frmCurveArrayPrintout w;
         EXPECT_EQ(w.txtComment->toPlainText(), shown);
         w.cmdOk->click();
         EXPECT_EQ(printoutOptions().strDescription, QString());
-    }
-    intTextOffset() = kTextOffsetEnglish;
+    });
 }
 
 TEST_F(CurveArrayPrintoutTest, NextKeepsTheOptionsAndPreparesThePicture)

@@ -4,6 +4,7 @@
 // (a loaded file, a cycle that was never saved), and from the protocol viewer itself.
 
 #include "../toolbox/WindowChecks.h"
+#include "common/DamagedLibraries.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "link/CommContext.h"
@@ -260,17 +261,8 @@ TEST_F(ExportDialog, ThePluginKindDecidesWhatCanBeChosen)
 
 TEST_F(ExportDialog, ADamagedLibraryIsRefusedByNameAndCannotBeChosen)
 {
-    QFile whole(QStringLiteral(TEST_SHEETWRITER_LIBRARY_PATH));
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    const QByteArray bytes = whole.readAll();
-    QByteArray otherProcessor = bytes;
-    otherProcessor[18] = 40;
-    const QString cut = test::writeTempFile(QStringLiteral("plugins/SheetWriter.so"), bytes.left(5000));
-    const QString other = test::writeTempFile(QStringLiteral("plugins/Other.so"), otherProcessor);
-    struct Case { const char* what; QString path; int text; };
-    const Case cases[] = {{"cut to 5000 bytes", cut, kTextPluginCutShort}, {"another processor", other, kTextPluginOtherSystem}};
     auto d = Open();
-    for (const Case& c : cases) {
+    for (const test::DamagedLibraryCase& c : test::DamagedLibraryCases()) {
         ui->boxes.clear();
         ChooseSpecial(*d, c.path);
         ASSERT_FALSE(ui->boxes.isEmpty()) << c.what;

@@ -2,6 +2,7 @@
 // removing the plug-in, and what OK writes into the general settings dialog's action list.
 
 #include "../toolbox/WindowChecks.h"
+#include "common/DamagedLibraries.h"
 #include "common/LanguageAudit.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
@@ -159,18 +160,9 @@ TEST_F(PluginProperties, ALibraryWithoutSetupLeavesSetupOffAndACancelledDialogAd
 
 TEST_F(PluginProperties, ADamagedLibraryIsRefusedByNameAndNotListed)
 {
-    QFile whole(QStringLiteral(TEST_SHEETWRITER_LIBRARY_PATH));
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    const QByteArray bytes = whole.readAll();
-    QByteArray otherProcessor = bytes;
-    otherProcessor[18] = 40;
-    const QString cut = test::writeTempFile(QStringLiteral("plugins/SheetWriter.so"), bytes.left(5000));
-    const QString other = test::writeTempFile(QStringLiteral("plugins/Other.so"), otherProcessor);
-    struct Case { const char* what; QString path; int text; };
-    const Case cases[] = {{"cut to 5000 bytes", cut, kTextPluginCutShort}, {"another processor", other, kTextPluginOtherSystem}};
     frmPluginProperties& d = *dialog;
     auto& ui = static_cast<RecordingUiServices&>(uiServices());
-    for (const Case& c : cases) {
+    for (const test::DamagedLibraryCase& c : test::DamagedLibraryCases()) {
         ui.boxes.clear();
         answer = c.path;
         d.cmdAdd->click();

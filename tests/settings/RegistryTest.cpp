@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTest>
@@ -400,6 +401,79 @@ TEST(RegistryStore, StartUpReadsThePlotPointStyle)
     EXPECT_EQ(appPaths().intPlotPointStyle, 21);
 }
 
+namespace {
+
+/// The copies of a damaged file that its readers keep beside it.
+QStringList DamagedCopies(const QString& path)
+{
+    const QFileInfo info(path);
+    QStringList copies;
+    for (const QFileInfo& f : info.absoluteDir().entryInfoList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files))
+        copies << f.absoluteFilePath();
+    return copies;
+}
+
+void RemoveDamagedCopies(const QString& path)
+{
+    for (const QString& copy : DamagedCopies(path))
+        QFile::remove(copy);
+}
+
+}  // namespace
+
+TEST(RegistryStore, ADamagedStoreFileIsKeptAsACopyBeforeAnyWriteAndNamed)
+{
+    registryStore().reset();
+    const QString path = registryStore().settings().fileName();
+    const QByteArray whole = "[Settings]\nPrintoutProtocolDescription=Line A\n\n[User]\nCompany=Quarvel\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"NUL characters", QByteArray(whole).replace("Line A", QByteArray("Li\0\0ne", 6))},
+        {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"a line of no form", QByteArray(whole).replace("Company=Quarvel", "Company Quarvel")},
+        {"cut inside a line", whole.left(whole.size() - 4)},
+    };
+    auto& ui = installRecordingUiServices();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        registryStore().reset();
+        RemoveDamagedCopies(path);
+        QFile::remove(path);
+        test::writeTempFile(QDir(test::tempRoot()).relativeFilePath(path), c.bytes);
+        ui.boxes.clear();
+        ui.notices.clear();
+        sub_RegistryLoadUserSettings();
+        // A copy with the file's bytes beside it before anything is written, named in one message.
+        const QStringList copies = DamagedCopies(path);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(readFile(copies[0]), c.bytes);
+        ASSERT_EQ(ui.boxes.size() + ui.notices.size(), 1);
+        const QString text = ui.boxes.isEmpty() ? ui.notices[0].text : ui.boxes[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(copies[0]))) << text.toStdString();
+        // Later writes go to the store; the copy stays as it was, and the message is not repeated.
+        sub_RegistrySaveSetting(QStringLiteral("Probe"), QStringLiteral("1"));
+        sub_RegistryLoadUserSettings();
+        EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("Probe"), QString()), QStringLiteral("1"));
+        EXPECT_EQ(readFile(copies[0]), c.bytes);
+        EXPECT_EQ(ui.boxes.size() + ui.notices.size(), 1);
+    }
+    // A whole store says nothing and leaves no copy.
+    registryStore().reset();
+    RemoveDamagedCopies(path);
+    test::writeTempFile(QDir(test::tempRoot()).relativeFilePath(path), whole);
+    ui.boxes.clear();
+    ui.notices.clear();
+    sub_RegistryLoadUserSettings();
+    EXPECT_EQ(appSettings().strCompany, QStringLiteral("Quarvel"));
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    EXPECT_TRUE(ui.notices.isEmpty());
+    EXPECT_TRUE(DamagedCopies(path).isEmpty());
+    setUiServices(nullptr);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 class ChartLayout : public ::testing::Test {
@@ -490,6 +564,7 @@ TEST_F(ChartLayout, ADamagedFileChangesNothingAndIsNamedWithItsKeyAndValue)
         sub_RegistryWriteLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 7);
         sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Scaling"), 5);
         sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device1"), 4);
+        RemoveDamagedCopies(ChartLayoutFilePath());
         WriteFile(c.bytes);
         IniEngine::instance().invalidate(ChartLayoutFilePath());
         ui.boxes.clear();
@@ -500,6 +575,14 @@ TEST_F(ChartLayout, ADamagedFileChangesNothingAndIsNamedWithItsKeyAndValue)
         ASSERT_EQ(ui.boxes.size(), 1);
         EXPECT_TRUE(ui.boxes[0].text.contains(QDir::toNativeSeparators(ChartLayoutFilePath()))) << ui.boxes[0].text.toStdString();
         EXPECT_TRUE(ui.boxes[0].text.contains(QLatin1String(c.shown))) << ui.boxes[0].text.toStdString();
+        // The file is written anew at the end: it is kept as a copy first, and the message names the copy.
+        const QStringList copies = DamagedCopies(ChartLayoutFilePath());
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(readFile(copies[0]), c.bytes);
+        EXPECT_TRUE(ui.boxes[0].text.contains(QDir::toNativeSeparators(copies[0]))) << ui.boxes[0].text.toStdString();
+        EXPECT_EQ(fkt_FileWriteChartLayout(), 1);
+        EXPECT_EQ(readFile(copies[0]), c.bytes);
+        EXPECT_EQ(DamagedCopies(ChartLayoutFilePath()).size(), 1);
     }
     setUiServices(nullptr);
 }

@@ -8,6 +8,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modTips.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
@@ -136,6 +137,20 @@ TEST_P(SmallDialogs, TipWindowChoosesProtocolTipsWhileAViewerIsOpen)
     viewer.setObjectName(QStringLiteral("frmProtocol"));
     frmProtocolTip w;
     EXPECT_EQ(w.lblTipText->text(), QStringLiteral("protocol tip"));
+}
+
+TEST_P(SmallDialogs, TipWindowNamesADamagedFileAndShowsNothingOfIt)
+{
+    appPaths().strProgramDir = test::tempRoot() + QStringLiteral("/program");
+    appSettings().bytLanguage = GetParam() == kTextOffsetGerman ? 0 : 1;
+    const QString file = TipFilePath(false, appSettings().bytLanguage);
+    test::writeTempFile(file.mid(test::tempRoot().size() + 1), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    frmProtocolTip w;
+    w.show();
+    EXPECT_EQ(w.lblTipText->text(), TextWith(9851, QDir::toNativeSeparators(file), TextWith(9834, QStringLiteral("2"))));
+    EXPECT_EQ(test::CutOffTexts(&w), QStringList());
+    QTest::mouseClick(w.cmdNextTip, Qt::LeftButton);
+    EXPECT_TRUE(w.isVisible()) << "the buttons stay usable";
 }
 
 TEST_P(SmallDialogs, TipWindowNamesAMissingFileInGerman)

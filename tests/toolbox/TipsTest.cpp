@@ -1,6 +1,9 @@
 #include "common/TestSupport.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modText.h"
 #include "toolbox/modTips.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -75,4 +78,33 @@ TEST_F(TipFile, TheProgramShipsTipsInFourLanguages)
                 EXPECT_FALSE(tip.trimmed().isEmpty());
         }
     }
+}
+
+TEST_F(TipFile, ADamagedFileIsRefusedByNameAndAddsNoTip)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int line;  ///< the line named
+    } cases[] = {
+        {"NUL characters", QByteArray("eins\r\nzw\0\0ei\r\ndrei\r\n", 20), 2},
+        {"a picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 2},
+        {"a control code", QByteArray("eins\r\nzwei\r\n\x1b[2Jdrei\r\n"), 3},
+    };
+    for (const auto& c : cases) {
+        resetTipState();
+        LoadTips(test::writeTempFile(QStringLiteral("whole.txt"), "eins\r\n"));
+        const QString file = test::writeTempFile(QStringLiteral("damaged.txt"), c.bytes);
+        QString problem;
+        EXPECT_EQ(LoadTips(file, &problem), 0) << c.what;
+        EXPECT_EQ(problem, TextWith(9851, QDir::toNativeSeparators(file), TextWith(9834, QString::number(c.line)))) << c.what;
+        // Nothing of it is shown: the tips read before stay, and the tip shown.
+        EXPECT_EQ(tipState().arrTips, QStringList{QStringLiteral("eins")}) << c.what;
+        EXPECT_EQ(CurrentTipText(), QStringLiteral("eins")) << c.what;
+    }
+    // A sound file says nothing.
+    QString problem;
+    EXPECT_EQ(LoadTips(test::writeTempFile(QStringLiteral("sound.txt"), "Gr\xFC\xDF" "e\tdir\r\n"), &problem), -1);
+    EXPECT_TRUE(problem.isEmpty());
 }
