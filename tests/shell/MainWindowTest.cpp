@@ -24,6 +24,7 @@
 #include "shell/modMainStart.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modFormLogic.h"
 #include "toolbox/modText.h"
 #include "common/LanguageAudit.h"
 #include "common/LayoutAudit.h"
@@ -636,17 +637,17 @@ TEST_F(MainWindow, TextsFollowTheLanguage)
     intTextOffset() = kTextOffsetGerman;
     frmMain& f = window();
     sub_MainLoadMainFormTexts();
-    EXPECT_EQ(f.mnuFile->title(), fkt_GetTextGerman(1000));
+    EXPECT_EQ(WithoutAccessKey(f.mnuFile->title()), fkt_GetTextGerman(1000));
     EXPECT_EQ(f.windowTitle(),
               FormatInsertParam(fkt_GetTextGerman(1010), QStringLiteral("Tormelle 4720"), QStringLiteral("TARVENTIS 4720")));
     intTextOffset() = kTextOffsetEnglish;
     sub_MainLoadMainFormTexts();
-    EXPECT_EQ(f.mnuFile->title(), QStringLiteral("File"));
+    EXPECT_EQ(WithoutAccessKey(f.mnuFile->title()), QStringLiteral("File"));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tormelle 4720 for TARVENTIS 4720"));
-    EXPECT_EQ(f.mnuFileNew->text(), Text(1040) + QStringLiteral("..."));
-    EXPECT_EQ(f.mnuDeviceListDelete1->text(), Text(1024) + QLatin1Char(' ') + Text(1092));
+    EXPECT_EQ(WithoutAccessKey(f.mnuFileNew->text()), Text(1040) + QStringLiteral("..."));
+    EXPECT_EQ(WithoutAccessKey(f.mnuDeviceListDelete1->text()), Text(1024) + QLatin1Char(' ') + Text(1092));
     EXPECT_EQ(f.lvwDeviceList->headerItem()->text(2), QStringLiteral("IP-") + Text(1064));
-    EXPECT_EQ(f.mnuCheckReady->text(), QStringLiteral("Ready-Freigabe, Statistik-Freigabe, Messfreigabe prüfen"));
+    EXPECT_EQ(WithoutAccessKey(f.mnuCheckReady->text()), QStringLiteral("Ready-Freigabe, Statistik-Freigabe, Messfreigabe prüfen"));
     EXPECT_EQ(f.tbToolBar->actions()[13]->toolTip(), Text(1026));
 }
 
