@@ -22,6 +22,7 @@
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modUserForms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -170,7 +171,7 @@ CheckableDateEdit::CheckableDateEdit(QWidget* parent)
     : QDateEdit(parent)
 {
     setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    setDisplayFormat(UserDateFormat());
     m_check = new QCheckBox(this);
     m_check->setChecked(true);
     m_check->setFocusPolicy(Qt::NoFocus);
