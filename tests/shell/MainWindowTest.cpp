@@ -25,6 +25,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFormLogic.h"
+#include "toolbox/modUserForms.h"
 #include "toolbox/modText.h"
 #include "common/LanguageAudit.h"
 #include "common/LayoutAudit.h"
@@ -67,6 +68,15 @@ public:
 class EveryCommand : public ShellWindowTest, public ::testing::WithParamInterface<QString> {};
 
 QAction* Command(frmMain& f, const QString& name) { return f.findChild<QAction*>(name); }
+
+/// Today in that locale's date form with the year in four digits.
+QString ShortDateTextIn(const QLocale& locale)
+{
+    QString form = locale.dateFormat(QLocale::ShortFormat);
+    if (!form.contains(QLatin1String("yyyy")))
+        form.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return locale.toString(QDate::currentDate(), form);
+}
 
 }  // namespace
 
@@ -746,3 +756,32 @@ INSTANTIATE_TEST_SUITE_P(Languages, MainWindowTexts,
                              default: return "Italian";
                              }
                          });
+
+// One form per language: the addresses of the list and the date of the status bar.
+TEST_F(MainWindow, AddressesAndTheDateReadInTheFormOfEachLanguage)
+{
+    appSettings().intPort = -1;
+    const struct { int language; QString date; } cases[] = {
+        {0, ShortDateTextIn(QLocale(QLocale::German, QLocale::Germany))},
+        {1, ShortDateTextIn(QLocale(QLocale::English, QLocale::UnitedStates))},
+        {2, ShortDateTextIn(QLocale(QLocale::French, QLocale::France))},
+        {3, ShortDateTextIn(QLocale(QLocale::Italian, QLocale::Italy))},
+    };
+    for (const auto& c : cases) {
+        sub_SystemApplyUserForms(c.language, QLocale::c());
+        form.reset();
+        frmMain& f = window();
+        AddStation(0, QStringLiteral("10000001"), QStringLiteral("A"), QStringLiteral("127.000.000.002"));
+        AddStation(0, QStringLiteral("10000002"), QStringLiteral("B"), QStringLiteral("127.0.0.5"));
+        ASSERT_EQ(f.lvwDeviceList->topLevelItemCount(), 2);
+        EXPECT_EQ(f.lvwDeviceList->topLevelItem(0)->text(2), QStringLiteral("127.0.0.2")) << c.language;
+        EXPECT_EQ(f.lvwDeviceList->topLevelItem(1)->text(2), QStringLiteral("127.0.0.5")) << c.language;
+        EXPECT_EQ(f.sbPanel[2]->text(), c.date) << c.language;
+        resetDeviceList();
+        resetDeviceListView();
+    }
+    form.reset();
+    QLocale::setDefault(QLocale::c());
+    appPaths().strDecimalSep = QStringLiteral(".");
+    setEthernetLink(nullptr);
+}
