@@ -117,6 +117,12 @@ int Main(QApplication& app, const StartOptions& options)
                              appPaths().strProductTitle, kTextProgramRuns);
         }
         return 0;
+    } else if (hooks.listenForOtherStarts) {
+        // At once, while this start holds the instance lock: a later start finds the channel open.
+        hooks.listenForOtherStarts([] {
+            if (frmMain* running = mainForm())
+                running->activateFromOtherInstance();
+        });
     }
     commContext().intMultiAnswerOk = 0;
 
@@ -170,13 +176,6 @@ int Main(QApplication& app, const StartOptions& options)
             hooks.initSpsInterface(0);
     }
 
-    if (!appState().bProtocolViewer && hooks.listenForOtherStarts) {
-        QPointer<frmMain> target = form;
-        hooks.listenForOtherStarts([target] {
-            if (target)
-                target->activateFromOtherInstance();
-        });
-    }
     if (options.catchTerminationRequests)
         PlatformCatchTerminationRequests([form] { sub_MainQuitFromOutside(form); });
     if (options.onStarted)

@@ -5,10 +5,12 @@
 #include "toolbox/modFormatKeywords.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QThread>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -216,6 +218,9 @@ constexpr qint64 kMaxRequestBytes = 64;
 /// How long a later start waits for the running instance; it is busy at most a moment.
 constexpr int kConnectTimeoutMs = 2000;
 constexpr int kAnswerTimeoutMs = 10000;
+/// How long a later start looks for a channel that the running instance is about to open.
+constexpr int kOpeningMs = 3000;
+constexpr unsigned long kLookAgainMs = 100;
 
 std::unique_ptr<QLocalServer>& InstanceServer()
 {
@@ -285,9 +290,18 @@ bool sub_FormatListenForOtherStarts(std::function<void()> onActivate)
 bool fkt_FormatActivateRunningInstance()
 {
     QLocalSocket socket;
-    socket.connectToServer(InstanceChannelName());
-    if (!socket.waitForConnected(kConnectTimeoutMs))
-        return false;
+    // The running instance opens its channel right after it took the lock: a start in between
+    // looks again for a short while.
+    QDeadlineTimer deadline(kOpeningMs);
+    for (;;) {
+        socket.connectToServer(InstanceChannelName());
+        if (socket.waitForConnected(kConnectTimeoutMs))
+            break;
+        if (deadline.hasExpired())
+            return false;
+        socket.abort();
+        QThread::msleep(kLookAgainMs);
+    }
     socket.write(kActivateRequest);
     if (!socket.waitForBytesWritten(kAnswerTimeoutMs))
         return false;
