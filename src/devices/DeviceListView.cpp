@@ -6,6 +6,7 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modUserForms.h"
 
 namespace tormelle {
 
@@ -118,7 +119,7 @@ int sub_DeviceListAddRowForSlot(int16_t slot, bool checked)
     row.blnChecked = checked;
     row.bytIcon = kIconIdentified;
     row.arrText[kColAddress] = QString::number(device.intAddress);
-    row.arrText[kColIp] = device.strIpAddress;
+    row.arrText[kColIp] = IpAddressShown(device.strIpAddress);
     row.arrText[kColSerial] = device.strSerialNo;
     row.arrText[kColStation] = fkt_SystemGetText(kTextStationWord) + QLatin1Char(' ') + device.strCaption;
     const int index = deviceListView().addRow(row);

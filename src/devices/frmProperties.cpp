@@ -25,6 +25,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modUserForms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -547,7 +548,7 @@ void frmProperties::loadStation()
     fill(txtTcpIpAddress, d.strIpAddress);
     fill(txtGateway, d.strGateway);
     fill(txtSubnet, d.strSubnet);
-    txtCalDate->setText(d.strCalDate);
+    txtCalDate->setText(InstrumentDateShown(d.strCalDate));
     txtUdpPort->setText(QString::number(d.lngUdpPort));
     txtEthernetVersion->setText(d.strEthernetFw);
     txtMacAdresse->setText(d.strMacAddress);

@@ -16,6 +16,7 @@
 #include "toolbox/modFormatAddress.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modUserForms.h"
 
 #include <algorithm>
 
@@ -276,7 +277,7 @@ void sub_DataRefreshDeviceListView()
                 continue;
             DeviceListRow& row = list.row(i);
             row.arrText[kColAddress] = QString::number(device.intAddress);
-            row.arrText[kColIp] = device.strIpAddress;
+            row.arrText[kColIp] = IpAddressShown(device.strIpAddress);
             row.arrText[kColSerial] = device.strSerialNo;
             sub_DeviceListSetRowState(i, static_cast<int16_t>(i));
         }

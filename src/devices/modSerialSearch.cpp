@@ -18,6 +18,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modUserForms.h"
 
 namespace tormelle {
 
@@ -39,7 +40,7 @@ void fileFoundStation(int16_t n)
     DeviceListRow row;
     row.blnChecked = true;
     row.arrText[kColAddress] = QString::number(device.intAddress);
-    row.arrText[kColIp] = device.strIpAddress;
+    row.arrText[kColIp] = IpAddressShown(device.strIpAddress);
     row.arrText[kColSerial] = device.strSerialNo;
     const int index = deviceListView().addRow(row);
     fkt_DataReadHardwareInfo(n);

@@ -4,6 +4,7 @@
 #include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/modText.h"
+#include "toolbox/modUserForms.h"
 
 #include <QAbstractButton>
 #include <QDate>
@@ -74,7 +75,7 @@ void sub_DataShowStatisticTimeChart(int16_t slot, QWidget* host)
         setDateBox(host, QString());
     else
         setDateBox(host, fkt_SystemGetText(kTextDate) + QStringLiteral(": ")
-                             + QDate(1899, 12, 30).addDays(device.lngHourDate).toString(QStringLiteral("dd.MM.yyyy")));
+                             + ShortDateText(QDate(1899, 12, 30).addDays(device.lngHourDate)));
     chart->setColumnLabel(1, fkt_SystemGetText(kTextOk));
     chart->setColumnLabel(2, fkt_SystemGetText(kTextNok));
 }

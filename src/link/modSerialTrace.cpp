@@ -10,6 +10,7 @@
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
+#include "toolbox/modUserForms.h"
 
 #include <QDate>
 #include <QDir>
@@ -46,7 +47,7 @@ QString headerLine()
     const AppSettings& s = appSettings();
     const DeviceList& devices = deviceList();
     QStringList fields;
-    fields << QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    fields << ShortDateText(QDate::currentDate());
     fields << QStringLiteral("V%1.%2.%3").arg(TORMELLE_VERSION_MAJOR).arg(TORMELLE_VERSION_MINOR).arg(TORMELLE_VERSION_PATCH);
     fields << QString::number(s.intPort);
     fields << QString::number(devices.bytCount);

@@ -22,6 +22,7 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modUserForms.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -396,7 +397,7 @@ void frmDeviceGroup::insertMemberRow(int position, int16_t slot)
     if (slot >= 0 && slot < deviceList().capacity()) {
         const DeviceSlot& d = deviceList().slot(slot);
         item->setText(kColAddress - 1, QString::number(d.intAddress));
-        item->setText(kColIpAddress - 1, d.strIpAddress);
+        item->setText(kColIpAddress - 1, IpAddressShown(d.strIpAddress));
         item->setText(kColSerial - 1, d.strSerialNo);
         item->setText(kColStation - 1, fkt_SystemGetText(2807) + QLatin1Char(' ') + d.strCaption);
         item->setText(kColName - 1, QStringLiteral("G") + d.strSerialNo + QLatin1Char('-') + QString::number(sameSlot + 1));

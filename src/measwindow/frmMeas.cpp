@@ -884,7 +884,7 @@ QString frmMeas::DiskSpaceText(const QString& dataDir, double* freeMb, int32_t* 
         *freeMb = free / kBytesPerMb;
     if (freeShare)
         *freeShare = share;
-    const QLocale locale = QLocale::system();
+    const QLocale locale;  // the user's forms
     QString text = fkt_SystemGetText(8630);
     return fkt_FormatInsertParam(text, QStringLiteral("    "), QString::number(share),
                                  locale.toString(std::round(free / kBytesPerMb), 'f', 0),

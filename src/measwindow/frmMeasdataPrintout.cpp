@@ -135,7 +135,7 @@ void frmMeasdataPrintout::Form_Load()
     subMeasdataPrintoutLoadAllFormResStrings();
     const ProtocolHeader& header = protocolHeader();
     txtSerial->setText(header.strSerialNo);
-    txtDate->setText(header.strTime);
+    txtDate->setText(ShownDateTimeText(header.strTime));
     txtStation->setText(header.strDeviceText);
     const int16_t slot = commContext().intCurrentDevice;
     if (slot >= 0 && slot < deviceList().capacity()) {

@@ -21,6 +21,7 @@
 #include "toolbox/modFormatKeywords.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modFormatNumber.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -78,7 +79,7 @@ QString numericField(const QString& text, int field)
 }
 
 /// A number on screen with the locale's decimal separator.
-QString screenNumber(QString text) { return text.replace(QLatin1Char('.'), QLocale::system().decimalPoint()); }
+QString screenNumber(QString text) { return text.replace(QLatin1Char('.'), LocaleDecimalSep()); }
 
 QString fixed3(float value) { return screenNumber(QString::number(static_cast<double>(value), 'f', 3)); }
 

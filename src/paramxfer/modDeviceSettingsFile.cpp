@@ -22,6 +22,7 @@
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modUserForms.h"
 
 #include <QDate>
 #include <QDir>
@@ -81,7 +82,7 @@ void SettingsFileWriter::run()
     for (const char* name : {"PBAD", "PBUE", "PBIN"})
         engine.removeKey(m_path, kProfibus, QString::fromLatin1(name));
 
-    QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    QString today = ShortDateText(QDate::currentDate());
     key(kCommon, QStringLiteral("DATE"), today);
     const int16_t source = programModel().intSource;
     const int16_t addressed = commContext().intCurrentDevice;

@@ -25,6 +25,7 @@
 #include "toolbox/modTools.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modUserForms.h"
 
 #include <QDate>
 #include <QFile>
@@ -45,7 +46,7 @@ struct TransferEnd {
     int16_t result;
 };
 
-QString ShortDateToday() { return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); }
+QString ShortDateToday() { return ShortDateText(QDate::currentDate()); }
 
 /// Writes the complete backup under the chosen name in one step, so that name never holds a
 /// partial file.

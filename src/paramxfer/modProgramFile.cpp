@@ -25,6 +25,7 @@
 #include "toolbox/modFormatTransfer.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modUserForms.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -80,7 +81,7 @@ void ProgramFileWriter::run()
     const int16_t source = m.intSource;
     const int16_t addressed = commContext().intCurrentDevice;
     const bool fromFileOrNew = source == kSourceFile || source == kSourceNewProgram;
-    const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    const QString today = ShortDateText(QDate::currentDate());
 
     fkt_FileDeleteSectionEntry(m_section, m_path, kTrue);
     plainKey(QString::fromLatin1(kSectionCommon), QStringLiteral("DATE"), today);

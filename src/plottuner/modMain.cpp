@@ -6,6 +6,7 @@
 #include "plottuner/modInstance.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modSystemUi.h"
+#include "toolbox/modWindowUse.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -18,6 +19,7 @@ int Main(QApplication& app)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         appPaths().dblTwipsPerPixel = TwipsPerPixelForDpi(static_cast<int>(screen->logicalDotsPerInchX()));
     setUiServices(std::make_unique<WidgetUiServices>());
+    sub_FormatKeepWindowsOnScreen();
 
     int exitCode = 0;
     {

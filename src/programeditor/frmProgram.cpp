@@ -33,6 +33,7 @@
 #include "toolbox/modMessage.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modUserForms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -925,8 +926,8 @@ void frmProgram::subProgramLoadAllFormResStrings()
         labYdmsEnd->setText(T(2017));
         labYdmsUse->setText(T(2018));
         labRangeY->setText(T(2192));
-        optExcitationY1->setText(T(2021));
-        optExcitationY2->setText(T(2022));
+        optExcitationY1->setText(NumberTextShown(T(2021)));
+        optExcitationY2->setText(NumberTextShown(T(2022)));
         labFilX->setText(T(2023));
         labFilY->setText(T(2030));
         labSkaxLow->setText(T(2024));

@@ -22,6 +22,7 @@
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modUserForms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -170,7 +171,7 @@ CheckableDateEdit::CheckableDateEdit(QWidget* parent)
     : QDateEdit(parent)
 {
     setCalendarPopup(true);
-    setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    setDisplayFormat(UserDateFormat());
     m_check = new QCheckBox(this);
     m_check->setChecked(true);
     m_check->setFocusPolicy(Qt::NoFocus);
@@ -289,6 +290,9 @@ frmProtocolSearch::frmProtocolSearch(QWidget* owner)
     m_manual->setHeaders(ProtocolSearchManualHeaders());
     for (ProtocolRowModel* rows : {m_single, m_group, m_manual})
         rows->setTimeColumn(1);
+    // The protocols found are listed in the order they were made until the user sorts otherwise.
+    for (ProtocolRowModel* rows : {m_single, m_group})
+        rows->setSorting(true, 1, Qt::AscendingOrder);
 
     SSTab1 = Make<QTabWidget>(this, "SSTab1");
     auto* page0 = new QWidget;
@@ -408,6 +412,8 @@ void frmProtocolSearch::buildTab0(QWidget* p)
     cmdTormelleDataDir = makeButton(p, "cmdTormelleDataDir", 5940, 1800, 495, 315, QStyle::SP_DirHomeIcon);
     cmdProtocolSearch = makeButton(p, "cmdProtocolSearch", 6960, 1800, 1815, 315);
     lvwProtocols = MakeProtocolListView(p, "lvwProtocols", m_single);
+    lvwProtocols->header()->setSortIndicatorShown(true);
+    lvwProtocols->header()->setSortIndicator(1, Qt::AscendingOrder);
     place(lvwProtocols, 120, 2280, 8775, 3255);
     cmdChangeDir = makeButton(p, "cmdChangeDir", 120, 5580, 1455, 375);
     chkOpenAllProtocols = Make<QCheckBox>(p, "chkOpenAllProtocols");
@@ -455,6 +461,8 @@ void frmProtocolSearch::buildTab1(QWidget* p)
     cmdTormelleDataDirGroup = makeButton(p, "cmdTormelleDataDirGroup", 6060, 1140, 495, 315, QStyle::SP_DirHomeIcon);
     cmdGroupProtocolSearch = makeButton(p, "cmdGroupProtocolSearch", 6960, 1140, 1815, 315);
     lvwGroupProtocols = MakeProtocolListView(p, "lvwGroupProtocols", m_group);
+    lvwGroupProtocols->header()->setSortIndicatorShown(true);
+    lvwGroupProtocols->header()->setSortIndicator(1, Qt::AscendingOrder);
     place(lvwGroupProtocols, 120, 1560, 8775, 3975);
     cmdChangeDirGroup = makeButton(p, "cmdChangeDirGroup", 120, 5580, 1455, 375);
     chkOpenAllGroupProtocols = Make<QCheckBox>(p, "chkOpenAllGroupProtocols");

@@ -7,6 +7,7 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
+#include "toolbox/modUserForms.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -84,7 +85,7 @@ int32_t ReportPercent(double numerator, double denominator)
 
 QString ReportVersionText() { return fkt_SystemGetText(4837) + QStringLiteral(" V") + ProgramVersionText(); }
 
-QString ReportDateText() { return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); }
+QString ReportDateText() { return ShortDateText(QDate::currentDate()); }
 
 QString ReportDateTimeText() { return GeneralDateTimeText(QDateTime::currentDateTime()); }
 

@@ -21,6 +21,7 @@
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/modUserForms.h"
 
 #include <array>
 
@@ -85,7 +86,7 @@ QString FieldOf(const QString& value, int k, bool numericOnly = false)
 {
     return fkt_FormatExtractSpecParameter(value, static_cast<uint8_t>(k), numericOnly, QStringLiteral(","));
 }
-QString Ip(const QString& hex) { return fkt_FormatHexToIpAddress(hex, true); }
+QString Ip(const QString& hex) { return IpAddressShown(fkt_FormatHexToIpAddress(hex, true)); }
 
 /// One step's reading of the parameter file.
 class StepReader {

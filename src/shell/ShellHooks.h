@@ -16,6 +16,8 @@ struct ShellHooks {
     std::function<int16_t()> loadSettingsIni;                 ///< fkt_FileLoadSettingsIni
     std::function<void()> loadUserSettings;                   ///< sub_RegistryLoadUserSettings
     std::function<bool()> isAlreadyRunning;                   ///< fkt_FormatIsAlreadyRunning
+    std::function<bool()> activateRunningInstance;            ///< fkt_FormatActivateRunningInstance
+    std::function<bool(std::function<void()>)> listenForOtherStarts;  ///< sub_FormatListenForOtherStarts
     std::function<void()> deleteAllDevices;                   ///< sub_DataDeleteAllDevices
     std::function<void()> checkDecimalSeparator;              ///< the check and its warning box
     std::function<void()> loadMainFormTexts;                  ///< sub_MainLoadMainFormTexts (window)

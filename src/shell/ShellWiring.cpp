@@ -81,6 +81,8 @@ void InstallStartupAndShutdownHooks(ShellHooks& h)
     h.loadSettingsIni = [] { return fkt_FileLoadSettingsIni(); };
     h.loadUserSettings = [] { sub_RegistryLoadUserSettings(); };
     h.isAlreadyRunning = [] { return fkt_FormatIsAlreadyRunning(); };
+    h.activateRunningInstance = [] { return fkt_FormatActivateRunningInstance(); };
+    h.listenForOtherStarts = [](std::function<void()> onActivate) { return sub_FormatListenForOtherStarts(std::move(onActivate)); };
     h.deleteAllDevices = [] {
         sub_DataDeleteAllDevices();
         deviceListView().clear();

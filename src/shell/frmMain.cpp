@@ -23,10 +23,12 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modFormLogic.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modUserForms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +43,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -113,8 +116,7 @@ void setMainForm(frmMain* form) { mainFormHolder() = form; }
 
 QString PlainCaption(const QString& caption)
 {
-    QString text = caption;
-    text.remove(QLatin1Char('&'));
+    QString text = WithoutAccessKey(caption);
     while (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     return text.trimmed();
@@ -461,6 +463,15 @@ void frmMain::createMenus()
     menuBar()->setObjectName(QStringLiteral("mnuMenuBar"));
     for (QMenu* menu : {mnuFile, mnuEdit, mnuMeasure, mnuSpecial, mnuHelp})
         menuBar()->addMenu(menu);
+    // F10 opens the first menu, as on every desktop; the arrow keys go on from there.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        for (QAction* a : menuBar()->actions())
+            if (a->isVisible() && a->isEnabled()) {
+                menuBar()->setActiveAction(a);
+                return;
+            }
+    });
 }
 
 void frmMain::createToolbar()
@@ -749,6 +760,13 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             if (watched == lvwDeviceList && key->key() == Qt::Key_Delete
                 && deviceRowCount() > 0) {
                 sub_DeviceDeleteSelected();
+                return true;
+            }
+            // Enter on a row does what a double click on it does.
+            if (watched == lvwDeviceList && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && lvwDeviceList->currentItem()
+                && deviceRowCount() > 0) {
+                lvwDeviceList_DblClick();
                 return true;
             }
         }
@@ -1172,11 +1190,33 @@ void frmMain::timEthernetDeviceEnable_Timer()
     }
 }
 
+void frmMain::activateFromOtherInstance()
+{
+    // A main window hidden on purpose (measurement mode) stays hidden: the window in use comes forward.
+    QWidget* front = this;
+    if (isHidden()) {
+        front = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !w->isMinimized() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
+                front = w;
+        if (!front)
+            return;
+    } else if (isMinimized()) {
+        showNormal();
+    }
+    front->raise();
+    front->activateWindow();
+    if (QWidget* dialog = QApplication::activeModalWidget(); dialog && dialog != front) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
+}
+
 void frmMain::updateClock()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    sbPanel[2]->setText(QLocale::system().toString(now.date(), QLocale::ShortFormat));
-    sbPanel[3]->setText(QLocale::system().toString(now.time(), QLocale::ShortFormat));
+    sbPanel[2]->setText(ShortDateText(now.date()));
+    sbPanel[3]->setText(ShortTimeText(now.time()));
     // Next refresh at the start of the next minute.
     timClock->start(std::max(50, 60000 - (now.time().second() * 1000 + now.time().msec())));
 }

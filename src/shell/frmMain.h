@@ -49,6 +49,9 @@ public:
     /// Shows a text in the info line below the device list, whole: a text that needs more lines than
     /// the line holds gets a smaller font.
     void setInfoLine(const QString& text);
+    /// A later start of the program asked for this window: it comes back from the task bar and to
+    /// the front, with the dialog it waits on, if any, in front of it.
+    void activateFromOtherInstance();
 
     // ---- Launchers shared by menus, toolbar, buttons and group bar ----
     void subMainStationProperties();

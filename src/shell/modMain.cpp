@@ -22,6 +22,7 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modWindowUse.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -216,6 +218,9 @@ void sub_MainLoadMainFormTexts()
     f->mnuDelete->setText(fkt_SystemGetText(1018));
     f->mnuProperties->setText(fkt_SystemGetText(1042));
     f->mnuDeviceListDelete1->setText(fkt_SystemGetText(1024) + QLatin1Char(' ') + fkt_SystemGetText(1092));
+    // Alt with a letter reaches every menu and entry: the keys are chosen for the texts of this language.
+    sub_FormatSetAccessKeys(f->menuBar()->actions());
+    sub_FormatSetAccessKeys(f->mnuDeviceListClick->actions());
 
     const QStringList headers = {fkt_SystemGetText(1063), fkt_SystemGetText(1064),
                                  fkt_SystemGetText(kTextIpAddress), Filled(1065),

@@ -17,9 +17,11 @@
 #include "toolbox/TransferWindow.h"
 #include "toolbox/frmProgress.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modFormLogic.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/modWindowUse.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,6 +30,11 @@
 #include <QTimer>
 
 namespace tormelle {
+
+namespace {
+/// "%% runs already." (the answer to a second start that the running instance does not take)
+constexpr int kTextProgramRuns = 9870;
+}  // namespace
 
 void sub_MainStartAutostart(frmMain* form)
 {
@@ -85,6 +92,7 @@ int Main(QApplication& app, const StartOptions& options)
     if (options.adjustHooks)
         options.adjustHooks(hooks);
     QApplication::setWindowIcon(ProgramIcon());
+    sub_FormatKeepWindowsOnScreen();
     const QString commandLine = CommandLineText(options.arguments ? *options.arguments : app.arguments().mid(1));
     const CommandLine line = ParseCommandLine(commandLine);
     {
@@ -101,7 +109,20 @@ int Main(QApplication& app, const StartOptions& options)
         appState().bProtocolViewer = true;
         QGuiApplication::setApplicationDisplayName(fkt_SystemGetText(9500));
     } else if (hooks.isAlreadyRunning && hooks.isAlreadyRunning()) {
+        // The running window comes to the front; when that instance does not answer, the person
+        // who started this one is told that the program runs.
+        if (!hooks.activateRunningInstance || !hooks.activateRunningInstance()) {
+            const UnattendedScope unattended(line.autostart);
+            sub_SystemMsgBox(TextWith(kTextProgramRuns, appPaths().strProductTitle), vbOKOnly | vbInformation,
+                             appPaths().strProductTitle, kTextProgramRuns);
+        }
         return 0;
+    } else if (hooks.listenForOtherStarts) {
+        // At once, while this start holds the instance lock: a later start finds the channel open.
+        hooks.listenForOtherStarts([] {
+            if (frmMain* running = mainForm())
+                running->activateFromOtherInstance();
+        });
     }
     commContext().intMultiAnswerOk = 0;
 
@@ -162,6 +183,7 @@ int Main(QApplication& app, const StartOptions& options)
     if (!options.runEventLoop)
         return 0;
     const int code = app.exec();
+    sub_FormatStopInstanceChannel();
     if (options.catchTerminationRequests)
         PlatformReleaseTerminationRequests();
     delete form;

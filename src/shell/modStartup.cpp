@@ -7,6 +7,7 @@
 #include "settings/modRegistry.h"
 #include "shell/ShellHooks.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modUserForms.h"
 #include "toolbox/modFile.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,7 @@ QString QtLanguageCode(int languageIndex)
 void sub_MainSetLanguage()
 {
     sub_SystemApplyLanguage(appSettings().bytLanguage, appSettings().bytHelpLanguage);
+    sub_SystemApplyUserForms(appSettings().bytLanguage);
     LoadQtTranslations(appSettings().bytLanguage);
 }
 

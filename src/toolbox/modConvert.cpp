@@ -1,4 +1,5 @@
 #include "toolbox/modConvert.h"
+#include "toolbox/modUserForms.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -380,24 +381,26 @@ QDateTime SerialToDate(double serial)
 
 QString GeneralDateTimeText(const QDateTime& dateTime)
 {
-    // A list shows many times of one locale, often of one day: the time form is made once per locale
+    // A list shows many times of one locale, often of one day: the forms are made once per locale
     // and the date's text once per day.
     struct Forms {
         QLocale locale;
+        QString dateFormat;
         QString timeFormat;
         QDate date;
         QString dateText;
     };
     thread_local std::optional<Forms> forms;
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
     if (!forms || !(forms->locale == locale)) {
         // The long time form may name the time zone ("t"); the general form leaves it out.
         static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
-        forms = Forms{locale, locale.timeFormat(QLocale::LongFormat).replace(zone, QStringLiteral(" ")).trimmed(), {}, {}};
+        forms = Forms{locale, UserDateFormat(),
+                      locale.timeFormat(QLocale::LongFormat).replace(zone, QStringLiteral(" ")).trimmed(), {}, {}};
     }
     const QDate date = dateTime.date();
     if (!forms->date.isValid() || forms->date != date) {
-        forms->dateText = locale.toString(date, QLocale::ShortFormat);
+        forms->dateText = locale.toString(date, forms->dateFormat);
         forms->date = date;
     }
     return forms->dateText + QLatin1Char(' ') + locale.toString(dateTime.time(), forms->timeFormat);
@@ -417,13 +420,14 @@ int FullYear(const QString& digits)
 /// This system's own forms: the general one, the locale's short and long ones.
 QDateTime ReadSystemForm(const QString& text)
 {
-    const QLocale locale = QLocale::system();
+    const QLocale locale;
     static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
-    const QString dateForm = locale.dateFormat(QLocale::ShortFormat);
-    const QStringList forms{dateForm + QLatin1Char(' ')
-                                + locale.timeFormat(QLocale::LongFormat).replace(zone, QStringLiteral(" ")).trimmed(),
-                            dateForm + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat),
-                            locale.dateTimeFormat(QLocale::LongFormat)};
+    const QString longTime = locale.timeFormat(QLocale::LongFormat).replace(zone, QStringLiteral(" ")).trimmed();
+    const QString shortTime = locale.timeFormat(QLocale::ShortFormat);
+    QStringList forms;
+    for (const QString& dateForm : {UserDateFormat(), locale.dateFormat(QLocale::ShortFormat)})
+        forms << dateForm + QLatin1Char(' ') + longTime << dateForm + QLatin1Char(' ') + shortTime;
+    forms << locale.dateTimeFormat(QLocale::LongFormat);
     for (const QString& form : forms) {
         QDateTime time = locale.toDateTime(text, form);
         if (!time.isValid())

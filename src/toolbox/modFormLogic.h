@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 namespace tormelle {
 
@@ -43,11 +44,31 @@ DeviceIconChoice DeviceIconFor(const QString& calDate, int16_t secondHardwareFie
 /// other value both joined by " + ", each in the current language.
 QString fkt_FormatResultFilterText(int filter);
 
+/// The captions of one menu (or menu bar) with an access key each ("&File"), none the same: a
+/// caption's own access key stays; else the first free letter that starts a word, else any free
+/// letter or digit, letters that every keyboard has first. An "&" of a caption's text is doubled,
+/// so it shows as it stands.
+QStringList WithAccessKeys(const QStringList& captions);
+/// The caption as it reads: the access-key mark taken out, "&&" back to "&".
+QString WithoutAccessKey(const QString& caption);
+
 /// True when another instance of the program runs. The first call takes the program's instance lock
 /// in the settings folder and keeps it for the life of the process; a lock left by a crashed
 /// instance is taken over.
 bool fkt_FormatIsAlreadyRunning();
 /// Lets go of the instance lock (tests; the end of the process does this by itself).
 void ReleaseInstanceLock();
+
+/// The local socket on which the running instance hears later starts: one per user and settings
+/// folder, as the instance lock is.
+QString InstanceChannelName();
+/// Listens for later starts; each one that asks runs onActivate. False when the channel cannot be
+/// opened (the program then runs without it).
+bool sub_FormatListenForOtherStarts(std::function<void()> onActivate);
+/// A later start asks the running instance to bring its window to the front: true when that
+/// instance took the request, false when none answered.
+bool fkt_FormatActivateRunningInstance();
+/// Closes the channel (the end of the program; tests).
+void sub_FormatStopInstanceChannel();
 
 }  // namespace tormelle

@@ -9,6 +9,8 @@
 #include "graph/CStatChart.h"
 #include "records/DeviceGroup.h"
 #include "toolbox/modText.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modUserForms.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -207,7 +209,10 @@ TEST_F(DataStatistic, TheHourlyChartShowsTwentyFourHoursOfTheDevice)
     device().lngHourNIO[5] = 1;
     device().lngHourDate = StatisticDayNumber(QDate(2011, 3, 7));
     host.timeStacking->setChecked(true);
+    sub_SystemApplyUserForms(1, QLocale::c());  // the English texts with the English date form
     sub_DataShowStatisticTimeChart(slot, &host.window);
+    QLocale::setDefault(QLocale::c());
+    appPaths().strDecimalSep = QStringLiteral(".");
     ASSERT_EQ(host.time->RowCount(), 24);
     EXPECT_EQ(host.time->RowLabel(1), QStringLiteral(" 0"));
     EXPECT_EQ(host.time->RowLabel(24), QStringLiteral(" 23"));
@@ -216,7 +221,7 @@ TEST_F(DataStatistic, TheHourlyChartShowsTwentyFourHoursOfTheDevice)
     EXPECT_EQ(host.time->ColumnLabel(1), QStringLiteral("OK"));
     EXPECT_EQ(host.time->ColumnLabel(2), QStringLiteral("NOK"));
     EXPECT_FALSE(host.time->Stacking());
-    EXPECT_EQ(host.date->text(), QStringLiteral("Date: 07.03.2011"));
+    EXPECT_EQ(host.date->text(), QStringLiteral("Date: 3/7/2011"));
 
     host.timeStacking->setChecked(false);
     device().lngHourDate = 0;

@@ -23,6 +23,7 @@
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modText.h"
+#include "toolbox/modUserForms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -760,4 +761,27 @@ TEST_F(PropertiesWindow, EveryTabReadsWholeWithTheLongestValuesInEveryLanguage)
         w->cmdCancel->click();
     }
     intTextOffset() = kTextOffsetEnglish;
+}
+
+// One form per language: the calibration date the instrument sends and the date of the statistics.
+TEST_F(PropertiesWindow, DatesReadInTheFormOfEachLanguage)
+{
+    const struct { int language; const char* calibration; const char* statistic; } cases[] = {
+        {0, "01.01.2024", "16.12.2026"}, {1, "1/1/2024", "12/16/2026"}, {2, "01/01/2024", "16/12/2026"},
+        {3, "01/01/2024", "16/12/2026"},
+    };
+    const int slot = Station();
+    DeviceSlot& d = deviceList().slot(slot);
+    d.strCalDate = QStringLiteral("01.01.2024");
+    d.lngHourDate = static_cast<int32_t>(QDate(1899, 12, 30).daysTo(QDate(2026, 12, 16)));
+    for (const auto& c : cases) {
+        sub_SystemApplyUserForms(c.language, QLocale::c());
+        auto w = Open();
+        EXPECT_EQ(w->txtCalDate->text(), QLatin1String(c.calibration)) << c.language;
+        EXPECT_TRUE(w->txtDate->text().endsWith(QStringLiteral(": ") + QLatin1String(c.statistic)))
+            << c.language << " " << w->txtDate->text().toStdString();
+        w->cmdCancel->click();
+    }
+    QLocale::setDefault(QLocale::c());
+    appPaths().strDecimalSep = QStringLiteral(".");
 }

@@ -18,6 +18,8 @@
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
+#include "toolbox/modUserForms.h"
+#include "toolbox/AppPaths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -270,3 +272,22 @@ TEST_F(ProgramEditorFormat, OneMeasuringMenuStaysEnabled)
 }
 
 }  // namespace
+
+// The supply voltages read with the decimal separator of the program's language.
+TEST_F(ProgramEditorFormat, SupplyVoltagesReadInTheFormOfEachLanguage)
+{
+    const struct { int language; int offset; const char* supply; } cases[] = {
+        {0, kTextOffsetGerman, "2,5 V"}, {1, kTextOffsetEnglish, "2.5 V"}, {2, kTextOffsetFrench, "2,5 V"},
+        {3, kTextOffsetItalian, "2,5 V"},
+    };
+    for (const auto& c : cases) {
+        intTextOffset() = static_cast<int16_t>(c.offset);
+        sub_SystemApplyUserForms(c.language, QLocale::c());
+        f->subProgramLoadAllFormResStrings();
+        EXPECT_EQ(f->optExcitationY1->text(), QLatin1String(c.supply)) << c.language;
+        EXPECT_EQ(f->optExcitationY2->text(), QStringLiteral("5 V")) << c.language;
+    }
+    intTextOffset() = kTextOffsetEnglish;
+    QLocale::setDefault(QLocale::c());
+    appPaths().strDecimalSep = QStringLiteral(".");
+}

@@ -18,6 +18,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modUserForms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -204,9 +205,10 @@ TEST_F(SearchWindow, ABadStoredValueEndsTheLoadWithAReport)
     EXPECT_EQ(w->cboDate->count(), 9);
     EXPECT_EQ(w->manualRows()->count(), 0);
     EXPECT_EQ(w->intListsReady, 0);
-    // Sorting stays refused until a search ends.
-    w->lvw_ColumnClick(w->lvwProtocols, 1);
-    EXPECT_FALSE(w->protocolRows()->sorted());
+    // Sorting stays refused until a search ends: the list keeps its order by time.
+    w->lvw_ColumnClick(w->lvwProtocols, 4);
+    EXPECT_EQ(w->protocolRows()->sortColumn(), 1);
+    EXPECT_EQ(w->protocolRows()->sortOrder(), Qt::AscendingOrder);
     w->cmdProtocolSearch->click();
     EXPECT_EQ(w->intListsReady, -1);
 }
@@ -504,4 +506,58 @@ TEST_F(SearchWindow, EveryTabReadsWholeInEveryLanguageWithTheLongestValues)
         delete w;
     }
     intTextOffset() = kTextOffsetEnglish;
+}
+
+// The list shows when each part was made: it is in the order of those times, whatever the files'
+// names, until the user sorts by another column.
+TEST_F(SearchWindow, FoundProtocolsAreInTheOrderOfTheirTimes)
+{
+    const struct { const char* file; const char* time; const char* index; } made[] = {
+        {"a.qpo", "15.05.2024 12:00:00", "1"}, {"b.qpo", "15.05.2024 09:00:00", "2"}, {"c.qpo", "15.05.2024 10:30:00", "3"}};
+    for (const auto& m : made) {
+        Keys keys = Basic("IO", "K07", m.index);
+        keys[0].second = m.time;
+        WriteTreeFile(data, QStringLiteral("2024/0515/Door/") + QLatin1String(m.file), CycleProtocolText(keys));
+    }
+    WriteTreeFile(data, QStringLiteral("2024/0515/_Group_/g1.qpg"),
+                  GroupProtocolText({{"Result", "IO"}, {"Time", "15.05.2024 11:00:00"}, {"Index", "7"}}, {}));
+    WriteTreeFile(data, QStringLiteral("2024/0515/_Group_/g2.qpg"),
+                  GroupProtocolText({{"Result", "IO"}, {"Time", "15.05.2024 08:00:00"}, {"Index", "8"}}, {}));
+    frmProtocolSearch* w = Open();
+    ASSERT_TRUE(w);
+    w->cmdProtocolSearch->click();
+    w->cmdGroupProtocolSearch->click();
+    ProtocolRowModel* rows = w->protocolRows();
+    ASSERT_EQ(rows->count(), 3);
+    EXPECT_EQ((QStringList{rows->text(0, 4), rows->text(1, 4), rows->text(2, 4)}), (QStringList{"2", "3", "1"}));
+    ProtocolRowModel* groups = w->groupRows();
+    ASSERT_EQ(groups->count(), 2);
+    EXPECT_EQ((QStringList{groups->text(0, 4), groups->text(1, 4)}), (QStringList{"8", "7"}));
+}
+
+// The date fields and the listed times in the form of the program's language.
+TEST_F(SearchWindow, DatesReadInTheFormOfEachLanguage)
+{
+    Tree();
+    const struct { int language; int offset; const char* from; const char* time; } cases[] = {
+        {0, kTextOffsetGerman, "01.01.2003", "15.05.2024 10:00:00"},
+        {1, kTextOffsetEnglish, "1/1/2003", "5/15/2024 10:00:00 AM"},
+        {2, kTextOffsetFrench, "01/01/2003", "15/05/2024 10:00:00"},
+        {3, kTextOffsetItalian, "01/01/2003", "15/05/2024 10:00:00"},
+    };
+    for (const auto& c : cases) {
+        intTextOffset() = static_cast<int16_t>(c.offset);
+        sub_SystemApplyUserForms(c.language, QLocale::c());
+        frmProtocolSearch* w = Open();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->dtpDateFrom->text(), QLatin1String(c.from)) << c.language;
+        EXPECT_EQ(w->dtpGroupDateFrom->text(), QLatin1String(c.from)) << c.language;
+        w->cmdProtocolSearch->click();
+        ASSERT_GE(w->protocolRows()->count(), 1);
+        EXPECT_EQ(w->protocolRows()->text(0, 1).replace(QChar(0x202f), QLatin1Char(' ')), QLatin1String(c.time)) << c.language;
+        delete w;
+    }
+    intTextOffset() = kTextOffsetEnglish;
+    QLocale::setDefault(QLocale::c());
+    appPaths().strDecimalSep = QStringLiteral(".");
 }

@@ -32,6 +32,7 @@
 #include "shell/frmGeneralSettings.h"
 #include "shell/modGeneralSettings.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modFormLogic.h"
 #include "records/AppState.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modText.h"
@@ -978,7 +979,7 @@ TEST_F(GeneralSettings, OkInGermanSwitchesTheMainWindowAtOnce)
     EXPECT_EQ(appSettings().bytHelpLanguage, 0);
     EXPECT_EQ(intTextOffset(), kTextOffsetGerman);
     EXPECT_TRUE(appPaths().strHelpFile.endsWith(QStringLiteral("Help00.chm")));
-    EXPECT_EQ(f.mnuEditGeneralSettings->text(), textTable().entry(1019))
+    EXPECT_EQ(WithoutAccessKey(f.mnuEditGeneralSettings->text()), textTable().entry(1019))
         << f.mnuEditGeneralSettings->text().toStdString();
     EXPECT_NE(f.windowTitle(), englishCaption);
     // The group bar is rebuilt in German once the dialog has closed.

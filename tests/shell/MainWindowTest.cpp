@@ -24,6 +24,8 @@
 #include "shell/modMainStart.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modFormLogic.h"
+#include "toolbox/modUserForms.h"
 #include "toolbox/modText.h"
 #include "common/LanguageAudit.h"
 #include "common/LayoutAudit.h"
@@ -66,6 +68,15 @@ public:
 class EveryCommand : public ShellWindowTest, public ::testing::WithParamInterface<QString> {};
 
 QAction* Command(frmMain& f, const QString& name) { return f.findChild<QAction*>(name); }
+
+/// Today in that locale's date form with the year in four digits.
+QString ShortDateTextIn(const QLocale& locale)
+{
+    QString form = locale.dateFormat(QLocale::ShortFormat);
+    if (!form.contains(QLatin1String("yyyy")))
+        form.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return locale.toString(QDate::currentDate(), form);
+}
 
 }  // namespace
 
@@ -636,17 +647,17 @@ TEST_F(MainWindow, TextsFollowTheLanguage)
     intTextOffset() = kTextOffsetGerman;
     frmMain& f = window();
     sub_MainLoadMainFormTexts();
-    EXPECT_EQ(f.mnuFile->title(), fkt_GetTextGerman(1000));
+    EXPECT_EQ(WithoutAccessKey(f.mnuFile->title()), fkt_GetTextGerman(1000));
     EXPECT_EQ(f.windowTitle(),
               FormatInsertParam(fkt_GetTextGerman(1010), QStringLiteral("Tormelle 4720"), QStringLiteral("TARVENTIS 4720")));
     intTextOffset() = kTextOffsetEnglish;
     sub_MainLoadMainFormTexts();
-    EXPECT_EQ(f.mnuFile->title(), QStringLiteral("File"));
+    EXPECT_EQ(WithoutAccessKey(f.mnuFile->title()), QStringLiteral("File"));
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Tormelle 4720 for TARVENTIS 4720"));
-    EXPECT_EQ(f.mnuFileNew->text(), Text(1040) + QStringLiteral("..."));
-    EXPECT_EQ(f.mnuDeviceListDelete1->text(), Text(1024) + QLatin1Char(' ') + Text(1092));
+    EXPECT_EQ(WithoutAccessKey(f.mnuFileNew->text()), Text(1040) + QStringLiteral("..."));
+    EXPECT_EQ(WithoutAccessKey(f.mnuDeviceListDelete1->text()), Text(1024) + QLatin1Char(' ') + Text(1092));
     EXPECT_EQ(f.lvwDeviceList->headerItem()->text(2), QStringLiteral("IP-") + Text(1064));
-    EXPECT_EQ(f.mnuCheckReady->text(), QStringLiteral("Ready-Freigabe, Statistik-Freigabe, Messfreigabe prüfen"));
+    EXPECT_EQ(WithoutAccessKey(f.mnuCheckReady->text()), QStringLiteral("Ready-Freigabe, Statistik-Freigabe, Messfreigabe prüfen"));
     EXPECT_EQ(f.tbToolBar->actions()[13]->toolTip(), Text(1026));
 }
 
@@ -745,3 +756,32 @@ INSTANTIATE_TEST_SUITE_P(Languages, MainWindowTexts,
                              default: return "Italian";
                              }
                          });
+
+// One form per language: the addresses of the list and the date of the status bar.
+TEST_F(MainWindow, AddressesAndTheDateReadInTheFormOfEachLanguage)
+{
+    appSettings().intPort = -1;
+    const struct { int language; QString date; } cases[] = {
+        {0, ShortDateTextIn(QLocale(QLocale::German, QLocale::Germany))},
+        {1, ShortDateTextIn(QLocale(QLocale::English, QLocale::UnitedStates))},
+        {2, ShortDateTextIn(QLocale(QLocale::French, QLocale::France))},
+        {3, ShortDateTextIn(QLocale(QLocale::Italian, QLocale::Italy))},
+    };
+    for (const auto& c : cases) {
+        sub_SystemApplyUserForms(c.language, QLocale::c());
+        form.reset();
+        frmMain& f = window();
+        AddStation(0, QStringLiteral("10000001"), QStringLiteral("A"), QStringLiteral("127.000.000.002"));
+        AddStation(0, QStringLiteral("10000002"), QStringLiteral("B"), QStringLiteral("127.0.0.5"));
+        ASSERT_EQ(f.lvwDeviceList->topLevelItemCount(), 2);
+        EXPECT_EQ(f.lvwDeviceList->topLevelItem(0)->text(2), QStringLiteral("127.0.0.2")) << c.language;
+        EXPECT_EQ(f.lvwDeviceList->topLevelItem(1)->text(2), QStringLiteral("127.0.0.5")) << c.language;
+        EXPECT_EQ(f.sbPanel[2]->text(), c.date) << c.language;
+        resetDeviceList();
+        resetDeviceListView();
+    }
+    form.reset();
+    QLocale::setDefault(QLocale::c());
+    appPaths().strDecimalSep = QStringLiteral(".");
+    setEthernetLink(nullptr);
+}

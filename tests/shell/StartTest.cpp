@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
+#include <functional>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -62,6 +64,14 @@ protected:
         options.arguments = arguments;
         options.adjustHooks = [this](ShellHooks& h) {
             h.isAlreadyRunning = [this] { return secondInstance; };
+            h.activateRunningInstance = [this] {
+                steps << QStringLiteral("activateRunningInstance");
+                return runningOneAnswers;
+            };
+            h.listenForOtherStarts = [this](std::function<void()> onActivate) {
+                laterStart = std::move(onActivate);
+                return true;
+            };
             h.initInterface = [this](int16_t timing, int16_t report) {
                 steps << QStringLiteral("initInterface(%1,%2)").arg(timing).arg(report);
                 return int16_t(1);
@@ -91,6 +101,8 @@ protected:
     std::unique_ptr<frmMain> started;
     QStringList steps;
     bool secondInstance = false;
+    bool runningOneAnswers = true;
+    std::function<void()> laterStart;  ///< what a later start's request runs
     bool protocolSearch = false;
     bool noSearchWindow = false;
 };
@@ -209,14 +221,46 @@ TEST_F(Start, ProtocolViewerWithoutTheSearchWindowSaysSoAndEnds)
     EXPECT_EQ(ui->boxes[0].text, TextWith(9590, Text(1090).remove(QStringLiteral("..."))));
 }
 
-TEST_F(Start, SecondInstanceEndsAtOnceWithoutAMessage)
+TEST_F(Start, SecondInstanceBringsTheRunningOneToTheFrontAndEndsWithoutAMessage)
 {
     WriteSettings(1);
     secondInstance = true;
     EXPECT_EQ(Run({}), 0);
     EXPECT_FALSE(started);
     EXPECT_TRUE(ui->boxes.isEmpty());
-    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_EQ(steps, QStringList{"activateRunningInstance"});
+}
+
+TEST_F(Start, SecondInstanceThatHearsNoAnswerSaysPlainlyThatTheProgramRuns)
+{
+    WriteSettings(1);
+    secondInstance = true;
+    runningOneAnswers = false;
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, TextWith(9870, QStringLiteral("Tormelle 4720")));
+    // Started by the start option, it waits on nobody: the same words are a notice.
+    ui->boxes.clear();
+    ui->notices.clear();
+    Run({QStringLiteral("+")});
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    ASSERT_EQ(ui->notices.size(), 1);
+    EXPECT_EQ(ui->notices[0].text, TextWith(9870, QStringLiteral("Tormelle 4720")));
+}
+
+TEST_F(Start, ALaterStartBringsTheMainWindowBackToTheFront)
+{
+    WriteSettings(1);
+    Run({});
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(laterStart);
+    started->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started->isMinimized(); }, 10000));
+    laterStart();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !started->isMinimized() && started->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == started.get(); }, 10000));
 }
 
 TEST_F(Start, ProtocolViewerStartsBesideARunningInstance)

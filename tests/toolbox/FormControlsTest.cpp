@@ -9,6 +9,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/modWindowUse.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -651,4 +653,46 @@ TEST(FitCaptions, ACaptionTooLongForItsColumnMovesTheColumnOfBoxesRight)
     sub_FormatFitCaptions(&framed);
     EXPECT_EQ(frame->geometry(), QRect(8, 8, 480, 180));
     EXPECT_EQ(inside->geometry(), QRect(8, 20, 460, 24));
+}
+
+TEST(WindowsOnScreen, AFrameIsMovedIntoTheFreeAreaAndNeverResized)
+{
+    const QRect area(0, 0, 800, 600);
+    const struct { QRect frame; QPoint topLeft; } cases[] = {
+        {{100, 100, 300, 200}, {100, 100}},  // inside: stays
+        {{100, 415, 300, 200}, {100, 400}},  // 15 px below the bottom edge
+        {{-40, 50, 300, 200}, {0, 50}},      // beyond the left edge
+        {{650, -10, 300, 200}, {500, 0}},    // beyond the right and the top edge
+        {{200, 100, 900, 700}, {0, 0}},      // larger than the area: its top left corner stays in it
+    };
+    for (const auto& c : cases) {
+        const QRect kept = KeptInArea(c.frame, area);
+        EXPECT_EQ(kept.topLeft(), c.topLeft) << c.frame.x() << "," << c.frame.y();
+        EXPECT_EQ(kept.size(), c.frame.size());
+    }
+}
+
+TEST(WindowsOnScreen, EveryWindowShownPartlyOutsideItsScreenComesOnIt)
+{
+    sub_FormatKeepWindowsOnScreen();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget plain;
+    plain.resize(300, 200);
+    plain.move(area.left() + 50, area.bottom() - 185);  // 15 px below the bottom edge
+    QDialog dialog;
+    dialog.resize(200, 100);
+    dialog.move(area.right() - 20, area.top() - 30);
+    for (QWidget* w : {&plain, static_cast<QWidget*>(&dialog)}) {
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        EXPECT_TRUE(area.contains(w->frameGeometry())) << w->metaObject()->className();
+        EXPECT_TRUE(area.contains(w->geometry()));
+    }
+    // A window inside the area is left where it was put.
+    QWidget inside;
+    inside.resize(100, 100);
+    inside.move(area.left() + 100, area.top() + 100);
+    inside.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inside));
+    EXPECT_EQ(inside.pos(), QPoint(area.left() + 100, area.top() + 100));
 }

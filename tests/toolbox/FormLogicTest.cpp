@@ -4,8 +4,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
+#include <memory>
 #include <QThread>
+#include <QtTest/QTest>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -100,4 +104,35 @@ TEST(SingleInstance, TheFirstInstanceRunsAndASecondIsRefused)
     holder.waitForFinished();
     EXPECT_FALSE(fkt_FormatIsAlreadyRunning()) << "a lock left by an ended process is taken over";
     ReleaseInstanceLock();
+}
+
+TEST(SingleInstance, ALaterStartAsksTheRunningOneToTheFrontAndHearsItTookIt)
+{
+    sub_SystemInitPaths();
+    // No program listens yet: the later start hears nothing and must say so itself.
+    std::atomic<int> unanswered{-1};
+    std::unique_ptr<QThread> nobody(QThread::create([&] { unanswered = fkt_FormatActivateRunningInstance() ? 1 : 0; }));
+    nobody->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nobody->isFinished(); }, 60000));
+    EXPECT_EQ(unanswered.load(), 0);
+
+    int activations = 0;
+    ASSERT_TRUE(sub_FormatListenForOtherStarts([&] { ++activations; }));
+    // The later start is another process in use; here another thread, while this one runs the events.
+    std::atomic<int> answered{-1};
+    std::unique_ptr<QThread> later(QThread::create([&] { answered = fkt_FormatActivateRunningInstance() ? 1 : 0; }));
+    later->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later->isFinished(); }, 60000));
+    EXPECT_EQ(answered.load(), 1);
+    EXPECT_EQ(activations, 1);
+
+    // Anything else on the channel is no request.
+    QLocalSocket stranger;
+    stranger.connectToServer(InstanceChannelName());
+    ASSERT_TRUE(stranger.waitForConnected(10000));
+    stranger.write("hello\n");
+    ASSERT_TRUE(stranger.waitForBytesWritten(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stranger.state() == QLocalSocket::UnconnectedState; }, 60000));
+    EXPECT_EQ(activations, 1);
+    sub_FormatStopInstanceChannel();
 }

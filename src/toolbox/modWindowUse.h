@@ -1,0 +1,24 @@
+#pragma once
+// What every window of the program shares for its use by keyboard and on the screen: access keys
+// of the menus, and windows kept on their screen.
+
+#include <QList>
+#include <QRect>
+
+class QAction;
+
+namespace tormelle {
+
+/// Gives the captions of these menu entries, and of every menu under them, access keys that are
+/// unique in each menu (WithAccessKeys): after every change of the captions' texts.
+void sub_FormatSetAccessKeys(const QList<QAction*>& actions);
+
+/// The frame moved (never resized) so that it lies in `area`; a frame larger than the area keeps its
+/// top left corner in it.
+QRect KeptInArea(const QRect& frame, const QRect& area);
+/// Keeps every window of the program on its screen: a window shown partly outside the free area of
+/// its screen (the screen without its task bars), title bar included, is moved inside. Start-up
+/// turns this on once; later calls change nothing.
+void sub_FormatKeepWindowsOnScreen();
+
+}  // namespace tormelle
