@@ -18,6 +18,8 @@
 #include <QPicture>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -73,6 +75,18 @@ struct ReportValue {
     QString contents;
     int32_t kind = kReportKindText;
     int32_t handle = 0;  ///< picture by handle
+};
+
+/// One line of a laid-out page as the layout placed it: the room its box gives it and the room its
+/// text and pictures take (the audit of a print-out compares them; layout units of 96 per inch).
+struct ReportLayoutLine {
+    int page = 1;        ///< the sheet, from 1
+    QString text;        ///< the line's text; a picture shows as U+FFFC
+    QRectF box;          ///< the room: its table cell's or the page's width, the line's height, on its sheet
+    QRectF ink;          ///< where its text and pictures are drawn, on its sheet
+    double space = 0.0;  ///< the width of a blank in the line's font
+    bool brokenInWord = false;  ///< the line ends within a word that goes on in the next line
+    int cell = -1;       ///< the table cell (numbered through the document) it stands in, -1 outside tables
 };
 
 class ReportEngine {
@@ -131,6 +145,11 @@ public:
     bool renderTo(QPagedPaintDevice& device);
     /// The plain text of each page of the last job, as laid out (for checks and the debug output).
     QStringList pageTexts() const;
+    /// Every line of the last job as it is laid out on the sheets of a PDF (the printer's differ only
+    /// in their margins), with its room and its text's width: what a check of the print-out measures.
+    QList<ReportLayoutLine> layoutLines() const;
+    /// The width and height of a PDF sheet's printed area, in layout units (96 per inch).
+    static QSizeF pdfSheetSize();
 
     // Test hooks: they stand in for the dialogs and the desktop, so tests run without windows.
     using OptionsHook = std::function<int32_t(ReportPrintOptions& options)>;
