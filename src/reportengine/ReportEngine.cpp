@@ -108,9 +108,10 @@ constexpr int kPictureObjectType = QTextFormat::UserObject + 1;
 constexpr int kPictureHandleProperty = QTextFormat::UserProperty + 1;
 constexpr int kPictureSizeProperty = QTextFormat::UserProperty + 2;
 /// A PDF sheet: A4 with its margins, at the resolution of a printer.
-void SetUpPdfSheet(QPdfWriter& writer)
+void SetUpPdfSheet(QPdfWriter& writer, bool landscape)
 {
     writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     writer.setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
     writer.setResolution(300);
 }
@@ -337,6 +338,7 @@ int32_t ReportEngine::printStart(int32_t, const QString& templatePath, int32_t, 
     if (!file.open(QIODevice::ReadOnly))
         return fail(kReportErrNoTemplate, TextWith(kTextTemplateUnreadable, templatePath));
     m_templateText = FromAnsi(file.readAll());
+    m_landscape = m_templateText.contains(QLatin1String("<!--LANDSCAPE-->"));
     m_templatePath = templatePath;
     m_title = title;
     m_pages.clear();
@@ -533,7 +535,7 @@ int32_t ReportEngine::writePdf(const QString& path)
         QPdfWriter writer(&file);
         writer.setTitle(m_title);
         writer.setCreator(appPaths().strProductTitle);
-        SetUpPdfSheet(writer);
+        SetUpPdfSheet(writer, m_landscape);
         if (!renderTo(writer))
             return fail(kReportErrOutput, failure(QString()));
     }
@@ -551,6 +553,7 @@ int32_t ReportEngine::writePrinter()
     if (!printer.isValid())
         return fail(kReportErrPrinter, TextWith(kTextPrinterUnusable, printer.printerName()));
     printer.setDocName(m_title);
+    printer.setPageOrientation(m_landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     if (!renderTo(printer))
         return fail(kReportErrPrinter, TextWith(kTextPrinterUnusable, printer.printerName()));
     return kReportOk;
@@ -562,6 +565,7 @@ int32_t ReportEngine::showPreview(const QString&, const QString&, QWidget* paren
         return previewHook()(*this);
     QPrintPreviewDialog dialog(DialogOwner(parent));
     dialog.setWindowTitle(m_title);
+    dialog.printer()->setPageOrientation(m_landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter* printer) { renderTo(*printer); });
     dialog.exec();
     return kReportOk;
@@ -680,11 +684,11 @@ QStringList ReportEngine::pageTexts() const
     return texts;
 }
 
-QSizeF ReportEngine::pdfSheetSize()
+QSizeF ReportEngine::pdfSheetSize(bool landscape)
 {
     QBuffer buffer;
     QPdfWriter writer(&buffer);
-    SetUpPdfSheet(writer);
+    SetUpPdfSheet(writer, landscape);
     const double scale = writer.logicalDpiX() / kLayoutDpi;
     return {writer.width() / scale, writer.height() / scale};
 }
@@ -697,7 +701,7 @@ QList<ReportLayoutLine> ReportEngine::layoutLines() const
         variables.append(page.variables);
         lines.append(page.lines);
     }
-    const QSizeF sheet = pdfSheetSize();
+    const QSizeF sheet = sheetSize();
     const double pageHeight = sheet.height() - kFootHeight;
     QObject owner;
     auto document = BuildDocument(m_templateText, variables, lines, m_pictures, *this, &owner, sheet.width());
@@ -735,7 +739,10 @@ QList<ReportLayoutLine> ReportEngine::layoutLines() const
             out.box.translate(0, -(out.page - 1) * pageHeight);
             out.ink.translate(0, -(out.page - 1) * pageHeight);
             out.cell = cell;
-            const int end = line.textStart() + line.textLength();
+            // A line ends at a break where the next one begins after the blanks it leaves at its end.
+            int end = line.textStart() + line.textLength();
+            while (end < text.size() && text.at(end).isSpace())
+                ++end;
             if (i + 1 < textLayout->lineCount() && end > 0 && end < text.size()) {
                 breaks.setPosition(end);
                 out.brokenInWord = !breaks.isAtBoundary();

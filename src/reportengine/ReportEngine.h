@@ -7,7 +7,7 @@
 // "<!--ROW-->" and "<!--/ROW-->" repeats for each table line with that line's fields; a part between
 // "<!--IF NAME-->" (or "<!--IFNEW NAME-->") and "<!--/IF NAME-->" prints only when NAME holds more
 // than blanks (and, for IFNEW, not the value it held last on the page); "{LL_PAGE}" is the number of
-// the page in the job. Around the table row a name is a variable, else a field of the page's first
+// the page in the job; "<!--LANDSCAPE-->" lays the sheets across (a list of many columns). Around the table row a name is a variable, else a field of the page's first
 // line; in the row a field of the line, else a variable. A job is a
 // sequence of pages: printPageObjects starts a new one; a page shows the variables as they were at
 // its first table line, and each page carries its page number at the foot. A picture by handle goes
@@ -148,8 +148,11 @@ public:
     /// Every line of the last job as it is laid out on the sheets of a PDF (the printer's differ only
     /// in their margins), with its room and its text's width: what a check of the print-out measures.
     QList<ReportLayoutLine> layoutLines() const;
-    /// The width and height of a PDF sheet's printed area, in layout units (96 per inch).
-    static QSizeF pdfSheetSize();
+    /// The width and height of a PDF sheet's printed area, in layout units (96 per inch): upright, or
+    /// across for a template that asks for it with "<!--LANDSCAPE-->" (a list of many columns).
+    static QSizeF pdfSheetSize(bool landscape = false);
+    /// The sheet of the last job's template.
+    QSizeF sheetSize() const { return pdfSheetSize(m_landscape); }
 
     // Test hooks: they stand in for the dialogs and the desktop, so tests run without windows.
     using OptionsHook = std::function<int32_t(ReportPrintOptions& options)>;
@@ -183,6 +186,7 @@ private:
     bool m_jobRunning = false;
     QString m_templatePath;
     QString m_templateText;
+    bool m_landscape = false;  ///< the template's sheets lie across
     QString m_title;
     QString m_previewFolder;
     QString m_allowedDestinations;

@@ -24,7 +24,7 @@ QStringList AuditReportLayout(const ReportEngine& engine, const QString& reportN
 {
     const QString shownLanguage = language.isEmpty() ? CurrentLanguage() : language;
     const QList<ReportLayoutLine> lines = engine.layoutLines();
-    const QSizeF sheet = ReportEngine::pdfSheetSize();
+    const QSizeF sheet = engine.sheetSize();
     QStringList findings;
     for (const ReportLayoutLine& line : lines) {
         const QString where = Where(reportName, shownLanguage, line);
