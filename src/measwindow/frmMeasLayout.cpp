@@ -338,6 +338,8 @@ void frmMeas::subMeasShowDetails(bool show)
         outer = PixelsToTwips(s ? s->geometry().height() : 0) - kScreenMargin;
     }
     const int frameExtra = frameGeometry().height() - height();
+    // The least height of the other state gives way; the layout sets that of this one.
+    setMinimumHeight(0);
     resize(width(), std::max(1, TwipsToPixels(outer) - frameExtra));
     if (deviceGroup().bytGroupActive != 0) {
         const int32_t page = ColorToBgr(tabDetails->palette().color(QPalette::Window));
