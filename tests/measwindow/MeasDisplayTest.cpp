@@ -980,7 +980,8 @@ protected:
         RedimMeasStationEnvelopeSettings(count);
         for (int i = 0; i < count; ++i) {
             const QString serial = QString::number(10000001 + i);
-            const QString station = QStringLiteral("Einpress%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+            // The longest station name there can be (ten characters of the widest letters).
+            const QString station = LongestName(8) + QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
             const int slot = AddStation(static_cast<int16_t>(i + 1), serial, station);
             measStationState().arrDevice(i) = static_cast<int16_t>(slot);
             QStringList row(15);
@@ -1007,7 +1008,7 @@ protected:
         measModeState().bytStationCount = static_cast<uint8_t>(count);
         measModeState().bytSelectedStation = 1;
         form->addMessage(QStringLiteral("28.11.2024 23:59:59"),
-                         QStringLiteral("Einpress01 (10000001): ") + fkt_SystemGetText(8631));
+                         LongestName(8) + QStringLiteral("01 (10000001): ") + fkt_SystemGetText(8631));
     }
 
     /// Opens the window as measurement mode does, the details shown or hidden, at an outer width in
