@@ -107,6 +107,7 @@ const QString kRowEnd = QStringLiteral("<!--/ROW-->");
 constexpr int kPictureObjectType = QTextFormat::UserObject + 1;
 constexpr int kPictureHandleProperty = QTextFormat::UserProperty + 1;
 constexpr int kPictureSizeProperty = QTextFormat::UserProperty + 2;
+
 /// A PDF sheet: A4 with its margins, at the resolution of a printer.
 void SetUpPdfSheet(QPdfWriter& writer, bool landscape)
 {

@@ -58,13 +58,20 @@ int fkt_SystemCheckFormMinSize(QWidget* form, int32_t minWidth, int32_t minHeigh
     // The sizes are outer sizes: the frame around the client area counts.
     const int frameWidth = form->frameGeometry().width() - form->width();
     const int frameHeight = form->frameGeometry().height() - form->height();
-    // The least size is the window's own from now on: the window system keeps a user from making it
-    // smaller, however small the drag.
-    form->setMinimumSize(std::max(0, static_cast<int>(std::ceil(minWidth / twips)) - frameWidth),
-                         std::max(0, static_cast<int>(std::ceil(minHeight / twips)) - frameHeight));
+    const bool normal = !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (normal) {
+        // The least size is the window's own from now on: the window system keeps a user from making
+        // it smaller, however small the drag. A window it has just enlarged is laid out at its new size.
+        const QSize before = form->size();
+        form->setMinimumSize(std::max(0, static_cast<int>(std::ceil(minWidth / twips)) - frameWidth),
+                             std::max(0, static_cast<int>(std::ceil(minHeight / twips)) - frameHeight));
+        if (form->size() != before) {
+            form->update();
+            return -1;
+        }
+    }
     if (currentWidth < 3000 || currentHeight < 500)
         return -1;
-    const bool normal = !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     bool changed = false;
     if (currentWidth < minWidth && normal) {
         form->resize(qRound(minWidth / twips) - frameWidth, form->height());

@@ -815,6 +815,14 @@ TEST_F(ProtocolJobTest, ReadsWholeInEveryLanguageWithTheLongestValues)
         MeasCycleData& c = measCycleData();
         c.strUnitX = QStringLiteral("WWWW");
         c.strUnitY = QStringLiteral("WWWW");
+        // A curve across the whole range, so that the windows find their extremes at its ends.
+        c.sngKx = c.sngKy = 99999.0F / 32767.0F;
+        for (int i = 1; i <= c.intReceivedCount; ++i) {
+            c.intRawX(i) = static_cast<int16_t>(-32767 + (i - 1) * 131);
+            c.intRawY(i) = static_cast<int16_t>(32767 - (i - 1) * 131);
+            c.sngCurveX(i) = c.intRawX(i) * c.sngKx;
+            c.sngCurveY(i) = c.intRawY(i) * c.sngKy;
+        }
         c.strWindowResult = {QStringLiteral("NIO"), QStringLiteral("NIO"), QStringLiteral("NIO")};
         c.strWindowStatus = {QStringLiteral("100.0"), QStringLiteral("100.0"), QStringLiteral("100.0")};
         const char* const kinds[] = {"BLOCK", "DURCH", "ONLINE"};
@@ -825,7 +833,8 @@ TEST_F(ProtocolJobTest, ReadsWholeInEveryLanguageWithTheLongestValues)
             w.FTYP = QString::fromLatin1(kinds[i]);
             w.FEIN = QString::fromLatin1(entries[i]);
             w.FAUS = QString::fromLatin1(exits[i]);
-            w.FGRZ1 = w.FGRZ2 = w.FGRZ3 = w.FGRZ4 = wide;
+            w.FGRZ1 = w.FGRZ3 = wide;
+            w.FGRZ2 = w.FGRZ4 = 99999.0F;
             c.intWindowHasPoints[i] = -1;
             c.sngEntryX[i] = c.sngEntryY[i] = c.sngExitX[i] = c.sngExitY[i] = wide;
             c.sngWindowMinX[i] = c.sngWindowMinY[i] = c.sngWindowMaxX[i] = c.sngWindowMaxY[i] = wide;
