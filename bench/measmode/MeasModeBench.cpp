@@ -1,24 +1,29 @@
 // Measurement mode over 32 idle UDP stations, the simulator running as its own process:
 // (a) 20 s of measurement mode: "MSTA?" polls per second and the process's CPU time;
-// (b) beside it, a 1 ms timer loop that sends one "MSTA?" per tick on a plain UDP socket and blocks
-//     until its answer, over the same stations;
+// (b) beside it, the plain loop: a precise 1 ms timer whose slot sends one "MSTA?" with sendto and
+//     blocks in recv until its answer, over the same stations;
 // (c) 20 s paused.
-// Goals: polls per second >= 0.9 x the baseline's; CPU beyond the baseline's for the same polls
+// Goals: polls per second >= 0.95 x the baseline's; CPU beyond the baseline's for the same polls
 // <= 1 % of a core; paused under 10 clock ticks of CPU in 10 s.
 // And 32 stations that finish a 4000-point cycle every second each (a cycle that ends while one waits
 // is held back, so none is lost at the instruments), with the shipped time-out (5000 ms, one attempt):
 // cycles fetched per second with 5 % of all answers lost, beside the same stations without loss in
-// the same run. Goal: >= 0.9 x the loss-free figure.
+// the same run. Goal: >= 0.9 x the loss-free figure; and the "MSTA?" polls answered per second in the
+// same two runs: a lost answer must not hold the other stations' polls. Goal: >= 0.8 x the loss-free
+// run's.
 // And the same line with one station that stops answering its polls, at the shipped time-out, beside
 // the same line with every station answering: the other 31 stations' cycles fetched per second
 // (goal >= 0.9 x the all-answering figure) and the longest time in which no cycle was fetched
-// (goal <= 2 s).
+// (goal <= 2 s). The same with a station whose answers come from another station's address (they
+// are refused): two stations answer through a relay in both runs, and in the second one's answers
+// leave from the other's address.
 
 #include "link/CommContext.h"
 #include "link/EthernetLink.h"
 #include "link/modEthernetLink.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasStart.h"
+#include "measmode/modMeasTick.h"
 #include "measwindow/frmMeas.h"
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceTable.h"
@@ -38,13 +43,23 @@
 #include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -64,31 +79,47 @@ double CpuSeconds() { return bench::CpuSeconds(RUSAGE_SELF); }
 quint16 FreePort() { return bench::FreeStationPort(kStations, true); }
 
 struct Figures {
-    double perSecond = 0;     ///< polls (idle stations) or fetched cycles a second
-    double cpuPerSecond = 0;  ///< CPU seconds per second (fraction of a core)
+    double perSecond = 0;       ///< polls (idle stations) or fetched cycles a second
+    double cpuPerSecond = 0;    ///< CPU seconds per second (fraction of a core)
+    double pollsPerSecond = 0;  ///< "MSTA?" polls answered a second (runs with cycles)
 };
 
-/// The baseline: a 1 ms timer, one blocking "MSTA?" per tick, the stations in turn.
+/// The baseline, the plain loop: a precise 1 ms timer whose slot sends one "MSTA?" with sendto on a
+/// plain socket of the system and blocks in recv until its answer, the stations in turn.
 Figures RunBaseline(quint16 port, int seconds)
 {
-    QUdpSocket socket;
-    socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return {};
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    timeval wait{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::vector<sockaddr_in> targets(kStations);
+    for (int i = 0; i < kStations; ++i) {
+        targets[static_cast<size_t>(i)].sin_family = AF_INET;
+        targets[static_cast<size_t>(i)].sin_port = htons(port);
+        ::inet_pton(AF_INET, StationAddress(i).toLatin1().constData(), &targets[static_cast<size_t>(i)].sin_addr);
+    }
     long polls = 0;
     int station = 0;
     int sequence = 1;
+    char answer[2048];
     QTimer timer;
-    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        socket.writeDatagram(bench::PlainRequest("MSTA?", sequence), QHostAddress(StationAddress(station)), port);
+        const QByteArray request = bench::PlainRequest("MSTA?", sequence);
         sequence = sequence % 255 + 1;
-        if (socket.waitForReadyRead(2000)) {
-            while (socket.hasPendingDatagrams())
-                socket.receiveDatagram();
+        const sockaddr_in& to = targets[static_cast<size_t>(station)];
+        if (::sendto(fd, request.constData(), static_cast<size_t>(request.size()), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof to)
+                > 0
+            && ::recv(fd, answer, sizeof answer, 0) > 0)
             ++polls;
-        }
         station = (station + 1) % kStations;
-        timer.start();
     });
     const double cpu = CpuSeconds();
     QElapsedTimer clock;
@@ -97,6 +128,7 @@ Figures RunBaseline(quint16 port, int seconds)
     bench::RunEventsFor(seconds * 1000);
     timer.stop();
     const double elapsed = clock.elapsed() / 1000.0;
+    ::close(fd);
     return {polls / elapsed, (CpuSeconds() - cpu) / elapsed};
 }
 
@@ -219,8 +251,8 @@ void BM_MeasModeIdleStations(benchmark::State& state)
     std::printf("polls per second: %.0f, baseline %.0f; CPU %.2f %% of a core, baseline %.2f %%\n",
                 program.perSecond, baseline.perSecond, program.cpuPerSecond * 100,
                 baseline.cpuPerSecond * 100);
-    bench::ReportGoal("32 idle stations: polls", rateRatio, "x the 1 ms loop's", ">=", 0.9);
-    bench::ReportGoal("32 idle stations: CPU beyond the 1 ms loop's", extraCpu * 100, "% of a core", "<=", 1.0);
+    bench::ReportGoal("32 idle stations: polls", rateRatio, "x the plain loop's", ">=", 0.95);
+    bench::ReportGoal("32 idle stations: CPU beyond the plain loop's", extraCpu * 100, "% of a core", "<=", 1.0);
     // Paused: clock ticks of CPU (the system's, sysconf(_SC_CLK_TCK) a second) in 10 s.
     const double pausedTicks = paused.cpuPerSecond * 10.0 * static_cast<double>(sysconf(_SC_CLK_TCK));
     state.counters["paused_ticks_in_10s"] = pausedTicks;
@@ -234,13 +266,41 @@ BENCHMARK(BM_MeasModeIdleStations)->Unit(benchmark::kSecond)->Iterations(1);
 Figures RunCycles(bench::SimulatorProcess& simulator, int seconds)
 {
     const int32_t before = measModeState().lngCycleCount;
+    const int64_t pollsBefore = MeasPollsAnswered();
     simulator.control("start");
     const double cpu = CpuSeconds();
     QElapsedTimer clock;
     clock.start();
     bench::RunEventsFor(seconds * 1000);
     const double elapsed = clock.elapsed() / 1000.0;
-    return {(measModeState().lngCycleCount - before) / elapsed, (CpuSeconds() - cpu) / elapsed};
+    return {(measModeState().lngCycleCount - before) / elapsed, (CpuSeconds() - cpu) / elapsed,
+            static_cast<double>(MeasPollsAnswered() - pollsBefore) / elapsed};
+}
+
+/// After the stations stopped finishing cycles: lets measurement mode fetch what still waits (up to
+/// 20 s), then how far the cycles fetched in the run are from those the stations finished (0: every
+/// one fetched once, as far as counts tell; the tests tell a lost one from a doubled one).
+qint64 CyclesNotFetched(bench::SimulatorProcess& simulator)
+{
+    qint64 finished = 0;
+    bench::RunEventsUntil(
+        [&] {
+            finished = 0;
+            bool waiting = false;
+            for (const QByteArray& line : simulator.control("status")) {
+                if (!line.startsWith("status "))
+                    continue;
+                for (const QByteArray& field : line.split(' ')) {
+                    if (field.startsWith("pieces="))
+                        finished += field.mid(7).toLongLong();
+                    else if (field == "waiting=1" || (field.startsWith("held=") && field != "held=0"))
+                        waiting = true;
+                }
+            }
+            return !waiting;
+        },
+        20000);
+    return std::llabs(finished - measModeState().lngCycleCount);
 }
 
 void BM_MeasModeLostAnswers(benchmark::State& state)
@@ -250,6 +310,7 @@ void BM_MeasModeLostAnswers(benchmark::State& state)
     const QStringList loss{QStringLiteral("--chance-fault"), QStringLiteral("lose:5"), QStringLiteral("--fault-seed"),
                            QStringLiteral("65")};
     Figures clean, lossy;
+    qint64 notFetched = -1;
     for (auto _ : state) {
         for (const bool lose : {false, true}) {
             const quint16 port = FreePort();
@@ -269,11 +330,17 @@ void BM_MeasModeLostAnswers(benchmark::State& state)
             }
             (lose ? lossy : clean) = RunCycles(simulator, kCycleSeconds);
             simulator.control("stop");
+            if (lose)
+                notFetched = CyclesNotFetched(simulator);
             EndMeasMode();
             simulator.stop();
         }
     }
     const double ratio = clean.perSecond > 0 ? lossy.perSecond / clean.perSecond : 0.0;
+    const double pollRatio = clean.pollsPerSecond > 0 ? lossy.pollsPerSecond / clean.pollsPerSecond : 0.0;
+    state.counters["polls_per_s"] = lossy.pollsPerSecond;
+    state.counters["baseline_polls_per_s"] = clean.pollsPerSecond;
+    state.counters["poll_ratio"] = pollRatio;
     state.counters["cycles_per_s"] = lossy.perSecond;
     state.counters["baseline_cycles_per_s"] = clean.perSecond;
     state.counters["cycle_ratio"] = ratio;
@@ -282,7 +349,13 @@ void BM_MeasModeLostAnswers(benchmark::State& state)
     std::printf("32 stations, a cycle a second each: %.1f cycles fetched per second with 5 %% of the answers lost, "
                 "%.1f without loss; CPU %.1f %% and %.1f %% of a core\n",
                 lossy.perSecond, clean.perSecond, lossy.cpuPerSecond * 100, clean.cpuPerSecond * 100);
+    std::printf("\"MSTA?\" polls answered per second: %.0f with 5 %% of the answers lost, %.0f without loss\n",
+                lossy.pollsPerSecond, clean.pollsPerSecond);
     bench::ReportGoal("32 stations, 5 % of answers lost: cycles fetched", ratio, "x the loss-free figure", ">=", 0.9);
+    bench::ReportGoal("32 stations, 5 % of answers lost: MSTA? polls", pollRatio, "x the loss-free run's", ">=", 0.8);
+    state.counters["cycles_not_fetched_once"] = static_cast<double>(notFetched);
+    bench::ReportGoal("32 stations, 5 % of answers lost: cycles finished but not fetched once",
+                      static_cast<double>(notFetched), "cycles", "<=", 0.0);
 }
 BENCHMARK(BM_MeasModeLostAnswers)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -366,6 +439,146 @@ void BM_MeasModeSilentStation(benchmark::State& state)
                       "s", "<=", 2.0);
 }
 BENCHMARK(BM_MeasModeSilentStation)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// Stations' sockets in a thread of their own: each request to a station's address goes on to the
+/// simulator's station behind it (on another address), and its replies come back from the station's
+/// address, or, once redirected, from another relayed station's: an instrument that answers from
+/// another one's address.
+class StationRelay : public QThread {
+public:
+    struct Leg {
+        QString front;  ///< the address the program knows the station by
+        QString back;   ///< the address the simulator's station listens on
+    };
+    StationRelay(QList<Leg> legs, quint16 port) : m_legs(std::move(legs)), m_port(port), m_via(m_legs.size())
+    {
+        for (qsizetype i = 0; i < m_legs.size(); ++i)
+            m_via[static_cast<std::size_t>(i)].store(static_cast<int>(i));
+    }
+    ~StationRelay() override
+    {
+        quit();
+        wait();
+    }
+    /// The replies of leg `from` leave from the address of leg `via`.
+    void AnswerVia(int from, int via) { m_via[static_cast<std::size_t>(from)].store(via); }
+    /// Starts the thread; false when a socket could not be bound.
+    bool Begin()
+    {
+        start();
+        m_ready.acquire();
+        return m_bound.load();
+    }
+
+protected:
+    void run() override
+    {
+        std::vector<std::unique_ptr<QUdpSocket>> fronts, backs;
+        std::vector<std::pair<QHostAddress, quint16>> clients(static_cast<std::size_t>(m_legs.size()));
+        bool bound = true;
+        for (qsizetype i = 0; i < m_legs.size(); ++i) {
+            fronts.push_back(std::make_unique<QUdpSocket>());
+            backs.push_back(std::make_unique<QUdpSocket>());
+            bound = bound && fronts.back()->bind(QHostAddress(m_legs[i].front), m_port)
+                    && backs.back()->bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        }
+        for (std::size_t i = 0; i < fronts.size(); ++i) {
+            QUdpSocket* front = fronts[i].get();
+            QUdpSocket* back = backs[i].get();
+            const QHostAddress station(m_legs[static_cast<qsizetype>(i)].back);
+            QObject::connect(front, &QUdpSocket::readyRead, front, [&, i, front, back, station] {
+                while (front->hasPendingDatagrams()) {
+                    const QNetworkDatagram d = front->receiveDatagram();
+                    clients[i] = {d.senderAddress(), static_cast<quint16>(d.senderPort())};
+                    back->writeDatagram(d.data(), station, m_port);
+                }
+            });
+            QObject::connect(back, &QUdpSocket::readyRead, back, [&, i, back] {
+                while (back->hasPendingDatagrams()) {
+                    const QNetworkDatagram d = back->receiveDatagram();
+                    fronts[static_cast<std::size_t>(m_via[i].load())]->writeDatagram(d.data(), clients[i].first,
+                                                                                     clients[i].second);
+                }
+            });
+        }
+        m_bound.store(bound);
+        m_ready.release();
+        if (bound)
+            exec();
+    }
+
+private:
+    QList<Leg> m_legs;
+    quint16 m_port;
+    std::vector<std::atomic<int>> m_via;
+    QSemaphore m_ready;
+    std::atomic<bool> m_bound{false};
+};
+
+void BM_MeasModeWrongSender(benchmark::State& state)
+{
+    constexpr int kCycleSeconds = 30;
+    constexpr int kMisplaced = 5;  // answers from the address of the next station
+    constexpr int kOther = 6;
+    Figures answering, misplaced;
+    qint64 answeringGap = 0, misplacedGap = 0;
+    for (auto _ : state) {
+        for (const bool wrong : {false, true}) {
+            // Two more addresses: where the simulator's two relayed stations listen.
+            const quint16 port = bench::FreeStationPort(kStations + 2, true);
+            QList<bench::SimStationEntry> stations;
+            // The misplaced station finishes no cycle in either run: both count the others'.
+            for (int i = 0; i < kStations; ++i) {
+                const QString address = i == kMisplaced ? StationAddress(kStations)
+                                        : i == kOther   ? StationAddress(kStations + 1)
+                                                        : StationAddress(i);
+                stations.append({QString::number(10000001 + i), address, port, 500, i == kMisplaced ? 0 : 1000,
+                                 1000 * i / kStations, QString()});
+            }
+            bench::SimulatorProcess simulator;
+            if (port == 0 || !simulator.start(stations)) {
+                state.SkipWithError("the simulator did not start");
+                return;
+            }
+            // Both runs go through the relay, so that only where the answers come from differs.
+            StationRelay relay({{StationAddress(kMisplaced), StationAddress(kStations)},
+                                {StationAddress(kOther), StationAddress(kStations + 1)}},
+                               port);
+            if (!relay.Begin()) {
+                state.SkipWithError("the relay did not start");
+                return;
+            }
+            if (!StartMeasMode(port, 5000, 1)) {
+                state.SkipWithError("measurement mode did not start");
+                return;
+            }
+            if (wrong)
+                relay.AnswerVia(0, 1);
+            const FetchGapWatch gaps;
+            (wrong ? misplaced : answering) = RunCycles(simulator, kCycleSeconds);
+            (wrong ? misplacedGap : answeringGap) = gaps.longestMs();
+            relay.AnswerVia(0, 0);
+            simulator.control("stop");
+            EndMeasMode();
+            simulator.stop();
+        }
+    }
+    const double ratio = answering.perSecond > 0 ? misplaced.perSecond / answering.perSecond : 0.0;
+    state.counters["cycles_per_s"] = misplaced.perSecond;
+    state.counters["baseline_cycles_per_s"] = answering.perSecond;
+    state.counters["cycle_ratio"] = ratio;
+    state.counters["longest_gap_ms"] = static_cast<double>(misplacedGap);
+    state.counters["baseline_longest_gap_ms"] = static_cast<double>(answeringGap);
+    std::printf("32 stations, a cycle a second each, one answering from another's address: %.1f cycles fetched per "
+                "second, %.1f with every station answering from its own; longest time without a fetch %lld ms, %lld ms\n",
+                misplaced.perSecond, answering.perSecond, static_cast<long long>(misplacedGap),
+                static_cast<long long>(answeringGap));
+    bench::ReportGoal("32 stations, one answering from another's address: the others' cycles fetched", ratio,
+                      "x the all-answering figure", ">=", 0.9);
+    bench::ReportGoal("32 stations, one answering from another's address: longest time without a fetch",
+                      static_cast<double>(misplacedGap) / 1000.0, "s", "<=", 2.0);
+}
+BENCHMARK(BM_MeasModeWrongSender)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "link/CommContext.h"
 
+#include "link/modEthernetLink.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialSps.h"
 #include "link/modStationBackoff.h"
@@ -60,6 +61,7 @@ void resetCommContext()
     holder().reset();
     resetLinkDeferredPasses();
     resetLinkStationBackoff();
+    resetEthernetQueriesAside();
 }
 
 }  // namespace tormelle

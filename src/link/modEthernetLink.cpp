@@ -32,6 +32,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace tormelle {
@@ -146,20 +149,34 @@ AnswerHabit& answerHabit()
 /// taken go to the socket's receive handler at once, as from the event loop.
 class AnswerWait {
 public:
-    AnswerWait()
+    /// `rx` is the buffer the answer's datagrams go to.
+    explicit AnswerWait(const QByteArray& rx = commContext().arrRxBytes) : m_rx(rx)
     {
         AnswerHabit& habit = answerHabit();
         m_eventsFirst = habit.eventsFirst && ++habit.waits % kEventsFirstProbe != 0;
         m_eventsDue = Clock::now() + std::chrono::milliseconds(kLinkEventsEveryMs);
     }
 
+    using Clock = std::chrono::steady_clock;
+
+    /// A wait also ends by this time of the steady clock, whatever the clock of the day says.
+    void LimitTo(Clock::time_point limit) { m_limit = limit; }
+
     /// Waits until the receive buffer grows or the deadline passes.
     void Next(int32_t deadline)
     {
-        const QByteArray& rx = commContext().arrRxBytes;
+        const QByteArray& rx = m_rx;
         const qsizetype before = rx.size();
         if (LinkMsUntil(deadline) < 0)
             return;
+        if (m_limit != Clock::time_point::max()) {
+            const auto now = Clock::now();
+            if (now >= m_limit)
+                return;
+            const auto left = static_cast<int32_t>(std::chrono::ceil<std::chrono::milliseconds>(m_limit - now).count());
+            if (LinkMsUntil(deadline) > left)
+                deadline = DeadlineAfter(left);
+        }
         Socket& socket = *fkt_FormatGetWinsock();
         const int handle = socket.SocketHandle();
         if (handle == -1 || socket.State() != CSocketMaster::sckOpen) {
@@ -185,10 +202,14 @@ public:
                 answerHabit().eventsFirst = m_afterEvents;
                 return;
             }
-            const int32_t ms = LinkMsUntil(deadline);
+            int32_t ms = LinkMsUntil(deadline);
             if (ms < 0)
                 return;
             const auto now = Clock::now();
+            if (now >= m_limit)
+                return;
+            if (m_limit != Clock::time_point::max())
+                ms = static_cast<int32_t>(std::min<int64_t>(ms, std::chrono::ceil<std::chrono::milliseconds>(m_limit - now).count()));
             if (now >= m_eventsDue) {
                 RunEvents();
                 continue;
@@ -203,8 +224,6 @@ public:
     }
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     void RunEvents()
     {
         LinkPumpEvents();
@@ -212,10 +231,12 @@ private:
         m_afterEvents = true;
     }
 
+    const QByteArray& m_rx;
     bool m_first = true;
     bool m_eventsFirst = false;
     bool m_afterEvents = false;  ///< the events have just run, the socket not looked at since
     Clock::time_point m_eventsDue;
+    Clock::time_point m_limit = Clock::time_point::max();
 };
 
 /// Binds the socket to the station (at most two attempts) and sets where its answers come from.
@@ -371,6 +392,12 @@ public:
     {
         return m_decided >= 0 ? m_collectors[static_cast<std::size_t>(m_decided)] : m_collectors.back();
     }
+    /// Whether the reply carries the sequence number of one of the requests of this query.
+    bool Owns(const QByteArray& reply) const
+    {
+        return std::any_of(m_collectors.begin(), m_collectors.end(),
+                           [&](const EthernetAnswerCollector& c) { return ReplyMatchesSequence(reply, c.Sequence()); });
+    }
     /// Replies that belonged to one of the requests of this query so far.
     int Heard() const
     {
@@ -402,15 +429,236 @@ bool& pollWait()
     return poll;
 }
 
+/// Set while an EthernetQueryAside lives.
+bool& queryAside()
+{
+    static bool aside = false;
+    return aside;
+}
+
+/// The answer wait of the query sent last: its time-out, the wait before a repeat (which doubles
+/// with every repeat) and the shorter wait before the first repeat when answers are known to come
+/// sooner.
+struct AnswerWaitPlan {
+    int32_t timeout = 0;
+    int32_t step = 0;
+    int32_t firstStep = 0;
+};
+AnswerWaitPlan AnswerWaitTimes();
+
+/// How soon the first reply to a query comes (smoothed, with its spread, as a transport estimates
+/// its round trip), for short and long answers apart; learnt from queries answered at their first
+/// request only.
+struct ReplyTimes {
+    double meanMs = -1;
+    double spreadMs = 0;
+};
+ReplyTimes& replyTimes(bool longAnswer)
+{
+    static ReplyTimes times[2];
+    return times[longAnswer ? 1 : 0];
+}
+
+void NoteReplyTime(bool longAnswer, std::chrono::steady_clock::time_point sentAt)
+{
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sentAt).count();
+    ReplyTimes& t = replyTimes(longAnswer);
+    if (t.meanMs < 0) {
+        t.meanMs = ms;
+        t.spreadMs = ms / 2;
+        return;
+    }
+    t.spreadMs = 0.75 * t.spreadMs + 0.25 * std::abs(ms - t.meanMs);
+    t.meanMs = 0.875 * t.meanMs + 0.125 * ms;
+}
+
+/// The learnt wait after which a reply is overdue [ms]: the usual reply time and four times its
+/// spread, no shorter than `least` and no longer than `most`; `most` while nothing is learnt.
+int32_t OverdueAfter(bool longAnswer, int32_t least, int32_t most)
+{
+    const ReplyTimes& t = replyTimes(longAnswer);
+    if (t.meanMs < 0)
+        return most;
+    const auto expected = static_cast<int32_t>(std::ceil(t.meanMs + 4 * t.spreadMs));
+    return std::clamp(expected, least, std::max(least, most));
+}
+
+/// A query that waits aside for its station's answer.
+struct AsideQuery {
+    AsideQuery(int16_t s, const QString& c, EthernetExchange x) : slot(s), command(c), answers(std::move(x)) {}
+    int16_t slot;
+    QString command;
+    QString addressText;     ///< where its answers come from (as the socket gives a sender's address)
+    quint16 port = 0;
+    QueryAnswers answers;
+    QByteArray rx;           ///< the datagrams of its station that carry one of its sequence numbers
+    int32_t deadline = 0;    ///< the end of its attempt's wait
+    int32_t repeatAt = 0;    ///< when it is asked again unless something was heard
+    int32_t step = 0;        ///< the wait before the next repeat
+    int heard = 0;
+    int16_t attempt = 0;     ///< attempts made before this one (CommContext intRetryCount)
+    bool longAnswer = false;
+    bool repeated = false;   ///< asked again in this attempt
+    std::chrono::steady_clock::time_point sentAt;
+};
+
+std::vector<std::shared_ptr<AsideQuery>>& asideQueries()
+{
+    static std::vector<std::shared_ptr<AsideQuery>> queries;
+    return queries;
+}
+
+std::shared_ptr<AsideQuery> asideQueryOf(int16_t slot)
+{
+    for (const auto& q : asideQueries())
+        if (q->slot == slot)
+            return q;
+    return nullptr;
+}
+
+/// Whether the query still waits aside (the end of measurement mode, from an event that ran inside
+/// its wait, forgets every one).
+bool StillAside(const AsideQuery* query)
+{
+    return std::any_of(asideQueries().begin(), asideQueries().end(), [&](const auto& q) { return q.get() == query; });
+}
+
+/// The query that waits aside for this datagram: from its station's address and port, and with the
+/// sequence number of one of its requests. A datagram from another address is never one of its
+/// answers, whatever it carries.
+AsideQuery* asideQueryFor(const QString& sender, quint16 port, const QByteArray& datagram)
+{
+    for (const auto& q : asideQueries())
+        if (q->port == port && q->addressText == sender && q->answers.Owns(datagram))
+            return q.get();
+    return nullptr;
+}
+
+/// The first wait of a query and of each of its repeats when it may wait aside: until its answer
+/// has come, or kEthernetAsidePromptMs (never beyond its deadline) has passed. The short wait is
+/// real time: it holds the caller, not the query.
+void AwaitPromptly(AsideQuery& q)
+{
+    const int32_t prompt = OverdueAfter(
+        false, 1, std::max(1, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * kEthernetAsidePromptMs))));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(prompt);
+    AnswerWait waiting(q.rx);
+    waiting.LimitTo(until);
+    for (;;) {
+        q.answers.Take(q.rx);
+        if (q.heard == 0 && !q.repeated && q.answers.Heard() > 0) {
+            NoteReplyTime(q.longAnswer, q.sentAt);
+            q.repeated = true;  // one sample per attempt
+        }
+        if (q.answers.Decided() || q.answers.Collector().SeveralAnswers())
+            return;
+        if (std::chrono::steady_clock::now() >= until || Passed(q.deadline)) {
+            // What has come meanwhile counts: this process may only now get its turn.
+            SettleArrivals();
+            q.answers.Take(q.rx);
+            return;
+        }
+        waiting.Next(q.deadline);
+    }
+}
+
+/// Starts an attempt of the query: its deadline and repeats as the plain answer wait has them.
+void StartAttempt(AsideQuery& q, int32_t timeout, int32_t step, int32_t firstStep)
+{
+    q.deadline = DeadlineAfter(timeout);
+    q.step = step;
+    q.repeatAt = DeadlineAfter(firstStep);
+    q.sentAt = std::chrono::steady_clock::now();
+    q.heard = 0;
+}
+
+/// The plain answer wait's time-out and first repeat step of the query sent last.
+
+/// Looks at the query after its (first or repeated) request or at its station's next turn; returns
+/// its result and drops it once decided, else kLinkAnswerAwaited.
+int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
+{
+    CommContext& ctx = commContext();
+    AsideQuery& q = *query;
+    q.answers.Take(q.rx);
+    if (!q.answers.Decided() && !q.answers.Collector().SeveralAnswers() && !Passed(q.deadline)
+        && q.answers.Heard() == q.heard && Passed(q.repeatAt)) {
+        // What has come meanwhile counts first: this process may only now get its turn.
+        SettleArrivals();
+        q.answers.Take(q.rx);
+        if (!q.answers.Decided() && !q.answers.Collector().SeveralAnswers()) {
+            ctx.strLastCommand = q.command;
+            PutRequest(q.slot, q.command, false);
+            q.answers.Repeated(MakeExchange(q.slot, q.command));
+            q.step *= 2;
+            q.repeatAt = DeadlineAfter(q.step);
+            q.repeated = true;
+            AwaitPromptly(q);
+        }
+    }
+    if (!q.answers.Decided() && !q.answers.Collector().SeveralAnswers() && Passed(q.deadline)) {
+        SettleArrivals();
+        q.answers.Take(q.rx);
+    }
+    if (q.answers.Heard() != q.heard) {
+        // While the blocks of an answer keep coming, nothing is asked again.
+        q.heard = q.answers.Heard();
+        q.repeatAt = DeadlineAfter(q.step);
+    }
+    if (!StillAside(&q)) {
+        ctx.intTransferActive = kFalse;
+        return kLinkFailed;
+    }
+    const EthernetAnswerCollector& collector = q.answers.Collector();
+    const bool decided = q.answers.Decided() || collector.SeveralAnswers();
+    if (!decided && !Passed(q.deadline)) {
+        ctx.intTransferActive = kFalse;
+        return kLinkAnswerAwaited;
+    }
+    ctx.strLastCommand = q.command;
+    ctx.intRetryCount = q.attempt;
+    if (!decided && q.attempt + 1 < appSettings().intTimeoutRetries) {
+        // Another attempt, as the command layer makes after an answer time-out over Ethernet.
+        ++q.attempt;
+        ctx.intRetryCount = q.attempt;
+        PutRequest(q.slot, q.command, false);
+        q.answers = QueryAnswers(MakeExchange(q.slot, q.command));
+        q.rx.clear();
+        const AnswerWaitPlan plan = AnswerWaitTimes();
+        StartAttempt(q, plan.timeout, plan.step, plan.firstStep);
+        q.repeated = false;
+        AwaitPromptly(q);
+        return LookAside(query, answer);
+    }
+    int16_t result = kLinkTimeout;
+    if (collector.SeveralAnswers()) {
+        result = Apply(collector.Several(), q.slot, q.deadline, q.command);
+    } else if (!collector.Complete()) {
+        result = Apply(collector.TimedOut(), q.slot, q.deadline, q.command);
+    } else {
+        const EthernetOutcome o = collector.Join();
+        result = Apply(o, q.slot, q.deadline, q.command);
+        if (result == kLinkDone) {
+            answer = o.answer;
+            deviceList().slot(q.slot).lngLastMessage = 0;
+        }
+    }
+    std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& p) { return p.get() == &q; });
+    return result;
+}
+
 int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
 {
     CommContext& ctx = commContext();
     // "MAST!" waits 1000 ms for its acknowledgement; the raised wait is this exchange's alone.
     const bool mast = command.left(6).toUpper().startsWith(QLatin1String("MAST!"));
     int32_t wait = mast ? 1000 : ctx.lngAnswerTimeout;
-    if (briefAcknowledgement())
-        wait = std::min(wait, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor
-                                                                  * kEthernetBriefAcknowledgementMs)));
+    if (briefAcknowledgement()) {
+        // Its caller finds out what became of it: no longer than a reply is overdue.
+        const double factor = appSettings().sngTimeoutFactor;
+        wait = std::min(wait, OverdueAfter(false, std::max(1, static_cast<int32_t>(RoundHalfEven(factor * kEthernetLeastRepeatMs))),
+                                           static_cast<int32_t>(RoundHalfEven(factor * kEthernetBriefAcknowledgementMs))));
+    }
     if (pollWait())
         wait = std::min(wait, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * kEthernetPollWaitMs)));
     const int32_t deadline = DeadlineAfter(wait);
@@ -442,6 +690,32 @@ EthernetBriefAcknowledgement::~EthernetBriefAcknowledgement() { briefAcknowledge
 EthernetPollWait::EthernetPollWait() : m_was(pollWait()) { pollWait() = true; }
 
 EthernetPollWait::~EthernetPollWait() { pollWait() = m_was; }
+
+EthernetQueryAside::EthernetQueryAside() : m_was(queryAside()) { queryAside() = true; }
+
+EthernetQueryAside::~EthernetQueryAside() { queryAside() = m_was; }
+
+bool EthernetQueryAwaited(int16_t slot) { return asideQueryOf(slot) != nullptr; }
+
+int16_t EthernetResumeQuery(int16_t slot, QString& answer)
+{
+    answer.clear();
+    const std::shared_ptr<AsideQuery> q = asideQueryOf(slot);
+    if (!q)
+        return kLinkNothingDone;
+    const LinkExchangeScope exchange;
+    CommContext& ctx = commContext();
+    ctx.intCurrentDevice = slot;
+    ctx.intTransferActive = kTrue;
+    return LookAside(q, answer);
+}
+
+void resetEthernetQueriesAside()
+{
+    asideQueries().clear();
+    replyTimes(false) = {};
+    replyTimes(true) = {};
+}
 
 void sub_EthernetRequireBound(Socket& socket)
 {
@@ -522,31 +796,85 @@ int16_t EthernetTransport::sendString(int16_t slot, const QString& command)
     return AwaitAcknowledgement(slot, command);
 }
 
-int16_t EthernetTransport::readString(int16_t slot, QString& answer)
+namespace {
+
+bool IsIdentityQuery(const QString& command)
 {
-    CommContext& ctx = commContext();
-    answer.clear();
-    // A long answer gets 6000 ms more; the raised wait is this exchange's alone.
-    int32_t timeout = ctx.lngAnswerTimeout + (ctx.intLongAnswer == kTrue ? 6000 : 0);
-    if (pollWait())
-        timeout = std::min(timeout, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * kEthernetPollWaitMs)));
-    const int32_t deadline = DeadlineAfter(timeout);
-    const QString command = ctx.strLastCommand;
-    const bool identity = UpperContains(command, QLatin1String("INFO?")) || UpperContains(command, QLatin1String("IDEN?"))
+    return UpperContains(command, QLatin1String("INFO?")) || UpperContains(command, QLatin1String("IDEN?"))
         || UpperContains(command, QLatin1String("BUID?"));
+}
+
+int32_t IdentityPause() { return static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * 200.0)); }
+
+AnswerWaitPlan AnswerWaitTimes()
+{
+    const CommContext& ctx = commContext();
+    const bool longAnswer = ctx.intLongAnswer == kTrue;
     const double factor = appSettings().sngTimeoutFactor;
-    const int32_t identityPause = static_cast<int32_t>(RoundHalfEven(factor * 200.0));
+    AnswerWaitPlan plan;
+    // A long answer gets 6000 ms more; the raised wait is this exchange's alone.
+    plan.timeout = ctx.lngAnswerTimeout + (longAnswer ? 6000 : 0);
+    if (pollWait())
+        plan.timeout = std::min(plan.timeout, static_cast<int32_t>(RoundHalfEven(factor * kEthernetPollWaitMs)));
     // A query whose answer does not come is asked again early: a lost datagram costs a fraction of
     // a second, not the whole time-out. The first wait is short, each further one twice as long,
     // all within the time-out; while the blocks of an answer keep coming, nothing is asked again.
     // An answer to any of the requests counts; a late one of an earlier query is told apart by its
-    // sequence number and dropped.
-    int32_t step = static_cast<int32_t>(
-        RoundHalfEven(factor * (ctx.intLongAnswer == kTrue ? kEthernetLongRepeatMs : kEthernetFirstRepeatMs)));
-    step = std::max(step, identity ? identityPause : 1);
-    int32_t repeatAt = DeadlineAfter(step);
+    // sequence number and dropped. Where the answers are known to come sooner, the first repeat
+    // comes sooner too (the later ones keep their spacing).
+    plan.step = static_cast<int32_t>(RoundHalfEven(factor * (longAnswer ? kEthernetLongRepeatMs : kEthernetFirstRepeatMs)));
+    plan.firstStep = plan.step;
+    plan.firstStep = OverdueAfter(longAnswer, std::max(1, static_cast<int32_t>(RoundHalfEven(factor * kEthernetLeastRepeatMs))),
+                                  plan.step);
+    const int32_t least = IsIdentityQuery(ctx.strLastCommand) ? IdentityPause() : 1;
+    plan.step = std::max(plan.step, least);
+    plan.firstStep = std::max(plan.firstStep, least);
+    return plan;
+}
+
+}  // namespace
+
+int16_t EthernetTransport::readString(int16_t slot, QString& answer)
+{
+    CommContext& ctx = commContext();
+    answer.clear();
+    const AnswerWaitPlan plan = AnswerWaitTimes();
+    const int32_t timeout = plan.timeout;
+    const QString command = ctx.strLastCommand;
+    const bool longAnswer = ctx.intLongAnswer == kTrue;
+    const auto sentAt = std::chrono::steady_clock::now();
+    const bool identity = IsIdentityQuery(command);
+    if (queryAside() && !identity) {
+        // The answer is awaited aside once it does not come at once: the caller goes on meanwhile.
+        std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& q) { return q->slot == slot; });
+        const auto query = std::make_shared<AsideQuery>(slot, command, MakeExchange(slot, command));
+        const EthernetPeer& peer = ethernetPeer();
+        query->addressText = peer.addressText;
+        query->port = peer.port;
+        query->rx = std::exchange(ctx.arrRxBytes, QByteArray());
+        query->attempt = ctx.intRetryCount;
+        query->longAnswer = longAnswer;
+        StartAttempt(*query, timeout, plan.step, plan.firstStep);
+        asideQueries().push_back(query);
+        AwaitPromptly(*query);
+        return LookAside(query, answer);
+    }
+    const int32_t deadline = DeadlineAfter(timeout);
+    const int32_t identityPause = IdentityPause();
+    int32_t step = plan.step;
+    int32_t repeatAt = DeadlineAfter(plan.firstStep);
+    bool repeated = false;
     int heard = 0;
     QueryAnswers answers(MakeExchange(slot, ctx.strLastCommand));
+    // How soon the first reply came, when it answered the first request.
+    bool sampled = identity;
+    const auto sample = [&] {
+        if (!sampled && answers.Heard() > 0) {
+            sampled = true;
+            if (!repeated)
+                NoteReplyTime(longAnswer, sentAt);
+        }
+    };
     AnswerWait waiting;
     for (;;) {
         if (answers.Decided())
@@ -561,6 +889,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
             LinkSleep(std::min(identityPause, std::max(0, LinkMsUntil(deadline))));
         }
         answers.Take(ctx.arrRxBytes);
+        sample();
         if (answers.Collector().SeveralAnswers())
             return Apply(answers.Collector().Several(), slot, deadline, ctx.strLastCommand);
         if (answers.Decided())
@@ -580,6 +909,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
             answers.Repeated(MakeExchange(slot, ctx.strLastCommand));
             step *= 2;
             repeatAt = DeadlineAfter(step);
+            repeated = true;
         }
         waiting.Next(EarlierDeadline(deadline, repeatAt));
     }
@@ -614,6 +944,14 @@ void subEthernetSearchDataArrival()
             const EthernetPeer& peer = ethernetPeer();
             // The sender's address as the socket gives it, compared as text: every datagram of
             // a poll comes through here.
+            if (!asideQueries().empty()) {
+                // The answer of a query that waits aside for its station, whichever exchange runs now.
+                if (AsideQuery* q = asideQueryFor(sender, socket->RemotePort(), bytes)) {
+                    q->rx.append(bytes);
+                    emit ethernetArrival().arrived();
+                    return;
+                }
+            }
             const bool fromStation = peer.asked
                 && (peer.anySource || (sender == peer.addressText && socket->RemotePort() == peer.port));
             if (!fromStation) {

@@ -23,9 +23,15 @@ class Socket;
 /// A long answer (a curve) gets a longer first wait.
 inline constexpr int32_t kEthernetFirstRepeatMs = 20;
 inline constexpr int32_t kEthernetLongRepeatMs = 50;
+/// Where the stations' first replies are known to come sooner, the first repeat comes once the
+/// usual reply time and four times its spread have passed, but no sooner than this [ms, times
+/// [INTERFACE] TimeoutFactor] and no later than the waits above; the repeats after it keep their
+/// spacing.
+inline constexpr int32_t kEthernetLeastRepeatMs = 3;
 
 /// How long a set command whose lost acknowledgement its caller finds out for itself (by asking the
-/// instrument) waits for the acknowledgement over Ethernet [ms, times [INTERFACE] TimeoutFactor].
+/// instrument) waits for the acknowledgement over Ethernet [ms, times [INTERFACE] TimeoutFactor]; where
+/// replies are known to come sooner, only until one is overdue (kEthernetLeastRepeatMs at least).
 inline constexpr int32_t kEthernetBriefAcknowledgementMs = 40;
 
 /// While it lives, a set command over Ethernet waits for its acknowledgement no longer than
@@ -63,6 +69,44 @@ public:
 private:
     bool m_was = false;
 };
+
+/// A query waits aside for its answer (EthernetQueryAside): the caller goes on and looks at it again
+/// with EthernetResumeQuery.
+inline constexpr int16_t kLinkAnswerAwaited = -12;
+
+/// How long a query that may wait aside waits for its answer before it is left aside [ms, times
+/// [INTERFACE] TimeoutFactor; where replies are known to come sooner, until one is overdue]: an
+/// answer on a sound line comes well within it.
+inline constexpr int32_t kEthernetAsidePromptMs = 4;
+
+/// While it lives, a query over Ethernet whose answer has not come within kEthernetAsidePromptMs is
+/// left to wait aside for its station (kLinkAnswerAwaited) instead of holding the caller: the
+/// measurement tick polls the other stations meanwhile and looks at it again at the station's next
+/// turn (EthernetResumeQuery). Its answer is told apart by the station's address and port and the
+/// sequence number of its request, whichever exchange runs when it arrives; its repeats, deadline
+/// and attempts are those of the wait it stands in for. One query per station waits aside; the
+/// serial bus has none (there every exchange holds the line until it ends).
+class EthernetQueryAside {
+public:
+    EthernetQueryAside();
+    ~EthernetQueryAside();
+    EthernetQueryAside(const EthernetQueryAside&) = delete;
+    EthernetQueryAside& operator=(const EthernetQueryAside&) = delete;
+
+private:
+    bool m_was = false;
+};
+
+/// Whether a query to the slot's station waits aside for its answer.
+bool EthernetQueryAwaited(int16_t slot);
+/// Looks at the query that waits aside for the slot's station: its result once its answer has come
+/// (kLinkDone and the answer) or its wait has ended without one (as the wait it stands in for would
+/// have ended), else kLinkAnswerAwaited; a repeat that fell due is sent, and its answer waited for as
+/// briefly as the first one's. kLinkNothingDone when none waits.
+int16_t EthernetResumeQuery(int16_t slot, QString& answer);
+/// Forgets every query that waits aside and the reply times learnt (measurement mode starts or ends;
+/// a fresh link state).
+void resetEthernetQueriesAside();
 
 /// Where the answers of the request sent last must come from.
 struct EthernetPeer {

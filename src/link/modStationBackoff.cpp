@@ -12,6 +12,7 @@ namespace {
 
 struct Backoff {
     bool silent = false;
+    bool awaited = false;    ///< owes the answer of a query that waits aside
     int32_t pauseMs = 0;     ///< the pause of the last failure
     int32_t restUntil = 0;   ///< clock of the day at which the pause has passed
 };
@@ -40,10 +41,21 @@ void LinkStationFailed(int16_t slot)
     if (table.size() <= static_cast<std::size_t>(slot))
         table.resize(static_cast<std::size_t>(slot) + 1);
     Backoff& b = table[static_cast<std::size_t>(slot)];
+    b.awaited = false;
     b.pauseMs = b.silent ? std::min(b.pauseMs * 2, kStationLongestPauseMs) : kStationFirstPauseMs;
     b.silent = true;
     const int64_t until = static_cast<int64_t>(Timevalue().GetCurrentTimevalueInMs()) + b.pauseMs;
     b.restUntil = static_cast<int32_t>(until % clsTimevalue::kMsPerDay);
+}
+
+void LinkStationAwaited(int16_t slot, bool awaited)
+{
+    if (slot < 0 || (!awaited && !find(slot)))
+        return;
+    std::vector<Backoff>& table = backoffs();
+    if (table.size() <= static_cast<std::size_t>(slot))
+        table.resize(static_cast<std::size_t>(slot) + 1);
+    table[static_cast<std::size_t>(slot)].awaited = awaited;
 }
 
 void LinkStationAnswered(int16_t slot)
@@ -55,7 +67,7 @@ void LinkStationAnswered(int16_t slot)
 bool LinkStationResting(int16_t slot)
 {
     const Backoff* b = find(slot);
-    return b && b->silent && LinkMsUntil(b->restUntil) >= 0;
+    return b && (b->awaited || (b->silent && LinkMsUntil(b->restUntil) >= 0));
 }
 
 bool LinkStationSilent(int16_t slot)

@@ -14,9 +14,14 @@ inline constexpr int32_t kStationLongestPauseMs = 16000; ///< the pause grows no
 
 /// The slot's station did not answer: it rests for its pause, which doubles for the next failure.
 void LinkStationFailed(int16_t slot);
+/// The slot's station owes the answer of a query that waits aside (measurement mode's poll over
+/// Ethernet): it is left alone as while it rests, until the query has ended (`awaited` false; an
+/// answer or a failure sets the pause as ever).
+void LinkStationAwaited(int16_t slot, bool awaited = true);
 /// The slot's station answered: no pause, and the next failure starts with the first pause again.
 void LinkStationAnswered(int16_t slot);
-/// Whether the slot's station rests: it failed and its pause has not passed yet.
+/// Whether the slot's station rests: it failed and its pause has not passed yet, or it owes an
+/// answer.
 bool LinkStationResting(int16_t slot);
 /// Whether the slot's station failed and has not answered since (also once its pause has passed).
 bool LinkStationSilent(int16_t slot);

@@ -212,8 +212,12 @@ int16_t fkt_MeasInitMeasMode()
     mode.intDiskWarningGiven = 0;
     ctx.intReportTimeouts = kFalse;
     ctx.intMultiAnswerOk = kTrue;
-    // Every instrument starts the run without a pause: a new run asks each one.
+    // Every instrument starts the run without a pause and without a poll that waits aside: a new
+    // run asks each one.
     resetLinkStationBackoff();
+    resetEthernetQueriesAside();
+    // Every station's row starts the run empty.
+    resetMeasStationViews();
 
     window->clearMessages();
     sub_DeviceSaveMeasmodeList();
@@ -501,6 +505,8 @@ int16_t fkt_MeasGetBasicMeasSettigs(int16_t station, int16_t slot, uint8_t stati
 
 void sub_MeasStopSequence()
 {
+    // A poll that waits aside for its answer is over: the stations are asked afresh below.
+    resetEthernetQueriesAside();
     const MeasModeState& mode = measModeState();
     const MeasStationState& st = measStationState();
     std::vector<ReadyModeStation> stations;
@@ -524,6 +530,7 @@ void sub_MeasStopSequence()
 
 void sub_MeasUnloadReset()
 {
+    resetEthernetQueriesAside();
     fkt_MeasInitStations(kTrue);
     restoreLinkReports();
     appState().intMeasState = kMeasNotActive;

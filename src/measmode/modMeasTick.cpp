@@ -79,7 +79,8 @@ Holding stillHolds(int16_t slot, int32_t piece)
 /// waits as far as this tick is concerned, and the tick moves on.
 bool pollUnlessResting(int16_t slot, int16_t station)
 {
-    if (LinkStationResting(slot))
+    // A station whose poll waits aside for its answer is looked at, not left alone.
+    if (!EthernetQueryAwaited(slot) && LinkStationResting(slot))
         return false;
     return fkt_MeasPollStation(slot, station) == kTrue;
 }
@@ -88,40 +89,65 @@ float secondsOfDay() { return static_cast<float>(Timevalue().GetCurrentTimevalue
 
 bool isGoodResult(const QString& result) { return result.startsWith(QLatin1String("IO")); }
 
+int64_t& pollsAnswered()
+{
+    static int64_t count = 0;
+    return count;
+}
+
 }  // namespace
+
+int64_t MeasPollsAnswered() { return pollsAnswered(); }
 
 int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
 {
     int16_t result = 0;
     return TrapErrorsHandled(
         [&]() -> int16_t {
-            // A serial line: what waits in the input is discarded and pending events run before
-            // the poll. Over UDP the answer wait runs them: it sleeps in the event loop at least
-            // once, since an answer is only ever taken in from there.
-            if (!IsOnEthernet()) {
-                fkt_SerialReadInput();
-                LinkPumpEvents();
-            }
             QString answer;
             int16_t status = kLinkFailed;
+            bool waitedAside = false;
             {
                 // A poll is asked again at the next round: one without an answer holds the other
                 // stations no longer than a short wait, and its station rests for a while.
                 const EthernetPollWait shortWait;
-                status = fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue);
+                if (EthernetQueryAwaited(slot)) {
+                    // Over Ethernet the poll whose answer did not come at once waits aside, while
+                    // the tick polls the others; at the station's turn it is looked at again.
+                    status = EthernetResumeQuery(slot, answer);
+                    waitedAside = true;
+                } else {
+                    // A serial line: what waits in the input is discarded and pending events run
+                    // before the poll. Over UDP the answer wait runs them: it sleeps in the event
+                    // loop at least once, since an answer is only ever taken in from there.
+                    if (!IsOnEthernet()) {
+                        fkt_SerialReadInput();
+                        LinkPumpEvents();
+                    }
+                    const EthernetQueryAside aside;
+                    status = fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue);
+                }
             }
+            // No other exchange with the station until its answer has come or its wait ended.
+            LinkStationAwaited(slot, status == kLinkAnswerAwaited);
+            if (status == kLinkAnswerAwaited)
+                return result;
             if (status != kLinkDone) {
                 if (LinkNothingHeard(status))
                     LinkStationFailed(slot);
                 return result;
             }
             LinkStationAnswered(slot);
+            ++pollsAnswered();
             if (answer == QLatin1String("2")) {
                 sub_SerialTraceWrite(0, 0, QStringLiteral("MEAS 1"), answer, slot);
                 result = kTrue;
                 return result;
             }
-            if (!answer.contains(QLatin1Char('0')))
+            // An answer that waited aside may be old by now: a cycle may have ended since, which the
+            // release below would give away unfetched. Only a waiting cycle ("2", which nothing but
+            // this program releases) counts; anything else is left to the next poll.
+            if (waitedAside || !answer.contains(QLatin1Char('0')))
                 return result;
             // A cycle the instrument finished without the PC fetching it: released, never fetched.
             sub_SerialSetTimeouts(kTimingMeasData, static_cast<int16_t>(appSettings().intBaudrate), 0);
@@ -213,48 +239,32 @@ QString MeasPlcResultLine(int16_t station)
 
 void subMeasWriteStationRow(int16_t station, int& step)
 {
-    MeasWindowAccess* window = measWindow();
-    if (!window)
-        return;
     const MeasStationState& st = measStationState();
     const MeasCycleData& cycle = measCycleData();
-    const int row = station + 1;
-    step = 25;
-    window->setStationRowItem(row, 3, QString::number(st.arrProgramNo(station)));
-    step = 26;
-    window->setStationRowItem(row, 4, st.arrProgramName(station));
-    step = 27;
-    window->setStationRowItem(row, 5, st.arrComponent(station));
-    step = 28;
-    window->setStationRowItem(row, 6, st.arrCharge(station));
-    step = 29;
-    window->setStationRowItem(row, 7, st.arrPartSerial(station));
-    step = 30;
-    window->setStationRowItem(row, 8, cycle.strResult);
-    step = 31;
-    window->setStationRowItem(row, 9, QString::number(cycle.intReceivedCount) + QLatin1Char(' ')
-                                          + fkt_SystemGetText(7851) + QLatin1Char(' ')
-                                          + QString::number(cycle.intPointCount));
-    step = 32;
+    MeasStationView& view = measStationView(station);
+    view.transferring = false;
+    ++view.cycles;
+    view.programNo = st.arrProgramNo(station);
+    view.programName = st.arrProgramName(station);
+    view.component = st.arrComponent(station);
+    view.charge = st.arrCharge(station);
+    view.partSerial = st.arrPartSerial(station);
+    view.result = cycle.strResult;
+    view.receivedCount = cycle.intReceivedCount;
+    view.pointCount = cycle.intPointCount;
     const int32_t start = static_cast<int32_t>(std::lround(st.arrTurnStartTime(station) * 1000.0));
     const int32_t end = static_cast<int32_t>(std::lround(st.arrTurnEndTime(station) * 1000.0));
-    const double turnSeconds = Timevalue().GetTimeDiff(start, end) / 1000.0;
-    step = 33;
-    window->setStationRowItem(row, 10, CFormat(turnSeconds, 2, false) + QStringLiteral(" s"));
-    step = 34;
-    window->setStationRowItem(row, 11, cycle.strNioCounter);
-    step = 35;
-    window->setStationRowItem(row, 12, cycle.strPieceCounter);
-    step = 36;
-    window->setStationRowItem(row, 14, deviceList().slot(st.arrDevice(station)).strRemark);
-    if (st.arrTrendLimit(station) != 0 && programModel().TREN != 0) {
-        step = 37;
-        window->setStationRowItem(row, 13, fkt_SystemGetText(8421) + QStringLiteral(" (")
-                                               + fkt_HkGetTrendWindowNames() + QLatin1Char(')'));
-    } else {
-        step = 38;
-        window->setStationRowItem(row, 13, QString());
-    }
+    view.turnSeconds = Timevalue().GetTimeDiff(start, end) / 1000.0;
+    view.nioCounter = cycle.strNioCounter;
+    view.pieceCounter = cycle.strPieceCounter;
+    view.remark = deviceList().slot(st.arrDevice(station)).strRemark;
+    if (st.arrTrendLimit(station) != 0 && programModel().TREN != 0)
+        view.trend = fkt_SystemGetText(8421) + QStringLiteral(" (") + fkt_HkGetTrendWindowNames() + QLatin1Char(')');
+    else
+        view.trend.clear();
+    step = 25;
+    if (MeasWindowAccess* window = measWindow())
+        window->showStation(view);
 }
 
 namespace {
@@ -319,8 +329,6 @@ int16_t fkt_MeasTimerCycle()
     // after that exchange.
     if (app.intMeasState != kMeasRunning || app.bMeasTickBusy || LinkExchangeWaiting())
         return 0;
-    if (MeasWindowAccess* window = measWindow())
-        window->setMeasureTimer(false);
     app.bMeasTickBusy = true;
     // Pending events run once in the poll just below, in its answer wait (over a serial line at
     // its start); not twice in a row: the pass runs every millisecond.
@@ -400,32 +408,16 @@ int16_t fkt_MeasTimerCycle()
                     }
                     sub_SerialSpsSendReply(MeasPlcResultLine(station), true);
                     step = 22;
-                    MeasWindowAccess* window = measWindow();
-                    if (window && (window->selectedStationTab() == station + 1 || group)) {
-                        step = 23;
-                        window->showStatisticChart(station);
-                    }
                     ++mode.lngCycleCount;
                     step = 24;
                     st.arrTurnEndTime(station) = secondsOfDay();
                     subMeasWriteStationRow(station, step);
-                    if ((window = measWindow())) {
-                        window->setGraphCaption(station + 1);
-                        step = 39;
-                        window->setTransferState(-1, 1);
-                        step = 40;
-                        if (station + 1 == mode.bytSelectedStation) {
-                            step = 41;
-                            window->showStationDetails(station + 1);
-                        }
-                    }
+                    step = 39;
                 }
-                // The fetch leaves the hourglass (and, when it stopped early, the transfer mark) on,
-                // however it ended.
-                if (MeasWindowAccess* window = measWindow()) {
-                    window->setBusyPointer(false);
-                    if (!fetched)
-                        window->setTransferState(-1, 1);
+                // A fetch that stopped early leaves its station marked as transferring: the mark goes.
+                if (!fetched && measStationView(station).transferring) {
+                    measStationView(station).transferring = false;
+                    reportMeasStation(station);
                 }
             }
             if (!group) {

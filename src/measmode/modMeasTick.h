@@ -1,8 +1,9 @@
 #pragma once
 // The measurement tick: one station per pass of the measurement window's 1 ms timer. The tick asks
 // the station whether a finished cycle waits, lets the acquisition fetch and acknowledge it, sends
-// the PLC result line, rewrites the station's row and moves on to the next station; in a device
-// group it chooses the poll by the group's rules and closes the round when it is complete.
+// the PLC result line, reports the station's new row to the window and moves on to the next
+// station; in a device group it chooses the poll by the group's rules and closes the round when it
+// is complete. A pass without a new cycle only polls.
 
 #include <QString>
 #include <cstdint>
@@ -26,8 +27,15 @@ int16_t fkt_MeasTimerCycle();
 /// waits, else 0. An answer containing "0" releases a cycle that the instrument finished without
 /// the PC fetching it ("MERG?" piece counter changed: "REDY!"), without fetching it. The poll waits
 /// for its answer only briefly over Ethernet; when nothing is heard the station's instrument rests
-/// for its pause, and an answer ends the pause.
+/// for its pause, and an answer ends the pause. Over Ethernet a poll whose answer does not come at
+/// once waits aside (link/modEthernetLink, EthernetQueryAside) while the tick polls the other
+/// stations: at the station's next turn it is looked at again (0 while it still waits), with its
+/// repeats and its wait as a poll that held the tick would have had.
 int16_t fkt_MeasPollStation(int16_t slot, int16_t station);
+
+/// How many polls of measurement mode an answer came to since the program started (the rate the
+/// stations are asked at; a benchmark compares it between runs).
+int64_t MeasPollsAnswered();
 
 /// Acknowledges the station's cycle with "REDY!"; a refusal gives message 155 and one more try
 /// after "RDYM! 1". Result: the status of the last command sent (1: released). A release whose
@@ -47,8 +55,8 @@ int16_t fkt_MeasSendReady(int16_t slot, int16_t station, int32_t fetchedPiece);
 /// cycle's file; the error code (and the measurement message) tell what failed.
 QString MeasPlcResultLine(int16_t station);
 
-/// Rewrites the station's row (columns 3 to 14) of the station list after a fetched cycle; `step`
-/// follows the tick's step numbers (25 to 38) for the error report.
+/// The station's view after a delivered cycle (its values, no longer transferring) reported to the
+/// window; `step` is 25 when the window is reached (for the error report).
 void subMeasWriteStationRow(int16_t station, int& step);
 
 }  // namespace tormelle

@@ -68,3 +68,28 @@ TEST_F(StationBackoff, APauseAcrossMidnightEndsOnTime)
     LinkStationFailed(0);
     EXPECT_EQ(RestsFor(0), kStationFirstPauseMs + 1);
 }
+
+// A station that owes the answer of a query waiting aside is left alone however long that takes,
+// is not taken as silent, and keeps its pause as it was; its wait ending without an answer starts
+// the pause as any failure does.
+TEST_F(StationBackoff, AStationThatOwesAnAnswerIsLeftAloneUntilItsQueryEnds)
+{
+    LinkStationAwaited(4);
+    EXPECT_TRUE(LinkStationResting(4));
+    EXPECT_FALSE(LinkStationSilent(4));
+    now += kStationLongestPauseMs * 2;
+    EXPECT_TRUE(LinkStationResting(4)) << "no pause ends a wait for an answer";
+    LinkStationAwaited(4, false);
+    EXPECT_FALSE(LinkStationResting(4));
+    LinkStationAwaited(5, false);
+    EXPECT_FALSE(LinkStationResting(5)) << "a station that owed nothing stays as it was";
+
+    LinkStationAwaited(4);
+    LinkStationFailed(4);
+    EXPECT_TRUE(LinkStationSilent(4));
+    EXPECT_EQ(RestsFor(4), kStationFirstPauseMs + 1) << "the failure's pause, no longer the wait";
+    LinkStationAwaited(4);
+    LinkStationAnswered(4);
+    EXPECT_FALSE(LinkStationResting(4));
+    EXPECT_FALSE(LinkStationSilent(4));
+}

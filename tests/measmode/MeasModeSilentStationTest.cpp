@@ -5,6 +5,7 @@
 // the test set it, so what is due never depends on how fast the machine is.
 
 #include "MeasModeTestSupport.h"
+#include "SimUdpStation.h"
 
 #include "devices/modReservation.h"
 #include "link/CommContext.h"
@@ -20,9 +21,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QTime>
 
 #include <map>
+#include <memory>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -112,6 +116,62 @@ protected:
     QElapsedTimer sinceSet;
 };
 
+/// Takes the place of stations' sockets on their own addresses and port: each request goes to its
+/// station of the simulator, and the answer leaves from the socket of the station it is sent from
+/// (its own unless redirected), as from an instrument that answers from another one's address.
+class AnswerRelay {
+public:
+    AnswerRelay(sim::InstrumentSimulator& simulator, const std::vector<sim::InstrumentStation*>& stations)
+    {
+        for (sim::InstrumentStation* station : stations) {
+            sim::UdpStation* endpoint = simulator.udpEndpoint(station);
+            const QHostAddress address = endpoint->address();
+            const quint16 port = endpoint->port();
+            endpoint->close();
+            auto socket = std::make_unique<QUdpSocket>();
+            EXPECT_TRUE(socket->bind(address, port)) << address.toString().toStdString();
+            QUdpSocket* raw = socket.get();
+            const std::size_t index = m_sockets.size();
+            QObject::connect(raw, &QUdpSocket::readyRead, raw, [this, index] { Serve(index); });
+            m_sockets.push_back(std::move(socket));
+            m_stations.push_back(station);
+            m_from.push_back(index);
+            m_requests.emplace_back();
+        }
+    }
+    /// The answers of station `from` leave from the socket of station `via`.
+    void AnswerVia(std::size_t from, std::size_t via) { m_from[from] = via; }
+    /// The commands station `index` received.
+    const QStringList& Requests(std::size_t index) const { return m_requests[index]; }
+
+private:
+    void Serve(std::size_t index)
+    {
+        QUdpSocket& socket = *m_sockets[index];
+        while (socket.hasPendingDatagrams()) {
+            const QNetworkDatagram request = socket.receiveDatagram();
+            const QByteArray bytes = request.data();
+            const qsizetype first = bytes.indexOf(',');
+            const qsizetype second = bytes.indexOf(',', first + 1);
+            const int sequence = bytes.mid(first + 1, second - first - 1).toInt();
+            const QByteArray command = bytes.mid(second + 1, bytes.lastIndexOf('\x03') - second - 1);
+            m_requests[index] << QString::fromLatin1(command);
+            const sim::Exchange x = m_stations[index]->execute(command.trimmed(), request.senderAddress().toString());
+            const int status = x.kind == sim::Exchange::Answer || x.kind == sim::Exchange::Accepted ? 0
+                               : x.kind == sim::Exchange::Status                                      ? x.status
+                                                                                                       : 1;
+            const QByteArray text = x.kind == sim::Exchange::Answer ? x.text : QByteArray();
+            m_sockets[m_from[index]]->writeDatagram(sim::udpReplyDatagram('0', sequence, status, 0, text, true),
+                                                    request.senderAddress(), static_cast<quint16>(request.senderPort()));
+        }
+    }
+
+    std::vector<std::unique_ptr<QUdpSocket>> m_sockets;
+    std::vector<sim::InstrumentStation*> m_stations;
+    std::vector<std::size_t> m_from;
+    std::vector<QStringList> m_requests;
+};
+
 }  // namespace
 
 TEST_F(MeasModeSilentStation, ASilentStationRestsAndTheOthersGoOn)
@@ -175,4 +235,81 @@ TEST_F(MeasModeSilentStation, ASilentStationRestsAndTheOthersGoOn)
     EXPECT_FALSE(silent->cycleWaiting());
     EXPECT_FALSE(LinkStationSilent(1));
     EXPECT_EQ(measModeState().lngCycleCount, 8);
+}
+
+// A poll whose answer was lost holds no other station: while its repeat is not due yet (the clock
+// stands), the others are polled and their cycles fetched; once it is due the station is asked
+// again, its answer is taken and its waiting cycle fetched once, without a pause.
+TEST_F(MeasModeSilentStation, APollWhoseAnswerWasLostHoldsNoOtherStation)
+{
+    sim::InstrumentStation* lossy = stations[1];
+    FaultRule lost(FaultKind::NoAnswer, "MSTA?");
+    lost.count = 1;
+    lossy->faults().add(lost);
+    lossy->finishCycle();
+    Freeze(Now());
+    for (int round = 1; round <= 3; ++round) {
+        stations[0]->finishCycle();
+        stations[2]->finishCycle();
+        ASSERT_TRUE(TickUntil([&] { return delivered[0].size() == size_t(round) && delivered[2].size() == size_t(round); }))
+            << "round " << round;
+    }
+    EXPECT_EQ(Received(lossy), List({"MSTA?"})) << "asked again before its repeat was due";
+    EXPECT_FALSE(LinkStationSilent(1)) << "its poll's wait was over before the others were served";
+    EXPECT_TRUE(delivered[1].empty());
+
+    Run(Now());
+    ASSERT_TRUE(TickUntil([&] { return delivered[1].size() == 1; }));
+    Ticks(10);
+    const QStringList asked = Received(lossy);
+    ASSERT_GE(asked.size(), 2);
+    EXPECT_EQ(asked.first(), QStringLiteral("MSTA?")) << "the repeat of the lost poll comes first";
+    EXPECT_EQ(asked.count(QStringLiteral("REDY!")), 1);
+    EXPECT_EQ(delivered[1], (std::vector<qint64>{1}));
+    EXPECT_EQ(delivered[0], (std::vector<qint64>{1, 2, 3}));
+    EXPECT_EQ(delivered[2], (std::vector<qint64>{1, 2, 3}));
+    EXPECT_FALSE(lossy->cycleWaiting());
+    EXPECT_FALSE(LinkStationSilent(1));
+    EXPECT_EQ(measModeState().lngCycleCount, 7);
+}
+
+// A station whose answers come from another station's address (and the instruments' port) is not
+// answered: its poll answers are refused, also while the other station's own poll waits for its
+// answer, and never taken as the other station's. Neither is fetched from; the third station's
+// cycles are. Once it answers from its own address again, its waiting cycle is fetched once.
+TEST_F(MeasModeSilentStation, AnAnswerFromAnotherStationsAddressIsRefused)
+{
+    sim::InstrumentStation* misplaced = stations[1];
+    misplaced->finishCycle();  // its "MSTA?" answers "2"
+    {
+        AnswerRelay relay(simulator, {stations[1], stations[2]});
+        relay.AnswerVia(0, 1);  // the first relayed station answers from the second one's address
+        for (int round = 1; round <= 3; ++round) {
+            stations[0]->finishCycle();
+            ASSERT_TRUE(TickUntil([&] { return delivered[0].size() == size_t(round); })) << "round " << round;
+        }
+        // Its poll's whole wait passes: it was not heard.
+        ASSERT_TRUE(TickUntil([&] { return LinkStationSilent(1); }));
+        Ticks(10);
+        EXPECT_TRUE(delivered[1].empty());
+        EXPECT_TRUE(delivered[2].empty());
+        EXPECT_FALSE(relay.Requests(0).isEmpty());
+        for (const QString& command : relay.Requests(0))
+            EXPECT_EQ(command, QStringLiteral("MSTA?")) << "asked for more than its poll";
+        // The other station is polled as ever, and never taken to hold a cycle (a fetch begins with "PRNR?").
+        EXPECT_GE(relay.Requests(1).count(QStringLiteral("MSTA?")), 3);
+        EXPECT_FALSE(relay.Requests(1).contains(QStringLiteral("PRNR?"))) << "the other station was fetched from";
+        EXPECT_TRUE(misplaced->cycleWaiting());
+    }
+    // Its own address again.
+    for (int i : {1, 2})
+        ASSERT_TRUE(simulator.udpEndpoint(stations[static_cast<size_t>(i)])->bind(nullptr));
+    Run(Now() + kStationLongestPauseMs + 1);
+    ASSERT_TRUE(TickUntil([&] { return delivered[1].size() == 1; }));
+    Ticks(10);
+    EXPECT_EQ(delivered[1], (std::vector<qint64>{1}));
+    EXPECT_EQ(delivered[0], (std::vector<qint64>{1, 2, 3}));
+    EXPECT_TRUE(delivered[2].empty());
+    EXPECT_FALSE(misplaced->cycleWaiting());
+    EXPECT_EQ(measModeState().lngCycleCount, 4);
 }
