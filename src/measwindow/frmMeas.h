@@ -212,8 +212,11 @@ private:
     QString captionText() const;
     void buildTopArea();
     void buildDetails();
+    /// The height of the curve graphs' area [twips]: as designed, at most what the details panel shows.
+    double graphHeight(double design) const;
     /// The least outer width [twips] at which the window can be laid out: the design width, or more
-    /// where the details' tabs would reach under the buttons beside them.
+    /// where the details' tabs would reach under the buttons beside them or a value of the details
+    /// would not show whole.
     int32_t minimumLayoutWidth() const;
     /// Gives each value label of the station frames the width of its row.
     void placeValueLabels();

@@ -162,6 +162,13 @@ void frmMeas::subMeasGraphLayout()
     placeMultigraph(mode, scaling == 1, groupList <= 1, w, h, d);
 }
 
+double frmMeas::graphHeight(double design) const
+{
+    // The graphs start 450 twips below the panel's top and end 150 above its bottom, also where the
+    // panel ends above a taller status line or the window's frame takes more of its height.
+    return std::max(0.0, std::min(design, PixelsToTwips(tabDetails->height()) - 450 - 150));
+}
+
 void frmMeas::placeMultigraph(int mode, bool scaling, bool groupList, double w, double h, int32_t d)
 {
     const int count = measModeState().bytStationCount;
@@ -189,7 +196,7 @@ void frmMeas::placeMultigraph(int mode, bool scaling, bool groupList, double w, 
     const int cells = rows * columns;
     if (cells > 0) {
         const double cellWidth = (w - 405 - kCellGap * (columns - 1)) / columns;
-        const double cellHeight = (h - d + 5115 - kCellGap * (rows - 1)) / rows;
+        const double cellHeight = (graphHeight(h - d + 5115) - kCellGap * (rows - 1)) / rows;
         for (int i = 1; i <= cells; ++i) {
             const int s = cell[static_cast<size_t>(i)];
             if (s == 0)
@@ -243,7 +250,7 @@ void frmMeas::placeSingleGraph(double w, double h, int32_t d)
                 graph[static_cast<size_t>(s - 1)]->hide();
         for (int s = 1; s <= count; ++s) {
             CWGraph* g = graph[static_cast<size_t>(s - 1)];
-            placeInPage(g, 105, 450, w - 405, h - d + 5115);
+            placeInPage(g, 105, 450, w - 405, graphHeight(h - d + 5115));
             g->Axes().Item(1).setVisible(true);
             g->Axes().Item(2).setVisible(true);
         }
@@ -338,6 +345,8 @@ void frmMeas::subMeasShowDetails(bool show)
         outer = PixelsToTwips(s ? s->geometry().height() : 0) - kScreenMargin;
     }
     const int frameExtra = frameGeometry().height() - height();
+    // The least height of the other state gives way; the layout sets that of this one.
+    setMinimumHeight(0);
     resize(width(), std::max(1, TwipsToPixels(outer) - frameExtra));
     if (deviceGroup().bytGroupActive != 0) {
         const int32_t page = ColorToBgr(tabDetails->palette().color(QPalette::Window));
@@ -485,6 +494,23 @@ int32_t frmMeas::minimumLayoutWidth() const
             tabDetails->tabBar()->mapTo(this, QPoint(0, 0)).x() + tabDetails->tabBar()->sizeHint().width();
         width = std::max(width, static_cast<int32_t>(std::lround(PixelsToTwips(tabsRight + frameWidth))) + 1500 + 60);
     }
+    // The details' values show whole (the trend note alone may be shortened): each frame grows by a
+    // third of what the window grows beyond its design, so the window grows by three times what the
+    // most pressed value lacks at the design width (and a pixel of rounding per frame).
+    double lacks = 0.0;
+    const auto lack = [&lacks](const QLabel* l, double edge) {
+        if (!l->text().isEmpty())
+            lacks = std::max(lacks, twipsLeft(l) + PixelsToTwips(l->sizeHint().width() + 1) - edge);
+    };
+    for (const QLabel* l : {labStationValue, labDeviceSerialValue, labMeasValuesValue})
+        lack(l, 2655 - 120);
+    lack(labResultValue, 2280 - 60);
+    for (const QLabel* l : {labComponentValue, labChargeValue, labSerialValue, labProgramValue, labProgramNameValue})
+        lack(l, 3135 - 120);
+    for (const QLabel* l : {labCounterValue, labNioCountValue, labUsedTimeValue})
+        lack(l, 2775 - 120);
+    if (lacks > 0.0)
+        width = std::max(width, kMinimumWidth + static_cast<int32_t>(std::ceil(3.0 * lacks)));
     return width;
 }
 
@@ -559,7 +585,13 @@ void frmMeas::setTransferPicture(bool shown)
 
 // ---- What the engine shows through the window -----------------------------------------------------
 
-void frmMeas::showStationDetails(int row) { sub_MeasShowStationDetails(*this, static_cast<uint8_t>(row)); }
+void frmMeas::showStationDetails(int row)
+{
+    sub_MeasShowStationDetails(*this, static_cast<uint8_t>(row));
+    // Values wider than the window leaves them widen it (its least size keeps them whole).
+    if (PixelsToTwips(frameGeometry().width()) < minimumLayoutWidth())
+        subMeasFormResize();
+}
 
 void frmMeas::showStatisticChart(int16_t station) { sub_DataShowStatisticChart(*this, station); }
 

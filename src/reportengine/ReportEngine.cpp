@@ -9,6 +9,7 @@
 #include "toolbox/modText.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDebug>
 #include <QDesktopServices>
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -28,9 +30,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextObjectInterface>
+#include <QTextTable>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -102,9 +107,21 @@ const QString kRowEnd = QStringLiteral("<!--/ROW-->");
 constexpr int kPictureObjectType = QTextFormat::UserObject + 1;
 constexpr int kPictureHandleProperty = QTextFormat::UserProperty + 1;
 constexpr int kPictureSizeProperty = QTextFormat::UserProperty + 2;
+
+/// A PDF sheet: A4 with its margins, at the resolution of a printer.
+void SetUpPdfSheet(QPdfWriter& writer, bool landscape)
+{
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    writer.setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
+    writer.setResolution(300);
+}
+
 /// Layout unit: pixels at 96 per inch, scaled to the device when painted.
 constexpr double kLayoutDpi = 96.0;
 constexpr double kFootHeight = 28.0;
+/// The room right of a table cell's text [layout units]: more than a blank of the largest body font.
+constexpr int kCellGap = 5;
 
 /// A picture by handle waiting in the laid-out text as a marker, to become a vector object.
 struct PendingPicture {
@@ -331,6 +348,7 @@ int32_t ReportEngine::printStart(int32_t, const QString& templatePath, int32_t, 
         return fail(kReportErrNoTemplate, TextWith(kTextTemplateUnreadable, templatePath) + QLatin1Char(' ')
                                               + fkt_SystemGetText(kTextFileEmpty));
     m_templateText = FromAnsi(bytes);
+    m_landscape = m_templateText.contains(QLatin1String("<!--LANDSCAPE-->"));
     m_templatePath = templatePath;
     m_title = title;
     m_pages.clear();
@@ -527,9 +545,7 @@ int32_t ReportEngine::writePdf(const QString& path)
         QPdfWriter writer(&file);
         writer.setTitle(m_title);
         writer.setCreator(appPaths().strProductTitle);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
-        writer.setResolution(300);
+        SetUpPdfSheet(writer, m_landscape);
         if (!renderTo(writer))
             return fail(kReportErrOutput, failure(QString()));
     }
@@ -547,6 +563,7 @@ int32_t ReportEngine::writePrinter()
     if (!printer.isValid())
         return fail(kReportErrPrinter, TextWith(kTextPrinterUnusable, printer.printerName()));
     printer.setDocName(m_title);
+    printer.setPageOrientation(m_landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     if (!renderTo(printer))
         return fail(kReportErrPrinter, TextWith(kTextPrinterUnusable, printer.printerName()));
     return kReportOk;
@@ -558,6 +575,7 @@ int32_t ReportEngine::showPreview(const QString&, const QString&, QWidget* paren
         return previewHook()(*this);
     QPrintPreviewDialog dialog(DialogOwner(parent));
     dialog.setWindowTitle(m_title);
+    dialog.printer()->setPageOrientation(m_landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter* printer) { renderTo(*printer); });
     dialog.exec();
     return kReportOk;
@@ -600,6 +618,9 @@ std::unique_ptr<QTextDocument> BuildDocument(const QString& templateText, const 
     QFont font = document->defaultFont();
     font.setStyleStrategy(QFont::PreferNoShaping);
     document->setDefaultFont(font);
+    // A blank's width at least between neighbouring cells of any template, so that a caption never
+    // runs into its value or a value into the next caption ("Y min: 3.500 kNY max: 7.500 kN").
+    document->setDefaultStyleSheet(QStringLiteral("td, th { padding-right: %1px; }").arg(kCellGap));
     document->setHtml(html);
     for (const auto& picture : pending) {
         QTextCursor cursor = document->find(picture.marker);
@@ -671,6 +692,84 @@ QStringList ReportEngine::pageTexts() const
         texts.append(document->toPlainText());
     }
     return texts;
+}
+
+QSizeF ReportEngine::pdfSheetSize(bool landscape)
+{
+    QBuffer buffer;
+    QPdfWriter writer(&buffer);
+    SetUpPdfSheet(writer, landscape);
+    const double scale = writer.logicalDpiX() / kLayoutDpi;
+    return {writer.width() / scale, writer.height() / scale};
+}
+
+QList<ReportLayoutLine> ReportEngine::layoutLines() const
+{
+    QList<QHash<QString, ReportValue>> variables;
+    QList<QList<QHash<QString, ReportValue>>> lines;
+    for (const auto& page : m_pages) {
+        variables.append(page.variables);
+        lines.append(page.lines);
+    }
+    const QSizeF sheet = sheetSize();
+    const double pageHeight = sheet.height() - kFootHeight;
+    QObject owner;
+    auto document = BuildDocument(m_templateText, variables, lines, m_pictures, *this, &owner, sheet.width());
+    document->setPageSize(QSizeF(sheet.width(), pageHeight));
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    QHash<QString, int> cells;
+    QList<ReportLayoutLine> result;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* textLayout = block.layout();
+        if (textLayout == nullptr || textLayout->lineCount() == 0)
+            continue;
+        // The lines of a layout stand relative to its place; the block's rectangle puts that place on the page.
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        int cell = -1;
+        if (auto* table = qobject_cast<QTextTable*>(document->frameAt(block.position()))) {
+            const QTextTableCell tableCell = table->cellAt(block.position());
+            const QString key = QStringLiteral("%1/%2/%3")
+                                    .arg(reinterpret_cast<quintptr>(table))
+                                    .arg(tableCell.row())
+                                    .arg(tableCell.column());
+            cell = static_cast<int>(cells.size());
+            cell = *cells.insert(key, cells.value(key, cell));
+        }
+        const QString text = block.text();
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        for (int i = 0; i < textLayout->lineCount(); ++i) {
+            const QTextLine line = textLayout->lineAt(i);
+            if (line.naturalTextWidth() <= 0.0)
+                continue;
+            ReportLayoutLine out;
+            out.text = text.mid(line.textStart(), line.textLength()).trimmed();
+            out.box = line.rect().translated(origin);
+            out.ink = line.naturalTextRect().translated(origin);
+            out.page = static_cast<int>(std::floor(out.box.center().y() / pageHeight)) + 1;
+            out.box.translate(0, -(out.page - 1) * pageHeight);
+            out.ink.translate(0, -(out.page - 1) * pageHeight);
+            out.cell = cell;
+            // A line ends at a break where the next one begins after the blanks it leaves at its end.
+            int end = line.textStart() + line.textLength();
+            while (end < text.size() && text.at(end).isSpace())
+                ++end;
+            if (i + 1 < textLayout->lineCount() && end > 0 && end < text.size()) {
+                breaks.setPosition(end);
+                out.brokenInWord = !breaks.isAtBoundary();
+            }
+            QFont font = block.charFormat().font();
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.position() + fragment.length() > block.position() + line.textStart()) {
+                    font = fragment.charFormat().font();
+                    break;
+                }
+            }
+            out.space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+            result.append(out);
+        }
+    }
+    return result;
 }
 
 void ReportEngine::setOptionsDialogHook(OptionsHook hook) { optionsHook() = std::move(hook); }

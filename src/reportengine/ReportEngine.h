@@ -7,7 +7,7 @@
 // "<!--ROW-->" and "<!--/ROW-->" repeats for each table line with that line's fields; a part between
 // "<!--IF NAME-->" (or "<!--IFNEW NAME-->") and "<!--/IF NAME-->" prints only when NAME holds more
 // than blanks (and, for IFNEW, not the value it held last on the page); "{LL_PAGE}" is the number of
-// the page in the job. Around the table row a name is a variable, else a field of the page's first
+// the page in the job; "<!--LANDSCAPE-->" lays the sheets across (a list of many columns). Around the table row a name is a variable, else a field of the page's first
 // line; in the row a field of the line, else a variable. A job is a
 // sequence of pages: printPageObjects starts a new one; a page shows the variables as they were at
 // its first table line, and each page carries its page number at the foot. A picture by handle goes
@@ -18,6 +18,8 @@
 #include <QPicture>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -73,6 +75,18 @@ struct ReportValue {
     QString contents;
     int32_t kind = kReportKindText;
     int32_t handle = 0;  ///< picture by handle
+};
+
+/// One line of a laid-out page as the layout placed it: the room its box gives it and the room its
+/// text and pictures take (the audit of a print-out compares them; layout units of 96 per inch).
+struct ReportLayoutLine {
+    int page = 1;        ///< the sheet, from 1
+    QString text;        ///< the line's text; a picture shows as U+FFFC
+    QRectF box;          ///< the room: its table cell's or the page's width, the line's height, on its sheet
+    QRectF ink;          ///< where its text and pictures are drawn, on its sheet
+    double space = 0.0;  ///< the width of a blank in the line's font
+    bool brokenInWord = false;  ///< the line ends within a word that goes on in the next line
+    int cell = -1;       ///< the table cell (numbered through the document) it stands in, -1 outside tables
 };
 
 class ReportEngine {
@@ -131,6 +145,14 @@ public:
     bool renderTo(QPagedPaintDevice& device);
     /// The plain text of each page of the last job, as laid out (for checks and the debug output).
     QStringList pageTexts() const;
+    /// Every line of the last job as it is laid out on the sheets of a PDF (the printer's differ only
+    /// in their margins), with its room and its text's width: what a check of the print-out measures.
+    QList<ReportLayoutLine> layoutLines() const;
+    /// The width and height of a PDF sheet's printed area, in layout units (96 per inch): upright, or
+    /// across for a template that asks for it with "<!--LANDSCAPE-->" (a list of many columns).
+    static QSizeF pdfSheetSize(bool landscape = false);
+    /// The sheet of the last job's template.
+    QSizeF sheetSize() const { return pdfSheetSize(m_landscape); }
 
     // Test hooks: they stand in for the dialogs and the desktop, so tests run without windows.
     using OptionsHook = std::function<int32_t(ReportPrintOptions& options)>;
@@ -164,6 +186,7 @@ private:
     bool m_jobRunning = false;
     QString m_templatePath;
     QString m_templateText;
+    bool m_landscape = false;  ///< the template's sheets lie across
     QString m_title;
     QString m_previewFolder;
     QString m_allowedDestinations;

@@ -14,6 +14,7 @@
 #include <QPrinterInfo>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace tormelle {
@@ -53,14 +54,25 @@ void sub_SystemRemoveCloseMenu(QWidget* form)
 int fkt_SystemCheckFormMinSize(QWidget* form, int32_t minWidth, int32_t minHeight, int32_t currentWidth,
                                int32_t currentHeight)
 {
-    if (currentWidth < 3000 || currentHeight < 500)
-        return -1;
     const double twips = appPaths().dblTwipsPerPixel > 0 ? appPaths().dblTwipsPerPixel : 15.0;
-    const bool normal = !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    bool changed = false;
     // The sizes are outer sizes: the frame around the client area counts.
     const int frameWidth = form->frameGeometry().width() - form->width();
     const int frameHeight = form->frameGeometry().height() - form->height();
+    const bool normal = !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (normal) {
+        // The least size is the window's own from now on: the window system keeps a user from making
+        // it smaller, however small the drag. A window it has just enlarged is laid out at its new size.
+        const QSize before = form->size();
+        form->setMinimumSize(std::max(0, static_cast<int>(std::ceil(minWidth / twips)) - frameWidth),
+                             std::max(0, static_cast<int>(std::ceil(minHeight / twips)) - frameHeight));
+        if (form->size() != before) {
+            form->update();
+            return -1;
+        }
+    }
+    if (currentWidth < 3000 || currentHeight < 500)
+        return -1;
+    bool changed = false;
     if (currentWidth < minWidth && normal) {
         form->resize(qRound(minWidth / twips) - frameWidth, form->height());
         changed = true;

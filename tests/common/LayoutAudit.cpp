@@ -662,6 +662,18 @@ QStringList ElidedTexts(QWidget* window, const QString& windowName, const QStrin
     return lines;
 }
 
+QString LongestName(int length)
+{
+    static const QString word = QStringLiteral("Wmwmwmw ");
+    QString name;
+    while (name.size() < length)
+        name += word;
+    name.truncate(length);
+    if (name.endsWith(QLatin1Char(' ')))
+        name[name.size() - 1] = QLatin1Char('W');
+    return name;
+}
+
 QStringList FillWidestValues(QWidget* window, const QList<FieldRange>& ranges)
 {
     QStringList filled;
@@ -761,8 +773,9 @@ QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, c
     if (window->minimumSize() == window->maximumSize())
         return lines;  // a window of one size
     const QSize design = window->size();
-    // As small as a user could drag it; the window's own rules keep it at its minimum.
-    constexpr QSize kSmallest(210, 40);
+    // As small as a user could drag it (a window that keeps no least size is cut there); the window's
+    // own rules keep it at its minimum.
+    constexpr QSize kSmallest(100, 40);
     window->resize(kSmallest.expandedTo(window->minimumSize()));
     ProcessLayoutEvents();
     lines += AuditLayout(window, windowName + QStringLiteral(" at %1x%2").arg(window->width()).arg(window->height()),

@@ -73,6 +73,10 @@ QList<QWidget*> AuditedControls(QWidget* window);
 /// A caption as a control shows it: without the marks of its access keys.
 QString ShownCaption(const QString& text);
 
+/// The longest legal name of that many characters as a user would type it: words of wide letters with
+/// blanks between them (a name breaks between its words, never within one).
+QString LongestName(int length);
+
 /// The legal range of a numeric field that is narrower than the instrument's (-99999 to 99999).
 struct FieldRange {
     QString field;  ///< object name

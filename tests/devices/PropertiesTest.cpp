@@ -720,7 +720,7 @@ TEST_F(PropertiesWindow, EveryTabReadsWholeWithTheLongestValuesInEveryLanguage)
     // program let it be.
     const int slot = Station(kTormP2Ethernet | kTormP2Profibus | kTormP2Blackbox | kTormP2TransmitterFeed);
     DeviceSlot& d = deviceList().slot(slot);
-    d.strCaption = QStringLiteral("Einpress01");
+    d.strCaption = LongestName(10);
     d.strSerialNo = QStringLiteral("20240001");
     d.strCalDate = QStringLiteral("00.00.0000");
     d.intTormP1 = 1;

@@ -205,7 +205,7 @@ TEST(LayoutAudit, AuditsAtTheDesignSizeAndAtTheMinimumSizeTheWindowKeeps)
     window.minimumWidth = 0;
     const QStringList lines = AuditLayoutAtBothSizes(&window, QStringLiteral("frmMin"), QStringLiteral("fr"));
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("frmMin at 210x40 [fr] cmdRight: reaches"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("frmMin at 100x40 [fr] cmdRight: reaches"))) << lines[0].toStdString();
 }
 
 TEST(LayoutAudit, ACheckBoxThatWrapsItsCaptionFitsWhenEachLineAndAllLinesFit)

@@ -14,6 +14,7 @@
 #include "graph/CStatChart.h"
 #include "graph/CWColor.h"
 #include "graph/CWGraph.h"
+#include "graph/CWGraphPaint.h"
 #include "cycledata/modMeasDataBits.h"
 #include "measwindow/frmMeas.h"
 #include "measwindow/frmMeasInitInfo.h"
@@ -1077,7 +1078,8 @@ protected:
         RedimMeasStationEnvelopeSettings(count);
         for (int i = 0; i < count; ++i) {
             const QString serial = QString::number(10000001 + i);
-            const QString station = QStringLiteral("Einpress%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+            // The longest station name there can be (ten characters of the widest letters).
+            const QString station = LongestName(8) + QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
             const int slot = AddStation(static_cast<int16_t>(i + 1), serial, station);
             measStationState().arrDevice(i) = static_cast<int16_t>(slot);
             QStringList row(15);
@@ -1104,7 +1106,7 @@ protected:
         measModeState().bytStationCount = static_cast<uint8_t>(count);
         measModeState().bytSelectedStation = 1;
         form->addMessage(QStringLiteral("28.11.2024 23:59:59"),
-                         QStringLiteral("Einpress01 (10000001): ") + fkt_SystemGetText(8631));
+                         LongestName(8) + QStringLiteral("01 (10000001): ") + fkt_SystemGetText(8631));
     }
 
     /// Opens the window as measurement mode does, the details shown or hidden, at an outer width in
@@ -1168,6 +1170,64 @@ TEST_P(MeasWindowLayout, EveryValueCaptionAndButtonShowsWholeWithTheDetailsShown
     const QStringList elided = ElidedTexts(form, Name(QStringLiteral("details")));
     form->labTrendValue->setProperty(kElidesOnPurpose, true);
     EXPECT_LAYOUT_CLEAN(elided);
+}
+
+// Made as small as a user can, the window still shows every value whole: station, serial number,
+// values and result of the details, and the counters (only the trend note may end in "…").
+TEST_P(MeasWindowLayout, AtItsLeastSizeEveryValueShowsWhole)
+{
+    Open(true, 1280, 1024);
+    const QSize design = form->size();
+    form->resize(100, 40);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    form->showStationDetails(1);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QString name = Name(QStringLiteral("least")) + QStringLiteral(" at %1x%2").arg(form->width()).arg(form->height());
+    form->labTrendValue->setProperty(kElidesOnPurpose, false);
+    const QStringList elided = ElidedTexts(form, name);
+    form->labTrendValue->setProperty(kElidesOnPurpose, true);
+    EXPECT_LAYOUT_CLEAN(elided);
+    form->resize(design);
+}
+
+// The curve's axes carry their units whole, at the window's size and at its least size: the unit
+// under the X axis lies within what shows of the graph.
+TEST_P(MeasWindowLayout, TheCurveShowsItsUnitsWhole)
+{
+    Open(true, 1280, 1024);
+    form->tabDetails->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    CWGraph* g = form->graph[0];
+    g->Axes().Item(1).setCaption(QStringLiteral("WWWW"));
+    g->Axes().Item(2).setCaption(QStringLiteral("WWWW"));
+    // A status line as tall as a larger desktop font makes it: the details panel ends above it.
+    form->stbMeas->setFixedHeight(form->stbMeas->height() + 40);
+    for (const QSize asked : {form->size(), QSize(100, 40)}) {
+        form->resize(asked);
+        // The single view, placed anew as the pass does once the display settings say so.
+        sub_RegistryWriteLong(kHkeyCurrentUser, MeasmodeDisplayKey(), QStringLiteral("Changed"), 1);
+        form->subMeasGraphLayout();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(g->isVisible());
+        const GraphLayout l = LayoutGraph(QRectF(g->rect()), g->model());
+        const QFontMetricsF fm(GraphFont());
+        const int textHeight = static_cast<int>(std::ceil(fm.height()));
+        const int y = l.bottom() + 1;
+        const QRect unit(l.left(), y + l.tickLength + 1 + textHeight, l.right() - l.left() + 1, textHeight);
+        // The graph ends as far above its page's bottom as designed (150 twips), whatever frame the
+        // window system gives the window: its unit is never under the page's edge.
+        const int bottom = g->mapTo(form->tabDetails, QPoint(0, g->height())).y();
+        EXPECT_LE(bottom, form->tabDetails->height() - TwipsToPixels(150) + 1)
+            << qPrintable(Name(QStringLiteral("curve"))) << " at " << form->width() << "x" << form->height();
+        const QRegion shown = g->visibleRegion();
+        EXPECT_EQ(shown.intersected(unit), QRegion(unit))
+            << qPrintable(Name(QStringLiteral("curve"))) << " at " << form->width() << "x" << form->height() << ": unit "
+            << unit.y() << "-" << unit.bottom() << ", graph shows " << shown.boundingRect().y() << "-" << shown.boundingRect().bottom()
+            << " of " << g->height();
+    }
 }
 
 TEST_P(MeasWindowLayout, TheCollapsedWindowKeepsItsStatusLineClearOfItsTabs)

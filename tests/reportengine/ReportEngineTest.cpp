@@ -1,6 +1,7 @@
 // The report control: definitions and their failures, a job into a PDF file, the options dialog's
 // answers, missing templates and unwritable output, pictures, pages and the designer.
 
+#include "common/ReportLayoutAudit.h"
 #include "common/TestSupport.h"
 #include "reportengine/ReportEngine.h"
 #include "toolbox/modServices.h"
@@ -396,6 +397,46 @@ TEST_F(ReportEngineTest, APdfIntoAFolderThatPassesTheCheckButTakesNoFileNamesThe
     ASSERT_TRUE(text.startsWith(start)) << qPrintable(text);
     const QStringList reasons{fkt_SystemGetText(9812), fkt_SystemGetText(9813), fkt_SystemGetText(9815)};
     EXPECT_TRUE(reasons.contains(text.mid(start.size()))) << qPrintable(text);
+}
+
+// The print-outs' layout audit finds what a reader would see amiss: a text that runs into its
+// neighbour, reaches beyond the sheet or is broken within a word; a print-out that lies across
+// takes the width of a sheet across; and a page that shows everything whole and apart passes.
+TEST_F(ReportEngineTest, TheLayoutAuditFindsWhatOverlapsIsCutOrBroken)
+{
+    const QString wide = QStringLiteral("Wmwmwmw ").repeated(10).trimmed();  // about 800 layout units
+    const struct {
+        const char* name;
+        QByteArray html;
+        QString value;
+        const char* finding;  ///< a part of the one kind of finding expected, empty for none
+    } cases[] = {
+        {"apart", "<table><tr><td>Y min: {V}</td><td>Y max: {V}</td></tr></table><p>{V} and more</p>",
+         QStringLiteral("3.500 kN"), ""},
+        {"touching cells", "<table cellpadding=\"0\"><tr><td style=\"padding-right: 0\">Y min: {V}</td><td>Y max: {V}</td></tr></table>",
+         QStringLiteral("3.500 kN"), "touches"},
+        {"beyond the sheet", "<p style=\"white-space: pre\">{V}</p>", wide, "beyond the sheet"},
+        {"across the sheet", "<!--LANDSCAPE--><p style=\"white-space: pre\">{V}</p>", wide, ""},
+        {"broken within a word", "<table width=\"30%\"><tr><td>{V}</td></tr></table>", QStringLiteral("W").repeated(60), "broken within a word"},
+        {"wrapped between words", "<table width=\"30%\"><tr><td>{V}</td></tr></table>", wide, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        templatePath = test::writeTempFile(QStringLiteral("Report/Audit.lst"), c.html);
+        ReportEngine& e = reportEngine();
+        e.defineVariable(QStringLiteral("V"), c.value, kReportKindText);
+        ASSERT_EQ(startJob(), 0);
+        ASSERT_EQ(e.printTableLine(), 0);
+        ASSERT_EQ(e.printEnd(0), 0);
+        const QStringList findings = test::AuditReportLayout(e, QString::fromLatin1(c.name), QStringLiteral("en"));
+        if (*c.finding == 0) {
+            EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+        } else {
+            ASSERT_FALSE(findings.isEmpty());
+            for (const QString& f : findings)
+                EXPECT_TRUE(f.contains(QLatin1String(c.finding))) << f.toStdString();
+        }
+    }
 }
 
 }  // namespace

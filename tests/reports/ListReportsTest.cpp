@@ -4,6 +4,8 @@
 
 #include "ReportTestSupport.h"
 #include "StandInWindows.h"
+#include "common/LayoutAudit.h"
+#include "common/ReportLayoutAudit.h"
 #include "common/TestSupport.h"
 
 #include "records/AppSettings.h"
@@ -469,6 +471,111 @@ TEST_F(ListReportsTest, GroupReportsIntoPdf)
         EXPECT_TRUE(text.contains(QLatin1String(t))) << t;
     EXPECT_EQ(reportEngine().pageTexts().size(), 1);
     EXPECT_TRUE(reports.isEmpty());
+}
+
+// Every list print-out as its reader sees it, in each language, with the longest names and the widest
+// values a list holds (32 stations' names, 8-digit serials, the largest counters, full shares, long
+// paths): nothing overlaps, is cut, runs into its neighbour or is broken within a word.
+TEST_F(ListReportsTest, EveryListReadsWholeInEveryLanguageWithTheLongestValues)
+{
+    const QString name32 = LongestName(32);
+    const QString program = LongestName(20);
+    const QString path = QStringLiteral("/data/Wmwmwmw Wmwmwmw/Wmwmwmw Wmwmwmw/Wmwmwmw Wmwmwmw Wmwmwmw.qpo");
+    const QString date = QStringLiteral("28.12.2026 23:59:59");
+    printoutOptions().strName = LongestName(55);
+    printoutOptions().strCompany = LongestName(55);
+    PutPictureIntoImage();
+    StatisticWindow statistic;
+    statistic.window->findChild<QLabel*>(QStringLiteral("labSERN"))->setText(QStringLiteral("99999999"));
+    statistic.window->findChild<QLabel*>(QStringLiteral("labSTAN"))->setText(name32);
+    statistic.window->findChild<QLabel*>(QStringLiteral("labDate"))->setText(date);
+    statistic.window->findChild<QLabel*>(QStringLiteral("labFileName"))->setText(path);
+    statistic.window->findChild<QLabel*>(QStringLiteral("labChecksum"))->setText(QStringLiteral("Not OK"));
+    for (int row = 0; row < 3; ++row)
+        AddRow(statistic.lvwStatistic, {QString::number(row), program, QStringLiteral("9999"), QStringLiteral("4294967295"),
+                                        QStringLiteral("4294967295"), QStringLiteral("100.0 %"), QStringLiteral("100.0 %"),
+                                        QStringLiteral("100.0 %"), QStringLiteral("100.0 %"), QStringLiteral("100.0 %"),
+                                        QStringLiteral("100.0 %"), QStringLiteral("100.0 %")});
+    ProgramWindow programWindow;
+    programWindow.labCurveArrayFilename->setText(path);
+    CurveList& curves = curveList();
+    curves.redimAll(3, 10);
+    curves.intCurveCount = 3;
+    for (int n = 1; n <= 3; ++n) {
+        curves.arrSelected(n) = -1;
+        curves.arrCount(n) = 32767;
+        curves.arrResult(n) = QStringLiteral("NIO");
+        curves.arrDescript(n) = LongestName(55);
+    }
+    ProtocolWindow protocols;
+    for (int row = 0; row < 3; ++row)
+        AddRow(protocols.lvwProtocols, {"NIO", date, name32, name32, name32, program, "9999", name32, name32, "99999999", "", path});
+    GroupProtocolWindow groups;
+    const QString groupPath = writeTempFile(QStringLiteral("group/longest.qgp"), "[BASIC]\r\nResult=NIO\r\n");
+    IniEngine::instance().invalidate(groupPath);
+    for (int row = 0; row < 2; ++row)
+        AddRow(groups.lvwGroupProtocols, {"NIO", date, name32, name32, name32, LongestName(65), "32", "9999.9 s", groupPath});
+    for (int m = 1; m <= 32; ++m)
+        AddRow(groups.lvwProtocols, {"NIO", "NIO", "NIO", "NIO", "NIO", "NIO", "NIO", "NIO", path, program, "9999", name32, name32,
+                                     "99999999"});
+    auto& arrayTexts = curveArrayHeader().strText;
+    arrayTexts[1] = date;
+    arrayTexts[2] = date;
+    arrayTexts[3] = name32;
+    arrayTexts[4] = program;
+    arrayTexts[5] = QStringLiteral("9999");
+    arrayTexts[6] = name32;
+
+    const struct {
+        const char* report;
+        std::function<int16_t(int32_t&, int32_t&, int32_t&)> definer;
+    } jobs[] = {
+        {"ProtocolList.lst",
+         [](int32_t& page, int32_t& percentage, int32_t& done) {
+             int32_t number = page;
+             return fkt_ReportPrintProtocolList(number, percentage, done, page, 3, 1, 1);
+         }},
+        {"ProtocolArray.lst",
+         [](int32_t& page, int32_t& percentage, int32_t& done) { return fkt_ReportPrintProtocolArray(page, percentage, done, 3); }},
+        {"GroupList.lst",
+         [](int32_t& page, int32_t& percentage, int32_t& done) {
+             int32_t number = page;
+             return fkt_ReportPrintGroupProtocolList(number, percentage, done, page, 2, 1, 1);
+         }},
+        {"GroupProtocol.lst",
+         [](int32_t& page, int32_t& percentage, int32_t& done) {
+             int32_t groupPage = 1;
+             return fkt_ReportPrintGroupProtocol(page, percentage, done, 1, 1, groupPage);
+         }},
+    };
+    QStringList findings;
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        UseLanguage(offset == kTextOffsetGerman);
+        intTextOffset() = static_cast<int16_t>(offset);
+        printoutOptions().strDescription = LongestName(55);
+        const QString language = LanguageSuffix(offset);
+        // The statistic and the curve array from their windows' print buttons.
+        const struct {
+            const char* report;
+            QPushButton* print;
+        } buttons[] = {{"Statistic", statistic.cmdPrint}, {"CurveArray", programWindow.cmdPrintCurveArray}};
+        for (const auto& b : buttons) {
+            const QString pdf = QStringLiteral("report_%1_longest_%2.pdf").arg(QLatin1String(b.report), language);
+            PrintIntoPdf(pdf);
+            b.print->click();
+            KeepPdf(pdf);
+            ASSERT_TRUE(QFileInfo(pdfPath).size() > 0) << b.report;
+            findings += AuditReportLayout(reportEngine(), QLatin1String(b.report), language);
+        }
+        for (const auto& job : jobs) {
+            const QString report = QString::fromLatin1(job.report);
+            ASSERT_EQ(RunJob(report, job.definer, QStringLiteral("report_%1_longest_%2.pdf").arg(report.chopped(4), language)), 0)
+                << job.report;
+            findings += AuditReportLayout(reportEngine(), report.chopped(4), language);
+        }
+    }
+    EXPECT_TRUE(reports.isEmpty()) << (reports.isEmpty() ? "" : reports[0].message.toStdString());
+    EXPECT_LAYOUT_CLEAN(findings);
 }
 
 // A job that cannot run reports it in the program's language, the control's own words included.

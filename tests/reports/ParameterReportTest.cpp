@@ -3,6 +3,8 @@
 // from job to job, its failures, and whole jobs from the print dialog into PDF.
 
 #include "ReportTestSupport.h"
+#include "common/LayoutAudit.h"
+#include "common/ReportLayoutAudit.h"
 #include "common/TestSupport.h"
 
 #include "records/AppSettings.h"
@@ -484,6 +486,64 @@ TEST_F(ParameterReportTest, TheDialogPrintsTheWholeReportInBothLanguages)
         KeepPdf(QLatin1String(c.pdf));
     }
     EXPECT_TRUE(reports.isEmpty()) << (reports.isEmpty() ? "" : reports[0].message.toStdString());
+}
+
+// The whole report as its reader sees it, in each language, with the longest names and the widest
+// values a parameter file holds: nothing overlaps, is cut, runs into its neighbour or is broken within
+// a word.
+TEST_F(ParameterReportTest, ReadsWholeInEveryLanguageWithTheLongestValues)
+{
+    QByteArray longest = kFixture;
+    const QByteArray wide = "-99999.9";
+    const struct {
+        const char* from;
+        QByteArray to;
+    } replacements[] = {
+        {"STAN=Press 1", "STAN=" + LongestName(32).toLatin1()},
+        {"SERN=20240001", "SERN=99999999"},
+        {"PNAM=Rivet left", "PNAM=" + LongestName(20).toLatin1()},
+        {"PNAM=Clinch", "PNAM=" + LongestName(20).toLatin1()},
+        {"IPEX=C0A80101,FFFFFF00,C0A801FE,30", "IPEX=FFFFFFFF,FFFFFFFF,FFFFFFFF,99999"},
+        {"HOST=1,C0A8010A,0,0,0,0", "HOST=1,FFFFFFFF,FFFFFFFF,FFFFFFFF,FFFFFFFF,FFFFFFFF"},
+        {"SKAX=0,100", "SKAX=" + wide + "," + wide},
+        {"SKAY=-5,50", "SKAY=" + wide + "," + wide},
+        {"KALX=0,10", "KALX=" + wide + "," + wide},
+        {"KALY=0,2", "KALY=" + wide + "," + wide},
+        {"FGRZ1=1.5,3,0.5,2", "FGRZ1=" + wide + "," + wide + "," + wide + "," + wide},
+        {"FGRZ3=4,5,6,7", "FGRZ3=" + wide + "," + wide + "," + wide + "," + wide},
+        {"HXGR=1,9", "HXGR=" + wide + "," + wide},
+        {"RBGR=1,2,3,4", "RBGR=" + wide + "," + wide + "," + wide + "," + wide},
+        {"STSP=1.5,20", "STSP=" + wide + "," + wide},
+        {"TRGP=1.25", "TRGP=" + wide},
+        {"SCHA=X,12.3456,ABS", "SCHA=X," + wide + ",ABS"},
+        {"SCHB=Y,5,ABS", "SCHB=Y," + wide + ",ABS"},
+    };
+    for (const auto& r : replacements) {
+        ASSERT_TRUE(longest.contains(r.from)) << r.from;
+        longest.replace(r.from, r.to);
+    }
+    writeTempFile(QStringLiteral("parameter/fixture.txt"), longest);
+    IniEngine::instance().invalidate(file);
+    QStringList findings;
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        UseLanguage(offset == kTextOffsetGerman);
+        intTextOffset() = static_cast<int16_t>(offset);
+        const QString language = LanguageSuffix(offset);
+        parameterPrintout().intFileProgramPresent.fill(0);
+        for (int entry : {1, 4, 6})
+            parameterPrintout().intFileProgramPresent[static_cast<size_t>(entry)] = -1;
+        parameterPrintout().intPrintoutSelection.fill(-1);
+        frmPrintParameter dialog;
+        dialog.fill();
+        const QString pdf = QStringLiteral("report_parameter_longest_%1.pdf").arg(language);
+        PrintIntoPdf(pdf);
+        dialog.cmdOk->click();
+        KeepPdf(pdf);
+        ASSERT_GT(QFileInfo(pdfPath).size(), 0) << language.toStdString();
+        findings += AuditReportLayout(reportEngine(), QStringLiteral("Parameter"), language);
+    }
+    EXPECT_TRUE(reports.isEmpty()) << (reports.isEmpty() ? "" : reports[0].message.toStdString());
+    EXPECT_LAYOUT_CLEAN(findings);
 }
 
 TEST_F(ParameterReportTest, DesignerButtonFollowsTheSettingAndOpensTheProgramFolderTemplate)

@@ -3,6 +3,7 @@
 
 #include "common/LanguageAudit.h"
 #include "common/LayoutAudit.h"
+#include "common/ReportLayoutAudit.h"
 #include "common/TestSupport.h"
 #include "CycleFixture.h"
 #include "graph/CWGraph.h"
@@ -26,6 +27,7 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatKeywords.h"
+#include "toolbox/modFormatNumber.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -772,6 +774,89 @@ TEST_F(ProtocolJobTest, JobFailuresAreReported)
     EXPECT_EQ(ui->boxes[0].text, TextWith(9712, QDir::toNativeSeparators(missing), QStringLiteral("x.pdf")));
     EXPECT_EQ(ui->boxes[0].style & 0x70, vbExclamation);
     EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+/// The widest text of a quantity the instrument can give (-99999 to 99999, with the decimals of its band).
+float WidestPrintedValue()
+{
+    float widest = -99999.0F;
+    for (const float v : {-99999.0F, -9999.999F, -999.9999F, -99.99999F, -9.999999F})
+        if (fkt_FormatSngToStr(v, true, false, false, false, false).size()
+            > fkt_FormatSngToStr(widest, true, false, false, false, false).size())
+            widest = v;
+    return widest;
+}
+
+// The print-out as its reader sees it, in each language: three windows of each kind with both their
+// sides, the envelope, trend and clinch parts, every value the widest the instrument gives with the
+// widest unit a user may give (four letters), every name at its longest: nothing overlaps, is cut, runs
+// into its neighbour or is broken within a word.
+TEST_F(ProtocolJobTest, ReadsWholeInEveryLanguageWithTheLongestValues)
+{
+    const float wide = WidestPrintedValue();
+    const auto fill = [wide] {
+        FillWritableCycle();
+        MeasCycleData& c = measCycleData();
+        c.strUnitX = QStringLiteral("WWWW");
+        c.strUnitY = QStringLiteral("WWWW");
+        // A curve across the whole range, so that the windows find their extremes at its ends.
+        c.sngKx = c.sngKy = 99999.0F / 32767.0F;
+        for (int i = 1; i <= c.intReceivedCount; ++i) {
+            c.intRawX(i) = static_cast<int16_t>(-32767 + (i - 1) * 131);
+            c.intRawY(i) = static_cast<int16_t>(32767 - (i - 1) * 131);
+            c.sngCurveX(i) = c.intRawX(i) * c.sngKx;
+            c.sngCurveY(i) = c.intRawY(i) * c.sngKy;
+        }
+        c.strWindowResult = {QStringLiteral("NIO"), QStringLiteral("NIO"), QStringLiteral("NIO")};
+        c.strWindowStatus = {QStringLiteral("100.0"), QStringLiteral("100.0"), QStringLiteral("100.0")};
+        const char* const kinds[] = {"BLOCK", "DURCH", "ONLINE"};
+        const char* const entries[] = {"UNTEN", "RECHTS", "LINKS"};
+        const char* const exits[] = {"OBEN", "UNTEN", "RECHTS"};
+        for (int i = 0; i < 3; ++i) {
+            ProgramWindowSettings& w = programModel().Windows[i];
+            w.FTYP = QString::fromLatin1(kinds[i]);
+            w.FEIN = QString::fromLatin1(entries[i]);
+            w.FAUS = QString::fromLatin1(exits[i]);
+            w.FGRZ1 = w.FGRZ3 = wide;
+            w.FGRZ2 = w.FGRZ4 = 99999.0F;
+            c.intWindowHasPoints[i] = -1;
+            c.sngEntryX[i] = c.sngEntryY[i] = c.sngExitX[i] = c.sngExitY[i] = wide;
+            c.sngWindowMinX[i] = c.sngWindowMinY[i] = c.sngWindowMaxX[i] = c.sngWindowMaxY[i] = wide;
+        }
+        c.sngEnvelopeNio1 = c.sngEnvelopeNio2 = c.sngTrendNio1 = c.sngTrendNio2 = wide;
+        c.bytEnvelopeStatus = 100;
+        c.intTrendStatus = 100;
+        programModel().RBWE = programModel().BPWE = wide;
+        programModel().RBGR1 = programModel().RBGR2 = programModel().RBGR3 = programModel().RBGR4 = wide;
+        programModel().BPBE = 1;
+        ProtocolHeader& h = protocolHeader();
+        h.strDeviceText = test::LongestName(32);
+        h.strComponent = test::LongestName(32);
+        h.strBatch = test::LongestName(32);
+        h.strGroupCaption = test::LongestName(32);
+        deviceList().slot(0).strCaption = test::LongestName(32);
+        h.strSerialNo = QStringLiteral("99999999");
+        deviceList().slot(0).strSerialNo = h.strSerialNo;
+        deviceList().slot(0).intProgramNo = 9999;
+        deviceList().slot(0).strProgramName = test::LongestName(20);
+    };
+    PrintoutOptions& o = printoutOptions();
+    o.strCompany = test::LongestName(55);
+    o.strName = test::LongestName(55);
+    appSettings().strUsername = test::LongestName(32);
+    QStringList findings;
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        reportEngine().setLanguage(offset == kTextOffsetGerman ? 0 : 1);
+        o.strDescription = test::LongestName(55);
+        o.strNote = test::LongestName(65);
+        const QString language = test::LanguageSuffix(offset);
+        const QString file = Write(fill, QStringLiteral("99999999_9999.qpo"));
+        ASSERT_EQ(Print({file}, QStringLiteral("report_protocol_longest_%1.pdf").arg(language)), 0);
+        findings += test::AuditReportLayout(reportEngine(), QStringLiteral("Protocol"), language);
+    }
+    intTextOffset() = kEnglish;
+    EXPECT_LAYOUT_CLEAN(findings);
 }
 
 }  // namespace

@@ -494,7 +494,7 @@ TEST_F(ServiceWindows, EveryWindowReadsWholeWithLongValuesInEveryLanguage)
 {
     // A station named with the most characters a name has, every optional control shown and the values
     // as long as the station sends them.
-    deviceList().slot(0).strCaption = QStringLiteral("Einpress01");
+    deviceList().slot(0).strCaption = LongestName(10);
     appSettings().bytCommandCounter = 1;
     station->setParameter("SPSI", "511");
     station->setParameter("ROHW", "65535,-10000.000,V,65535,-10000.000,mV");
@@ -516,6 +516,8 @@ TEST_F(ServiceWindows, EveryWindowReadsWholeWithLongValuesInEveryLanguage)
             w->txtAnzCount->setValue(1);
             w->cmdSend->click();
             ASSERT_TRUE(w->labError->isVisible());
+            // Then every numeric field at the widest value it takes.
+            FillWidestValues(w, {{QStringLiteral("txtAnzCount"), 0.0, 9999.0}, {QStringLiteral("txtDelay"), 0.0, 60000.0}});
             EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(w, QStringLiteral("frmSCPI_long"), {}, kCheckListCells));
             delete w;
         }
@@ -549,6 +551,8 @@ TEST_F(ServiceWindows, EveryWindowReadsWholeWithLongValuesInEveryLanguage)
             ui->msgBoxAnswers << vbYes;
             w->cmdInit->click();
             ASSERT_TRUE(WaitFor([&] { return !w->labDefa->isHidden(); }));
+            FillWidestValues(w, {{QStringLiteral("txtToleranzbandBreiteWertX"), 0.0, 99999.0},
+                                 {QStringLiteral("txtToleranzbandBreiteWertY"), 0.0, 99999.0}});
             for (int tab = 0; tab < w->SSTab1->count(); ++tab) {
                 w->SSTab1->setCurrentIndex(tab);
                 QApplication::processEvents();

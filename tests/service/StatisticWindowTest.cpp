@@ -205,7 +205,7 @@ TEST_F(StatisticWindow, EveryColumnReadsWholeWithTheLongestValuesInEveryLanguage
 {
     // Every column shown (trend and clinch evaluations), each program named with the most characters a
     // name has, counters of eight digits and shares of a hundred per cent.
-    deviceList().slot(0).strCaption = QStringLiteral("Einpress01");
+    deviceList().slot(0).strCaption = LongestName(10);
     for (int n = 0; n < 8; ++n) {
         station->setParameter(n, "PNAM", QStringLiteral("WELLENDICHT%1").arg(n).toLatin1());
         station->setProgramCounters(n, "99999999,99999999");

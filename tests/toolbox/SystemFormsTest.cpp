@@ -41,6 +41,30 @@ TEST(MinimumSize, TooNarrowWindowIsWidenedAndNotLaidOut)
     EXPECT_EQ(form.frameGeometry().height(), 520);
 }
 
+// The least size a window checks is its own from then on: a user cannot drag it smaller, however
+// small (also below the 3000 twips under which the check takes the window for minimised), and the
+// window takes no layout pass at a size that cuts its controls.
+TEST(MinimumSize, TheCheckedLeastSizeHoldsForEveryLaterSize)
+{
+    appPaths().dblTwipsPerPixel = 15;
+    QWidget form;
+    form.resize(800, 600);
+    form.show();
+    const int frameWidth = form.frameGeometry().width() - form.width();
+    const int frameHeight = form.frameGeometry().height() - form.height();
+    ASSERT_EQ(fkt_SystemCheckFormMinSize(&form, 11055, 7800, (800 + frameWidth) * 15, (600 + frameHeight) * 15), 1);
+    for (const QSize asked : {QSize(100, 100), QSize(1, 1), QSize(700, 40)}) {
+        form.resize(asked);
+        EXPECT_GE(form.frameGeometry().width(), 737) << asked.width() << "x" << asked.height();
+        EXPECT_GE(form.frameGeometry().height(), 520) << asked.width() << "x" << asked.height();
+    }
+    // A smaller least size asked later lets the window be made that small.
+    ASSERT_EQ(fkt_SystemCheckFormMinSize(&form, 6000, 3000, form.frameGeometry().width() * 15, form.frameGeometry().height() * 15), 1);
+    form.resize(100, 100);
+    EXPECT_EQ(form.frameGeometry().width(), 400);
+    EXPECT_EQ(form.frameGeometry().height(), 200);
+}
+
 TEST(RemoveCloseMenu, TitleBarLosesItsCloseButton)
 {
     QWidget form;
