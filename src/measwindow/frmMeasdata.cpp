@@ -114,6 +114,7 @@ frmMeasdata::frmMeasdata(QWidget* parent)
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     g_instance = this;
     buildControls();
+    sub_CurveWindowOpened(this, CurveWindowKind::Measdata, {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax});
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
     Form_Load();
 }

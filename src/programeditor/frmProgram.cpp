@@ -1,5 +1,6 @@
 #include "programeditor/frmProgram.h"
 
+#include "curveview/modCurveWindows.h"
 #include "evaleditor/modChannelTeach.h"
 #include "evaleditor/modChannelTeachUi.h"
 #include "evaluation/modHkState.h"
@@ -189,6 +190,7 @@ frmProgram::frmProgram(QWidget* owner) : QWidget(owner, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     g_editor = this;
     buildControls();
+    sub_CurveWindowOpened(this, CurveWindowKind::Program, {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax});
     connectHandlers();
     formLoad();
 }

@@ -98,6 +98,7 @@ frmProtocol::frmProtocol(QWidget* owner)
     g_instance = this;
     startProgram = PlatformStartProgram;
     buildControls();
+    sub_CurveWindowOpened(this, CurveWindowKind::Protocol, {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax});
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
     // In the normal state the window stands in the middle of the screen.
     CenterOnScreen(this);
