@@ -528,7 +528,7 @@ void frmMeasdata::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpContext
 
 void frmMeasdata::cmdTipp_Click()
 {
-    frmProtocolTip tip(this);
+    frmProtocolTip tip(this, true);
     tip.exec();
 }
 

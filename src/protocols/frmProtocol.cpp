@@ -448,7 +448,7 @@ void frmProtocol::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpContext
 
 void frmProtocol::cmdTipp_Click()
 {
-    frmProtocolTip tip(this);
+    frmProtocolTip tip(this, true);
     tip.exec();
 }
 
