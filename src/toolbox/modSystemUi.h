@@ -17,8 +17,6 @@ inline constexpr int kTitleBarRoom = 120;
 /// Sets AppPaths::dblTwipsPerPixel and AppSettings::dblMouseScreenDiv (replacing the settings file's
 /// value) from the screen and warns (texts 9200–9202) about an unusual dpi.
 void fkt_SystemCheckDpi();
-// Which window is open is asked only by the windows themselves and start-up (the folders from the
-// curve windows up, see scripts/check-layers); the folders below are handed what applies to them.
 /// -1 when a window with that object name is open (compared without regard to case), else 0.
 int fkt_SystemIsFormLoaded(const QString& formName);
 /// The open window with that object name (compared without regard to case), or nullptr.
