@@ -211,25 +211,31 @@ Gates ComputeGates(const DeviceSlot& device, int16_t station, bool saving)
     return g;
 }
 
-QString BuildCycleText(int16_t slot, int16_t station, const QString& timeText, int16_t style, int32_t errorCode)
-{
-    const bool saving = style != kProtocolStyleMeasMode;
-    const DeviceSlot& device = deviceList().slot(slot);
-    const MeasStationState& st = measStationState();
-    if (!saving && (station < 0 || station > st.arrDevice.ubound()))
-        RaiseRuntimeError(kErrSubscript);
-    const MeasCycleData& cycle = measCycleData();
-    const ProgramModel& p = programModel();
-    const EnvelopeEditState& env = envelopeEditState();
-    const Gates g = ComputeGates(device, station, saving);
-    ProtocolText t;
+/// What every part of a cycle protocol is written from.
+struct CycleSources {
+    bool saving;
+    int16_t station;
+    const DeviceSlot& device;
+    const MeasStationState& st;
+    const MeasCycleData& cycle;
+    const ProgramModel& p;
+    const EnvelopeEditState& env;
+    Gates g;
+};
 
+void WriteBasicSection(ProtocolText& t, const CycleSources& s, const QString& timeText, int32_t errorCode)
+{
+    const bool saving = s.saving;
+    const int16_t station = s.station;
+    const DeviceSlot& device = s.device;
+    const MeasStationState& st = s.st;
+    const MeasCycleData& cycle = s.cycle;
     t.section(QStringLiteral("BASIC"));
     t.key("Time", timeText);
     t.key("PROGRAM_VERSION", ProgramVersionText());
     t.key("Creator", appSettings().strUsername);
     t.key("ErrorCode", Int(errorCode));
-    t.key("StoreCode", Int(g.storeCode));
+    t.key("StoreCode", Int(s.g.storeCode));
     const DeviceGroup& group = deviceGroup();
     if (!saving && group.bytGroupActive == 1) {
         t.key("Group", QStringLiteral("A/1"));
@@ -265,7 +271,12 @@ QString BuildCycleText(int16_t slot, int16_t station, const QString& timeText, i
     t.key("My", FP(cycle.sngMy));
     t.key("Kx", FP(cycle.sngKx));
     t.key("Ky", FP(cycle.sngKy));
+}
 
+/// The characteristic values and the curve itself.
+void WriteCurveSections(ProtocolText& t, const CycleSources& s)
+{
+    const MeasCycleData& cycle = s.cycle;
     t.section(QStringLiteral("CURVE"));
     if (cycle.intPointCount > 3) {
         for (int i = 0; i < 12; ++i)
@@ -277,127 +288,170 @@ QString BuildCycleText(int16_t slot, int16_t station, const QString& timeText, i
     t.section(QStringLiteral("CCHART"));
     t.key("Count", Int(cycle.intPointCount));
     t.key("RCount", Int(cycle.intReceivedCount));
-    if (g.K) {
+    if (s.g.K) {
         t.listKeys(QStringLiteral("KURX"), RawList(cycle.intRawX, cycle.intReceivedCount));
         t.listKeys(QStringLiteral("KURY"), RawList(cycle.intRawY, cycle.intReceivedCount));
     }
+}
 
-    if (g.W) {
-        for (int w = 0; w < kMeasWindowCount; ++w) {
-            const ProgramWindowSettings& win = p.Windows[w];
-            t.section(QStringLiteral("WINDOW") + QString::number(w));
-            t.key("FTYP", win.FTYP);
-            if (win.FTYP == QLatin1String("NV") || win.FTYP == QLatin1String("AUS"))
-                continue;
-            t.key("FGRZ1", F4(win.FGRZ1));
-            t.key("FGRZ2", F4(win.FGRZ2));
-            t.key("FGRZ3", F4(win.FGRZ3));
-            t.key("FGRZ4", F4(win.FGRZ4));
-            t.key("FTRE1", F4(win.FTRE1));
-            t.key("FTRE2", F4(win.FTRE2));
-            t.key("FEIN", win.FEIN);
-            t.key("FAUS", win.FAUS);
-            t.key("FEINX", F4(cycle.sngEntryX[w]));
-            t.key("FEINY", F4(cycle.sngEntryY[w]));
-            t.key("FAUSX", F4(cycle.sngExitX[w]));
-            t.key("FAUSY", F4(cycle.sngExitY[w]));
-            if (!cycle.strWindowStatus[w].isEmpty())
-                t.key("FSTX", cycle.strWindowStatus[w]);
-            t.key("RESULT", cycle.strWindowResult[w]);
-            if (cycle.intWindowHasPoints[w] == -1) {
-                t.key("MINX", F4(cycle.sngWindowMinX[w]));
-                t.key("MAXX", F4(cycle.sngWindowMaxX[w]));
-                t.key("MINY", F4(cycle.sngWindowMinY[w]));
-                t.key("MAXY", F4(cycle.sngWindowMaxY[w]));
-            }
+void WriteWindowSections(ProtocolText& t, const CycleSources& s)
+{
+    const MeasCycleData& cycle = s.cycle;
+    for (int w = 0; w < kMeasWindowCount; ++w) {
+        const ProgramWindowSettings& win = s.p.Windows[w];
+        t.section(QStringLiteral("WINDOW") + QString::number(w));
+        t.key("FTYP", win.FTYP);
+        if (win.FTYP == QLatin1String("NV") || win.FTYP == QLatin1String("AUS"))
+            continue;
+        t.key("FGRZ1", F4(win.FGRZ1));
+        t.key("FGRZ2", F4(win.FGRZ2));
+        t.key("FGRZ3", F4(win.FGRZ3));
+        t.key("FGRZ4", F4(win.FGRZ4));
+        t.key("FTRE1", F4(win.FTRE1));
+        t.key("FTRE2", F4(win.FTRE2));
+        t.key("FEIN", win.FEIN);
+        t.key("FAUS", win.FAUS);
+        t.key("FEINX", F4(cycle.sngEntryX[w]));
+        t.key("FEINY", F4(cycle.sngEntryY[w]));
+        t.key("FAUSX", F4(cycle.sngExitX[w]));
+        t.key("FAUSY", F4(cycle.sngExitY[w]));
+        if (!cycle.strWindowStatus[w].isEmpty())
+            t.key("FSTX", cycle.strWindowStatus[w]);
+        t.key("RESULT", cycle.strWindowResult[w]);
+        if (cycle.intWindowHasPoints[w] == -1) {
+            t.key("MINX", F4(cycle.sngWindowMinX[w]));
+            t.key("MAXX", F4(cycle.sngWindowMaxX[w]));
+            t.key("MINY", F4(cycle.sngWindowMinY[w]));
+            t.key("MAXY", F4(cycle.sngWindowMaxY[w]));
         }
     }
+}
 
-    if (g.E) {
+void WriteTrendSection(ProtocolText& t, const CycleSources& s)
+{
+    const MeasCycleData& cycle = s.cycle;
+    const ProgramModel& p = s.p;
+    t.section(QStringLiteral("TREND"));
+    t.key("Mode", Int(p.TREN));
+    if (s.saving || Has(s.g.storeCode, kDataTrendValid)) {
+        t.key("DeltaY", F4(p.TDEY));
+        t.key("Weight", Int(p.TGEW));
+    }
+    t.key("Statistic", Int(cycle.intTrendStatus));
+    if (cycle.bytTrendFlag1 != 0)
+        t.key("ResEnvelope", Int(cycle.bytTrendFlag1));
+    if (cycle.bytTrendFlag2 != 0)
+        t.key("ResOnline", Int(cycle.bytTrendFlag2));
+    if (cycle.bytTrendFlag3 != 0)
+        t.key("ResBlock", Int(cycle.bytTrendFlag3));
+    if (cycle.bytTrendFlag1 != 0 && p.CLIN == 1) {
+        t.key("NioX", F4(cycle.sngTrendNio1));
+        t.key("NioY", F4(cycle.sngTrendNio2));
+    }
+}
+
+/// The envelope's reference, trend and tolerance tables, one section each.
+void WriteEnvelopeTables(ProtocolText& t, const CycleSources& s)
+{
+    const MeasCycleData& cycle = s.cycle;
+    const EnvelopeEditState& env = s.env;
+    const int16_t n = env.intHkPointCount;
+    const std::pair<const char*, const PointArray<float>*> tables[] = {
+        {"KXWE", &env.sngHkRefX},  {"KYWE", &env.sngHkRefY},  {"KYTR", &env.sngHkTrendY},
+        {"KYMI", &env.sngHkTolLow}, {"KYMA", &env.sngHkTolHigh}};
+    for (const auto& [name, table] : tables) {
+        const QString stem = QString::fromLatin1(name);
+        t.section(stem);
+        t.listKeys(stem, TableList(*table, stem == QLatin1String("KXWE") ? cycle.sngKx : cycle.sngKy, n));
+    }
+}
+
+void WriteEnvelopeSections(ProtocolText& t, const CycleSources& s)
+{
+    const MeasCycleData& cycle = s.cycle;
+    const ProgramModel& p = s.p;
+    const EnvelopeEditState& env = s.env;
+    t.section(QStringLiteral("ENVELOPE"));
+    t.key("Mode", Int(p.HKRV));
+    t.key("Status", Int(p.HSTA));
+    t.key("Clinch", Int(p.CLIN));
+    if (s.g.T) {
+        t.key("Ranz", Int(env.intHkPointCount));
+        t.key("Xmin", F4(env.sngHkXMin));
+        t.key("Xmax", F4(env.sngHkXMax));
+        t.key("DeltaY", F4(env.sngHkDeltaY));
+    }
+    t.key("Result", cycle.strEnvelopeResult);
+    t.key("Statistic", Int(cycle.bytEnvelopeStatus));
+    if (cycle.strEnvelopeResult == QLatin1String("NIO")) {
+        t.key("NioX", F4(cycle.sngEnvelopeNio1));
+        t.key("NioY", F4(cycle.sngEnvelopeNio2));
+    }
+    if (p.TREN != 0)
+        WriteTrendSection(t, s);
+    if (s.g.T)
+        WriteEnvelopeTables(t, s);
+}
+
+void WriteRbdSection(ProtocolText& t, const CycleSources& s)
+{
+    const MeasCycleData& cycle = s.cycle;
+    const ProgramModel& p = s.p;
+    t.section(QStringLiteral("RBD"));
+    t.key("Frbd", Int(p.FRBD));
+    t.key("Rbfu", Int(p.RBFU));
+    t.key("Bpfu", Int(p.BPFU));
+    const auto limits = [](float a, float b, float c, float d) {
+        return F4(a) + QLatin1Char(',') + F4(b) + QLatin1Char(',') + F4(c) + QLatin1Char(',') + F4(d);
+    };
+    if (p.RBFU == 1) {
+        t.key("Rbbe", Int(p.RBBE));
+        t.key("Rbwe", F4(p.RBWE));
+        t.key("Vaae", fkt_FormatConvTransferValue(F4(p.VAAE)));
+        t.key("Vaad", fkt_FormatConvTransferValue(F4(p.VAAD)));
+        t.key("Vaac", fkt_FormatConvTransferValue(F4(p.VAAC)));
+        t.key("Rbgr", limits(p.RBGR1, p.RBGR2, p.RBGR3, p.RBGR4));
+    }
+    if (p.BPFU == 1) {
+        t.key("Bpbe", Int(p.BPBE));
+        t.key("Bpwe", F4(p.BPWE));
+        t.key("Bpys", F4(p.BPYS));
+        t.key("Vaab", fkt_FormatConvTransferValue(F4(p.VAAB)));
+        t.key("Vaaa", fkt_FormatConvTransferValue(F4(p.VAAA)));
+        t.key("Bpgr", limits(p.BPGR1, p.BPGR2, p.BPGR3, p.BPGR4));
+    }
+    t.key("Dcnt", Int(cycle.lngDcnt1) + QLatin1Char(',') + Int(cycle.lngDcnt2));
+    t.key("Dstx", Int(cycle.intDstx1) + QLatin1Char(',') + Int(cycle.intDstx2));
+    t.key("Derg", cycle.strDergAnswer);
+    if (appSettings().bytReadRbdRewardCurveMeasure == 1 && cycle.intRewardCount > 3) {
+        t.key("RueCount", Int(cycle.intRewardCount));
+        t.listKeys(QStringLiteral("RUEX"), RawList(cycle.intRewardRawX, cycle.intRewardCount));
+        t.listKeys(QStringLiteral("RUEY"), RawList(cycle.intRewardRawY, cycle.intRewardCount));
+    }
+}
+
+QString BuildCycleText(int16_t slot, int16_t station, const QString& timeText, int16_t style, int32_t errorCode)
+{
+    const bool saving = style != kProtocolStyleMeasMode;
+    const DeviceSlot& device = deviceList().slot(slot);
+    const MeasStationState& st = measStationState();
+    if (!saving && (station < 0 || station > st.arrDevice.ubound()))
+        RaiseRuntimeError(kErrSubscript);
+    const CycleSources s{saving,           station,          device, st, measCycleData(), programModel(),
+                         envelopeEditState(), ComputeGates(device, station, saving)};
+    ProtocolText t;
+    WriteBasicSection(t, s, timeText, errorCode);
+    WriteCurveSections(t, s);
+    if (s.g.W)
+        WriteWindowSections(t, s);
+    if (s.g.E) {
+        WriteEnvelopeSections(t, s);
+    } else if (s.g.C) {
         t.section(QStringLiteral("ENVELOPE"));
-        t.key("Mode", Int(p.HKRV));
-        t.key("Status", Int(p.HSTA));
-        t.key("Clinch", Int(p.CLIN));
-        if (g.T) {
-            t.key("Ranz", Int(env.intHkPointCount));
-            t.key("Xmin", F4(env.sngHkXMin));
-            t.key("Xmax", F4(env.sngHkXMax));
-            t.key("DeltaY", F4(env.sngHkDeltaY));
-        }
-        t.key("Result", cycle.strEnvelopeResult);
-        t.key("Statistic", Int(cycle.bytEnvelopeStatus));
-        if (cycle.strEnvelopeResult == QLatin1String("NIO")) {
-            t.key("NioX", F4(cycle.sngEnvelopeNio1));
-            t.key("NioY", F4(cycle.sngEnvelopeNio2));
-        }
-        if (p.TREN != 0) {
-            t.section(QStringLiteral("TREND"));
-            t.key("Mode", Int(p.TREN));
-            if (saving || Has(g.storeCode, kDataTrendValid)) {
-                t.key("DeltaY", F4(p.TDEY));
-                t.key("Weight", Int(p.TGEW));
-            }
-            t.key("Statistic", Int(cycle.intTrendStatus));
-            if (cycle.bytTrendFlag1 != 0)
-                t.key("ResEnvelope", Int(cycle.bytTrendFlag1));
-            if (cycle.bytTrendFlag2 != 0)
-                t.key("ResOnline", Int(cycle.bytTrendFlag2));
-            if (cycle.bytTrendFlag3 != 0)
-                t.key("ResBlock", Int(cycle.bytTrendFlag3));
-            if (cycle.bytTrendFlag1 != 0 && p.CLIN == 1) {
-                t.key("NioX", F4(cycle.sngTrendNio1));
-                t.key("NioY", F4(cycle.sngTrendNio2));
-            }
-        }
-        if (g.T) {
-            const int16_t n = env.intHkPointCount;
-            const std::pair<const char*, const PointArray<float>*> tables[] = {
-                {"KXWE", &env.sngHkRefX},  {"KYWE", &env.sngHkRefY},  {"KYTR", &env.sngHkTrendY},
-                {"KYMI", &env.sngHkTolLow}, {"KYMA", &env.sngHkTolHigh}};
-            for (const auto& [name, table] : tables) {
-                const QString stem = QString::fromLatin1(name);
-                t.section(stem);
-                t.listKeys(stem, TableList(*table, stem == QLatin1String("KXWE") ? cycle.sngKx : cycle.sngKy, n));
-            }
-        }
-    } else if (g.C) {
-        t.section(QStringLiteral("ENVELOPE"));
-        t.key("Clinch", Int(p.CLIN));
+        t.key("Clinch", Int(s.p.CLIN));
     }
-
-    if (g.R) {
-        t.section(QStringLiteral("RBD"));
-        t.key("Frbd", Int(p.FRBD));
-        t.key("Rbfu", Int(p.RBFU));
-        t.key("Bpfu", Int(p.BPFU));
-        const auto limits = [](float a, float b, float c, float d) {
-            return F4(a) + QLatin1Char(',') + F4(b) + QLatin1Char(',') + F4(c) + QLatin1Char(',') + F4(d);
-        };
-        if (p.RBFU == 1) {
-            t.key("Rbbe", Int(p.RBBE));
-            t.key("Rbwe", F4(p.RBWE));
-            t.key("Vaae", fkt_FormatConvTransferValue(F4(p.VAAE)));
-            t.key("Vaad", fkt_FormatConvTransferValue(F4(p.VAAD)));
-            t.key("Vaac", fkt_FormatConvTransferValue(F4(p.VAAC)));
-            t.key("Rbgr", limits(p.RBGR1, p.RBGR2, p.RBGR3, p.RBGR4));
-        }
-        if (p.BPFU == 1) {
-            t.key("Bpbe", Int(p.BPBE));
-            t.key("Bpwe", F4(p.BPWE));
-            t.key("Bpys", F4(p.BPYS));
-            t.key("Vaab", fkt_FormatConvTransferValue(F4(p.VAAB)));
-            t.key("Vaaa", fkt_FormatConvTransferValue(F4(p.VAAA)));
-            t.key("Bpgr", limits(p.BPGR1, p.BPGR2, p.BPGR3, p.BPGR4));
-        }
-        t.key("Dcnt", Int(cycle.lngDcnt1) + QLatin1Char(',') + Int(cycle.lngDcnt2));
-        t.key("Dstx", Int(cycle.intDstx1) + QLatin1Char(',') + Int(cycle.intDstx2));
-        t.key("Derg", cycle.strDergAnswer);
-        if (appSettings().bytReadRbdRewardCurveMeasure == 1 && cycle.intRewardCount > 3) {
-            t.key("RueCount", Int(cycle.intRewardCount));
-            t.listKeys(QStringLiteral("RUEX"), RawList(cycle.intRewardRawX, cycle.intRewardCount));
-            t.listKeys(QStringLiteral("RUEY"), RawList(cycle.intRewardRawY, cycle.intRewardCount));
-        }
-    }
+    if (s.g.R)
+        WriteRbdSection(t, s);
     return t.text();
 }
 

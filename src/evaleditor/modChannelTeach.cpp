@@ -128,198 +128,269 @@ int16_t fkt_MeasureSensorTestTeach(const QString& strChannel, const TeachField& 
     });
 }
 
-int16_t fkt_MeasureMKL_x_y(const QString& strChannel, uint8_t bytPoint, const TeachField& txtKalLow,
-                           const TeachField& txtKalHigh, const ChannelSensorControls& sensor)
-{
-    static const QString kName = QStringLiteral("fkt_MeasureMKL_x_y");
-    CommContext& comm = commContext();
-    const QString& c = strChannel;
-    const bool lower = bytPoint == kTeachPointLower;
-    UiServices& ui = uiServices();
+namespace {
+
+/// One calibration teach: the channel, the point, the editor's fields and sensor controls, and what
+/// it keeps of the instrument to put back.
+struct CalibrationTeach {
+    const QString& c;
+    bool lower;
+    const TeachField& txtKalLow;
+    const TeachField& txtKalHigh;
+    const ChannelSensorControls& sensor;
+    QString w;                 ///< "LOWER" or "UPPER" as the boxes say it
+    bool piezo = false;        ///< the instrument has the piezo handling
     ChannelRestore restore;
+};
 
-    // Steps up to the measured point; true when the taught value is in the editor's field.
-    const auto teach = [&](const QString& w) -> bool {
-        const auto readError = [&](const QString& extra) {
-            ui.msgBox(TextWith(7825, w, c) + extra, vbOKOnly | vbExclamation, TextWith(7827, c));
-        };
-        QString answer;
-        const QString kal = QStringLiteral("KAL") + c;
-        const QString ska = QStringLiteral("SKA") + c;
-        if (Query(kal + QLatin1Char('?'), answer) != kLinkDone || NumericField(answer, 2).isEmpty()) {
-            readError({});
-            return false;
-        }
-        restore.kalLow = NumericField(answer, 1);
-        restore.kalHigh = NumericField(answer, 2);
-        if (Query(ska + QLatin1Char('?'), answer) != kLinkDone || NumericField(answer, 2).isEmpty()) {
-            readError(kLineBreak + QStringLiteral("< ") + ska + QStringLiteral("?>"));
-            return false;
-        }
-        restore.skaLow = NumericField(answer, 1);
-        restore.skaHigh = NumericField(answer, 2);
+const QString kCalibrationTeachName = QStringLiteral("fkt_MeasureMKL_x_y");
 
-        // The channel's sensor as the editor shows it; the present one is kept for the restore.
-        const bool piezo = PiezoStation();
-        QString setting;
-        if (c == QLatin1String("X")) {
-            if (Query(QStringLiteral("XNOR?"), answer) != kLinkDone)
+void CalibrationReadError(const CalibrationTeach& t, const QString& extra)
+{
+    uiServices().msgBox(TextWith(7825, t.w, t.c) + extra, vbOKOnly | vbExclamation, TextWith(7827, t.c));
+}
+
+/// The calibration and scale values as the instrument holds them, kept for the restore.
+bool ReadCalibrationAndScale(CalibrationTeach& t)
+{
+    QString answer;
+    const QString kal = QStringLiteral("KAL") + t.c;
+    const QString ska = QStringLiteral("SKA") + t.c;
+    if (Query(kal + QLatin1Char('?'), answer) != kLinkDone || NumericField(answer, 2).isEmpty()) {
+        CalibrationReadError(t, {});
+        return false;
+    }
+    t.restore.kalLow = NumericField(answer, 1);
+    t.restore.kalHigh = NumericField(answer, 2);
+    if (Query(ska + QLatin1Char('?'), answer) != kLinkDone || NumericField(answer, 2).isEmpty()) {
+        CalibrationReadError(t, kLineBreak + QStringLiteral("< ") + ska + QStringLiteral("?>"));
+        return false;
+    }
+    t.restore.skaLow = NumericField(answer, 1);
+    t.restore.skaHigh = NumericField(answer, 2);
+    return true;
+}
+
+/// The channel's sensor as the editor shows it (empty: none to send); the present one is kept for
+/// the restore. False when the present one could not be read.
+bool ChannelSensorSetting(CalibrationTeach& t, QString& setting)
+{
+    QString answer;
+    const ChannelSensorControls& sensor = t.sensor;
+    if (t.c == QLatin1String("X")) {
+        if (Query(QStringLiteral("XNOR?"), answer) != kLinkDone)
+            return false;
+        t.restore.sensor = NumericField(answer, 1) != QLatin1String("0")
+                               ? QStringLiteral("XNOR! ") + fkt_FormatExtractSpecParameter(answer, 2, false, kComma)
+                               : QStringLiteral("XPOT!");
+        if (sensor.cboSensorTypeX == 1)
+            setting = sensor.cboSensorRangeX == 0 ? QStringLiteral("XNOR! 5V") : QStringLiteral("XNOR! 10V");
+        else
+            setting = QStringLiteral("XPOT!");
+    } else if (!t.piezo) {
+        if (Query(QStringLiteral("YDMS?"), answer) != kLinkDone)
+            return false;
+        bool numeric = false;
+        const double state = NumericField(answer, 1).toDouble(&numeric);
+        t.restore.sensor = numeric && state != 0.0
+                               ? QStringLiteral("YDMS! ") + fkt_FormatExtractSpecParameterUndRest(answer, 2, kComma)
+                               : QStringLiteral("YNOR!");
+        if (sensor.cboSensorTypeY == 1)
+            setting = QStringLiteral("YDMS! ") + (sensor.optExcitationY1 ? QStringLiteral("2.5V,") : QStringLiteral("5V,"))
+                      + ForInstrument(sensor.txtYdmsRating) + kComma + ForInstrument(sensor.txtYdmsEnd) + kComma
+                      + ForInstrument(sensor.txtYdmsUse);
+        else
+            setting = QStringLiteral("YNOR!");
+    }
+    return true;
+}
+
+/// Sends the editor's sensor setting, then the scale and calibration values as read.
+bool SendTeachSettings(CalibrationTeach& t, const QString& setting)
+{
+    if (!setting.isEmpty()) {
+        t.restore.needed = true;
+        if (Command(setting) != kLinkDone)
+            return false;
+    }
+    t.restore.needed = true;
+    if (Command(QStringLiteral("SKA") + t.c + QStringLiteral("! ") + t.restore.skaLow + kComma + t.restore.skaHigh) != kLinkDone)
+        return false;
+    return Command(QStringLiteral("KAL") + t.c + QStringLiteral("! ") + t.restore.kalLow + kComma + t.restore.kalHigh)
+           == kLinkDone;
+}
+
+/// Measures the point itself and applies it; an upper point the instrument refuses, or a refused
+/// apply, is shown as over range.
+bool MeasurePoint(const CalibrationTeach& t)
+{
+    CommContext& comm = commContext();
+    int16_t point = kLinkDone;
+    if (t.lower) {
+        if (t.piezo) {
+            if (Command(QStringLiteral("PIKZ! 1")) != kLinkDone)
                 return false;
-            restore.sensor = NumericField(answer, 1) != QLatin1String("0")
-                                 ? QStringLiteral("XNOR! ") + fkt_FormatExtractSpecParameter(answer, 2, false, kComma)
-                                 : QStringLiteral("XPOT!");
-            if (sensor.cboSensorTypeX == 1)
-                setting = sensor.cboSensorRangeX == 0 ? QStringLiteral("XNOR! 5V") : QStringLiteral("XNOR! 10V");
-            else
-                setting = QStringLiteral("XPOT!");
-        } else if (!piezo) {
-            if (Query(QStringLiteral("YDMS?"), answer) != kLinkDone)
-                return false;
-            bool numeric = false;
-            const double state = NumericField(answer, 1).toDouble(&numeric);
-            restore.sensor = numeric && state != 0.0
-                                 ? QStringLiteral("YDMS! ") + fkt_FormatExtractSpecParameterUndRest(answer, 2, kComma)
-                                 : QStringLiteral("YNOR!");
-            if (sensor.cboSensorTypeY == 1)
-                setting = QStringLiteral("YDMS! ") + (sensor.optExcitationY1 ? QStringLiteral("2.5V,") : QStringLiteral("5V,"))
-                          + ForInstrument(sensor.txtYdmsRating) + kComma + ForInstrument(sensor.txtYdmsEnd) + kComma
-                          + ForInstrument(sensor.txtYdmsUse);
-            else
-                setting = QStringLiteral("YNOR!");
-        }
-        if (!setting.isEmpty()) {
-            restore.needed = true;
-            if (Command(setting) != kLinkDone)
+            LinkSleep(kPiezoZeroWaitMs, QEventLoop::ExcludeUserInputEvents);
+            if (Command(QStringLiteral("PIKZ! 0")) != kLinkDone)
                 return false;
         }
-        restore.needed = true;
-        if (Command(ska + QStringLiteral("! ") + restore.skaLow + kComma + restore.skaHigh) != kLinkDone)
-            return false;
-        if (Command(kal + QStringLiteral("! ") + restore.kalLow + kComma + restore.kalHigh) != kLinkDone)
-            return false;
-
-        // The point itself.
-        int16_t point = kLinkDone;
-        if (lower) {
-            if (piezo) {
-                if (Command(QStringLiteral("PIKZ! 1")) != kLinkDone)
-                    return false;
-                LinkSleep(kPiezoZeroWaitMs, QEventLoop::ExcludeUserInputEvents);
-                if (Command(QStringLiteral("PIKZ! 0")) != kLinkDone)
-                    return false;
-            }
-            comm.intMultiAnswerOk = kTrue;
-            if (Command(QStringLiteral("MKL") + c + QStringLiteral("! UNTEN")) != kLinkDone)
-                return false;
-        } else {
-            comm.intMultiAnswerOk = kTrue;
-            point = Command(QStringLiteral("MKL") + c + QStringLiteral("! OBEN"));
-        }
-        const auto overrange = [&] {
-            ui.msgBox(TextWith(7855, kLineBreak + kLineBreak), vbOKOnly | vbCritical, TextWith(7854, c));
-        };
-        if (point == kLinkProtocolError || Command(ApplyCommand(c)) != kLinkDone) {
-            overrange();
-            return false;
-        }
-        comm.intMultiAnswerOk = kFalse;
-        if (Query(kal + QLatin1Char('?'), answer) != kLinkDone) {
-            readError({});
-            return false;
-        }
-        const QString value = NumericField(answer, lower ? 1 : 2);
-        if (value.isEmpty()) {
-            readError({});
-            return false;
-        }
-        const TeachField& field = lower ? txtKalLow : txtKalHigh;
-        if (field)
-            field(UserNotation(value));
-        return true;
-    };
-
-    // The instrument's own settings back, once one of them was changed: the sensor setting, the scale
-    // and the calibration values, each only while the one before was taken, then the point applied.
-    // False when one of the three was refused.
-    const auto putBack = [&]() -> bool {
-        if (!restore.needed)
-            return true;
-        restore.needed = false;
-        int16_t put = kLinkDone;
-        if (restore.sensor)
-            put = Command(*restore.sensor);
-        if (put == kLinkDone)
-            put = Command(QStringLiteral("SKA") + c + QStringLiteral("! ") + restore.skaLow + kComma + restore.skaHigh);
-        if (put == kLinkDone)
-            put = Command(QStringLiteral("KAL") + c + QStringLiteral("! ") + restore.kalLow + kComma + restore.kalHigh);
-        if (put != kLinkDone)
-            return false;
-        Command(ApplyCommand(c));
-        return true;
-    };
-
-    // The whole teach; a trapped run-time error is reported only after "MEFR! 1" (below).
-    TrapOptions trapQuietly;
-    trapQuietly.report = false;
-    const std::optional<int16_t> done = TrapErrors(kName, std::optional<int16_t>{}, [&]() -> std::optional<int16_t> {
-        comm.intMultiAnswerOk = kFalse;
-        const bool messages = TeachMessagesOn();
-        const QString w = fkt_SystemGetText(lower ? 7829 : 7828);
-        if (messages
-            && ui.msgBox(TextWith(7811, w, c) + kLineBreak + fkt_SystemGetText(7833), vbYesNo, TextWith(7813, c)) != vbYes)
-            return int16_t(0);
-        int16_t status = Command(QStringLiteral("MEFR! 0"));
-        if (status != kLinkDone)
-            return status;
-
-        bool go = true;
-        if (messages && editorChanges().intProgramChanged[1] == kTrue) {
-            MessageRequest warning;
-            warning.message = TextWith(7814, c) + kLineBreak + TextWith(7816, kLineBreak, kLineBreak);
-            warning.title = fkt_SystemGetText(7819);
-            warning.button1 = QStringLiteral("    ") + fkt_SystemGetText(7820) + QStringLiteral("    ");
-            warning.button2 = QStringLiteral(" ") + fkt_SystemGetText(7821) + QStringLiteral(" ");
-            warning.style = vbInformation;
-            warning.focusButton = 2;
-            go = ui.messageShow(warning) != 1;
-        }
-        if (go && messages)
-            go = ui.msgBox(TextWith(7822, c, w), vbOKCancel, TextWith(7809, c)) == vbOK;
-        const bool success = go && teach(w);
-
         comm.intMultiAnswerOk = kTrue;
-        if (!putBack()) {
-            const int16_t released = Command(QStringLiteral("MEFR! 1"));
-            ReportError(FormatTrappedError(kName, QString()), 0, 0);
-            comm.intMultiAnswerOk = kFalse;
-            return released;
-        }
-        status = Command(QStringLiteral("MEFR! 1"));
-        if (status != kLinkDone) {
-            comm.intMultiAnswerOk = kFalse;
-            return status;
-        }
-        if (success && messages)
-            ui.msgBox(TextWith(7806, w, c) + kLineBreak + kLineBreak + fkt_SystemGetText(7808), vbOKOnly | vbInformation,
-                      TextWith(7810, c));
-        editorChanges().intProgramLoaded = kTrue;
+        if (Command(QStringLiteral("MKL") + t.c + QStringLiteral("! UNTEN")) != kLinkDone)
+            return false;
+    } else {
+        comm.intMultiAnswerOk = kTrue;
+        point = Command(QStringLiteral("MKL") + t.c + QStringLiteral("! OBEN"));
+    }
+    if (point == kLinkProtocolError || Command(ApplyCommand(t.c)) != kLinkDone) {
+        uiServices().msgBox(TextWith(7855, kLineBreak + kLineBreak), vbOKOnly | vbCritical, TextWith(7854, t.c));
+        return false;
+    }
+    comm.intMultiAnswerOk = kFalse;
+    return true;
+}
+
+/// Reads the taught value into the editor's field of the point.
+bool WriteTaughtValue(const CalibrationTeach& t)
+{
+    QString answer;
+    if (Query(QStringLiteral("KAL") + t.c + QLatin1Char('?'), answer) != kLinkDone) {
+        CalibrationReadError(t, {});
+        return false;
+    }
+    const QString value = NumericField(answer, t.lower ? 1 : 2);
+    if (value.isEmpty()) {
+        CalibrationReadError(t, {});
+        return false;
+    }
+    const TeachField& field = t.lower ? t.txtKalLow : t.txtKalHigh;
+    if (field)
+        field(UserNotation(value));
+    return true;
+}
+
+/// Steps up to the measured point; true when the taught value is in the editor's field.
+bool TeachPoint(CalibrationTeach& t)
+{
+    if (!ReadCalibrationAndScale(t))
+        return false;
+    t.piezo = PiezoStation();
+    QString setting;
+    return ChannelSensorSetting(t, setting) && SendTeachSettings(t, setting) && MeasurePoint(t) && WriteTaughtValue(t);
+}
+
+/// The instrument's own settings back, once one of them was changed: the sensor setting, the scale
+/// and the calibration values, each only while the one before was taken, then the point applied.
+/// False when one of the three was refused.
+bool PutBack(CalibrationTeach& t)
+{
+    ChannelRestore& restore = t.restore;
+    if (!restore.needed)
+        return true;
+    restore.needed = false;
+    int16_t put = kLinkDone;
+    if (restore.sensor)
+        put = Command(*restore.sensor);
+    if (put == kLinkDone)
+        put = Command(QStringLiteral("SKA") + t.c + QStringLiteral("! ") + restore.skaLow + kComma + restore.skaHigh);
+    if (put == kLinkDone)
+        put = Command(QStringLiteral("KAL") + t.c + QStringLiteral("! ") + restore.kalLow + kComma + restore.kalHigh);
+    if (put != kLinkDone)
+        return false;
+    Command(ApplyCommand(t.c));
+    return true;
+}
+
+/// The questions before the teach: false when the user declines or cancels (the teach is skipped,
+/// the instrument is released as usual).
+bool CalibrationConfirmed(const CalibrationTeach& t, bool messages)
+{
+    UiServices& ui = uiServices();
+    bool go = true;
+    if (messages && editorChanges().intProgramChanged[1] == kTrue) {
+        MessageRequest warning;
+        warning.message = TextWith(7814, t.c) + kLineBreak + TextWith(7816, kLineBreak, kLineBreak);
+        warning.title = fkt_SystemGetText(7819);
+        warning.button1 = QStringLiteral("    ") + fkt_SystemGetText(7820) + QStringLiteral("    ");
+        warning.button2 = QStringLiteral(" ") + fkt_SystemGetText(7821) + QStringLiteral(" ");
+        warning.style = vbInformation;
+        warning.focusButton = 2;
+        go = ui.messageShow(warning) != 1;
+    }
+    if (go && messages)
+        go = ui.msgBox(TextWith(7822, t.c, t.w), vbOKCancel, TextWith(7809, t.c)) == vbOK;
+    return go;
+}
+
+/// The whole teach between "MEFR! 0" and "MEFR! 1".
+int16_t RunCalibrationTeach(CalibrationTeach& t)
+{
+    CommContext& comm = commContext();
+    UiServices& ui = uiServices();
+    comm.intMultiAnswerOk = kFalse;
+    const bool messages = TeachMessagesOn();
+    if (messages
+        && ui.msgBox(TextWith(7811, t.w, t.c) + kLineBreak + fkt_SystemGetText(7833), vbYesNo, TextWith(7813, t.c)) != vbYes)
+        return int16_t(0);
+    int16_t status = Command(QStringLiteral("MEFR! 0"));
+    if (status != kLinkDone)
+        return status;
+
+    const bool success = CalibrationConfirmed(t, messages) && TeachPoint(t);
+
+    comm.intMultiAnswerOk = kTrue;
+    if (!PutBack(t)) {
+        const int16_t released = Command(QStringLiteral("MEFR! 1"));
+        ReportError(FormatTrappedError(kCalibrationTeachName, QString()), 0, 0);
+        comm.intMultiAnswerOk = kFalse;
+        return released;
+    }
+    status = Command(QStringLiteral("MEFR! 1"));
+    if (status != kLinkDone) {
         comm.intMultiAnswerOk = kFalse;
         return status;
-    }, trapQuietly);
-    if (done)
-        return *done;
-    // A trapped run-time error: the instrument gets its settings back and measures again before the
-    // error is shown.
+    }
+    if (success && messages)
+        ui.msgBox(TextWith(7806, t.w, t.c) + kLineBreak + kLineBreak + fkt_SystemGetText(7808), vbOKOnly | vbInformation,
+                  TextWith(7810, t.c));
+    editorChanges().intProgramLoaded = kTrue;
+    comm.intMultiAnswerOk = kFalse;
+    return status;
+}
+
+/// After a trapped run-time error: the instrument gets its settings back and measures again before
+/// the error is shown.
+int16_t ReleaseAfterTrappedError(CalibrationTeach& t)
+{
+    CommContext& comm = commContext();
     const QString description = errorInfo().strErrDescription;
     const int32_t number = errorInfo().lngErrNumber;
     comm.intMultiAnswerOk = kTrue;
-    TrapErrorsVoid(kName, [&] { putBack(); }, SilentTrap());
+    TrapErrorsVoid(kCalibrationTeachName, [&] { PutBack(t); }, SilentTrap());
     const int16_t released = Command(QStringLiteral("MEFR! 1"));
     comm.intMultiAnswerOk = kFalse;
     errorInfo().strErrDescription = description;
     errorInfo().lngErrNumber = number;
-    ReportError(FormatTrappedError(kName, description), number, 0);
+    ReportError(FormatTrappedError(kCalibrationTeachName, description), number, 0);
     return released;
+}
+
+}  // namespace
+
+int16_t fkt_MeasureMKL_x_y(const QString& strChannel, uint8_t bytPoint, const TeachField& txtKalLow,
+                           const TeachField& txtKalHigh, const ChannelSensorControls& sensor)
+{
+    const bool lower = bytPoint == kTeachPointLower;
+    CalibrationTeach t{strChannel, lower, txtKalLow, txtKalHigh, sensor, {}, false, {}};
+    // A trapped run-time error is reported only after "MEFR! 1" (ReleaseAfterTrappedError).
+    TrapOptions trapQuietly;
+    trapQuietly.report = false;
+    const std::optional<int16_t> done = TrapErrors(kCalibrationTeachName, std::optional<int16_t>{},
+        [&]() -> std::optional<int16_t> {
+            t.w = fkt_SystemGetText(lower ? 7829 : 7828);
+            return RunCalibrationTeach(t);
+        },
+        trapQuietly);
+    return done ? *done : ReleaseAfterTrappedError(t);
 }
 
 }  // namespace tormelle

@@ -150,227 +150,312 @@ QString parameterFolder()
 
 // ---- colon dialect -------------------------------------------------------------------------------
 
-void colonCommand(const QString& word, const QString& command)
+const QString kColonOk = QStringLiteral(":1");
+const QString kColonFail = QStringLiteral(":0");
+
+void colonOkWith(const QString& value)
 {
-    const QString ok = QStringLiteral(":1");
-    const QString fail = QStringLiteral(":0");
-    auto okWith = [&](const QString& value) { reply(ok + kBlank + value); };
+    reply(kColonOk + kBlank + value);
+}
+
+/// Stores a valid text in a group or station field.
+void colonStoreValid(QString& target, const QString& text)
+{
+    if (!fkt_SpsIsValidName(text)) {
+        reply(kColonFail);
+        return;
+    }
+    target = text;
+    reply(kColonOk);
+}
+
+/// Stores a text of any printable characters (it reaches the device-list file).
+void colonStoreText(QString& target, const QString& text)
+{
+    if (!fkt_SpsIsStorableText(text)) {
+        reply(kColonFail);
+        return;
+    }
+    target = text;
+    reply(kColonOk);
+}
+
+/// Runs the action on the station the command's second field names; an unknown station fails.
+void withColonStation(const QString& command, const std::function<void(DeviceSlot&)>& action)
+{
+    DeviceSlot* d = stationSlot(fkt_SpsFindStation(field(command, 2)));
+    if (!d) {
+        reply(kColonFail);
+        return;
+    }
+    action(*d);
+}
+
+bool colonRefusedForDialog()
+{
+    if (fkt_SerialIsAnyDialogOpen() == kFalse)
+        return false;
+    reply(kColonFail + kBlank + kSpsDialogOpenText);
+    return true;
+}
+
+bool colonRefusedForMeasWindow()
+{
+    if (!measModeControl().isMeasWindowLoaded())
+        return false;
+    reply(kColonFail + kBlank + kSpsStopMeasModeText);
+    reply(kColonFail);
+    return true;
+}
+
+/// The group's own fields; false for a word of another kind.
+bool colonGroupCommand(const QString& word, const QString& command)
+{
     DeviceGroup& group = deviceGroup();
-    MeasModeControl& meas = measModeControl();
     const int length = static_cast<int>(command.size());
-
-    // Stores a valid text in a group or station field.
-    auto storeValid = [&](QString& target, const QString& text) {
-        if (!fkt_SpsIsValidName(text)) {
-            reply(fail);
-            return;
-        }
-        target = text;
-        reply(ok);
-    };
-    // Stores a text of any printable characters (it reaches the device-list file).
-    auto storeText = [&](QString& target, const QString& text) {
-        if (!fkt_SpsIsStorableText(text)) {
-            reply(fail);
-            return;
-        }
-        target = text;
-        reply(ok);
-    };
-    auto station = [&]() { return stationSlot(fkt_SpsFindStation(field(command, 2))); };
-    auto withStation = [&](const std::function<void(DeviceSlot&)>& action) {
-        DeviceSlot* d = station();
-        if (!d) {
-            reply(fail);
-            return;
-        }
-        action(*d);
-    };
-    auto refuseForDialog = [&]() {
-        if (fkt_SerialIsAnyDialogOpen() == kFalse)
-            return false;
-        reply(fail + kBlank + kSpsDialogOpenText);
-        return true;
-    };
-    auto refuseForMeasWindow = [&]() {
-        if (!meas.isMeasWindowLoaded())
-            return false;
-        reply(fail + kBlank + kSpsStopMeasModeText);
-        reply(fail);
-        return true;
-    };
-
     if (word == QLatin1String("SNA")) {
         double value = 0;
-        if (!wholeNumber(fromChar(command, 5), kLongMin, kLongMax, value))
-            return reply(fail);
+        if (!wholeNumber(fromChar(command, 5), kLongMin, kLongMax, value)) {
+            reply(kColonFail);
+            return true;
+        }
         group.lngSerialCount = static_cast<int32_t>(value);
-        reply(ok);
+        reply(kColonOk);
     } else if (word == QLatin1String("GNA")) {
-        okWith(QString::number(group.lngSerialCount));
+        colonOkWith(QString::number(group.lngSerialCount));
     } else if (word == QLatin1String("SRA")) {
         if (length < 5)
-            return reply(fail);
-        storeText(group.strComment, fromChar(command, 5));
+            reply(kColonFail);
+        else
+            colonStoreText(group.strComment, fromChar(command, 5));
     } else if (word == QLatin1String("GRA")) {
-        okWith(group.strComment);
+        colonOkWith(group.strComment);
     } else if (word == QLatin1String("SP1A") || word == QLatin1String("SP2A")) {
         if (length < 6)
-            return reply(fail);
-        storeValid(word == QLatin1String("SP1A") ? group.strSerialP1 : group.strSerialP2, fromChar(command, 6));
+            reply(kColonFail);
+        else
+            colonStoreValid(word == QLatin1String("SP1A") ? group.strSerialP1 : group.strSerialP2, fromChar(command, 6));
     } else if (word == QLatin1String("GP1A")) {
-        okWith(group.strSerialP1);
+        colonOkWith(group.strSerialP1);
     } else if (word == QLatin1String("GP2A")) {
-        okWith(group.strSerialP2);
+        colonOkWith(group.strSerialP2);
     } else if (word == QLatin1String("SBA") || word == QLatin1String("SCA")) {
         if (length < 5)
-            return reply(fail);
-        storeValid(word == QLatin1String("SBA") ? group.strManualCharge : group.strManualComponent, fromChar(command, 5));
+            reply(kColonFail);
+        else
+            colonStoreValid(word == QLatin1String("SBA") ? group.strManualCharge : group.strManualComponent,
+                            fromChar(command, 5));
     } else if (word == QLatin1String("GBA")) {
-        okWith(group.strManualCharge);
+        colonOkWith(group.strManualCharge);
     } else if (word == QLatin1String("GCA")) {
-        okWith(group.strManualComponent);
-    } else if (word == QLatin1String("GP1") || word == QLatin1String("GP2")) {
-        withStation([&](DeviceSlot& d) { okWith(word == QLatin1String("GP1") ? d.strSerialP1 : d.strSerialP2); });
-    } else if (word == QLatin1String("SM")) {
-        if (refuseForDialog())
-            return;
-        double n = 0;
-        if (!wholeNumber(fromChar(command, 4), -32768, 32767, n))
-            return reply(fail);
-        const bool loaded = meas.isMeasWindowLoaded();
-        if (n == -1) {
-            if (!loaded)
-                return reply(fail);
-            // The measurement window answers ":1" when it has closed.
-            appState().intPlcQuitRequest = kTrue;
-            meas.quitMeasMode();
-        } else if (n == 2 || (n == 1 && loaded)) {
-            if (!loaded)
-                return reply(fail);
-            appState().intMeasState = n == 2 ? kMeasPaused : kMeasRunning;
-            reply(ok);
-        } else if (n == 1) {
-            // A successful start queues its ":1" itself once measurement mode runs.
-            commContext().intReportTimeouts = kFalse;
-            if (meas.startMeasMode(kFalse, kTrue) != kLinkDone) {
-                uiServices().mainEnableControls(true);
-                reply(fail);
-            }
-        } else {
-            reply(fail);
-        }
+        colonOkWith(group.strManualComponent);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+/// "SN": the field holds the last number used; the PLC names the next one.
+void colonSetStationSerial(DeviceSlot& d, const QString& command)
+{
+    QString value;
+    for (const QChar c : field(command, 3))
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-'))
+            value += c;
+    double next = 0;
+    if (!wholeNumber(value, kLongMin + 1, kLongMax + 1, next))
+        return reply(kColonFail);
+    d.lngSerialCount = static_cast<int32_t>(next - 1);
+    reply(kColonOk);
+}
+
+/// The fields of one station; false for a word of another kind.
+bool colonStationCommand(const QString& word, const QString& command)
+{
+    if (word == QLatin1String("GP1") || word == QLatin1String("GP2")) {
+        withColonStation(command, [&](DeviceSlot& d) { colonOkWith(word == QLatin1String("GP1") ? d.strSerialP1 : d.strSerialP2); });
     } else if (word == QLatin1String("SP1") || word == QLatin1String("SP2") || word == QLatin1String("SB") ||
                word == QLatin1String("SC")) {
-        withStation([&](DeviceSlot& d) {
+        withColonStation(command, [&](DeviceSlot& d) {
             QString& target = word == QLatin1String("SP1")   ? d.strSerialP1
                               : word == QLatin1String("SP2") ? d.strSerialP2
                               : word == QLatin1String("SB")  ? d.strManualCharge
                                                              : d.strManualComponent;
-            storeValid(target, fieldOn(command, 3));
+            colonStoreValid(target, fieldOn(command, 3));
         });
-    } else if (word == QLatin1String("SU")) {
-        const QString name = fromChar(command, 4);
-        if (length < 4 || !fkt_SpsIsStorableText(name))
-            return reply(fail);
-        appSettings().strUsername = name;
-        appSettings().blnUsernameFromPlc = true;
-        reply(ok);
-    } else if (word == QLatin1String("SP")) {
-        const int16_t slot = fkt_SpsFindStation(field(command, 2));
-        double program = 0;
-        if (slot < 0 || !wholeNumber(field(command, 3), 0, 7, program))
-            return reply(fail);
-        const int16_t result =
-            fkt_SerialSendCommand(slot, QStringLiteral("PRNR! ") + QString::number(static_cast<int>(program)), kTrue, kTrue);
-        reply(result == kLinkDone ? ok : fail);
-    } else if (word == QLatin1String("SO")) {
-        const int16_t slot = fkt_SpsFindStation(field(command, 2));
-        if (slot < 0)
-            return reply(fail);
-        const QString instrumentCommand = fieldOn(command, 3);
-        QString answer;
-        int16_t result = kLinkFailed;
-        if (instrumentCommand.contains(QLatin1Char('?')))
-            result = fkt_SerialSendQuery(slot, instrumentCommand, answer, kTrue);
-        else
-            result = fkt_SerialSendCommand(slot, instrumentCommand, kTrue, kTrue);
-        if (result != kLinkDone)
-            return reply(fail);
-        reply(answer.isEmpty() ? ok : ok + kBlank + answer);
-    } else if (word == QLatin1String("UF")) {
-        if (refuseForDialog())
-            return;
-        const int16_t slot = fkt_SpsFindStation(field(command, 2));
-        if (slot < 0)
-            return reply(fail);
-        if (refuseForMeasWindow())
-            return;
-        const QString path = fkt_SpsFileInFolder(parameterFolder(), withoutQuotes(fieldOn(command, 3)));
-        if (path.isEmpty()) {
-            sub_SpsLog(QStringLiteral("Refused file name in \"%1\"").arg(command));
-            return reply(fail);
-        }
-        const int16_t result = meas.uploadDevice(slot, path, kFalse, 1, 1);
-        if (result != kLinkSelectionTimeout && result != kUploadRefused)
-            fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 1"), kTrue, kTrue);
-        reply(result == kLinkDone ? ok : fail);
-    } else if (word == QLatin1String("LD")) {
-        if (refuseForDialog() || refuseForMeasWindow())
-            return;
-        const QString name = withoutQuotes(fieldOn(command, 2));
-        // No name loads the program's own device list.
-        const QString path = name.isEmpty() ? QString() : fkt_SpsFileInFolder(deviceListFolder(), name);
-        if (!name.isEmpty() && path.isEmpty()) {
-            sub_SpsLog(QStringLiteral("Refused file name in \"%1\"").arg(command));
-            return reply(fail);
-        }
-        const auto& load = deviceListLoader();
-        reply(load && load(path) == kLinkDone ? ok : fail);
     } else if (word == QLatin1String("SN")) {
-        withStation([&](DeviceSlot& d) {
-            QString value;
-            for (const QChar c : field(command, 3))
-                if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-'))
-                    value += c;
-            double next = 0;
-            // The field holds the last number used; the PLC names the next one.
-            if (!wholeNumber(value, kLongMin + 1, kLongMax + 1, next))
-                return reply(fail);
-            d.lngSerialCount = static_cast<int32_t>(next - 1);
-            reply(ok);
-        });
+        withColonStation(command, [&](DeviceSlot& d) { colonSetStationSerial(d, command); });
     } else if (word == QLatin1String("SR")) {
-        withStation([&](DeviceSlot& d) { storeText(d.strRemark, fieldOn(command, 3)); });
-    } else if (word == QLatin1String("GU")) {
-        okWith(appSettings().strUsername);
-    } else if (word == QLatin1String("GM")) {
-        const int16_t state = fkt_SpsMeasModeState();
-        if (state != kSpsNoState)
-            okWith(QString::number(state));
+        withColonStation(command, [&](DeviceSlot& d) { colonStoreText(d.strRemark, fieldOn(command, 3)); });
     } else if (word == QLatin1String("GB") || word == QLatin1String("GC") || word == QLatin1String("GN") ||
                word == QLatin1String("GR")) {
-        withStation([&](DeviceSlot& d) {
+        withColonStation(command, [&](DeviceSlot& d) {
             if (word == QLatin1String("GB"))
-                okWith(d.strManualCharge);
+                colonOkWith(d.strManualCharge);
             else if (word == QLatin1String("GC"))
-                okWith(d.strManualComponent);
+                colonOkWith(d.strManualComponent);
             else if (word == QLatin1String("GN"))
-                okWith(QString::number(static_cast<qint64>(d.lngSerialCount) + 1));
+                colonOkWith(QString::number(static_cast<qint64>(d.lngSerialCount) + 1));
             else
-                okWith(d.strRemark);
+                colonOkWith(d.strRemark);
         });
-    } else if (word == QLatin1String("GP")) {
-        const int16_t slot = fkt_SpsFindStation(field(command, 2));
-        if (slot < 0)
-            return reply(fail);
-        QString answer;
-        if (fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue) != kLinkDone)
-            return reply(fail);
-        okWith(answer);
     } else {
-        reply(fail);
+        return false;
     }
+    return true;
+}
+
+/// "SM": -1 quits measurement mode, 1 starts or resumes it, 2 pauses it.
+void colonMeasModeCommand(const QString& command)
+{
+    MeasModeControl& meas = measModeControl();
+    if (colonRefusedForDialog())
+        return;
+    double n = 0;
+    if (!wholeNumber(fromChar(command, 4), -32768, 32767, n))
+        return reply(kColonFail);
+    const bool loaded = meas.isMeasWindowLoaded();
+    if (n == -1) {
+        if (!loaded)
+            return reply(kColonFail);
+        // The measurement window answers ":1" when it has closed.
+        appState().intPlcQuitRequest = kTrue;
+        meas.quitMeasMode();
+    } else if (n == 2 || (n == 1 && loaded)) {
+        if (!loaded)
+            return reply(kColonFail);
+        appState().intMeasState = n == 2 ? kMeasPaused : kMeasRunning;
+        reply(kColonOk);
+    } else if (n == 1) {
+        // A successful start queues its ":1" itself once measurement mode runs.
+        commContext().intReportTimeouts = kFalse;
+        if (meas.startMeasMode(kFalse, kTrue) != kLinkDone) {
+            uiServices().mainEnableControls(true);
+            reply(kColonFail);
+        }
+    } else {
+        reply(kColonFail);
+    }
+}
+
+/// "SP": selects a program on a station.
+void colonSelectProgram(const QString& command)
+{
+    const int16_t slot = fkt_SpsFindStation(field(command, 2));
+    double program = 0;
+    if (slot < 0 || !wholeNumber(field(command, 3), 0, 7, program))
+        return reply(kColonFail);
+    const int16_t result =
+        fkt_SerialSendCommand(slot, QStringLiteral("PRNR! ") + QString::number(static_cast<int>(program)), kTrue, kTrue);
+    reply(result == kLinkDone ? kColonOk : kColonFail);
+}
+
+/// "SO": passes a query or a command on to a station.
+void colonPassThrough(const QString& command)
+{
+    const int16_t slot = fkt_SpsFindStation(field(command, 2));
+    if (slot < 0)
+        return reply(kColonFail);
+    const QString instrumentCommand = fieldOn(command, 3);
+    QString answer;
+    int16_t result = kLinkFailed;
+    if (instrumentCommand.contains(QLatin1Char('?')))
+        result = fkt_SerialSendQuery(slot, instrumentCommand, answer, kTrue);
+    else
+        result = fkt_SerialSendCommand(slot, instrumentCommand, kTrue, kTrue);
+    if (result != kLinkDone)
+        return reply(kColonFail);
+    reply(answer.isEmpty() ? kColonOk : kColonOk + kBlank + answer);
+}
+
+/// "GP": the program a station measures with.
+void colonQueryProgram(const QString& command)
+{
+    const int16_t slot = fkt_SpsFindStation(field(command, 2));
+    if (slot < 0)
+        return reply(kColonFail);
+    QString answer;
+    if (fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue) != kLinkDone)
+        return reply(kColonFail);
+    colonOkWith(answer);
+}
+
+/// "UF": restores a parameter file of the parameter folder into a station.
+void colonUploadFile(const QString& command)
+{
+    if (colonRefusedForDialog())
+        return;
+    const int16_t slot = fkt_SpsFindStation(field(command, 2));
+    if (slot < 0)
+        return reply(kColonFail);
+    if (colonRefusedForMeasWindow())
+        return;
+    const QString path = fkt_SpsFileInFolder(parameterFolder(), withoutQuotes(fieldOn(command, 3)));
+    if (path.isEmpty()) {
+        sub_SpsLog(QStringLiteral("Refused file name in \"%1\"").arg(command));
+        return reply(kColonFail);
+    }
+    const int16_t result = measModeControl().uploadDevice(slot, path, kFalse, 1, 1);
+    if (result != kLinkSelectionTimeout && result != kUploadRefused)
+        fkt_SerialSendCommand(slot, QStringLiteral("UPDA! 1"), kTrue, kTrue);
+    reply(result == kLinkDone ? kColonOk : kColonFail);
+}
+
+/// "LD": loads a device list of the settings folder.
+void colonLoadDeviceList(const QString& command)
+{
+    if (colonRefusedForDialog() || colonRefusedForMeasWindow())
+        return;
+    const QString name = withoutQuotes(fieldOn(command, 2));
+    // No name loads the program's own device list.
+    const QString path = name.isEmpty() ? QString() : fkt_SpsFileInFolder(deviceListFolder(), name);
+    if (!name.isEmpty() && path.isEmpty()) {
+        sub_SpsLog(QStringLiteral("Refused file name in \"%1\"").arg(command));
+        return reply(kColonFail);
+    }
+    const auto& load = deviceListLoader();
+    reply(load && load(path) == kLinkDone ? kColonOk : kColonFail);
+}
+
+/// "SU": the user name the protocols carry.
+void colonSetUser(const QString& command)
+{
+    const QString name = fromChar(command, 4);
+    if (command.size() < 4 || !fkt_SpsIsStorableText(name))
+        return reply(kColonFail);
+    appSettings().strUsername = name;
+    appSettings().blnUsernameFromPlc = true;
+    reply(kColonOk);
+}
+
+/// "GM": the state of measurement mode (no reply while it has none).
+void colonQueryMeasMode()
+{
+    const int16_t state = fkt_SpsMeasModeState();
+    if (state != kSpsNoState)
+        colonOkWith(QString::number(state));
+}
+
+void colonCommand(const QString& word, const QString& command)
+{
+    if (colonGroupCommand(word, command) || colonStationCommand(word, command))
+        return;
+    const std::pair<const char*, std::function<void()>> others[] = {
+        {"SM", [&] { colonMeasModeCommand(command); }},
+        {"SP", [&] { colonSelectProgram(command); }},
+        {"SO", [&] { colonPassThrough(command); }},
+        {"GP", [&] { colonQueryProgram(command); }},
+        {"UF", [&] { colonUploadFile(command); }},
+        {"LD", [&] { colonLoadDeviceList(command); }},
+        {"SU", [&] { colonSetUser(command); }},
+        {"GU", [] { colonOkWith(appSettings().strUsername); }},
+        {"GM", [] { colonQueryMeasMode(); }},
+    };
+    for (const auto& [name, run] : others) {
+        if (word == QLatin1String(name))
+            return run();
+    }
+    reply(kColonFail);
 }
 
 // ---- echo dialect --------------------------------------------------------------------------------

@@ -184,7 +184,20 @@ QGridLayout* Grid(QWidget* parent)
 
 frmProgram* frmProgram::loaded() { return g_editor.data(); }
 
-frmProgram::frmProgram(QWidget* owner) : QWidget(owner, Qt::Window)
+ProgramEditorControls* loadedProgramEditor() { return frmProgram::loaded(); }
+
+ProgramEditorControls& openProgramEditor()
+{
+    if (frmProgram* old = frmProgram::loaded())
+        old->unloadWindow();
+    auto* f = new frmProgram(frmParameterize::instance());
+    f->show();
+    f->raise();
+    f->activateWindow();
+    return *f;
+}
+
+frmProgram::frmProgram(QWidget* owner) : ProgramEditorControls(owner, Qt::Window)
 {
     setObjectName(QStringLiteral("frmProgram"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -16,9 +16,8 @@
 #include "curveview/modMeasureGraph.h"
 #include "curveview/modMeasureOverlays.h"
 #include "curveview/modProgramGraphWindows.h"
-#include "paramxfer/frmParameterize.h"
 #include "paramxfer/modProgramRead.h"
-#include "programeditor/frmProgram.h"
+#include "programeditor/ProgramEditorControls.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
@@ -69,9 +68,9 @@ int IndexIn(const QString& value, std::initializer_list<const char*> keywords)
     return kNoPosition;
 }
 
-frmProgram& Editor()
+ProgramEditorControls& Editor()
 {
-    frmProgram* f = frmProgram::loaded();
+    ProgramEditorControls* f = loadedProgramEditor();
     if (!f)
         RaiseRuntimeError(kErrInvalidCall);
     return *f;
@@ -103,7 +102,7 @@ uint8_t EnvelopeFillBase()
     return CByte(fkt_RegistryGetSetting(QStringLiteral("PresentationEnvelopeFillBase"), QStringLiteral("1")));
 }
 
-void FillUnitLists(frmProgram& f)
+void FillUnitLists(ProgramEditorControls& f)
 {
     const ProgramModel& m = programModel();
     f.cboEinX->insertItem(0, m.BDEX);
@@ -115,7 +114,7 @@ void FillUnitLists(frmProgram& f)
 }
 
 /// Steps 1 to 5 of the envelope page of a program read from an instrument or a file.
-void FillEnvelopePage(frmProgram& f)
+void FillEnvelopePage(ProgramEditorControls& f)
 {
     ProgramModel& m = programModel();
     const EnvelopeEditState& s = envelopeEditState();
@@ -167,7 +166,7 @@ void FillEnvelopePage(frmProgram& f)
 }
 
 /// Rows 1 to 31 for a program read from an instrument or a file.
-void FillFromModel(frmProgram& f, int16_t source)
+void FillFromModel(ProgramEditorControls& f, int16_t source)
 {
     const ProgramModel& m = programModel();
     FillUnitLists(f);
@@ -224,7 +223,7 @@ void FillFromModel(frmProgram& f, int16_t source)
 }
 
 /// The defaults of a new program; the model's units and zoom range are set first.
-void FillNewProgram(frmProgram& f)
+void FillNewProgram(ProgramEditorControls& f)
 {
     ProgramModel& m = programModel();
     m.BDEX = QStringLiteral("xxxx");
@@ -291,7 +290,7 @@ void FillNewProgram(frmProgram& f)
 }
 
 /// Rows 32 to 40: the clinch thickness page and the switch points (both sources).
-void FillRbdAndSwitchPoints(frmProgram& f, bool isNew)
+void FillRbdAndSwitchPoints(ProgramEditorControls& f, bool isNew)
 {
     const ProgramModel& m = programModel();
     SetChecked(f.chkRBFU, m.RBFU);
@@ -570,7 +569,7 @@ enum class YSensor { Standard, StrainGauge, Piezo, None };
 
 /// Applies the Y sensor's rules to the channel, sensor-test and measuring pages; returns the unit of
 /// the Y calibration values.
-QString ApplyYSensor(frmProgram& f, int16_t kind)
+QString ApplyYSensor(ProgramEditorControls& f, int16_t kind)
 {
     const bool anyKind = kind == kSensorKindAny || kind == kSensorKindStrainGauge;
     YSensor sensor = YSensor::None;
@@ -628,7 +627,7 @@ void fkt_ProgramSetDialogControlFormat()
         EditorChanges& changes = editorChanges();
         if (changes.intProgramLoaded == 0)
             return;
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         const int16_t kind = fkt_ProgramActualSensoricType();
         const int16_t loaded = changes.intProgramLoaded;
         const ProgramModel& m = programModel();
@@ -760,12 +759,7 @@ int16_t fkt_ProgramFormLoad(int16_t& source)
         measCycleData().intReceivedCount = 0;
         appState().intBusy = 0;
         // 3.
-        if (frmProgram* old = frmProgram::loaded())
-            old->unloadWindow();
-        auto* f = new frmProgram(frmParameterize::instance());
-        f->show();
-        f->raise();
-        f->activateWindow();
+        ProgramEditorControls* f = &openProgramEditor();
         QApplication::processEvents();
         // 4. and 5.
         const bool isNew = source == kSourceNewProgram;
@@ -835,7 +829,7 @@ int16_t fkt_ProgramFormLoad(int16_t& source)
     });
     if (result != kTrue) {
         // A program that did not open whole is neither transmitted nor saved.
-        if (frmProgram* f = frmProgram::loaded()) {
+        if (ProgramEditorControls* f = loadedProgramEditor()) {
             f->cmdOK->setEnabled(false);
             f->cmdSave->setEnabled(false);
         }
@@ -846,7 +840,7 @@ int16_t fkt_ProgramFormLoad(int16_t& source)
 void fkt_ProgramEnableButtons(int16_t enabled)
 {
     TrapErrorsVoid("fkt_ProgramEnableButtons", [&] {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         const bool on = enabled != 0;
         for (QPushButton* b : {f.cmdSave, f.cmdOK, f.cmdCancel})
             b->setEnabled(on);
@@ -883,7 +877,7 @@ void fkt_ProgramEnableButtons(int16_t enabled)
 void fkt_ProgramSetWindowCtrlsActive(uint8_t state)
 {
     TrapErrorsVoid("fkt_ProgramSetWindowCtrlsActive", [&] {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         QWidget* const controls[] = {f.txtFgrzXMin, f.txtFgrzXMax, f.txtFgrzYMin, f.txtFgrzYMax, f.cboFein, f.cboFaus};
         if (state == kWindowSelected || state == kWindowShown) {
             for (QWidget* w : controls)
@@ -903,7 +897,7 @@ void fkt_ProgramSetWindowCtrlsActive(uint8_t state)
 void fkt_ProgramEnableCtrlFeinFausFromCtrlFtyp()
 {
     TrapErrorsVoid("fkt_ProgramEnableCtrlFeinFausFromCtrlFtyp", [&] {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         switch (f.cboFtyp->currentIndex()) {
         case 0:
         case 3:
@@ -932,7 +926,7 @@ void fkt_ProgramSetWindowFormFromVariables(int16_t w, int16_t mode)
     TrapErrorsVoid("fkt_ProgramSetWindowFormFromVariables", [&] {
         if (w < 1 || w > kMeasWindowCount)
             RaiseRuntimeError(kErrSubscript);
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         const ProgramWindowSettings& win = programModel().Windows[static_cast<size_t>(w - 1)];
         if (mode == kModeWithType)
             Choose(f.cboFtyp, ProgramFtypIndex(win.FTYP));
@@ -951,7 +945,7 @@ void fkt_ProgramAddTabsAndTabwindowDescriptionFromVarFtyp(int16_t i)
     TrapErrorsVoid("fkt_ProgramAddTabsAndTabwindowDescriptionFromVarFtyp", [&] {
         if (i < 0 || i >= kMeasWindowCount)
             RaiseRuntimeError(kErrSubscript);
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         // Every window gets its tab, whatever its type keyword: the tab positions are the window numbers.
         auto* tab = new QWidget;
         tab->setObjectName(QStringLiteral("Window%1").arg(i));
@@ -962,7 +956,7 @@ void fkt_ProgramAddTabsAndTabwindowDescriptionFromVarFtyp(int16_t i)
 void fkt_ProgramSetAnnotationAndCaptionFromTxt(int16_t windowNo)
 {
     TrapErrorsVoid("fkt_ProgramSetAnnotationAndCaptionFromTxt", [&] {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         CWAnnotation& a = f.graph->Annotations().Item(windowNo);
         a.setCoordinateKind(kCoordAxis);
         const std::vector<double> x{f.txtFgrzXMin->Value(), f.txtFgrzXMax->Value()};
@@ -975,7 +969,7 @@ void fkt_ProgramSetAnnotationAndCaptionFromTxt(int16_t windowNo)
 
 void fkt_ProgramShowSelectedWindow()
 {
-    frmProgram* f = frmProgram::loaded();
+    ProgramEditorControls* f = loadedProgramEditor();
     if (!f)
         return;
     CWGraph& graph = *f->graph;
@@ -1013,7 +1007,7 @@ ProgramWindowSettings& WindowAt(int16_t i)
 void fkt_ProgramSetVarFtypFromCtrlFtyp(int16_t i)
 {
     TrapErrorsVoid("fkt_ProgramSetVarFtypFromCtrlFtyp", [&] {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         ProgramWindowSettings& win = WindowAt(i);
         const int type = f.cboFtyp->currentIndex();
         if (type < 0 || type > 3)
@@ -1027,7 +1021,7 @@ void fkt_ProgramSetVarFtypFromCtrlFtyp(int16_t i)
 void fkt_ProgramSetVarFeinFausFromCtrlFeinFaus(int16_t i)
 {
     TrapErrorsVoid("fkt_ProgramSetVarFeinFausFromCtrlFeinFaus", [&] {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         ProgramWindowSettings& win = WindowAt(i);
         const int entry = f.cboFein->currentIndex();
         if (entry >= 0 && entry <= 4)
@@ -1043,7 +1037,7 @@ void fkt_ProgramSetVarFgrzFromCtrlFgrz(int16_t i)
     TrapErrorsVoid("fkt_ProgramSetVarFgrzFromCtrlFgrz", [&] {
         if (i >= kMeasWindowCount)
             return;
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         ProgramWindowSettings& win = WindowAt(i);
         win.FGRZ1 = FieldNumber(f.txtFgrzXMin);
         win.FGRZ2 = FieldNumber(f.txtFgrzXMax);
@@ -1059,7 +1053,7 @@ void fkt_ProgramSetVarFgrzFromCtrlFgrz(int16_t i)
 void fkt_ProgramGetWindowSettings()
 {
     TrapErrorsVoid("fkt_ProgramGetWindowSettings", [&] {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         CommContext& ctx = commContext();
         const int16_t o = ctx.intWindowNo;
         const auto i = static_cast<int16_t>(o - 1);
@@ -1082,7 +1076,7 @@ void fkt_ProgramSetTabwindowDescriptionFromVarFtyp(int16_t windowNo)
 {
     TrapErrorsVoid("fkt_ProgramSetTabwindowDescriptionFromVarFtyp", [&] {
         Q_UNUSED(windowNo);
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         const int type = f.cboFtyp->currentIndex();
         const int tab = f.tabWindow->currentIndex();
         if (type < 0 || type > 3 || tab < 0)
@@ -1094,7 +1088,7 @@ void fkt_ProgramSetTabwindowDescriptionFromVarFtyp(int16_t windowNo)
 void fkt_ProgramSetWindowCtrlStartValues(int16_t windowNo)
 {
     TrapErrorsVoid("fkt_ProgramSetWindowCtrlStartValues", [&] {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         EditorChanges& changes = editorChanges();
         // The limit fields' own handling stays out while they are set.
         changes.intProgramLoaded = 0;
@@ -1114,7 +1108,7 @@ void fkt_ProgramSetWindowCtrlStartValues(int16_t windowNo)
 void fkt_ProgramGetCompleteWindowSettings()
 {
     TrapErrorsVoid("fkt_ProgramGetCompleteWindowSettings", [&] {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         const int16_t w = commContext().intWindowNo;
         const int type = f.cboFtyp->currentIndex();
         if (w >= 1) {
@@ -1147,7 +1141,7 @@ void fkt_ProgramGetCompleteWindowSettings()
 void fkt_ProgramGetAndSetWindowsValues(int16_t previousWindowNo)
 {
     TrapErrorsVoid("fkt_ProgramGetAndSetWindowsValues", [&] {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         if (previousWindowNo >= 1) {
             fkt_ProgramGetWindowSettings();
             const int16_t n = commContext().intWindowNo;
@@ -1170,7 +1164,7 @@ void fkt_ProgramGetAndSetWindowsValues(int16_t previousWindowNo)
 void fkt_ProgramSetTxtFromAnnotation(int16_t windowNo)
 {
     TrapErrorsVoid("fkt_ProgramSetTxtFromAnnotation", [&] {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         CWAnnotation& a = f.graph->Annotations().Item(windowNo);
         a.setCoordinateKind(kCoordAxis);
         const std::vector<double> x = a.Shape().XCoordinates();
@@ -1192,22 +1186,22 @@ void sub_ProgramRegisterEditor()
     ProgramEditorSeam& seam = programEditorSeam();
     seam.formLoad = [](int16_t& source) { return fkt_ProgramFormLoad(source); };
     seam.setDialogControlFormat = []() -> int16_t {
-        if (frmProgram::loaded())
+        if (loadedProgramEditor())
             fkt_ProgramSetDialogControlFormat();
         return kTrue;
     };
     seam.showProgramName = [](const QString& name) {
-        if (frmProgram* f = frmProgram::loaded())
+        if (ProgramEditorControls* f = loadedProgramEditor())
             f->txtProgram->setText(name);
     };
     ProgramEditorLink& link = programEditorLink();
-    link.form = []() -> QWidget* { return frmProgram::loaded(); };
+    link.form = []() -> QWidget* { return loadedProgramEditor(); };
     link.fkt_ProgramEnableButtons = [](int16_t enabled) {
-        if (frmProgram::loaded())
+        if (loadedProgramEditor())
             fkt_ProgramEnableButtons(enabled);
     };
     link.fkt_ProgramSetWindowFormFromVariables = [](int16_t w, int16_t mode) {
-        if (frmProgram::loaded())
+        if (loadedProgramEditor())
             fkt_ProgramSetWindowFormFromVariables(w, mode);
     };
     link.fkt_ProgramShowSelectedWindow = [] { fkt_ProgramShowSelectedWindow(); };

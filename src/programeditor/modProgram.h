@@ -1,7 +1,8 @@
 #pragma once
-// The program editor's procedures over its window frmProgram and the program model: opening and
-// filling the editor, the Y sensor lists, the evaluation-window page and its drawing, the command
-// buttons, and the link through which the program reader and the evaluation editors reach it.
+// The program editor's procedures over the editor's controls (ProgramEditorControls, which the window
+// frmProgram implements) and the program model: opening and filling the editor, the Y sensor lists,
+// the evaluation-window page and its drawing, the command buttons, and the link through which the
+// program reader and the evaluation editors reach it. They never include the window itself.
 
 #include <QString>
 #include <cstdint>
@@ -10,7 +11,6 @@ class QComboBox;
 
 namespace tormelle {
 
-class frmProgram;
 
 /// Kinds of Y sensor input the edited program's instrument has.
 enum SensorKind : int16_t {

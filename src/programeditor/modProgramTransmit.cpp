@@ -16,7 +16,7 @@
 #include "paramxfer/frmParameterize.h"
 #include "paramxfer/modProgramRead.h"
 #include "paramxfer/modProgramWrite.h"
-#include "programeditor/frmProgram.h"
+#include "programeditor/ProgramEditorControls.h"
 #include "programeditor/modProgram.h"
 #include "records/AppSettings.h"
 #include "records/MeasCycleData.h"
@@ -71,9 +71,9 @@ constexpr int kDescriptionLength = 256;
 
 QString T(int number) { return fkt_SystemGetText(number); }
 
-frmProgram& Editor()
+ProgramEditorControls& Editor()
 {
-    frmProgram* f = frmProgram::loaded();
+    ProgramEditorControls* f = loadedProgramEditor();
     if (!f)
         RaiseRuntimeError(kErrInvalidCall);
     return *f;
@@ -120,7 +120,7 @@ void Focus(QWidget* control)
 }
 
 /// SSTab1 page, focus on the control, and the error box.
-void Report(frmProgram& f, int page, QWidget* control, int textNumber, int captionNumber)
+void Report(ProgramEditorControls& f, int page, QWidget* control, int textNumber, int captionNumber)
 {
     f.SSTab1->setCurrentIndex(page);
     Focus(control);
@@ -128,7 +128,7 @@ void Report(frmProgram& f, int page, QWidget* control, int textNumber, int capti
 }
 
 /// The windows page with the tab of window w selected, focus on the type list, and the error box.
-void ReportWindowType(frmProgram& f, int w, int textNumber, int captionNumber)
+void ReportWindowType(ProgramEditorControls& f, int w, int textNumber, int captionNumber)
 {
     f.SSTab1->setCurrentIndex(kPageEvaluation);
     f.SSTab2->setCurrentIndex(kPageWindows);
@@ -149,7 +149,7 @@ float InputRange(float v)
 }
 
 struct RangeRow {
-    CWNumEdit* frmProgram::*control;
+    CWNumEdit* ProgramEditorControls::*control;
     int label1;
     int label2;  ///< 0: the first text alone
     double minimum;
@@ -157,37 +157,37 @@ struct RangeRow {
 };
 
 const RangeRow kZoomRows[] = {
-    {&frmProgram::txtZoomXMin, 2140, 2143, -kValueLimit, kPageEvaluation},
-    {&frmProgram::txtZoomXMax, 2140, 2144, -kValueLimit, kPageEvaluation},
-    {&frmProgram::txtZoomYMin, 2140, 2145, -kValueLimit, kPageEvaluation},
-    {&frmProgram::txtZoomYMax, 2140, 2146, -kValueLimit, kPageEvaluation},
+    {&ProgramEditorControls::txtZoomXMin, 2140, 2143, -kValueLimit, kPageEvaluation},
+    {&ProgramEditorControls::txtZoomXMax, 2140, 2144, -kValueLimit, kPageEvaluation},
+    {&ProgramEditorControls::txtZoomYMin, 2140, 2145, -kValueLimit, kPageEvaluation},
+    {&ProgramEditorControls::txtZoomYMax, 2140, 2146, -kValueLimit, kPageEvaluation},
 };
 
 const RangeRow kFieldRows[] = {
-    {&frmProgram::txtYdmsRating, 2016, 2008, 0.0, kPageChannels},
-    {&frmProgram::txtYdmsEnd, 2017, 2008, -kValueLimit, kPageChannels},
-    {&frmProgram::txtYdmsUse, 2018, 2008, -kValueLimit, kPageChannels},
-    {&frmProgram::txtSkaxLow, 2024, 2006, -kValueLimit, kPageChannels},
-    {&frmProgram::txtSkaxHigh, 2025, 2006, -kValueLimit, kPageChannels},
-    {&frmProgram::txtSkayLow, 2024, 2008, -kValueLimit, kPageChannels},
-    {&frmProgram::txtSkayHigh, 2025, 2008, -kValueLimit, kPageChannels},
-    {&frmProgram::txtKalxLow, 2026, 2006, -kValueLimit, kPageChannels},
-    {&frmProgram::txtKalxHigh, 2027, 2006, -kValueLimit, kPageChannels},
-    {&frmProgram::txtKalyLow, 2026, 2008, -kValueLimit, kPageChannels},
-    {&frmProgram::txtKalyHigh, 2027, 2008, -kValueLimit, kPageChannels},
-    {&frmProgram::txtTrgp, 2074, 0, -kValueLimit, kPageMeasuring},
-    {&frmProgram::txtStart, 2074, 2078, -kValueLimit, kPageMeasuring},
-    {&frmProgram::txtStop, 2074, 2079, -kValueLimit, kPageMeasuring},
-    {&frmProgram::txtSensorTestRefValX, 2084, 2006, -kValueLimit, kPageSensorTest},
-    {&frmProgram::txtSensorTestRefValY, 2084, 2008, -kValueLimit, kPageSensorTest},
-    {&frmProgram::txtSensorTestTolValX, 2086, 2006, -kValueLimit, kPageSensorTest},
-    {&frmProgram::txtSensorTestTolValY, 2086, 2008, -kValueLimit, kPageSensorTest},
-    {&frmProgram::txtSchaValue, 2174, 2125, -kValueLimit, kPageSwitchPoints},
-    {&frmProgram::txtSchbValue, 2174, 2126, -kValueLimit, kPageSwitchPoints},
+    {&ProgramEditorControls::txtYdmsRating, 2016, 2008, 0.0, kPageChannels},
+    {&ProgramEditorControls::txtYdmsEnd, 2017, 2008, -kValueLimit, kPageChannels},
+    {&ProgramEditorControls::txtYdmsUse, 2018, 2008, -kValueLimit, kPageChannels},
+    {&ProgramEditorControls::txtSkaxLow, 2024, 2006, -kValueLimit, kPageChannels},
+    {&ProgramEditorControls::txtSkaxHigh, 2025, 2006, -kValueLimit, kPageChannels},
+    {&ProgramEditorControls::txtSkayLow, 2024, 2008, -kValueLimit, kPageChannels},
+    {&ProgramEditorControls::txtSkayHigh, 2025, 2008, -kValueLimit, kPageChannels},
+    {&ProgramEditorControls::txtKalxLow, 2026, 2006, -kValueLimit, kPageChannels},
+    {&ProgramEditorControls::txtKalxHigh, 2027, 2006, -kValueLimit, kPageChannels},
+    {&ProgramEditorControls::txtKalyLow, 2026, 2008, -kValueLimit, kPageChannels},
+    {&ProgramEditorControls::txtKalyHigh, 2027, 2008, -kValueLimit, kPageChannels},
+    {&ProgramEditorControls::txtTrgp, 2074, 0, -kValueLimit, kPageMeasuring},
+    {&ProgramEditorControls::txtStart, 2074, 2078, -kValueLimit, kPageMeasuring},
+    {&ProgramEditorControls::txtStop, 2074, 2079, -kValueLimit, kPageMeasuring},
+    {&ProgramEditorControls::txtSensorTestRefValX, 2084, 2006, -kValueLimit, kPageSensorTest},
+    {&ProgramEditorControls::txtSensorTestRefValY, 2084, 2008, -kValueLimit, kPageSensorTest},
+    {&ProgramEditorControls::txtSensorTestTolValX, 2086, 2006, -kValueLimit, kPageSensorTest},
+    {&ProgramEditorControls::txtSensorTestTolValY, 2086, 2008, -kValueLimit, kPageSensorTest},
+    {&ProgramEditorControls::txtSchaValue, 2174, 2125, -kValueLimit, kPageSwitchPoints},
+    {&ProgramEditorControls::txtSchbValue, 2174, 2126, -kValueLimit, kPageSwitchPoints},
 };
 
 /// Runs the range checks of the rows in order; false at the first that fails.
-bool CheckRows(frmProgram& f, const RangeRow* rows, size_t count)
+bool CheckRows(ProgramEditorControls& f, const RangeRow* rows, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         const RangeRow& r = rows[i];
@@ -211,7 +211,7 @@ void CorrectZoomSpan(CWNumEdit* low, CWNumEdit* high, float factor)
 }
 
 /// Step and value checks of window w's four limits; false at the first that fails.
-bool CheckWindowLimits(frmProgram& f, int w)
+bool CheckWindowLimits(ProgramEditorControls& f, int w)
 {
     const ProgramWindowSettings& win = programModel().Windows[static_cast<size_t>(w - 1)];
     const MeasCycleData& c = measCycleData();
@@ -259,7 +259,7 @@ void ShowRangeMessage(const QString& label, double minimum, double maximum)
 }
 
 /// Marks program n of the instrument settings dialog as transmitted, with the editor's name.
-void MarkTransmittedProgram(const frmProgram& f, int n)
+void MarkTransmittedProgram(const ProgramEditorControls& f, int n)
 {
     frmParameterize* owner = frmParameterize::instance();
     if (!owner || n < 0 || n >= 8)
@@ -316,7 +316,7 @@ QString ProgramRangeFigure(double value)
 int16_t fkt_ProgramGetProgramDialogSettings()
 {
     return TrapErrors("fkt_ProgramGetProgramDialogSettings", int16_t(-1), [&]() -> int16_t {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         ProgramModel& m = programModel();
         MeasCycleData& c = measCycleData();
         fkt_ProgramGetWindowSettings();
@@ -428,7 +428,7 @@ int16_t fkt_ProgramCheckValueRange(QWidget* control, const QString& label, doubl
     const double value = static_cast<CWNumEdit*>(control)->Value();
     if (value >= minimum && value <= maximum)
         return kTrue;
-    frmProgram& f = Editor();
+    ProgramEditorControls& f = Editor();
     f.SSTab1->setCurrentIndex(page);
     if (!control->isEnabled())
         control->setEnabled(true);
@@ -444,7 +444,7 @@ int16_t fkt_ProgramCheckWindowValueRange(float value, const QString& label, int1
     const float high = CSng(maximum);
     if (low <= value && value <= high)
         return kTrue;
-    frmProgram& f = Editor();
+    ProgramEditorControls& f = Editor();
     f.tabWindow->setCurrentIndex(windowIndex);
     QApplication::processEvents();
     f.SSTab1->setCurrentIndex(kPageEvaluation);
@@ -458,7 +458,7 @@ int16_t fkt_ProgramCheckWindowValueRange(float value, const QString& label, int1
 
 int16_t fkt_ProgramCheckYdmsOverload(int16_t /*unused*/)
 {
-    frmProgram& f = Editor();
+    ProgramEditorControls& f = Editor();
     if (f.txtYdmsRating->isHidden())
         return 0;
     const float e = f.optExcitationY1->isChecked() ? 2.5F : 5.0F;
@@ -482,7 +482,7 @@ int16_t fkt_ProgramCheckYdmsOverload(int16_t /*unused*/)
 int16_t fkt_ProgramCheckProgramSettings()
 {
     return TrapErrors("fkt_ProgramCheckProgramSettings", int16_t(-1), [&]() -> int16_t {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         const ProgramModel& m = programModel();
         // 1.
         if (fkt_ProgramCheckYdmsOverload(0) == -1)
@@ -645,10 +645,10 @@ int16_t fktProgramCheckTrendFirmware(int16_t slot)
 
 int16_t fktProgramTransmit(int16_t fromButton)
 {
-    frmProgram* editor = frmProgram::loaded();
+    ProgramEditorControls* editor = loadedProgramEditor();
     if (!editor)
         return 0;
-    frmProgram& f = *editor;
+    ProgramEditorControls& f = *editor;
     ProgramModel& m = programModel();
     CommContext& ctx = commContext();
     // 1. and 2.
@@ -758,7 +758,7 @@ void fktProgramOfferTransmit(int questionText)
 int16_t fktProgramSensorTest()
 {
     return TrapErrors("fktProgramSensorTest", int16_t(0), [&]() -> int16_t {
-        frmProgram& f = Editor();
+        ProgramEditorControls& f = Editor();
         const EditorChanges& changes = editorChanges();
         // 1. Unsent channel or sensor-test settings may be transmitted first.
         if (changes.intProgramChanged[1] == kTrue || changes.intProgramChanged[4] == kTrue)

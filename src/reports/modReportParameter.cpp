@@ -490,34 +490,45 @@ void MenuStep(const StepReader& r, Line& f, int first, int last)
     }
 }
 
-void ProgramStep(int step, const StepReader& r, Line& f)
+QString ProgramTitle()
+{
+    return T(7448) + QLatin1Char(' ') + QString::number(parameterReportState().intProgramNo);
+}
+
+/// A head line of one value.
+void SimpleLine(const StepReader& r, Line& f, const char* key, int label, int length = 50)
+{
+    const QString value = r.program(key, length);
+    if (Present(value)) {
+        f[P1] = ProgramTitle(); f[P5_1] = T(label); f[P5_2] = value;
+    }
+}
+
+/// A line of an X and a Y value: the Y key decides, the X key is read without a test.
+void PairLine(const StepReader& r, Line& f, const char* keyX, const char* keyY, int label,
+              const std::function<QString(const QString&)>& form)
+{
+    const QString x = r.program(keyX);
+    const QString y = r.program(keyY);
+    if (Present(y)) {
+        f[P6_1] = T(label); f[P6_2] = form(x); f[P6_3] = form(y);
+    }
+}
+
+/// The program's head: date, signature, name, description, user units and units.
+void ProgramHeadStep(int step, const StepReader& r, Line& f)
 {
     ParameterReportState& s = parameterReportState();
-    const QString title = T(7448) + QLatin1Char(' ') + QString::number(s.intProgramNo);
-    auto simple = [&](const char* key, int label, int length = 50) {
-        const QString value = r.program(key, length);
-        if (Present(value)) {
-            f[P1] = title; f[P5_1] = T(label); f[P5_2] = value;
-        }
-    };
-    // A line of an X and a Y value: the Y key decides, the X key is read without a test.
-    auto pairLine = [&](const char* keyX, const char* keyY, int label, const std::function<QString(const QString&)>& form) {
-        const QString x = r.program(keyX);
-        const QString y = r.program(keyY);
-        if (Present(y)) {
-            f[P6_1] = T(label); f[P6_2] = form(x); f[P6_3] = form(y);
-        }
-    };
     switch (step) {
-    case 46: simple("DATE", 7428); break;
-    case 47: f[P1] = title; f[P5_1] = T(7568); f[P5_2] = SignatureText(); break;
-    case 48: simple("PNAM", 7449); break;
-    case 49: simple("MpDescription", 7603, 257); break;
+    case 46: SimpleLine(r, f, "DATE", 7428); break;
+    case 47: f[P1] = ProgramTitle(); f[P5_1] = T(7568); f[P5_2] = SignatureText(); break;
+    case 48: SimpleLine(r, f, "PNAM", 7449); break;
+    case 49: SimpleLine(r, f, "MpDescription", 7603, 257); break;
     case 50:
         s.strUserUnitX = r.program("BDEX");
         s.strUserUnitY = r.program("BDEY");
         if (Present(s.strUserUnitY)) {
-            f[P1] = title; ChannelHeading(f, 7451);
+            f[P1] = ProgramTitle(); ChannelHeading(f, 7451);
             f[P6_1] = T(7450); f[P6_2] = s.strUserUnitX; f[P6_3] = s.strUserUnitY;
         }
         break;
@@ -525,7 +536,7 @@ void ProgramStep(int step, const StepReader& r, Line& f)
         const QString einx = r.program("EINX");
         const QString einy = r.program("EINY");
         if (Present(einy)) {
-            f[P1] = title; ChannelHeading(f, 7451);
+            f[P1] = ProgramTitle(); ChannelHeading(f, 7451);
             f[P6_1] = T(7452);
             s.strUnitX = fkt_DataGetUnitText(CInt(einx), QStringLiteral("X"), s.strUserUnitX);
             f[P6_2] = s.strUnitX;
@@ -534,6 +545,15 @@ void ProgramStep(int step, const StepReader& r, Line& f)
         }
         break;
     }
+    default: break;
+    }
+}
+
+/// The channels: sensors, inversion, transmitter, filter, scale and calibration.
+void ProgramChannelStep(int step, const StepReader& r, Line& f)
+{
+    ParameterReportState& s = parameterReportState();
+    switch (step) {
     case 52: SensorTypeStep(r, f); break;
     case 53: InputRangeStep(f); break;
     case 54: {
@@ -569,9 +589,9 @@ void ProgramStep(int step, const StepReader& r, Line& f)
         }
         break;
     }
-    case 57: pairLine("INVX", "INVY", 7457, OnOff); break;
-    case 58: pairLine("TRAX", "TRAY", 7607, OnOff); break;
-    case 59: pairLine("FILX", "FILY", 7458, [](const QString& v) { return v; }); break;
+    case 57: PairLine(r, f, "INVX", "INVY", 7457, OnOff); break;
+    case 58: PairLine(r, f, "TRAX", "TRAY", 7607, OnOff); break;
+    case 59: PairLine(r, f, "FILX", "FILY", 7458, [](const QString& v) { return v; }); break;
     case 60: case 61: {
         const QString x = r.program("SKAX");
         const QString y = r.program("SKAY");
@@ -597,6 +617,15 @@ void ProgramStep(int step, const StepReader& r, Line& f)
         }
         break;
     }
+    default: break;
+    }
+}
+
+/// The measuring mode: function, raster, reference, end point, tare and start.
+void ProgramMeasuringStep(int step, const StepReader& r, Line& f)
+{
+    ParameterReportState& s = parameterReportState();
+    switch (step) {
     case 65: {
         const QString value = r.program("MFKT");
         if (Present(value)) {
@@ -663,6 +692,14 @@ void ProgramStep(int step, const StepReader& r, Line& f)
         }
         break;
     }
+    default: break;
+    }
+}
+
+/// The sensor test and the evaluation windows.
+void ProgramWindowStep(int step, const StepReader& r, Line& f)
+{
+    switch (step) {
     case 74: SensorTestStep(r, f, "STWX", "STWY", 7499); break;
     case 75: SensorTestStep(r, f, "STTX", "STTY", 7488); break;
     case 77: WindowsStep(r, f); break;
@@ -695,6 +732,15 @@ void ProgramStep(int step, const StepReader& r, Line& f)
         }
         break;
     }
+    default: break;
+    }
+}
+
+/// The envelope, its trend and the clinch switch.
+void ProgramEnvelopeStep(int step, const StepReader& r, Line& f)
+{
+    ParameterReportState& s = parameterReportState();
+    switch (step) {
     case 84: {
         s.strEnvelope = r.program("HKRV");
         const QString hdey = r.program("HDEY");
@@ -775,6 +821,15 @@ void ProgramStep(int step, const StepReader& r, Line& f)
             f[P9_1] = T(7599); f[P9_2] = OnOff(s.strClinch);
         }
         break;
+    default: break;
+    }
+}
+
+/// The clinch thickness evaluation.
+void ProgramRbdStep(int step, const StepReader& r, Line& f)
+{
+    ParameterReportState& s = parameterReportState();
+    switch (step) {
     case 92: {
         s.strRbdFunction = r.program("FRBD", 5);
         if (s.strRbdFunction.isEmpty())
@@ -819,6 +874,14 @@ void ProgramStep(int step, const StepReader& r, Line& f)
         }
         break;
     }
+    default: break;
+    }
+}
+
+/// The switch points, the measuring menu and the data reduction.
+void ProgramSwitchingStep(int step, const StepReader& r, Line& f)
+{
+    switch (step) {
     case 100: SwitchPointStep(r, f, "SCHA", "S1"); break;
     case 101: SwitchPointStep(r, f, "SCHB", "S2"); break;
     case 103: MenuStep(r, f, 1, 3); break;
@@ -834,6 +897,24 @@ void ProgramStep(int step, const StepReader& r, Line& f)
     }
     default: break;
     }
+}
+
+void ProgramStep(int step, const StepReader& r, Line& f)
+{
+    if (step <= 51)
+        ProgramHeadStep(step, r, f);
+    else if (step <= 63)
+        ProgramChannelStep(step, r, f);
+    else if (step <= 72)
+        ProgramMeasuringStep(step, r, f);
+    else if (step <= 82)
+        ProgramWindowStep(step, r, f);
+    else if (step <= 90)
+        ProgramEnvelopeStep(step, r, f);
+    else if (step <= 97)
+        ProgramRbdStep(step, r, f);
+    else
+        ProgramSwitchingStep(step, r, f);
 }
 
 int ChosenCount()

@@ -73,11 +73,10 @@
 
 namespace tormelle {
 
-void sub_MainInstallHooks()
-{
-    ShellHooks& h = shellHooks();
-    h = ShellHooks{};
+namespace {
 
+void InstallStartupAndShutdownHooks(ShellHooks& h)
+{
     // Start-up and shutdown
     h.loadSettingsIni = [] { return fkt_FileLoadSettingsIni(); };
     h.loadUserSettings = [] { sub_RegistryLoadUserSettings(); };
@@ -133,7 +132,10 @@ void sub_MainInstallHooks()
     // Timers of the main window (the PLC poll timer is the link's own, started by the PLC port's
     // opening; its ticks pump the PLC line)
     h.refreshReservations = [] { return fkt_CommRefreshReservations(); };
+}
 
+void InstallDeviceAndLinkHooks(ShellHooks& h)
+{
     // Features of the device list and the instrument link
     h.commDownloadSelectedDevice = [] { fkt_CommDownloadSelectedDevice(); };
     h.commUploadSelectedDevice = [] { fkt_CommUploadSelectedDevice(); };
@@ -166,7 +168,10 @@ void sub_MainInstallHooks()
     h.uploadDevice = [](int16_t slot, const QString& file, int16_t, int16_t, int16_t) {
         return fkt_SpsUploadParameterFile(slot, file);
     };
+}
 
+void InstallTransferActions()
+{
     // What the reservation's actions start once the station is reserved (the backup and the restore
     // are wired with the layers; without them the action says the function is not available and
     // releases the station again).
@@ -182,6 +187,10 @@ void sub_MainInstallHooks()
             sub_MainNotAvailable(PlainCaption(TextWith(1004, appPaths().strDeviceKind)));
             return int16_t(-1);
         };
+}
+
+void InstallDeviceWindowsAndMeasModeHooks(ShellHooks& h)
+{
     // Windows of the device area that its procedures open by name.
     sub_DevicesRegisterModalForms();
     // The service tools' windows that the device area's openers show by name.
@@ -221,7 +230,10 @@ void sub_MainInstallHooks()
     InstallDataActions();
     // The PLC line reaches measurement mode through the hooks above.
     setMeasModeControl(std::make_unique<ShellMeasModeControl>());
+}
 
+void InstallLaboratoryHooks(ShellHooks& h)
+{
     // The laboratory operation: the measurement-data viewer, and its print-out on the report layer.
     sub_MeasWindowRegisterModalForms();
     h.showMeasdata = [] { frmMeasdata::ShowModal(mainForm()); };
@@ -232,7 +244,10 @@ void sub_MainInstallHooks()
     measdataReports.openDesigner = [](QWidget* window, const QString& file, const QString& signature) {
         sub_ReportMeasdataDesigner(window, file, signature);
     };
+}
 
+void InstallProgramFeatureHooks(ShellHooks& h)
+{
     // Features that are part of the program
     h.runNumericTestOperation = [] {
         TrapErrorsVoid("fkt_FormatRunNumericTestOperation", [] { fkt_FormatRunNumericTestOperation(); });
@@ -264,6 +279,20 @@ void sub_MainInstallHooks()
         sub_ToolsStartPlotTuner();
         return true;
     };
+}
+
+}  // namespace
+
+void sub_MainInstallHooks()
+{
+    ShellHooks& h = shellHooks();
+    h = ShellHooks{};
+    InstallStartupAndShutdownHooks(h);
+    InstallDeviceAndLinkHooks(h);
+    InstallTransferActions();
+    InstallDeviceWindowsAndMeasModeHooks(h);
+    InstallLaboratoryHooks(h);
+    InstallProgramFeatureHooks(h);
 }
 
 void sub_MainClosePorts()

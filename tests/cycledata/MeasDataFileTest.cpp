@@ -4,6 +4,7 @@
 // rows, window types that keep their values, missing trend limits, envelope switches, two- and
 // four-field clinch limits, checksum verdicts and keys that are no number.
 
+#include "CycleFixture.h"
 #include "common/TestSupport.h"
 #include "link/modCurveDisplay.h"
 #include "cycledata/modMeasDataBits.h"
@@ -38,41 +39,20 @@ class MeasDataFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sub_SystemInitPaths();
+        test::ResetCycleRecords();
         appPaths().strDecimalSep = QStringLiteral(".");
-        resetAppSettings();
-        resetDeviceList();
-        resetDeviceGroup();
-        resetMeasCycleData();
-        resetMeasStationState();
-        resetMeasStationSettings();
-        resetProgramModel();
-        resetEnvelopeEditState();
         resetProtocolHeader();
         resetPrintoutOptions();
-        ResetProtocolNameNumbers();
         ui = &installRecordingUiServices();
         setErrorReporter([this](const QString& message, int32_t, int16_t) { reports << message; });
         ASSERT_TRUE(dir.isValid());
-        appSettings().strUsername = QStringLiteral("Tester");
-        appSettings().strDataDir = dir.path() + QStringLiteral("/data");
-
+        test::FillCycleStation(dir.path() + QStringLiteral("/data"), "10000001", 3, 1, "Y=F(X)");
         DeviceSlot& d = deviceList().slot(0);
-        d.strSerialNo = QStringLiteral("10000001");
-        d.strCaption = QStringLiteral("Press 1");
         d.strRemark = QStringLiteral("Line 4");
         d.intProgramNo = 2;
         d.strProgramName = QStringLiteral("Rivet");
         d.strMeasFunction = QStringLiteral("Y=F(X)");
-        d.bytDataCollectIO = 3;
-        d.bytDataCollectNIO = 3;
-        RedimMeasStationState(1);
-        MeasStationState& st = measStationState();
-        st.arrDevice(0) = 0;
-        st.arrProgramNo(0) = 2;
-        st.arrProgramName(0) = QStringLiteral("Rivet");
-        st.arrFunctionText(0) = QStringLiteral("Y=F(X)");
-        st.arrPartSerial(0) = QStringLiteral("41");
+        measStationState().arrPartSerial(0) = QStringLiteral("41");
 
         MeasCycleData& c = measCycleData();
         c.strResult = QStringLiteral("NIO");
@@ -87,41 +67,16 @@ protected:
         c.sngKy = 0.5F;
         c.bytMeasOver = 1;
         const int16_t n = 500;
-        c.intPointCount = n;
-        c.intReceivedCount = n;
-        c.intRawX.redim(1, n);
-        c.intRawY.redim(1, n);
+        test::FillRawCurve(n);
         c.sngCurveX.redim(1, n);
         c.sngCurveY.redim(1, n);
-        for (int i = 1; i <= n; ++i) {
-            c.intRawX(i) = static_cast<int16_t>(i * 7);
-            c.intRawY(i) = static_cast<int16_t>((i * 7919 + i * i * 31) % 6007 - 3000);
-        }
-        for (int i = 0; i < 12; ++i)
-            c.sngAkrv[static_cast<size_t>(i)] = 1.5F * static_cast<float>(i);
 
+        test::FillEvaluatingProgram({"ONLINE", "LINKS", "RECHTS", 1.0F, 2.5F, 3.0F, 40.25F}, "NV");
         ProgramModel& p = programModel();
-        p.Windows[0].FTYP = QStringLiteral("ONLINE");
-        p.Windows[0].FEIN = QStringLiteral("LINKS");
-        p.Windows[0].FAUS = QStringLiteral("RECHTS");
-        p.Windows[0].FGRZ1 = 1.0F;
-        p.Windows[0].FGRZ2 = 2.5F;
-        p.Windows[0].FGRZ3 = 3.0F;
-        p.Windows[0].FGRZ4 = 40.25F;
         p.Windows[0].FTRE1 = 3.5F;
         p.Windows[0].FTRE2 = 39.0F;
-        p.Windows[1].FTYP = QStringLiteral("AUS");
-        p.Windows[2].FTYP = QStringLiteral("NV");
-        p.HKRV = 1;
-        p.HSTA = 1;
-        p.TREN = 1;
         p.TDEY = 0.75F;
         p.TGEW = 12;
-        p.CLIN = 1;
-        p.FRBD = 1;
-        p.RBFU = 1;
-        p.BPFU = 1;
-        p.RBBE = 1;
         p.RBWE = 1.234F;
         p.VAAE = 5.5F;
         p.VAAD = 1.25F;
@@ -153,16 +108,11 @@ protected:
         c.lngDcnt2 = 3;
         c.intDstx1 = 40;
         c.intDstx2 = 2;
+        test::FillEnvelopeTables(200);
         EnvelopeEditState& e = envelopeEditState();
-        e.intHkPointCount = 200;
         e.sngHkXMin = 0.5F;
         e.sngHkXMax = 99.5F;
         e.sngHkDeltaY = 1.5F;
-        for (PointArray<float>* t : {&e.sngHkRefX, &e.sngHkRefY, &e.sngHkTrendY, &e.sngHkTolLow, &e.sngHkTolHigh}) {
-            t->redim(1, 200);
-            for (int i = 1; i <= 200; ++i)
-                (*t)(i) = 0.5F * static_cast<float>(i);
-        }
     }
     void TearDown() override
     {

@@ -2,6 +2,7 @@
 // each data-collection choice, list keys in pieces, the checksum, the unique paths below the data
 // folder with hostile labels, and the failures that must leave no file under the final name.
 
+#include "CycleFixture.h"
 #include "common/TestSupport.h"
 #include "link/modCurveCodec.h"
 #include "cycledata/modMeasDataBits.h"
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tormelle;
 
 namespace {
@@ -36,32 +39,11 @@ class MeasureProtocol : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sub_SystemInitPaths();
-        resetAppSettings();
-        resetDeviceList();
-        resetDeviceGroup();
-        resetMeasCycleData();
-        resetMeasStationState();
-        resetMeasStationSettings();
-        resetProgramModel();
-        resetEnvelopeEditState();
-        ResetProtocolNameNumbers();
+        test::ResetCycleRecords();
         setErrorReporter([this](const QString& message, int32_t, int16_t) { reports << message; });
         ASSERT_TRUE(dir.isValid());
-        appSettings().strDataDir = dir.path() + QStringLiteral("/data");
-        appSettings().strUsername = QStringLiteral("Tester");
-
-        DeviceSlot& d = deviceList().slot(0);
-        d.strSerialNo = QStringLiteral("12345678");
-        d.strCaption = QStringLiteral("Press 1");
-        d.bytDataCollectIO = 3;
-        d.bytDataCollectNIO = 3;
-        RedimMeasStationState(3);
+        test::FillCycleStation(dir.path() + QStringLiteral("/data"), "12345678", 3, 3, "Y=F(X)");
         MeasStationState& st = measStationState();
-        st.arrDevice(0) = 0;
-        st.arrProgramNo(0) = 2;
-        st.arrProgramName(0) = QStringLiteral("Rivet");
-        st.arrFunctionText(0) = QStringLiteral("Y=F(X)");
         st.arrComponent(0) = QStringLiteral("Door");
         st.arrCharge(0) = QStringLiteral("123");
         st.arrPartSerial(0) = QStringLiteral("A-0005-X");
@@ -83,44 +65,10 @@ protected:
     }
     void TearDown() override { setErrorReporter({}); }
 
-    /// A curve of n points with its characteristic values.
-    static void Curve(int16_t n)
-    {
-        MeasCycleData& c = measCycleData();
-        c.intPointCount = n;
-        c.intReceivedCount = n;
-        c.intRawX.redim(1, n);
-        c.intRawY.redim(1, n);
-        for (int i = 1; i <= n; ++i) {
-            c.intRawX(i) = static_cast<int16_t>(i * 7);
-            c.intRawY(i) = static_cast<int16_t>((i * 7919 + i * i * 31) % 6007 - 3000);
-        }
-        for (int i = 0; i < 12; ++i)
-            c.sngAkrv[i] = 1.5F * i;
-    }
-
     /// The windows, envelope and clinch settings of a program that has them all.
     static void FullProgram()
     {
-        ProgramModel& p = programModel();
-        p.Windows[0].FTYP = QStringLiteral("ONLINE");
-        p.Windows[0].FEIN = QStringLiteral("LINKS");
-        p.Windows[0].FAUS = QStringLiteral("RECHTS");
-        p.Windows[0].FGRZ1 = 1.0F;
-        p.Windows[0].FGRZ2 = 2.0F;
-        p.Windows[0].FGRZ3 = 3.0F;
-        p.Windows[0].FGRZ4 = 4.0F;
-        p.Windows[1].FTYP = QStringLiteral("AUS");
-        p.Windows[2].FTYP = QStringLiteral("NV");
-        p.HKRV = 1;
-        p.HSTA = 1;
-        p.TREN = 1;
-        p.CLIN = 1;
-        p.FRBD = 1;
-        p.RBFU = 1;
-        p.BPFU = 1;
-        p.RBBE = 1;
-        p.BPBE = 0;
+        test::FillEvaluatingProgram({"ONLINE", "LINKS", "RECHTS", 1.0F, 2.0F, 3.0F, 4.0F}, "NV");
         MeasCycleData& c = measCycleData();
         c.strWindowResult[0] = QStringLiteral("IO");
         c.intWindowHasPoints[0] = -1;
@@ -128,13 +76,7 @@ protected:
         c.strEnvelopeResult = QStringLiteral("NIO");
         c.sngEnvelopeNio1 = 12.5F;
         c.strDergAnswer = QStringLiteral("IO,1.234,NIO,0.5");
-        EnvelopeEditState& e = envelopeEditState();
-        e.intHkPointCount = 200;
-        for (PointArray<float>* t : {&e.sngHkRefX, &e.sngHkRefY, &e.sngHkTrendY, &e.sngHkTolLow, &e.sngHkTolHigh}) {
-            t->redim(1, 200);
-            for (int i = 1; i <= 200; ++i)
-                (*t)(i) = 0.5F * i;
-        }
+        test::FillEnvelopeTables(200);
     }
 
     QString Write(int16_t style = kProtocolStyleMeasMode, int32_t errorCode = 0)
@@ -214,7 +156,7 @@ TEST_F(MeasureProtocol, ANotAvailableCycleInMeasurementStyleIsExactlyItsGeneralP
 
 TEST_F(MeasureProtocol, EachChoiceWritesItsBlocksOnly)
 {
-    Curve(600);
+    test::FillRawCurve(600);
     FullProgram();
     measStationState().arrDataBits(0) = 0x808 | 0x3FF0000;
     struct Case {
@@ -284,7 +226,7 @@ TEST_F(MeasureProtocol, SavingStyleWritesEveryBlockAndTheRbdSectionAlways)
     d.strMeasFunction = QStringLiteral("Y=F(T)");
     for (ProgramWindowSettings& w : programModel().Windows)
         w.FTYP = QStringLiteral("AUS");
-    Curve(4);
+    test::FillRawCurve(4);
     const QString text = Text(Write(kProtocolStyleSaving));
     EXPECT_EQ(Sections(text), (QStringList{"BASIC", "CURVE", "CCHART", "WINDOW0", "WINDOW1", "WINDOW2", "RBD",
                                            "SECURITY32"}));
@@ -301,7 +243,7 @@ TEST_F(MeasureProtocol, SavingStyleWritesEveryBlockAndTheRbdSectionAlways)
 
 TEST_F(MeasureProtocol, FullSectionsCarryTheirKeysInOrder)
 {
-    Curve(600);
+    test::FillRawCurve(600);
     FullProgram();
     measStationState().arrDataBits(0) = 0x808 | 0x3FF0000;
     measCycleData().bytTrendFlag1 = 1;
@@ -335,9 +277,72 @@ TEST_F(MeasureProtocol, FullSectionsCarryTheirKeysInOrder)
     EXPECT_EQ(text.count(QStringLiteral("\r\n\r\n[")), Sections(text).size() - 1);
 }
 
+TEST_F(MeasureProtocol, TheRarerKeysStandOnlyWhereTheirConditionHolds)
+{
+    // Each case sets one condition on the saving style and names the keys of one section.
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        const char* section;
+        QStringList keys;
+    };
+    const auto clinchOnly = [] {
+        programModel().CLIN = 1;
+        programModel().FRBD = 1;
+    };
+    const Case cases[] = {
+        {"nothing set", [] {}, "BASIC",
+         QStringList{"Time", "PROGRAM_VERSION", "Creator", "ErrorCode", "StoreCode", "Index", "Device", "Caption",
+                     "ProgramNo", "ProgramName", "Mfkt", "Result", "ResultNIO", "UnitX", "UnitY", "Mx", "My", "Kx", "Ky"}},
+        {"over range on both channels",
+         [] {
+             measCycleData().strOverX = QStringLiteral("1");
+             measCycleData().strOverY = QStringLiteral("1");
+         },
+         "BASIC",
+         QStringList{"Time", "PROGRAM_VERSION", "Creator", "ErrorCode", "StoreCode", "Index", "Device", "Caption",
+                     "ProgramNo", "ProgramName", "Mfkt", "Result", "ResultNIO", "OverX", "OverY", "UnitX", "UnitY", "Mx",
+                     "My", "Kx", "Ky"}},
+        {"a short curve has no characteristic values", [] {}, "CURVE", QStringList{}},
+        {"measurement over", [] { measCycleData().bytMeasOver = 1; }, "CURVE", QStringList{"MeasOver"}},
+        {"clinch without envelope", clinchOnly, "ENVELOPE", QStringList{"Clinch"}},
+        {"trend results of the windows",
+         [] {
+             programModel().HKRV = 1;
+             programModel().HSTA = 1;
+             programModel().TREN = 2;
+             measCycleData().bytTrendFlag2 = 1;
+             measCycleData().bytTrendFlag3 = 1;
+         },
+         "TREND", QStringList{"Mode", "DeltaY", "Weight", "Statistic", "ResOnline", "ResBlock"}},
+        {"reward curve read",
+         [] {
+             appSettings().bytReadRbdRewardCurveMeasure = 1;
+             MeasCycleData& c = measCycleData();
+             c.intRewardCount = 4;
+             c.intRewardRawX.redim(1, 4);
+             c.intRewardRawY.redim(1, 4);
+         },
+         "RBD", QStringList{"Frbd", "Rbfu", "Bpfu", "Dcnt", "Dstx", "Derg", "RueCount", "RUEX1", "RUEY1"}},
+        {"reward curve of three points", [] {
+             appSettings().bytReadRbdRewardCurveMeasure = 1;
+             measCycleData().intRewardCount = 3;
+         },
+         "RBD", QStringList{"Frbd", "Rbfu", "Bpfu", "Dcnt", "Dstx", "Derg"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (ProgramWindowSettings& w : programModel().Windows)
+            w.FTYP = QStringLiteral("AUS");
+        c.set();
+        const QString text = Text(Write(kProtocolStyleSaving));
+        EXPECT_EQ(Keys(text, QLatin1String(c.section)), c.keys) << c.what;
+    }
+}
+
 TEST_F(MeasureProtocol, CurveListsDecodeToTheSamplesInPiecesOf500)
 {
-    Curve(600);
+    test::FillRawCurve(600);
     measStationState().arrDataBits(0) = 0x808 | 0x30000;
     const QString text = Text(Write());
     QString encoded;

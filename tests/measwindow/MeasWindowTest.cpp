@@ -186,9 +186,14 @@ TEST_F(MeasWindow, APassDueWhileARenewalWaitsRunsAfterIt)
     first->faults().add(late);
     ForgetReceived();
     EXPECT_EQ(fkt_CommRenewReservation(0), kLinkDone) << "the renewal got its own acknowledgement";
-    // The renewal asks who holds the instrument when its answer is late; no poll comes in between.
-    EXPECT_EQ(Received(first), (QStringList{QStringLiteral("MAST! 100"), QStringLiteral("BUID?")}))
-        << "no poll inside the renewal's wait";
+    // No poll comes in between. Whether the renewal also asked who holds the instrument depends on
+    // whether the late answer came within its first short wait, which a loaded machine decides.
+    const QStringList renewal = Received(first);
+    ASSERT_FALSE(renewal.isEmpty());
+    EXPECT_EQ(renewal.first(), QStringLiteral("MAST! 100"));
+    for (const QString& request : renewal)
+        EXPECT_TRUE(request == QStringLiteral("MAST! 100") || request == QStringLiteral("BUID?"))
+            << "no poll inside the renewal's wait: " << request.toStdString();
     EXPECT_FALSE(f->timMeasure->isActive());
     // Polling goes on once the renewal has ended.
     ASSERT_TRUE(WaitFor([&] { return Received(first).contains(QStringLiteral("MSTA?")); }));

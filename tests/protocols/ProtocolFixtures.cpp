@@ -1,5 +1,7 @@
 #include "ProtocolFixtures.h"
 
+#include "CycleFixture.h"
+
 #include "cycledata/modMeasDataBits.h"
 #include "cycledata/modMeasureProtocol.h"
 #include "protocols/modProtocolSearch.h"
@@ -59,27 +61,9 @@ void MakeTreeFolder(const QString& root, const QString& relativePath)
 
 void PrepareProtocolWriter(const QString& dataDir)
 {
-    sub_SystemInitPaths();
-    resetAppSettings();
-    resetDeviceList();
-    resetDeviceGroup();
-    resetMeasCycleData();
-    resetMeasStationState();
-    resetMeasStationSettings();
-    resetProgramModel();
-    ResetProtocolNameNumbers();
-    appSettings().strDataDir = dataDir;
-    appSettings().strUsername = QStringLiteral("Tester");
-    DeviceSlot& d = deviceList().slot(0);
-    d.strSerialNo = QStringLiteral("12345678");
-    d.strCaption = QStringLiteral("Press 1");
-    d.bytDataCollectIO = 1;
-    d.bytDataCollectNIO = 1;
-    RedimMeasStationState(1);
+    ResetCycleRecords();
+    FillCycleStation(dataDir, "12345678", 1, 1, "");
     MeasStationState& st = measStationState();
-    st.arrDevice(0) = 0;
-    st.arrProgramNo(0) = 2;
-    st.arrProgramName(0) = QStringLiteral("Rivet");
     st.arrDataBits(0) = 0x808 | kDataGeneral;
     st.arrDoneInGroup(0) = -1;
     MeasCycleData& c = measCycleData();

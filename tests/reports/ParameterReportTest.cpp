@@ -43,6 +43,11 @@ const QByteArray kFixture =
     "TGEW=5\r\nCLIN=1\r\nFRBD=1\r\nRBFU=1\r\nBPFU=0\r\nRBWE=1.23456\r\nRBBE=1\r\nDSTX=5,6\r\nRBGR=1,2,3,4\r\n"
     "BPYS=2.5\r\nSCHA=X,12.3456,ABS\r\nSCHB=Y,5,ABS\r\nMFRE_MESS1=1\r\nMFRE_MESS2=0\r\nMFRE_MESS5=1\r\nMRED=4\r\n"
     "[PROGRAM4]\r\nPNAM=Clinch\r\nDATE=13.12.2026\r\nMFKT=Y=F(X)\r\nRAST=0.5\r\nYPIE=100pC\r\nSTAR=Y\r\n"
+    "[PROGRAM2]\r\nPNAM=Press fit\r\nMpDescription=Bearing seat\r\nBDEX=Turns\r\nBDEY=Nm\r\nEINX=1\r\nEINY=2\r\n"
+    "TRAX=1\r\nTRAY=0\r\nFILX=OFF\r\nFILY=1000\r\nUKPT=XMAX\r\nSTMD=INTERNY\r\nSTSY=2,30\r\nSTTX=4\r\nSTTY=6\r\n"
+    "FTYP2=BLOCK\r\nFGRZ2=1,2,3,4\r\nHKRV=1\r\nHDEY=0.5\r\nHSTX=15\r\nTREN=1\r\nTSTX=25\r\nMFRE_MESS7=1\r\n"
+    "MFRE_MESS8=0\r\n"
+    "[PROGRAM3]\r\nPNAM=Off\r\nHKRV=0\r\nHDEY=0.5\r\nSTAR=X+Y\r\nSTMD=EXTERN\r\nSTSP=1,2\r\n"
     "[PROGRAM6]\r\nPNAM=Empty\r\nTGEW=6\r\nTDEY=1\r\nYDMS_STATE=7\r\n";
 
 using Fields = std::map<QString, QString>;
@@ -293,6 +298,53 @@ TEST_F(ParameterReportTest, LinesInBothLanguages)
         for (const auto& [step, fields] : steps)
             for (const auto& [name, value] : fields)
                 EXPECT_FALSE(value.contains(QLatin1String("Secret77"))) << "a stored password is never printed";
+    }
+    EXPECT_TRUE(reports.isEmpty()) << (reports.isEmpty() ? "" : reports[0].message.toStdString());
+}
+
+// Programs 2 (from step 185) and 3 (from 255), each printed alone: the settings program 1 has not.
+const Expect kRarerLines[] = {
+    {187, "TBL_P5_2", "Not found", "Not found"},
+    {188, "TBL_P5_2", "Press fit", "Press fit"},
+    {189, "TBL_P5_2", "Bearing seat", "Bearing seat"},
+    {190, "TBL_P6_2", "Turns", "Turns"},
+    {190, "TBL_P6_3", "Nm", "Nm"},
+    {198, "TBL_P6_2", "On", "Ein"},
+    {198, "TBL_P6_3", "Off", "Aus"},
+    {199, "TBL_P6_2", "OFF", "OFF"},
+    {199, "TBL_P6_3", "1000", "1000"},
+    {209, "TBL_P9_2", "X-Max", "X-Max"},
+    {211, "TBL_P9_2", "Internal-Y", "Intern-Y"},
+    {212, "TBL_P6_2", "2.000 kN", "2,000 kN"},
+    {212, "TBL_P6_3", "30.00 kN", "30,00 kN"},
+    {215, "TBL_P7_2", "4.000 mm", "4,000 mm"},
+    {215, "TBL_P7_3", "6.000 kN", "6,000 kN"},
+    {218, "TBL_P7_3", "2.000 mm", "2,000 mm"},
+    {226, "TBL_P9_2", "15 %", "15 %"},
+    {229, "TBL_P9_2", "25 %", "25 %"},
+    {245, "TBL_P7_2", "M 7: On", "M 7: Ein"},
+    {245, "TBL_P7_3", "M 8: Off", "M 8: Aus"},
+    {280, "TBL_P9_2", "X+Y", "X+Y"},
+    {282, "TBL_P6_2", "", ""},
+    {294, "TBL_P9_1", "State", "Status"},
+    {294, "TBL_P9_2", "Off", "Aus"},
+};
+
+TEST_F(ParameterReportTest, LinesOfTheRarerSettingsInBothLanguages)
+{
+    for (bool german : {false, true}) {
+        UseLanguage(german);
+        std::map<int, Fields> both;
+        for (int program : {2, 3}) {
+            Choose({program});
+            RunSteps();
+            for (const auto& [step, fields] : steps)
+                if (step > 185 + 70 * (program - 2) && step <= 255 + 70 * (program - 2))
+                    both[step] = fields;
+        }
+        for (const Expect& e : kRarerLines)
+            EXPECT_EQ(both[e.step][QLatin1String(e.field)], QString::fromUtf8(german ? e.de : e.en))
+                << e.step << " " << e.field << (german ? " de" : " en");
     }
     EXPECT_TRUE(reports.isEmpty()) << (reports.isEmpty() ? "" : reports[0].message.toStdString());
 }

@@ -4,6 +4,7 @@
 #include "common/LanguageAudit.h"
 #include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
+#include "CycleFixture.h"
 #include "graph/CWGraph.h"
 #include "link/CommContext.h"
 #include "curveview/modCurveWindows.h"
@@ -121,25 +122,8 @@ protected:
         c.strDergAnswer = QStringLiteral("IO,1,NIO,2");
         c.intDstx1 = 5;
         c.intDstx2 = 6;
+        test::FillEvaluatingProgram({"BLOCK", "LINKS", "OBEN", 4.0F, 6.0F, 5.0F, 15.0F}, "AUS");
         ProgramModel& p = programModel();
-        p.Windows[0].FTYP = QStringLiteral("BLOCK");
-        p.Windows[0].FEIN = QStringLiteral("LINKS");
-        p.Windows[0].FAUS = QStringLiteral("OBEN");
-        p.Windows[0].FGRZ1 = 4.0F;
-        p.Windows[0].FGRZ2 = 6.0F;
-        p.Windows[0].FGRZ3 = 5.0F;
-        p.Windows[0].FGRZ4 = 15.0F;
-        p.Windows[1].FTYP = QStringLiteral("AUS");
-        p.Windows[2].FTYP = QStringLiteral("AUS");
-        p.HSTA = 1;
-        p.HKRV = 1;
-        p.TREN = 1;
-        p.CLIN = 1;
-        p.FRBD = 1;
-        p.RBFU = 1;
-        p.BPFU = 1;
-        p.RBBE = 1;
-        p.BPBE = 0;
         p.RBWE = 1.234F;
         p.BPWE = 3.5F;
         p.RBGR1 = 1.0F;
