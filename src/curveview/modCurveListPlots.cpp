@@ -9,7 +9,6 @@
 #include "records/MeasCycleData.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
-#include "toolbox/modSystemUi.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -71,7 +70,7 @@ void DrawPicked(int16_t entry, QWidget* target, CWGraph& graph, double lineWidth
     highlight.setLineWidth(lineWidth);
     highlight.PlotXvsY(d.sngCurveX.values(), d.sngCurveY.values());
     highlight.setVisible(selected);
-    QWidget* teachIn = LoadedForm(kFormCurveMeas);
+    QWidget* teachIn = OpenCurveWindow(CurveWindowKind::CurveMeas);
     if (teachIn && teachIn == target)
         FormControl<QLineEdit>(target, QStringLiteral("txtCurveDescription"))->setText(list.arrDescript(entry));
     int32_t colour = -1;
@@ -107,7 +106,7 @@ void fkt_CurveMeasClicklvwCurveItem(int16_t curve, QWidget* target)
                 ProcessPendingEvents();
             }
         }
-        if (IsFormLoaded(kFormCurveMeas))
+        if (IsCurveWindowOpen(CurveWindowKind::CurveMeas))
             for (int32_t p = 1; p < kPreparedPlotCount; ++p)
                 graph.Plots().Item(p).setVisible(false);
     });

@@ -96,7 +96,7 @@ int16_t fkt_MeasureSetMeasdataTable(QWidget* window, bool timeCurve)
         if (!QApplication::overrideCursor())
             QApplication::setOverrideCursor(Qt::WaitCursor);
         const MeasCycleData& d = measCycleData();
-        if (IsFormLoaded(kFormMeasdata))
+        if (IsCurveWindowOpen(CurveWindowKind::Measdata))
             Lab(window, "lblAnzahlMess")
                 ->setText(fkt_SystemGetText(7750) + QLatin1Char(' ') + QString::number(d.intPointCount));
         auto* list = FormControl<QTreeView>(window, QStringLiteral("lvwMeasValues"));
@@ -230,7 +230,7 @@ void sub_MeasureRefillWindowTabs(QWidget* window)
 void sub_MeasureShowResultPanels(QWidget* window)
 {
     const MeasCycleData& d = measCycleData();
-    const bool viewer = IsFormLoaded(kFormMeasdata);
+    const bool viewer = IsCurveWindowOpen(CurveWindowKind::Measdata);
     QLabel* over = Lab(window, "labOver");
     QLabel* memory = Lab(window, "labMesswerteUeberlauf");
     over->clear();

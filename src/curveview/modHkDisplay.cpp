@@ -13,7 +13,6 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
-#include "toolbox/modSystemUi.h"
 
 #include <QCheckBox>
 #include <initializer_list>
@@ -96,9 +95,9 @@ uint8_t EnvelopeFillBase()
 /// A band procedure: fkt_HkShowHuellkurve or sub_HkShowTrendkurve.
 using BandDisplay = void (*)(CWGraph& graph, int16_t show, uint8_t fill);
 
-bool IsWindow(QWidget* window, const QString& formName)
+bool IsWindow(QWidget* window, CurveWindowKind kind)
 {
-    QWidget* loaded = LoadedForm(formName);
+    QWidget* loaded = OpenCurveWindow(kind);
     return loaded && loaded == window;
 }
 
@@ -165,7 +164,7 @@ void fkt_HkShowMinMaxReferenceCurves(CWGraph& graph, int16_t show, uint8_t fill)
 
 void sub_HkShowCurveListPlots(CWGraph& graph, int16_t show)
 {
-    const bool editor = IsFormLoaded(kFormHk);
+    const bool editor = IsCurveWindowOpen(CurveWindowKind::Hk);
     CWPlots& plots = graph.Plots();
     if (plots.Count() <= kPreparedPlotCount)
         return;
@@ -203,7 +202,7 @@ void sub_HkKurvenAnzeigenUndAktualisieren(QWidget* window)
         // A group is shown when its data exist and its box is checked (the box is read only then).
         if (hk.intHkRefValid == kVbTrue && checked("chkRefMinMaxCurveOn")) {
             // Only the envelope editor with its editing off fills the reference band.
-            const bool fills = IsWindow(window, kFormHk) && checked("optEditOff");
+            const bool fills = IsWindow(window, CurveWindowKind::Hk) && checked("optEditOff");
             fkt_HkShowMinMaxReferenceCurves(graph, kVbTrue, fills ? EnvelopeFillBase() : uint8_t(0));
         } else {
             fkt_HkShowMinMaxReferenceCurves(graph, kVbFalse, 0);
@@ -217,9 +216,9 @@ void sub_HkKurvenAnzeigenUndAktualisieren(QWidget* window)
         showBand(fkt_HkShowHuellkurve, hk.intHkBandValid, "chkHkCurveOn");
         showBand(sub_HkShowTrendkurve, hk.intHkTrendBandValid, "chkTrendCurveOn");
 
-        if (IsWindow(window, kFormHk))
+        if (IsWindow(window, CurveWindowKind::Hk))
             sub_HkShowCurveListPlots(graph, static_cast<int16_t>(checked("chkMeasCurveOn") ? kVbTrue : kVbFalse));
-        if (IsWindow(window, kFormProgram) && curveList().intCurveCount < 1)
+        if (IsWindow(window, CurveWindowKind::Program) && curveList().intCurveCount < 1)
             graph.Plots().Item(kPreparedPlotCount).setVisible(false);
         fkt_MeasureShowAndScaleGraphic(window, graph, 0, 0);
     });

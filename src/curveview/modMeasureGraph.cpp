@@ -130,6 +130,7 @@ void ScaleByWindowRules(QWidget* form, CWGraph& graph, CurveWindowKind kind, int
         }
         break;
     case CurveWindowKind::None:
+    case CurveWindowKind::GraphCopy:  // never a scaling's rules
         break;
     }
 }
@@ -156,7 +157,7 @@ void MarkNotGoodEnvelopePoint(CWGraph& graph)
     const MeasCycleData& d = measCycleData();
     if (d.strEnvelopeResult == QLatin1String("NIO") && programModel().HSTA == 1)
         sub_MeasureShowNioMarker(graph, kVbTrue, FourFigures(d.sngEnvelopeNio1), FourFigures(d.sngEnvelopeNio2));
-    else if (!IsFormLoaded(kFormProtocol))
+    else if (!IsCurveWindowOpen(CurveWindowKind::Protocol))
         sub_MeasureShowNioMarker(graph, kVbFalse, 0.0F, 0.0F);
 }
 
@@ -180,14 +181,14 @@ int16_t fkt_MeasureShowCurveMeasure(QWidget* form, CWGraph& graph, int16_t autos
     return TrapErrors("fkt_MeasureShowCurveMeasure", int16_t(-1), [&] {
         const MeasCycleData& d = measCycleData();
         const double lineWidth = PresentationPlotsLineWidth();
-        if (IsFormLoaded(kFormCurveMeas)) {
+        if (IsCurveWindowOpen(CurveWindowKind::CurveMeas)) {
             DrawTeachIn(graph, lineWidth);
-        } else if (IsFormLoaded(kFormProtocol)) {
+        } else if (IsCurveWindowOpen(CurveWindowKind::Protocol)) {
             sub_MeasureShowNioMarker(graph, kVbFalse, 0.0F, 0.0F);
             DrawViewer(graph, lineWidth);
-        } else if (IsFormLoaded(kFormMeasdata)) {
+        } else if (IsCurveWindowOpen(CurveWindowKind::Measdata)) {
             DrawViewer(graph, lineWidth);
-        } else if (IsFormLoaded(kFormMeas) && d.sngCurveX.uboundOrZero() >= 2 && d.sngCurveY.uboundOrZero() >= 2
+        } else if (IsCurveWindowOpen(CurveWindowKind::Meas) && d.sngCurveX.uboundOrZero() >= 2 && d.sngCurveY.uboundOrZero() >= 2
                    && d.intPointCount >= 4) {
             DrawStationRing(graph, station, lineWidth);
         }
@@ -211,9 +212,9 @@ void fkt_MeasureShowAndScaleGraphic(QWidget* form, CWGraph& graph, int16_t autos
         const CurveWindowKind kind = ScalingWindowKind();
         if (keepAxes == 0)
             ScaleByWindowRules(form, graph, kind, autoscale);
-        const bool protocol = IsFormLoaded(kFormProtocol);
-        const bool measdata = IsFormLoaded(kFormMeasdata);
-        if (measdata || protocol || IsFormLoaded(kFormProgram) || IsFormLoaded(kFormCurveMeas)) {
+        const bool protocol = IsCurveWindowOpen(CurveWindowKind::Protocol);
+        const bool measdata = IsCurveWindowOpen(CurveWindowKind::Measdata);
+        if (measdata || protocol || IsCurveWindowOpen(CurveWindowKind::Program) || IsCurveWindowOpen(CurveWindowKind::CurveMeas)) {
             ShowAxesInZoomFields(form, graph, kind, autoscale);
             if (protocol || measdata)
                 MarkNotGoodEnvelopePoint(graph);
@@ -226,7 +227,7 @@ void fkt_MeasureShowAndScaleGraphic(QWidget* form, CWGraph& graph, int16_t autos
 
 int16_t fkt_MeasureIsDataWindowOpen()
 {
-    const bool dataWindow = IsFormLoaded(kFormProtocol) || IsFormLoaded(kFormMeasdata) || IsFormLoaded(kFormMeas);
+    const bool dataWindow = IsCurveWindowOpen(CurveWindowKind::Protocol) || IsCurveWindowOpen(CurveWindowKind::Measdata) || IsCurveWindowOpen(CurveWindowKind::Meas);
     return static_cast<int16_t>(dataWindow && envelopeEditState().intHkTrendBandShown == kVbTrue ? kVbTrue
                                                                                                 : kVbFalse);
 }

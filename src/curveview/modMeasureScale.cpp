@@ -14,7 +14,6 @@
 #include "settings/modRegistry.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
-#include "toolbox/modSystemUi.h"
 
 #include <algorithm>
 
@@ -201,23 +200,23 @@ void SwapWhenReversed(QWidget* form, const QString& minName, const QString& maxN
 
 ExtentPlan MeasureExtentPlan()
 {
-    if (IsFormLoaded(kFormGraphCopy))
+    if (IsCurveWindowOpen(CurveWindowKind::GraphCopy))
         return {kExtentCurves, false, true, true};
-    if (IsFormLoaded(kFormCurveMeas)) {
+    if (IsCurveWindowOpen(CurveWindowKind::CurveMeas)) {
         const bool windows = fkt_RegistryGetSetting(QStringLiteral("CurveMeasShowWindows"), QStringLiteral("0"))
             == QLatin1String("1");
         return {kExtentCurves, true, false, windows};
     }
-    if (QWidget* editor = LoadedForm(kFormHk))
+    if (QWidget* editor = OpenCurveWindow(CurveWindowKind::Hk))
         return {kExtentEnvelopeEditor, IsButtonChecked(editor, QStringLiteral("chkMeasCurveOn")), false,
                 IsButtonChecked(editor, QStringLiteral("chkWindowsOn"))};
-    if (IsFormLoaded(kFormProtocol))
+    if (IsCurveWindowOpen(CurveWindowKind::Protocol))
         return {kExtentProtocol, false, true, true};
-    if (IsFormLoaded(kFormMeasdata))
+    if (IsCurveWindowOpen(CurveWindowKind::Measdata))
         return {kExtentMeasdata, false, true, true};
-    if (IsFormLoaded(kFormMeas))
+    if (IsCurveWindowOpen(CurveWindowKind::Meas))
         return {kExtentMeas, false, true, true};
-    if (IsFormLoaded(kFormProgram))
+    if (IsCurveWindowOpen(CurveWindowKind::Program))
         return {kExtentProgramEditor, true, false, true};
     return {};
 }
@@ -256,8 +255,8 @@ void fkt_MeasureGetAndSetAutoscale(CWGraph& graph, int16_t envelopeSwitch)
             e.take(s.sngWinXMin, s.sngWinXMax, s.sngWinYMin, s.sngWinYMax);
         if (s.intRangeValid == kVbTrue)
             e.take(s.sngRangeXMin, s.sngRangeXMax, s.sngRangeYMin, s.sngRangeYMax);
-        const bool measWindow = IsFormLoaded(kFormMeas);
-        if (envelopeSwitch != 0 && !IsFormLoaded(kFormCurveMeas) && (!measWindow || appSettings().bytManualScale != 1))
+        const bool measWindow = IsCurveWindowOpen(CurveWindowKind::Meas);
+        if (envelopeSwitch != 0 && !IsCurveWindowOpen(CurveWindowKind::CurveMeas) && (!measWindow || appSettings().bytManualScale != 1))
             TakeBands(e);
         const float dx = Margin(e.xMin, e.xMax);
         const float dy = Margin(e.yMin, e.yMax);

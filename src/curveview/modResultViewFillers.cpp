@@ -152,7 +152,7 @@ void sub_FormatShowProgramInfo(QWidget* form)
                ResultNumberText(d.sngAkrv[static_cast<size_t>(box.index)], box.x ? d.strUnitX : d.strUnitY));
     SetBox(form, QStringLiteral("txtIndex"), d.strPieceCounter);
     SetBox(form, QStringLiteral("txtResultNIO"), d.strNioCounter);
-    if (!IsFormLoaded(kFormMeasdata))
+    if (!IsCurveWindowOpen(CurveWindowKind::Measdata))
         return;
     auto* frame = FormControl<QGroupBox>(form, QStringLiteral("fraProgram"));
     auto* info = FormControl<QLabel>(form, QStringLiteral("labProgramInfo"));

@@ -317,7 +317,7 @@ void frmEthernetSettingsConfig::subEthernetSettingsConfigTransmitSettings(int16_
     setRowText(kEsColGateway, gateway);
     setRowText(kEsColSubnet, mask);
     setRowText(kEsColUdpPort, txtUdpPort->text());
-    if (fkt_SystemIsFormLoaded(QString::fromLatin1(kFormEthernetSearch)) != 0)
+    if (m_search)
         m_search->subEthernetSettingsConfigShowRebootInfo();
 }
 

@@ -127,6 +127,7 @@ frmCurveMeas::frmCurveMeas(QWidget* parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     g_window = this;
     buildControls();
+    sub_CurveWindowOpened(this, CurveWindowKind::CurveMeas, {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax});
     connectHandlers();
     formLoad();
 }

@@ -1,5 +1,6 @@
 #include "evaleditor/frmHk.h"
 
+#include "curveview/modCurveWindows.h"
 #include "evaleditor/ProgramEditorLink.h"
 #include "evaleditor/modEditorWindow.h"
 #include "evaluation/modHkBand.h"
@@ -134,6 +135,7 @@ frmHk::frmHk(QWidget* parent) : QWidget(parent, Qt::Window)
     m_sngDrawX.redim(0, kDrawCapacity);
     m_sngDrawY.redim(0, kDrawCapacity);
     buildControls();
+    sub_CurveWindowOpened(this, CurveWindowKind::Hk, {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax});
     connectHandlers();
     // Load.
     AppState& app = appState();

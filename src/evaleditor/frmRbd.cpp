@@ -121,6 +121,8 @@ frmRbd::frmRbd(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("frmRbd"));
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
+    // Scaled by the rules of whichever curve window is open, shown in its own zoom fields.
+    sub_CurveWindowOpened(this, CurveWindowKind::None, {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax});
     connectHandlers();
     // Load: the editor owns the message boxes, and the clinch settings count as changed from now on.
     AppState& app = appState();

@@ -279,6 +279,7 @@ QString driveName(const QString& dataDir, const QStorageInfo& storage)
 frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmMeas"));
+    sub_CurveWindowOpened(this, CurveWindowKind::Meas);
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
     buildTopArea();
     buildDetails();

@@ -114,6 +114,7 @@ frmMeasdata::frmMeasdata(QWidget* parent)
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     g_instance = this;
     buildControls();
+    sub_CurveWindowOpened(this, CurveWindowKind::Measdata, {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax});
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
     Form_Load();
 }
@@ -527,7 +528,7 @@ void frmMeasdata::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpContext
 
 void frmMeasdata::cmdTipp_Click()
 {
-    frmProtocolTip tip(this);
+    frmProtocolTip tip(this, true);
     tip.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "programeditor/frmProgram.h"
 
+#include "curveview/modCurveWindows.h"
 #include "evaleditor/modChannelTeach.h"
 #include "evaleditor/modChannelTeachUi.h"
 #include "evaluation/modHkState.h"
@@ -203,6 +204,7 @@ frmProgram::frmProgram(QWidget* owner) : ProgramEditorControls(owner, Qt::Window
     setAttribute(Qt::WA_DeleteOnClose);
     g_editor = this;
     buildControls();
+    sub_CurveWindowOpened(this, CurveWindowKind::Program, {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax});
     connectHandlers();
     formLoad();
 }

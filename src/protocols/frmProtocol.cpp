@@ -98,6 +98,7 @@ frmProtocol::frmProtocol(QWidget* owner)
     g_instance = this;
     startProgram = PlatformStartProgram;
     buildControls();
+    sub_CurveWindowOpened(this, CurveWindowKind::Protocol, {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax});
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
     // In the normal state the window stands in the middle of the screen.
     CenterOnScreen(this);
@@ -447,7 +448,7 @@ void frmProtocol::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpContext
 
 void frmProtocol::cmdTipp_Click()
 {
-    frmProtocolTip tip(this);
+    frmProtocolTip tip(this, true);
     tip.exec();
 }
 

@@ -457,6 +457,7 @@ void CopyCycleIntoImage()
 {
     QWidget window;
     window.setObjectName(kFormGraphCopy);
+    sub_CurveWindowOpened(&window, CurveWindowKind::GraphCopy);
     auto* graph = new CWGraph(&window);
     graph->setObjectName(QStringLiteral("graph"));
     graph->resize(kProtocolGraphPixels, kProtocolGraphPixels);

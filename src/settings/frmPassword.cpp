@@ -16,9 +16,22 @@
 
 namespace tormelle {
 
+namespace {
+
+/// How many of these prompts exist: a second one is refused while one is open.
+int& openPrompts()
+{
+    static int count = 0;
+    return count;
+}
+
+}  // namespace
+
 frmPassword::frmPassword(QWidget* parent)
     : FormDialog(parent, QStringLiteral("frmPassword"), true)
 {
+    ++openPrompts();
+    connect(this, &QObject::destroyed, [] { --openPrompts(); });
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(PasswordPicture(TwipsToPixels(480)));
@@ -111,7 +124,7 @@ void frmPassword::userClose()
 
 bool fkt_PasswordConfirm(const QString& newPassword, bool numeric, QString* confirmedValue, QWidget* parent)
 {
-    if (fkt_SystemIsFormLoaded(QStringLiteral("frmPassword")))
+    if (openPrompts() > 0)
         return false;
     appState().strExpectedPassword = newPassword;
     frmPassword dialog(DialogOwner(parent));

@@ -17,9 +17,22 @@
 
 namespace tormelle {
 
+namespace {
+
+/// How many of these prompts exist: a second one is refused while one is open.
+int& openPrompts()
+{
+    static int count = 0;
+    return count;
+}
+
+}  // namespace
+
 frmValidation::frmValidation(QWidget* parent)
     : FormDialog(parent, QStringLiteral("frmValidation"), true)
 {
+    ++openPrompts();
+    connect(this, &QObject::destroyed, [] { --openPrompts(); });
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(PasswordPicture(TwipsToPixels(480)));
@@ -116,7 +129,7 @@ void frmValidation::cmdHelp_Click() { sub_FormatShowHelpContext(this, kValidatio
 
 bool fkt_ValidationAsk(const QString& callerText, const QString& expected, QWidget* parent)
 {
-    if (fkt_SystemIsFormLoaded(QStringLiteral("frmValidation")))
+    if (openPrompts() > 0)
         return false;
     appState().strExpectedPassword = expected;
     frmValidation prompt(DialogOwner(parent));

@@ -190,4 +190,21 @@ int Main(QApplication& app, const StartOptions& options)
     return code;
 }
 
+void sub_FormatShowLoadedForms()
+{
+    static const char* const forms[] = {
+        "frmMeas", "frmMeasdata", "frmParameterize", "frmProgram", "frmCurveMeas", "frmDeviceGroup", "frmDeviceSel",
+        "frmExport", "frmGroupProtocol", "frmGroupProtocolPrintout", "frmHk", "frmMeasdataPrintout",
+        "frmMeasInitInfo", "frmPluginProperties", "frmPrintParameter", "frmProgress", "frmProgress1",
+        "frmProperties", "frmProtocol", "frmProtocolPrintout", "frmProtocolSearch"};
+    QString text;
+    for (const char* name : forms) {
+        if (fkt_SystemIsFormLoaded(QLatin1String(name))) {
+            text = QLatin1String(name) + kLineBreak;
+            break;
+        }
+    }
+    uiServices().msgBox(text, vbInformation, QStringLiteral("geladene Forms"));
+}
+
 }  // namespace tormelle

@@ -39,4 +39,7 @@ void sub_MainQuitFromOutside(frmMain* form);
 /// countdown of [MEASURE] MeasModeDelay seconds in the status bar and its cancel button.
 void sub_MainStartAutostart(frmMain* form);
 
+/// Diagnostic aid: a message box naming the first of the program's data windows that is open.
+void sub_FormatShowLoadedForms();
+
 }  // namespace tormelle

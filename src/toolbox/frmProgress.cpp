@@ -164,8 +164,8 @@ void frmProgress::cmdCancel_Click()
 
 void frmProgress::Timer1_Timer()
 {
-    if (fkt_SystemIsFormLoaded(QStringLiteral("frmProgress")))
-        raise();
+    // The timer runs only while this window is open.
+    raise();
 }
 
 frmProgress* FormTransferWindow::window() const

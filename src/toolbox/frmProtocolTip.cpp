@@ -13,7 +13,7 @@
 
 namespace tormelle {
 
-frmProtocolTip::frmProtocolTip(QWidget* parent)
+frmProtocolTip::frmProtocolTip(QWidget* parent, bool protocolTips)
     : FormDialog(parent, QStringLiteral("frmProtocolTip"), true)
 {
     Picture1 = new QFrame(this);
@@ -64,8 +64,6 @@ frmProtocolTip::frmProtocolTip(QWidget* parent)
     cmdNextTip->setText(fkt_SystemGetText(9452));
     cmdOK->setText(fkt_SystemGetText(9453));
 
-    const bool protocolTips = fkt_SystemIsFormLoaded(QStringLiteral("frmMeasdata"))
-        || fkt_SystemIsFormLoaded(QStringLiteral("frmProtocol"));
     const QString path = TipFilePath(protocolTips, appSettings().bytLanguage);
     QString problem;
     if (LoadTips(path, &problem))

@@ -17,7 +17,8 @@ public:
     static constexpr int kWidth = 5415;
     static constexpr int kHeight = 3285;
 
-    explicit frmProtocolTip(QWidget* parent = nullptr);
+    /// protocolTips: the tips of the protocol and measurement-data viewers, else those of the editors.
+    explicit frmProtocolTip(QWidget* parent = nullptr, bool protocolTips = false);
 
     QFrame* Picture1;           ///< white area holding the heading and the tip
     QLabel* labYouShouldKnow;   ///< heading

@@ -444,23 +444,6 @@ void sub_FormatEnableMainToolbar(QWidget* mainWindow, bool enabled)
         FormControl<QMenu>(mainWindow, QLatin1String(name))->menuAction()->setEnabled(enabled);
 }
 
-void sub_FormatShowLoadedForms()
-{
-    static const char* const forms[] = {
-        "frmMeas", "frmMeasdata", "frmParameterize", "frmProgram", "frmCurveMeas", "frmDeviceGroup", "frmDeviceSel",
-        "frmExport", "frmGroupProtocol", "frmGroupProtocolPrintout", "frmHk", "frmMeasdataPrintout",
-        "frmMeasInitInfo", "frmPluginProperties", "frmPrintParameter", "frmProgress", "frmProgress1",
-        "frmProperties", "frmProtocol", "frmProtocolPrintout", "frmProtocolSearch"};
-    QString text;
-    for (const char* name : forms) {
-        if (fkt_SystemIsFormLoaded(QLatin1String(name))) {
-            text = QLatin1String(name) + kLineBreak;
-            break;
-        }
-    }
-    uiServices().msgBox(text, vbInformation, QStringLiteral("geladene Forms"));
-}
-
 QIcon DeviceListIcon(int number)
 {
     // 1 ready (green), 3 error or not calibrated (red), 5 no device data (grey); 6 and 7 are the same

@@ -174,8 +174,6 @@ void sub_FormatSetComboWidth(QComboBox* combo, int widthPixels = -1);
 /// Enables or disables every action of the main window's tool bar "tbToolBar" and its top menus
 /// mnuFile, mnuEdit, mnuSpecial, mnuHelp and mnuMeasure.
 void sub_FormatEnableMainToolbar(QWidget* mainWindow, bool enabled);
-/// Diagnostic aid: a message box naming the first of the program's data windows that is open.
-void sub_FormatShowLoadedForms();
 
 /// Where a list row keeps the number of the icon it shows (first column), for the lists that choose
 /// their rows' icons by number.

@@ -36,6 +36,8 @@ void fkt_SystemCheckDpi()
                             fkt_SystemGetText(9202));
 }
 
+// Which window is open is asked only by the windows themselves and start-up (the folders from the
+// curve windows up, see scripts/check-layers); the folders below are handed what applies to them.
 int fkt_SystemIsFormLoaded(const QString& formName) { return LoadedForm(formName) ? -1 : 0; }
 
 QWidget* LoadedForm(const QString& formName)

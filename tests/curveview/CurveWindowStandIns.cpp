@@ -2,6 +2,7 @@
 
 #include "common/WindowDump.h"
 #include "evaluation/CurveMeasState.h"
+#include "curveview/modCurveWindows.h"
 #include "curveview/modDataGraph.h"
 #include "cycledata/modMeasureRanges.h"
 #include "records/AppSettings.h"
@@ -61,6 +62,26 @@ CurveWindowStandIn::CurveWindowStandIn(const QString& formName) : m_window(std::
     auto* description = new QLineEdit(m_window.get());
     description->setObjectName(QStringLiteral("txtCurveDescription"));
     description->setGeometry(650, top, 240, 24);
+    HandCurveWindowOver(m_window.get());
+}
+
+void HandCurveWindowOver(QWidget* window)
+{
+    static const std::pair<const QString*, CurveWindowKind> kinds[] = {
+        {&kFormCurveMeas, CurveWindowKind::CurveMeas}, {&kFormHk, CurveWindowKind::Hk},
+        {&kFormProgram, CurveWindowKind::Program},     {&kFormMeas, CurveWindowKind::Meas},
+        {&kFormMeasdata, CurveWindowKind::Measdata},   {&kFormProtocol, CurveWindowKind::Protocol},
+        {&kFormGraphCopy, CurveWindowKind::GraphCopy},
+    };
+    for (const auto& [name, kind] : kinds) {
+        if (window->objectName() != *name)
+            continue;
+        const auto field = [window](const char* fieldName) {
+            return window->findChild<CWNumEdit*>(QLatin1String(fieldName));
+        };
+        sub_CurveWindowOpened(window, kind,
+                              {field("txtZoomXMin"), field("txtZoomXMax"), field("txtZoomYMin"), field("txtZoomYMax")});
+    }
 }
 
 CWNumEdit& CurveWindowStandIn::zoom(const QString& name)

@@ -1,7 +1,8 @@
 #pragma once
 // Small stand-ins for the curve windows: a top-level window named like the real one (frmMeas,
 // frmMeasdata, frmProtocol, frmProgram, frmHk, frmCurveMeas, frmGraphCopy) that carries the controls
-// the curve display reaches by name, so each window kind is tested before the real window exists.
+// the curve display reaches by name and hands the display its rules and zoom fields as the real one
+// does, so each window kind is tested before the real window exists.
 // A fixture resets the shared records and records every error report.
 
 #include "graph/CWGraph.h"
@@ -36,6 +37,10 @@ private:
     std::unique_ptr<QWidget> m_window;
     CWGraph* m_graph = nullptr;
 };
+
+/// Hands the curve display the window's rules by its object name (a name of no curve window hands
+/// nothing) and its zoom fields found by name, as the real window of that name does.
+void HandCurveWindowOver(QWidget* window);
 
 /// Resets every record the curve display reads and records the error reports.
 class CurveDisplayTest : public ::testing::Test {

@@ -66,6 +66,7 @@ public:
         grid->addWidget(area.evaluations, 4, 0, 1, 2);
         grid->addWidget(area.statusBar, 5, 0, 1, 2);
         sub_FormatSetTabCaptions(m_window.get());  // as the viewers do when they load
+        HandCurveWindowOver(m_window.get());
     }
     QWidget* window() { return m_window.get(); }
     CWGraph& graph() { return *m_graph; }

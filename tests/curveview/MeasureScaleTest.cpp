@@ -4,6 +4,7 @@
 #include "CurveWindowStandIns.h"
 
 #include "evaluation/CurveMeasState.h"
+#include "curveview/modCurveWindows.h"
 #include "curveview/modMeasureGraph.h"
 #include "curveview/modMeasureOverlays.h"
 #include "cycledata/modMeasureRanges.h"
@@ -475,7 +476,7 @@ TEST_F(MeasureScale, GraphCopyTakesTheCycleAndTheWindowsUnderTheProgramEditorsRu
     fkt_MeasureShowAndScaleGraphic(program.window(), program.graph(), 0, 0);
     ExpectAxes(program.graph(), {-2, 42, -5, 105});
     // Without the graph copy the program editor takes no cycle.
-    copy.window()->setObjectName(QStringLiteral("frmClosed"));
+    sub_CurveWindowClosed(copy.window());
     fkt_MeasureShowAndScaleGraphic(program.window(), program.graph(), 0, 0);
     ExpectAxes(program.graph(), {9.5, 20.5, -5, 105});
 }

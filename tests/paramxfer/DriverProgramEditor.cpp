@@ -3,6 +3,7 @@
 #include "evaleditor/ProgramEditorLink.h"
 #include "graph/CWGraph.h"
 #include "graph/CWNumEdit.h"
+#include "curveview/modCurveWindows.h"
 #include "curveview/modDataGraph.h"
 
 #include <QCheckBox>
@@ -86,6 +87,10 @@ DriverProgramEditor::DriverProgramEditor() : m_window(new QWidget)
     for (int w = 1; w <= 3; ++w)
         tabs->addTab(new QWidget, QString::number(w));
     Add<QStatusBar>(m_window, "sbStatusBar");
+    // As the program editor, it hands the curve display its rules and zoom fields.
+    const auto field = [this](const char* name) { return m_window->findChild<CWNumEdit*>(QLatin1String(name)); };
+    sub_CurveWindowOpened(m_window, CurveWindowKind::Program,
+                          {field("txtZoomXMin"), field("txtZoomXMax"), field("txtZoomYMin"), field("txtZoomYMax")});
 
     ProgramEditorLink& link = programEditorLink();
     QWidget* window = m_window;

@@ -5,6 +5,7 @@
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
 #include "graph/CWNumEdit.h"
+#include "curveview/modCurveWindows.h"
 #include "curveview/modDataGraph.h"
 #include "cycledata/modMeasureRanges.h"
 #include "protocols/modCurveArrayCommands.h"
@@ -75,6 +76,10 @@ public:
             button->setGeometry(610, top, 200, 24);
             top += 28;
         }
+        // As the program editor, it hands the curve display its rules and zoom fields.
+        const auto field = [this](const char* name) { return window->findChild<CWNumEdit*>(QLatin1String(name)); };
+        sub_CurveWindowOpened(window.get(), CurveWindowKind::Program,
+                              {field("txtZoomXMin"), field("txtZoomXMax"), field("txtZoomYMin"), field("txtZoomYMax")});
     }
     QString label(const char* name) const { return window->findChild<QLabel*>(QLatin1String(name))->text(); }
     bool enabled(const char* name) const { return window->findChild<QPushButton*>(QLatin1String(name))->isEnabled(); }

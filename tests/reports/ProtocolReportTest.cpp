@@ -8,6 +8,7 @@
 #include "CycleFixture.h"
 #include "graph/CWGraph.h"
 #include "link/CommContext.h"
+#include "curveview/modCurveWindows.h"
 #include "curveview/modDataGraph.h"
 #include "curveview/modMeasureOverlays.h"
 #include "cycledata/modMeasureProtocol.h"
@@ -458,6 +459,11 @@ struct ViewerWindow {
             for (const char* name : {"chkBundle", "chkBundleSelected"})
                 (new QCheckBox(&window))->setObjectName(QString::fromLatin1(name));
         }
+        // As the viewer of that name, it hands the curve display its rules.
+        if (window.objectName() == QLatin1String("frmProtocol"))
+            sub_CurveWindowOpened(&window, CurveWindowKind::Protocol);
+        else if (window.objectName() == QLatin1String("frmMeasdata"))
+            sub_CurveWindowOpened(&window, CurveWindowKind::Measdata);
     }
 };
 

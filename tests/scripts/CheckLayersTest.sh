@@ -4,7 +4,9 @@
 # a folder the order does not name and an include of an unknown folder fail, each named with file,
 # line and folders. Each folder's README.md names the folders it includes ("Uses:") and those above
 # it in the order ("Never uses:"); a README that is missing, lacks either line, or whose lines differ
-# from the includes or the order fails, named with the folder and the difference.
+# from the includes or the order fails, named with the folder and the difference. Below the window
+# folders a source that asks which window is open (IsFormLoaded, LoadedForm) fails, named with file
+# and line.
 set -uo pipefail
 script="$1"
 work=$(mktemp -d)
@@ -115,11 +117,33 @@ tree readme_crlf
 sed -i 's/$/\r/' "$work/readme_crlf/src/link/README.md"
 check readme_crlf 0 ""
 
+# Below the window folders nothing asks which window is open: the windows hand over what applies.
+# The window services of toolbox (modSystemUi) that answer it, and the windows above, may name it.
+tree asks_window
+printf '#include "records/C.h"\nbool f() { return IsFormLoaded(kFormMeas); }\n' > "$work/asks_window/src/link/modE.cpp"
+check asks_window 1 'src/link/modE.cpp:2: link asks which window is open (IsFormLoaded)'
+
+tree asks_loaded_form
+printf '// A dialog.\nvoid g()\n{\n    if (QWidget* w = LoadedForm(name)) w->raise();\n}\n' > "$work/asks_loaded_form/src/toolbox/frmY.cpp"
+printf 'int h() { return fkt_SystemIsFormLoaded(name); }\n' > "$work/asks_loaded_form/src/graph/Z.cpp"
+check asks_loaded_form 1 'src/toolbox/frmY.cpp:4: toolbox asks which window is open (LoadedForm)'
+check asks_loaded_form 1 'src/graph/Z.cpp:1: graph asks which window is open (fkt_SystemIsFormLoaded)'
+
+tree window_services
+printf '#include "records/C.h"\nQWidget* LoadedForm(const QString& name);\nint fkt_SystemIsFormLoaded(const QString& name);\n' \
+  > "$work/window_services/src/toolbox/modSystemUi.h"
+printf '// Whether uiServices().isFormLoaded, or a name like LoadedForms, is fine.\nbool k() { return uiServices().isFormLoaded(name) || LoadedForms(); }\n' \
+  > "$work/window_services/src/link/modF.cpp"
+mkdir -p "$work/window_services/src/measwindow"
+printf '#include "records/C.h"\nbool m() { return LoadedForm(name) != nullptr; }\n' > "$work/window_services/src/measwindow/frmW.cpp"
+readme window_services measwindow "records" "shell, plottuner, relaydock, sheetwriter, protocols, reports, service, programeditor, paramxfer"
+check window_services 0 ""
+
 # Only src/ is checked: a README under tests/ in another form is left alone.
 tree tests_readme
 mkdir -p "$work/tests_readme/tests/link"
 printf '# tests/link\nUses: the simulator\n' > "$work/tests_readme/tests/link/README.md"
 check tests_readme 0 ""
 
-echo "$((18 - failures)) passed, $failures failed"
+echo "$((23 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -234,6 +234,21 @@ TEST_P(PasswordPrompts, TheCloseBoxWithdrawsWithoutAMessage)
     EXPECT_TRUE(recorder->boxes.isEmpty());
 }
 
+TEST_P(PasswordPrompts, APromptWhileOneOfItsKindIsOpenIsRefusedWithoutAWindow)
+{
+    appState().strExpectedPassword = QStringLiteral("kept");
+    {
+        frmPassword open;
+        EXPECT_FALSE(fkt_PasswordConfirm(QStringLiteral("NeuesPw"), false));
+    }
+    {
+        frmValidation open;
+        EXPECT_FALSE(fkt_ValidationAsk(QStringLiteral("Caller"), QStringLiteral("pw")));
+    }
+    EXPECT_EQ(appState().strExpectedPassword, QStringLiteral("kept"));
+    EXPECT_TRUE(recorder->boxes.isEmpty());
+}
+
 TEST_P(PasswordPrompts, PasswordBoxesShowAsterisks)
 {
     frmValidation prompt;

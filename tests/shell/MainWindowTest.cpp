@@ -80,6 +80,20 @@ QString ShortDateTextIn(const QLocale& locale)
 
 }  // namespace
 
+TEST_F(MainWindow, LoadedFormsNamesTheFirstOpenWindow)
+{
+    sub_FormatShowLoadedForms();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, QString());
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("geladene Forms"));
+    EXPECT_EQ(ui->boxes[0].style, vbInformation);
+    QWidget protocol, progress;
+    protocol.setObjectName(QStringLiteral("frmProtocol"));
+    progress.setObjectName(QStringLiteral("frmProgress1"));
+    sub_FormatShowLoadedForms();
+    EXPECT_EQ(ui->boxes[1].text, QStringLiteral("frmProgress1\r\n"));
+}
+
 TEST_F(MainWindow, CommandListCoversEveryMenuItemAndToolbarButton)
 {
     frmMain& f = window();

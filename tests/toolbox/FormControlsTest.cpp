@@ -316,20 +316,6 @@ TEST_F(FormControls, MainToolbarAndTopMenusFollowTheFlag)
     EXPECT_TRUE(menus.last()->menuAction()->isEnabled());
 }
 
-TEST_F(FormControls, LoadedFormsNamesTheFirstOpenWindow)
-{
-    sub_FormatShowLoadedForms();
-    ASSERT_EQ(recorder->boxes.size(), 1);
-    EXPECT_EQ(recorder->boxes[0].text, QString());
-    EXPECT_EQ(recorder->boxes[0].caption, QStringLiteral("geladene Forms"));
-    EXPECT_EQ(recorder->boxes[0].style, vbInformation);
-    QWidget protocol, progress;
-    protocol.setObjectName(QStringLiteral("frmProtocol"));
-    progress.setObjectName(QStringLiteral("frmProgress1"));
-    sub_FormatShowLoadedForms();
-    EXPECT_EQ(recorder->boxes[1].text, QStringLiteral("frmProgress1\r\n"));
-}
-
 TEST_F(FormControls, OpenWindowsAreFoundByNameWithoutRegardToCase)
 {
     EXPECT_EQ(LoadedForm(QStringLiteral("frmHk")), nullptr);

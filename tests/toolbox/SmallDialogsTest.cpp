@@ -127,16 +127,19 @@ TEST_P(SmallDialogs, TipWindowCyclesTheTipsAndKeepsItsPlace)
     EXPECT_EQ(again.lblTipText->text(), QStringLiteral("Tipp eins"));
 }
 
-TEST_P(SmallDialogs, TipWindowChoosesProtocolTipsWhileAViewerIsOpen)
+TEST_P(SmallDialogs, TipWindowShowsTheTipsItsOpenerAsksFor)
 {
     appPaths().strProgramDir = test::tempRoot() + QStringLiteral("/program");
     appSettings().bytLanguage = 1;
     test::writeTempFile(QStringLiteral("program/System/TipProtocolEN.txt"), "protocol tip\n");
     test::writeTempFile(QStringLiteral("program/System/TipProgramEN.txt"), "program tip\n");
+    // The viewers ask for the protocol tips; the editors for theirs, also while a viewer is open.
     QWidget viewer;
     viewer.setObjectName(QStringLiteral("frmProtocol"));
-    frmProtocolTip w;
-    EXPECT_EQ(w.lblTipText->text(), QStringLiteral("protocol tip"));
+    for (const bool protocolTips : {true, false}) {
+        frmProtocolTip w(nullptr, protocolTips);
+        EXPECT_EQ(w.lblTipText->text(), protocolTips ? QStringLiteral("protocol tip") : QStringLiteral("program tip"));
+    }
 }
 
 TEST_P(SmallDialogs, TipWindowNamesADamagedFileAndShowsNothingOfIt)
