@@ -1,6 +1,7 @@
 // 10,000 "MSTA?" round trips to one simulated UDP station on loopback, through the program's query
-// call and through a minimal client with a blocking socket, measured side by side. The station runs
-// in its own thread, so that neither side pays for its work. Goal: program rate / baseline rate >= 0.9.
+// call and through a minimal client with a blocking socket, measured side by side, with the
+// program's requests scrambled (the shipped default) and plain. The station runs in its own thread,
+// so that neither side pays for its work. Goal: program rate / baseline rate >= 0.9 in both.
 
 #include "support/BenchGoals.h"
 #include "support/UdpStationBench.h"
@@ -36,12 +37,12 @@ double RunBaseline(bench::BlockingUdpClient& client, int count)
 }
 
 /// The program: the query call of the command layer, as every feature makes it.
-void SetUpProgram(quint16 port)
+void SetUpProgram(quint16 port, bool scrambled)
 {
     AppSettings& settings = appSettings();
     settings.intPort = -1;
     settings.lngIpPort = port;
-    settings.bytEncryptIpCommands = 0;
+    settings.bytEncryptIpCommands = scrambled ? 1 : 0;
     settings.intTimeoutRetries = 1;
     CommContext& ctx = commContext();
     ctx.lngAnswerTimeout = 5000;
@@ -67,11 +68,12 @@ double RunProgram(int count)
 
 void BM_MstaRoundTrips(benchmark::State& state)
 {
+    const bool scrambled = state.range(0) != 0;
     sim::StationConfig config;
     config.serialNumber = kSerial;
     config.ipAddress = kStationAddress;
     bench::StationThread station(config);
-    SetUpProgram(station.port());
+    SetUpProgram(station.port(), scrambled);
     bench::BlockingUdpClient client(kStationAddress, station.port());
     // Both sides take turns in ten rounds, so that a change in the machine's load meets both alike.
     constexpr int kRounds = 10;
@@ -95,9 +97,11 @@ void BM_MstaRoundTrips(benchmark::State& state)
     state.counters["baseline_per_s"] = baseline;
     const double ratio = program / baseline;
     state.counters["ratio"] = ratio;
-    bench::ReportGoal("one station's MSTA? round trips", ratio, "x blocking client", ">=", 0.9);
+    bench::ReportGoal(scrambled ? "one station's MSTA? round trips, scrambled requests"
+                                : "one station's MSTA? round trips, plain requests",
+                      ratio, "x blocking client", ">=", 0.9);
 }
-BENCHMARK(BM_MstaRoundTrips)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MstaRoundTrips)->ArgName("scrambled")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -8,8 +8,9 @@
 //     finish a 4000-point level-3 cycle every second each (out of step), for 60 s, every cycle written
 //     to a protocol file. Goals: every finished cycle is fetched and written exactly once (the
 //     stations' piece counters against the cycles handed to the data actions and the files written),
-//     and the whole program process takes less than 20 % of one core (its CPU time over the run, all
-//     threads). Reported beside it: the same process while the stations only answer the polls.
+//     and the whole program process takes less than 15 % of one core (its CPU time over the run, all
+//     threads), and each fetched cycle at most 1 ms of CPU beyond what the polls of the
+//     same time take (the same process while the stations only answer the polls).
 // (c) the start of measurement mode over 32 such stations through the measurement window, beside the
 //     instruments' own answer times: the commands the start sent (the simulator's record of them) sent
 //     again by the minimal client, plus the pause the link makes after each identification query
@@ -28,6 +29,7 @@
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasStart.h"
+#include "records/MeasModeState.h"
 #include "measmode/modMeasTick.h"
 #include "measwindow/frmMeas.h"
 #include "records/AppSettings.h"
@@ -226,8 +228,11 @@ void BM_OneLevelThreeCycle(benchmark::State& state)
     state.counters["commands"] = static_cast<double>(commandCount);
     state.counters["fetch_ms"] = wall * 1000.0 / kRounds;
     state.counters["baseline_ms"] = baseWall * 1000.0 / kRounds;
-    std::printf("one level-3 cycle: %.2f ms, baseline %.2f ms (%lld commands)\n", wall * 1000.0 / kRounds,
-                baseWall * 1000.0 / kRounds, static_cast<long long>(commandCount));
+    state.counters["fetch_cpu_ms"] = cpu * 1000.0 / kRounds;
+    state.counters["baseline_cpu_ms"] = baseCpu * 1000.0 / kRounds;
+    std::printf("one level-3 cycle: %.2f ms, baseline %.2f ms (%lld commands); CPU %.2f ms, baseline %.2f ms\n",
+                wall * 1000.0 / kRounds, baseWall * 1000.0 / kRounds, static_cast<long long>(commandCount),
+                cpu * 1000.0 / kRounds, baseCpu * 1000.0 / kRounds);
     bench::ReportGoal("one-cycle fetch wall", wallRatio, "x baseline", "<=", 1.5);
     bench::ReportGoal("one-cycle fetch CPU", cpuRatio, "x baseline", "<=", 3.0);
 }
@@ -398,14 +403,17 @@ void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
 
     double cpu = 0;
     double elapsed = 0;
+    int32_t fetched = 0;
     for (auto _ : state) {
         simulator.control("start");
+        const int32_t before = measModeState().lngCycleCount;
         const double c0 = ProcessCpuSeconds();
         QElapsedTimer clock;
         clock.start();
         bench::RunEventsFor(kSeconds * 1000);
         cpu = ProcessCpuSeconds() - c0;
         elapsed = clock.elapsed() / 1000.0;
+        fetched = measModeState().lngCycleCount - before;
         simulator.control("stop");
     }
     // No new cycles; the passes fetch what still waits.
@@ -432,15 +440,20 @@ void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
                         static_cast<long long>(status[i].pieces), delivered[i], files[i]);
     }
     const double share = cpu / elapsed;
+    // What a fetched cycle costs beyond the polling: the run's CPU less the polls' over the same time.
+    const double perCycleMs = fetched > 0 ? (cpu - idleShare * elapsed) * 1000.0 / fetched : 0.0;
     state.counters["cycles"] = static_cast<double>(finished);
     state.counters["cpu_core"] = share;
     state.counters["idle_cpu_core"] = idleShare;
+    state.counters["cycle_cpu_ms"] = perCycleMs;
     std::printf("32 stations: %lld cycles finished, %d of %d stations fetched and wrote each exactly once; "
                 "measurement mode started in %.2f s\n",
                 static_cast<long long>(finished), exact, kStations, startSeconds);
     std::printf("the program process while the stations only answer its polls: %.1f %% of a core\n", idleShare * 100);
     bench::ReportGoal("32 stations: every cycle once", exact, "stations", ">=", kStations);
-    bench::ReportGoal("32 stations x 1 cycle/s: program CPU", share * 100, "% of a core", "<", 20.0);
+    std::printf("%d cycles fetched in %.1f s: %.2f ms of CPU each beyond the polling\n", fetched, elapsed, perCycleMs);
+    bench::ReportGoal("32 stations x 1 cycle/s: CPU per fetched cycle beyond the polling", perCycleMs, "ms", "<=", 1.0);
+    bench::ReportGoal("32 stations x 1 cycle/s: program CPU", share * 100, "% of a core", "<", 15.0);
 }
 BENCHMARK(BM_ThirtyTwoStationsOneCyclePerSecond)->Unit(benchmark::kSecond)->Iterations(1);
 

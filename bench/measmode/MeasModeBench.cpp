@@ -1,9 +1,9 @@
 // Measurement mode over 32 idle UDP stations, the simulator running as its own process:
 // (a) 20 s of measurement mode: "MSTA?" polls per second and the process's CPU time;
-// (b) beside it, a 1 ms timer loop that sends one "MSTA?" per tick on a plain UDP socket and blocks
-//     until its answer, over the same stations;
+// (b) beside it, the plain loop: a precise 1 ms timer whose slot sends one "MSTA?" with sendto and
+//     blocks in recv until its answer, over the same stations;
 // (c) 20 s paused.
-// Goals: polls per second >= 0.9 x the baseline's; CPU beyond the baseline's for the same polls
+// Goals: polls per second >= 0.95 x the baseline's; CPU beyond the baseline's for the same polls
 // <= 1 % of a core; paused under 10 clock ticks of CPU in 10 s.
 // And 32 stations that finish a 4000-point cycle every second each (a cycle that ends while one waits
 // is held back, so none is lost at the instruments), with the shipped time-out (5000 ms, one attempt):
@@ -45,6 +45,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -68,27 +73,42 @@ struct Figures {
     double cpuPerSecond = 0;  ///< CPU seconds per second (fraction of a core)
 };
 
-/// The baseline: a 1 ms timer, one blocking "MSTA?" per tick, the stations in turn.
+/// The baseline, the plain loop: a precise 1 ms timer whose slot sends one "MSTA?" with sendto on a
+/// plain socket of the system and blocks in recv until its answer, the stations in turn.
 Figures RunBaseline(quint16 port, int seconds)
 {
-    QUdpSocket socket;
-    socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return {};
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    timeval wait{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::vector<sockaddr_in> targets(kStations);
+    for (int i = 0; i < kStations; ++i) {
+        targets[static_cast<size_t>(i)].sin_family = AF_INET;
+        targets[static_cast<size_t>(i)].sin_port = htons(port);
+        ::inet_pton(AF_INET, StationAddress(i).toLatin1().constData(), &targets[static_cast<size_t>(i)].sin_addr);
+    }
     long polls = 0;
     int station = 0;
     int sequence = 1;
+    char answer[2048];
     QTimer timer;
-    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        socket.writeDatagram(bench::PlainRequest("MSTA?", sequence), QHostAddress(StationAddress(station)), port);
+        const QByteArray request = bench::PlainRequest("MSTA?", sequence);
         sequence = sequence % 255 + 1;
-        if (socket.waitForReadyRead(2000)) {
-            while (socket.hasPendingDatagrams())
-                socket.receiveDatagram();
+        const sockaddr_in& to = targets[static_cast<size_t>(station)];
+        if (::sendto(fd, request.constData(), static_cast<size_t>(request.size()), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof to)
+                > 0
+            && ::recv(fd, answer, sizeof answer, 0) > 0)
             ++polls;
-        }
         station = (station + 1) % kStations;
-        timer.start();
     });
     const double cpu = CpuSeconds();
     QElapsedTimer clock;
@@ -97,6 +117,7 @@ Figures RunBaseline(quint16 port, int seconds)
     bench::RunEventsFor(seconds * 1000);
     timer.stop();
     const double elapsed = clock.elapsed() / 1000.0;
+    ::close(fd);
     return {polls / elapsed, (CpuSeconds() - cpu) / elapsed};
 }
 
@@ -219,8 +240,8 @@ void BM_MeasModeIdleStations(benchmark::State& state)
     std::printf("polls per second: %.0f, baseline %.0f; CPU %.2f %% of a core, baseline %.2f %%\n",
                 program.perSecond, baseline.perSecond, program.cpuPerSecond * 100,
                 baseline.cpuPerSecond * 100);
-    bench::ReportGoal("32 idle stations: polls", rateRatio, "x the 1 ms loop's", ">=", 0.9);
-    bench::ReportGoal("32 idle stations: CPU beyond the 1 ms loop's", extraCpu * 100, "% of a core", "<=", 1.0);
+    bench::ReportGoal("32 idle stations: polls", rateRatio, "x the plain loop's", ">=", 0.95);
+    bench::ReportGoal("32 idle stations: CPU beyond the plain loop's", extraCpu * 100, "% of a core", "<=", 1.0);
     // Paused: clock ticks of CPU (the system's, sysconf(_SC_CLK_TCK) a second) in 10 s.
     const double pausedTicks = paused.cpuPerSecond * 10.0 * static_cast<double>(sysconf(_SC_CLK_TCK));
     state.counters["paused_ticks_in_10s"] = pausedTicks;

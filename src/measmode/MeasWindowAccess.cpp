@@ -1,6 +1,11 @@
 #include "measmode/MeasWindowAccess.h"
 
 #include "records/RuntimeError.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatNumber.h"
+#include "toolbox/modText.h"
+
+#include <algorithm>
 
 namespace tormelle {
 
@@ -24,29 +29,91 @@ MeasModeHooks& measModeHooks()
 
 void resetMeasModeHooks() { measModeHooks() = MeasModeHooks{}; }
 
-/// Sub-items 1 to 14 besides the row text.
-static constexpr int kStationColumns = 15;
+namespace {
+std::vector<MeasStationView>& stationViews()
+{
+    static std::vector<MeasStationView> views;
+    return views;
+}
+}  // namespace
+
+MeasStationView& measStationView(int16_t station)
+{
+    std::vector<MeasStationView>& views = stationViews();
+    const auto index = static_cast<size_t>(std::max<int16_t>(station, 0));
+    while (views.size() <= index) {
+        views.emplace_back();
+        views.back().station = static_cast<int16_t>(views.size() - 1);
+    }
+    return views[index];
+}
+
+void resetMeasStationViews() { stationViews().clear(); }
+
+void reportMeasStation(int16_t station, const MeasCycleDrawing* drawing)
+{
+    MeasWindowAccess* window = measWindow();
+    if (!window)
+        return;
+    MeasStationView& view = measStationView(station);
+    view.drawing = drawing;
+    TrapErrorsHandled([&] { window->showStation(view); }, [](const RuntimeError&) {});
+    view.drawing = nullptr;
+}
+
+QStringList MeasStationRowTexts(const MeasStationView& view)
+{
+    const QString ofWord = QLatin1Char(' ') + fkt_SystemGetText(7851) + QLatin1Char(' ');
+    return {QString::number(view.programNo),
+            view.programName,
+            view.component,
+            view.charge,
+            view.partSerial,
+            view.result,
+            QString::number(view.receivedCount) + ofWord + QString::number(view.pointCount),
+            CFormat(view.turnSeconds, 2, false) + QStringLiteral(" s"),
+            view.nioCounter,
+            view.pieceCounter,
+            view.trend,
+            view.remark};
+}
 
 void RecordingMeasWindow::addStationRow(const QStringList& items)
 {
     QStringList row = items;
-    while (row.size() < kStationColumns)
+    while (row.size() < kMeasStationColumns)
         row.append(QString());
     rows.append(row);
 }
 
 QString RecordingMeasWindow::stationRowItem(int row, int column)
 {
-    if (row < 1 || row > rows.size() || column < 0 || column >= kStationColumns)
+    if (row < 1 || row > rows.size() || column < 0 || column >= kMeasStationColumns)
         RaiseRuntimeError(kErrSubscript);
     return rows[row - 1][column];
 }
 
-void RecordingMeasWindow::setStationRowItem(int row, int column, const QString& text)
+void RecordingMeasWindow::showStation(const MeasStationView& view)
 {
-    if (row < 1 || row > rows.size() || column < 0 || column >= kStationColumns)
+    if (view.station < 0 || view.station >= rows.size())
         RaiseRuntimeError(kErrSubscript);
-    rows[row - 1][column] = text;
+    QString call = QStringLiteral("station %1").arg(view.station);
+    if (const MeasCycleDrawing* d = view.drawing) {
+        shownCycles.append({view.station, d->curve, d->windows, d->showEnvelope, d->showTrend, d->fill});
+        call += QStringLiteral(" cycle");
+    } else if (view.transferring) {
+        call += QStringLiteral(" transfer");
+    }
+    displayCalls.append(call);
+    MeasStationView kept = view;
+    kept.drawing = nullptr;
+    stationViews.append(kept);
+    if (view.cycles > 0) {
+        const QStringList texts = MeasStationRowTexts(view);
+        QStringList& row = rows[view.station];
+        for (int column = 3; column < kMeasStationColumns; ++column)
+            row[column] = texts[column - 3];
+    }
 }
 
 }  // namespace tormelle

@@ -8,10 +8,53 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace tormelle {
 
-/// The controls of the measurement window that the engine fills and reads.
+/// How the station's graph shows the cycle just fetched: the measured curve when `curve`; the
+/// evaluation windows with the cycle's values when `windows`, else the windows switched off; the
+/// envelope and the trend band shown (-1) or hidden (0), filled as `fill` says. The cycle itself is
+/// the process's cycle data, which holds it only during the report that brings this.
+struct MeasCycleDrawing {
+    bool curve = false;
+    bool windows = false;
+    int16_t showEnvelope = 0;
+    int16_t showTrend = 0;
+    uint8_t fill = 1;
+};
+
+/// What the measurement window shows of one station: the state of its row, the values of its last
+/// fetched cycle, and the cycle just fetched while it is there. The engine reports a station whenever
+/// something of it changed; the window keeps what it shows and redraws what differs later.
+struct MeasStationView {
+    int16_t station = 0;        ///< from 0; its row, tab and graph are station + 1
+    bool transferring = false;  ///< a cycle of the station is being fetched (transfer mark, hourglass)
+    int32_t cycles = 0;         ///< cycles delivered at the station this run; the values below are the last one's
+    int16_t programNo = 0;
+    QString programName;
+    QString component;
+    QString charge;
+    QString partSerial;
+    QString result;             ///< the cycle's result word ("IO", "NIO", …)
+    int16_t receivedCount = 0;  ///< curve points received
+    int16_t pointCount = 0;     ///< curve points announced
+    double turnSeconds = 0;     ///< the station's turn: poll, fetch and acknowledge [s]
+    QString nioCounter;
+    QString pieceCounter;
+    QString trend;              ///< the trend warning with the windows it names, empty when none
+    QString remark;             ///< the remark of the station's instrument
+    /// The cycle just fetched, to be drawn into the station's graph: only in the report made while
+    /// the cycle data holds it, else nullptr.
+    const MeasCycleDrawing* drawing = nullptr;
+};
+
+/// Columns 3 to 14 of a station's row in the station list, from its view (at index column - 3).
+QStringList MeasStationRowTexts(const MeasStationView& view);
+/// Columns of the station list: the row text and sub-items 1 to 14.
+inline constexpr int kMeasStationColumns = 15;
+
+/// What the engine needs of the measurement window.
 class MeasWindowAccess {
 public:
     virtual ~MeasWindowAccess() = default;
@@ -22,41 +65,27 @@ public:
     /// Adds a row, selects it, scrolls it into view and sizes the columns to contents and header.
     virtual void addMessage(const QString& dateTime, const QString& line) = 0;
 
-    // lvwDeviceList: one row per station (rows from 1; item 0 the row text, sub-items 1 to 14).
+    // The station list and tabs as the start fills them (rows from 1; item 0 the row text, sub-items
+    // 1 to 14), one tab per station.
     virtual int stationRowCount() = 0;
     virtual void clearStationRows() = 0;
     virtual void addStationRow(const QStringList& items) = 0;
     /// Item `column` of row `row`; a row or column that does not exist raises run-time error 9.
     virtual QString stationRowItem(int row, int column) = 0;
-    /// Sets item `column` of row `row`; a row or column that does not exist raises run-time error 9.
-    virtual void setStationRowItem(int row, int column, const QString& text) = 0;
-
-    // tabDevice: one tab per station, numbered from 1.
     virtual void clearStationTabs() = 0;
     virtual void addStationTab(const QString& caption) = 0;
-    /// Number of the selected station tab (from 1), 0 when there is none.
-    virtual int selectedStationTab() = 0;
 
-    /// timMeasure on or off.
+    /// The measurement pass on (armed) or off.
     virtual void setMeasureTimer(bool on) = 0;
     /// The curve graphs of stations 1 to count made ready for a run (colours, annotations, plots).
     virtual void prepareGraphs(int stationCount) = 0;
-    /// The window's mouse pointer: hourglass (true) or the default.
-    virtual void setBusyPointer(bool busy) = 0;
-    /// Draws the cycle just fetched into the station's graph (graph1 … graph32 for stations 0 …):
-    /// the measured curve when `curve`; the evaluation windows with the cycle's values when
-    /// `windows`, else the windows switched off; the envelope and the trend band shown (-1) or
-    /// hidden (0), filled as `fill` says.
-    virtual void showStationCycle(int16_t station, bool curve, bool windows, int16_t showEnvelope,
-                                  int16_t showTrend, uint8_t fill) = 0;
 
-    // What the window shows of the stations after a cycle (an in-memory window shows nothing).
-    /// Transfer indicator and state icons: station -1 all stations, state an icon number (1 idle, 3 transfer).
-    virtual void setTransferState(int16_t station, uint8_t state) { (void)station, (void)state; }
-    /// Caption of the curve graph of row `row` (from 1) from that station's row.
-    virtual void setGraphCaption(int row) { (void)row; }
-    /// The detail panel of the station of row `row` (from 1).
-    virtual void showStationDetails(int row) { (void)row; }
+    /// What changed at a station. The window takes the view (and draws the cycle it brings into the
+    /// station's graph) and shows the rest at its next redraw, never within this call. A station
+    /// without a row raises run-time error 9.
+    virtual void showStation(const MeasStationView& view) = 0;
+
+    // Clinch thickness and group mode.
     /// The clinch thickness charts of a station (0 to 15) at its first value of a thickness (`bpd`
     /// false: RBD, true: BPD) after a start or a reset: the run chart's bands and the histogram's
     /// plots set up, the value as measured charted.
@@ -68,8 +97,6 @@ public:
     {
         (void)station, (void)bpd, (void)charted, (void)step;
     }
-    /// The statistics chart of the station (0-based): its device's hourly chart, or the group charts.
-    virtual void showStatisticChart(int16_t station) { (void)station; }
     /// The group charts of the window.
     virtual void showStatisticGroupChart() {}
     /// The overview of the members' last results in the current group cycle.
@@ -91,6 +118,14 @@ public:
 MeasWindowAccess* measWindow();
 /// Registered by the measurement window at its load and cleared (nullptr) at its unload.
 void setMeasWindow(MeasWindowAccess* window);
+
+/// The engine's view of a station as it last reported it (made empty for a station not seen yet).
+MeasStationView& measStationView(int16_t station);
+/// Every station's view forgotten (the start of a run).
+void resetMeasStationViews();
+/// Reports the station's view to the loaded window, with the cycle just fetched when `drawing` is
+/// given. A window that cannot show the station leaves it out: a mark is never worth a failed fetch.
+void reportMeasStation(int16_t station, const MeasCycleDrawing* drawing = nullptr);
 
 /// The hooks that reach the windows above the engine. An empty hook does nothing.
 struct MeasModeHooks {
@@ -118,25 +153,12 @@ public:
     void clearStationRows() override { rows.clear(); }
     void addStationRow(const QStringList& items) override;
     QString stationRowItem(int row, int column) override;
-    void setStationRowItem(int row, int column, const QString& text) override;
     void clearStationTabs() override { tabs.clear(); }
     void addStationTab(const QString& caption) override { tabs.append(caption); }
-    int selectedStationTab() override { return tabs.isEmpty() ? 0 : selectedTab; }
     void setMeasureTimer(bool on) override { measureTimerOn = on; }
     void prepareGraphs(int stationCount) override { preparedGraphs = stationCount; }
-    void setBusyPointer(bool busy) override { busyPointer = busy; }
-    void showStationCycle(int16_t station, bool curve, bool windows, int16_t showEnvelope, int16_t showTrend,
-                          uint8_t fill) override
-    {
-        shownCycles.append({station, curve, windows, showEnvelope, showTrend, fill});
-    }
-    void setTransferState(int16_t station, uint8_t state) override
-    {
-        displayCalls.append(QStringLiteral("transfer %1 %2").arg(station).arg(state));
-    }
-    void setGraphCaption(int row) override { displayCalls.append(QStringLiteral("caption %1").arg(row)); }
-    void showStationDetails(int row) override { displayCalls.append(QStringLiteral("details %1").arg(row)); }
-    void showStatisticChart(int16_t station) override { displayCalls.append(QStringLiteral("chart %1").arg(station)); }
+    /// Keeps the view and writes its values into the station's row; a drawn cycle goes to shownCycles.
+    void showStation(const MeasStationView& view) override;
     void showStatisticGroupChart() override { displayCalls.append(QStringLiteral("group chart")); }
     void showStatisticGroupOverview() override { displayCalls.append(QStringLiteral("group overview")); }
     void showStatisticGroupAllOverview(const QString& result) override
@@ -165,16 +187,16 @@ public:
                                 .arg(QString::number(step, 'g', 6)));
     }
 
-    QStringList displayCalls;      ///< the display calls in order ("transfer -1 1", "caption 1", "group chart", …)
+    QStringList displayCalls;      ///< the display calls in order ("station 0 transfer", "station 0 cycle", "group chart", …)
     QList<QStringList> messages;   ///< {date and time, line} per row
     QList<QStringList> rows;       ///< items 0 to 14 per station row
     QList<QStringList> groupResults;  ///< {time, result, description, round time, part serial} per group row
     QStringList tabs;              ///< station tab captions
-    int selectedTab = 1;
     bool measureTimerOn = false;
     int preparedGraphs = 0;
-    bool busyPointer = false;
-    /// One drawn cycle as showStationCycle received it.
+    /// The views reported, in order (without their drawing, which lives only during the report).
+    QList<MeasStationView> stationViews;
+    /// One drawn cycle as showStation received it.
     struct ShownCycle {
         int16_t station;
         bool curve;

@@ -155,7 +155,7 @@ void subMeasResetClinchStatistics(int16_t station)
 
 namespace {
 
-/// The cycle data and the station's marks made ready for a new fetch; the window shows the transfer.
+/// The cycle data and the station's marks made ready for a new fetch.
 void prepareFetch(int16_t slot, int16_t station)
 {
     MeasCycleData& cycle = measCycleData();
@@ -169,8 +169,6 @@ void prepareFetch(int16_t slot, int16_t station)
     measStationState().arrCycleTime(station) = nowText();
     cycle.lngErrorCode = kCycleNotComplete;
     subMeasPrepareDataFlags(slot, station);
-    if (MeasWindowAccess* window = measWindow())
-        window->setTransferState(-1, 1);
 }
 
 /// Program number and name ("PRNR?", "PNAM?"); a station whose program changed starts its evaluation
@@ -254,8 +252,6 @@ std::optional<int16_t> readGeneralData(int16_t slot, int16_t station, FetchTrans
     }
     if (status == kLinkFailed) {
         addStatusMessage(station, kMessageGeneralData, 8405, status);
-        if (MeasWindowAccess* window = measWindow())
-            window->setBusyPointer(false);
         transfer.end();
         measStationState().arrFetchGiveUps(station) = 0;
         // The cycle's piece counter was not read.
@@ -289,10 +285,8 @@ void takeCycle(int16_t slot, int16_t station, int32_t piece)
     const MeasCycleData& cycle = measCycleData();
     st.arrUnitX(station) = cycle.strUnitX;
     st.arrUnitY(station) = cycle.strUnitY;
-    if (MeasWindowAccess* window = measWindow()) {
-        window->setBusyPointer(true);
-        window->setTransferState(station, 3);
-    }
+    measStationView(station).transferring = true;
+    reportMeasStation(station);
     st.arrResult(station) = cycle.strResult;
     st.arrPieceCounter(station) = piece;
     subMeasUpdatePartNumbering(slot, station, deviceGroup().bytGroupActive);
@@ -442,19 +436,35 @@ bool readClinchBlocks(int16_t slot, int16_t station, const Choices& choices)
     return true;
 }
 
+/// How the envelope and trend bands are filled ("PresentationEnvelopeFillBase"), read again only
+/// once the settings may have changed.
+uint8_t envelopeFill()
+{
+    static std::optional<RegistryStamp> stamp;
+    static uint8_t fill = 1;
+    const std::optional<RegistryStamp> now = RegistryFollowedStamp();
+    if (!now || now != stamp) {
+        const double setting =
+            Val(fkt_RegistryGetSetting(QStringLiteral("PresentationEnvelopeFillBase"), QStringLiteral("1")));
+        fill = setting >= 0.0 && setting < 255.5 ? CByte(setting) : uint8_t{1};
+        stamp = now;
+    }
+    return fill;
+}
+
 /// The cycle just read drawn into the station's graph of the measurement window.
 void showFetchedCycle(int16_t station)
 {
-    MeasWindowAccess* window = measWindow();
-    if (!window)
+    if (!measWindow())
         return;
     const MeasCycleData& cycle = measCycleData();
-    const bool curve = hasFlags(station, kDataCurve);
-    const bool windows = curve && hasFlags(station, kDataWindowResults);
-    const double fillSetting =
-        Val(fkt_RegistryGetSetting(QStringLiteral("PresentationEnvelopeFillBase"), QStringLiteral("1")));
-    const uint8_t fill = fillSetting >= 0.0 && fillSetting < 255.5 ? CByte(fillSetting) : uint8_t{1};
-    window->showStationCycle(station, curve, windows, cycle.intShowEnvelopeCurve, cycle.intShowTrendCurve, fill);
+    MeasCycleDrawing drawing;
+    drawing.curve = hasFlags(station, kDataCurve);
+    drawing.windows = drawing.curve && hasFlags(station, kDataWindowResults);
+    drawing.showEnvelope = cycle.intShowEnvelopeCurve;
+    drawing.showTrend = cycle.intShowTrendCurve;
+    drawing.fill = envelopeFill();
+    reportMeasStation(station, &drawing);
 }
 
 /// The data blocks of a cycle with a curve (four points or more). True when its curve attributes

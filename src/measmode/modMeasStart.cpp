@@ -214,6 +214,8 @@ int16_t fkt_MeasInitMeasMode()
     ctx.intMultiAnswerOk = kTrue;
     // Every instrument starts the run without a pause: a new run asks each one.
     resetLinkStationBackoff();
+    // Every station's row starts the run empty.
+    resetMeasStationViews();
 
     window->clearMessages();
     sub_DeviceSaveMeasmodeList();

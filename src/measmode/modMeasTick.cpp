@@ -213,48 +213,32 @@ QString MeasPlcResultLine(int16_t station)
 
 void subMeasWriteStationRow(int16_t station, int& step)
 {
-    MeasWindowAccess* window = measWindow();
-    if (!window)
-        return;
     const MeasStationState& st = measStationState();
     const MeasCycleData& cycle = measCycleData();
-    const int row = station + 1;
-    step = 25;
-    window->setStationRowItem(row, 3, QString::number(st.arrProgramNo(station)));
-    step = 26;
-    window->setStationRowItem(row, 4, st.arrProgramName(station));
-    step = 27;
-    window->setStationRowItem(row, 5, st.arrComponent(station));
-    step = 28;
-    window->setStationRowItem(row, 6, st.arrCharge(station));
-    step = 29;
-    window->setStationRowItem(row, 7, st.arrPartSerial(station));
-    step = 30;
-    window->setStationRowItem(row, 8, cycle.strResult);
-    step = 31;
-    window->setStationRowItem(row, 9, QString::number(cycle.intReceivedCount) + QLatin1Char(' ')
-                                          + fkt_SystemGetText(7851) + QLatin1Char(' ')
-                                          + QString::number(cycle.intPointCount));
-    step = 32;
+    MeasStationView& view = measStationView(station);
+    view.transferring = false;
+    ++view.cycles;
+    view.programNo = st.arrProgramNo(station);
+    view.programName = st.arrProgramName(station);
+    view.component = st.arrComponent(station);
+    view.charge = st.arrCharge(station);
+    view.partSerial = st.arrPartSerial(station);
+    view.result = cycle.strResult;
+    view.receivedCount = cycle.intReceivedCount;
+    view.pointCount = cycle.intPointCount;
     const int32_t start = static_cast<int32_t>(std::lround(st.arrTurnStartTime(station) * 1000.0));
     const int32_t end = static_cast<int32_t>(std::lround(st.arrTurnEndTime(station) * 1000.0));
-    const double turnSeconds = Timevalue().GetTimeDiff(start, end) / 1000.0;
-    step = 33;
-    window->setStationRowItem(row, 10, CFormat(turnSeconds, 2, false) + QStringLiteral(" s"));
-    step = 34;
-    window->setStationRowItem(row, 11, cycle.strNioCounter);
-    step = 35;
-    window->setStationRowItem(row, 12, cycle.strPieceCounter);
-    step = 36;
-    window->setStationRowItem(row, 14, deviceList().slot(st.arrDevice(station)).strRemark);
-    if (st.arrTrendLimit(station) != 0 && programModel().TREN != 0) {
-        step = 37;
-        window->setStationRowItem(row, 13, fkt_SystemGetText(8421) + QStringLiteral(" (")
-                                               + fkt_HkGetTrendWindowNames() + QLatin1Char(')'));
-    } else {
-        step = 38;
-        window->setStationRowItem(row, 13, QString());
-    }
+    view.turnSeconds = Timevalue().GetTimeDiff(start, end) / 1000.0;
+    view.nioCounter = cycle.strNioCounter;
+    view.pieceCounter = cycle.strPieceCounter;
+    view.remark = deviceList().slot(st.arrDevice(station)).strRemark;
+    if (st.arrTrendLimit(station) != 0 && programModel().TREN != 0)
+        view.trend = fkt_SystemGetText(8421) + QStringLiteral(" (") + fkt_HkGetTrendWindowNames() + QLatin1Char(')');
+    else
+        view.trend.clear();
+    step = 25;
+    if (MeasWindowAccess* window = measWindow())
+        window->showStation(view);
 }
 
 namespace {
@@ -319,8 +303,6 @@ int16_t fkt_MeasTimerCycle()
     // after that exchange.
     if (app.intMeasState != kMeasRunning || app.bMeasTickBusy || LinkExchangeWaiting())
         return 0;
-    if (MeasWindowAccess* window = measWindow())
-        window->setMeasureTimer(false);
     app.bMeasTickBusy = true;
     // Pending events run once in the poll just below, in its answer wait (over a serial line at
     // its start); not twice in a row: the pass runs every millisecond.
@@ -400,32 +382,16 @@ int16_t fkt_MeasTimerCycle()
                     }
                     sub_SerialSpsSendReply(MeasPlcResultLine(station), true);
                     step = 22;
-                    MeasWindowAccess* window = measWindow();
-                    if (window && (window->selectedStationTab() == station + 1 || group)) {
-                        step = 23;
-                        window->showStatisticChart(station);
-                    }
                     ++mode.lngCycleCount;
                     step = 24;
                     st.arrTurnEndTime(station) = secondsOfDay();
                     subMeasWriteStationRow(station, step);
-                    if ((window = measWindow())) {
-                        window->setGraphCaption(station + 1);
-                        step = 39;
-                        window->setTransferState(-1, 1);
-                        step = 40;
-                        if (station + 1 == mode.bytSelectedStation) {
-                            step = 41;
-                            window->showStationDetails(station + 1);
-                        }
-                    }
+                    step = 39;
                 }
-                // The fetch leaves the hourglass (and, when it stopped early, the transfer mark) on,
-                // however it ended.
-                if (MeasWindowAccess* window = measWindow()) {
-                    window->setBusyPointer(false);
-                    if (!fetched)
-                        window->setTransferState(-1, 1);
+                // A fetch that stopped early leaves its station marked as transferring: the mark goes.
+                if (!fetched && measStationView(station).transferring) {
+                    measStationView(station).transferring = false;
+                    reportMeasStation(station);
                 }
             }
             if (!group) {

@@ -1,8 +1,9 @@
 #pragma once
 // The measurement tick: one station per pass of the measurement window's 1 ms timer. The tick asks
 // the station whether a finished cycle waits, lets the acquisition fetch and acknowledge it, sends
-// the PLC result line, rewrites the station's row and moves on to the next station; in a device
-// group it chooses the poll by the group's rules and closes the round when it is complete.
+// the PLC result line, reports the station's new row to the window and moves on to the next
+// station; in a device group it chooses the poll by the group's rules and closes the round when it
+// is complete. A pass without a new cycle only polls.
 
 #include <QString>
 #include <cstdint>
@@ -47,8 +48,8 @@ int16_t fkt_MeasSendReady(int16_t slot, int16_t station, int32_t fetchedPiece);
 /// cycle's file; the error code (and the measurement message) tell what failed.
 QString MeasPlcResultLine(int16_t station);
 
-/// Rewrites the station's row (columns 3 to 14) of the station list after a fetched cycle; `step`
-/// follows the tick's step numbers (25 to 38) for the error report.
+/// The station's view after a delivered cycle (its values, no longer transferring) reported to the
+/// window; `step` is 25 when the window is reached (for the error report).
 void subMeasWriteStationRow(int16_t station, int& step);
 
 }  // namespace tormelle

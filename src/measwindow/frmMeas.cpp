@@ -21,6 +21,7 @@
 #include "platform/PlatformShell.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
+#include "records/DeviceGroup.h"
 #include "records/MeasModeState.h"
 #include "records/RuntimeError.h"
 #include "settings/modChartLayout.h"
@@ -309,9 +310,13 @@ frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
     };
     timMeasure = makeTimer("timMeasure", kPassMs);
     timMeasure->setSingleShot(true);
+    timMeasure->setTimerType(Qt::PreciseTimer);
     timFormQuit = makeTimer("timFormQuit", 500);
     timPassedTime = makeTimer("timPassedTime", 1000);
     timConfigGraph = makeTimer("timConfigGraph", 500);
+    timRedraw = makeTimer("timRedraw", kRedrawMs);
+    timRedraw->setSingleShot(true);
+    connect(timRedraw, &QTimer::timeout, this, &frmMeas::redrawStations);
     // The passes of measurement mode and its end are nobody's to wait on: no box holds them.
     connect(timMeasure, &QTimer::timeout, this, [this] {
         const UnattendedScope unattended;
@@ -651,6 +656,7 @@ void frmMeas::Form_Unload()
     timFormQuit->stop();
     timPassedTime->stop();
     timConfigGraph->stop();
+    timRedraw->stop();
     MeasModeState& mode = measModeState();
     sub_RegistrySaveSetting(kSelectedDeviceEntry, QString::number(mode.bytSelectedStation));
     sub_RegistrySaveSetting(kSelectedDetailIndex, QString::number(tabDetails->currentIndex() + 1));
@@ -745,6 +751,11 @@ void frmMeas::chkMultigraph_Click() { chkMultigraph->setEnabled(false); }
 void frmMeas::timMeasure_Timer()
 {
     AppState& app = appState();
+    // A pass that falls due while one runs (its poll and fetch let events run) follows it at once.
+    if (m_inPass) {
+        m_passDue = true;
+        return;
+    }
     // One exchange with the instruments at a time: a pass that falls due while another exchange
     // waits for its answer (a reservation renewal, say) runs when that exchange has ended.
     if (LinkDeferPass(this, "timMeasure", [this] {
@@ -754,9 +765,15 @@ void frmMeas::timMeasure_Timer()
         timMeasure->stop();
         return;
     }
+    m_inPass = true;
+    m_passDue = false;
     TrapErrorsHandled(
         [&] {
-            timMeasure->stop();
+            // The next pass falls due a pass interval after this one began, as in a plain loop.
+            if (app.intMeasState < kMeasStopRequested && !m_unloading)
+                armPass();
+            else
+                timMeasure->stop();
             sub_SerialSpsPoll();
             if (app.intMeasState < kMeasStopRequested) {
                 if (!timPassedTime->isActive())
@@ -771,23 +788,45 @@ void frmMeas::timMeasure_Timer()
                                           QStringLiteral("Changed"), 1);
                     chkMultigraph->setEnabled(true);
                 }
-                subMeasGraphLayout();
+                // The graphs are laid out again only when what they are laid out by may have changed.
+                if (layoutMayHaveChanged())
+                    subMeasGraphLayout();
                 subMeasServeGraphRequests();
                 const int selected = tabDevice->currentIndex() + 1;
                 if (selected >= 1 && selected != measModeState().bytSelectedStation)
                     subMeasSwitchStation(selected);
-                if (app.intMeasState < kMeasStopRequested && !m_unloading)
-                    armPass();
             }
             app.bMeasTickBusy = false;
         },
         [&](const RuntimeError& e) {
-            if (!m_unloading)
-                armPass();
             errorInfo().strErrDescription = e.description;
             errorInfo().lngErrNumber = e.number;
             sub_MeasAddMessage(-1, 143, fkt_SystemGetText(kTextUnknownMeasError));
         });
+    m_inPass = false;
+    if (m_unloading || app.intMeasState >= kMeasStopRequested)
+        timMeasure->stop();
+    else if (m_passDue || !timMeasure->isActive())
+        timMeasure->start(m_passDue ? 0 : (app.intMeasState == kMeasPaused ? kPausedPassMs : kPassMs));
+    m_passDue = false;
+}
+
+bool frmMeas::layoutMayHaveChanged()
+{
+    const std::optional<RegistryStamp> stamp = RegistryFollowedStamp();
+    LayoutKey key;
+    key.frame = frameGeometry().size();
+    key.details = cmdDetails->text();
+    key.page = tabDetails->currentIndex();
+    key.pages = tabDetails->geometry();
+    key.state = windowState();
+    key.multi = chkMultigraph->isChecked();
+    key.selected = measModeState().bytSelectedStation;
+    key.count = measModeState().bytStationCount;
+    const bool same = stamp && m_layoutKey && *m_layoutKey == key && m_layoutReads.stamp == stamp
+                      && (!m_layoutReads.changed || (m_singlePlacement.valid && !key.multi));
+    m_layoutKey = key;
+    return !same;
 }
 
 void frmMeas::armPass()
@@ -1074,30 +1113,98 @@ void frmMeas::updateClinchChart(int16_t station, bool bpd, float charted, float 
                               MeasClinchChartValues(station, bpd, charted, step));
 }
 
-void frmMeas::setBusyPointer(bool busy)
-{
-    if (busy)
-        setCursor(Qt::WaitCursor);
-    else
-        unsetCursor();
-}
-
-void frmMeas::showStationCycle(int16_t station, bool curve, bool windows, int16_t showEnvelope, int16_t showTrend,
-                               uint8_t fill)
+void frmMeas::drawStationCycle(int16_t station, const MeasCycleDrawing& drawing)
 {
     if (station < 0 || station >= kStations)
         return;
     CWGraph& g = *graph[static_cast<size_t>(station)];
-    if (curve)
+    if (drawing.curve)
         fkt_MeasureShowCurveMeasure(this, g, -1, station);
-    if (windows) {
+    if (drawing.windows) {
         fkt_MeasureShowMeasData(g);
         fkt_MeasureRefreshWindows(g, fkt_MeasureIsDataWindowOpen());
     } else {
         fkt_MeasureSetWindowsOff(g);
     }
-    fkt_HkShowHuellkurve(g, showEnvelope, fill);
-    sub_HkShowTrendkurve(g, showTrend, fill);
+    fkt_HkShowHuellkurve(g, drawing.showEnvelope, drawing.fill);
+    sub_HkShowTrendkurve(g, drawing.showTrend, drawing.fill);
+}
+
+void frmMeas::showStation(const MeasStationView& view)
+{
+    if (view.station < 0 || view.station >= lvwDeviceList->topLevelItemCount())
+        RaiseRuntimeError(kErrSubscript);
+    const auto s = static_cast<size_t>(view.station);
+    if (m_shown.size() <= s)
+        m_shown.resize(s + 1);
+    ShownStation& kept = m_shown[s];
+    kept.view = view;
+    kept.view.drawing = nullptr;
+    kept.dirty = true;
+    if (view.drawing) {
+        // The cycle data holds the cycle only now: the graph takes it at once.
+        const bool outer = !m_inReport;
+        m_inReport = true;
+        drawStationCycle(view.station, *view.drawing);
+        if (outer)
+            m_inReport = false;
+    }
+    if (!timRedraw->isActive() && !m_unloading)
+        timRedraw->start();
+}
+
+bool frmMeas::redrawPending() const
+{
+    return std::any_of(m_shown.begin(), m_shown.end(), [](const ShownStation& s) { return s.dirty; });
+}
+
+void frmMeas::redrawStations()
+{
+    if (m_unloading)
+        return;
+    if (m_inReport) {
+        // Events that a report's drawing lets run: the redraw follows the report.
+        timRedraw->start();
+        return;
+    }
+    const int rows = lvwDeviceList->topLevelItemCount();
+    const bool group = deviceGroup().bytGroupActive == 1;
+    int16_t transferring = -1;
+    for (size_t s = 0; s < m_shown.size(); ++s) {
+        ShownStation& kept = m_shown[s];
+        if (kept.view.transferring)
+            transferring = static_cast<int16_t>(s);
+        if (!kept.dirty)
+            continue;
+        kept.dirty = false;
+        const int row = static_cast<int>(s) + 1;
+        if (kept.view.cycles == kept.shownCycles || row > rows)
+            continue;
+        kept.shownCycles = kept.view.cycles;
+        TrapErrorsHandled(
+            [&] {
+                QTreeWidgetItem* item = lvwDeviceList->topLevelItem(row - 1);
+                const QStringList texts = MeasStationRowTexts(kept.view);
+                for (int column = 3; column < kMeasStationColumns; ++column)
+                    if (item->text(column) != texts[column - 3])
+                        item->setText(column, texts[column - 3]);
+                if (group || selectedStationTab() == row)
+                    showStatisticChart(static_cast<int16_t>(s));
+                sub_MeasSetGraphCaption(*this, static_cast<uint8_t>(row));
+                if (row == measModeState().bytSelectedStation)
+                    showStationDetails(row);
+            },
+            [&](const RuntimeError& e) {
+                errorInfo().strErrDescription = e.description;
+                errorInfo().lngErrNumber = e.number;
+                sub_MeasAddMessage(static_cast<int16_t>(s), 143, fkt_SystemGetText(kTextUnknownMeasError));
+            });
+    }
+    sub_MeasShowTransferMarks(*this, transferring);
+    if (transferring >= 0)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
 }
 
 }  // namespace tormelle

@@ -9,11 +9,14 @@
 #include "settings/modRegistry.h"
 
 #include <QDateTime>
+#include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -167,19 +170,12 @@ public:
     void clearStationRows() override;
     void addStationRow(const QStringList& items) override;
     QString stationRowItem(int row, int column) override;
-    void setStationRowItem(int row, int column, const QString& text) override;
     void clearStationTabs() override;
     void addStationTab(const QString& caption) override;
-    int selectedStationTab() override;
     void setMeasureTimer(bool on) override;
     void prepareGraphs(int stationCount) override;
-    void setBusyPointer(bool busy) override;
-    void showStationCycle(int16_t station, bool curve, bool windows, int16_t showEnvelope, int16_t showTrend,
-                          uint8_t fill) override;
-    void setTransferState(int16_t station, uint8_t state) override;
-    void setGraphCaption(int row) override;
-    void showStationDetails(int row) override;
-    void showStatisticChart(int16_t station) override;
+    /// Keeps the station's view and draws the cycle it brings; the rest shows at the next redraw.
+    void showStation(const MeasStationView& view) override;
     void setUpClinchChart(int16_t station, bool bpd, float measured) override;
     void updateClinchChart(int16_t station, bool bpd, float charted, float step) override;
     void showStatisticGroupChart() override;
@@ -188,6 +184,24 @@ public:
     void setGroupPagePicture(int image) override;
     void addGroupResult(const QString& time, const QString& result, const QString& description,
                         const QString& roundTime, const QString& partSerial) override;
+
+    // ---- What the redraw shows ----
+    /// The redraw of the stations reported since the last one: at most one per screen frame [ms].
+    static constexpr int kRedrawMs = 16;
+    QTimer* timRedraw;  ///< single shot: the stations' redraw, started by a report
+    /// True while reported stations wait for their redraw.
+    bool redrawPending() const;
+    /// Shows what changed at the reported stations: their rows, captions, details and charts, the
+    /// transfer marks and the pointer. Runs from timRedraw, never inside a report.
+    void redrawStations();
+    /// Sets item `column` of row `row`; a row or column that does not exist raises run-time error 9.
+    void setStationRowItem(int row, int column, const QString& text);
+    /// Number of the selected station tab (from 1), 0 when there is none.
+    int selectedStationTab();
+    /// The detail panel of the station of row `row` (from 1).
+    void showStationDetails(int row);
+    /// The statistics chart of the station (0-based): its device's hourly chart, or the group charts.
+    void showStatisticChart(int16_t station);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -231,6 +245,34 @@ private:
         std::optional<bool> multi;           ///< the multi-graph view is chosen, once read
     };
     LayoutReads m_layoutReads;
+    /// Draws the cycle just fetched into the station's graph.
+    void drawStationCycle(int16_t station, const MeasCycleDrawing& drawing);
+    /// What the window shows of a station: the view last reported and how far it is shown.
+    struct ShownStation {
+        MeasStationView view;
+        bool dirty = false;    ///< reported since the last redraw
+        int32_t shownCycles = 0;  ///< the view's cycle count when its values were last shown
+    };
+    std::vector<ShownStation> m_shown;
+    bool m_inReport = false;
+    bool m_inPass = false;   ///< a pass of timMeasure runs
+    bool m_passDue = false;  ///< timMeasure fell due while a pass ran
+    /// What the graphs' layout follows besides the store, as the pass last saw it.
+    struct LayoutKey {
+        QSize frame;
+        QString details;  ///< cmdDetails' text: the details shown or hidden
+        int page = 0;
+        QRect pages;
+        Qt::WindowStates state;
+        bool multi = false;
+        int selected = 0;
+        int count = 0;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    std::optional<LayoutKey> m_layoutKey;
+    /// False when the layout would change nothing: nothing it follows changed since the last pass,
+    /// and the single view stands as placed (or "Changed" is not set).
+    bool layoutMayHaveChanged();  ///< a report of the engine runs (its cycle's drawing lets events run)
     bool m_unloading = false;
     bool m_resizing = false;
     bool m_messagesMarked = false;

@@ -559,10 +559,6 @@ void frmMeas::setTransferPicture(bool shown)
 
 // ---- What the engine shows through the window -----------------------------------------------------
 
-void frmMeas::setTransferState(int16_t station, uint8_t state) { sub_MeasSetTransferState(*this, station, state); }
-
-void frmMeas::setGraphCaption(int row) { sub_MeasSetGraphCaption(*this, static_cast<uint8_t>(row)); }
-
 void frmMeas::showStationDetails(int row) { sub_MeasShowStationDetails(*this, static_cast<uint8_t>(row)); }
 
 void frmMeas::showStatisticChart(int16_t station) { sub_DataShowStatisticChart(*this, station); }

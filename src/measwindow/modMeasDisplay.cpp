@@ -190,6 +190,65 @@ QIcon DeviceStateMarkIcon(int number)
     return icon.isNull() ? blank : icon;
 }
 
+namespace {
+
+/// The marks of sub_MeasSetTransferState; `except` (a station from 0, -1 none) is passed over when
+/// every station is marked. True when any picture changed.
+bool setTransferMarks(frmMeas& form, int16_t station, uint8_t state, int16_t except)
+{
+    bool changed = form.imgDatenuebertragung->isHidden() == (state == 2 || state == 3);
+    form.setTransferPicture(state == 2 || state == 3);
+    QTreeWidget* list = form.lvwDeviceList;
+    QTreeWidgetItem* selected = list->currentItem();
+    // Only what changes is set: a fetched cycle changes its station's tab and row, and a
+    // picture set again would redraw (and a row's, measure) for nothing.
+    auto setRowIcon = [&](int row, int image) {
+        QTreeWidgetItem* item = stationRow(form, row);
+        const QVariant shown = item->data(0, kListIconRole);
+        if (shown.isValid() && shown.toInt() == image)
+            return;
+        item->setIcon(0, DeviceStateMarkIcon(image));
+        item->setData(0, kListIconRole, image);
+        changed = true;
+    };
+    QTabBar* tabs = form.tabDevice;
+    auto setTabImage = [&](int tab, int image) {
+        if (tab < 1 || tab > tabs->count())
+            RaiseRuntimeError(kErrSubscript);
+        const QVariant shown = tabs->tabData(tab - 1);
+        if (shown.isValid() && shown.toInt() == image)
+            return;
+        tabs->setTabIcon(tab - 1, DeviceStateMarkIcon(image));
+        tabs->setTabData(tab - 1, image);
+        changed = true;
+    };
+    if (station < 0) {
+        const int rows = list->topLevelItemCount();
+        const int current = tabs->currentIndex() + 1;
+        for (int a = 1; a <= rows; ++a) {
+            if (a == except + 1)
+                continue;
+            if (current == a) {
+                setTabImage(a, 4);
+            } else {
+                setTabImage(a, 0);
+                setRowIcon(a, state);
+            }
+        }
+    } else {
+        setTabImage(station + 1, state);
+        setRowIcon(station + 1, state);
+    }
+    if (selected) {
+        if (list->currentItem() != selected)
+            list->setCurrentItem(selected);
+        list->scrollToItem(selected);
+    }
+    return changed;
+}
+
+}  // namespace
+
 void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state)
 {
     TrapErrors(
@@ -199,54 +258,25 @@ void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state)
             // Window messages run once, after the pictures changed, so that what they now show is on
             // the screen before the transfer (or the rest of the pass) goes on; a call that changes
             // nothing lets none run (the pass, the poll and the link's waits let them run).
-            bool changed = form.imgDatenuebertragung->isHidden() == (state == 2 || state == 3);
-            form.setTransferPicture(state == 2 || state == 3);
-            QTreeWidget* list = form.lvwDeviceList;
-            QTreeWidgetItem* selected = list->currentItem();
-            // Only what changes is set: a fetched cycle changes its station's tab and row, and a
-            // picture set again would redraw (and a row's, measure) for nothing.
-            auto setRowIcon = [&](int row, int image) {
-                QTreeWidgetItem* item = stationRow(form, row);
-                const QVariant shown = item->data(0, kListIconRole);
-                if (shown.isValid() && shown.toInt() == image)
-                    return;
-                item->setIcon(0, DeviceStateMarkIcon(image));
-                item->setData(0, kListIconRole, image);
-                changed = true;
-            };
-            QTabBar* tabs = form.tabDevice;
-            auto setTabImage = [&](int tab, int image) {
-                if (tab < 1 || tab > tabs->count())
-                    RaiseRuntimeError(kErrSubscript);
-                const QVariant shown = tabs->tabData(tab - 1);
-                if (shown.isValid() && shown.toInt() == image)
-                    return;
-                tabs->setTabIcon(tab - 1, DeviceStateMarkIcon(image));
-                tabs->setTabData(tab - 1, image);
-                changed = true;
-            };
-            if (station < 0) {
-                const int rows = list->topLevelItemCount();
-                const int current = tabs->currentIndex() + 1;
-                for (int a = 1; a <= rows; ++a) {
-                    if (current == a) {
-                        setTabImage(a, 4);
-                    } else {
-                        setTabImage(a, 0);
-                        setRowIcon(a, state);
-                    }
-                }
-            } else {
-                setTabImage(station + 1, state);
-                setRowIcon(station + 1, state);
-            }
-            if (selected) {
-                if (list->currentItem() != selected)
-                    list->setCurrentItem(selected);
-                list->scrollToItem(selected);
-            }
-            if (changed)
+            if (setTransferMarks(form, station, state, -1))
                 QCoreApplication::processEvents();
+            return 0;
+        },
+        SilentTrap());
+}
+
+void sub_MeasShowTransferMarks(frmMeas& form, int16_t transferring)
+{
+    TrapErrors(
+        "sub_MeasShowTransferMarks",
+        0,
+        [&] {
+            if (transferring >= 0) {
+                setTransferMarks(form, -1, 1, transferring);
+                setTransferMarks(form, transferring, 3, -1);
+            } else {
+                setTransferMarks(form, -1, 1, -1);
+            }
             return 0;
         },
         SilentTrap());

@@ -24,6 +24,10 @@ QIcon DeviceStateMarkIcon(int number);
 /// the state. Only pictures that change are set; when any did, window messages run once so that the
 /// window shows them. Run-time errors end it silently.
 void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state);
+/// The marks of the stations as sub_MeasSetTransferState sets them for every station idle and then
+/// the station `transferring` (from 0; -1 none) transferring; lets no window messages run (what
+/// changed shows with the window's next paint).
+void sub_MeasShowTransferMarks(frmMeas& form, int16_t transferring);
 /// Fills the detail panel from row `row` (from 1) of the station list.
 void sub_MeasShowStationDetails(frmMeas& form, uint8_t row);
 /// The clinch thickness pages and frames of the station of row `row`.

@@ -294,23 +294,55 @@ TEST_F(MeasModeRun, AFetchedCycleIsCountedInItsHourAndShownOnTheWindow)
     first->finishCycle();
     fkt_MeasTimerCycle();
     ASSERT_EQ(measModeState().lngCycleCount, 1);
-    // The selected tab is the station's: its chart first, then caption, icons and details.
-    // The fetch marks the station as transferring; then its chart, caption, icons and details.
-    EXPECT_EQ(window.displayCalls,
-              (QStringList{"transfer -1 1", "transfer 0 3", "chart 0", "caption 1", "transfer -1 1", "details 1"}));
+    // The window hears of the station three times: its transfer, the cycle for its graph, and its
+    // row after the cycle; whatever it shows of them it draws later.
+    EXPECT_EQ(window.displayCalls, (QStringList{"station 0 transfer", "station 0 cycle", "station 0"}));
+    ASSERT_EQ(window.stationViews.size(), 3);
+    EXPECT_TRUE(window.stationViews[0].transferring);
+    EXPECT_TRUE(window.stationViews[1].transferring);
+    const MeasStationView& shown = window.stationViews[2];
+    EXPECT_FALSE(shown.transferring);
+    EXPECT_EQ(shown.station, 0);
+    EXPECT_EQ(shown.cycles, 1);
+    EXPECT_EQ(shown.result, QStringLiteral("IO"));
+    EXPECT_EQ(shown.programNo, 1);
+    EXPECT_EQ(shown.pointCount, 500);
+    EXPECT_EQ(shown.pieceCounter, QStringLiteral("1"));
+    EXPECT_GE(shown.turnSeconds, 0.0);
     const DeviceSlot& slot = deviceList().slot(window.rows[0].value(1).toInt());
+    EXPECT_EQ(shown.remark, slot.strRemark);
     const auto hour = static_cast<size_t>(before.time().hour());
     EXPECT_EQ(slot.lngHourIO[hour] + slot.lngHourIO[(hour + 1) % 24], 1);
     EXPECT_GE(slot.lngHourDate, StatisticDayNumber(before.date()));
 
-    // Another tab selected: no chart, and the details only for the station shown.
+    // The next cycle of the station: the same reports, its count one more.
     window.displayCalls.clear();
-    window.selectedTab = 2;
     measModeState().intCurrentStation = 0;
     first->finishCycle();
     fkt_MeasTimerCycle();
-    EXPECT_EQ(window.displayCalls,
-              (QStringList{"transfer -1 1", "transfer 0 3", "caption 1", "transfer -1 1", "details 1"}));
+    EXPECT_EQ(window.displayCalls, (QStringList{"station 0 transfer", "station 0 cycle", "station 0"}));
+    EXPECT_EQ(window.stationViews.last().cycles, 2);
+    EXPECT_EQ(window.rows[0].value(12), QStringLiteral("2"));
+}
+
+TEST_F(MeasModeRun, AnIdlePassOnlyPolls)
+{
+    Start();
+    window.displayCalls.clear();
+    window.measureTimerOn = true;
+    for (int pass = 0; pass < 6; ++pass)
+        fkt_MeasTimerCycle();
+    for (sim::InstrumentStation* station : {first, second}) {
+        const QStringList received = Received(station);
+        EXPECT_EQ(received.count(QStringLiteral("MSTA?")), 3);
+        EXPECT_FALSE(received.contains(QStringLiteral("PRNR?"))) << "no cycle was fetched";
+    }
+    // Nothing reached the window: no report, no message, its pass left as it was.
+    EXPECT_TRUE(window.displayCalls.isEmpty());
+    EXPECT_TRUE(window.stationViews.isEmpty());
+    EXPECT_TRUE(window.messages.isEmpty());
+    EXPECT_TRUE(window.measureTimerOn);
+    EXPECT_TRUE(PlcLines().isEmpty());
 }
 
 TEST_F(MeasModeRun, ARefusedAcknowledgeIsLoggedAndRetriedAfterTheReadyMode)
@@ -343,9 +375,8 @@ TEST_F(MeasModeRun, AFetchStoppedBeforeItsAcknowledgeIsNoCycle)
     EXPECT_EQ(measModeState().lngCycleCount, 0);
     EXPECT_TRUE(PlcLines().isEmpty());
     EXPECT_TRUE(window.rows[0].value(8).isEmpty());
-    // Every station shows idle again, the station that was read included.
-    ASSERT_FALSE(window.displayCalls.isEmpty());
-    EXPECT_EQ(window.displayCalls.last(), QStringLiteral("transfer -1 1"));
+    // Every station shows idle, the station that was read included.
+    EXPECT_TRUE(window.stationViews.isEmpty() || !window.stationViews.last().transferring);
     ASSERT_EQ(window.messages.size(), 1);
     EXPECT_TRUE(window.messages[0][1].startsWith(QStringLiteral("[10000001/115] Error -11 ")));
     // The cycle stays at the instrument; the next poll of the station fetches it.
@@ -356,6 +387,23 @@ TEST_F(MeasModeRun, AFetchStoppedBeforeItsAcknowledgeIsNoCycle)
     EXPECT_EQ(Received(first), kFetch);
     EXPECT_EQ(measModeState().lngCycleCount, 1);
     EXPECT_EQ(PlcLines().size(), 1);
+}
+
+TEST_F(MeasModeRun, AFetchGivenUpAfterItsTransferBeganShowsTheStationIdleAgain)
+{
+    Start();
+    // The curve attributes come garbled however often they are asked: the fetch gives up after the
+    // window was told of the transfer.
+    first->faults().add(FaultRule(FaultKind::WrongBlockCheck, "KRVA?"));
+    first->finishCycle();
+    fkt_MeasTimerCycle();
+    first->faults().clear();
+    EXPECT_EQ(measModeState().lngCycleCount, 0);
+    EXPECT_TRUE(first->cycleWaiting());
+    ASSERT_EQ(window.displayCalls, (QStringList{"station 0 transfer", "station 0"}));
+    EXPECT_FALSE(window.stationViews.last().transferring);
+    EXPECT_EQ(window.stationViews.last().cycles, 0);
+    EXPECT_TRUE(window.rows[0].value(8).isEmpty());
 }
 
 TEST_F(MeasModeRun, ARunTimeErrorInTheTickIsMessage142AndTheStationStays)

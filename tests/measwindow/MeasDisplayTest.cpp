@@ -31,6 +31,7 @@
 #include "toolbox/modToolsUi.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -351,6 +352,103 @@ TEST_F(MeasDisplay, TheActionListShowsTheActionsThatWriteAProtocol)
     EXPECT_EQ(list->topLevelItem(1)->text(0), Text(8425));
     EXPECT_EQ(list->topLevelItem(1)->text(1), Text(8428) + QLatin1Char(' ') + Text(4523));
     EXPECT_EQ(list->topLevelItem(2)->text(1), TextWith(8427, QStringLiteral("2")) + QLatin1Char(' ') + Text(4520));
+}
+
+/// Lets events run until the condition holds; false when it did not within the limit.
+bool WaitUntil(const std::function<bool()>& condition, int limitMs = 15000)
+{
+    const QDeadlineTimer deadline(limitMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+TEST_F(MeasDisplay, AReportedStationShowsAtTheNextRedrawAndNeverInTheReport)
+{
+    Stations(3);
+    form->show();
+    measModeState().bytSelectedStation = 2;
+    form->tabDevice->setCurrentIndex(1);
+    QTreeWidget* list = form->lvwDeviceList;
+    auto tabImage = [&](int tab) { return form->tabDevice->tabData(tab - 1).toInt(); };
+    auto rowIcon = [&](int row) { return list->topLevelItem(row - 1)->data(0, kListIconRole).toInt(); };
+    MeasStationView view;
+    view.station = 1;
+    view.transferring = true;
+    int ran = 0;
+    QTimer::singleShot(0, form, [&ran] { ++ran; });
+    form->showStation(view);
+    EXPECT_EQ(ran, 0) << "no event runs inside a report";
+    EXPECT_TRUE(form->redrawPending());
+    ASSERT_TRUE(WaitUntil([&] { return !form->redrawPending(); }));
+    EXPECT_EQ(tabImage(2), 3);
+    EXPECT_EQ(rowIcon(2), 3);
+    EXPECT_FALSE(form->imgDatenuebertragung->isHidden());
+    EXPECT_EQ(form->cursor().shape(), Qt::WaitCursor);
+
+    // The cycle delivered: its values in the row, the caption, the details of the station shown; the
+    // marks idle again. Reports in a row are drawn together, each row once.
+    view.transferring = false;
+    view.cycles = 1;
+    view.programNo = 7;
+    view.programName = QStringLiteral("Pressing");
+    view.component = QStringLiteral("Bracket");
+    view.charge = QStringLiteral("K12");
+    view.partSerial = QStringLiteral("0042");
+    view.result = QStringLiteral("NIO");
+    view.receivedCount = 498;
+    view.pointCount = 500;
+    view.turnSeconds = 0.123;
+    view.nioCounter = QStringLiteral("3");
+    view.pieceCounter = QStringLiteral("17");
+    view.remark = QStringLiteral("Tool changed");
+    MeasStationView other = view;
+    other.station = 2;
+    other.result = QStringLiteral("IO");
+    QList<int> changedRows;
+    QObject::connect(list->model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         for (int r = from.row(); r <= to.row(); ++r)
+                             if (from.column() > 0)
+                                 changedRows.append(r + 1);
+                     });
+    ran = 0;
+    QTimer::singleShot(0, form, [&ran] { ++ran; });
+    form->showStation(view);
+    form->showStation(other);
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(list->topLevelItem(1)->text(8).isEmpty()) << "the row is drawn later";
+    ASSERT_TRUE(WaitUntil([&] { return !form->redrawPending(); }));
+    const QStringList expected{"7", "Pressing", "Bracket", "K12", "0042", "NIO", "498 " + Text(7851) + " 500",
+                               "0.12 s", "3", "17", "", "Tool changed"};
+    for (int column = 3; column <= 14; ++column)
+        EXPECT_EQ(list->topLevelItem(1)->text(column), expected[column - 3]) << column;
+    EXPECT_EQ(list->topLevelItem(2)->text(8), QStringLiteral("IO"));
+    EXPECT_TRUE(form->graph[1]->Caption().endsWith(QStringLiteral("NOK")));
+    EXPECT_TRUE(form->graph[2]->Caption().endsWith(QStringLiteral(" OK")));
+    EXPECT_EQ(form->labSerialValue->text(), QStringLiteral("0042"));
+    EXPECT_EQ(form->bytDetailsStation, 2);
+    EXPECT_EQ(tabImage(2), 4);
+    EXPECT_EQ(tabImage(3), 0);
+    EXPECT_EQ(rowIcon(3), 1);
+    EXPECT_TRUE(form->imgDatenuebertragung->isHidden());
+    EXPECT_NE(form->cursor().shape(), Qt::WaitCursor);
+    // Each of the two rows took its values once (eleven: the trend column stays empty).
+    EXPECT_EQ(changedRows.count(2), 11);
+    EXPECT_EQ(changedRows.count(3), 11);
+
+    // The same values reported again change nothing on the screen.
+    changedRows.clear();
+    form->showStation(view);
+    ASSERT_TRUE(WaitUntil([&] { return !form->redrawPending(); }));
+    EXPECT_TRUE(changedRows.isEmpty());
+
+    // A station without a row is the caller's run-time error.
+    view.station = 3;
+    EXPECT_EQ(runtimeErrorOf([&] { form->showStation(view); }), kErrSubscript);
 }
 
 TEST_F(MeasDisplay, TheTransferStateMarksTabsRowsAndTheStatusBar)

@@ -131,7 +131,8 @@ TEST_F(MeasWindow, PollsFetchesPausesAndStopsThroughTheEndButton)
     ASSERT_TRUE(WaitFor([&] { return Received(first).contains(QStringLiteral("MSTA?")); }));
 
     first->finishCycle();
-    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 1; }));
+    // The window draws what the cycle changed after the pass.
+    ASSERT_TRUE(WaitFor([&] { return measModeState().lngCycleCount == 1 && !f->redrawPending(); }));
     EXPECT_EQ(f->lvwDeviceList->topLevelItem(0)->text(8), QStringLiteral("IO"));
     ASSERT_TRUE(WaitFor([&] { return f->stbMeasPanel[1]->text().contains(QStringLiteral("1 ")); }));
 
@@ -207,7 +208,8 @@ TEST_F(MeasWindow, ACycleIsShownInTheRowTheDetailsTheCaptionAndTheHourlyCounters
     EXPECT_FALSE(f->tabDetails->isTabVisible(6));
     const int hour = QTime::currentTime().hour();
     first->finishCycle();
-    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 1; }));
+    // The window draws what the cycle changed after the pass.
+    ASSERT_TRUE(WaitFor([&] { return measModeState().lngCycleCount == 1 && !f->redrawPending(); }));
     QTreeWidgetItem* row = f->lvwDeviceList->topLevelItem(0);
     EXPECT_EQ(row->text(8), QStringLiteral("IO"));
     EXPECT_TRUE(row->text(9).contains(QLatin1Char(' ') + Text(7851) + QLatin1Char(' ')));
@@ -254,6 +256,35 @@ TEST_F(MeasWindow, ACycleIsShownInTheRowTheDetailsTheCaptionAndTheHourlyCounters
     DumpWindow(f, QStringLiteral("frmMeas_after_cycle"));
 }
 
+TEST_F(MeasWindow, TheGraphFollowsTheWindowAndItsPagesWhileMeasuring)
+{
+    // The passes lay the graphs out only when what they follow changed: a new size, the page, the
+    // station shown. Each of them still reaches the graph.
+    sub_RegistrySaveSetting(QStringLiteral("MeasMaximizedDialog"), QStringLiteral("1"));
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, 0), 1);
+    frmMeas* f = frmMeas::instance();
+    ASSERT_NE(f, nullptr);
+    f->tabDetails->setCurrentIndex(2);
+    CWGraph* g = f->graph[0];
+    ASSERT_TRUE(WaitFor([&] { return !g->isHidden(); }));
+    const int before = g->width();
+    f->resize(f->width() + 200, f->height());
+    ASSERT_TRUE(WaitFor([&] { return g->width() >= before + 150; })) << g->width() << " " << before;
+    // Another page and back: the graph shows again, laid out for the window as it is now.
+    f->tabDetails->setCurrentIndex(4);
+    const int now = g->width();
+    f->resize(f->width() - 100, f->height());
+    f->tabDetails->setCurrentIndex(2);
+    ASSERT_TRUE(WaitFor([&] { return g->width() <= now - 80 && !g->isHidden(); })) << g->width() << " " << now;
+    // Many idle passes later the graph stands where it was laid out.
+    const QRect placed = g->geometry();
+    ForgetReceived();
+    qsizetype polls = 0;
+    ASSERT_TRUE(WaitFor([&] { return (polls += Received(first).count(QStringLiteral("MSTA?"))) >= 20; }));
+    EXPECT_EQ(g->geometry(), placed);
+    EXPECT_FALSE(g->isHidden());
+}
+
 TEST_F(MeasWindow, TheClinchThicknessOfACycleFillsItsChartsAndFrames)
 {
     DeviceSlot& device = deviceList().slot(0);
@@ -271,7 +302,7 @@ TEST_F(MeasWindow, TheClinchThicknessOfACycleFillsItsChartsAndFrames)
     ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 1; }));
     first->setParameter(1, "RBWE", "2.000");
     first->finishCycle();
-    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return measModeState().lngCycleCount == 2 && !f->redrawPending(); }));
 
     // The run chart: the first value as measured and as charted, then the second; its Y axis one
     // step (a twentieth of the limit span) beyond the limits; the bands filled.
@@ -293,7 +324,7 @@ TEST_F(MeasWindow, TheClinchThicknessOfACycleFillsItsChartsAndFrames)
     first->setParameter("DERG", "IO,1,NIO,0");
     first->setParameter(1, "BPWE", "5.500");
     first->finishCycle();
-    ASSERT_TRUE(WaitFor([] { return measModeState().lngCycleCount == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return measModeState().lngCycleCount == 3 && !f->redrawPending(); }));
     for (const char* name : {"labBpdMesswertWert", "labBpdMinimumWert", "labBpdMaximumWert"})
         EXPECT_EQ(label(name)->text(), QStringLiteral("-")) << name;
     EXPECT_EQ(label("labBpdBewertungWert")->text(), QStringLiteral("NOK"));
