@@ -22,16 +22,19 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace tormelle;
 
 namespace {
 
-QString& Root()
+/// A folder of this run alone, removed at its end: the files of earlier runs, other days and other
+/// programs running the benchmark at the same time never land in the folder measured.
+QString Root()
 {
-    static QString root = QDir::tempPath() + QStringLiteral("/tormelle-bench-protocols");
-    return root;
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tormelle-bench-protocols-XXXXXX"));
+    return dir.path();
 }
 
 void PrepareCycle()
@@ -102,17 +105,25 @@ void BM_PathOfThe10000thFile(benchmark::State& state)
 {
     measStationState().arrPartSerial(0) = QStringLiteral("many");
     QString relative;
-    // 9999 files of one name: the plain one and "#1" to "#9998"; the first call finds "#9999".
-    const QString first = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
-    if (!QFile::exists(first)) {
-        const QString stem = first.left(first.indexOf(QLatin1Char('@')));
-        const QString tail = first.mid(first.indexOf(QLatin1Char('@')));
-        QFile(first).open(QIODevice::WriteOnly);
+    // 9999 files of one name, made once per run: the plain one and "#1" to "#9998"; the first call
+    // finds "#9999".
+    static bool made = false;
+    if (!made) {
+        ResetProtocolNameNumbers();
+        // No file of this name yet: the plain name.
+        const QString plain = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+        const QString stem = plain.left(plain.indexOf(QLatin1Char('@')));
+        const QString tail = plain.mid(plain.indexOf(QLatin1Char('@')));
+        QFile(plain).open(QIODevice::WriteOnly);
         for (int n = 1; n <= 9998; ++n)
             QFile(stem + QLatin1Char('#') + QString::number(n) + tail).open(QIODevice::WriteOnly);
+        made = true;
     }
     ResetProtocolNameNumbers();
-    fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+    if (!fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative).contains(QStringLiteral("#9999@"))) {
+        state.SkipWithError("the folder does not hold the 9999 files of one name");
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative));
 }

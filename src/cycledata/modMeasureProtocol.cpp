@@ -105,13 +105,20 @@ std::map<QString, int>& NameNumbers()
 }
 
 /// stem + insert(n) + tail, free on disk: the plain name first, then "#n" from the last number
-/// given for this folder and name on.
+/// given for this folder and name on. Once a name has a number the plain name is not asked about
+/// again (one file lookup per path, not two): the run goes on numbering even when files of the name
+/// were taken away meanwhile, so that no name comes twice.
 QString FreeName(const QString& folder, const QString& stem, const QString& tail)
 {
     const QString plain = folder + Sep() + stem + tail;
-    if (!QFileInfo::exists(plain))
-        return plain;
-    int& last = NameNumbers()[plain];
+    std::map<QString, int>& numbers = NameNumbers();
+    auto known = numbers.find(plain);
+    if (known == numbers.end()) {
+        if (!QFileInfo::exists(plain))
+            return plain;
+        known = numbers.emplace(plain, 0).first;
+    }
+    int& last = known->second;
     for (int n = last + 1;; ++n) {
         const QString candidate = folder + Sep() + stem + QLatin1Char('#') + QString::number(n) + tail;
         if (!QFileInfo::exists(candidate)) {

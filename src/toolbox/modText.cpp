@@ -3,25 +3,12 @@
 #include "toolbox/modErrorTrap.h"
 
 #include <QFile>
+#include <QResource>
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 namespace tormelle {
-
-QString TextTable::entry(int64_t number) const
-{
-    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
-        return {};
-    return m_texts.value(static_cast<int>(number));
-}
-
-bool TextTable::contains(int64_t number) const
-{
-    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
-        return false;
-    return m_texts.contains(static_cast<int>(number));
-}
 
 namespace {
 
@@ -79,14 +66,74 @@ bool LineNumber(const char* raw, qsizetype size, int* number)
 
 }  // namespace
 
+const TextTable::Line* TextTable::findLine(int number) const
+{
+    const auto it = std::lower_bound(m_lines.cbegin(), m_lines.cend(), number,
+                                     [](const Line& l, int n) { return l.number < n; });
+    return it != m_lines.cend() && it->number == number ? &*it : nullptr;
+}
+
+QString TextTable::entry(int64_t number) const
+{
+    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
+        return {};
+    const auto given = m_set.constFind(static_cast<int>(number));
+    if (given != m_set.cend())
+        return *given;
+    const Line* line = findLine(static_cast<int>(number));
+    return line ? UnescapeUtf8(m_sources[static_cast<size_t>(line->source)].constData() + line->offset, line->length)
+                : QString();
+}
+
+bool TextTable::contains(int64_t number) const
+{
+    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
+        return false;
+    return m_set.contains(static_cast<int>(number)) || findLine(static_cast<int>(number)) != nullptr;
+}
+
+int TextTable::size() const
+{
+    qsizetype n = static_cast<qsizetype>(m_lines.size());
+    for (auto it = m_set.cbegin(); it != m_set.cend(); ++it)
+        if (!findLine(it.key()))
+            ++n;
+    return static_cast<int>(n);
+}
+
+void TextTable::set(int number, const QString& text)
+{
+    m_set.insert(number, text);
+    m_allValid = false;
+}
+
+const QHash<int, QString>& TextTable::all() const
+{
+    if (!m_allValid) {
+        m_all.clear();
+        m_all.reserve(static_cast<qsizetype>(m_lines.size()) + m_set.size());
+        for (const Line& l : m_lines)
+            m_all.insert(l.number, UnescapeUtf8(m_sources[static_cast<size_t>(l.source)].constData() + l.offset, l.length));
+        for (auto it = m_set.cbegin(); it != m_set.cend(); ++it)
+            m_all.insert(it.key(), it.value());
+        m_allValid = true;
+    }
+    return m_all;
+}
+
+
 bool TextTable::parse(const QByteArray& utf8, int* badLine)
 {
     // Byte by byte on the UTF-8 text: line ends, comments, tabs and escapes are single bytes there.
+    // The text stays where it is; the index keeps each line's number and where its text lies.
     const char* data = utf8.constData();
     const qsizetype size = utf8.size();
-    m_texts.reserve(m_texts.size() + static_cast<qsizetype>(std::count(utf8.cbegin(), utf8.cend(), '\n')) + 1);
+    const int source = static_cast<int>(m_sources.size());
+    std::vector<Line> lines;
+    lines.reserve(static_cast<size_t>(std::count(utf8.cbegin(), utf8.cend(), '\n')) + 1);
     int lineNo = 0;
     qsizetype start = 0;
+    bool good = true;
     while (start <= size) {
         const char* nl = static_cast<const char*>(memchr(data + start, '\n', static_cast<size_t>(size - start)));
         const qsizetype end = nl ? nl - data : size;
@@ -104,20 +151,44 @@ bool TextTable::parse(const QByteArray& utf8, int* badLine)
         if (!tab || tab == line || !LineNumber(line, tab - line, &number)) {
             if (badLine)
                 *badLine = lineNo;
-            return false;
+            good = false;
+            break;
         }
-        m_texts.insert(number, UnescapeUtf8(tab + 1, length - (tab + 1 - line)));
+        lines.push_back({number, source, tab + 1 - data, length - (tab + 1 - line)});
     }
-    return true;
+    // The lines before a bad one count, as they did when each was taken at once.
+    if (lines.empty())
+        return good;
+    m_sources.push_back(utf8);
+    for (const Line& l : lines)
+        m_set.remove(l.number);
+    // Old lines first, then the new in file order: of equal numbers the last one stays.
+    std::vector<Line> merged = std::move(m_lines);
+    merged.insert(merged.end(), lines.cbegin(), lines.cend());
+    std::stable_sort(merged.begin(), merged.end(), [](const Line& x, const Line& y) { return x.number < y.number; });
+    m_lines.clear();
+    m_lines.reserve(merged.size());
+    for (size_t i = 0; i < merged.size(); ++i)
+        if (i + 1 == merged.size() || merged[i + 1].number != merged[i].number)
+            m_lines.push_back(merged[i]);
+    m_allValid = false;
+    return good;
 }
 
 TextTable& textTable()
 {
     static TextTable table = [] {
         TextTable t;
-        QFile file(QStringLiteral(":/System/Texts.tsv"));
-        if (file.open(QIODevice::ReadOnly))
-            t.parse(file.readAll());
+        // Stored without compression: the table's bytes are read where the program holds them.
+        const QResource resource(QStringLiteral(":/System/Texts.tsv"));
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data()) {
+            t.parse(QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                            static_cast<qsizetype>(resource.size())));
+        } else {
+            QFile file(QStringLiteral(":/System/Texts.tsv"));
+            if (file.open(QIODevice::ReadOnly))
+                t.parse(file.readAll());
+        }
         return t;
     }();
     return table;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace tormelle {
 
@@ -19,22 +20,36 @@ inline constexpr int kTextOffsetItalian = 30000;
 /// column and label, so that no language gets "IP-" before its own word for address.
 inline constexpr int kTextIpAddress = 4067;
 
-/// The numbered string table, loaded once from the program's compiled-in resources.
+/// The numbered string table, loaded once from the program's compiled-in resources. Parsing keeps
+/// the table's bytes and an index of its lines; a text is made when it is asked for.
 class TextTable {
 public:
     /// The text of one entry (full number, offset included), or an empty text.
     QString entry(int64_t number) const;
     bool contains(int64_t number) const;
-    int size() const { return static_cast<int>(m_texts.size()); }
+    int size() const;
     /// Parses the table format: one "number<TAB>text" per line, '#' starts a comment line,
     /// "\n", "\r", "\t" and "\\" are escapes. Returns false and the line number on a bad line.
+    /// A later line of a number replaces an earlier one and what set() gave it.
     bool parse(const QByteArray& utf8, int* badLine = nullptr);
     /// Replaces or adds one entry (used by tests and by the loader).
-    void set(int number, const QString& text) { m_texts.insert(number, text); }
-    const QHash<int, QString>& all() const { return m_texts; }
+    void set(int number, const QString& text);
+    /// Every entry with its text (made on the first call after a change).
+    const QHash<int, QString>& all() const;
 
 private:
-    QHash<int, QString> m_texts;
+    struct Line {
+        int number;
+        int source;        ///< index into m_sources
+        qsizetype offset;  ///< of the text after the tab
+        qsizetype length;
+    };
+    const Line* findLine(int number) const;
+    std::vector<QByteArray> m_sources;
+    std::vector<Line> m_lines;   ///< sorted by number, one per number
+    QHash<int, QString> m_set;   ///< texts given by set(), before the lines
+    mutable QHash<int, QString> m_all;
+    mutable bool m_allValid = false;
 };
 
 /// The process-wide table (loaded from ":/System/Texts.tsv" at first use).

@@ -417,6 +417,23 @@ TEST_F(MeasureProtocol, PathsAreUniquePerNameAndStayBelowTheDataFolder)
     EXPECT_EQ(relative.count(sep), 3);
 }
 
+TEST_F(MeasureProtocol, ANameNumberedOnceGoesOnFromItsLastNumberEvenWhenItsPlainFileWent)
+{
+    QString relative;
+    const QString plain = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+    ASSERT_EQ(fkt_MeasureWriteMeasDataFile(0, 0, plain, QStringLiteral("t"), -1, 0), kProtocolWritten);
+    const QString first = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+    ASSERT_TRUE(first.endsWith(QStringLiteral("123~A-0005-X#1@12345678.qpo")));
+    ASSERT_EQ(fkt_MeasureWriteMeasDataFile(0, 0, first, QStringLiteral("t"), -1, 0), kProtocolWritten);
+    // Files of the name taken away (archived) while the run goes on: no name of the run comes twice.
+    ASSERT_TRUE(QFile::remove(plain));
+    EXPECT_TRUE(fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative)
+                    .endsWith(QStringLiteral("123~A-0005-X#2@12345678.qpo")));
+    // A new run starts from the plain name again.
+    ResetProtocolNameNumbers();
+    EXPECT_EQ(fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative), plain);
+}
+
 TEST_F(MeasureProtocol, SafeNamePartsByTable)
 {
     const std::pair<const char*, const char*> cases[] = {

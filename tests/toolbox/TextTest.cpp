@@ -119,3 +119,35 @@ TEST(FormatInsertParam, LineBreakArgumentFillsTheIpAddressText)
                                 QStringLiteral("TARVENTIS 4720")),
               QStringLiteral("IP '10.0.0.1' twice at a TARVENTIS 4720!\r\nGive every TARVENTIS 4720 its own address."));
 }
+
+TEST(TextTableParse, LaterLinesAndSetTextsReplaceEarlierOnesInOrder)
+{
+    TextTable t;
+    ASSERT_TRUE(t.parse(QByteArrayLiteral("# comment\r\n5\tfive\r\n3\tdrei\\tund\\\\\\n\r\n\r\n5\tFÜNF\n")));
+    EXPECT_EQ(t.entry(5), QStringLiteral("FÜNF"));
+    EXPECT_EQ(t.entry(3), QStringLiteral("drei\tund\\\n"));
+    EXPECT_EQ(t.size(), 2);
+    t.set(3, QStringLiteral("set"));
+    t.set(7, QStringLiteral("seven"));
+    EXPECT_EQ(t.entry(3), QStringLiteral("set"));
+    EXPECT_EQ(t.size(), 3);
+    // A later parse replaces what set() gave, and keeps the rest.
+    ASSERT_TRUE(t.parse(QByteArrayLiteral("3\tneu\n9\tneun")));
+    EXPECT_EQ(t.entry(3), QStringLiteral("neu"));
+    EXPECT_EQ(t.entry(7), QStringLiteral("seven"));
+    EXPECT_EQ(t.entry(5), QStringLiteral("FÜNF"));
+    EXPECT_TRUE(t.contains(9));
+    EXPECT_FALSE(t.contains(8));
+    EXPECT_TRUE(t.entry(8).isEmpty());
+    EXPECT_EQ(t.size(), 4);
+    const QHash<int, QString> all = t.all();
+    EXPECT_EQ(all.size(), 4);
+    EXPECT_EQ(all.value(3), QStringLiteral("neu"));
+    EXPECT_EQ(all.value(7), QStringLiteral("seven"));
+    // The lines before a bad one are taken.
+    int bad = 0;
+    EXPECT_FALSE(t.parse(QByteArrayLiteral("11\telf\nzwölf\n13\tdreizehn"), &bad));
+    EXPECT_EQ(bad, 2);
+    EXPECT_EQ(t.entry(11), QStringLiteral("elf"));
+    EXPECT_FALSE(t.contains(13));
+}
