@@ -2,6 +2,7 @@
 
 #include "plottuner/modResText.h"
 #include "settings/modRegistry.h"
+#include "toolbox/modFormLogic.h"
 
 #include <QCryptographicHash>
 #include <QLocalServer>
@@ -14,11 +15,8 @@ namespace tormelle::plottuner {
 
 namespace {
 
-const QByteArray kActivateRequest = QByteArrayLiteral("activate\n");
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 1000;
-/// Longest request a running instance reads from one connection.
-constexpr qint64 kMaxRequestBytes = 64;
 
 struct InstanceChannel {
     std::unique_ptr<QLocalSocket> other;   ///< connection to another instance found at the start
@@ -31,22 +29,12 @@ InstanceChannel& channel()
     return c;
 }
 
-QString UserName()
-{
-    for (const char* name : {"USER", "USERNAME", "LOGNAME"}) {
-        const QString value = qEnvironmentVariable(name);
-        if (!value.isEmpty())
-            return value;
-    }
-    return QStringLiteral("user");
-}
-
 }  // namespace
 
 QString InstanceServerName(const QString& caption)
 {
     // The store's location tells users (and test runs) apart where the user name does not.
-    const QString key = UserName() + QLatin1Char('\n') + registryStore().settings().fileName() +
+    const QString key = SystemUserName() + QLatin1Char('\n') + registryStore().settings().fileName() +
                         QLatin1Char('\n') + caption;
     const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(24);
     return QStringLiteral("PlotTuner-") + QString::fromLatin1(hash);
@@ -68,7 +56,7 @@ void sub_ToolsActivateOtherInstance()
     InstanceChannel& c = channel();
     if (!c.other)
         return;
-    c.other->write(kActivateRequest);
+    c.other->write(InstanceActivateRequest());
     c.other->waitForBytesWritten(kWriteTimeoutMs);
     c.other->disconnectFromServer();
     if (c.other->state() != QLocalSocket::UnconnectedState)
@@ -78,34 +66,9 @@ void sub_ToolsActivateOtherInstance()
 
 bool sub_ToolsListenForOtherStarts(std::function<void()> onActivate)
 {
-    InstanceChannel& c = channel();
-    const QString name = InstanceServerName(ResText(kResCaption));
-    c.server = std::make_unique<QLocalServer>();
-    c.server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!c.server->listen(name)) {
-        // Nobody answered under this name (the start looked), so what is left there belongs to
-        // an instance that ended without closing it.
-        QLocalServer::removeServer(name);
-        if (!c.server->listen(name)) {
-            c.server.reset();
-            return false;
-        }
-    }
-    QLocalServer* server = c.server.get();
-    QObject::connect(server, &QLocalServer::newConnection, server, [server, onActivate] {
-        while (QLocalSocket* socket = server->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, onActivate] {
-                if (!socket->canReadLine() && socket->bytesAvailable() < kMaxRequestBytes)
-                    return;
-                const QByteArray request = socket->readLine(kMaxRequestBytes + 1);
-                socket->disconnectFromServer();
-                if (request == kActivateRequest && onActivate)
-                    onActivate();
-            });
-        }
-    });
-    return true;
+    // The start looked and nobody answered under this name.
+    return sub_FormatListenOnLocalChannel(channel().server, InstanceServerName(ResText(kResCaption)),
+                                          std::move(onActivate));
 }
 
 void sub_ToolsStopInstanceChannel()

@@ -236,31 +236,26 @@ QString InstanceFolder()
 
 }  // namespace
 
-QString InstanceChannelName()
+QString SystemUserName()
 {
-    QString user;
     for (const char* name : {"USER", "USERNAME", "LOGNAME"}) {
-        user = qEnvironmentVariable(name);
-        if (!user.isEmpty())
-            break;
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value;
     }
-    const QString product = appPaths().strProductRegName.isEmpty() ? QStringLiteral("Tormelle4720")
-                                                                   : appPaths().strProductRegName;
-    // The settings folder tells users and test runs apart where the user name does not.
-    const QString key = user + QLatin1Char('\n') + QDir(InstanceFolder()).absolutePath() + QLatin1Char('\n') + product;
-    return product + QLatin1Char('-')
-        + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+    return QStringLiteral("user");
 }
 
-bool sub_FormatListenForOtherStarts(std::function<void()> onActivate)
+QByteArray InstanceActivateRequest() { return kActivateRequest; }
+
+bool sub_FormatListenOnLocalChannel(std::unique_ptr<QLocalServer>& server, const QString& name,
+                                    std::function<void()> onActivate)
 {
-    std::unique_ptr<QLocalServer>& server = InstanceServer();
-    const QString name = InstanceChannelName();
     server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(name)) {
-        // This instance holds the lock, so what is left under the name belongs to one that ended
-        // without closing it.
+        // The caller found nobody answering under the name (or holds the instance lock), so what is
+        // left there belongs to an instance that ended without closing it.
         QLocalServer::removeServer(name);
         if (!server->listen(name)) {
             server.reset();
@@ -285,6 +280,22 @@ bool sub_FormatListenForOtherStarts(std::function<void()> onActivate)
         }
     });
     return true;
+}
+
+QString InstanceChannelName()
+{
+    const QString product = appPaths().strProductRegName.isEmpty() ? QStringLiteral("Tormelle4720")
+                                                                   : appPaths().strProductRegName;
+    // The settings folder tells users and test runs apart where the user name does not.
+    const QString key =
+        SystemUserName() + QLatin1Char('\n') + QDir(InstanceFolder()).absolutePath() + QLatin1Char('\n') + product;
+    return product + QLatin1Char('-')
+        + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+}
+
+bool sub_FormatListenForOtherStarts(std::function<void()> onActivate)
+{
+    return sub_FormatListenOnLocalChannel(InstanceServer(), InstanceChannelName(), std::move(onActivate));
 }
 
 bool fkt_FormatActivateRunningInstance()

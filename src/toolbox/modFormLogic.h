@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class QLocalServer;
 
 namespace tormelle {
 
@@ -58,6 +61,17 @@ QString WithoutAccessKey(const QString& caption);
 bool fkt_FormatIsAlreadyRunning();
 /// Lets go of the instance lock (tests; the end of the process does this by itself).
 void ReleaseInstanceLock();
+
+/// The user's login name as the environment gives it ("user" when none does): local socket names are
+/// made from it, so that two users' instances never meet.
+QString SystemUserName();
+/// Opens a local socket under that name, only for this user, and keeps it in server; a name left by
+/// an instance that ended without closing it is taken over. Each connection that sends the
+/// activation request is answered and runs onActivate. False (server empty) when it cannot be opened.
+bool sub_FormatListenOnLocalChannel(std::unique_ptr<QLocalServer>& server, const QString& name,
+                                    std::function<void()> onActivate);
+/// The request a later start sends to the running instance, and the running instance's answer.
+QByteArray InstanceActivateRequest();
 
 /// The local socket on which the running instance hears later starts: one per user and settings
 /// folder, as the instance lock is.
