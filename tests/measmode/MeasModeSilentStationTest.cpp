@@ -181,7 +181,9 @@ TEST_F(MeasModeSilentStation, ASilentStationRestsAndTheOthersGoOn)
 
     // The first round finds it silent: its poll asks again within a short wait, not the whole
     // time-out (the repeats of a lost answer come at 20, 60, 140 and 300 ms).
+    // Over Ethernet the poll waits aside while the others are polled: the round ends with its wait.
     Ticks(3);
+    ASSERT_TRUE(TickUntil([] { return LinkStationSilent(1); })) << "its poll never ended";
     const int firstPoll = Polls(silent);
     EXPECT_GE(firstPoll, 1);
     EXPECT_LE(firstPoll, 5) << "the poll waited longer than a short wait";
