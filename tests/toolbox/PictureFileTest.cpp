@@ -3,11 +3,13 @@
 
 #include "common/DamagedPictures.h"
 #include "common/TestSupport.h"
+#include "toolbox/AppPaths.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modPictureFile.h"
 #include "toolbox/modText.h"
 
 #include <QDir>
+#include <QDirIterator>
 
 #include <gtest/gtest.h>
 
@@ -41,4 +43,18 @@ TEST(PictureFile, AWholePictureOfEachKindAndAMissingFileAreNoProblem)
         EXPECT_EQ(PictureFileProblem(odd), QString()) << format << " odd row width";
     }
     EXPECT_EQ(PictureFileProblem(test::tempRoot() + QStringLiteral("/pictures/none.bmp")), QString());
+}
+
+TEST(PictureFile, EveryPictureTheProgramShipsIsWhole)
+{
+    sub_SystemInitPaths();
+    QDirIterator it(appPaths().strProgramDir + QStringLiteral("/System"), {QStringLiteral("*.bmp"), QStringLiteral("*.ico")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    int pictures = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        EXPECT_EQ(PictureFileProblem(path), QString()) << path.toStdString();
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 13);
 }
