@@ -2,6 +2,7 @@
 
 #include "devices/DeviceListView.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "records/AppSettings.h"
@@ -87,7 +88,7 @@ void mirrorStation(std::vector<RegistryKeyValue>& values, int number, const Devi
                    const QString* groupCaption)
 {
     const QString prefix = QString::number(number) + QLatin1Char('\\');
-    if (IsOnEthernet())
+    if (linkTransport().addressing() == StationAddressing::Ip)
         values.push_back({prefix + QStringLiteral("EthernetAddress"), device.strIpAddress});
     else
         values.push_back({prefix + QStringLiteral("Address"), static_cast<int>(device.intAddress)});
@@ -403,7 +404,7 @@ bool IpAddressesEqual(const QString& a, const QString& b)
 int16_t fkt_CommCheckDoubleIpAddresses()
 {
     return TrapErrors<int16_t>("fkt_CommCheckDoubleIpAddresses", 0, [&]() -> int16_t {
-        if (!IsOnEthernet() || deviceListView().count() < 2)
+        if (linkTransport().addressing() != StationAddressing::Ip || deviceListView().count() < 2)
             return 0;
         const DeviceList& devices = deviceList();
         for (int i = 0; i < devices.bytCount; ++i) {
