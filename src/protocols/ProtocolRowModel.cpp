@@ -98,7 +98,7 @@ QString ProtocolRowModel::cellText(const Row& row, int column) const
     const quint32 ref = refs_[row.cells + static_cast<size_t>(column)];
     if (ref == kTimeText) {
         const QDate day = QDate::fromJulianDay(row.time / 86400000);
-        return GeneralDateTimeText(QDateTime(day, QTime::fromMSecsSinceStartOfDay(static_cast<int>(row.time % 86400000))));
+        return GeneralDateTimeText(day, QTime::fromMSecsSinceStartOfDay(static_cast<int>(row.time % 86400000)));
     }
     return storedText(ref);
 }
@@ -107,8 +107,8 @@ int ProtocolRowModel::compareCells(const Row& a, const Row& b, int column) const
 {
     const quint32 ra = refs_[a.cells + static_cast<size_t>(column)];
     const quint32 rb = refs_[b.cells + static_cast<size_t>(column)];
-    if (ra == rb && ra != kTimeText)
-        return 0;
+    if (ra == rb && (ra != kTimeText || a.time == b.time))
+        return 0;  // the same text, or the same time (which shows as the same text)
     const auto latin1 = [this](quint32 ref, QLatin1StringView* view) {
         if (ref == kEmptyText) {
             *view = QLatin1StringView();
@@ -140,9 +140,10 @@ int ProtocolRowModel::addRow(const QStringList& cells, bool checked, int positio
     std::vector<quint32> rowCells(static_cast<size_t>(columns), kEmptyText);
     for (int c = 0; c < columns && c < cells.size(); ++c) {
         if (c == timeColumn_) {
-            const QDateTime time = ReadStoredDateTime(cells.at(c));
-            if (time.isValid()) {
-                row.time = time.date().toJulianDay() * 86400000 + time.time().msecsSinceStartOfDay();
+            QDate day;
+            QTime time;
+            if (ReadStoredDateTimeFields(cells.at(c), &day, &time) && clock_.shows(day, time)) {
+                row.time = day.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
                 rowCells[static_cast<size_t>(c)] = kTimeText;
                 continue;
             }
@@ -175,6 +176,7 @@ void ProtocolRowModel::clear()
     refs_ = {};
     texts_ = {};
     lastCells_.clear();
+    clock_ = LocalClockDays();  // a new list asks the time zone anew
     endResetModel();
 }
 

@@ -9,6 +9,8 @@
 // and that column sorts by the time (a text that is no time comes before every time). The view keeps its column widths while rows
 // are added: nothing here asks it to measure them.
 
+#include "toolbox/modConvert.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <limits>
@@ -96,6 +98,7 @@ private:
     std::vector<char> texts_;         ///< texts: a 4-byte head (length * 2, +1 for UTF-16), then the
                                       ///< characters, one byte each (Latin-1) or two (UTF-16)
     std::vector<quint32> lastCells_;  ///< the references of the row added last, by column
+    LocalClockDays clock_;            ///< whether the local clock shows a time column's time
     bool checkable_ = true;
     int timeColumn_ = -1;
     bool sorted_ = false;

@@ -144,15 +144,23 @@ public:
     {
         appState().intProgressCancel = 0;
     }
+    ~ProtocolSearchWindowSink() override { paintList(); }
+    // The list is not painted while it fills (every paint would lay out all its rows): the progress
+    // window shows how far the walk is, and the list is painted once when it ends.
     void progressStart(const QString& caption, int32_t maximum) override
     {
+        list_->setUpdatesEnabled(false);
         sub_FormatProgressStart(w_, caption, maximum);
     }
     bool progressStep(const QString& text, int32_t value) override
     {
         return fkt_FormatProgressStep(text, value) == -1 && !w_->m_closeRequested;
     }
-    void progressEnd() override { sub_FormatProgressEnd(w_); }
+    void progressEnd() override
+    {
+        paintList();
+        sub_FormatProgressEnd(w_);
+    }
     bool cancelled() override { return appState().intProgressCancel == -1 || w_->m_closeRequested; }
     void pumpMessages() override { QCoreApplication::processEvents(); }
     void sizeColumns() override { sub_ToolsListViewAutoSizeAll(list_, kListViewAutoSizeUseHeader); }
@@ -160,6 +168,12 @@ public:
     void setManualOpenEnabled(bool enabled) override { w_->cmdManualOpen->setEnabled(enabled); }
 
 private:
+    void paintList()
+    {
+        if (!list_->updatesEnabled())
+            list_->setUpdatesEnabled(true);
+    }
+
     frmProtocolSearch* w_;
     QTreeView* list_;
 };

@@ -379,7 +379,9 @@ QDateTime SerialToDate(double serial)
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(ms));
 }
 
-QString GeneralDateTimeText(const QDateTime& dateTime)
+QString GeneralDateTimeText(const QDateTime& dateTime) { return GeneralDateTimeText(dateTime.date(), dateTime.time()); }
+
+QString GeneralDateTimeText(const QDate& date, const QTime& time)
 {
     // A list shows many times of one locale, often of one day: the forms are made once per locale
     // and the date's text once per day.
@@ -398,12 +400,11 @@ QString GeneralDateTimeText(const QDateTime& dateTime)
         forms = Forms{locale, UserDateFormat(),
                       locale.timeFormat(QLocale::LongFormat).replace(zone, QStringLiteral(" ")).trimmed(), {}, {}};
     }
-    const QDate date = dateTime.date();
     if (!forms->date.isValid() || forms->date != date) {
         forms->dateText = locale.toString(date, forms->dateFormat);
         forms->date = date;
     }
-    return forms->dateText + QLatin1Char(' ') + locale.toString(dateTime.time(), forms->timeFormat);
+    return forms->dateText + QLatin1Char(' ') + locale.toString(time, forms->timeFormat);
 }
 
 namespace {
@@ -460,10 +461,17 @@ int Digits(const QString& text, qsizetype& i, int maxDigits, int* value)
     return n;
 }
 
+/// A day and a time of day as a text writes them (an invalid day: the text names no real time).
+struct StoredFields {
+    QDate date;
+    QTime time;
+};
+
 /// The common stored forms without the pattern engine: ASCII digits, day, month and year (or year,
 /// month and day) with one separator, optionally a 24-hour time. Empty for any other text (the full
-/// reader decides it); otherwise exactly what the full reader gives.
-std::optional<QDateTime> ReadPlainStoredDateTime(const QString& text)
+/// reader decides it); otherwise the day and time of day the full reader gives, before the local
+/// clock is asked whether it shows that time.
+std::optional<StoredFields> ReadPlainStoredFields(const QString& text)
 {
     qsizetype i = 0;
     int a = 0, b = 0, c = 0;
@@ -503,13 +511,13 @@ std::optional<QDateTime> ReadPlainStoredDateTime(const QString& text)
     int year = 0, month = 0, day = 0;
     if (firstDigits == 4) {
         if (yearDigits > 2)
-            return QDateTime();
+            return StoredFields{};
         year = a;
         month = b;
         day = c;
     } else {
         if (firstDigits > 2)
-            return QDateTime();
+            return StoredFields{};
         year = yearDigits > 2 ? c : (c < 50 ? 2000 + c : 1900 + c);
         // Dots: always day first; otherwise the numbers decide where they can (no clock mark here).
         const bool monthFirst = sep != QLatin1Char('.') && a <= 12 && b > 12;
@@ -518,21 +526,21 @@ std::optional<QDateTime> ReadPlainStoredDateTime(const QString& text)
     }
     const QDate date(year, month, day);
     if (!date.isValid())
-        return QDateTime();
+        return StoredFields{};
     if (hour < 0)
-        return QDateTime(date, QTime(0, 0));
+        return StoredFields{date, QTime(0, 0)};
     const QTime time(hour, minute, second);
     if (!time.isValid())
-        return QDateTime();
-    return QDateTime(date, time);
+        return StoredFields{};
+    return StoredFields{date, time};
 }
 
 }  // namespace
 
 QDateTime ReadStoredDateTime(const QString& text)
 {
-    if (std::optional<QDateTime> plain = ReadPlainStoredDateTime(text))
-        return *plain;
+    if (const std::optional<StoredFields> plain = ReadPlainStoredFields(text))
+        return plain->date.isValid() ? QDateTime(plain->date, plain->time) : QDateTime();
     // Day, month and year (or year, month and day) with one separator, then optionally the time with
     // an optional 12-hour mark ("PM", "p.m.").
     static const QRegularExpression numeric(QStringLiteral(
@@ -584,6 +592,36 @@ QDateTime ReadStoredDateTime(const QString& text)
     if (!time.isValid())
         return {};
     return QDateTime(date, time);
+}
+
+bool ReadStoredDateTimeFields(const QString& text, QDate* date, QTime* time)
+{
+    if (const std::optional<StoredFields> plain = ReadPlainStoredFields(text)) {
+        *date = plain->date;
+        *time = plain->time;
+        return plain->date.isValid();
+    }
+    // The other forms are rare: the full reader, whose time the local clock shows.
+    const QDateTime full = ReadStoredDateTime(text);
+    *date = full.date();
+    *time = full.time();
+    return full.isValid();
+}
+
+bool LocalClockDays::shows(const QDate& date, const QTime& time)
+{
+    if (!date.isValid() || !time.isValid())
+        return false;
+    if (date != day_) {
+        // A day whose clock runs from midnight to midnight without a jump shows every time of day;
+        // on any other day (a change to or from summer time) each time is asked for by itself.
+        const QDateTime start = date.startOfDay();
+        const QDateTime end = date.endOfDay();
+        steady_ = start.isValid() && end.isValid() && start.time() == QTime(0, 0) && end.time() == QTime(23, 59, 59, 999)
+                  && start.msecsTo(end) == 86399999;
+        day_ = date;
+    }
+    return steady_ || QDateTime(date, time).isValid();
 }
 
 QString ShownDateTimeText(const QString& stored)

@@ -99,6 +99,8 @@ QDateTime SerialToDate(double serial);
 /// A date and time in the system's general form, as the user's locale gives it: the short date, a
 /// blank and the long time (without a time-zone name).
 QString GeneralDateTimeText(const QDateTime& dateTime);
+/// The same for a day and a time of day as the local clock shows them (no time zone is asked).
+QString GeneralDateTimeText(const QDate& date, const QTime& time);
 
 /// A stored date and time in whichever form the system that wrote it used: the general form of the
 /// German, English, French or Italian system (short or long year, with or without seconds, 12- or
@@ -106,6 +108,23 @@ QString GeneralDateTimeText(const QDateTime& dateTime);
 /// (midnight). A two-digit year means 1950 to 2049. Where the numbers leave day and month open, a
 /// 12-hour clock means month first, otherwise day first. Invalid when the text names no real time.
 QDateTime ReadStoredDateTime(const QString& text);
+/// The day and the time of day of a stored date and time as its text writes them, without asking the
+/// time zone whether the local clock shows that time (see LocalClockDays); false when the text names
+/// no real day and time.
+bool ReadStoredDateTimeFields(const QString& text, QDate* date, QTime* time);
+
+/// Whether the local clock shows a time of day on a day, as a local QDateTime of it is valid (a time
+/// the clock skips at a change to summer time it never shows). The time zone is asked once per day
+/// (the last day asked is kept), and for each time only on a day the clock changes.
+class LocalClockDays {
+public:
+    bool shows(const QDate& date, const QTime& time);
+
+private:
+    QDate day_;
+    bool steady_ = false;
+};
+
 /// A stored date and time shown in this system's general form; a text that is no time stays as it is.
 QString ShownDateTimeText(const QString& stored);
 

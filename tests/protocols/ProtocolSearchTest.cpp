@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -481,6 +482,97 @@ TEST(ProtocolRows, ATimeColumnShowsOneFormAndSortsByTime)
         copy.addRow(m.rowTexts(r));
     for (int r = 0; r < m.count(); ++r)
         EXPECT_EQ(copy.rowTexts(r), m.rowTexts(m.count() - 1 - r)) << r;
+}
+
+namespace {
+/// Sets the process's time zone for the life of the object (a POSIX zone text, so no zone database
+/// is needed) and puts the old one back.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone)
+        : had_(qEnvironmentVariableIsSet("TZ"))
+        , old_(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+}  // namespace
+
+// A time column keeps the local clock on the days around a daylight-saving change: a time the clock
+// skips is no time (its text stands and sorts first), a time the clock shows twice is one time, and
+// the days before and after show and sort as any other day. Times of one day and of equal value
+// keep the order they were added in.
+TEST(ProtocolRows, ATimeColumnFollowsTheLocalClockAcrossDaylightSavingChanges)
+{
+    struct Case {
+        const char* zone;
+        QDate spring;    ///< the day the clock skips an hour
+        QDate autumn;    ///< the day the clock shows an hour twice
+        bool skipsTwoThirty;
+    };
+    const Case cases[] = {{"CET-1CEST,M3.5.0,M10.5.0/3", QDate(2024, 3, 31), QDate(2024, 10, 27), true},
+                          {"EST5EDT,M3.2.0,M11.1.0", QDate(2024, 3, 10), QDate(2024, 11, 3), true},
+                          {"UTC0", QDate(2024, 3, 31), QDate(2024, 10, 27), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const ScopedTimeZone zone(c.zone);
+        const auto stored = [](const QDate& day, const char* time) {
+            return day.toString(QStringLiteral("dd.MM.yyyy ")) + QLatin1String(time);
+        };
+        struct Row {
+            QString name;
+            QDate day;
+            QTime time;
+            const char* text;
+        };
+        const QList<Row> rows = {
+            {"after", c.spring.addDays(1), QTime(2, 30), "02:30:00"},
+            {"skipped", c.spring, QTime(2, 30), "02:30:00"},
+            {"before", c.spring.addDays(-1), QTime(2, 30), "02:30:00"},
+            {"late", c.spring, QTime(23, 59, 59), "23:59:59"},
+            {"lastBefore", c.spring, QTime(1, 59, 59), "01:59:59"},
+            {"firstAfter", c.spring, QTime(3, 0), "03:00:00"},
+            {"twice", c.autumn, QTime(1, 30), "01:30:00"},
+            {"twiceToo", c.autumn, QTime(1, 30), "01:30:00"},
+            {"autumnDayBefore", c.autumn.addDays(-1), QTime(1, 30), "01:30:00"},
+            {"autumnDayAfter", c.autumn.addDays(1), QTime(1, 30), "01:30:00"},
+        };
+        ProtocolRowModel m;
+        m.setHeaders({"Name", "Time"});
+        m.setTimeColumn(1);
+        for (const Row& r : rows)
+            m.addRow({r.name, stored(r.day, r.text)});
+        for (int i = 0; i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            const bool skipped = r.name == QLatin1String("skipped") && c.skipsTwoThirty;
+            EXPECT_EQ(m.text(i, 1), skipped ? stored(r.day, r.text) : GeneralDateTimeText(QDateTime(r.day, r.time)))
+                << qPrintable(r.name);
+        }
+        m.setSorting(true, 1, Qt::AscendingOrder);
+        QStringList order;
+        for (int i = 0; i < m.count(); ++i)
+            order << m.text(i, 0);
+        const QStringList expected =
+            c.skipsTwoThirty
+                ? QStringList{"skipped", "before", "lastBefore", "firstAfter", "late", "after", "autumnDayBefore", "twice",
+                              "twiceToo", "autumnDayAfter"}
+                : QStringList{"before", "lastBefore", "skipped", "firstAfter", "late", "after", "autumnDayBefore", "twice",
+                              "twiceToo", "autumnDayAfter"};
+        EXPECT_EQ(order, expected);
+    }
 }
 
 TEST(ProtocolDatePresets, GiveTheNamedRanges)

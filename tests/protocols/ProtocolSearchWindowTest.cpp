@@ -475,6 +475,28 @@ TEST_F(SearchWindow, ASecondActionWaitsForTheRunningWalkAndACloseCancelsIt)
     EXPECT_TRUE(window.isNull());
 }
 
+// While a search fills a list the list is not painted (the progress window shows how far it is);
+// the filled list is painted once the search has ended, on either tab.
+TEST_F(SearchWindow, AListIsPaintedOnlyOnceItsSearchHasEnded)
+{
+    Tree();
+    frmProtocolSearch* w = Open();
+    for (const bool group : {false, true}) {
+        SCOPED_TRACE(group ? "group" : "single");
+        QTreeView* list = group ? w->lvwGroupProtocols : w->lvwProtocols;
+        bool ranDuringSearch = false;
+        QTimer::singleShot(0, w, [&] {
+            ranDuringSearch = true;
+            EXPECT_TRUE(w->isBusy());
+            EXPECT_FALSE(list->updatesEnabled());
+        });
+        (group ? w->cmdGroupProtocolSearch : w->cmdProtocolSearch)->click();
+        EXPECT_TRUE(ranDuringSearch);
+        EXPECT_TRUE(list->updatesEnabled());
+        EXPECT_GT((group ? w->groupRows() : w->protocolRows())->count(), 0);
+    }
+}
+
 TEST_F(SearchWindow, EveryTabReadsWholeInEveryLanguageWithTheLongestValues)
 {
     const Keys longest = {{"Time", "15.05.2024 23:59:59"},

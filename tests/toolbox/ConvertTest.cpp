@@ -2,6 +2,7 @@
 
 #include "common/TestSupport.h"
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -154,14 +155,25 @@ TEST(Convert, StoredTimesReadInTheFormsOfTheFourLanguages)
         {"15.12.49", QDateTime(QDate(2049, 12, 15), QTime(0, 0))},
         {"15.12.50", QDateTime(QDate(1950, 12, 15), QTime(0, 0))},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(ReadStoredDateTime(QLatin1String(c.text)), c.time) << c.text;
+        // The fields alone read the same day and time of day.
+        QDate date;
+        QTime time;
+        EXPECT_TRUE(ReadStoredDateTimeFields(QLatin1String(c.text), &date, &time)) << c.text;
+        EXPECT_EQ(date, c.time.date()) << c.text;
+        EXPECT_EQ(time, c.time.time()) << c.text;
+    }
     // What the program writes now reads back as it was.
     EXPECT_EQ(ReadStoredDateTime(GeneralDateTimeText(withSeconds)), withSeconds);
     for (const char* text : {"", "later", "31.02.2026 10:00", "13/13/2026 10:00", "15.12.2026 25:00", "15.12.2026 13:00 PM",
                              "15.12.2026 10:00 and more", "1.2.3", "15.12.2026 10:200", "123.12.2026",
-                             "2026.12.2015", "15.12.202", "15.12.2026 10", "15-12.2026", "15.12.2026 10:00:5"})
+                             "2026.12.2015", "15.12.202", "15.12.2026 10", "15-12.2026", "15.12.2026 10:00:5"}) {
         EXPECT_FALSE(ReadStoredDateTime(QLatin1String(text)).isValid()) << text;
+        QDate date;
+        QTime time;
+        EXPECT_FALSE(ReadStoredDateTimeFields(QLatin1String(text), &date, &time)) << text;
+    }
     // Shown in the program's form; what is no time stays as it is.
     EXPECT_EQ(ShownDateTimeText(QStringLiteral("12/15/2026 6:49:05 PM")), GeneralDateTimeText(withSeconds));
     EXPECT_EQ(ShownDateTimeText(QStringLiteral("15.12.2026 18:49:05")), GeneralDateTimeText(withSeconds));
@@ -200,4 +212,61 @@ TEST(Convert, LikeRaisesInvalidPatternForAnUnclosedListOrABackwardRange)
         EXPECT_EQ(runtimeErrorOf([&] { LikePattern p(QString::fromUtf8(pattern)); }), kErrInvalidPattern) << pattern;
     EXPECT_EQ(RuntimeErrorDescription(kErrInvalidPattern), QStringLiteral("Invalid pattern string"));
     EXPECT_EQ(runtimeErrorOf([] { LikePattern p(QStringLiteral("]")); }), 0);
+}
+
+namespace {
+/// Sets the process's time zone for the life of the object (a POSIX zone text) and puts the old one back.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone)
+        : had_(qEnvironmentVariableIsSet("TZ"))
+        , old_(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedZone()
+    {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+}  // namespace
+
+// The local clock's days give the same answer as a local date and time of each quarter hour, on the
+// days of both changes of summer time, the days around them and an ordinary day, asked in any order.
+TEST(LocalClock, ShowsATimeExactlyWhenALocalTimeOfItIsValid)
+{
+    // The zones and the quarter hours they skip among the days below (31 March is asked twice).
+    const struct {
+        const char* zone;
+        int skipped;
+    } zones[] = {{"CET-1CEST,M3.5.0,M10.5.0/3", 2 * 4}, {"EST5EDT,M3.2.0,M11.1.0", 4}, {"UTC0", 0}};
+    for (const auto& [zone, expectedSkipped] : zones) {
+        SCOPED_TRACE(zone);
+        const ScopedZone scoped(zone);
+        LocalClockDays clock;
+        int skipped = 0;
+        for (const QDate day : {QDate(2024, 3, 9), QDate(2024, 3, 10), QDate(2024, 3, 11), QDate(2024, 3, 30),
+                                QDate(2024, 3, 31), QDate(2024, 4, 1), QDate(2024, 10, 27), QDate(2024, 11, 3),
+                                QDate(2024, 7, 1), QDate(2024, 3, 31)}) {
+            for (int minute = 0; minute < 24 * 60; minute += 15) {
+                const QTime time(minute / 60, minute % 60);
+                const bool valid = QDateTime(day, time).isValid();
+                skipped += valid ? 0 : 1;
+                EXPECT_EQ(clock.shows(day, time), valid) << qPrintable(day.toString(Qt::ISODate)) << " "
+                                                          << qPrintable(time.toString());
+            }
+        }
+        EXPECT_EQ(skipped, expectedSkipped);
+        EXPECT_FALSE(clock.shows(QDate(), QTime(1, 0)));
+        EXPECT_FALSE(clock.shows(QDate(2024, 7, 1), QTime()));
+    }
 }
