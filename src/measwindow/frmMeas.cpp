@@ -312,8 +312,10 @@ frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
         t->setInterval(interval);
         return t;
     };
+    // The pass repeats by itself, as a plain loop's timer does: it is started again only when its
+    // interval changes or it stood, not at every pass. Its own pass is never entered twice: a pass
+    // that lets events run is not interrupted by the next one.
     timMeasure = makeTimer("timMeasure", kPassMs);
-    timMeasure->setSingleShot(true);
     timMeasure->setTimerType(Qt::PreciseTimer);
     timFormQuit = makeTimer("timFormQuit", 500);
     timPassedTime = makeTimer("timPassedTime", 1000);
@@ -773,7 +775,8 @@ void frmMeas::timMeasure_Timer()
     m_passDue = false;
     TrapErrorsHandled(
         [&] {
-            // The next pass falls due a pass interval after this one began, as in a plain loop.
+            // The passes go on at the pass interval, as in a plain loop (the timer stood after a
+            // deferred pass, or a pass that fell due runs at once: it is set to the interval again).
             if (app.intMeasState < kMeasStopRequested && !m_unloading)
                 armPass();
             else
@@ -810,7 +813,7 @@ void frmMeas::timMeasure_Timer()
     m_inPass = false;
     if (m_unloading || app.intMeasState >= kMeasStopRequested)
         timMeasure->stop();
-    else if (m_passDue || !timMeasure->isActive())
+    else if (m_passDue || !timMeasure->isActive())  // a due pass at once; the next sets the interval back
         timMeasure->start(m_passDue ? 0 : (app.intMeasState == kMeasPaused ? kPausedPassMs : kPassMs));
     m_passDue = false;
 }
@@ -835,7 +838,9 @@ bool frmMeas::layoutMayHaveChanged()
 
 void frmMeas::armPass()
 {
-    timMeasure->start(appState().intMeasState == kMeasPaused ? kPausedPassMs : kPassMs);
+    const int interval = appState().intMeasState == kMeasPaused ? kPausedPassMs : kPassMs;
+    if (!timMeasure->isActive() || timMeasure->interval() != interval)
+        timMeasure->start(interval);
 }
 
 QString frmMeas::captionText() const { return TextWith(8600, appPaths().strProductTitle); }
