@@ -1170,6 +1170,9 @@ void frmMeas::drawStationCycle(int16_t station, MeasCycleDrawing& drawing)
     if (station < 0 || station >= kStations)
         return;
     CWGraph& g = *graph[static_cast<size_t>(station)];
+    // A failure of the drawing becomes a measurement message, as in the pass: no box may let events
+    // run while the cycle's records stand in place of the engine's.
+    const UnattendedScope unattended;
     const CycleRecordInPlace inPlace(station, drawing);
     if (drawing.curve)
         fkt_MeasureShowCurveMeasure(this, g, -1, station);
