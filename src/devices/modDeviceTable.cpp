@@ -2,6 +2,7 @@
 
 #include "devices/DeviceListView.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "records/AppSettings.h"
@@ -86,7 +87,7 @@ int captionTextOf(int16_t mode)
 void writeMirrorStation(const QString& key, int number, const DeviceSlot& device, const QString* groupCaption)
 {
     const QString subkey = key + QLatin1Char('\\') + QString::number(number);
-    if (IsOnEthernet())
+    if (linkTransport().addressing() == StationAddressing::Ip)
         sub_RegistryWriteString(kHkeyCurrentUser, subkey, QStringLiteral("EthernetAddress"), device.strIpAddress);
     else
         sub_RegistryWriteLong(kHkeyCurrentUser, subkey, QStringLiteral("Address"), device.intAddress);
@@ -382,7 +383,7 @@ bool IpAddressesEqual(const QString& a, const QString& b)
 int16_t fkt_CommCheckDoubleIpAddresses()
 {
     return TrapErrors<int16_t>("fkt_CommCheckDoubleIpAddresses", 0, [&]() -> int16_t {
-        if (!IsOnEthernet() || deviceListView().count() < 2)
+        if (linkTransport().addressing() != StationAddressing::Ip || deviceListView().count() < 2)
             return 0;
         const DeviceList& devices = deviceList();
         for (int i = 0; i < devices.bytCount; ++i) {
