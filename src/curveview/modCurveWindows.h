@@ -69,7 +69,8 @@ void SetAxesFromZoomFields(QWidget* form, CWGraph& graph);
 /// Writes the four axis limits into the form's four zoom fields.
 void SetZoomFields(QWidget* form, double xMin, double xMax, double yMin, double yMax);
 
-/// Lets pending window events run (timers, clicks and repaints between the steps of a drawing).
+/// Lets pending window events run (timers, clicks and repaints). Never within the drawing of a
+/// measured cycle, which runs from a window's redraw and lets nothing else in.
 void ProcessPendingEvents();
 /// ProcessPendingEvents, and whether `window` still exists afterwards: a pending event may end a
 /// window (its owner closes and deletes it, its own unload runs), and a handler of the window that let

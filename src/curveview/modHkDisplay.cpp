@@ -72,7 +72,6 @@ void ShowGroup(CWGraph& graph, std::initializer_list<GroupPlot> group, int32_t c
     const double lineWidth = PresentationPlotsLineWidth();
     for (const GroupPlot& g : group)
         plots.Item(g.plot).setLineWidth(lineWidth);
-    ProcessPendingEvents();
     for (const GroupPlot& g : group)
         plots.Item(g.plot).setVisible(true);
     shownFlag = kVbTrue;

@@ -78,7 +78,6 @@ void DrawStationRing(CWGraph& graph, int16_t station, double lineWidth)
     const int16_t last = measStationState().arrCurveCount(station);
     const int16_t position = static_cast<int16_t>(last >= k - 1 ? 0 : last + 1);
     measStationState().arrCurveCount(station) = position;
-    ProcessPendingEvents();
     for (int32_t p = kPreparedPlotCount; p <= plots.Count() - 1; ++p) {
         plots.Item(p).setLineColor(a.lngPlotColor3);
         plots.Item(p).setPointColor(a.lngPlotColor3);
@@ -165,13 +164,11 @@ void ApplyColours(CWGraph& graph)
 {
     const AppSettings& a = appSettings();
     graph.Cursors().Item(1).setColor(a.lngCursorColor1);
-    ProcessPendingEvents();
     graph.setPlotAreaColor(a.lngBackgroundColor1);
     for (int32_t axis = 1; axis <= 2; ++axis) {
         graph.Axes().Item(axis).setMajorGridColor(a.lngGridColor1);
         graph.Axes().Item(axis).setMinorGridColor(a.lngGridColor1);
     }
-    ProcessPendingEvents();
 }
 
 }  // namespace

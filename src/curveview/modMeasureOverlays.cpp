@@ -91,9 +91,7 @@ int16_t fkt_MeasureRefreshWindows(CWGraph& graph, int16_t trendBandFlag)
     return TrapErrors("fkt_MeasureRefreshWindows", int16_t(-1), [&] {
         for (int16_t n = 1; n <= kMeasWindowCount; ++n) {
             fkt_ProgramSetAnnotationAndCaptionFromVar(graph, n);
-            ProcessPendingEvents();
             fkt_ProgramSetFtreWindow(graph, n, trendBandFlag);
-            ProcessPendingEvents();
         }
         return int16_t(1);
     });
@@ -106,7 +104,6 @@ int16_t fkt_MeasureSetWindowsOff(CWGraph& graph)
             if (graph.Annotations().Count() >= n)
                 ClearAnnotation(graph.Annotations().Item(n));
             fkt_ProgramSetFtreWindow(graph, n, 0);
-            ProcessPendingEvents();
         }
         return int16_t(1);
     });

@@ -267,8 +267,6 @@ void fkt_MeasureGetAndSetAutoscale(CWGraph& graph, int16_t envelopeSwitch)
             axes.Item(1).setMinimum(e.xMin - dx);
             axes.Item(2).setMinimum(e.yMin - dy);
         }
-        ProcessPendingEvents();
-        ProcessPendingEvents();
         if (measWindow) {
             if (appSettings().bytManualScale == 0)
                 StationScale::of(measModeState().intCurrentStation).widen(e);

@@ -79,7 +79,6 @@ void fkt_ProgramSetAnnotationAndCaptionFromVar(CWGraph& graph, int16_t windowNo)
         const std::vector<double> y{SngToDblAsShown(program.Windows[w].FGRZ3), SngToDblAsShown(program.Windows[w].FGRZ4)};
         a.Caption().SetPosition(x[1], y[0]);
         a.Shape().SetCoordinates(x, y);
-        ProcessPendingEvents();
     });
 }
 
@@ -107,7 +106,6 @@ void fkt_ProgramSetFtreWindow(CWGraph& graph, int16_t windowNo, int16_t show)
         StyleTrendLine(upper, colour);
         DrawTrendLine(lower, program.Windows[w].FGRZ1, program.Windows[w].FGRZ2, program.Windows[w].FTRE1 - program.TDEY);
         DrawTrendLine(upper, program.Windows[w].FGRZ1, program.Windows[w].FGRZ2, program.TDEY + program.Windows[w].FTRE2);
-        ProcessPendingEvents();
     });
 }
 

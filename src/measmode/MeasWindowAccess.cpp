@@ -50,15 +50,24 @@ MeasStationView& measStationView(int16_t station)
 
 void resetMeasStationViews() { stationViews().clear(); }
 
-void reportMeasStation(int16_t station, const MeasCycleDrawing* drawing)
+void reportMeasStation(int16_t station, std::shared_ptr<MeasCycleDrawing> drawing)
 {
     MeasWindowAccess* window = measWindow();
     if (!window)
         return;
     MeasStationView& view = measStationView(station);
-    view.drawing = drawing;
+    view.drawing = std::move(drawing);
     TrapErrorsHandled([&] { window->showStation(view); }, [](const RuntimeError&) {});
-    view.drawing = nullptr;
+    view.drawing.reset();
+}
+
+std::shared_ptr<MeasCycleDrawing> MakeMeasCycleDrawing()
+{
+    auto drawing = std::make_shared<MeasCycleDrawing>();
+    drawing->cycle = measCycleData();
+    drawing->program = programModel();
+    drawing->envelope = envelopeEditState();
+    return drawing;
 }
 
 QStringList MeasStationRowTexts(const MeasStationView& view)
@@ -98,7 +107,7 @@ void RecordingMeasWindow::showStation(const MeasStationView& view)
     if (view.station < 0 || view.station >= rows.size())
         RaiseRuntimeError(kErrSubscript);
     QString call = QStringLiteral("station %1").arg(view.station);
-    if (const MeasCycleDrawing* d = view.drawing) {
+    if (const MeasCycleDrawing* d = view.drawing.get()) {
         shownCycles.append({view.station, d->curve, d->windows, d->showEnvelope, d->showTrend, d->fill});
         call += QStringLiteral(" cycle");
     } else if (view.transferring) {
@@ -106,7 +115,7 @@ void RecordingMeasWindow::showStation(const MeasStationView& view)
     }
     displayCalls.append(call);
     MeasStationView kept = view;
-    kept.drawing = nullptr;
+    kept.drawing.reset();
     stationViews.append(kept);
     if (view.cycles > 0) {
         const QStringList texts = MeasStationRowTexts(view);

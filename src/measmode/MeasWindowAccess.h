@@ -4,25 +4,37 @@
 // start-up installs the hooks that load it and show or hide the main window. Tests put an in-memory
 // window in (RecordingMeasWindow).
 
+#include "records/EnvelopeEditState.h"
+#include "records/MeasCycleData.h"
+#include "records/ProgramModel.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tormelle {
 
-/// How the station's graph shows the cycle just fetched: the measured curve when `curve`; the
+/// A cycle just fetched as the station's graph shows it: the measured curve when `curve`; the
 /// evaluation windows with the cycle's values when `windows`, else the windows switched off; the
-/// envelope and the trend band shown (-1) or hidden (0), filled as `fill` says. The cycle itself is
-/// the process's cycle data, which holds it only during the report that brings this.
+/// envelope and the trend band shown (-1) or hidden (0), filled as `fill` says. It carries what the
+/// drawing reads (the cycle, the program it was judged by, the envelope and trend data), taken when
+/// the engine reports it, so that the window draws it later, whatever the engine reads next.
 struct MeasCycleDrawing {
     bool curve = false;
     bool windows = false;
     int16_t showEnvelope = 0;
     int16_t showTrend = 0;
     uint8_t fill = 1;
+    MeasCycleData cycle;
+    ProgramModel program;
+    EnvelopeEditState envelope;
 };
+
+/// Takes the cycle just fetched, with the program and the envelope data, for a drawing.
+std::shared_ptr<MeasCycleDrawing> MakeMeasCycleDrawing();
 
 /// What the measurement window shows of one station: the state of its row, the values of its last
 /// fetched cycle, and the cycle just fetched while it is there. The engine reports a station whenever
@@ -44,9 +56,9 @@ struct MeasStationView {
     QString pieceCounter;
     QString trend;              ///< the trend warning with the windows it names, empty when none
     QString remark;             ///< the remark of the station's instrument
-    /// The cycle just fetched, to be drawn into the station's graph: only in the report made while
-    /// the cycle data holds it, else nullptr.
-    const MeasCycleDrawing* drawing = nullptr;
+    /// The cycle just fetched, to be drawn into the station's graph: only in the report that brings
+    /// it, else empty. The window keeps it until it has drawn it.
+    std::shared_ptr<MeasCycleDrawing> drawing;
 };
 
 /// Columns 3 to 14 of a station's row in the station list, from its view (at index column - 3).
@@ -80,9 +92,8 @@ public:
     /// The curve graphs of stations 1 to count made ready for a run (colours, annotations, plots).
     virtual void prepareGraphs(int stationCount) = 0;
 
-    /// What changed at a station. The window takes the view (and draws the cycle it brings into the
-    /// station's graph) and shows the rest at its next redraw, never within this call. A station
-    /// without a row raises run-time error 9.
+    /// What changed at a station. The window takes the view (and the cycle it brings) and shows it at
+    /// its next redraw, never within this call. A station without a row raises run-time error 9.
     virtual void showStation(const MeasStationView& view) = 0;
 
     // Clinch thickness and group mode.
@@ -125,7 +136,7 @@ MeasStationView& measStationView(int16_t station);
 void resetMeasStationViews();
 /// Reports the station's view to the loaded window, with the cycle just fetched when `drawing` is
 /// given. A window that cannot show the station leaves it out: a mark is never worth a failed fetch.
-void reportMeasStation(int16_t station, const MeasCycleDrawing* drawing = nullptr);
+void reportMeasStation(int16_t station, std::shared_ptr<MeasCycleDrawing> drawing = {});
 
 /// The hooks that reach the windows above the engine. An empty hook does nothing.
 struct MeasModeHooks {
@@ -194,7 +205,7 @@ public:
     QStringList tabs;              ///< station tab captions
     bool measureTimerOn = false;
     int preparedGraphs = 0;
-    /// The views reported, in order (without their drawing, which lives only during the report).
+    /// The views reported, in order (without their drawing).
     QList<MeasStationView> stationViews;
     /// One drawn cycle as showStation received it.
     struct ShownCycle {

@@ -457,14 +457,13 @@ void showFetchedCycle(int16_t station)
 {
     if (!measWindow())
         return;
-    const MeasCycleData& cycle = measCycleData();
-    MeasCycleDrawing drawing;
-    drawing.curve = hasFlags(station, kDataCurve);
-    drawing.windows = drawing.curve && hasFlags(station, kDataWindowResults);
-    drawing.showEnvelope = cycle.intShowEnvelopeCurve;
-    drawing.showTrend = cycle.intShowTrendCurve;
-    drawing.fill = envelopeFill();
-    reportMeasStation(station, &drawing);
+    std::shared_ptr<MeasCycleDrawing> drawing = MakeMeasCycleDrawing();
+    drawing->curve = hasFlags(station, kDataCurve);
+    drawing->windows = drawing->curve && hasFlags(station, kDataWindowResults);
+    drawing->showEnvelope = drawing->cycle.intShowEnvelopeCurve;
+    drawing->showTrend = drawing->cycle.intShowTrendCurve;
+    drawing->fill = envelopeFill();
+    reportMeasStation(station, std::move(drawing));
 }
 
 /// The data blocks of a cycle with a curve (four points or more). True when its curve attributes

@@ -22,7 +22,10 @@
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
+#include "records/EnvelopeEditState.h"
+#include "records/MeasCycleData.h"
 #include "records/MeasModeState.h"
+#include "records/ProgramModel.h"
 #include "records/RuntimeError.h"
 #include "settings/modChartLayout.h"
 #include "settings/modRegistry.h"
@@ -309,8 +312,10 @@ frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
         t->setInterval(interval);
         return t;
     };
+    // The pass repeats by itself, as a plain loop's timer does: it is started again only when its
+    // interval changes or it stood, not at every pass. Its own pass is never entered twice: a pass
+    // that lets events run is not interrupted by the next one.
     timMeasure = makeTimer("timMeasure", kPassMs);
-    timMeasure->setSingleShot(true);
     timMeasure->setTimerType(Qt::PreciseTimer);
     timFormQuit = makeTimer("timFormQuit", 500);
     timPassedTime = makeTimer("timPassedTime", 1000);
@@ -770,7 +775,8 @@ void frmMeas::timMeasure_Timer()
     m_passDue = false;
     TrapErrorsHandled(
         [&] {
-            // The next pass falls due a pass interval after this one began, as in a plain loop.
+            // The passes go on at the pass interval, as in a plain loop (the timer stood after a
+            // deferred pass, or a pass that fell due runs at once: it is set to the interval again).
             if (app.intMeasState < kMeasStopRequested && !m_unloading)
                 armPass();
             else
@@ -807,7 +813,7 @@ void frmMeas::timMeasure_Timer()
     m_inPass = false;
     if (m_unloading || app.intMeasState >= kMeasStopRequested)
         timMeasure->stop();
-    else if (m_passDue || !timMeasure->isActive())
+    else if (m_passDue || !timMeasure->isActive())  // a due pass at once; the next sets the interval back
         timMeasure->start(m_passDue ? 0 : (app.intMeasState == kMeasPaused ? kPausedPassMs : kPassMs));
     m_passDue = false;
 }
@@ -832,7 +838,9 @@ bool frmMeas::layoutMayHaveChanged()
 
 void frmMeas::armPass()
 {
-    timMeasure->start(appState().intMeasState == kMeasPaused ? kPausedPassMs : kPassMs);
+    const int interval = appState().intMeasState == kMeasPaused ? kPausedPassMs : kPassMs;
+    if (!timMeasure->isActive() || timMeasure->interval() != interval)
+        timMeasure->start(interval);
 }
 
 QString frmMeas::captionText() const { return TextWith(8600, appPaths().strProductTitle); }
@@ -1114,11 +1122,58 @@ void frmMeas::updateClinchChart(int16_t station, bool bpd, float charted, float 
                               MeasClinchChartValues(station, bpd, charted, step));
 }
 
-void frmMeas::drawStationCycle(int16_t station, const MeasCycleDrawing& drawing)
+namespace {
+
+/// The records that a cycle's drawing reads (the cycle, its program, the envelope and trend data, the
+/// current station) put in place of the engine's for the length of one drawing, and the engine's put
+/// back after it. The drawing lets no event run, so nothing else sees the records exchanged. Which
+/// bands are shown belongs to the graphs, not to the cycle: those marks go in from the window's
+/// state and come back out of the drawing.
+class CycleRecordInPlace {
+public:
+    CycleRecordInPlace(int16_t station, MeasCycleDrawing& drawing)
+        : m_drawing(drawing), m_station(measModeState().intCurrentStation)
+    {
+        ShownMarks(envelopeEditState(), m_drawing.envelope);
+        std::swap(measCycleData(), m_drawing.cycle);
+        std::swap(programModel(), m_drawing.program);
+        std::swap(envelopeEditState(), m_drawing.envelope);
+        measModeState().intCurrentStation = station;
+    }
+    ~CycleRecordInPlace()
+    {
+        std::swap(measCycleData(), m_drawing.cycle);
+        std::swap(programModel(), m_drawing.program);
+        std::swap(envelopeEditState(), m_drawing.envelope);
+        measModeState().intCurrentStation = m_station;
+        ShownMarks(m_drawing.envelope, envelopeEditState());
+    }
+    CycleRecordInPlace(const CycleRecordInPlace&) = delete;
+    CycleRecordInPlace& operator=(const CycleRecordInPlace&) = delete;
+
+private:
+    static void ShownMarks(const EnvelopeEditState& from, EnvelopeEditState& to)
+    {
+        to.intHkBandShown = from.intHkBandShown;
+        to.intHkTrendBandShown = from.intHkTrendBandShown;
+        to.intHkRefShown = from.intHkRefShown;
+        to.intHkRefMinMaxShown = from.intHkRefMinMaxShown;
+    }
+    MeasCycleDrawing& m_drawing;
+    int16_t m_station;
+};
+
+}  // namespace
+
+void frmMeas::drawStationCycle(int16_t station, MeasCycleDrawing& drawing)
 {
     if (station < 0 || station >= kStations)
         return;
     CWGraph& g = *graph[static_cast<size_t>(station)];
+    // A failure of the drawing becomes a measurement message, as in the pass: no box may let events
+    // run while the cycle's records stand in place of the engine's.
+    const UnattendedScope unattended;
+    const CycleRecordInPlace inPlace(station, drawing);
     if (drawing.curve)
         fkt_MeasureShowCurveMeasure(this, g, -1, station);
     if (drawing.windows) {
@@ -1140,16 +1195,10 @@ void frmMeas::showStation(const MeasStationView& view)
         m_shown.resize(s + 1);
     ShownStation& kept = m_shown[s];
     kept.view = view;
-    kept.view.drawing = nullptr;
+    kept.view.drawing.reset();
     kept.dirty = true;
-    if (view.drawing) {
-        // The cycle data holds the cycle only now: the graph takes it at once.
-        const bool outer = !m_inReport;
-        m_inReport = true;
-        drawStationCycle(view.station, *view.drawing);
-        if (outer)
-            m_inReport = false;
-    }
+    if (view.drawing)
+        kept.cycles.push_back(view.drawing);
     if (!timRedraw->isActive() && !m_unloading)
         timRedraw->start();
 }
@@ -1163,11 +1212,6 @@ void frmMeas::redrawStations()
 {
     if (m_unloading)
         return;
-    if (m_inReport) {
-        // Events that a report's drawing lets run: the redraw follows the report.
-        timRedraw->start();
-        return;
-    }
     const int rows = lvwDeviceList->topLevelItemCount();
     const bool group = deviceGroup().bytGroupActive == 1;
     int16_t transferring = -1;
@@ -1179,6 +1223,10 @@ void frmMeas::redrawStations()
             continue;
         kept.dirty = false;
         const int row = static_cast<int>(s) + 1;
+        std::vector<std::shared_ptr<MeasCycleDrawing>> cycles;
+        cycles.swap(kept.cycles);
+        for (const std::shared_ptr<MeasCycleDrawing>& cycle : cycles)
+            drawStationCycle(static_cast<int16_t>(s), *cycle);
         if (kept.view.cycles == kept.shownCycles || row > rows)
             continue;
         kept.shownCycles = kept.view.cycles;

@@ -248,16 +248,17 @@ private:
         std::optional<bool> multi;           ///< the multi-graph view is chosen, once read
     };
     LayoutReads m_layoutReads;
-    /// Draws the cycle just fetched into the station's graph.
-    void drawStationCycle(int16_t station, const MeasCycleDrawing& drawing);
+    /// Draws a cycle fetched at the station into its graph, from the cycle's own record.
+    void drawStationCycle(int16_t station, MeasCycleDrawing& drawing);
     /// What the window shows of a station: the view last reported and how far it is shown.
     struct ShownStation {
         MeasStationView view;
         bool dirty = false;    ///< reported since the last redraw
         int32_t shownCycles = 0;  ///< the view's cycle count when its values were last shown
+        /// The cycles reported since the last redraw, oldest first: each goes into the graph's ring.
+        std::vector<std::shared_ptr<MeasCycleDrawing>> cycles;
     };
     std::vector<ShownStation> m_shown;
-    bool m_inReport = false;
     bool m_inPass = false;   ///< a pass of timMeasure runs
     bool m_passDue = false;  ///< timMeasure fell due while a pass ran
     /// What the graphs' layout follows besides the store, as the pass last saw it.
@@ -275,7 +276,7 @@ private:
     std::optional<LayoutKey> m_layoutKey;
     /// False when the layout would change nothing: nothing it follows changed since the last pass,
     /// and the single view stands as placed (or "Changed" is not set).
-    bool layoutMayHaveChanged();  ///< a report of the engine runs (its cycle's drawing lets events run)
+    bool layoutMayHaveChanged();
     bool m_unloading = false;
     bool m_resizing = false;
     bool m_messagesMarked = false;

@@ -22,6 +22,7 @@
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
+#include "records/MeasCycleData.h"
 #include "records/MeasModeState.h"
 #include "records/MeasStationSettings.h"
 #include "records/MeasStationState.h"
@@ -51,6 +52,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -450,6 +452,58 @@ TEST_F(MeasDisplay, AReportedStationShowsAtTheNextRedrawAndNeverInTheReport)
     // A station without a row is the caller's run-time error.
     view.station = 3;
     EXPECT_EQ(runtimeErrorOf([&] { form->showStation(view); }), kErrSubscript);
+}
+
+TEST_F(MeasDisplay, AFetchedCycleIsDrawnFromItsRecordAtTheRedrawAndNeverInTheReport)
+{
+    // A line of two stations keeping two curves each; station 2 brings a cycle of four points at 7.
+    Stations(2);
+    appSettings().intMeasQuantity = 2;
+    form->prepareGraphs(2);
+    form->show();
+    auto setCycle = [](float y, const char* result) {
+        MeasCycleData& d = measCycleData();
+        d.sngCurveX.redim(4);
+        d.sngCurveY.redim(4);
+        for (int32_t i = 1; i <= 4; ++i) {
+            d.sngCurveX(i) = static_cast<float>(i);
+            d.sngCurveY(i) = y;
+        }
+        d.intPointCount = 4;
+        d.intReceivedCount = 4;
+        d.strResult = QLatin1String(result);
+    };
+    auto holds = [](const CWPlot& plot, double y) {
+        return plot.PointCount() == 4 && plot.YData().front() == y && plot.YData().back() == y;
+    };
+    setCycle(7.0F, "NIO");
+    MeasStationView view;
+    view.station = 1;
+    view.cycles = 1;
+    view.result = QStringLiteral("NIO");
+    auto drawing = std::make_shared<MeasCycleDrawing>();
+    drawing->curve = true;
+    drawing->cycle = measCycleData();
+    view.drawing = drawing;
+    CWPlots& plots = form->graph[1]->Plots();
+    int ran = 0;
+    QTimer::singleShot(0, form, [&ran] { ++ran; });
+    form->showStation(view);
+    EXPECT_EQ(ran, 0) << "no event runs inside the report of a fetched cycle";
+    for (int p = 1; p <= plots.Count(); ++p)
+        EXPECT_FALSE(holds(plots.Item(p), 7.0)) << "plot " << p << " drawn inside the report";
+
+    // The engine goes on to the next station's cycle before the window redraws: the graph of
+    // station 2 shows the cycle its report brought, in its result colour.
+    setCycle(9.0F, "IO");
+    ASSERT_TRUE(WaitUntil([&] { return !form->redrawPending(); }));
+    ASSERT_EQ(plots.Count(), 12);
+    EXPECT_TRUE(holds(plots.Item(11), 7.0));
+    EXPECT_TRUE(holds(plots.Item(12), 7.0));
+    EXPECT_EQ(plots.Item(12).LineColor(), appSettings().lngPlotColor2);
+    EXPECT_FLOAT_EQ(static_cast<float>(form->graph[1]->Axes().Item(2).Maximum()), 7.35F);
+    EXPECT_EQ(measStationState().arrCurveCount(1), 1);
+    EXPECT_EQ(measCycleData().sngCurveY(1), 9.0F) << "the engine's cycle stays its own";
 }
 
 TEST_F(MeasDisplay, TheTransferStateMarksTabsRowsAndTheStatusBar)
