@@ -20,7 +20,8 @@
 // And 4 serial stations, then 32 UDP stations, with 3 % of all transfers faulty (on the bus lost
 // bytes, wrong block checks and NAKs; over UDP lost, corrupted and refused datagrams), every
 // station reading everything of its cycles: every cycle fetched once and whole (its curve in its
-// protocol file), none released without its file.
+// protocol file), none released without its file. The faults begin once measurement mode has
+// started.
 
 #include "link/CommContext.h"
 #include "link/EthernetLink.h"
@@ -742,6 +743,8 @@ void BM_MeasModeFaultyTransfers(benchmark::State& state)
                 return;
             }
             const WholeCycles cycles;
+            // The faults hit the fetches, not the start of measurement mode.
+            simulator.control("faults off");
             bool started = false;
             if (serial) {
                 AppSettings& s = appSettings();
@@ -761,6 +764,7 @@ void BM_MeasModeFaultyTransfers(benchmark::State& state)
                 state.SkipWithError("measurement mode did not start");
                 return;
             }
+            simulator.control("faults on");
             for (int i = 0; i < stations; ++i) {
                 // The part numbers count: one protocol per cycle, none written over.
                 deviceList().slot(i).bytSerial = 3;

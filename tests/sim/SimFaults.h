@@ -58,6 +58,8 @@ public:
     void add(const FaultRule& rule);
     void clear();
     bool isEmpty() const { return m_rules.isEmpty(); }
+    /// While not active (a control line holds them off), no rule applies and none is counted.
+    void setActive(bool active) { m_active = active; }
     /// Rules that apply to this command (each one counted as used).
     QList<FaultRule> take(const QByteArray& command);
 
@@ -68,6 +70,7 @@ private:
         int applied = 0;
     };
     QList<Entry> m_rules;
+    bool m_active = true;
     std::mt19937 m_random{4720};
 };
 

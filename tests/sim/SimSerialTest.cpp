@@ -272,7 +272,9 @@ TEST(SimSerialFault, WrongBlockCheckSpoilsTheFirstAnswerBlock)
 TEST(SimSerialFault, LostByteLeavesTheAnswerBlockAByteShortWithItsBlockCheckWrong)
 {
     Bus bus;
-    bus.station->faults().add(FaultRule{FaultKind::LoseDatagram, "INFO?"});
+    FaultRule rule{FaultKind::LoseDatagram, "INFO?"};
+    rule.count = 1;
+    bus.station->faults().add(rule);
     bus.client.write(kEotB + "01SR" + requestFrame("INFO?"));
     EXPECT_EQ(bus.client.readAtLeast(1, 2000), kAckB);
     bus.client.write(kEotB + "01PO\x05");
