@@ -773,6 +773,7 @@ void BM_MeasModeFaultyTransfers(benchmark::State& state)
             RunCycles(simulator, kCycleSeconds);
             simulator.control("stop");
             const std::map<QString, qint64> pieces = PiecesWhenFetched(simulator, 60000);
+            simulator.control("faults off");
             EndMeasMode();
             simulator.stop();
             counts[serial ? 0 : 1] = cycles.Judge(pieces);
