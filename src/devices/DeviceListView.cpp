@@ -1,6 +1,7 @@
 #include "devices/DeviceListView.h"
 
 #include "devices/modDeviceTable.h"
+#include "link/LinkTransport.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/modConvert.h"
@@ -129,7 +130,7 @@ int sub_DeviceListAddRowForSlot(int16_t slot, bool checked)
 
 void sub_DeviceListSetColumns()
 {
-    deviceListView().intHiddenColumn = IsOnEthernet() ? kColAddress : kColIp;
+    deviceListView().intHiddenColumn = linkTransport().addressing() == StationAddressing::Ip ? kColAddress : kColIp;
     uiServices().mainSetDeviceListColumns();
 }
 

@@ -8,6 +8,7 @@
 #include "devices/modStatisticCharts.h"
 #include "graph/CStatChart.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
@@ -560,7 +561,7 @@ void frmProperties::loadStation()
     }
 
     // Over Ethernet the instrument's own address is set in the Ethernet search, not here.
-    const bool serialPort = appSettings().intPort >= 0;
+    const bool serialPort = linkTransport().addressing() == StationAddressing::Bus;
     for (const auto* boxes : {&txtTcpIpAddress, &txtSubnet, &txtGateway})
         for (QLineEdit* box : *boxes)
             box->setEnabled(serialPort);
@@ -743,7 +744,7 @@ QString frmProperties::addressOf(const std::array<QLineEdit*, 4>& boxes) const
 bool frmProperties::ipConfigWouldBeSent() const
 {
     const DeviceSlot& d = deviceList().slot(intSlot);
-    return (d.intTormP2 & kTormP2Ethernet) != 0 && appSettings().intPort >= 0
+    return (d.intTormP2 & kTormP2Ethernet) != 0 && linkTransport().addressing() == StationAddressing::Bus
         && fkt_PropertiesIpConfigChanged(intSlot, addressOf(txtTcpIpAddress), addressOf(txtSubnet),
                                          addressOf(txtGateway), txtUdpPort->text());
 }
@@ -833,7 +834,7 @@ void frmProperties::cmdOk_Click()
         comm.intReportTimeouts = kTrue;
         // 9.–11. The instrument's Ethernet settings.
         if ((deviceList().slot(slot).intTormP2 & kTormP2Ethernet) != 0) {
-            if (appSettings().intPort >= 0) {
+            if (linkTransport().addressing() == StationAddressing::Bus) {
                 if (fkt_FormatCheckIpAddressFields(this) == 0 || fkt_FormatCheckIpAndSubnetFields(this) == 0)
                     return;
                 // Each gateway part goes into the command as a number 0 to 255, as the address parts do.

@@ -4,6 +4,7 @@
 #include "devices/modDeviceTable.h"
 #include "devices/modReservation.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialCommand.h"
@@ -146,7 +147,9 @@ int16_t fkt_DataCheckDeviceIdentity(int16_t slot, bool showMessage)
 {
     return TrapErrors<int16_t>("fkt_DataCheckDeviceIdentity", -1, [&]() -> int16_t {
         DeviceSlot& device = deviceList().slot(slot);
-        if (device.bytLocked != 1 || !IsOnEthernet())
+        // An IP address may belong to another instrument by now; a bus address was confirmed by
+        // the search.
+        if (device.bytLocked != 1 || linkTransport().addressing() != StationAddressing::Ip)
             return 0;
         QString answer;
         if (fkt_SerialSendQuery(slot, QStringLiteral("IDEN?"), answer, kTrue) == kLinkDone && !answer.isEmpty() &&

@@ -1,6 +1,7 @@
 #include "devices/modDeviceReady.h"
 
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialTrace.h"
@@ -24,7 +25,8 @@ constexpr int kButtonNo = 4403;
 
 int16_t fkt_DataCheckDeviceReady(int16_t slot)
 {
-    if (!IsOnEthernet())
+    // Only where other hosts reach the station may one of them measure with it.
+    if (!linkTransport().sharesStations())
         return kReadyGoOn;
     CommContext& ctx = commContext();
     const int16_t savedReportTimeouts = ctx.intReportTimeouts;

@@ -2,6 +2,7 @@
 
 #include "devices/DeviceListView.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "records/AppSettings.h"
@@ -83,19 +84,44 @@ int captionTextOf(int16_t mode)
     }
 }
 
-void writeMirrorStation(const QString& key, int number, const DeviceSlot& device, const QString* groupCaption)
+void mirrorStation(std::vector<RegistryKeyValue>& values, int number, const DeviceSlot& device,
+                   const QString* groupCaption)
 {
-    const QString subkey = key + QLatin1Char('\\') + QString::number(number);
-    if (IsOnEthernet())
-        sub_RegistryWriteString(kHkeyCurrentUser, subkey, QStringLiteral("EthernetAddress"), device.strIpAddress);
+    const QString prefix = QString::number(number) + QLatin1Char('\\');
+    if (linkTransport().addressing() == StationAddressing::Ip)
+        values.push_back({prefix + QStringLiteral("EthernetAddress"), device.strIpAddress});
     else
-        sub_RegistryWriteLong(kHkeyCurrentUser, subkey, QStringLiteral("Address"), device.intAddress);
-    sub_RegistryWriteString(kHkeyCurrentUser, subkey, QStringLiteral("Serial"), device.strSerialNo);
+        values.push_back({prefix + QStringLiteral("Address"), static_cast<int>(device.intAddress)});
+    values.push_back({prefix + QStringLiteral("Serial"), device.strSerialNo});
     if (groupCaption)
-        sub_RegistryWriteString(kHkeyCurrentUser, subkey, QStringLiteral("GroupCaption"), *groupCaption);
-    sub_RegistryWriteString(kHkeyCurrentUser, subkey, QStringLiteral("Caption"), device.strCaption);
-    sub_RegistryWriteString(kHkeyCurrentUser, subkey, QStringLiteral("Hardware"),
-                            QStringLiteral("%1,%2,%3").arg(device.intTormP1).arg(device.intTormP2).arg(device.intTormP3));
+        values.push_back({prefix + QStringLiteral("GroupCaption"), *groupCaption});
+    values.push_back({prefix + QStringLiteral("Caption"), device.strCaption});
+    values.push_back({prefix + QStringLiteral("Hardware"),
+                      QStringLiteral("%1,%2,%3").arg(device.intTormP1).arg(device.intTormP2).arg(device.intTormP3)});
+}
+
+/// The station mirror as the list and the group have it, in the order it is written.
+std::vector<RegistryKeyValue> mirrorValues()
+{
+    const DeviceList& devices = deviceList();
+    const DeviceGroup& group = deviceGroup();
+    std::vector<RegistryKeyValue> values;
+    values.push_back({QStringLiteral("InterfaceMode"), static_cast<int>(appSettings().intPort + 1)});
+    values.push_back({QStringLiteral("GroupMode"), static_cast<int>(group.bytGroupActive)});
+    if (group.bytGroupActive == 1) {
+        values.push_back({QStringLiteral("Count"), static_cast<int>(group.bytMemberCount)});
+        for (int i = 0; i < group.bytMemberCount; ++i) {
+            const int16_t s = group.intMemberDevice[static_cast<size_t>(i)];
+            // A member whose instrument is not listed has no station to describe.
+            const DeviceSlot device = s >= 0 && s < devices.capacity() ? devices.slot(s) : DeviceSlot{};
+            mirrorStation(values, i + 1, device, &group.strMemberCaption[static_cast<size_t>(i)]);
+        }
+    } else {
+        values.push_back({QStringLiteral("Count"), static_cast<int>(devices.bytCount)});
+        for (int s = 0; s < devices.bytCount; ++s)
+            mirrorStation(values, s + 1, devices.slot(s), nullptr);
+    }
+    return values;
 }
 
 }  // namespace
@@ -233,8 +259,10 @@ int16_t sub_DeviceSaveMeasmodeList()
 {
     TrapErrorsVoid("sub_DeviceSaveMeasmodeList", [&] {
         const QString key = appPaths().strRegMeasDevices;
-        const DeviceList& devices = deviceList();
-        const DeviceGroup& group = deviceGroup();
+        const std::vector<RegistryKeyValue> values = mirrorValues();
+        // A mirror that holds the list already stays as it is: every start mirrors the list.
+        if (RegistryKeyHoldsExactly(kHkeyCurrentUser, key, values))
+            return;
         int32_t count = 0;
         RegistryTryReadLong(kHkeyCurrentUser, key, QStringLiteral("Count"), 0, &count);
         // The mirror is rewritten as a whole: its hundreds of deletions and writes reach the disk
@@ -245,20 +273,14 @@ int16_t sub_DeviceSaveMeasmodeList()
         for (int i = 1; i <= subkeys; ++i)
             sub_RegistryDeleteKey(kHkeyCurrentUser, key + QLatin1Char('\\') + QString::number(i));
         sub_RegistryDeleteKey(kHkeyCurrentUser, key);
-        sub_RegistryWriteLong(kHkeyCurrentUser, key, QStringLiteral("InterfaceMode"), appSettings().intPort + 1);
-        sub_RegistryWriteLong(kHkeyCurrentUser, key, QStringLiteral("GroupMode"), group.bytGroupActive);
-        if (group.bytGroupActive == 1) {
-            sub_RegistryWriteLong(kHkeyCurrentUser, key, QStringLiteral("Count"), group.bytMemberCount);
-            for (int i = 0; i < group.bytMemberCount; ++i) {
-                const int16_t s = group.intMemberDevice[static_cast<size_t>(i)];
-                // A member whose instrument is not listed has no station to describe.
-                const DeviceSlot device = s >= 0 && s < devices.capacity() ? devices.slot(s) : DeviceSlot{};
-                writeMirrorStation(key, i + 1, device, &group.strMemberCaption[static_cast<size_t>(i)]);
-            }
-        } else {
-            sub_RegistryWriteLong(kHkeyCurrentUser, key, QStringLiteral("Count"), devices.bytCount);
-            for (int s = 0; s < devices.bytCount; ++s)
-                writeMirrorStation(key, s + 1, devices.slot(s), nullptr);
+        for (const RegistryKeyValue& v : values) {
+            const qsizetype cut = v.name.lastIndexOf(QLatin1Char('\\'));
+            const QString subkey = cut < 0 ? key : key + QLatin1Char('\\') + v.name.left(cut);
+            const QString name = cut < 0 ? v.name : v.name.mid(cut + 1);
+            if (v.value.typeId() == QMetaType::Int)
+                sub_RegistryWriteLong(kHkeyCurrentUser, subkey, name, v.value.toInt());
+            else
+                sub_RegistryWriteString(kHkeyCurrentUser, subkey, name, v.value.toString());
         }
     });
     return 1;
@@ -382,7 +404,7 @@ bool IpAddressesEqual(const QString& a, const QString& b)
 int16_t fkt_CommCheckDoubleIpAddresses()
 {
     return TrapErrors<int16_t>("fkt_CommCheckDoubleIpAddresses", 0, [&]() -> int16_t {
-        if (!IsOnEthernet() || deviceListView().count() < 2)
+        if (linkTransport().addressing() != StationAddressing::Ip || deviceListView().count() < 2)
             return 0;
         const DeviceList& devices = deviceList();
         for (int i = 0; i < devices.bytCount; ++i) {

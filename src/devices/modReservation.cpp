@@ -2,6 +2,7 @@
 
 #include "devices/modDeviceTable.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modEthernetLink.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
@@ -94,7 +95,7 @@ DeviceTransferActions& deviceTransferActions()
 
 int16_t fkt_CommReserveDevice(int16_t slot, int16_t reserve, int16_t reportErrors)
 {
-    if (!IsOnEthernet() || slot < 0)
+    if (!linkTransport().sharesStations() || slot < 0)
         return kLinkDone;
     CommContext& ctx = commContext();
     const int16_t savedReportTimeouts = ctx.intReportTimeouts;

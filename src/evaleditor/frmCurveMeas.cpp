@@ -295,7 +295,7 @@ void frmCurveMeas::connectHandlers()
     connect(txtCurveDescription, &QLineEdit::textEdited, this, [this] { descriptionEdited(); });
     for (QRadioButton* option : {optZoomAuto, optZoomTarventis, optZoomManual})
         connect(option, &QRadioButton::clicked, this, [this] { zoomOptionChosen(); });
-    for (CWNumEdit* field : {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax})
+    for (CWNumEdit* field : zoomFields())
         connect(field, &CWNumEdit::ValueChanged, this, [this] { fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0); });
     connect(graph, &CWGraph::MouseDown, this, [this](int16_t button, int16_t shift) { graphMouseDown(button, shift); });
     connect(graph, &CWGraph::MouseMove, this, [this] { fkt_MeasureShowAndScaleGraphic(this, *graph, 0, kTrue); });
@@ -385,7 +385,7 @@ void frmCurveMeas::formLoad()
         field->setFormatString(format + cycle.strUnitX + QLatin1Char('"'));
     for (CWNumEdit* field : {txtZoomYMin, txtZoomYMax})
         field->setFormatString(format + cycle.strUnitY + QLatin1Char('"'));
-    for (CWNumEdit* field : {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax}) {
+    for (CWNumEdit* field : zoomFields()) {
         const QSignalBlocker quiet(field);
         if (const auto* source = ProgramEditorControl<CWNumEdit>(field->objectName().toLatin1().constData()))
             field->setValue(source->Value());
@@ -669,7 +669,7 @@ void frmCurveMeas::subCurveMeasSetScaling()
 {
     sub_FormatSetZoomFields(this, optZoomManual->isChecked());
     if (!optZoomManual->isChecked())
-        for (CWNumEdit* field : {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax})
+        for (CWNumEdit* field : zoomFields())
             field->setBackColorText(ColorToBgr(cmdCancel->palette().color(QPalette::Button)));
     fkt_MeasureShowAndScaleGraphic(this, *graph, kTrue, 0);
 }

@@ -14,25 +14,16 @@
 
 class QCheckBox;
 class QFrame;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QStatusBar;
-class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace tormelle {
 
-class CWGraph;
-class CWNumEdit;
-
 /// Pending requests of the window, carried out by the form-quit tick.
 enum CurveMeasRequest : uint8_t { kRequestNone = 0, kRequestCancel = 1, kRequestAccept = 2, kRequestPause = 3 };
 
-class frmCurveMeas : public QWidget, public CurveMeasWindow {
+class frmCurveMeas : public QWidget, public CurveMeasWindow, public EditorWindowControls {
     Q_OBJECT
 public:
     explicit frmCurveMeas(QWidget* parent = nullptr);
@@ -70,7 +61,8 @@ public:
     /// The pending request (0 none, 1 cancel, 2 accept, 3 pause).
     uint8_t quitMode() const { return m_bytQuitMode; }
 
-    // Controls, named like their objects.
+    // Controls, named like their objects (the zoom frame and fields, the buttons, the status bar
+    // and the repeat timer in EditorWindowControls).
     CWGraph* graph = nullptr;
     QGroupBox* fraMeas = nullptr;
     QCheckBox* chkWindowsOn = nullptr;
@@ -87,27 +79,12 @@ public:
     QLineEdit* txtCurveDescription = nullptr;
     QPushButton* cmdMeas = nullptr;
     QPushButton* cmdCurveDelete = nullptr;
-    QGroupBox* fraZoom = nullptr;
     QRadioButton* optZoomAuto = nullptr;
     QRadioButton* optZoomTarventis = nullptr;
     QRadioButton* optZoomManual = nullptr;
-    CWNumEdit* txtZoomXMin = nullptr;
-    CWNumEdit* txtZoomXMax = nullptr;
-    CWNumEdit* txtZoomYMin = nullptr;
-    CWNumEdit* txtZoomYMax = nullptr;
-    QLabel* labZoomXmin = nullptr;
-    QLabel* labZoomXmax = nullptr;
-    QLabel* labZoomYmin = nullptr;
-    QLabel* labZoomYmax = nullptr;
-    QPushButton* cmdTipp = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdCancel = nullptr;
-    QPushButton* cmdHelp = nullptr;
-    QStatusBar* sbStatusBar = nullptr;
     QTimer* timStartTimer = nullptr;
     QTimer* timCalibrationTimer = nullptr;
     QTimer* timFormQuit = nullptr;
-    QTimer* TimerButtonRepeat = nullptr;
 
 signals:
     /// A taught curve was stored as entry `entry` of the curve list.

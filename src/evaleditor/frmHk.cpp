@@ -245,9 +245,8 @@ void frmHk::buildControls()
     chkRefCurveOn->setEnabled(false);
     chkRefMinMaxCurveOn->setEnabled(false);
 
-    MakeEditorZoomFrame(this, fraZoom, optManualZoom, optAutozoom, {&txtZoomXMin, &txtZoomXMax, &txtZoomYMin, &txtZoomYMax},
-                        {&labZoomXmin, &labZoomXmax, &labZoomYmin, &labZoomYmax});
-    MakeEditorButtons(this, {&cmdTipp, &cmdOK, &cmdCancel, &cmdHelp});
+    MakeEditorZoomFrame(this, *this);
+    MakeEditorButtons(this, *this);
 
     sbStatusBar = Named(new QStatusBar(this), "sbStatusBar");
     sbStatusBar->setSizeGripEnabled(false);
@@ -311,7 +310,7 @@ void frmHk::connectHandlers()
         if (on)
             manualZoomClicked();
     });
-    for (CWNumEdit* f : {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax})
+    for (CWNumEdit* f : zoomFields())
         connect(f, &CWNumEdit::ValueChanged, this, [this] { zoomFieldChanged(); });
     connect(graph, &CWGraph::MouseDown, this, &frmHk::graphMouseDown);
     connect(graph, &CWGraph::MouseMove, this, &frmHk::graphMouseMove);
@@ -445,11 +444,11 @@ void frmHk::subHkArrangeControls()
     // captions: the least width grows by what they need beyond the design, the graph takes the rest.
     const double column = fitColumn();
     const double zoom = FitEditorZoomFrame(this);
-    const double buttons = FitEditorButtons({cmdTipp, cmdOK, cmdCancel, cmdHelp});
+    const double buttonRow = FitEditorButtons(buttons());
     const double frameAllowance = PixelsToTwips(frameGeometry().width() - width());
     const double least = std::max(kMinWidth + column - kColumnWidth,
                                   frameAllowance + EditorLeastClientWidth(zoom, column - 120 + kColumnRightMargin,
-                                                                          buttons + kColumnRightMargin));
+                                                                          buttonRow + kColumnRightMargin));
     double dW = 0.0;
     double dH = 0.0;
     if (!EditorLayoutDeltas(this, EditorLeastWidth(least), kMinHeight, dW, dH))
@@ -460,7 +459,7 @@ void frmHk::subHkArrangeControls()
     SetTwipsGeometry(fraZoom, 120, 6840 + dH, zoom, 975);
     SetTwipsGeometry(SSTab1, columnLeft, 120, column, 5145);
     SetTwipsGeometry(fraEdit, columnLeft + 120, 5340, column - 240, 2055);
-    PlaceEditorButtons({cmdTipp, cmdOK, cmdCancel, cmdHelp}, right, dH);
+    PlaceEditorButtons(buttons(), right, dH);
     PlaceEditorStatusBar(this);
 }
 

@@ -6,6 +6,7 @@
 // Opened modeless over the program editor by sub_HkOpenEditor; Accept writes the envelope settings
 // into the program and the program editor's controls, Cancel restores the state taken at opening.
 
+#include "evaleditor/modEditorWindow.h"
 #include "records/PointArray.h"
 
 #include <QWidget>
@@ -14,23 +15,14 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QRadioButton;
-class QStatusBar;
 class QTabWidget;
-class QTimer;
 
 namespace tormelle {
-
-class CWGraph;
-class CWNumEdit;
 
 /// 0 while the opening fills the editor, -1 afterwards; the change handlers that test it stay idle at 0.
 int16_t& intHkEditorReady();
 
-class frmHk : public QWidget {
+class frmHk : public QWidget, public EvaluationEditorControls {
     Q_OBJECT
 public:
     explicit frmHk(QWidget* parent = nullptr);
@@ -63,7 +55,8 @@ public:
     /// Undo states stored (0 to 10).
     uint8_t undoLevel() const { return m_bytUndoLevel; }
 
-    // Controls, named like their objects.
+    // Controls, named like their objects (the zoom frame, its options, the buttons, the status bar
+    // and the repeat timer in EvaluationEditorControls).
     CWGraph* graph = nullptr;
     QTabWidget* SSTab1 = nullptr;
     QGroupBox* fraEnvelope = nullptr;
@@ -97,24 +90,7 @@ public:
     QCheckBox* chkHkCurveOn = nullptr;
     QCheckBox* chkTrendCurveOn = nullptr;
     QCheckBox* chkWindowsOn = nullptr;
-    QGroupBox* fraZoom = nullptr;
-    QRadioButton* optManualZoom = nullptr;
-    QRadioButton* optAutozoom = nullptr;
-    CWNumEdit* txtZoomXMin = nullptr;
-    CWNumEdit* txtZoomXMax = nullptr;
-    CWNumEdit* txtZoomYMin = nullptr;
-    CWNumEdit* txtZoomYMax = nullptr;
-    QLabel* labZoomXmin = nullptr;
-    QLabel* labZoomXmax = nullptr;
-    QLabel* labZoomYmin = nullptr;
-    QLabel* labZoomYmax = nullptr;
-    QPushButton* cmdTipp = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdCancel = nullptr;
-    QPushButton* cmdHelp = nullptr;
-    QStatusBar* sbStatusBar = nullptr;
     QTimer* timRefDraw = nullptr;
-    QTimer* TimerButtonRepeat = nullptr;
     QTimer* timFormQuit = nullptr;
 
 protected:

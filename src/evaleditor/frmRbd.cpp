@@ -208,9 +208,8 @@ void frmRbd::buildControls()
     labBpdXWert->setText(QStringLiteral("X-Wert"));
     labBpdXRefWert->setText(QStringLiteral("X-Ref-Wert"));
 
-    MakeEditorZoomFrame(this, fraZoom, optManualZoom, optAutozoom, {&txtZoomXMin, &txtZoomXMax, &txtZoomYMin, &txtZoomYMax},
-                        {&labZoomXmin, &labZoomXmax, &labZoomYmin, &labZoomYmax});
-    MakeEditorButtons(this, {&cmdTipp, &cmdOK, &cmdCancel, &cmdHelp});
+    MakeEditorZoomFrame(this, *this);
+    MakeEditorButtons(this, *this);
 
     sbStatusBar = Make<QStatusBar>(this, "sbStatusBar");
     sbStatusBar->setSizeGripEnabled(false);
@@ -273,7 +272,7 @@ void frmRbd::connectHandlers()
         sub_FormatSetZoomFields(this, true);
         fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0);
     });
-    for (CWNumEdit* f : {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax})
+    for (CWNumEdit* f : zoomFields())
         connect(f, &CWNumEdit::ValueChanged, this, [this] {
             fkt_MeasureShowAndScaleGraphic(this, *graph, optAutozoom->isChecked() ? kTrue : 0, 0);
         });
@@ -358,11 +357,11 @@ void frmRbd::subRbdFormResize()
     // rest.
     const double column = fitColumn();
     const double zoom = FitEditorZoomFrame(this);
-    const double buttons = FitEditorButtons({cmdTipp, cmdOK, cmdCancel, cmdHelp});
+    const double buttonRow = FitEditorButtons(buttons());
     const double frameAllowance = PixelsToTwips(frameGeometry().width() - width());
     const double least =
         std::max(kMinWidth + column - kColumnWidth,
-                 frameAllowance + EditorLeastClientWidth(zoom, column + kColumnRightMargin, buttons + kButtonsRightMargin));
+                 frameAllowance + EditorLeastClientWidth(zoom, column + kColumnRightMargin, buttonRow + kButtonsRightMargin));
     double dW = 0.0;
     double dH = 0.0;
     if (!EditorLayoutDeltas(this, EditorLeastWidth(least), kMinHeight, dW, dH))
@@ -374,7 +373,7 @@ void frmRbd::subRbdFormResize()
     SetTwipsGeometry(fraRbd, columnLeft, 120, column, 3435);
     SetTwipsGeometry(fraBpd, columnLeft, 3600, column, 3675);
     SetTwipsGeometry(fraRbdSchwelle, columnLeft, 7320, column, 1455);
-    PlaceEditorButtons({cmdTipp, cmdOK, cmdCancel, cmdHelp}, right - kButtonsRightMargin, dH);
+    PlaceEditorButtons(buttons(), right - kButtonsRightMargin, dH);
     PlaceEditorStatusBar(this);
 }
 

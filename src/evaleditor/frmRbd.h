@@ -16,19 +16,10 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QRadioButton;
-class QStatusBar;
-class QTimer;
 
 namespace tormelle {
 
-class CWGraph;
-class CWNumEdit;
-
-class frmRbd : public QWidget {
+class frmRbd : public QWidget, public EvaluationEditorControls {
     Q_OBJECT
 public:
     explicit frmRbd(QWidget* parent = nullptr);
@@ -58,7 +49,8 @@ public:
     /// curve: -1 accepted, 0 refused (after a warning, with the focus on the threshold).
     int16_t fktRbdCheckThresholdValues();
 
-    // Controls, named like their objects.
+    // Controls, named like their objects (the zoom frame, its options, the buttons, the status bar
+    // and the repeat timer in EvaluationEditorControls).
     CWGraph* graph = nullptr;
     QGroupBox* fraRbd = nullptr;
     QCheckBox* chkRbdFunktionEin = nullptr;
@@ -101,23 +93,6 @@ public:
     CWNumEdit* txtRbdXRefWert = nullptr;
     QLabel* labRbdXWert = nullptr;
     CWNumEdit* txtRbdXWert = nullptr;
-    QGroupBox* fraZoom = nullptr;
-    QRadioButton* optManualZoom = nullptr;
-    QRadioButton* optAutozoom = nullptr;
-    CWNumEdit* txtZoomXMin = nullptr;
-    CWNumEdit* txtZoomXMax = nullptr;
-    CWNumEdit* txtZoomYMin = nullptr;
-    CWNumEdit* txtZoomYMax = nullptr;
-    QLabel* labZoomXmin = nullptr;
-    QLabel* labZoomXmax = nullptr;
-    QLabel* labZoomYmin = nullptr;
-    QLabel* labZoomYmax = nullptr;
-    QPushButton* cmdTipp = nullptr;
-    QPushButton* cmdOK = nullptr;
-    QPushButton* cmdCancel = nullptr;
-    QPushButton* cmdHelp = nullptr;
-    QStatusBar* sbStatusBar = nullptr;
-    QTimer* TimerButtonRepeat = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

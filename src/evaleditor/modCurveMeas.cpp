@@ -2,15 +2,12 @@
 
 #include "evaluation/CurveMeasState.h"
 #include "evaluation/modRbd.h"
-#include "link/CSocketMaster.h"
 #include "link/CommContext.h"
-#include "link/Socket.h"
 #include "link/modCurveCodec.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialRead.h"
-#include "link/modWinsock.h"
 #include "measmode/modMeasureRead.h"
 #include "records/AppSettings.h"
 #include "records/CurveList.h"
@@ -40,23 +37,9 @@ bool FirmwareAtLeast(int32_t release, int16_t slot)
     return fkt_ToolsIsDeviceVersionValid(release, slot) == kTrue;
 }
 
-/// The instrument port in a timing mode. The port stays open as it is: over UDP the socket keeps its
-/// binding and only the time-outs follow the mode, as in measurement mode.
-int16_t SetTiming(int16_t mode, int16_t report)
-{
-    if (IsOnEthernet()) {
-        Socket* socket = fkt_FormatGetWinsock();
-        if (socket && socket->Protocol() == CSocketMaster::sckUDPProtocol) {
-            return TrapErrorsHandled(
-                [&]() -> int16_t {
-                    sub_SerialSetTimeouts(mode, appSettings().intBaudrate, 0);
-                    return kLinkDone;
-                },
-                [](const RuntimeError&) { return kLinkFailed; });
-        }
-    }
-    return fkt_SerialInitInterface(mode, report);
-}
+/// The instrument port in a timing mode. The port stays open as it is where the line allows it, as
+/// in measurement mode.
+int16_t SetTiming(int16_t mode, int16_t report) { return fkt_SerialSetTiming(mode, report); }
 
 int16_t Send(int16_t slot, const QString& command) { return fkt_SerialSendCommand(slot, command, kTrue, kTrue); }
 

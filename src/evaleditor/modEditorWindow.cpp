@@ -46,17 +46,21 @@ constexpr int16_t kActionZoomOut = 6;
 
 }  // namespace
 
-void MakeEditorZoomFrame(QWidget* window, QGroupBox*& frame, QRadioButton*& manual, QRadioButton*& automatic,
-                         const std::array<CWNumEdit**, 4>& fields, const std::array<QLabel**, 4>& labels)
+void MakeEditorZoomFrame(QWidget* window, EvaluationEditorControls& editor)
 {
     using controls::Make;
-    frame = Make<QGroupBox>(window, "fraZoom");
+    QGroupBox* frame = Make<QGroupBox>(window, "fraZoom");
+    editor.fraZoom = frame;
     SetTwipsGeometry(frame, 120, 6840, 5775, 975);
-    manual = Make<QRadioButton>(frame, "optManualZoom");
-    SetTwipsGeometry(manual, 240, 240, 1095, 255);
-    automatic = Make<QRadioButton>(frame, "optAutozoom");
-    SetTwipsGeometry(automatic, 240, 600, 1095, 255);
-    automatic->setChecked(true);
+    editor.optManualZoom = Make<QRadioButton>(frame, "optManualZoom");
+    SetTwipsGeometry(editor.optManualZoom, 240, 240, 1095, 255);
+    editor.optAutozoom = Make<QRadioButton>(frame, "optAutozoom");
+    SetTwipsGeometry(editor.optAutozoom, 240, 600, 1095, 255);
+    editor.optAutozoom->setChecked(true);
+    const std::array<CWNumEdit**, 4> fields = {&editor.txtZoomXMin, &editor.txtZoomXMax, &editor.txtZoomYMin,
+                                               &editor.txtZoomYMax};
+    const std::array<QLabel**, 4> labels = {&editor.labZoomXmin, &editor.labZoomXmax, &editor.labZoomYmin,
+                                            &editor.labZoomYmax};
     const char* const fieldNames[] = {"txtZoomXMin", "txtZoomXMax", "txtZoomYMin", "txtZoomYMax"};
     const char* const labelNames[] = {"labZoomXmin", "labZoomXmax", "labZoomYmin", "labZoomYmax"};
     for (size_t i = 0; i < 4; ++i) {
@@ -101,8 +105,10 @@ double FitEditorZoomFrame(QWidget* window)
     return frameWidth;
 }
 
-void MakeEditorButtons(QWidget* window, const std::array<QPushButton**, 4>& buttons)
+void MakeEditorButtons(QWidget* window, EditorWindowControls& editor)
 {
+    const std::array<QPushButton**, 4> buttons = {&editor.cmdTipp, &editor.cmdOK, &editor.cmdCancel,
+                                                  &editor.cmdHelp};
     const char* const names[] = {"cmdTipp", "cmdOK", "cmdCancel", "cmdHelp"};
     for (size_t i = 0; i < 4; ++i) {
         *buttons[i] = controls::MakeButton(window, names[i]);

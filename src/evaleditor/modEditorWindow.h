@@ -1,7 +1,8 @@
 #pragma once
-// What the evaluation editors opened over the program editor share: the zoom frame with its two
-// options and four fields, the four command buttons, their captions, the zoom fields' formats, and
-// the program editor's graph look copied into the editor's graph.
+// What the evaluation editors and the curve teach-in opened over the program editor share: the
+// controls each of them has, the zoom frame with its two options and four fields, the four command
+// buttons, their captions, the zoom fields' formats, the mouse on the graph, and the program editor's
+// graph look copied into the editor's graph.
 
 #include <array>
 #include <cstdint>
@@ -10,6 +11,8 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QStatusBar;
+class QTimer;
 class QWidget;
 
 namespace tormelle {
@@ -17,11 +20,43 @@ namespace tormelle {
 class CWGraph;
 class CWNumEdit;
 
+/// The controls every editor window over the program editor has, named like their objects: the zoom
+/// frame with its four fields under their labels, the Tip, Accept, Cancel and Help buttons, the
+/// status bar, and the timer that repeats a zoom step while Shift and a mouse button are held.
+struct EditorWindowControls {
+    QGroupBox* fraZoom = nullptr;
+    CWNumEdit* txtZoomXMin = nullptr;
+    CWNumEdit* txtZoomXMax = nullptr;
+    CWNumEdit* txtZoomYMin = nullptr;
+    CWNumEdit* txtZoomYMax = nullptr;
+    QLabel* labZoomXmin = nullptr;
+    QLabel* labZoomXmax = nullptr;
+    QLabel* labZoomYmin = nullptr;
+    QLabel* labZoomYmax = nullptr;
+    QPushButton* cmdTipp = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdHelp = nullptr;
+    QStatusBar* sbStatusBar = nullptr;
+    QTimer* TimerButtonRepeat = nullptr;
+
+    /// The zoom fields: X from, X to, Y from, Y to.
+    std::array<CWNumEdit*, 4> zoomFields() const { return {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax}; }
+    /// The buttons in the order of their row: Tip, Accept, Cancel, Help.
+    std::array<QPushButton*, 4> buttons() const { return {cmdTipp, cmdOK, cmdCancel, cmdHelp}; }
+};
+
+/// The controls of the evaluation editors (envelope, clinch): those of every editor window and the
+/// zoom frame's options, manual and automatic.
+struct EvaluationEditorControls : EditorWindowControls {
+    QRadioButton* optManualZoom = nullptr;
+    QRadioButton* optAutozoom = nullptr;
+};
+
 /// The zoom frame `fraZoom` at 120, 6840 twips (5775 × 975) with `optManualZoom` and `optAutozoom`
 /// (selected) and the fields `txtZoomXMin`, `txtZoomXMax`, `txtZoomYMin`, `txtZoomYMax` under their
 /// labels `labZoomXmin` … `labZoomYmax`.
-void MakeEditorZoomFrame(QWidget* window, QGroupBox*& frame, QRadioButton*& manual, QRadioButton*& automatic,
-                         const std::array<CWNumEdit**, 4>& fields, const std::array<QLabel**, 4>& labels);
+void MakeEditorZoomFrame(QWidget* window, EvaluationEditorControls& editor);
 /// Fits the zoom frame to its captions and numbers: the options as designed or as wide as their
 /// captions, the fields beside them each as designed or as wide as the widest number its format shows
 /// (as the program editor's zoom fields), each label as wide as its field or its caption, the frame
@@ -29,7 +64,7 @@ void MakeEditorZoomFrame(QWidget* window, QGroupBox*& frame, QRadioButton*& manu
 double FitEditorZoomFrame(QWidget* window);
 /// The buttons `cmdTipp`, `cmdOK`, `cmdCancel` and `cmdHelp` (a picture only), in this order, at
 /// their places at the window's minimum size.
-void MakeEditorButtons(QWidget* window, const std::array<QPushButton**, 4>& buttons);
+void MakeEditorButtons(QWidget* window, EditorWindowControls& editor);
 /// Each of the four buttons as designed or as wide as its caption; returns the width of the row
 /// [twips] with the gaps between the buttons.
 double FitEditorButtons(const std::array<QPushButton*, 4>& buttons);

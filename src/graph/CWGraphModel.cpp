@@ -4,6 +4,7 @@
 #include "toolbox/modConvert.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace tormelle {
 
@@ -104,6 +105,16 @@ void CWPlot::ChartY(double value, double xStep, int32_t length)
     m_x.push_back(x);
     m_y.push_back(value);
     dataChanged();
+}
+
+void CWPlot::takeKeptPoints(size_t points)
+{
+    if (!m_model)
+        return;
+    if (m_x.capacity() < points)
+        m_model->takePoints(m_x, points);
+    if (m_y.capacity() < points)
+        m_model->takePoints(m_y, points);
 }
 
 void CWPlot::ClearData()
@@ -346,6 +357,9 @@ void CWCollection<T>::Remove(int32_t index)
 {
     if (index < 1 || index > Count())
         RaiseRuntimeError(kErrSubscript);
+    if constexpr (std::is_same_v<T, CWPlot>)
+        if (m_model)
+            m_model->keepPoints(*m_items[static_cast<size_t>(index - 1)]);
     m_items.erase(m_items.begin() + (index - 1));
     if (m_model)
         m_model->changed(m_part);
@@ -356,6 +370,10 @@ void CWCollection<T>::RemoveAll()
 {
     if (m_items.empty())
         return;
+    if constexpr (std::is_same_v<T, CWPlot>)
+        if (m_model)
+            for (auto& item : m_items)
+                m_model->keepPoints(*item);
     m_items.clear();
     if (m_model)
         m_model->changed(m_part);
@@ -437,6 +455,41 @@ CWGraphModel& CWGraphModel::operator=(const CWGraphModel& other)
     for (int i = 0; i < kGraphPartCount; ++i)
         changed(static_cast<GraphPart>(i));
     return *this;
+}
+
+void CWGraphModel::keepPoints(CWPlot& plot)
+{
+    for (std::vector<double>* table : {&plot.m_x, &plot.m_y}) {
+        const size_t capacity = table->capacity();
+        if (capacity == 0 || m_keptCapacity + capacity > kKeptPointsMax)
+            continue;
+        m_keptCapacity += capacity;
+        m_kept.push_back(std::move(*table));
+        table->clear();
+    }
+}
+
+bool CWGraphModel::takePoints(std::vector<double>& table, size_t points)
+{
+    // The newest kept tables first: a bundle drawn again has curves of the lengths it had before.
+    constexpr size_t kLooked = 8;
+    for (size_t looked = 0; looked < kLooked && looked < m_kept.size(); ++looked) {
+        const size_t i = m_kept.size() - 1 - looked;
+        if (m_kept[i].capacity() < points)
+            continue;
+        std::vector<double> taken = std::move(m_kept[i]);
+        m_keptCapacity -= taken.capacity();
+        m_kept.erase(m_kept.begin() + static_cast<std::ptrdiff_t>(i));
+        taken.clear();
+        std::swap(table, taken);
+        // The table the plot had (too small) is kept in its place.
+        if (taken.capacity() > 0 && m_keptCapacity + taken.capacity() <= kKeptPointsMax) {
+            m_keptCapacity += taken.capacity();
+            m_kept.push_back(std::move(taken));
+        }
+        return true;
+    }
+    return false;
 }
 
 void CWGraphModel::bindAll()

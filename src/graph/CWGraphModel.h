@@ -134,6 +134,7 @@ public:
         // Filled straight from the source (no zero-filled table written twice).
         const auto xi = std::begin(x);
         const auto yi = std::begin(y);
+        takeKeptPoints(n);
         m_x.assign(xi, std::next(xi, static_cast<std::ptrdiff_t>(n)));
         m_y.assign(yi, std::next(yi, static_cast<std::ptrdiff_t>(n)));
         dataChanged();
@@ -162,6 +163,9 @@ private:
     template <typename T> friend class CWCollection;
     void bind(CWGraphModel* model) { m_model = model; }
     void dataChanged();
+    /// Where the point tables hold fewer than `points`, takes tables that removed plots of the graph
+    /// left behind, when they hold enough.
+    void takeKeptPoints(size_t points);
     CWGraphModel* m_model = nullptr;
     bool m_visible = true;
     int32_t m_lineColor = 0x000000;
@@ -449,6 +453,11 @@ public:
     QPointF AxisToPixel(const QPointF& point) const;
     QPointF PixelToAxis(const QPointF& point) const;
 
+    /// The point memory (in points) that removed plots left behind for the next plots of this graph:
+    /// a bundle of many curves, removed and drawn again, reuses it instead of fresh memory, which the
+    /// system hands out page by page. Not copied with the model.
+    size_t KeptPointCapacity() const { return m_keptCapacity; }
+
     /// Counts the changes of each part; the painter compares them to know what to draw again.
     uint64_t revision(GraphPart part) const { return m_revision[static_cast<int>(part)]; }
     /// Called after every change that alters the picture (not copied with the model).
@@ -457,8 +466,19 @@ public:
     void changed(GraphPart part);
 
 private:
+    friend class CWPlot;
+    template <typename T> friend class CWCollection;
     CWPlot& firstPlot();
     void bindAll();
+    /// Keeps the point tables of a plot that is removed (up to kKeptPointsMax points in all).
+    void keepPoints(CWPlot& plot);
+    /// Gives a kept table that holds at least `points` into `table` (keeping the one it had); false
+    /// when none does.
+    bool takePoints(std::vector<double>& table, size_t points);
+    /// The most points kept for reuse: 64 MB.
+    static constexpr size_t kKeptPointsMax = size_t{8} << 20;
+    std::vector<std::vector<double>> m_kept;
+    size_t m_keptCapacity = 0;
 
     QString m_caption;
     int32_t m_captionColor = 0x000000;

@@ -1,6 +1,7 @@
 #include "link/modSerialCommand.h"
 
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modEthernetLink.h"
 #include "link/modLinkWait.h"
@@ -172,8 +173,8 @@ int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer,
                 else if (startsWithCi(answer, "BLOCK"))
                     answer = QStringLiteral("END");
             }
-            // Otherwise only an Ethernet answer time-out is worth another attempt.
-            if (result == kLinkTimeout && IsOnEthernet()
+            // Otherwise only an answer time-out on a line that repeats them is worth another attempt.
+            if (result == kLinkTimeout && linkTransport().repeatsAnswerTimeouts()
                 && ctx.intRetryCount + 1 < appSettings().intTimeoutRetries) {
                 ++ctx.intRetryCount;
                 continue;
@@ -181,8 +182,9 @@ int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer,
         }
         LinkTransferRepeats* repeats = LinkTransferRepeats::active();
         if (repeats && LinkFailedOnTheWire(result)) {
-            // Within a cycle fetch: asked again, unless the Ethernet wait has asked again already.
-            if (attempts < kTransferAttempts && !(result == kLinkTimeout && IsOnEthernet())) {
+            // Within a cycle fetch: asked again, unless the line has asked again already.
+            if (attempts < kTransferAttempts
+                && !(result == kLinkTimeout && linkTransport().repeatsAnswerTimeouts())) {
                 ++attempts;
                 continue;
             }

@@ -1,6 +1,7 @@
 #include "link/modSerialError.h"
 
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialPort.h"
@@ -58,7 +59,8 @@ void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag
     const AppSettings& s = appSettings();
     CommContext& ctx = commContext();
 
-    if (number == kReportAnswerTimeout && IsOnEthernet() && ctx.intRetryCount + 1 < s.intTimeoutRetries)
+    if (number == kReportAnswerTimeout && linkTransport().repeatsAnswerTimeouts()
+        && ctx.intRetryCount + 1 < s.intTimeoutRetries)
         return;  // the query will try again
 
     TrapErrorsHandled(
@@ -66,7 +68,7 @@ void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag
             const int comNumber = plcFlag != 0 ? s.intSpsPort : s.intPort + 1;
             uiServices().setBusyCursor(false);
             if (uiServices().isFormLoaded(QStringLiteral("frmMeas"))) {
-                if (IsOnEthernet())
+                if (linkTransport().reportsIntoMeasMessages())
                     uiServices().addMeasMessage(-1, number, message);
             } else if (fkt_SystemIsUnattended()) {
                 // Nobody waits for a box here: the report becomes a message.

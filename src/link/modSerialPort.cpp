@@ -1,7 +1,7 @@
 #include "link/modSerialPort.h"
 
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkText.h"
 #include "link/modSerialError.h"
@@ -126,23 +126,7 @@ int16_t fkt_SerialCreatePort(std::unique_ptr<SerialPort>& port)
 int32_t fkt_SerialAnswerTimeout(int16_t timingMode, int16_t baudIndex, int16_t extraTime)
 {
     const AppSettings& s = appSettings();
-    double timeout = 0;
-    if (IsOnEthernet()) {
-        timeout = RoundHalfEven(s.sngUdpTimeout);
-    } else {
-        const double base = SerialBaseTimeout(baudIndex);
-        switch (timingMode) {
-        case kTimingSearch: timeout = RoundHalfEven(base / 6.0); break;
-        case kTimingTransfer: timeout = base * 2.0; break;
-        case kTimingMeasPolling:
-            if (s.sngMeasTimeoutFactor == 0.0f)
-                RaiseRuntimeError(kErrDivisionByZero);
-            timeout = RoundHalfEven(base / static_cast<double>(s.sngMeasTimeoutFactor));
-            break;
-        case kTimingMeasData: timeout = RoundHalfEven(base * static_cast<double>(s.sngMeasTimeout)); break;
-        default: timeout = base; break;
-        }
-    }
+    const double timeout = linkTransport().answerTimeout(timingMode, baudIndex);
     int32_t value = CLng(timeout * static_cast<double>(s.sngTimeoutFactor));
     if (extraTime != 0)
         value = CLng(static_cast<double>(value) + kExtraTimeMs);
@@ -168,7 +152,7 @@ int16_t fkt_SerialInitInterface(int16_t timingMode, int16_t showErrors)
         [&]() -> int16_t {
             fkt_SerialCreatePort(ctx.objInstrumentPort);
             fkt_SerialCreatePort(ctx.objPlcPort);
-            SerialPort& port = requirePort(ctx.objInstrumentPort);
+            requirePort(ctx.objInstrumentPort);
 
             // An index outside the table is corrected first, so that the time-outs and the port
             // settings both follow the 9600 the port is opened with.
@@ -176,48 +160,7 @@ int16_t fkt_SerialInitInterface(int16_t timingMode, int16_t showErrors)
                 s.intBaudrate = 5;
             sub_SerialSetTimeouts(timingMode, s.intBaudrate, 0);
 
-            if (IsOnEthernet()) {
-                if (port.isOpen())
-                    port.close();
-                // Measurement mode switches between its two timing modes many times a second: a
-                // socket that is set to UDP already keeps its binding and what it has received.
-                if ((timingMode == kTimingMeasPolling || timingMode == kTimingMeasData)
-                    && fkt_FormatGetWinsock()->Protocol() == CSocketMaster::sckUDPProtocol)
-                    return kLinkDone;
-                EthernetLink* ethernet = ethernetLink();
-                return ethernet ? ethernet->prepareInterface() : kLinkInterfaceUnusable;
-            }
-            if (s.intPort > kHighestComIndex) {
-                showTooHighBox(QStringLiteral(" [TARVENTIS]"));
-                return kLinkFailed;
-            }
-            const int com = s.intPort + 1;
-            if (fkt_ToolsIsComPortPresent(com) == 0) {
-                showNotPresentBox(com, QStringLiteral(" [TARVENTIS]"));
-                return kLinkInterfaceUnusable;
-            }
-            const QString settingsText = SerialSettingsText(s.intBaudrate, s.intDataformat);
-            if (port.commPort() != com || port.settings().toUpper() != settingsText.toUpper() || !port.isOpen()) {
-                if (port.isOpen())
-                    port.close();
-                port.setCommPort(com);
-                port.setSettings(settingsText);
-                port.setInputBufferSize(kPortInputBuffer);
-            }
-            if (ctx.objPlcPort && ctx.objPlcPort->isOpen() && ctx.objPlcPort->commPort() == com)
-                ctx.objPlcPort->close();
-            if (!port.isOpen())
-                port.open();
-
-            const DeviceList& devices = deviceList();
-            ctx.intSeparateSelection = kFalse;
-            for (int i = 0; i < devices.bytCount && i < devices.capacity(); ++i) {
-                if (devices.slot(i).intTormP3 < 10) {
-                    ctx.intSeparateSelection = kTrue;
-                    break;
-                }
-            }
-            return kLinkDone;
+            return linkTransport().prepareInterface(timingMode);
         },
         [&](const RuntimeError& e) -> int16_t {
             errorInfo().strErrDescription = e.description;
@@ -227,6 +170,57 @@ int16_t fkt_SerialInitInterface(int16_t timingMode, int16_t showErrors)
             return (e.number == kErrObjectMissing || isPortUnusableError(e.number)) ? kLinkInterfaceUnusable
                                                                                    : kLinkFailed;
         });
+}
+
+int16_t SerialOpenInstrumentPort()
+{
+    CommContext& ctx = commContext();
+    const AppSettings& s = appSettings();
+    SerialPort& port = requirePort(ctx.objInstrumentPort);
+    if (s.intPort > kHighestComIndex) {
+        showTooHighBox(QStringLiteral(" [TARVENTIS]"));
+        return kLinkFailed;
+    }
+    const int com = s.intPort + 1;
+    if (fkt_ToolsIsComPortPresent(com) == 0) {
+        showNotPresentBox(com, QStringLiteral(" [TARVENTIS]"));
+        return kLinkInterfaceUnusable;
+    }
+    const QString settingsText = SerialSettingsText(s.intBaudrate, s.intDataformat);
+    if (port.commPort() != com || port.settings().toUpper() != settingsText.toUpper() || !port.isOpen()) {
+        if (port.isOpen())
+            port.close();
+        port.setCommPort(com);
+        port.setSettings(settingsText);
+        port.setInputBufferSize(kPortInputBuffer);
+    }
+    if (ctx.objPlcPort && ctx.objPlcPort->isOpen() && ctx.objPlcPort->commPort() == com)
+        ctx.objPlcPort->close();
+    if (!port.isOpen())
+        port.open();
+
+    const DeviceList& devices = deviceList();
+    ctx.intSeparateSelection = kFalse;
+    for (int i = 0; i < devices.bytCount && i < devices.capacity(); ++i) {
+        if (devices.slot(i).intTormP3 < 10) {
+            ctx.intSeparateSelection = kTrue;
+            break;
+        }
+    }
+    return kLinkDone;
+}
+
+int16_t fkt_SerialSetTiming(int16_t timingMode, int16_t showErrors)
+{
+    if (linkTransport().keepsPortAcrossTimings()) {
+        return TrapErrorsHandled(
+            [&]() -> int16_t {
+                sub_SerialSetTimeouts(timingMode, appSettings().intBaudrate, 0);
+                return kLinkDone;
+            },
+            [](const RuntimeError&) { return kLinkFailed; });
+    }
+    return fkt_SerialInitInterface(timingMode, showErrors);
 }
 
 int16_t fkt_SerialInitSpsInterface(int16_t showErrors)
@@ -291,13 +285,9 @@ int16_t fkt_SerialInitSpsInterface(int16_t showErrors)
         });
 }
 
-int16_t fkt_SerialWriteRaw(const QString& text)
-{
-    if (IsOnEthernet())
-        return kLinkDone;
-    requirePort(commContext().objInstrumentPort).write(ToAnsi(text));
-    return kLinkDone;
-}
+SerialPort& SerialRequirePort(const std::unique_ptr<SerialPort>& port) { return requirePort(port); }
+
+int16_t fkt_SerialWriteRaw(const QString& text) { return linkTransport().writeRaw(text); }
 
 QString fkt_SerialReadInput()
 {

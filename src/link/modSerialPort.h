@@ -27,6 +27,16 @@ int16_t fkt_SerialCreatePort(std::unique_ptr<SerialPort>& port);
 /// or -5 (port unusable). showErrors -1 reports run-time failures through the error reporter.
 int16_t fkt_SerialInitInterface(int16_t timingMode, int16_t showErrors);
 
+/// Opens or reconfigures the COM port of the settings for the instrument (the serial line's part
+/// of fkt_SerialInitInterface): 1, -1 (port number beyond COM16) or -5 (port not present); raises
+/// run-time errors for the caller's trap.
+int16_t SerialOpenInstrumentPort();
+
+/// Sets the instrument port to a timing mode: where the line keeps its port across timings (a
+/// socket on UDP) only the time-outs follow the mode, else as fkt_SerialInitInterface. 1, or -1
+/// when the time-outs cannot be computed, or the status of fkt_SerialInitInterface.
+int16_t fkt_SerialSetTiming(int16_t timingMode, int16_t showErrors);
+
 /// The answer time-out of a timing mode at a baud rate [ms]; extraTime other than 0 adds 8000 ms.
 /// Raises division by zero (11) or overflow (6) for unusable factors.
 int32_t fkt_SerialAnswerTimeout(int16_t timingMode, int16_t baudIndex, int16_t extraTime);
@@ -38,8 +48,11 @@ void sub_SerialSetTimeouts(int16_t timingMode, int16_t baudIndex, int16_t extraT
 /// Opens the PLC port (a COM port or the TCP server). 1, -1 or -5.
 int16_t fkt_SerialInitSpsInterface(int16_t showErrors);
 
+/// The port, or a run-time error (91) when it is missing.
+SerialPort& SerialRequirePort(const std::unique_ptr<SerialPort>& port);
+
 /// Writes the text unchanged (one byte per character) to the instrument port; writes nothing on
-/// Ethernet. Always 1; a refused write raises a run-time error for the caller's trap.
+/// Ethernet (LinkTransport::writeRaw). Always 1; a refused write raises a run-time error for the caller's trap.
 int16_t fkt_SerialWriteRaw(const QString& text);
 
 /// Everything waiting in the instrument port's input, one character per byte; empty when nothing

@@ -1,7 +1,7 @@
 #include "link/modSerialRead.h"
 
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkText.h"
 #include "link/modLinkWait.h"
@@ -203,6 +203,8 @@ float singleField(const QString& answer, uint8_t n)
 
 }  // namespace
 
+int16_t SerialReadAnswer(int16_t slot, QString& answer) { return readSerial(slot, answer); }
+
 int16_t fkt_SerialReadString(int16_t slot, QString& answer)
 {
     const LinkExchangeScope exchange;
@@ -212,13 +214,7 @@ int16_t fkt_SerialReadString(int16_t slot, QString& answer)
     int16_t result = kLinkFailed;
     return TrapErrorsHandled(
         [&]() -> int16_t {
-            if (IsOnEthernet()) {
-                EthernetLink* ethernet = ethernetLink();
-                result = ethernet ? ethernet->readString(slot, answer) : kLinkInterfaceUnusable;
-                ctx.intTransferActive = kFalse;
-                return result;
-            }
-            result = readSerial(slot, answer);
+            result = linkTransport().readString(slot, answer);
             return result;
         },
         [&](const RuntimeError& e) -> int16_t {

@@ -13,6 +13,9 @@ namespace tormelle {
 /// keeps the blocks already accepted.
 int16_t fkt_SerialReadString(int16_t slot, QString& answer);
 
+/// The serial line's part of fkt_SerialReadString: polling and the answer blocks.
+int16_t SerialReadAnswer(int16_t slot, QString& answer);
+
 /// Writes the polling sequence of the station addressed last. 1, or -1 after a trapped error.
 int16_t fkt_SerialPolling();
 

@@ -1,7 +1,7 @@
 #include "link/modSerialSend.h"
 
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkText.h"
 #include "link/modLinkWait.h"
@@ -239,6 +239,11 @@ int16_t sendSerial(int16_t slot, const QString& command, bool longCommand, int16
 
 }  // namespace
 
+int16_t SerialSendRequest(int16_t slot, const QString& command, bool longCommand, int16_t& result)
+{
+    return sendSerial(slot, command, longCommand, result);
+}
+
 QString SerialAddressText(int16_t address)
 {
     return address < 10 ? QStringLiteral("0") + QString::number(address) : QString::number(address);
@@ -271,13 +276,7 @@ int16_t fkt_SerialSendString(int16_t slot, const QString& command)
 
     return TrapErrorsHandled(
         [&]() -> int16_t {
-            if (IsOnEthernet()) {
-                EthernetLink* ethernet = ethernetLink();
-                result = ethernet ? ethernet->sendString(slot, command) : kLinkInterfaceUnusable;
-                ctx.intTransferActive = kFalse;
-                return result;
-            }
-            return sendSerial(slot, command, longCommand, result);
+            return linkTransport().sendString(slot, command, longCommand, result);
         },
         [&](const RuntimeError& e) -> int16_t {
             errorInfo().strErrDescription = e.description;

@@ -14,6 +14,10 @@ namespace tormelle {
 /// (-5 while none is installed).
 int16_t fkt_SerialSendString(int16_t slot, const QString& command);
 
+/// The serial line's part of fkt_SerialSendString: selection, the frame, the ACK/NAK handshake.
+/// result holds the status set so far for a run-time error the caller traps.
+int16_t SerialSendRequest(int16_t slot, const QString& command, bool longCommand, int16_t& result);
+
 /// Block check character of a text: exclusive-or of the codes after the first STX through the
 /// end (all codes when there is no STX), bit 7 set; 128 to 255.
 int16_t fkt_SerialBlockCheck(const QString& text);

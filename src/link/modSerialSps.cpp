@@ -2,6 +2,7 @@
 
 #include "link/BurstReport.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/MeasModeControl.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
@@ -879,35 +880,10 @@ int16_t fkt_SpsInterpretCommandEcho()
 
 int16_t fkt_SpsFindStation(const QString& text)
 {
-    const DeviceList& devices = deviceList();
     const QString wanted = text.trimmed();
     if (wanted.isEmpty())
         return -1;
-    if (IsOnEthernet()) {
-        // The last part of the address, compared as a number ("12" finds 192.168.000.012).
-        for (const QChar c : wanted)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return -1;
-        bool ok = false;
-        const qlonglong number = wanted.toLongLong(&ok);
-        if (!ok || number > 255)
-            return -1;
-        for (int i = 0; i < devices.bytCount && i < devices.capacity(); ++i) {
-            const QString last = devices.slot(i).strIpAddress.section(QLatin1Char('.'), -1).trimmed();
-            bool lastOk = false;
-            const int lastNumber = last.toInt(&lastOk);
-            if (lastOk && lastNumber == number)
-                return static_cast<int16_t>(i);
-        }
-        return -1;
-    }
-    if (!IsNumeric(wanted))
-        return -1;
-    const double number = CDbl(wanted);
-    for (int i = 0; i < devices.bytCount && i < devices.capacity(); ++i)
-        if (static_cast<double>(devices.slot(i).intAddress) == number)
-            return static_cast<int16_t>(i);
-    return -1;
+    return linkTransport().findPlcStation(wanted);
 }
 
 int16_t fkt_SpsMeasModeState()

@@ -2,6 +2,7 @@
 
 #include "link/BurstReport.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkWait.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
@@ -53,11 +54,7 @@ QString headerLine()
     fields << QString::number(devices.bytCount);
     for (int i = 0; i < devices.bytCount && i < devices.capacity(); ++i) {
         const DeviceSlot& d = devices.slot(i);
-        if (IsOnEthernet()) {
-            fields << d.strIpAddress << d.strSerialNo << d.strVersion << d.strEthernetFw;
-        } else {
-            fields << QString::number(d.intAddress) << d.strSerialNo << d.strVersion << QString();
-        }
+        fields << linkTransport().traceStationFields(d);
         fields << QString::number(d.intTormP1) << QString::number(d.intTormP2) << QString::number(d.intTormP3);
     }
     QString line;

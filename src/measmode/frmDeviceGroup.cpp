@@ -6,6 +6,7 @@
 #include "devices/modStatisticCharts.h"
 #include "graph/CStatChart.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "measmode/frmDeviceSel.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -60,7 +61,8 @@ constexpr int32_t kHelpSettings = 4110;
 constexpr int32_t kHelpStatistic = 4120;
 const QString kStackingValue = QStringLiteral("DeviceGroupStatisticTimeStacking");
 
-bool onEthernet() { return appSettings().intPort < 0; }
+/// Whether the stations are addressed by IP: the IP column is shown and compared, else the address.
+bool addressedByIp() { return linkTransport().addressing() == StationAddressing::Ip; }
 
 /// The list widths of the columns shown, sized to header and contents.
 constexpr int kAutoSizeUseHeader = -2;
@@ -497,11 +499,11 @@ void frmDeviceGroup::subDeviceGroupLoadAllFormResStrings()
 void frmDeviceGroup::subDeviceGroupCheckSequence()
 {
     const int rows = lvwDeviceList->topLevelItemCount();
-    const bool ethernet = onEthernet();
+    const bool byIp = addressedByIp();
     bool shared = false;
     for (int i = 1; i <= rows && !shared; ++i) {
         for (int j = i + 1; j <= rows && !shared; ++j) {
-            shared = ethernet ? cell(i, kColIpAddress) == cell(j, kColIpAddress)
+            shared = byIp ? cell(i, kColIpAddress) == cell(j, kColIpAddress)
                               : Val(cell(i, kColAddress)) == Val(cell(j, kColAddress));
         }
     }
@@ -555,9 +557,9 @@ void frmDeviceGroup::subDeviceGroupSetColumnWidths()
 {
     lvwDeviceList->setColumnHidden(kColEmpty - 1, true);
     lvwDeviceList->setColumnHidden(kColSlot - 1, true);
-    const bool ethernet = onEthernet();
+    const bool byIp = addressedByIp();
     for (int column = kColSequence; column <= kColumns; ++column) {
-        const bool hidden = (column == kColAddress && ethernet) || (column == kColIpAddress && !ethernet);
+        const bool hidden = (column == kColAddress && byIp) || (column == kColIpAddress && !byIp);
         lvwDeviceList->setColumnHidden(column - 1, hidden);
         if (!hidden)
             sub_ToolsListViewAutoSize(lvwDeviceList, column, kAutoSizeUseHeader);

@@ -4,6 +4,7 @@
 #include "devices/modDeviceInfo.h"
 #include "devices/modDeviceTable.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
@@ -109,7 +110,8 @@ frmDeviceSel::~frmDeviceSel() = default;
 QString frmDeviceSel::DeviceEntryText(int16_t slot)
 {
     const DeviceSlot& d = deviceList().slot(slot);
-    const QString address = appSettings().intPort < 0 ? d.strIpAddress : FormatZeroPadded(d.intAddress, 2);
+    const QString address = linkTransport().addressing() == StationAddressing::Ip ? d.strIpAddress
+                                                                                  : FormatZeroPadded(d.intAddress, 2);
     return QLatin1Char('<') + address + QStringLiteral("> \"") + fkt_SystemGetText(7251) + d.strCaption + QStringLiteral("\" (")
            + d.strSerialNo + QLatin1Char(')');
 }

@@ -2,6 +2,7 @@
 
 #include "devices/modDataStatistic.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modEthernetLink.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
@@ -117,13 +118,9 @@ int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
                     status = EthernetResumeQuery(slot, answer);
                     waitedAside = true;
                 } else {
-                    // A serial line: what waits in the input is discarded and pending events run
-                    // before the poll. Over UDP the answer wait runs them: it sleeps in the event
-                    // loop at least once, since an answer is only ever taken in from there.
-                    if (!IsOnEthernet()) {
-                        fkt_SerialReadInput();
-                        LinkPumpEvents();
-                    }
+                    // What waits in the input is discarded and pending events run before the
+                    // poll, where the line has such input (LinkTransport::discardInput).
+                    linkTransport().discardInput();
                     const EthernetQueryAside aside;
                     status = fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue);
                 }
@@ -226,9 +223,7 @@ QString MeasPlcResultLine(int16_t station)
     const MeasStationState& st = measStationState();
     const MeasCycleData& cycle = measCycleData();
     const DeviceSlot& slot = deviceList().slot(st.arrDevice(station));
-    const QString id = IsOnEthernet()
-                           ? fkt_FormatExtractSpecParameter(slot.strIpAddress, 4, false, QStringLiteral("."))
-                           : QString::number(slot.intAddress);
+    const QString id = linkTransport().plcStationId(slot);
     return QStringLiteral("@3 ") + id + QLatin1Char(' ') + QString::number(st.arrProgramNo(station))
            + QLatin1Char(' ') + (isGoodResult(cycle.strResult) ? QLatin1Char('0') : QLatin1Char('1'))
            + QLatin1Char(' ') + QString::number(cycle.lngErrorCode) + QStringLiteral(" Sample result. ")

@@ -4,7 +4,7 @@
 #include "platform/PlatformShell.h"
 #include "toolbox/modFormControls.h"
 
-#include <QDialog>
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QTreeView>
 
@@ -58,15 +58,36 @@ void SortProtocolListByColumn(QTreeView* list, ProtocolRowModel* rows, int colum
     list->header()->setSortIndicator(column, order);
 }
 
-void MakeViewerWindow(QDialog* window)
+ProtocolViewerWindow::ProtocolViewerWindow(QWidget* owner, const QString& name)
+    : FormDialog(owner, name, true)
 {
-    window->setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    window->setWindowFlag(Qt::WindowMinimizeButtonHint, true);
-    window->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
     // The window is resized at the grip of its status bar, which keeps its panels clear of it.
-    window->setSizeGripEnabled(false);
-    window->setModal(false);
-    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    setSizeGripEnabled(false);
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    startProgram = PlatformStartProgram;
+}
+
+void ProtocolViewerWindow::cmdCancel_Click() { intFormQuit = -1; }
+
+void ProtocolViewerWindow::userClose() { intFormQuit = -1; }
+
+void ProtocolViewerWindow::closeEvent(QCloseEvent* event)
+{
+    if (event->spontaneous() && !isUnloading()) {
+        // The close box only asks; the viewer's timer ends the window.
+        intFormQuit = -1;
+        event->ignore();
+        return;
+    }
+    // The program closing its windows: at once.
+    Form_Unload();
+    event->accept();
+    if (!isUnloading())
+        unload();
 }
 
 void OpenInTextEditor(const QString& path, const std::function<bool(const QString&, const QStringList&)>& startProgram)

@@ -2,15 +2,18 @@
 // What the protocol lists of the search window and the viewers share: the list view over a protocol
 // row model, the sorting by a clicked column header, and the viewers' rows, whose first column shows
 // the result picture of the window's image list ilstSmiley that each row names (without check box).
-// Also the window kind of both viewers and how they open a file in the text editor.
+// Also the window both viewers are (how it opens and how it is closed) and how they open a file in
+// the text editor.
 
 #include "protocols/ProtocolRowModel.h"
+#include "toolbox/FormDialog.h"
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
-class QDialog;
+class QCloseEvent;
 class QTreeView;
 class QWidget;
 
@@ -38,9 +41,29 @@ QTreeView* MakeProtocolListView(QWidget* parent, const char* name, ProtocolRowMo
 /// one (also when another column was the key).
 void SortProtocolListByColumn(QTreeView* list, ProtocolRowModel* rows, int column);
 
-/// A viewer window: modeless, resizable with maximise and minimise boxes, gone when closed. Its status
-/// bar carries the size grip (the window's own grip would lie over the status bar's panels).
-void MakeViewerWindow(QDialog* window);
+/// A viewer window (the protocol viewer, the group-protocol viewer): modeless, resizable with
+/// maximise and minimise boxes, gone when closed; its status bar carries the size grip (the window's
+/// own grip would lie over the status bar's panels). Quit and the close box only ask for the close,
+/// which the viewer's timer carries out; the program closing its windows ends one at once.
+class ProtocolViewerWindow : public FormDialog {
+    Q_OBJECT
+public:
+    /// -1 once closing was asked for (Quit, the close box, Escape); the viewer's timer carries it out.
+    int16_t intFormQuit = 0;
+    /// Starts a program with its arguments (the text editor of a double click); tests replace it.
+    std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
+
+    /// Quit: asks for the close.
+    void cmdCancel_Click();
+    /// The viewer's end: its timers stopped and the window that opened it given back (once).
+    virtual void Form_Unload() = 0;
+
+protected:
+    /// A viewer named `name` (its object name), owned by `owner`, with the desktop's program starter.
+    ProtocolViewerWindow(QWidget* owner, const QString& name);
+    void userClose() override;
+    void closeEvent(QCloseEvent* event) override;
+};
 
 /// Hands a file to the desktop's text editor through a viewer's program starter (the double click on
 /// a row); nothing without a starter.

@@ -3,7 +3,6 @@
 #include "curveview/CycleResultArea.h"
 #include "curveview/EvaluationIcons.h"
 #include "curveview/modCurveWindows.h"
-#include "platform/PlatformShell.h"
 #include "protocols/ProtocolListViews.h"
 #include "protocols/frmProtocol.h"
 #include "protocols/frmProtocolSearch.h"
@@ -22,7 +21,6 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -73,11 +71,9 @@ frmGroupProtocol* frmGroupProtocol::Load(QWidget* owner)
 frmGroupProtocol* frmGroupProtocol::instance() { return g_instance; }
 
 frmGroupProtocol::frmGroupProtocol(QWidget* owner)
-    : FormDialog(owner, QStringLiteral("frmGroupProtocol"), true)
+    : ProtocolViewerWindow(owner, QStringLiteral("frmGroupProtocol"))
 {
-    MakeViewerWindow(this);
     g_instance = this;
-    startProgram = PlatformStartProgram;
     buildControls();
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
     // In the normal state the window stands in the middle of the screen.
@@ -186,23 +182,6 @@ void frmGroupProtocol::Form_Unload()
     uiServices().mainActiveFormToFront();
 }
 
-void frmGroupProtocol::userClose() { intFormQuit = -1; }
-
-void frmGroupProtocol::closeEvent(QCloseEvent* event)
-{
-    if (event->spontaneous() && !isUnloading()) {
-        // The close box only asks; the close timer unloads the window.
-        intFormQuit = -1;
-        event->ignore();
-        return;
-    }
-    // The program closing its windows: at once.
-    Form_Unload();
-    event->accept();
-    if (!isUnloading())
-        unload();
-}
-
 void frmGroupProtocol::timFormQuit_Timer()
 {
     if (intFormQuit != -1 || m_unloaded)
@@ -211,8 +190,6 @@ void frmGroupProtocol::timFormQuit_Timer()
     Form_Unload();
     unload();
 }
-
-void frmGroupProtocol::cmdCancel_Click() { intFormQuit = -1; }
 
 void frmGroupProtocol::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpContext); }
 

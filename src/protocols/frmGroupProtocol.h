@@ -5,12 +5,9 @@
 // protocol viewer, prints the group protocols and opens a group or member file in the text editor.
 // Closing is asked for by Quit or the close box; the close timer ends the window within 200 ms.
 
-#include "toolbox/FormDialog.h"
+#include "protocols/ProtocolListViews.h"
 
-#include <QString>
-#include <QStringList>
 #include <cstdint>
-#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -24,7 +21,7 @@ namespace tormelle {
 class ImageList;
 class ProtocolRowModel;
 
-class frmGroupProtocol : public FormDialog {
+class frmGroupProtocol : public ProtocolViewerWindow {
     Q_OBJECT
 public:
     static constexpr uint8_t kFormId = 15;
@@ -66,11 +63,7 @@ public:
     ProtocolRowModel* memberRows() const { return m_members; }
 
     // ---- Window fields ----
-    int16_t intFormQuit = 0;        ///< -1 asks the close timer to close the window
     int16_t intItemClickBusy = 0;   ///< -1 while a row click of lvwGroupProtocols is handled
-
-    /// Starts a program with its arguments (the text editor of a double click); tests replace it.
-    std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
 
     // ---- Procedures of the window ----
     void subGroupProtocolSizeColumns();
@@ -79,9 +72,8 @@ public:
 
     // ---- Events ----
     void Form_Load();
-    void Form_Unload();
+    void Form_Unload() override;
     void timFormQuit_Timer();
-    void cmdCancel_Click();
     void cmdHelp_Click();
     void cmdOpenProtocols_Click();
     void cmdPrintGroupProtocol_Click();
@@ -93,8 +85,6 @@ public:
     void lvwProtocols_DblClick();
 
 protected:
-    void userClose() override;
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;

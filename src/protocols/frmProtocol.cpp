@@ -11,7 +11,6 @@
 #include "curveview/modMeasureGraph.h"
 #include "curveview/modProgramGraphZoom.h"
 #include "curveview/modResultViewFillers.h"
-#include "platform/PlatformShell.h"
 #include "protocols/ProtocolListViews.h"
 #include "protocols/frmProtocolSearch.h"
 #include "protocols/modProtocol.h"
@@ -32,7 +31,6 @@
 #include "toolbox/modToolsUi.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -92,11 +90,9 @@ frmProtocol* frmProtocol::Load(QWidget* owner)
 frmProtocol* frmProtocol::instance() { return g_instance; }
 
 frmProtocol::frmProtocol(QWidget* owner)
-    : FormDialog(owner, QStringLiteral("frmProtocol"), true)
+    : ProtocolViewerWindow(owner, QStringLiteral("frmProtocol"))
 {
-    MakeViewerWindow(this);
     g_instance = this;
-    startProgram = PlatformStartProgram;
     buildControls();
     sub_CurveWindowOpened(this, CurveWindowKind::Protocol, {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax});
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
@@ -401,23 +397,6 @@ void frmProtocol::Form_Unload()
     uiServices().mainActiveFormToFront();
 }
 
-void frmProtocol::userClose() { intFormQuit = -1; }
-
-void frmProtocol::closeEvent(QCloseEvent* event)
-{
-    if (event->spontaneous() && !isUnloading()) {
-        // The close box only asks; the protocol timer empties the graph and unloads the window.
-        intFormQuit = -1;
-        event->ignore();
-        return;
-    }
-    // The program closing its windows: at once.
-    Form_Unload();
-    event->accept();
-    if (!isUnloading())
-        unload();
-}
-
 void frmProtocol::subFormQuit()
 {
     if (intFormQuitCount == 0) {
@@ -441,8 +420,6 @@ void frmProtocol::subFormQuit()
     }
     ProcessPendingEvents();
 }
-
-void frmProtocol::cmdCancel_Click() { intFormQuit = -1; }
 
 void frmProtocol::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpContext); }
 

@@ -6,12 +6,10 @@
 // for by Quit or the close box; the window is gone about 1.1 s later, once the graph has been
 // emptied. The curve display and the panel routines reach its controls by object name.
 
-#include "toolbox/FormDialog.h"
+#include "protocols/ProtocolListViews.h"
 
 #include <QString>
-#include <QStringList>
 #include <cstdint>
-#include <functional>
 
 class QCheckBox;
 class QFrame;
@@ -32,7 +30,7 @@ class CWNumEdit;
 class ImageList;
 class ProtocolRowModel;
 
-class frmProtocol : public FormDialog {
+class frmProtocol : public ProtocolViewerWindow {
     Q_OBJECT
 public:
     static constexpr uint8_t kFormId = 13;
@@ -86,7 +84,6 @@ public:
     ProtocolRowModel* rows() const { return m_rows; }
 
     // ---- Window fields ----
-    int16_t intFormQuit = 0;       ///< -1 once closing was asked for
     int16_t intFormQuitCount = 0;  ///< passes of subFormQuit
     int16_t intButtonRepeat = 0;   ///< what TimerButtonRepeat repeats: 5 zoom in, 6 zoom out, 0 nothing
     double dblMouseX = 0.0;        ///< last pointer position over the graph [twips]
@@ -94,9 +91,6 @@ public:
     double varCursorX = 0.0;       ///< the pointer position in axis units, from the last read-out
     double varCursorY = 0.0;
     uint8_t bytBundleMode = 0;     ///< 0 no bundle, 1 every row bundled, 2 some rows
-
-    /// Starts a program with its arguments (the text editor of a double click); tests replace it.
-    std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
 
     // ---- Procedures of the window ----
     /// One pass of the close: the graph emptied first, the window unloaded at the tenth pass after.
@@ -129,7 +123,7 @@ public:
 
     // ---- Events ----
     void Form_Load();
-    void Form_Unload();
+    void Form_Unload() override;
     void timProtocolTimer_Timer();
     void CurveTimer_Timer();
     void TimerButtonRepeat_Timer();
@@ -148,15 +142,12 @@ public:
     void chkBundle_Click();
     void chkBundleSelected_Click();
     void chkCurve_Click();
-    void cmdCancel_Click();
     void cmdHelp_Click();
     void cmdTipp_Click();
     void cmdExport_Click();
     void cmdHardcopy_Click();
 
 protected:
-    void userClose() override;
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -5,6 +5,7 @@
 #include "toolbox/modCodec.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modPictureFile.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -208,8 +209,8 @@ QString Expand(const QString& text, const QHash<QString, ReportValue>& values, c
         const bool sized = !match.captured(2).isEmpty();
         const QSizeF size(match.captured(2).toDouble(), match.captured(3).toDouble());
         if (value->kind == kReportKindPictureFile) {
-            // A picture file that is missing prints nothing in its place.
-            if (value->contents.isEmpty() || !QFileInfo(value->contents).isFile())
+            // A picture file that is missing or cannot be shown whole prints nothing in its place.
+            if (value->unreadable || value->contents.isEmpty() || !QFileInfo(value->contents).isFile())
                 continue;
             out += QStringLiteral("<img src=\"%1\"%2>")
                        .arg(QUrl::fromLocalFile(value->contents).toString().toHtmlEscaped(),
@@ -239,9 +240,35 @@ void ReportEngine::setLanguage(int32_t language) { m_language = language == 0 ? 
 
 void ReportEngine::setDebug(int32_t on) { m_debug = on == 1; }
 
-void ReportEngine::discardVariables() { m_variables.clear(); }
+void ReportEngine::discardVariables()
+{
+    m_variables.clear();
+    m_checkedPictures.clear();
+    m_pictureProblems.clear();
+}
 
 void ReportEngine::discardFields() { m_fields.clear(); }
+
+QStringList ReportEngine::takePictureProblems()
+{
+    QStringList problems;
+    problems.swap(m_pictureProblems);
+    return problems;
+}
+
+bool ReportEngine::pictureFileUsable(const QString& path)
+{
+    const auto known = m_checkedPictures.constFind(path);
+    if (known != m_checkedPictures.constEnd())
+        return known.value();
+    // Looked at once per job: a file that is there but cannot be shown whole prints nothing, as a
+    // missing one does, and the user is told which and why.
+    const QString problem = path.isEmpty() ? QString() : PictureFileProblem(path);
+    if (!problem.isEmpty())
+        m_pictureProblems.append(PictureFileMessage(path, problem) + QLatin1Char(' ') + fkt_SystemGetText(kTextPrintedWithout));
+    m_checkedPictures.insert(path, problem.isEmpty());
+    return problem.isEmpty();
+}
 
 int32_t ReportEngine::fail(int32_t code, const QString& text)
 {
@@ -271,14 +298,18 @@ int32_t ReportEngine::defineVariable(const QString& name, const QString& content
 {
     if (kind == kReportKindPictureHandle)
         return fail(kReportErrBadName, TextWith(kTextUnknownPicture, name));
-    return define(m_variables, name, ReportValue{contents, kind, 0});
+    ReportValue value{contents, kind, 0};
+    value.unreadable = kind == kReportKindPictureFile && !pictureFileUsable(contents);
+    return define(m_variables, name, value);
 }
 
 int32_t ReportEngine::defineField(const QString& name, const QString& contents, int32_t kind)
 {
     if (kind == kReportKindPictureHandle)
         return fail(kReportErrBadName, TextWith(kTextUnknownPicture, name));
-    return define(m_fields, name, ReportValue{contents, kind, 0});
+    ReportValue value{contents, kind, 0};
+    value.unreadable = kind == kReportKindPictureFile && !pictureFileUsable(contents);
+    return define(m_fields, name, value);
 }
 
 int32_t ReportEngine::defineVariableHandle(const QString& name, int32_t handle, int32_t kind)

@@ -75,6 +75,7 @@ struct ReportValue {
     QString contents;
     int32_t kind = kReportKindText;
     int32_t handle = 0;  ///< picture by handle
+    bool unreadable = false;  ///< a picture file that is there but cannot be shown whole: printed as nothing
 };
 
 /// One line of a laid-out page as the layout placed it: the room its box gives it and the room its
@@ -133,6 +134,12 @@ public:
     int32_t printEnd(int32_t flags);
     int32_t showPreview(const QString& templatePath, const QString& previewFolder, QWidget* parent);
 
+    /// The picture files of this job's definitions that are there but cannot be shown whole (cut
+    /// short, empty, no picture, damaged): each is printed as nothing in its place, as a missing
+    /// one is, and named here once per job with what is wrong, in the user's words. Taking them
+    /// empties the list; the job tells the user.
+    QStringList takePictureProblems();
+
     /// The text of the last failure (empty after success); clear words for the user.
     QString lastErrorText() const { return m_lastError; }
     /// The progress texts and percentages of the running or last job.
@@ -173,6 +180,9 @@ private:
     };
     int32_t fail(int32_t code, const QString& text);
     int32_t define(QHash<QString, ReportValue>& table, const QString& name, const ReportValue& value);
+    /// Whether a picture file may be printed: true for a whole picture and for a file that is not
+    /// there (it prints nothing); a damaged one is kept among the picture problems, once a job.
+    bool pictureFileUsable(const QString& path);
     int32_t writePdf(const QString& path);
     int32_t writePrinter();
 
@@ -196,6 +206,8 @@ private:
     bool m_destinationChosen = false;  ///< the options dialog of this job was confirmed
     QList<QPair<QString, int32_t>> m_progress;
     QString m_lastError;
+    QHash<QString, bool> m_checkedPictures;  ///< picture files looked at in this job: usable or not
+    QStringList m_pictureProblems;           ///< the damaged ones not yet told
     QPointer<QProgressDialog> m_progressBox;  ///< the progress box of the running job (its parent may delete it)
 };
 

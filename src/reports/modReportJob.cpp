@@ -29,6 +29,14 @@ void DeleteLeftovers(const QString& workingCopy)
     }
 }
 
+/// Tells the user of the picture files of the job that cannot be shown whole and are left out.
+void TellPictureProblems(ReportEngine& engine, const QString& title)
+{
+    const QStringList problems = engine.takePictureProblems();
+    if (!problems.isEmpty())
+        sub_SystemMsgBox(problems.join(QLatin1Char('\n')), vbExclamation, title, 0);
+}
+
 }  // namespace
 
 QString ReportTemplatePath(const QString& templateName)
@@ -68,6 +76,7 @@ int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent)
             if ((last = engine.setOptionString(kReportOptionStringDestinations, QStringLiteral("PDF;PRN;PRV;"))) != 0)
                 return false;
             engine.setOption(kReportOptionDestination, fkt_ReportStoredDestination(member.destinationValue));
+            TellPictureProblems(engine, member.title);
             if ((last = engine.optionsDialog(parent, member.title)) != 0)
                 return false;
             sub_RegistrySaveSetting(member.destinationValue, QString::number(engine.getOption(kReportOptionDestination)));
@@ -87,6 +96,7 @@ int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent)
             }
             if ((last = engine.printEnd(0)) != 0)
                 return false;
+            TellPictureProblems(engine, member.title);
             if (fkt_RegistryGetSetting(member.destinationValue, QStringLiteral("1")) == QLatin1String("2")) {
                 if ((last = engine.showPreview(workingCopy, qEnvironmentVariable("TEMP", QDir::tempPath()), parent)) != 0)
                     return false;

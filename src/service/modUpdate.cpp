@@ -3,6 +3,7 @@
 #include "platform/PlatformFiles.h"
 #include "records/AppSettings.h"
 #include "records/RuntimeError.h"
+#include "settings/modFileCheck.h"
 #include "settings/modProfile.h"
 #include "settings/modSettingsFile.h"
 #include "toolbox/AppPaths.h"
@@ -20,6 +21,8 @@
 #include <QPointer>
 #include <QUrl>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace tormelle {
 
@@ -83,9 +86,41 @@ bool fkt_UpdateFileDownload(const QString& url, const QString& localPath)
     return done;
 }
 
+namespace {
+
+/// The downloaded information file looked at whole before anything of it is listed: an empty one is
+/// a failed download (nothing newer); one that holds NUL characters, no [UPDATE] section or a
+/// VersionIndex that is no 16-bit whole number stops the check with a message that names the
+/// file by its address and what is wrong.
+void CheckInfoFile(const QString& localPath)
+{
+    QFile file(localPath);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes.trimmed().isEmpty())
+        return;
+    FileCheck check(UpdateInfoUrl());
+    if (check.noNul(bytes)) {
+        const QStringList sections = IniCheckShape(bytes).sections;
+        const bool hasSection = std::any_of(sections.cbegin(), sections.cend(), [](const QString& name) {
+            return name.compare(QLatin1String("UPDATE"), Qt::CaseInsensitive) == 0;
+        });
+        if (!hasSection) {
+            check.fail(IniForeignText());
+        } else {
+            const QString index = Value(localPath, QStringLiteral("VersionIndex"), QString::number(kOwnVersionIndex));
+            check.wholeNumber(QStringLiteral("UPDATE"), QStringLiteral("VersionIndex"), index, -32768, 32767);
+        }
+    }
+    if (!check.ok())
+        RaiseRuntimeError(kErrTypeMismatch, check.message());
+}
+
+}  // namespace
+
 UpdateInfo fkt_UpdateEvaluate(const QString& localPath)
 {
     UpdateInfo info;
+    CheckInfoFile(localPath);
     const int16_t index = CInt(Value(localPath, QStringLiteral("VersionIndex"), QString::number(kOwnVersionIndex)));
     if (index <= kOwnVersionIndex) {
         info.lines << T(kTextUpdateNothing);

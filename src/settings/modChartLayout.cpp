@@ -161,11 +161,16 @@ int16_t fkt_FileReadChartLayout()
     sub_RegistryWriteLong(kHkeyCurrentUser, DevicesKey(), QStringLiteral("Count"), values[0]);
     sub_RegistryWriteLong(kHkeyCurrentUser, DisplayKey(), QStringLiteral("Changed"), values[1]);
     sub_RegistryWriteLong(kHkeyCurrentUser, DisplayKey(), QStringLiteral("Scaling"), values[2]);
+    std::vector<RegistryKeyValue> positions{{QStringLiteral("Mode"), static_cast<int>(values[3])}};
+    for (qsizetype k = 4; k < keys.size(); ++k)
+        positions.push_back({keys[k].second, static_cast<int>(values[k])});
+    // Every start reads the file: positions the store holds already are not written again.
+    if (RegistryKeyHoldsExactly(kHkeyCurrentUser, SettingKey(), positions))
+        return 1;
     // No position of an earlier, larger station list may survive.
     sub_RegistryDeleteKey(kHkeyCurrentUser, SettingKey());
-    sub_RegistryWriteLong(kHkeyCurrentUser, SettingKey(), QStringLiteral("Mode"), values[3]);
-    for (qsizetype k = 4; k < keys.size(); ++k)
-        sub_RegistryWriteLong(kHkeyCurrentUser, SettingKey(), keys[k].second, values[k]);
+    for (const RegistryKeyValue& p : positions)
+        sub_RegistryWriteLong(kHkeyCurrentUser, SettingKey(), p.name, p.value.toInt());
     return 1;
 }
 

@@ -278,12 +278,39 @@ QVariant ReadRaw(RegistryRoot root, const QString& subkey, const QString& valueN
     return ReadStored(root, subkey, valueName);
 }
 
+/// Whether a stored value reads as the value: a number and its text are the same line of the file.
+bool SameText(const QVariant& held, const QVariant& value)
+{
+    if (!held.isValid())
+        return false;
+    return held.typeId() == value.typeId() ? held == value : held.toString() == value.toString();
+}
+
+/// Whether the store holds the value already, as this program has it in memory (a change of this
+/// batch included) and, for the values another program writes too, as the file on disk has it now.
+bool StoreHolds(const Location& loc, const QString& key, const QVariant& value)
+{
+    if (loc.foreign || loc.settings != &registryStore().settings())
+        return false;
+    if (!SameText(loc.settings->value(key), value))
+        return false;
+    if (!loc.measmode)
+        return true;
+    RegistryStore& store = registryStore();
+    store.lookForChangesOnDisk();
+    return SameText(store.valuesOnDisk().value(key), value) && SameText(loc.settings->value(key), value);
+}
+
 void WriteRaw(RegistryRoot root, const QString& subkey, const QString& valueName, const QVariant& value)
 {
     Location loc = Locate(root, subkey);
     if (!loc.settings || !StoreMayWrite(loc.settings))
         return;
-    loc.settings->setValue(KeyPath(loc, valueName), value);
+    const QString key = KeyPath(loc, valueName);
+    // The store's file is saved for a change only: the start writes dozens of values that are there.
+    if (StoreHolds(loc, key, value))
+        return;
+    loc.settings->setValue(key, value);
     Flush(loc.settings);
     // A read after this program's own write looks at the store again, also in a read scope.
     if (loc.measmode)
@@ -522,7 +549,10 @@ void RegistryStore::readAgain(const QByteArray& content)
 {
     ++changes_;
     // The settings object catches up as far as it can: a later write merges with what it holds.
-    settings().sync();
+    // Inside a write batch it catches up when the batch ends (a sync now would save the batch's
+    // writes so far on their own).
+    if (g_batchDepth == 0)
+        settings().sync();
     static quint64 serial = 0;
     auto view = std::make_unique<DiskView>();
     view->file.setFileTemplate(QDir::tempPath() + QStringLiteral("/tormelle-store-%1-%2-XXXXXX")
@@ -690,6 +720,32 @@ void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey)
     Flush(loc.settings);
     if (loc.measmode)
         g_readScopeLooked = false;
+}
+
+bool RegistryKeyHoldsExactly(RegistryRoot root, const QString& subkey, const std::vector<RegistryKeyValue>& values)
+{
+    Location loc = Locate(root, subkey);
+    if (!loc.settings || loc.foreign || loc.group.isEmpty() || loc.settings != &registryStore().settings())
+        return false;
+    const auto holds = [&](QSettings& settings) {
+        settings.beginGroup(loc.group);
+        const qsizetype held = settings.allKeys().size();
+        bool same = held == static_cast<qsizetype>(values.size());
+        for (size_t i = 0; i < values.size() && same; ++i) {
+            QString name = values[i].name;
+            name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            same = SameText(settings.value(name), values[i].value);
+        }
+        settings.endGroup();
+        return same;
+    };
+    if (!holds(*loc.settings))
+        return false;
+    if (!loc.measmode)
+        return true;
+    RegistryStore& store = registryStore();
+    store.lookForChangesOnDisk();
+    return holds(store.valuesOnDisk()) && holds(*loc.settings);
 }
 
 void sub_RegistrySaveUserSettings(int16_t withUser)

@@ -10,9 +10,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QFileSystemWatcher;
 class QSettings;
@@ -162,6 +164,17 @@ void sub_RegistrySaveSetting(const QString& valueName, const QString& text);
 void sub_RegistryDeleteValue(RegistryRoot root, const QString& subkey, const QString& valueName);
 /// Deletes a subkey that has no subkeys of its own; nothing happens when it is missing or has subkeys.
 void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey);
+
+/// One value of a key as a rewrite of the whole key leaves it: its name below the key ("3\\Caption"
+/// for a value of subkey 3) and its text or number.
+struct RegistryKeyValue {
+    QString name;
+    QVariant value;
+};
+/// Whether the key holds exactly these values and no other, as this program has it in memory and,
+/// for the values another program writes too, as the store's file has it now: a mirror that is
+/// rewritten as a whole needs no rewrite then (and the store's file no save).
+bool RegistryKeyHoldsExactly(RegistryRoot root, const QString& subkey, const std::vector<RegistryKeyValue>& values);
 /// Writes the user information (only when withUser is not 0; the user name not when the PLC set
 /// it), the folders and the language.
 void sub_RegistrySaveUserSettings(int16_t withUser);

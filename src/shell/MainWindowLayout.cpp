@@ -98,11 +98,11 @@ std::vector<ResizePlace> ResizeLayoutFor(double dW, double dH)
     };
 }
 
-QString MainStatusText(int rowCount, bool ethernet, int reservedCount, bool countdownRunning, int countdown)
+QString MainStatusText(int rowCount, bool sharedStations, int reservedCount, bool countdownRunning, int countdown)
 {
     if (rowCount <= 0)
         return fkt_SystemGetText(7272);
-    if (ethernet) {
+    if (sharedStations) {
         if (reservedCount > 0)
             return FormatInsertParam(FormatInsertParam(fkt_SystemGetText(7270), fkt_SystemGetText(7262)),
                                      QString::number(reservedCount));
@@ -138,9 +138,9 @@ QString ReadMeFileName(int language)
     }
 }
 
-QString DeviceListToolTip(bool ethernet, int baudIndex, int rowCount)
+QString DeviceListToolTip(bool fixedSpeed, int baudIndex, int rowCount)
 {
-    if (!ethernet && baudIndex <= 5 && rowCount > 0)
+    if (!fixedSpeed && baudIndex <= 5 && rowCount > 0)
         return TextWith(1095, appPaths().strDeviceKind);
     return {};
 }

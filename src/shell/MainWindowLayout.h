@@ -101,10 +101,11 @@ struct ResizePlace {
 };
 std::vector<ResizePlace> ResizeLayoutFor(double dW, double dH);
 
-/// Status-bar panel 1 for n rows of the device list: text 7272 without rows; on Ethernet text 7270
-/// with the reserved count (7262) or 7263; on a serial port 7693 with the countdown while the
-/// autostart runs, else 7271.
-QString MainStatusText(int rowCount, bool ethernet, int reservedCount, bool countdownRunning, int countdown);
+/// Status-bar panel 1 for n rows of the device list: text 7272 without rows; where the line shares
+/// its stations with other hosts (LinkTransport::sharesStations, Ethernet) text 7270 with the
+/// reserved count (7262) or 7263; else (a serial port) 7693 with the countdown while the autostart
+/// runs, else 7271.
+QString MainStatusText(int rowCount, bool sharedStations, int reservedCount, bool countdownRunning, int countdown);
 /// Status-bar panel 2: the row count, a blank and text 7663.
 QString MainDeviceCountText(int rowCount);
 /// Caption of the device-group button: text 7690, ": ", "On" or "Off", and " (n devices)" with members.
@@ -112,8 +113,9 @@ QString DeviceGroupButtonCaption(bool groupActive, int memberCount);
 
 /// The read-me file of a language (0 "LiesMich.txt" … 3 "Leggimi.txt"); empty for other values.
 QString ReadMeFileName(int language);
-/// The device list's tooltip: text 1095 on a serial port at 9600 baud or slower with rows, else empty.
-QString DeviceListToolTip(bool ethernet, int baudIndex, int rowCount);
+/// The device list's tooltip: text 1095 on a line of settable speed (a serial port,
+/// LinkTransport::fixedSpeed false) at 9600 baud or slower with rows, else empty.
+QString DeviceListToolTip(bool fixedSpeed, int baudIndex, int rowCount);
 /// The tip of a button below the device list shown in the info box (empty for other names).
 QString ButtonTipText(const QString& buttonName);
 

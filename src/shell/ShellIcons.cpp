@@ -1,8 +1,12 @@
 #include "shell/ShellIcons.h"
 
 #include "platform/PlatformFiles.h"
+#include "settings/modFileCheck.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modPictureFile.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -17,6 +21,8 @@
 namespace tormelle {
 
 namespace {
+
+constexpr int kTextDefaultLogoAnew = 9869;  ///< "The program wrote its default picture anew in its place."
 
 constexpr int kIconSize = 16;
 
@@ -463,8 +469,20 @@ void sub_MainProvideDefaultLogo()
     if (folder.isEmpty())
         return;
     const QString path = folder + QStringLiteral("Default.bmp");
-    if (QFileInfo::exists(path))
-        return;
+    if (QFileInfo::exists(path)) {
+        // The program's own logo that cannot be shown whole is kept as a copy beside it and
+        // written anew; without a copy it stays as it is. Either is said.
+        const QString problem = PictureFileProblem(path);
+        if (problem.isEmpty())
+            return;
+        const QString copy = IniKeepDamagedCopy(path);
+        QString text = PictureFileMessage(path, problem) + QLatin1Char(' ') + IniDamagedCopyText(path, copy);
+        if (!copy.isEmpty())
+            text += QLatin1Char(' ') + fkt_SystemGetText(kTextDefaultLogoAnew);
+        sub_SystemMsgBox(text, vbExclamation, appPaths().strProductTitle, 0);
+        if (copy.isEmpty())
+            return;
+    }
     // Through a temporary file: an interrupted write leaves no broken picture behind.
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && DefaultReportLogo().save(&file, "BMP"))

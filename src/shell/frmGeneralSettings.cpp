@@ -29,6 +29,7 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
+#include "toolbox/modPictureFile.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modText.h"
@@ -43,11 +44,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -89,7 +90,7 @@ constexpr int kTextNoAdapter = 3154;
 constexpr int kTextNotWholeNumber = 6226;
 constexpr int kTextWholeNumberRange = 6227;
 constexpr int kTextPluginFolderTitle = 6228;
-constexpr int kTextNoPicture = 6229;
+constexpr int kTextNotTakenOver = 9867;  ///< "It was not taken over; the print-outs keep the picture they had."
 constexpr int kTextCopyFailed = 6230;
 
 const QStringList kBaudrates = {QStringLiteral("300"),   QStringLiteral("600"),    QStringLiteral("1200"),
@@ -963,7 +964,9 @@ void frmGeneralSettings::loadSettings()
     // 4. Printers.
     sub_SystemFillPrinterList(cboPrinter, SettingText("PrintoutPrinterName", ""));
     // 5. Protocol bitmap.
-    cmdDeleteIcon->setEnabled(fktGeneralSettingsLoadProtocolIcon() == -1);
+    // A user's logo that is damaged can be removed as well.
+    cmdDeleteIcon->setEnabled(fktGeneralSettingsLoadProtocolIcon() == -1
+                              || QFileInfo::exists(appPaths().strSettingsDir + QStringLiteral("Custom.bmp")));
     // 6.
     txtFootnoteText->setText(s.strFootnoteText);
     // 7. Instrument port lists.
@@ -1069,6 +1072,14 @@ void frmGeneralSettings::loadSettings()
 int16_t frmGeneralSettings::fktGeneralSettingsLoadProtocolIcon()
 {
     const QString file = fkt_FileGetReportLogo();
+    // A logo that is there but cannot be shown whole is shown as nothing and named: the print-outs
+    // are made without it until another is chosen or it is removed.
+    if (const QString problem = PictureFileProblem(file); !problem.isEmpty()) {
+        imgProtocolIcon->setPixmap(QPixmap());
+        uiServices().msgBox(PictureFileMessage(file, problem) + QLatin1Char(' ') + fkt_SystemGetText(kTextPrintedWithout),
+                            vbExclamation, fkt_SystemGetText(3122));
+        return 0;
+    }
     const QPixmap picture(file);
     if (picture.isNull())
         return 0;
@@ -1220,10 +1231,11 @@ void frmGeneralSettings::cmdChangeIcon_Click()
     if (!prepared || file.isEmpty())
         return;
     const QString caption = fkt_SystemGetText(3122);
-    // Only a picture that can be read becomes the protocols' bitmap.
-    QImageReader reader(file);
-    if (!reader.canRead()) {
-        uiServices().msgBox(fkt_SystemGetText(kTextNoPicture), vbExclamation, caption);
+    // Only a whole picture becomes the protocols' bitmap; the one in use stays otherwise.
+    const QString problem = QFileInfo::exists(file) ? PictureFileProblem(file) : fkt_SystemGetText(kTextPictureNotOpened);
+    if (!problem.isEmpty()) {
+        uiServices().msgBox(PictureFileMessage(file, problem) + QLatin1Char(' ') + fkt_SystemGetText(kTextNotTakenOver),
+                            vbExclamation, caption);
         return;
     }
     const QString target = appPaths().strSettingsDir + QStringLiteral("Custom.bmp");

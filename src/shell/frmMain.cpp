@@ -4,6 +4,7 @@
 #include "devices/modDeviceTable.h"
 #include "devices/modDevicesIni.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialError.h"
 #include "link/modSerialTrace.h"
@@ -1006,7 +1007,8 @@ void frmMain::lvwDeviceList_MouseUp(const QPoint& globalPos)
 
 void frmMain::subMainDeviceListToolTip()
 {
-    lvwDeviceList->setToolTip(DeviceListToolTip(IsOnEthernet(), appSettings().intBaudrate, deviceRowCount()));
+    lvwDeviceList->setToolTip(
+        DeviceListToolTip(linkTransport().fixedSpeed(), appSettings().intBaudrate, deviceRowCount()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1179,7 +1181,7 @@ void frmMain::timMessbetriebAutoStart_Timer()
 void frmMain::timEthernetDeviceEnable_Timer()
 {
     timEthernetDeviceEnable->stop();
-    if (appSettings().intPort < 0 && !appState().bProtocolViewer) {
+    if (linkTransport().sharesStations() && !appState().bProtocolViewer) {
         const UnattendedScope unattended;
         TrapErrors(QStringLiteral("timEthernetDeviceEnable_Timer"), 0, [] {
             if (shellHooks().refreshReservations)

@@ -4,6 +4,7 @@
 #include "devices/modDeviceReady.h"
 #include "devices/modDeviceTable.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
 #include "records/AppSettings.h"
@@ -273,8 +274,8 @@ void sub_MainShowStatus()
         for (int i = 0; i < n && i < devices.capacity(); ++i)
             if (devices.slot(i).blnReserved)
                 ++reserved;
-        f->sbPanel[0]->setText(MainStatusText(n, IsOnEthernet(), reserved, f->timMessbetriebAutoStart->isActive(),
-                                              appState().intMeasModeCountdown));
+        f->sbPanel[0]->setText(MainStatusText(n, linkTransport().sharesStations(), reserved,
+                                              f->timMessbetriebAutoStart->isActive(), appState().intMeasModeCountdown));
         sub_MainShowInfoText(false);
     }
     DeviceGroup& group = deviceGroup();
@@ -344,11 +345,11 @@ void sub_MainSetDeviceListColumns()
     sub_ToolsListViewAutoSizeAll(f->lvwDeviceList, kListViewAutoSizeUseHeader);
     // The column of the other interface's address has no width (a hidden column: the header keeps
     // a minimum width for the shown ones).
-    const int hidden = IsOnEthernet() ? kColAddress : kColIp;
+    const int hidden = linkTransport().addressing() == StationAddressing::Ip ? kColAddress : kColIp;
     for (int c = 0; c < kDeviceListColumns; ++c)
         f->lvwDeviceList->setColumnHidden(c, c == hidden);
     deviceListView().intHiddenColumn = hidden;
-    if (IsOnEthernet())
+    if (linkTransport().sharesStations())
         f->timEthernetDeviceEnable->start();
     else
         f->timEthernetDeviceEnable->stop();
@@ -370,9 +371,11 @@ void sub_MainSearchDevices(bool extended)
 
     if (fkt_SerialInitInterface(kTimingSearch, -1) != 1)
         return;
-    const bool ethernet = IsOnEthernet();
+    // Stations on a bus are found by scanning its addresses, stations with an IP address in the
+    // Ethernet search.
+    const bool busSearch = linkTransport().addressing() == StationAddressing::Bus;
     if (f->cmdSearchDevices->text() != fkt_SystemGetText(kTextCancel)) {
-        if (!ethernet) {
+        if (busSearch) {
             if (!hooks.searchSerialDevices) {
                 sub_MainNotAvailable(PlainCaption(fkt_SystemGetText(kTextSearchDevices)));
                 return;

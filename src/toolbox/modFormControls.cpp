@@ -5,6 +5,7 @@
 #include "toolbox/ElidingLabel.h"
 #include "toolbox/HelpService.h"
 #include "toolbox/modFormLogic.h"
+#include "toolbox/modPictureFile.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
@@ -32,6 +33,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTimer>
@@ -168,12 +170,42 @@ QString ProgramFileNoCase(const QString& relativePath)
     return current;
 }
 
+namespace {
+
+constexpr int kTextOwnPictureInstead = 9868;  ///< "The program shows its own picture instead."
+
+/// The damaged custom pictures named so far in this run.
+QSet<QString>& customPicturesNamed()
+{
+    static QSet<QString> named;
+    return named;
+}
+
+/// Whether a custom picture can be shown whole. One that cannot is named once a run, in a message
+/// that waits on nobody: every window asks for the icon as it opens, the splash window at start.
+bool CustomPictureWhole(const QString& file)
+{
+    const QString problem = PictureFileProblem(file);
+    if (problem.isEmpty())
+        return true;
+    if (!customPicturesNamed().contains(file)) {
+        customPicturesNamed().insert(file);
+        sub_SystemNotice(PictureFileMessage(file, problem) + QLatin1Char(' ') + fkt_SystemGetText(kTextOwnPictureInstead),
+                         vbExclamation, appPaths().strProductTitle, 0);
+    }
+    return false;
+}
+
+}  // namespace
+
+void resetCustomPictureNotices() { customPicturesNamed().clear(); }
+
 int16_t fkt_FileSetCustomIcon(QWidget* form)
 {
     if (!form)
         return 0;
     const QString file = ProgramFileNoCase(QStringLiteral("system/CustomIcon.ico"));
-    if (file.isEmpty())
+    if (file.isEmpty() || !CustomPictureWhole(file))
         return 0;
     const QIcon icon(file);
     if (icon.isNull() || icon.availableSizes().isEmpty())
@@ -182,12 +214,13 @@ int16_t fkt_FileSetCustomIcon(QWidget* form)
     return -1;
 }
 
+
 int16_t fkt_FileSetCustomBitmap(QLabel* image)
 {
     if (!image)
         return 0;
     const QString file = ProgramFileNoCase(QStringLiteral("system/CustomBitmap.bmp"));
-    if (file.isEmpty())
+    if (file.isEmpty() || !CustomPictureWhole(file))
         return 0;
     const QPixmap picture(file);
     if (picture.isNull())

@@ -111,6 +111,8 @@ QString ProgramFileNoCase(const QString& relativePath);
 int16_t fkt_FileSetCustomIcon(QWidget* form);
 /// The same for "system/CustomBitmap.bmp" into a picture label.
 int16_t fkt_FileSetCustomBitmap(QLabel* image);
+/// Forgets which damaged custom pictures were named already (tests; each is named once a run).
+void resetCustomPictureNotices();
 
 /// Fades a window in: opacity 0, step, 2·step … while below 255 (of 255), 20 ms apart, letting
 /// pending events run; the last value set stays (250 with step 5).

@@ -47,6 +47,12 @@ int16_t LoadTips(const QString& filePath, QString* problem)
                                 TextWith(kTextLineNotText, QString::number(line)));
         return 0;
     }
+    // A file without one tip (empty, or blanks and line ends only) is no tip file anyone meant.
+    if (bytes.trimmed().isEmpty()) {
+        if (problem)
+            *problem = TextWith(kTextTipFileUnreadable, QDir::toNativeSeparators(filePath), fkt_SystemGetText(kTextFileEmpty));
+        return 0;
+    }
     // One tip a line; a line break at the end of the file does not make a further tip.
     QList<QByteArray> lines = bytes.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())

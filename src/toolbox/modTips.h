@@ -23,7 +23,8 @@ QString TipFilePath(bool protocolTips, int language);
 /// Appends every line of the file (Windows-1252) to the list and steps to the next tip; -1 when the
 /// file was read, 0 when the path is empty or the file does not exist. A file that holds bytes no
 /// text holds (damaged, or another kind of file) adds nothing and gives 0, with the message that
-/// names it and its first such line in *problem.
+/// names it and its first such line in *problem; so does a file without a tip (empty, or blanks and
+/// line ends only), with the message that names it as empty.
 int16_t LoadTips(const QString& filePath, QString* problem = nullptr);
 /// The next tip number: one on, and back to 1 after the last.
 void subProtocolTipNextTip();

@@ -15,6 +15,8 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tormelle::test {
@@ -110,6 +112,37 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+FileSaveWitness::FileSaveWitness(const QString& path) : m_path(path), m_content(readFile(path))
+{
+#if defined(Q_OS_UNIX)
+    const QString second = path + QStringLiteral(".witness");
+    QFile::remove(second);
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0)
+        m_second = second;
+#endif
+}
+
+FileSaveWitness::~FileSaveWitness()
+{
+    if (!m_second.isEmpty())
+        QFile::remove(m_second);
+}
+
+bool FileSaveWitness::saved() const
+{
+    if (readFile(m_path) != m_content)
+        return true;
+#if defined(Q_OS_UNIX)
+    struct stat file {};
+    struct stat second {};
+    if (!m_second.isEmpty())
+        return ::stat(QFile::encodeName(m_path).constData(), &file) != 0
+               || ::stat(QFile::encodeName(m_second).constData(), &second) != 0 || file.st_ino != second.st_ino
+               || file.st_dev != second.st_dev;
+#endif
+    return false;
 }
 
 void useTestPluginLog(int result)

@@ -18,6 +18,23 @@ QString tempRoot();
 QString writeTempFile(const QString& relativePath, const QByteArray& bytes);
 /// Reads a whole file; empty when it cannot be read.
 QByteArray readFile(const QString& path);
+/// Tells whether a file was saved anew (written or put in its place) after it was made: it keeps a
+/// second name of the file as it is, so that a file put in its place is another file even where the
+/// system hands out the old file's number again. Where there are no second names, the content tells.
+class FileSaveWitness {
+public:
+    explicit FileSaveWitness(const QString& path);
+    ~FileSaveWitness();
+    FileSaveWitness(const FileSaveWitness&) = delete;
+    FileSaveWitness& operator=(const FileSaveWitness&) = delete;
+    /// True when the file is no longer the one it was, or its content changed.
+    bool saved() const;
+
+private:
+    QString m_path;
+    QString m_second;
+    QByteArray m_content;
+};
 /// Lets the test plug-ins log their calls into a fresh file below the temporary root (environment
 /// TORMELLE_TEST_PLUGIN_LOG) and return result (TORMELLE_TEST_PLUGIN_RESULT).
 void useTestPluginLog(int result = 0);

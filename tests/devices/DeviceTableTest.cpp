@@ -2,6 +2,7 @@
 // read-error texts, the selected slot, the password guard and the duplicate IP address check.
 
 #include "DeviceTestSupport.h"
+#include "common/TestSupport.h"
 
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceTable.h"
@@ -13,6 +14,10 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modText.h"
+
+#include <QSettings>
+#include <functional>
+
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -260,6 +265,43 @@ TEST_F(DeviceTable, MirrorRewriteDropsStationsOfTheLastWrite)
     EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, MirrorKey(), QStringLiteral("Count"), -9), 1);
     EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, MirrorSub(2), QStringLiteral("Serial"), QStringLiteral("none")),
               QStringLiteral("none"));
+}
+
+TEST_F(DeviceTable, MirrorThatHoldsTheListAlreadyIsNotWrittenAgain)
+{
+    // Every start mirrors the list: the store's file is saved again only when the mirror changes, by
+    // this program or another one. A save puts a new file in the store's place.
+    const auto otherProgram = [](const char* key, int value) {
+        QSettings other(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720"));
+        other.setValue(QLatin1String(key), value);
+    };
+    appSettings().intPort = -1;
+    AddStation(1, QStringLiteral("S1"), QStringLiteral("one"), QStringLiteral("127.0.0.2"));
+    AddStation(2, QStringLiteral("S2"), QStringLiteral("two"), QStringLiteral("127.0.0.3"));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool written;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, false},
+        {"a caption changed", [] { deviceList().slot(1).strCaption = QStringLiteral("two more"); }, true},
+        {"another program added a value to a station", [&] { otherProgram("Measmode/Devices/2/Extra", 5); }, true},
+        {"another program changed the count", [&] { otherProgram("Measmode/Devices/Count", 7); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sub_DeviceSaveMeasmodeList();  // the mirror as the list has it
+        c.change();
+        const FileSaveWitness store(registryStore().settings().fileName());
+        sub_DeviceSaveMeasmodeList();
+        EXPECT_EQ(store.saved(), c.written);
+        QSettings other(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720"));
+        EXPECT_EQ(other.value(QStringLiteral("Measmode/Devices/Count")).toString(), QStringLiteral("2"));
+        EXPECT_FALSE(other.contains(QStringLiteral("Measmode/Devices/2/Extra")));
+        EXPECT_EQ(other.value(QStringLiteral("Measmode/Devices/2/Caption")).toString(), deviceList().slot(1).strCaption);
+        EXPECT_EQ(other.value(QStringLiteral("Measmode/Devices/1/EthernetAddress")).toString(), QStringLiteral("127.0.0.2"));
+    }
 }
 
 struct CollectCase {

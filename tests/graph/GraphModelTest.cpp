@@ -7,6 +7,7 @@
 #include "graph/CWGraphModel.h"
 
 #include <QRect>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -136,6 +137,54 @@ TEST(GraphPlots, GraphPlotXvsYAndChartYActOnPlotOne)
     chart.ChartY(4.0, 2.0);
     chart.ChartY(5.0, 2.0);
     EXPECT_EQ(chart.Plots().Item(1).XData(), (std::vector<double>{0, 2}));
+}
+
+TEST(GraphPlots, PointsOfRemovedPlotsAreKeptForTheNextPlots)
+{
+    // A bundle of curves removed and drawn again takes the memory of the removed plots' points
+    // rather than fresh memory; the points themselves are the new ones.
+    CWGraphModel m;
+    std::vector<double> x(1000);
+    std::vector<float> y(1000);
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = static_cast<double>(i) * 0.25;
+        y[i] = static_cast<float>(i % 17) - 8.5F;
+    }
+    std::vector<const double*> removed;
+    for (int k = 0; k < 3; ++k) {
+        CWPlot& p = m.Plots().Add();
+        p.PlotXvsY(x, y);
+        removed.push_back(p.XData().data());
+        removed.push_back(p.YData().data());
+    }
+    EXPECT_EQ(m.KeptPointCapacity(), 0U);
+    m.Plots().Remove(3);
+    m.Plots().RemoveAll();
+    EXPECT_GE(m.KeptPointCapacity(), 6000U);
+
+    struct Case {
+        size_t points;
+        bool reused;  ///< the removed plots' memory holds them
+    };
+    for (const Case& c : {Case{1000, true}, Case{10, true}, Case{2000, false}}) {
+        std::vector<double> px(c.points), py(c.points);
+        for (size_t i = 0; i < c.points; ++i) {
+            px[i] = static_cast<double>(i) + 0.5;
+            py[i] = -static_cast<double>(i);
+        }
+        const size_t keptBefore = m.KeptPointCapacity();
+        CWPlot& p = m.Plots().Add();
+        p.PlotXvsY(px, py);
+        EXPECT_EQ(p.XData(), px) << c.points;
+        EXPECT_EQ(p.YData(), py) << c.points;
+        const bool inRemoved = std::find(removed.begin(), removed.end(), p.XData().data()) != removed.end()
+                               && std::find(removed.begin(), removed.end(), p.YData().data()) != removed.end();
+        EXPECT_EQ(inRemoved, c.reused) << c.points;
+        EXPECT_EQ(m.KeptPointCapacity() < keptBefore, c.reused) << c.points;
+    }
+    // A copy of the graph takes its plots, not the kept memory.
+    const CWGraphModel copy(m);
+    EXPECT_EQ(copy.KeptPointCapacity(), 0U);
 }
 
 TEST(GraphModelCopy, CopyTakesEverythingButTheSize)

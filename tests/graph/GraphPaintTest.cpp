@@ -6,6 +6,7 @@
 
 #include "GraphScenes.h"
 #include "common/TestSupport.h"
+#include "curveview/modDataGraph.h"
 #include "graph/CWColor.h"
 #include "graph/CWGraphPaint.h"
 #include "graph/CWGraphStyle.h"
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
+#include <span>
+#include <vector>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -377,4 +380,63 @@ TEST(GraphPainting, AOnePixelCurveShowsThePixelsOfTheLineThroughAllItsPoints)
         EXPECT_GT(drawn, 10);
         EXPECT_EQ(differing, 0);
     }
+}
+
+TEST(GraphScenes, BundleDrawnAgainOverRemovedPlotsPaintsWhatAFreshGraphPaints)
+{
+    // A bundle as the protocol viewer draws it: float curves added to the prepared plots, then all
+    // but the prepared plots removed and the next bundle drawn (curves longer, shorter and as long as
+    // before, some of them beyond the axes).
+    const auto bundle = [](CWGraph& graph, int set) {
+        for (int k = 0; k < 40; ++k) {
+            const int n = set == 1 ? 300 : (k % 3 == 0 ? 600 : k % 3 == 1 ? 50 : 300);
+            std::vector<float> x(static_cast<size_t>(n));
+            std::vector<float> y(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                x[static_cast<size_t>(i)] = static_cast<float>(i) * 110.0F / static_cast<float>(n) - 5.0F;
+                y[static_cast<size_t>(i)] =
+                    static_cast<float>(50.0 + (40.0 + k) * std::sin(i * 0.05 * set + k * 0.3) / 1.3);
+            }
+            sub_DataAddGraphItem(graph);
+            CWPlot& plot = graph.Plots().Item(graph.Plots().Count());
+            plot.PlotXvsY(std::span<const float>(x), std::span<const float>(y));
+            plot.setLineColor(k % 2 == 0 ? kSceneDiagonal : kSceneLine);
+            plot.setPointColor(0);
+        }
+    };
+    const auto frame = [](CWGraph& graph) {
+        graph.resize(640, 480);
+        sub_DataPrepareGraphPlots(graph);
+        graph.setPlotAreaColor(kScenePlotArea);
+        for (int32_t axis = 1; axis <= 2; ++axis) {
+            graph.Axes().Item(axis).setMinimum(0);
+            graph.Axes().Item(axis).setMaximum(100);
+        }
+    };
+    CWGraph again;
+    frame(again);
+    bundle(again, 1);
+    const QImage first = Picture(again);
+    sub_DataPrepareGraphItems(again, 0);
+    bundle(again, 2);
+    const QImage shown = Picture(again);
+
+    CWGraph fresh;
+    frame(fresh);
+    bundle(fresh, 2);
+    const QImage expected = Picture(fresh);
+
+    ASSERT_EQ(shown.size(), expected.size());
+    int drawn = 0;
+    int differing = 0;
+    int changed = 0;
+    for (int py = 0; py < shown.height(); ++py)
+        for (int px = 0; px < shown.width(); ++px) {
+            drawn += shown.pixel(px, py) == Rgb(kSceneDiagonal) ? 1 : 0;
+            differing += shown.pixel(px, py) != expected.pixel(px, py) ? 1 : 0;
+            changed += shown.pixel(px, py) != first.pixel(px, py) ? 1 : 0;
+        }
+    EXPECT_GT(drawn, 1000);
+    EXPECT_GT(changed, 1000);
+    EXPECT_EQ(differing, 0);
 }

@@ -3,6 +3,7 @@
 // cycle, plug-in calls and the messages of what failed.
 
 #include "common/DamagedLibraries.h"
+#include "CycleFixture.h"
 #include "common/TestSupport.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasMessages.h"
@@ -120,19 +121,11 @@ class AutoExports : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        sub_SystemInitPaths();
-        resetAppSettings();
-        resetDeviceList();
-        resetDeviceGroup();
-        resetMeasCycleData();
-        resetMeasStationState();
+        test::ResetCycleRecords();
         resetMeasModeState();
-        ResetProtocolNameNumbers();
         ASSERT_TRUE(dir.isValid());
-        appSettings().strDataDir = dir.path() + QStringLiteral("/data");
-        deviceList().slot(0).strSerialNo = QStringLiteral("12345678");
-        RedimMeasStationState(1);
-        measStationState().arrDevice(0) = 0;
+        // One station of its own measures on device slot 0, without data collection of its own.
+        test::FillCycleStation(dir.path() + QStringLiteral("/data"), "12345678", 0, 1, "");
         measStationState().arrComponent(0) = QStringLiteral("Door");
         measStationState().arrCharge(0) = QStringLiteral("001");
         measStationState().arrPartSerial(0) = QStringLiteral("0001");

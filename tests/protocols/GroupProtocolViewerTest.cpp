@@ -39,6 +39,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -53,6 +54,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QtTest/qtestspontaneevent.h>
 #include <functional>
 #include <tuple>
 #include <gtest/gtest.h>
@@ -481,6 +483,57 @@ TEST_F(GroupViewer, SortingLayoutAndTheCloseByTheTimer)
     EXPECT_TRUE(search->SSTab1->isEnabled());
     EXPECT_EQ(appState().bytActiveFormId, frmProtocolSearch::kFormId);
     EXPECT_EQ(appState().lngOwnerHwnd, WindowHandle(search.data()));
+}
+
+// Both viewers end alike: the close box only asks, and the window stays until its timer ends it; the
+// program closing its windows ends one at once, with its hand-over.
+TEST_F(GroupViewer, TheCloseBoxOfEitherViewerOnlyAsksAndTheProgramsCloseEndsItAtOnce)
+{
+    Fixture();
+    const struct {
+        const char* what;
+        std::function<QWidget*()> open;
+        std::function<int16_t()> quitAsked;
+        std::function<bool()> handedBack;
+    } viewers[] = {
+        {"the group viewer", [this] { return static_cast<QWidget*>(OpenGroups()); },
+         [] { return frmGroupProtocol::instance()->intFormQuit; },
+         [this] { return search->SSTab1->isEnabled() && appState().bytActiveFormId == frmProtocolSearch::kFormId; }},
+        {"the member viewer",
+         [this]() -> QWidget* {
+             frmGroupProtocol* g = OpenGroups();
+             Click(g, RowOf(g->groupRows(), 4, QStringLiteral("G-0001")));
+             resetMeasCycleData();
+             g->cmdOpenProtocols->click();
+             return frmProtocol::instance();
+         },
+         [] { return frmProtocol::instance()->intFormQuit; },
+         [] {
+             return frmGroupProtocol::instance()->cmdCancel->isEnabled() &&
+                    appState().bytActiveFormId == frmGroupProtocol::kFormId;
+         }},
+    };
+    for (const auto& viewer : viewers) {
+        QPointer<QWidget> w = viewer.open();
+        ASSERT_TRUE(w) << viewer.what;
+        // The close box: the window system's close request.
+        QCloseEvent closeBox;
+        QSpontaneKeyEvent::setSpontaneous(&closeBox);
+        // Delivered as the window system delivers it (sendEvent would take the flag away).
+        QCoreApplication::instance()->notify(w, &closeBox);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(closeBox.isAccepted()) << viewer.what;
+        ASSERT_TRUE(w) << viewer.what;
+        EXPECT_TRUE(w->isVisible()) << viewer.what;
+        EXPECT_EQ(viewer.quitAsked(), -1) << viewer.what;
+        EXPECT_FALSE(viewer.handedBack()) << viewer.what;
+        // The program's close.
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w) << viewer.what;
+        EXPECT_TRUE(viewer.handedBack()) << viewer.what;
+        EXPECT_TRUE(reports.isEmpty()) << viewer.what << ": " << reports.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST_F(GroupViewer, ManualGroupFilesGoAheadAndLeaveTheSearchWindowUsable)

@@ -1,9 +1,11 @@
 // The report control: definitions and their failures, a job into a PDF file, the options dialog's
 // answers, missing templates and unwritable output, pictures, pages and the designer.
 
+#include "common/DamagedPictures.h"
 #include "common/ReportLayoutAudit.h"
 #include "common/TestSupport.h"
 #include "reportengine/ReportEngine.h"
+#include "toolbox/modPictureFile.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
@@ -94,6 +97,50 @@ TEST_F(ReportEngineTest, DefinitionsAnswerWithTheirCodes)
     EXPECT_EQ(e.printTableLine(), kReportErrNoJob);
     EXPECT_EQ(e.optionsDialog(nullptr, QString()), kReportErrNoJob);
     EXPECT_EQ(e.setOptionString(99, QStringLiteral("x")), kReportErrBadOption);
+}
+
+TEST_F(ReportEngineTest, ADamagedPictureFileIsLeftOutAndNamedOncePerJob)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    const QChar object(QChar::ObjectReplacementCharacter);
+    const auto runJob = [&](const QString& logo) {
+        ReportEngine& e = reportEngine();
+        e.discardVariables();
+        e.defineVariable(QStringLiteral("TITLE"), QStringLiteral("Title"), kReportKindText);
+        e.defineVariable(QStringLiteral("LOGO"), logo, kReportKindPictureFile);
+        EXPECT_EQ(startJob(), 0);
+        EXPECT_EQ(e.printTableLine(), 0);
+        // The next page defines the same picture again: it is named once.
+        e.printPageObjects();
+        e.defineVariable(QStringLiteral("LOGO"), logo, kReportKindPictureFile);
+        EXPECT_EQ(e.printTableLine(), 0);
+        EXPECT_EQ(e.printEnd(0), 0) << "the print-out is made";
+        EXPECT_GT(QFileInfo(pdfPath).size(), 0);
+        return e.pageTexts();
+    };
+    // A whole logo is printed and named nowhere; a missing one prints nothing and is named nowhere.
+    const QString whole = test::writeTempFile(QStringLiteral("pictures/whole.bmp"), test::PictureBytes("BMP"));
+    QStringList pages = runJob(whole);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(object));
+    EXPECT_TRUE(reportEngine().takePictureProblems().isEmpty());
+    pages = runJob(test::tempRoot() + QStringLiteral("/pictures/none.bmp"));
+    EXPECT_FALSE(pages.value(0).contains(object));
+    EXPECT_TRUE(reportEngine().takePictureProblems().isEmpty());
+
+    for (const auto& c : test::DamagedPictureCases()) {
+        QFile::remove(pdfPath);
+        const QString logo = test::writeTempFile(QStringLiteral("pictures/Custom.bmp"), c.bytes);
+        pages = runJob(logo);
+        ASSERT_EQ(pages.size(), 2) << c.what;
+        EXPECT_FALSE(pages[0].contains(object)) << c.what << ": nothing of it is printed";
+        EXPECT_FALSE(pages[1].contains(object)) << c.what;
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("Title"))) << c.what;
+        EXPECT_EQ(reportEngine().takePictureProblems(),
+                  QStringList{PictureFileMessage(logo, c.problem) + QLatin1Char(' ') + fkt_SystemGetText(kTextPrintedWithout)})
+            << c.what;
+        EXPECT_TRUE(reportEngine().takePictureProblems().isEmpty()) << "taken once";
+    }
 }
 
 TEST_F(ReportEngineTest, JobIntoPdfPrintsVariablesLinesAndPages)

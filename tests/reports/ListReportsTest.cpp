@@ -4,6 +4,7 @@
 
 #include "ReportTestSupport.h"
 #include "StandInWindows.h"
+#include "common/DamagedPictures.h"
 #include "common/LayoutAudit.h"
 #include "common/ReportLayoutAudit.h"
 #include "common/TestSupport.h"
@@ -21,9 +22,11 @@
 #include "settings/modIniEngine.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormatKeywords.h"
+#include "toolbox/modPictureFile.h"
 #include "toolbox/modText.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -46,6 +49,14 @@ void ExpectDefinitions(const QStringList& actual, const QStringList& expected)
 }
 
 QString Text(int number) { return fkt_SystemGetText(number); }
+
+void writeFileAt(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+    file.write(bytes);
+}
 
 QString Version() { return QStringLiteral("Version V%1.%2.%3").arg(TORMELLE_VERSION_MAJOR).arg(TORMELLE_VERSION_MINOR).arg(TORMELLE_VERSION_PATCH); }
 
@@ -194,6 +205,40 @@ TEST_F(ListReportsTest, StatisticPrintButtonIntoPdfAndDesigner)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0].toLocalFile(), ReportTemplatePath(QStringLiteral("Statistic.lst")));
+}
+
+TEST_F(ListReportsTest, ADamagedLogoIsNamedAndThePrintOutIsMadeWithoutIt)
+{
+    StatisticWindow w;
+    AddRow(w.lvwStatistic, {"0", "Housing", "0", "1520", "12", "0.5 %", "0.2 %", "0 %", "-", "-", "-", "-"});
+    AddRow(w.lvwStatistic, {"1", "Cover", "1", "300", "0", "0 %", "0 %", "0 %", "-", "-", "-", "-"});
+    const QString logo = appPaths().strSettingsDir + QStringLiteral("Custom.bmp");
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        for (const auto& c : DamagedPictureCases()) {
+            ui->boxes.clear();
+            writeFileAt(logo, c.bytes);
+            PrintIntoPdf(QStringLiteral("report_statistic_logo.pdf"));
+            QFile::remove(pdfPath);
+            w.cmdPrint->click();
+            EXPECT_GT(QFileInfo(pdfPath).size(), 0) << c.what << ": the print-out is made";
+            EXPECT_TRUE(JobText().contains(QLatin1String("Housing"))) << c.what;
+            EXPECT_FALSE(JobText().contains(QChar(QChar::ObjectReplacementCharacter))) << c.what;
+            ASSERT_EQ(ui->boxes.size(), 1) << c.what;
+            EXPECT_EQ(ui->boxes[0].text, PictureFileMessage(logo, c.problem) + QLatin1Char(' ') + Text(kTextPrintedWithout))
+                << c.what;
+            EXPECT_EQ(test::readFile(logo), c.bytes) << "the user's file stays as it was";
+            EXPECT_TRUE(reports.isEmpty()) << c.what;
+        }
+    }
+    // A whole logo is printed without a word.
+    intTextOffset() = kEnglishTexts;
+    ui->boxes.clear();
+    writeFileAt(logo, PictureBytes("BMP"));
+    w.cmdPrint->click();
+    EXPECT_TRUE(JobText().contains(QChar(QChar::ObjectReplacementCharacter)));
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    QFile::remove(logo);
 }
 
 TEST_F(ListReportsTest, CurveArrayDefinitionsAndJob)

@@ -200,16 +200,40 @@ TEST_F(Update, DialogGrowsShowsTheLinkAndRefusesToCloseWhileChecking)
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
 }
 
-TEST_F(Update, AnIndexThatIsNoNumberIsReported)
+TEST_F(Update, ADamagedOrForeignInfoFileIsNamedWithWhatIsWrong)
 {
-    server.body = "[UPDATE]\r\nVersionIndex=abc\r\n";
-    QPointer<frmUpdate> w = new frmUpdate;
-    w->show();
-    w->cmdCheck->click();
-    ASSERT_EQ(ui->boxes.size(), 1);
-    EXPECT_EQ(ui->boxes[0].text, "Type mismatch");
-    EXPECT_TRUE(w->cmdCheck->isEnabled());
-    delete w.data();
+    // The information file is named by its address; nothing of it is listed.
+    const QString url = UpdateInfoUrl();
+    const QString damaged = QStringLiteral("The file '") + url + QStringLiteral("' is damaged: ");
+    const QString taken = QStringLiteral(" Nothing was taken from it.");
+    const struct {
+        const char* name;
+        QByteArray file;
+        QString text;
+    } cases[] = {
+        {"index no number", "[UPDATE]\r\nVersionIndex=abc\r\nVersion1=2.0\r\n",
+         damaged + "The key [UPDATE] VersionIndex holds \"abc\", which is no whole number from -32768 to 32767." + taken},
+        {"index empty", "[UPDATE]\r\nVersionIndex=\r\n",
+         damaged + "The key [UPDATE] VersionIndex holds \"\", which is no whole number from -32768 to 32767." + taken},
+        {"index out of range", "[UPDATE]\r\nVersionIndex=99999\r\n",
+         damaged + "The key [UPDATE] VersionIndex holds \"99999\", which is no whole number from -32768 to 32767." + taken},
+        {"a web page", "<html><body>Please log in</body></html>\r\n",
+         damaged + "It holds no section of this kind of file; it is probably another file." + taken},
+        {"NUL characters", QByteArray("[UPDATE]\r\nVersionIndex=8\0\0\r\n", 29),
+         damaged + "It holds NUL characters, which no text file of this program holds." + taken},
+    };
+    for (const auto& c : cases) {
+        server.body = c.file;
+        ui->boxes.clear();
+        QPointer<frmUpdate> w = new frmUpdate;
+        w->show();
+        w->cmdCheck->click();
+        ASSERT_EQ(ui->boxes.size(), 1) << c.name;
+        EXPECT_EQ(ui->boxes[0].text, c.text) << c.name;
+        EXPECT_EQ(Lines(w->lstText), QStringList{"Still no examination was accomplished."}) << c.name;
+        EXPECT_TRUE(w->cmdCheck->isEnabled());
+        delete w.data();
+    }
 }
 
 TEST_F(Update, TheDialogReadsWholeBeforeAndAfterTheCheckInEveryLanguage)

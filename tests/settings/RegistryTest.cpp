@@ -18,6 +18,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+
 using namespace tormelle;
 using tormelle::test::readFile;
 using tormelle::test::runtimeErrorOf;
@@ -476,6 +477,7 @@ TEST(RegistryStore, ADamagedStoreFileIsKeptAsACopyBeforeAnyWriteAndNamed)
 
 // ---------------------------------------------------------------------------------------------
 
+
 class ChartLayout : public ::testing::Test {
 protected:
     void SetUp() override { sub_SystemInitPaths(); }
@@ -527,6 +529,34 @@ TEST_F(ChartLayout, ReadingReplacesTheOldPositions)
     EXPECT_EQ(Long(kSetting0, "Device2"), 1);
     EXPECT_EQ(Long(kSetting0, "Device3"), -99) << "beyond the count nothing is copied";
     EXPECT_EQ(Long(kSetting0, "Device5"), -99);
+}
+
+TEST_F(ChartLayout, ReadingTheLayoutTheStoreHoldsAlreadyLeavesTheStoreAsItIs)
+{
+    // Every start reads the layout file: the store's file is saved again only for a change.
+    WriteFile("[Devices]\r\nCount=2\r\n[Display]\r\nChanged=0\r\nScaling=0\r\n[Setting0]\r\nDevice1=3\r\nDevice2=1\r\nMode=2\r\n");
+    struct Case {
+        const char* what;
+        QByteArray file;
+        bool written;
+    };
+    const Case cases[] = {
+        {"the same layout", "[Devices]\r\nCount=2\r\n[Display]\r\nChanged=0\r\nScaling=0\r\n[Setting0]\r\nDevice1=3\r\nDevice2=1\r\nMode=2\r\n", false},
+        {"another position", "[Devices]\r\nCount=2\r\n[Display]\r\nChanged=0\r\nScaling=0\r\n[Setting0]\r\nDevice1=3\r\nDevice2=4\r\nMode=2\r\n", true},
+        {"one station less", "[Devices]\r\nCount=1\r\n[Display]\r\nChanged=0\r\nScaling=0\r\n[Setting0]\r\nDevice1=3\r\nMode=2\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("[Devices]\r\nCount=2\r\n[Display]\r\nChanged=0\r\nScaling=0\r\n[Setting0]\r\nDevice1=3\r\nDevice2=1\r\nMode=2\r\n");
+        ASSERT_EQ(fkt_FileReadChartLayout(), 1);
+        WriteFile(c.file);
+        const test::FileSaveWitness store(registryStore().settings().fileName());
+        EXPECT_EQ(fkt_FileReadChartLayout(), 1);
+        EXPECT_EQ(store.saved(), c.written);
+        EXPECT_EQ(Long(kSetting0, "Mode"), 2);
+        EXPECT_EQ(Long(kSetting0, "Device1"), 3);
+        EXPECT_EQ(Long(kSetting0, "Device2"), c.file.contains("Device2=4") ? 4 : c.file.contains("Device2=1") ? 1 : -99);
+    }
 }
 
 TEST_F(ChartLayout, WithoutAFileTheLayoutIsReset)
@@ -636,4 +666,54 @@ TEST(RegistryWriteBatch, AfterTheBatchTheOtherProgramsValuesAreReadAgain)
     other.setValue(QStringLiteral("Measmode/Display/Changed"), 1);
     other.sync();
     EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0), 1);
+}
+
+
+TEST(RegistryStore, AValueTheStoreHoldsAlreadyIsNotWrittenAgain)
+{
+    // The start writes dozens of values that mostly did not change: the store's file is saved only
+    // for a change. A value that another program changed on disk meanwhile is written (ours counts),
+    // and so is one that a write of this batch changed in memory before.
+    struct Case {
+        const char* what;
+        QString subkey;
+        bool otherProgramChangedIt;
+        bool changedInTheBatchBefore;
+    };
+    const Case cases[] = {
+        {"own setting, same value", kSettings, false, false},
+        {"station value, same value", kDevices, false, false},
+        {"station value another program changed", kDevices, true, false},
+        {"own setting changed earlier in the batch", kSettings, false, true},
+        {"station value changed earlier in the batch", kDevices, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Unchanged");
+        sub_RegistryWriteLong(kHkeyCurrentUser, c.subkey, name, 7);
+        sub_RegistryWriteString(kHkeyCurrentUser, c.subkey, QStringLiteral("UnchangedText"), QStringLiteral("seven"));
+        ASSERT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, c.subkey, name, 0), 7);
+        if (c.otherProgramChangedIt)
+            WriteInAnotherProcess(QStringLiteral("Devices/Unchanged"), 8);
+        const test::FileSaveWitness store(registryStore().settings().fileName());
+        {
+            const RegistryWriteBatch batch;
+            if (c.changedInTheBatchBefore)
+                sub_RegistryWriteLong(kHkeyCurrentUser, c.subkey, name, 9);
+            sub_RegistryWriteLong(kHkeyCurrentUser, c.subkey, name, 7);
+            sub_RegistryWriteString(kHkeyCurrentUser, c.subkey, QStringLiteral("UnchangedText"), QStringLiteral("seven"));
+        }
+        // Outside a batch too.
+        sub_RegistryWriteLong(kHkeyCurrentUser, c.subkey, name, 7);
+        const bool written = c.otherProgramChangedIt || c.changedInTheBatchBefore;
+        EXPECT_EQ(store.saved(), written);
+        if (written) {
+            QSettings other = OtherProcess();
+            const QString key = (c.subkey == kDevices ? QStringLiteral("Measmode/Devices/") : QStringLiteral("Settings/")) + name;
+            EXPECT_EQ(other.value(key).toString(), QStringLiteral("7"));
+        }
+        EXPECT_EQ(fkt_RegistryReadLong(kHkeyCurrentUser, c.subkey, name, 0), 7);
+        EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, c.subkey, QStringLiteral("UnchangedText"), QString()),
+                  QStringLiteral("seven"));
+    }
 }

@@ -6,6 +6,7 @@
 #include "ShellTestSupport.h"
 #include "../toolbox/WindowChecks.h"
 
+#include "common/DamagedPictures.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "devices/DeviceListView.h"
@@ -20,6 +21,7 @@
 #include "settings/frmPassword.h"
 #include "settings/frmValidation.h"
 #include "devices/modDevicesIni.h"
+#include "settings/modFileCheck.h"
 #include "settings/modIniEngine.h"
 #include "settings/modPassword.h"
 #include "settings/modProfile.h"
@@ -33,6 +35,7 @@
 #include "shell/modGeneralSettings.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormLogic.h"
+#include "toolbox/modPictureFile.h"
 #include "records/AppState.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modText.h"
@@ -868,6 +871,78 @@ TEST_F(GeneralSettings, TheProtocolBitmapIsCopiedCheckedAndRemovedAtOnce)
     fileAnswer.clear();
     d->cmdChangeIcon->click();
     EXPECT_FALSE(QFileInfo::exists(custom)) << "a cancelled file dialog changes nothing";
+}
+
+TEST_F(GeneralSettings, ADamagedPictureIsNotTakenOverAndADamagedLogoIsNamedAtOpen)
+{
+    const QString custom = appPaths().strSettingsDir + QStringLiteral("Custom.bmp");
+    const QByteArray kept = PictureBytes("BMP", 40, 20);
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        for (const auto& c : DamagedPictureCases()) {
+            // The user's picture in use is kept when the chosen file is damaged.
+            QFile::remove(custom);
+            writeTempFile(QStringLiteral("pictures/kept.bmp"), kept);
+            ASSERT_TRUE(QFile::copy(tempRoot() + QStringLiteral("/pictures/kept.bmp"), custom));
+            auto d = open();
+            ASSERT_TRUE(ui->boxes.isEmpty()) << c.what << ": a whole logo says nothing";
+            EXPECT_TRUE(d->cmdDeleteIcon->isEnabled());
+            fileAnswer = writeTempFile(QStringLiteral("pictures/chosen.bmp"), c.bytes);
+            d->cmdChangeIcon->click();
+            ASSERT_EQ(ui->boxes.size(), 1) << c.what;
+            EXPECT_EQ(ui->boxes[0].text, PictureFileMessage(fileAnswer, c.problem) + QLatin1Char(' ')
+                                             + fkt_SystemGetText(9867)) << c.what;
+            EXPECT_EQ(ui->boxes[0].caption, fkt_SystemGetText(3122));
+            EXPECT_EQ(readFile(custom), kept) << c.what << ": the logo in use stays";
+            EXPECT_EQ(d->imgProtocolIcon->pixmap().size(), QSize(40, 20)) << c.what;
+            d.reset();
+            ui->boxes.clear();
+
+            // A logo in use that is damaged is named when the dialog opens, and can be removed.
+            QFile::remove(custom);
+            ASSERT_TRUE(QFile::copy(fileAnswer, custom));
+            d = open();
+            ASSERT_EQ(ui->boxes.size(), 1) << c.what;
+            EXPECT_EQ(ui->boxes[0].text, PictureFileMessage(custom, c.problem) + QLatin1Char(' ')
+                                             + fkt_SystemGetText(kTextPrintedWithout)) << c.what;
+            EXPECT_TRUE(d->imgProtocolIcon->pixmap().isNull()) << c.what << ": nothing of it is shown";
+            EXPECT_TRUE(d->cmdDeleteIcon->isEnabled()) << c.what;
+            d->cmdDeleteIcon->click();
+            EXPECT_FALSE(QFileInfo::exists(custom));
+            d.reset();
+            ui->boxes.clear();
+        }
+    }
+}
+
+TEST_F(GeneralSettings, ADamagedDefaultLogoIsKeptAsACopyAndWrittenAnew)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    const QString defaultLogo = appPaths().strSettingsDir + QStringLiteral("Default.bmp");
+    for (const auto& c : DamagedPictureCases()) {
+        QDir settings(appPaths().strSettingsDir);
+        for (const QString& old : settings.entryList({QStringLiteral("Default.bmp.damaged-*")}))
+            settings.remove(old);
+        writeTempFile(QStringLiteral("pictures/damaged.bmp"), c.bytes);
+        QFile::remove(defaultLogo);
+        ASSERT_TRUE(QFile::copy(tempRoot() + QStringLiteral("/pictures/damaged.bmp"), defaultLogo));
+        ui->boxes.clear();
+        sub_MainProvideDefaultLogo();
+        EXPECT_EQ(PictureFileProblem(defaultLogo), QString()) << c.what << ": written anew";
+        const QStringList copies = settings.entryList({QStringLiteral("Default.bmp.damaged-*")});
+        ASSERT_EQ(copies.size(), 1) << c.what;
+        EXPECT_EQ(readFile(settings.filePath(copies[0])), c.bytes) << c.what;
+        ASSERT_EQ(ui->boxes.size(), 1) << c.what;
+        EXPECT_EQ(ui->boxes[0].text, PictureFileMessage(defaultLogo, c.problem) + QLatin1Char(' ')
+                                         + IniDamagedCopyText(defaultLogo, settings.filePath(copies[0])) + QLatin1Char(' ')
+                                         + fkt_SystemGetText(9869)) << c.what;
+    }
+    // A whole one stays as it is, without a word.
+    ui->boxes.clear();
+    const QByteArray whole = readFile(defaultLogo);
+    sub_MainProvideDefaultLogo();
+    EXPECT_EQ(readFile(defaultLogo), whole);
+    EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
 TEST_F(GeneralSettings, TheAutostartButtonWritesTheLinkAndSaysSo)

@@ -1,4 +1,5 @@
 #include "WindowChecks.h"
+#include "common/DamagedPictures.h"
 #include "common/TestSupport.h"
 #include "records/AppState.h"
 #include "toolbox/AppPaths.h"
@@ -6,6 +7,7 @@
 #include "toolbox/HelpService.h"
 #include "toolbox/clsIpAddressFields.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modPictureFile.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
@@ -278,6 +280,41 @@ TEST_F(FormControls, CustomIconAndPictureAreFoundWithoutRegardToCase)
         GTEST_SKIP() << "no ICO image plug-in";
     EXPECT_EQ(fkt_FileSetCustomIcon(&form), -1);
     EXPECT_FALSE(form.windowIcon().isNull());
+}
+
+TEST_F(FormControls, ADamagedCustomIconOrPictureIsNotShownAndNamedOnce)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    appPaths().strProgramDir = test::tempRoot() + QStringLiteral("/program");
+    QDir().mkpath(appPaths().strProgramDir + QStringLiteral("/system"));
+    const QString bitmap = appPaths().strProgramDir + QStringLiteral("/system/CustomBitmap.bmp");
+    const QString icon = appPaths().strProgramDir + QStringLiteral("/system/CustomIcon.ico");
+    for (const auto& c : test::DamagedPictureCases()) {
+        resetCustomPictureNotices();
+        recorder->notices.clear();
+        for (const QString& path : {bitmap, icon}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+        }
+        QWidget form;
+        const QIcon designed = form.windowIcon();
+        QLabel picture;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(fkt_FileSetCustomBitmap(&picture), 0) << c.what;
+            EXPECT_EQ(fkt_FileSetCustomIcon(&form), 0) << c.what;
+        }
+        EXPECT_TRUE(picture.pixmap().isNull()) << c.what << ": nothing of it is shown";
+        EXPECT_EQ(form.windowIcon().cacheKey(), designed.cacheKey()) << c.what;
+        // Each file is named once a run, in a message that waits on nobody (windows open behind it).
+        ASSERT_EQ(recorder->notices.size(), 2) << c.what;
+        EXPECT_EQ(recorder->notices[0].text, PictureFileMessage(bitmap, c.problem) + QLatin1Char(' ') + fkt_SystemGetText(9868))
+            << c.what;
+        EXPECT_EQ(recorder->notices[1].text, PictureFileMessage(icon, c.problem) + QLatin1Char(' ') + fkt_SystemGetText(9868))
+            << c.what;
+    }
+    QFile::remove(bitmap);
+    QFile::remove(icon);
 }
 
 TEST_F(FormControls, FadeInEndsOneStepBelowOpaque)

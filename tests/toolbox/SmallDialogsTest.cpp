@@ -156,6 +156,20 @@ TEST_P(SmallDialogs, TipWindowNamesADamagedFileAndShowsNothingOfIt)
     EXPECT_TRUE(w.isVisible()) << "the buttons stay usable";
 }
 
+TEST_P(SmallDialogs, TipWindowNamesAnEmptyFile)
+{
+    appPaths().strProgramDir = test::tempRoot() + QStringLiteral("/program");
+    appSettings().bytLanguage = GetParam() == kTextOffsetGerman ? 0 : 1;
+    const QString file = TipFilePath(true, appSettings().bytLanguage);
+    test::writeTempFile(file.mid(test::tempRoot().size() + 1), "\r\n");
+    frmProtocolTip w(nullptr, true);
+    w.show();
+    EXPECT_EQ(w.lblTipText->text(), TextWith(9851, QDir::toNativeSeparators(file), fkt_SystemGetText(9833)));
+    EXPECT_EQ(test::CutOffTexts(&w), QStringList());
+    QTest::mouseClick(w.cmdNextTip, Qt::LeftButton);
+    EXPECT_TRUE(w.isVisible()) << "the buttons stay usable";
+}
+
 TEST_P(SmallDialogs, TipWindowNamesAMissingFileInGerman)
 {
     appPaths().strProgramDir = test::tempRoot() + QStringLiteral("/program");

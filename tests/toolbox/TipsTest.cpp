@@ -59,11 +59,23 @@ TEST_F(TipFile, MissingOrEmptyPathGivesFalseAndChangesNothing)
     EXPECT_EQ(TipFileMissingText(QStringLiteral("/p/x.txt")), QStringLiteral("Die Datei /p/x.txt wurde nicht gefunden!"));
 }
 
-TEST_F(TipFile, AnEmptyFileLeavesNoTip)
+TEST_F(TipFile, AnEmptyFileIsRefusedByNameAndAddsNoTip)
 {
-    EXPECT_EQ(LoadTips(test::writeTempFile(QStringLiteral("empty.txt"), "")), -1);
-    EXPECT_TRUE(tipState().arrTips.isEmpty());
-    EXPECT_EQ(CurrentTipText(), QString());
+    // A file that holds no tip at all is no tip file anyone meant: it is named, as a damaged one is.
+    intTextOffset() = kTextOffsetEnglish;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {{"empty", QByteArray()}, {"line ends only", QByteArray("\r\n\r\n\n")}, {"blanks only", QByteArray(" \t \r\n  ")}};
+    for (const auto& c : cases) {
+        resetTipState();
+        const QString file = test::writeTempFile(QStringLiteral("empty.txt"), c.bytes);
+        QString problem;
+        EXPECT_EQ(LoadTips(file, &problem), 0) << c.what;
+        EXPECT_EQ(problem, TextWith(9851, QDir::toNativeSeparators(file), fkt_SystemGetText(9833))) << c.what;
+        EXPECT_TRUE(tipState().arrTips.isEmpty()) << c.what;
+        EXPECT_EQ(CurrentTipText(), QString()) << c.what;
+    }
 }
 
 TEST_F(TipFile, TheProgramShipsTipsInFourLanguages)

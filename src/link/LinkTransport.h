@@ -1,0 +1,73 @@
+#pragma once
+// The line the instruments are reached on: a serial bus (SerialLine) or the Ethernet network
+// (EthernetLine). What differs between the two is asked here and answered in those two files; the
+// framing and the datagrams themselves stay in modSerialSend/modSerialRead and modEthernetLink.
+// The line follows the port of the settings ([INTERFACE] Port, IsOnEthernet) at every call.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace tormelle {
+
+struct DeviceSlot;
+
+/// How the stations of a line are addressed: by their bus address or by their IP address.
+enum class StationAddressing { Bus, Ip };
+
+class LinkTransport {
+public:
+    virtual ~LinkTransport() = default;
+
+    // --- the exchange (callers: the link's own send, read and port setup)
+
+    /// Prepares the instrument port for a timing mode after the time-outs are set: opens the COM
+    /// port or the socket. 1 or a negative link status; may raise a run-time error for the
+    /// caller's trap.
+    virtual int16_t prepareInterface(int16_t timingMode) = 0;
+    /// Whether a change of the timing mode only sets new time-outs: the port stays open as it is
+    /// (a socket already on UDP keeps its binding and what it has received).
+    virtual bool keepsPortAcrossTimings() const = 0;
+    /// The answer time-out of a timing mode at a baud-rate index before the time-out factor [ms].
+    /// May raise division by zero (11) for an unusable factor.
+    virtual double answerTimeout(int16_t timingMode, int16_t baudIndex) const = 0;
+    /// Sends one request (the common start of fkt_SerialSendString has run); result holds the
+    /// status set so far for a run-time error the caller traps.
+    virtual int16_t sendString(int16_t slot, const QString& command, bool longCommand, int16_t& result) = 0;
+    /// Collects the answer to the query sent last.
+    virtual int16_t readString(int16_t slot, QString& answer) = 0;
+    /// Writes the text unchanged to the instrument port; the network has no such port and takes
+    /// nothing. 1; a refused write raises a run-time error.
+    virtual int16_t writeRaw(const QString& text) = 0;
+    /// Before the poll of measurement mode: what waits in the input is discarded and pending events
+    /// run. Over the network nothing: the answer wait runs them.
+    virtual void discardInput() = 0;
+    /// Whether an answer time-out of a query is asked again ([INTERFACE] TimeoutRetries) and
+    /// reported only after the last attempt.
+    virtual bool repeatsAnswerTimeouts() const = 0;
+    /// Whether the error reporter puts its reports into the measurement window's messages while
+    /// that window is open (else they are dropped there).
+    virtual bool reportsIntoMeasMessages() const = 0;
+
+    // --- the stations (callers above the link ask these instead of the line kind)
+
+    /// How the stations are addressed: the device list shows the column of this address.
+    virtual StationAddressing addressing() const = 0;
+    /// Whether other hosts reach the same stations: a station is reserved before use, asked
+    /// whether another host measures with it, its reservations are refreshed.
+    virtual bool sharesStations() const = 0;
+    /// Whether the line's speed is fixed (no baud rate to raise).
+    virtual bool fixedSpeed() const = 0;
+    /// The station's number in the PLC's commands and result lines: the bus address, or the last
+    /// part of the IP address.
+    virtual QString plcStationId(const DeviceSlot& station) const = 0;
+    /// The slot whose PLC station number is the text, or -1.
+    virtual int16_t findPlcStation(const QString& text) const = 0;
+    /// The station's address, serial number, firmware and network firmware in the trace's header.
+    virtual QStringList traceStationFields(const DeviceSlot& station) const = 0;
+};
+
+/// The transport of the line the settings choose.
+LinkTransport& linkTransport();
+
+}  // namespace tormelle

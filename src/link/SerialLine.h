@@ -1,0 +1,29 @@
+#pragma once
+// The serial bus as the instruments' line: the COM port, the frames of modSerialSend and
+// modSerialRead, the bus addresses.
+
+#include "link/LinkTransport.h"
+
+namespace tormelle {
+
+class SerialLine final : public LinkTransport {
+public:
+    int16_t prepareInterface(int16_t timingMode) override;
+    bool keepsPortAcrossTimings() const override;
+    double answerTimeout(int16_t timingMode, int16_t baudIndex) const override;
+    int16_t sendString(int16_t slot, const QString& command, bool longCommand, int16_t& result) override;
+    int16_t readString(int16_t slot, QString& answer) override;
+    int16_t writeRaw(const QString& text) override;
+    void discardInput() override;
+    bool repeatsAnswerTimeouts() const override;
+    bool reportsIntoMeasMessages() const override;
+
+    StationAddressing addressing() const override;
+    bool sharesStations() const override;
+    bool fixedSpeed() const override;
+    QString plcStationId(const DeviceSlot& station) const override;
+    int16_t findPlcStation(const QString& text) const override;
+    QStringList traceStationFields(const DeviceSlot& station) const override;
+};
+
+}  // namespace tormelle

@@ -1,0 +1,126 @@
+#include "toolbox/modPictureFile.h"
+
+#include "toolbox/modCodec.h"
+#include "toolbox/modText.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace tormelle {
+
+namespace {
+
+uint32_t Le32(const QByteArray& b, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData()) + at;
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16)
+           | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint16_t Le16(const QByteArray& b, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData()) + at;
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+/// The bytes a bitmap's headers say it takes (its pixel rows end where its header says they begin
+/// plus their size); 0 when the headers say too little to tell (the decoder judges those).
+qint64 BitmapNeededBytes(const QByteArray& b)
+{
+    constexpr qsizetype kFileHeader = 14;
+    if (b.size() < kFileHeader + 4)
+        return kFileHeader + 4;
+    const qint64 offset = Le32(b, 10);
+    const qint64 infoSize = Le32(b, kFileHeader);
+    if (b.size() < kFileHeader + qMin<qint64>(infoSize, 40))
+        return kFileHeader + qMin<qint64>(infoSize, 40);
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 bits = 0;
+    uint32_t compression = 0;
+    qint64 imageSize = 0;
+    if (infoSize == 12) {
+        width = Le16(b, 18);
+        height = Le16(b, 20);
+        bits = Le16(b, 24);
+    } else if (infoSize >= 40) {
+        width = static_cast<int32_t>(Le32(b, 18));
+        height = std::llabs(static_cast<qint64>(static_cast<int32_t>(Le32(b, 22))));
+        bits = Le16(b, 28);
+        compression = Le32(b, 30);
+        imageSize = Le32(b, 34);
+    } else {
+        return 0;
+    }
+    constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+    if (compression == kRgb || compression == kBitFields || compression == kAlphaBitFields) {
+        if (width <= 0 || bits <= 0)
+            return 0;
+        const qint64 stride = (width * bits + 31) / 32 * 4;
+        if (height > (std::numeric_limits<qint64>::max() - offset) / stride)
+            return std::numeric_limits<qint64>::max();
+        return offset + stride * height;
+    }
+    if (compression == kRle8 || compression == kRle4)
+        return offset + imageSize;
+    return 0;
+}
+
+/// A picture cut short that its decoder would still show in part: a bitmap without all the rows its
+/// header declares, a JPEG whose end marker does not follow its last scan, a PNG without its end.
+bool CutShort(const QByteArray& b, const QByteArray& format)
+{
+    if (format == "bmp")
+        return BitmapNeededBytes(b) > b.size();
+    if (format == "jpeg" || format == "jpg") {
+        const qsizetype scan = b.lastIndexOf("\xFF\xDA");
+        return scan < 0 || b.lastIndexOf("\xFF\xD9") < scan;
+    }
+    if (format == "png")
+        return !b.contains("IEND");
+    return false;
+}
+
+}  // namespace
+
+QString PictureFileProblem(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return fkt_SystemGetText(kTextPictureNotOpened);
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.isEmpty())
+        return fkt_SystemGetText(kTextFileEmpty);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format().toLower();
+    if (format.isEmpty())
+        return fkt_SystemGetText(kTextPictureNoKind);
+    if (CutShort(bytes, format))
+        return fkt_SystemGetText(kTextPictureCutShort);
+    if (reader.read().isNull()) {
+        return reader.error() == QImageReader::UnsupportedFormatError ? fkt_SystemGetText(kTextPictureNoKind)
+                                                                       : fkt_SystemGetText(kTextPictureDamaged);
+    }
+    return {};
+}
+
+QString PictureFileMessage(const QString& path, const QString& problem)
+{
+    return TextWith(kTextPictureUnreadable, QDir::toNativeSeparators(path), problem);
+}
+
+}  // namespace tormelle
