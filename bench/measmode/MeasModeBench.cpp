@@ -17,11 +17,17 @@
 // (goal <= 2 s). The same with a station whose answers come from another station's address (they
 // are refused): two stations answer through a relay in both runs, and in the second one's answers
 // leave from the other's address.
+// And 4 serial stations, then 32 UDP stations, with 3 % of all transfers faulty (on the bus lost
+// bytes, wrong block checks and NAKs; over UDP lost, corrupted and refused datagrams), every
+// station reading everything of its cycles: every cycle fetched once and whole (its curve in its
+// protocol file), none released without its file. The faults begin once measurement mode has
+// started.
 
 #include "link/CommContext.h"
 #include "link/EthernetLink.h"
 #include "link/modEthernetLink.h"
 #include "measmode/MeasWindowAccess.h"
+#include "measmode/modDataActions.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
 #include "measwindow/frmMeas.h"
@@ -30,7 +36,9 @@
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
+#include "records/MeasCycleData.h"
 #include "records/MeasModeState.h"
+#include "settings/modProfile.h"
 #include "shell/LayerWiring.h"
 #include "support/BenchGoals.h"
 #include "support/SimulatorProcess.h"
@@ -39,6 +47,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkDatagram>
@@ -54,7 +64,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -151,28 +164,19 @@ Figures RunMeasMode(int seconds, bool paused)
     return {paused ? 0.0 : passes / elapsed, (CpuSeconds() - cpu) / elapsed};
 }
 
-/// The program's settings and device list for the 32 stations on `port`, each recording its cycles
-/// at `dataCollect`, and measurement mode started with its window; false when it did not start.
-bool StartMeasMode(quint16 port, float udpTimeoutMs, uint8_t dataCollect)
+/// The device list of `stations` stations, each recording its cycles at `dataCollect` (`place` gives
+/// station i its address), and measurement mode started with its window; false when it did not start.
+bool StartMeasModeOn(int stations, uint8_t dataCollect, const std::function<void(int, DeviceSlot&)>& place)
 {
-    AppSettings& s = appSettings();
-    s.intPort = kPortEthernet;
-    s.lngIpPort = port;
-    s.bytEncryptIpCommands = 0;
-    s.intTimeoutRetries = 1;
-    s.sngUdpTimeout = udpTimeoutMs;
-    s.intSpsPort = 0;
-    s.lngPriority = 1;  // normal priority: the figures compare with a baseline at normal priority
-    commContext().strAdapterIp = QStringLiteral("127.0.0.1");
-    setEthernetLink(CreateEthernetTransport());
-    for (int i = 0; i < kStations; ++i) {
+    if (deviceList().bytCount > stations)
+        sub_DataStartEmptyDeviceList();
+    for (int i = 0; i < stations; ++i) {
         if (deviceList().bytCount <= i) {
             sub_DeviceAddSlot();
             sub_DeviceListAddRowForSlot(static_cast<int16_t>(i), true);
         }
         DeviceSlot& d = deviceList().slot(i);
-        d.intAddress = static_cast<int16_t>(i + 1);
-        d.strIpAddress = StationAddress(i);
+        place(i, d);
         d.strSerialNo = QString::number(10000001 + i);
         d.strVersion = QStringLiteral("201203");
         d.strCaption = QStringLiteral("Station %1").arg(i + 1);
@@ -187,6 +191,26 @@ bool StartMeasMode(quint16 port, float udpTimeoutMs, uint8_t dataCollect)
             f->Form_Unload();
     };
     return fkt_MeasStartMeasMode(0, 0) == 1 && frmMeas::instance();
+}
+
+/// The program's settings and device list for the 32 stations on `port`, each recording its cycles
+/// at `dataCollect`, and measurement mode started with its window; false when it did not start.
+bool StartMeasMode(quint16 port, float udpTimeoutMs, uint8_t dataCollect)
+{
+    AppSettings& s = appSettings();
+    s.intPort = kPortEthernet;
+    s.lngIpPort = port;
+    s.bytEncryptIpCommands = 0;
+    s.intTimeoutRetries = 1;
+    s.sngUdpTimeout = udpTimeoutMs;
+    s.intSpsPort = 0;
+    s.lngPriority = 1;  // normal priority: the figures compare with a baseline at normal priority
+    commContext().strAdapterIp = QStringLiteral("127.0.0.1");
+    setEthernetLink(CreateEthernetTransport());
+    return StartMeasModeOn(kStations, dataCollect, [](int i, DeviceSlot& d) {
+        d.intAddress = static_cast<int16_t>(i + 1);
+        d.strIpAddress = StationAddress(i);
+    });
 }
 
 /// Ends measurement mode through the window's end button and waits for the window to go.
@@ -389,6 +413,28 @@ private:
     qint64 m_longest = 0;
 };
 
+/// The counters and goal lines of a run of 32 stations one of which fails in the way `fault` names
+/// ("one silent"), beside the run in which `baseline` holds ("every station answering"): the
+/// others' cycles fetched per second (>= 0.9 x the baseline run's) and the longest time without a
+/// fetch (<= 2 s).
+void ReportOneStationAside(benchmark::State& state, const char* fault, const char* baseline, const Figures& faulty,
+                           const Figures& answering, qint64 faultyGap, qint64 answeringGap)
+{
+    const double ratio = answering.perSecond > 0 ? faulty.perSecond / answering.perSecond : 0.0;
+    state.counters["cycles_per_s"] = faulty.perSecond;
+    state.counters["baseline_cycles_per_s"] = answering.perSecond;
+    state.counters["cycle_ratio"] = ratio;
+    state.counters["longest_gap_ms"] = static_cast<double>(faultyGap);
+    state.counters["baseline_longest_gap_ms"] = static_cast<double>(answeringGap);
+    std::printf("32 stations, a cycle a second each, %s: %.1f cycles fetched per second, %.1f with %s; longest "
+                "time without a fetch %lld ms, %lld ms\n",
+                fault, faulty.perSecond, answering.perSecond, baseline, static_cast<long long>(faultyGap),
+                static_cast<long long>(answeringGap));
+    const std::string what = std::string("32 stations, ") + fault;
+    bench::ReportGoal(what + ": the others' cycles fetched", ratio, "x the all-answering figure", ">=", 0.9);
+    bench::ReportGoal(what + ": longest time without a fetch", static_cast<double>(faultyGap) / 1000.0, "s", "<=", 2.0);
+}
+
 void BM_MeasModeSilentStation(benchmark::State& state)
 {
     constexpr int kCycleSeconds = 30;
@@ -423,20 +469,7 @@ void BM_MeasModeSilentStation(benchmark::State& state)
             simulator.stop();
         }
     }
-    const double ratio = answering.perSecond > 0 ? silent.perSecond / answering.perSecond : 0.0;
-    state.counters["cycles_per_s"] = silent.perSecond;
-    state.counters["baseline_cycles_per_s"] = answering.perSecond;
-    state.counters["cycle_ratio"] = ratio;
-    state.counters["longest_gap_ms"] = static_cast<double>(silentGap);
-    state.counters["baseline_longest_gap_ms"] = static_cast<double>(answeringGap);
-    std::printf("32 stations, a cycle a second each, one silent: %.1f cycles fetched per second, %.1f with every "
-                "station answering; longest time without a fetch %lld ms, %lld ms\n",
-                silent.perSecond, answering.perSecond, static_cast<long long>(silentGap),
-                static_cast<long long>(answeringGap));
-    bench::ReportGoal("32 stations, one silent: the others' cycles fetched", ratio, "x the all-answering figure", ">=",
-                      0.9);
-    bench::ReportGoal("32 stations, one silent: longest time without a fetch", static_cast<double>(silentGap) / 1000.0,
-                      "s", "<=", 2.0);
+    ReportOneStationAside(state, "one silent", "every station answering", silent, answering, silentGap, answeringGap);
 }
 BENCHMARK(BM_MeasModeSilentStation)->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -563,22 +596,208 @@ void BM_MeasModeWrongSender(benchmark::State& state)
             simulator.stop();
         }
     }
-    const double ratio = answering.perSecond > 0 ? misplaced.perSecond / answering.perSecond : 0.0;
-    state.counters["cycles_per_s"] = misplaced.perSecond;
-    state.counters["baseline_cycles_per_s"] = answering.perSecond;
-    state.counters["cycle_ratio"] = ratio;
-    state.counters["longest_gap_ms"] = static_cast<double>(misplacedGap);
-    state.counters["baseline_longest_gap_ms"] = static_cast<double>(answeringGap);
-    std::printf("32 stations, a cycle a second each, one answering from another's address: %.1f cycles fetched per "
-                "second, %.1f with every station answering from its own; longest time without a fetch %lld ms, %lld ms\n",
-                misplaced.perSecond, answering.perSecond, static_cast<long long>(misplacedGap),
-                static_cast<long long>(answeringGap));
-    bench::ReportGoal("32 stations, one answering from another's address: the others' cycles fetched", ratio,
-                      "x the all-answering figure", ">=", 0.9);
-    bench::ReportGoal("32 stations, one answering from another's address: longest time without a fetch",
-                      static_cast<double>(misplacedGap) / 1000.0, "s", "<=", 2.0);
+    ReportOneStationAside(state, "one answering from another's address", "every station answering from its own",
+                          misplaced, answering, misplacedGap, answeringGap);
 }
 BENCHMARK(BM_MeasModeWrongSender)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// Cycles of stations whose transfers fail now and then: each station's delivered cycles (their
+/// piece counters, in order) and protocol files.
+class WholeCycles {
+public:
+    /// Every cycle that reaches the data actions is noted and its protocol file written.
+    WholeCycles()
+    {
+        AppSettings& s = appSettings();
+        ActionEntry protocol;
+        protocol.Active = 1;
+        protocol.Selection = 0;
+        protocol.Sequence = 1;
+        protocol.Protocol = 1;
+        s.arrActions = {protocol};
+        s.strDataDir = m_dir.filePath(QStringLiteral("data"));
+        measModeHooks().runDataActions = [this](int16_t slot, int16_t station, int32_t errorCode) {
+            m_delivered[deviceList().slot(slot).strSerialNo].push_back(measCycleData().strPieceCounter.toLongLong());
+            fkt_FileRunAutoExports(slot, station, errorCode);
+        };
+    }
+    ~WholeCycles()
+    {
+        measModeHooks().runDataActions = nullptr;
+        appSettings().arrActions.clear();
+    }
+    WholeCycles(const WholeCycles&) = delete;
+    WholeCycles& operator=(const WholeCycles&) = delete;
+
+    struct Count {
+        qint64 finished = 0;      ///< cycles the stations finished
+        qint64 notOnceWhole = 0;  ///< cycles not delivered exactly once with a whole protocol file
+        qint64 withoutFile = 0;   ///< cycles the stations finished that no delivery and no file has
+    };
+    /// Against the pieces each station finished (by serial number).
+    Count Judge(const std::map<QString, qint64>& pieces) const
+    {
+        std::map<QString, qint64> whole;
+        std::map<QString, qint64> files;
+        QDirIterator it(m_dir.filePath(QStringLiteral("data")), {QStringLiteral("*.qpo")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const auto value = [&](const char* section, const char* key) {
+                return fkt_SystemGetPrivateProfileString(QString::fromLatin1(section), QString::fromLatin1(key), QString(),
+                                                         path);
+            };
+            const QString device = value("BASIC", "Device");
+            ++files[device];
+            const QString count = value("CCHART", "Count");
+            if (value("BASIC", "ErrorCode") == QLatin1String("0") && count.toInt() > 3
+                && value("CCHART", "RCount") == count && !value("CCHART", "KURX1").isEmpty()
+                && !value("CCHART", "KURY1").isEmpty())
+                ++whole[device];
+        }
+        Count c;
+        for (const auto& [serial, n] : pieces) {
+            c.finished += n;
+            const auto d = m_delivered.find(serial);
+            const std::vector<qint64> got = d == m_delivered.end() ? std::vector<qint64>{} : d->second;
+            std::vector<qint64> expected(static_cast<std::size_t>(n));
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                expected[i] = static_cast<qint64>(i) + 1;
+            const qint64 wholeFiles = whole.count(serial) ? whole.at(serial) : 0;
+            const qint64 allFiles = files.count(serial) ? files.at(serial) : 0;
+            if (got != expected || wholeFiles != n || allFiles != n) {
+                c.notOnceWhole += std::max<qint64>(1, std::llabs(n - wholeFiles));
+                std::printf("station %s: %lld cycles finished, %zu delivered, %lld protocol files, %lld whole\n",
+                            serial.toLatin1().constData(), static_cast<long long>(n), got.size(),
+                            static_cast<long long>(allFiles), static_cast<long long>(wholeFiles));
+            }
+            c.withoutFile += std::max<qint64>(0, n - std::max<qint64>(static_cast<qint64>(got.size()), allFiles));
+        }
+        return c;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::map<QString, std::vector<qint64>> m_delivered;
+};
+
+/// Each station's finished pieces from the simulator's status lines, once no cycle waits any more
+/// (up to `ms`): the tick fetches what still waits.
+std::map<QString, qint64> PiecesWhenFetched(bench::SimulatorProcess& simulator, int ms)
+{
+    std::map<QString, qint64> pieces;
+    bench::RunEventsUntil(
+        [&] {
+            pieces.clear();
+            bool waiting = false;
+            for (const QByteArray& line : simulator.control("status")) {
+                const QList<QByteArray> words = line.split(' ');
+                if (words.size() < 5 || words[0] != "status")
+                    continue;
+                pieces[QString::fromLatin1(words[1])] = words[2].mid(7).toLongLong();
+                waiting = waiting || words[3] == "waiting=1" || words[4] != "held=0";
+            }
+            return !waiting;
+        },
+        ms);
+    return pieces;
+}
+
+void BM_MeasModeFaultyTransfers(benchmark::State& state)
+{
+    constexpr int kCycleSeconds = 30;
+    constexpr int kSerialStations = 4;
+    const QStringList udpFaults{QStringLiteral("--chance-fault"), QStringLiteral("lose:1"),
+                                QStringLiteral("--chance-fault"), QStringLiteral("wrong-bcc:1"),
+                                QStringLiteral("--chance-fault"), QStringLiteral("error-status:1:7"),
+                                QStringLiteral("--fault-seed"),   QStringLiteral("78")};
+    const QStringList serialFaults{QStringLiteral("--chance-fault"), QStringLiteral("lose:1"),
+                                   QStringLiteral("--chance-fault"), QStringLiteral("wrong-bcc:1"),
+                                   QStringLiteral("--chance-fault"), QStringLiteral("refuse:1"),
+                                   QStringLiteral("--fault-seed"),   QStringLiteral("78")};
+    // Every window of a station's program judges online: its results are read with each cycle.
+    QTemporaryDir setDir;
+    const QString parameters = setDir.filePath(QStringLiteral("windows.txt"));
+    if (!bench::SimulatorProcess::WriteParameterSet(parameters, [](sim::InstrumentStation* s) {
+            s->setParameter(1, "FTYP 1", "ONLINE");
+        })) {
+        state.SkipWithError("the parameter set was not written");
+        return;
+    }
+    WholeCycles::Count counts[2];
+    for (auto _ : state) {
+        for (const bool serial : {true, false}) {
+            const int stations = serial ? kSerialStations : kStations;
+            const quint16 port = serial ? quint16{0} : FreePort();
+            QList<bench::SimStationEntry> list;
+            for (int i = 0; i < stations; ++i) {
+                bench::SimStationEntry e{QString::number(10000001 + i), serial ? QString::number(i + 1) : StationAddress(i),
+                                         port, serial ? 200 : 1000, serial ? 2000 : 1000,
+                                         (serial ? 2000 : 1000) * i / stations, parameters};
+                e.serial = serial;
+                list.append(e);
+            }
+            bench::SimulatorProcess simulator;
+            if ((!serial && port == 0) || !simulator.start(list, serial ? serialFaults : udpFaults)) {
+                state.SkipWithError("the simulator did not start");
+                return;
+            }
+            const WholeCycles cycles;
+            // The faults hit the fetches, not the start of measurement mode.
+            simulator.control("faults off");
+            bool started = false;
+            if (serial) {
+                AppSettings& s = appSettings();
+                s.intPort = 0;
+                s.arrComPorts[0] = simulator.serialPort();
+                s.intBaudrate = 10;  // 115200
+                s.intDataformat = 0;
+                s.intBlockcheck = 1;
+                started = StartMeasModeOn(stations, 3, [](int i, DeviceSlot& d) {
+                    d.intAddress = static_cast<int16_t>(i + 1);
+                    d.intTormP3 = static_cast<int16_t>(sim::StationConfig{}.torm[2]);
+                });
+            } else {
+                started = StartMeasMode(port, 5000, 3);
+            }
+            if (!started) {
+                state.SkipWithError("measurement mode did not start");
+                return;
+            }
+            simulator.control("faults on");
+            for (int i = 0; i < stations; ++i) {
+                // The part numbers count: one protocol per cycle, none written over.
+                deviceList().slot(i).bytSerial = 3;
+                deviceList().slot(i).lngSerialCount = 0;
+            }
+            RunCycles(simulator, kCycleSeconds);
+            simulator.control("stop");
+            const std::map<QString, qint64> pieces = PiecesWhenFetched(simulator, 60000);
+            simulator.control("faults off");
+            EndMeasMode();
+            simulator.stop();
+            counts[serial ? 0 : 1] = cycles.Judge(pieces);
+        }
+    }
+    for (const bool serial : {true, false}) {
+        const WholeCycles::Count& c = counts[serial ? 0 : 1];
+        const char* line = serial ? "4 serial stations" : "32 UDP stations";
+        std::printf("%s, 3 %% of transfers faulty: %lld cycles finished, %lld not fetched once and whole, %lld "
+                    "released without a file\n",
+                    line, static_cast<long long>(c.finished), static_cast<long long>(c.notOnceWhole),
+                    static_cast<long long>(c.withoutFile));
+        state.counters[serial ? "serial_cycles" : "udp_cycles"] = static_cast<double>(c.finished);
+        state.counters[serial ? "serial_not_once_whole" : "udp_not_once_whole"] = static_cast<double>(c.notOnceWhole);
+        state.counters[serial ? "serial_without_file" : "udp_without_file"] = static_cast<double>(c.withoutFile);
+        const std::string what = std::string(line) + ", 3 % of transfers faulty: ";
+        bench::ReportGoal(what + "cycles finished", static_cast<double>(c.finished), "cycles", ">", 0.0);
+        bench::ReportGoal(what + "cycles not fetched once, whole (curve in its file)",
+                          static_cast<double>(c.notOnceWhole), "cycles", "<=", 0.0);
+        bench::ReportGoal(what + "cycles released without a file", static_cast<double>(c.withoutFile), "cycles", "<=",
+                          0.0);
+    }
+}
+BENCHMARK(BM_MeasModeFaultyTransfers)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -55,6 +55,8 @@ struct SimStationEntry {
     int periodMs = 0;
     int startDelayMs = 0;
     QString parametersFile;  ///< a parameter set file, or empty
+    bool serial = false;     ///< a station on the serial bus (115200 baud, with block check), `address` its
+                             ///< bus address; else a UDP station
 };
 
 class SimulatorProcess {
@@ -82,13 +84,16 @@ public:
             return false;
         QString list;
         for (const SimStationEntry& s : stations) {
-            list += QStringLiteral("[station]\ntransport = udp\nserial = %1\nname = Station %1\naddress = %2\nport = %3\n"
+            list += QStringLiteral("[station]\ntransport = %7\nserial = %1\nname = Station %1\naddress = %2\nport = %3\n"
                                    "points = %4\nperiod = %5\nstart-delay = %6\nmsta-idle = 1\nhold-back = 1\n")
                         .arg(s.serialNumber, s.address)
                         .arg(s.port)
                         .arg(s.points)
                         .arg(s.periodMs)
-                        .arg(s.startDelayMs);
+                        .arg(s.startDelayMs)
+                        .arg(s.serial ? QStringLiteral("serial") : QStringLiteral("udp"));
+            if (s.serial)
+                list += QStringLiteral("baud = 115200\nblockcheck = 1\n");
             if (!s.parametersFile.isEmpty())
                 list += QStringLiteral("parameters = %1\n").arg(s.parametersFile);
             list += QLatin1Char('\n');
@@ -114,8 +119,14 @@ public:
                 return m_text.startsWith("ready\n") || m_text.contains("\nready\n");
             },
             20000);
-        if (ready)
-            m_text.remove(0, m_text.indexOf("ready\n") + 6);  // the station lines
+        if (ready) {
+            // The serial bus's line comes before the station lines.
+            const qsizetype end = m_text.indexOf("ready\n");
+            for (const QByteArray& line : m_text.left(end).split('\n'))
+                if (line.startsWith("serial: "))
+                    m_serialPort = QString::fromLocal8Bit(line.mid(8).trimmed());
+            m_text.remove(0, end + 6);  // the station lines
+        }
         return ready;
     }
 
@@ -137,6 +148,9 @@ public:
         m_text.remove(0, end + done.size());
         return before.split('\n');
     }
+
+    /// The pseudo-terminal of the serial bus (stations with `serial`), or empty.
+    QString serialPort() const { return m_serialPort; }
 
     /// The whole lines printed since the last look.
     QList<QByteArray> newLines()
@@ -174,6 +188,7 @@ private:
     QProcess m_process;
     QFile m_output;
     QByteArray m_text;  ///< output read but not yet taken
+    QString m_serialPort;
 };
 
 }  // namespace tormelle::bench

@@ -144,8 +144,9 @@ AnswerHabit& answerHabit()
 
 /// The wait of one exchange for its answer: it blocks on the instrument socket until a datagram
 /// arrives or the deadline passes, and lets the pending events (window messages, timers, other
-/// sockets) run every kLinkEventsEveryMs, not at every datagram. The first look is one receive that
-/// waits a moment, so an answer that comes at once costs the send and that receive. The datagrams
+/// sockets) run every kLinkEventsEveryMs, not at every datagram. The first look waits a moment on the
+/// socket and takes what came in one receive, so an answer that comes at once costs the send, that
+/// wait and that receive, and one that does not come holds the caller no longer. The datagrams
 /// taken go to the socket's receive handler at once, as from the event loop.
 class AnswerWait {
 public:

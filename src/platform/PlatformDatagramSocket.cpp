@@ -163,8 +163,8 @@ int PlatformDatagramOpen(DatagramDescriptor& socket)
     DWORD returned = 0;
     ::WSAIoctl(s, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
 #elif defined(Q_OS_LINUX)
-    // A socket whose receive may wait: every call that must not wait says so (MSG_DONTWAIT), and
-    // the brief wait of an answer is the receive itself, bounded by the receive time-out set here.
+    // Every receive says that it must not wait (MSG_DONTWAIT); the receive time-out set here only
+    // bounds one that would all the same.
     const NativeHandle s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (s == kInvalid)
         return OpenError(LastError());
@@ -308,12 +308,16 @@ int DatagramBatch::receiveBriefly(DatagramDescriptor socket) { return take(socke
 int DatagramBatch::take(DatagramDescriptor socket, bool waitForFirst)
 {
     Storage& m = *m_;
+    // The brief wait is one on the socket's readiness, which keeps to its milliseconds: the receive
+    // time-out of a socket counts in ticks of the system's clock, so that a blocking receive for an
+    // answer that never comes would hold the caller for several milliseconds.
+    if (waitForFirst && !WaitReadable(socket, kBriefWaitMs))
+        return 0;
 #ifdef Q_OS_LINUX
-    // One call: with waitForFirst it waits for the first datagram (no longer than the socket's
-    // receive time-out) and takes those that wait behind it without waiting.
+    // One call takes every datagram that waits.
     int n = 0;
     do
-        n = ::recvmmsg(Native(socket), m.headers, kSlots, waitForFirst ? MSG_WAITFORONE : MSG_DONTWAIT, nullptr);
+        n = ::recvmmsg(Native(socket), m.headers, kSlots, MSG_DONTWAIT, nullptr);
     while (n < 0 && errno == EINTR);
     if (n <= 0)
         return 0;
@@ -325,8 +329,6 @@ int DatagramBatch::take(DatagramDescriptor socket, bool waitForFirst)
     }
     return n;
 #else
-    if (waitForFirst && !WaitReadable(socket, kBriefWaitMs))
-        return 0;
     int n = 0;
     while (n < kSlots) {
         socklen_t length = sizeof(sockaddr_in);

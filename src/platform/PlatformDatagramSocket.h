@@ -43,8 +43,8 @@ public:
     int receive(DatagramDescriptor socket);
     /// The same, but waits up to `ms` milliseconds for the first datagram when none waits yet.
     int receiveWithin(DatagramDescriptor socket, int ms);
-    /// The same, waiting for the first datagram no longer than kBriefWaitMs (or one tick of the
-    /// system's clock where that is coarser) in the one receive call where the system allows it.
+    /// The same, waiting for the first datagram no longer than kBriefWaitMs (a wait on the socket's
+    /// readiness, which keeps to the milliseconds, then one receive).
     int receiveBriefly(DatagramDescriptor socket);
     /// The wait of receiveBriefly [ms].
     static constexpr int kBriefWaitMs = 1;

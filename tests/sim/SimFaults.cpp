@@ -15,6 +15,8 @@ void FaultList::clear()
 QList<FaultRule> FaultList::take(const QByteArray& command)
 {
     QList<FaultRule> result;
+    if (!m_active)
+        return result;
     const QByteArray upper = command.toUpper();
     for (Entry& entry : m_rules) {
         if (!upper.startsWith(entry.rule.commandPrefix.toUpper()))

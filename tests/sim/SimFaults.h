@@ -15,7 +15,9 @@ enum class FaultKind {
     Refuse,            ///< NAK on the bus, status 1 over UDP
     WrongBlockCheck,   ///< the reply carries a wrong block check (bus: only with block check on)
     WrongSequence,     ///< UDP: the reply carries the next sequence number instead of the request's
-    LoseDatagram,      ///< UDP: the datagram with block number `block` is not sent (-1: every one)
+    LoseDatagram,      ///< UDP: the datagram with block number `block` is not sent (-1: every one);
+                       ///< bus: a byte of the answer block `block` is lost (-1: of the first), or
+                       ///< the acknowledgement of a set command
     DuplicateDatagram, ///< UDP: the datagram with block number `block` is sent twice (-1: every one)
     SecondInstrument,  ///< UDP: a second instrument (serial number `serialNumber`) answers as well,
                        ///< from the station's address or from `sourceAddress` when that is set
@@ -56,6 +58,8 @@ public:
     void add(const FaultRule& rule);
     void clear();
     bool isEmpty() const { return m_rules.isEmpty(); }
+    /// While not active (a control line holds them off), no rule applies and none is counted.
+    void setActive(bool active) { m_active = active; }
     /// Rules that apply to this command (each one counted as used).
     QList<FaultRule> take(const QByteArray& command);
 
@@ -66,6 +70,7 @@ private:
         int applied = 0;
     };
     QList<Entry> m_rules;
+    bool m_active = true;
     std::mt19937 m_random{4720};
 };
 

@@ -324,6 +324,7 @@ void SerialBus::handleRequest(const QList<InstrumentStation*>& targets, const QB
         bool refuse = false;
         bool corrupt = false;
         bool answerMissing = false;
+        std::optional<int> lostByteBlock;
         std::optional<QByteArray> replacedAnswer;
         for (const FaultRule& rule : station->faults().take(command)) {
             switch (rule.kind) {
@@ -347,6 +348,10 @@ void SerialBus::handleRequest(const QList<InstrumentStation*>& targets, const QB
             case FaultKind::ReplaceAnswer:
                 replacedAnswer = rule.answerText;
                 break;
+            case FaultKind::LoseDatagram:
+                // Noise on the line: one byte of the reply does not arrive.
+                lostByteBlock = rule.block;
+                break;
             default:
                 break;
             }
@@ -357,10 +362,24 @@ void SerialBus::handleRequest(const QList<InstrumentStation*>& targets, const QB
         if (replacedAnswer && exchange.kind == Exchange::Answer)
             exchange.text = *replacedAnswer;
         m_pending.remove(station);
+        QList<QByteArray> blocks;
         if (exchange.kind == Exchange::Answer || answerMissing)
-            m_pending.insert(station, Pending{answerBlocks(station, exchange, corrupt), delay, answerMissing});
+            blocks = answerBlocks(station, exchange, corrupt);
         const bool ok = exchange.kind == Exchange::Answer || exchange.kind == Exchange::Accepted;
-        writeAfter(delay, QByteArray(1, ok ? kAck : kNak), station);
+        bool acknowledgementLost = false;
+        if (lostByteBlock) {
+            // A byte lost from an answer block (the middle one of block `block`, the first for -1) or,
+            // for a set command, the acknowledgement itself.
+            const qsizetype b = *lostByteBlock < 0 ? 0 : *lostByteBlock;
+            if (exchange.kind == Exchange::Answer && b < blocks.size())
+                blocks[b].remove(blocks[b].size() / 2, 1);
+            else if (exchange.kind != Exchange::Answer)
+                acknowledgementLost = true;
+        }
+        if (exchange.kind == Exchange::Answer || answerMissing)
+            m_pending.insert(station, Pending{blocks, delay, answerMissing});
+        if (!acknowledgementLost)
+            writeAfter(delay, QByteArray(1, ok ? kAck : kNak), station);
     }
 }
 

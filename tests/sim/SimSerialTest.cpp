@@ -269,6 +269,35 @@ TEST(SimSerialFault, WrongBlockCheckSpoilsTheFirstAnswerBlock)
     EXPECT_NE(static_cast<quint8>(blocks[0].back()), blockCheck(blocks[0].left(blocks[0].size() - 1)));
 }
 
+TEST(SimSerialFault, LostByteLeavesTheAnswerBlockAByteShortWithItsBlockCheckWrong)
+{
+    Bus bus;
+    FaultRule rule{FaultKind::LoseDatagram, "INFO?"};
+    rule.count = 1;
+    bus.station->faults().add(rule);
+    bus.client.write(kEotB + "01SR" + requestFrame("INFO?"));
+    EXPECT_EQ(bus.client.readAtLeast(1, 2000), kAckB);
+    bus.client.write(kEotB + "01PO\x05");
+    const QByteArray whole = requestFrame("201203,10000001,01.01.2024");
+    const QByteArray got = bus.client.readAtLeast(whole.size() - 1, 2000);
+    ASSERT_EQ(got.size(), whole.size() - 1);
+    EXPECT_EQ(got.front(), kStx);
+    EXPECT_NE(static_cast<quint8>(got.back()), blockCheck(got.left(got.size() - 1)));
+    // The next request is answered whole.
+    bool ack = false;
+    EXPECT_EQ(bus.client.query(1, "INFO?", true, &ack), QByteArray("201203,10000001,01.01.2024"));
+}
+
+TEST(SimSerialFault, LostByteOfAnAcknowledgementLeavesTheRequestUnacknowledged)
+{
+    Bus bus;
+    bus.station->faults().add(FaultRule{FaultKind::LoseDatagram, "MEFR! 0"});
+    bus.client.write(kEotB + "01SR" + requestFrame("MEFR! 0"));
+    EXPECT_TRUE(bus.client.readFor(200).isEmpty());
+    // Carried out all the same.
+    EXPECT_EQ(bus.station->parameter("MEFR"), QByteArray("0"));
+}
+
 TEST(SimSerialFault, LateAnswerArrivesAfterItsDelay)
 {
     Bus bus;

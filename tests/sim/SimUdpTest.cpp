@@ -424,3 +424,13 @@ TEST(SimFaultList, RulesByChanceApplyAtTheirRateAndRepeatWithTheSeed)
     EXPECT_EQ(draws(65), first) << "the same seed, the same faults";
     EXPECT_NE(draws(66), first);
 }
+
+TEST(SimFaultList, RulesHeldOffApplyToNoCommandUntilTheyAreOnAgain)
+{
+    FaultList faults;
+    faults.add(FaultRule{FaultKind::LoseDatagram, "MSTA?"});
+    faults.setActive(false);
+    EXPECT_TRUE(faults.take("MSTA?").isEmpty());
+    faults.setActive(true);
+    EXPECT_EQ(faults.take("MSTA?").size(), 1);
+}

@@ -336,6 +336,9 @@ int main(int argc, char** argv)
             for (InstrumentStation* s : all)
                 if (words.size() < 2 || s->config().serialNumber == QString::fromLatin1(words[1]))
                     s->finishCycle();
+        } else if (verb == "faults" && (words.value(1) == "on" || words.value(1) == "off")) {
+            for (InstrumentStation* s : all)
+                s->faults().setActive(words.value(1) == "on");
         } else if (verb == "status") {
             for (InstrumentStation* s : all)
                 say(QStringLiteral("status %1 pieces=%2 waiting=%3 held=%4")
