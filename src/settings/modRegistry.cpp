@@ -292,6 +292,9 @@ bool StoreHolds(const Location& loc, const QString& key, const QVariant& value)
 {
     if (loc.foreign || loc.settings != &registryStore().settings())
         return false;
+    // After a save that failed (a full disk), memory holds what the file may not: write again.
+    if (loc.settings->status() != QSettings::NoError)
+        return false;
     if (!SameText(loc.settings->value(key), value))
         return false;
     if (!loc.measmode)
@@ -725,7 +728,8 @@ void sub_RegistryDeleteKey(RegistryRoot root, const QString& subkey)
 bool RegistryKeyHoldsExactly(RegistryRoot root, const QString& subkey, const std::vector<RegistryKeyValue>& values)
 {
     Location loc = Locate(root, subkey);
-    if (!loc.settings || loc.foreign || loc.group.isEmpty() || loc.settings != &registryStore().settings())
+    if (!loc.settings || loc.foreign || loc.group.isEmpty() || loc.settings != &registryStore().settings()
+        || loc.settings->status() != QSettings::NoError)
         return false;
     const auto holds = [&](QSettings& settings) {
         settings.beginGroup(loc.group);
