@@ -3,6 +3,7 @@
 // their lengths, one open per candidate file, progress and cancel, and failures.
 
 #include "ProtocolFixtures.h"
+#include "common/ScopedTimeZone.h"
 #include "common/TestSupport.h"
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/modProtocolSearch.h"
@@ -484,32 +485,6 @@ TEST(ProtocolRows, ATimeColumnShowsOneFormAndSortsByTime)
         EXPECT_EQ(copy.rowTexts(r), m.rowTexts(m.count() - 1 - r)) << r;
 }
 
-namespace {
-/// Sets the process's time zone for the life of the object (a POSIX zone text, so no zone database
-/// is needed) and puts the old one back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-        : had_(qEnvironmentVariableIsSet("TZ"))
-        , old_(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (had_)
-            qputenv("TZ", old_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_;
-    QByteArray old_;
-};
-}  // namespace
 
 // A time column keeps the local clock on the days around a daylight-saving change: a time the clock
 // skips is no time (its text stands and sorts first), a time the clock shows twice is one time, and

@@ -1,5 +1,6 @@
 #include "toolbox/modConvert.h"
 
+#include "common/ScopedTimeZone.h"
 #include "common/TestSupport.h"
 
 #include <ctime>
@@ -214,31 +215,6 @@ TEST(Convert, LikeRaisesInvalidPatternForAnUnclosedListOrABackwardRange)
     EXPECT_EQ(runtimeErrorOf([] { LikePattern p(QStringLiteral("]")); }), 0);
 }
 
-namespace {
-/// Sets the process's time zone for the life of the object (a POSIX zone text) and puts the old one back.
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* zone)
-        : had_(qEnvironmentVariableIsSet("TZ"))
-        , old_(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedZone()
-    {
-        if (had_)
-            qputenv("TZ", old_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_;
-    QByteArray old_;
-};
-}  // namespace
 
 // The local clock's days give the same answer as a local date and time of each quarter hour, on the
 // days of both changes of summer time, the days around them and an ordinary day, asked in any order.
@@ -251,7 +227,7 @@ TEST(LocalClock, ShowsATimeExactlyWhenALocalTimeOfItIsValid)
     } zones[] = {{"CET-1CEST,M3.5.0,M10.5.0/3", 2 * 4}, {"EST5EDT,M3.2.0,M11.1.0", 4}, {"UTC0", 0}};
     for (const auto& [zone, expectedSkipped] : zones) {
         SCOPED_TRACE(zone);
-        const ScopedZone scoped(zone);
+        const ScopedTimeZone scoped(zone);
         LocalClockDays clock;
         int skipped = 0;
         for (const QDate day : {QDate(2024, 3, 9), QDate(2024, 3, 10), QDate(2024, 3, 11), QDate(2024, 3, 30),

@@ -1,5 +1,7 @@
 #include "toolbox/clsTimevalue.h"
 
+#include "common/ScopedTimeZone.h"
+
 #include <QDateTime>
 #include <QTime>
 #include <gtest/gtest.h>
@@ -79,29 +81,13 @@ TEST(ClockReal, CurrentValueLiesWithinTheDay)
 }
 
 namespace {
-/// Sets the process's time zone for the life of the object (a POSIX zone text, so no zone database
-/// is needed) and puts the old one back.
-class ScopedTimeZone {
+/// The test's own time zone, with the clock's source back to the system's on both ends.
+class ScopedZoneAndClock : public test::ScopedTimeZone {
 public:
-    explicit ScopedTimeZone(const char* zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-        clsTimevalue::setNowProvider({});
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-        clsTimevalue::setNowProvider({});
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
+    explicit ScopedZoneAndClock(const char* zone) : test::ScopedTimeZone(zone) { clsTimevalue::setNowProvider({}); }
+    ~ScopedZoneAndClock() { clsTimevalue::setNowProvider({}); }
+    ScopedZoneAndClock(const ScopedZoneAndClock&) = delete;
+    ScopedZoneAndClock& operator=(const ScopedZoneAndClock&) = delete;
 };
 
 /// Distance of two clock values on the day's circle [ms].
@@ -118,7 +104,7 @@ TEST(ClockReal, IsTheLocalTimeOfDayFarFromUtc)
     const Case cases[] = {{"JST-9", 9}, {"PST8", -8}, {"UTC0", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zone);
-        const ScopedTimeZone zone(c.zone);
+        const ScopedZoneAndClock zone(c.zone);
         const qint64 utcOfDay = QDateTime::currentMSecsSinceEpoch() % clsTimevalue::kMsPerDay;
         const int32_t expected = static_cast<int32_t>(
             (utcOfDay + qint64{c.hoursEastOfUtc} * 3600000 + clsTimevalue::kMsPerDay) % clsTimevalue::kMsPerDay);
