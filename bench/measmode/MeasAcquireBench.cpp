@@ -18,6 +18,7 @@
 //     2 s more than that.
 
 #include "support/BenchGoals.h"
+#include "support/ProtocolActions.h"
 #include "support/SimulatorProcess.h"
 #include "support/UdpStationBench.h"
 
@@ -242,19 +243,9 @@ BENCHMARK(BM_OneLevelThreeCycle)->Unit(benchmark::kMillisecond)->Iterations(1);
 /// file and counted per station.
 void UseMeasWindowWithProtocols()
 {
-    AppSettings& s = appSettings();
-    ActionEntry protocol;
-    protocol.Active = 1;
-    protocol.Selection = 0;
-    protocol.Sequence = 1;
-    protocol.Protocol = 1;
-    s.arrActions = {protocol};
-    s.strDataDir = folders->filePath(QStringLiteral("data"));
+    bench::WriteEveryCycleProtocol(folders->filePath(QStringLiteral("data")),
+                                   [](int16_t, int16_t station) { ++delivered[station]; });
     MeasModeHooks& hooks = measModeHooks();
-    hooks.runDataActions = [](int16_t slot, int16_t station, int32_t errorCode) {
-        ++delivered[station];
-        fkt_FileRunAutoExports(slot, station, errorCode);
-    };
     hooks.loadMeasWindow = [] { frmMeas::Load(); };
     hooks.unloadMeasWindow = [] {
         if (frmMeas* f = frmMeas::instance())

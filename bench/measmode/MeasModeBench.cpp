@@ -41,6 +41,7 @@
 #include "settings/modProfile.h"
 #include "shell/LayerWiring.h"
 #include "support/BenchGoals.h"
+#include "support/ProtocolActions.h"
 #include "support/SimulatorProcess.h"
 #include "support/UdpStationBench.h"
 #include "toolbox/AppPaths.h"
@@ -608,18 +609,9 @@ public:
     /// Every cycle that reaches the data actions is noted and its protocol file written.
     WholeCycles()
     {
-        AppSettings& s = appSettings();
-        ActionEntry protocol;
-        protocol.Active = 1;
-        protocol.Selection = 0;
-        protocol.Sequence = 1;
-        protocol.Protocol = 1;
-        s.arrActions = {protocol};
-        s.strDataDir = m_dir.filePath(QStringLiteral("data"));
-        measModeHooks().runDataActions = [this](int16_t slot, int16_t station, int32_t errorCode) {
+        bench::WriteEveryCycleProtocol(m_dir.filePath(QStringLiteral("data")), [this](int16_t slot, int16_t) {
             m_delivered[deviceList().slot(slot).strSerialNo].push_back(measCycleData().strPieceCounter.toLongLong());
-            fkt_FileRunAutoExports(slot, station, errorCode);
-        };
+        });
     }
     ~WholeCycles()
     {
