@@ -7,6 +7,7 @@
 #include "MeasModeTestSupport.h"
 
 #include "common/LayoutAudit.h"
+#include "common/PointerOverControls.h"
 #include "common/PrintoutDefaults.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
@@ -47,7 +48,6 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
-#include <QMouseEvent>
 #include <QTreeView>
 
 using namespace tormelle;
@@ -1018,14 +1018,6 @@ TEST_F(MeasdataWindow, TheGraphZoomAndResultControlsReachTheirHandlers)
     EXPECT_NE(w.SSTab1->tabText(0), QStringLiteral("x"));
 
     // Over the frames around the graph the pointer is the arrow.
-    for (const char* name : {"fraZoom", "fraCursors", "SSTab1"}) {
-        auto* frame = w.findChild<QWidget*>(QLatin1String(name));
-        ASSERT_TRUE(frame) << name;
-        frame->setCursor(Qt::WaitCursor);
-        QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), frame->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(frame, &move);
-        EXPECT_EQ(frame->cursor().shape(), Qt::ArrowCursor) << name;
-    }
+    ExpectArrowOver(&w, {"fraZoom", "fraCursors", "SSTab1"});
     w.cmdCancel->click();
 }

@@ -7,6 +7,7 @@
 #include "ProtocolFixtures.h"
 #include "common/LanguageAudit.h"
 #include "common/LayoutAudit.h"
+#include "common/PointerOverControls.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -56,7 +57,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
-#include <QMouseEvent>
 #include <QTreeView>
 #include <QRegularExpression>
 #include <functional>
@@ -969,13 +969,5 @@ TEST_F(ProtocolViewer, TheGraphZoomAndResultControlsReachTheirHandlers)
     EXPECT_NE(v->SSTab1->tabText(0), QStringLiteral("x"));
 
     // Over the frames around the graph the pointer is the arrow.
-    for (const char* name : {"fraZoom", "fraCursor", "SSTab1", "lvwProtocols"}) {
-        auto* frame = v->findChild<QWidget*>(QLatin1String(name));
-        ASSERT_TRUE(frame) << name;
-        frame->setCursor(Qt::WaitCursor);
-        QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), frame->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(frame, &move);
-        EXPECT_EQ(frame->cursor().shape(), Qt::ArrowCursor) << name;
-    }
+    ExpectArrowOver(v, {"fraZoom", "fraCursor", "SSTab1", "lvwProtocols"});
 }
