@@ -16,6 +16,7 @@
 #include "measwindow/frmMeasdataPrintout.h"
 #include "curveview/modCurveWindows.h"
 #include "curveview/modCycleDataPanels.h"
+#include "curveview/modCycleViewerGraph.h"
 #include "curveview/modDataGraph.h"
 #include "cycledata/modDataProgram.h"
 #include "measwindow/modFileLoadMeasData.h"
@@ -253,43 +254,18 @@ void frmMeasdata::buildControls()
     connect(cmdLoadData, &QPushButton::clicked, this, &frmMeasdata::cmdLoadData_Click);
     connect(cmdHardcopy, &QPushButton::clicked, this, &frmMeasdata::cmdHardcopy_Click);
     connect(cmdDesigner, &QPushButton::clicked, this, &frmMeasdata::cmdDesigner_Click);
-    connect(SSTab1, &QTabWidget::tabBarClicked, this, [this](int) {
-        QTimer::singleShot(0, this, &frmMeasdata::SSTab1_Click);
-    });
-    connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
-    if (auto* strip = findChild<QTabBar*>(QStringLiteral("tabWindows")))
-        connect(strip, &QTabBar::currentChanged, this, [this](int) { tabWindows_Click(); });
     connect(timDataTransmit, &QTimer::timeout, this, &frmMeasdata::timDataTransmit_Timer);
-    connect(CurveTimer, &QTimer::timeout, this, &frmMeasdata::CurveTimer_Timer);
-    connect(TimerButtonRepeat, &QTimer::timeout, this, &frmMeasdata::TimerButtonRepeat_Timer);
-    connect(graph, &CWGraph::MouseMove, this, &frmMeasdata::graph_MouseMove);
-    connect(graph, &CWGraph::MouseDown, this, &frmMeasdata::graph_MouseDown);
-    connect(graph, &CWGraph::MouseUp, this, &frmMeasdata::graph_MouseUp);
-    optAutozoom->installEventFilter(this);
-    connect(optManualZoom, &QRadioButton::clicked, this, &frmMeasdata::optManualZoom_Click);
-    for (CWNumEdit* field : {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax})
-        connect(field, &CWNumEdit::ValueChanged, this, [this](double, double) { txtZoom_ValueChanged(); });
-    for (const char* name : {"chkHkCurveOn", "chkTrendCurveOn"})
-        if (auto* box = findChild<QCheckBox*>(QLatin1String(name)))
-            connect(box, &QCheckBox::clicked, this, &frmMeasdata::chkCurve_Click);
-    connect(lvwMeasValues, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { lvwMeasValues_DblClick(); });
-    connect(lvwMeasValues, &QTreeView::clicked, this, [this](const QModelIndex&) { lvwMeasValues_ItemClick(); });
-    // Over these frames the mouse pointer is the arrow again.
-    for (const char* name : {"fraCursors", "fraCurveData", "fraCurveValues", "fraEnvelopeValues", "fraProgram",
-                             "fraResult", "fraSignature", "fraTrendValues", "fraWindowResults", "fraWindowSetting",
-                             "fraZoom", "tabWindows", "SSTab1"})
-        if (auto* w = findChild<QWidget*>(QLatin1String(name))) {
-            w->setMouseTracking(true);
-            w->installEventFilter(this);
-        }
+    // The graph, the zoom frame and the result area to their handlers; over these the pointer is the
+    // arrow again.
+    ConnectCycleViewerControls(this, {"fraCursors", "fraCurveData", "fraCurveValues", "fraEnvelopeValues", "fraProgram",
+                                      "fraResult", "fraSignature", "fraTrendValues", "fraWindowResults",
+                                      "fraWindowSetting", "fraZoom", "tabWindows", "SSTab1"});
 }
 
 bool frmMeasdata::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == optAutozoom && event->type() == QEvent::MouseButtonPress)
+    if (CycleViewerFilterEvent(watched, event, optAutozoom))
         optAutozoom_MouseDown();
-    else if (event->type() == QEvent::MouseMove && watched != optAutozoom)
-        static_cast<QWidget*>(watched)->setCursor(Qt::ArrowCursor);
     return FormDialog::eventFilter(watched, event);
 }
 
@@ -536,14 +512,7 @@ void frmMeasdata::cmdSpeichern_Click() { uiServices().showModalForm(QStringLiter
 
 void frmMeasdata::SSTab1_Click() { TrapErrorsVoid("SSTab1_Click", [&] { sub_FormatSetTabCaptions(this); }); }
 
-void frmMeasdata::tabWindows_Click()
-{
-    TrapErrorsVoid("tabWindows_Click", [&] {
-        const int selected = FormControl<QTabBar>(this, QStringLiteral("tabWindows"))->currentIndex();
-        if (selected >= 0)
-            sub_FormatShowWindowResults(static_cast<int16_t>(selected), this);
-    });
-}
+void frmMeasdata::tabWindows_Click() { CycleViewerShowChosenWindow(this); }
 
 // ---- Buttons -------------------------------------------------------------------------------------
 
@@ -769,10 +738,7 @@ void frmMeasdata::fetchEnd()
 
 void frmMeasdata::graph_MouseMove(int16_t button, int16_t shift, float x, float y)
 {
-    dblMouseX = x;
-    dblMouseY = y;
-    if (shift == 0 && button != kMouseLeft)
-        graph->setCursor(Qt::CrossCursor);
+    CycleViewerGraphMouseMove(*graph, dblMouseX, dblMouseY, button, shift, x, y);
 }
 
 void frmMeasdata::graph_MouseDown(int16_t button, int16_t shift, float x, float y)
@@ -782,28 +748,12 @@ void frmMeasdata::graph_MouseDown(int16_t button, int16_t shift, float x, float 
         lngDownY = static_cast<int32_t>(std::lround(y));
         intMouseButton = button;
         intMouseShift = shift;
-        if (shift == kCtrlKey && button == kMouseLeft) {
-            graph->setCursor(Qt::ArrowCursor);
-            graph->setTrackMode(kTrackZoomRectXY);
-        } else if (shift == kShiftKey && button == kMouseLeft) {
-            graph->setCursor(Qt::WaitCursor);
-            intRepeatMode = 5;
-            fkt_ProgramGraphZoom(0, this);
-        } else if (shift == kShiftKey && button == kMouseRight) {
-            graph->setCursor(Qt::WaitCursor);
-            intRepeatMode = 6;
-            fkt_ProgramGraphZoom(1, this);
-        } else if (shift == 0 && button == kMouseLeft) {
-            graph->setTrackMode(kTrackPanXY);
-            graph->setCursor(Qt::SizeAllCursor);
-        } else if (shift == 0 && button == kMouseRight) {
-            CWCursor& reference = graph->Cursors().Item(1);
-            reference.setVisible(!reference.Visible());
+        // The reference cursor goes where the right button is pressed.
+        if (shift == 0 && button == kMouseRight) {
             dblMouseX = x;
             dblMouseY = y;
-            const QPointF point = fkt_MeasurePointerInAxisUnits(this, dblMouseX, dblMouseY);
-            sub_MeasureMoveReferenceCursor(this, point.x(), point.y());
         }
+        CycleViewerGraphMouseDown(this, *graph, button, shift, intRepeatMode, dblMouseX, dblMouseY);
     });
 }
 
@@ -814,24 +764,17 @@ void frmMeasdata::graph_MouseUp(int16_t, int16_t, float, float)
     intMouseButton = -1;
     if (!ProcessPendingEventsKeeps(this))
         return;
-    fkt_MeasureShowAndScaleGraphic(this, *graph, 0, -1);
-    graph->setCursor(Qt::CrossCursor);
+    CycleViewerGraphMouseUp(this, *graph);
 }
 
 void frmMeasdata::optAutozoom_MouseDown()
 {
-    TrapErrorsVoid("optAutozoom_MouseDown", [&] {
-        fkt_MeasureShowAndScaleGraphic(this, *graph, -1, 0);
-        sub_FormatSetZoomFields(this, false);
-    });
+    TrapErrorsVoid("optAutozoom_MouseDown", [&] { CycleViewerZoomChosen(this, *graph, -1, false); });
 }
 
 void frmMeasdata::optManualZoom_Click()
 {
-    TrapErrorsVoid("optManualZoom_Click", [&] {
-        fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0);
-        sub_FormatSetZoomFields(this, true);
-    });
+    TrapErrorsVoid("optManualZoom_Click", [&] { CycleViewerZoomChosen(this, *graph, 0, true); });
 }
 
 void frmMeasdata::txtZoom_ValueChanged()
@@ -851,23 +794,23 @@ void frmMeasdata::chkCurve_Click()
 void frmMeasdata::CurveTimer_Timer()
 {
     TrapErrorsVoid("CurveTimer_Timer", [&] {
-        const QPointF point = fkt_MeasurePointerInAxisUnits(this, dblMouseX, dblMouseY);
+        const QPointF point = CycleViewerCursorReadout(this, dblMouseX, dblMouseY);
         varCursorX = point.x();
         varCursorY = point.y();
-        sub_MeasureCursorReadout(this, varCursorX, varCursorY);
     });
 }
 
 void frmMeasdata::TimerButtonRepeat_Timer()
 {
-    switch (intRepeatMode) {
-    case 5: fkt_ProgramGraphZoom(0, this); break;
-    case 6: fkt_ProgramGraphZoom(1, this); break;
-    case 1: fkt_ProgramGraphUpDownLeftRight(3, this); break;
-    case 2: fkt_ProgramGraphUpDownLeftRight(2, this); break;
-    case 3: fkt_ProgramGraphUpDownLeftRight(0, this); break;
-    case 4: fkt_ProgramGraphUpDownLeftRight(1, this); break;
-    default: break;
+    // Besides the zoom steps, 1 to 4 pan left, right, up and down.
+    if (!CycleViewerGraphRepeatZoom(this, intRepeatMode)) {
+        switch (intRepeatMode) {
+        case 1: fkt_ProgramGraphUpDownLeftRight(3, this); break;
+        case 2: fkt_ProgramGraphUpDownLeftRight(2, this); break;
+        case 3: fkt_ProgramGraphUpDownLeftRight(0, this); break;
+        case 4: fkt_ProgramGraphUpDownLeftRight(1, this); break;
+        default: break;
+        }
     }
     if (intRepeatMode > 0)
         ProcessPendingEvents();

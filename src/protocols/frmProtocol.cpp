@@ -6,6 +6,7 @@
 #include "curveview/EvaluationIcons.h"
 #include "curveview/modCurveWindows.h"
 #include "curveview/modCycleDataPanels.h"
+#include "curveview/modCycleViewerGraph.h"
 #include "curveview/modDataGraph.h"
 #include "curveview/modHkDisplay.h"
 #include "curveview/modMeasureGraph.h"
@@ -62,8 +63,6 @@ constexpr int kPathColumn = frmProtocol::kColumns - 1;  // column 12, counted fr
 constexpr int kIconIo = 1;
 constexpr int kIconNio = 2;
 constexpr int kIconIow = 3;
-constexpr int16_t kRepeatZoomIn = 5;
-constexpr int16_t kRepeatZoomOut = 6;
 constexpr int kTextCursor = 3509;           ///< "Cursor"
 constexpr int kTextTrend = 5117;            ///< "Trend"
 constexpr int kTextProtocolsLoaded = 5129;  ///< "%% measurement protocols loaded."
@@ -232,37 +231,14 @@ void frmProtocol::buildControls()
     connect(cmdHardcopy, &QPushButton::clicked, this, &frmProtocol::cmdHardcopy_Click);
     connect(chkBundle, &QCheckBox::clicked, this, &frmProtocol::chkBundle_Click);
     connect(chkBundleSelected, &QCheckBox::clicked, this, &frmProtocol::chkBundleSelected_Click);
-    connect(SSTab1, &QTabWidget::tabBarClicked, this, [this](int) {
-        QTimer::singleShot(0, this, &frmProtocol::SSTab1_Click);
-    });
-    connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(); });
-    connect(FormControl<QTabBar>(this, QStringLiteral("tabWindows")), &QTabBar::currentChanged, this,
-            [this](int) { tabWindows_Click(); });
     connect(timProtocolTimer, &QTimer::timeout, this, &frmProtocol::timProtocolTimer_Timer);
-    connect(CurveTimer, &QTimer::timeout, this, &frmProtocol::CurveTimer_Timer);
-    connect(TimerButtonRepeat, &QTimer::timeout, this, &frmProtocol::TimerButtonRepeat_Timer);
-    connect(graph, &CWGraph::MouseMove, this, &frmProtocol::graph_MouseMove);
-    connect(graph, &CWGraph::MouseDown, this, &frmProtocol::graph_MouseDown);
-    connect(graph, &CWGraph::MouseUp, this, &frmProtocol::graph_MouseUp);
-    optAutozoom->installEventFilter(this);
-    connect(optManualZoom, &QRadioButton::clicked, this, &frmProtocol::optManualZoom_Click);
-    for (CWNumEdit* zoom : {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax})
-        connect(zoom, &CWNumEdit::ValueChanged, this, [this](double, double) { txtZoom_ValueChanged(); });
-    for (const char* name : {"chkHkCurveOn", "chkTrendCurveOn"})
-        connect(FormControl<QCheckBox>(this, QLatin1String(name)), &QCheckBox::clicked, this,
-                &frmProtocol::chkCurve_Click);
-    connect(lvwMeasValues, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { lvwMeasValues_DblClick(); });
-    connect(lvwMeasValues, &QTreeView::clicked, this, [this](const QModelIndex&) { lvwMeasValues_ItemClick(); });
     connect(lvwProtocols->header(), &QHeaderView::sectionClicked, this, &frmProtocol::lvwProtocols_ColumnClick);
     connect(lvwProtocols, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { lvwProtocols_DblClick(); });
-    // Over these the mouse pointer is the arrow again.
-    for (const char* name : {"lvwProtocols", "tabWindows", "SSTab1", "fraCursor", "fraCurveData", "fraCurveValues",
-                             "fraEnvelopeValues", "fraExtras", "fraTrendValues", "fraWindowResults",
-                             "fraWindowSetting", "fraZoom"})
-        if (auto* w = findChild<QWidget*>(QLatin1String(name))) {
-            w->setMouseTracking(true);
-            w->installEventFilter(this);
-        }
+    // The graph, the zoom frame and the result area to their handlers; over these the pointer is the
+    // arrow again.
+    ConnectCycleViewerControls(this, {"lvwProtocols", "tabWindows", "SSTab1", "fraCursor", "fraCurveData",
+                                      "fraCurveValues", "fraEnvelopeValues", "fraExtras", "fraTrendValues",
+                                      "fraWindowResults", "fraWindowSetting", "fraZoom"});
     setMouseTracking(true);
 }
 
@@ -596,14 +572,7 @@ void frmProtocol::subProtocolSizeColumns(bool pathColumnToo)
 
 void frmProtocol::SSTab1_Click() { TrapErrorsVoid("SSTab1_Click", [&] { sub_FormatSetTabCaptions(this); }); }
 
-void frmProtocol::tabWindows_Click()
-{
-    TrapErrorsVoid("tabWindows_Click", [&] {
-        const int selected = FormControl<QTabBar>(this, QStringLiteral("tabWindows"))->currentIndex();
-        if (selected >= 0)
-            sub_FormatShowWindowResults(static_cast<int16_t>(selected), this);
-    });
-}
+void frmProtocol::tabWindows_Click() { CycleViewerShowChosenWindow(this); }
 
 // ---- The list of protocols ---------------------------------------------------------------------------
 
@@ -696,10 +665,8 @@ void frmProtocol::lvwProtocols_DblClick()
 
 bool frmProtocol::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == optAutozoom && event->type() == QEvent::MouseButtonPress)
+    if (CycleViewerFilterEvent(watched, event, optAutozoom))
         optAutozoom_MouseDown();
-    else if (event->type() == QEvent::MouseMove && watched != optAutozoom)
-        static_cast<QWidget*>(watched)->setCursor(Qt::ArrowCursor);
     return FormDialog::eventFilter(watched, event);
 }
 
@@ -713,36 +680,13 @@ void frmProtocol::mouseMoveEvent(QMouseEvent* event)
 
 void frmProtocol::graph_MouseMove(int16_t button, int16_t shift, float x, float y)
 {
-    dblMouseX = x;
-    dblMouseY = y;
-    if (shift == 0 && button != kMouseLeft)
-        graph->setCursor(Qt::CrossCursor);
+    CycleViewerGraphMouseMove(*graph, dblMouseX, dblMouseY, button, shift, x, y);
 }
 
-void frmProtocol::graph_MouseDown(int16_t button, int16_t shift, float x, float y)
+void frmProtocol::graph_MouseDown(int16_t button, int16_t shift, float, float)
 {
-    (void)x;
-    (void)y;
-    if (shift == 0 && button == kMouseLeft) {
-        graph->setTrackMode(kTrackPanXY);
-        graph->setCursor(Qt::SizeAllCursor);
-    } else if (shift == kCtrlKey && button == kMouseLeft) {
-        graph->setCursor(Qt::ArrowCursor);
-        graph->setTrackMode(kTrackZoomRectXY);
-    } else if (shift == kShiftKey && button == kMouseLeft) {
-        graph->setCursor(Qt::WaitCursor);
-        intButtonRepeat = kRepeatZoomIn;
-        fkt_ProgramGraphZoom(0, this);
-    } else if (shift == kShiftKey && button == kMouseRight) {
-        graph->setCursor(Qt::WaitCursor);
-        intButtonRepeat = kRepeatZoomOut;
-        fkt_ProgramGraphZoom(1, this);
-    } else if (shift == 0 && button == kMouseRight) {
-        CWCursor& reference = graph->Cursors().Item(1);
-        reference.setVisible(!reference.Visible());
-        const QPointF point = fkt_MeasurePointerInAxisUnits(this, dblMouseX, dblMouseY);
-        sub_MeasureMoveReferenceCursor(this, point.x(), point.y());
-    }
+    // The reference cursor goes where the pointer last moved.
+    CycleViewerGraphMouseDown(this, *graph, button, shift, intButtonRepeat, dblMouseX, dblMouseY);
 }
 
 void frmProtocol::graph_MouseUp(int16_t, int16_t, float, float)
@@ -750,30 +694,18 @@ void frmProtocol::graph_MouseUp(int16_t, int16_t, float, float)
     if (!ProcessPendingEventsKeeps(this))
         return;
     intButtonRepeat = 0;
-    fkt_MeasureShowAndScaleGraphic(this, *graph, 0, -1);
-    graph->setCursor(Qt::CrossCursor);
+    CycleViewerGraphMouseUp(this, *graph);
 }
 
 void frmProtocol::TimerButtonRepeat_Timer()
 {
-    if (intButtonRepeat == kRepeatZoomIn)
-        fkt_ProgramGraphZoom(0, this);
-    else if (intButtonRepeat == kRepeatZoomOut)
-        fkt_ProgramGraphZoom(1, this);
+    CycleViewerGraphRepeatZoom(this, intButtonRepeat);
     ProcessPendingEvents();
 }
 
-void frmProtocol::optAutozoom_MouseDown()
-{
-    fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0);
-    sub_FormatSetZoomFields(this, false);
-}
+void frmProtocol::optAutozoom_MouseDown() { CycleViewerZoomChosen(this, *graph, 0, false); }
 
-void frmProtocol::optManualZoom_Click()
-{
-    fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0);
-    sub_FormatSetZoomFields(this, true);
-}
+void frmProtocol::optManualZoom_Click() { CycleViewerZoomChosen(this, *graph, 0, true); }
 
 void frmProtocol::txtZoom_ValueChanged()
 {
@@ -792,10 +724,9 @@ void frmProtocol::CurveTimer_Timer()
         return;
     if (m_unloaded || graph->Annotations().Count() < kPreparedAnnotationCount)
         return;
-    const QPointF point = fkt_MeasurePointerInAxisUnits(this, dblMouseX, dblMouseY);
+    const QPointF point = CycleViewerCursorReadout(this, dblMouseX, dblMouseY);
     varCursorX = point.x();
     varCursorY = point.y();
-    sub_MeasureCursorReadout(this, varCursorX, varCursorY);
 }
 
 void frmProtocol::lvwMeasValues_DblClick() { sub_MeasureReferenceFromValuePair(this, true); }

@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <array>
 
 namespace tormelle {
 
@@ -385,32 +386,136 @@ QPushButton* frmProtocolSearch::makeButton(QWidget* page, const char* name, doub
     return b;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The two search tabs
+
+/// Where the cycle tab and the group tab differ: the object names of the controls they hold alike,
+/// the places that differ [twips], the columns their lists keep hidden and the slots their controls
+/// call.
+struct frmProtocolSearch::SearchTabDesign {
+    const char *labDate, *cboDate, *labDateFrom, *dtpDateFrom, *labDateTo, *dtpDateTo, *labResult, *cboResult;
+    const char *cmdDataDir, *cmdSearch, *lvw, *cmdChangeDir, *chkOpenAll, *cmdOpen, *cmdCancel, *cmdHelp;
+    double resultLeft;   ///< caption of the result list
+    double dataDirLeft;  ///< data folder button
+    double searchTop;    ///< data folder and search buttons
+    double listTop, listHeight;
+    std::array<int, 2> hiddenColumns;
+    void (frmProtocolSearch::*dateChosen)();
+    void (frmProtocolSearch::*searchClicked)();
+    void (frmProtocolSearch::*openClicked)();
+};
+
+const frmProtocolSearch::SearchTabDesign& frmProtocolSearch::searchTabDesign(bool group)
+{
+    static const SearchTabDesign single = {
+        "labDate", "cboDate", "labDateFrom", "dtpDateFrom", "labDateTo", "dtpDateTo", "labResult", "cboResult",
+        "cmdTormelleDataDir", "cmdProtocolSearch", "lvwProtocols", "cmdChangeDir", "chkOpenAllProtocols", "cmdOpen",
+        "cmdCancel", "cmdHelp",
+        5940, 5940, 1800, 2280, 3255, {{12, 13}},
+        &frmProtocolSearch::cboDate_Click, &frmProtocolSearch::cmdProtocolSearch_Click, &frmProtocolSearch::cmdOpen_Click};
+    static const SearchTabDesign groups = {
+        "labGroupDate", "cboGroupDate", "labGroupDateFrom", "dtpGroupDateFrom", "labGroupDateTo", "dtpGroupDateTo",
+        "labGroupResult", "cboGroupResult",
+        "cmdTormelleDataDirGroup", "cmdGroupProtocolSearch", "lvwGroupProtocols", "cmdChangeDirGroup",
+        "chkOpenAllGroupProtocols", "cmdGroupOpen", "cmdGroupCancel", "cmdHelpGroup",
+        6120, 6060, 1140, 1560, 3975, {{8, 9}},
+        &frmProtocolSearch::cboGroupDate_Click, &frmProtocolSearch::cmdGroupProtocolSearch_Click,
+        &frmProtocolSearch::cmdGroupOpen_Click};
+    return group ? groups : single;
+}
+
+frmProtocolSearch::SearchTab frmProtocolSearch::searchTab(bool group)
+{
+    if (group)
+        return {labGroupDate, labGroupDateFrom, labGroupDateTo, labGroupResult,
+                cboGroupDate, cboGroupResult,
+                dtpGroupDateFrom, dtpGroupDateTo,
+                cmdTormelleDataDirGroup, cmdGroupProtocolSearch,
+                lvwGroupProtocols,
+                cmdChangeDirGroup,
+                chkOpenAllGroupProtocols,
+                cmdGroupOpen, cmdGroupCancel, cmdHelpGroup,
+                m_group};
+    return {labDate, labDateFrom, labDateTo, labResult,
+            cboDate, cboResult,
+            dtpDateFrom, dtpDateTo,
+            cmdTormelleDataDir, cmdProtocolSearch,
+            lvwProtocols,
+            cmdChangeDir,
+            chkOpenAllProtocols,
+            cmdOpen, cmdCancel, cmdHelp,
+            m_single};
+}
+
+void frmProtocolSearch::buildCriteria(QWidget* p, std::initializer_list<Criterion> criteria)
+{
+    double top = 480;
+    for (const Criterion& c : criteria) {
+        c.caption = makeLabel(p, c.captionName, 240, top);
+        c.field = makeCriterion(p, c.fieldName, top);
+        top += 360;
+    }
+}
+
+void frmProtocolSearch::buildDatesAndResult(QWidget* p, bool group)
+{
+    const SearchTabDesign& d = searchTabDesign(group);
+    const SearchTab t = searchTab(group);
+    t.labDate = makeLabel(p, d.labDate, 3360, 480);
+    t.cboDate = Make<QComboBox>(p, d.cboDate);
+    place(t.cboDate, 3960, 480, 1815, 315);
+    t.labDateFrom = makeLabel(p, d.labDateFrom, 3360, 840);
+    t.dtpDateFrom = Make<CheckableDateEdit>(p, d.dtpDateFrom);
+    place(t.dtpDateFrom, 3960, 840, 1815, 315);
+    t.labDateTo = makeLabel(p, d.labDateTo, 3360, 1200);
+    t.dtpDateTo = Make<CheckableDateEdit>(p, d.dtpDateTo);
+    place(t.dtpDateTo, 3960, 1200, 1815, 315);
+    t.labResult = makeLabel(p, d.labResult, d.resultLeft, 480);
+    t.cboResult = Make<QComboBox>(p, d.cboResult);
+    place(t.cboResult, 6960, 480, 1815, 315);
+    connect(t.cboDate, &QComboBox::activated, this, d.dateChosen);
+}
+
+void frmProtocolSearch::buildSearchAndList(QWidget* p, bool group, std::initializer_list<QLineEdit*> fields)
+{
+    const SearchTabDesign& d = searchTabDesign(group);
+    const SearchTab t = searchTab(group);
+    t.cmdDataDir = makeButton(p, d.cmdDataDir, d.dataDirLeft, d.searchTop, 495, 315, QStyle::SP_DirHomeIcon);
+    t.cmdSearch = makeButton(p, d.cmdSearch, 6960, d.searchTop, 1815, 315);
+    t.lvw = MakeProtocolListView(p, d.lvw, t.rows);
+    t.lvw->header()->setSortIndicatorShown(true);
+    t.lvw->header()->setSortIndicator(1, Qt::AscendingOrder);
+    place(t.lvw, 120, d.listTop, 8775, d.listHeight);
+    t.cmdChangeDir = makeButton(p, d.cmdChangeDir, 120, 5580, 1455, 375);
+    t.chkOpenAll = Make<QCheckBox>(p, d.chkOpenAll);
+    t.chkOpenAll->setTristate(true);
+    place(t.chkOpenAll, 3000, 5700, 2235, 255);
+    t.cmdOpen = Make<QPushButton>(p, d.cmdOpen);
+    t.cmdOpen->setEnabled(false);
+    place(t.cmdOpen, 5400, 5580, 1455, 375);
+    t.cmdCancel = makeButton(p, d.cmdCancel, 6960, 5580, 1455, 375);
+    t.cmdHelp = makeButton(p, d.cmdHelp, 8520, 5580, 375, 375, QStyle::SP_DialogHelpButton);
+
+    connect(t.cmdSearch, &QPushButton::clicked, this, d.searchClicked);
+    connect(t.cmdOpen, &QPushButton::clicked, this, d.openClicked);
+    connect(t.cmdChangeDir, &QPushButton::clicked, this, &frmProtocolSearch::cmdChangeDir_Click);
+    connect(t.cmdDataDir, &QPushButton::clicked, this, &frmProtocolSearch::cmdTormelleDataDir_Click);
+    connect(t.cmdCancel, &QPushButton::clicked, this, &frmProtocolSearch::cmdCancel_Click);
+    connect(t.cmdHelp, &QPushButton::clicked, this, &frmProtocolSearch::cmdHelp_Click);
+    QPushButton* search = t.cmdSearch;
+    for (QLineEdit* field : fields)
+        connect(field, &QLineEdit::returnPressed, this, [search] { search->click(); });
+}
+
 void frmProtocolSearch::buildTab0(QWidget* p)
 {
-    const auto label = [&](const char* name, double left, double top) { return makeLabel(p, name, left, top); };
-    const auto field = [&](const char* name, double top) { return makeCriterion(p, name, top); };
-    labComponent = label("labComponent", 240, 480);
-    txtComponent = field("txtComponent", 480);
-    labCharge = label("labCharge", 240, 840);
-    txtCharge = field("txtCharge", 840);
-    labSerialNo = label("labSerialNo", 240, 1200);
-    txtSerialNo = field("txtSerialNo", 1200);
-    labProgramNo = label("labProgramNo", 240, 1560);
-    txtProgramNo = field("txtProgramNo", 1560);
-    labProgramName = label("labProgramName", 240, 1920);
-    txtProgramName = field("txtProgramName", 1920);
-    labDate = label("labDate", 3360, 480);
-    cboDate = Make<QComboBox>(p, "cboDate");
-    place(cboDate, 3960, 480, 1815, 315);
-    labDateFrom = label("labDateFrom", 3360, 840);
-    dtpDateFrom = Make<CheckableDateEdit>(p, "dtpDateFrom");
-    place(dtpDateFrom, 3960, 840, 1815, 315);
-    labDateTo = label("labDateTo", 3360, 1200);
-    dtpDateTo = Make<CheckableDateEdit>(p, "dtpDateTo");
-    place(dtpDateTo, 3960, 1200, 1815, 315);
-    labResult = label("labResult", 5940, 480);
-    cboResult = Make<QComboBox>(p, "cboResult");
-    place(cboResult, 6960, 480, 1815, 315);
+    buildCriteria(p, {{labComponent, txtComponent, "labComponent", "txtComponent"},
+                      {labCharge, txtCharge, "labCharge", "txtCharge"},
+                      {labSerialNo, txtSerialNo, "labSerialNo", "txtSerialNo"},
+                      {labProgramNo, txtProgramNo, "labProgramNo", "txtProgramNo"},
+                      {labProgramName, txtProgramName, "labProgramName", "txtProgramName"}});
+    buildDatesAndResult(p, false);
+    // The station: by name or by serial number, chosen by the list's top row.
     lstStationType = Make<QListWidget>(p, "lstStationType");
     lstStationType->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     lstStationType->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -423,80 +528,16 @@ void frmProtocolSearch::buildTab0(QWidget* p)
     txtStation = Make<QLineEdit>(p, "txtStation");
     txtStation->setText(QStringLiteral("*"));
     place(txtStation, 6960, 1260, 1815, 285);
-    cmdTormelleDataDir = makeButton(p, "cmdTormelleDataDir", 5940, 1800, 495, 315, QStyle::SP_DirHomeIcon);
-    cmdProtocolSearch = makeButton(p, "cmdProtocolSearch", 6960, 1800, 1815, 315);
-    lvwProtocols = MakeProtocolListView(p, "lvwProtocols", m_single);
-    lvwProtocols->header()->setSortIndicatorShown(true);
-    lvwProtocols->header()->setSortIndicator(1, Qt::AscendingOrder);
-    place(lvwProtocols, 120, 2280, 8775, 3255);
-    cmdChangeDir = makeButton(p, "cmdChangeDir", 120, 5580, 1455, 375);
-    chkOpenAllProtocols = Make<QCheckBox>(p, "chkOpenAllProtocols");
-    chkOpenAllProtocols->setTristate(true);
-    place(chkOpenAllProtocols, 3000, 5700, 2235, 255);
-    cmdOpen = Make<QPushButton>(p, "cmdOpen");
-    cmdOpen->setEnabled(false);
-    place(cmdOpen, 5400, 5580, 1455, 375);
-    cmdCancel = makeButton(p, "cmdCancel", 6960, 5580, 1455, 375);
-    cmdHelp = makeButton(p, "cmdHelp", 8520, 5580, 375, 375, QStyle::SP_DialogHelpButton);
-
-    connect(cboDate, &QComboBox::activated, this, &frmProtocolSearch::cboDate_Click);
-    connect(cmdProtocolSearch, &QPushButton::clicked, this, &frmProtocolSearch::cmdProtocolSearch_Click);
-    connect(cmdOpen, &QPushButton::clicked, this, &frmProtocolSearch::cmdOpen_Click);
-    connect(cmdChangeDir, &QPushButton::clicked, this, &frmProtocolSearch::cmdChangeDir_Click);
-    connect(cmdTormelleDataDir, &QPushButton::clicked, this, &frmProtocolSearch::cmdTormelleDataDir_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmProtocolSearch::cmdCancel_Click);
-    connect(cmdHelp, &QPushButton::clicked, this, &frmProtocolSearch::cmdHelp_Click);
-    for (QLineEdit* t : {txtComponent, txtCharge, txtSerialNo, txtProgramNo, txtProgramName, txtStation})
-        connect(t, &QLineEdit::returnPressed, this, [this] { cmdProtocolSearch->click(); });
+    buildSearchAndList(p, false, {txtComponent, txtCharge, txtSerialNo, txtProgramNo, txtProgramName, txtStation});
 }
 
 void frmProtocolSearch::buildTab1(QWidget* p)
 {
-    const auto label = [&](const char* name, double left, double top) { return makeLabel(p, name, left, top); };
-    const auto field = [&](const char* name, double top) { return makeCriterion(p, name, top); };
-    labGroupComponent = label("labGroupComponent", 240, 480);
-    txtGroupComponent = field("txtGroupComponent", 480);
-    labGroupCharge = label("labGroupCharge", 240, 840);
-    txtGroupCharge = field("txtGroupCharge", 840);
-    labGroupSerialNo = label("labGroupSerialNo", 240, 1200);
-    txtGroupSerialNo = field("txtGroupSerialNo", 1200);
-    labGroupDate = label("labGroupDate", 3360, 480);
-    cboGroupDate = Make<QComboBox>(p, "cboGroupDate");
-    place(cboGroupDate, 3960, 480, 1815, 315);
-    labGroupDateFrom = label("labGroupDateFrom", 3360, 840);
-    dtpGroupDateFrom = Make<CheckableDateEdit>(p, "dtpGroupDateFrom");
-    place(dtpGroupDateFrom, 3960, 840, 1815, 315);
-    labGroupDateTo = label("labGroupDateTo", 3360, 1200);
-    dtpGroupDateTo = Make<CheckableDateEdit>(p, "dtpGroupDateTo");
-    place(dtpGroupDateTo, 3960, 1200, 1815, 315);
-    labGroupResult = label("labGroupResult", 6120, 480);
-    cboGroupResult = Make<QComboBox>(p, "cboGroupResult");
-    place(cboGroupResult, 6960, 480, 1815, 315);
-    cmdTormelleDataDirGroup = makeButton(p, "cmdTormelleDataDirGroup", 6060, 1140, 495, 315, QStyle::SP_DirHomeIcon);
-    cmdGroupProtocolSearch = makeButton(p, "cmdGroupProtocolSearch", 6960, 1140, 1815, 315);
-    lvwGroupProtocols = MakeProtocolListView(p, "lvwGroupProtocols", m_group);
-    lvwGroupProtocols->header()->setSortIndicatorShown(true);
-    lvwGroupProtocols->header()->setSortIndicator(1, Qt::AscendingOrder);
-    place(lvwGroupProtocols, 120, 1560, 8775, 3975);
-    cmdChangeDirGroup = makeButton(p, "cmdChangeDirGroup", 120, 5580, 1455, 375);
-    chkOpenAllGroupProtocols = Make<QCheckBox>(p, "chkOpenAllGroupProtocols");
-    chkOpenAllGroupProtocols->setTristate(true);
-    place(chkOpenAllGroupProtocols, 3000, 5700, 2235, 255);
-    cmdGroupOpen = Make<QPushButton>(p, "cmdGroupOpen");
-    cmdGroupOpen->setEnabled(false);
-    place(cmdGroupOpen, 5400, 5580, 1455, 375);
-    cmdGroupCancel = makeButton(p, "cmdGroupCancel", 6960, 5580, 1455, 375);
-    cmdHelpGroup = makeButton(p, "cmdHelpGroup", 8520, 5580, 375, 375, QStyle::SP_DialogHelpButton);
-
-    connect(cboGroupDate, &QComboBox::activated, this, &frmProtocolSearch::cboGroupDate_Click);
-    connect(cmdGroupProtocolSearch, &QPushButton::clicked, this, &frmProtocolSearch::cmdGroupProtocolSearch_Click);
-    connect(cmdGroupOpen, &QPushButton::clicked, this, &frmProtocolSearch::cmdGroupOpen_Click);
-    connect(cmdChangeDirGroup, &QPushButton::clicked, this, &frmProtocolSearch::cmdChangeDir_Click);
-    connect(cmdTormelleDataDirGroup, &QPushButton::clicked, this, &frmProtocolSearch::cmdTormelleDataDir_Click);
-    connect(cmdGroupCancel, &QPushButton::clicked, this, &frmProtocolSearch::cmdCancel_Click);
-    connect(cmdHelpGroup, &QPushButton::clicked, this, &frmProtocolSearch::cmdHelp_Click);
-    for (QLineEdit* t : {txtGroupComponent, txtGroupCharge, txtGroupSerialNo})
-        connect(t, &QLineEdit::returnPressed, this, [this] { cmdGroupProtocolSearch->click(); });
+    buildCriteria(p, {{labGroupComponent, txtGroupComponent, "labGroupComponent", "txtGroupComponent"},
+                      {labGroupCharge, txtGroupCharge, "labGroupCharge", "txtGroupCharge"},
+                      {labGroupSerialNo, txtGroupSerialNo, "labGroupSerialNo", "txtGroupSerialNo"}});
+    buildDatesAndResult(p, true);
+    buildSearchAndList(p, true, {txtGroupComponent, txtGroupCharge, txtGroupSerialNo});
 }
 
 void frmProtocolSearch::buildTab2(QWidget* p)
@@ -614,10 +655,8 @@ void frmProtocolSearch::formLoad()
         subProtocolSearchShowFolder(strSearchPath);
         m_owner.enter(this, kFormId);
         QCoreApplication::processEvents();
-        lvwProtocols->header()->resizeSection(12, 0);
-        lvwProtocols->header()->resizeSection(13, 0);
-        lvwGroupProtocols->header()->resizeSection(8, 0);
-        lvwGroupProtocols->header()->resizeSection(9, 0);
+        hideSearchColumns(false);
+        hideSearchColumns(true);
         subProtocolSearchUpdateTabState();
         intListsReady = -1;
     });
@@ -629,51 +668,26 @@ void frmProtocolSearch::subProtocolSearchLoadAllFormResStrings()
     fkt_FileSetCustomIcon(this);
     const auto t = [](int n) { return fkt_SystemGetText(n); };
     setWindowTitle(t(kTextCaption));
+    const QStringList results = {t(9511), t(9512), t(9513)};
+    QStringList dates;
+    for (int n = 9514; n <= 9522; ++n)
+        dates << t(n);
+
     SSTab1->setTabText(0, t(9501));
     labComponent->setText(t(5107));
     labCharge->setText(t(5108));
     labSerialNo->setText(t(5109));
     labProgramNo->setText(t(5119));
     labProgramName->setText(t(5118));
-    labDate->setText(t(9504));
-    labDateFrom->setText(t(9505));
-    labDateTo->setText(t(9506));
-    labResult->setText(t(5105));
-    const QStringList results = {t(9511), t(9512), t(9513)};
-    QStringList dates;
-    for (int n = 9514; n <= 9522; ++n)
-        dates << t(n);
-    cboResult->clear();
-    cboResult->addItems(results);
-    cboDate->clear();
-    cboDate->addItems(dates);
+    loadSearchTabTexts(false, results, dates);
     lstStationType->clear();
     lstStationType->addItems({t(9507), FormatInsertParam(t(2806), appPaths().strDeviceKind) + QLatin1Char(':'), t(2808)});
-    cmdProtocolSearch->setText(t(9510));
-    cmdChangeDir->setText(t(9523));
-    cmdOpen->setText(t(9524));
-    cmdCancel->setText(t(9525));
-    chkOpenAllProtocols->setText(t(9526));
-    m_single->setHeaders(ProtocolSearchSingleHeaders());
 
     SSTab1->setTabText(1, t(9502));
     labGroupComponent->setText(t(5107));
     labGroupCharge->setText(t(5108));
     labGroupSerialNo->setText(t(5109));
-    labGroupDate->setText(t(9504));
-    labGroupDateFrom->setText(t(9505));
-    labGroupDateTo->setText(t(9506));
-    labGroupResult->setText(t(5105));
-    cboGroupResult->clear();
-    cboGroupResult->addItems(results);
-    cboGroupDate->clear();
-    cboGroupDate->addItems(dates);
-    cmdGroupProtocolSearch->setText(t(9510));
-    cmdChangeDirGroup->setText(t(9523));
-    cmdGroupOpen->setText(t(9524));
-    cmdGroupCancel->setText(t(9525));
-    chkOpenAllGroupProtocols->setText(t(9526));
-    m_group->setHeaders(ProtocolSearchGroupHeaders());
+    loadSearchTabTexts(true, results, dates);
     // Each shown column at least as wide as its caption in this language (the hidden ones keep 0).
     for (QTreeView* list : {lvwProtocols, lvwGroupProtocols}) {
         QHeaderView* header = list->header();
@@ -699,6 +713,33 @@ void frmProtocolSearch::subProtocolSearchLoadAllFormResStrings()
         l->adjustSize();
     arrangeCriteria();
     sub_FormatFitCaptions(this);
+}
+
+void frmProtocolSearch::loadSearchTabTexts(bool group, const QStringList& results, const QStringList& dates)
+{
+    const auto t = [](int n) { return fkt_SystemGetText(n); };
+    const SearchTab tab = searchTab(group);
+    tab.labDate->setText(t(9504));
+    tab.labDateFrom->setText(t(9505));
+    tab.labDateTo->setText(t(9506));
+    tab.labResult->setText(t(5105));
+    tab.cboResult->clear();
+    tab.cboResult->addItems(results);
+    tab.cboDate->clear();
+    tab.cboDate->addItems(dates);
+    tab.cmdSearch->setText(t(9510));
+    tab.cmdChangeDir->setText(t(9523));
+    tab.cmdOpen->setText(t(9524));
+    tab.cmdCancel->setText(t(9525));
+    tab.chkOpenAll->setText(t(9526));
+    tab.rows->setHeaders(group ? ProtocolSearchGroupHeaders() : ProtocolSearchSingleHeaders());
+}
+
+void frmProtocolSearch::hideSearchColumns(bool group)
+{
+    QHeaderView* header = searchTab(group).lvw->header();
+    for (int column : searchTabDesign(group).hiddenColumns)
+        header->resizeSection(column, 0);
 }
 
 void frmProtocolSearch::arrangeCriteria()
@@ -988,10 +1029,11 @@ void frmProtocolSearch::cmdGroupProtocolSearch_Click()
 
 void frmProtocolSearch::runSearch(bool group)
 {
-    ProtocolRowModel* rows = group ? m_group : m_single;
-    QTreeView* list = group ? lvwGroupProtocols : lvwProtocols;
-    QPushButton* search = group ? cmdGroupProtocolSearch : cmdProtocolSearch;
-    QPushButton* open = group ? cmdGroupOpen : cmdOpen;
+    const SearchTab tab = searchTab(group);
+    ProtocolRowModel* rows = tab.rows;
+    QTreeView* list = tab.lvw;
+    QPushButton* search = tab.cmdSearch;
+    QPushButton* open = tab.cmdOpen;
     const bool sorted = rows->sorted();
     const int sortColumn = rows->sortColumn();
     const Qt::SortOrder sortOrder = rows->sortOrder();
@@ -1002,8 +1044,8 @@ void frmProtocolSearch::runSearch(bool group)
     int32_t n = 0;
     TrapErrorsVoid(group ? "frmProtocolSearch - cmdGroupProtocolSearch_Click" : "frmProtocolSearch - cmdProtocolSearch_Click",
                    [&] {
-                       CheckableDateEdit* fromPicker = group ? dtpGroupDateFrom : dtpDateFrom;
-                       CheckableDateEdit* toPicker = group ? dtpGroupDateTo : dtpDateTo;
+                       CheckableDateEdit* fromPicker = tab.dtpDateFrom;
+                       CheckableDateEdit* toPicker = tab.dtpDateTo;
                        const auto parts = [](CheckableDateEdit* p, const QStringList& open) {
                            if (!p->isEnabled() || !p->isChecked())
                                return open;
@@ -1038,14 +1080,9 @@ void frmProtocolSearch::runSearch(bool group)
     intListsReady = -1;
     if (n > 0)
         open->setFocus();
-    if (group) {
-        list->header()->resizeSection(8, 0);
-        list->header()->resizeSection(9, 0);
+    hideSearchColumns(group);
+    if (group)
         subProtocolSearchUpdateTabState();
-    } else {
-        list->header()->resizeSection(12, 0);
-        list->header()->resizeSection(13, 0);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

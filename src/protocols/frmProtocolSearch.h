@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 
 class QCheckBox;
 class QComboBox;
@@ -167,9 +168,43 @@ protected:
 
 private:
     friend class ProtocolSearchWindowSink;
+    struct SearchTabDesign;
+    /// The controls the cycle tab (0) and the group tab (1) hold alike: the window's members of one
+    /// tab, bound by reference, and the tab's rows.
+    struct SearchTab {
+        QLabel *&labDate, *&labDateFrom, *&labDateTo, *&labResult;
+        QComboBox *&cboDate, *&cboResult;
+        CheckableDateEdit *&dtpDateFrom, *&dtpDateTo;
+        QPushButton *&cmdDataDir, *&cmdSearch;
+        QTreeView*& lvw;
+        QPushButton*& cmdChangeDir;
+        QCheckBox*& chkOpenAll;
+        QPushButton *&cmdOpen, *&cmdCancel, *&cmdHelp;
+        ProtocolRowModel* rows;
+    };
+    /// A criteria field under its caption, the window's members of one row of the first column.
+    struct Criterion {
+        QLabel*& caption;
+        QLineEdit*& field;
+        const char* captionName;
+        const char* fieldName;
+    };
+    SearchTab searchTab(bool group);
+    static const SearchTabDesign& searchTabDesign(bool group);
     void buildTab0(QWidget* page);
     void buildTab1(QWidget* page);
     void buildTab2(QWidget* page);
+    /// The first column of a search tab: its criteria one under the other from the top of the design.
+    void buildCriteria(QWidget* page, std::initializer_list<Criterion> criteria);
+    /// The date list, the two date pickers and the result list of a search tab.
+    void buildDatesAndResult(QWidget* page, bool group);
+    /// The data folder and search buttons, the list and the row of buttons under it of a search tab;
+    /// Enter in any of the fields searches.
+    void buildSearchAndList(QWidget* page, bool group, std::initializer_list<QLineEdit*> fields);
+    /// The texts of the controls both search tabs hold.
+    void loadSearchTabTexts(bool group, const QStringList& results, const QStringList& dates);
+    /// The columns a search tab's list keeps hidden, at width 0.
+    void hideSearchColumns(bool group);
     void formLoad();
     void formUnload();
     /// Places a control of a tab page by its place inside the tab control [twips].

@@ -7,6 +7,7 @@
 #include "MeasModeTestSupport.h"
 
 #include "common/LayoutAudit.h"
+#include "common/PointerOverControls.h"
 #include "common/PrintoutDefaults.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
@@ -956,4 +957,67 @@ TEST_F(MeasdataWindow, ThePrintOptionsReadWholeInEveryLanguage)
         d.cmdCancel->click();
     }
     intTextOffset() = kTextOffsetEnglish;
+}
+
+// Each control of the graph, the zoom frame and the result area reaches its handler: the graph's
+// own mouse signals, the read-out and repeat timers, the zoom choice and fields, the result tabs,
+// the value list, and the arrow over the frames around the graph.
+TEST_F(MeasdataWindow, TheGraphZoomAndResultControlsReachTheirHandlers)
+{
+    Press1();
+    appSettings().bytMeasdataAutoscale = 0;
+    frmMeasdata w;
+    w.resize(TwipsToPixels(12000), TwipsToPixels(9000));
+    ASSERT_TRUE(Fetch(w));
+    QApplication::processEvents();
+    const QPoint middle = w.graph->plotAreaPixels().center();
+    const float x = static_cast<float>(PixelsToTwips(middle.x()));
+    const float y = static_cast<float>(PixelsToTwips(middle.y()));
+    emit w.graph->MouseMove(0, 0, x, y);
+    EXPECT_DOUBLE_EQ(w.dblMouseX, x);
+    EXPECT_EQ(w.graph->cursor().shape(), Qt::CrossCursor);
+    emit w.graph->MouseDown(kMouseLeft, 0, x, y);
+    EXPECT_EQ(w.graph->TrackMode(), kTrackPanXY);
+    EXPECT_EQ(w.graph->cursor().shape(), Qt::SizeAllCursor);
+    emit w.graph->MouseDown(kMouseLeft, kCtrlKey, x, y);
+    EXPECT_EQ(w.graph->TrackMode(), kTrackZoomRectXY);
+    EXPECT_EQ(w.intMouseShift, kCtrlKey);
+    emit w.graph->MouseUp(kMouseLeft, kCtrlKey, x, y);
+    EXPECT_EQ(w.intMouseShift, -1);
+    EXPECT_EQ(w.graph->cursor().shape(), Qt::CrossCursor);
+
+    // The read-out timer tells where the pointer is.
+    w.txtPosX->setValue(0.0);
+    w.CurveTimer->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.txtPosX->Value() != 0.0; }, 20000));
+
+    // The manual zoom opens the fields, a field sets its axis, a held zoom goes on from its timer.
+    w.optManualZoom->click();
+    EXPECT_EQ(w.txtZoomXMax->Mode(), kNumEditInput);
+    w.txtZoomXMin->setValue(0.0);
+    w.txtZoomXMax->setValue(150.0);
+    EXPECT_DOUBLE_EQ(w.graph->Axes().Item(1).Maximum(), 150.0);
+    w.intRepeatMode = 5;
+    w.TimerButtonRepeat->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.graph->Axes().Item(1).Maximum() < 150.0; }, 20000));
+    w.intRepeatMode = -1;
+    w.TimerButtonRepeat->stop();
+    QTest::mousePress(w.optAutozoom, Qt::LeftButton);
+    QTest::mouseRelease(w.optAutozoom, Qt::LeftButton);
+    EXPECT_EQ(w.txtZoomXMax->Mode(), kNumEditDisplay);
+
+    // A double click in the value list puts the reference cursor there.
+    w.lvwMeasValues->setCurrentIndex(w.lvwMeasValues->model()->index(99, 1));
+    emit w.lvwMeasValues->doubleClicked(w.lvwMeasValues->currentIndex());
+    EXPECT_TRUE(w.graph->Cursors().Item(1).Visible());
+    EXPECT_NEAR(w.txtRefX->Value(), measCycleData().sngCurveX(100), 0.01);
+
+    // Another result tab writes the tabs' captions anew.
+    w.SSTab1->setTabText(0, QStringLiteral("x"));
+    w.SSTab1->setCurrentIndex(1);
+    EXPECT_NE(w.SSTab1->tabText(0), QStringLiteral("x"));
+
+    // Over the frames around the graph the pointer is the arrow.
+    ExpectArrowOver(&w, {"fraZoom", "fraCursors", "SSTab1"});
+    w.cmdCancel->click();
 }

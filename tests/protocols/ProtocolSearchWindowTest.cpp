@@ -15,6 +15,7 @@
 #include "records/AppState.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/HelpService.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -582,4 +584,159 @@ TEST_F(SearchWindow, DatesReadInTheFormOfEachLanguage)
     intTextOffset() = kTextOffsetEnglish;
     QLocale::setDefault(QLocale::c());
     appPaths().strDecimalSep = QStringLiteral(".");
+}
+
+// The two search tabs are built alike: each page holds its controls in the same order (the order
+// the Tab key walks) at the places of the design, and each tab's buttons, date list and criteria
+// fields act on that tab.
+TEST_F(SearchWindow, BothSearchTabsHoldTheirControlsInOrderAtTheirPlaces)
+{
+    struct Place {
+        const char* name;
+        int top;     ///< [twips] on the tab page as designed; -1 where the window's size decides
+        int height;  ///< [twips]; -1 where the text or the window's size decides
+    };
+    const std::vector<Place> single = {
+        {"labComponent", 480, -1},      {"txtComponent", 480, 285},     {"labCharge", 840, -1},
+        {"txtCharge", 840, 285},        {"labSerialNo", 1200, -1},      {"txtSerialNo", 1200, 285},
+        {"labProgramNo", 1560, -1},     {"txtProgramNo", 1560, 285},    {"labProgramName", 1920, -1},
+        {"txtProgramName", 1920, 285},  {"labDate", 480, -1},           {"cboDate", 480, 315},
+        {"labDateFrom", 840, -1},       {"dtpDateFrom", 840, 315},      {"labDateTo", 1200, -1},
+        {"dtpDateTo", 1200, 315},       {"labResult", 480, -1},         {"cboResult", 480, 315},
+        {"lstStationType", 960, 225},   {"txtStation", 1260, 285},      {"cmdTormelleDataDir", 1800, 315},
+        {"cmdProtocolSearch", 1800, 315}, {"lvwProtocols", 2280, -1},   {"cmdChangeDir", -1, 375},
+        {"chkOpenAllProtocols", -1, 255}, {"cmdOpen", -1, 375},         {"cmdCancel", -1, 375},
+        {"cmdHelp", -1, 375},
+    };
+    const std::vector<Place> group = {
+        {"labGroupComponent", 480, -1},    {"txtGroupComponent", 480, 285},  {"labGroupCharge", 840, -1},
+        {"txtGroupCharge", 840, 285},      {"labGroupSerialNo", 1200, -1},   {"txtGroupSerialNo", 1200, 285},
+        {"labGroupDate", 480, -1},         {"cboGroupDate", 480, 315},       {"labGroupDateFrom", 840, -1},
+        {"dtpGroupDateFrom", 840, 315},    {"labGroupDateTo", 1200, -1},     {"dtpGroupDateTo", 1200, 315},
+        {"labGroupResult", 480, -1},       {"cboGroupResult", 480, 315},     {"cmdTormelleDataDirGroup", 1140, 315},
+        {"cmdGroupProtocolSearch", 1140, 315}, {"lvwGroupProtocols", 1560, -1}, {"cmdChangeDirGroup", -1, 375},
+        {"chkOpenAllGroupProtocols", -1, 255}, {"cmdGroupOpen", -1, 375},    {"cmdGroupCancel", -1, 375},
+        {"cmdHelpGroup", -1, 375},
+    };
+    frmProtocolSearch* w = Open();
+    ASSERT_TRUE(w);
+    int tab = 0;
+    for (const std::vector<Place>* places : {&single, &group}) {
+        SCOPED_TRACE(tab);
+        QWidget* page = w->SSTab1->widget(tab++);
+        QStringList shown;
+        for (QObject* child : page->children())
+            if (child->isWidgetType() && !child->objectName().isEmpty())
+                shown << child->objectName();
+        QStringList designed;
+        for (const Place& p : *places)
+            designed << QLatin1String(p.name);
+        EXPECT_EQ(shown, designed);
+        // The tops as designed, counted from the first caption's (the page's own top lies under the tabs).
+        auto* first = page->findChild<QWidget*>(designed.first());
+        ASSERT_TRUE(first);
+        for (const Place& p : *places) {
+            auto* c = page->findChild<QWidget*>(QLatin1String(p.name));
+            ASSERT_TRUE(c) << p.name;
+            if (p.top >= 0) {
+                EXPECT_NEAR(c->y() - first->y(), TwipsToPixels(p.top) - TwipsToPixels(480), 1) << p.name;
+            }
+            if (p.height >= 0) {
+                EXPECT_NEAR(c->height(), TwipsToPixels(p.height), 1) << p.name;
+            }
+        }
+    }
+}
+
+TEST_F(SearchWindow, EachTabsButtonsDateListAndCriteriaActOnThatTab)
+{
+    Tree();
+    QList<int32_t> helpShown;
+    HelpService::setContextObserver([&](int32_t context) { helpShown << context; });
+    struct Tab {
+        int index;
+        QPushButton* frmProtocolSearch::*search;
+        QPushButton* frmProtocolSearch::*dataFolder;
+        QPushButton* frmProtocolSearch::*otherFolder;
+        QPushButton* frmProtocolSearch::*cancel;
+        QPushButton* frmProtocolSearch::*help;
+        QComboBox* frmProtocolSearch::*dates;
+        CheckableDateEdit* frmProtocolSearch::*from;
+        CheckableDateEdit* frmProtocolSearch::*to;
+        std::vector<QLineEdit* frmProtocolSearch::*> criteria;
+        ProtocolRowModel* (frmProtocolSearch::*rows)() const;
+        int32_t helpContext;
+    };
+    using W = frmProtocolSearch;
+    const Tab tabs[] = {
+        {0, &W::cmdProtocolSearch, &W::cmdTormelleDataDir, &W::cmdChangeDir, &W::cmdCancel, &W::cmdHelp, &W::cboDate,
+         &W::dtpDateFrom, &W::dtpDateTo,
+         {&W::txtComponent, &W::txtCharge, &W::txtSerialNo, &W::txtProgramNo, &W::txtProgramName, &W::txtStation},
+         &W::protocolRows, 4310},
+        {1, &W::cmdGroupProtocolSearch, &W::cmdTormelleDataDirGroup, &W::cmdChangeDirGroup, &W::cmdGroupCancel,
+         &W::cmdHelpGroup, &W::cboGroupDate, &W::dtpGroupDateFrom, &W::dtpGroupDateTo,
+         {&W::txtGroupComponent, &W::txtGroupCharge, &W::txtGroupSerialNo}, &W::groupRows, 4320},
+    };
+    for (const Tab& t : tabs) {
+        SCOPED_TRACE(t.index);
+        frmProtocolSearch* w = Open();
+        ASSERT_TRUE(w);
+        w->SSTab1->setCurrentIndex(t.index);
+        ProtocolRowModel* other = (w->*(t.index == 0 ? &W::groupRows : &W::protocolRows))();
+        // Enter in each criteria field searches this tab only.
+        for (QLineEdit* W::*field : t.criteria) {
+            (w->*t.rows)()->clear();
+            QTest::keyClick(w->*field, Qt::Key_Return);
+            EXPECT_GT((w->*t.rows)()->count(), 0) << (w->*field)->objectName().toStdString();
+            EXPECT_EQ(other->count(), 0);
+        }
+        (w->*t.rows)()->clear();
+        (w->*t.search)->click();
+        EXPECT_GT((w->*t.rows)()->count(), 0);
+        EXPECT_EQ(other->count(), 0);
+        // An entry chosen in the date list fills this tab's pickers.
+        CheckableDateEdit* otherFrom = t.index == 0 ? w->dtpGroupDateFrom : w->dtpDateFrom;
+        const QDate otherBefore = otherFrom->date();
+        (w->*t.to)->setChecked(false);
+        (w->*t.dates)->setCurrentIndex(1);
+        emit(w->*t.dates)->activated(1);
+        QDate from, to;
+        ASSERT_TRUE(ProtocolSearchDatePreset(1, QDate(2024, 5, 15), &from, &to));
+        EXPECT_EQ((w->*t.from)->date(), from);
+        EXPECT_EQ((w->*t.to)->date(), to);
+        EXPECT_TRUE((w->*t.to)->isChecked());
+        EXPECT_EQ(otherFrom->date(), otherBefore);
+        // Help shows this tab's topic.
+        helpShown.clear();
+        (w->*t.help)->click();
+        EXPECT_EQ(helpShown, QList<int32_t>{t.helpContext});
+        // The data folder button goes back to the data folder.
+        w->subProtocolSearchShowFolder(data + QStringLiteral("/2024"));
+        ASSERT_NE(w->strSearchPath, data);
+        (w->*t.dataFolder)->click();
+        EXPECT_EQ(w->strSearchPath, data);
+        // The other folder button asks for a folder; when none is chosen the folder stays.
+        QString asked;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                asked = modal->windowTitle();
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+            }
+        });
+        poll.start(10);
+        (w->*t.otherFolder)->click();
+        poll.stop();
+        EXPECT_EQ(asked, fkt_SystemGetText(9529));
+        EXPECT_EQ(w->strSearchPath, data + QDir::separator());
+        // Cancel closes the window and gives the main window back.
+        ui->controlsEnabled.clear();
+        (w->*t.cancel)->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(ui->controlsEnabled, QList<bool>{true});
+        delete window.data();
+    }
+    HelpService::setContextObserver({});
 }

@@ -7,6 +7,7 @@
 #include "ProtocolFixtures.h"
 #include "common/LanguageAudit.h"
 #include "common/LayoutAudit.h"
+#include "common/PointerOverControls.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -55,6 +56,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <QTreeView>
 #include <QRegularExpression>
 #include <functional>
@@ -908,4 +910,64 @@ TEST_F(ProtocolViewer, ClosingTheSearchWindowWhileAViewerItOpenedShowsAndItsTime
         EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('|')).toStdString();
         reports.clear();
     }
+}
+
+// Each control of the graph, the zoom frame and the result area reaches its handler: the graph's
+// own mouse signals, the read-out and repeat timers, the zoom choice and fields, the result tabs,
+// the value list, and the arrow over the frames around the graph.
+TEST_F(ProtocolViewer, TheGraphZoomAndResultControlsReachTheirHandlers)
+{
+    ASSERT_FALSE(Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 500).isEmpty());
+    frmProtocol* v = OpenAll();
+    ASSERT_TRUE(v);
+    v->timProtocolTimer->stop();
+    QApplication::processEvents();
+    const QPoint middle = v->graph->plotAreaPixels().center();
+    const float x = static_cast<float>(PixelsToTwips(middle.x()));
+    const float y = static_cast<float>(PixelsToTwips(middle.y()));
+    emit v->graph->MouseMove(0, 0, x, y);
+    EXPECT_DOUBLE_EQ(v->dblMouseX, x);
+    EXPECT_EQ(v->graph->cursor().shape(), Qt::CrossCursor);
+    emit v->graph->MouseDown(kMouseLeft, 0, x, y);
+    EXPECT_EQ(v->graph->TrackMode(), kTrackPanXY);
+    EXPECT_EQ(v->graph->cursor().shape(), Qt::SizeAllCursor);
+    emit v->graph->MouseDown(kMouseLeft, kCtrlKey, x, y);
+    EXPECT_EQ(v->graph->TrackMode(), kTrackZoomRectXY);
+    EXPECT_EQ(v->graph->cursor().shape(), Qt::ArrowCursor);
+    emit v->graph->MouseUp(kMouseLeft, kCtrlKey, x, y);
+    EXPECT_EQ(v->graph->cursor().shape(), Qt::CrossCursor);
+
+    // The read-out timer tells where the pointer is.
+    v->txtPosX->setValue(0.0);
+    v->CurveTimer->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v->txtPosX->Value() != 0.0; }, 20000));
+
+    // The manual zoom opens the fields, a field sets its axis, a held zoom goes on from its timer.
+    v->optManualZoom->click();
+    EXPECT_EQ(v->txtZoomXMax->Mode(), kNumEditInput);
+    v->txtZoomXMin->setValue(0.0);
+    v->txtZoomXMax->setValue(150.0);
+    EXPECT_DOUBLE_EQ(v->graph->Axes().Item(1).Maximum(), 150.0);
+    v->intButtonRepeat = 5;
+    v->TimerButtonRepeat->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v->graph->Axes().Item(1).Maximum() < 150.0; }, 20000));
+    v->intButtonRepeat = 0;
+    v->TimerButtonRepeat->stop();
+    QTest::mousePress(v->optAutozoom, Qt::LeftButton);
+    QTest::mouseRelease(v->optAutozoom, Qt::LeftButton);
+    EXPECT_EQ(v->txtZoomXMax->Mode(), kNumEditDisplay);
+
+    // A double click in the value list puts the reference cursor there.
+    v->lvwMeasValues->setCurrentIndex(v->lvwMeasValues->model()->index(99, 1));
+    emit v->lvwMeasValues->doubleClicked(v->lvwMeasValues->currentIndex());
+    EXPECT_TRUE(v->graph->Cursors().Item(1).Visible());
+    EXPECT_NE(v->txtRefX->Value(), 0.0);
+
+    // Another result tab writes the tabs' captions anew.
+    v->SSTab1->setTabText(0, QStringLiteral("x"));
+    v->SSTab1->setCurrentIndex(1);
+    EXPECT_NE(v->SSTab1->tabText(0), QStringLiteral("x"));
+
+    // Over the frames around the graph the pointer is the arrow.
+    ExpectArrowOver(v, {"fraZoom", "fraCursor", "SSTab1", "lvwProtocols"});
 }
