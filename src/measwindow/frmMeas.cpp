@@ -5,6 +5,7 @@
 #include "graph/CStatChart.h"
 #include "graph/CWGraph.h"
 #include "link/CommContext.h"
+#include "link/LinkWindows.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialSps.h"
@@ -283,6 +284,7 @@ frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmMeas"));
     sub_CurveWindowOpened(this, CurveWindowKind::Meas);
+    sub_LinkMeasurementDisplayOpened(this);
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
     buildTopArea();
     buildDetails();
@@ -689,6 +691,7 @@ void frmMeas::Form_Unload()
     if (measModeHooks().showMainWindow)
         measModeHooks().showMainWindow(true);
     // The window no longer counts as loaded once it is unloaded, also before it is deleted.
+    sub_LinkMeasurementDisplayClosed(this);
     setObjectName(QString());
     hide();
     if (loadedForm() == this)
