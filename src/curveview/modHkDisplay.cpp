@@ -104,8 +104,12 @@ bool IsWindow(QWidget* window, CurveWindowKind kind)
 
 void fkt_HkShowHuellkurve(CWGraph& graph, int16_t show, uint8_t fill)
 {
+    fkt_HkShowHuellkurve(graph, show, fill, envelopeEditState());
+}
+
+void fkt_HkShowHuellkurve(CWGraph& graph, int16_t show, uint8_t fill, EnvelopeEditState& hk)
+{
     TrapErrorsVoid("fkt_HkShowHuellkurve", [&] {
-        EnvelopeEditState& hk = envelopeEditState();
         if (show == 0 || hk.intHkBandValid == 0) {
             HideGroup(graph, {5, 6}, hk.intHkBandShown);
             return;
@@ -117,8 +121,12 @@ void fkt_HkShowHuellkurve(CWGraph& graph, int16_t show, uint8_t fill)
 
 void sub_HkShowTrendkurve(CWGraph& graph, int16_t show, uint8_t fill)
 {
+    sub_HkShowTrendkurve(graph, show, fill, envelopeEditState());
+}
+
+void sub_HkShowTrendkurve(CWGraph& graph, int16_t show, uint8_t fill, EnvelopeEditState& hk)
+{
     TrapErrorsVoid("sub_HkShowTrendkurve", [&] {
-        EnvelopeEditState& hk = envelopeEditState();
         if (show == 0 || hk.intHkTrendBandValid == 0) {
             HideGroup(graph, {1, 2, 3, 4}, hk.intHkTrendBandShown);
             return;

@@ -11,14 +11,19 @@ class QWidget;
 namespace tormelle {
 
 class CWGraph;
+struct EnvelopeEditState;
 
 /// Shows the envelope band on plots 5 and 6 in [MEASURE] EnvelopeColor (fill 1 fills them towards
 /// each other), or hides them when show is 0 or no band was computed; intHkBandShown follows.
 /// Failures are reported and leave the shown flag as it was.
 void fkt_HkShowHuellkurve(CWGraph& graph, int16_t show, uint8_t fill);
+/// The same with the envelope state handed over (a cycle's own copy), whose shown flag follows.
+void fkt_HkShowHuellkurve(CWGraph& graph, int16_t show, uint8_t fill, EnvelopeEditState& hk);
 /// Shows the trend band on plots 1 and 2 with the envelope band on plots 3 and 4 in TrendCurveColor
 /// (fill 1 fills 1 towards 3 and 2 towards 4), or hides all four; intHkTrendBandShown follows.
 void sub_HkShowTrendkurve(CWGraph& graph, int16_t show, uint8_t fill);
+/// The same with the envelope state handed over (a cycle's own copy), whose shown flag follows.
+void sub_HkShowTrendkurve(CWGraph& graph, int16_t show, uint8_t fill, EnvelopeEditState& hk);
 /// Shows the reference curve (the trend base) on plot 9 in ReferenceCurveColor, or hides it;
 /// intHkRefShown follows. Updates the reference range first.
 void fkt_HkShowReferenceCurve(CWGraph& graph, int16_t show);

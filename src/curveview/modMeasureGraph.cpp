@@ -2,6 +2,7 @@
 
 #include "evaluation/CurveMeasState.h"
 #include "graph/CWGraph.h"
+#include "curveview/CycleRecord.h"
 #include "curveview/modCurveListPlots.h"
 #include "curveview/modCurveWindows.h"
 #include "curveview/modDataGraph.h"
@@ -30,9 +31,8 @@ struct CurvePair {
     const PointArray<float>& y;
 };
 
-CurvePair Pair(bool joined)
+CurvePair Pair(const MeasCycleData& d, bool joined)
 {
-    const MeasCycleData& d = measCycleData();
     return joined ? CurvePair{d.sngJoinedX, d.sngJoinedY} : CurvePair{d.sngCurveX, d.sngCurveY};
 }
 
@@ -42,35 +42,33 @@ void Draw(CWPlot& plot, const CurvePair& pair, double lineWidth)
     plot.setLineWidth(lineWidth);
 }
 
-void DrawTeachIn(CWGraph& graph, double lineWidth)
+void DrawTeachIn(CWGraph& graph, double lineWidth, const MeasCycleData& d)
 {
     sub_CurveMeasSetPlotStyle(graph);
     const bool joined =
         appSettings().bytShowRbdRewardCurveTeachin == 1 && curveMeasState().intJoinedReturnCount > 3;
-    const CurvePair pair = Pair(joined);
+    const CurvePair pair = Pair(d, joined);
     Draw(graph.Plots().Item(9 + curveMeasState().intCurveMeasLastCurve), pair, lineWidth);
     Draw(graph.Plots().Item(10 + curveList().intCurveCount), pair, lineWidth);
 }
 
-void DrawViewer(CWGraph& graph, double lineWidth)
+void DrawViewer(CWGraph& graph, double lineWidth, const MeasCycleData& d)
 {
-    const MeasCycleData& d = measCycleData();
     CWPlot& plot = graph.Plots().Item(10);
     if (d.intReceivedCount < 2) {
         plot.setVisible(false);
         return;
     }
     const bool joined = appSettings().bytShowRbdRewardCurveMeasure == 1 && d.intRewardShown >= 4;
-    Draw(plot, Pair(joined), lineWidth);
+    Draw(plot, Pair(d, joined), lineWidth);
     plot.setVisible(true);
 }
 
 /// The measurement window keeps the station's last K cycles in plots 10 to K + 9, the ring position
 /// naming the newest, and draws the newest again on top in the last plot in its result colour.
-void DrawStationRing(CWGraph& graph, int16_t station, double lineWidth)
+void DrawStationRing(CWGraph& graph, int16_t station, double lineWidth, const MeasCycleData& d)
 {
     const AppSettings& a = appSettings();
-    const MeasCycleData& d = measCycleData();
     const int32_t k = a.intMeasQuantity;
     CWPlots& plots = graph.Plots();
     while (plots.Count() < k + kPreparedPlotCount)
@@ -83,10 +81,10 @@ void DrawStationRing(CWGraph& graph, int16_t station, double lineWidth)
         plots.Item(p).setPointColor(a.lngPlotColor3);
     }
     CWPlot& ring = plots.Item(kPreparedPlotCount + position);
-    Draw(ring, Pair(false), lineWidth);
+    Draw(ring, Pair(d, false), lineWidth);
     ring.setVisible(true);
     CWPlot& newest = plots.Item(plots.Count());
-    Draw(newest, Pair(a.bytShowRbdRewardCurveMeasure == 1 && d.intRewardShown > 3), lineWidth);
+    Draw(newest, Pair(d, a.bytShowRbdRewardCurveMeasure == 1 && d.intRewardShown > 3), lineWidth);
     newest.setVisible(true);
     const bool notGood = d.strResult == QLatin1String("NIT") || d.strResult == QLatin1String("NIO");
     newest.setLineColor(notGood ? a.lngPlotColor2 : a.lngPlotColor1);
@@ -101,15 +99,16 @@ void ApplyAxes(CWGraph& graph, double xMax, double yMax, double xMin, double yMi
     axes.Item(2).setMinimum(yMin);
 }
 
-void ScaleByWindowRules(QWidget* form, CWGraph& graph, CurveWindowKind kind, int16_t autoscale)
+void ScaleByWindowRules(QWidget* form, CWGraph& graph, CurveWindowKind kind, int16_t autoscale,
+                        const CycleRecord& record)
 {
     switch (kind) {
     case CurveWindowKind::Meas:
-        fkt_MeasureGetAndSetAutoscale(graph, kVbTrue);
+        fkt_MeasureGetAndSetAutoscale(graph, kVbTrue, record);
         break;
     case CurveWindowKind::CurveMeas:
         if (IsButtonChecked(form, QStringLiteral("optZoomAuto"))) {
-            fkt_MeasureGetAndSetAutoscale(graph, kVbTrue);
+            fkt_MeasureGetAndSetAutoscale(graph, kVbTrue, record);
         } else if (IsButtonChecked(form, QStringLiteral("optZoomTarventis"))) {
             const CurveMeasState& c = curveMeasState();
             ApplyAxes(graph, c.sngScalXMax, c.sngScalYMax, c.sngScalXMin, c.sngScalYMin);
@@ -122,7 +121,7 @@ void ScaleByWindowRules(QWidget* form, CWGraph& graph, CurveWindowKind kind, int
     case CurveWindowKind::Measdata:
     case CurveWindowKind::Protocol:
         if (autoscale == kVbTrue || IsButtonChecked(form, QStringLiteral("optAutozoom"))) {
-            fkt_MeasureGetAndSetAutoscale(graph, kVbTrue);
+            fkt_MeasureGetAndSetAutoscale(graph, kVbTrue, record);
         } else {
             fkt_MeasureCheckZoomMinMax(form);
             SetAxesFromZoomFields(form, graph);
@@ -151,10 +150,10 @@ void ShowAxesInZoomFields(QWidget* form, CWGraph& graph, CurveWindowKind kind, i
                   axes.Item(2).Maximum());
 }
 
-void MarkNotGoodEnvelopePoint(CWGraph& graph)
+void MarkNotGoodEnvelopePoint(CWGraph& graph, const CycleRecord& record)
 {
-    const MeasCycleData& d = measCycleData();
-    if (d.strEnvelopeResult == QLatin1String("NIO") && programModel().HSTA == 1)
+    const MeasCycleData& d = record.cycle;
+    if (d.strEnvelopeResult == QLatin1String("NIO") && record.program.HSTA == 1)
         sub_MeasureShowNioMarker(graph, kVbTrue, FourFigures(d.sngEnvelopeNio1), FourFigures(d.sngEnvelopeNio2));
     else if (!IsCurveWindowOpen(CurveWindowKind::Protocol))
         sub_MeasureShowNioMarker(graph, kVbFalse, 0.0F, 0.0F);
@@ -175,31 +174,43 @@ void ApplyColours(CWGraph& graph)
 
 int16_t fkt_MeasureShowCurveMeasure(QWidget* form, CWGraph& graph, int16_t autoscale, int16_t station)
 {
+    return fkt_MeasureShowCurveMeasure(form, graph, autoscale, station, CurrentCycleRecord());
+}
+
+int16_t fkt_MeasureShowCurveMeasure(QWidget* form, CWGraph& graph, int16_t autoscale, int16_t station,
+                                    const CycleRecord& record)
+{
     return TrapErrors("fkt_MeasureShowCurveMeasure", int16_t(-1), [&] {
-        const MeasCycleData& d = measCycleData();
+        const MeasCycleData& d = record.cycle;
         const double lineWidth = PresentationPlotsLineWidth();
         if (IsCurveWindowOpen(CurveWindowKind::CurveMeas)) {
-            DrawTeachIn(graph, lineWidth);
+            DrawTeachIn(graph, lineWidth, d);
         } else if (IsCurveWindowOpen(CurveWindowKind::Protocol)) {
             sub_MeasureShowNioMarker(graph, kVbFalse, 0.0F, 0.0F);
-            DrawViewer(graph, lineWidth);
+            DrawViewer(graph, lineWidth, d);
         } else if (IsCurveWindowOpen(CurveWindowKind::Measdata)) {
-            DrawViewer(graph, lineWidth);
+            DrawViewer(graph, lineWidth, d);
         } else if (IsCurveWindowOpen(CurveWindowKind::Meas) && d.sngCurveX.uboundOrZero() >= 2 && d.sngCurveY.uboundOrZero() >= 2
                    && d.intPointCount >= 4) {
-            DrawStationRing(graph, station, lineWidth);
+            DrawStationRing(graph, station, lineWidth, d);
         }
         if (!ProtocolViewerBundles())
-            fkt_MeasureShowAndScaleGraphic(form, graph, autoscale, 0);
+            fkt_MeasureShowAndScaleGraphic(form, graph, autoscale, 0, record);
         graph.Axes().Item(1).setCaption(d.strUnitX);
         graph.Axes().Item(2).setCaption(d.strUnitY);
         return int16_t(1);
     });
 }
 
-void sub_MeasureShowViewerCurve(CWGraph& graph) { DrawViewer(graph, PresentationPlotsLineWidth()); }
+void sub_MeasureShowViewerCurve(CWGraph& graph) { DrawViewer(graph, PresentationPlotsLineWidth(), measCycleData()); }
 
 void fkt_MeasureShowAndScaleGraphic(QWidget* form, CWGraph& graph, int16_t autoscale, int16_t keepAxes)
+{
+    fkt_MeasureShowAndScaleGraphic(form, graph, autoscale, keepAxes, CurrentCycleRecord());
+}
+
+void fkt_MeasureShowAndScaleGraphic(QWidget* form, CWGraph& graph, int16_t autoscale, int16_t keepAxes,
+                                    const CycleRecord& record)
 {
     GraphScaleState& s = graphScaleState();
     if (s.bolScalingBusy)
@@ -208,13 +219,13 @@ void fkt_MeasureShowAndScaleGraphic(QWidget* form, CWGraph& graph, int16_t autos
     TrapErrorsVoid("fkt_MeasureShowAndScaleGraphic", [&] {
         const CurveWindowKind kind = ScalingWindowKind();
         if (keepAxes == 0)
-            ScaleByWindowRules(form, graph, kind, autoscale);
+            ScaleByWindowRules(form, graph, kind, autoscale, record);
         const bool protocol = IsCurveWindowOpen(CurveWindowKind::Protocol);
         const bool measdata = IsCurveWindowOpen(CurveWindowKind::Measdata);
         if (measdata || protocol || IsCurveWindowOpen(CurveWindowKind::Program) || IsCurveWindowOpen(CurveWindowKind::CurveMeas)) {
             ShowAxesInZoomFields(form, graph, kind, autoscale);
             if (protocol || measdata)
-                MarkNotGoodEnvelopePoint(graph);
+                MarkNotGoodEnvelopePoint(graph, record);
         }
         ApplyColours(graph);
     });
@@ -222,11 +233,12 @@ void fkt_MeasureShowAndScaleGraphic(QWidget* form, CWGraph& graph, int16_t autos
     s.bolScalingBusy = false;
 }
 
-int16_t fkt_MeasureIsDataWindowOpen()
+int16_t fkt_MeasureIsDataWindowOpen() { return fkt_MeasureIsDataWindowOpen(envelopeEditState()); }
+
+int16_t fkt_MeasureIsDataWindowOpen(const EnvelopeEditState& envelope)
 {
     const bool dataWindow = IsCurveWindowOpen(CurveWindowKind::Protocol) || IsCurveWindowOpen(CurveWindowKind::Measdata) || IsCurveWindowOpen(CurveWindowKind::Meas);
-    return static_cast<int16_t>(dataWindow && envelopeEditState().intHkTrendBandShown == kVbTrue ? kVbTrue
-                                                                                                : kVbFalse);
+    return static_cast<int16_t>(dataWindow && envelope.intHkTrendBandShown == kVbTrue ? kVbTrue : kVbFalse);
 }
 
 void sub_MeasureShowNoCycle(CWGraph& graph)

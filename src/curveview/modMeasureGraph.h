@@ -10,6 +10,8 @@ class QWidget;
 namespace tormelle {
 
 class CWGraph;
+struct CycleRecord;
+struct EnvelopeEditState;
 
 /// Draws the cycle (MeasCycleData) into the graph by the first loaded of: curve teach-in (into the
 /// plots of its last curve and of its highlight), protocol viewer and measurement-data viewer (plot
@@ -18,6 +20,10 @@ class CWGraph;
 /// the newest cycle again in the last plot in its result colour). Then scales it (not while the
 /// protocol viewer bundles) and captions the axes with the units. 1, or -1 after a reported failure.
 int16_t fkt_MeasureShowCurveMeasure(QWidget* form, CWGraph& graph, int16_t autoscale, int16_t station);
+/// The same over the records handed over (a window's own copy of a cycle and its station): the
+/// cycle, its program and its envelope state are not read from the process's records.
+int16_t fkt_MeasureShowCurveMeasure(QWidget* form, CWGraph& graph, int16_t autoscale, int16_t station,
+                                    const CycleRecord& record);
 
 /// Draws the cycle into plot 10 as the viewers do: with its returning part when [MEASURE]
 /// ShowRbdRewardCurveMeasure asks for it and one was read, hidden below 2 received points. For a graph
@@ -32,6 +38,9 @@ void sub_MeasureShowViewerCurve(CWGraph& graph);
 /// for automatic scaling), the viewers mark a not-good envelope point, and cursor 1, the plot area
 /// and the grid take the settings' colours. Failures are reported.
 void fkt_MeasureShowAndScaleGraphic(QWidget* form, CWGraph& graph, int16_t autoscale, int16_t keepAxes);
+/// The same over the records handed over.
+void fkt_MeasureShowAndScaleGraphic(QWidget* form, CWGraph& graph, int16_t autoscale, int16_t keepAxes,
+                                    const CycleRecord& record);
 
 /// What a viewer shows when no cycle is loaded (a file it refused): the cycle data and the program's
 /// evaluation reset, the curve arrays of one empty point, the viewer's curve (plot 10) cleared.
@@ -40,5 +49,7 @@ void sub_MeasureShowNoCycle(CWGraph& graph);
 /// -1 when the protocol viewer, the measurement-data viewer or the measurement window is open and
 /// the trend band is shown, else 0.
 int16_t fkt_MeasureIsDataWindowOpen();
+/// The same with the envelope state handed over.
+int16_t fkt_MeasureIsDataWindowOpen(const EnvelopeEditState& envelope);
 
 }  // namespace tormelle

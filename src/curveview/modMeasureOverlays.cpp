@@ -60,7 +60,9 @@ void sub_MeasureShowNioMarker(CWGraph& graph, int16_t show, float x, float y)
     Stroke(plots.Item(kMarkerStroke2), x + dx, y + dy, x - dx, y - dy);
 }
 
-void fkt_MeasureShowMeasData(CWGraph& graph)
+void fkt_MeasureShowMeasData(CWGraph& graph) { fkt_MeasureShowMeasData(graph, programModel()); }
+
+void fkt_MeasureShowMeasData(CWGraph& graph, const ProgramModel& program)
 {
     TrapErrorsVoid("fkt_MeasureShowMeasData", [&] {
         CWAnnotations& annotations = graph.Annotations();
@@ -68,7 +70,6 @@ void fkt_MeasureShowMeasData(CWGraph& graph)
             annotations.Add();
         for (int32_t i = 1; i <= kPreparedAnnotationCount; ++i)
             ClearAnnotation(annotations.Item(i));
-        const ProgramModel& program = programModel();
         const int32_t colour = appSettings().lngWindowColor1;
         for (int16_t n = 1; n <= kMeasWindowCount; ++n) {
             if (!IsWindowTypeOn(program.Windows[n - 1].FTYP))
@@ -81,29 +82,36 @@ void fkt_MeasureShowMeasData(CWGraph& graph)
             a.Shape().setLineWidth(1);
             a.Arrow().setLineWidth(1);
             a.setEnabled(false);
-            fkt_ProgramSetAnnotationAndCaptionFromVar(graph, n);
+            fkt_ProgramSetAnnotationAndCaptionFromVar(graph, n, program);
         }
     });
 }
 
 int16_t fkt_MeasureRefreshWindows(CWGraph& graph, int16_t trendBandFlag)
 {
+    return fkt_MeasureRefreshWindows(graph, trendBandFlag, programModel());
+}
+
+int16_t fkt_MeasureRefreshWindows(CWGraph& graph, int16_t trendBandFlag, const ProgramModel& program)
+{
     return TrapErrors("fkt_MeasureRefreshWindows", int16_t(-1), [&] {
         for (int16_t n = 1; n <= kMeasWindowCount; ++n) {
-            fkt_ProgramSetAnnotationAndCaptionFromVar(graph, n);
-            fkt_ProgramSetFtreWindow(graph, n, trendBandFlag);
+            fkt_ProgramSetAnnotationAndCaptionFromVar(graph, n, program);
+            fkt_ProgramSetFtreWindow(graph, n, trendBandFlag, program);
         }
         return int16_t(1);
     });
 }
 
-int16_t fkt_MeasureSetWindowsOff(CWGraph& graph)
+int16_t fkt_MeasureSetWindowsOff(CWGraph& graph) { return fkt_MeasureSetWindowsOff(graph, programModel()); }
+
+int16_t fkt_MeasureSetWindowsOff(CWGraph& graph, const ProgramModel& program)
 {
     return TrapErrors("fkt_MeasureSetWindowsOff", int16_t(-1), [&] {
         for (int16_t n = 1; n <= kMeasWindowCount; ++n) {
             if (graph.Annotations().Count() >= n)
                 ClearAnnotation(graph.Annotations().Item(n));
-            fkt_ProgramSetFtreWindow(graph, n, 0);
+            fkt_ProgramSetFtreWindow(graph, n, 0, program);
         }
         return int16_t(1);
     });

@@ -2,13 +2,13 @@
 
 #include "graph/CWGraph.h"
 #include "graph/CWNumEdit.h"
+#include "curveview/CycleRecord.h"
 #include "curveview/modCurveWindows.h"
 #include "cycledata/modMeasureRanges.h"
 #include "records/AppSettings.h"
 #include "records/CurveList.h"
 #include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"
-#include "records/MeasModeState.h"
 #include "records/MeasStationState.h"
 #include "records/ProgramModel.h"
 #include "settings/modRegistry.h"
@@ -110,11 +110,11 @@ void TakeCurveList(GraphScaleState& s)
     s.intRangeValid = kVbTrue;
 }
 
-void TakeCurrentCurve(GraphScaleState& s, int16_t kind)
+void TakeCurrentCurve(GraphScaleState& s, int16_t kind, const CycleRecord& record)
 {
-    const MeasCycleData& d = measCycleData();
+    const MeasCycleData& d = record.cycle;
     const bool manualScale = appSettings().bytManualScale != 0;
-    const int16_t station = measModeState().intCurrentStation;
+    const int16_t station = record.station;
     Extent e{d.sngCurveX(1), d.sngCurveX(1), d.sngCurveY(1), d.sngCurveY(1), true};
     if (kind == kExtentMeas) {
         const StationScale scale = StationScale::of(station);
@@ -139,10 +139,10 @@ void TakeCurrentCurve(GraphScaleState& s, int16_t kind)
     }
 }
 
-void TakeWindows(GraphScaleState& s)
+void TakeWindows(GraphScaleState& s, const CycleRecord& record)
 {
-    const ProgramModel& program = programModel();
-    const bool trendShown = envelopeEditState().intHkTrendBandShown == kVbTrue;
+    const ProgramModel& program = record.program;
+    const bool trendShown = record.envelope.intHkTrendBandShown == kVbTrue;
     const float delta = trendShown ? program.TDEY : 0.0F;
     Extent e;
     for (int w = 0; w < kMeasWindowCount; ++w) {
@@ -166,9 +166,8 @@ void TakeWindows(GraphScaleState& s)
 
 /// Widens by the envelope state's shown bands: the envelope band, the lower and upper reference
 /// curves, the trend band.
-void TakeBands(Extent& e)
+void TakeBands(Extent& e, const EnvelopeEditState& hk)
 {
-    const EnvelopeEditState& hk = envelopeEditState();
     if (hk.intHkBandShown == kVbTrue)
         e.take(hk.sngHkXMin, hk.sngHkXMax, hk.sngHkBandMin, hk.sngHkBandMax);
     if (hk.intHkRefShown == kVbTrue || hk.intHkRefMinMaxShown == kVbTrue)
@@ -221,12 +220,14 @@ ExtentPlan MeasureExtentPlan()
     return {};
 }
 
-void fkt_MeasureGetMaxWindowAndCurveValue()
+void fkt_MeasureGetMaxWindowAndCurveValue() { fkt_MeasureGetMaxWindowAndCurveValue(CurrentCycleRecord()); }
+
+void fkt_MeasureGetMaxWindowAndCurveValue(const CycleRecord& record)
 {
-    TrapErrorsVoid("fkt_MeasureGetMaxWindowAndCurveValue", [] {
+    TrapErrorsVoid("fkt_MeasureGetMaxWindowAndCurveValue", [&record] {
         GraphScaleState& s = graphScaleState();
         ExtentPlan plan = MeasureExtentPlan();
-        const MeasCycleData& d = measCycleData();
+        const MeasCycleData& d = record.cycle;
         // A file without a curve (a curve-array picture) brings its curve range along instead.
         if (d.intPointCount == kPointCountNoCurve) {
             s.intRangeValid = kVbTrue;
@@ -238,17 +239,22 @@ void fkt_MeasureGetMaxWindowAndCurveValue()
         if (plan.curveList)
             TakeCurveList(s);
         if (plan.currentCurve && d.intReceivedCount >= 2 && s.intRangeValid != kVbTrue)
-            TakeCurrentCurve(s, plan.kind);
+            TakeCurrentCurve(s, plan.kind, record);
         s.intWinValid = kVbFalse;
         if (plan.windows)
-            TakeWindows(s);
+            TakeWindows(s, record);
     });
 }
 
 void fkt_MeasureGetAndSetAutoscale(CWGraph& graph, int16_t envelopeSwitch)
 {
+    fkt_MeasureGetAndSetAutoscale(graph, envelopeSwitch, CurrentCycleRecord());
+}
+
+void fkt_MeasureGetAndSetAutoscale(CWGraph& graph, int16_t envelopeSwitch, const CycleRecord& record)
+{
     TrapErrorsVoid("fkt_MeasureGetAndSetAutoscale", [&] {
-        fkt_MeasureGetMaxWindowAndCurveValue();
+        fkt_MeasureGetMaxWindowAndCurveValue(record);
         GraphScaleState& s = graphScaleState();
         Extent e;
         if (s.intWinValid == kVbTrue)
@@ -257,7 +263,7 @@ void fkt_MeasureGetAndSetAutoscale(CWGraph& graph, int16_t envelopeSwitch)
             e.take(s.sngRangeXMin, s.sngRangeXMax, s.sngRangeYMin, s.sngRangeYMax);
         const bool measWindow = IsCurveWindowOpen(CurveWindowKind::Meas);
         if (envelopeSwitch != 0 && !IsCurveWindowOpen(CurveWindowKind::CurveMeas) && (!measWindow || appSettings().bytManualScale != 1))
-            TakeBands(e);
+            TakeBands(e, record.envelope);
         const float dx = Margin(e.xMin, e.xMax);
         const float dy = Margin(e.yMin, e.yMax);
         if (!ProtocolViewerBundles()) {
@@ -269,7 +275,7 @@ void fkt_MeasureGetAndSetAutoscale(CWGraph& graph, int16_t envelopeSwitch)
         }
         if (measWindow) {
             if (appSettings().bytManualScale == 0)
-                StationScale::of(measModeState().intCurrentStation).widen(e);
+                StationScale::of(record.station).widen(e);
         } else {
             StoreCurveRange(s, e.xMin, e.xMax, e.yMin, e.yMax);
         }

@@ -10,6 +10,7 @@ class QWidget;
 namespace tormelle {
 
 class CWGraph;
+struct CycleRecord;
 
 /// What the extents take in, by the loaded window (the first of graph copy, curve teach-in, envelope
 /// editor, protocol viewer, measurement-data viewer, measurement window, program editor).
@@ -34,6 +35,8 @@ ExtentPlan MeasureExtentPlan();
 /// current station's accumulated range takes the cycle in (unless [MEASURE] ManualScale is set) and
 /// is the curve range. Failures are reported.
 void fkt_MeasureGetMaxWindowAndCurveValue();
+/// The same over the records handed over (a cycle's own copy and its station).
+void fkt_MeasureGetMaxWindowAndCurveValue(const CycleRecord& record);
 
 /// Frames the graph: the window range widened by the curve range and, with the envelope switch not 0
 /// (outside curve teach-in, and in the measurement window only without ManualScale 1), by each shown
@@ -42,6 +45,8 @@ void fkt_MeasureGetMaxWindowAndCurveValue();
 /// range without margins then widens the station's range (measurement window, without ManualScale)
 /// or becomes the curve range. Failures are reported.
 void fkt_MeasureGetAndSetAutoscale(CWGraph& graph, int16_t envelopeSwitch);
+/// The same over the records handed over (a cycle's own copy and its station).
+void fkt_MeasureGetAndSetAutoscale(CWGraph& graph, int16_t envelopeSwitch, const CycleRecord& record);
 
 /// Puts the form's zoom fields in order: an X (or Y) maximum below its minimum swaps the two values.
 /// Failures are reported.

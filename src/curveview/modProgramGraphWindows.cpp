@@ -67,6 +67,11 @@ void fkt_ProgramSetWindowActive(QWidget* window, int16_t windowNo, uint8_t state
 
 void fkt_ProgramSetAnnotationAndCaptionFromVar(CWGraph& graph, int16_t windowNo)
 {
+    fkt_ProgramSetAnnotationAndCaptionFromVar(graph, windowNo, programModel());
+}
+
+void fkt_ProgramSetAnnotationAndCaptionFromVar(CWGraph& graph, int16_t windowNo, const ProgramModel& program)
+{
     TrapErrorsVoid("fkt_ProgramSetAnnotationAndCaptionFromVar", [&] {
         CWAnnotations& annotations = graph.Annotations();
         if (annotations.Count() < windowNo)
@@ -74,7 +79,6 @@ void fkt_ProgramSetAnnotationAndCaptionFromVar(CWGraph& graph, int16_t windowNo)
         const int w = WindowIndex(windowNo);
         CWAnnotation& a = annotations.Item(windowNo);
         a.setCoordinateKind(kCoordAxis);
-        const ProgramModel& program = programModel();
         const std::vector<double> x{SngToDblAsShown(program.Windows[w].FGRZ1), SngToDblAsShown(program.Windows[w].FGRZ2)};
         const std::vector<double> y{SngToDblAsShown(program.Windows[w].FGRZ3), SngToDblAsShown(program.Windows[w].FGRZ4)};
         a.Caption().SetPosition(x[1], y[0]);
@@ -83,6 +87,11 @@ void fkt_ProgramSetAnnotationAndCaptionFromVar(CWGraph& graph, int16_t windowNo)
 }
 
 void fkt_ProgramSetFtreWindow(CWGraph& graph, int16_t windowNo, int16_t show)
+{
+    fkt_ProgramSetFtreWindow(graph, windowNo, show, programModel());
+}
+
+void fkt_ProgramSetFtreWindow(CWGraph& graph, int16_t windowNo, int16_t show, const ProgramModel& program)
 {
     TrapErrorsVoid("fkt_ProgramSetFtreWindow", [&] {
         CWAnnotations& annotations = graph.Annotations();
@@ -98,7 +107,6 @@ void fkt_ProgramSetFtreWindow(CWGraph& graph, int16_t windowNo, int16_t show)
             }
             return;
         }
-        const ProgramModel& program = programModel();
         if (program.Windows[w].FTYP == QLatin1String("AUS"))
             return;
         const int32_t colour = appSettings().lngWindowColor1;

@@ -10,6 +10,7 @@ class QWidget;
 namespace tormelle {
 
 class CWGraph;
+struct ProgramModel;
 
 /// The look of an evaluation window on a graph.
 enum WindowDrawState : uint8_t {
@@ -30,11 +31,15 @@ void fkt_ProgramSetWindowActive(QWidget* window, int16_t windowNo, uint8_t state
 /// value its single's text shows. Nothing happens on a graph with fewer annotations. Failures are
 /// reported.
 void fkt_ProgramSetAnnotationAndCaptionFromVar(CWGraph& graph, int16_t windowNo);
+/// The same with the limits of the program handed over (a cycle's own copy).
+void fkt_ProgramSetAnnotationAndCaptionFromVar(CWGraph& graph, int16_t windowNo, const ProgramModel& program);
 
 /// On a graph with at least 10 annotations: with show not 0 and a window type other than "AUS", draws
 /// the window's lower trend line (annotation n + 3) at FTRE1 - TDEY and its upper one (n + 6) at
 /// FTRE2 + TDEY across the window's X range, in [MEASURE] WindowColor1 with line style 5; with show 0
 /// hides both whatever the type. Failures are reported.
 void fkt_ProgramSetFtreWindow(CWGraph& graph, int16_t windowNo, int16_t show);
+/// The same with the program handed over (a cycle's own copy).
+void fkt_ProgramSetFtreWindow(CWGraph& graph, int16_t windowNo, int16_t show, const ProgramModel& program);
 
 }  // namespace tormelle

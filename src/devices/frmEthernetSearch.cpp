@@ -13,6 +13,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modFormatAddress.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
@@ -138,6 +139,7 @@ int ListWidthForLongestRow(const QTreeWidget* list)
 frmEthernetSearch::frmEthernetSearch(QWidget* parent)
     : FormDialog(parent, QString::fromLatin1(kFormEthernetSearch), true)
 {
+    sub_SystemDialogOpened(this);
     const auto makeLabel = [this](QLabel*& label, const char* name, QWidget* owner) {
         label = new QLabel(owner);
         label->setObjectName(QLatin1String(name));

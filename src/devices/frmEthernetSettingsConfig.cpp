@@ -11,6 +11,7 @@
 #include "toolbox/clsIpAddressFields.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFormatFields.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
@@ -67,6 +68,7 @@ void MakeReadOnly(QLineEdit* box)
 frmEthernetSettingsConfig::frmEthernetSettingsConfig(frmEthernetSearch* search, int row)
     : FormDialog(search, QString::fromLatin1(kFormEthernetSettingsConfig), true), m_search(search)
 {
+    sub_SystemDialogOpened(this);
     intRowIndex = static_cast<int16_t>(row);
     const auto makeLabel = [](QLabel*& label, const char* name, QWidget* owner) {
         label = new QLabel(owner);

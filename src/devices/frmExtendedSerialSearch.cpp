@@ -7,6 +7,7 @@
 #include "devices/modSerialSearch.h"
 #include "records/AppState.h"
 #include "settings/frmValidation.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
@@ -34,6 +35,7 @@ int16_t Ticked(const QCheckBox* box) { return box->isChecked() ? int16_t{-1} : i
 frmExtendedSerialSearch::frmExtendedSerialSearch(QWidget* parent)
     : FormDialog(parent, QStringLiteral("frmExtendedSerialSearch"), true)
 {
+    sub_SystemDialogOpened(this);
     const auto makeBox = [this](QCheckBox*& box, const char* name, bool preset) {
         box = new QCheckBox(this);
         box->setObjectName(QLatin1String(name));

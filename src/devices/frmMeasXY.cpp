@@ -4,6 +4,7 @@
 #include "link/modLinkWait.h"
 #include "link/modSerialCommand.h"
 #include "toolbox/modFormatNumber.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modText.h"
 
 #include <QGridLayout>
@@ -21,6 +22,7 @@ namespace tormelle {
 frmMeasXY::frmMeasXY(QWidget* parent)
     : FormDialog(parent, QStringLiteral("frmMeasXY"), true)
 {
+    sub_SystemDialogOpened(this);
     // Unloaded is gone: the dialog no longer counts among the open ones once it is closed.
     setAttribute(Qt::WA_DeleteOnClose);
     frmMeas = new QGroupBox(this);

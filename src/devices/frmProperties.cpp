@@ -22,6 +22,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatCheck.h"
 #include "toolbox/modFormatNumber.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
@@ -116,6 +117,7 @@ QStringList Texts(const std::array<QLineEdit*, 4>& boxes)
 frmProperties::frmProperties(QWidget* parent)
     : FormDialog(parent, QString::fromLatin1(kFormProperties), true)
 {
+    sub_SystemDialogOpened(this);
     createControls();
     enterOwner(0);
     loadStation();

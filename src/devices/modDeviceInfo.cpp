@@ -17,6 +17,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatAddress.h"
 #include "toolbox/modFormatFields.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -34,6 +35,12 @@ bool& deviceSelDone()
 {
     static bool done = false;
     return done;
+}
+
+OpenWindowSet& deviceSelWindows()
+{
+    static OpenWindowSet windows;
+    return windows;
 }
 
 QString field(const QString& text, int n, bool numericOnly = false)
@@ -321,7 +328,7 @@ int16_t fkt_DataSelectDevice(bool readInfo)
             return 0;
         const QString form = QString::fromLatin1(kFormDeviceSel);
         if (uiServices().showModalForm(form, QString())) {
-            while (!deviceSelDone() && uiServices().isFormLoaded(form))
+            while (!deviceSelDone() && deviceSelWindows().any())
                 LinkSleep(kLinkMaxSleepMs);
         }
         // A dialog that closed without OK or Cancel chose nothing.
@@ -339,6 +346,10 @@ int16_t fkt_DataSelectDevice(bool readInfo)
 }
 
 void sub_DataDeviceSelDone() { deviceSelDone() = true; }
+
+void sub_DataDeviceSelOpened(QObject* window) { deviceSelWindows().opened(window); }
+
+void sub_DataDeviceSelClosed(QObject* window) { deviceSelWindows().closed(window); }
 
 int16_t fkt_DataCheckAllStationsAvailable(bool readInfo)
 {

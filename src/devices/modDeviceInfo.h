@@ -8,6 +8,8 @@
 #include <QString>
 #include <cstdint>
 
+class QObject;
+
 namespace tormelle {
 
 /// Texts of the identification.
@@ -63,6 +65,10 @@ bool SerialNumbersMatch(const QString& answerSerialNo, const QString& slotSerial
 int16_t fkt_DataSelectDevice(bool readInfo);
 /// The device selection dialog's OK and Cancel call this after setting intCurrentDevice.
 void sub_DataDeviceSelDone();
+/// The device selection dialog tells it from its start until it ends (or is destroyed): while it is
+/// open and nothing is chosen, fkt_DataSelectDevice waits for it.
+void sub_DataDeviceSelOpened(QObject* window);
+void sub_DataDeviceSelClosed(QObject* window);
 /// -1 when every station of the device list answered (or the list is empty), else 0.
 int16_t fkt_DataCheckAllStationsAvailable(bool readInfo);
 /// Opens the command interpreter for the selected station; 1 when it was shown, else 0.

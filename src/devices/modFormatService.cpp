@@ -41,9 +41,9 @@ void sub_FormatOpenServiceMenu(const QString& keyText)
         return;
 
     // A prompt that is open already belongs to another caller: its answer is not ours.
-    UiServices& ui = uiServices();
-    if (ui.isFormLoaded(QString::fromLatin1(kFormValidation)))
+    if (fkt_PasswordPromptOpen())
         return;
+    UiServices& ui = uiServices();
     const QString code = fkt_GetServiceAccessCode();
     AppState& state = appState();
     state.strExpectedPassword = code;

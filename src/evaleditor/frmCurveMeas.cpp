@@ -9,6 +9,7 @@
 #include "graph/CWNumEdit.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
+#include "measmode/modMeasureRead.h"
 #include "curveview/modCurveListPlots.h"
 #include "curveview/modCurveWindows.h"
 #include "curveview/modCycleDataPanels.h"
@@ -125,6 +126,7 @@ frmCurveMeas::frmCurveMeas(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(kFormCurveMeas);
     setAttribute(Qt::WA_DeleteOnClose);
+    sub_MeasCurveTeachInOpened(this);
     g_window = this;
     buildControls();
     sub_CurveWindowOpened(this, CurveWindowKind::CurveMeas, {txtZoomXMin, txtZoomXMax, txtZoomYMin, txtZoomYMax});
@@ -1002,7 +1004,8 @@ void frmCurveMeas::formUnload()
     app.lngOwnerHwnd = WindowHandle(ProgramEditorForm());
     app.bytActiveFormId = kFormIdProgram;
     RestoreDefaultPointer();
-    // From here on the window no longer counts as loaded for the curve display.
+    // From here on the window no longer counts as loaded for the curve display and the cycle readers.
+    sub_MeasCurveTeachInClosed(this);
     setObjectName(QString());
     if (g_window == this)
         g_window = nullptr;

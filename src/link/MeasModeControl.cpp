@@ -1,6 +1,6 @@
 #include "link/MeasModeControl.h"
 
-#include "toolbox/modServices.h"
+#include "link/LinkWindows.h"
 
 namespace tormelle {
 
@@ -16,7 +16,7 @@ std::unique_ptr<MeasModeControl>& controlHolder()
 
 bool HeadlessMeasModeControl::isMeasWindowLoaded()
 {
-    return uiServices().isFormLoaded(QStringLiteral("frmMeas"));
+    return measurementDisplayOpen();
 }
 
 int16_t HeadlessMeasModeControl::startMeasMode(int16_t, int16_t) { return -1; }

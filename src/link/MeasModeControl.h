@@ -32,7 +32,7 @@ public:
                                  int16_t progressCount) = 0;
 };
 
-/// Without measurement mode: the window counts as open when the window services say so, a start
+/// Without measurement mode: the window counts as open while it has told the link so, a start
 /// and an upload fail (-1), a quit does nothing.
 class HeadlessMeasModeControl : public MeasModeControl {
 public:

@@ -1,6 +1,7 @@
 #include "link/modEthernetLink.h"
 
 #include "link/CommContext.h"
+#include "link/LinkWindows.h"
 #include "link/modEthernetAnswer.h"
 #include "link/modEthernetSearchAnswers.h"
 #include "link/modLinkResults.h"
@@ -985,7 +986,7 @@ void subEthernetSearchDataArrival()
 
 void subEthernetSocketError(int number, const QString& description)
 {
-    if (uiServices().isFormLoaded(QStringLiteral("frmMeas")))
+    if (measurementDisplayOpen())
         uiServices().addMeasMessage(-1, number, description);
 }
 

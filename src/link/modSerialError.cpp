@@ -2,6 +2,7 @@
 
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
+#include "link/LinkWindows.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialPort.h"
@@ -67,7 +68,7 @@ void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag
         [&] {
             const int comNumber = plcFlag != 0 ? s.intSpsPort : s.intPort + 1;
             uiServices().setBusyCursor(false);
-            if (uiServices().isFormLoaded(QStringLiteral("frmMeas"))) {
+            if (measurementDisplayOpen()) {
                 if (linkTransport().reportsIntoMeasMessages())
                     uiServices().addMeasMessage(-1, number, message);
             } else if (fkt_SystemIsUnattended()) {

@@ -15,6 +15,7 @@
 #include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -305,19 +306,6 @@ int16_t fkt_SerialGetLastErrorNo() { return commContext().intLastErrorNo; }
 
 QString fkt_SerialGetLastErrorText() { return commContext().strLastErrorText; }
 
-int16_t fkt_SerialIsAnyDialogOpen()
-{
-    static const char* const kDialogs[] = {
-        "frmDeviceGroup", "frmAbout", "frmDeviceSel", "frmEval", "frmExtendedSerialSearch", "frmGeneralSettings",
-        "frmIntro", "frmMeasdata", "frmMemory", "frmMessage", "frmParameterize", "frmPrintParameter",
-        "frmProgress", "frmProgress1", "frmProperties", "frmProtocolSearch", "frmReset", "frmSCPI",
-        "frmStatistic", "frmStatisticReset", "frmUpdate", "frmEthernetSearch", "frmEthernetSettingsConfig",
-        "frmMeasInitInfo", "frmService", "frmMeasXY", "frmSpsTest", "frmValidation", "frmProtocolTip",
-    };
-    for (const char* name : kDialogs)
-        if (uiServices().isFormLoaded(QLatin1String(name)))
-            return kTrue;
-    return kFalse;
-}
+int16_t fkt_SerialIsAnyDialogOpen() { return fkt_SystemIsDialogOpen() ? kTrue : kFalse; }
 
 }  // namespace tormelle

@@ -63,7 +63,8 @@ QString fkt_SerialReadInput();
 int16_t fkt_SerialGetLastErrorNo();
 QString fkt_SerialGetLastErrorText();
 
-/// -1 when one of the program's dialogs is open, else 0.
+/// -1 while one of the program's dialogs during which the PLC line and a start of measurement mode
+/// wait is open (as the dialogs tell toolbox's modOpenWindows), else 0.
 int16_t fkt_SerialIsAnyDialogOpen();
 
 }  // namespace tormelle

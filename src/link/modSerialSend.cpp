@@ -2,6 +2,7 @@
 
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
+#include "link/LinkWindows.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkText.h"
 #include "link/modLinkWait.h"
@@ -222,14 +223,14 @@ int16_t sendSerial(int16_t slot, const QString& command, bool longCommand, int16
     ctx.strRejectedCommand = command;
     uiServices().setBusyCursor(false);
     if (ctx.intLongAnswer == kTrue) {
-        if (uiServices().isFormLoaded(QStringLiteral("frmMeasdata")))
+        if (measuredDataViewerOpen())
             uiServices().msgBox(TextWith(9065, LinkDeviceKind()), vbInformation, fkt_SystemGetText(9066));
         result = kLinkNothingDone;
     } else if (ctx.intMultiAnswerOk == 0) {
         sub_SerialShowError(refusalMessage(command), kReportRefused, 0);
         result = kLinkProtocolError;
     }
-    if (uiServices().isFormLoaded(QStringLiteral("frmMeas")))
+    if (measurementDisplayOpen())
         uiServices().addMeasMessage(-1, static_cast<long>(Val(device.strSerialNo)), refusalMeasMessage(command));
     ctx.intTransferActive = kFalse;
     setOutcome(101, 9170);

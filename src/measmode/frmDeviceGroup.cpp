@@ -19,6 +19,7 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modFormatCheck.h"
 #include "toolbox/modFormatNumber.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
@@ -83,6 +84,7 @@ int32_t nextCounter(int32_t last) { return last == std::numeric_limits<int32_t>:
 frmDeviceGroup::frmDeviceGroup(QWidget* parent)
     : FormDialog(parent, QString::fromLatin1(kFormDeviceGroupName), true)
 {
+    sub_SystemDialogOpened(this);
     tabDeviceGroup = named(new QTabWidget(this), "tabDeviceGroup");
     auto* settings = named(new QWidget, "tabSettings");
     auto* statistic = named(new QWidget, "tabStatistic");

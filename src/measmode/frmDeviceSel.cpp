@@ -11,6 +11,7 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -42,6 +43,8 @@ constexpr int kTextCalibration = 6102;
 frmDeviceSel::frmDeviceSel(QWidget* parent)
     : FormDialog(parent, QString::fromLatin1(kFormDeviceSelName), true)
 {
+    sub_SystemDialogOpened(this);
+    sub_DataDeviceSelOpened(this);
     fraDeviceSel = new QGroupBox(this);
     fraDeviceSel->setObjectName(QStringLiteral("fraDeviceSel"));
     picDevice = new QLabel(fraDeviceSel);

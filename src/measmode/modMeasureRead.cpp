@@ -19,7 +19,7 @@
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modFormatTransfer.h"
-#include "toolbox/modServices.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modText.h"
 
 #include <QStringList>
@@ -389,6 +389,22 @@ int16_t fkt_MeasureGetWindowSettings(int16_t slot, int16_t messageStation, int16
         });
 }
 
+namespace {
+
+OpenWindowSet& curveTeachIns()
+{
+    static OpenWindowSet windows;
+    return windows;
+}
+
+}  // namespace
+
+void sub_MeasCurveTeachInOpened(QObject* window) { curveTeachIns().opened(window); }
+
+void sub_MeasCurveTeachInClosed(QObject* window) { curveTeachIns().closed(window); }
+
+bool curveTeachInOpen() { return curveTeachIns().any(); }
+
 int16_t fkt_MeasureReadWindowResults(int16_t slot)
 {
     return convertingReader("fkt_MeasureReadWindowResults", false, [&]() -> int16_t {
@@ -449,7 +465,7 @@ int16_t fkt_MeasureReadWindowResults(int16_t slot)
                 cycle.strWindowStatus[static_cast<size_t>(w)] = digits;
             }
         }
-        if (uiServices().isFormLoaded(QStringLiteral("frmCurveMeas")))
+        if (curveTeachInOpen())
             return status;
         status = fkt_SerialSendQuery(slot, QStringLiteral("FERG?"), answer, kTrue);
         if (status != kLinkDone)

@@ -14,6 +14,8 @@
 #include <QString>
 #include <cstdint>
 
+class QObject;
+
 namespace tormelle {
 
 /// Measurement messages of the readers (texts 8430, 8431, 9176).
@@ -40,10 +42,16 @@ int16_t fkt_MeasureReadCurve(int16_t slot, uint8_t compressed, uint8_t trendOff,
 /// the failed request's status.
 int16_t fkt_MeasureGetWindowSettings(int16_t slot, int16_t messageStation, int16_t readSwitch);
 
-/// The window results of the cycle ("FALL?" from 200402, else "FSTX?", "FERG?", "FEAU? n"). The
-/// "FALL?" status (a block-check error asked once more), or the older path's outcome; -1 when a
-/// value could not be converted.
+/// The window results of the cycle ("FALL?" from 200402, else "FSTX?", "FERG?", "FEAU? n"; while the
+/// curve teach-in is open the older path reads "FSTX?" only). The "FALL?" status (a block-check error
+/// asked once more), or the older path's outcome; -1 when a value could not be converted.
 int16_t fkt_MeasureReadWindowResults(int16_t slot);
+
+/// The curve teach-in tells the readers from its start until it ends (or is destroyed).
+void sub_MeasCurveTeachInOpened(QObject* window);
+void sub_MeasCurveTeachInClosed(QObject* window);
+/// Whether the curve teach-in is open.
+bool curveTeachInOpen();
 
 /// The viewer's one pass over the envelope, trend and clinch data of the current program and the
 /// last cycle's results. The status of the last request (1 after a complete pass), or of the first

@@ -1,10 +1,12 @@
 #include "measwindow/frmMeas.h"
 
+#include "curveview/CycleRecord.h"
 #include "curveview/modCurveWindows.h"
 
 #include "graph/CStatChart.h"
 #include "graph/CWGraph.h"
 #include "link/CommContext.h"
+#include "link/LinkWindows.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialSps.h"
@@ -283,6 +285,7 @@ frmMeas::frmMeas(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmMeas"));
     sub_CurveWindowOpened(this, CurveWindowKind::Meas);
+    sub_LinkMeasurementDisplayOpened(this);
     resize(TwipsToPixels(kDesignWidth), TwipsToPixels(kDesignHeight));
     buildTopArea();
     buildDetails();
@@ -689,6 +692,7 @@ void frmMeas::Form_Unload()
     if (measModeHooks().showMainWindow)
         measModeHooks().showMainWindow(true);
     // The window no longer counts as loaded once it is unloaded, also before it is deleted.
+    sub_LinkMeasurementDisplayClosed(this);
     setObjectName(QString());
     hide();
     if (loadedForm() == this)
@@ -1124,44 +1128,15 @@ void frmMeas::updateClinchChart(int16_t station, bool bpd, float charted, float 
 
 namespace {
 
-/// The records that a cycle's drawing reads (the cycle, its program, the envelope and trend data, the
-/// current station) put in place of the engine's for the length of one drawing, and the engine's put
-/// back after it. The drawing lets no event run, so nothing else sees the records exchanged. Which
-/// bands are shown belongs to the graphs, not to the cycle: those marks go in from the window's
-/// state and come back out of the drawing.
-class CycleRecordInPlace {
-public:
-    CycleRecordInPlace(int16_t station, MeasCycleDrawing& drawing)
-        : m_drawing(drawing), m_station(measModeState().intCurrentStation)
-    {
-        ShownMarks(envelopeEditState(), m_drawing.envelope);
-        std::swap(measCycleData(), m_drawing.cycle);
-        std::swap(programModel(), m_drawing.program);
-        std::swap(envelopeEditState(), m_drawing.envelope);
-        measModeState().intCurrentStation = station;
-    }
-    ~CycleRecordInPlace()
-    {
-        std::swap(measCycleData(), m_drawing.cycle);
-        std::swap(programModel(), m_drawing.program);
-        std::swap(envelopeEditState(), m_drawing.envelope);
-        measModeState().intCurrentStation = m_station;
-        ShownMarks(m_drawing.envelope, envelopeEditState());
-    }
-    CycleRecordInPlace(const CycleRecordInPlace&) = delete;
-    CycleRecordInPlace& operator=(const CycleRecordInPlace&) = delete;
-
-private:
-    static void ShownMarks(const EnvelopeEditState& from, EnvelopeEditState& to)
-    {
-        to.intHkBandShown = from.intHkBandShown;
-        to.intHkTrendBandShown = from.intHkTrendBandShown;
-        to.intHkRefShown = from.intHkRefShown;
-        to.intHkRefMinMaxShown = from.intHkRefMinMaxShown;
-    }
-    MeasCycleDrawing& m_drawing;
-    int16_t m_station;
-};
+/// Which bands are shown belongs to the graphs, not to a cycle: the marks go into a cycle's envelope
+/// state from the window's before its drawing and come back out of it after.
+void CopyShownMarks(const EnvelopeEditState& from, EnvelopeEditState& to)
+{
+    to.intHkBandShown = from.intHkBandShown;
+    to.intHkTrendBandShown = from.intHkTrendBandShown;
+    to.intHkRefShown = from.intHkRefShown;
+    to.intHkRefMinMaxShown = from.intHkRefMinMaxShown;
+}
 
 }  // namespace
 
@@ -1171,19 +1146,24 @@ void frmMeas::drawStationCycle(int16_t station, MeasCycleDrawing& drawing)
         return;
     CWGraph& g = *graph[static_cast<size_t>(station)];
     // A failure of the drawing becomes a measurement message, as in the pass: no box may let events
-    // run while the cycle's records stand in place of the engine's.
+    // run in the middle of a drawing.
     const UnattendedScope unattended;
-    const CycleRecordInPlace inPlace(station, drawing);
+    // The drawing reads the cycle's own records (the cycle, its program, its envelope and trend data)
+    // and its station, never the engine's, which go on with the next cycle.
+    EnvelopeEditState& shown = envelopeEditState();
+    CopyShownMarks(shown, drawing.envelope);
+    const CycleRecord record{drawing.cycle, drawing.program, drawing.envelope, station};
     if (drawing.curve)
-        fkt_MeasureShowCurveMeasure(this, g, -1, station);
+        fkt_MeasureShowCurveMeasure(this, g, -1, station, record);
     if (drawing.windows) {
-        fkt_MeasureShowMeasData(g);
-        fkt_MeasureRefreshWindows(g, fkt_MeasureIsDataWindowOpen());
+        fkt_MeasureShowMeasData(g, drawing.program);
+        fkt_MeasureRefreshWindows(g, fkt_MeasureIsDataWindowOpen(drawing.envelope), drawing.program);
     } else {
-        fkt_MeasureSetWindowsOff(g);
+        fkt_MeasureSetWindowsOff(g, drawing.program);
     }
-    fkt_HkShowHuellkurve(g, drawing.showEnvelope, drawing.fill);
-    sub_HkShowTrendkurve(g, drawing.showTrend, drawing.fill);
+    fkt_HkShowHuellkurve(g, drawing.showEnvelope, drawing.fill, drawing.envelope);
+    sub_HkShowTrendkurve(g, drawing.showTrend, drawing.fill, drawing.envelope);
+    CopyShownMarks(drawing.envelope, shown);
 }
 
 void frmMeas::showStation(const MeasStationView& view)

@@ -4,6 +4,7 @@
 
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modText.h"
 
@@ -18,6 +19,7 @@ namespace tormelle {
 
 frmMeasInitInfo::frmMeasInitInfo(QWidget* parent) : FormDialog(parent, QStringLiteral("frmMeasInitInfo"), false)
 {
+    sub_SystemDialogOpened(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(false);
     setDesignSize(kWidth, kHeight);

@@ -7,6 +7,7 @@
 #include "graph/CWGraph.h"
 #include "graph/CWNumEdit.h"
 #include "link/CommContext.h"
+#include "link/LinkWindows.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
@@ -43,6 +44,7 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modFormatNumber.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modSystemUi.h"
@@ -111,6 +113,8 @@ void SetLabel(QWidget* form, const char* name, const QString& text)
 frmMeasdata::frmMeasdata(QWidget* parent)
     : FormDialog(parent, QStringLiteral("frmMeasdata"), true)
 {
+    sub_SystemDialogOpened(this);
+    sub_LinkMeasuredDataViewerOpened(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
     g_instance = this;

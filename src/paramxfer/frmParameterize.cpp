@@ -25,6 +25,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatCheck.h"
 #include "toolbox/modMessage.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -106,6 +107,7 @@ frmParameterize* frmParameterize::Load()
 
 frmParameterize::frmParameterize(QWidget* parent) : FormDialog(parent, QString::fromLatin1(kFormParameterize), true)
 {
+    sub_SystemDialogOpened(this);
     setModal(false);
     SSTab1 = Make<QTabWidget>(this, "SSTab1");
     SetTwipsGeometry(SSTab1, 120, 120, 7695, 6135);

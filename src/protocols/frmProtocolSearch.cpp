@@ -18,6 +18,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modText.h"
@@ -297,6 +298,7 @@ frmProtocolSearch::frmProtocolSearch(QWidget* owner)
     , m_group(new ProtocolRowModel(this))
     , m_manual(new ProtocolRowModel(this))
 {
+    sub_SystemDialogOpened(this);
     setObjectName(QStringLiteral("frmProtocolSearch"));
     setAttribute(Qt::WA_DeleteOnClose);
     OpenWindow() = this;

@@ -6,6 +6,7 @@
 #include "reports/frmExport.h"
 #include "reports/modReportParameter.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
@@ -48,6 +49,7 @@ QPushButton* Button(QWidget* parent, const char* name, double left, double width
 
 frmPrintParameter::frmPrintParameter(QWidget* parent) : FormDialog(parent, QString::fromLatin1(kFormName), true)
 {
+    sub_SystemDialogOpened(this);
     fraInformation = new QGroupBox(this);
     fraInformation->setObjectName(QStringLiteral("fraInformation"));
     SetTwipsGeometry(fraInformation, 120, 120, 6555, 2295);

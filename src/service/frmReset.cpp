@@ -8,6 +8,7 @@
 #include "service/modProgramReset.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -29,6 +30,7 @@ frmReset::frmReset(Kind kind, QWidget* parent)
       m_kind(kind),
       m_slot(commContext().intCurrentDevice)
 {
+    sub_SystemDialogOpened(this);
     setAttribute(Qt::WA_DeleteOnClose);
     labStation = new QLabel(this);
     labStation->setObjectName(QStringLiteral("labStation"));

@@ -14,6 +14,7 @@
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modFormatTransfer.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
@@ -64,6 +65,7 @@ void keepInRange(CWNumEdit* field, double low, double high)
 
 frmSCPI::frmSCPI(QWidget* parent) : FormDialog(parent, QStringLiteral("frmSCPI"), true)
 {
+    sub_SystemDialogOpened(this);
     setAttribute(Qt::WA_DeleteOnClose);
     auto named = [this](auto* w, const char* name) {
         w->setObjectName(QLatin1String(name));

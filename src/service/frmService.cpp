@@ -6,6 +6,7 @@
 #include "link/modLinkWait.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ bool isPiezo(int16_t slot)
 frmService::frmService(const QString& hideTab, QWidget* parent)
     : PollingForm(parent, QStringLiteral("frmService"))
 {
+    sub_SystemDialogOpened(this);
     const int16_t slot = commContext().intCurrentDevice;
     m_session = std::make_unique<ServiceMenuSession>(slot, isPiezo(slot));
     m_session->onBusy = [this](bool busy) {

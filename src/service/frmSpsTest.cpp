@@ -7,6 +7,7 @@
 #include "settings/modRegistry.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -64,6 +65,7 @@ bool isPiezo(int16_t slot)
 
 frmSpsTest::frmSpsTest(QWidget* parent) : PollingForm(parent, QStringLiteral("frmSpsTest"))
 {
+    sub_SystemDialogOpened(this);
     const int16_t slot = commContext().intCurrentDevice;
     m_session = std::make_unique<SpsTestSession>(slot, isPiezo(slot));
 

@@ -12,6 +12,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modText.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ QLabel* HiddenLabel(QWidget* parent, const char* name, const QString& designText
 
 frmStatistic::frmStatistic(QWidget* parent) : FormDialog(parent, QStringLiteral("frmStatistic"), true)
 {
+    sub_SystemDialogOpened(this);
     setAttribute(Qt::WA_DeleteOnClose);
     resetStatisticTable();
     fraStatisticValues = new QGroupBox(this);

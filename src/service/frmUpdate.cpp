@@ -6,6 +6,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
@@ -31,6 +32,7 @@ QString T(int number) { return fkt_SystemGetText(number); }
 
 frmUpdate::frmUpdate(QWidget* parent) : FormDialog(parent, QStringLiteral("frmUpdate"), true)
 {
+    sub_SystemDialogOpened(this);
     setAttribute(Qt::WA_DeleteOnClose);
     fraFrame = new QGroupBox(this);
     fraFrame->setObjectName(QStringLiteral("fraFrame"));

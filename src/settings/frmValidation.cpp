@@ -4,6 +4,7 @@
 #include "settings/PasswordBox.h"
 #include "settings/modPassword.h"
 #include "toolbox/modMessage.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
@@ -17,22 +18,12 @@
 
 namespace tormelle {
 
-namespace {
-
-/// How many of these prompts exist: a second one is refused while one is open.
-int& openPrompts()
-{
-    static int count = 0;
-    return count;
-}
-
-}  // namespace
-
 frmValidation::frmValidation(QWidget* parent)
     : FormDialog(parent, QStringLiteral("frmValidation"), true)
 {
-    ++openPrompts();
-    connect(this, &QObject::destroyed, [] { --openPrompts(); });
+    sub_SystemDialogOpened(this);
+    // A second prompt is refused while this one exists.
+    sub_PasswordPromptOpened(this);
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(PasswordPicture(TwipsToPixels(480)));
@@ -129,7 +120,7 @@ void frmValidation::cmdHelp_Click() { sub_FormatShowHelpContext(this, kValidatio
 
 bool fkt_ValidationAsk(const QString& callerText, const QString& expected, QWidget* parent)
 {
-    if (openPrompts() > 0)
+    if (fkt_PasswordPromptOpen())
         return false;
     appState().strExpectedPassword = expected;
     frmValidation prompt(DialogOwner(parent));

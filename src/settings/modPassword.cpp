@@ -5,6 +5,7 @@
 #include "settings/modIniEngine.h"
 #include "settings/modProfile.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modOpenWindows.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
@@ -114,6 +115,22 @@ bool fkt_PasswordPromptAccepts(const QString& typed, const QString& expected)
     const QString& master = appSettings().strMasterPassword;
     return !master.isEmpty() && !typed.isEmpty() && fkt_PasswordMatches(typed, master);
 }
+
+namespace {
+
+OpenWindowSet& openPrompts()
+{
+    static OpenWindowSet prompts;
+    return prompts;
+}
+
+}  // namespace
+
+void sub_PasswordPromptOpened(QObject* prompt) { openPrompts().opened(prompt); }
+
+void sub_PasswordPromptClosed(QObject* prompt) { openPrompts().closed(prompt); }
+
+bool fkt_PasswordPromptOpen() { return openPrompts().any(); }
 
 bool fkt_ProgramPasswordIsSet() { return !appSettings().strProgramPassword.isEmpty(); }
 

@@ -12,6 +12,8 @@
 #include <QString>
 #include <cstdint>
 
+class QObject;
+
 namespace tormelle {
 
 /// Iterations of a new hash.
@@ -30,6 +32,12 @@ bool fkt_PasswordMatches(const QString& typed, const QString& stored);
 /// With an empty expected value only an empty text closes the prompt, and the master password
 /// cannot grant.
 bool fkt_PasswordPromptAccepts(const QString& typed, const QString& expected);
+/// The password prompt tells it from its start until it ends (or is destroyed): meanwhile no second
+/// prompt is shown, and no caller takes the open prompt's answer for its own.
+void sub_PasswordPromptOpened(QObject* prompt);
+void sub_PasswordPromptClosed(QObject* prompt);
+/// Whether a password prompt is open.
+bool fkt_PasswordPromptOpen();
 
 /// Whether a program password is set (not empty).
 bool fkt_ProgramPasswordIsSet();

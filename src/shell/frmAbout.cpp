@@ -12,6 +12,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modFormatCheck.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
@@ -94,6 +95,7 @@ int16_t GetKeyValue(const QString& keyPath, const QString& valueName, QString& v
 frmAbout::frmAbout(QWidget* parent)
     : FormDialog(parent, QStringLiteral("frmAbout"), true)
 {
+    sub_SystemDialogOpened(this);
     lblTitle = MakeLabel(this, "lblTitle", 120, 180, 0, 0);
     QFont titleFont = lblTitle->font();
     titleFont.setBold(true);

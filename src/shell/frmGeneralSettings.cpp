@@ -26,6 +26,7 @@
 #include "toolbox/ElidingLabel.h"
 #include "records/AppState.h"
 #include "toolbox/clsToolTip.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
@@ -225,6 +226,7 @@ void ColourBox::mouseReleaseEvent(QMouseEvent* event)
 frmGeneralSettings::frmGeneralSettings(QWidget* parent)
     : FormDialog(parent, QStringLiteral("frmGeneralSettings"), true)
 {
+    sub_SystemDialogOpened(this);
     setProperty("tag", QStringLiteral("1019"));
     createControls();
     folderDialog = [this](const QString& title, const QString& start) { return fkt_FileGetFolder(start, title, this); };

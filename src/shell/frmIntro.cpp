@@ -3,6 +3,7 @@
 #include "shell/ShellIcons.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modText.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ QFrame* HorizontalLine(QWidget* parent, const QString& name, double x1, double x
 frmIntro::frmIntro(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
+    sub_SystemDialogOpened(this);
     setObjectName(QStringLiteral("frmIntro"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(appPaths().strProductTitle);

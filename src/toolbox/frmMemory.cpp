@@ -2,6 +2,7 @@
 
 #include "toolbox/modConvert.h"
 #include "toolbox/modMemory.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -35,6 +36,7 @@ QPointer<frmMemory>& OpenWindow()
 frmMemory::frmMemory(QWidget* parent)
     : FormDialog(parent, QStringLiteral("frmMemory"), true)
 {
+    sub_SystemDialogOpened(this);
     fraMemoryInformation = new QGroupBox(this);
     fraMemoryInformation->setObjectName(QStringLiteral("fraMemoryInformation"));
     auto* grid = new QGridLayout(fraMemoryInformation);

@@ -3,6 +3,7 @@
 #include "toolbox/StoredValues.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modMessage.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modText.h"
 
 #include <QCheckBox>
@@ -42,6 +43,7 @@ QString ShownText(const QString& text) { return QString(text).replace(QStringLit
 frmMessage::frmMessage(QWidget* parent)
     : FormDialog(parent, QStringLiteral("frmMessage"), false)
 {
+    sub_SystemDialogOpened(this);
     setWindowTitle(QStringLiteral("Name des Dialogfeldes"));
     pboIconQuestion = IconPicture(this, "pboIconQuestion", QStyle::SP_MessageBoxQuestion);
     pboIconExclamation = IconPicture(this, "pboIconExclamation", QStyle::SP_MessageBoxWarning);

@@ -1,6 +1,7 @@
 #include "toolbox/frmProgress.h"
 
 #include "records/AppState.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
@@ -20,6 +21,7 @@ namespace tormelle {
 frmProgress::frmProgress(QWidget* parent)
     : FormDialog(parent, QStringLiteral("frmProgress"), false)
 {
+    sub_SystemDialogOpened(this);
     setAttribute(Qt::WA_DeleteOnClose);
 
     ProgressBar1 = new QProgressBar(this);

@@ -1,6 +1,7 @@
 #include "toolbox/frmProgress1.h"
 
 #include "records/AppState.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 
@@ -27,6 +28,7 @@ QPointer<frmProgress1>& OpenWindow()
 frmProgress1::frmProgress1(QWidget* owner)
     : FormDialog(owner, QStringLiteral("frmProgress1"), false)
 {
+    sub_SystemDialogOpened(this);
     setAttribute(Qt::WA_DeleteOnClose);
 
     prbProgress = new QProgressBar(this);

@@ -1,6 +1,7 @@
 #include "toolbox/frmProtocolTip.h"
 
 #include "records/AppSettings.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTips.h"
@@ -16,6 +17,7 @@ namespace tormelle {
 frmProtocolTip::frmProtocolTip(QWidget* parent, bool protocolTips)
     : FormDialog(parent, QStringLiteral("frmProtocolTip"), true)
 {
+    sub_SystemDialogOpened(this);
     Picture1 = new QFrame(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setFrameShape(QFrame::StyledPanel);

@@ -4,13 +4,17 @@
 #include "CurveWindowStandIns.h"
 
 #include "evaluation/CurveMeasState.h"
+#include "curveview/CycleRecord.h"
 #include "curveview/modCurveWindows.h"
 #include "curveview/modDataGraph.h"
 #include "curveview/modMeasureGraph.h"
 #include "records/AppSettings.h"
 #include "records/CurveList.h"
+#include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"
+#include "records/MeasModeState.h"
 #include "records/MeasStationState.h"
+#include "records/ProgramModel.h"
 #include "settings/modRegistry.h"
 #include "toolbox/modConvert.h"
 
@@ -65,6 +69,41 @@ TEST_F(MeasureCurve, StationRingOfThreeKeepsOlderCyclesAndDrawsTheNewestInItsRes
     }
     EXPECT_TRUE(plots.Item(13).Visible());
     SaveCase(meas, QStringLiteral("ring_k3"));
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MeasureCurve, ACycleHandedOverIsDrawnAndScaledForItsStationWhateverTheProcessHolds)
+{
+    CurveWindowStandIn meas(QStringLiteral("frmMeas"));
+    AppSettings& a = appSettings();
+    a.intMeasQuantity = 1;
+    a.lngPlotColor1 = 0x00FF00;
+    a.lngPlotColor2 = 0x0000FF;
+    SetStations(2);
+    // The window's own copy of an earlier cycle of station 2 ...
+    SetCycle(4, "NIO");
+    measCycleData().strUnitX = QStringLiteral("mm");
+    const MeasCycleData kept = measCycleData();
+    const ProgramModel program = programModel();
+    EnvelopeEditState envelope = envelopeEditState();
+    // ... while the process holds the next cycle of station 1.
+    SetCycle(9, "IO");
+    measCycleData().strUnitX = QStringLiteral("s");
+    measModeState().intCurrentStation = 0;
+
+    ASSERT_EQ(fkt_MeasureShowCurveMeasure(meas.window(), meas.graph(), -1, 1, CycleRecord{kept, program, envelope, 1}),
+              1);
+    CWPlots& plots = meas.graph().Plots();
+    EXPECT_TRUE(HoldsCycle(plots.Item(plots.Count()), 4));
+    EXPECT_EQ(plots.Item(plots.Count()).LineColor(), 0x0000FF);
+    EXPECT_EQ(meas.graph().Axes().Item(1).Caption(), QStringLiteral("mm"));
+    const MeasStationState& s = measStationState();
+    EXPECT_EQ(s.arrScale2(1), 3.0F) << "the range of the cycle's own station takes it in";
+    EXPECT_EQ(s.arrScale4(1), 4.0F);
+    EXPECT_EQ(s.arrScale4(0), 0.0F) << "the process's current station is left alone";
+    EXPECT_EQ(measCycleData().sngCurveY(1), 9.0F);
+    EXPECT_EQ(measCycleData().strUnitX, QStringLiteral("s"));
+    EXPECT_EQ(measModeState().intCurrentStation, 0);
     EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('|')).toStdString();
 }
 

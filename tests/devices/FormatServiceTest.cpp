@@ -23,6 +23,7 @@
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modText.h"
 
+#include <QObject>
 #include <QUdpSocket>
 
 using namespace tormelle;
@@ -183,7 +184,8 @@ TEST_F(ServiceFunctions, APromptThatIsOpenAlreadyIsNotTakenAsTheAnswer)
 {
     OnTheBus();
     appSettings().strServiceAccessCode = fkt_PasswordMakeHash(kCode);
-    ui->loadedForms << QStringLiteral("frmValidation");
+    QObject prompt;
+    sub_PasswordPromptOpened(&prompt);
     sub_FormatOpenServiceMenu(QString());
     EXPECT_TRUE(ui->modalForms.isEmpty());
     EXPECT_TRUE(appState().strExpectedPassword.isEmpty());

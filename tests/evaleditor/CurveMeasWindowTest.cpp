@@ -13,6 +13,7 @@
 #include "graph/CWGraph.h"
 #include "graph/CWNumEdit.h"
 #include "link/CommContext.h"
+#include "measmode/modMeasureRead.h"
 #include "records/AppSettings.h"
 #include "records/CurveList.h"
 #include "records/ProgramModel.h"
@@ -222,6 +223,17 @@ TEST_F(CurveTeachIn, AcceptHandsTheTickedCurvesOverAndSwitchesTheInstrumentBack)
     EXPECT_TRUE(graph->Plots().Item(10).Visible());
     EXPECT_TRUE(graph->Plots().Item(11).Visible());
     Dump(editor, QStringLiteral("teachin_accept_program"));
+}
+
+TEST_F(CurveTeachIn, TheCycleReadersKnowItIsOpenUntilItEnds)
+{
+    AddTeachStation();
+    EXPECT_FALSE(curveTeachInOpen());
+    frmCurveMeas& f = Open();
+    EXPECT_TRUE(curveTeachInOpen());
+    f.cmdCancel->click();
+    WaitClosed();
+    EXPECT_FALSE(curveTeachInOpen());
 }
 
 TEST_F(CurveTeachIn, GermanWindowTexts)

@@ -4,6 +4,7 @@
 #include "InstrumentSimulator.h"
 #include "common/TestSupport.h"
 #include "link/CommContext.h"
+#include "link/LinkWindows.h"
 #include "link/modEthernetLink.h"
 #include "link/modEthernetSearchAnswers.h"
 #include "link/modSerialCommand.h"
@@ -19,6 +20,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QObject>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QSet>
@@ -690,7 +692,8 @@ TEST_F(EthernetLinkTest, SocketErrorsBecomeMeasurementMessagesOnlyWhileTheMeasur
 {
     subEthernetSocketError(10054, QStringLiteral("Connection reset by peer."));
     EXPECT_TRUE(ui->measMessages.isEmpty());
-    ui->loadedForms << QStringLiteral("frmMeas");
+    QObject measWindow;
+    sub_LinkMeasurementDisplayOpened(&measWindow);
     subEthernetSocketError(10054, QStringLiteral("Connection reset by peer."));
     ASSERT_EQ(ui->measMessages.size(), 1);
     EXPECT_EQ(ui->measMessages.at(0).station, -1);

@@ -1,16 +1,19 @@
+#include "link/LinkWindows.h"
 #include "link/MeasModeControl.h"
 #include "toolbox/modServices.h"
 
+#include <QObject>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
 
-TEST(MeasModeControl, HeadlessControlSeesTheWindowThroughTheWindowServicesAndCannotStart)
+TEST(MeasModeControl, HeadlessControlSeesTheWindowAsItToldTheLinkAndCannotStart)
 {
-    RecordingUiServices& ui = installRecordingUiServices();
+    installRecordingUiServices();
     MeasModeControl& control = measModeControl();
     EXPECT_FALSE(control.isMeasWindowLoaded());
-    ui.loadedForms << QStringLiteral("frmMeas");
+    QObject measWindow;
+    sub_LinkMeasurementDisplayOpened(&measWindow);
     EXPECT_TRUE(control.isMeasWindowLoaded());
     EXPECT_EQ(control.startMeasMode(0, -1), -1);
     EXPECT_EQ(control.uploadDevice(0, QStringLiteral("x.par"), 0, 1, 1), -1);

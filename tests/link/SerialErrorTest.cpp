@@ -1,9 +1,12 @@
 #include "LinkTestSupport.h"
 
+#include "link/LinkWindows.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialError.h"
 #include "records/AppSettings.h"
 #include "toolbox/modCtrlChars.h"
+
+#include <QObject>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -95,7 +98,8 @@ TEST_F(SerialShowError, WhereNobodyAttendsTheBoxBecomesANoticeAndTheExchangeStil
 
 TEST_F(SerialShowError, WhileMeasuringEthernetFailuresBecomeMeasurementMessages)
 {
-    ui->loadedForms << QStringLiteral("frmMeas");
+    QObject measWindow;
+    sub_LinkMeasurementDisplayOpened(&measWindow);
     appSettings().intPort = -1;
     sub_SerialShowError(QStringLiteral("lost"), 231, 0);
     EXPECT_TRUE(ui->boxes.isEmpty());
@@ -108,7 +112,8 @@ TEST_F(SerialShowError, WhileMeasuringEthernetFailuresBecomeMeasurementMessages)
 TEST_F(SerialShowError, WhileMeasuringSerialFailuresShowNothingButStillEndTheExchange)
 {
     OpenBus(5);
-    ui->loadedForms << QStringLiteral("frmMeas");
+    QObject measWindow;
+    sub_LinkMeasurementDisplayOpened(&measWindow);
     sub_SerialShowError(QStringLiteral("lost"), 231, 0);
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_TRUE(ui->measMessages.isEmpty());

@@ -1,6 +1,7 @@
 #include "LinkTestSupport.h"
 
 #include "link/EthernetLink.h"
+#include "link/LinkWindows.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
 #include "link/modSpsServer.h"
@@ -8,9 +9,11 @@
 #include "records/AppState.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modText.h"
 
 #include <QHostAddress>
+#include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -316,9 +319,12 @@ TEST_F(PortSetup, RawWriteToAClosedPortRaisesForTheCallersTrap)
 TEST_F(PortSetup, AnyDialogOpen)
 {
     EXPECT_EQ(fkt_SerialIsAnyDialogOpen(), 0);
-    ui->loadedForms << QStringLiteral("frmMeas");
+    // The measurement window is no dialog during which the PLC line waits.
+    QObject measWindow;
+    sub_LinkMeasurementDisplayOpened(&measWindow);
     EXPECT_EQ(fkt_SerialIsAnyDialogOpen(), 0);
-    ui->loadedForms << QStringLiteral("FRMSCPI");
+    QObject scpi;
+    sub_SystemDialogOpened(&scpi);
     EXPECT_EQ(fkt_SerialIsAnyDialogOpen(), -1);
 }
 

@@ -1,6 +1,7 @@
 #include "LinkTestSupport.h"
 
 #include "link/EthernetLink.h"
+#include "link/LinkWindows.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialSend.h"
@@ -9,6 +10,8 @@
 #include "toolbox/modCodec.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modText.h"
+
+#include <QObject>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -165,7 +168,8 @@ TEST_F(SerialSend, RefusedLongAnswerQueryShowsTheNoDataBoxOnlyWhileTheDataWindow
     ScriptedStation station(5);
     station.refuseRequests = true;
     station.attach(Instrument());
-    ui->loadedForms << QStringLiteral("frmMeasdata");
+    QObject viewer;
+    sub_LinkMeasuredDataViewerOpened(&viewer);
     EXPECT_EQ(fkt_SerialSendString(0, QStringLiteral("KURX? 1,100")), 0);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_EQ(ui->boxes[0].text, QStringLiteral("No measurement data available in TARVENTIS 4720!"));
@@ -178,7 +182,8 @@ TEST_F(SerialSend, RefusalWhileMeasuringAddsAMeasurementMessage)
     ScriptedStation station(5);
     station.refuseRequests = true;
     station.attach(Instrument());
-    ui->loadedForms << QStringLiteral("frmMeas");
+    QObject measWindow;
+    sub_LinkMeasurementDisplayOpened(&measWindow);
     EXPECT_EQ(fkt_SerialSendString(0, QStringLiteral("XYZW! 1")), kLinkProtocolError);
     ASSERT_EQ(ui->measMessages.size(), 1);
     EXPECT_EQ(ui->measMessages[0].station, -1);

@@ -16,9 +16,11 @@
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modCtrlChars.h"
+#include "toolbox/modOpenWindows.h"
 
 #include <QDir>
 #include <QFile>
+#include <QObject>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -205,7 +207,8 @@ TEST_F(Sps, FailedStartEnablesTheMainControlsAgainAndAnswersZero)
 
 TEST_F(Sps, OpenDialogRefusesOnlyMeasurementModeUploadAndLoad)
 {
-    ui->loadedForms << QStringLiteral("frmAbout");
+    QObject dialog;
+    sub_SystemDialogOpened(&dialog);
     const QString refusal = QStringLiteral(":0 Illegal mode -> close opened window!");
     EXPECT_EQ(Send(QStringLiteral("SM 1")), QStringList{refusal});
     EXPECT_EQ(Send(QStringLiteral("UF 5 a.par")), QStringList{refusal});
@@ -498,7 +501,8 @@ TEST_F(Sps, EchoProgramCommandsAndMeasurementMode)
     EXPECT_EQ(Send(QStringLiteral("SM -1")), QStringList{"1 <SM -1>"});
     EXPECT_EQ(appState().intPlcQuitRequest, 0);
     EXPECT_EQ(Send(QStringLiteral("UF 5 a.par")), QStringList{"0 <UF 5 a.par> First stop measurement mode!"});
-    ui->loadedForms << QStringLiteral("frmAbout");
+    QObject dialog;
+    sub_SystemDialogOpened(&dialog);
     EXPECT_EQ(Send(QStringLiteral("GM")), QStringList{"GM 2"}) << "the echo dialect refuses nothing for dialogs";
 }
 

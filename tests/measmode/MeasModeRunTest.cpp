@@ -24,11 +24,14 @@
 #include "records/MeasModeState.h"
 #include "records/MeasStationState.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QObject>
+#include <memory>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -139,9 +142,14 @@ TEST_F(MeasModeRun, AStartThatNobodyAttendsAsksNothingAndSaysWhyItRefused)
         std::function<void()> arrange;
         QString notice;  ///< what the notice says
     };
+    std::unique_ptr<QObject> dialog;  ///< a dialog of the program that tells it is open
     const Case cases[] = {
         {"no row marked", [] { deviceListView().intSelected = -1; }, TextWith(kTextNoDeviceMarked, kind)},
-        {"a window of the program is open", [this] { ui->loadedForms << QStringLiteral("frmAbout"); },
+        {"a window of the program is open",
+         [&dialog] {
+             dialog = std::make_unique<QObject>();
+             sub_SystemDialogOpened(dialog.get());
+         },
          Text(kTextNotStartedWindowOpen)},
         {"a member whose instrument is not listed",
          [] {
@@ -165,7 +173,7 @@ TEST_F(MeasModeRun, AStartThatNobodyAttendsAsksNothingAndSaysWhyItRefused)
     for (const Case& c : cases) {
         resetDeviceGroup();
         deviceListView().intSelected = 0;
-        ui->loadedForms.clear();
+        dialog.reset();
         ui->boxes.clear();
         ui->notices.clear();
         first->execute("RDYM! 0");

@@ -5,6 +5,7 @@
 #include "MeasModeTestSupport.h"
 
 #include "devices/modReservation.h"
+#include "link/LinkWindows.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialSps.h"
 #include "measmode/modMeasStart.h"
@@ -119,6 +120,17 @@ TEST_F(MeasWindow, HoldsEveryControlByName)
     EXPECT_EQ(f->timFormQuit->interval(), 500);
     EXPECT_EQ(f->timPassedTime->interval(), 1000);
     EXPECT_TRUE(f->isVisible());
+}
+
+TEST_F(MeasWindow, TheLinkKnowsItIsOpenUntilItIsUnloaded)
+{
+    EXPECT_FALSE(measurementDisplayOpen());
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, 0), 1);
+    frmMeas* f = frmMeas::instance();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(measurementDisplayOpen());
+    f->Form_Unload();
+    EXPECT_FALSE(measurementDisplayOpen()) << "unloaded, also before it is deleted";
 }
 
 TEST_F(MeasWindow, PollsFetchesPausesAndStopsThroughTheEndButton)

@@ -14,6 +14,9 @@
 #include "graph/CWGraph.h"
 #include "graph/CWNumEdit.h"
 #include "link/CommContext.h"
+#include "link/LinkWindows.h"
+#include "link/modLinkResults.h"
+#include "link/modSerialPort.h"
 #include "measwindow/MeasdataReportHooks.h"
 #include "measwindow/frmMeasdata.h"
 #include "measwindow/frmMeasdataPrintout.h"
@@ -191,6 +194,19 @@ TEST_F(MeasdataWindow, OpenedWithoutADeviceItIsOfflineAndEmpty)
     EXPECT_TRUE(w.CurveTimer->isActive());
     EXPECT_FALSE(w.timDataTransmit->isActive());
     DumpWindow(&w, QStringLiteral("measdata_offline"));
+}
+
+TEST_F(MeasdataWindow, TheLinkAndThePlcLineKnowItIsOpenUntilItIsDestroyed)
+{
+    commContext().intCurrentDevice = -1;
+    EXPECT_FALSE(measuredDataViewerOpen());
+    {
+        frmMeasdata w;
+        EXPECT_TRUE(measuredDataViewerOpen());
+        EXPECT_EQ(fkt_SerialIsAnyDialogOpen(), kTrue) << "the PLC commands wait while it is open";
+    }
+    EXPECT_FALSE(measuredDataViewerOpen());
+    EXPECT_EQ(fkt_SerialIsAnyDialogOpen(), kFalse);
 }
 
 TEST_F(MeasdataWindow, FetchSaveLoadAndPrintTheLastCycle)

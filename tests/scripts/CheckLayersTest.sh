@@ -5,16 +5,18 @@
 # line and folders. Each folder's README.md names the folders it includes ("Uses:") and those above
 # it in the order ("Never uses:"); a README that is missing, lacks either line, or whose lines differ
 # from the includes or the order fails, named with the folder and the difference. Below the window
-# folders a source that asks which window is open (IsFormLoaded, LoadedForm) fails, named with file
-# and line.
+# folders a source that asks which window is open (IsFormLoaded, isFormLoaded of the window services,
+# LoadedForm) fails, named with file and line.
 set -uo pipefail
 script="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+checks=0
 
 check() {  # name, expected exit status, expected text ("" for none)
   local name=$1 want=$2 text=$3 out status
+  checks=$((checks + 1))
   out=$("$script" "$work/$name" 2>&1)
   status=$?
   if [ "$status" -ne "$want" ]; then
@@ -118,7 +120,8 @@ sed -i 's/$/\r/' "$work/readme_crlf/src/link/README.md"
 check readme_crlf 0 ""
 
 # Below the window folders nothing asks which window is open: the windows hand over what applies.
-# The window services of toolbox (modSystemUi) that answer it, and the windows above, may name it.
+# The window services of toolbox (modSystemUi, modServices) that answer it, and the windows above,
+# may name it.
 tree asks_window
 printf '#include "records/C.h"\nbool f() { return IsFormLoaded(kFormMeas); }\n' > "$work/asks_window/src/link/modE.cpp"
 check asks_window 1 'src/link/modE.cpp:2: link asks which window is open (IsFormLoaded)'
@@ -129,13 +132,24 @@ printf 'int h() { return fkt_SystemIsFormLoaded(name); }\n' > "$work/asks_loaded
 check asks_loaded_form 1 'src/toolbox/frmY.cpp:4: toolbox asks which window is open (LoadedForm)'
 check asks_loaded_form 1 'src/graph/Z.cpp:1: graph asks which window is open (fkt_SystemIsFormLoaded)'
 
+# The window services' question reached through uiServices() is the same question.
+tree asks_window_services
+printf '#include "records/C.h"\n\nbool k() { return uiServices().isFormLoaded(QStringLiteral("frmW")); }\n' \
+  > "$work/asks_window_services/src/link/modF.cpp"
+printf 'void n(UiServices& ui) { if (ui.isFormLoaded(name)) return; }\n' > "$work/asks_window_services/src/records/D.cpp"
+check asks_window_services 1 'src/link/modF.cpp:3: link asks which window is open (isFormLoaded)'
+check asks_window_services 1 'src/records/D.cpp:1: records asks which window is open (isFormLoaded)'
+
 tree window_services
 printf '#include "records/C.h"\nQWidget* LoadedForm(const QString& name);\nint fkt_SystemIsFormLoaded(const QString& name);\n' \
   > "$work/window_services/src/toolbox/modSystemUi.h"
-printf '// Whether uiServices().isFormLoaded, or a name like LoadedForms, is fine.\nbool k() { return uiServices().isFormLoaded(name) || LoadedForms(); }\n' \
+printf '#include "records/C.h"\nclass UiServices { virtual bool isFormLoaded(const QString& formName) = 0; };\n' \
+  > "$work/window_services/src/toolbox/modServices.h"
+printf '// Whether uiServices().isFormLoaded is asked; a name like LoadedForms or isFormLoadedLater is fine.\nbool k() { return LoadedForms() || isFormLoadedLater(); }\n' \
   > "$work/window_services/src/link/modF.cpp"
 mkdir -p "$work/window_services/src/measwindow"
-printf '#include "records/C.h"\nbool m() { return LoadedForm(name) != nullptr; }\n' > "$work/window_services/src/measwindow/frmW.cpp"
+printf '#include "records/C.h"\nbool m() { return LoadedForm(name) != nullptr || uiServices().isFormLoaded(name); }\n' \
+  > "$work/window_services/src/measwindow/frmW.cpp"
 readme window_services measwindow "records" "shell, plottuner, relaydock, sheetwriter, protocols, reports, service, programeditor, paramxfer"
 check window_services 0 ""
 
@@ -145,5 +159,5 @@ mkdir -p "$work/tests_readme/tests/link"
 printf '# tests/link\nUses: the simulator\n' > "$work/tests_readme/tests/link/README.md"
 check tests_readme 0 ""
 
-echo "$((23 - failures)) passed, $failures failed"
+echo "$((checks - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
