@@ -1,8 +1,8 @@
 #pragma once
 // The command layer: every exchange with an instrument goes through fkt_SerialSendQuery or
 // fkt_SerialSendCommand. It adds the firmware gate, the translation of "BZUG" values for old
-// firmware, the repetition of Ethernet queries that timed out and, within a cycle fetch, of queries
-// whose transfer failed, and block-wise curve-table writes.
+// firmware, the repetition of Ethernet queries that timed out and, within a cycle fetch or the start
+// of measurement mode, of queries whose transfer failed, and block-wise curve-table writes.
 
 #include <QString>
 #include <cstdint>
@@ -14,7 +14,8 @@ namespace tormelle {
 /// answer is always set. gate -1 applies the firmware gate.
 int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer, int16_t gate = -1);
 
-/// How often in all a query of a cycle fetch is sent when its transfer fails.
+/// How often in all a query of a cycle fetch or of the start of measurement mode is sent when its
+/// transfer fails.
 inline constexpr int kTransferAttempts = 3;
 
 /// Whether the exchange that just ended with this result failed on the wire: no answer, a corrupted
@@ -26,7 +27,8 @@ bool LinkFailedOnTheWire(int16_t result);
 /// Whether the exchange that just ended with this result heard nothing from the instrument in time.
 bool LinkNothingHeard(int16_t result);
 
-/// While it lives (the fetch of a finished cycle), a query whose transfer fails is sent again, up to
+/// While it lives (the fetch of a finished cycle; the checks and the preparation of the stations at
+/// the start of measurement mode), a query whose transfer fails is sent again, up to
 /// kTransferAttempts times in all, on both lines. Over Ethernet the wait for an answer asks again
 /// within its time-out by itself, so a query that found no answer in it is not sent once more. A
 /// query that failed on the wire all the same is noted: gaveUp() then holds.

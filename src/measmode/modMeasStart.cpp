@@ -158,15 +158,20 @@ int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc)
         return refused(kTextNotStarted);
     }
     uiServices().mainEnableControls(false);
-    for (int16_t slot = 0; slot < deviceList().bytCount; ++slot) {
-        const int16_t error = fkt_DataReadDeviceError(slot);
-        const int16_t ready = error == kLinkDone ? fkt_DataCheckDeviceReady(slot) : kReadyStop;
-        if (error == kLinkDone && ready == kReadyGoOn)
-            continue;
-        // A query that failed without a report: the instrument and the command that failed.
-        if (fkt_SystemIsUnattended() && fkt_SystemNoticeCount() == noticesBefore)
-            subMeasShowInitError(slot, error != kLinkDone ? error : ready);
-        return kNotStarted;
+    {
+        // A check whose transfer failed on the wire is asked again, as a fetch's query is: one
+        // garbled answer does not refuse the start of the whole line.
+        const LinkTransferRepeats transfers;
+        for (int16_t slot = 0; slot < deviceList().bytCount; ++slot) {
+            const int16_t error = fkt_DataReadDeviceError(slot);
+            const int16_t ready = error == kLinkDone ? fkt_DataCheckDeviceReady(slot) : kReadyStop;
+            if (error == kLinkDone && ready == kReadyGoOn)
+                continue;
+            // A query that failed without a report: the instrument and the command that failed.
+            if (fkt_SystemIsUnattended() && fkt_SystemNoticeCount() == noticesBefore)
+                subMeasShowInitError(slot, error != kLinkDone ? error : ready);
+            return kNotStarted;
+        }
     }
     MeasModeHooks& hooks = measModeHooks();
     if (measWindow()) {
@@ -228,6 +233,9 @@ int16_t fkt_MeasInitMeasMode()
     if (mode.bytSelectedStation > window->stationRowCount())
         mode.bytSelectedStation = 1;
 
+    // A query of the preparation whose transfer failed on the wire is asked again, as a fetch's
+    // is; a refusal of the instrument's own still ends the start.
+    LinkTransferRepeats transfers;
     const int16_t slotCount = deviceList().bytCount;
     for (int16_t slot = 0; slot < slotCount; ++slot)
         if (fkt_SerialSendSetting(slot, QStringLiteral("UPDA! 0")) == kLinkDone)
@@ -257,6 +265,8 @@ int16_t fkt_MeasInitMeasMode()
             return -1;
         }
     }
+
+    transfers.end();
 
     window->prepareGraphs(mode.bytStationCount);
     LinkPumpEvents();

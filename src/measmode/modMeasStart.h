@@ -19,11 +19,14 @@ inline constexpr int kTextNotStarted = 7706;        ///< "Measurement mode was n
 /// reply dialect, which then gets ":1" from here, 0, 0 in the echo dialect). 1 when measurement mode
 /// runs, -1 when it was not started (also when the measurement window was open already). A start
 /// that nobody attends (the PLC's, the start option's: fkt_SystemIsUnattended) waits on no box:
-/// every refusal is a notice, one of its own where the step that refused gave none.
+/// every refusal is a notice, one of its own where the step that refused gave none. A check whose
+/// transfer failed on the wire is asked again (LinkTransferRepeats), as in a fetch.
 int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc);
 
 /// Prepares every instrument and station (called by the measurement window's load): 1 when every
-/// instrument was prepared and the measurement timer runs, -1 otherwise.
+/// instrument was prepared and the measurement timer runs, -1 otherwise. A query of the preparation
+/// whose transfer failed on the wire is asked again, as in a fetch; a refusal of the instrument's own
+/// ends the start with the box that names the step and the query.
 int16_t fkt_MeasInitMeasMode();
 
 /// Creates the station state for the rows of the station list and reads every station's basic

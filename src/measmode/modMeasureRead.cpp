@@ -33,7 +33,7 @@ const QString kComma = QStringLiteral(",");
 bool firmwareAtLeast(int32_t version, int16_t slot) { return fkt_ToolsIsDeviceVersionValid(version, slot) == kTrue; }
 
 /// The query, asked once more when the answer came with a block-check error (within a cycle fetch
-/// the command layer asks again itself, after any transfer error).
+/// and the start of measurement mode the command layer asks again itself, after any transfer error).
 int16_t queryWithResend(int16_t slot, const QString& query, QString& answer)
 {
     int16_t status = fkt_SerialSendQuery(slot, query, answer, kTrue);

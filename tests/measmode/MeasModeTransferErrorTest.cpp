@@ -1,7 +1,8 @@
 // Measurement mode over a line that garbles or loses one transfer of a fetch, on the serial bus and
 // over UDP: the query is asked again, and a fetch that still fails leaves the cycle at the
 // instrument for the next poll. Every cycle lands once, whole (every block read, its curve in its
-// protocol file), and none is released without its file.
+// protocol file), and none is released without its file. The start asks every query of its checks
+// and of the stations' settings again in the same way.
 
 #include "MeasModeTestSupport.h"
 
@@ -15,6 +16,7 @@
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
 #include "records/AppSettings.h"
+#include "records/AppState.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
@@ -49,6 +51,14 @@ protected:
     /// One station on the line that reads everything of a cycle (its curve included), with a
     /// protocol file per cycle; measurement mode started.
     sim::InstrumentStation* StartOn(Line line)
+    {
+        sim::InstrumentStation* s = Prepare(line);
+        EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+        PlcLines();
+        return s;
+    }
+    /// The station of StartOn, measurement mode not started.
+    sim::InstrumentStation* Prepare(Line line)
     {
         sim::InstrumentStation* s = nullptr;
         if (line == Line::Udp) {
@@ -95,9 +105,90 @@ protected:
         DeviceSlot& d = deviceList().slot(0);
         d.bytSerial = 3;  // the part numbers count: one protocol per cycle, none written over
         d.lngSerialCount = 0;
-        EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
-        PlcLines();
         return s;
+    }
+    /// The commands the station received since the last call, in order.
+    QStringList CommandsSince(Line line, sim::InstrumentStation* s)
+    {
+        if (line == Line::Udp)
+            return Received(s);
+        // On the bus: the text of every frame the program sent, between STX and ETX.
+        const QByteArray bytes = simulator.frames().joined(sim::FrameRecord::Received, QStringLiteral("serial"));
+        QStringList out;
+        for (qsizetype at = bytes.indexOf('\x02', m_serialSeen); at >= 0; at = bytes.indexOf('\x02', at + 1)) {
+            const qsizetype end = bytes.indexOf('\x03', at);
+            if (end < 0)
+                break;
+            out << QString::fromLatin1(bytes.mid(at + 1, end - at - 1));
+            at = end;
+        }
+        m_serialSeen = bytes.size();
+        return out;
+    }
+    /// Every query the start sends, each occurrence apart: the query and how many commands before
+    /// it begin with its text (a fault rule's skip).
+    std::vector<std::pair<QString, int>> StartQueries(Line line, sim::InstrumentStation* s)
+    {
+        CommandsSince(line, s);
+        // Every start asks the instrument who it is, as the first one does after its search.
+        m_locked = deviceList().slot(0).bytLocked;
+        EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+        const QStringList sent = CommandsSince(line, s);
+        EndRun();
+        m_cleanStart = sent;
+        std::vector<std::pair<QString, int>> queries;
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            if (!sent[i].contains(QLatin1Char('?')))
+                continue;
+            int before = 0;
+            for (qsizetype j = 0; j < i; ++j)
+                before += sent[j].toUpper().startsWith(sent[i].toUpper()) ? 1 : 0;
+            queries.emplace_back(sent[i], before);
+        }
+        return queries;
+    }
+    /// Each of `reads` is among the queries.
+    static void ExpectAmong(const std::vector<std::pair<QString, int>>& queries, const QStringList& reads)
+    {
+        QStringList texts;
+        for (const auto& q : queries)
+            texts << q.first;
+        for (const QString& read : reads)
+            EXPECT_TRUE(texts.contains(read)) << read.toStdString() << " in " << texts.join(QLatin1Char(' ')).toStdString();
+    }
+    /// The end of a run (or of a start that failed) as the window's quit timer runs it.
+    void EndRun()
+    {
+        for (sim::InstrumentStation* s : stations)
+            s->faults().clear();
+        sub_MeasStopSequence();
+        PlcLines();
+    }
+    /// One start for each case: a transfer of its query fails, and the start asks it again.
+    void StartCases(Line line, sim::InstrumentStation* s, const std::vector<std::pair<QString, int>>& queries,
+                    const std::vector<FaultRule>& kinds)
+    {
+        for (const auto& [query, skip] : queries) {
+            for (FaultRule fault : kinds) {
+                const std::string name = std::string(line == Line::Udp ? "udp " : "serial ") + query.toStdString()
+                                         + " #" + std::to_string(skip + 1) + " kind "
+                                         + std::to_string(static_cast<int>(fault.kind)) + " status "
+                                         + std::to_string(fault.status);
+                fault.commandPrefix = query.toLatin1();
+                fault.skip = skip;
+                fault.count = 1;
+                s->faults().add(fault);
+                CommandsSince(line, s);
+                ui->boxes.clear();
+                deviceList().slot(0).bytLocked = m_locked;
+                const int16_t started = fkt_MeasStartMeasMode(0, -1);
+                const QStringList sent = CommandsSince(line, s);
+                EXPECT_EQ(started, 1) << name << ": " << ui->boxes.value(0).text.toStdString();
+                EXPECT_GT(sent.count(query), m_cleanStart.count(query)) << name << ": asked again";
+                EXPECT_EQ(appState().intMeasState, kMeasRunning) << name;
+                EndRun();
+            }
+        }
     }
     /// Ticks until the station holds no cycle and `count` cycles were delivered (or a generous
     /// deadline has passed).
@@ -152,7 +243,14 @@ protected:
     }
 
     std::vector<qint64> delivered;
+    qsizetype m_serialSeen = 0;
+    QStringList m_cleanStart;  ///< the commands of a start without faults
+    uint8_t m_locked = 0;      ///< whether the instrument's identity was to be confirmed then
 };
+
+/// Reads of the start on both lines: the checks, the identification and the station's settings.
+const QStringList kStartReads = List({"ERRO?", "CODE?", "INFO?", "TORM?", "PRNR?", "MERG?", "KRVA?", "HKRV?", "CLIN?",
+                                      "MFKT?", "PNAM?"});
 
 const char* const kFetchQueries[] = {"PRNR?", "PNAM?", "MALL?", "EIZA?", "KRVA?", "HKRV?", "CLIN?", "FALL?", "KURX?", "KURY?"};
 
@@ -216,4 +314,91 @@ TEST_F(MeasModeTransferErrors, AnAnswerGarbledEveryTimeHoldsTheCycleForAFewFetch
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].section(QLatin1Char(' '), 4, 4), QStringLiteral("0")) << lines[0].toStdString();
     EXPECT_EQ(delivered, (std::vector<qint64>{1, 2}));
+}
+
+// The start reads every station's settings; a transfer of any of its queries that fails on the wire
+// is asked again as in a fetch, so that one garbled answer does not refuse the start of the whole
+// line. A query that fails more often than that, and a refusal of the instrument's own, still refuse
+// the start with the box that names the step and the query.
+
+TEST_F(MeasModeTransferErrors, OnTheSerialBusTheStartAsksAQueryAgainAfterATransferError)
+{
+    sim::InstrumentStation* s = Prepare(Line::Serial);
+    // A second and a half for an answer that does not come (the simulated station answers at once).
+    appSettings().sngTimeoutFactor = 0.125f;
+    const auto queries = StartQueries(Line::Serial, s);
+    ExpectAmong(queries, kStartReads);
+    StartCases(Line::Serial, s, queries, {FaultRule(FaultKind::Refuse), FaultRule(FaultKind::WrongBlockCheck)});
+    // Answers that do not come: a few queries of each part of the start.
+    std::vector<std::pair<QString, int>> some;
+    for (const auto& q : queries)
+        if (q.second == 0 && List({"ERRO?", "INFO?", "HKRV?", "PNAM?"}).contains(q.first))
+            some.push_back(q);
+    EXPECT_EQ(some.size(), 4u);
+    StartCases(Line::Serial, s, some, {FaultRule(FaultKind::NoAnswer), FaultRule(FaultKind::AnswerMissing)});
+
+    // More often than a query is asked: the start is refused, naming the step and the query.
+    FaultRule always(FaultKind::WrongBlockCheck, "HKRV?");
+    always.count = kTransferAttempts;
+    s->faults().add(always);
+    ui->boxes.clear();
+    EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), -1);
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("Code: -12 (HKRV?)"))) << ui->boxes.last().text.toStdString();
+    EndRun();
+}
+
+TEST_F(MeasModeTransferErrors, OverUdpTheStartAsksAQueryAgainAfterACorruptedAnswer)
+{
+    sim::InstrumentStation* s = Prepare(Line::Udp);
+    const auto queries = StartQueries(Line::Udp, s);
+    ExpectAmong(queries, kStartReads + List({"RDYM?", "IDEN?", "BUID?"}));
+    StartCases(Line::Udp, s, queries, {FaultRule(FaultKind::WrongBlockCheck)});
+    // Lost answers (the line asks again by itself): a few queries of each part of the start.
+    std::vector<std::pair<QString, int>> some;
+    for (const auto& q : queries)
+        if (q.second == 0 && List({"ERRO?", "RDYM?", "IDEN?", "INFO?", "HKRV?", "PNAM?", "BUID?"}).contains(q.first))
+            some.push_back(q);
+    EXPECT_EQ(some.size(), 7u);
+    StartCases(Line::Udp, s, some, {FaultRule(FaultKind::LoseDatagram)});
+
+    // More often than a query is asked: the start is refused, naming the step and the query.
+    FaultRule always(FaultKind::WrongBlockCheck, "HKRV?");
+    always.count = kTransferAttempts;
+    s->faults().add(always);
+    ui->boxes.clear();
+    EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), -1);
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("Code: -12 (HKRV?)"))) << ui->boxes.last().text.toStdString();
+    EndRun();
+}
+
+TEST_F(MeasModeTransferErrors, OverUdpTheStartAsksAQueryAgainThatArrivedCorruptedButNotOneTheInstrumentRefuses)
+{
+    sim::InstrumentStation* s = Prepare(Line::Udp);
+    const auto queries = StartQueries(Line::Udp, s);
+    FaultRule corrupted(FaultKind::ErrorStatus);
+    corrupted.status = 7;  // the request arrived corrupted
+    StartCases(Line::Udp, s, queries, {corrupted});
+    FaultRule noStart(FaultKind::ErrorStatus);
+    noStart.status = 4;  // the request arrived without its start
+    std::vector<std::pair<QString, int>> some;
+    for (const auto& q : queries)
+        if (q.second == 0 && List({"ERRO?", "RDYM?", "IDEN?", "INFO?", "HKRV?", "PNAM?", "BUID?"}).contains(q.first))
+            some.push_back(q);
+    StartCases(Line::Udp, s, some, {noStart});
+
+    // A whole answer of the instrument's own that refuses the query is not asked again: the start
+    // is refused, naming the step and the query.
+    FaultRule unknown(FaultKind::ErrorStatus, "HKRV?");
+    unknown.status = 1;
+    unknown.count = 1;
+    s->faults().add(unknown);
+    Received(s);
+    ui->boxes.clear();
+    EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), -1);
+    EXPECT_EQ(Received(s).count(QStringLiteral("HKRV?")), 1);
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("Code: -12 (HKRV?)"))) << ui->boxes.last().text.toStdString();
+    EndRun();
 }
