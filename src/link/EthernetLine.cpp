@@ -3,6 +3,7 @@
 #include "link/CSocketMaster.h"
 #include "link/CommContext.h"
 #include "link/EthernetLink.h"
+#include "link/modEthernetLink.h"
 #include "link/Socket.h"
 #include "link/modLinkResults.h"
 #include "link/modWinsock.h"
@@ -108,5 +109,12 @@ QStringList EthernetLine::traceStationFields(const DeviceSlot& station) const
 {
     return {station.strIpAddress, station.strSerialNo, station.strVersion, station.strEthernetFw};
 }
+
+/// A poll whose answer does not come at once waits aside for its station (modEthernetLink).
+bool EthernetLine::queryAwaited(int16_t slot) const { return EthernetQueryAwaited(slot); }
+
+int16_t EthernetLine::resumeQuery(int16_t slot, QString& answer) { return EthernetResumeQuery(slot, answer); }
+
+void EthernetLine::forgetQueriesAside() { resetEthernetQueriesAside(); }
 
 }  // namespace tormelle

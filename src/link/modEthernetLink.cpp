@@ -1,6 +1,7 @@
 #include "link/modEthernetLink.h"
 
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modEthernetAnswer.h"
 #include "link/modEthernetSearchAnswers.h"
 #include "link/modLinkResults.h"
@@ -416,27 +417,6 @@ private:
 /// The earlier of two deadlines on the clock of the day.
 int32_t EarlierDeadline(int32_t a, int32_t b) { return LinkMsUntil(a) <= LinkMsUntil(b) ? a : b; }
 
-/// Set while an EthernetBriefAcknowledgement lives.
-bool& briefAcknowledgement()
-{
-    static bool brief = false;
-    return brief;
-}
-
-/// Set while an EthernetPollWait lives.
-bool& pollWait()
-{
-    static bool poll = false;
-    return poll;
-}
-
-/// Set while an EthernetQueryAside lives.
-bool& queryAside()
-{
-    static bool aside = false;
-    return aside;
-}
-
 /// The answer wait of the query sent last: its time-out, the wait before a repeat (which doubles
 /// with every repeat) and the shorter wait before the first repeat when answers are known to come
 /// sooner.
@@ -654,13 +634,13 @@ int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
     // "MAST!" waits 1000 ms for its acknowledgement; the raised wait is this exchange's alone.
     const bool mast = command.left(6).toUpper().startsWith(QLatin1String("MAST!"));
     int32_t wait = mast ? 1000 : ctx.lngAnswerTimeout;
-    if (briefAcknowledgement()) {
+    if (linkWaitManner().briefAcknowledgement) {
         // Its caller finds out what became of it: no longer than a reply is overdue.
         const double factor = appSettings().sngTimeoutFactor;
         wait = std::min(wait, OverdueAfter(false, std::max(1, static_cast<int32_t>(RoundHalfEven(factor * kEthernetLeastRepeatMs))),
                                            static_cast<int32_t>(RoundHalfEven(factor * kEthernetBriefAcknowledgementMs))));
     }
-    if (pollWait())
+    if (linkWaitManner().pollWait)
         wait = std::min(wait, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * kEthernetPollWaitMs)));
     const int32_t deadline = DeadlineAfter(wait);
     EthernetAckJudge judge(MakeExchange(slot, command));
@@ -680,21 +660,6 @@ int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
 }
 
 }  // namespace
-
-EthernetBriefAcknowledgement::EthernetBriefAcknowledgement() : m_was(briefAcknowledgement())
-{
-    briefAcknowledgement() = true;
-}
-
-EthernetBriefAcknowledgement::~EthernetBriefAcknowledgement() { briefAcknowledgement() = m_was; }
-
-EthernetPollWait::EthernetPollWait() : m_was(pollWait()) { pollWait() = true; }
-
-EthernetPollWait::~EthernetPollWait() { pollWait() = m_was; }
-
-EthernetQueryAside::EthernetQueryAside() : m_was(queryAside()) { queryAside() = true; }
-
-EthernetQueryAside::~EthernetQueryAside() { queryAside() = m_was; }
 
 bool EthernetQueryAwaited(int16_t slot) { return asideQueryOf(slot) != nullptr; }
 
@@ -815,7 +780,7 @@ AnswerWaitPlan AnswerWaitTimes()
     AnswerWaitPlan plan;
     // A long answer gets 6000 ms more; the raised wait is this exchange's alone.
     plan.timeout = ctx.lngAnswerTimeout + (longAnswer ? 6000 : 0);
-    if (pollWait())
+    if (linkWaitManner().pollWait)
         plan.timeout = std::min(plan.timeout, static_cast<int32_t>(RoundHalfEven(factor * kEthernetPollWaitMs)));
     // A query whose answer does not come is asked again early: a lost datagram costs a fraction of
     // a second, not the whole time-out. The first wait is short, each further one twice as long,
@@ -845,7 +810,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     const bool longAnswer = ctx.intLongAnswer == kTrue;
     const auto sentAt = std::chrono::steady_clock::now();
     const bool identity = IsIdentityQuery(command);
-    if (queryAside() && !identity) {
+    if (linkWaitManner().queryAside && !identity) {
         // The answer is awaited aside once it does not come at once: the caller goes on meanwhile.
         std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& q) { return q->slot == slot; });
         const auto query = std::make_shared<AsideQuery>(slot, command, MakeExchange(slot, command));
