@@ -2,17 +2,27 @@
 
 #include "link/CSocketMaster.h"
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
 #include "link/modEthernetLink.h"
-#include "link/Socket.h"
 #include "link/modLinkResults.h"
-#include "link/modWinsock.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFormatFields.h"
 
 namespace tormelle {
+
+namespace {
+std::unique_ptr<EthernetLink>& installedLink()
+{
+    // The UDP transport is in place from the start; tests may remove or replace it.
+    static std::unique_ptr<EthernetLink> link = CreateEthernetTransport();
+    return link;
+}
+}  // namespace
+
+EthernetLink* ethernetLink() { return installedLink().get(); }
+
+void setEthernetLink(std::unique_ptr<EthernetLink> link) { installedLink() = std::move(link); }
 
 /// Closes the COM port and prepares the socket. Measurement mode switches between its two timing
 /// modes many times a second: a socket that is set to UDP already keeps its binding and what it

@@ -11,9 +11,7 @@
 #include "link/modSerialTrace.h"
 #include "link/modSocketMaster.h"
 #include "link/modSocketPlatform.h"
-#include "link/Socket.h"
 #include "link/modUdpDatagram.h"
-#include "link/modWinsock.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
@@ -891,6 +889,68 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
         deviceList().slot(slot).lngLastMessage = 0;
     }
     return result;
+}
+
+namespace {
+
+struct Winsocks {
+    std::unique_ptr<Socket> winsockNew;
+    std::unique_ptr<Socket> winsockOld;
+};
+
+Winsocks& winsocks()
+{
+    static Winsocks w;
+    return w;
+}
+
+std::unique_ptr<Socket> MakeInstrumentSocket()
+{
+    auto socket = std::make_unique<Socket>();
+    QVariantMap stored;
+    stored.insert(QStringLiteral("Protocol"), CSocketMaster::sckUDPProtocol);
+    socket->ReadProperties(stored);
+    QObject::connect(socket.get(), &Socket::DataArrival, [](int32_t) { subEthernetSearchDataArrival(); });
+    QObject::connect(socket.get(), &Socket::Error,
+                     [](int16_t number, QString& description, int32_t, const QString&, const QString&, int32_t, bool&) {
+                         subEthernetSocketError(number, description);
+                     });
+    return socket;
+}
+
+}  // namespace
+
+Socket& WinsockNew()
+{
+    auto& s = winsocks().winsockNew;
+    if (!s)
+        s = MakeInstrumentSocket();
+    return *s;
+}
+
+Socket& WinsockOld()
+{
+    auto& s = winsocks().winsockOld;
+    if (!s)
+        s = MakeInstrumentSocket();
+    return *s;
+}
+
+Socket* fkt_FormatGetWinsock()
+{
+    return appSettings().bytUseWindowsSock == 1 ? &WinsockOld() : &WinsockNew();
+}
+
+void sub_FormatCloseWinsocks()
+{
+    WinsockOld().CloseSck();
+    WinsockNew().CloseSck();
+}
+
+void resetWinsocks()
+{
+    winsocks().winsockNew.reset();
+    winsocks().winsockOld.reset();
 }
 
 void subEthernetSearchDataArrival()

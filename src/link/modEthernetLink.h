@@ -1,13 +1,15 @@
 #pragma once
 // The Ethernet path of the instrument link: one UDP datagram per request to the addressed station
 // (or to the broadcast address for "IPEX! " commands), the wait for the acknowledgement of a set
-// command, the collection of a query's answer, and the receive handler of the instrument sockets.
+// command, the collection of a query's answer; the two instrument sockets it runs on and their
+// receive handler.
 //
 // Outside a discovery search only datagrams from the addressed station's address and port count;
 // others are dropped and traced. The payload scrambling is the instrument's own wire format, not a
 // protection.
 
-#include "link/EthernetLink.h"
+#include "link/CSocketMaster.h"
+#include "link/EthernetLine.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -15,8 +17,6 @@
 #include <memory>
 
 namespace tormelle {
-
-class Socket;
 
 /// How long a query waits for its answer before it is sent again over Ethernet [ms, times
 /// [INTERFACE] TimeoutFactor]; each further wait is twice as long, all within the answer time-out.
@@ -98,6 +98,20 @@ void sub_EthernetRequireBound(Socket& socket);
 
 /// Appends text to the Ethernet debug log "TcpSearch.txt" in the settings folder (created when missing).
 void sub_EthernetAppendTcpSearch(const QString& text);
+
+/// The two instrument sockets of the main window and the one that carries the traffic:
+/// `WinsockNew`, the program's own Socket control, and `WinsockOld`, which stands where the
+/// system's socket control stood (here a Socket control too). Both are UDP sockets; every datagram
+/// that arrives on either goes to subEthernetSearchDataArrival, every socket error to
+/// subEthernetSocketError.
+Socket& WinsockNew();
+Socket& WinsockOld();
+/// The socket that [INTERFACE] UseWindowsSock chooses: WinsockOld for 1, else WinsockNew.
+Socket* fkt_FormatGetWinsock();
+/// Closes both sockets.
+void sub_FormatCloseWinsocks();
+/// Drops both sockets (tests; they are made anew at the next use).
+void resetWinsocks();
 
 /// The receive handler of both instrument sockets: one datagram per call. While the Ethernet
 /// search collects, discovery replies are kept for it; otherwise the station's datagrams go to the
