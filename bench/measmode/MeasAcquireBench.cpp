@@ -25,7 +25,7 @@
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceTable.h"
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
+#include "link/EthernetLine.h"
 #include "link/modEthernetLink.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modDataActions.h"

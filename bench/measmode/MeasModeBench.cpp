@@ -24,7 +24,7 @@
 // started.
 
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
+#include "link/EthernetLine.h"
 #include "link/modEthernetLink.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modDataActions.h"

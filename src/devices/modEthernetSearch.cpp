@@ -10,7 +10,6 @@
 #include "link/modSerialCommand.h"
 #include "link/modSerialSend.h"
 #include "link/modSerialTrace.h"
-#include "link/modWinsock.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"

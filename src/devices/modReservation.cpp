@@ -139,7 +139,7 @@ int16_t fkt_CommRefreshReservations()
             // and then only briefly until it answers, so that it never holds the others for long.
             if (fkt_CommIsReservationDue(slot) != kTrue || LinkStationResting(slot))
                 continue;
-            std::optional<EthernetPollWait> shortWait;
+            std::optional<LinkPollWait> shortWait;
             if (LinkStationSilent(slot))
                 shortWait.emplace();
             result = fkt_CommRenewReservation(slot);
@@ -169,7 +169,7 @@ int16_t fkt_CommRenewReservation(int16_t slot)
     const QString command = QStringLiteral("MAST! ") + QString::number(holdingSeconds() * 10);
     int16_t result = kLinkFailed;
     {
-        const EthernetBriefAcknowledgement brief;
+        const LinkBriefAcknowledgement brief;
         result = fkt_SerialSendCommand(slot, command, kTrue, kTrue);
     }
     if (result == kLinkTimeout) {

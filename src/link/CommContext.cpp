@@ -1,6 +1,6 @@
 #include "link/CommContext.h"
 
-#include "link/modEthernetLink.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialSps.h"
 #include "link/modStationBackoff.h"
@@ -61,7 +61,7 @@ void resetCommContext()
     holder().reset();
     resetLinkDeferredPasses();
     resetLinkStationBackoff();
-    resetEthernetQueriesAside();
+    resetLinkQueriesAside();
 }
 
 }  // namespace tormelle

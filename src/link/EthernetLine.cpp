@@ -2,16 +2,27 @@
 
 #include "link/CSocketMaster.h"
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
-#include "link/Socket.h"
+#include "link/modEthernetLink.h"
 #include "link/modLinkResults.h"
-#include "link/modWinsock.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFormatFields.h"
 
 namespace tormelle {
+
+namespace {
+std::unique_ptr<EthernetLink>& installedLink()
+{
+    // The UDP transport is in place from the start; tests may remove or replace it.
+    static std::unique_ptr<EthernetLink> link = CreateEthernetTransport();
+    return link;
+}
+}  // namespace
+
+EthernetLink* ethernetLink() { return installedLink().get(); }
+
+void setEthernetLink(std::unique_ptr<EthernetLink> link) { installedLink() = std::move(link); }
 
 /// Closes the COM port and prepares the socket. Measurement mode switches between its two timing
 /// modes many times a second: a socket that is set to UDP already keeps its binding and what it
@@ -108,5 +119,12 @@ QStringList EthernetLine::traceStationFields(const DeviceSlot& station) const
 {
     return {station.strIpAddress, station.strSerialNo, station.strVersion, station.strEthernetFw};
 }
+
+/// A poll whose answer does not come at once waits aside for its station (modEthernetLink).
+bool EthernetLine::queryAwaited(int16_t slot) const { return EthernetQueryAwaited(slot); }
+
+int16_t EthernetLine::resumeQuery(int16_t slot, QString& answer) { return EthernetResumeQuery(slot, answer); }
+
+void EthernetLine::forgetQueriesAside() { resetEthernetQueriesAside(); }
 
 }  // namespace tormelle

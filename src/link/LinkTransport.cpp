@@ -6,13 +6,56 @@
 
 namespace tormelle {
 
-LinkTransport& linkTransport()
+namespace {
+
+SerialLine& serialLine()
 {
     static SerialLine serial;
-    static EthernetLine ethernet;
-    if (IsOnEthernet())
-        return ethernet;
     return serial;
 }
+
+EthernetLine& ethernetLine()
+{
+    static EthernetLine ethernet;
+    return ethernet;
+}
+
+LinkWaitManner& waitManner()
+{
+    static LinkWaitManner manner;
+    return manner;
+}
+
+}  // namespace
+
+LinkTransport& linkTransport()
+{
+    if (IsOnEthernet())
+        return ethernetLine();
+    return serialLine();
+}
+
+void resetLinkQueriesAside()
+{
+    serialLine().forgetQueriesAside();
+    ethernetLine().forgetQueriesAside();
+}
+
+const LinkWaitManner& linkWaitManner() { return waitManner(); }
+
+LinkBriefAcknowledgement::LinkBriefAcknowledgement() : m_was(waitManner().briefAcknowledgement)
+{
+    waitManner().briefAcknowledgement = true;
+}
+
+LinkBriefAcknowledgement::~LinkBriefAcknowledgement() { waitManner().briefAcknowledgement = m_was; }
+
+LinkPollWait::LinkPollWait() : m_was(waitManner().pollWait) { waitManner().pollWait = true; }
+
+LinkPollWait::~LinkPollWait() { waitManner().pollWait = m_was; }
+
+LinkQueryAside::LinkQueryAside() : m_was(waitManner().queryAside) { waitManner().queryAside = true; }
+
+LinkQueryAside::~LinkQueryAside() { waitManner().queryAside = m_was; }
 
 }  // namespace tormelle

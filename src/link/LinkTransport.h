@@ -65,9 +65,80 @@ public:
     virtual int16_t findPlcStation(const QString& text) const = 0;
     /// The station's address, serial number, firmware and network firmware in the trace's header.
     virtual QStringList traceStationFields(const DeviceSlot& station) const = 0;
+
+    // --- queries that wait aside (the poll of measurement mode, within a LinkQueryAside)
+
+    /// Whether a query to the slot's station waits aside for its answer. The serial bus never
+    /// leaves one waiting: there every exchange holds the line until it ends.
+    virtual bool queryAwaited(int16_t slot) const = 0;
+    /// Looks at the query that waits aside for the slot's station: its result once its answer has
+    /// come (kLinkDone and the answer) or its wait has ended without one (as the wait it stands in
+    /// for would have ended), else kLinkAnswerAwaited. kLinkNothingDone when none waits.
+    virtual int16_t resumeQuery(int16_t slot, QString& answer) = 0;
+    /// Forgets every query that waits aside and what the line learnt of its reply times.
+    virtual void forgetQueriesAside() = 0;
 };
 
 /// The transport of the line the settings choose.
 LinkTransport& linkTransport();
+
+/// Forgets the queries that wait aside on either line (measurement mode starts or ends; a fresh
+/// link state), whichever line the settings choose now.
+void resetLinkQueriesAside();
+
+/// What the caller's scopes below ask of the answer waits. Only a line whose answers may be lost
+/// (the network, EthernetLine) shortens a wait or leaves a query aside; the serial bus holds the
+/// line until every exchange ends and takes no notice.
+struct LinkWaitManner {
+    bool briefAcknowledgement = false;  ///< LinkBriefAcknowledgement lives
+    bool pollWait = false;              ///< LinkPollWait lives
+    bool queryAside = false;            ///< LinkQueryAside lives
+};
+const LinkWaitManner& linkWaitManner();
+
+/// While it lives, a set command waits for its acknowledgement only as long as a reply is overdue
+/// (never longer than it would otherwise): for "REDY!", "MAST!" and the settings, whose callers ask
+/// the instrument what became of a command whose acknowledgement did not come, rather than waiting
+/// the whole time-out for it.
+class LinkBriefAcknowledgement {
+public:
+    LinkBriefAcknowledgement();
+    ~LinkBriefAcknowledgement();
+    LinkBriefAcknowledgement(const LinkBriefAcknowledgement&) = delete;
+    LinkBriefAcknowledgement& operator=(const LinkBriefAcknowledgement&) = delete;
+
+private:
+    bool m_was = false;
+};
+
+/// While it lives, an exchange waits for its answer or acknowledgement no longer than a short poll
+/// wait (never longer than it would otherwise): for the poll of measurement mode, which is asked
+/// again at the next round anyway, for the questions after a release whose acknowledgement did not
+/// come, and for a station known not to answer.
+class LinkPollWait {
+public:
+    LinkPollWait();
+    ~LinkPollWait();
+    LinkPollWait(const LinkPollWait&) = delete;
+    LinkPollWait& operator=(const LinkPollWait&) = delete;
+
+private:
+    bool m_was = false;
+};
+
+/// While it lives, a query whose answer does not come at once may be left to wait aside for its
+/// station (kLinkAnswerAwaited) instead of holding the caller: the measurement tick polls the other
+/// stations meanwhile and looks at it again at the station's next turn
+/// (LinkTransport::resumeQuery). One query per station waits aside.
+class LinkQueryAside {
+public:
+    LinkQueryAside();
+    ~LinkQueryAside();
+    LinkQueryAside(const LinkQueryAside&) = delete;
+    LinkQueryAside& operator=(const LinkQueryAside&) = delete;
+
+private:
+    bool m_was = false;
+};
 
 }  // namespace tormelle

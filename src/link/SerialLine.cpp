@@ -92,4 +92,15 @@ QStringList SerialLine::traceStationFields(const DeviceSlot& station) const
     return {QString::number(station.intAddress), station.strSerialNo, station.strVersion, QString()};
 }
 
+/// Every exchange holds the bus until it ends: no query is ever left waiting aside.
+bool SerialLine::queryAwaited(int16_t /*slot*/) const { return false; }
+
+int16_t SerialLine::resumeQuery(int16_t /*slot*/, QString& answer)
+{
+    answer.clear();
+    return kLinkNothingDone;
+}
+
+void SerialLine::forgetQueriesAside() {}
+
 }  // namespace tormelle

@@ -24,6 +24,10 @@ public:
     QString plcStationId(const DeviceSlot& station) const override;
     int16_t findPlcStation(const QString& text) const override;
     QStringList traceStationFields(const DeviceSlot& station) const override;
+
+    bool queryAwaited(int16_t slot) const override;
+    int16_t resumeQuery(int16_t slot, QString& answer) override;
+    void forgetQueriesAside() override;
 };
 
 }  // namespace tormelle

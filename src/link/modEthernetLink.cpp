@@ -1,6 +1,7 @@
 #include "link/modEthernetLink.h"
 
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/LinkWindows.h"
 #include "link/modEthernetAnswer.h"
 #include "link/modEthernetSearchAnswers.h"
@@ -11,9 +12,7 @@
 #include "link/modSerialTrace.h"
 #include "link/modSocketMaster.h"
 #include "link/modSocketPlatform.h"
-#include "link/Socket.h"
 #include "link/modUdpDatagram.h"
-#include "link/modWinsock.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
@@ -417,27 +416,6 @@ private:
 /// The earlier of two deadlines on the clock of the day.
 int32_t EarlierDeadline(int32_t a, int32_t b) { return LinkMsUntil(a) <= LinkMsUntil(b) ? a : b; }
 
-/// Set while an EthernetBriefAcknowledgement lives.
-bool& briefAcknowledgement()
-{
-    static bool brief = false;
-    return brief;
-}
-
-/// Set while an EthernetPollWait lives.
-bool& pollWait()
-{
-    static bool poll = false;
-    return poll;
-}
-
-/// Set while an EthernetQueryAside lives.
-bool& queryAside()
-{
-    static bool aside = false;
-    return aside;
-}
-
 /// The answer wait of the query sent last: its time-out, the wait before a repeat (which doubles
 /// with every repeat) and the shorter wait before the first repeat when answers are known to come
 /// sooner.
@@ -655,13 +633,13 @@ int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
     // "MAST!" waits 1000 ms for its acknowledgement; the raised wait is this exchange's alone.
     const bool mast = command.left(6).toUpper().startsWith(QLatin1String("MAST!"));
     int32_t wait = mast ? 1000 : ctx.lngAnswerTimeout;
-    if (briefAcknowledgement()) {
+    if (linkWaitManner().briefAcknowledgement) {
         // Its caller finds out what became of it: no longer than a reply is overdue.
         const double factor = appSettings().sngTimeoutFactor;
         wait = std::min(wait, OverdueAfter(false, std::max(1, static_cast<int32_t>(RoundHalfEven(factor * kEthernetLeastRepeatMs))),
                                            static_cast<int32_t>(RoundHalfEven(factor * kEthernetBriefAcknowledgementMs))));
     }
-    if (pollWait())
+    if (linkWaitManner().pollWait)
         wait = std::min(wait, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * kEthernetPollWaitMs)));
     const int32_t deadline = DeadlineAfter(wait);
     EthernetAckJudge judge(MakeExchange(slot, command));
@@ -681,21 +659,6 @@ int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
 }
 
 }  // namespace
-
-EthernetBriefAcknowledgement::EthernetBriefAcknowledgement() : m_was(briefAcknowledgement())
-{
-    briefAcknowledgement() = true;
-}
-
-EthernetBriefAcknowledgement::~EthernetBriefAcknowledgement() { briefAcknowledgement() = m_was; }
-
-EthernetPollWait::EthernetPollWait() : m_was(pollWait()) { pollWait() = true; }
-
-EthernetPollWait::~EthernetPollWait() { pollWait() = m_was; }
-
-EthernetQueryAside::EthernetQueryAside() : m_was(queryAside()) { queryAside() = true; }
-
-EthernetQueryAside::~EthernetQueryAside() { queryAside() = m_was; }
 
 bool EthernetQueryAwaited(int16_t slot) { return asideQueryOf(slot) != nullptr; }
 
@@ -816,7 +779,7 @@ AnswerWaitPlan AnswerWaitTimes()
     AnswerWaitPlan plan;
     // A long answer gets 6000 ms more; the raised wait is this exchange's alone.
     plan.timeout = ctx.lngAnswerTimeout + (longAnswer ? 6000 : 0);
-    if (pollWait())
+    if (linkWaitManner().pollWait)
         plan.timeout = std::min(plan.timeout, static_cast<int32_t>(RoundHalfEven(factor * kEthernetPollWaitMs)));
     // A query whose answer does not come is asked again early: a lost datagram costs a fraction of
     // a second, not the whole time-out. The first wait is short, each further one twice as long,
@@ -846,7 +809,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     const bool longAnswer = ctx.intLongAnswer == kTrue;
     const auto sentAt = std::chrono::steady_clock::now();
     const bool identity = IsIdentityQuery(command);
-    if (queryAside() && !identity) {
+    if (linkWaitManner().queryAside && !identity) {
         // The answer is awaited aside once it does not come at once: the caller goes on meanwhile.
         std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& q) { return q->slot == slot; });
         const auto query = std::make_shared<AsideQuery>(slot, command, MakeExchange(slot, command));
@@ -927,6 +890,68 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
         deviceList().slot(slot).lngLastMessage = 0;
     }
     return result;
+}
+
+namespace {
+
+struct Winsocks {
+    std::unique_ptr<Socket> winsockNew;
+    std::unique_ptr<Socket> winsockOld;
+};
+
+Winsocks& winsocks()
+{
+    static Winsocks w;
+    return w;
+}
+
+std::unique_ptr<Socket> MakeInstrumentSocket()
+{
+    auto socket = std::make_unique<Socket>();
+    QVariantMap stored;
+    stored.insert(QStringLiteral("Protocol"), CSocketMaster::sckUDPProtocol);
+    socket->ReadProperties(stored);
+    QObject::connect(socket.get(), &Socket::DataArrival, [](int32_t) { subEthernetSearchDataArrival(); });
+    QObject::connect(socket.get(), &Socket::Error,
+                     [](int16_t number, QString& description, int32_t, const QString&, const QString&, int32_t, bool&) {
+                         subEthernetSocketError(number, description);
+                     });
+    return socket;
+}
+
+}  // namespace
+
+Socket& WinsockNew()
+{
+    auto& s = winsocks().winsockNew;
+    if (!s)
+        s = MakeInstrumentSocket();
+    return *s;
+}
+
+Socket& WinsockOld()
+{
+    auto& s = winsocks().winsockOld;
+    if (!s)
+        s = MakeInstrumentSocket();
+    return *s;
+}
+
+Socket* fkt_FormatGetWinsock()
+{
+    return appSettings().bytUseWindowsSock == 1 ? &WinsockOld() : &WinsockNew();
+}
+
+void sub_FormatCloseWinsocks()
+{
+    WinsockOld().CloseSck();
+    WinsockNew().CloseSck();
+}
+
+void resetWinsocks()
+{
+    winsocks().winsockNew.reset();
+    winsocks().winsockOld.reset();
 }
 
 void subEthernetSearchDataArrival()

@@ -1,13 +1,15 @@
 #pragma once
 // The Ethernet path of the instrument link: one UDP datagram per request to the addressed station
 // (or to the broadcast address for "IPEX! " commands), the wait for the acknowledgement of a set
-// command, the collection of a query's answer, and the receive handler of the instrument sockets.
+// command, the collection of a query's answer; the two instrument sockets it runs on and their
+// receive handler.
 //
 // Outside a discovery search only datagrams from the addressed station's address and port count;
 // others are dropped and traced. The payload scrambling is the instrument's own wire format, not a
 // protection.
 
-#include "link/EthernetLink.h"
+#include "link/CSocketMaster.h"
+#include "link/EthernetLine.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -15,8 +17,6 @@
 #include <memory>
 
 namespace tormelle {
-
-class Socket;
 
 /// How long a query waits for its answer before it is sent again over Ethernet [ms, times
 /// [INTERFACE] TimeoutFactor]; each further wait is twice as long, all within the answer time-out.
@@ -29,83 +29,30 @@ inline constexpr int32_t kEthernetLongRepeatMs = 50;
 /// spacing.
 inline constexpr int32_t kEthernetLeastRepeatMs = 3;
 
-/// How long a set command whose lost acknowledgement its caller finds out for itself (by asking the
-/// instrument) waits for the acknowledgement over Ethernet [ms, times [INTERFACE] TimeoutFactor]; where
-/// replies are known to come sooner, only until one is overdue (kEthernetLeastRepeatMs at least).
+/// How long a set command within a LinkBriefAcknowledgement waits for its acknowledgement over
+/// Ethernet [ms, times [INTERFACE] TimeoutFactor]; where replies are known to come sooner, only until
+/// one is overdue (kEthernetLeastRepeatMs at least).
 inline constexpr int32_t kEthernetBriefAcknowledgementMs = 40;
 
-/// While it lives, a set command over Ethernet waits for its acknowledgement no longer than
-/// kEthernetBriefAcknowledgementMs (never longer than it would otherwise): for "REDY!", whose caller
-/// asks the instrument what became of a release whose acknowledgement did not come, rather than
-/// waiting the whole time-out for it.
-class EthernetBriefAcknowledgement {
-public:
-    EthernetBriefAcknowledgement();
-    ~EthernetBriefAcknowledgement();
-    EthernetBriefAcknowledgement(const EthernetBriefAcknowledgement&) = delete;
-    EthernetBriefAcknowledgement& operator=(const EthernetBriefAcknowledgement&) = delete;
-
-private:
-    bool m_was = false;
-};
-
-/// How long a measurement-mode poll waits for its answer over Ethernet [ms, times [INTERFACE]
-/// TimeoutFactor; never longer than the answer time-out]. A lost answer is asked again within it
-/// (at 20, 60, 140 and 300 ms); a station that stays silent for longer is asked again at a later
-/// round rather than holding every other station for the whole time-out.
+/// How long an exchange within a LinkPollWait waits for its answer over Ethernet [ms, times
+/// [INTERFACE] TimeoutFactor; never longer than the answer time-out]. A lost answer is asked again
+/// within it (at 20, 60, 140 and 300 ms); a station that stays silent for longer is asked again at a
+/// later round rather than holding every other station for the whole time-out.
 inline constexpr int32_t kEthernetPollWaitMs = 500;
 
-/// While it lives, an exchange over Ethernet waits for its answer or acknowledgement no longer than
-/// kEthernetPollWaitMs (never longer than it would otherwise): for the poll of measurement mode,
-/// which is asked again at the next round anyway, for the questions after a release whose
-/// acknowledgement did not come, and for a station known not to answer.
-class EthernetPollWait {
-public:
-    EthernetPollWait();
-    ~EthernetPollWait();
-    EthernetPollWait(const EthernetPollWait&) = delete;
-    EthernetPollWait& operator=(const EthernetPollWait&) = delete;
-
-private:
-    bool m_was = false;
-};
-
-/// A query waits aside for its answer (EthernetQueryAside): the caller goes on and looks at it again
-/// with EthernetResumeQuery.
-inline constexpr int16_t kLinkAnswerAwaited = -12;
-
-/// How long a query that may wait aside waits for its answer before it is left aside [ms, times
+/// How long a query within a LinkQueryAside waits for its answer before it is left aside [ms, times
 /// [INTERFACE] TimeoutFactor; where replies are known to come sooner, until one is overdue]: an
-/// answer on a sound line comes well within it.
+/// answer on a sound line comes well within it. The answer of a query left aside is told apart by
+/// the station's address and port and the sequence number of its request, whichever exchange runs
+/// when it arrives; its repeats, deadline and attempts are those of the wait it stands in for.
 inline constexpr int32_t kEthernetAsidePromptMs = 4;
 
-/// While it lives, a query over Ethernet whose answer has not come within kEthernetAsidePromptMs is
-/// left to wait aside for its station (kLinkAnswerAwaited) instead of holding the caller: the
-/// measurement tick polls the other stations meanwhile and looks at it again at the station's next
-/// turn (EthernetResumeQuery). Its answer is told apart by the station's address and port and the
-/// sequence number of its request, whichever exchange runs when it arrives; its repeats, deadline
-/// and attempts are those of the wait it stands in for. One query per station waits aside; the
-/// serial bus has none (there every exchange holds the line until it ends).
-class EthernetQueryAside {
-public:
-    EthernetQueryAside();
-    ~EthernetQueryAside();
-    EthernetQueryAside(const EthernetQueryAside&) = delete;
-    EthernetQueryAside& operator=(const EthernetQueryAside&) = delete;
-
-private:
-    bool m_was = false;
-};
-
-/// Whether a query to the slot's station waits aside for its answer.
+/// Whether a query to the slot's station waits aside for its answer (EthernetLine::queryAwaited).
 bool EthernetQueryAwaited(int16_t slot);
-/// Looks at the query that waits aside for the slot's station: its result once its answer has come
-/// (kLinkDone and the answer) or its wait has ended without one (as the wait it stands in for would
-/// have ended), else kLinkAnswerAwaited; a repeat that fell due is sent, and its answer waited for as
-/// briefly as the first one's. kLinkNothingDone when none waits.
+/// Looks at the query that waits aside for the slot's station (EthernetLine::resumeQuery); a repeat
+/// that fell due is sent, and its answer waited for as briefly as the first one's.
 int16_t EthernetResumeQuery(int16_t slot, QString& answer);
-/// Forgets every query that waits aside and the reply times learnt (measurement mode starts or ends;
-/// a fresh link state).
+/// Forgets every query that waits aside and the reply times learnt (EthernetLine::forgetQueriesAside).
 void resetEthernetQueriesAside();
 
 /// Where the answers of the request sent last must come from.
@@ -151,6 +98,20 @@ void sub_EthernetRequireBound(Socket& socket);
 
 /// Appends text to the Ethernet debug log "TcpSearch.txt" in the settings folder (created when missing).
 void sub_EthernetAppendTcpSearch(const QString& text);
+
+/// The two instrument sockets of the main window and the one that carries the traffic:
+/// `WinsockNew`, the program's own Socket control, and `WinsockOld`, which stands where the
+/// system's socket control stood (here a Socket control too). Both are UDP sockets; every datagram
+/// that arrives on either goes to subEthernetSearchDataArrival, every socket error to
+/// subEthernetSocketError.
+Socket& WinsockNew();
+Socket& WinsockOld();
+/// The socket that [INTERFACE] UseWindowsSock chooses: WinsockOld for 1, else WinsockNew.
+Socket* fkt_FormatGetWinsock();
+/// Closes both sockets.
+void sub_FormatCloseWinsocks();
+/// Drops both sockets (tests; they are made anew at the next use).
+void resetWinsocks();
 
 /// The receive handler of both instrument sockets: one datagram per call. While the Ethernet
 /// search collects, discovery replies are kept for it; otherwise the station's datagrams go to the

@@ -3,7 +3,7 @@
 // discovery datagram, and the test that tells an instrument's reply from other datagrams.
 // (The search window calls this record its discovery replies.)
 
-#include "link/Socket.h"
+#include "link/CSocketMaster.h"
 
 #include <QByteArray>
 #include <QList>

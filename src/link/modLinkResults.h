@@ -15,6 +15,9 @@ inline constexpr int16_t kLinkBlockCheckError = -6;     ///< block-check error
 inline constexpr int16_t kLinkProtocolError = -7;       ///< the instrument refused, or several instruments answered
 inline constexpr int16_t kLinkSelectionTimeout = -9;    ///< the separate selection was not answered in time
 inline constexpr int16_t kLinkTimeout = -11;            ///< no complete answer in time
+/// A query waits aside for its answer (LinkQueryAside): the caller goes on and looks at it again
+/// with LinkTransport::resumeQuery.
+inline constexpr int16_t kLinkAnswerAwaited = -12;
 
 /// Truth values of the link's flags and switches.
 inline constexpr int16_t kTrue = -1;

@@ -3,7 +3,6 @@
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
-#include "link/modEthernetLink.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialRead.h"
 #include "link/modSerialSend.h"
@@ -348,7 +347,7 @@ int16_t fkt_SerialSendSetting(int16_t slot, const QString& command, int16_t gate
 {
     int16_t status = kLinkFailed;
     {
-        const EthernetBriefAcknowledgement brief;
+        const LinkBriefAcknowledgement brief;
         status = fkt_SerialSendCommand(slot, command, gate, kTrue);
     }
     if (status != kLinkTimeout)

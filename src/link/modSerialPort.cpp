@@ -6,8 +6,6 @@
 #include "link/modLinkText.h"
 #include "link/modSerialError.h"
 #include "link/modSerialSps.h"
-#include "link/modWinsock.h"
-#include "link/Socket.h"
 #include "link/modSpsServer.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"

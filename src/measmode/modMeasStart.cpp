@@ -5,7 +5,7 @@
 #include "devices/modDeviceTable.h"
 #include "devices/modReservation.h"
 #include "link/CommContext.h"
-#include "link/modEthernetLink.h"
+#include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialCommand.h"
@@ -220,7 +220,7 @@ int16_t fkt_MeasInitMeasMode()
     // Every instrument starts the run without a pause and without a poll that waits aside: a new
     // run asks each one.
     resetLinkStationBackoff();
-    resetEthernetQueriesAside();
+    resetLinkQueriesAside();
     // Every station's row starts the run empty.
     resetMeasStationViews();
 
@@ -251,7 +251,7 @@ int16_t fkt_MeasInitMeasMode()
         if (status == kLinkDone)
             status = fkt_SerialSendSetting(slot, QStringLiteral("UPDA! 1"));
         if (status == kLinkDone) {
-            const EthernetBriefAcknowledgement brief;
+            const LinkBriefAcknowledgement brief;
             status = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
             // An instrument without a waiting cycle may answer the release with an error status. A
             // release whose answer was lost is not repeated: a cycle it did not release is fetched
@@ -516,7 +516,7 @@ int16_t fkt_MeasGetBasicMeasSettigs(int16_t station, int16_t slot, uint8_t stati
 void sub_MeasStopSequence()
 {
     // A poll that waits aside for its answer is over: the stations are asked afresh below.
-    resetEthernetQueriesAside();
+    resetLinkQueriesAside();
     const MeasModeState& mode = measModeState();
     const MeasStationState& st = measStationState();
     std::vector<ReadyModeStation> stations;
@@ -540,7 +540,7 @@ void sub_MeasStopSequence()
 
 void sub_MeasUnloadReset()
 {
-    resetEthernetQueriesAside();
+    resetLinkQueriesAside();
     fkt_MeasInitStations(kTrue);
     restoreLinkReports();
     appState().intMeasState = kMeasNotActive;

@@ -3,7 +3,6 @@
 #include "devices/modDataStatistic.h"
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
-#include "link/modEthernetLink.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialCommand.h"
@@ -43,11 +42,11 @@ namespace {
 /// station was found still holding the cycle.
 constexpr int kReleaseRepeats = 3;
 
-/// "REDY!": over Ethernet its acknowledgement is waited for only briefly, since a lost one is found
-/// out by asking the station.
+/// "REDY!": its acknowledgement is waited for only briefly where it may be lost, since a lost one is
+/// found out by asking the station.
 int16_t sendRelease(int16_t slot)
 {
-    const EthernetBriefAcknowledgement brief;
+    const LinkBriefAcknowledgement brief;
     return fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
 }
 
@@ -61,7 +60,7 @@ Holding stillHolds(int16_t slot, int32_t piece)
 {
     // Not worth the whole time-out: a question that finds no answer leaves the release to the next
     // fetch of the same cycle.
-    const EthernetPollWait shortWait;
+    const LinkPollWait shortWait;
     QString answer;
     if (fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue) != kLinkDone)
         return Holding::Unknown;
@@ -81,7 +80,7 @@ Holding stillHolds(int16_t slot, int32_t piece)
 bool pollUnlessResting(int16_t slot, int16_t station)
 {
     // A station whose poll waits aside for its answer is looked at, not left alone.
-    if (!EthernetQueryAwaited(slot) && LinkStationResting(slot))
+    if (!linkTransport().queryAwaited(slot) && LinkStationResting(slot))
         return false;
     return fkt_MeasPollStation(slot, station) == kTrue;
 }
@@ -111,17 +110,17 @@ int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
             {
                 // A poll is asked again at the next round: one without an answer holds the other
                 // stations no longer than a short wait, and its station rests for a while.
-                const EthernetPollWait shortWait;
-                if (EthernetQueryAwaited(slot)) {
-                    // Over Ethernet the poll whose answer did not come at once waits aside, while
-                    // the tick polls the others; at the station's turn it is looked at again.
-                    status = EthernetResumeQuery(slot, answer);
+                const LinkPollWait shortWait;
+                if (linkTransport().queryAwaited(slot)) {
+                    // A poll whose answer did not come at once waits aside where the line lets it,
+                    // while the tick polls the others; at the station's turn it is looked at again.
+                    status = linkTransport().resumeQuery(slot, answer);
                     waitedAside = true;
                 } else {
                     // What waits in the input is discarded and pending events run before the
                     // poll, where the line has such input (LinkTransport::discardInput).
                     linkTransport().discardInput();
-                    const EthernetQueryAside aside;
+                    const LinkQueryAside aside;
                     status = fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue);
                 }
             }

@@ -26,11 +26,11 @@ int16_t fkt_MeasTimerCycle();
 /// Asks the station whether a finished cycle waits ("MSTA?" answering exactly "2"): -1 when one
 /// waits, else 0. An answer containing "0" releases a cycle that the instrument finished without
 /// the PC fetching it ("MERG?" piece counter changed: "REDY!"), without fetching it. The poll waits
-/// for its answer only briefly over Ethernet; when nothing is heard the station's instrument rests
-/// for its pause, and an answer ends the pause. Over Ethernet a poll whose answer does not come at
-/// once waits aside (link/modEthernetLink, EthernetQueryAside) while the tick polls the other
-/// stations: at the station's next turn it is looked at again (0 while it still waits), with its
-/// repeats and its wait as a poll that held the tick would have had.
+/// for its answer only briefly (LinkPollWait); when nothing is heard the station's instrument rests
+/// for its pause, and an answer ends the pause. Where the line lets it (the network), a poll whose
+/// answer does not come at once waits aside (LinkQueryAside, link/LinkTransport.h) while the tick
+/// polls the other stations: at the station's next turn it is looked at again (0 while it still
+/// waits), with its repeats and its wait as a poll that held the tick would have had.
 int16_t fkt_MeasPollStation(int16_t slot, int16_t station);
 
 /// How many polls of measurement mode an answer came to since the program started (the rate the

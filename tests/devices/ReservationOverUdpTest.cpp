@@ -7,10 +7,9 @@
 
 #include "devices/modReservation.h"
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
+#include "link/EthernetLine.h"
 #include "link/modEthernetLink.h"
 #include "link/modSerialCommand.h"
-#include "link/modWinsock.h"
 #include "records/AppSettings.h"
 #include "toolbox/clsTimevalue.h"
 

@@ -6,7 +6,7 @@
 #include "devices/DeviceListView.h"
 #include "devices/modReservation.h"
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
+#include "link/EthernetLine.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialSps.h"

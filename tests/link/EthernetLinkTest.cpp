@@ -10,7 +10,6 @@
 #include "link/modSerialCommand.h"
 #include "link/modSerialTrace.h"
 #include "link/modUdpDatagram.h"
-#include "link/modWinsock.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"

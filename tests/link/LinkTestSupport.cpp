@@ -1,6 +1,6 @@
 #include "LinkTestSupport.h"
 
-#include "link/EthernetLink.h"
+#include "link/EthernetLine.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialTrace.h"
 #include "records/AppSettings.h"

@@ -1,6 +1,6 @@
 #include "LinkTestSupport.h"
 
-#include "link/EthernetLink.h"
+#include "link/EthernetLine.h"
 #include "link/LinkWindows.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"

@@ -4,7 +4,7 @@
 #include "InstrumentSimulator.h"
 
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
+#include "link/EthernetLine.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"

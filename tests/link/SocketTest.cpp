@@ -1,5 +1,4 @@
 #include "link/CSocketMaster.h"
-#include "link/Socket.h"
 #include "link/modSocketMaster.h"
 #include "link/modSocketPlatform.h"
 #include "platform/PlatformDatagramSocket.h"

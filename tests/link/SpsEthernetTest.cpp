@@ -6,7 +6,7 @@
 
 #include "devices/modReservation.h"
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
+#include "link/EthernetLine.h"
 #include "link/MeasModeControl.h"
 #include "link/modEthernetLink.h"
 #include "link/modLinkResults.h"
@@ -15,7 +15,6 @@
 #include "link/modSerialReadyMode.h"
 #include "link/modSerialSps.h"
 #include "link/modSpsServer.h"
-#include "link/modWinsock.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"

@@ -1,7 +1,7 @@
 // The choice of the instrument socket by the socket setting and the closing of both sockets.
 
 #include "link/CSocketMaster.h"
-#include "link/modWinsock.h"
+#include "link/modEthernetLink.h"
 #include "records/AppSettings.h"
 
 #include <gtest/gtest.h>

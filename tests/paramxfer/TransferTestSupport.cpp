@@ -3,11 +3,10 @@
 #include "common/TestSupport.h"
 
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
+#include "link/EthernetLine.h"
 #include "link/modEthernetLink.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
-#include "link/modWinsock.h"
 #include "paramxfer/modTransferProgress.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"

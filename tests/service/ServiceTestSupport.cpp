@@ -3,9 +3,8 @@
 #include "common/TestSupport.h"
 
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
+#include "link/EthernetLine.h"
 #include "link/modEthernetLink.h"
-#include "link/modWinsock.h"
 #include "records/AppSettings.h"
 
 #include <QDir>

@@ -15,7 +15,7 @@
 #include "devices/modDeviceTable.h"
 #include "link/CommContext.h"
 #include "link/MeasModeControl.h"
-#include "link/modWinsock.h"
+#include "link/modEthernetLink.h"
 #include "measwindow/frmMeas.h"
 #include "measwindow/frmMeasdata.h"
 #include "records/AppState.h"

@@ -10,7 +10,7 @@
 #include "devices/DeviceListView.h"
 #include "devices/modDevicesIni.h"
 #include "link/CommContext.h"
-#include "link/EthernetLink.h"
+#include "link/EthernetLine.h"
 #include "link/modSerialTrace.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
