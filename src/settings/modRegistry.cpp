@@ -679,6 +679,21 @@ bool RegistryTryReadLong(RegistryRoot root, const QString& subkey, const QString
     return true;
 }
 
+std::pair<QString, QString> RegistryStoreEntryName(const QString& subkey, const QString& valueName)
+{
+    const QString path = Normalized(subkey);
+    const QString root = RegistryProgramRoot();
+    if (path.compare(root, Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("General"), valueName};
+    if (!path.startsWith(root + QLatin1Char('\\'), Qt::CaseInsensitive))
+        return {};
+    const QString below = path.mid(root.size() + 1);
+    const qsizetype cut = below.indexOf(QLatin1Char('\\'));
+    if (cut < 0)
+        return {below, valueName};
+    return {below.left(cut), below.mid(cut + 1) + QLatin1Char('\\') + valueName};
+}
+
 QString fkt_RegistryGetSetting(const QString& valueName, const QString& defaultValue)
 {
     return fkt_RegistryReadString(kHkeyCurrentUser, Subkey("Settings"), valueName, defaultValue);

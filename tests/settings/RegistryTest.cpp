@@ -151,6 +151,38 @@ TEST(RegistryStore, ASubkeyIsLocatedUnderTheProgramRootOfTheMoment)
     EXPECT_EQ(read(other + QStringLiteral("\\Settings")), -1);
 }
 
+TEST(RegistryStore, AValueIsNamedByTheSectionAndKeyUnderWhichItsFileHoldsIt)
+{
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 6);
+    sub_RegistryWriteString(kHkeyCurrentUser, kDevices + QStringLiteral("\\12"), QStringLiteral("Caption"),
+                            QStringLiteral("Press"));
+    sub_RegistryWriteString(kHkeyCurrentUser, kSettings, QStringLiteral("Named"), QStringLiteral("yes"));
+    registryStore().sync();
+    const QString file = QString::fromUtf8(readFile(registryStore().settings().fileName()));
+    struct Case {
+        QString subkey, value, section, key, line;
+    };
+    for (const Case& c : {Case{kSetting0, QStringLiteral("Mode"), QStringLiteral("Measmode"),
+                               QStringLiteral("Display\\Setting0\\Mode"), QStringLiteral("=6")},
+                          Case{kDevices + QStringLiteral("\\12\\"), QStringLiteral("Caption"), QStringLiteral("Measmode"),
+                               QStringLiteral("Devices\\12\\Caption"), QStringLiteral("=Press")},
+                          Case{QStringLiteral("software/quarvel/tormelle4720/Settings"), QStringLiteral("Named"),
+                               QStringLiteral("Settings"), QStringLiteral("Named"), QStringLiteral("=yes")}}) {
+        const auto [section, key] = RegistryStoreEntryName(c.subkey, c.value);
+        EXPECT_EQ(section, c.section) << c.subkey.toStdString();
+        EXPECT_EQ(key, c.key) << c.subkey.toStdString();
+        const qsizetype head = file.indexOf(QLatin1Char('[') + section + QStringLiteral("]\n"));
+        ASSERT_GE(head, 0) << section.toStdString();
+        const qsizetype next = file.indexOf(QStringLiteral("\n["), head + 1);
+        EXPECT_TRUE(file.mid(head, next < 0 ? -1 : next - head).contains(QLatin1Char('\n') + key + c.line))
+            << file.toStdString();
+    }
+    EXPECT_EQ(RegistryStoreEntryName(kRoot, QStringLiteral("Top")),
+              (std::pair{QStringLiteral("General"), QStringLiteral("Top")}));
+    EXPECT_EQ(RegistryStoreEntryName(QStringLiteral("Software\\Other\\Settings"), QStringLiteral("x")),
+              (std::pair{QString(), QString()}));
+}
+
 TEST(RegistryStore, ValuesThatAnotherProgramWritesAreSeenAtOnce)
 {
     sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Changed"), 0);
