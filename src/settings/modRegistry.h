@@ -184,6 +184,7 @@ bool RegistryKeyHoldsExactly(RegistryRoot root, const QString& subkey, const std
 /// it), the folders and the language.
 void sub_RegistrySaveUserSettings(int16_t withUser);
 /// Reads the user information back into AppSettings (Userlevel default 1, Company and Username empty).
+/// A Userlevel that is no whole number from 0 to 255 takes 1 too, and the start-up message names it.
 void sub_RegistryLoadUserSettings();
 /// The name of the user's Startup folder (its last path element), or empty.
 QString fkt_RegistryGetStartupFolder();

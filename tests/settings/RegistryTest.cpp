@@ -6,6 +6,8 @@
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modCtrlChars.h"
+#include "toolbox/modText.h"
 
 #include <QDir>
 #include <QFile>
@@ -413,6 +415,59 @@ TEST(RegistryStore, UserSettingsDefaultToLowSecurity)
     sub_RegistryLoadUserSettings();
     EXPECT_EQ(appSettings().bytUserlevel, 1);
     EXPECT_TRUE(appSettings().strUsername.isEmpty());
+}
+
+TEST(RegistryStore, AUserlevelThatIsNoLevelTakesLowSecurityAndIsNamedAtStartInEveryLanguage)
+{
+    const QString user = kRoot + QStringLiteral("\\User");
+    const QString file = QDir::toNativeSeparators(registryStore().settings().fileName());
+    auto& ui = installRecordingUiServices();
+    const auto told = [&ui] {
+        return ui.boxes.isEmpty() ? (ui.notices.isEmpty() ? QString() : ui.notices[0].text) : ui.boxes[0].text;
+    };
+    struct Language {
+        int16_t offset;
+        QString head;
+        QString reason;
+    };
+    const Language languages[] = {
+        {kTextOffsetGerman,
+         QStringLiteral("Diese Werte der Datei der Benutzereinstellungen '%1' sind nicht verwendbar; jeder dieser "
+                        "Schl\u00FCssel erh\u00E4lt seinen Standardwert:"),
+         QStringLiteral("keine ganze Zahl von 0 bis 255.")},
+        {kTextOffsetEnglish,
+         QStringLiteral("These values of the user settings file '%1' cannot be used; each of these keys takes its default:"),
+         QStringLiteral("not a whole number from 0 to 255.")},
+    };
+    const int16_t before = intTextOffset();
+    for (const Language& l : languages) {
+        intTextOffset() = l.offset;
+        for (const QString& stored : {QStringLiteral("abc"), QString(), QStringLiteral("256"), QStringLiteral("-1"),
+                                      QStringLiteral("1.5")}) {
+            SCOPED_TRACE(stored.toStdString());
+            sub_RegistryWriteString(kHkeyCurrentUser, user, QStringLiteral("Userlevel"), stored);
+            appSettings().bytUserlevel = 0;
+            ui.boxes.clear();
+            ui.notices.clear();
+            sub_RegistryLoadUserSettings();
+            EXPECT_EQ(appSettings().bytUserlevel, 1);
+            EXPECT_EQ(ui.boxes.size() + ui.notices.size(), 1);
+            EXPECT_EQ(told(), l.head.arg(file) + kLineBreak + QStringLiteral("[User] Userlevel=") + stored
+                                  + QStringLiteral(": ") + l.reason);
+        }
+    }
+    intTextOffset() = before;
+    // Every level of the byte is taken as it is, without a word.
+    for (const QString& stored : {QStringLiteral("0"), QStringLiteral(" 2 "), QStringLiteral("255")}) {
+        sub_RegistryWriteString(kHkeyCurrentUser, user, QStringLiteral("Userlevel"), stored);
+        ui.boxes.clear();
+        ui.notices.clear();
+        sub_RegistryLoadUserSettings();
+        EXPECT_EQ(appSettings().bytUserlevel, stored.trimmed().toInt()) << stored.toStdString();
+        EXPECT_TRUE(told().isEmpty()) << told().toStdString();
+    }
+    sub_RegistryDeleteValue(kHkeyCurrentUser, user, QStringLiteral("Userlevel"));
+    setUiServices(nullptr);
 }
 
 TEST(RegistryStore, StartupFolderIsTheLastPathElement)
