@@ -335,6 +335,7 @@ TEST_P(UnusableValue, TakesItsDefaultAndIsNamedWithTheStoreFile)
     WriteText(c.subkey, c.valueName, c.stored);
     open();
     EXPECT_TRUE(c.showsDefault(*window));
+    // One box, one line: "Count", which both loads read, is named once too.
     ASSERT_EQ(recorder->boxes.size(), 1);
     EXPECT_EQ(recorder->boxes[0].text,
               QStringLiteral("These values of the user settings file '") + QDir::toNativeSeparators(StoreFilePath())
@@ -435,7 +436,6 @@ TEST_F(Store, EveryUnusableValueOfAStartIsNamedInOneBoxInTheUsersLanguage)
         WriteText(kDisplay, QStringLiteral("Scaling"), QStringLiteral("yes"));
         plotTunerState().bytLanguage = l.index;
         open();
-        // "Count" is read by both loads: its value would be named once.
         ASSERT_EQ(recorder->boxes.size(), 1) << int(l.index);
         EXPECT_EQ(recorder->boxes[0].text,
                   UnusableBox(l.header,
