@@ -384,6 +384,7 @@ void frmMain::subMainLoadAllFormResStrings()
 
 void frmMain::subMainInitForm()
 {
+    sub_RegistryForgetUnusableValues();
     fkt_RegistryLoadStations(*this, lvwDeviceList);
     for (PictureBox* picture : imgStation) {
         picture->setPicture(QPixmap(), 0);
@@ -396,6 +397,8 @@ void frmMain::subMainInitForm()
     intDragListItem = 0;
     intDragField = 0;
     intDragFieldItem = 0;
+    // Values of the store that could not be used are told once a start, when both loads are done.
+    sub_RegistryTellUnusableValues();
 }
 
 // ---- Rows and fields ----

@@ -4,12 +4,18 @@
 #include "plottuner/PlotTunerState.h"
 #include "plottuner/frmMain.h"
 #include "plottuner/modPositions.h"
+#include "plottuner/modResText.h"
+#include "settings/modFileCheck.h"
 #include "settings/modRegistry.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modCtrlChars.h"
 #include "toolbox/modFormatFields.h"
+#include "toolbox/modServices.h"
 #include "toolbox/modToolsUi.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QSettings>
 #include <QTreeWidget>
 #include <algorithm>
 #include <limits>
@@ -20,13 +26,31 @@ namespace {
 
 const QString kSetting0 = QStringLiteral("\\Setting0");
 
-/// A whole-number value; the default when it is missing or no 32-bit number.
-int32_t ReadNumber(const QString& subkey, const QString& valueName, int32_t defaultValue)
+/// Most values the box lists; it counts the rest.
+constexpr qsizetype kListedValuesMax = 12;
+
+/// The store's values that the loads could not use, each once, as the box names them.
+QStringList& unusableValues()
+{
+    static QStringList lines;
+    return lines;
+}
+
+/// A whole number from low to high. A missing value gives the default; so does a value that is no
+/// whole number or lies outside the range, and the box of the start names that one.
+int32_t ReadNumber(const QString& subkey, const QString& valueName, int32_t defaultValue,
+                   int32_t low = std::numeric_limits<int32_t>::min(), int32_t high = std::numeric_limits<int32_t>::max())
 {
     int32_t value = defaultValue;
-    if (!RegistryTryReadLong(kHkeyCurrentUser, subkey, valueName, defaultValue, &value))
-        return defaultValue;
-    return value;
+    if (RegistryTryReadLong(kHkeyCurrentUser, subkey, valueName, defaultValue, &value) && value >= low && value <= high)
+        return value;
+    const auto [section, key] = RegistryStoreEntryName(subkey, valueName);
+    const QString stored = fkt_RegistryReadString(kHkeyCurrentUser, subkey, valueName, QString());
+    const QString line = IniFillText(ResText(kResNoWholeNumber), {section, key, IniValueShown(stored),
+                                                                  QString::number(low), QString::number(high)});
+    if (!unusableValues().contains(line))
+        unusableValues() << line;
+    return defaultValue;
 }
 
 QString ReadText(const QString& subkey, const QString& valueName)
@@ -61,9 +85,9 @@ int32_t StationPositionValue(int icon)
 int16_t fkt_RegistryLoadStations(frmMain& form, QTreeWidget* list)
 {
     const PlotTunerState& s = plotTunerState();
-    const int32_t n = std::clamp(ReadNumber(s.strRegDevices, QStringLiteral("Count"), 0), 0, kMaxStations);
+    const int32_t n = ReadNumber(s.strRegDevices, QStringLiteral("Count"), 0, 0, kMaxStations);
     const int32_t m = ReadNumber(s.strRegDevices, QStringLiteral("InterfaceMode"), 0);
-    const int32_t g = ReadNumber(s.strRegDevices, QStringLiteral("GroupMode"), 0);
+    const int32_t g = ReadNumber(s.strRegDevices, QStringLiteral("GroupMode"), 0, 0, 1);
     for (int i = 1; i <= n; ++i) {
         const QString key = s.strRegDevices + QLatin1Char('\\') + QString::number(i);
         const QString serial = ReadText(key, QStringLiteral("Serial"));
@@ -97,14 +121,15 @@ int16_t fkt_RegistryLoadLayout(frmMain& form)
 {
     PlotTunerState& s = plotTunerState();
     const QString setting0 = s.strRegDisplay + kSetting0;
-    const int32_t mode = ReadNumber(setting0, QStringLiteral("Mode"), 1);
-    s.bytLayoutMode = mode >= 0 && mode <= 255 ? static_cast<uint8_t>(mode) : uint8_t(1);
-    const int32_t n = ReadNumber(s.strRegDevices, QStringLiteral("Count"), 0);
+    s.bytLayoutMode = static_cast<uint8_t>(ReadNumber(setting0, QStringLiteral("Mode"), 1, 0, 255));
+    const int32_t n = ReadNumber(s.strRegDevices, QStringLiteral("Count"), 0, 0, kMaxStations);
     // Only rows that exist and fields 1 to 8 are touched.
     const int32_t rows = std::min<int32_t>(n, form.rowCount());
     for (int i = 1; i <= rows; ++i) {
-        const int32_t p = ReadNumber(setting0, QStringLiteral("Device%1").arg(i), 0);
-        if (p < 1 || p > kMaxPosition)
+        // Below 1: on no field.
+        const int32_t p = ReadNumber(setting0, QStringLiteral("Device%1").arg(i), 0,
+                                     std::numeric_limits<int32_t>::min(), kMaxPosition);
+        if (p < 1)
             continue;
         const int icon = form.rowIcon(i);
         PictureBox* picture = form.imgStation[static_cast<size_t>(p - 1)];
@@ -116,10 +141,26 @@ int16_t fkt_RegistryLoadLayout(frmMain& form)
         SetBackColor(label, kOleLightGreen);
         form.refreshList();
     }
-    form.chkShowScaling->setChecked(ReadNumber(s.strRegDisplay, QStringLiteral("Scaling"), 1) != 0);
+    form.chkShowScaling->setChecked(ReadNumber(s.strRegDisplay, QStringLiteral("Scaling"), 1, 0, 1) != 0);
     sub_ToolsArrangePositions(form, s.bytLayoutMode);
     sub_ToolsCheckPositions(form);
     return kVbTrue;
+}
+
+void sub_RegistryForgetUnusableValues() { unusableValues().clear(); }
+
+void sub_RegistryTellUnusableValues()
+{
+    const QStringList& lines = unusableValues();
+    // An instance that ends at once, because another shows its window, tells nothing.
+    if (lines.isEmpty() || plotTunerState().lngOtherInstance >= 1)
+        return;
+    QStringList shown = lines.mid(0, kListedValuesMax);
+    if (lines.size() > kListedValuesMax)
+        shown << IniFillText(ResText(kResMoreValues), {QString::number(lines.size() - kListedValuesMax)});
+    const QString file = QDir::toNativeSeparators(registryStore().settings().fileName());
+    uiServices().msgBox(IniFillText(ResText(kResUnusableValues), {file}) + kLineBreak + shown.join(kLineBreak),
+                        vbOKOnly | vbExclamation, ResText(kResCaption));
 }
 
 int16_t fkt_RegistrySaveLayout(frmMain& form)

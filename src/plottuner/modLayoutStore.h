@@ -40,12 +40,21 @@ int StationKindIcon(const QString& hardware, bool customer);
 int32_t StationPositionValue(int icon);
 
 /// Fills the list from "\Measmode\Devices" (stations without a serial number get no row) and sizes
-/// its columns. -1 when done.
+/// its columns. A "Count" outside 0 to 255 or a "GroupMode" other than 0 or 1 takes its default, as a
+/// value that is no whole number does; each such value is kept for the box of the start. -1 when done.
 int16_t fkt_RegistryLoadStations(frmMain& form, QTreeWidget* list);
 /// Applies the stored layout: mode, placed stations, the scaling check box; arranges the fields and
-/// shows or hides cmdDelete. Positions above 8, positions of rows that do not exist and a mode
-/// outside 0 to 255 are ignored (the mode is then 1). -1 when done.
+/// shows or hides cmdDelete. Positions of rows that do not exist are ignored. A position above 8, a
+/// mode outside 0 to 255 and a "Scaling" other than 0 or 1 take their defaults (no field, mode 1,
+/// scaling shown), as values that are no whole numbers do; each such value is kept for the box of
+/// the start. -1 when done.
 int16_t fkt_RegistryLoadLayout(frmMain& form);
+/// Forgets the values kept for the box (before the loads of the start).
+void sub_RegistryForgetUnusableValues();
+/// Tells the user in one box of every value the loads could not use, with the store's file, each
+/// value's key and text and its range; at most 12 values are listed, the rest counted. Nothing when
+/// there is none, or when another instance shows its window (this one ends without one).
+void sub_RegistryTellUnusableValues();
 /// Writes the layout in one go, "Changed" last: the readers never see half a layout. -1 when done.
 int16_t fkt_RegistrySaveLayout(frmMain& form);
 

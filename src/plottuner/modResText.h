@@ -22,6 +22,9 @@ enum ResTextNumber : int32_t {
     kResDeleteTip = 1018,           ///< tooltip of cmdDelete
     kResDiscardTitle = 1019,        ///< title of the discard question
     kResDiscardText = 1020,         ///< text of the discard question
+    kResUnusableValues = 1021,      ///< head of the box that names the store's values it cannot use
+    kResNoWholeNumber = 1022,       ///< one such value: "[section] key=value: not a whole number from … to …."
+    kResMoreValues = 1023,          ///< the count of those values the box does not list
 };
 /// Offset of the English texts.
 inline constexpr int32_t kResEnglishOffset = 10000;

@@ -77,10 +77,12 @@ QString FileKeyName(const QString& section, const QString& key)
     return QLatin1Char('[') + section + QStringLiteral("] ") + key;
 }
 
-QString FileValueShown(const QString& value)
+QString FileValueShown(const QString& value) { return QLatin1Char('"') + IniValueShown(value) + QLatin1Char('"'); }
+
+QString IniValueShown(const QString& value)
 {
     const QString shown = value.size() > kValueShownLength ? value.left(kValueShownLength) + QStringLiteral("...") : value;
-    return QLatin1Char('"') + WithoutControlCharacters(shown, QLatin1Char('?')) + QLatin1Char('"');
+    return WithoutControlCharacters(shown, QLatin1Char('?'));
 }
 
 bool FileWholeNumber(const QString& text, int64_t min, int64_t max, int64_t* out)
@@ -166,9 +168,10 @@ bool FileCheck::noNul(const QByteArray& bytes)
 
 // The shape of ini-form files
 
-QString IniText(int number, const QStringList& values)
+QString IniText(int number, const QStringList& values) { return IniFillText(fkt_SystemGetText(number), values); }
+
+QString IniFillText(QString text, const QStringList& values)
 {
-    QString text = fkt_SystemGetText(number);
     qsizetype from = 0;
     for (const QString& value : values) {
         const qsizetype at = text.indexOf(QLatin1String("%%"), from);

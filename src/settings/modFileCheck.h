@@ -29,6 +29,9 @@ inline constexpr int kTextKeyMissing = 9583;        ///< "The key %% is missing.
 QString FileKeyName(const QString& section, const QString& key);
 /// A value as the messages show it: in quotes, cut after 40 characters.
 QString FileValueShown(const QString& value);
+/// The same without the quotes, as a "key=value" line of a message shows it: cut after 40
+/// characters ("..." follows), each control character a "?" (it would break the message's lines).
+QString IniValueShown(const QString& value);
 
 /// A whole number written with digits only (a sign allowed, blanks around it) that lies from min to
 /// max: true and the number in *out.
@@ -73,6 +76,8 @@ private:
 /// The text by number with its "%%" filled left to right by the values, empty ones too (a value
 /// may be empty: "Port=" is a value the messages name).
 QString IniText(int number, const QStringList& values);
+/// The same for a text of another table (a companion program's own texts).
+QString IniFillText(QString text, const QStringList& values);
 
 /// What the bytes of an ini-form file are.
 struct IniShape {

@@ -4,6 +4,7 @@
 #include "settings/modFileCheck.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modCtrlChars.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modServices.h"
 
@@ -42,6 +43,7 @@ bool g_readScopeLooked = false;  // the store was looked at in the open read sco
 bool g_readScopeFollowsReports = false;  // the open read scope looks only after a reported change
 
 constexpr int kTextStoreUnreadable = 9853;  ///< "The file of the user settings '%%' cannot be read whole: %%"
+constexpr int kTextStoreValuesUnusable = 9854;  ///< "These values of the user settings file '%%' cannot be used; …:"
 
 /// The store's file as this program first found it: one that is no whole ini text is kept as a copy
 /// beside it before anything is written into it, and the user is told once.
@@ -679,6 +681,21 @@ bool RegistryTryReadLong(RegistryRoot root, const QString& subkey, const QString
     return true;
 }
 
+std::pair<QString, QString> RegistryStoreEntryName(const QString& subkey, const QString& valueName)
+{
+    const QString path = Normalized(subkey);
+    const QString root = RegistryProgramRoot();
+    if (path.compare(root, Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("General"), valueName};
+    if (!path.startsWith(root + QLatin1Char('\\'), Qt::CaseInsensitive))
+        return {};
+    const QString below = path.mid(root.size() + 1);
+    const qsizetype cut = below.indexOf(QLatin1Char('\\'));
+    if (cut < 0)
+        return {below, valueName};
+    return {below.left(cut), below.mid(cut + 1) + QLatin1Char('\\') + valueName};
+}
+
 QString fkt_RegistryGetSetting(const QString& valueName, const QString& defaultValue)
 {
     return fkt_RegistryReadString(kHkeyCurrentUser, Subkey("Settings"), valueName, defaultValue);
@@ -782,18 +799,32 @@ void sub_RegistryLoadUserSettings()
     AppSettings& s = appSettings();
     const QString user = Subkey("User");
     const QString level = fkt_RegistryReadString(kHkeyCurrentUser, user, QStringLiteral("Userlevel"), QStringLiteral("1"));
-    bool ok = false;
-    const int value = level.trimmed().toInt(&ok);
-    s.bytUserlevel = ok && value >= 0 && value <= 255 ? static_cast<uint8_t>(value) : uint8_t(1);
+    int64_t value = 1;
+    // A level that is no byte takes low security, and the user is told: a high security level the
+    // store lost must not go unnoticed.
+    QString unusable;
+    if (!FileWholeNumber(level, 0, 255, &value)) {
+        value = 1;
+        const auto [section, key] = RegistryStoreEntryName(user, QStringLiteral("Userlevel"));
+        unusable = IniBadWholeText(section, key, IniValueShown(level), 0, 255);
+    }
+    s.bytUserlevel = static_cast<uint8_t>(value);
     s.strCompany = fkt_RegistryReadString(kHkeyCurrentUser, user, QStringLiteral("Company"), QString());
     s.strUsername = fkt_RegistryReadString(kHkeyCurrentUser, user, QStringLiteral("Username"), QString());
     s.blnUsernameFromPlc = false;
-    // The start-up read of the store: a damaged store file is told of here, once.
+    // The start-up read of the store: a damaged store file is told of here, once, in one message with
+    // the values that could not be used.
     StoreFileState& state = storeFileState();
+    QStringList parts;
     if (!state.problem.isEmpty() && !state.told) {
         state.told = true;
-        sub_SystemMsgBox(state.problem, vbOKOnly | vbExclamation, QString(), 0);
+        parts << state.problem;
     }
+    if (!unusable.isEmpty())
+        parts << IniText(kTextStoreValuesUnusable, {QDir::toNativeSeparators(registryStore().settings().fileName())})
+                     + kLineBreak + unusable;
+    if (!parts.isEmpty())
+        sub_SystemMsgBox(parts.join(kLineBreak + kLineBreak), vbOKOnly | vbExclamation, QString(), 0);
 }
 
 QString StartupFolderName(const QString& folderPath)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QFileSystemWatcher;
@@ -157,6 +158,10 @@ int32_t fkt_RegistryReadLong(RegistryRoot root, const QString& subkey, const QSt
 /// The same without raising: false (and *out untouched) for a text that is not a 32-bit number.
 bool RegistryTryReadLong(RegistryRoot root, const QString& subkey, const QString& valueName, int32_t defaultValue,
                          int32_t* out);
+/// How the store's file names a value of a subkey of the program root: its section and its key there
+/// ("Measmode" and "Display\Setting0\Mode" for the value "Mode" of "<root>\Measmode\Display\Setting0";
+/// a value of the root itself stands in "General"). Two empty texts for a subkey outside the root.
+std::pair<QString, QString> RegistryStoreEntryName(const QString& subkey, const QString& valueName);
 /// A text value of the "\Settings" subkey.
 QString fkt_RegistryGetSetting(const QString& valueName, const QString& defaultValue);
 void sub_RegistrySaveSetting(const QString& valueName, const QString& text);
@@ -179,6 +184,7 @@ bool RegistryKeyHoldsExactly(RegistryRoot root, const QString& subkey, const std
 /// it), the folders and the language.
 void sub_RegistrySaveUserSettings(int16_t withUser);
 /// Reads the user information back into AppSettings (Userlevel default 1, Company and Username empty).
+/// A Userlevel that is no whole number from 0 to 255 takes 1 too, and the start-up message names it.
 void sub_RegistryLoadUserSettings();
 /// The name of the user's Startup folder (its last path element), or empty.
 QString fkt_RegistryGetStartupFolder();

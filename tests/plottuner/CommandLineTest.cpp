@@ -121,7 +121,7 @@ TEST_F(PlotTunerTest, TextsComeInGermanOrInEnglishAtTheNumberPlus10000)
 
     // Numbers without a text give an empty text in either language.
     EXPECT_TRUE(ResText(999).isEmpty());
-    EXPECT_TRUE(ResText(1021).isEmpty());
+    EXPECT_TRUE(ResText(1024).isEmpty());
     plotTunerState().bytLanguage = 0;
     EXPECT_EQ(ResText(11000), QStringLiteral("Configure multi channel presentation"));
     EXPECT_TRUE(ResText(5000).isEmpty());

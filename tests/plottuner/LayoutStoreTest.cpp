@@ -12,6 +12,7 @@
 #include "plottuner/modLayoutStore.h"
 #include "plottuner/modPositions.h"
 #include "settings/modRegistry.h"
+#include "toolbox/modCtrlChars.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <cctype>
+#include <functional>
 
 using namespace tormelle;
 using namespace tormelle::plottuner;
@@ -262,6 +264,13 @@ TEST_F(Store, HostileStoreStartsWithNoFieldPlacedAndSavesMode1)
         EXPECT_FALSE(window->fieldTaken(k)) << k;
     EXPECT_TRUE(window->cmdDelete->isHidden());
     EXPECT_EQ(plotTunerState().bytLayoutMode, 1);
+    // The two values that could not be used are named; the position of a row that does not exist is not.
+    ASSERT_EQ(recorder->boxes.size(), 1);
+    const QStringList lines = recorder->boxes[0].text.split(kLineBreak);
+    EXPECT_EQ(lines.mid(1),
+              (QStringList{QStringLiteral("[Measmode] Display\\Setting0\\Mode=300: not a whole number from 0 to 255."),
+                           QStringLiteral("[Measmode] Display\\Setting0\\Device1=12: not a whole number from -2147483648 "
+                                          "to 8.")}));
     QTest::mouseClick(window->cmdOk, Qt::LeftButton);
     EXPECT_EQ(StoredValue(kSetting0, QStringLiteral("Mode")), QStringLiteral("1"));
     EXPECT_EQ(StoredValue(kSetting0, QStringLiteral("Device1")), QStringLiteral("-1"));
@@ -269,16 +278,216 @@ TEST_F(Store, HostileStoreStartsWithNoFieldPlacedAndSavesMode1)
     EXPECT_EQ(StoredValue(kSetting0, QStringLiteral("Device5")), QStringLiteral("<none>"));
 }
 
-TEST_F(Store, ValuesThatAreNoNumbersTakeTheirDefaults)
+namespace {
+
+/// A stored value that the program cannot use: no whole number, or a number outside its range. The
+/// window shows the value's default in its place and names the value in the box.
+struct UnusableCase {
+    const char* name;
+    QString subkey;
+    QString valueName;
+    QString stored;
+    QString line;  ///< how the box names it (English)
+    std::function<bool(const frmMain&)> showsDefault;
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
+
+/// The sound store of the table: one station of a group on the serial line at address 7, mode 4,
+/// the station on field 2, the scaling hidden. Each case spoils one value of it.
+void WriteSoundStore()
 {
-    WriteText(kDevices, QStringLiteral("Count"), QStringLiteral("two"));
-    WriteText(kSetting0, QStringLiteral("Mode"), QStringLiteral("six"));
-    WriteText(kDisplay, QStringLiteral("Scaling"), QStringLiteral("yes"));
+    WriteStations(1, 1, {{QStringLiteral("1001"), QStringLiteral("Press 1"), QStringLiteral("Left"),
+                          QStringLiteral("12,3,7"), 7}});
+    WriteLong(kSetting0, QStringLiteral("Mode"), 4);
+    WriteLong(kSetting0, QStringLiteral("Device1"), 2);
+    WriteLong(kDisplay, QStringLiteral("Scaling"), 0);
+}
+
+int Width(const frmMain& w, int column) { return w.lvwDeviceList->columnWidth(column - 1); }
+QString Cell(const frmMain& w, int column) { return w.lvwDeviceList->topLevelItem(0)->text(column - 1); }
+
+bool NoRows(const frmMain& w) { return w.rowCount() == 0; }
+bool OverEthernet(const frmMain& w) { return Width(w, kColAddress) == 0 && Width(w, kColIp) > 0; }
+bool NoGroup(const frmMain& w) { return Width(w, kColGroup) == 0; }
+bool AddressZero(const frmMain& w) { return w.rowCount() == 1 && Cell(w, kColAddress) == QStringLiteral("0"); }
+bool Mode1(const frmMain&) { return plotTunerState().bytLayoutMode == 1; }
+bool OnNoField(const frmMain& w) { return w.rowIcon(1) == kIconStation && !w.fieldTaken(2); }
+bool ScalingShown(const frmMain& w) { return w.chkShowScaling->isChecked(); }
+
+const QString kStation1 = kDevices + QStringLiteral("\\1");
+const QString kWide = QString(50, QLatin1Char('W'));
+
+class UnusableValue : public Store, public ::testing::WithParamInterface<UnusableCase> {};
+
+}  // namespace
+
+TEST_P(UnusableValue, TakesItsDefaultAndIsNamedWithTheStoreFile)
+{
+    const UnusableCase& c = GetParam();
+    plotTunerState().bytLanguage = 1;
+    WriteSoundStore();
     open();
-    EXPECT_EQ(window->rowCount(), 0);
-    EXPECT_EQ(plotTunerState().bytLayoutMode, 1);
-    EXPECT_TRUE(window->chkShowScaling->isChecked());
+    ASSERT_FALSE(c.showsDefault(*window)) << "the sound store shows the value's own effect";
     EXPECT_TRUE(recorder->boxes.isEmpty());
+    window.reset();
+
+    WriteText(c.subkey, c.valueName, c.stored);
+    open();
+    EXPECT_TRUE(c.showsDefault(*window));
+    // One box, one line: "Count", which both loads read, is named once too.
+    ASSERT_EQ(recorder->boxes.size(), 1);
+    EXPECT_EQ(recorder->boxes[0].text,
+              QStringLiteral("These values of the user settings file '") + QDir::toNativeSeparators(StoreFilePath())
+                  + QStringLiteral("' cannot be used; each of these keys takes its default:") + kLineBreak + c.line);
+    EXPECT_EQ(recorder->boxes[0].caption, QStringLiteral("Configure multi channel presentation"));
+    EXPECT_EQ(recorder->boxes[0].style, vbOKOnly | vbExclamation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, UnusableValue,
+    ::testing::Values(
+        UnusableCase{"CountNoNumber", kDevices, QStringLiteral("Count"), QStringLiteral("two"),
+                     QStringLiteral("[Measmode] Devices\\Count=two: not a whole number from 0 to 255."), NoRows},
+        UnusableCase{"CountBelowZero", kDevices, QStringLiteral("Count"), QStringLiteral("-5"),
+                     QStringLiteral("[Measmode] Devices\\Count=-5: not a whole number from 0 to 255."), NoRows},
+        UnusableCase{"CountAbove255", kDevices, QStringLiteral("Count"), QStringLiteral("256"),
+                     QStringLiteral("[Measmode] Devices\\Count=256: not a whole number from 0 to 255."), NoRows},
+        UnusableCase{"InterfaceModeNoNumber", kDevices, QStringLiteral("InterfaceMode"), QStringLiteral("serial"),
+                     QStringLiteral("[Measmode] Devices\\InterfaceMode=serial: not a whole number from -2147483648 "
+                                    "to 2147483647."),
+                     OverEthernet},
+        UnusableCase{"GroupModeNoNumber", kDevices, QStringLiteral("GroupMode"), QStringLiteral("yes"),
+                     QStringLiteral("[Measmode] Devices\\GroupMode=yes: not a whole number from 0 to 1."), NoGroup},
+        UnusableCase{"GroupModeTwo", kDevices, QStringLiteral("GroupMode"), QStringLiteral("2"),
+                     QStringLiteral("[Measmode] Devices\\GroupMode=2: not a whole number from 0 to 1."), NoGroup},
+        UnusableCase{"AddressNoNumber", kStation1, QStringLiteral("Address"), QStringLiteral("7a"),
+                     QStringLiteral("[Measmode] Devices\\1\\Address=7a: not a whole number from -2147483648 to "
+                                    "2147483647."),
+                     AddressZero},
+        UnusableCase{"AddressBeyond32Bits", kStation1, QStringLiteral("Address"), QStringLiteral("99999999999"),
+                     QStringLiteral("[Measmode] Devices\\1\\Address=99999999999: not a whole number from "
+                                    "-2147483648 to 2147483647."),
+                     AddressZero},
+        UnusableCase{"ModeNoNumber", kSetting0, QStringLiteral("Mode"), QStringLiteral("six"),
+                     QStringLiteral("[Measmode] Display\\Setting0\\Mode=six: not a whole number from 0 to 255."), Mode1},
+        UnusableCase{"ModeEmpty", kSetting0, QStringLiteral("Mode"), QString(""),
+                     QStringLiteral("[Measmode] Display\\Setting0\\Mode=: not a whole number from 0 to 255."), Mode1},
+        UnusableCase{"Mode300", kSetting0, QStringLiteral("Mode"), QStringLiteral("300"),
+                     QStringLiteral("[Measmode] Display\\Setting0\\Mode=300: not a whole number from 0 to 255."), Mode1},
+        UnusableCase{"ModeBelowZero", kSetting0, QStringLiteral("Mode"), QStringLiteral("-1"),
+                     QStringLiteral("[Measmode] Display\\Setting0\\Mode=-1: not a whole number from 0 to 255."), Mode1},
+        UnusableCase{"ModeLongText", kSetting0, QStringLiteral("Mode"), kWide,
+                     QStringLiteral("[Measmode] Display\\Setting0\\Mode=") + QString(40, QLatin1Char('W'))
+                         + QStringLiteral("...: not a whole number from 0 to 255."),
+                     Mode1},
+        UnusableCase{"DeviceNoNumber", kSetting0, QStringLiteral("Device1"), QStringLiteral("three"),
+                     QStringLiteral("[Measmode] Display\\Setting0\\Device1=three: not a whole number from -2147483648 "
+                                    "to 8."),
+                     OnNoField},
+        UnusableCase{"DeviceAbove8", kSetting0, QStringLiteral("Device1"), QStringLiteral("12"),
+                     QStringLiteral("[Measmode] Display\\Setting0\\Device1=12: not a whole number from -2147483648 "
+                                    "to 8."),
+                     OnNoField},
+        UnusableCase{"ScalingNoNumber", kDisplay, QStringLiteral("Scaling"), QStringLiteral("yes"),
+                     QStringLiteral("[Measmode] Display\\Scaling=yes: not a whole number from 0 to 1."), ScalingShown},
+        UnusableCase{"ScalingFive", kDisplay, QStringLiteral("Scaling"), QStringLiteral("5"),
+                     QStringLiteral("[Measmode] Display\\Scaling=5: not a whole number from 0 to 1."), ScalingShown},
+        UnusableCase{"ScalingWithALineBreak", kDisplay, QStringLiteral("Scaling"), QStringLiteral("0\n1"),
+                     QStringLiteral("[Measmode] Display\\Scaling=0?1: not a whole number from 0 to 1."), ScalingShown}),
+    [](const ::testing::TestParamInfo<UnusableCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+/// The box of a start: the header that names the store's file, then one line per value.
+QString UnusableBox(const QString& header, const QStringList& lines)
+{
+    return header + kLineBreak + lines.join(kLineBreak);
+}
+
+}  // namespace
+
+TEST_F(Store, EveryUnusableValueOfAStartIsNamedInOneBoxInTheUsersLanguage)
+{
+    const QString file = QDir::toNativeSeparators(StoreFilePath());
+    struct Language {
+        uint8_t index;
+        QString header;
+        QString wholeNumber;
+    };
+    const Language languages[] = {
+        {0,
+         QStringLiteral("Diese Werte der Datei der Benutzereinstellungen '") + file
+             + QStringLiteral("' sind nicht verwendbar; jeder dieser Schlüssel erhält seinen Standardwert:"),
+         QStringLiteral("keine ganze Zahl von %1 bis %2.")},
+        {1,
+         QStringLiteral("These values of the user settings file '") + file
+             + QStringLiteral("' cannot be used; each of these keys takes its default:"),
+         QStringLiteral("not a whole number from %1 to %2.")},
+    };
+    for (const Language& l : languages) {
+        recorder->boxes.clear();
+        WriteStations(1, 0,
+                      {{QStringLiteral("1001"), QStringLiteral("A")}, {QStringLiteral("1002"), QStringLiteral("B")}});
+        WriteText(kStation1, QStringLiteral("Address"), QStringLiteral("abc"));
+        WriteText(kSetting0, QStringLiteral("Mode"), QStringLiteral("six"));
+        WriteLong(kSetting0, QStringLiteral("Device1"), 9);
+        WriteLong(kSetting0, QStringLiteral("Device2"), 1);
+        WriteText(kDisplay, QStringLiteral("Scaling"), QStringLiteral("yes"));
+        plotTunerState().bytLanguage = l.index;
+        open();
+        ASSERT_EQ(recorder->boxes.size(), 1) << int(l.index);
+        EXPECT_EQ(recorder->boxes[0].text,
+                  UnusableBox(l.header,
+                              {QStringLiteral("[Measmode] Devices\\1\\Address=abc: ")
+                                   + l.wholeNumber.arg(-2147483648LL).arg(2147483647),
+                               QStringLiteral("[Measmode] Display\\Setting0\\Mode=six: ")
+                                   + l.wholeNumber.arg(0).arg(255),
+                               QStringLiteral("[Measmode] Display\\Setting0\\Device1=9: ")
+                                   + l.wholeNumber.arg(-2147483648LL).arg(8),
+                               QStringLiteral("[Measmode] Display\\Scaling=yes: ") + l.wholeNumber.arg(0).arg(1)}));
+        EXPECT_EQ(recorder->boxes[0].caption, window->windowTitle());
+
+        // The discard fills the list anew from the same store: no second box.
+        recorder->msgBoxAnswers = {vbYes};
+        ASSERT_FALSE(window->cmdDelete->isHidden());
+        QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+        EXPECT_EQ(recorder->boxes.size(), 2) << int(l.index);
+        EXPECT_EQ(window->rowCount(), 2);
+        window.reset();
+    }
+}
+
+TEST_F(Store, TheBoxIsLeftToTheInstanceThatShowsItsWindow)
+{
+    WriteText(kSetting0, QStringLiteral("Mode"), QStringLiteral("six"));
+    open();
+    ASSERT_EQ(recorder->boxes.size(), 1);
+    // Another instance shows its window already: this one ends without a window, and without a box.
+    plotTunerState().lngOtherInstance = 1;
+    sub_RegistryTellUnusableValues();
+    EXPECT_EQ(recorder->boxes.size(), 1);
+    plotTunerState().lngOtherInstance = 0;
+    sub_RegistryTellUnusableValues();
+    EXPECT_EQ(recorder->boxes.size(), 2);
+}
+
+TEST_F(Store, MoreThanTwelveValuesListTwelveAndCountTheRest)
+{
+    plotTunerState().bytLanguage = 1;
+    QList<StoredStation> stations;
+    for (int n = 1; n <= 15; ++n)
+        stations.append({QString::number(1000 + n), QStringLiteral("P%1").arg(n)});
+    WriteStations(1, 0, stations);
+    for (int n = 1; n <= 15; ++n)
+        WriteText(kDevices + QStringLiteral("\\%1").arg(n), QStringLiteral("Address"), QStringLiteral("x%1").arg(n));
+    open();
+    ASSERT_EQ(recorder->boxes.size(), 1);
+    const QStringList lines = recorder->boxes[0].text.split(kLineBreak);
+    ASSERT_EQ(lines.size(), 1 + 12 + 1);
+    EXPECT_TRUE(lines[12].startsWith(QStringLiteral("[Measmode] Devices\\12\\Address=x12: ")))
+        << lines[12].toStdString();
+    EXPECT_EQ(lines[13], QStringLiteral("... and 3 more values."));
 }
 
 TEST_F(Store, StoredModeZeroIsKeptAndSavedAsIs)

@@ -10,8 +10,13 @@
 #include "plottuner/frmMain.h"
 #include "plottuner/modCommandLine.h"
 #include "plottuner/modControls.h"
+#include "toolbox/modSystemUi.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace tormelle;
 using namespace tormelle::plottuner;
@@ -142,5 +147,42 @@ TEST_F(Scene, EveryModeReadsWholeWithTheLongestNamesInEveryLanguage)
                 tormelle::test::kCheckListCells));
             window.reset();
         }
+    }
+}
+
+TEST_F(Scene, TheBoxOfUnusableStoreValuesReadsWholeInBothLanguages)
+{
+    // The widest box: more stations than the box lists, each address a text as wide as the box shows
+    // a value, and the mode too.
+    const QString wide = QString(60, QChar(0x00C4));
+    QList<StoredStation> stations;
+    for (int n = 1; n <= 13; ++n)
+        stations.append({QString::number(20240000 + n), QStringLiteral("Press %1").arg(n)});
+    for (int language = 0; language <= 1; ++language) {
+        WriteStations(1, 0, stations);
+        for (int n = 1; n <= 13; ++n)
+            WriteText(kDevices + QStringLiteral("\\%1").arg(n), QStringLiteral("Address"), wide);
+        WriteText(kSetting0, QStringLiteral("Mode"), wide);
+        sub_MainReadCommandLine(QStringLiteral("/Language=%1 /RegRoot=Quarvel\\Tormelle4720 /HelpFile=").arg(language));
+        setUiServices(std::make_unique<WidgetUiServices>());
+        QStringList findings;
+        QString shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            findings = tormelle::test::AuditLayout(box, QStringLiteral("plottuner_unusable_values"),
+                                                   language == 0 ? QStringLiteral("de") : QStringLiteral("en"));
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start(10);
+        window = std::make_unique<frmMain>();
+        EXPECT_EQ(shown.count(QLatin1Char('\n')), 1 + 12) << shown.toStdString();
+        EXPECT_LAYOUT_CLEAN(findings);
+        window.reset();
+        setUiServices(nullptr);
     }
 }

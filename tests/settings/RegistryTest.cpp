@@ -6,6 +6,8 @@
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modCtrlChars.h"
+#include "toolbox/modText.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,6 +151,38 @@ TEST(RegistryStore, ASubkeyIsLocatedUnderTheProgramRootOfTheMoment)
     appPaths().strRegRoot = saved;
     EXPECT_EQ(read(kSettings), 6);
     EXPECT_EQ(read(other + QStringLiteral("\\Settings")), -1);
+}
+
+TEST(RegistryStore, AValueIsNamedByTheSectionAndKeyUnderWhichItsFileHoldsIt)
+{
+    sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 6);
+    sub_RegistryWriteString(kHkeyCurrentUser, kDevices + QStringLiteral("\\12"), QStringLiteral("Caption"),
+                            QStringLiteral("Press"));
+    sub_RegistryWriteString(kHkeyCurrentUser, kSettings, QStringLiteral("Named"), QStringLiteral("yes"));
+    registryStore().sync();
+    const QString file = QString::fromUtf8(readFile(registryStore().settings().fileName()));
+    struct Case {
+        QString subkey, value, section, key, line;
+    };
+    for (const Case& c : {Case{kSetting0, QStringLiteral("Mode"), QStringLiteral("Measmode"),
+                               QStringLiteral("Display\\Setting0\\Mode"), QStringLiteral("=6")},
+                          Case{kDevices + QStringLiteral("\\12\\"), QStringLiteral("Caption"), QStringLiteral("Measmode"),
+                               QStringLiteral("Devices\\12\\Caption"), QStringLiteral("=Press")},
+                          Case{QStringLiteral("software/quarvel/tormelle4720/Settings"), QStringLiteral("Named"),
+                               QStringLiteral("Settings"), QStringLiteral("Named"), QStringLiteral("=yes")}}) {
+        const auto [section, key] = RegistryStoreEntryName(c.subkey, c.value);
+        EXPECT_EQ(section, c.section) << c.subkey.toStdString();
+        EXPECT_EQ(key, c.key) << c.subkey.toStdString();
+        const qsizetype head = file.indexOf(QLatin1Char('[') + section + QStringLiteral("]\n"));
+        ASSERT_GE(head, 0) << section.toStdString();
+        const qsizetype next = file.indexOf(QStringLiteral("\n["), head + 1);
+        EXPECT_TRUE(file.mid(head, next < 0 ? -1 : next - head).contains(QLatin1Char('\n') + key + c.line))
+            << file.toStdString();
+    }
+    EXPECT_EQ(RegistryStoreEntryName(kRoot, QStringLiteral("Top")),
+              (std::pair{QStringLiteral("General"), QStringLiteral("Top")}));
+    EXPECT_EQ(RegistryStoreEntryName(QStringLiteral("Software\\Other\\Settings"), QStringLiteral("x")),
+              (std::pair{QString(), QString()}));
 }
 
 TEST(RegistryStore, ValuesThatAnotherProgramWritesAreSeenAtOnce)
@@ -381,6 +415,59 @@ TEST(RegistryStore, UserSettingsDefaultToLowSecurity)
     sub_RegistryLoadUserSettings();
     EXPECT_EQ(appSettings().bytUserlevel, 1);
     EXPECT_TRUE(appSettings().strUsername.isEmpty());
+}
+
+TEST(RegistryStore, AUserlevelThatIsNoLevelTakesLowSecurityAndIsNamedAtStartInEveryLanguage)
+{
+    const QString user = kRoot + QStringLiteral("\\User");
+    const QString file = QDir::toNativeSeparators(registryStore().settings().fileName());
+    auto& ui = installRecordingUiServices();
+    const auto told = [&ui] {
+        return ui.boxes.isEmpty() ? (ui.notices.isEmpty() ? QString() : ui.notices[0].text) : ui.boxes[0].text;
+    };
+    struct Language {
+        int16_t offset;
+        QString head;
+        QString reason;
+    };
+    const Language languages[] = {
+        {kTextOffsetGerman,
+         QStringLiteral("Diese Werte der Datei der Benutzereinstellungen '%1' sind nicht verwendbar; jeder dieser "
+                        "Schl\u00FCssel erh\u00E4lt seinen Standardwert:"),
+         QStringLiteral("keine ganze Zahl von 0 bis 255.")},
+        {kTextOffsetEnglish,
+         QStringLiteral("These values of the user settings file '%1' cannot be used; each of these keys takes its default:"),
+         QStringLiteral("not a whole number from 0 to 255.")},
+    };
+    const int16_t before = intTextOffset();
+    for (const Language& l : languages) {
+        intTextOffset() = l.offset;
+        for (const QString& stored : {QStringLiteral("abc"), QString(), QStringLiteral("256"), QStringLiteral("-1"),
+                                      QStringLiteral("1.5")}) {
+            SCOPED_TRACE(stored.toStdString());
+            sub_RegistryWriteString(kHkeyCurrentUser, user, QStringLiteral("Userlevel"), stored);
+            appSettings().bytUserlevel = 0;
+            ui.boxes.clear();
+            ui.notices.clear();
+            sub_RegistryLoadUserSettings();
+            EXPECT_EQ(appSettings().bytUserlevel, 1);
+            EXPECT_EQ(ui.boxes.size() + ui.notices.size(), 1);
+            EXPECT_EQ(told(), l.head.arg(file) + kLineBreak + QStringLiteral("[User] Userlevel=") + stored
+                                  + QStringLiteral(": ") + l.reason);
+        }
+    }
+    intTextOffset() = before;
+    // Every level of the byte is taken as it is, without a word.
+    for (const QString& stored : {QStringLiteral("0"), QStringLiteral(" 2 "), QStringLiteral("255")}) {
+        sub_RegistryWriteString(kHkeyCurrentUser, user, QStringLiteral("Userlevel"), stored);
+        ui.boxes.clear();
+        ui.notices.clear();
+        sub_RegistryLoadUserSettings();
+        EXPECT_EQ(appSettings().bytUserlevel, stored.trimmed().toInt()) << stored.toStdString();
+        EXPECT_TRUE(told().isEmpty()) << told().toStdString();
+    }
+    sub_RegistryDeleteValue(kHkeyCurrentUser, user, QStringLiteral("Userlevel"));
+    setUiServices(nullptr);
 }
 
 TEST(RegistryStore, StartupFolderIsTheLastPathElement)
