@@ -134,32 +134,43 @@ void frmProtocol::subProtocolZoomWiden(bool& started)
                                         std::min(cycle.sngCurveX.uboundOrZero(), cycle.sngCurveY.uboundOrZero()));
     if (cycle.intPointCount < 2 || n < 1)
         return;
+    // Points 1 to n straight from the curve's tables, the range kept in locals while they are gone
+    // through (a bundle widens it by every point of every file).
+    const float* xs = &cycle.sngCurveX(1);
+    const float* ys = &cycle.sngCurveY(1);
     ProtocolZoom& z = protocolZoom();
-    const EnvelopeEditState& hk = envelopeEditState();
-    for (int32_t i = 1; i <= n; ++i) {
-        const float x = cycle.sngCurveX(i);
-        const float y = cycle.sngCurveY(i);
-        if (!started && i == 1) {
-            z.sngXmin = z.sngXmax = x;
-            z.sngYmin = z.sngYmax = y;
-            started = true;
-            const auto takeIn = [&](float low, float high) {
-                z.sngYmin = std::min(z.sngYmin, low);
-                z.sngYmax = std::max(z.sngYmax, high);
-                z.sngXmin = std::min(z.sngXmin, hk.sngHkXMin);
-                z.sngXmax = std::max(z.sngXmax, hk.sngHkXMax);
-            };
-            if (IsButtonChecked(this, QStringLiteral("chkHkCurveOn")))
-                takeIn(hk.sngHkBandMin, hk.sngHkBandMax);
-            if (IsButtonChecked(this, QStringLiteral("chkTrendCurveOn")))
-                takeIn(hk.sngHkTrendBandMin, hk.sngHkTrendBandMax);
-            continue;
-        }
-        z.sngXmin = std::min(z.sngXmin, x);
-        z.sngXmax = std::max(z.sngXmax, x);
-        z.sngYmin = std::min(z.sngYmin, y);
-        z.sngYmax = std::max(z.sngYmax, y);
+    int32_t first = 0;
+    if (!started) {
+        z.sngXmin = z.sngXmax = xs[0];
+        z.sngYmin = z.sngYmax = ys[0];
+        started = true;
+        first = 1;
+        const EnvelopeEditState& hk = envelopeEditState();
+        const auto takeIn = [&](float low, float high) {
+            z.sngYmin = std::min(z.sngYmin, low);
+            z.sngYmax = std::max(z.sngYmax, high);
+            z.sngXmin = std::min(z.sngXmin, hk.sngHkXMin);
+            z.sngXmax = std::max(z.sngXmax, hk.sngHkXMax);
+        };
+        if (IsButtonChecked(this, QStringLiteral("chkHkCurveOn")))
+            takeIn(hk.sngHkBandMin, hk.sngHkBandMax);
+        if (IsButtonChecked(this, QStringLiteral("chkTrendCurveOn")))
+            takeIn(hk.sngHkTrendBandMin, hk.sngHkTrendBandMax);
     }
+    float xMin = z.sngXmin;
+    float xMax = z.sngXmax;
+    float yMin = z.sngYmin;
+    float yMax = z.sngYmax;
+    for (int32_t i = first; i < n; ++i) {
+        xMin = std::min(xMin, xs[i]);
+        xMax = std::max(xMax, xs[i]);
+        yMin = std::min(yMin, ys[i]);
+        yMax = std::max(yMax, ys[i]);
+    }
+    z.sngXmin = xMin;
+    z.sngXmax = xMax;
+    z.sngYmin = yMin;
+    z.sngYmax = yMax;
 }
 
 void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool setAxes)
