@@ -57,24 +57,18 @@ struct HeaderKey {
 constexpr HeaderKey kTimeKey{"Time", 25};
 constexpr HeaderKey kSourceKeys[] = {{"Caption", 12}, {"ProgramName", 12}, {"ProgramNo", 3}, {"GroupCaption", 32}};
 
-/// The header's keys of one file, taken from one look at the ini engine (the reader has just read the
-/// file, so its text is at hand): each as the private-profile read gives it, cut to its length, empty
-/// when the file, section or key is missing.
+/// The header's keys of one file, from the text the reader has just taken of it (no second look at
+/// the file): each as the private-profile read gives it, cut to its length, empty when the file,
+/// section or key is missing.
 struct BundleHeaderKeys {
     QString time;
     QStringList source;  ///< kSourceKeys in order
 };
 
-BundleHeaderKeys ReadBundleHeaderKeys(const QString& file, bool withSource)
+BundleHeaderKeys ReadBundleHeaderKeys(const ProfileFileView& view, bool withSource)
 {
     static const QString basic = QStringLiteral("BASIC");
     BundleHeaderKeys keys;
-    if (file.isEmpty()) {
-        if (withSource)
-            keys.source = QStringList(std::size(kSourceKeys));
-        return keys;
-    }
-    const ProfileFileView view(file);
     const auto read = [&view](const HeaderKey& k) { return view.text(basic, QLatin1String(k.key), k.length); };
     keys.time = read(kTimeKey);
     if (withSource)
@@ -243,17 +237,18 @@ void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool set
                 continue;
             QString path = rows()->text(r - 1, kPathColumn);
             MeasCycleData& cycle = measCycleData();
+            ProfileFileView file;
             if (path.isEmpty()) {
                 // No file to read: the row counts, but brings no curve.
                 cycle.intPointCount = 0;
                 cycle.intReceivedCount = 0;
             } else {
                 int16_t slot = 0;
-                fkt_FileLoadMeasDataFile(slot, path, true);
+                fkt_FileLoadMeasDataFile(slot, path, true, nullptr, &file);
             }
             if (setAxes)
                 subProtocolZoomWiden(started);
-            const BundleHeaderKeys keys = ReadBundleHeaderKeys(path, sameSource);
+            const BundleHeaderKeys keys = ReadBundleHeaderKeys(file, sameSource);
             // Protocols written in the same second share their time text: each text is converted once.
             auto knownTime = timeOfText.constFind(keys.time);
             if (knownTime == timeOfText.cend())
