@@ -80,6 +80,8 @@ public:
         m_running = m_file.read(section, key, defaultValue, value, length);
         return value;
     }
+    /// The file as this reader took it.
+    const ProfileFileView& file() const { return m_file; }
     /// A joined list key.
     QString list(const QString& section, const QString& key) { return text(section, key, -1); }
 
@@ -395,6 +397,7 @@ int32_t fkt_FileReadMeasDataFile(int16_t slot, const QString& path, bool headerA
     header.strComponent.clear();
     QString damage;
     FileReader r(path, running, damage);
+    info.file = r.file();
     const QString basic = QStringLiteral("BASIC");
     auto body = [&]() -> int32_t {
         header.strTime = r.text(basic, QStringLiteral("Time"), 25);

@@ -11,6 +11,8 @@
 //
 // The file dialog and what a window shows of the file are the window side's (modFileLoadMeasData).
 
+#include "settings/modProfile.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -28,6 +30,9 @@ struct MeasDataFileInfo {
     /// read: NUL characters, a number key that is no number or lies outside its range, a point count
     /// outside the curve table. Never reported by the reader itself.
     QString damage;
+    /// The file as the read took it from the ini engine: further keys of the same text without
+    /// looking at the file again.
+    ProfileFileView file;
 };
 
 /// Reads the file at path. slot receives ProgramNo, ProgramName and Mfkt. headerAndCurve reads only

@@ -154,7 +154,8 @@ void ShowInMeasdataViewer(QWidget* form, const MeasDataFileInfo& info, const QSt
 
 }  // namespace
 
-int32_t fkt_FileLoadMeasDataFile(int16_t& slot, QString& path, bool headerAndCurve, QString* damage)
+int32_t fkt_FileLoadMeasDataFile(int16_t& slot, QString& path, bool headerAndCurve, QString* damage,
+                                 ProfileFileView* file)
 {
     if (damage)
         damage->clear();
@@ -181,6 +182,8 @@ int32_t fkt_FileLoadMeasDataFile(int16_t& slot, QString& path, bool headerAndCur
     uiServices().setBusyCursor(true);
     MeasDataFileInfo info;
     const int32_t result = fkt_FileReadMeasDataFile(slot, path, headerAndCurve, !chosen, info);
+    if (file)
+        *file = info.file;
     if (!info.damage.isEmpty()) {
         // Nothing of a damaged file passes for a curve.
         MeasCycleData& cycle = measCycleData();

@@ -8,6 +8,10 @@
 #include <cstdint>
 
 namespace tormelle {
+class ProfileFileView;
+}
+
+namespace tormelle {
 
 /// Reads a cycle protocol file into the shared records. An empty path asks for the file in the open
 /// dialog (the last-used measurement-data folder, created when missing) and gets the chosen path back;
@@ -17,7 +21,9 @@ namespace tormelle {
 /// range, a point count outside the curve table); after a full read the checksum verdict (1 to 4).
 /// A damaged file leaves no curve (point counts 0); its message (naming the file, the key and the
 /// value) goes to *damage when given, else into a box (a notice where nobody attends). The mouse
-/// pointer is left as the hourglass for the caller to restore.
-int32_t fkt_FileLoadMeasDataFile(int16_t& slot, QString& path, bool headerAndCurve, QString* damage = nullptr);
+/// pointer is left as the hourglass for the caller to restore. *file, when given, receives the file
+/// as the read took it (for further keys of the same text).
+int32_t fkt_FileLoadMeasDataFile(int16_t& slot, QString& path, bool headerAndCurve, QString* damage = nullptr,
+                                 ProfileFileView* file = nullptr);
 
 }  // namespace tormelle

@@ -57,24 +57,18 @@ struct HeaderKey {
 constexpr HeaderKey kTimeKey{"Time", 25};
 constexpr HeaderKey kSourceKeys[] = {{"Caption", 12}, {"ProgramName", 12}, {"ProgramNo", 3}, {"GroupCaption", 32}};
 
-/// The header's keys of one file, taken from one look at the ini engine (the reader has just read the
-/// file, so its text is at hand): each as the private-profile read gives it, cut to its length, empty
-/// when the file, section or key is missing.
+/// The header's keys of one file, from the text the reader has just taken of it (no second look at
+/// the file): each as the private-profile read gives it, cut to its length, empty when the file,
+/// section or key is missing.
 struct BundleHeaderKeys {
     QString time;
     QStringList source;  ///< kSourceKeys in order
 };
 
-BundleHeaderKeys ReadBundleHeaderKeys(const QString& file, bool withSource)
+BundleHeaderKeys ReadBundleHeaderKeys(const ProfileFileView& view, bool withSource)
 {
     static const QString basic = QStringLiteral("BASIC");
     BundleHeaderKeys keys;
-    if (file.isEmpty()) {
-        if (withSource)
-            keys.source = QStringList(std::size(kSourceKeys));
-        return keys;
-    }
-    const ProfileFileView view(file);
     const auto read = [&view](const HeaderKey& k) { return view.text(basic, QLatin1String(k.key), k.length); };
     keys.time = read(kTimeKey);
     if (withSource)
@@ -134,32 +128,43 @@ void frmProtocol::subProtocolZoomWiden(bool& started)
                                         std::min(cycle.sngCurveX.uboundOrZero(), cycle.sngCurveY.uboundOrZero()));
     if (cycle.intPointCount < 2 || n < 1)
         return;
+    // Points 1 to n straight from the curve's tables, the range kept in locals while they are gone
+    // through (a bundle widens it by every point of every file).
+    const float* xs = &cycle.sngCurveX(1);
+    const float* ys = &cycle.sngCurveY(1);
     ProtocolZoom& z = protocolZoom();
-    const EnvelopeEditState& hk = envelopeEditState();
-    for (int32_t i = 1; i <= n; ++i) {
-        const float x = cycle.sngCurveX(i);
-        const float y = cycle.sngCurveY(i);
-        if (!started && i == 1) {
-            z.sngXmin = z.sngXmax = x;
-            z.sngYmin = z.sngYmax = y;
-            started = true;
-            const auto takeIn = [&](float low, float high) {
-                z.sngYmin = std::min(z.sngYmin, low);
-                z.sngYmax = std::max(z.sngYmax, high);
-                z.sngXmin = std::min(z.sngXmin, hk.sngHkXMin);
-                z.sngXmax = std::max(z.sngXmax, hk.sngHkXMax);
-            };
-            if (IsButtonChecked(this, QStringLiteral("chkHkCurveOn")))
-                takeIn(hk.sngHkBandMin, hk.sngHkBandMax);
-            if (IsButtonChecked(this, QStringLiteral("chkTrendCurveOn")))
-                takeIn(hk.sngHkTrendBandMin, hk.sngHkTrendBandMax);
-            continue;
-        }
-        z.sngXmin = std::min(z.sngXmin, x);
-        z.sngXmax = std::max(z.sngXmax, x);
-        z.sngYmin = std::min(z.sngYmin, y);
-        z.sngYmax = std::max(z.sngYmax, y);
+    int32_t first = 0;
+    if (!started) {
+        z.sngXmin = z.sngXmax = xs[0];
+        z.sngYmin = z.sngYmax = ys[0];
+        started = true;
+        first = 1;
+        const EnvelopeEditState& hk = envelopeEditState();
+        const auto takeIn = [&](float low, float high) {
+            z.sngYmin = std::min(z.sngYmin, low);
+            z.sngYmax = std::max(z.sngYmax, high);
+            z.sngXmin = std::min(z.sngXmin, hk.sngHkXMin);
+            z.sngXmax = std::max(z.sngXmax, hk.sngHkXMax);
+        };
+        if (IsButtonChecked(this, QStringLiteral("chkHkCurveOn")))
+            takeIn(hk.sngHkBandMin, hk.sngHkBandMax);
+        if (IsButtonChecked(this, QStringLiteral("chkTrendCurveOn")))
+            takeIn(hk.sngHkTrendBandMin, hk.sngHkTrendBandMax);
     }
+    float xMin = z.sngXmin;
+    float xMax = z.sngXmax;
+    float yMin = z.sngYmin;
+    float yMax = z.sngYmax;
+    for (int32_t i = first; i < n; ++i) {
+        xMin = std::min(xMin, xs[i]);
+        xMax = std::max(xMax, xs[i]);
+        yMin = std::min(yMin, ys[i]);
+        yMax = std::max(yMax, ys[i]);
+    }
+    z.sngXmin = xMin;
+    z.sngXmax = xMax;
+    z.sngYmin = yMin;
+    z.sngYmax = yMax;
 }
 
 void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool setAxes)
@@ -232,17 +237,18 @@ void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool set
                 continue;
             QString path = rows()->text(r - 1, kPathColumn);
             MeasCycleData& cycle = measCycleData();
+            ProfileFileView file;
             if (path.isEmpty()) {
                 // No file to read: the row counts, but brings no curve.
                 cycle.intPointCount = 0;
                 cycle.intReceivedCount = 0;
             } else {
                 int16_t slot = 0;
-                fkt_FileLoadMeasDataFile(slot, path, true);
+                fkt_FileLoadMeasDataFile(slot, path, true, nullptr, &file);
             }
             if (setAxes)
                 subProtocolZoomWiden(started);
-            const BundleHeaderKeys keys = ReadBundleHeaderKeys(path, sameSource);
+            const BundleHeaderKeys keys = ReadBundleHeaderKeys(file, sameSource);
             // Protocols written in the same second share their time text: each text is converted once.
             auto knownTime = timeOfText.constFind(keys.time);
             if (knownTime == timeOfText.cend())

@@ -38,6 +38,8 @@ int32_t fkt_SystemGetPrivateProfileString(const QString& section, const QString&
 /// when the view was made (or the text of a write batch open on it then).
 class ProfileFileView {
 public:
+    /// No file: every key reads as its default.
+    ProfileFileView() = default;
     explicit ProfileFileView(const QString& file);
     /// As fkt_SystemGetPrivateProfileString with this view's file.
     int32_t read(const QString& section, const QString& key, const QString& defaultValue, QString& returned,

@@ -592,11 +592,14 @@ void frmMain::subMainSetOutlookButtons(int group)
         label->setFont(QFont());
         const double room = PixelsToTwips(labMainDetail[n]->height()) - PixelsToTwips(imgMainDetail[n]->height());
         QFont font = label->font();
-        while (fkt_FormatGetTextHeight(label, label->text(), width) > room && font.pointSizeF() - 0.5 >= kSmallestFontPoints) {
+        // The text's height is measured once for each font it is tried in.
+        int32_t height = fkt_FormatGetTextHeight(label, label->text(), width);
+        while (height > room && font.pointSizeF() - 0.5 >= kSmallestFontPoints) {
             font.setPointSizeF(font.pointSizeF() - 0.5);
             label->setFont(font);
+            height = fkt_FormatGetTextHeight(label, label->text(), width);
         }
-        label->resize(label->width(), TwipsToPixels(fkt_FormatGetTextHeight(label, label->text(), width)));
+        label->resize(label->width(), TwipsToPixels(height));
     }
     for (int n = 0; n < kItemCount; ++n) {
         const ItemPlaces p = ItemPlacesFor(PixelsToTwips(labMainDetail[n]->y()), PixelsToTwips(labMainDetail[n]->height()),

@@ -130,7 +130,8 @@ bool TextTable::parse(const QByteArray& utf8, int* badLine)
     const qsizetype size = utf8.size();
     const int source = static_cast<int>(m_sources.size());
     std::vector<Line> lines;
-    lines.reserve(static_cast<size_t>(std::count(utf8.cbegin(), utf8.cend(), '\n')) + 1);
+    // Room for lines of about the length of a table's lines, without a count of its line ends first.
+    lines.reserve(static_cast<size_t>(size / 16) + 1);
     int lineNo = 0;
     qsizetype start = 0;
     bool good = true;
@@ -160,8 +161,17 @@ bool TextTable::parse(const QByteArray& utf8, int* badLine)
     if (lines.empty())
         return good;
     m_sources.push_back(utf8);
-    for (const Line& l : lines)
-        m_set.remove(l.number);
+    if (!m_set.isEmpty())
+        for (const Line& l : lines)
+            m_set.remove(l.number);
+    m_allValid = false;
+    // The first table, in the order of its numbers and each number once (as the shipped table is), is
+    // the index as it stands.
+    const auto outOfOrder = [](const Line& x, const Line& y) { return x.number >= y.number; };
+    if (m_lines.empty() && std::adjacent_find(lines.cbegin(), lines.cend(), outOfOrder) == lines.cend()) {
+        m_lines = std::move(lines);
+        return good;
+    }
     // Old lines first, then the new in file order: of equal numbers the last one stays.
     std::vector<Line> merged = std::move(m_lines);
     merged.insert(merged.end(), lines.cbegin(), lines.cend());
@@ -171,7 +181,6 @@ bool TextTable::parse(const QByteArray& utf8, int* badLine)
     for (size_t i = 0; i < merged.size(); ++i)
         if (i + 1 == merged.size() || merged[i + 1].number != merged[i].number)
             m_lines.push_back(merged[i]);
-    m_allValid = false;
     return good;
 }
 
