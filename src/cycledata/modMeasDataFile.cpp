@@ -57,19 +57,22 @@ public:
         if (m_file.holdsNul())
             damaged(TextWith(kTextFileDamaged, QDir::toNativeSeparators(m_path), fkt_SystemGetText(kTextHoldsNul)));
     }
-    /// A value that must be a number from min to max (a whole-number key takes the run time's
-    /// rounding afterwards): damage when it is none.
-    QString checkedNumber(const QString& section, const QString& key, const QString& value, double min,
-                          double max) const
+    /// A value that must be a whole number from min to max, written with digits only: damage when it
+    /// is none (a fraction too: the program writes these keys as whole numbers).
+    int64_t whole(const QString& section, const QString& key, const QString& value, int64_t min, int64_t max) const
     {
-        double n = 0;
-        if (!FileNumber(value, &n) || n < min || n > max) {
-            const QString fault = min < -1e30 ? TextWith(kTextNoNumber, FileKeyName(section, key), FileValueShown(value))
-                                              : TextWith(kTextNoWholeNumber, FileKeyName(section, key),
-                                                         FileValueShown(value), QString::number(min, 'f', 0),
-                                                         QString::number(max, 'f', 0));
-            damaged(TextWith(kTextFileDamaged, QDir::toNativeSeparators(m_path), fault));
-        }
+        FileCheck check(m_path);
+        int64_t n = 0;
+        if (!check.wholeNumber(section, key, value, min, max, &n))
+            damaged(check.message());
+        return n;
+    }
+    /// A value that must be a number a single holds: damage when it is none.
+    QString decimal(const QString& section, const QString& key, const QString& value) const
+    {
+        FileCheck check(m_path);
+        if (!check.number(section, key, value, -kAnyNumber, kAnyNumber))
+            damaged(check.message());
         return value;
     }
 
@@ -87,32 +90,31 @@ public:
 
     int16_t integer(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
     {
-        return CInt(checkedNumber(section, key, text(section, key, length, defaultValue), INT16_MIN, INT16_MAX));
+        return static_cast<int16_t>(whole(section, key, text(section, key, length, defaultValue), INT16_MIN, INT16_MAX));
     }
     int32_t longValue(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
     {
-        return CLng(checkedNumber(section, key, text(section, key, length, defaultValue), INT32_MIN, INT32_MAX));
+        return static_cast<int32_t>(whole(section, key, text(section, key, length, defaultValue), INT32_MIN, INT32_MAX));
     }
     /// A point count: one outside the curve table (0 to kCurvePointCapacity) marks a damaged file and
     /// ends the read as a value that is no number does.
     int16_t pointCount(const QString& section, const QString& key, const QString& countText) const
     {
-        const int16_t n = CInt(checkedNumber(section, key, countText, INT16_MIN, INT16_MAX));
+        const auto n = static_cast<int16_t>(whole(section, key, countText, INT16_MIN, INT16_MAX));
         if (n < 0 || n > kCurvePointCapacity)
             damaged(TextWith(kTextPointCountOutOfRange, QDir::toNativeSeparators(m_path), QString::number(n)));
         return n;
     }
     uint8_t byte(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
     {
-        return CByte(checkedNumber(section, key, text(section, key, length, defaultValue), 0, UINT8_MAX));
+        return static_cast<uint8_t>(whole(section, key, text(section, key, length, defaultValue), 0, UINT8_MAX));
     }
     /// A single: "." becomes the decimal separator, then four significant figures (unless rounded is
     /// false), then the value.
     float number(const QString& section, const QString& key, int32_t length, const QString& defaultValue,
                  bool rounded = true)
     {
-        return NumberOf(checkedNumber(section, key, text(section, key, length, defaultValue), -kAnyNumber, kAnyNumber),
-                        rounded);
+        return NumberOf(decimal(section, key, text(section, key, length, defaultValue)), rounded);
     }
     /// A single stored in the instrument's transfer form.
     float transferNumber(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
@@ -409,7 +411,7 @@ int32_t fkt_FileReadMeasDataFile(int16_t slot, const QString& path, bool headerA
             return 0;
         r.checkBytes();
         DeviceSlot& device = deviceList().slot(slot);
-        device.intProgramNo = CInt(programNo);
+        device.intProgramNo = static_cast<int16_t>(r.whole(basic, QStringLiteral("ProgramNo"), programNo, INT16_MIN, INT16_MAX));
         device.strProgramName = r.text(basic, QStringLiteral("ProgramName"), 13);
         device.strMeasFunction = r.text(basic, QStringLiteral("Mfkt"), 10);
         const bool timeCurve = device.strMeasFunction == kTimeFunction;
@@ -446,10 +448,10 @@ int32_t fkt_FileReadMeasDataFile(int16_t slot, const QString& path, bool headerA
 
         running = fkt_ToolsControlChecksumOK(path);
         info.verdict = static_cast<uint8_t>(running);
-        info.fullRead = true;
         const int32_t verdict = running;
         info.errorCode = r.longValue(basic, QStringLiteral("ErrorCode"), 32, QStringLiteral("0"));
         info.storeCode = r.longValue(basic, QStringLiteral("StoreCode"), 32, QStringLiteral("0"));
+        info.fullRead = true;
         cycle.lngErrorCode = info.errorCode;
         cycle.lngStoreCode = info.storeCode;
         info.programVersion = r.text(basic, QStringLiteral("PROGRAM_VERSION"), 30);

@@ -9,6 +9,7 @@
 #include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
+#include "settings/modFileCheck.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
@@ -18,6 +19,7 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <optional>
 
 namespace tormelle {
 
@@ -40,15 +42,34 @@ float PointNumber(const QString& text)
     return value;
 }
 
+/// The damaged reset setting the user was last told of; empty once a sound value was read.
+std::optional<QString>& resetSettingTold()
+{
+    static std::optional<QString> told;
+    return told;
+}
+
 }  // namespace
 
 int16_t fkt_DataResetProgramBeforeUpload(int16_t slot, int16_t program)
 {
-    int32_t value = 1;
-    // A value that holds no number is treated as the default: the reset stays on.
-    if (!RegistryTryReadLong(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"),
-                             QString::fromLatin1(kValueResetProgramBefore), 1, &value))
+    const QString subkey = RegistryProgramRoot() + QStringLiteral("\\Settings");
+    const QString name = QString::fromLatin1(kValueResetProgramBefore);
+    const QString stored = fkt_RegistryReadString(kHkeyCurrentUser, subkey, name, QStringLiteral("1"));
+    int64_t value = 1;
+    if (FileWholeNumber(stored, 0, 255, &value)) {
+        resetSettingTold().reset();
+    } else {
+        // A value that is no byte keeps the reset on, and the user is told: once for the value, not
+        // for each program a transfer writes (a notice where nobody attends the transfer).
         value = 1;
+        if (resetSettingTold() != stored) {
+            resetSettingTold() = stored;
+            const auto [section, key] = RegistryStoreEntryName(subkey, name);
+            sub_SystemMsgBox(RegistryUnusableValuesText({IniBadWholeText(section, key, IniValueShown(stored), 0, 255)}),
+                             vbOKOnly | vbExclamation, QString(), 0);
+        }
+    }
     if (value != 1)
         return kLinkDone;
     return fkt_SerialSendCommand(slot, QStringLiteral("DEFP! ") + QString::number(program), kTrue, kTrue);

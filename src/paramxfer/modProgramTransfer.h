@@ -17,8 +17,9 @@ inline constexpr int kTextEnvelopeSwitchedOff = 5512;   ///< the progress messag
 inline constexpr char kValueResetProgramBefore[] = "UploadResetProgramBefore";
 
 /// Resets the instrument's program (0 to 7) to its defaults ("DEFP! n") before a restore or a
-/// program transfer writes it, unless UploadResetProgramBefore holds a number other than 1 (a value
-/// that holds no number counts as 1). The command's result, or 1 when nothing was sent.
+/// program transfer writes it, unless UploadResetProgramBefore holds a number other than 1. A value
+/// that is no whole number from 0 to 255 counts as 1 and is named with the store's file, once until a
+/// sound value is read (a notice where nobody attends). The command's result, or 1 when nothing was sent.
 int16_t fkt_DataResetProgramBeforeUpload(int16_t slot, int16_t program);
 
 /// Takes the curve scaling out of a KRVA text ("KRVA?" answer or file value: unit X, unit Y, offset X,

@@ -12,7 +12,9 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QList>
 #include <QPair>
 
@@ -21,6 +23,8 @@ namespace tormelle {
 namespace {
 
 constexpr int kTextNoChartLayout = 9587;  ///< "It holds none of the sections [Devices], [Display] and [Setting0] ..."
+/// "The chart layout file '%%' was not written anew and keeps what it held, because this value of the user settings file '%%' cannot be used:"
+constexpr int kTextLayoutNotWritten = 9871;
 
 const QString kFileName = QStringLiteral("PlotTuner.ini");
 
@@ -57,11 +61,21 @@ bool ReadByte(const QString& file, const QString& section, const QString& key, c
 }
 
 // A registry value of the layout as a byte: values outside 0 to 255 become the nearest of the two.
+// A value that is no number stops the write of the file; the user is told which one (a notice
+// where nobody attends the end), and the file keeps what it held.
 bool ReadRegistryByte(const QString& subkey, const QString& name, int32_t defaultValue, int* out)
 {
     int32_t value = 0;
-    if (!RegistryTryReadLong(kHkeyCurrentUser, subkey, name, defaultValue, &value))
+    if (!RegistryTryReadLong(kHkeyCurrentUser, subkey, name, defaultValue, &value)) {
+        const auto [section, key] = RegistryStoreEntryName(subkey, name);
+        const QString stored = fkt_RegistryReadString(kHkeyCurrentUser, subkey, name, QString());
+        sub_SystemMsgBox(IniText(kTextLayoutNotWritten,
+                                 {QDir::toNativeSeparators(ChartLayoutFilePath()),
+                                  QDir::toNativeSeparators(registryStore().settings().fileName())})
+                             + kLineBreak + IniBadWholeText(section, key, IniValueShown(stored), 0, 255),
+                         vbOKOnly | vbExclamation, QString(), 0);
         return false;
+    }
     *out = value < 0 ? 0 : (value > 255 ? 255 : value);
     return true;
 }

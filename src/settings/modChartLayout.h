@@ -19,7 +19,9 @@ struct ChartLayoutGrid {
 };
 ChartLayoutGrid ChartLayoutGridOfMode(int mode);
 /// Writes PlotTuner.ini from the registry: 1 when written, -1 when an error stopped it (the old
-/// file then stays as it was). Values outside 0 to 255 are written as the nearest of the two. A file
+/// file then stays as it was). Values outside 0 to 255 are written as the nearest of the two; a value
+/// that is no number stops the write and is named with the store's file, section, key and value (a
+/// notice where nobody attends the end). A file
 /// the read found damaged is written over only once a copy of it is kept beside it.
 int16_t fkt_FileWriteChartLayout();
 /// Copies PlotTuner.ini into the registry: 1 when the copy is complete. Every value is checked

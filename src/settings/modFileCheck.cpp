@@ -153,6 +153,19 @@ bool FileCheck::number(const QString& section, const QString& key, const QString
     return false;
 }
 
+bool FileCheck::number(const QString& section, const QString& key, const QString& value, double min, double max,
+                       double* out)
+{
+    double n = 0;
+    if (FileNumber(value, &n) && n >= min && n <= max) {
+        if (out)
+            *out = n;
+        return true;
+    }
+    fail(TextWith(kTextNoNumber, FileKeyName(section, key), FileValueShown(value)));
+    return false;
+}
+
 void FileCheck::missing(const QString& section, const QString& key)
 {
     fail(TextWith(kTextKeyMissing, FileKeyName(section, key)));

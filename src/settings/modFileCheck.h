@@ -61,6 +61,9 @@ public:
                      int64_t* out = nullptr);
     /// A value that must be a number: false (and the fault) when it is not.
     bool number(const QString& section, const QString& key, const QString& value, double* out = nullptr);
+    /// The same for a number that must lie from min to max (one beyond is no number the key can hold).
+    bool number(const QString& section, const QString& key, const QString& value, double min, double max,
+                double* out = nullptr);
     /// A key the file must hold and does not.
     void missing(const QString& section, const QString& key);
     /// Bytes that must hold no NUL: false (and the fault) when they do.

@@ -696,6 +696,12 @@ std::pair<QString, QString> RegistryStoreEntryName(const QString& subkey, const 
     return {below.left(cut), below.mid(cut + 1) + QLatin1Char('\\') + valueName};
 }
 
+QString RegistryUnusableValuesText(const QStringList& lines)
+{
+    return IniText(kTextStoreValuesUnusable, {QDir::toNativeSeparators(registryStore().settings().fileName())})
+           + kLineBreak + lines.join(kLineBreak);
+}
+
 QString fkt_RegistryGetSetting(const QString& valueName, const QString& defaultValue)
 {
     return fkt_RegistryReadString(kHkeyCurrentUser, Subkey("Settings"), valueName, defaultValue);
@@ -821,8 +827,7 @@ void sub_RegistryLoadUserSettings()
         parts << state.problem;
     }
     if (!unusable.isEmpty())
-        parts << IniText(kTextStoreValuesUnusable, {QDir::toNativeSeparators(registryStore().settings().fileName())})
-                     + kLineBreak + unusable;
+        parts << RegistryUnusableValuesText({unusable});
     if (!parts.isEmpty())
         sub_SystemMsgBox(parts.join(kLineBreak + kLineBreak), vbOKOnly | vbExclamation, QString(), 0);
 }

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <memory>
@@ -162,6 +163,9 @@ bool RegistryTryReadLong(RegistryRoot root, const QString& subkey, const QString
 /// ("Measmode" and "Display\Setting0\Mode" for the value "Mode" of "<root>\Measmode\Display\Setting0";
 /// a value of the root itself stands in "General"). Two empty texts for a subkey outside the root.
 std::pair<QString, QString> RegistryStoreEntryName(const QString& subkey, const QString& valueName);
+/// The message that names values of the store that cannot be used, so that each takes its default:
+/// a head naming the store's file, then one line for each value (as IniBadWholeText gives them).
+QString RegistryUnusableValuesText(const QStringList& lines);
 /// A text value of the "\Settings" subkey.
 QString fkt_RegistryGetSetting(const QString& valueName, const QString& defaultValue);
 void sub_RegistrySaveSetting(const QString& valueName, const QString& text);

@@ -475,6 +475,58 @@ TEST_F(MeasDataFile, AKeyThatIsNoNumberEndsTheReadAsDamageNamingTheFileTheKeyAnd
     EXPECT_TRUE(reports.isEmpty());
 }
 
+TEST_F(MeasDataFile, AFractionInAWholeNumberKeyIsDamageWhileDecimalKeysKeepTheirFractions)
+{
+    // Each case puts one value into a file that reads whole otherwise.
+    const struct {
+        const char* what;
+        const char* sections;
+        const char* shown;  ///< the key and value as the message names them
+    } cases[] = {
+        {"program number", "ProgramNo=1.5", "[BASIC] ProgramNo holds \"1.5\""},
+        {"program number no number", "ProgramNo=x", "[BASIC] ProgramNo holds \"x\""},
+        {"point count", "[CCHART]\r\nCount=1.5\r\nRCount=1\r\n", "[CCHART] Count holds \"1.5\""},
+        {"received count", "[CCHART]\r\nCount=10\r\nRCount=2.5\r\n", "[CCHART] RCount holds \"2.5\""},
+        {"old form count", "[CHART]\r\nCount=0.5\r\nRow1=1,10,2,20\r\n", "[CHART] Count holds \"0.5\""},
+        // The overload state is read as its first two characters.
+        {"overload byte", "[CURVE]\r\nMEASOVER=1.5\r\n", "[CURVE] MEASOVER holds \"1.\""},
+        {"byte with an exponent", "[CURVE]\r\nMEASOVER=1e0\r\n", "[CURVE] MEASOVER holds \"1e\""},
+        {"envelope mode", "[ENVELOPE]\r\nMode=0.5\r\n", "[ENVELOPE] Mode holds \"0.5\""},
+        {"envelope points", "[ENVELOPE]\r\nMode=1\r\nStatus=1\r\nRanz=2.5\r\n", "[ENVELOPE] Ranz holds \"2.5\""},
+        {"trend weight", "[ENVELOPE]\r\nMode=1\r\nStatus=1\r\nRanz=3\r\nXmin=0\r\nXmax=1\r\nDeltaY=0\r\n[TREND]\r\nWeight=18.5\r\n",
+         "[TREND] Weight holds \"18.5\""},
+        {"clinch switch", "[RBD]\r\nFrbd=0.5\r\n", "[RBD] Frbd holds \"0.5\""},
+        {"error bits", "[BASIC]\r\nErrorCode=1.5\r\n", "[BASIC] ErrorCode holds \"1.5\""},
+        {"store code", "[BASIC]\r\nStoreCode=2.25\r\n", "[BASIC] StoreCode holds \"2.25\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString text = kBasic + QString::fromLatin1(c.sections);
+        if (QByteArray(c.sections).startsWith("[BASIC]"))
+            text = kBasic + QString::fromLatin1(c.sections).mid(9);
+        if (QByteArray(c.sections).startsWith("ProgramNo"))
+            text = QString(kBasic).replace(QStringLiteral("ProgramNo=3"), QString::fromLatin1(c.sections));
+        const QString path = Hand(QStringLiteral("fraction.qpo"), text);
+        reports.clear();
+        MeasDataFileInfo info;
+        EXPECT_NE(fkt_FileReadMeasDataFile(0, path, false, true, info), 0);
+        EXPECT_FALSE(info.fullRead);
+        EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(info.damage.contains(QDir::toNativeSeparators(path))) << info.damage.toStdString();
+        EXPECT_TRUE(info.damage.contains(QLatin1String(c.shown))) << info.damage.toStdString();
+        EXPECT_TRUE(info.damage.contains(QStringLiteral("no whole number"))) << info.damage.toStdString();
+    }
+    // Keys that hold decimals take them as they are.
+    const QString path = Hand(QStringLiteral("decimals.qpo"),
+                              kBasic + QStringLiteral("[CURVE]\r\nAKRV3=1.5\r\nAKRV4=-25.5\r\n"));
+    MeasDataFileInfo info;
+    fkt_FileReadMeasDataFile(0, path, false, true, info);
+    EXPECT_TRUE(info.damage.isEmpty()) << info.damage.toStdString();
+    EXPECT_TRUE(info.fullRead);
+    EXPECT_FLOAT_EQ(measCycleData().sngAkrv[3], 1.5F);
+    EXPECT_FLOAT_EQ(measCycleData().sngAkrv[4], -25.5F);
+}
+
 TEST_F(MeasDataFile, APointCountOutsideTheCurveTableIsDamageReportedWithTheFileName)
 {
     const struct {

@@ -14,9 +14,12 @@
 #include "records/ProgramModel.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
+#include <QDir>
 #include <QLocale>
+#include <QSettings>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -53,6 +56,55 @@ TEST_F(ProgramTransfer, TheResetBeforeAProgramIsWrittenFollowsItsSetting)
         else
             EXPECT_EQ(result, 1);
     }
+}
+
+TEST_F(ProgramTransfer, AResetSettingThatIsNoByteKeepsTheResetOnAndIsNamedOnceWithTheStoreFile)
+{
+    const QString name = QString::fromLatin1(kValueResetProgramBefore);
+    const QString file = QDir::toNativeSeparators(registryStore().settings().fileName());
+    const auto told = [this] {
+        QStringList texts;
+        for (const auto& box : ui->boxes)
+            texts << box.text;
+        for (const auto& notice : ui->notices)
+            texts << notice.text;
+        return texts;
+    };
+    // A sound value first: what an earlier read told is forgotten.
+    sub_RegistrySaveSetting(name, QStringLiteral("1"));
+    fkt_DataResetProgramBeforeUpload(slot, 3);
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "nobody attends" : "a person attends");
+        for (const QString& stored : {QStringLiteral("on"), QString(), QStringLiteral("1.5"), QStringLiteral("-1"),
+                                      QStringLiteral("256"), QStringLiteral("0x1")}) {
+            SCOPED_TRACE(stored.toStdString());
+            sub_RegistrySaveSetting(name, stored);
+            ui->boxes.clear();
+            ui->notices.clear();
+            const UnattendedScope scope(unattended);
+            for (int16_t program : {int16_t(3), int16_t(4)}) {
+                const qsizetype before = Commands(slot).size();
+                fkt_DataResetProgramBeforeUpload(slot, program);
+                ASSERT_GT(Commands(slot).size(), before) << "the reset stays on";
+                EXPECT_EQ(Commands(slot).last(), QStringLiteral("DEFP! ") + QString::number(program));
+            }
+            // One word for the value, not one per program; where nobody attends, a notice.
+            EXPECT_EQ(unattended ? ui->boxes.size() : ui->notices.size(), 0);
+            ASSERT_EQ(told().size(), 1) << told().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(told()[0], QStringLiteral("These values of the user settings file '%1' cannot be used; each of "
+                                                "these keys takes its default:")
+                                         .arg(file)
+                          + kLineBreak + QStringLiteral("[Settings] UploadResetProgramBefore=") + stored
+                          + QStringLiteral(": not a whole number from 0 to 255."));
+        }
+        // A value the setting may hold is taken without a word, and the next damaged one is told again.
+        sub_RegistrySaveSetting(name, QStringLiteral("0"));
+        ui->boxes.clear();
+        ui->notices.clear();
+        fkt_DataResetProgramBeforeUpload(slot, 3);
+        EXPECT_TRUE(told().isEmpty()) << told().join(QLatin1Char('\n')).toStdString();
+    }
+    sub_RegistryDeleteValue(kHkeyCurrentUser, RegistryProgramRoot() + QStringLiteral("\\Settings"), name);
 }
 
 TEST_F(ProgramTransfer, CurveScalingComesFromFieldsThreeToSix)

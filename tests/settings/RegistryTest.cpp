@@ -704,6 +704,54 @@ TEST_F(ChartLayout, ADamagedFileChangesNothingAndIsNamedWithItsKeyAndValue)
     setUiServices(nullptr);
 }
 
+TEST_F(ChartLayout, AStoreValueThatIsNoNumberKeepsTheOldFileAndIsNamedAtTheEnd)
+{
+    auto& ui = installRecordingUiServices();
+    const QString layout = QDir::toNativeSeparators(ChartLayoutFilePath());
+    const QString store = QDir::toNativeSeparators(registryStore().settings().fileName());
+    const QByteArray old = "\r\n[Devices]\r\nCount=1\r\n\r\n[Display]\r\nChanged=1\r\nScaling=1\r\n\r\n[Setting0]\r\n"
+                           "Device1=2\r\nMode=1\r\n";
+    const struct {
+        QString subkey;
+        const char* name;
+        const char* stored;
+        const char* shown;  ///< the store's section and key
+    } cases[] = {
+        {kDevices, "Count", "many", "[Measmode] Devices\\Count=many"},
+        {kDisplay, "Scaling", "", "[Measmode] Display\\Scaling="},
+        {kSetting0, "Device1", "99999999999", "[Measmode] Display\\Setting0\\Device1=99999999999"},
+        {kSetting0, "Mode", "2x", "[Measmode] Display\\Setting0\\Mode=2x"},
+    };
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "nobody attends the end" : "a person ends the program");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            sub_RegistryWriteLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 1);
+            sub_RegistryWriteLong(kHkeyCurrentUser, kDisplay, QStringLiteral("Scaling"), 1);
+            sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device1"), 2);
+            sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 1);
+            ASSERT_EQ(fkt_FileWriteChartLayout(), 1);
+            ASSERT_EQ(readFile(ChartLayoutFilePath()), old);
+            sub_RegistryWriteString(kHkeyCurrentUser, c.subkey, QString::fromLatin1(c.name), QString::fromLatin1(c.stored));
+            ui.boxes.clear();
+            ui.notices.clear();
+            const UnattendedScope scope(unattended);
+            EXPECT_EQ(fkt_FileWriteChartLayout(), -1);
+            EXPECT_EQ(readFile(ChartLayoutFilePath()), old) << "the old file stays";
+            // Where nobody attends the end, nothing waits on a box.
+            EXPECT_EQ(ui.boxes.size() + ui.notices.size(), 1);
+            EXPECT_EQ(ui.boxes.isEmpty(), unattended);
+            const QString told = unattended ? (ui.notices.isEmpty() ? QString() : ui.notices[0].text)
+                                            : (ui.boxes.isEmpty() ? QString() : ui.boxes[0].text);
+            EXPECT_EQ(told, QStringLiteral("The chart layout file '%1' was not written anew and keeps what it held, because "
+                                           "this value of the user settings file '%2' cannot be used:")
+                                    .arg(layout, store)
+                                + kLineBreak + QLatin1String(c.shown) + QStringLiteral(": not a whole number from 0 to 255."));
+        }
+    }
+    setUiServices(nullptr);
+}
+
 TEST_F(ChartLayout, WrittenFileReadsBackIntoTheSameLayout)
 {
     sub_RegistryWriteLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 3);
