@@ -45,13 +45,11 @@ constexpr int kTextOpenAll = 5103;
 constexpr int kTextQuit = 5126;
 constexpr int kTextNoMembers = 5127;
 constexpr int kTextNoMembersCaption = 5128;
-constexpr int kTextProtocolsLoaded = 5129;
 constexpr int kTextGroupsAvailable = 5130;
 constexpr int kTextMembersOfGroup = 5131;
 
-// Columns of the member list and of the protocol viewer's list (from 0).
+// Columns of the member list (from 0).
 constexpr int kMemberTime = 8;
-constexpr int kViewerPathColumn = frmProtocol::kColumns - 1;
 /// A member path this long or shorter never names a protocol.
 constexpr int kShortestPath = 3;
 
@@ -366,42 +364,22 @@ void frmGroupProtocol::cmdOpenProtocols_Click()
         return;
     }
     uiServices().setBusyCursor(true);
-    frmProtocol* viewer = frmProtocol::Load(nullptr);
-    // The fill lets pending events run; one of them may end this window or the viewer.
-    const QPointer<frmGroupProtocol> self(this);
-    const QPointer<frmProtocol> shown(viewer);
-    ProtocolRowModel* rows = viewer->rows();
-    rows->clear();
-    viewer->labCurrentlvwProtocol->setText(QStringLiteral("-1"));
     const QStringList groupCells = m_groups->rowTexts(group.row());
-    for (int m = 0; m < m_members->count(); ++m) {
+    const auto cellsOf = [&](int m) {
         if (!openable(m))
-            continue;
+            return QStringList();
         const QStringList member = m_members->rowTexts(m);
-        const QStringList cells{member.value(0), member.value(kMemberTime), groupCells.value(2), groupCells.value(3),
-                                groupCells.value(4), member.value(9), member.value(10), member.value(11),
-                                member.value(12), member.value(13), member.value(14),
-                                member.value(kGroupMemberPathColumn)};
-        const int added = rows->addRow(cells, false);
-        rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
-        ProcessPendingEvents();
-        if (!self || !shown) {
-            uiServices().setBusyCursor(false);
-            return;
-        }
-    }
-    viewer->subProtocolSizeColumns(true);
-    viewer->setWindowState(Qt::WindowMaximized);
-    viewer->show();
-    for (QWidget* control : std::initializer_list<QWidget*>{fraGroupProtocols, fraProtocols, cmdCancel, cmdHelp})
-        control->setEnabled(false);
-    viewer->setPanelText(1, TextWith(kTextProtocolsLoaded, QString::number(rows->count())));
-    // The list selects its first row after the fill; that protocol is shown.
-    viewer->lvwProtocols->setCurrentIndex(rows->index(0, 0));
-    viewer->lvwProtocols->selectionModel()->select(rows->index(0, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QString path = rows->text(0, kViewerPathColumn);
-    fkt_ProtocolLoadAndShow(path, true);
+        return QStringList{member.value(0),  member.value(kMemberTime), groupCells.value(2), groupCells.value(3),
+                           groupCells.value(4), member.value(9),        member.value(10),   member.value(11),
+                           member.value(12),   member.value(13),       member.value(14),   member.value(kGroupMemberPathColumn)};
+    };
+    // While the viewer shows, this window waits for it.
+    const auto wait = [this] {
+        for (QWidget* control : std::initializer_list<QWidget*>{fraGroupProtocols, fraProtocols, cmdCancel, cmdHelp})
+            control->setEnabled(false);
+    };
+    if (!frmProtocol::Load(nullptr)->listProtocols(this, m_members->count(), cellsOf, wait))
+        uiServices().setBusyCursor(false);
 }
 
 // ---- The member list --------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "curveview/modResultViewFillers.h"
 #include "protocols/ProtocolListViews.h"
 #include "protocols/frmProtocolSearch.h"
+#include "protocols/modGroupProtocolMembers.h"
 #include "protocols/modProtocol.h"
 #include "records/AppState.h"
 #include "records/EnvelopeEditState.h"
@@ -584,6 +585,46 @@ QList<int> frmProtocol::selectedRowNumbers() const
         numbers.append(i.row() + 1);
     std::sort(numbers.begin(), numbers.end());
     return numbers;
+}
+
+bool frmProtocol::listProtocols(const QObject* opener, int count, const std::function<QStringList(int)>& cellsOf,
+                                const std::function<void()>& beforeShowing)
+{
+    // Each row lets pending events run; one of them may end the opener (and with it this window).
+    const QPointer<const QObject> owner(opener);
+    const QPointer<frmProtocol> self(this);
+    const auto bothStay = [&] { return owner && self; };
+    m_rows->clear();
+    labCurrentlvwProtocol->setText(QStringLiteral("-1"));
+    for (int i = 0; i < count; ++i) {
+        const QStringList cells = cellsOf(i);
+        if (cells.isEmpty())
+            continue;
+        const int added = m_rows->addRow(cells, false);
+        m_rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
+        ProcessPendingEvents();
+        if (!bothStay())
+            return false;
+    }
+    // The list selects its first row after a fill; that protocol is shown.
+    lvwProtocols->setCurrentIndex(m_rows->index(0, 0));
+    lvwProtocols->selectionModel()->select(m_rows->index(0, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    subProtocolSizeColumns(true);
+    setWindowState(Qt::WindowMaximized);
+    show();
+    setPanelText(1, TextWith(kTextProtocolsLoaded, QString::number(m_rows->count())));
+    if (beforeShowing)
+        beforeShowing();
+    ProcessPendingEvents();
+    if (!bothStay())
+        return false;
+    QString path = m_rows->text(0, kPathColumn);
+    fkt_ProtocolLoadAndShow(path, true);
+    if (!self)
+        return false;
+    sub_FormatSetTabCaptions(this);
+    return !owner.isNull();
 }
 
 void frmProtocol::showRow(int row)
