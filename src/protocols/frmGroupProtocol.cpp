@@ -346,6 +346,12 @@ void frmGroupProtocol::lvwGroupProtocols_DblClick() { openInEditor(lvwGroupProto
 
 void frmGroupProtocol::lvwProtocols_DblClick() { openInEditor(lvwProtocols, kGroupMemberPathColumn); }
 
+void frmGroupProtocol::waitForViewer(bool waiting)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{fraGroupProtocols, fraProtocols, cmdCancel, cmdHelp})
+        control->setEnabled(!waiting);
+}
+
 void frmGroupProtocol::cmdOpenProtocols_Click()
 {
     // Nothing to open without a chosen group.
@@ -373,12 +379,7 @@ void frmGroupProtocol::cmdOpenProtocols_Click()
                            groupCells.value(4), member.value(9),        member.value(10),   member.value(11),
                            member.value(12),   member.value(13),       member.value(14),   member.value(kGroupMemberPathColumn)};
     };
-    // While the viewer shows, this window waits for it.
-    const auto wait = [this] {
-        for (QWidget* control : std::initializer_list<QWidget*>{fraGroupProtocols, fraProtocols, cmdCancel, cmdHelp})
-            control->setEnabled(false);
-    };
-    if (!frmProtocol::Load(nullptr)->listProtocols(this, m_members->count(), cellsOf, wait))
+    if (!frmProtocol::Load(nullptr)->listProtocols(this, m_members->count(), cellsOf, [this] { waitForViewer(true); }))
         uiServices().setBusyCursor(false);
 }
 

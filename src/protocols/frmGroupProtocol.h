@@ -69,6 +69,9 @@ public:
     void subGroupProtocolSizeColumns();
     void subGroupProtocolFormResize();
     void subGroupProtocolLoadAllFormResStrings();
+    /// While the protocol viewer opened by "Open all Single Protocols" shows, the lists and the buttons
+    /// of this window wait for it (waiting); its close gives them back.
+    void waitForViewer(bool waiting);
 
     // ---- Events ----
     void Form_Load();

@@ -13,6 +13,7 @@
 #include "curveview/modProgramGraphZoom.h"
 #include "curveview/modResultViewFillers.h"
 #include "protocols/ProtocolListViews.h"
+#include "protocols/frmGroupProtocol.h"
 #include "protocols/frmProtocolSearch.h"
 #include "protocols/modGroupProtocolMembers.h"
 #include "protocols/modProtocol.h"
@@ -357,12 +358,10 @@ void frmProtocol::Form_Unload()
     envelopeEditState().intHkTrendBandShown = 0;
     ProcessPendingEvents();
     AppState& state = appState();
-    if (QWidget* group = LoadedForm(QStringLiteral("frmGroupProtocol"))) {
-        for (const char* name : {"fraGroupProtocols", "fraProtocols", "cmdCancel", "cmdHelp"})
-            if (auto* control = group->findChild<QWidget*>(QLatin1String(name)))
-                control->setEnabled(true);
+    if (frmGroupProtocol* group = frmGroupProtocol::instance()) {
+        group->waitForViewer(false);
         state.lngOwnerHwnd = WindowHandle(group);
-        state.bytActiveFormId = 15;
+        state.bytActiveFormId = frmGroupProtocol::kFormId;
     } else {
         subProtocolSearchEnableTabs(true);
         frmProtocolSearch* search = frmProtocolSearch::instance();
