@@ -592,6 +592,32 @@ TEST_F(ProtocolPrint, PagesOfTheSelectedRowsAndTheProtocolShownAgain)
     }
 }
 
+// A page job that fails shows the first selected row's protocol while its message stands and after it.
+TEST_F(ProtocolPrint, AFailedPageJobShowsTheFirstSelectedProtocolWhileItsMessageStandsAndAfter)
+{
+    QStringList paths;
+    for (const QString& part : Parts(4))
+        paths << Write(part);
+    frmProtocol* v = Viewer(Parts(4), paths);
+    Select(v, {3});
+    v->timProtocolTimer_Timer();
+    ASSERT_EQ(measCycleData().strPieceCounter, QStringLiteral("0003"));
+    Select(v, {2, 4});
+    ReportEngine::setOptionsDialogHook([](ReportPrintOptions&) { return kReportErrNoPrinter; });
+    QStringList shownAtTheMessage;
+    ui->onMsgBox = [&](const RecordingUiServices::Box&) { shownAtTheMessage << measCycleData().strPieceCounter; };
+    ui->boxes.clear();
+    Print(v, "optPrintPage", false);
+    ui->onMsgBox = {};
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, QStringLiteral("There must be installed a printer!"));
+    EXPECT_EQ(shownAtTheMessage, QStringList{QStringLiteral("0002")});
+    EXPECT_EQ(measCycleData().strPieceCounter, QStringLiteral("0002"));
+    EXPECT_FALSE(QApplication::overrideCursor());
+    for (QPushButton* b : {v->cmdHardcopy, v->cmdCancel, v->cmdExport})
+        EXPECT_TRUE(b->isEnabled());
+}
+
 TEST_F(ProtocolPrint, PageOfARejectedFileShowsNoValuesOfTheProtocolBefore)
 {
     const QString good = Write(QStringLiteral("0001"));
