@@ -154,16 +154,7 @@ void frmProtocol::fkt_ReportPrintoutProtocolExt()
         }
         return -1;
     };
-    bool shownAgain = false;
-    member.beforeFailureReport = [&] {
-        fkt_ToolsSetMouseIcon0();
-        showAgain();
-        shownAgain = true;
-    };
-    fkt_ReportRunJob(member, this);
-    if (!shownAgain)
-        showAgain();
-    fkt_ToolsSetMouseIcon0();
+    fkt_ProtocolRunPagePrint(member, this, showAgain);
 }
 
 void frmProtocol::fkt_ReportPrintoutProtocolListExt()
