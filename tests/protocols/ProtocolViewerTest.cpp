@@ -614,6 +614,16 @@ TEST_F(ProtocolViewer, ADoubleClickHandsThePathToTheEditorAsOneArgument)
     EXPECT_EQ(program, QStringLiteral("xdg-open"));
     EXPECT_EQ(arguments[0], v->rows()->text(0, 11));
 #endif
+    // The current row opens whether it is selected or not; without a current row nothing starts.
+    arguments.clear();
+    v->lvwProtocols->selectionModel()->clearSelection();
+    ASSERT_TRUE(v->lvwProtocols->currentIndex().isValid());
+    v->lvwProtocols_DblClick();
+    EXPECT_EQ(arguments.size(), 1);
+    arguments.clear();
+    v->lvwProtocols->setCurrentIndex(QModelIndex());
+    v->lvwProtocols_DblClick();
+    EXPECT_TRUE(arguments.isEmpty());
 }
 
 TEST_F(ProtocolViewer, ExportPrintAndSortingAndTheCloseHandOver)
