@@ -333,18 +333,10 @@ void frmGroupProtocol::lvwGroupProtocols_ColumnClick(int column) { SortProtocolL
 
 void frmGroupProtocol::lvwProtocols_ColumnClick(int column) { SortProtocolListByColumn(lvwProtocols, m_members, column); }
 
-void frmGroupProtocol::openInEditor(QTreeView* list, int column)
-{
-    const QModelIndex current = list->currentIndex();
-    if (!current.isValid() || !list->selectionModel()->isRowSelected(current.row(), QModelIndex()))
-        return;
-    const QString path = static_cast<ProtocolRowModel*>(list->model())->text(current.row(), column);
-    OpenInTextEditor(path, startProgram);
-}
+// A double click opens the file of a selected row only.
+void frmGroupProtocol::lvwGroupProtocols_DblClick() { openRowInTextEditor(lvwGroupProtocols, kGroupPathColumn, true); }
 
-void frmGroupProtocol::lvwGroupProtocols_DblClick() { openInEditor(lvwGroupProtocols, kGroupPathColumn); }
-
-void frmGroupProtocol::lvwProtocols_DblClick() { openInEditor(lvwProtocols, kGroupMemberPathColumn); }
+void frmGroupProtocol::lvwProtocols_DblClick() { openRowInTextEditor(lvwProtocols, kGroupMemberPathColumn, true); }
 
 void frmGroupProtocol::waitForViewer(bool waiting)
 {

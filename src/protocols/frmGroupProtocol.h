@@ -95,8 +95,6 @@ protected:
 
 private:
     void buildControls();
-    /// Hands the path in `column` of the list's selected row to the text editor.
-    void openInEditor(QTreeView* list, int column);
 
     ProtocolRowModel* m_groups;
     ProtocolRowModel* m_members;

@@ -692,14 +692,8 @@ void frmProtocol::lvwProtocols_ColumnClick(int column)
     SortProtocolListByColumn(lvwProtocols, m_rows, column);
 }
 
-void frmProtocol::lvwProtocols_DblClick()
-{
-    const QModelIndex current = lvwProtocols->currentIndex();
-    if (!current.isValid())
-        return;
-    const QString path = m_rows->text(current.row(), kPathColumn);
-    OpenInTextEditor(path, startProgram);
-}
+// A double click opens the file of the current row, selected or not.
+void frmProtocol::lvwProtocols_DblClick() { openRowInTextEditor(lvwProtocols, kPathColumn, false); }
 
 // ---- Graph, cursor and zoom ------------------------------------------------------------------------
 
