@@ -171,14 +171,9 @@ void fkt_ReportPrintoutGroupProtocolExt(QWidget* viewer, const GroupMemberLoader
 
 void sub_GroupProtocolPrint(QWidget* viewer, const GroupMemberLoader& loadMembers)
 {
-    {
-        frmGroupProtocolPrintout options(viewer);
-        options.exec();
-    }
-    const PrintoutOptions& options = printoutOptions();
-    if (options.strDescription == kPrintoutCancelled)
+    if (!frmGroupProtocolPrintout(viewer).ask())
         return;
-    if (options.strPageType == QLatin1String("Page"))
+    if (printoutOptions().strPageType == QLatin1String("Page"))
         fkt_ReportPrintoutGroupProtocolExt(viewer, loadMembers);
     else
         fkt_ReportPrintoutGroupListExt(viewer);
