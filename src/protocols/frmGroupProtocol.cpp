@@ -171,12 +171,7 @@ void frmGroupProtocol::Form_Unload()
     timFormQuit->stop();
     // The search window takes over; when it is gone (it closes and takes this window with it), the
     // owner it handed back itself stays.
-    if (frmProtocolSearch* search = frmProtocolSearch::instance()) {
-        subProtocolSearchEnableTabs(true);
-        AppState& state = appState();
-        state.lngOwnerHwnd = WindowHandle(search);
-        state.bytActiveFormId = frmProtocolSearch::kFormId;
-    }
+    subProtocolSearchTakeBack();
     uiServices().mainActiveFormToFront();
 }
 

@@ -362,10 +362,8 @@ void frmProtocol::Form_Unload()
         group->waitForViewer(false);
         state.lngOwnerHwnd = WindowHandle(group);
         state.bytActiveFormId = frmGroupProtocol::kFormId;
-    } else {
-        subProtocolSearchEnableTabs(true);
-        frmProtocolSearch* search = frmProtocolSearch::instance();
-        state.lngOwnerHwnd = search ? WindowHandle(search) : 0;
+    } else if (!subProtocolSearchTakeBack()) {
+        state.lngOwnerHwnd = 0;
         state.bytActiveFormId = frmProtocolSearch::kFormId;
     }
     ProcessPendingEvents();

@@ -1377,4 +1377,16 @@ void subProtocolSearchEnableTabs(bool enabled)
         w->SSTab1->setEnabled(enabled);
 }
 
+bool subProtocolSearchTakeBack()
+{
+    frmProtocolSearch* w = frmProtocolSearch::instance();
+    if (!w)
+        return false;
+    w->SSTab1->setEnabled(true);
+    AppState& state = appState();
+    state.lngOwnerHwnd = WindowHandle(w);
+    state.bytActiveFormId = frmProtocolSearch::kFormId;
+    return true;
+}
+
 }  // namespace tormelle
