@@ -90,8 +90,14 @@ void ProtocolViewerWindow::closeEvent(QCloseEvent* event)
         unload();
 }
 
-void OpenInTextEditor(const QString& path, const std::function<bool(const QString&, const QStringList&)>& startProgram)
+void ProtocolViewerWindow::openRowInTextEditor(const QTreeView* list, int column, bool onlyASelectedRow)
 {
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid())
+        return;
+    if (onlyASelectedRow && !list->selectionModel()->isRowSelected(current.row(), QModelIndex()))
+        return;
+    const QString path = static_cast<const ProtocolRowModel*>(list->model())->text(current.row(), column);
     QString program;
     QStringList arguments;
     PlatformTextEditorCommand(path, &program, &arguments);

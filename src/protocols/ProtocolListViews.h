@@ -55,6 +55,10 @@ public:
 
     /// Quit: asks for the close.
     void cmdCancel_Click();
+    /// A double click on `list`: the file whose path is in `column` of its current row goes to the
+    /// desktop's text editor as one argument, through startProgram; nothing without a current row, nor,
+    /// with onlyASelectedRow, when that row is not selected.
+    void openRowInTextEditor(const QTreeView* list, int column, bool onlyASelectedRow);
     /// The viewer's end: its timers stopped and the window that opened it given back (once).
     virtual void Form_Unload() = 0;
 
@@ -64,9 +68,5 @@ protected:
     void userClose() override;
     void closeEvent(QCloseEvent* event) override;
 };
-
-/// Hands a file to the desktop's text editor through a viewer's program starter (the double click on
-/// a row); nothing without a starter.
-void OpenInTextEditor(const QString& path, const std::function<bool(const QString&, const QStringList&)>& startProgram);
 
 }  // namespace tormelle

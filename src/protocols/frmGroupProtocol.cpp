@@ -45,13 +45,11 @@ constexpr int kTextOpenAll = 5103;
 constexpr int kTextQuit = 5126;
 constexpr int kTextNoMembers = 5127;
 constexpr int kTextNoMembersCaption = 5128;
-constexpr int kTextProtocolsLoaded = 5129;
 constexpr int kTextGroupsAvailable = 5130;
 constexpr int kTextMembersOfGroup = 5131;
 
-// Columns of the member list and of the protocol viewer's list (from 0).
+// Columns of the member list (from 0).
 constexpr int kMemberTime = 8;
-constexpr int kViewerPathColumn = frmProtocol::kColumns - 1;
 /// A member path this long or shorter never names a protocol.
 constexpr int kShortestPath = 3;
 
@@ -173,12 +171,7 @@ void frmGroupProtocol::Form_Unload()
     timFormQuit->stop();
     // The search window takes over; when it is gone (it closes and takes this window with it), the
     // owner it handed back itself stays.
-    if (frmProtocolSearch* search = frmProtocolSearch::instance()) {
-        subProtocolSearchEnableTabs(true);
-        AppState& state = appState();
-        state.lngOwnerHwnd = WindowHandle(search);
-        state.bytActiveFormId = frmProtocolSearch::kFormId;
-    }
+    subProtocolSearchTakeBack();
     uiServices().mainActiveFormToFront();
 }
 
@@ -335,18 +328,16 @@ void frmGroupProtocol::lvwGroupProtocols_ColumnClick(int column) { SortProtocolL
 
 void frmGroupProtocol::lvwProtocols_ColumnClick(int column) { SortProtocolListByColumn(lvwProtocols, m_members, column); }
 
-void frmGroupProtocol::openInEditor(QTreeView* list, int column)
+// A double click opens the file of a selected row only.
+void frmGroupProtocol::lvwGroupProtocols_DblClick() { openRowInTextEditor(lvwGroupProtocols, kGroupPathColumn, true); }
+
+void frmGroupProtocol::lvwProtocols_DblClick() { openRowInTextEditor(lvwProtocols, kGroupMemberPathColumn, true); }
+
+void frmGroupProtocol::waitForViewer(bool waiting)
 {
-    const QModelIndex current = list->currentIndex();
-    if (!current.isValid() || !list->selectionModel()->isRowSelected(current.row(), QModelIndex()))
-        return;
-    const QString path = static_cast<ProtocolRowModel*>(list->model())->text(current.row(), column);
-    OpenInTextEditor(path, startProgram);
+    for (QWidget* control : std::initializer_list<QWidget*>{fraGroupProtocols, fraProtocols, cmdCancel, cmdHelp})
+        control->setEnabled(!waiting);
 }
-
-void frmGroupProtocol::lvwGroupProtocols_DblClick() { openInEditor(lvwGroupProtocols, kGroupPathColumn); }
-
-void frmGroupProtocol::lvwProtocols_DblClick() { openInEditor(lvwProtocols, kGroupMemberPathColumn); }
 
 void frmGroupProtocol::cmdOpenProtocols_Click()
 {
@@ -366,42 +357,17 @@ void frmGroupProtocol::cmdOpenProtocols_Click()
         return;
     }
     uiServices().setBusyCursor(true);
-    frmProtocol* viewer = frmProtocol::Load(nullptr);
-    // The fill lets pending events run; one of them may end this window or the viewer.
-    const QPointer<frmGroupProtocol> self(this);
-    const QPointer<frmProtocol> shown(viewer);
-    ProtocolRowModel* rows = viewer->rows();
-    rows->clear();
-    viewer->labCurrentlvwProtocol->setText(QStringLiteral("-1"));
     const QStringList groupCells = m_groups->rowTexts(group.row());
-    for (int m = 0; m < m_members->count(); ++m) {
+    const auto cellsOf = [&](int m) {
         if (!openable(m))
-            continue;
+            return QStringList();
         const QStringList member = m_members->rowTexts(m);
-        const QStringList cells{member.value(0), member.value(kMemberTime), groupCells.value(2), groupCells.value(3),
-                                groupCells.value(4), member.value(9), member.value(10), member.value(11),
-                                member.value(12), member.value(13), member.value(14),
-                                member.value(kGroupMemberPathColumn)};
-        const int added = rows->addRow(cells, false);
-        rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
-        ProcessPendingEvents();
-        if (!self || !shown) {
-            uiServices().setBusyCursor(false);
-            return;
-        }
-    }
-    viewer->subProtocolSizeColumns(true);
-    viewer->setWindowState(Qt::WindowMaximized);
-    viewer->show();
-    for (QWidget* control : std::initializer_list<QWidget*>{fraGroupProtocols, fraProtocols, cmdCancel, cmdHelp})
-        control->setEnabled(false);
-    viewer->setPanelText(1, TextWith(kTextProtocolsLoaded, QString::number(rows->count())));
-    // The list selects its first row after the fill; that protocol is shown.
-    viewer->lvwProtocols->setCurrentIndex(rows->index(0, 0));
-    viewer->lvwProtocols->selectionModel()->select(rows->index(0, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QString path = rows->text(0, kViewerPathColumn);
-    fkt_ProtocolLoadAndShow(path, true);
+        return QStringList{member.value(0),  member.value(kMemberTime), groupCells.value(2), groupCells.value(3),
+                           groupCells.value(4), member.value(9),        member.value(10),   member.value(11),
+                           member.value(12),   member.value(13),       member.value(14),   member.value(kGroupMemberPathColumn)};
+    };
+    if (!frmProtocol::Load(nullptr)->listProtocols(this, m_members->count(), cellsOf, [this] { waitForViewer(true); }))
+        uiServices().setBusyCursor(false);
 }
 
 // ---- The member list --------------------------------------------------------------------------------------------

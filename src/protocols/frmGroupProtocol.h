@@ -69,6 +69,9 @@ public:
     void subGroupProtocolSizeColumns();
     void subGroupProtocolFormResize();
     void subGroupProtocolLoadAllFormResStrings();
+    /// While the protocol viewer opened by "Open all Single Protocols" shows, the lists and the buttons
+    /// of this window wait for it (waiting); its close gives them back.
+    void waitForViewer(bool waiting);
 
     // ---- Events ----
     void Form_Load();
@@ -92,8 +95,6 @@ protected:
 
 private:
     void buildControls();
-    /// Hands the path in `column` of the list's selected row to the text editor.
-    void openInEditor(QTreeView* list, int column);
 
     ProtocolRowModel* m_groups;
     ProtocolRowModel* m_members;

@@ -13,7 +13,9 @@
 #include "curveview/modProgramGraphZoom.h"
 #include "curveview/modResultViewFillers.h"
 #include "protocols/ProtocolListViews.h"
+#include "protocols/frmGroupProtocol.h"
 #include "protocols/frmProtocolSearch.h"
+#include "protocols/modGroupProtocolMembers.h"
 #include "protocols/modProtocol.h"
 #include "records/AppState.h"
 #include "records/EnvelopeEditState.h"
@@ -356,16 +358,12 @@ void frmProtocol::Form_Unload()
     envelopeEditState().intHkTrendBandShown = 0;
     ProcessPendingEvents();
     AppState& state = appState();
-    if (QWidget* group = LoadedForm(QStringLiteral("frmGroupProtocol"))) {
-        for (const char* name : {"fraGroupProtocols", "fraProtocols", "cmdCancel", "cmdHelp"})
-            if (auto* control = group->findChild<QWidget*>(QLatin1String(name)))
-                control->setEnabled(true);
+    if (frmGroupProtocol* group = frmGroupProtocol::instance()) {
+        group->waitForViewer(false);
         state.lngOwnerHwnd = WindowHandle(group);
-        state.bytActiveFormId = 15;
-    } else {
-        subProtocolSearchEnableTabs(true);
-        frmProtocolSearch* search = frmProtocolSearch::instance();
-        state.lngOwnerHwnd = search ? WindowHandle(search) : 0;
+        state.bytActiveFormId = frmGroupProtocol::kFormId;
+    } else if (!subProtocolSearchTakeBack()) {
+        state.lngOwnerHwnd = 0;
         state.bytActiveFormId = frmProtocolSearch::kFormId;
     }
     ProcessPendingEvents();
@@ -586,6 +584,46 @@ QList<int> frmProtocol::selectedRowNumbers() const
     return numbers;
 }
 
+bool frmProtocol::listProtocols(const QObject* opener, int count, const std::function<QStringList(int)>& cellsOf,
+                                const std::function<void()>& beforeShowing)
+{
+    // Each row lets pending events run; one of them may end the opener (and with it this window).
+    const QPointer<const QObject> owner(opener);
+    const QPointer<frmProtocol> self(this);
+    const auto bothStay = [&] { return owner && self; };
+    m_rows->clear();
+    labCurrentlvwProtocol->setText(QStringLiteral("-1"));
+    for (int i = 0; i < count; ++i) {
+        const QStringList cells = cellsOf(i);
+        if (cells.isEmpty())
+            continue;
+        const int added = m_rows->addRow(cells, false);
+        m_rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
+        ProcessPendingEvents();
+        if (!bothStay())
+            return false;
+    }
+    // The list selects its first row after a fill; that protocol is shown.
+    lvwProtocols->setCurrentIndex(m_rows->index(0, 0));
+    lvwProtocols->selectionModel()->select(m_rows->index(0, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    subProtocolSizeColumns(true);
+    setWindowState(Qt::WindowMaximized);
+    show();
+    setPanelText(1, TextWith(kTextProtocolsLoaded, QString::number(m_rows->count())));
+    if (beforeShowing)
+        beforeShowing();
+    ProcessPendingEvents();
+    if (!bothStay())
+        return false;
+    QString path = m_rows->text(0, kPathColumn);
+    fkt_ProtocolLoadAndShow(path, true);
+    if (!self)
+        return false;
+    sub_FormatSetTabCaptions(this);
+    return !owner.isNull();
+}
+
 void frmProtocol::showRow(int row)
 {
     QString path = m_rows->text(row - 1, kPathColumn);
@@ -652,14 +690,8 @@ void frmProtocol::lvwProtocols_ColumnClick(int column)
     SortProtocolListByColumn(lvwProtocols, m_rows, column);
 }
 
-void frmProtocol::lvwProtocols_DblClick()
-{
-    const QModelIndex current = lvwProtocols->currentIndex();
-    if (!current.isValid())
-        return;
-    const QString path = m_rows->text(current.row(), kPathColumn);
-    OpenInTextEditor(path, startProgram);
-}
+// A double click opens the file of the current row, selected or not.
+void frmProtocol::lvwProtocols_DblClick() { openRowInTextEditor(lvwProtocols, kPathColumn, false); }
 
 // ---- Graph, cursor and zoom ------------------------------------------------------------------------
 

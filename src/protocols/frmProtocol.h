@@ -9,7 +9,9 @@
 #include "protocols/ProtocolListViews.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QFrame;
@@ -101,6 +103,14 @@ public:
     void subProtocolLoadAllFormResStrings();
     /// The column widths of the list: 1 to 11 fitted to header and contents, 12 (the path) hidden.
     void subProtocolSizeColumns(bool pathColumnToo);
+    /// Lists `count` rows anew, cellsOf(i) giving row i's kColumns texts (none: row i is left out) with
+    /// the picture of its result; pending events run after each row. Then the first row is selected,
+    /// the columns fit with the path hidden, the window shows maximized with the row count in panel 1,
+    /// `beforeShowing` runs (what the opener does while the viewer shows), pending events run, and
+    /// the first row's protocol is shown with the result tabs named for it. False when the opener or
+    /// this window ended while events ran: from then on nothing of either is touched.
+    bool listProtocols(const QObject* opener, int count, const std::function<QStringList(int)>& cellsOf,
+                       const std::function<void()>& beforeShowing = {});
     /// Status-bar panel n (1 to 3).
     void setPanelText(int panel, const QString& text);
     QString panelText(int panel) const;

@@ -58,13 +58,9 @@ void frmProtocol::cmdHardcopy_Click()
     };
     enableButtons(false);
     TrapErrorsVoid("cmdHardcopy_Click", [&] {
-        {
-            frmProtocolPrintout options(this);
-            options.exec();
-        }
-        const PrintoutOptions& options = printoutOptions();
-        if (options.strDescription == kPrintoutCancelled)
+        if (!frmProtocolPrintout(this).ask())
             return;
+        const PrintoutOptions& options = printoutOptions();
         const bool bundleAll = chkBundle->isChecked();
         const bool bundleSelected = chkBundleSelected->isChecked();
         const uint8_t bundle = (bundleSelected || bundleAll) ? 1 : 0;
@@ -154,16 +150,7 @@ void frmProtocol::fkt_ReportPrintoutProtocolExt()
         }
         return -1;
     };
-    bool shownAgain = false;
-    member.beforeFailureReport = [&] {
-        fkt_ToolsSetMouseIcon0();
-        showAgain();
-        shownAgain = true;
-    };
-    fkt_ReportRunJob(member, this);
-    if (!shownAgain)
-        showAgain();
-    fkt_ToolsSetMouseIcon0();
+    fkt_ProtocolRunPagePrint(member, this, showAgain);
 }
 
 void frmProtocol::fkt_ReportPrintoutProtocolListExt()

@@ -255,6 +255,12 @@ void PrintoutOptionsDialog::cmdOk_Click()
     unload();
 }
 
+bool PrintoutOptionsDialog::ask()
+{
+    exec();
+    return printoutOptions().strDescription != kPrintoutCancelled;
+}
+
 void PrintoutOptionsDialog::cmdCancel_Click()
 {
     printoutOptions().strDescription = kPrintoutCancelled;

@@ -45,6 +45,8 @@ public:
     QCheckBox* chkSaveDescription;
     QPushButton *cmdOk, *cmdCancel, *cmdDesigner, *cmdHelp;
 
+    /// Shows the dialog modally; true after OK (PrintoutOptions holds the choices), false after Cancel.
+    bool ask();
     /// The enable rule of the chosen kind.
     void subApplyEnableRule();
 

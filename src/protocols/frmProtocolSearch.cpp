@@ -1,7 +1,6 @@
 #include "protocols/frmProtocolSearch.h"
 
 #include "platform/PlatformFiles.h"
-#include "curveview/modResultViewFillers.h"
 #include "protocols/ProtocolListViews.h"
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/frmGroupProtocol.h"
@@ -63,7 +62,6 @@ constexpr int kTextOtherFolder = 9529;
 constexpr int kTextSingleFiles = 9527;
 constexpr int kTextGroupFiles = 9528;
 constexpr int kPathShownChars = 70;
-constexpr int kTextProtocolsLoaded = 5129;
 
 // The stored view values and their defaults.
 const char* const kValueDateIndex = "ProtocolSearchDateIndex";
@@ -1119,47 +1117,15 @@ void frmProtocolSearch::openInViewer(bool manual)
     // An open that takes no row leaves everything as it is.
     if (taken.isEmpty())
         return;
-    if (manual) {
-        uiServices().setBusyCursor(true);
-        subProtocolSearchEnableTabs(false);
-    } else {
-        subProtocolSearchEnableTabs(false);
-        uiServices().setBusyCursor(true);
-    }
-    frmProtocol* viewer = frmProtocol::Load(this);
-    // The fill lets pending events run; one of them may end this window (and with it the viewer).
-    const QPointer<frmProtocolSearch> self(this);
-    const QPointer<frmProtocol> shown(viewer);
-    ProtocolRowModel* rows = viewer->rows();
-    rows->clear();
-    viewer->labCurrentlvwProtocol->setText(QStringLiteral("-1"));
-    for (int row : taken) {
+    uiServices().setBusyCursor(true);
+    subProtocolSearchEnableTabs(false);
+    frmProtocol::Load(this)->listProtocols(this, static_cast<int>(taken.size()), [&](int i) {
+        const int row = taken.at(i);
         QStringList cells = source->rowTexts(row).mid(0, 11);
         const QString name = source->text(row, 11);
         const QString folder = source->text(row, 12);
-        cells << (manual ? JoinedPath(folder, name) : JoinedPath(source->text(row, 13) + folder, name));
-        const int added = rows->addRow(cells, false);
-        rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
-        QCoreApplication::processEvents();
-        if (!self || !shown)
-            return;
-    }
-    // The list selects its first row after a fill.
-    viewer->lvwProtocols->setCurrentIndex(rows->index(0, 0));
-    viewer->lvwProtocols->selectionModel()->select(
-        rows->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    viewer->subProtocolSizeColumns(!manual);
-    viewer->setWindowState(Qt::WindowMaximized);
-    viewer->show();
-    viewer->setPanelText(1, TextWith(kTextProtocolsLoaded, QString::number(rows->count())));
-    if (!manual)
-        QCoreApplication::processEvents();
-    if (!self || !shown)
-        return;
-    QString path = rows->text(0, frmProtocol::kColumns - 1);
-    fkt_ProtocolLoadAndShow(path, true);
-    if (!manual && shown)
-        sub_FormatSetTabCaptions(viewer);
+        return cells << (manual ? JoinedPath(folder, name) : JoinedPath(source->text(row, 13) + folder, name));
+    });
 }
 
 void frmProtocolSearch::cmdGroupOpen_Click()
@@ -1411,6 +1377,18 @@ void subProtocolSearchEnableTabs(bool enabled)
 {
     if (frmProtocolSearch* w = frmProtocolSearch::instance())
         w->SSTab1->setEnabled(enabled);
+}
+
+bool subProtocolSearchTakeBack()
+{
+    frmProtocolSearch* w = frmProtocolSearch::instance();
+    if (!w)
+        return false;
+    w->SSTab1->setEnabled(true);
+    AppState& state = appState();
+    state.lngOwnerHwnd = WindowHandle(w);
+    state.bytActiveFormId = frmProtocolSearch::kFormId;
+    return true;
 }
 
 }  // namespace tormelle

@@ -253,5 +253,8 @@ private:
 /// Enables or disables the search window's tab control (the viewers disable it while they are open);
 /// nothing when the window is not loaded.
 void subProtocolSearchEnableTabs(bool enabled);
+/// A viewer the search window opened ends: the search window's tab control is usable again and it is
+/// the owner and the active window. False (and nothing changes) when the search window is not loaded.
+bool subProtocolSearchTakeBack();
 
 }  // namespace tormelle

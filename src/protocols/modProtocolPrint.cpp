@@ -90,6 +90,21 @@ int32_t fkt_ProtocolRunListPrint(ReportJobMember member, const QList<int>& rows,
     return result;
 }
 
+int32_t fkt_ProtocolRunPagePrint(ReportJobMember member, QWidget* parent, const std::function<void()>& restore)
+{
+    bool restored = false;
+    member.beforeFailureReport = [&] {
+        fkt_ToolsSetMouseIcon0();
+        restore();
+        restored = true;
+    };
+    const int32_t result = fkt_ReportRunJob(member, parent);
+    if (!restored)
+        restore();
+    fkt_ToolsSetMouseIcon0();
+    return result;
+}
+
 void fkt_ReportPrintoutGroupListExt(QWidget* viewer)
 {
     const QList<int> rows = GroupRowsToPrint();
@@ -151,28 +166,14 @@ void fkt_ReportPrintoutGroupProtocolExt(QWidget* viewer, const GroupMemberLoader
         }
         return -1;
     };
-    bool listedAgain = false;
-    member.beforeFailureReport = [&] {
-        fkt_ToolsSetMouseIcon0();
-        listAgain();
-        listedAgain = true;
-    };
-    fkt_ReportRunJob(member, viewer);
-    if (!listedAgain)
-        listAgain();
-    fkt_ToolsSetMouseIcon0();
+    fkt_ProtocolRunPagePrint(member, viewer, listAgain);
 }
 
 void sub_GroupProtocolPrint(QWidget* viewer, const GroupMemberLoader& loadMembers)
 {
-    {
-        frmGroupProtocolPrintout options(viewer);
-        options.exec();
-    }
-    const PrintoutOptions& options = printoutOptions();
-    if (options.strDescription == kPrintoutCancelled)
+    if (!frmGroupProtocolPrintout(viewer).ask())
         return;
-    if (options.strPageType == QLatin1String("Page"))
+    if (printoutOptions().strPageType == QLatin1String("Page"))
         fkt_ReportPrintoutGroupProtocolExt(viewer, loadMembers);
     else
         fkt_ReportPrintoutGroupListExt(viewer);

@@ -38,6 +38,11 @@ using ListRowDefiner = std::function<int16_t(int32_t& number, int32_t& percentag
 int32_t fkt_ProtocolRunListPrint(ReportJobMember member, const QList<int>& rows, int32_t declaredTotal,
                                  const ListRowDefiner& definer, QWidget* parent);
 
+/// Runs a page print whose definer shows each printed protocol (or lists each printed group's members)
+/// in the viewer; `restore` puts back what the viewer showed before: ahead of the failure message
+/// when the job fails, else after the job. The pointer is the arrow at the end. Returns the job's result.
+int32_t fkt_ProtocolRunPagePrint(ReportJobMember member, QWidget* parent, const std::function<void()>& restore);
+
 /// Fills the group viewer's member list for a group row (from 1).
 using GroupMemberLoader = std::function<void(int32_t groupRow)>;
 

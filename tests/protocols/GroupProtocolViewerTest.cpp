@@ -17,12 +17,14 @@
 #include "protocols/frmProtocol.h"
 #include "protocols/frmProtocolPrintout.h"
 #include "protocols/frmProtocolSearch.h"
+#include "protocols/modGroupProtocolMembers.h"
 #include "protocols/modProtocolSearch.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
+#include "records/ProgramModel.h"
 #include "records/ProtocolHeader.h"
 #include "reportengine/ReportEngine.h"
 #include "reportengine/ReportPictures.h"
@@ -402,6 +404,123 @@ TEST_F(GroupViewer, OpenAllWithoutAMemberFileOnlyTellsSo)
     g->cmdOpenProtocols->click();
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_FALSE(frmProtocol::instance());
+}
+
+// Each way into the protocol viewer: single protocols of the search window's protocol tab, single
+// files of its folder tab, and "Open all Single Protocols" of the group viewer. Each lists its rows
+// anew in the order of the list it came from with their result pictures, selects and shows the first,
+// counts the rows in panel 1, shows the viewer maximized with the path column hidden, renames the
+// result tabs for the protocol shown (its clinch tab shortens the others) and leaves the arrow.
+TEST_F(GroupViewer, EachWayIntoTheProtocolViewerListsSelectsAndShowsItsRowsAlike)
+{
+    ProgramModel& program = programModel();
+    program.CLIN = 1;
+    program.FRBD = 1;
+    program.RBFU = 1;
+    measStationState().arrDataBits(0) |= kDataClinchSettings | kDataClinchResults;
+    Fixture();
+    resetProgramModel();
+    const QString folder = QFileInfo(members[0]).absolutePath();
+    const auto canonical = [](const QString& path) { return QFileInfo(path).canonicalFilePath(); };
+    QStringList written;
+    for (const QString& m : members)
+        written << canonical(m);
+    const auto sourceFiles = [&](const ProtocolRowModel* rows, int nameColumn) {
+        QStringList files;
+        for (int r = 0; r < rows->count(); ++r)
+            files << canonical(folder + QLatin1Char('/') + QFileInfo(rows->text(r, nameColumn)).fileName());
+        return files;
+    };
+    const struct {
+        const char* way;
+        std::function<QStringList()> open;  ///< opens; the files in the order of the list they came from
+        std::function<void()> again;        ///< the same open while the viewer shows
+        bool ownedBySearch;
+    } ways[] = {
+        {"protocol tab",
+         [&] {
+             frmProtocolSearch* s = OpenSearch();
+             s->cmdProtocolSearch->click();
+             s->chkOpenAllProtocols->setChecked(true);
+             s->cmdOpen->click();
+             return sourceFiles(s->protocolRows(), 11);
+         },
+         [&] { search->cmdOpen_Click(); }, true},
+        {"folder tab",
+         [&] {
+             frmProtocolSearch* s = OpenSearch();
+             s->SSTab1->setCurrentIndex(2);
+             s->subProtocolSearchShowFolder(folder);
+             s->chkOpenAllManualProtocols->setChecked(true);
+             s->cmdManualOpen->click();
+             return sourceFiles(s->manualRows(), 11);
+         },
+         [&] { search->cmdManualOpen_Click(); }, true},
+        {"group viewer",
+         [&] {
+             frmGroupProtocol* g = OpenGroups();
+             Click(g, RowOf(g->groupRows(), 4, QStringLiteral("G-0001")));
+             g->cmdOpenProtocols->click();
+             return sourceFiles(g->memberRows(), kGroupMemberPathColumn);
+         },
+         [] { frmGroupProtocol::instance()->cmdOpenProtocols_Click(); }, false},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        resetMeasCycleData();
+        const QStringList files = way.open();
+        QPointer<frmProtocol> v = frmProtocol::instance();
+        ASSERT_TRUE(v);
+        ASSERT_EQ(files.size(), 3);
+        ASSERT_EQ(v->rows()->count(), 3);
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(canonical(v->rows()->text(r, 11)), files[r]) << r;
+            EXPECT_EQ(v->rows()->icon(r), written.indexOf(files[r]) + 1) << r;
+        }
+        const QModelIndexList selected = v->lvwProtocols->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected[0].row(), 0);
+        EXPECT_EQ(v->lvwProtocols->currentIndex().row(), 0);
+        EXPECT_EQ(v->panelText(1), QStringLiteral("3 measurement protocols loaded."));
+        EXPECT_TRUE(v->isVisible());
+        EXPECT_TRUE(v->windowState().testFlag(Qt::WindowMaximized));
+        EXPECT_EQ(v->parentWidget(), way.ownedBySearch ? static_cast<QWidget*>(search.data()) : nullptr);
+        EXPECT_EQ(v->lvwProtocols->header()->sectionSize(11), 0);
+        for (int column = 0; column < 11; ++column)
+            EXPECT_GT(v->lvwProtocols->header()->sectionSize(column), 0) << column;
+        EXPECT_FALSE(QApplication::overrideCursor());
+        // The first row's protocol is shown (member n has 20 + n points).
+        const int first = static_cast<int>(written.indexOf(files[0])) + 1;
+        EXPECT_EQ(PlotPointCount(v, 10), 20 + first);
+        EXPECT_EQ(v->txtSignature->text(), QStringLiteral("OK"));
+        ASSERT_TRUE(v->SSTab1->isTabVisible(4));
+        EXPECT_TRUE(v->SSTab1->tabText(1).endsWith(QStringLiteral("..."))) << v->SSTab1->tabText(1).toStdString();
+        EXPECT_EQ(v->SSTab1->tabText(0), QStringLiteral("General"));
+        // The window that opened it waits for it.
+        EXPECT_FALSE(search->SSTab1->isEnabled());
+        if (frmGroupProtocol* g = frmGroupProtocol::instance()) {
+            for (QWidget* c : std::initializer_list<QWidget*>{g->fraGroupProtocols, g->fraProtocols, g->cmdCancel, g->cmdHelp})
+                EXPECT_FALSE(c->isEnabled()) << qPrintable(c->objectName());
+        }
+        // The viewer's next tick marks the first row as shown and reads its signature and points.
+        v->timProtocolTimer_Timer();
+        EXPECT_EQ(v->labCurrentlvwProtocol->text(), QStringLiteral("1"));
+        EXPECT_EQ(v->panelText(2), QStringLiteral("File signature: OK."));
+        EXPECT_EQ(v->panelText(3), QStringLiteral("%1 of %1 meas values.").arg(20 + first));
+        EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join(QLatin1Char('\n')));
+
+        // A second open lists the rows anew, without the rows listed before.
+        v->rows()->addRow(QStringList(12, QStringLiteral("x")), false);
+        way.again();
+        ASSERT_EQ(frmProtocol::instance(), v.data());
+        EXPECT_EQ(v->rows()->count(), 3);
+        EXPECT_EQ(v->panelText(1), QStringLiteral("3 measurement protocols loaded."));
+
+        delete v.data();
+        delete frmGroupProtocol::instance();
+        delete search.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(GroupViewer, DoubleClicksHandTheFileToTheEditorAsOneArgument)

@@ -80,6 +80,15 @@ void AnswerOptions(bool ok, std::function<void(D&)> edit = {})
     });
 }
 
+/// Part numbers 0001 to n (with the prefix).
+QStringList Parts(int n, const char* prefix = "")
+{
+    QStringList parts;
+    for (int k = 1; k <= n; ++k)
+        parts << QLatin1String(prefix) + QStringLiteral("%1").arg(k, 4, 10, QLatin1Char('0'));
+    return parts;
+}
+
 class ProtocolPrint : public ::testing::Test {
 protected:
     void SetUp() override
@@ -174,6 +183,17 @@ protected:
         for (int r : rowsFromOne)
             s->select(v->rows()->index(r - 1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    /// The viewer of n protocols written by the writer (parts 0001 on), showing row `shown` (from 1).
+    frmProtocol* ViewerShowing(int n, int shown)
+    {
+        QStringList paths;
+        for (const QString& part : Parts(n))
+            paths << Write(part);
+        frmProtocol* v = Viewer(Parts(n), paths);
+        Select(v, {shown});
+        v->timProtocolTimer_Timer();
+        return v;
+    }
     /// The print button with the options dialog set to the kind and selection.
     void Print(frmProtocol* v, const char* kind, bool all)
     {
@@ -194,14 +214,6 @@ protected:
     QStringList reports;
     QList<int32_t> numbers;
 };
-
-QStringList Parts(int n, const char* prefix = "")
-{
-    QStringList parts;
-    for (int k = 1; k <= n; ++k)
-        parts << QLatin1String(prefix) + QStringLiteral("%1").arg(k, 4, 10, QLatin1Char('0'));
-    return parts;
-}
 
 }  // namespace
 
@@ -592,6 +604,27 @@ TEST_F(ProtocolPrint, PagesOfTheSelectedRowsAndTheProtocolShownAgain)
     }
 }
 
+// A page job that fails shows the first selected row's protocol while its message stands and after it.
+TEST_F(ProtocolPrint, AFailedPageJobShowsTheFirstSelectedProtocolWhileItsMessageStandsAndAfter)
+{
+    frmProtocol* v = ViewerShowing(4, 3);
+    ASSERT_EQ(measCycleData().strPieceCounter, QStringLiteral("0003"));
+    Select(v, {2, 4});
+    ReportEngine::setOptionsDialogHook([](ReportPrintOptions&) { return kReportErrNoPrinter; });
+    QStringList shownAtTheMessage;
+    ui->onMsgBox = [&](const RecordingUiServices::Box&) { shownAtTheMessage << measCycleData().strPieceCounter; };
+    ui->boxes.clear();
+    Print(v, "optPrintPage", false);
+    ui->onMsgBox = {};
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, QStringLiteral("There must be installed a printer!"));
+    EXPECT_EQ(shownAtTheMessage, QStringList{QStringLiteral("0002")});
+    EXPECT_EQ(measCycleData().strPieceCounter, QStringLiteral("0002"));
+    EXPECT_FALSE(QApplication::overrideCursor());
+    for (QPushButton* b : {v->cmdHardcopy, v->cmdCancel, v->cmdExport})
+        EXPECT_TRUE(b->isEnabled());
+}
+
 TEST_F(ProtocolPrint, PageOfARejectedFileShowsNoValuesOfTheProtocolBefore)
 {
     const QString good = Write(QStringLiteral("0001"));
@@ -653,12 +686,7 @@ TEST_F(ProtocolPrint, CurveArrayOfAllRowsAndTheViewerAfterwards)
 
 TEST_F(ProtocolPrint, PagePrintTakesAShownBundleAwayForTheJobOnly)
 {
-    QStringList paths;
-    for (const QString& part : Parts(3))
-        paths << Write(part);
-    frmProtocol* v = Viewer(Parts(3), paths);
-    Select(v, {1});
-    v->timProtocolTimer_Timer();
+    frmProtocol* v = ViewerShowing(3, 1);
     v->chkBundle->click();
     ASSERT_EQ(v->bytBundleMode, 1);
     IntoPdf(QStringLiteral("print_pages_bundle.pdf"));

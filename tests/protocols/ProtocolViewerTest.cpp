@@ -614,6 +614,16 @@ TEST_F(ProtocolViewer, ADoubleClickHandsThePathToTheEditorAsOneArgument)
     EXPECT_EQ(program, QStringLiteral("xdg-open"));
     EXPECT_EQ(arguments[0], v->rows()->text(0, 11));
 #endif
+    // The current row opens whether it is selected or not; without a current row nothing starts.
+    arguments.clear();
+    v->lvwProtocols->selectionModel()->clearSelection();
+    ASSERT_TRUE(v->lvwProtocols->currentIndex().isValid());
+    v->lvwProtocols_DblClick();
+    EXPECT_EQ(arguments.size(), 1);
+    arguments.clear();
+    v->lvwProtocols->setCurrentIndex(QModelIndex());
+    v->lvwProtocols_DblClick();
+    EXPECT_TRUE(arguments.isEmpty());
 }
 
 TEST_F(ProtocolViewer, ExportPrintAndSortingAndTheCloseHandOver)
@@ -661,6 +671,36 @@ TEST_F(ProtocolViewer, ExportPrintAndSortingAndTheCloseHandOver)
     EXPECT_TRUE(s->SSTab1->isEnabled());
     EXPECT_EQ(appState().bytActiveFormId, frmProtocolSearch::kFormId);
     EXPECT_EQ(measCycleData().intPointCount, 0);
+}
+
+// The search window gives the viewer it opened back its owner; a viewer whose search window has gone
+// leaves no owner behind (the active window's number stays the search window's).
+TEST_F(ProtocolViewer, AViewerWhoseSearchWindowHasGoneLeavesNoOwnerBehind)
+{
+    ASSERT_FALSE(Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 10).isEmpty());
+    for (bool searchStays : {true, false}) {
+        SCOPED_TRACE(searchStays ? "search window there" : "search window gone");
+        QPointer<frmProtocolSearch> s = OpenSearch();
+        QPointer<frmProtocol> v = OpenAll();
+        ASSERT_TRUE(v);
+        // Taken out of the search window's hands, the viewer outlives it.
+        v->setParent(nullptr, v->windowFlags());
+        if (!searchStays) {
+            delete s.data();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(v);
+        }
+        appState().lngOwnerHwnd = 1;
+        appState().bytActiveFormId = 0;
+        delete v.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(appState().lngOwnerHwnd, searchStays ? WindowHandle(s.data()) : 0);
+        EXPECT_EQ(appState().bytActiveFormId, frmProtocolSearch::kFormId);
+        if (s) {
+            EXPECT_TRUE(s->SSTab1->isEnabled());
+        }
+        delete s.data();
+    }
 }
 
 TEST_F(ProtocolViewer, TheSearchWindowAndTheViewerItOpenedEndInEitherOrder)
