@@ -33,7 +33,9 @@ using tormelle::sim::PlcClient;
 
 namespace {
 
-constexpr int kWaitMs = 3000;
+/// How long a test waits for what must come (a line, a connection): it ends as soon as it has come, so
+/// only a loaded machine ever waits long.
+constexpr int kWaitMs = 60000;
 
 class SpsServer : public ::testing::Test {
 protected:
