@@ -182,11 +182,13 @@ public:
     {
         IniSections s;
         s.read = true;
-        auto* keys = s.sectionKeys("basic");
+        const int basic = s.addSection("basic", 5);
         const auto read = [&](const char* key, int length) {
             QString value;
             fkt_SystemGetPrivateProfileString(QStringLiteral("BASIC"), QLatin1String(key), QString(), value, length, path);
-            keys->emplace_back(IniDocument::foldName(key), value.toLatin1());
+            const QByteArray folded = IniDocument::foldName(key);
+            const QByteArray bytes = value.toLatin1();
+            s.addKey(basic, folded.constData(), folded.size(), bytes.constData(), bytes.size());
             return value;
         };
         read("Result", 10);
