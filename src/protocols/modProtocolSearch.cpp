@@ -198,10 +198,41 @@ bool ResultPasses(const QString& result, int16_t choice)
     return true;
 }
 
-/// A leaf folder with the names of its candidate files.
+/// The entries of a leaf folder that match the file pattern, in listing order: their names one after
+/// the other in one text, and their kinds (a long walk keeps a few blocks per folder, not one per file).
+class LeafFiles {
+public:
+    void add(const FolderEntry& e)
+    {
+        names_ += e.name;
+        ends_.push_back(static_cast<quint32>(names_.size()));
+        kinds_.push_back(e.kind);
+    }
+    /// Gives back what growing left unused.
+    void squeeze()
+    {
+        names_.squeeze();
+        ends_.shrink_to_fit();
+        kinds_.shrink_to_fit();
+    }
+    size_t size() const { return ends_.size(); }
+    EntryKind kind(size_t i) const { return kinds_[i]; }
+    QString name(size_t i) const
+    {
+        const quint32 begin = i == 0 ? 0 : ends_[i - 1];
+        return names_.mid(begin, ends_[i] - begin);
+    }
+
+private:
+    QString names_;
+    std::vector<quint32> ends_;
+    std::vector<EntryKind> kinds_;
+};
+
+/// A leaf folder with its candidate files.
 struct Leaf {
-    QString relative;               ///< year, month-day and leaf folder, joined by the separator
-    std::vector<FolderEntry> files;  ///< entries that match the file pattern, in listing order
+    QString relative;  ///< year, month-day and leaf folder, joined by the separator
+    LeafFiles files;
 };
 
 /// Pool threads that help reading heads: the reads wait on the system more than they compute, so a
@@ -306,9 +337,10 @@ std::vector<Leaf> CollectLeaves(const QString& root, const WalkCriteria& range, 
         run.start();
         RunJobsConcurrently(static_cast<qsizetype>(n), [&](qsizetype k) {
             Leaf& leaf = leaves[first + static_cast<size_t>(k)];
-            for (FolderEntry& e : SortedListing(root + leaf.relative))
+            for (const FolderEntry& e : SortedListing(root + leaf.relative))
                 if (HasExtension(e.name, extension))
-                    leaf.files.push_back(std::move(e));
+                    leaf.files.add(e);
+            leaf.files.squeeze();
         }, kHeadReadHelpers);
         run.ended(n);
         for (size_t l = first; l < first + n; ++l)
@@ -500,7 +532,7 @@ public:
     {
         for (size_t l = 0; l < leaves.size(); ++l)
             for (size_t f = 0; f < leaves[l].files.size(); ++f)
-                if (leaves[l].files[f].kind == EntryKind::File)
+                if (leaves[l].files.kind(f) == EntryKind::File)
                     order_.push_back({static_cast<quint32>(l), static_cast<quint32>(f)});
         const int helpers = static_cast<int>(std::min<qsizetype>(std::min(QThread::idealThreadCount() - 1, kHeadReadHelpers),
                                                                  static_cast<qsizetype>(order_.size()) - 1));
@@ -602,7 +634,7 @@ private:
         Slot& slot = slots_[index % kWindow];
         slot.state.store(kReading);
         const auto [leaf, file] = order_[index];
-        const QString& name = leaves_[leaf].files[file].name;
+        const QString name = leaves_[leaf].files.name(file);
         HeadAhead& a = slot.ahead;
         const ReadOnlyFolder* folder = folderOf(leaf);
         a.head = folder ? IniReadSections(*folder, name, sections_, keys_)
@@ -766,12 +798,12 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
             if (!ahead)
                 sink.openFolder = open.open(folder) ? &open : nullptr;
             for (size_t f = 0; f < leaf.files.size(); ++f) {
-                const FolderEntry& e = leaf.files[f];
-                if (e.kind == EntryKind::File) {
+                if (leaf.files.kind(f) == EntryKind::File) {
+                    const QString name = leaf.files.name(f);
                     ++sink.opened;
                     HeadAhead* read = ahead ? ahead->next(l, f) : nullptr;
                     const HeadAheadScope given(sink, read);
-                    const IniSections header = sink.readHeader(folder + e.name, sections, keys);
+                    const IniSections header = sink.readHeader(folder + name, sections, keys);
                     if (header.read) {
                         const bool damaged = HoldsNoHead(header);
                         std::optional<QStringList> row;
@@ -787,9 +819,9 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
                             ++hits;
                             if (filter.group) {
                                 const QString circle = header.value(kBasic, "Circle", kMaxCircle);
-                                *row << e.name << leaf.relative << root << (damaged ? QString() : ProtocolCycleTimeText(circle));
+                                *row << name << leaf.relative << root << (damaged ? QString() : ProtocolCycleTimeText(circle));
                             } else {
-                                *row << e.name << leaf.relative << root;
+                                *row << name << leaf.relative << root;
                             }
                             list.addRow(*row, true);
                             if (hits == 1) {
@@ -987,11 +1019,11 @@ int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, Prot
     sink.candidates = 0;
     sink.opened = 0;
     const QString extension = groupFiles ? QStringLiteral(".qpg") : QStringLiteral(".qpo");
-    std::vector<FolderEntry> entries;
-    for (FolderEntry& e : SortedListing(folder))
+    std::vector<Leaf> leaves(1);
+    for (const FolderEntry& e : SortedListing(folder))
         if (HasExtension(e.name, extension))
-            entries.push_back(std::move(e));
-    const int32_t total = static_cast<int32_t>(entries.size());
+            leaves[0].files.add(e);
+    const int32_t total = static_cast<int32_t>(leaves[0].files.size());
     sink.candidates = total;
     struct ProgressScope {
         ProtocolSearchSink& sink;
@@ -1019,7 +1051,6 @@ int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, Prot
         ProtocolSearchSink& sink;
         ~OpenFolderScope() { sink.openFolder = nullptr; }
     } openScope{sink};
-    const std::vector<Leaf> leaves{Leaf{QString(), std::move(entries)}};
     const std::vector<QString> folders{folder + sep};
     std::optional<HeadsAhead> ahead;
     if (sink.readAhead)
@@ -1027,14 +1058,14 @@ int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, Prot
     else if (total > 0 && open.open(folder + sep))
         sink.openFolder = &open;
     for (size_t f = 0; f < leaves[0].files.size(); ++f) {
-        const FolderEntry& e = leaves[0].files[f];
-        if (e.kind == EntryKind::File) {
+        if (leaves[0].files.kind(f) == EntryKind::File) {
+            const QString name = leaves[0].files.name(f);
             ++sink.opened;
             const HeadAheadScope given(sink, ahead ? ahead->next(0, f) : nullptr);
-            const IniSections h = sink.readHeader(folder + sep + e.name, sections, keys);
+            const IniSections h = sink.readHeader(folder + sep + name, sections, keys);
             if (h.read && HoldsNoHead(h)) {
                 ++files;
-                list.addRow(DamagedRow(11) << e.name << folder << QString() << QString() << QString(), true);
+                list.addRow(DamagedRow(11) << name << folder << QString() << QString() << QString(), true);
             } else if (h.read) {
                 ++files;
                 const QByteArray remarkSection = groupFiles ? kGroupA : kBasic;
@@ -1049,7 +1080,7 @@ int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, Prot
                                 h.value(kBasic, "GroupCaption", kMaxGroupCaption),
                                 h.value(kBasic, "Device", kMaxDevice),
                                 h.value(remarkSection, "Remark", kMaxRemark),
-                                e.name,
+                                name,
                                 folder,
                                 QString()};
                 if (groupFiles)

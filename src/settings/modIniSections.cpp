@@ -209,14 +209,23 @@ private:
         if (keys_.empty()) {
             IniDocument::foldNameInto(d + nb, nameSize, &folded_);
             name = folded_.constData();
+            if (out_->hasKey(current_, name, nameSize))
+                return false;  // the first key of a name counts
         } else {
             const QByteArray* asked = AskedKey(keys_, d + nb, nameSize);
             if (!asked)
                 return false;
             name = asked->constData();
+            // The first key of a name counts: the asked keys the section holds already, by number.
+            const size_t k = static_cast<size_t>(asked - keys_.data());
+            if (k < 64) {
+                if (keysHeld_ >> k & 1u)
+                    return false;
+                keysHeld_ |= quint64(1) << k;
+            } else if (out_->hasKey(current_, name, nameSize)) {
+                return false;
+            }
         }
-        if (out_->hasKey(current_, name, nameSize))
-            return false;  // the first key of a name counts
         out_->addKey(current_, name, nameSize, d + vb, ve - vb);
         return false;
     }
@@ -267,6 +276,7 @@ private:
     {
         if (current_ >= 0) {
             current_ = -1;
+            keysHeld_ = 0;
             ++ended_;
             if (ended_ == static_cast<int>(wanted_.size()))
                 return true;
@@ -309,6 +319,7 @@ private:
     IniSections* out_;
     const std::vector<QByteArray>& wanted_;  ///< the named sections, folded
     const std::vector<QByteArray>& keys_;
+    quint64 keysHeld_ = 0;                   ///< the asked keys (the first 64) the current section holds
     quint64 seenBits_ = 0;                   ///< by named section: read already (the first 64)
     std::vector<bool> seenMore_;             ///< the same when more sections are named
     int current_ = -1;  ///< the section being read (its number in out_), -1 outside the named ones
@@ -335,7 +346,7 @@ int IniSections::addSection(const char* folded, qsizetype size)
     Entry e;
     e.offset = static_cast<quint32>(text_.size());
     e.nameSize = static_cast<quint32>(size);
-    text_.append(folded, size);
+    text_.append(folded, static_cast<size_t>(size));
     entries_.push_back(e);
     return static_cast<int>(entries_.size() - 1);
 }
@@ -343,7 +354,7 @@ int IniSections::addSection(const char* folded, qsizetype size)
 bool IniSections::nameIs(const Entry& e, const char* folded, qsizetype size) const
 {
     return e.nameSize == static_cast<quint32>(size)
-           && memcmp(text_.constData() + e.offset, folded, static_cast<size_t>(size)) == 0;
+           && memcmp(text_.data() + e.offset, folded, static_cast<size_t>(size)) == 0;
 }
 
 bool IniSections::hasKey(int section, const char* folded, qsizetype size) const
@@ -364,15 +375,15 @@ void IniSections::addKey(int section, const char* folded, qsizetype nameSize, co
     e.nameSize = static_cast<quint32>(nameSize);
     e.section = section;
     e.valueSize = static_cast<quint16>(kept);
-    text_.append(folded, nameSize);
-    text_.append(value, kept);
+    text_.append(folded, static_cast<size_t>(nameSize));
+    text_.append(value, static_cast<size_t>(kept));
     entries_.push_back(e);
 }
 
 void IniSections::reserve(qsizetype keys, qsizetype bytes)
 {
     entries_.reserve(static_cast<size_t>(keys));
-    text_.reserve(bytes);
+    text_.reserve(static_cast<size_t>(bytes));
 }
 
 namespace {
@@ -414,7 +425,7 @@ QString IniSections::value(const QByteArray& section, const QByteArray& key, int
         if (e.section == s && nameIs(e, folded.constData(), folded.size())) {
             // Windows-1252: one byte is one character.
             const qsizetype n = std::min<qsizetype>(e.valueSize, std::max(0, maxChars));
-            return FromAnsi(text_.constData() + e.offset + e.nameSize, n);
+            return FromAnsi(text_.data() + e.offset + e.nameSize, n);
         }
     }
     return defaultValue;

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <string>
 #include <vector>
 
 namespace tormelle {
@@ -55,7 +56,7 @@ private:
     int findSection(const QByteArray& section) const;
     bool nameIs(const Entry& e, const char* folded, qsizetype size) const;
     std::vector<Entry> entries_;
-    QByteArray text_;
+    std::string text_;
 };
 
 /// Reads the named sections of the file; with keys given only those keys are kept (names without
