@@ -792,6 +792,8 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
         std::optional<HeadsAhead> ahead;
         if (sink.readAhead)
             ahead.emplace(leaves, folders, sections, keys, ready ? &*ready : nullptr, [&pump] { pump.maybe(); });
+        QString lastResult;
+        QString lastResultText = ProtocolResultText(lastResult);
         for (size_t l = 0; l < leaves.size(); ++l) {
             const Leaf& leaf = leaves[l];
             const QString& folder = folders[l];
@@ -813,8 +815,15 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
                             row = std::move(read->row);
                         else if (!given.taken() || read->verdict == Verdict::Undecided)
                             row = TestFile(header, filter);
-                        if (row && !damaged)
-                            (*row)[0] = ProtocolResultText((*row)[0]);
+                        if (row && !damaged) {
+                            // Few result words: each is looked up once.
+                            QString& result = (*row)[0];
+                            if (result != lastResult) {
+                                lastResult = result;
+                                lastResultText = ProtocolResultText(result);
+                            }
+                            result = lastResultText;
+                        }
                         if (row) {
                             ++hits;
                             if (filter.group) {
