@@ -334,6 +334,10 @@ void ProtocolRowModel::sortRows()
     showNewRows();
     if (rows_.size() < 2)
         return;
+    // Rows that stand in order already stay as they are (a search lists them in time order).
+    const auto inOrder = [this](const Row& a, const Row& b) { return before(a, b, sortColumn_, sortOrder_); };
+    if (std::is_sorted(rows_.begin(), rows_.end(), inOrder))
+        return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList old = persistentIndexList();
     std::vector<int> order(rows_.size());

@@ -1,6 +1,7 @@
 #include "protocols/modProtocolSearch.h"
 
 #include "platform/PlatformFiles.h"
+#include "platform/PlatformSystem.h"
 #include "protocols/ProtocolRowModel.h"
 #include "records/RuntimeError.h"
 #include "toolbox/AppPaths.h"
@@ -857,6 +858,8 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
         sink.progressStep(FormatInsertParam(progressText, QString::number(hits), totalText), hits);
     });
     hold.reset();
+    // The walk's listings and the heads read on helper threads are freed: their memory goes back.
+    PlatformReleaseFreeMemory();
     sink.sizeColumns();
     if (progressShown)
         sink.progressEnd();
