@@ -178,6 +178,7 @@ public:
 /// Result and Batch of every file, the other keys of the files whose charge matches.
 class PerKeySink : public MeasuringSink {
 public:
+    PerKeySink() { readAhead = false; }  // it reads each file itself
     IniSections readHeader(const QString& path, const QList<QByteArray>&, const QList<QByteArray>&) override
     {
         IniSections s;
