@@ -178,15 +178,18 @@ public:
 /// Result and Batch of every file, the other keys of the files whose charge matches.
 class PerKeySink : public MeasuringSink {
 public:
+    PerKeySink() { readAhead = false; }  // it reads each file itself
     IniSections readHeader(const QString& path, const QList<QByteArray>&, const QList<QByteArray>&) override
     {
         IniSections s;
         s.read = true;
-        auto* keys = s.sectionKeys("basic");
+        const int basic = s.addSection("basic", 5);
         const auto read = [&](const char* key, int length) {
             QString value;
             fkt_SystemGetPrivateProfileString(QStringLiteral("BASIC"), QLatin1String(key), QString(), value, length, path);
-            keys->emplace_back(IniDocument::foldName(key), value.toLatin1());
+            const QByteArray folded = IniDocument::foldName(key);
+            const QByteArray bytes = value.toLatin1();
+            s.addKey(basic, folded.constData(), folded.size(), bytes.constData(), bytes.size());
             return value;
         };
         read("Result", 10);

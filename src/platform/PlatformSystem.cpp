@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #include <tlhelp32.h>
@@ -195,6 +199,13 @@ void PlatformSetPriority(ProcessPriority process, ThreadPriority thread)
     else if (thread == ThreadPriority::BelowNormal && nice < 19)
         nice += 1;
     setpriority(PRIO_PROCESS, 0, nice);
+#endif
+}
+
+void PlatformReleaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
 #endif
 }
 

@@ -28,6 +28,11 @@ MemoryStatus PlatformMemoryStatus();
 /// kernels without it; the paging file is the swap space.
 MemoryStatus ParseLinuxMemoryStatus(const QByteArray& meminfo, const QByteArray& selfStatus, uint64_t addressSpace);
 
+/// Gives the memory the allocator holds free back to the system (after a large piece of work whose
+/// memory, some of it taken on helper threads, is no longer needed); nothing where the system's
+/// allocator does that by itself.
+void PlatformReleaseFreeMemory();
+
 /// The processor's name as the system gives it ("Intel(R) Core(TM) i5-8500 CPU @ 3.00GHz"); empty when
 /// the system does not tell.
 QString PlatformProcessorName();

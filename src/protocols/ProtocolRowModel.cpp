@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tormelle {
@@ -17,8 +18,10 @@ void ProtocolRowModel::setHeaders(const QStringList& titles)
 {
     if (titles.size() != headers_.size()) {
         beginResetModel();
+        shown_ = 0;
         rows_ = {};
-        refs_ = {};
+        records_ = {};
+        bases_ = {};
         texts_ = {};
         lastCells_.clear();
         headers_ = titles;
@@ -28,6 +31,25 @@ void ProtocolRowModel::setHeaders(const QStringList& titles)
     headers_ = titles;
     if (!headers_.isEmpty())
         emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(headers_.size()) - 1);
+}
+
+bool ProtocolRowModel::storedChars(quint32 ref, const char** chars, qsizetype* size, bool* latin1) const
+{
+    if (ref == kEmptyText || ref == kTimeText || ref >= texts_.size())
+        return false;
+    const auto head = static_cast<unsigned char>(texts_[ref]);
+    if ((head & 0x80) == 0) {
+        *chars = texts_.data() + ref + 1;
+        *size = head;
+        *latin1 = true;
+        return true;
+    }
+    quint32 wide = 0;
+    memcpy(&wide, texts_.data() + ref + 1, sizeof wide);
+    *chars = texts_.data() + ref + 1 + sizeof wide;
+    *size = static_cast<qsizetype>(wide / 2);
+    *latin1 = (wide & 1) == 0;
+    return true;
 }
 
 quint32 ProtocolRowModel::storeText(const QString& text, int column)
@@ -45,29 +67,32 @@ quint32 ProtocolRowModel::storeText(const QString& text, int column)
     // The same text as the last row's in this column: stored once.
     if (column < static_cast<int>(lastCells_.size())) {
         const quint32 last = lastCells_[static_cast<size_t>(column)];
-        if (last != kEmptyText && last != kTimeText) {
-            quint32 head = 0;
-            memcpy(&head, texts_.data() + last, sizeof head);
-            const char* chars = texts_.data() + last + sizeof head;
-            if (head == static_cast<quint32>(n * 2 + (latin1 ? 0 : 1))) {
-                bool same = true;
-                if (latin1) {
-                    for (qsizetype i = 0; i < n && same; ++i)
-                        same = static_cast<unsigned char>(chars[i]) == text.at(i).unicode();
-                } else {
-                    same = memcmp(chars, text.utf16(), static_cast<size_t>(n) * 2) == 0;
-                }
-                if (same)
-                    return last;
+        const char* chars = nullptr;
+        qsizetype size = 0;
+        bool lastLatin1 = false;
+        if (storedChars(last, &chars, &size, &lastLatin1) && size == n && lastLatin1 == latin1) {
+            bool same = true;
+            if (latin1) {
+                for (qsizetype i = 0; i < n && same; ++i)
+                    same = static_cast<unsigned char>(chars[i]) == text.at(i).unicode();
+            } else {
+                same = memcmp(chars, text.utf16(), static_cast<size_t>(n) * 2) == 0;
             }
+            if (same)
+                return last;
         }
     }
-    if (texts_.size() + sizeof(quint32) + static_cast<size_t>(n) * 2 >= kTimeText)
+    if (texts_.size() + 1 + sizeof(quint32) + static_cast<size_t>(n) * 2 >= kTimeText)
         return kEmptyText;  // beyond what a reference reaches (about 4 GB of text): not kept
     const quint32 ref = static_cast<quint32>(texts_.size());
-    const quint32 head = static_cast<quint32>(n * 2 + (latin1 ? 0 : 1));
-    const char* headBytes = reinterpret_cast<const char*>(&head);
-    texts_.insert(texts_.end(), headBytes, headBytes + sizeof head);
+    if (latin1 && n < 0x80) {
+        texts_.push_back(static_cast<char>(n));
+    } else {
+        texts_.push_back(static_cast<char>(0x80));
+        const quint32 wide = static_cast<quint32>(n * 2 + (latin1 ? 0 : 1));
+        const char* headBytes = reinterpret_cast<const char*>(&wide);
+        texts_.insert(texts_.end(), headBytes, headBytes + sizeof wide);
+    }
     if (latin1) {
         for (const QChar c : text)
             texts_.push_back(static_cast<char>(c.unicode()));
@@ -80,22 +105,32 @@ quint32 ProtocolRowModel::storeText(const QString& text, int column)
 
 QString ProtocolRowModel::storedText(quint32 ref) const
 {
-    if (ref == kEmptyText || ref == kTimeText || ref >= texts_.size())
+    const char* chars = nullptr;
+    qsizetype n = 0;
+    bool latin1 = false;
+    if (!storedChars(ref, &chars, &n, &latin1))
         return QString();
-    quint32 head = 0;
-    memcpy(&head, texts_.data() + ref, sizeof head);
-    const char* chars = texts_.data() + ref + sizeof head;
-    const qsizetype n = static_cast<qsizetype>(head / 2);
-    if ((head & 1) == 0)
+    if (latin1)
         return QString::fromLatin1(chars, n);
     QString out(n, Qt::Uninitialized);
     memcpy(out.data(), chars, static_cast<size_t>(n) * 2);
     return out;
 }
 
+quint32 ProtocolRowModel::cellRef(const Row& row, int column) const
+{
+    const quint32* record = records_.data() + row.record;
+    const quint32 mask = record[1] & ~kUnchecked;
+    if (column < kMaskColumns && (mask & (1u << column)) != 0) {
+        const int before = std::popcount(mask & ((1u << column) - 1));
+        return record[2 + before];
+    }
+    return bases_[static_cast<size_t>(record[0]) * headers_.size() + static_cast<size_t>(column)];
+}
+
 QString ProtocolRowModel::cellText(const Row& row, int column) const
 {
-    const quint32 ref = refs_[row.cells + static_cast<size_t>(column)];
+    const quint32 ref = cellRef(row, column);
     if (ref == kTimeText) {
         const QDate day = QDate::fromJulianDay(row.time / 86400000);
         return GeneralDateTimeText(day, QTime::fromMSecsSinceStartOfDay(static_cast<int>(row.time % 86400000)));
@@ -105,8 +140,8 @@ QString ProtocolRowModel::cellText(const Row& row, int column) const
 
 int ProtocolRowModel::compareCells(const Row& a, const Row& b, int column) const
 {
-    const quint32 ra = refs_[a.cells + static_cast<size_t>(column)];
-    const quint32 rb = refs_[b.cells + static_cast<size_t>(column)];
+    const quint32 ra = cellRef(a, column);
+    const quint32 rb = cellRef(b, column);
     if (ra == rb && (ra != kTimeText || a.time == b.time))
         return 0;  // the same text, or the same time (which shows as the same text)
     const auto latin1 = [this](quint32 ref, QLatin1StringView* view) {
@@ -114,13 +149,12 @@ int ProtocolRowModel::compareCells(const Row& a, const Row& b, int column) const
             *view = QLatin1StringView();
             return true;
         }
-        if (ref == kTimeText)
+        const char* chars = nullptr;
+        qsizetype n = 0;
+        bool isLatin1 = false;
+        if (!storedChars(ref, &chars, &n, &isLatin1) || !isLatin1)
             return false;
-        quint32 head = 0;
-        memcpy(&head, texts_.data() + ref, sizeof head);
-        if (head & 1)
-            return false;
-        *view = QLatin1StringView(texts_.data() + ref + sizeof head, static_cast<qsizetype>(head / 2));
+        *view = QLatin1StringView(chars, n);
         return true;
     };
     QLatin1StringView va, vb;
@@ -132,11 +166,9 @@ int ProtocolRowModel::compareCells(const Row& a, const Row& b, int column) const
 int ProtocolRowModel::addRow(const QStringList& cells, bool checked, int position)
 {
     const int columns = static_cast<int>(headers_.size());
-    if (refs_.size() + static_cast<size_t>(columns) >= std::numeric_limits<quint32>::max())
+    if (records_.size() + bases_.size() + 2 * static_cast<size_t>(columns) + 2 >= std::numeric_limits<quint32>::max())
         return -1;  // beyond what a row's reference reaches: not kept
     Row row;
-    row.checked = checked;
-    row.cells = static_cast<quint32>(refs_.size());
     std::vector<quint32> rowCells(static_cast<size_t>(columns), kEmptyText);
     for (int c = 0; c < columns && c < cells.size(); ++c) {
         if (c == timeColumn_) {
@@ -150,9 +182,39 @@ int ProtocolRowModel::addRow(const QStringList& cells, bool checked, int positio
         }
         rowCells[static_cast<size_t>(c)] = storeText(cells.at(c), c);
     }
-    refs_.insert(refs_.end(), rowCells.begin(), rowCells.end());
+    // The cells that differ from the last base; a new base when they are many.
+    quint32 mask = 0;
+    int differing = 0;
+    const size_t bases = columns > 0 ? bases_.size() / static_cast<size_t>(columns) : 0;
+    if (bases > 0 && columns <= kMaskColumns) {
+        const quint32* base = bases_.data() + (bases - 1) * static_cast<size_t>(columns);
+        for (int c = 0; c < columns; ++c) {
+            if (base[c] != rowCells[static_cast<size_t>(c)]) {
+                mask |= 1u << c;
+                ++differing;
+            }
+        }
+    }
+    const bool newBase = bases == 0 || columns > kMaskColumns || differing > columns / 2 - 2;
+    row.record = static_cast<quint32>(records_.size());
+    if (newBase) {
+        bases_.insert(bases_.end(), rowCells.begin(), rowCells.end());
+        records_.push_back(static_cast<quint32>(bases));
+        records_.push_back(checked ? 0 : kUnchecked);
+    } else {
+        records_.push_back(static_cast<quint32>(bases - 1));
+        records_.push_back(mask | (checked ? 0 : kUnchecked));
+        for (int c = 0; c < columns; ++c)
+            if (mask & (1u << c))
+                records_.push_back(rowCells[static_cast<size_t>(c)]);
+    }
     lastCells_ = std::move(rowCells);
     int at = position >= 0 && position < count() ? position : count();
+    if (holding_ && !sorted_ && at == count()) {
+        rows_.push_back(row);
+        return at;
+    }
+    showNewRows();
     if (sorted_) {
         // After the last row that does not come after the new one: equal texts keep their order.
         const auto it = std::upper_bound(rows_.begin(), rows_.end(), row, [this](const Row& a, const Row& b) {
@@ -162,8 +224,25 @@ int ProtocolRowModel::addRow(const QStringList& cells, bool checked, int positio
     }
     beginInsertRows(QModelIndex(), at, at);
     rows_.insert(rows_.begin() + at, row);
+    shown_ = count();
     endInsertRows();
     return at;
+}
+
+void ProtocolRowModel::holdNewRows(bool hold)
+{
+    if (!hold)
+        showNewRows();
+    holding_ = hold;
+}
+
+void ProtocolRowModel::showNewRows()
+{
+    if (shown_ >= count())
+        return;
+    beginInsertRows(QModelIndex(), shown_, count() - 1);
+    shown_ = count();
+    endInsertRows();
 }
 
 void ProtocolRowModel::clear()
@@ -171,9 +250,11 @@ void ProtocolRowModel::clear()
     if (rows_.empty())
         return;
     beginResetModel();
+    shown_ = 0;
     // The stores give their memory back: a list of many rows leaves nothing behind.
     rows_ = {};
-    refs_ = {};
+    records_ = {};
+    bases_ = {};
     texts_ = {};
     lastCells_.clear();
     clock_ = LocalClockDays();  // a new list asks the time zone anew
@@ -200,14 +281,16 @@ QStringList ProtocolRowModel::rowTexts(int row) const
 
 bool ProtocolRowModel::isChecked(int row) const
 {
-    return row >= 0 && row < count() && rows_[static_cast<size_t>(row)].checked;
+    return row >= 0 && row < count() && (records_[rows_[static_cast<size_t>(row)].record + 1] & kUnchecked) == 0;
 }
 
 void ProtocolRowModel::setChecked(int row, bool checked)
 {
     if (row < 0 || row >= count())
         return;
-    rows_[static_cast<size_t>(row)].checked = checked;
+    showNewRows();
+    quint32& mark = records_[rows_[static_cast<size_t>(row)].record + 1];
+    mark = checked ? mark & ~kUnchecked : mark | kUnchecked;
     const QModelIndex i = index(row, 0);
     emit dataChanged(i, i, {Qt::CheckStateRole});
 }
@@ -221,6 +304,7 @@ void ProtocolRowModel::setIcon(int row, int picture)
 {
     if (row < 0 || row >= count())
         return;
+    showNewRows();
     rows_[static_cast<size_t>(row)].icon = picture;
     const QModelIndex i = index(row, 0);
     emit dataChanged(i, i, {kIconRole, Qt::DecorationRole});
@@ -247,7 +331,12 @@ bool ProtocolRowModel::before(const Row& a, const Row& b, int column, Qt::SortOr
 
 void ProtocolRowModel::sortRows()
 {
+    showNewRows();
     if (rows_.size() < 2)
+        return;
+    // Rows that stand in order already stay as they are (a search lists them in time order).
+    const auto inOrder = [this](const Row& a, const Row& b) { return before(a, b, sortColumn_, sortOrder_); };
+    if (std::is_sorted(rows_.begin(), rows_.end(), inOrder))
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList old = persistentIndexList();
@@ -273,7 +362,7 @@ void ProtocolRowModel::sortRows()
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-int ProtocolRowModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+int ProtocolRowModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 
 int ProtocolRowModel::columnCount(const QModelIndex& parent) const
 {
@@ -288,7 +377,7 @@ QVariant ProtocolRowModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return cellText(r, index.column());
     if (role == Qt::CheckStateRole && index.column() == 0 && checkable_)
-        return r.checked ? Qt::Checked : Qt::Unchecked;
+        return (records_[r.record + 1] & kUnchecked) == 0 ? Qt::Checked : Qt::Unchecked;
     if (role == kIconRole && index.column() == 0)
         return r.icon;
     return QVariant();

@@ -36,6 +36,12 @@ public:
     int addRow(const QStringList& cells, bool checked = true, int position = -1);
     /// Removes every row.
     void clear();
+    /// While held, rows added at the end (sorting off) are kept without telling the views at once:
+    /// showNewRows() tells them of every such row in one step (a list filled with many rows is not
+    /// told of each). count() and text() know every row all the time; any other change, and the end
+    /// of holding, shows the held rows first.
+    void holdNewRows(bool hold);
+    void showNewRows();
 
     int count() const { return static_cast<int>(rows_.size()); }
     /// The text of a cell; empty outside the table.
@@ -70,35 +76,49 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    /// A row: where its cells' references begin, its mark, picture and time. The cells' texts lie in
-    /// the model's text store; a text equal to the same column's text of the row added before is
-    /// stored once, and a time column's valid time is kept as the time alone (its text is made from
-    /// it when asked), so that a long list takes about the memory of its text.
+    /// A row: its record, its mark, picture and time. A record names a full set of cell references
+    /// (a base, shared by the rows that differ little from it) and holds the references of the cells
+    /// that differ from that base; the cells' texts lie in the model's text store. A text equal to the
+    /// same column's text of the row added before is stored once, and a time column's valid time is
+    /// kept as the time alone (its text is made from it when asked), so that a long list takes about
+    /// the memory of the texts that differ from row to row.
     struct Row {
-        quint32 cells = 0;      ///< index of the row's first cell reference in refs_
-        qint32 icon = 0;
         qint64 time = kNoTime;  ///< milliseconds of the time column's time from a fixed day
-        bool checked = true;
+        quint32 record = 0;     ///< index of the row's record in records_
+        qint32 icon = 0;
     };
     static constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
     static constexpr quint32 kEmptyText = 0xFFFFFFFFu;  ///< reference of an empty text
     static constexpr quint32 kTimeText = 0xFFFFFFFEu;   ///< the cell shows the row's time
+    /// Up to this many columns a record holds only the cells that differ from its base.
+    static constexpr int kMaskColumns = 31;
+    static constexpr quint32 kUnchecked = 0x80000000u;  ///< the record's mask word: the row is not checked
     bool before(const Row& a, const Row& b, int column, Qt::SortOrder order) const;
     void sortRows();
     /// Stores a text (or finds it as the last row's text of that column); its reference.
     quint32 storeText(const QString& text, int column);
     QString storedText(quint32 ref) const;
+    /// The reference of a row's cell.
+    quint32 cellRef(const Row& row, int column) const;
     QString cellText(const Row& row, int column) const;
     /// Compares two cells' texts without regard to case.
     int compareCells(const Row& a, const Row& b, int column) const;
+    /// A stored text's characters: Latin-1 (one byte each) or UTF-16; false for no stored text.
+    bool storedChars(quint32 ref, const char** chars, qsizetype* size, bool* latin1) const;
 
     QStringList headers_;
     std::vector<Row> rows_;
-    std::vector<quint32> refs_;       ///< the cells of every row, headers_.size() per row, by row added
-    std::vector<char> texts_;         ///< texts: a 4-byte head (length * 2, +1 for UTF-16), then the
-                                      ///< characters, one byte each (Latin-1) or two (UTF-16)
+    std::vector<quint32> records_;    ///< per row: its base, a mask of the cells that differ from the base
+                                      ///< (and the unchecked mark), then those cells' references
+    std::vector<quint32> bases_;      ///< full sets of cell references, headers_.size() each
+    std::vector<char> texts_;         ///< texts: a head, then the characters, one byte each (Latin-1) or
+                                      ///< two (UTF-16); the head is one byte (a Latin-1 text of up to 127
+                                      ///< characters: its length) or 0x80 and four bytes (length * 2, +1 for
+                                      ///< UTF-16)
     std::vector<quint32> lastCells_;  ///< the references of the row added last, by column
     LocalClockDays clock_;            ///< whether the local clock shows a time column's time
+    int shown_ = 0;  ///< rows the views know of (the first ones)
+    bool holding_ = false;
     bool checkable_ = true;
     int timeColumn_ = -1;
     bool sorted_ = false;

@@ -119,8 +119,10 @@ public:
     /// takes the bundle away (bundle 0); setAxes puts the zoom range on the axes.
     void fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool setAxes);
     /// The date of a protocol's time text: the date part before the first blank, or the whole text
-    /// when that reads as a date and time; the zero date (0) when the date part does not read.
-    static double fktProtocolTimeTextToDate(const QString& time);
+    /// when that reads as a date and time; the zero date (0) when the date part does not read. A
+    /// time the local clock does not show counts as not read. clock: kept by a caller that converts
+    /// many texts (the time zone is asked once per day); without one each call asks.
+    static double fktProtocolTimeTextToDate(const QString& time, LocalClockDays* clock = nullptr);
 
     // ---- Print jobs (the print button runs them after its options dialog) ----
     /// One page per protocol with its graph and results ("Protocol.lst"); the viewer shows the

@@ -30,7 +30,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLabel>
@@ -79,17 +78,22 @@ BundleHeaderKeys ReadBundleHeaderKeys(const ProfileFileView& view, bool withSour
 
 }  // namespace
 
-double frmProtocol::fktProtocolTimeTextToDate(const QString& time)
+double frmProtocol::fktProtocolTimeTextToDate(const QString& time, LocalClockDays* clock)
 {
     const qsizetype blank = time.indexOf(QLatin1Char(' '));
     if (blank <= 0)
         return 0.0;
-    const QDateTime whole = ReadStoredDateTime(time);
-    if (whole.isValid())
-        return DateToSerial(whole);
+    // The fields as the text writes them; the clock says whether the local clock shows them.
+    LocalClockDays own;
+    LocalClockDays& shows = clock ? *clock : own;
+    QDate day;
+    QTime at;
+    if (ReadStoredDateTimeFields(time, &day, &at) && shows.shows(day, at))
+        return DateToSerial(day, at);
     // A date whose time does not read counts from its midnight.
-    const QDateTime date = ReadStoredDateTime(time.left(blank));
-    return date.isValid() ? DateToSerial(QDateTime(date.date(), QTime(0, 0))) : 0.0;
+    if (ReadStoredDateTimeFields(time.left(blank), &day, &at) && shows.shows(day, at))
+        return DateToSerial(day, QTime(0, 0));
+    return 0.0;
 }
 
 void frmProtocol::chkBundle_Click()
@@ -230,6 +234,7 @@ void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool set
         const QString progressHead = fkt_SystemGetText(8814) + QLatin1Char(' ');
         const QString progressCount = fkt_SystemGetText(8815);
         QHash<QString, double> timeOfText;
+        LocalClockDays clock;
         QElapsedTimer pump;
         pump.start();
         for (int r = 1; r <= rowCount; ++r) {
@@ -252,7 +257,7 @@ void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool set
             // Protocols written in the same second share their time text: each text is converted once.
             auto knownTime = timeOfText.constFind(keys.time);
             if (knownTime == timeOfText.cend())
-                knownTime = timeOfText.insert(keys.time, fktProtocolTimeTextToDate(keys.time));
+                knownTime = timeOfText.insert(keys.time, fktProtocolTimeTextToDate(keys.time, &clock));
             const double d = *knownTime;
             const QStringList& source = keys.source;
             if (first) {

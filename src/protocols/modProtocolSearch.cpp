@@ -1,17 +1,27 @@
 #include "protocols/modProtocolSearch.h"
 
 #include "platform/PlatformFiles.h"
+#include "platform/PlatformSystem.h"
 #include "protocols/ProtocolRowModel.h"
+#include "records/RuntimeError.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modFormatKeywords.h"
+#include "toolbox/modJobs.h"
 #include "toolbox/modText.h"
 
 #include <QDate>
 #include <QDir>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -123,10 +133,24 @@ public:
             pattern_.emplace(text_);
         return pattern_->matches(value);
     }
+    /// The pattern made now for helper threads to match with (it does not change afterwards), or
+    /// null when it is malformed: that is left to matches() at the first file that reaches it.
+    const LikePattern* ready()
+    {
+        if (!pattern_ && !malformed_) {
+            try {
+                pattern_.emplace(text_);
+            } catch (const RuntimeError&) {
+                malformed_ = true;
+            }
+        }
+        return pattern_ ? &*pattern_ : nullptr;
+    }
 
 private:
     QString text_;
     std::optional<LikePattern> pattern_;
+    bool malformed_ = false;
 };
 
 int& PumpInterval()
@@ -138,8 +162,10 @@ int& PumpInterval()
 /// Lets pending messages run at most every ProtocolSearchPumpMs().
 class Pump {
 public:
-    explicit Pump(ProtocolSearchSink& sink)
+    /// list: a list whose held rows are shown before messages run (null: none).
+    explicit Pump(ProtocolSearchSink& sink, ProtocolRowModel* list = nullptr)
         : sink_(sink)
+        , list_(list)
     {
         timer_.start();
     }
@@ -152,12 +178,15 @@ public:
     }
     void now()
     {
+        if (list_)
+            list_->showNewRows();
         sink_.pumpMessages();
         timer_.restart();
     }
 
 private:
     ProtocolSearchSink& sink_;
+    ProtocolRowModel* list_;
     QElapsedTimer timer_;
 };
 
@@ -170,10 +199,76 @@ bool ResultPasses(const QString& result, int16_t choice)
     return true;
 }
 
-/// A leaf folder with the names of its candidate files.
+/// The entries of a leaf folder that match the file pattern, in listing order: their names one after
+/// the other in one text, and their kinds (a long walk keeps a few blocks per folder, not one per file).
+class LeafFiles {
+public:
+    void add(const FolderEntry& e)
+    {
+        names_ += e.name;
+        ends_.push_back(static_cast<quint32>(names_.size()));
+        kinds_.push_back(e.kind);
+    }
+    /// Gives back what growing left unused.
+    void squeeze()
+    {
+        names_.squeeze();
+        ends_.shrink_to_fit();
+        kinds_.shrink_to_fit();
+    }
+    size_t size() const { return ends_.size(); }
+    EntryKind kind(size_t i) const { return kinds_[i]; }
+    QString name(size_t i) const
+    {
+        const quint32 begin = i == 0 ? 0 : ends_[i - 1];
+        return names_.mid(begin, ends_[i] - begin);
+    }
+
+private:
+    QString names_;
+    std::vector<quint32> ends_;
+    std::vector<EntryKind> kinds_;
+};
+
+/// A leaf folder with its candidate files.
 struct Leaf {
-    QString relative;               ///< year, month-day and leaf folder, joined by the separator
-    std::vector<FolderEntry> files;  ///< entries that match the file pattern, in listing order
+    QString relative;  ///< year, month-day and leaf folder, joined by the separator
+    LeafFiles files;
+};
+
+/// Pool threads that help reading heads: the reads wait on the system more than they compute, so a
+/// few more than for other jobs.
+constexpr int kHeadReadHelpers = 5;
+
+/// The length of the next run of jobs done together: it grows while runs are quick and shrinks when
+/// they are slow (a slow drive), so that a run lasts a few milliseconds and pending messages still
+/// run in time between runs.
+class RunLength {
+public:
+    RunLength(size_t first, size_t longest)
+        : length_(first)
+        , longest_(longest)
+    {
+    }
+    size_t length() const { return length_; }
+    /// Starts timing a run.
+    void start() { took_.start(); }
+    /// After a run of `done` jobs.
+    void ended(size_t done)
+    {
+        const qint64 ms = took_.elapsed();
+        if (ms < kQuickRunMs && done == length_)
+            length_ = std::min(length_ * 2, longest_);
+        else if (ms > kSlowRunMs)
+            length_ = std::max<size_t>(length_ / 2, 1);
+    }
+
+private:
+    static constexpr qint64 kQuickRunMs = 4;
+    static constexpr qint64 kSlowRunMs = 12;
+    size_t length_;
+    size_t longest_;
+    QElapsedTimer took_;
 };
 
 struct WalkCriteria {
@@ -235,12 +330,23 @@ std::vector<Leaf> CollectLeaves(const QString& root, const WalkCriteria& range, 
         if (sink.cancelled())
             return {};
     }
-    // Counting pass: one listing per leaf folder, kept for the main pass.
-    for (Leaf& leaf : leaves) {
-        for (FolderEntry& e : SortedListing(root + leaf.relative))
-            if (HasExtension(e.name, extension))
-                leaf.files.push_back(std::move(e));
-        sink.candidates += static_cast<int32_t>(leaf.files.size());
+    // Counting pass: one listing per leaf folder, kept for the main pass; runs of folders are listed
+    // together by this thread and a few helpers.
+    RunLength run(4, 64);
+    for (size_t first = 0; first < leaves.size();) {
+        const size_t n = std::min(run.length(), leaves.size() - first);
+        run.start();
+        RunJobsConcurrently(static_cast<qsizetype>(n), [&](qsizetype k) {
+            Leaf& leaf = leaves[first + static_cast<size_t>(k)];
+            for (const FolderEntry& e : SortedListing(root + leaf.relative))
+                if (HasExtension(e.name, extension))
+                    leaf.files.add(e);
+            leaf.files.squeeze();
+        }, kHeadReadHelpers);
+        run.ended(n);
+        for (size_t l = first; l < first + n; ++l)
+            sink.candidates += static_cast<int32_t>(leaves[l].files.size());
+        first += n;
         pump.maybe();
         if (sink.cancelled())
             return {};
@@ -274,45 +380,77 @@ QStringList DamagedRow(qsizetype valueColumns)
     return row;
 }
 
-/// Tests one file's header; the row when it matches.
-std::optional<QStringList> TestFile(const IniSections& h, HeaderFilter& filter)
+/// The patterns of a filter, by the key they test.
+enum PatternSlot { kComponentPattern, kChargePattern, kSerialPattern, kProgramNamePattern, kProgramNoPattern,
+                   kStationPattern, kPatternSlots };
+
+LazyPattern& PatternOf(HeaderFilter& filter, int slot)
 {
+    switch (slot) {
+    case kComponentPattern: return filter.component;
+    case kChargePattern: return filter.charge;
+    case kSerialPattern: return filter.partSerialNo;
+    case kProgramNamePattern: return filter.programName;
+    case kProgramNoPattern: return filter.programNo;
+    default: return filter.station;
+    }
+}
+
+/// What a test of one file's header gives.
+enum class Verdict : unsigned char { NoRow, Row, Undecided };
+
+/// Tests one file's header in the order of the criteria; match(slot, value) gives 1 when the value
+/// matches that pattern, 0 when not, -1 when it cannot tell (the test ends undecided). The row's first
+/// cell is the stored result (the caller shows it in the current language).
+template <typename Match>
+Verdict TestHeader(const IniSections& h, bool group, int16_t resultChoice, uint8_t stationKind, Match&& match,
+                   QStringList* row)
+{
+    const auto passes = [&match](int slot, const QString& value, Verdict* verdict) {
+        const int m = match(slot, value);
+        if (m == 1)
+            return true;
+        *verdict = m == 0 ? Verdict::NoRow : Verdict::Undecided;
+        return false;
+    };
+    Verdict verdict = Verdict::NoRow;
     const QString result = h.value(kBasic, "Result", kMaxResult);
-    if (!ResultPasses(result, filter.resultChoice))
-        return std::nullopt;
+    if (!ResultPasses(result, resultChoice))
+        return Verdict::NoRow;
     const QString batch = h.value(kBasic, "Batch", kMaxBatch);
-    if (!filter.charge.matches(batch))
-        return std::nullopt;
+    if (!passes(kChargePattern, batch, &verdict))
+        return verdict;
     const QString index = h.value(kBasic, "Index", kMaxIndex);
-    if (!filter.partSerialNo.matches(index))
-        return std::nullopt;
+    if (!passes(kSerialPattern, index, &verdict))
+        return verdict;
     const QString component = h.value(kBasic, "Component", kMaxComponent);
-    if (!filter.component.matches(component))
-        return std::nullopt;
-    if (filter.group) {
-        return QStringList{ProtocolResultText(result),
+    if (!passes(kComponentPattern, component, &verdict))
+        return verdict;
+    if (group) {
+        *row = QStringList{result,
                            h.value(kBasic, "Time", kMaxTime),
                            component,
                            batch,
                            index,
                            h.value(kGroupA, "Remark", kMaxRemark),
                            ProtocolDevicesReadText(h.value(kGroupA, "Devices", kMaxDevices))};
+        return Verdict::Row;
     }
     const QString programName = h.value(kBasic, "ProgramName", kMaxProgramName);
-    if (!filter.programName.matches(programName))
-        return std::nullopt;
+    if (!passes(kProgramNamePattern, programName, &verdict))
+        return verdict;
     const QString programNo = h.value(kBasic, "ProgramNo", kMaxProgramNo);
-    if (!filter.programNo.matches(programNo))
-        return std::nullopt;
+    if (!passes(kProgramNoPattern, programNo, &verdict))
+        return verdict;
     const QString device = h.value(kBasic, "Device", kMaxDevice);
     const QString caption = h.value(kBasic, "Caption", kMaxCaption);
     const QString groupCaption = h.value(kBasic, "GroupCaption", kMaxGroupCaption);
-    const QString& stationValue = filter.stationKind == kStationByName     ? caption
-                                  : filter.stationKind == kStationBySerial ? device
-                                                                         : groupCaption;
-    if (!filter.station.matches(stationValue))
-        return std::nullopt;
-    return QStringList{ProtocolResultText(result),
+    const QString& stationValue = stationKind == kStationByName     ? caption
+                                  : stationKind == kStationBySerial ? device
+                                                                    : groupCaption;
+    if (!passes(kStationPattern, stationValue, &verdict))
+        return verdict;
+    *row = QStringList{result,
                        h.value(kBasic, "Time", kMaxTime),
                        component,
                        batch,
@@ -323,7 +461,270 @@ std::optional<QStringList> TestFile(const IniSections& h, HeaderFilter& filter)
                        groupCaption,
                        device,
                        h.value(kBasic, "Remark", kMaxRemark)};
+    return Verdict::Row;
 }
+
+/// Tests one file's header here, where a malformed pattern fails the search; the row when it matches.
+std::optional<QStringList> TestFile(const IniSections& h, HeaderFilter& filter)
+{
+    QStringList row;
+    const Verdict v = TestHeader(h, filter.group, filter.resultChoice, filter.stationKind,
+                                 [&filter](int slot, const QString& value) {
+                                     return PatternOf(filter, slot).matches(value) ? 1 : 0;
+                                 },
+                                 &row);
+    if (v != Verdict::Row)
+        return std::nullopt;
+    return row;
+}
+
+/// A filter's patterns made for helper threads (null: malformed, left to the walk), and the rest of
+/// its criteria. Only the cycle search tests on helper threads (the group search's rows ask the
+/// texts of the current language).
+struct ReadyFilter {
+    const LikePattern* patterns[kPatternSlots] = {};
+    int16_t resultChoice = kResultBoth;
+    uint8_t stationKind = kStationByName;
+
+    explicit ReadyFilter(HeaderFilter& filter)
+        : resultChoice(filter.resultChoice)
+        , stationKind(filter.stationKind)
+    {
+        for (int slot = 0; slot < kPatternSlots; ++slot)
+            patterns[slot] = PatternOf(filter, slot).ready();
+    }
+    Verdict test(const IniSections& h, QStringList* row) const
+    {
+        return TestHeader(h, false, resultChoice, stationKind,
+                          [this](int slot, const QString& value) {
+                              const LikePattern* p = patterns[slot];
+                              return p ? (p->matches(value) ? 1 : 0) : -1;
+                          },
+                          row);
+    }
+};
+
+/// A file's head read ahead, and with a filter given, the test of it made at the same time.
+struct HeadAhead {
+    IniSections head;
+    Verdict verdict = Verdict::Undecided;  ///< Undecided: not tested (or a malformed pattern reached)
+    QStringList row;                       ///< the row when the verdict is Row
+};
+
+/// Reads the heads of the candidate files ahead of the walk, and tests them with the filter when one
+/// is given: a few helper threads take the next files in the walk's order, each file once, while the
+/// walk takes the heads in that order as they are ready (and reads the next ones itself while it
+/// waits). At most kWindow files are read ahead of the walk. Each leaf folder is held open while its
+/// files are read, so that a file is opened by its name alone.
+class HeadsAhead {
+public:
+    /// folders: the path of each leaf (with its trailing separator), parallel to leaves. waiting: called
+    /// while the walk waits for a head (it lets pending messages run when they are due).
+    HeadsAhead(const std::vector<Leaf>& leaves, const std::vector<QString>& folders, const QList<QByteArray>& sections,
+               const QList<QByteArray>& keys, const ReadyFilter* filter, std::function<void()> waiting)
+        : leaves_(leaves)
+        , folders_(folders)
+        , sections_(sections)
+        , keys_(keys)
+        , filter_(filter)
+        , waiting_(std::move(waiting))
+        , open_(leaves.size())
+        , slots_(kWindow)
+    {
+        for (size_t l = 0; l < leaves.size(); ++l)
+            for (size_t f = 0; f < leaves[l].files.size(); ++f)
+                if (leaves[l].files.kind(f) == EntryKind::File)
+                    order_.push_back({static_cast<quint32>(l), static_cast<quint32>(f)});
+        const int helpers = static_cast<int>(std::min<qsizetype>(std::min(QThread::idealThreadCount() - 1, kHeadReadHelpers),
+                                                                 static_cast<qsizetype>(order_.size()) - 1));
+        for (int h = 0; h < helpers; ++h) {
+            running_.fetch_add(1);
+            if (!QThreadPool::globalInstance()->tryStart([this] { help(); })) {
+                running_.fetch_sub(1);
+                break;
+            }
+        }
+    }
+
+    ~HeadsAhead()
+    {
+        stop_.store(true);
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return running_.load() == 0; });
+        }
+        for (std::atomic<ReadOnlyFolder*>& f : open_)
+            delete f.load();
+    }
+
+    HeadsAhead(const HeadsAhead&) = delete;
+    HeadsAhead& operator=(const HeadsAhead&) = delete;
+
+    /// The head of leaves[leaf].files[file], a regular file by its listing; files are asked for in the
+    /// walk's order, each once.
+    HeadAhead* next(size_t leaf, size_t file)
+    {
+        if (taken_ > 0)
+            release();
+        const size_t index = consumed_.load();
+        if (index >= order_.size() || order_[index].first != leaf || order_[index].second != file)
+            return nullptr;  // not the walk's order: the caller reads it itself
+        Slot& slot = slots_[index % kWindow];
+        QElapsedTimer waited;
+        waited.start();
+        while (slot.state.load() != kDone) {
+            if (claimAndRead())
+                continue;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                mainWaiting_.store(true);
+                changed_.wait_for(lock, std::chrono::milliseconds(2), [&slot] { return slot.state.load() == kDone; });
+                mainWaiting_.store(false);
+            }
+            if (waiting_ && waited.elapsed() >= 2) {
+                waiting_();
+                waited.restart();
+            }
+        }
+        // Leaves before this file's leaf are read whole: their folders are no longer needed.
+        while (closedBefore_ < leaf) {
+            delete open_[closedBefore_].exchange(nullptr);
+            ++closedBefore_;
+        }
+        taken_ = 1;
+        return &slot.ahead;
+    }
+
+private:
+    static constexpr size_t kWindow = 1024;
+    static constexpr size_t kRefill = 256;  ///< free slots that wake the waiting helpers
+    static constexpr int kFree = 0;
+    static constexpr int kReading = 1;
+    static constexpr int kDone = 2;
+
+    struct Slot {
+        HeadAhead ahead;
+        std::atomic<int> state{kFree};
+    };
+
+    /// The walk is done with the head it took last: its slot is free for the file kWindow further on.
+    void release()
+    {
+        const size_t index = consumed_.load();
+        Slot& slot = slots_[index % kWindow];
+        slot.ahead = HeadAhead();
+        slot.state.store(kFree);
+        consumed_.store(index + 1);
+        taken_ = 0;
+        // Waiting helpers wake once a run of slots is free, not for each one.
+        if ((index + 1) % kRefill == 0 && helpersWaiting_.load() > 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            changed_.notify_all();
+        }
+    }
+
+    /// Takes the next file within the window and reads its head; false when there is none to take.
+    bool claimAndRead()
+    {
+        size_t index = claimed_.load();
+        do {
+            if (index >= order_.size() || index >= consumed_.load() + kWindow || stop_.load())
+                return false;
+        } while (!claimed_.compare_exchange_weak(index, index + 1));
+        Slot& slot = slots_[index % kWindow];
+        slot.state.store(kReading);
+        const auto [leaf, file] = order_[index];
+        const QString name = leaves_[leaf].files.name(file);
+        HeadAhead& a = slot.ahead;
+        const ReadOnlyFolder* folder = folderOf(leaf);
+        a.head = folder ? IniReadSections(*folder, name, sections_, keys_)
+                        : IniReadSections(folders_[leaf] + name, sections_, keys_);
+        if (filter_ && a.head.read && !HoldsNoHead(a.head))
+            a.verdict = filter_->test(a.head, &a.row);
+        slot.state.store(kDone);
+        if (mainWaiting_.load()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            changed_.notify_all();
+        }
+        return true;
+    }
+
+    /// The leaf's folder, opened by the first thread that needs it; null when it cannot be opened.
+    const ReadOnlyFolder* folderOf(size_t leaf)
+    {
+        ReadOnlyFolder* f = open_[leaf].load();
+        if (!f) {
+            std::lock_guard<std::mutex> lock(openMutex_);
+            f = open_[leaf].load();
+            if (!f) {
+                f = new ReadOnlyFolder;
+                f->open(folders_[leaf]);
+                open_[leaf].store(f);
+            }
+        }
+        return f->isOpen() ? f : nullptr;
+    }
+
+    /// A helper thread: reads ahead until every file is taken or the walk ends.
+    void help()
+    {
+        while (!stop_.load() && claimed_.load() < order_.size()) {
+            if (claimAndRead())
+                continue;
+            std::unique_lock<std::mutex> lock(mutex_);
+            helpersWaiting_.fetch_add(1);
+            changed_.wait_for(lock, std::chrono::milliseconds(10), [this] {
+                return stop_.load() || claimed_.load() + kRefill <= consumed_.load() + kWindow;
+            });
+            helpersWaiting_.fetch_sub(1);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_.fetch_sub(1);
+        changed_.notify_all();
+    }
+
+    const std::vector<Leaf>& leaves_;
+    const std::vector<QString>& folders_;
+    const QList<QByteArray>& sections_;
+    const QList<QByteArray>& keys_;
+    const ReadyFilter* filter_;
+    std::function<void()> waiting_;
+    std::vector<std::pair<quint32, quint32>> order_;  ///< leaf and file of every regular file, walk order
+    std::vector<std::atomic<ReadOnlyFolder*>> open_;  ///< by leaf: its folder while its files are read
+    size_t closedBefore_ = 0;                         ///< leaves before this one have their folders closed
+    std::vector<Slot> slots_;
+    std::atomic<size_t> claimed_{0};                  ///< files taken by a reader
+    std::atomic<size_t> consumed_{0};                 ///< files the walk is done with
+    int taken_ = 0;                                   ///< 1 while the walk holds the head it took last
+    std::atomic<bool> stop_{false};
+    std::atomic<int> running_{0};                     ///< helper threads at work
+    std::atomic<bool> mainWaiting_{false};
+    std::atomic<int> helpersWaiting_{0};
+    std::mutex mutex_;
+    std::mutex openMutex_;
+    std::condition_variable changed_;
+};
+
+/// Hands a head read ahead to the sink for the next readHeader call; whether the sink took it.
+class HeadAheadScope {
+public:
+    HeadAheadScope(ProtocolSearchSink& sink, HeadAhead* ahead)
+        : sink_(sink)
+        , given_(ahead != nullptr)
+    {
+        sink_.headAhead = ahead ? &ahead->head : nullptr;
+    }
+    ~HeadAheadScope() { sink_.headAhead = nullptr; }
+    HeadAheadScope(const HeadAheadScope&) = delete;
+    HeadAheadScope& operator=(const HeadAheadScope&) = delete;
+    /// Whether the sink's readHeader handed out the head read ahead (the default does).
+    bool taken() const { return given_ && sink_.headAhead == nullptr; }
+
+private:
+    ProtocolSearchSink& sink_;
+    bool given_;
+};
 
 /// The six date texts: year, month and day of the first and of the last day.
 struct DateTexts {
@@ -343,13 +744,24 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
     sink.candidates = 0;
     sink.opened = 0;
     list.clear();
+    // The rows found are shown to the list's views in runs: whenever messages run and at the end.
+    struct HoldScope {
+        ProtocolRowModel& list;
+        explicit HoldScope(ProtocolRowModel& l)
+            : list(l)
+        {
+            list.holdNewRows(true);
+        }
+        ~HoldScope() { list.holdNewRows(false); }
+    };
+    std::optional<HoldScope> hold(std::in_place, list);
     TrapErrorsVoid(procName, [&] {
         const int32_t from = DateNumber(dates.yearFrom, dates.monthFrom, dates.dayFrom);
         const int32_t to = DateNumber(dates.yearTo, dates.monthTo, dates.dayTo);
         if (!EndsWithSeparator(root))
             root += Separator();
         sink.normalPointer();
-        Pump pump(sink);
+        Pump pump(sink, &list);
         const QString extension = filter.group ? QStringLiteral(".qpg") : QStringLiteral(".qpo");
         const std::vector<Leaf> leaves = CollectLeaves(root, {from, to}, extension, sink, pump);
         const int32_t total = sink.candidates;
@@ -370,32 +782,67 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
             ProtocolSearchSink& sink;
             ~OpenFolderScope() { sink.openFolder = nullptr; }
         } openScope{sink};
-        for (const Leaf& leaf : leaves) {
-            const QString folder = root + leaf.relative + sep;
-            sink.openFolder = open.open(folder) ? &open : nullptr;
-            for (const FolderEntry& e : leaf.files) {
-                if (e.kind == EntryKind::File) {
+        std::vector<QString> folders;
+        folders.reserve(leaves.size());
+        for (const Leaf& leaf : leaves)
+            folders.push_back(root + leaf.relative + sep);
+        // The cycle search tests the heads where it reads them; the group search here.
+        std::optional<ReadyFilter> ready;
+        if (sink.readAhead && !filter.group)
+            ready.emplace(filter);
+        std::optional<HeadsAhead> ahead;
+        if (sink.readAhead)
+            ahead.emplace(leaves, folders, sections, keys, ready ? &*ready : nullptr, [&pump] { pump.maybe(); });
+        QString lastResult;
+        QString lastResultText = ProtocolResultText(lastResult);
+        for (size_t l = 0; l < leaves.size(); ++l) {
+            const Leaf& leaf = leaves[l];
+            const QString& folder = folders[l];
+            if (!ahead)
+                sink.openFolder = open.open(folder) ? &open : nullptr;
+            for (size_t f = 0; f < leaf.files.size(); ++f) {
+                if (leaf.files.kind(f) == EntryKind::File) {
+                    const QString name = leaf.files.name(f);
                     ++sink.opened;
-                    const IniSections header = sink.readHeader(folder + e.name, sections, keys);
+                    HeadAhead* read = ahead ? ahead->next(l, f) : nullptr;
+                    const HeadAheadScope given(sink, read);
+                    const IniSections header = sink.readHeader(folder + name, sections, keys);
                     if (header.read) {
                         const bool damaged = HoldsNoHead(header);
-                        std::optional<QStringList> row =
-                            damaged ? std::optional<QStringList>(DamagedRow(filter.group ? 7 : 11)) : TestFile(header, filter);
+                        std::optional<QStringList> row;
+                        if (damaged)
+                            row = DamagedRow(filter.group ? 7 : 11);
+                        else if (given.taken() && read->verdict == Verdict::Row)
+                            row = std::move(read->row);
+                        else if (!given.taken() || read->verdict == Verdict::Undecided)
+                            row = TestFile(header, filter);
+                        if (row && !damaged) {
+                            // Few result words: each is looked up once.
+                            QString& result = (*row)[0];
+                            if (result != lastResult) {
+                                lastResult = result;
+                                lastResultText = ProtocolResultText(result);
+                            }
+                            result = lastResultText;
+                        }
                         if (row) {
                             ++hits;
                             if (filter.group) {
                                 const QString circle = header.value(kBasic, "Circle", kMaxCircle);
-                                *row << e.name << leaf.relative << root << (damaged ? QString() : ProtocolCycleTimeText(circle));
+                                *row << name << leaf.relative << root << (damaged ? QString() : ProtocolCycleTimeText(circle));
                             } else {
-                                *row << e.name << leaf.relative << root;
+                                *row << name << leaf.relative << root;
                             }
                             list.addRow(*row, true);
-                            if (hits == 1)
+                            if (hits == 1) {
+                                list.showNewRows();
                                 sink.sizeColumns();
+                            }
                         }
                     }
                 }
                 if (pump.due()) {
+                    list.showNewRows();
                     const bool goOn = sink.progressStep(FormatInsertParam(progressText, QString::number(hits), totalText),
                                                         hits);
                     pump.restart();
@@ -407,8 +854,12 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
             }
         }
         // The last count stays readable however fast the walk was.
+        list.showNewRows();
         sink.progressStep(FormatInsertParam(progressText, QString::number(hits), totalText), hits);
     });
+    hold.reset();
+    // The walk's listings and the heads read on helper threads are freed: their memory goes back.
+    PlatformReleaseFreeMemory();
     sink.sizeColumns();
     if (progressShown)
         sink.progressEnd();
@@ -420,6 +871,11 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
 IniSections ProtocolSearchSink::readHeader(const QString& path, const QList<QByteArray>& sections,
                                            const QList<QByteArray>& keys)
 {
+    if (headAhead) {
+        IniSections head = std::move(*headAhead);
+        headAhead = nullptr;
+        return head;
+    }
     if (openFolder) {
         const QString& folder = openFolder->path();
         if (path.size() > folder.size() && path.startsWith(folder))
@@ -575,11 +1031,11 @@ int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, Prot
     sink.candidates = 0;
     sink.opened = 0;
     const QString extension = groupFiles ? QStringLiteral(".qpg") : QStringLiteral(".qpo");
-    std::vector<FolderEntry> entries;
-    for (FolderEntry& e : SortedListing(folder))
+    std::vector<Leaf> leaves(1);
+    for (const FolderEntry& e : SortedListing(folder))
         if (HasExtension(e.name, extension))
-            entries.push_back(std::move(e));
-    const int32_t total = static_cast<int32_t>(entries.size());
+            leaves[0].files.add(e);
+    const int32_t total = static_cast<int32_t>(leaves[0].files.size());
     sink.candidates = total;
     struct ProgressScope {
         ProtocolSearchSink& sink;
@@ -607,15 +1063,21 @@ int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, Prot
         ProtocolSearchSink& sink;
         ~OpenFolderScope() { sink.openFolder = nullptr; }
     } openScope{sink};
-    if (total > 0 && open.open(folder + sep))
+    const std::vector<QString> folders{folder + sep};
+    std::optional<HeadsAhead> ahead;
+    if (sink.readAhead)
+        ahead.emplace(leaves, folders, sections, keys, nullptr, [&pump] { pump.maybe(); });
+    else if (total > 0 && open.open(folder + sep))
         sink.openFolder = &open;
-    for (const FolderEntry& e : entries) {
-        if (e.kind == EntryKind::File) {
+    for (size_t f = 0; f < leaves[0].files.size(); ++f) {
+        if (leaves[0].files.kind(f) == EntryKind::File) {
+            const QString name = leaves[0].files.name(f);
             ++sink.opened;
-            const IniSections h = sink.readHeader(folder + sep + e.name, sections, keys);
+            const HeadAheadScope given(sink, ahead ? ahead->next(0, f) : nullptr);
+            const IniSections h = sink.readHeader(folder + sep + name, sections, keys);
             if (h.read && HoldsNoHead(h)) {
                 ++files;
-                list.addRow(DamagedRow(11) << e.name << folder << QString() << QString() << QString(), true);
+                list.addRow(DamagedRow(11) << name << folder << QString() << QString() << QString(), true);
             } else if (h.read) {
                 ++files;
                 const QByteArray remarkSection = groupFiles ? kGroupA : kBasic;
@@ -630,7 +1092,7 @@ int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, Prot
                                 h.value(kBasic, "GroupCaption", kMaxGroupCaption),
                                 h.value(kBasic, "Device", kMaxDevice),
                                 h.value(remarkSection, "Remark", kMaxRemark),
-                                e.name,
+                                name,
                                 folder,
                                 QString()};
                 if (groupFiles)

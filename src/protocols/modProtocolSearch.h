@@ -9,7 +9,9 @@
 // digits lie in the range, a month-day folder when its four digits name a real date of that year in
 // the range; the folder dates decide, never the files' times. Each candidate file is opened once:
 // its [BASIC] section (group files also [GROUPA]) is read from the file's start, every value cut to
-// the length the list shows. Only regular files are opened; a folder, pipe or device that carries a
+// the length the list shows; the heads of the next files are read together by the calling thread
+// and a few helper threads, in runs short enough that pending messages still run in time, and are
+// tested and listed in the walk's order. Only regular files are opened; a folder, pipe or device that carries a
 // protocol name counts among the candidates and gives no row, as does a file gone meanwhile. A
 // file that holds no [BASIC] section (empty, garbage, another kind of file) is listed whatever the
 // criteria, with "Damaged" in its result column and nothing else of it: opening it names the damage.
@@ -51,9 +53,17 @@ public:
     virtual void normalPointer() {}
     /// Enables or disables the manual tab's open button (the folder listing).
     virtual void setManualOpenEnabled(bool /*enabled*/) {}
-    /// Reads a file's header sections; the default reads them in one pass (IniReadSections).
+    /// Reads a file's header sections; the default hands out the head the search read ahead, or
+    /// reads them in one pass (IniReadSections).
     virtual IniSections readHeader(const QString& path, const QList<QByteArray>& sections,
                                    const QList<QByteArray>& keys);
+
+    /// Whether the search reads the candidates' heads ahead, a run of files at a time on helper
+    /// threads, for the default readHeader to hand out. A sink whose readHeader reads the file by
+    /// itself sets false, so that no file is opened twice.
+    bool readAhead = true;
+    /// The head read ahead for the file readHeader is called for next (null when none).
+    IniSections* headAhead = nullptr;
 
     /// Counters of the last call: candidate files (entries that match the file pattern) and files
     /// opened.

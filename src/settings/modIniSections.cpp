@@ -5,6 +5,7 @@
 #include "toolbox/modCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tormelle {
@@ -33,18 +34,46 @@ class SectionReader {
 public:
     SectionReader(const QList<QByteArray>& sections, const QList<QByteArray>& keys, IniSections* out)
         : out_(out)
+        , wanted_(FoldedNames(sections, 0))
         , keys_(FoldedNames(keys, 1))
     {
-        for (const QByteArray& s : FoldedNames(sections, 0))
-            wanted_.push_back({s, false});
-        line_.reserve(256);
+        if (wanted_.size() > 64)
+            seenMore_.assign(wanted_.size(), false);
     }
 
     /// Feeds bytes; false once every named section has ended (nothing more is needed).
     bool feed(const char* data, qsizetype size)
     {
+        qsizetype i = 0;
+        while (i < size) {
+            // A whole line within the block, too short for any of the long-line rules: taken where
+            // it lies, without a copy.
+            if (line_.isEmpty()) {
+                const qsizetype end = LineEnd(data, i, size);
+                if (end < size && end - i <= kBlankRun) {
+                    qsizetype n = end - i;
+                    if (n > 0 && data[i + n - 1] == '\r')
+                        --n;
+                    if (handleLine(data + i, n))
+                        return false;
+                    i = end + 1;
+                    continue;
+                }
+            }
+            bool done = false;
+            i = feedLine(data, i, size, &done);
+            if (done)
+                return false;
+        }
+        return true;
+    }
+
+    /// Takes the bytes from i on byte by byte up to the end of the line (or of the block) and ends the
+    /// line at its line end; returns where the next line begins. done: every named section has ended.
+    qsizetype feedLine(const char* data, qsizetype i, qsizetype size, bool* done)
+    {
         qsizetype bytewiseUntil = 0;
-        for (qsizetype i = 0; i < size; ++i) {
+        for (; i < size; ++i) {
             if (i >= bytewiseUntil) {
                 const qsizetype next = appendPlainRun(data, i, size);
                 if (next == i)
@@ -55,9 +84,8 @@ public:
             }
             const char c = data[i];
             if (c == '\n') {
-                if (endLine())
-                    return false;
-                continue;
+                *done = endLine();
+                return i + 1;
             }
             lastCr_ = c == '\r';
             const bool blank = IsBlank(c);
@@ -79,7 +107,7 @@ public:
             }
             line_.append(c);
         }
-        return true;
+        return i;
     }
 
     /// Appends, in one step, the bytes from i up to the next line end when none of them needs the
@@ -118,17 +146,13 @@ public:
     }
 
 private:
-    struct Wanted {
-        QByteArray folded;
-        bool seen = false;
-    };
 
     /// Handles the line just ended; true when every named section has ended.
     bool endLine()
     {
         if (lastCr_ && line_.endsWith('\r'))
             line_.chop(1);
-        const bool done = handleLine();
+        const bool done = handleLine(line_.constData(), line_.size());
         line_.resize(0);  // keeps the buffer for the next line (clear() would give it back)
         blankRun_ = 0;
         eq_ = -1;
@@ -136,64 +160,140 @@ private:
         return done;
     }
 
-    bool handleLine()
+    /// Handles one line (without its line end; the overflow flags tell what its dropped rest held);
+    /// true when every named section has ended.
+    bool handleLine(const char* d, qsizetype n)
     {
-        if (line_.isEmpty() && !overflow_)
+        if (n == 0 && !overflow_)
             return false;
-        QByteArray name;
-        bool header = IniDocument::parseHeader(line_, &name);
-        if (!header && overflow_ && overflowClose_) {
-            // A head whose "]" lies beyond the kept part: its name is too long to be one of ours.
-            qsizetype b = 0;
-            while (b < line_.size() && (line_.at(b) == ' ' || line_.at(b) == '\t'))
-                ++b;
-            if (b < line_.size() && line_.at(b) == '[') {
-                header = true;
-                name.clear();
-                name.append('\0');
+        // A section head: "[" after blanks and a "]" behind it; its name is what lies between.
+        qsizetype b = 0;
+        while (b < n && (d[b] == ' ' || d[b] == '\t'))
+            ++b;
+        if (b < n && d[b] == '[') {
+            const char* close = static_cast<const char*>(memchr(d + b + 1, ']', static_cast<size_t>(n - b - 1)));
+            if (close)
+                return sectionHead(d + b + 1, close - (d + b + 1));
+            if (overflow_ && overflowClose_) {
+                // A head whose "]" lies beyond the kept part: its name is too long to be one of ours.
+                const char none = '\0';
+                return sectionHead(&none, 1);
             }
         }
-        if (header)
-            return sectionHead(name);
-        if (!current_)
+        if (current_ < 0)
             return false;
-        qsizetype nb = 0, ne = 0, vb = 0, ve = 0;
-        if (eq_ < 0 || !IniDocument::keyBounds(line_, &nb, &ne, &vb, &ve))
+        // A key: a name before the first "=" (not empty, not a comment), the value after it, both
+        // without the blanks around them.
+        const char* eq = static_cast<const char*>(memchr(d, '=', static_cast<size_t>(n)));
+        if (!eq)
             return false;
+        const qsizetype e0 = eq - d;
+        qsizetype nb = 0;
+        while (nb < e0 && IsBlank(d[nb]))
+            ++nb;
+        if (nb == e0 || d[nb] == ';')
+            return false;
+        qsizetype ne = e0;
+        while (ne > nb && IsBlank(d[ne - 1]))
+            --ne;
+        qsizetype vb = e0 + 1;
+        qsizetype ve = n;
+        while (vb < ve && IsBlank(d[vb]))
+            ++vb;
+        while (ve > vb && IsBlank(d[ve - 1]))
+            --ve;
         if (overflowNonBlank_)
-            ve = line_.size();  // the value goes on beyond the kept part: nothing to trim at its end
-        IniDocument::foldNameInto(line_.constData() + nb, ne - nb, &folded_);
-        // An asked key is stored as the shared text of its folded name (no copy per file).
-        const QByteArray* keyName = &folded_;
-        if (!keys_.empty()) {
-            const auto it = std::find(keys_.begin(), keys_.end(), folded_);
-            if (it == keys_.end())
-                return false;
-            keyName = &*it;
-        }
-        for (const auto& kv : *current_)
-            if (kv.first == folded_)
+            ve = n;  // the value goes on beyond the kept part: nothing to trim at its end
+        const char* name = nullptr;
+        qsizetype nameSize = ne - nb;
+        if (keys_.empty()) {
+            IniDocument::foldNameInto(d + nb, nameSize, &folded_);
+            name = folded_.constData();
+            if (out_->hasKey(current_, name, nameSize))
                 return false;  // the first key of a name counts
-        if (current_->empty() && !keys_.empty())
-            current_->reserve(keys_.size());
-        current_->emplace_back(keyName == &folded_ ? QByteArray(folded_.constData(), folded_.size()) : *keyName,
-                               line_.mid(vb, std::min<qsizetype>(ve - vb, kIniSectionValueChars)));
+        } else {
+            const QByteArray* asked = AskedKey(keys_, d + nb, nameSize);
+            if (!asked)
+                return false;
+            name = asked->constData();
+            // The first key of a name counts: the asked keys the section holds already, by number.
+            const size_t k = static_cast<size_t>(asked - keys_.data());
+            if (k < 64) {
+                if (keysHeld_ >> k & 1u)
+                    return false;
+                keysHeld_ |= quint64(1) << k;
+            } else if (out_->hasKey(current_, name, nameSize)) {
+                return false;
+            }
+        }
+        out_->addKey(current_, name, nameSize, d + vb, ve - vb);
         return false;
     }
 
-    bool sectionHead(const QByteArray& name)
+    /// The asked name (folded) that a name is, without regard to case; null when none.
+    static const QByteArray* AskedKey(const std::vector<QByteArray>& keys, const char* name, qsizetype size)
     {
-        if (current_) {
-            current_ = nullptr;
+        const std::array<unsigned char, 256>& fold = FoldTable();
+        for (const QByteArray& k : keys) {
+            if (k.size() != size)
+                continue;
+            const char* f = k.constData();
+            qsizetype i = 0;
+            while (i < size && fold[static_cast<unsigned char>(name[i])] == static_cast<unsigned char>(f[i]))
+                ++i;
+            if (i == size)
+                return &k;
+        }
+        return nullptr;
+    }
+
+    /// The engine's folding of names, byte by byte.
+    static const std::array<unsigned char, 256>& FoldTable()
+    {
+        static const std::array<unsigned char, 256> table = [] {
+            std::array<unsigned char, 256> t{};
+            QByteArray one;
+            for (int c = 0; c < 256; ++c) {
+                const char byte = static_cast<char>(c);
+                IniDocument::foldNameInto(&byte, 1, &one);
+                t[static_cast<size_t>(c)] = one.isEmpty() ? static_cast<unsigned char>(c) : static_cast<unsigned char>(one.at(0));
+            }
+            return t;
+        }();
+        return table;
+    }
+
+    bool seen(size_t w) const { return seenMore_.empty() ? (seenBits_ >> w & 1u) != 0 : seenMore_[w]; }
+    void markSeen(size_t w)
+    {
+        if (seenMore_.empty())
+            seenBits_ |= quint64(1) << w;
+        else
+            seenMore_[w] = true;
+    }
+
+    bool sectionHead(const char* name, qsizetype size)
+    {
+        if (current_ >= 0) {
+            current_ = -1;
+            keysHeld_ = 0;
             ++ended_;
             if (ended_ == static_cast<int>(wanted_.size()))
                 return true;
         }
-        const QByteArray folded = IniDocument::foldName(name);
-        for (Wanted& w : wanted_) {
-            if (w.folded == folded && !w.seen) {
-                w.seen = true;
-                current_ = out_->sectionKeys(folded);
+        qsizetype b = 0;
+        qsizetype e = size;
+        while (b < e && IsBlank(name[b]))
+            ++b;
+        while (e > b && IsBlank(name[e - 1]))
+            --e;
+        const QByteArray* named = AskedKey(wanted_, name + b, e - b);
+        if (!named)
+            return false;
+        for (size_t w = 0; w < wanted_.size(); ++w) {
+            if (wanted_[w] == *named && !seen(w)) {
+                markSeen(w);
+                current_ = out_->addSection(named->constData(), named->size());
             }
         }
         return false;
@@ -217,9 +317,12 @@ private:
     }
 
     IniSections* out_;
-    std::vector<Wanted> wanted_;
+    const std::vector<QByteArray>& wanted_;  ///< the named sections, folded
     const std::vector<QByteArray>& keys_;
-    std::vector<std::pair<QByteArray, QByteArray>>* current_ = nullptr;
+    quint64 keysHeld_ = 0;                   ///< the asked keys (the first 64) the current section holds
+    quint64 seenBits_ = 0;                   ///< by named section: read already (the first 64)
+    std::vector<bool> seenMore_;             ///< the same when more sections are named
+    int current_ = -1;  ///< the section being read (its number in out_), -1 outside the named ones
     int ended_ = 0;
     QByteArray line_;
     QByteArray folded_;  ///< the folded name of the key line at hand
@@ -233,13 +336,54 @@ private:
 
 }  // namespace
 
-std::vector<std::pair<QByteArray, QByteArray>>* IniSections::sectionKeys(const QByteArray& foldedSection)
+int IniSections::addSection(const char* folded, qsizetype size)
 {
-    for (auto& s : sections_)
-        if (s.first == foldedSection)
-            return &s.second;
-    sections_.emplace_back(foldedSection, std::vector<std::pair<QByteArray, QByteArray>>{});
-    return &sections_.back().second;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].section < 0 && nameIs(entries_[i], folded, size))
+            return static_cast<int>(i);
+    if (entries_.empty())
+        reserve(16, 512);
+    Entry e;
+    e.offset = static_cast<quint32>(text_.size());
+    e.nameSize = static_cast<quint32>(size);
+    text_.append(folded, static_cast<size_t>(size));
+    entries_.push_back(e);
+    return static_cast<int>(entries_.size() - 1);
+}
+
+bool IniSections::nameIs(const Entry& e, const char* folded, qsizetype size) const
+{
+    return e.nameSize == static_cast<quint32>(size)
+           && memcmp(text_.data() + e.offset, folded, static_cast<size_t>(size)) == 0;
+}
+
+bool IniSections::hasKey(int section, const char* folded, qsizetype size) const
+{
+    for (const Entry& e : entries_)
+        if (e.section == section && nameIs(e, folded, size))
+            return true;
+    return false;
+}
+
+void IniSections::addKey(int section, const char* folded, qsizetype nameSize, const char* value, qsizetype valueSize)
+{
+    if (section < 0 || section >= static_cast<int>(entries_.size()) || entries_[static_cast<size_t>(section)].section >= 0)
+        return;
+    const qsizetype kept = std::min<qsizetype>(std::max<qsizetype>(valueSize, 0), kIniSectionValueChars);
+    Entry e;
+    e.offset = static_cast<quint32>(text_.size());
+    e.nameSize = static_cast<quint32>(nameSize);
+    e.section = section;
+    e.valueSize = static_cast<quint16>(kept);
+    text_.append(folded, static_cast<size_t>(nameSize));
+    text_.append(value, static_cast<size_t>(kept));
+    entries_.push_back(e);
+}
+
+void IniSections::reserve(qsizetype keys, qsizetype bytes)
+{
+    entries_.reserve(static_cast<size_t>(keys));
+    text_.reserve(static_cast<size_t>(bytes));
 }
 
 namespace {
@@ -254,16 +398,16 @@ const QByteArray& FoldedLookupName(const QByteArray& name, int slot)
 
 }  // namespace
 
-const std::vector<std::pair<QByteArray, QByteArray>>* IniSections::findSection(const QByteArray& section) const
+int IniSections::findSection(const QByteArray& section) const
 {
     const QByteArray& folded = FoldedLookupName(section, 0);
-    for (const auto& s : sections_)
-        if (s.first == folded)
-            return &s.second;
-    return nullptr;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].section < 0 && nameIs(entries_[i], folded.constData(), folded.size()))
+            return static_cast<int>(i);
+    return -1;
 }
 
-bool IniSections::hasSection(const QByteArray& section) const { return findSection(section) != nullptr; }
+bool IniSections::hasSection(const QByteArray& section) const { return findSection(section) >= 0; }
 
 QString IniSections::value(const QByteArray& section, const QByteArray& key, const QString& defaultValue) const
 {
@@ -273,15 +417,15 @@ QString IniSections::value(const QByteArray& section, const QByteArray& key, con
 QString IniSections::value(const QByteArray& section, const QByteArray& key, int maxChars,
                            const QString& defaultValue) const
 {
-    const auto* keys = findSection(section);
-    if (!keys)
+    const int s = findSection(section);
+    if (s < 0)
         return defaultValue;
     const QByteArray& folded = FoldedLookupName(key, 1);
-    for (const auto& kv : *keys) {
-        if (kv.first == folded) {
+    for (const Entry& e : entries_) {
+        if (e.section == s && nameIs(e, folded.constData(), folded.size())) {
             // Windows-1252: one byte is one character.
-            const qsizetype n = std::min<qsizetype>(kv.second.size(), std::max(0, maxChars));
-            return FromAnsi(kv.second.constData(), n);
+            const qsizetype n = std::min<qsizetype>(e.valueSize, std::max(0, maxChars));
+            return FromAnsi(text_.data() + e.offset + e.nameSize, n);
         }
     }
     return defaultValue;

@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <utility>
+#include <string>
 #include <vector>
 
 namespace tormelle {
@@ -20,7 +20,8 @@ class ReadOnlyFolder;
 /// Characters of a value that IniReadSections keeps exactly (callers cut values shorter than this).
 inline constexpr int kIniSectionValueChars = 256;
 
-/// What IniReadSections found.
+/// What IniReadSections found. Names and values lie in one buffer, so a file's head costs a few
+/// allocations however many keys it holds.
 class IniSections {
 public:
     /// Whether the file could be opened and read (false: missing, not a regular file, no access).
@@ -35,13 +36,27 @@ public:
     /// Whether the section was found.
     bool hasSection(const QByteArray& section) const;
 
-    /// Called by the reader: the entry of a section (folded name), created when missing.
-    std::vector<std::pair<QByteArray, QByteArray>>* sectionKeys(const QByteArray& foldedSection);
+    /// Called by the reader: the number of a section (folded name), added when missing.
+    int addSection(const char* folded, qsizetype size);
+    /// Whether the section already holds a key of that folded name.
+    bool hasKey(int section, const char* folded, qsizetype size) const;
+    /// Adds a key (folded name) with its value to a section (value bytes beyond
+    /// kIniSectionValueChars are dropped).
+    void addKey(int section, const char* folded, qsizetype nameSize, const char* value, qsizetype valueSize);
+    /// Room for this many keys and bytes of names and values without growing.
+    void reserve(qsizetype keys, qsizetype bytes);
 
 private:
-    const std::vector<std::pair<QByteArray, QByteArray>>* findSection(const QByteArray& section) const;
-    /// folded section name -> (folded key name, value bytes), keys in file order
-    std::vector<std::pair<QByteArray, std::vector<std::pair<QByteArray, QByteArray>>>> sections_;
+    struct Entry {
+        quint32 offset = 0;     ///< name, then value, in text_
+        quint32 nameSize = 0;
+        qint32 section = -1;    ///< -1: the entry is a section (its name); else the entry number of its section
+        quint16 valueSize = 0;
+    };
+    int findSection(const QByteArray& section) const;
+    bool nameIs(const Entry& e, const char* folded, qsizetype size) const;
+    std::vector<Entry> entries_;
+    std::string text_;
 };
 
 /// Reads the named sections of the file; with keys given only those keys are kept (names without

@@ -358,10 +358,12 @@ namespace {
 const QDate kSerialEpoch(1899, 12, 30);
 }
 
-double DateToSerial(const QDateTime& dateTime)
+double DateToSerial(const QDateTime& dateTime) { return DateToSerial(dateTime.date(), dateTime.time()); }
+
+double DateToSerial(const QDate& date, const QTime& time)
 {
-    const double days = static_cast<double>(kSerialEpoch.daysTo(dateTime.date()));
-    const double fraction = dateTime.time().msecsSinceStartOfDay() / 86400000.0;
+    const double days = static_cast<double>(kSerialEpoch.daysTo(date));
+    const double fraction = time.msecsSinceStartOfDay() / 86400000.0;
     // Before the epoch the fraction still counts forward from midnight, as the run time stores it.
     return days >= 0 ? days + fraction : days - fraction;
 }

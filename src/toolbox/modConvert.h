@@ -94,6 +94,8 @@ bool Like(const QString& value, const QString& pattern);
 
 /// Date serial numbers: days since 1899-12-30, the fraction is the time of day.
 double DateToSerial(const QDateTime& dateTime);
+/// The same for a day and a time of day as the local clock shows them (no time zone is asked).
+double DateToSerial(const QDate& date, const QTime& time);
 QDateTime SerialToDate(double serial);
 
 /// A date and time in the system's general form, as the user's locale gives it: the short date, a

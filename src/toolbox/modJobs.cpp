@@ -8,15 +8,7 @@
 
 namespace tormelle {
 
-namespace {
-
-/// At most this many pool threads help: more give little for the short jobs this is for, and leave
-/// the other cores to the rest of the machine.
-constexpr int kMaxHelpers = 3;
-
-}  // namespace
-
-void RunJobsConcurrently(qsizetype count, const std::function<void(qsizetype)>& job)
+void RunJobsConcurrently(qsizetype count, const std::function<void(qsizetype)>& job, int maxHelpers)
 {
     std::atomic<qsizetype> next{0};
     const auto work = [&] {
@@ -29,7 +21,7 @@ void RunJobsConcurrently(qsizetype count, const std::function<void(qsizetype)>& 
     QSemaphore done;
     int helpers = 0;
     const int wanted = static_cast<int>(std::min<qsizetype>(std::max(QThread::idealThreadCount() - 1, 0), count - 1));
-    for (int h = 0; h < std::min(wanted, kMaxHelpers); ++h) {
+    for (int h = 0; h < std::min(wanted, maxHelpers); ++h) {
         if (!QThreadPool::globalInstance()->tryStart([&] {
                 work();
                 done.release();

@@ -11,7 +11,9 @@ namespace tormelle {
 /// Runs job(0) … job(count - 1), each once, and returns when all are done. Jobs are taken in order as
 /// threads come free; the calling thread takes them as well, so all run there when no pool thread is
 /// free. A job must not throw, must not reach windows or the error reporter, and may write only what
-/// belongs to its own index.
-void RunJobsConcurrently(qsizetype count, const std::function<void(qsizetype)>& job);
+/// belongs to its own index. At most maxHelpers pool threads help: more give little for short jobs,
+/// and leave the other cores to the rest of the machine.
+inline constexpr int kJobHelpers = 3;
+void RunJobsConcurrently(qsizetype count, const std::function<void(qsizetype)>& job, int maxHelpers = kJobHelpers);
 
 }  // namespace tormelle

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
@@ -444,6 +445,58 @@ TEST(ProtocolRows, SortingKeepsRowsInTextOrderAndNewRowsFindTheirPlace)
     EXPECT_EQ(m.data(m.index(0, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(m.data(m.index(1, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(m.rowTexts(1).size(), 2);
+}
+
+// Rows that repeat most of the row before them, differ from it in a few cells or in most, hold long
+// or wide texts, empty cells and check marks: each reads back as it was added, also after sorting.
+TEST(ProtocolRows, EveryRowReadsBackAsAddedWhateverItSharesWithTheRowsBefore)
+{
+    const int columns = 14;
+    QStringList headers;
+    for (int c = 0; c < columns; ++c)
+        headers << QString::number(c);
+    ProtocolRowModel m;
+    m.setHeaders(headers);
+    QList<QStringList> added;
+    QStringList row;
+    for (int c = 0; c < columns; ++c)
+        row << QStringLiteral("root %1").arg(c);
+    for (int r = 0; r < 300; ++r) {
+        if (r % 3 == 0)
+            row[r % columns] = QStringLiteral("v%1").arg(r);  // one cell differs
+        if (r % 7 == 0)
+            for (int c = 0; c < columns; c += 2)
+                row[c] = QStringLiteral("many %1 %2").arg(r).arg(c);  // most cells differ
+        if (r % 11 == 0)
+            row[5] = QString();
+        if (r % 13 == 0)
+            row[6] = QString(200, QLatin1Char('x')) + QString::number(r);  // longer than a short head
+        if (r % 17 == 0)
+            row[7] = QStringLiteral("\u0141\u00f3d\u017a %1").arg(r);  // beyond Latin-1
+        added << row;
+        m.addRow(row, r % 4 != 0);
+    }
+    ASSERT_EQ(m.count(), added.size());
+    for (int r = 0; r < m.count(); ++r) {
+        EXPECT_EQ(m.rowTexts(r), added[r]) << r;
+        EXPECT_EQ(m.isChecked(r), r % 4 != 0) << r;
+    }
+    m.setChecked(1, false);
+    m.setChecked(0, true);
+    EXPECT_FALSE(m.isChecked(1));
+    EXPECT_TRUE(m.isChecked(0));
+    EXPECT_EQ(m.rowTexts(1), added[1]);
+    // Sorted by the first column the rows keep their cells and marks.
+    m.setSorting(true, 0, Qt::AscendingOrder);
+    QList<QStringList> seen;
+    for (int r = 0; r < m.count(); ++r)
+        seen << m.rowTexts(r);
+    for (int r = 1; r < m.count(); ++r)
+        EXPECT_LE(seen[r - 1][0].compare(seen[r][0], Qt::CaseInsensitive), 0) << r;
+    QList<QStringList> sortedAdded = added;
+    std::stable_sort(sortedAdded.begin(), sortedAdded.end(),
+                     [](const QStringList& a, const QStringList& b) { return a[0].compare(b[0], Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(seen, sortedAdded);
 }
 
 // A list's time column shows every stored time in the program's form and sorts by the time, not by

@@ -8,6 +8,7 @@
 #include "common/LanguageAudit.h"
 #include "common/LayoutAudit.h"
 #include "common/PointerOverControls.h"
+#include "common/ScopedTimeZone.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -565,6 +566,52 @@ TEST(ProtocolViewerTime, TimeTextsGiveTheirDateOrTheZeroDate)
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(frmProtocol::fktProtocolTimeTextToDate(QLatin1String(c.text)), c.date) << c.text;
+}
+
+// The bundle's time of a protocol keeps the local clock on the days around a daylight-saving
+// change: a time the clock skips counts from its day's midnight, a time the clock shows twice and
+// the days before and after give their own date and time.
+TEST(ProtocolViewerTime, TimeTextsAcrossDaylightSavingChangesGiveTheLocalClocksDate)
+{
+    struct Case {
+        const char* zone;
+        QDate spring;  ///< the day the clock skips an hour
+        QDate autumn;  ///< the day the clock shows an hour twice
+        bool skipsTwoThirty;
+    };
+    const Case cases[] = {{"CET-1CEST,M3.5.0,M10.5.0/3", QDate(2024, 3, 31), QDate(2024, 10, 27), true},
+                          {"EST5EDT,M3.2.0,M11.1.0", QDate(2024, 3, 10), QDate(2024, 11, 3), true},
+                          {"UTC0", QDate(2024, 3, 31), QDate(2024, 10, 27), false}};
+    // Days since 30 December 1899 and the fraction of the day, counted here without a clock.
+    const auto serial = [](const QDate& day, const QTime& time) {
+        return static_cast<double>(QDate(1899, 12, 30).daysTo(day)) + time.msecsSinceStartOfDay() / 86400000.0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const tormelle::test::ScopedTimeZone zone(c.zone);
+        struct Row {
+            const char* name;
+            QDate day;
+            QTime time;
+        };
+        const Row rows[] = {
+            {"before", c.spring.addDays(-1), QTime(2, 30)},
+            {"skipped", c.spring, QTime(2, 30)},
+            {"lastBefore", c.spring, QTime(1, 59, 59)},
+            {"firstAfter", c.spring, QTime(3, 0)},
+            {"late", c.spring, QTime(23, 59, 59)},
+            {"after", c.spring.addDays(1), QTime(2, 30)},
+            {"autumnDayBefore", c.autumn.addDays(-1), QTime(1, 30)},
+            {"twice", c.autumn, QTime(1, 30)},
+            {"autumnDayAfter", c.autumn.addDays(1), QTime(1, 30)},
+        };
+        for (const Row& r : rows) {
+            const bool skipped = QLatin1String(r.name) == QLatin1String("skipped") && c.skipsTwoThirty;
+            const double expected = skipped ? serial(r.day, QTime(0, 0)) : serial(r.day, r.time);
+            const QString text = r.day.toString(QStringLiteral("dd.MM.yyyy ")) + r.time.toString(QStringLiteral("HH:mm:ss"));
+            EXPECT_DOUBLE_EQ(frmProtocol::fktProtocolTimeTextToDate(text), expected) << r.name;
+        }
+    }
 }
 
 TEST_F(ProtocolViewer, ManualSingleFilesOpenWithTheirFolderAndAnOpenWithoutRowsChangesNothing)
