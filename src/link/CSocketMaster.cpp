@@ -741,12 +741,7 @@ void CSocketMaster::SendBufferedDataUDP()
                 RaiseSocketError(kWsaAddressFamily, Src("SendBufferedDataUDP"), WinsockErrorText(kWsaAddressFamily));
             RaiseSocketError(40014, Src("SendBufferedDataUDP"), kInvalidArgument);
         }
-        if (!m_sendTargetKnown || m_sendTargetAddress != address) {
-            m_sendTarget = QHostAddress(address);
-            m_sendTargetAddress = address;
-            m_sendTargetKnown = true;
-        }
-        const int error = NativeSendTo(m_socketHandle, m_sendBuffer.left(m_bytesToSend), m_sendTarget,
+        const int error = NativeSendTo(m_socketHandle, m_sendBuffer.left(m_bytesToSend), address,
                                        static_cast<quint16>(m_remotePort));
         if (error != 0) {
             SetState(sckError, "STATE: ");

@@ -180,9 +180,6 @@ private:
         QString dotted;       ///< … and its dotted form
     };
     QHash<QString, ResolvedLiteral> m_resolvedLiterals;  ///< numeric hosts datagrams were sent to
-    bool m_sendTargetKnown = false;       ///< the target below is made
-    quint32 m_sendTargetAddress = 0;      ///< the address the last datagram went to …
-    QHostAddress m_sendTarget;            ///< … as the sockets take it
 };
 
 /// The Socket control: puts a CSocketMaster on a form with the same properties, methods and events.

@@ -16,6 +16,13 @@ namespace tormelle {
 
 namespace {
 
+/// The last error's text after an exchange without one: every poll ends so.
+const QString& NoErrorText()
+{
+    static KeptText text(9152);
+    return text.text();
+}
+
 const QString kComma = QStringLiteral(",");
 const QByteArray kBusy = QByteArrayLiteral("BUSY");
 const QString kCrLf2 = kLineBreak + kLineBreak;
@@ -396,7 +403,7 @@ EthernetOutcome EthernetAnswerCollector::Join() const
     }
     o.result = 1;
     o.lastErrorNo = 0;
-    o.lastErrorText = fkt_SystemGetText(9152);
+    o.lastErrorText = NoErrorText();
     o.answer = answer;
     return o;
 }
@@ -469,7 +476,7 @@ bool EthernetAckJudge::TakeReplies(QByteArray& rxBuffer)
             m_outcome = {};
             m_outcome.result = 1;
             m_outcome.lastErrorNo = 0;
-            m_outcome.lastErrorText = fkt_SystemGetText(9152);
+            m_outcome.lastErrorText = NoErrorText();
             m_outcome.clearRejected = true;
             m_outcome.clearRxBuffer = status == kStatusOk;
         }

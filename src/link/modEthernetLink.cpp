@@ -424,7 +424,8 @@ struct AnswerWaitPlan {
     int32_t step = 0;
     int32_t firstStep = 0;
 };
-AnswerWaitPlan AnswerWaitTimes();
+AnswerWaitPlan AnswerWaitTimes(bool identity);
+bool IsIdentityQuery(const QString& command);
 
 /// How soon the first reply to a query comes (smoothed, with its spread, as a transport estimates
 /// its round trip), for short and long answers apart; learnt from queries answered at their first
@@ -604,7 +605,7 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         PutRequest(q.slot, q.command, false);
         q.answers = QueryAnswers(MakeExchange(q.slot, q.command));
         q.rx.clear();
-        const AnswerWaitPlan plan = AnswerWaitTimes();
+        const AnswerWaitPlan plan = AnswerWaitTimes(IsIdentityQuery(ctx.strLastCommand));
         StartAttempt(q, plan.timeout, plan.step, plan.firstStep);
         q.repeated = false;
         AwaitPromptly(q);
@@ -750,7 +751,8 @@ int16_t EthernetTransport::sendString(int16_t slot, const QString& command)
         ctx.intCommandRejected = kFalse;
         ctx.strRejectedCommand.clear();
         ctx.intLastErrorNo = 0;
-        ctx.strLastErrorText = fkt_SystemGetText(9152);
+        static KeptText noError(9152);  // every poll is such a query
+        ctx.strLastErrorText = noError.text();
         ctx.intTransferActive = kFalse;
         return kLinkDone;
     }
@@ -771,7 +773,8 @@ bool IsIdentityQuery(const QString& command)
 
 int32_t IdentityPause() { return static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * 200.0)); }
 
-AnswerWaitPlan AnswerWaitTimes()
+/// `identity`: whether the query sent last is an identification query.
+AnswerWaitPlan AnswerWaitTimes(bool identity)
 {
     const CommContext& ctx = commContext();
     const bool longAnswer = ctx.intLongAnswer == kTrue;
@@ -791,7 +794,7 @@ AnswerWaitPlan AnswerWaitTimes()
     plan.firstStep = plan.step;
     plan.firstStep = OverdueAfter(longAnswer, std::max(1, static_cast<int32_t>(RoundHalfEven(factor * kEthernetLeastRepeatMs))),
                                   plan.step);
-    const int32_t least = IsIdentityQuery(ctx.strLastCommand) ? IdentityPause() : 1;
+    const int32_t least = identity ? IdentityPause() : 1;
     plan.step = std::max(plan.step, least);
     plan.firstStep = std::max(plan.firstStep, least);
     return plan;
@@ -803,12 +806,12 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
 {
     CommContext& ctx = commContext();
     answer.clear();
-    const AnswerWaitPlan plan = AnswerWaitTimes();
-    const int32_t timeout = plan.timeout;
     const QString command = ctx.strLastCommand;
+    const bool identity = IsIdentityQuery(command);
+    const AnswerWaitPlan plan = AnswerWaitTimes(identity);
+    const int32_t timeout = plan.timeout;
     const bool longAnswer = ctx.intLongAnswer == kTrue;
     const auto sentAt = std::chrono::steady_clock::now();
-    const bool identity = IsIdentityQuery(command);
     if (linkWaitManner().queryAside && !identity) {
         // The answer is awaited aside once it does not come at once: the caller goes on meanwhile.
         std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& q) { return q->slot == slot; });

@@ -360,19 +360,27 @@ int NativeGetPeerName(int handle, QHostAddress& address, quint16& port)
     return 0;
 }
 
-int NativeSendTo(int handle, const QByteArray& bytes, const QHostAddress& address, quint16 port)
+int NativeSendTo(int handle, const QByteArray& bytes, quint32 ip, quint16 port)
 {
     NativeSocket* s = find(handle);
+    if (!s || s->protocol != kProtocolUdp)
+        return 10038;
+    // An unbound socket gets its port from the system with the first datagram.
+    if (const int error = openDatagramSocket(s); error != 0)
+        return error;
+    return PlatformDatagramSendTo(s->udp, bytes.constData(), bytes.size(), ip, port);
+}
+
+int NativeSendTo(int handle, const QByteArray& bytes, const QHostAddress& address, quint16 port)
+{
+    const NativeSocket* s = find(handle);
     if (!s || s->protocol != kProtocolUdp)
         return 10038;
     bool v4 = false;
     const quint32 ip = address.toIPv4Address(&v4);
     if (!v4)
         return 10051;
-    // An unbound socket gets its port from the system with the first datagram.
-    if (const int error = openDatagramSocket(s); error != 0)
-        return error;
-    return PlatformDatagramSendTo(s->udp, bytes.constData(), bytes.size(), ip, port);
+    return NativeSendTo(handle, bytes, ip, port);
 }
 
 int NativePendingBytes(int handle)

@@ -42,7 +42,9 @@ int NativeBind(int handle, const QHostAddress& address, quint16 port);
 int NativeGetSockName(int handle, QHostAddress& address, quint16& port);
 int NativeGetPeerName(int handle, QHostAddress& address, quint16& port);
 
-/// UDP: one datagram to the address and port.
+/// UDP: one datagram to the IPv4 address (a number) and port.
+int NativeSendTo(int handle, const QByteArray& bytes, quint32 ipv4, quint16 port);
+/// The same to an address given as QHostAddress: 10051 when it is no IPv4 address.
 int NativeSendTo(int handle, const QByteArray& bytes, const QHostAddress& address, quint16 port);
 /// UDP: bytes of all datagrams that wait (0 when the query fails).
 int NativePendingBytes(int handle);

@@ -96,7 +96,16 @@ QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool s
         p[n + copied] = static_cast<char>(c[copied].unicode());
         ++copied;
     }
-    if (copied < length || scramble) {
+    if (copied == length && scramble) {
+        // Scrambled where it stands, as ScrambleBytes does with the payload on its own.
+        char* payload = p + n;
+        for (qsizetype i = 0; i < length; ++i) {
+            const auto b = static_cast<uint8_t>(payload[i]);
+            const uint8_t k = key[static_cast<size_t>(i % 3)];
+            const uint8_t v = (i % 2 == 0) ? static_cast<uint8_t>(b + k) : static_cast<uint8_t>(b - k);
+            payload[i] = static_cast<char>(v | 0x80);
+        }
+    } else if (copied < length) {
         QByteArray payload = ToAnsi(command);
         if (scramble)
             ScrambleBytes(payload, key);

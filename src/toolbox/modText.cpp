@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QResource>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -66,6 +67,29 @@ bool LineNumber(const char* raw, qsizetype size, int* number)
 
 }  // namespace
 
+namespace {
+
+std::atomic<int>& tableGeneration()
+{
+    static std::atomic<int> generation{0};
+    return generation;
+}
+
+}  // namespace
+
+int TextTableGeneration() { return tableGeneration().load(std::memory_order_relaxed); }
+
+const QString& KeptText::text()
+{
+    const int generation = TextTableGeneration();
+    if (generation != m_generation || intTextOffset() != m_offset) {
+        m_text = fkt_SystemGetText(m_number);
+        m_generation = generation;
+        m_offset = intTextOffset();
+    }
+    return m_text;
+}
+
 const TextTable::Line* TextTable::findLine(int number) const
 {
     const auto it = std::lower_bound(m_lines.cbegin(), m_lines.cend(), number,
@@ -105,6 +129,7 @@ void TextTable::set(int number, const QString& text)
 {
     m_set.insert(number, text);
     m_allValid = false;
+    tableGeneration().fetch_add(1, std::memory_order_relaxed);
 }
 
 const QHash<int, QString>& TextTable::all() const
@@ -126,6 +151,7 @@ bool TextTable::parse(const QByteArray& utf8, int* badLine)
 {
     // Byte by byte on the UTF-8 text: line ends, comments, tabs and escapes are single bytes there.
     // The text stays where it is; the index keeps each line's number and where its text lies.
+    tableGeneration().fetch_add(1, std::memory_order_relaxed);
     const char* data = utf8.constData();
     const qsizetype size = utf8.size();
     const int source = static_cast<int>(m_sources.size());

@@ -62,6 +62,24 @@ int16_t TextOffsetForLanguage(int languageIndex);
 
 /// The text with that number in the current language, else English, else German, else empty.
 QString fkt_SystemGetText(int32_t number);
+
+/// Counts the changes of the text table (a table read, a text set): a text kept from it is read
+/// again when this has moved on.
+int TextTableGeneration();
+
+/// One text as fkt_SystemGetText gives it, read again only when the language or the table changed:
+/// for a path that needs the same text at every pass (the main thread's, as every caller of it).
+class KeptText {
+public:
+    explicit KeptText(int32_t number) : m_number(number) {}
+    const QString& text();
+
+private:
+    int32_t m_number;
+    int16_t m_offset = 0;
+    int m_generation = -1;
+    QString m_text;
+};
 QString fkt_GetTextLang(int32_t number);
 QString fkt_GetTextGerman(int32_t number);
 QString fkt_GetTextEnglish(int32_t number);

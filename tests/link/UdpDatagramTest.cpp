@@ -1,4 +1,5 @@
 #include "link/modUdpDatagram.h"
+#include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,28 @@ TEST(UdpRequest, ScrambledPayloadHasFlagOneAndBit7OnEveryPayloadByte)
     EXPECT_EQ(static_cast<uint8_t>(d.at(13)), BlockCheckOfBytes(d.left(13)));
     UnscrambleBytes(payload, key);
     EXPECT_EQ(payload, QByteArray("BZUG?"));
+}
+
+TEST(UdpRequest, AScrambledRequestIsItsCommandInWindows1252ScrambledWithTheStationsKey)
+{
+    const struct {
+        const char16_t* command;
+        const char* serial;
+        uint8_t sequence;
+    } cases[] = {
+        {u"MSTA?", "10000001", 1},         {u"BZUG?", "1234567", 200},      {u"KURX? 1,4000", "20240001", 99},
+        {u"NAME! M\u00fcller \u20ac5", "123456", 42}, {u"REDY!", "12A", 255}, {u"", "123456", 7},
+    };
+    for (const auto& c : cases) {
+        const QString command = QString::fromUtf16(c.command);
+        const ScramblerKey key = ScramblerKeyFor(QString::fromLatin1(c.serial));
+        QByteArray payload = ToAnsi(command);
+        ScrambleBytes(payload, key);
+        const QByteArray body = QByteArray("\x02") + "1," + QByteArray::number(c.sequence) + ',' + payload + '\x03';
+        EXPECT_EQ(BuildRequestDatagram(command, c.sequence, true, key),
+                  body + static_cast<char>(BlockCheckOfBytes(body)))
+            << command.toStdString();
+    }
 }
 
 TEST(UdpRequest, KeyIsFiguresSixFiveFourPlusTheConstant)

@@ -39,6 +39,20 @@ TEST_F(TextLookup, EnglishFallsBackToGerman)
     EXPECT_EQ(fkt_SystemGetText(900002), QStringLiteral("two"));
 }
 
+TEST_F(TextLookup, AKeptTextFollowsTheLanguageAndAChangedTable)
+{
+    KeptText kept(900002);
+    EXPECT_EQ(kept.text(), QStringLiteral("zwei"));
+    intTextOffset() = kTextOffsetFrench;
+    EXPECT_EQ(kept.text(), QStringLiteral("deux"));
+    textTable().set(920002, QStringLiteral("deux autres"));
+    EXPECT_EQ(kept.text(), QStringLiteral("deux autres"));
+    textTable().set(920002, QString());  // now missing: English, as fkt_SystemGetText
+    EXPECT_EQ(kept.text(), fkt_SystemGetText(900002));
+    EXPECT_EQ(kept.text(), QStringLiteral("two"));
+    textTable().set(920002, QStringLiteral("deux"));
+}
+
 TEST_F(TextLookup, MissingNumberGivesEmptyTextAndNoMessage)
 {
     auto& rec = installRecordingUiServices();
