@@ -67,13 +67,29 @@ public:
             damaged(check.message());
         return n;
     }
-    /// A value that must be a number a single holds: damage when it is none.
-    QString decimal(const QString& section, const QString& key, const QString& value) const
+    /// A value that must be a number a single holds: damage when it is none. The number is the one
+    /// the check read, exponent included.
+    double decimal(const QString& section, const QString& key, const QString& value) const
     {
         FileCheck check(m_path);
-        if (!check.number(section, key, value, -kAnyNumber, kAnyNumber))
+        double n = 0;
+        if (!check.number(section, key, value, -kAnyNumber, kAnyNumber, &n))
             damaged(check.message());
-        return value;
+        return n;
+    }
+    /// Two whole numbers "a,b" from min to max: damage naming the key and its whole value when either
+    /// field is none or the value holds more or fewer fields.
+    void wholePair(const QString& section, const QString& key, const QString& value, int64_t min, int64_t max,
+                   int64_t& first, int64_t& second) const
+    {
+        const QStringList fields = value.split(QLatin1Char(','));
+        if (fields.size() == 2 && FileWholeNumber(fields[0], min, max, &first)
+            && FileWholeNumber(fields[1], min, max, &second))
+            return;
+        FileCheck check(m_path);
+        check.fail(TextWith(kTextNoWholeNumber, FileKeyName(section, key), FileValueShown(value),
+                            QString::number(min), QString::number(max)));
+        damaged(check.message());
     }
 
     /// A value cut to `length` characters, or the default when the key is missing.
@@ -114,7 +130,14 @@ public:
     float number(const QString& section, const QString& key, int32_t length, const QString& defaultValue,
                  bool rounded = true)
     {
-        return NumberOf(decimal(section, key, text(section, key, length, defaultValue)), rounded);
+        const QString value = text(section, key, length, defaultValue);
+        const double n = decimal(section, key, value);
+        if (!rounded)
+            return static_cast<float>(n);
+        // The four figures are taken from the text as written; a text with an exponent (in any of its
+        // forms) is first written as this program writes the number, which the rounding reads whole.
+        const bool exponent = value.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+        return NumberOf(exponent ? SngToStr(static_cast<float>(n)) : value.trimmed(), true);
     }
     /// A single stored in the instrument's transfer form.
     float transferNumber(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
@@ -362,15 +385,19 @@ void ReadClinch(FileReader& r, bool timeCurve)
         p.VAAA = r.transferNumber(rbd, QStringLiteral("Vaaa"), 20, QStringLiteral("0"));
         ApplyLimits(r.text(rbd, QStringLiteral("Bpgr"), 30), p.BPGR1, p.BPGR2, p.BPGR3, p.BPGR4);
     }
-    const QString dcnt = r.text(rbd, QStringLiteral("Dcnt"), 20, QStringLiteral("0,0"));
-    cycle.lngDcnt1 = CLng(fkt_FormatExtractSpecParameter(dcnt, 1, true, kComma));
-    cycle.lngDcnt2 = CLng(fkt_FormatExtractSpecParameter(dcnt, 2, true, kComma));
-    const QString dstx = r.text(rbd, QStringLiteral("Dstx"), 20, QStringLiteral("0,0"));
-    cycle.intDstx1 = CInt(fkt_FormatExtractSpecParameter(dstx, 1, true, kComma));
-    cycle.intDstx2 = CInt(fkt_FormatExtractSpecParameter(dstx, 2, true, kComma));
+    int64_t first = 0;
+    int64_t second = 0;
+    r.wholePair(rbd, QStringLiteral("Dcnt"), r.text(rbd, QStringLiteral("Dcnt"), 20, QStringLiteral("0,0")), INT32_MIN,
+                INT32_MAX, first, second);
+    cycle.lngDcnt1 = static_cast<int32_t>(first);
+    cycle.lngDcnt2 = static_cast<int32_t>(second);
+    r.wholePair(rbd, QStringLiteral("Dstx"), r.text(rbd, QStringLiteral("Dstx"), 20, QStringLiteral("0,0")), INT16_MIN,
+                INT16_MAX, first, second);
+    cycle.intDstx1 = static_cast<int16_t>(first);
+    cycle.intDstx2 = static_cast<int16_t>(second);
     cycle.strDergAnswer = r.text(rbd, QStringLiteral("Derg"), 30, QStringLiteral("AUS,0,AUS,0,0"));
-    const QString countText = r.text(rbd, QStringLiteral("RueCount"), 10, QStringLiteral("0"));
-    const int16_t count = IsNumeric(countText) ? CInt(countText) : int16_t{0};
+    const QString rueCount = QStringLiteral("RueCount");
+    const int16_t count = r.pointCount(rbd, rueCount, r.text(rbd, rueCount, 10, QStringLiteral("0")));
     if (count < 2)
         return;
     const bool x = DecodeCurve(r.list(rbd, QStringLiteral("RUEX")), count, cycle.sngKx, cycle.sngMx, timeCurve,
