@@ -399,7 +399,9 @@ TEST_F(MeasDataFile, EnvelopeOnlyWithStatusAndModeOneAndClinchLimitsOfTwoOrFourF
         QString limits;
         float min, max, warnMin, warnMax;
     };
-    const Case cases[] = {{QStringLiteral("2,8"), 2, 8, 2, 8}, {QStringLiteral("2,3,7,8"), 2, 8, 3, 7}};
+    const Case cases[] = {{QStringLiteral("2,8"), 2, 8, 2, 8},
+                          {QStringLiteral("2,3,7,8"), 2, 8, 3, 7},
+                          {QStringLiteral("2e0,0.3e1,70E-1,8E+00"), 2, 8, 3, 7}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.limits.toStdString());
         const QString path = Hand(QStringLiteral("rbd.qpo"),
@@ -442,6 +444,18 @@ TEST_F(MeasDataFile, AKeyThatIsNoNumberEndsTheReadAsDamageNamingTheFileTheKeyAnd
         {"factor not a number", "[BASIC]\r\nKy=nan\r\n", "[BASIC] Ky"},
         {"byte no number", "[CURVE]\r\nMEASOVER=x\r\n", "[CURVE] MEASOVER"},
         {"curve value no number", "[CURVE]\r\nAKRV3=1.5.7\r\n", "[CURVE] AKRV3"},
+        {"window limit no number", "[WINDOW0]\r\nFTYP=BLOCK\r\nFGRZ1=1\r\nFGRZ2=2\r\nFGRZ3=abc\r\nFGRZ4=4\r\n",
+         "[WINDOW0] FGRZ3 holds \"abc\""},
+        {"window limit empty", "[WINDOW0]\r\nFTYP=BLOCK\r\nFGRZ1=1\r\nFGRZ2=2\r\nFGRZ3=3\r\nFGRZ4=\r\nFTRE2=4\r\n",
+         "[WINDOW0] FGRZ4 holds \"\""},
+        {"clinch limit with letters", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nRbfu=1\r\nRbgr=1,x5\r\n",
+         "[RBD] Rbgr holds \"1,x5\""},
+        {"clinch limit no number", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nBpfu=1\r\nBpgr=2,abc,3,4\r\n",
+         "[RBD] Bpgr holds \"2,abc,3,4\""},
+        {"instrument-form value no number", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nRbfu=1\r\nVaae=abc\r\n",
+         "[RBD] Vaae holds \"abc\""},
+        {"instrument-form value empty", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nBpfu=1\r\nVaab=\r\n",
+         "[RBD] Vaab holds \"\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
