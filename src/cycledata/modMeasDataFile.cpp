@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
+
 namespace tormelle {
 
 namespace {
@@ -67,13 +69,29 @@ public:
             damaged(check.message());
         return n;
     }
-    /// A value that must be a number a single holds: damage when it is none.
-    QString decimal(const QString& section, const QString& key, const QString& value) const
+    /// A value that must be a number a single holds: damage when it is none. The number is the one
+    /// the check read, exponent included.
+    double decimal(const QString& section, const QString& key, const QString& value) const
     {
         FileCheck check(m_path);
-        if (!check.number(section, key, value, -kAnyNumber, kAnyNumber))
+        double n = 0;
+        if (!check.number(section, key, value, -kAnyNumber, kAnyNumber, &n))
             damaged(check.message());
-        return value;
+        return n;
+    }
+    /// Two whole numbers "a,b" from min to max: damage naming the key and its whole value when either
+    /// field is none or the value holds more or fewer fields.
+    void wholePair(const QString& section, const QString& key, const QString& value, int64_t min, int64_t max,
+                   int64_t& first, int64_t& second) const
+    {
+        const QStringList fields = value.split(QLatin1Char(','));
+        if (fields.size() == 2 && FileWholeNumber(fields[0], min, max, &first)
+            && FileWholeNumber(fields[1], min, max, &second))
+            return;
+        FileCheck check(m_path);
+        check.fail(TextWith(kTextNoWholeNumber, FileKeyName(section, key), FileValueShown(value),
+                            QString::number(min), QString::number(max)));
+        damaged(check.message());
     }
 
     /// A value cut to `length` characters, or the default when the key is missing.
@@ -114,14 +132,52 @@ public:
     float number(const QString& section, const QString& key, int32_t length, const QString& defaultValue,
                  bool rounded = true)
     {
-        return NumberOf(decimal(section, key, text(section, key, length, defaultValue)), rounded);
+        return numberFrom(section, key, text(section, key, length, defaultValue), rounded);
+    }
+    /// The same for a value already taken from the file.
+    float numberFrom(const QString& section, const QString& key, const QString& value, bool rounded = true) const
+    {
+        return SingleOf(value, decimal(section, key, value), rounded);
+    }
+    /// A number the key holds in another form (one field of a list, an instrument-form value): damage
+    /// naming the key and its value as the file holds it when the form holds no number.
+    float numberIn(const QString& section, const QString& key, const QString& value, const QString& numberText) const
+    {
+        double n = 0;
+        if (!FileNumber(numberText, &n) || std::fabs(n) > kAnyNumber) {
+            FileCheck check(m_path);
+            check.fail(TextWith(kTextNoNumber, FileKeyName(section, key), FileValueShown(value)));
+            damaged(check.message());
+        }
+        return SingleOf(numberText, n, true);
     }
     /// A single stored in the instrument's transfer form.
     float transferNumber(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
     {
-        return NumberOf(fkt_FormatConvTransferValue(text(section, key, length, defaultValue)), true);
+        const QString value = text(section, key, length, defaultValue);
+        // The form holds digits, one decimal point, signs and blanks only; anything else is no number.
+        QString digits = value;
+        digits.remove(QLatin1Char('-')).remove(QLatin1Char(' '));
+        if (!FileNumber(digits) || digits.contains(QLatin1Char('e'), Qt::CaseInsensitive)
+            || digits.contains(QLatin1Char('+')))
+            numberIn(section, key, value, {});
+        QString decoded = fkt_FormatConvTransferValue(value);
+        // The decoded sign stands behind the number.
+        if (decoded.endsWith(QLatin1Char('-')))
+            decoded = QLatin1Char('-') + decoded.chopped(1);
+        return numberIn(section, key, value, decoded);
     }
 
+    /// The single of a text that was read as the number n. The four figures are taken from the text as
+    /// written; a text with an exponent (in any of its forms) is first written as this program writes
+    /// the number, which the rounding reads whole.
+    static float SingleOf(const QString& value, double n, bool rounded)
+    {
+        if (!rounded)
+            return static_cast<float>(n);
+        const bool exponent = value.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+        return NumberOf(exponent ? SngToStr(static_cast<float>(n)) : value.trimmed(), true);
+    }
     static float NumberOf(const QString& fileText, bool rounded)
     {
         QString t = fkt_FormatSingleValueAndPrecisionToStr(fileText, kFormFile, kFormLocale, false, !rounded, false);
@@ -233,9 +289,9 @@ void ReadWindows(FileReader& r)
         win.FGRZ1 = r.number(s, QStringLiteral("FGRZ1"), 20, {});
         win.FGRZ2 = r.number(s, QStringLiteral("FGRZ2"), 20, {});
         const QString grz3 = r.text(s, QStringLiteral("FGRZ3"), 20);
-        win.FGRZ3 = FileReader::NumberOf(grz3, true);
+        win.FGRZ3 = r.numberFrom(s, QStringLiteral("FGRZ3"), grz3);
         const QString grz4 = r.text(s, QStringLiteral("FGRZ4"), 20);
-        win.FGRZ4 = FileReader::NumberOf(grz4, true);
+        win.FGRZ4 = r.numberFrom(s, QStringLiteral("FGRZ4"), grz4);
         win.FTRE1 = r.number(s, QStringLiteral("FTRE1"), 20, grz3);
         win.FTRE2 = r.number(s, QStringLiteral("FTRE2"), 20, grz4);
         win.FEIN = r.text(s, QStringLiteral("FEIN"), 20);
@@ -305,32 +361,29 @@ void ReadEnvelope(FileReader& r)
     fkt_HkCalcToleranceBandInt(n, hk.intHkTrendY, hk.intHkTolLow, hk.intHkTolHigh, hk.intHkRefMin, hk.intHkRefMax);
 }
 
-/// Field n of a limits text, numeric characters only; empty when the field is missing or empty.
-QString LimitField(const QString& limits, uint8_t n)
+/// Two or four limits: minimum, (warning minimum, warning maximum,) maximum. An empty field keeps its
+/// limit; a field that is no number is damage naming the key and its whole value.
+void ApplyLimits(FileReader& r, const QString& section, const QString& key, float& minimum, float& warnMin,
+                 float& warnMax, float& maximum)
 {
-    const QString field = fkt_FormatExtractSpecParameter(limits, n, false, kComma);
-    return field.isEmpty() ? QString() : fkt_FormatFilterOnlyNumericValue(field);
-}
-
-/// Two or four limits: minimum, (warning minimum, warning maximum,) maximum.
-void ApplyLimits(const QString& limits, float& minimum, float& warnMin, float& warnMax, float& maximum)
-{
-    const QString f1 = LimitField(limits, 1);
-    const QString f2 = LimitField(limits, 2);
-    const QString f3 = LimitField(limits, 3);
-    const QString f4 = LimitField(limits, 4);
-    if (!f1.isEmpty())
-        minimum = FileReader::NumberOf(f1, true);
+    const QString limits = r.text(section, key, 30);
+    const auto field = [&](uint8_t n) { return fkt_FormatExtractSpecParameter(limits, n, false, kComma).trimmed(); };
+    const auto apply = [&](const QString& text, float& limit) {
+        if (!text.isEmpty())
+            limit = r.numberIn(section, key, limits, text);
+    };
+    const QString f1 = field(1);
+    const QString f2 = field(2);
+    const QString f3 = field(3);
+    const QString f4 = field(4);
+    apply(f1, minimum);
     if (!f4.isEmpty()) {
-        maximum = FileReader::NumberOf(f4, true);
-        if (!f2.isEmpty())
-            warnMin = FileReader::NumberOf(f2, true);
-        if (!f3.isEmpty())
-            warnMax = FileReader::NumberOf(f3, true);
+        apply(f4, maximum);
+        apply(f2, warnMin);
+        apply(f3, warnMax);
         return;
     }
-    if (!f2.isEmpty())
-        maximum = FileReader::NumberOf(f2, true);
+    apply(f2, maximum);
     warnMin = minimum;
     warnMax = maximum;
 }
@@ -352,7 +405,7 @@ void ReadClinch(FileReader& r, bool timeCurve)
         p.VAAE = r.transferNumber(rbd, QStringLiteral("Vaae"), 20, QStringLiteral("0"));
         p.VAAD = r.transferNumber(rbd, QStringLiteral("Vaad"), 20, QStringLiteral("0"));
         p.VAAC = r.transferNumber(rbd, QStringLiteral("Vaac"), 20, QStringLiteral("0"));
-        ApplyLimits(r.text(rbd, QStringLiteral("Rbgr"), 30), p.RBGR1, p.RBGR2, p.RBGR3, p.RBGR4);
+        ApplyLimits(r, rbd, QStringLiteral("Rbgr"), p.RBGR1, p.RBGR2, p.RBGR3, p.RBGR4);
     }
     if (p.BPFU == 1) {
         p.BPBE = r.byte(rbd, QStringLiteral("Bpbe"), 20, QStringLiteral("0"));
@@ -360,17 +413,21 @@ void ReadClinch(FileReader& r, bool timeCurve)
         p.BPYS = r.number(rbd, QStringLiteral("Bpys"), 20, QStringLiteral("0"));
         p.VAAB = r.transferNumber(rbd, QStringLiteral("Vaab"), 20, QStringLiteral("0"));
         p.VAAA = r.transferNumber(rbd, QStringLiteral("Vaaa"), 20, QStringLiteral("0"));
-        ApplyLimits(r.text(rbd, QStringLiteral("Bpgr"), 30), p.BPGR1, p.BPGR2, p.BPGR3, p.BPGR4);
+        ApplyLimits(r, rbd, QStringLiteral("Bpgr"), p.BPGR1, p.BPGR2, p.BPGR3, p.BPGR4);
     }
-    const QString dcnt = r.text(rbd, QStringLiteral("Dcnt"), 20, QStringLiteral("0,0"));
-    cycle.lngDcnt1 = CLng(fkt_FormatExtractSpecParameter(dcnt, 1, true, kComma));
-    cycle.lngDcnt2 = CLng(fkt_FormatExtractSpecParameter(dcnt, 2, true, kComma));
-    const QString dstx = r.text(rbd, QStringLiteral("Dstx"), 20, QStringLiteral("0,0"));
-    cycle.intDstx1 = CInt(fkt_FormatExtractSpecParameter(dstx, 1, true, kComma));
-    cycle.intDstx2 = CInt(fkt_FormatExtractSpecParameter(dstx, 2, true, kComma));
+    int64_t first = 0;
+    int64_t second = 0;
+    r.wholePair(rbd, QStringLiteral("Dcnt"), r.text(rbd, QStringLiteral("Dcnt"), 20, QStringLiteral("0,0")), INT32_MIN,
+                INT32_MAX, first, second);
+    cycle.lngDcnt1 = static_cast<int32_t>(first);
+    cycle.lngDcnt2 = static_cast<int32_t>(second);
+    r.wholePair(rbd, QStringLiteral("Dstx"), r.text(rbd, QStringLiteral("Dstx"), 20, QStringLiteral("0,0")), INT16_MIN,
+                INT16_MAX, first, second);
+    cycle.intDstx1 = static_cast<int16_t>(first);
+    cycle.intDstx2 = static_cast<int16_t>(second);
     cycle.strDergAnswer = r.text(rbd, QStringLiteral("Derg"), 30, QStringLiteral("AUS,0,AUS,0,0"));
-    const QString countText = r.text(rbd, QStringLiteral("RueCount"), 10, QStringLiteral("0"));
-    const int16_t count = IsNumeric(countText) ? CInt(countText) : int16_t{0};
+    const QString rueCount = QStringLiteral("RueCount");
+    const int16_t count = r.pointCount(rbd, rueCount, r.text(rbd, rueCount, 10, QStringLiteral("0")));
     if (count < 2)
         return;
     const bool x = DecodeCurve(r.list(rbd, QStringLiteral("RUEX")), count, cycle.sngKx, cycle.sngMx, timeCurve,

@@ -167,8 +167,10 @@ private:
     {
         const QString value = read(key, defaultValue);
         double n = 0;
+        // A number with an exponent (in any of its forms) goes on as this program writes the number
+        // the check read, which the conversions behind read whole.
         if (FileNumber(value, &n) && n >= min && n <= max)
-            return value;
+            return value.contains(QLatin1Char('e'), Qt::CaseInsensitive) ? DblToStr(n) : value;
         FileCheck check(m_file);
         if (max >= kAnySingle)
             check.number(m_section, key, value);

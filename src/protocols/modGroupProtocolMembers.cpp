@@ -157,14 +157,17 @@ int ReadGroupProtocolMembers(const QString& groupFile, const std::function<void(
     int n = 0;
     const QString devices = Key(groupFile, QStringLiteral("GROUPA"), "Devices", 25, QStringLiteral("0,0"));
     const QString first = Field(devices, 1);
-    if (!first.isEmpty() && !FileNumber(first)) {
+    // A whole number only, as the damage check takes it: a fraction or an exponent is refused here as
+    // there (a negative count reads as no member).
+    int64_t members = 0;
+    if (!first.isEmpty()) {
         FileCheck check(groupFile);
-        check.wholeNumber(QStringLiteral("GROUPA"), QStringLiteral("Devices"), first, 0, INT32_MAX);
-        RaiseRuntimeError(kErrTypeMismatch, check.message());
+        if (!check.wholeNumber(QStringLiteral("GROUPA"), QStringLiteral("Devices"), first, INT32_MIN, INT32_MAX,
+                               &members))
+            RaiseRuntimeError(kErrTypeMismatch, check.message());
     }
-    const qint64 members = first.isEmpty() ? 0 : static_cast<qint64>(CDbl(first));
     // A forged member count cannot make the walk go on past the sections the file holds.
-    const qint64 last = std::min(members, HighestMemberSection(groupFile));
+    const qint64 last = std::min<qint64>(members, HighestMemberSection(groupFile));
     for (qint64 m = 1; m <= last; ++m) {
         const QString section = QStringLiteral("A") + QString::number(m);
         const QString result = Key(groupFile, section, "Result", 50);

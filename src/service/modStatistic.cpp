@@ -288,11 +288,20 @@ void CheckFile(const QString& file, FileCheck& check, QStringList& lacking)
             const bool optional = name != QLatin1String("MERG") && name != QLatin1String("FSTX");
             if (optional && value.trimmed().isEmpty())
                 continue;  // a share the instrument did not give: its column stays hidden
-            for (const QString& field : value.split(QLatin1Char(',')))
-                if (!FileNumber(field)) {
-                    check.number(section, name, value);
+            // Only numbers the reading shows as they stand: the counters are whole numbers, and no
+            // value holds an exponent (the reading would show "1e3" as 13).
+            const bool counters = name == QLatin1String("MERG");
+            for (const QString& field : value.split(QLatin1Char(','))) {
+                if (counters && !FileWholeNumber(field, 0, INT64_MAX / 10)) {
+                    check.fail(TextWith(kTextNoWholeNumber, FileKeyName(section, name), FileValueShown(value),
+                                        QStringLiteral("0"), QString::number(INT64_MAX / 10)));
                     return;
                 }
+                if (!FileNumber(field) || field.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+                    check.fail(TextWith(kTextNoNumber, FileKeyName(section, name), FileValueShown(value)));
+                    return;
+                }
+            }
         }
     }
     if (!anyProgram)

@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tormelle;
 
 namespace {
@@ -397,7 +399,9 @@ TEST_F(MeasDataFile, EnvelopeOnlyWithStatusAndModeOneAndClinchLimitsOfTwoOrFourF
         QString limits;
         float min, max, warnMin, warnMax;
     };
-    const Case cases[] = {{QStringLiteral("2,8"), 2, 8, 2, 8}, {QStringLiteral("2,3,7,8"), 2, 8, 3, 7}};
+    const Case cases[] = {{QStringLiteral("2,8"), 2, 8, 2, 8},
+                          {QStringLiteral("2,3,7,8"), 2, 8, 3, 7},
+                          {QStringLiteral("2e0,0.3e1,70E-1,8E+00"), 2, 8, 3, 7}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.limits.toStdString());
         const QString path = Hand(QStringLiteral("rbd.qpo"),
@@ -440,6 +444,18 @@ TEST_F(MeasDataFile, AKeyThatIsNoNumberEndsTheReadAsDamageNamingTheFileTheKeyAnd
         {"factor not a number", "[BASIC]\r\nKy=nan\r\n", "[BASIC] Ky"},
         {"byte no number", "[CURVE]\r\nMEASOVER=x\r\n", "[CURVE] MEASOVER"},
         {"curve value no number", "[CURVE]\r\nAKRV3=1.5.7\r\n", "[CURVE] AKRV3"},
+        {"window limit no number", "[WINDOW0]\r\nFTYP=BLOCK\r\nFGRZ1=1\r\nFGRZ2=2\r\nFGRZ3=abc\r\nFGRZ4=4\r\n",
+         "[WINDOW0] FGRZ3 holds \"abc\""},
+        {"window limit empty", "[WINDOW0]\r\nFTYP=BLOCK\r\nFGRZ1=1\r\nFGRZ2=2\r\nFGRZ3=3\r\nFGRZ4=\r\nFTRE2=4\r\n",
+         "[WINDOW0] FGRZ4 holds \"\""},
+        {"clinch limit with letters", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nRbfu=1\r\nRbgr=1,x5\r\n",
+         "[RBD] Rbgr holds \"1,x5\""},
+        {"clinch limit no number", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nBpfu=1\r\nBpgr=2,abc,3,4\r\n",
+         "[RBD] Bpgr holds \"2,abc,3,4\""},
+        {"instrument-form value no number", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nRbfu=1\r\nVaae=abc\r\n",
+         "[RBD] Vaae holds \"abc\""},
+        {"instrument-form value empty", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nBpfu=1\r\nVaab=\r\n",
+         "[RBD] Vaab holds \"\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -498,6 +514,25 @@ TEST_F(MeasDataFile, AFractionInAWholeNumberKeyIsDamageWhileDecimalKeysKeepTheir
         {"clinch switch", "[RBD]\r\nFrbd=0.5\r\n", "[RBD] Frbd holds \"0.5\""},
         {"error bits", "[BASIC]\r\nErrorCode=1.5\r\n", "[BASIC] ErrorCode holds \"1.5\""},
         {"store code", "[BASIC]\r\nStoreCode=2.25\r\n", "[BASIC] StoreCode holds \"2.25\""},
+        // The clinch counters and statistics hold two whole numbers; each field is checked.
+        {"clinch counter first field", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nDcnt=1.5,2\r\n",
+         "[RBD] Dcnt holds \"1.5,2\""},
+        {"clinch counter second field", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nDcnt=70000,2.5\r\n",
+         "[RBD] Dcnt holds \"70000,2.5\""},
+        {"clinch counter text", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nDcnt=abc,3\r\n",
+         "[RBD] Dcnt holds \"abc,3\""},
+        {"clinch counter one field", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nDcnt=7\r\n",
+         "[RBD] Dcnt holds \"7\""},
+        {"clinch statistic first field", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nDstx=40.5,2\r\n",
+         "[RBD] Dstx holds \"40.5,2\""},
+        {"clinch statistic second field", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nDstx=40,x\r\n",
+         "[RBD] Dstx holds \"40,x\""},
+        {"clinch statistic beyond its range", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nDstx=40,40000\r\n",
+         "[RBD] Dstx holds \"40,40000\""},
+        {"return curve count", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nRueCount=2.5\r\n",
+         "[RBD] RueCount holds \"2.5\""},
+        {"return curve count text", "[ENVELOPE]\r\nClinch=1\r\n[RBD]\r\nFrbd=1\r\nRueCount=abc\r\n",
+         "[RBD] RueCount holds \"abc\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -525,6 +560,47 @@ TEST_F(MeasDataFile, AFractionInAWholeNumberKeyIsDamageWhileDecimalKeysKeepTheir
     EXPECT_TRUE(info.fullRead);
     EXPECT_FLOAT_EQ(measCycleData().sngAkrv[3], 1.5F);
     EXPECT_FLOAT_EQ(measCycleData().sngAkrv[4], -25.5F);
+}
+
+TEST_F(MeasDataFile, ADecimalKeyWithAnExponentReadsTheNumberItHolds)
+{
+    // Other programs and the program itself (for very small or large factors) write exponents.
+    const struct {
+        const char* key;
+        const char* value;
+        double number;
+    } cases[] = {
+        {"AKRV4", "-2.5e1", -25},
+        {"AKRV4", "-2.5E1", -25},
+        {"AKRV4", "2.5e+1", 25},
+        {"AKRV4", "12345.678e-2", 123.45678},
+        {"AKRV4", "1.5E-07", 1.5e-7},
+        {"AKRV4", "1.5e-7", 1.5e-7},
+        {"AKRV4", "1.5E+09", 1.5e9},
+        {"AKRV4", " 4E0 ", 4},
+        {"Kx", "1e-2", 0.01},
+        {"Kx", "2.5E-07", 2.5e-7},
+        {"My", "-3.5e3", -3500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        const QString key = QLatin1String(c.key);
+        QString text = kBasic + QStringLiteral("[CURVE]\r\nAKRV4=0\r\n");
+        const QString line = key + QLatin1Char('=');
+        const qsizetype at = text.indexOf(QStringLiteral("\n") + line) + 1;
+        text.replace(at, text.indexOf(QLatin1Char('\r'), at) - at, line + QLatin1String(c.value));
+        const QString path = Hand(QStringLiteral("exponent.qpo"), text);
+        reports.clear();
+        MeasDataFileInfo info;
+        fkt_FileReadMeasDataFile(0, path, false, true, info);
+        EXPECT_TRUE(info.damage.isEmpty()) << info.damage.toStdString();
+        EXPECT_TRUE(info.fullRead);
+        EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+        const MeasCycleData& m = measCycleData();
+        const float read = key == QLatin1String("Kx") ? m.sngKx : key == QLatin1String("My") ? m.sngMy : m.sngAkrv[4];
+        // Four figures at least: the curve values are rounded so, the factors not at all.
+        EXPECT_NEAR(static_cast<double>(read), c.number, std::fabs(c.number) * 1e-3);
+    }
 }
 
 TEST_F(MeasDataFile, APointCountOutsideTheCurveTableIsDamageReportedWithTheFileName)

@@ -368,6 +368,24 @@ TEST_F(ProgramReadWrite, ADamagedProgramIsNamedWithItsKeyAndValueAndTheEditorSta
     EXPECT_EQ(programModel().PNAM, QStringLiteral("Good"));
 }
 
+TEST_F(ProgramReadWrite, ANumberWithAnExponentReadsTheNumberItHolds)
+{
+    const struct {
+        const char* stwx;
+        float expected;
+    } cases[] = {{"5e-1", 0.5F}, {"-2.5e1", -25.0F}, {"2.5E1", 25.0F}, {"1.5e+2", 150.0F}, {"1.5E+02", 150.0F}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stwx);
+        const QByteArray bytes = QByteArray("[PROGRAM1]\r\nPNAM=Good\r\nTGEW=1.8e1\r\nSTWX=") + c.stwx + "\r\n";
+        ui->boxes.clear();
+        ASSERT_EQ(ReadFile(Written(ParamPath(QStringLiteral("exponent.txt")), bytes), 1), 1);
+        for (const auto& box : ui->boxes)
+            EXPECT_FALSE(box.text.contains(QStringLiteral("exception"))) << box.text.toStdString();
+        EXPECT_FLOAT_EQ(programModel().STWX, c.expected);
+        EXPECT_EQ(programModel().TGEW, 18);
+    }
+}
+
 TEST_F(ProgramReadWrite, TheProgramFileHoldsItsKeysInOrderAndByCondition)
 {
     const int16_t slot = Station1();

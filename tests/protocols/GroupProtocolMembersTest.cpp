@@ -145,6 +145,8 @@ TEST_F(GroupMembers, AFileThatIsNoGroupProtocolOrHoldsADamagedCountIsNamedWithIt
          "[GROUPA] Devices"},
         {"a count that is no number", Group("x,1", Member(1, kResult, kSettings)), "\"x\""},
         {"a negative count", Group("-5,1", Member(1, kResult, kSettings)), "\"-5\""},
+        {"a fraction count", Group("1.5,1", Member(1, kResult, kSettings)), "\"1.5\""},
+        {"a count with an exponent", Group("2e0,1", Member(1, kResult, kSettings)), "\"2e0\""},
         {"NUL characters", WriteTreeFile(data, QStringLiteral("2024/0515/_Group_/n.qpg"), withNul), "NUL"},
     };
     for (const auto& c : cases) {
@@ -153,12 +155,20 @@ TEST_F(GroupMembers, AFileThatIsNoGroupProtocolOrHoldsADamagedCountIsNamedWithIt
         EXPECT_TRUE(damage.contains(QDir::toNativeSeparators(c.file))) << damage.toStdString();
         EXPECT_TRUE(damage.contains(QLatin1String(c.shown))) << damage.toStdString();
     }
-    // The reader's own error names the file and the value too.
-    try {
-        Rows(cases[3].file);
-        ADD_FAILURE() << "no error";
-    } catch (const RuntimeError& e) {
-        EXPECT_TRUE(e.description.contains(QDir::toNativeSeparators(cases[3].file))) << e.description.toStdString();
+    // The reader's own error names the file and the value too: it takes no count the check refuses.
+    for (const auto& c : cases) {
+        // No group protocol, NUL characters or a negative count (which reads as no member): the damage
+        // check's to name.
+        if (!QByteArray(c.shown).startsWith('"') || QByteArray(c.shown) == "\"-5\"")
+            continue;
+        SCOPED_TRACE(c.what);
+        try {
+            Rows(c.file);
+            ADD_FAILURE() << "no error";
+        } catch (const RuntimeError& e) {
+            EXPECT_TRUE(e.description.contains(QDir::toNativeSeparators(c.file))) << e.description.toStdString();
+            EXPECT_TRUE(e.description.contains(QLatin1String(c.shown))) << e.description.toStdString();
+        }
     }
 }
 

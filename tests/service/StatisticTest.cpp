@@ -345,6 +345,11 @@ TEST_F(Statistic, AFileThatIsNoStatisticOrHoldsAValueThatIsNoNumberIsRefusedByNa
         {"a counter that is no number", with("MERG=1520,12", "MERG=abc,12"), QStringLiteral("[PROGRAM0] MERG")},
         {"a share that is no number", with("FSTX=0.5,0.2,0", "FSTX=0.5,x,0"), QStringLiteral("[PROGRAM0] FSTX")},
         {"an envelope share that is no number", with("HSTX=0.1", "HSTX=nan"), QStringLiteral("[PROGRAM0] HSTX")},
+        // Numbers the reading would show otherwise than they stand ("1e3" as 13, "1520.5" cut).
+        {"a counter with a fraction", with("MERG=1520,12", "MERG=1520.5,12"), QStringLiteral("[PROGRAM0] MERG holds \"1520.5,12\"")},
+        {"a counter with an exponent", with("MERG=1520,12", "MERG=1520,1.2e1"), QStringLiteral("[PROGRAM0] MERG holds \"1520,1.2e1\"")},
+        {"a share with an exponent", with("FSTX=0.5,0.2,0", "FSTX=0.5,2e-1,0"), QStringLiteral("[PROGRAM0] FSTX holds \"0.5,2e-1,0\"")},
+        {"an envelope share with an exponent", with("HSTX=0.1", "HSTX=1E-1"), QStringLiteral("[PROGRAM0] HSTX holds \"1E-1\"")},
     };
     for (const auto& c : cases) {
         const QString path = folder.filePath(QStringLiteral("damaged.stk"));
