@@ -424,7 +424,8 @@ Qt::ItemFlags ProtocolRowModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // A flat list: a view that lays out its rows anew asks no row for children.
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (index.column() == 0 && checkable_)
         f |= Qt::ItemIsUserCheckable;
     return f;

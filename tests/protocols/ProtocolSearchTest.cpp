@@ -544,6 +544,22 @@ TEST(ProtocolRows, RowsGivenByReferenceReadBackAsRowsGivenAsLists)
     EXPECT_EQ(byRef.text(4, 3), time);
 }
 
+// The list is flat: every cell tells its views it never has children, so that a view that lays out
+// its rows anew need not ask for each row's children.
+TEST(ProtocolRows, CellsTellTheirViewsTheyNeverHaveChildren)
+{
+    ProtocolRowModel m;
+    m.setHeaders({QStringLiteral("a"), QStringLiteral("b")});
+    m.addRow({QStringLiteral("IO"), QStringLiteral("x")});
+    for (int c = 0; c < 2; ++c) {
+        const Qt::ItemFlags f = m.flags(m.index(0, c));
+        EXPECT_TRUE(f.testFlag(Qt::ItemNeverHasChildren)) << c;
+        EXPECT_TRUE(f.testFlag(Qt::ItemIsEnabled)) << c;
+        EXPECT_TRUE(f.testFlag(Qt::ItemIsSelectable)) << c;
+        EXPECT_EQ(f.testFlag(Qt::ItemIsUserCheckable), c == 0) << c;
+    }
+}
+
 // A list's time column shows every stored time in the program's form and sorts by the time, not by
 // the text; a text that is no time goes before all times.
 TEST(ProtocolRows, ATimeColumnShowsOneFormAndSortsByTime)
