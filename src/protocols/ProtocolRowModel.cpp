@@ -52,7 +52,7 @@ bool ProtocolRowModel::storedChars(quint32 ref, const char** chars, qsizetype* s
     return true;
 }
 
-quint32 ProtocolRowModel::storeText(const QString& text, int column)
+quint32 ProtocolRowModel::storeText(const QString& text, quint32 last)
 {
     if (text.isEmpty())
         return kEmptyText;
@@ -65,8 +65,7 @@ quint32 ProtocolRowModel::storeText(const QString& text, int column)
         }
     }
     // The same text as the last row's in this column: stored once.
-    if (column < static_cast<int>(lastCells_.size())) {
-        const quint32 last = lastCells_[static_cast<size_t>(column)];
+    {
         const char* chars = nullptr;
         qsizetype size = 0;
         bool lastLatin1 = false;
@@ -165,22 +164,45 @@ int ProtocolRowModel::compareCells(const Row& a, const Row& b, int column) const
 
 int ProtocolRowModel::addRow(const QStringList& cells, bool checked, int position)
 {
+    const QString* refs[kMaskColumns];
+    std::vector<const QString*> many;
+    const QString** given = refs;
+    if (cells.size() > kMaskColumns) {
+        many.resize(static_cast<size_t>(cells.size()));
+        given = many.data();
+    }
+    for (qsizetype c = 0; c < cells.size(); ++c)
+        given[c] = &cells.at(c);
+    return addRow(given, static_cast<int>(cells.size()), checked, position);
+}
+
+int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool checked, int position)
+{
     const int columns = static_cast<int>(headers_.size());
     if (records_.size() + bases_.size() + 2 * static_cast<size_t>(columns) + 2 >= std::numeric_limits<quint32>::max())
         return -1;  // beyond what a row's reference reaches: not kept
     Row row;
-    std::vector<quint32> rowCells(static_cast<size_t>(columns), kEmptyText);
-    for (int c = 0; c < columns && c < cells.size(); ++c) {
+    // The last row's references are this row's to fill: no store of its own per row.
+    std::vector<quint32> rowCells = std::move(lastCells_);
+    lastCells_.clear();
+    rowCells.resize(static_cast<size_t>(columns), kEmptyText);
+    for (int c = 0; c < columns; ++c) {
+        quint32& ref = rowCells[static_cast<size_t>(c)];
+        const quint32 last = ref;
+        ref = kEmptyText;
+        if (c >= cellCount || !cells[c])
+            continue;
+        const QString& text = *cells[c];
         if (c == timeColumn_) {
             QDate day;
             QTime time;
-            if (ReadStoredDateTimeFields(cells.at(c), &day, &time) && clock_.shows(day, time)) {
+            if (ReadStoredDateTimeFields(text, &day, &time) && clock_.shows(day, time)) {
                 row.time = day.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
-                rowCells[static_cast<size_t>(c)] = kTimeText;
+                ref = kTimeText;
                 continue;
             }
         }
-        rowCells[static_cast<size_t>(c)] = storeText(cells.at(c), c);
+        ref = storeText(text, last);
     }
     // The cells that differ from the last base; a new base when they are many.
     quint32 mask = 0;
@@ -402,7 +424,8 @@ Qt::ItemFlags ProtocolRowModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // A flat list: a view that lays out its rows anew asks no row for children.
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (index.column() == 0 && checkable_)
         f |= Qt::ItemIsUserCheckable;
     return f;

@@ -34,6 +34,9 @@ public:
     /// sorting is off the row goes to `position` (from 0; the end when it is -1 or beyond the rows),
     /// while it is on to its sorted place.
     int addRow(const QStringList& cells, bool checked = true, int position = -1);
+    /// The same with the cells given by reference (`cellCount` of them; a null one is empty): a list
+    /// filled with many rows copies no cell into a list of its own first.
+    int addRow(const QString* const* cells, int cellCount, bool checked = true, int position = -1);
     /// Removes every row.
     void clear();
     /// While held, rows added at the end (sorting off) are kept without telling the views at once:
@@ -95,8 +98,8 @@ private:
     static constexpr quint32 kUnchecked = 0x80000000u;  ///< the record's mask word: the row is not checked
     bool before(const Row& a, const Row& b, int column, Qt::SortOrder order) const;
     void sortRows();
-    /// Stores a text (or finds it as the last row's text of that column); its reference.
-    quint32 storeText(const QString& text, int column);
+    /// Stores a text (or finds it as `last`, the last row's text of that column); its reference.
+    quint32 storeText(const QString& text, quint32 last);
     QString storedText(quint32 ref) const;
     /// The reference of a row's cell.
     quint32 cellRef(const Row& row, int column) const;

@@ -94,6 +94,32 @@ bool HasExtension(const QString& name, const QString& extension)
     return name.endsWith(extension, Qt::CaseInsensitive);
 }
 
+/// Compares two names as their upper-case forms compare; names of plain letters, digits and signs
+/// without making those forms.
+int CompareUpperCase(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = pa[i].unicode();
+        char16_t y = pb[i].unicode();
+        if (x >= 0x80 || y >= 0x80) {
+            // Beyond plain letters an upper-case form may differ in length: the forms themselves.
+            const QString ua = a.toUpper();
+            const QString ub = b.toUpper();
+            return ua < ub ? -1 : ub < ua ? 1 : 0;
+        }
+        if (x >= u'a' && x <= u'z')
+            x = static_cast<char16_t>(x - 32);
+        if (y >= u'a' && y <= u'z')
+            y = static_cast<char16_t>(y - 32);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 /// A folder's entries in the order of their upper-case names (as the system that keeps names
 /// without regard to case lists them); entries that differ only in case keep the order of their
 /// names.
@@ -103,20 +129,11 @@ std::vector<FolderEntry> SortedListing(const QString& folder, bool* ok = nullptr
     const bool listed = PlatformListFolder(folder, &entries);
     if (ok)
         *ok = listed;
-    std::vector<std::pair<QString, size_t>> keys;
-    keys.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        keys.emplace_back(entries[i].name.toUpper(), i);
-    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        return entries[a.second].name < entries[b.second].name;
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        const int c = CompareUpperCase(a.name, b.name);
+        return c != 0 ? c < 0 : a.name < b.name;
     });
-    std::vector<FolderEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const auto& k : keys)
-        sorted.push_back(std::move(entries[k.second]));
-    return sorted;
+    return entries;
 }
 
 /// A match pattern made when it is first needed, so that a malformed one fails where the old
@@ -505,7 +522,11 @@ struct ReadyFilter {
 };
 
 /// A file's head read ahead, and with a filter given, the test of it made at the same time.
+/// The reader that fills a slot also frees what the slot held before: the walk frees nothing read
+/// on helper threads.
 struct HeadAhead {
+    QString name;  ///< the file's name
+    QString path;  ///< its folder's path and its name
     IniSections head;
     Verdict verdict = Verdict::Undecided;  ///< Undecided: not tested (or a malformed pattern reached)
     QStringList row;                       ///< the row when the verdict is Row
@@ -613,7 +634,6 @@ private:
     {
         const size_t index = consumed_.load();
         Slot& slot = slots_[index % kWindow];
-        slot.ahead = HeadAhead();
         slot.state.store(kFree);
         consumed_.store(index + 1);
         taken_ = 0;
@@ -635,11 +655,13 @@ private:
         Slot& slot = slots_[index % kWindow];
         slot.state.store(kReading);
         const auto [leaf, file] = order_[index];
-        const QString name = leaves_[leaf].files.name(file);
         HeadAhead& a = slot.ahead;
+        a.name = leaves_[leaf].files.name(file);
+        a.path = folders_[leaf] + a.name;
+        a.verdict = Verdict::Undecided;
+        a.row.clear();
         const ReadOnlyFolder* folder = folderOf(leaf);
-        a.head = folder ? IniReadSections(*folder, name, sections_, keys_)
-                        : IniReadSections(folders_[leaf] + name, sections_, keys_);
+        a.head = folder ? IniReadSections(*folder, a.name, sections_, keys_) : IniReadSections(a.path, sections_, keys_);
         if (filter_ && a.head.read && !HoldsNoHead(a.head))
             a.verdict = filter_->test(a.head, &a.row);
         slot.state.store(kDone);
@@ -802,44 +824,63 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
                 sink.openFolder = open.open(folder) ? &open : nullptr;
             for (size_t f = 0; f < leaf.files.size(); ++f) {
                 if (leaf.files.kind(f) == EntryKind::File) {
-                    const QString name = leaf.files.name(f);
                     ++sink.opened;
                     HeadAhead* read = ahead ? ahead->next(l, f) : nullptr;
+                    // A head read ahead comes with its name and path, made on the helper thread.
+                    QString ownName;
+                    if (!read)
+                        ownName = leaf.files.name(f);
+                    const QString& name = read ? read->name : ownName;
                     const HeadAheadScope given(sink, read);
-                    const IniSections header = sink.readHeader(folder + name, sections, keys);
+                    IniSections header = sink.readHeader(read ? read->path : folder + name, sections, keys);
                     if (header.read) {
                         const bool damaged = HoldsNoHead(header);
-                        std::optional<QStringList> row;
+                        // The row's value cells: the test's own row read ahead stays in its slot.
+                        std::optional<QStringList> own;
+                        const QStringList* row = nullptr;
                         if (damaged)
-                            row = DamagedRow(filter.group ? 7 : 11);
+                            own = DamagedRow(filter.group ? 7 : 11);
                         else if (given.taken() && read->verdict == Verdict::Row)
-                            row = std::move(read->row);
+                            row = &read->row;
                         else if (!given.taken() || read->verdict == Verdict::Undecided)
-                            row = TestFile(header, filter);
-                        if (row && !damaged) {
-                            // Few result words: each is looked up once.
-                            QString& result = (*row)[0];
-                            if (result != lastResult) {
-                                lastResult = result;
-                                lastResultText = ProtocolResultText(result);
-                            }
-                            result = lastResultText;
-                        }
+                            own = TestFile(header, filter);
+                        if (own)
+                            row = &*own;
                         if (row) {
                             ++hits;
-                            if (filter.group) {
-                                const QString circle = header.value(kBasic, "Circle", kMaxCircle);
-                                *row << name << leaf.relative << root << (damaged ? QString() : ProtocolCycleTimeText(circle));
-                            } else {
-                                *row << name << leaf.relative << root;
+                            const QString* result = &row->at(0);
+                            if (!damaged) {
+                                // Few result words: each is looked up once.
+                                if (*result != lastResult) {
+                                    lastResult = *result;
+                                    lastResultText = ProtocolResultText(lastResult);
+                                }
+                                result = &lastResultText;
                             }
-                            list.addRow(*row, true);
+                            QString circleText;
+                            if (filter.group)
+                                circleText = damaged ? QString()
+                                                     : ProtocolCycleTimeText(header.value(kBasic, "Circle", kMaxCircle));
+                            const QString* cells[16];
+                            int n = 0;
+                            cells[n++] = result;
+                            for (qsizetype c = 1; c < row->size() && n < 12; ++c)
+                                cells[n++] = &row->at(c);
+                            cells[n++] = &name;
+                            cells[n++] = &leaf.relative;
+                            cells[n++] = &root;
+                            if (filter.group)
+                                cells[n++] = &circleText;
+                            list.addRow(cells, n, true);
                             if (hits == 1) {
                                 list.showNewRows();
                                 sink.sizeColumns();
                             }
                         }
                     }
+                    // The head goes back to its slot: the helper that fills the slot next frees it.
+                    if (given.taken())
+                        read->head = std::move(header);
                 }
                 if (pump.due()) {
                     list.showNewRows();

@@ -16,6 +16,7 @@ constexpr qsizetype kLineKeep = 64 * 1024;  ///< bytes of a line kept before "="
 constexpr qsizetype kBlankRun = 256;        ///< blanks of one run kept; the rest of a longer run is dropped
 constexpr qsizetype kAfterEquals = 2048;    ///< bytes kept after the first "=" of a long line
 constexpr qsizetype kBlock = 4096;          ///< bytes read at a time
+constexpr qsizetype kFirstBlock = 1024;     ///< bytes read first: a file's head section mostly fits
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -443,7 +444,7 @@ IniSections ReadSections(ReadOnlyFile& file, const QList<QByteArray>& sections, 
     long long total = 0;
     char block[kBlock];
     for (;;) {
-        const long long got = length >= 0 && total >= length ? 0 : file.read(block, kBlock);
+        const long long got = length >= 0 && total >= length ? 0 : file.read(block, total == 0 ? kFirstBlock : kBlock);
         if (got < 0)
             return result;
         if (got == 0) {

@@ -499,6 +499,67 @@ TEST(ProtocolRows, EveryRowReadsBackAsAddedWhateverItSharesWithTheRowsBefore)
     EXPECT_EQ(seen, sortedAdded);
 }
 
+// Cells given by reference make the same rows as the same cells given as a list: missing and null
+// cells are empty, extra ones are dropped, a time column keeps its time.
+TEST(ProtocolRows, RowsGivenByReferenceReadBackAsRowsGivenAsLists)
+{
+    const QStringList headers{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+    ProtocolRowModel byList;
+    ProtocolRowModel byRef;
+    for (ProtocolRowModel* m : {&byList, &byRef}) {
+        m->setHeaders(headers);
+        m->setTimeColumn(1);
+    }
+    const QString a = QStringLiteral("IO");
+    const QString time = QStringLiteral("15.03.2024 10:00:00");
+    const QString wide = QStringLiteral("\u0141\u00f3d\u017a");
+    const QString extra = QStringLiteral("dropped");
+    const QString empty;
+    struct Case {
+        std::vector<const QString*> cells;
+        bool checked;
+    };
+    const std::vector<Case> cases{
+        {{&a, &time, &wide, &a}, true},
+        {{&a, &time, &wide, &a}, false},          // the same cells again
+        {{&a, &time}, true},                      // fewer cells than columns
+        {{&a, nullptr, &wide, nullptr}, true},    // null cells
+        {{&wide, &a, &a, &time, &extra}, false},  // more cells than columns, no time in the time column
+        {{}, true},
+    };
+    for (const Case& k : cases) {
+        QStringList list;
+        for (const QString* s : k.cells)
+            list << (s ? *s : empty);
+        byList.addRow(list, k.checked);
+        byRef.addRow(k.cells.data(), static_cast<int>(k.cells.size()), k.checked);
+    }
+    ASSERT_EQ(byRef.count(), static_cast<int>(cases.size()));
+    for (int r = 0; r < byRef.count(); ++r) {
+        EXPECT_EQ(byRef.rowTexts(r), byList.rowTexts(r)) << r;
+        EXPECT_EQ(byRef.isChecked(r), cases[static_cast<size_t>(r)].checked) << r;
+    }
+    EXPECT_EQ(byRef.text(0, 2), wide);
+    EXPECT_EQ(byRef.text(3, 3), QString());
+    EXPECT_EQ(byRef.text(4, 3), time);
+}
+
+// The list is flat: every cell tells its views it never has children, so that a view that lays out
+// its rows anew need not ask for each row's children.
+TEST(ProtocolRows, CellsTellTheirViewsTheyNeverHaveChildren)
+{
+    ProtocolRowModel m;
+    m.setHeaders({QStringLiteral("a"), QStringLiteral("b")});
+    m.addRow({QStringLiteral("IO"), QStringLiteral("x")});
+    for (int c = 0; c < 2; ++c) {
+        const Qt::ItemFlags f = m.flags(m.index(0, c));
+        EXPECT_TRUE(f.testFlag(Qt::ItemNeverHasChildren)) << c;
+        EXPECT_TRUE(f.testFlag(Qt::ItemIsEnabled)) << c;
+        EXPECT_TRUE(f.testFlag(Qt::ItemIsSelectable)) << c;
+        EXPECT_EQ(f.testFlag(Qt::ItemIsUserCheckable), c == 0) << c;
+    }
+}
+
 // A list's time column shows every stored time in the program's form and sorts by the time, not by
 // the text; a text that is no time goes before all times.
 TEST(ProtocolRows, ATimeColumnShowsOneFormAndSortsByTime)

@@ -50,9 +50,12 @@ TEST(IniSections, GivesTheEnginesValueForEveryKeyOfTheNamedSections)
         {"Windows-1252", "[BASIC]\r\nComponent=T\xfcr \xdf\x80\r\n"},
         {"stray carriage returns", "[BASIC]\r\r\nResult=IO\r\r\n"},
         {"missing section", "[OTHER]\r\nResult=IO\r\n"},
-        // The file is read in blocks of 4 KiB: a key line and a long run of blanks across the seam.
+        // The file is read in blocks (the first of 1 KiB, then 4 KiB each): key lines and long runs of
+        // blanks across the seams.
         {"lines across the read blocks", "[BASIC]\r\n;" + QByteArray(4080, 'c') + "\r\nBatch=" + QByteArray(200, ' ')
                                              + "K07\r\nIndex=" + QByteArray(3700, ' ') + "x y\r\nResult=IO\r\n"},
+        {"lines across the first read block", "[BASIC]\r\n;" + QByteArray(1005, 'c') + "\r\nBatch=" + QByteArray(4090, ' ')
+                                                  + "K07\r\nRes" + "ult=IO\r\nIndex=" + QByteArray(300, ' ') + "x\r\n"},
     };
     for (const Case& c : cases) {
         const QString file = writeTempFile(QStringLiteral("sections/%1.qpo").arg(QString::fromLatin1(c.name)), c.text);
