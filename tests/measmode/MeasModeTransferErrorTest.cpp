@@ -164,6 +164,25 @@ protected:
         sub_MeasStopSequence();
         PlcLines();
     }
+    /// The first asking of each of these queries among those of a clean start.
+    static std::vector<std::pair<QString, int>> FirstAskingsOf(const std::vector<std::pair<QString, int>>& queries,
+                                                              const QStringList& wanted)
+    {
+        std::vector<std::pair<QString, int>> some;
+        for (const auto& q : queries)
+            if (q.second == 0 && wanted.contains(q.first))
+                some.push_back(q);
+        return some;
+    }
+    /// A start with the fault in place is refused, its box naming the step and the query "HKRV?".
+    void ExpectTheStartRefusedAtHkrv()
+    {
+        ui->boxes.clear();
+        EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), -1);
+        ASSERT_FALSE(ui->boxes.isEmpty());
+        EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("Code: -12 (HKRV?)")))
+            << ui->boxes.last().text.toStdString();
+    }
     /// One start for each case: a transfer of its query fails, and the start asks it again.
     void StartCases(Line line, sim::InstrumentStation* s, const std::vector<std::pair<QString, int>>& queries,
                     const std::vector<FaultRule>& kinds)
@@ -330,10 +349,7 @@ TEST_F(MeasModeTransferErrors, OnTheSerialBusTheStartAsksAQueryAgainAfterATransf
     ExpectAmong(queries, kStartReads);
     StartCases(Line::Serial, s, queries, {FaultRule(FaultKind::Refuse), FaultRule(FaultKind::WrongBlockCheck)});
     // Answers that do not come: a few queries of each part of the start.
-    std::vector<std::pair<QString, int>> some;
-    for (const auto& q : queries)
-        if (q.second == 0 && List({"ERRO?", "INFO?", "HKRV?", "PNAM?"}).contains(q.first))
-            some.push_back(q);
+    const auto some = FirstAskingsOf(queries, List({"ERRO?", "INFO?", "HKRV?", "PNAM?"}));
     EXPECT_EQ(some.size(), 4u);
     StartCases(Line::Serial, s, some, {FaultRule(FaultKind::NoAnswer), FaultRule(FaultKind::AnswerMissing)});
 
@@ -341,10 +357,7 @@ TEST_F(MeasModeTransferErrors, OnTheSerialBusTheStartAsksAQueryAgainAfterATransf
     FaultRule always(FaultKind::WrongBlockCheck, "HKRV?");
     always.count = kTransferAttempts;
     s->faults().add(always);
-    ui->boxes.clear();
-    EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), -1);
-    ASSERT_FALSE(ui->boxes.isEmpty());
-    EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("Code: -12 (HKRV?)"))) << ui->boxes.last().text.toStdString();
+    ExpectTheStartRefusedAtHkrv();
     EndRun();
 }
 
@@ -355,10 +368,7 @@ TEST_F(MeasModeTransferErrors, OverUdpTheStartAsksAQueryAgainAfterACorruptedAnsw
     ExpectAmong(queries, kStartReads + List({"RDYM?", "IDEN?", "BUID?"}));
     StartCases(Line::Udp, s, queries, {FaultRule(FaultKind::WrongBlockCheck)});
     // Lost answers (the line asks again by itself): a few queries of each part of the start.
-    std::vector<std::pair<QString, int>> some;
-    for (const auto& q : queries)
-        if (q.second == 0 && List({"ERRO?", "RDYM?", "IDEN?", "INFO?", "HKRV?", "PNAM?", "BUID?"}).contains(q.first))
-            some.push_back(q);
+    const auto some = FirstAskingsOf(queries, List({"ERRO?", "RDYM?", "IDEN?", "INFO?", "HKRV?", "PNAM?", "BUID?"}));
     EXPECT_EQ(some.size(), 7u);
     StartCases(Line::Udp, s, some, {FaultRule(FaultKind::LoseDatagram)});
 
@@ -366,10 +376,7 @@ TEST_F(MeasModeTransferErrors, OverUdpTheStartAsksAQueryAgainAfterACorruptedAnsw
     FaultRule always(FaultKind::WrongBlockCheck, "HKRV?");
     always.count = kTransferAttempts;
     s->faults().add(always);
-    ui->boxes.clear();
-    EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), -1);
-    ASSERT_FALSE(ui->boxes.isEmpty());
-    EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("Code: -12 (HKRV?)"))) << ui->boxes.last().text.toStdString();
+    ExpectTheStartRefusedAtHkrv();
     EndRun();
 }
 
@@ -382,10 +389,7 @@ TEST_F(MeasModeTransferErrors, OverUdpTheStartAsksAQueryAgainThatArrivedCorrupte
     StartCases(Line::Udp, s, queries, {corrupted});
     FaultRule noStart(FaultKind::ErrorStatus);
     noStart.status = 4;  // the request arrived without its start
-    std::vector<std::pair<QString, int>> some;
-    for (const auto& q : queries)
-        if (q.second == 0 && List({"ERRO?", "RDYM?", "IDEN?", "INFO?", "HKRV?", "PNAM?", "BUID?"}).contains(q.first))
-            some.push_back(q);
+    const auto some = FirstAskingsOf(queries, List({"ERRO?", "RDYM?", "IDEN?", "INFO?", "HKRV?", "PNAM?", "BUID?"}));
     StartCases(Line::Udp, s, some, {noStart});
 
     // A whole answer of the instrument's own that refuses the query is not asked again: the start
