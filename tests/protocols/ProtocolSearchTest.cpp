@@ -606,16 +606,7 @@ TEST(ProtocolRows, ATimeColumnShowsOneFormAndSortsByTime)
 // keep the order they were added in.
 TEST(ProtocolRows, ATimeColumnFollowsTheLocalClockAcrossDaylightSavingChanges)
 {
-    struct Case {
-        const char* zone;
-        QDate spring;    ///< the day the clock skips an hour
-        QDate autumn;    ///< the day the clock shows an hour twice
-        bool skipsTwoThirty;
-    };
-    const Case cases[] = {{"CET-1CEST,M3.5.0,M10.5.0/3", QDate(2024, 3, 31), QDate(2024, 10, 27), true},
-                          {"EST5EDT,M3.2.0,M11.1.0", QDate(2024, 3, 10), QDate(2024, 11, 3), true},
-                          {"UTC0", QDate(2024, 3, 31), QDate(2024, 10, 27), false}};
-    for (const Case& c : cases) {
+    for (const tormelle::test::DaylightSavingZone& c : tormelle::test::kDaylightSavingZones) {
         SCOPED_TRACE(c.zone);
         const ScopedTimeZone zone(c.zone);
         const auto stored = [](const QDate& day, const char* time) {

@@ -573,20 +573,11 @@ TEST(ProtocolViewerTime, TimeTextsGiveTheirDateOrTheZeroDate)
 // the days before and after give their own date and time.
 TEST(ProtocolViewerTime, TimeTextsAcrossDaylightSavingChangesGiveTheLocalClocksDate)
 {
-    struct Case {
-        const char* zone;
-        QDate spring;  ///< the day the clock skips an hour
-        QDate autumn;  ///< the day the clock shows an hour twice
-        bool skipsTwoThirty;
-    };
-    const Case cases[] = {{"CET-1CEST,M3.5.0,M10.5.0/3", QDate(2024, 3, 31), QDate(2024, 10, 27), true},
-                          {"EST5EDT,M3.2.0,M11.1.0", QDate(2024, 3, 10), QDate(2024, 11, 3), true},
-                          {"UTC0", QDate(2024, 3, 31), QDate(2024, 10, 27), false}};
     // Days since 30 December 1899 and the fraction of the day, counted here without a clock.
     const auto serial = [](const QDate& day, const QTime& time) {
         return static_cast<double>(QDate(1899, 12, 30).daysTo(day)) + time.msecsSinceStartOfDay() / 86400000.0;
     };
-    for (const Case& c : cases) {
+    for (const tormelle::test::DaylightSavingZone& c : tormelle::test::kDaylightSavingZones) {
         SCOPED_TRACE(c.zone);
         const tormelle::test::ScopedTimeZone zone(c.zone);
         struct Row {
