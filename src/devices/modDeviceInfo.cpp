@@ -349,8 +349,6 @@ void sub_DataDeviceSelDone() { deviceSelDone() = true; }
 
 void sub_DataDeviceSelOpened(QObject* window) { deviceSelWindows().opened(window); }
 
-void sub_DataDeviceSelClosed(QObject* window) { deviceSelWindows().closed(window); }
-
 int16_t fkt_DataCheckAllStationsAvailable(bool readInfo)
 {
     int16_t result = 0;

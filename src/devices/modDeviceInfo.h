@@ -68,7 +68,6 @@ void sub_DataDeviceSelDone();
 /// The device selection dialog tells it from its start until it ends (or is destroyed): while it is
 /// open and nothing is chosen, fkt_DataSelectDevice waits for it.
 void sub_DataDeviceSelOpened(QObject* window);
-void sub_DataDeviceSelClosed(QObject* window);
 /// -1 when every station of the device list answered (or the list is empty), else 0.
 int16_t fkt_DataCheckAllStationsAvailable(bool readInfo);
 /// Opens the command interpreter for the selected station; 1 when it was shown, else 0.

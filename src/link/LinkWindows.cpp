@@ -28,8 +28,6 @@ bool measurementDisplayOpen() { return measurementDisplays().any(); }
 
 void sub_LinkMeasuredDataViewerOpened(QObject* window) { measuredDataViewers().opened(window); }
 
-void sub_LinkMeasuredDataViewerClosed(QObject* window) { measuredDataViewers().closed(window); }
-
 bool measuredDataViewerOpen() { return measuredDataViewers().any(); }
 
 }  // namespace tormelle

@@ -15,7 +15,6 @@ bool measurementDisplayOpen();
 
 /// The measured-data viewer tells it from its start until it ends (or is destroyed).
 void sub_LinkMeasuredDataViewerOpened(QObject* window);
-void sub_LinkMeasuredDataViewerClosed(QObject* window);
 /// Whether the measured-data viewer is open: a refused request for a cycle's data is told to the user.
 bool measuredDataViewerOpen();
 

@@ -128,8 +128,6 @@ OpenWindowSet& openPrompts()
 
 void sub_PasswordPromptOpened(QObject* prompt) { openPrompts().opened(prompt); }
 
-void sub_PasswordPromptClosed(QObject* prompt) { openPrompts().closed(prompt); }
-
 bool fkt_PasswordPromptOpen() { return openPrompts().any(); }
 
 bool fkt_ProgramPasswordIsSet() { return !appSettings().strProgramPassword.isEmpty(); }

@@ -35,7 +35,6 @@ bool fkt_PasswordPromptAccepts(const QString& typed, const QString& expected);
 /// The password prompt tells it from its start until it ends (or is destroyed): meanwhile no second
 /// prompt is shown, and no caller takes the open prompt's answer for its own.
 void sub_PasswordPromptOpened(QObject* prompt);
-void sub_PasswordPromptClosed(QObject* prompt);
 /// Whether a password prompt is open.
 bool fkt_PasswordPromptOpen();
 
