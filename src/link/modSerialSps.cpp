@@ -24,6 +24,7 @@
 #include "toolbox/modServices.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <array>
@@ -42,6 +43,11 @@ std::function<int16_t(const QString&)>& deviceListLoader()
     static std::function<int16_t(const QString&)> loader;
     return loader;
 }
+
+/// Most pumps of one pass of subSpsPortPoll: a full queue of commands is worked off in one pass.
+constexpr int kPumpsPerPass = static_cast<int>(SpsInputBuffer::kMaxCommands) + 1;
+/// Longest a pass goes on pumping before pending events get their turn [ms].
+constexpr qint64 kPassMs = 50;
 
 /// Matching order of the colon dialect: a longer word before the shorter words it begins with.
 const std::array<const char*, 33> kColonWords = {
@@ -984,7 +990,21 @@ void subSpsPortPoll()
     const bool wasActive = timer.isActive();
     timer.stop();
     LinkPumpEvents();
-    const bool progress = sub_SerialSpsPoll();
+    // The pumps of one pass follow each other directly while they get on and more waits, and the
+    // lines they send over TCP leave in one write. A pass ends when nothing waits, a pump got
+    // nothing done, the measurement window has opened, or after kPumpsPerPass pumps or kPassMs.
+    const bool batch = appSettings().intSpsPort == -1;
+    if (batch)
+        WskSpsPort().beginBatch();
+    QElapsedTimer passClock;
+    passClock.start();
+    bool progress = sub_SerialSpsPoll();
+    for (int pumps = 1; progress && pumps < kPumpsPerPass && (state.input.hasCommand() || !state.output.isEmpty()) &&
+                        !measModeControl().isMeasWindowLoaded() && passClock.elapsed() < kPassMs;
+         ++pumps)
+        progress = sub_SerialSpsPoll();
+    if (batch)
+        WskSpsPort().endBatch();
     if (wasActive)
         timer.start();
     if (progress && !state.bRepumpPending && (state.input.hasCommand() || !state.output.isEmpty())) {

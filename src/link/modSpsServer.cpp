@@ -141,6 +141,31 @@ QString SpsTcpServer::peerAddress() const
 
 void SpsTcpServer::send(const QByteArray& bytes)
 {
+    if (!isConnected())
+        return;
+    if (m_batchDepth > 0)
+        m_batched += bytes;
+    else
+        m_connection->SendData(QVariant(bytes));
+}
+
+void SpsTcpServer::beginBatch()
+{
+    ++m_batchDepth;
+}
+
+void SpsTcpServer::endBatch()
+{
+    if (m_batchDepth > 0 && --m_batchDepth == 0)
+        sendBatched();
+}
+
+void SpsTcpServer::sendBatched()
+{
+    if (m_batched.isEmpty())
+        return;
+    QByteArray bytes;
+    bytes.swap(m_batched);
     if (isConnected())
         m_connection->SendData(QVariant(bytes));
 }
@@ -152,7 +177,7 @@ quint64 SpsTcpServer::connectionId() const
 
 bool SpsTcpServer::canSend() const
 {
-    return isConnected() && m_connection->BytesToSend() == 0;
+    return isConnected() && m_connection->BytesToSend() == 0 && m_batched.size() < kMaxBatchBytes;
 }
 
 bool SpsTcpServer::retryListen()
@@ -209,6 +234,7 @@ void SpsTcpServer::onDataArrival(int32_t)
 void SpsTcpServer::onPeerClosed()
 {
     sub_SpsLog(QStringLiteral("PLC server: %1 closed the connection").arg(peerAddress()));
+    m_batched.clear();  // nobody reads them any more
     // Closing from the socket's own event: let the event return before the object goes.
     if (m_connection) {
         m_connection->disconnect(this);
@@ -221,6 +247,8 @@ void SpsTcpServer::dropConnection()
 {
     if (!m_connection)
         return;
+    // The lines gathered answer this connection's commands: they go out before it closes.
+    sendBatched();
     m_connection->disconnect(this);
     m_connection->CloseSck();
     m_connection.release()->deleteLater();

@@ -36,11 +36,18 @@ public:
     int32_t localPort() const;
     /// Address of the connected peer; empty when none.
     QString peerAddress() const;
-    /// Sends bytes to the connected peer (nothing when none).
+    /// Sends bytes to the connected peer (nothing when none). While a batch is open they are gathered
+    /// and go out together when it closes.
     void send(const QByteArray& bytes);
+    /// Opens a batch: the lines sent until the matching endBatch() leave in one write, in their
+    /// order. Batches nest; the outermost one sends.
+    void beginBatch();
+    /// Closes a batch; the outermost one sends what was gathered.
+    void endBatch();
     /// Number of the connected peer's connection (counted from 1 over the process); 0 when none.
     quint64 connectionId() const;
-    /// Whether a line can be sent now: a peer is connected and everything sent before has gone out.
+    /// Whether a line can be sent now: a peer is connected, everything sent before has gone out and
+    /// an open batch holds less than kMaxBatchBytes.
     bool canSend() const;
     /// While the server should listen and does not: listens again when the last attempt is at least
     /// kListenRetryMs old. Gives true when it listens now. Never raises.
@@ -48,12 +55,16 @@ public:
 
     /// How often a port that could not be opened is tried again [ms].
     static constexpr int kListenRetryMs = 10000;
+    /// Most bytes a batch gathers before the lines wait in the PLC line's queue again.
+    static constexpr qsizetype kMaxBatchBytes = 16 * 1024;
 
 private:
     void onConnectionRequest(int32_t requestId);
     void onDataArrival(int32_t bytesTotal);
     void onPeerClosed();
     void dropConnection();
+    /// Sends what the batch gathered (to the connection it was gathered for).
+    void sendBatched();
 
     std::unique_ptr<CSocketMaster> m_listener;
     std::unique_ptr<CSocketMaster> m_connection;
@@ -61,6 +72,8 @@ private:
     bool m_wantListening = false;      ///< listen() was asked for and close() was not
     int32_t m_lastListenAttempt = 0;   ///< clock value when listen() last tried
     bool m_listenFailureLogged = false; ///< the failure to listen was logged (once until it listens)
+    int m_batchDepth = 0;              ///< batches open
+    QByteArray m_batched;              ///< lines gathered by the open batch
     int m_lastErrorNumber = 0;
     QString m_lastErrorText;
 };
