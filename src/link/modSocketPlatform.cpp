@@ -266,6 +266,9 @@ int NativeCloseSocket(int handle)
         return 10038;
     std::unique_ptr<NativeSocket> s = std::move(it->second);
     sockets().erase(it);
+    // A close lets the bytes already sent go out first, as far as the system takes them now.
+    if (s->tcp && s->tcp->state() == QAbstractSocket::ConnectedState)
+        s->tcp->flush();
     if (g_lastHandle == handle) {
         g_lastHandle = 0;
         g_lastSocket = nullptr;

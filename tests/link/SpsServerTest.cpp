@@ -151,6 +151,88 @@ TEST_F(SpsServer, ManyCommandsAtOnceAreAnsweredInOrder)
     }
 }
 
+TEST_F(SpsServer, CommandsBehindOneThatOpensTheMeasurementWindowWaitForItsTicks)
+{
+    Listen();
+    PlcClient client;
+    Connect(client);
+    meas->onStart = [&](int16_t, int16_t) -> int16_t {
+        meas->measWindowLoaded = true;
+        return 1;
+    };
+    client.send("SM 1\r\nGM\r\nGU");
+    ASSERT_TRUE(WaitUntil([&] { return meas->measWindowLoaded; }));
+    ASSERT_TRUE(WaitUntil([] { return !spsLinkState().input.hasCommand() || spsLinkState().input.commandCount() == 2; }));
+    // Whatever came in the same segment is interpreted between the measurement ticks only.
+    subSpsPortPoll();
+    EXPECT_EQ(spsLinkState().input.commandCount(), 2);
+    meas->measWindowLoaded = false;
+}
+
+TEST_F(SpsServer, LinesSentInABatchLeaveTogetherInOrderWhenTheOutermostBatchCloses)
+{
+    Listen();
+    PlcClient client;
+    Connect(client);
+    SpsTcpServer& server = WskSpsPort();
+    server.beginBatch();
+    server.beginBatch();
+    server.send(":1\r\n");
+    server.endBatch();
+    server.send(":1 7\r\n");
+    EXPECT_TRUE(server.canSend()) << "a batch far from its bound takes more lines";
+    server.endBatch();
+    EXPECT_EQ(client.waitForLine(kWaitMs), QByteArray(":1"));
+    EXPECT_EQ(client.waitForLine(kWaitMs), QByteArray(":1 7"));
+    EXPECT_EQ(Ask(client, "GM"), QByteArray(":1 -1")) << "nothing else came";
+}
+
+TEST_F(SpsServer, ABatchAtItsBoundMakesTheLinesWaitInTheQueue)
+{
+    Listen();
+    PlcClient client;
+    Connect(client);
+    SpsTcpServer& server = WskSpsPort();
+    server.beginBatch();
+    const QByteArray line = QByteArray(98, 'x') + "\r\n";
+    qsizetype sent = 0;
+    while (server.canSend() && sent <= SpsTcpServer::kMaxBatchBytes) {
+        server.send(line);
+        sent += line.size();
+    }
+    EXPECT_GE(sent, SpsTcpServer::kMaxBatchBytes);
+    EXPECT_LT(sent, SpsTcpServer::kMaxBatchBytes + line.size());
+    server.endBatch();
+    for (qsizetype i = 0; i < sent / line.size(); ++i)
+        ASSERT_EQ(client.waitForLine(kWaitMs), line.chopped(2)) << i;
+    EXPECT_TRUE(WaitUntil([&] { return server.canSend(); }));
+}
+
+TEST_F(SpsServer, LinesSentReachTheConnectionTheyAnswerWhenANewOneReplacesIt)
+{
+    Listen();
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "sent in a batch" : "sent at once");
+        PlcClient first;
+        Connect(first);
+        const quint64 firstId = WskSpsPort().connectionId();
+        if (batched)
+            WskSpsPort().beginBatch();
+        WskSpsPort().send(":1 first\r\n");
+        // The new peer comes before the event loop has had a turn to write the line out.
+        PlcClient second;
+        QString error;
+        ASSERT_TRUE(second.connectTcp(QStringLiteral("127.0.0.1"), port, kWaitMs, &error)) << error.toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return WskSpsPort().connectionId() != firstId && WskSpsPort().isConnected(); }));
+        EXPECT_EQ(first.waitForLine(kWaitMs), QByteArray(":1 first"));
+        if (batched)
+            WskSpsPort().endBatch();
+        EXPECT_EQ(Ask(second, "GM"), QByteArray(":1 -1")) << "the new peer gets none of the old one's lines";
+        second.close();
+        ASSERT_TRUE(WaitUntil([] { return !WskSpsPort().isConnected(); }));
+    }
+}
+
 TEST_F(SpsServer, SpontaneousLinesOnlyWithSpontMsg)
 {
     Listen();
