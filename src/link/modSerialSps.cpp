@@ -59,6 +59,24 @@ const std::array<const char*, 29> kEchoWords = {
     "SNA", "GNA", "SRA", "GRA", "SP1A", "GP1A", "SP2A", "GP2A", "SBA", "GP1", "GP2", "GBA", "SCA", "GCA", "SM",
     "SP1", "SP2", "SP",  "UF",  "SB",   "SC",   "SN",   "SR",   "GM",  "GB",  "GC",  "GN",  "GR",  "GP"};
 
+/// The words of a table as texts, made once (a word found is handed out without a new text).
+template <size_t N>
+std::array<QString, N> wordTexts(const std::array<const char*, N>& words)
+{
+    std::array<QString, N> texts;
+    for (size_t i = 0; i < N; ++i)
+        texts[i] = QString::fromLatin1(words[i]);
+    return texts;
+}
+
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
 /// The command fields: n-th field split at single blanks, the text from the n-th field on, and the
 /// text from the k-th character on (all counted from 1).
 QString field(const QString& command, int n)
@@ -765,7 +783,15 @@ void sub_SpsNewConnection(quint64 connection)
 
 QByteArray fkt_SpsLineEnd()
 {
-    return ToAnsi(appSettings().strSpsEndChars);
+    // Converted again only when the setting has changed.
+    static QString text;
+    static QByteArray bytes;
+    const QString& now = appSettings().strSpsEndChars;
+    if (now != text) {
+        text = now;
+        bytes = ToAnsi(now);
+    }
+    return bytes;
 }
 
 int32_t fkt_SpsHeldLinkWaitMs()
@@ -822,20 +848,28 @@ void sub_SerialSpsSendReply(const QString& text, bool spontaneous)
 
 QString fkt_SpsCommandWord(const QString& command, bool echo)
 {
+    // An ASCII line is matched without upper-casing it first: for ASCII, matching without regard to
+    // case is the same. Other characters may upper-case to more than one ("ß" to "SS").
     if (echo) {
+        static const auto texts = wordTexts(kEchoWords);
         QString line = command;
         line.remove(QChar(CR));
         line.remove(QChar(LF));
-        const QString upper = line.toUpper();
-        for (const char* word : kEchoWords)
-            if (upper.contains(QLatin1String(word)))
-                return QString::fromLatin1(word);
+        const bool ascii = isAscii(line);
+        const QString upper = ascii ? line : line.toUpper();
+        const Qt::CaseSensitivity cs = ascii ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        for (size_t i = 0; i < kEchoWords.size(); ++i)
+            if (upper.contains(QLatin1String(kEchoWords[i]), cs))
+                return texts[i];
         return QString();
     }
-    const QString upper = command.toUpper();
-    for (const char* word : kColonWords)
-        if (upper.startsWith(QLatin1String(word)))
-            return QString::fromLatin1(word);
+    static const auto texts = wordTexts(kColonWords);
+    const bool ascii = isAscii(command);
+    const QString upper = ascii ? command : command.toUpper();
+    const Qt::CaseSensitivity cs = ascii ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (size_t i = 0; i < kColonWords.size(); ++i)
+        if (upper.startsWith(QLatin1String(kColonWords[i]), cs))
+            return texts[i];
     return QString();
 }
 

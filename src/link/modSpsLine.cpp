@@ -20,7 +20,7 @@ qsizetype SpsInputBuffer::append(const QByteArray& bytes)
         }
         m_lastEnd = LastEnd::None;
         m_partial.append(c);
-        if (!m_lineEnd.isEmpty() && m_partial.endsWith(m_lineEnd)) {
+        if (!m_lineEnd.isEmpty() && c == m_lineEnd.back() && m_partial.endsWith(m_lineEnd)) {
             m_partial.chop(m_lineEnd.size());
             dropped += finishLine();
             m_lastEnd = LastEnd::Sequence;

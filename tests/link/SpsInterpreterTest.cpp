@@ -128,6 +128,25 @@ INSTANTIATE_TEST_SUITE_P(
                               {"SM 5", {":0"}}, {"SM -1", {":0"}}, {"SM 99999", {":0"}}}),
     [](const ::testing::TestParamInfo<std::vector<Exchange>>& info) { return "Sequence" + std::to_string(info.index); });
 
+TEST(SpsCommandWord, UpperCaseMatchingInBothDialects)
+{
+    struct Case {
+        const char16_t* line;
+        bool echo;
+        const char* word;
+    };
+    const Case cases[] = {
+        {u"gna", false, "GNA"},      {u"Sp1a x", false, "SP1A"},  {u"sP 2 3", false, "SP"},
+        {u"super", false, "SU"},     {u"\u017Fna 5", false, "SNA"}, {u"\u00DFNA", false, ""},
+        {u" GNA", false, ""},        {u"x", false, ""},           {u"", false, ""},
+        {u"1 gna", true, "GNA"},     {u"x\r\nsna\n", true, "SNA"}, {u"x\u00DFNA", true, "SNA"},
+        {u"\u00E9gr 3", true, "GR"}, {u"so 1", true, ""},         {u"gu", true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fkt_SpsCommandWord(QString::fromUtf16(c.line), c.echo), QLatin1String(c.word))
+            << QString::fromUtf16(c.line).toStdString() << (c.echo ? " (echo)" : " (colon)");
+}
+
 TEST_F(Sps, StoredFieldsLandInTheGroupAndTheStation)
 {
     Send(QStringLiteral("SNA 1000"));
