@@ -3,36 +3,63 @@
 #include "toolbox/modCodec.h"
 #include "toolbox/modCtrlChars.h"
 
+#include <algorithm>
+
 namespace tormelle {
 
 void SpsInputBuffer::setLineEnd(const QByteArray& lineEnd)
 {
     m_lineEnd = lineEnd;
+    m_lineEndOfBreaksOnly = std::all_of(lineEnd.begin(), lineEnd.end(), [](char c) { return c == CR || c == LF; });
 }
 
 qsizetype SpsInputBuffer::append(const QByteArray& bytes)
 {
     qsizetype dropped = 0;
-    for (const char c : bytes) {
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        const char c = *p;
         if (c == CR || c == LF) {
             dropped += lineBreak(c == CR ? LastEnd::Cr : LastEnd::Lf);
+            ++p;
             continue;
         }
-        m_lastEnd = LastEnd::None;
-        m_partial.append(c);
-        if (!m_lineEnd.isEmpty() && c == m_lineEnd.back() && m_partial.endsWith(m_lineEnd)) {
-            m_partial.chop(m_lineEnd.size());
-            dropped += finishLine();
-            m_lastEnd = LastEnd::Sequence;
-            continue;
+        if (m_lineEndOfBreaksOnly) {
+            // No character of a run up to the next CR or LF can complete the line end: while the
+            // line stays within its longest length, the run is taken whole.
+            const char* runEnd = p;
+            while (runEnd < end && *runEnd != CR && *runEnd != LF)
+                ++runEnd;
+            if (m_partial.size() + (runEnd - p) <= kMaxLineBytes + m_lineEnd.size()) {
+                m_lastEnd = LastEnd::None;
+                m_partial.append(p, runEnd - p);
+                p = runEnd;
+                continue;
+            }
         }
-        if (m_partial.size() > kMaxLineBytes + m_lineEnd.size()) {
-            // Keep only what may still begin the line end, so the line's end is still found.
-            m_partialTooLong = true;
-            m_partial = m_partial.right(m_lineEnd.size());
-        }
+        dropped += character(c);
+        ++p;
     }
     return dropped;
+}
+
+qsizetype SpsInputBuffer::character(char c)
+{
+    m_lastEnd = LastEnd::None;
+    m_partial.append(c);
+    if (!m_lineEnd.isEmpty() && c == m_lineEnd.back() && m_partial.endsWith(m_lineEnd)) {
+        m_partial.chop(m_lineEnd.size());
+        const qsizetype dropped = finishLine();
+        m_lastEnd = LastEnd::Sequence;
+        return dropped;
+    }
+    if (m_partial.size() > kMaxLineBytes + m_lineEnd.size()) {
+        // Keep only what may still begin the line end, so the line's end is still found.
+        m_partialTooLong = true;
+        m_partial = m_partial.right(m_lineEnd.size());
+    }
+    return 0;
 }
 
 qsizetype SpsInputBuffer::lineBreak(LastEnd kind)
@@ -59,16 +86,16 @@ qsizetype SpsInputBuffer::lineBreak(LastEnd kind)
 qsizetype SpsInputBuffer::finishLine()
 {
     const bool tooLong = m_partialTooLong || m_partial.size() > kMaxLineBytes;
-    QByteArray line;
-    line.swap(m_partial);
     m_partialTooLong = false;
-    if (tooLong)
-        return 1;
-    if (static_cast<qsizetype>(m_commands.size()) >= kMaxCommands || m_commandBytes + line.size() > kMaxBytes)
-        return 1;
-    m_commandBytes += line.size();
-    m_commands.push_back(std::move(line));
-    return 0;
+    qsizetype dropped = 1;
+    if (!tooLong && static_cast<qsizetype>(m_commands.size()) < kMaxCommands &&
+        m_commandBytes + m_partial.size() <= kMaxBytes) {
+        m_commandBytes += m_partial.size();
+        m_commands.emplace_back(m_partial.constData(), m_partial.size());
+        dropped = 0;
+    }
+    m_partial.resize(0);  // keeps its room for the next line (at most the longest line)
+    return dropped;
 }
 
 QString SpsInputBuffer::peekCommand() const

@@ -54,8 +54,11 @@ private:
     qsizetype finishLine();
     /// A CR or LF: ends a line, or completes the line end before it.
     qsizetype lineBreak(LastEnd kind);
+    /// Any other character: joins the line, or completes the configured line end.
+    qsizetype character(char c);
 
     QByteArray m_lineEnd = "\r\n";
+    bool m_lineEndOfBreaksOnly = true;  ///< the line end holds CR and LF only (or nothing)
     QByteArray m_partial;
     bool m_partialTooLong = false;
     LastEnd m_lastEnd = LastEnd::None;

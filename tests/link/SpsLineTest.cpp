@@ -112,6 +112,35 @@ TEST(SpsInput, LineOfExactlyTheLongestLengthIsKept)
     EXPECT_EQ(buffer.takeCommand().size(), SpsInputBuffer::kMaxLineBytes);
 }
 
+TEST(SpsInput, LongestLineIsKeptAndALongerOneDroppedInWhateverSegmentsItCame)
+{
+    constexpr qsizetype kMax = SpsInputBuffer::kMaxLineBytes;
+    struct Case {
+        const char* lineEnd;
+        qsizetype length;
+        qsizetype firstSegment;  ///< bytes of the line in the first segment; the rest and its end follow
+    };
+    const Case cases[] = {
+        {"\r\n", kMax, 1},      {"\r\n", kMax, kMax - 1},     {"\r\n", kMax, kMax},
+        {"\r\n", kMax + 1, 1},  {"\r\n", kMax + 1, kMax},     {"\r\n", kMax + 1, kMax + 1},
+        {"\r\n", kMax + 3, 2},  {"\r\n", 3 * kMax, kMax + 2}, {";", kMax, kMax - 1},
+        {";", kMax + 1, kMax},   {"", kMax + 2, kMax + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "line end \"" << c.lineEnd << "\", " << c.length << " bytes, "
+                                        << c.firstSegment << " in the first segment");
+        SpsInputBuffer buffer;
+        const QByteArray lineEnd = *c.lineEnd ? QByteArray(c.lineEnd) : QByteArray("\r");
+        buffer.setLineEnd(c.lineEnd);
+        const QByteArray line(c.length, 'Z');
+        const bool kept = c.length <= kMax;
+        EXPECT_EQ(buffer.append(line.left(c.firstSegment)), 0);
+        EXPECT_LE(buffer.partialBytes(), kMax + lineEnd.size());
+        EXPECT_EQ(buffer.append(line.mid(c.firstSegment) + lineEnd + "GM" + lineEnd), kept ? 0 : 1);
+        EXPECT_EQ(takeAll(buffer), (kept ? QStringList{QString(line), "GM"} : QStringList{"GM"}));
+    }
+}
+
 TEST(SpsInput, CommandsBeyondTheBoundAreDroppedAndCounted)
 {
     SpsInputBuffer buffer;
