@@ -180,7 +180,10 @@ const QString kColonFail = QStringLiteral(":0");
 
 void colonOkWith(const QString& value)
 {
-    reply(kColonOk + kBlank + value);
+    QString text;
+    text.reserve(kColonOk.size() + kBlank.size() + value.size());
+    text.append(kColonOk).append(kBlank).append(value);
+    reply(text);
 }
 
 /// Stores a valid text in a group or station field.
@@ -709,7 +712,8 @@ bool sendOneLine()
     const QString line = state.output.take();
     if (line.isEmpty())
         return true;
-    const QByteArray bytes = ToAnsi(line) + fkt_SpsLineEnd();
+    QByteArray bytes = ToAnsi(line);
+    bytes += fkt_SpsLineEnd();
     if (spsPort > 0) {
         SerialPort* port = commContext().objPlcPort.get();
         if (port && port->isOpen())
