@@ -86,8 +86,11 @@ void sub_SpsFlushOutput();
 /// The main window's PLC timer tick (and the TCP server's data arrival): nothing in a protocol-viewer
 /// instance (the timer stops) or while the measurement window is open (its tick pumps); otherwise
 /// stops the timer, lets pending events run once, pumps, and starts the timer again when it ran.
-/// While commands or lines wait after a pump that did something, another pump follows as soon as
-/// pending events have run, so a burst of commands is answered without waiting 300 ms each.
+/// While commands or lines wait after a pump that did something, the next pump follows at once, up
+/// to a full queue of commands or 50 ms, and until the measurement window opens; the lines of such
+/// a pass leave the TCP server in one write. When work still waits after the pass, another pass
+/// follows as soon as pending events have run, so a burst of commands is answered without waiting
+/// 300 ms each.
 void subSpsPortPoll();
 
 /// Interpret one received command in the colon / echo dialect and queue its replies. 1 when a
