@@ -68,6 +68,10 @@ public:
     /// Draws the device list anew from the device list view model.
     void redrawDeviceList();
     int deviceRowCount() const;
+    /// Makes a column of the device list as wide as its caption and its longest value. A shown
+    /// column that holds what it held when it was last sized so, and kept that width, is not
+    /// measured again.
+    void sizeDeviceColumn(int column);
 
     /// The file dialog of the device-list and trace commands; tests replace it. The answer is the
     /// chosen path, empty for Cancel.
@@ -248,6 +252,13 @@ private:
     bool m_loaded = false;
     bool m_unloading = false;
     bool m_drawingList = false;
+    /// What a device column's width was last measured from, and the width it got.
+    struct SizedColumn {
+        QString basis;
+        int width = -1;
+    };
+    QList<SizedColumn> m_sizedColumns;
+    QString deviceColumnBasis(int column) const;
 };
 
 /// The main window of the process; nullptr before start-up created it or after it was closed.

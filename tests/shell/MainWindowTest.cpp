@@ -34,11 +34,14 @@
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSet>
+#include <QStyledItemDelegate>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -47,6 +50,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+
+#include <functional>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -693,6 +698,80 @@ TEST_F(MainWindow, DeviceListShowsTheModelsRowsAndWritesTicksBack)
     EXPECT_FALSE(deviceListView().row(0).blnChecked);
     f.lvwDeviceList->setCurrentItem(item);
     EXPECT_EQ(deviceListView().intSelected, 0);
+}
+
+/// Records the columns whose widths the list asked for.
+class ColumnWidthProbe : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        asked.insert(index.column());
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable QSet<int> asked;
+};
+
+// A shown column of the device list that holds what it held when it was last sized, and kept that
+// width, is not measured again when the columns are set (as right after the redraw at the start).
+// Anything that changes what its width is measured from measures it again.
+TEST_F(MainWindow, ADeviceColumnIsMeasuredAgainOnlyWhenWhatItsWidthDependsOnChanged)
+{
+    frmMain& f = window();
+    AddStation(3, QStringLiteral("10000003"), QStringLiteral("Press"));
+    auto* probe = new ColumnWidthProbe(f.lvwDeviceList);
+    f.lvwDeviceList->setItemDelegate(probe);
+    QHeaderView* header = f.lvwDeviceList->header();
+    const auto widths = [&] {
+        QList<int> w;
+        for (int c = 0; c < kDeviceListColumns; ++c)
+            w << header->sectionSize(c);
+        return w;
+    };
+    f.redrawDeviceList();
+    const QList<int> sized = widths();
+    probe->asked.clear();
+    sub_MainSetDeviceListColumns();
+    for (int c = 0; c < kDeviceListColumns; ++c) {
+        if (!f.lvwDeviceList->isColumnHidden(c)) {
+            EXPECT_FALSE(probe->asked.contains(c)) << "column " << c;
+        }
+    }
+    EXPECT_EQ(widths(), sized);
+    // The same rows drawn anew keep their widths.
+    f.redrawDeviceList();
+    EXPECT_EQ(widths(), sized);
+
+    struct Change {
+        const char* what;
+        int column;
+        std::function<void()> make;
+        bool wider;  ///< the column must come out wider than it was
+    };
+    const QString longSerial = QStringLiteral("10000003 10000003 10000003");
+    const std::vector<Change> changes = {
+        {"a longer text", kColSerial, [&] { f.lvwDeviceList->topLevelItem(0)->setText(kColSerial, longSerial); }, true},
+        {"a longer caption", kColStation,
+         [&] { f.lvwDeviceList->headerItem()->setText(kColStation, QStringLiteral("Station name, station name")); }, true},
+        {"a width set by hand", kColStatus, [&] { header->resizeSection(kColStatus, 3); }, false},
+        {"a larger font", kColStation, [&] {
+             QFont font = f.lvwDeviceList->font();
+             font.setPointSizeF(font.pointSizeF() * 2);
+             f.lvwDeviceList->setFont(font);
+         }, true},
+        {"a new row", kColStation, [&] {
+             auto* item = new QTreeWidgetItem(f.lvwDeviceList);
+             item->setText(kColStation, QStringLiteral("Station with a much longer name than any other one"));
+         }, true},
+    };
+    for (const Change& change : changes) {
+        const int before = header->sectionSize(change.column);
+        change.make();
+        probe->asked.clear();
+        sub_MainSetDeviceListColumns();
+        EXPECT_TRUE(probe->asked.contains(change.column)) << change.what;
+        EXPECT_GT(header->sectionSize(change.column), change.wider ? before : 3) << change.what;
+    }
 }
 
 // Every text of the main window shows whole in each language on a 1024 x 768 screen: the controls'
