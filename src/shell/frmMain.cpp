@@ -536,43 +536,43 @@ void frmMain::redrawDeviceList()
     m_drawingList = false;
 }
 
-QString frmMain::deviceColumnBasis(int column) const
+frmMain::ColumnBasis frmMain::deviceColumnBasis(int column) const
 {
     // Measuring a column lays out the text of every cell in it (each time anew); what the width
-    // comes from is cheap to gather: the caption, each row's text, check box, icon and font, and
-    // the list's fonts, icon size, indentation, style and item delegate. Empty where the width
-    // depends on more than that: rows below rows, or more rows than the header measures (then it
-    // measures those in view).
+    // comes from is cheap to gather. Unusable where the width depends on more: rows below rows, or
+    // more rows than the header measures (then it measures those in view).
+    ColumnBasis basis;
     const QHeaderView* header = lvwDeviceList->header();
     const int rows = lvwDeviceList->topLevelItemCount();
     if (header->resizeContentsPrecision() >= 0 && rows > header->resizeContentsPrecision())
-        return {};
-    const QChar unit(0x1F);
-    const QChar record(0x1E);
+        return basis;
+    basis.font = lvwDeviceList->font();
+    basis.headerFont = header->font();
+    basis.headerHidden = header->isHidden();
     // The icon size the list draws with: its own, or the style's for small icons.
-    const int styleIcon = lvwDeviceList->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, lvwDeviceList);
-    const QSize iconSize = lvwDeviceList->iconSize().isValid() ? lvwDeviceList->iconSize() : QSize(styleIcon, styleIcon);
+    basis.iconSize = lvwDeviceList->iconSize();
+    if (!basis.iconSize.isValid()) {
+        const int side = lvwDeviceList->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, lvwDeviceList);
+        basis.iconSize = QSize(side, side);
+    }
+    basis.indentation = lvwDeviceList->indentation();
+    basis.rootDecorated = lvwDeviceList->rootIsDecorated();
+    basis.style = lvwDeviceList->style();
     const QAbstractItemDelegate* delegate = lvwDeviceList->itemDelegateForColumn(column);
-    QString basis = lvwDeviceList->font().key() + unit + header->font().key() + unit
-        + QString::number(header->isHidden()) + unit + QString::number(iconSize.width()) + QLatin1Char('x')
-        + QString::number(iconSize.height()) + unit + QString::number(lvwDeviceList->indentation()) + unit
-        + QString::number(lvwDeviceList->rootIsDecorated()) + unit
-        + QString::number(reinterpret_cast<quintptr>(lvwDeviceList->style()), 16) + unit
-        + QString::number(reinterpret_cast<quintptr>(delegate ? delegate : lvwDeviceList->itemDelegate()), 16) + unit
-        + lvwDeviceList->headerItem()->text(column) + record;
+    basis.delegate = delegate ? delegate : lvwDeviceList->itemDelegate();
+    basis.caption = lvwDeviceList->headerItem()->text(column);
+    basis.cells.reserve(rows);
     for (int r = 0; r < rows; ++r) {
         const QTreeWidgetItem* item = lvwDeviceList->topLevelItem(r);
         if (item->childCount() > 0)
             return {};
+        const QVariant check = item->data(column, Qt::CheckStateRole);
         const QIcon icon = item->icon(column);
-        const QSize shown = icon.isNull() ? QSize() : icon.actualSize(iconSize);
-        const QVariant font = item->data(column, Qt::FontRole);
-        basis += item->text(column) + unit + QString::number(item->isHidden()) + unit
-            + item->data(column, Qt::CheckStateRole).toString() + unit + QString::number(shown.width())
-            + QLatin1Char('x') + QString::number(shown.height()) + unit
-            + (font.isValid() ? font.value<QFont>().key() : QString()) + unit
-            + item->data(column, Qt::SizeHintRole).toString() + record;
+        basis.cells.append({item->text(column), item->isHidden(), check.isValid() ? check.toInt() : -1,
+                            icon.isNull() ? QSize() : icon.actualSize(basis.iconSize), item->data(column, Qt::FontRole),
+                            item->data(column, Qt::SizeHintRole)});
     }
+    basis.usable = true;
     return basis;
 }
 
@@ -584,11 +584,11 @@ void frmMain::sizeDeviceColumn(int column)
         m_sizedColumns.resize(kDeviceListColumns);
     SizedColumn& sized = m_sizedColumns[column];
     const bool shown = !lvwDeviceList->isColumnHidden(column);
-    const QString basis = shown ? deviceColumnBasis(column) : QString();
-    if (!basis.isEmpty() && basis == sized.basis && lvwDeviceList->header()->sectionSize(column) == sized.width)
+    ColumnBasis basis = shown ? deviceColumnBasis(column) : ColumnBasis{};
+    if (basis.usable && basis == sized.basis && lvwDeviceList->header()->sectionSize(column) == sized.width)
         return;
     sub_ToolsListViewAutoSize(lvwDeviceList, column + 1, kListViewAutoSizeUseHeader);
-    sized = {basis, lvwDeviceList->header()->sectionSize(column)};
+    sized = {std::move(basis), lvwDeviceList->header()->sectionSize(column)};
 }
 
 // ---------------------------------------------------------------------------------------------
