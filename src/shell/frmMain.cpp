@@ -40,6 +40,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -53,6 +54,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QTime>
 #include <QTimer>
@@ -71,6 +73,55 @@ frmMain*& mainFormHolder()
     static frmMain* form = nullptr;
     return form;
 }
+
+/// The device list's cells: the list lays out its rows and measures its columns again and again
+/// (each redraw, each setting of the columns), and the style lays out a cell's text anew every time
+/// it is asked for the cell's size. A cell's size is kept for as long as the cell shows the same text
+/// in the same look; a text that wraps depends on the width it wraps in and is measured every time.
+class CellSizeKeeper : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.data(Qt::SizeHintRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        if (cell.features & QStyleOptionViewItem::WrapText)
+            return QStyledItemDelegate::sizeHint(option, index);
+        const QWidget* widget = cell.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        // Sizes of another look are of no use: the kept ones go.
+        if (style != m_style || widget != m_widget || cell.font != m_font || cell.decorationSize != m_decoration
+            || m_kept.size() > kMostKept) {
+            m_kept.clear();
+            m_style = style;
+            m_widget = widget;
+            m_font = cell.font;
+            m_decoration = cell.decorationSize;
+        }
+        const QSize icon = cell.icon.isNull() ? QSize() : cell.icon.actualSize(cell.decorationSize);
+        const QString key = cell.text + QChar(0x1F) + QString::number(int(cell.features)) + QLatin1Char(',')
+            + QString::number(icon.width()) + QLatin1Char('x') + QString::number(icon.height()) + QLatin1Char(',')
+            + QString::number(int(cell.decorationPosition)) + QLatin1Char(',')
+            + QString::number(int(cell.displayAlignment)) + QLatin1Char(',') + QString::number(int(cell.direction));
+        const auto kept = m_kept.constFind(key);
+        if (kept != m_kept.cend())
+            return *kept;
+        const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), widget);
+        m_kept.insert(key, size);
+        return size;
+    }
+
+private:
+    static constexpr qsizetype kMostKept = 4096;
+    mutable QHash<QString, QSize> m_kept;
+    mutable const QStyle* m_style = nullptr;
+    mutable const QWidget* m_widget = nullptr;
+    mutable QFont m_font;
+    mutable QSize m_decoration;
+};
 
 /// The client area with the window's background picture: a soft gradient behind the controls.
 class BackgroundPicture : public QWidget {
@@ -212,6 +263,7 @@ void frmMain::createControls()
     lvwDeviceList = new QTreeWidget(fraFrame1);
     lvwDeviceList->setObjectName(QStringLiteral("lvwDeviceList"));
     lvwDeviceList->setColumnCount(kDeviceListColumns);
+    lvwDeviceList->setItemDelegate(new CellSizeKeeper(lvwDeviceList));
     lvwDeviceList->setRootIsDecorated(false);
     lvwDeviceList->setUniformRowHeights(true);
     lvwDeviceList->setAllColumnsShowFocus(true);

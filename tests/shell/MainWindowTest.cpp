@@ -39,8 +39,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QProgressBar>
 #include <QPushButton>
@@ -772,6 +774,64 @@ TEST_F(MainWindow, ADeviceColumnIsMeasuredAgainOnlyWhenWhatItsWidthDependsOnChan
         EXPECT_TRUE(probe->asked.contains(change.column)) << change.what;
         EXPECT_GT(header->sectionSize(change.column), change.wider ? before : 3) << change.what;
     }
+}
+
+/// Counts the sizes of list cells the style is asked for.
+class CellSizeCountingStyle : public QProxyStyle {
+public:
+    CellSizeCountingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_ItemViewItem)
+            ++asked;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    mutable int asked = 0;
+};
+
+// The device list lays out its rows and measures its columns again and again (each redraw, each
+// setting of the columns): a cell asks the style for its size once for as long as it shows the same
+// text in the same look, and the widths are those that asking every time gives.
+TEST_F(MainWindow, EachDeviceListCellAsksTheStyleForItsSizeOncePerTextAndLook)
+{
+    frmMain& f = window();
+    AddStation(3, QStringLiteral("10000003"), QStringLiteral("Press"));
+    AddStation(5, QStringLiteral("10000005"), QStringLiteral("Press with a longer name"));
+    CellSizeCountingStyle style;
+    f.lvwDeviceList->setStyle(&style);
+    const auto widths = [&] {
+        QList<int> w;
+        for (int c = 0; c < kDeviceListColumns; ++c)
+            w << f.lvwDeviceList->header()->sectionSize(c);
+        return w;
+    };
+    const int cells = f.deviceRowCount() * kDeviceListColumns;
+    for (int round = 0; round < 3; ++round) {
+        f.redrawDeviceList();
+        sub_MainSetDeviceListColumns();
+        f.lvwDeviceList->doItemsLayout();
+    }
+    EXPECT_LE(style.asked, cells);
+    const QList<int> kept = widths();
+
+    // Asked every time, the style gives the same widths.
+    QAbstractItemDelegate* own = f.lvwDeviceList->itemDelegate();
+    f.lvwDeviceList->setItemDelegate(new QStyledItemDelegate(f.lvwDeviceList));
+    sub_MainSetDeviceListColumns();
+    EXPECT_EQ(widths(), kept);
+
+    // In a larger font every cell asks again, and the columns come out wider.
+    f.lvwDeviceList->setItemDelegate(own);
+    f.redrawDeviceList();
+    style.asked = 0;
+    QFont font = f.lvwDeviceList->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    f.lvwDeviceList->setFont(font);
+    sub_MainSetDeviceListColumns();
+    EXPECT_GE(style.asked, f.deviceRowCount());
+    EXPECT_GT(widths()[kColStation], kept[kColStation]);
+    f.lvwDeviceList->setStyle(nullptr);
 }
 
 // Every text of the main window shows whole in each language on a 1024 x 768 screen: the controls'
