@@ -123,6 +123,63 @@ private:
     mutable QSize m_decoration;
 };
 
+/// The device list's header: it measures every caption for its own height whenever a column's width
+/// changed, and the style lays out a caption's text anew every time. A caption's size is kept for as
+/// long as it reads the same in the same font and style.
+class CaptionSizeKeeper : public QHeaderView {
+public:
+    /// Takes the place of the list's own header, with its settings.
+    static void Replace(QTreeView* list)
+    {
+        const QHeaderView* own = list->header();
+        auto* header = new CaptionSizeKeeper(own->orientation(), list);
+        header->setSectionsMovable(own->sectionsMovable());
+        header->setStretchLastSection(own->stretchLastSection());
+        header->setDefaultAlignment(own->defaultAlignment());
+        header->setSectionsClickable(own->sectionsClickable());
+        header->setHighlightSections(own->highlightSections());
+        header->setSortIndicatorShown(own->isSortIndicatorShown());
+        header->setCascadingSectionResizes(own->cascadingSectionResizes());
+        header->setTextElideMode(own->textElideMode());
+        list->setHeader(header);
+    }
+
+protected:
+    using QHeaderView::QHeaderView;
+
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QAbstractItemModel* m = model();
+        if (!m || m->headerData(logicalIndex, orientation(), Qt::SizeHintRole).isValid())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QVariant font = m->headerData(logicalIndex, orientation(), Qt::FontRole);
+        const QVariant icon = m->headerData(logicalIndex, orientation(), Qt::DecorationRole);
+        const Caption caption{m->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString(),
+                              font.isValid() && font.canConvert<QFont>() ? qvariant_cast<QFont>(font) : this->font(),
+                              icon.isValid(), isSortIndicatorShown(), style()};
+        for (const auto& [known, size] : m_kept)
+            if (known == caption)
+                return size;
+        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (m_kept.size() >= kMostKept)
+            m_kept.clear();
+        m_kept.append({caption, size});
+        return size;
+    }
+
+private:
+    struct Caption {
+        QString text;
+        QFont font;
+        bool icon = false;
+        bool sortIndicator = false;
+        const QStyle* style = nullptr;
+        bool operator==(const Caption&) const = default;
+    };
+    static constexpr qsizetype kMostKept = 64;
+    mutable QList<std::pair<Caption, QSize>> m_kept;
+};
+
 /// The client area with the window's background picture: a soft gradient behind the controls.
 class BackgroundPicture : public QWidget {
 public:
@@ -264,6 +321,7 @@ void frmMain::createControls()
     lvwDeviceList->setObjectName(QStringLiteral("lvwDeviceList"));
     lvwDeviceList->setColumnCount(kDeviceListColumns);
     lvwDeviceList->setItemDelegate(new CellSizeKeeper(lvwDeviceList));
+    CaptionSizeKeeper::Replace(lvwDeviceList);
     lvwDeviceList->setRootIsDecorated(false);
     lvwDeviceList->setUniformRowHeights(true);
     lvwDeviceList->setAllColumnsShowFocus(true);

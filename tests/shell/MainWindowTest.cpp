@@ -785,9 +785,12 @@ public:
     {
         if (type == CT_ItemViewItem)
             ++asked;
+        if (type == CT_HeaderSection)
+            ++captionsAsked;
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
     mutable int asked = 0;
+    mutable int captionsAsked = 0;
 };
 
 // The device list lays out its rows and measures its columns again and again (each redraw, each
@@ -832,6 +835,44 @@ TEST_F(MainWindow, EachDeviceListCellAsksTheStyleForItsSizeOncePerTextAndLook)
     EXPECT_GE(style.asked, f.deviceRowCount());
     EXPECT_GT(widths()[kColStation], kept[kColStation]);
     f.lvwDeviceList->setStyle(nullptr);
+}
+
+// The device list's header measures its captions for its own height whenever a column's width
+// changed: each caption asks the style for its size once for as long as it reads the same in the same
+// font. The header is set up as a tree list's own.
+TEST_F(MainWindow, EachDeviceListCaptionAsksTheStyleForItsSizeOncePerTextAndFont)
+{
+    frmMain& f = window();
+    AddStation(3, QStringLiteral("10000003"), QStringLiteral("Press"));
+    QHeaderView* header = f.lvwDeviceList->header();
+    const QTreeWidget plain;
+    const QHeaderView* own = plain.header();
+    EXPECT_EQ(header->sectionsMovable(), own->sectionsMovable());
+    EXPECT_EQ(header->stretchLastSection(), own->stretchLastSection());
+    EXPECT_EQ(header->defaultAlignment(), own->defaultAlignment());
+    EXPECT_EQ(header->sectionsClickable(), own->sectionsClickable());
+    EXPECT_EQ(header->highlightSections(), own->highlightSections());
+    EXPECT_EQ(header->isFirstSectionMovable(), own->isFirstSectionMovable());
+    EXPECT_EQ(header->parentWidget(), f.lvwDeviceList);
+
+    CellSizeCountingStyle style;
+    header->setStyle(&style);
+    for (int round = 0; round < 3; ++round) {
+        f.redrawDeviceList();
+        sub_MainSetDeviceListColumns();
+        header->resizeSection(kColStatus, header->sectionSize(kColStatus) + 5);
+        (void)header->sizeHint();
+    }
+    EXPECT_LE(style.captionsAsked, kDeviceListColumns);
+
+    // A caption that reads otherwise asks again, and its column comes out as wide as it.
+    const int before = header->sectionSize(kColStation);
+    f.lvwDeviceList->headerItem()->setText(kColStation, QStringLiteral("Station name, station name, station name"));
+    style.captionsAsked = 0;
+    sub_MainSetDeviceListColumns();
+    EXPECT_GE(style.captionsAsked, 1);
+    EXPECT_GT(header->sectionSize(kColStation), before);
+    header->setStyle(nullptr);
 }
 
 // Every text of the main window shows whole in each language on a 1024 x 768 screen: the controls'
