@@ -2,6 +2,8 @@
 // Qt widgets program that shows one window, both as fresh processes of this benchmark started side by
 // side in every iteration. Counters: "bare_ms" and "program_ms" (mean wall time per start) and
 // "x_bare", the program's time divided by the bare one's; the goal is at most 1.5.
+// Beside them, for reading the figure only (no goal): the same bare window showing one line of text
+// ("bare_text_ms", "x_bare_text"): what finding and loading a font costs any program that draws text.
 // The program starts with a settings folder of its own (four Ethernet instruments on loopback that
 // nobody answers, which the start does not ask) and ends as soon as its main window is shown.
 
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,6 +32,7 @@ namespace {
 
 constexpr char kChildBare[] = "--child-bare";
 constexpr char kChildProgram[] = "--child-program";
+constexpr char kChildBareText[] = "--child-bare-text";
 
 /// Lets the event loop run until the window is on the screen, then ends the process at once (the
 /// time measured is the time to the window, not the program's shutdown).
@@ -47,6 +51,18 @@ int RunBareChild(int argc, char** argv)
     QApplication app(argc, argv);
     QWidget window;
     window.resize(737, 520);
+    window.show();
+    QuitWhenExposed(&window);
+    return app.exec();
+}
+
+int RunBareTextChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(737, 520);
+    auto* label = new QLabel(QStringLiteral("Tormelle 4720"), &window);
+    label->move(20, 20);
     window.show();
     QuitWhenExposed(&window);
     return app.exec();
@@ -91,16 +107,19 @@ void BM_StartupToMainWindow(benchmark::State& state)
 {
     double bare = 0;
     double program = 0;
+    double bareText = 0;
     int runs = 0;
     for (auto _ : state) {
         const double b = RunChild(kChildBare);
         const double p = RunChild(kChildProgram);
-        if (b < 0 || p < 0) {
+        const double t = RunChild(kChildBareText);
+        if (b < 0 || p < 0 || t < 0) {
             state.SkipWithError("a child process failed");
             return;
         }
         bare += b;
         program += p;
+        bareText += t;
         ++runs;
     }
     if (runs == 0) {
@@ -110,6 +129,8 @@ void BM_StartupToMainWindow(benchmark::State& state)
     state.counters["bare_ms"] = bare / runs;
     state.counters["program_ms"] = program / runs;
     state.counters["x_bare"] = program / bare;
+    state.counters["bare_text_ms"] = bareText / runs;
+    state.counters["x_bare_text"] = program / bareText;
     tormelle::bench::ReportGoal("start-up to the main window", program / bare, "x bare Qt program", "<=", 1.5);
 }
 BENCHMARK(BM_StartupToMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
@@ -145,6 +166,8 @@ int main(int argc, char** argv)
         return RunBareChild(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], kChildProgram) == 0)
         return RunProgramChild(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], kChildBareText) == 0)
+        return RunBareTextChild(argc, argv);
 
     QCoreApplication app(argc, argv);
     g_self = QCoreApplication::applicationFilePath();

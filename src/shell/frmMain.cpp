@@ -40,6 +40,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -52,6 +53,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QTime>
 #include <QTimer>
@@ -70,6 +73,112 @@ frmMain*& mainFormHolder()
     static frmMain* form = nullptr;
     return form;
 }
+
+/// The device list's cells: the list lays out its rows and measures its columns again and again
+/// (each redraw, each setting of the columns), and the style lays out a cell's text anew every time
+/// it is asked for the cell's size. A cell's size is kept for as long as the cell shows the same text
+/// in the same look; a text that wraps depends on the width it wraps in and is measured every time.
+class CellSizeKeeper : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.data(Qt::SizeHintRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        if (cell.features & QStyleOptionViewItem::WrapText)
+            return QStyledItemDelegate::sizeHint(option, index);
+        const QWidget* widget = cell.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        // Sizes of another look are of no use: the kept ones go.
+        if (style != m_style || widget != m_widget || cell.font != m_font || cell.decorationSize != m_decoration
+            || m_kept.size() > kMostKept) {
+            m_kept.clear();
+            m_style = style;
+            m_widget = widget;
+            m_font = cell.font;
+            m_decoration = cell.decorationSize;
+        }
+        const QSize icon = cell.icon.isNull() ? QSize() : cell.icon.actualSize(cell.decorationSize);
+        const QString key = cell.text + QChar(0x1F) + QString::number(int(cell.features)) + QLatin1Char(',')
+            + QString::number(icon.width()) + QLatin1Char('x') + QString::number(icon.height()) + QLatin1Char(',')
+            + QString::number(int(cell.decorationPosition)) + QLatin1Char(',')
+            + QString::number(int(cell.displayAlignment)) + QLatin1Char(',') + QString::number(int(cell.direction));
+        const auto kept = m_kept.constFind(key);
+        if (kept != m_kept.cend())
+            return *kept;
+        const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), widget);
+        m_kept.insert(key, size);
+        return size;
+    }
+
+private:
+    static constexpr qsizetype kMostKept = 4096;
+    mutable QHash<QString, QSize> m_kept;
+    mutable const QStyle* m_style = nullptr;
+    mutable const QWidget* m_widget = nullptr;
+    mutable QFont m_font;
+    mutable QSize m_decoration;
+};
+
+/// The device list's header: it measures every caption for its own height whenever a column's width
+/// changed, and the style lays out a caption's text anew every time. A caption's size is kept for as
+/// long as it reads the same in the same font and style.
+class CaptionSizeKeeper : public QHeaderView {
+public:
+    /// Takes the place of the list's own header, with its settings.
+    static void Replace(QTreeView* list)
+    {
+        const QHeaderView* own = list->header();
+        auto* header = new CaptionSizeKeeper(own->orientation(), list);
+        header->setSectionsMovable(own->sectionsMovable());
+        header->setStretchLastSection(own->stretchLastSection());
+        header->setDefaultAlignment(own->defaultAlignment());
+        header->setSectionsClickable(own->sectionsClickable());
+        header->setHighlightSections(own->highlightSections());
+        header->setSortIndicatorShown(own->isSortIndicatorShown());
+        header->setCascadingSectionResizes(own->cascadingSectionResizes());
+        header->setTextElideMode(own->textElideMode());
+        list->setHeader(header);
+    }
+
+protected:
+    using QHeaderView::QHeaderView;
+
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QAbstractItemModel* m = model();
+        if (!m || m->headerData(logicalIndex, orientation(), Qt::SizeHintRole).isValid())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QVariant font = m->headerData(logicalIndex, orientation(), Qt::FontRole);
+        const QVariant icon = m->headerData(logicalIndex, orientation(), Qt::DecorationRole);
+        const Caption caption{m->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString(),
+                              font.isValid() && font.canConvert<QFont>() ? qvariant_cast<QFont>(font) : this->font(),
+                              icon.isValid(), isSortIndicatorShown(), style()};
+        for (const auto& [known, size] : m_kept)
+            if (known == caption)
+                return size;
+        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (m_kept.size() >= kMostKept)
+            m_kept.clear();
+        m_kept.append({caption, size});
+        return size;
+    }
+
+private:
+    struct Caption {
+        QString text;
+        QFont font;
+        bool icon = false;
+        bool sortIndicator = false;
+        const QStyle* style = nullptr;
+        bool operator==(const Caption&) const = default;
+    };
+    static constexpr qsizetype kMostKept = 64;
+    mutable QList<std::pair<Caption, QSize>> m_kept;
+};
 
 /// The client area with the window's background picture: a soft gradient behind the controls.
 class BackgroundPicture : public QWidget {
@@ -211,6 +320,8 @@ void frmMain::createControls()
     lvwDeviceList = new QTreeWidget(fraFrame1);
     lvwDeviceList->setObjectName(QStringLiteral("lvwDeviceList"));
     lvwDeviceList->setColumnCount(kDeviceListColumns);
+    lvwDeviceList->setItemDelegate(new CellSizeKeeper(lvwDeviceList));
+    CaptionSizeKeeper::Replace(lvwDeviceList);
     lvwDeviceList->setRootIsDecorated(false);
     lvwDeviceList->setUniformRowHeights(true);
     lvwDeviceList->setAllColumnsShowFocus(true);
@@ -531,8 +642,63 @@ void frmMain::redrawDeviceList()
     // whole (the list scrolls sideways to the columns right of it).
     for (int c = 0; c < kDeviceListColumns; ++c)
         if (!lvwDeviceList->isColumnHidden(c))
-            sub_ToolsListViewAutoSize(lvwDeviceList, c + 1, kListViewAutoSizeUseHeader);
+            sizeDeviceColumn(c);
     m_drawingList = false;
+}
+
+frmMain::ColumnBasis frmMain::deviceColumnBasis(int column) const
+{
+    // Measuring a column lays out the text of every cell in it (each time anew); what the width
+    // comes from is cheap to gather. Unusable where the width depends on more: rows below rows, or
+    // more rows than the header measures (then it measures those in view).
+    ColumnBasis basis;
+    const QHeaderView* header = lvwDeviceList->header();
+    const int rows = lvwDeviceList->topLevelItemCount();
+    if (header->resizeContentsPrecision() >= 0 && rows > header->resizeContentsPrecision())
+        return basis;
+    basis.font = lvwDeviceList->font();
+    basis.headerFont = header->font();
+    basis.headerHidden = header->isHidden();
+    // The icon size the list draws with: its own, or the style's for small icons.
+    basis.iconSize = lvwDeviceList->iconSize();
+    if (!basis.iconSize.isValid()) {
+        const int side = lvwDeviceList->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, lvwDeviceList);
+        basis.iconSize = QSize(side, side);
+    }
+    basis.indentation = lvwDeviceList->indentation();
+    basis.rootDecorated = lvwDeviceList->rootIsDecorated();
+    basis.style = lvwDeviceList->style();
+    const QAbstractItemDelegate* delegate = lvwDeviceList->itemDelegateForColumn(column);
+    basis.delegate = delegate ? delegate : lvwDeviceList->itemDelegate();
+    basis.caption = lvwDeviceList->headerItem()->text(column);
+    basis.cells.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const QTreeWidgetItem* item = lvwDeviceList->topLevelItem(r);
+        if (item->childCount() > 0)
+            return {};
+        const QVariant check = item->data(column, Qt::CheckStateRole);
+        const QIcon icon = item->icon(column);
+        basis.cells.append({item->text(column), item->isHidden(), check.isValid() ? check.toInt() : -1,
+                            icon.isNull() ? QSize() : icon.actualSize(basis.iconSize), item->data(column, Qt::FontRole),
+                            item->data(column, Qt::SizeHintRole)});
+    }
+    basis.usable = true;
+    return basis;
+}
+
+void frmMain::sizeDeviceColumn(int column)
+{
+    if (column < 0 || column >= kDeviceListColumns)
+        return;
+    if (m_sizedColumns.size() < kDeviceListColumns)
+        m_sizedColumns.resize(kDeviceListColumns);
+    SizedColumn& sized = m_sizedColumns[column];
+    const bool shown = !lvwDeviceList->isColumnHidden(column);
+    ColumnBasis basis = shown ? deviceColumnBasis(column) : ColumnBasis{};
+    if (basis.usable && basis == sized.basis && lvwDeviceList->header()->sectionSize(column) == sized.width)
+        return;
+    sub_ToolsListViewAutoSize(lvwDeviceList, column + 1, kListViewAutoSizeUseHeader);
+    sized = {std::move(basis), lvwDeviceList->header()->sectionSize(column)};
 }
 
 // ---------------------------------------------------------------------------------------------

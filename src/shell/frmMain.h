@@ -5,9 +5,13 @@
 
 #include "toolbox/modServices.h"
 
+#include <QFont>
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <QVariant>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -68,6 +72,10 @@ public:
     /// Draws the device list anew from the device list view model.
     void redrawDeviceList();
     int deviceRowCount() const;
+    /// Makes a column of the device list as wide as its caption and its longest value. A shown
+    /// column that holds what it held when it was last sized so, and kept that width, is not
+    /// measured again.
+    void sizeDeviceColumn(int column);
 
     /// The file dialog of the device-list and trace commands; tests replace it. The answer is the
     /// chosen path, empty for Cancel.
@@ -248,6 +256,37 @@ private:
     bool m_loaded = false;
     bool m_unloading = false;
     bool m_drawingList = false;
+    /// What a device column's width is measured from: its caption and cells, and the look of the list.
+    struct ColumnBasis {
+        struct Cell {
+            QString text;
+            bool hidden = false;
+            int check = -1;  ///< the check state, -1 without a check box
+            QSize icon;      ///< the size the icon shows in, none without one
+            QVariant font;
+            QVariant sizeHint;
+            bool operator==(const Cell&) const = default;
+        };
+        bool usable = false;  ///< false where the width depends on more than this
+        QFont font;
+        QFont headerFont;
+        bool headerHidden = false;
+        QSize iconSize;
+        int indentation = 0;
+        bool rootDecorated = false;
+        const void* style = nullptr;
+        const void* delegate = nullptr;
+        QString caption;
+        QList<Cell> cells;
+        bool operator==(const ColumnBasis&) const = default;
+    };
+    /// The basis a device column was last sized from, and the width it got.
+    struct SizedColumn {
+        ColumnBasis basis;
+        int width = -1;
+    };
+    QList<SizedColumn> m_sizedColumns;
+    ColumnBasis deviceColumnBasis(int column) const;
 };
 
 /// The main window of the process; nullptr before start-up created it or after it was closed.

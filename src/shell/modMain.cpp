@@ -342,7 +342,8 @@ void sub_MainSetDeviceListColumns()
     frmMain* f = mainForm();
     if (!f)
         return;
-    sub_ToolsListViewAutoSizeAll(f->lvwDeviceList, kListViewAutoSizeUseHeader);
+    for (int c = 0; c < kDeviceListColumns; ++c)
+        f->sizeDeviceColumn(c);
     // The column of the other interface's address has no width (a hidden column: the header keeps
     // a minimum width for the shown ones).
     const int hidden = linkTransport().addressing() == StationAddressing::Ip ? kColAddress : kColIp;

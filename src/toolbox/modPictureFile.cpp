@@ -105,6 +105,16 @@ QString PictureFileProblem(const QString& path)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    // A whole bitmap (the program's own logo, looked at every start) is read by the bitmap reader
+    // alone: a reader that may guess the kind asks every image format plug-in first, and so loads
+    // them all. Any other file, and a bitmap that reader does not take whole, is looked at below.
+    if (bytes.startsWith("BM") && !CutShort(bytes, "bmp")) {
+        QImageReader bitmap(&buffer, "bmp");
+        bitmap.setAutoDetectImageFormat(false);
+        if (!bitmap.read().isNull())
+            return {};
+        buffer.seek(0);
+    }
     QImageReader reader(&buffer);
     const QByteArray format = reader.format().toLower();
     if (format.isEmpty())

@@ -34,11 +34,16 @@
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QSet>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -47,6 +52,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+
+#include <functional>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -693,6 +700,179 @@ TEST_F(MainWindow, DeviceListShowsTheModelsRowsAndWritesTicksBack)
     EXPECT_FALSE(deviceListView().row(0).blnChecked);
     f.lvwDeviceList->setCurrentItem(item);
     EXPECT_EQ(deviceListView().intSelected, 0);
+}
+
+/// Records the columns whose widths the list asked for.
+class ColumnWidthProbe : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        asked.insert(index.column());
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable QSet<int> asked;
+};
+
+// A shown column of the device list that holds what it held when it was last sized, and kept that
+// width, is not measured again when the columns are set (as right after the redraw at the start).
+// Anything that changes what its width is measured from measures it again.
+TEST_F(MainWindow, ADeviceColumnIsMeasuredAgainOnlyWhenWhatItsWidthDependsOnChanged)
+{
+    frmMain& f = window();
+    AddStation(3, QStringLiteral("10000003"), QStringLiteral("Press"));
+    auto* probe = new ColumnWidthProbe(f.lvwDeviceList);
+    f.lvwDeviceList->setItemDelegate(probe);
+    QHeaderView* header = f.lvwDeviceList->header();
+    const auto widths = [&] {
+        QList<int> w;
+        for (int c = 0; c < kDeviceListColumns; ++c)
+            w << header->sectionSize(c);
+        return w;
+    };
+    f.redrawDeviceList();
+    const QList<int> sized = widths();
+    probe->asked.clear();
+    sub_MainSetDeviceListColumns();
+    for (int c = 0; c < kDeviceListColumns; ++c) {
+        if (!f.lvwDeviceList->isColumnHidden(c)) {
+            EXPECT_FALSE(probe->asked.contains(c)) << "column " << c;
+        }
+    }
+    EXPECT_EQ(widths(), sized);
+    // The same rows drawn anew keep their widths.
+    f.redrawDeviceList();
+    EXPECT_EQ(widths(), sized);
+
+    struct Change {
+        const char* what;
+        int column;
+        std::function<void()> make;
+        bool wider;  ///< the column must come out wider than it was
+    };
+    const QString longSerial = QStringLiteral("10000003 10000003 10000003");
+    const std::vector<Change> changes = {
+        {"a longer text", kColSerial, [&] { f.lvwDeviceList->topLevelItem(0)->setText(kColSerial, longSerial); }, true},
+        {"a longer caption", kColStation,
+         [&] { f.lvwDeviceList->headerItem()->setText(kColStation, QStringLiteral("Station name, station name")); }, true},
+        {"a width set by hand", kColStatus, [&] { header->resizeSection(kColStatus, 3); }, false},
+        {"a larger font", kColStation, [&] {
+             QFont font = f.lvwDeviceList->font();
+             font.setPointSizeF(font.pointSizeF() * 2);
+             f.lvwDeviceList->setFont(font);
+         }, true},
+        {"a new row", kColStation, [&] {
+             auto* item = new QTreeWidgetItem(f.lvwDeviceList);
+             item->setText(kColStation, QStringLiteral("Station with a much longer name than any other one"));
+         }, true},
+    };
+    for (const Change& change : changes) {
+        const int before = header->sectionSize(change.column);
+        change.make();
+        probe->asked.clear();
+        sub_MainSetDeviceListColumns();
+        EXPECT_TRUE(probe->asked.contains(change.column)) << change.what;
+        EXPECT_GT(header->sectionSize(change.column), change.wider ? before : 3) << change.what;
+    }
+}
+
+/// Counts the sizes of list cells the style is asked for.
+class CellSizeCountingStyle : public QProxyStyle {
+public:
+    CellSizeCountingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_ItemViewItem)
+            ++asked;
+        if (type == CT_HeaderSection)
+            ++captionsAsked;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    mutable int asked = 0;
+    mutable int captionsAsked = 0;
+};
+
+// The device list lays out its rows and measures its columns again and again (each redraw, each
+// setting of the columns): a cell asks the style for its size once for as long as it shows the same
+// text in the same look, and the widths are those that asking every time gives.
+TEST_F(MainWindow, EachDeviceListCellAsksTheStyleForItsSizeOncePerTextAndLook)
+{
+    frmMain& f = window();
+    AddStation(3, QStringLiteral("10000003"), QStringLiteral("Press"));
+    AddStation(5, QStringLiteral("10000005"), QStringLiteral("Press with a longer name"));
+    CellSizeCountingStyle style;
+    f.lvwDeviceList->setStyle(&style);
+    const auto widths = [&] {
+        QList<int> w;
+        for (int c = 0; c < kDeviceListColumns; ++c)
+            w << f.lvwDeviceList->header()->sectionSize(c);
+        return w;
+    };
+    const int cells = f.deviceRowCount() * kDeviceListColumns;
+    for (int round = 0; round < 3; ++round) {
+        f.redrawDeviceList();
+        sub_MainSetDeviceListColumns();
+        f.lvwDeviceList->doItemsLayout();
+    }
+    EXPECT_LE(style.asked, cells);
+    const QList<int> kept = widths();
+
+    // Asked every time, the style gives the same widths.
+    QAbstractItemDelegate* own = f.lvwDeviceList->itemDelegate();
+    f.lvwDeviceList->setItemDelegate(new QStyledItemDelegate(f.lvwDeviceList));
+    sub_MainSetDeviceListColumns();
+    EXPECT_EQ(widths(), kept);
+
+    // In a larger font every cell asks again, and the columns come out wider.
+    f.lvwDeviceList->setItemDelegate(own);
+    f.redrawDeviceList();
+    style.asked = 0;
+    QFont font = f.lvwDeviceList->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    f.lvwDeviceList->setFont(font);
+    sub_MainSetDeviceListColumns();
+    EXPECT_GE(style.asked, f.deviceRowCount());
+    EXPECT_GT(widths()[kColStation], kept[kColStation]);
+    f.lvwDeviceList->setStyle(nullptr);
+}
+
+// The device list's header measures its captions for its own height whenever a column's width
+// changed: each caption asks the style for its size once for as long as it reads the same in the same
+// font. The header is set up as a tree list's own.
+TEST_F(MainWindow, EachDeviceListCaptionAsksTheStyleForItsSizeOncePerTextAndFont)
+{
+    frmMain& f = window();
+    AddStation(3, QStringLiteral("10000003"), QStringLiteral("Press"));
+    QHeaderView* header = f.lvwDeviceList->header();
+    const QTreeWidget plain;
+    const QHeaderView* own = plain.header();
+    EXPECT_EQ(header->sectionsMovable(), own->sectionsMovable());
+    EXPECT_EQ(header->stretchLastSection(), own->stretchLastSection());
+    EXPECT_EQ(header->defaultAlignment(), own->defaultAlignment());
+    EXPECT_EQ(header->sectionsClickable(), own->sectionsClickable());
+    EXPECT_EQ(header->highlightSections(), own->highlightSections());
+    EXPECT_EQ(header->isFirstSectionMovable(), own->isFirstSectionMovable());
+    EXPECT_EQ(header->parentWidget(), f.lvwDeviceList);
+
+    CellSizeCountingStyle style;
+    header->setStyle(&style);
+    for (int round = 0; round < 3; ++round) {
+        f.redrawDeviceList();
+        sub_MainSetDeviceListColumns();
+        header->resizeSection(kColStatus, header->sectionSize(kColStatus) + 5);
+        (void)header->sizeHint();
+    }
+    EXPECT_LE(style.captionsAsked, kDeviceListColumns);
+
+    // A caption that reads otherwise asks again, and its column comes out as wide as it.
+    const int before = header->sectionSize(kColStation);
+    f.lvwDeviceList->headerItem()->setText(kColStation, QStringLiteral("Station name, station name, station name"));
+    style.captionsAsked = 0;
+    sub_MainSetDeviceListColumns();
+    EXPECT_GE(style.captionsAsked, 1);
+    EXPECT_GT(header->sectionSize(kColStation), before);
+    header->setStyle(nullptr);
 }
 
 // Every text of the main window shows whole in each language on a 1024 x 768 screen: the controls'

@@ -10,8 +10,11 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace tormelle;
 
@@ -43,6 +46,60 @@ TEST(PictureFile, AWholePictureOfEachKindAndAMissingFileAreNoProblem)
         EXPECT_EQ(PictureFileProblem(odd), QString()) << format << " odd row width";
     }
     EXPECT_EQ(PictureFileProblem(test::tempRoot() + QStringLiteral("/pictures/none.bmp")), QString());
+}
+
+namespace {
+
+/// Whether an image format plug-in is mapped into this process (false where that cannot be seen).
+bool ImageFormatPluginLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
+/// A whole 24-bit bitmap of 5 x 3 pixels, made byte by byte (making it with Qt's writer would load
+/// the plug-ins already).
+QByteArray SmallBitmap()
+{
+    constexpr int kWidth = 5, kHeight = 3, kStride = (kWidth * 3 + 3) / 4 * 4, kOffset = 54;
+    QByteArray b(kOffset + kStride * kHeight, '\0');
+    const auto put = [&b](int at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, static_cast<uint32_t>(b.size()), 4);
+    put(10, kOffset, 4);
+    put(14, 40, 4);  // the info header's size
+    put(18, kWidth, 4);
+    put(22, kHeight, 4);
+    put(26, 1, 2);  // planes
+    put(28, 24, 2);  // bits per pixel
+    put(34, kStride * kHeight, 4);
+    for (int i = kOffset; i < b.size(); ++i)
+        b[i] = static_cast<char>(i * 37);
+    return b;
+}
+
+}  // namespace
+
+// The start looks at the program's own logo every time: a whole bitmap is read by the bitmap reader
+// alone, without loading every image format plug-in to find out its kind. Looked at in a process of
+// its own, in which no picture was read before.
+TEST(PictureFile, AWholeBitmapIsCheckedWithoutLoadingTheImagePlugins)
+{
+    if (!QFile::exists(QStringLiteral("/proc/self/maps")))
+        GTEST_SKIP() << "the mapped libraries cannot be seen here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const QString path = test::writeTempFile(QStringLiteral("pictures/logo.bmp"), SmallBitmap());
+            const bool before = ImageFormatPluginLoaded();
+            const bool whole = PictureFileProblem(path).isEmpty();
+            std::_Exit(before ? 3 : (!whole ? 2 : (ImageFormatPluginLoaded() ? 1 : 0)));
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(PictureFile, EveryPictureTheProgramShipsIsWhole)
