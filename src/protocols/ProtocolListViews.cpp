@@ -3,8 +3,10 @@
 #include "curveview/CycleResultArea.h"
 #include "platform/PlatformShell.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modToolsUi.h"
 
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QTreeView>
 
@@ -48,6 +50,32 @@ QTreeView* MakeProtocolListView(QWidget* parent, const char* name, ProtocolRowMo
     view->setProperty(kScrollsOnPurposeProperty, true);
     view->header()->setMinimumSectionSize(0);
     return view;
+}
+
+void KeepWidestProtocolRows(QTreeView* list, ProtocolRowModel* rows)
+{
+    const QFontMetricsF metrics(list->font());
+    std::vector<float> latin1(256);
+    for (int c = 0; c < 256; ++c)
+        latin1[static_cast<size_t>(c)] = static_cast<float>(metrics.horizontalAdvance(QChar(c)));
+    rows->keepWidestRows(std::move(latin1), static_cast<float>(metrics.maxWidth()));
+}
+
+void SizeProtocolListColumns(QTreeView* list, ProtocolRowModel* rows)
+{
+    QHeaderView* header = list->header();
+    for (int c = 0; c < header->count(); ++c) {
+        std::vector<int> widest = rows->widestRows(c);
+        if (widest.empty() || !rows->keepsWidestRows() || rows->rowCount() < rows->count()) {
+            sub_ToolsListViewAutoSize(list, c + 1, kListViewAutoSizeUseHeader);
+            continue;
+        }
+        widest.push_back(0);
+        int width = header->isHidden() ? 0 : header->sectionSizeHint(c);
+        for (int row : widest)
+            width = std::max(width, list->sizeHintForIndex(rows->index(row, c)).width());
+        header->resizeSection(c, width);
+    }
 }
 
 void SortProtocolListByColumn(QTreeView* list, ProtocolRowModel* rows, int column)

@@ -37,6 +37,13 @@ private:
 /// headers, columns that keep the widths they are given (down to 0, hidden).
 QTreeView* MakeProtocolListView(QWidget* parent, const char* name, ProtocolRowModel* rows);
 
+/// The rows keep their widest texts by the list's font, for SizeProtocolListColumns.
+void KeepWidestProtocolRows(QTreeView* list, ProtocolRowModel* rows);
+/// Sizes every column of the list to the wider of its header and its texts: the rows the model keeps
+/// as a column's widest (and the first row) are measured, or the list's own sample of rows when the
+/// model keeps none for that column.
+void SizeProtocolListColumns(QTreeView* list, ProtocolRowModel* rows);
+
 /// A click on a column header: that column becomes the sort key, the order the opposite of the last
 /// one (also when another column was the key).
 void SortProtocolListByColumn(QTreeView* list, ProtocolRowModel* rows, int column);

@@ -25,6 +25,7 @@ void ProtocolRowModel::setHeaders(const QStringList& titles)
         texts_ = {};
         lastCells_.clear();
         headers_ = titles;
+        widest_.clear();
         endResetModel();
         return;
     }
@@ -186,6 +187,15 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
     std::vector<quint32> rowCells = std::move(lastCells_);
     lastCells_.clear();
     rowCells.resize(static_cast<size_t>(columns), kEmptyText);
+    // The widths of the texts this row brings (a text as the last row's brings none new).
+    struct Width {
+        int column;
+        float width;
+        int form;
+    };
+    Width widths[kMaskColumns];
+    int widthCount = 0;
+    const bool keepWidest = keepsWidestRows();
     for (int c = 0; c < columns; ++c) {
         quint32& ref = rowCells[static_cast<size_t>(c)];
         const quint32 last = ref;
@@ -199,10 +209,20 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
             if (ReadStoredDateTimeFields(text, &day, &time) && clock_.shows(day, time)) {
                 row.time = day.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
                 ref = kTimeText;
+                if (keepWidest && c < kMaskColumns) {
+                    // The shown form writes month, day and hour with one or two digits, and may say
+                    // morning or afternoon: each form keeps its widest row (by the stored digits).
+                    const int hour = time.hour();
+                    const int form = (day.month() >= 10 ? 1 : 0) | (day.day() >= 10 ? 2 : 0) | (hour >= 10 ? 4 : 0) |
+                                     (hour % 12 == 0 || hour % 12 >= 10 ? 8 : 0) | (hour >= 12 ? 16 : 0);
+                    widths[widthCount++] = {c, textWidth(text), form};
+                }
                 continue;
             }
         }
         ref = storeText(text, last);
+        if (keepWidest && ref != last && ref != kEmptyText && c < kMaskColumns)
+            widths[widthCount++] = {c, textWidth(text), -1};
     }
     // The cells that differ from the last base; a new base when they are many.
     quint32 mask = 0;
@@ -232,7 +252,19 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
     }
     lastCells_ = std::move(rowCells);
     int at = position >= 0 && position < count() ? position : count();
+    const auto noteWidths = [&] {
+        if (at < count()) {
+            // Rows after the new one move down by one.
+            for (std::vector<Widest>& column : widest_)
+                for (Widest& w : column)
+                    if (w.row >= at)
+                        ++w.row;
+        }
+        for (int i = 0; i < widthCount; ++i)
+            noteWidest(widths[i].column, widths[i].width, at, widths[i].form);
+    };
     if (holding_ && !sorted_ && at == count()) {
+        noteWidths();
         rows_.push_back(row);
         return at;
     }
@@ -244,11 +276,66 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
         });
         at = static_cast<int>(it - rows_.begin());
     }
+    noteWidths();
     beginInsertRows(QModelIndex(), at, at);
     rows_.insert(rows_.begin() + at, row);
     shown_ = count();
     endInsertRows();
     return at;
+}
+
+void ProtocolRowModel::keepWidestRows(std::vector<float> latin1, float wide)
+{
+    if (!latin1.empty())
+        latin1.resize(256, wide);
+    advances_ = std::move(latin1);
+    wideAdvance_ = wide;
+    widest_.clear();
+}
+
+std::vector<int> ProtocolRowModel::widestRows(int column) const
+{
+    std::vector<int> out;
+    if (column < 0 || static_cast<size_t>(column) >= widest_.size())
+        return out;
+    for (const Widest& w : widest_[static_cast<size_t>(column)])
+        if (std::find(out.begin(), out.end(), w.row) == out.end())
+            out.push_back(w.row);
+    return out;
+}
+
+float ProtocolRowModel::textWidth(const QString& text) const
+{
+    float width = 0;
+    for (const QChar c : text)
+        width += c.unicode() <= 0xFF ? advances_[c.unicode()] : wideAdvance_;
+    return width;
+}
+
+void ProtocolRowModel::noteWidest(int column, float width, int row, int form)
+{
+    if (widest_.size() < static_cast<size_t>(headers_.size()))
+        widest_.resize(static_cast<size_t>(headers_.size()));
+    std::vector<Widest>& kept = widest_[static_cast<size_t>(column)];
+    // A time's form keeps one row; texts keep the few widest (a wider one takes the narrowest's place).
+    Widest* narrowest = nullptr;
+    size_t texts = 0;
+    for (Widest& w : kept) {
+        if (form >= 0 && w.form == form) {
+            if (width > w.width)
+                w = {width, row, form};
+            return;
+        }
+        if (form < 0 && w.form < 0) {
+            ++texts;
+            if (!narrowest || w.width < narrowest->width)
+                narrowest = &w;
+        }
+    }
+    if (form >= 0 || texts < kWidestTexts)
+        kept.push_back({width, row, form});
+    else if (width > narrowest->width)
+        *narrowest = {width, row, form};
 }
 
 void ProtocolRowModel::holdNewRows(bool hold)
@@ -279,6 +366,7 @@ void ProtocolRowModel::clear()
     bases_ = {};
     texts_ = {};
     lastCells_.clear();
+    widest_.clear();
     clock_ = LocalClockDays();  // a new list asks the time zone anew
     endResetModel();
 }
@@ -376,6 +464,9 @@ void ProtocolRowModel::sortRows()
         sortedRows.push_back(std::move(rows_[static_cast<size_t>(order[i])]));
     }
     rows_ = std::move(sortedRows);
+    for (std::vector<Widest>& column : widest_)
+        for (Widest& w : column)
+            w.row = newPlace[static_cast<size_t>(w.row)];
     QModelIndexList moved;
     moved.reserve(old.size());
     for (const QModelIndex& i : old)

@@ -60,6 +60,16 @@ public:
     /// sorted by their time there.
     void setTimeColumn(int column) { timeColumn_ = column; }
 
+    /// Keeps, per column, the rows whose texts are the widest by the given advances (`latin1`: one per
+    /// Latin-1 character, `wide` for every other character, in any unit): a view sizes a column to
+    /// those rows alone, however long the list. A time column keeps the widest row of each form its
+    /// times take (one or two digits of month, day and hour, morning or afternoon). An empty table
+    /// keeps none.
+    void keepWidestRows(std::vector<float> latin1, float wide);
+    bool keepsWidestRows() const { return !advances_.empty(); }
+    /// The rows (from 0) of a column's widest texts; empty when none are kept.
+    std::vector<int> widestRows(int column) const;
+
     /// Whether the rows show a check box (the search lists do, the viewers' lists do not).
     void setCheckable(bool checkable) { checkable_ = checkable; }
 
@@ -109,7 +119,21 @@ private:
     /// A stored text's characters: Latin-1 (one byte each) or UTF-16; false for no stored text.
     bool storedChars(quint32 ref, const char** chars, qsizetype* size, bool* latin1) const;
 
+    /// A row whose text is among its column's widest; `form` -1 for a text, else the form of a time.
+    struct Widest {
+        float width = 0;
+        int row = 0;
+        int form = -1;
+    };
+    /// Up to this many rows of texts are kept per column.
+    static constexpr size_t kWidestTexts = 3;
+    float textWidth(const QString& text) const;
+    void noteWidest(int column, float width, int row, int form);
+
     QStringList headers_;
+    std::vector<float> advances_;              ///< per Latin-1 character; empty: no widest rows kept
+    float wideAdvance_ = 0;                    ///< of every other character
+    std::vector<std::vector<Widest>> widest_;  ///< per column
     std::vector<Row> rows_;
     std::vector<quint32> records_;    ///< per row: its base, a mask of the cells that differ from the base
                                       ///< (and the unchecked mark), then those cells' references

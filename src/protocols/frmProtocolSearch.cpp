@@ -141,8 +141,12 @@ public:
     ProtocolSearchWindowSink(frmProtocolSearch* window, QTreeView* list)
         : w_(window)
         , list_(list)
+        , rows_(qobject_cast<ProtocolRowModel*>(list->model()))
     {
         appState().intProgressCancel = 0;
+        // The columns are sized to the widest texts, which the rows note as they come.
+        if (rows_)
+            KeepWidestProtocolRows(list_, rows_);
     }
     ~ProtocolSearchWindowSink() override { paintList(); }
     // The list is not painted while it fills (every paint would lay out all its rows): the progress
@@ -163,7 +167,13 @@ public:
     }
     bool cancelled() override { return appState().intProgressCancel == -1 || w_->m_closeRequested; }
     void pumpMessages() override { QCoreApplication::processEvents(); }
-    void sizeColumns() override { sub_ToolsListViewAutoSizeAll(list_, kListViewAutoSizeUseHeader); }
+    void sizeColumns() override
+    {
+        if (rows_)
+            SizeProtocolListColumns(list_, rows_);
+        else
+            sub_ToolsListViewAutoSizeAll(list_, kListViewAutoSizeUseHeader);
+    }
     void normalPointer() override { uiServices().setBusyCursor(false); }
     void setManualOpenEnabled(bool enabled) override { w_->cmdManualOpen->setEnabled(enabled); }
 
@@ -176,6 +186,7 @@ private:
 
     frmProtocolSearch* w_;
     QTreeView* list_;
+    ProtocolRowModel* rows_;
 };
 
 // ---------------------------------------------------------------------------------------------
