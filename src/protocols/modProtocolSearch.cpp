@@ -179,10 +179,8 @@ int& PumpInterval()
 /// Lets pending messages run at most every ProtocolSearchPumpMs().
 class Pump {
 public:
-    /// list: a list whose held rows are shown before messages run (null: none).
-    explicit Pump(ProtocolSearchSink& sink, ProtocolRowModel* list = nullptr)
+    explicit Pump(ProtocolSearchSink& sink)
         : sink_(sink)
-        , list_(list)
     {
         timer_.start();
     }
@@ -195,8 +193,6 @@ public:
     }
     void now()
     {
-        if (list_)
-            list_->showNewRows();
         sink_.pumpMessages();
         timer_.restart();
     }
@@ -766,7 +762,9 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
     sink.candidates = 0;
     sink.opened = 0;
     list.clear();
-    // The rows found are shown to the list's views in runs: whenever messages run and at the end.
+    // The rows found are shown to the list's views once, at the end (the first one also at once, for
+    // the first sizing of the columns): a view told of rows while the walk goes on lays out all of
+    // its rows again each time messages run.
     struct HoldScope {
         ProtocolRowModel& list;
         explicit HoldScope(ProtocolRowModel& l)
@@ -783,7 +781,7 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
         if (!EndsWithSeparator(root))
             root += Separator();
         sink.normalPointer();
-        Pump pump(sink, &list);
+        Pump pump(sink);
         const QString extension = filter.group ? QStringLiteral(".qpg") : QStringLiteral(".qpo");
         const std::vector<Leaf> leaves = CollectLeaves(root, {from, to}, extension, sink, pump);
         const int32_t total = sink.candidates;
@@ -883,7 +881,6 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
                         read->head = std::move(header);
                 }
                 if (pump.due()) {
-                    list.showNewRows();
                     const bool goOn = sink.progressStep(FormatInsertParam(progressText, QString::number(hits), totalText),
                                                         hits);
                     pump.restart();
@@ -895,7 +892,6 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
             }
         }
         // The last count stays readable however fast the walk was.
-        list.showNewRows();
         sink.progressStep(FormatInsertParam(progressText, QString::number(hits), totalText), hits);
     });
     hold.reset();

@@ -278,6 +278,25 @@ TEST_F(ProtocolSearch, CancelKeepsTheRowsSoFar)
     EXPECT_GE(sink.sizings, 1);
 }
 
+// However often messages run during the walk, the list's views are told of the first row (the
+// columns are sized to it) and of all the others once, when the walk ends: a view lays out all of its
+// rows anew each time it is told of new ones.
+TEST_F(ProtocolSearch, TheListsViewsAreToldOfTheFoundRowsOnceAfterTheFirst)
+{
+    for (int i = 1; i <= 6; ++i)
+        File(QStringLiteral("2024/0315/c/%1.qpo").arg(i), Basic("IO", "c", "1", QByteArray::number(i)));
+    setProtocolSearchPumpMs(0);
+    QList<QPair<int, int>> told;
+    QObject::connect(&single, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        told.append({first, last});
+    });
+    EXPECT_EQ(Search(), 6);
+    setProtocolSearchPumpMs(kProtocolSearchPumpMs);
+    EXPECT_EQ(told, (QList<QPair<int, int>>{{0, 0}, {1, 5}}));
+    EXPECT_EQ(single.rowCount(), 6);
+    EXPECT_GE(sink.texts.size(), 6);  // a progress step per file all the same
+}
+
 TEST_F(ProtocolSearch, AMalformedPatternIsReportedWhenAFileReachesItsTest)
 {
     File(QStringLiteral("2024/0315/c/1.qpo"), Basic("IO", "c", "K07", "1"));
