@@ -53,14 +53,15 @@ bool ProtocolRowModel::storedChars(quint32 ref, const char** chars, qsizetype* s
     return true;
 }
 
-quint32 ProtocolRowModel::storeText(const QString& text, quint32 last)
+quint32 ProtocolRowModel::storeText(const QString& text, quint32 last, float* width)
 {
     if (text.isEmpty())
         return kEmptyText;
     const qsizetype n = text.size();
+    const char16_t* chars16 = reinterpret_cast<const char16_t*>(text.utf16());
     bool latin1 = true;
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF) {
+    for (qsizetype i = 0; i < n; ++i) {
+        if (chars16[i] > 0xFF) {
             latin1 = false;
             break;
         }
@@ -74,9 +75,9 @@ quint32 ProtocolRowModel::storeText(const QString& text, quint32 last)
             bool same = true;
             if (latin1) {
                 for (qsizetype i = 0; i < n && same; ++i)
-                    same = static_cast<unsigned char>(chars[i]) == text.at(i).unicode();
+                    same = static_cast<unsigned char>(chars[i]) == chars16[i];
             } else {
-                same = memcmp(chars, text.utf16(), static_cast<size_t>(n) * 2) == 0;
+                same = memcmp(chars, chars16, static_cast<size_t>(n) * 2) == 0;
             }
             if (same)
                 return last;
@@ -85,20 +86,31 @@ quint32 ProtocolRowModel::storeText(const QString& text, quint32 last)
     if (texts_.size() + 1 + sizeof(quint32) + static_cast<size_t>(n) * 2 >= kTimeText)
         return kEmptyText;  // beyond what a reference reaches (about 4 GB of text): not kept
     const quint32 ref = static_cast<quint32>(texts_.size());
-    if (latin1 && n < 0x80) {
-        texts_.push_back(static_cast<char>(n));
+    const size_t head = latin1 && n < 0x80 ? 1 : 1 + sizeof(quint32);
+    const size_t bytes = static_cast<size_t>(n) * (latin1 ? 1 : 2);
+    texts_.resize(texts_.size() + head + bytes);
+    char* out = texts_.data() + ref;
+    if (head == 1) {
+        out[0] = static_cast<char>(n);
     } else {
-        texts_.push_back(static_cast<char>(0x80));
+        out[0] = static_cast<char>(0x80);
         const quint32 wide = static_cast<quint32>(n * 2 + (latin1 ? 0 : 1));
-        const char* headBytes = reinterpret_cast<const char*>(&wide);
-        texts_.insert(texts_.end(), headBytes, headBytes + sizeof wide);
+        memcpy(out + 1, &wide, sizeof wide);
     }
+    out += head;
     if (latin1) {
-        for (const QChar c : text)
-            texts_.push_back(static_cast<char>(c.unicode()));
+        float w = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            out[i] = static_cast<char>(chars16[i]);
+            if (width)
+                w += advances_[chars16[i]];
+        }
+        if (width)
+            *width = w;
     } else {
-        const char* bytes = reinterpret_cast<const char*>(text.utf16());
-        texts_.insert(texts_.end(), bytes, bytes + n * 2);
+        memcpy(out, chars16, bytes);
+        if (width)
+            *width = textWidth(text);
     }
     return ref;
 }
@@ -220,9 +232,10 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
                 continue;
             }
         }
-        ref = storeText(text, last);
-        if (keepWidest && ref != last && ref != kEmptyText && c < kMaskColumns)
-            widths[widthCount++] = {c, textWidth(text), -1};
+        float width = -1;
+        ref = storeText(text, last, keepWidest && c < kMaskColumns ? &width : nullptr);
+        if (width >= 0)
+            widths[widthCount++] = {c, width, -1};
     }
     // The cells that differ from the last base; a new base when they are many.
     quint32 mask = 0;
@@ -255,10 +268,11 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
     const auto noteWidths = [&] {
         if (at < count()) {
             // Rows after the new one move down by one.
-            for (std::vector<Widest>& column : widest_)
-                for (Widest& w : column)
+            for (WidestOfColumn& column : widest_)
+                column.forEach([at](Widest& w) {
                     if (w.row >= at)
                         ++w.row;
+                });
         }
         for (int i = 0; i < widthCount; ++i)
             noteWidest(widths[i].column, widths[i].width, at, widths[i].form);
@@ -298,9 +312,13 @@ std::vector<int> ProtocolRowModel::widestRows(int column) const
     std::vector<int> out;
     if (column < 0 || static_cast<size_t>(column) >= widest_.size())
         return out;
-    for (const Widest& w : widest_[static_cast<size_t>(column)])
-        if (std::find(out.begin(), out.end(), w.row) == out.end())
+    const WidestOfColumn& kept = widest_[static_cast<size_t>(column)];
+    const auto add = [&out](const Widest& w) {
+        if (w.row >= 0 && std::find(out.begin(), out.end(), w.row) == out.end())
             out.push_back(w.row);
+    };
+    std::for_each(kept.texts.begin(), kept.texts.end(), add);
+    std::for_each(kept.forms.begin(), kept.forms.end(), add);
     return out;
 }
 
@@ -316,26 +334,25 @@ void ProtocolRowModel::noteWidest(int column, float width, int row, int form)
 {
     if (widest_.size() < static_cast<size_t>(headers_.size()))
         widest_.resize(static_cast<size_t>(headers_.size()));
-    std::vector<Widest>& kept = widest_[static_cast<size_t>(column)];
-    // A time's form keeps one row; texts keep the few widest (a wider one takes the narrowest's place).
-    Widest* narrowest = nullptr;
-    size_t texts = 0;
-    for (Widest& w : kept) {
-        if (form >= 0 && w.form == form) {
-            if (width > w.width)
-                w = {width, row, form};
-            return;
-        }
-        if (form < 0 && w.form < 0) {
-            ++texts;
-            if (!narrowest || w.width < narrowest->width)
-                narrowest = &w;
-        }
+    WidestOfColumn& kept = widest_[static_cast<size_t>(column)];
+    if (form >= 0) {
+        // A time's form keeps its widest row.
+        Widest& w = kept.forms[static_cast<size_t>(form)];
+        if (w.row < 0 || width > w.width)
+            w = {width, row};
+        return;
     }
-    if (form >= 0 || texts < kWidestTexts)
-        kept.push_back({width, row, form});
-    else if (width > narrowest->width)
-        *narrowest = {width, row, form};
+    // Texts keep the few widest: a wider one takes the narrowest's place.
+    const auto narrower = [](const Widest& a, const Widest& b) { return a.width < b.width; };
+    if (kept.texts.size() < kWidestTexts) {
+        kept.texts.push_back({width, row});
+    } else {
+        if (width <= kept.narrowest)
+            return;
+        *std::min_element(kept.texts.begin(), kept.texts.end(), narrower) = {width, row};
+    }
+    if (kept.texts.size() == kWidestTexts)
+        kept.narrowest = std::min_element(kept.texts.begin(), kept.texts.end(), narrower)->width;
 }
 
 void ProtocolRowModel::holdNewRows(bool hold)
@@ -464,9 +481,8 @@ void ProtocolRowModel::sortRows()
         sortedRows.push_back(std::move(rows_[static_cast<size_t>(order[i])]));
     }
     rows_ = std::move(sortedRows);
-    for (std::vector<Widest>& column : widest_)
-        for (Widest& w : column)
-            w.row = newPlace[static_cast<size_t>(w.row)];
+    for (WidestOfColumn& column : widest_)
+        column.forEach([&newPlace](Widest& w) { w.row = newPlace[static_cast<size_t>(w.row)]; });
     QModelIndexList moved;
     moved.reserve(old.size());
     for (const QModelIndex& i : old)

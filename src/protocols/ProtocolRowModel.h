@@ -13,6 +13,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -109,7 +110,8 @@ private:
     bool before(const Row& a, const Row& b, int column, Qt::SortOrder order) const;
     void sortRows();
     /// Stores a text (or finds it as `last`, the last row's text of that column); its reference.
-    quint32 storeText(const QString& text, quint32 last);
+    /// `width`: where the text's width goes when it is stored anew (nothing when it is `last`).
+    quint32 storeText(const QString& text, quint32 last, float* width = nullptr);
     QString storedText(quint32 ref) const;
     /// The reference of a row's cell.
     quint32 cellRef(const Row& row, int column) const;
@@ -119,21 +121,35 @@ private:
     /// A stored text's characters: Latin-1 (one byte each) or UTF-16; false for no stored text.
     bool storedChars(quint32 ref, const char** chars, qsizetype* size, bool* latin1) const;
 
-    /// A row whose text is among its column's widest; `form` -1 for a text, else the form of a time.
+    /// A row whose text is among its column's widest.
     struct Widest {
         float width = 0;
-        int row = 0;
-        int form = -1;
+        int row = -1;
     };
     /// Up to this many rows of texts are kept per column.
     static constexpr size_t kWidestTexts = 3;
+    /// A column's widest rows: of its texts, and of each form of a time.
+    struct WidestOfColumn {
+        std::vector<Widest> texts;
+        float narrowest = 0;  ///< the narrowest of texts once it is full
+        std::array<Widest, 32> forms;
+        template <typename F>
+        void forEach(F f)
+        {
+            for (Widest& w : texts)
+                f(w);
+            for (Widest& w : forms)
+                if (w.row >= 0)
+                    f(w);
+        }
+    };
     float textWidth(const QString& text) const;
     void noteWidest(int column, float width, int row, int form);
 
     QStringList headers_;
     std::vector<float> advances_;              ///< per Latin-1 character; empty: no widest rows kept
     float wideAdvance_ = 0;                    ///< of every other character
-    std::vector<std::vector<Widest>> widest_;  ///< per column
+    std::vector<WidestOfColumn> widest_;       ///< per column
     std::vector<Row> rows_;
     std::vector<quint32> records_;    ///< per row: its base, a mask of the cells that differ from the base
                                       ///< (and the unchecked mark), then those cells' references

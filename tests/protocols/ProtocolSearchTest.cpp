@@ -579,6 +579,53 @@ TEST(ProtocolRows, CellsTellTheirViewsTheyNeverHaveChildren)
     }
 }
 
+// A list that keeps its widest rows names, per column, the rows of its widest texts by the given
+// advances (not by their lengths) and of each form of its times, and follows them when rows are
+// sorted or put in between.
+TEST(ProtocolRows, TheWidestRowsOfEachColumnFollowTheirRows)
+{
+    ProtocolRowModel m;
+    m.setHeaders({"Result", "Time", "Name"});
+    m.setTimeColumn(1);
+    std::vector<float> advances(256, 1.0F);
+    advances['W'] = 4.0F;
+    m.keepWidestRows(advances, 5.0F);
+    const auto widestTexts = [&m](int column) {
+        QStringList texts;
+        for (int row : m.widestRows(column))
+            texts << m.text(row, column);
+        texts.sort();
+        return texts;
+    };
+    m.addRow({"IO", "01.01.2024 01:00:00", "iiiiiiiiii"});       // 10
+    m.addRow({"NIO", "01.01.2024 02:00:00", "WWW"});             // 12
+    m.addRow({"IO", "28.12.2024 23:00:00", "aaaaaaaaaaa"});      // 11
+    m.addRow({"IO", "02.01.2024 03:00:00", "bbbbbbbbb"});        // 9
+    m.addRow({"IO", "01.01.2024 04:00:00", QString(4, QChar(0x4E2D))});  // 20
+    EXPECT_TRUE(widestTexts(0).contains("NIO"));
+    EXPECT_EQ(widestTexts(2), (QStringList{"WWW", "aaaaaaaaaaa", QString(4, QChar(0x4E2D))}));
+    // One row of each form: one-digit month, day and hour in the morning; all two-digit in the evening.
+    QStringList times;
+    for (int row : m.widestRows(1))
+        times << m.text(row, 0) + m.text(row, 2);
+    times.sort();
+    EXPECT_EQ(times.size(), 2);
+    EXPECT_TRUE(times.contains("IOaaaaaaaaaaa")) << times.join(' ').toStdString();
+
+    m.setSorting(true, 2, Qt::DescendingOrder);
+    EXPECT_EQ(widestTexts(2), (QStringList{"WWW", "aaaaaaaaaaa", QString(4, QChar(0x4E2D))}));
+    m.setSorting(false, 2, Qt::DescendingOrder);
+    m.addRow({"IO", "01.01.2024 05:00:00", "WWWW"}, true, 0);  // 16, before every row
+    EXPECT_EQ(widestTexts(2), (QStringList{"WWW", "WWWW", QString(4, QChar(0x4E2D))}));
+    EXPECT_TRUE(widestTexts(0).contains("NIO"));
+
+    m.clear();
+    EXPECT_TRUE(m.widestRows(2).empty());
+    m.keepWidestRows({}, 0);
+    m.addRow({"IO", "01.01.2024 01:00:00", "x"});
+    EXPECT_TRUE(m.widestRows(2).empty());
+}
+
 // A list's time column shows every stored time in the program's form and sorts by the time, not by
 // the text; a text that is no time goes before all times.
 TEST(ProtocolRows, ATimeColumnShowsOneFormAndSortsByTime)
