@@ -65,12 +65,15 @@ void SizeProtocolListColumns(QTreeView* list, ProtocolRowModel* rows)
 {
     QHeaderView* header = list->header();
     for (int c = 0; c < header->count(); ++c) {
-        std::vector<int> widest = rows->widestRows(c);
-        if (widest.empty() || !rows->keepsWidestRows() || rows->rowCount() < rows->count()) {
+        if (!rows->keepsWidestRows(c) || rows->rowCount() < rows->count()) {
             sub_ToolsListViewAutoSize(list, c + 1, kListViewAutoSizeUseHeader);
             continue;
         }
-        widest.push_back(0);
+        // The first row as well: a column of empty texts keeps no row, and the first column's check
+        // box is as wide in every row.
+        std::vector<int> widest = rows->widestRows(c);
+        if (rows->count() > 0)
+            widest.push_back(0);
         int width = header->isHidden() ? 0 : header->sectionSizeHint(c);
         for (int row : widest)
             width = std::max(width, list->sizeHintForIndex(rows->index(row, c)).width());

@@ -41,7 +41,7 @@ QTreeView* MakeProtocolListView(QWidget* parent, const char* name, ProtocolRowMo
 void KeepWidestProtocolRows(QTreeView* list, ProtocolRowModel* rows);
 /// Sizes every column of the list to the wider of its header and its texts: the rows the model keeps
 /// as a column's widest (and the first row) are measured, or the list's own sample of rows when the
-/// model keeps none for that column.
+/// model does not keep them for that column.
 void SizeProtocolListColumns(QTreeView* list, ProtocolRowModel* rows);
 
 /// A click on a column header: that column becomes the sort key, the order the opposite of the last

@@ -68,6 +68,8 @@ public:
     /// keeps none.
     void keepWidestRows(std::vector<float> latin1, float wide);
     bool keepsWidestRows() const { return !advances_.empty(); }
+    /// Whether the widest rows of this column are kept (a column without any then holds no text).
+    bool keepsWidestRows(int column) const { return keepsWidestRows() && column >= 0 && column < kMaskColumns; }
     /// The rows (from 0) of a column's widest texts; empty when none are kept.
     std::vector<int> widestRows(int column) const;
 
