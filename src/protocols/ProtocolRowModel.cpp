@@ -222,11 +222,12 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
                 row.time = day.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
                 ref = kTimeText;
                 if (keepWidest && c < kMaskColumns) {
-                    // The shown form writes month, day and hour with one or two digits, and may say
-                    // morning or afternoon: each form keeps its widest row (by the stored digits).
+                    // The shown form may name the month, write day and hour with one or two digits
+                    // and say morning or afternoon: each form keeps its widest row (by the stored
+                    // digits).
                     const int hour = time.hour();
-                    const int form = (day.month() >= 10 ? 1 : 0) | (day.day() >= 10 ? 2 : 0) | (hour >= 10 ? 4 : 0) |
-                                     (hour % 12 == 0 || hour % 12 >= 10 ? 8 : 0) | (hour >= 12 ? 16 : 0);
+                    const int form = (day.month() - 1) * 16 + (day.day() >= 10 ? 1 : 0) + (hour >= 10 ? 2 : 0) +
+                                     (hour % 12 == 0 || hour % 12 >= 10 ? 4 : 0) + (hour >= 12 ? 8 : 0);
                     widths[widthCount++] = {c, textWidth(text), form};
                 }
                 continue;

@@ -64,8 +64,8 @@ public:
     /// Keeps, per column, the rows whose texts are the widest by the given advances (`latin1`: one per
     /// Latin-1 character, `wide` for every other character, in any unit): a view sizes a column to
     /// those rows alone, however long the list. A time column keeps the widest row of each form its
-    /// times take (one or two digits of month, day and hour, morning or afternoon). An empty table
-    /// keeps none.
+    /// times take (the month, one or two digits of day and hour, morning or afternoon). An empty
+    /// table keeps none.
     void keepWidestRows(std::vector<float> latin1, float wide);
     bool keepsWidestRows() const { return !advances_.empty(); }
     /// Whether the widest rows of this column are kept (a column without any then holds no text).
@@ -134,7 +134,7 @@ private:
     struct WidestOfColumn {
         std::vector<Widest> texts;
         float narrowest = 0;  ///< the narrowest of texts once it is full
-        std::array<Widest, 32> forms;
+        std::array<Widest, 12 * 16> forms;
         template <typename F>
         void forEach(F f)
         {

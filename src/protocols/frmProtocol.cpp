@@ -563,7 +563,7 @@ QString frmProtocol::panelText(int panel) const
 void frmProtocol::subProtocolSizeColumns(bool pathColumnToo)
 {
     for (int column = 1; column <= kColumns - 1; ++column)
-        sub_ToolsListViewAutoSize(lvwProtocols, column, kListViewAutoSizeUseHeader);
+        SizeProtocolListColumn(lvwProtocols, m_rows, column - 1);
     if (pathColumnToo)
         lvwProtocols->header()->resizeSection(kPathColumn, 0);
 }

@@ -1182,7 +1182,7 @@ void frmProtocolSearch::openInGroupViewer(bool manual)
     // The measurement date keeps its width; the path column stays hidden.
     for (int column = 1; column <= frmGroupProtocol::kGroupColumns; ++column)
         if (column != 2 && column != frmGroupProtocol::kGroupPathColumn + 1)
-            sub_ToolsListViewAutoSize(viewer->lvwGroupProtocols, column, kListViewAutoSizeUseHeader);
+            SizeProtocolListColumn(viewer->lvwGroupProtocols, rows, column - 1);
     uiServices().setBusyCursor(false);
     const auto show = [viewer] {
         viewer->setWindowState(Qt::WindowMaximized);
@@ -1380,7 +1380,10 @@ void frmProtocolSearch::subProtocolSearchSetManualColumns()
     const bool group = tglProtocolTyp->isChecked();
     for (int n = 1; n <= m_manual->columnCount(); ++n) {
         const bool hidden = group ? ((n >= 6 && n <= 10) || n == 13 || n == 14) : n >= 13;
-        sub_ToolsListViewAutoSize(lvwFileManual, n, hidden ? 0 : kListViewAutoSizeUseHeader);
+        if (hidden)
+            sub_ToolsListViewAutoSize(lvwFileManual, n, 0);
+        else
+            SizeProtocolListColumn(lvwFileManual, m_manual, n - 1);
     }
 }
 

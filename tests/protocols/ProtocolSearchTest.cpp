@@ -604,7 +604,7 @@ TEST(ProtocolRows, TheWidestRowsOfEachColumnFollowTheirRows)
     m.addRow({"IO", "01.01.2024 04:00:00", QString(4, QChar(0x4E2D))});  // 20
     EXPECT_TRUE(widestTexts(0).contains("NIO"));
     EXPECT_EQ(widestTexts(2), (QStringList{"WWW", "aaaaaaaaaaa", QString(4, QChar(0x4E2D))}));
-    // One row of each form: one-digit month, day and hour in the morning; all two-digit in the evening.
+    // One row of each form: the January mornings of one-digit days and hours, and a December evening.
     QStringList times;
     for (int row : m.widestRows(1))
         times << m.text(row, 0) + m.text(row, 2);

@@ -562,18 +562,28 @@ TEST_F(SearchWindow, TheWidestRowOfALongListIsWholeInEveryColumn)
         w->cmdProtocolSearch->click();
         const ProtocolRowModel* rows = w->protocolRows();
         ASSERT_EQ(rows->count(), 1101);
-        int wide = -1;
-        for (int r = 0; r < rows->count() && wide < 0; ++r)
-            if (rows->rowTexts(r).contains(QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW")))
-                wide = r;
-        ASSERT_GE(wide, 1000);
-        const QHeaderView* header = w->lvwProtocols->header();
-        for (int c = 0; c < header->count(); ++c) {
-            if (header->sectionSize(c) == 0)
-                continue;  // a column the list keeps hidden
-            const int need = w->lvwProtocols->sizeHintForIndex(rows->index(wide, c)).width();
-            EXPECT_GE(header->sectionSize(c), need) << "column " << c << ": " << rows->text(wide, c).toStdString();
-        }
+        const auto expectWhole = [](QTreeView* list, const ProtocolRowModel* rows, const char* name) {
+            int wide = -1;
+            for (int r = 0; r < rows->count() && wide < 0; ++r)
+                if (rows->rowTexts(r).contains(QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW")))
+                    wide = r;
+            ASSERT_GE(wide, 1000) << name;
+            const QHeaderView* header = list->header();
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->sectionSize(c) == 0)
+                    continue;  // a column the list keeps hidden
+                const int need = list->sizeHintForIndex(rows->index(wide, c)).width();
+                EXPECT_GE(header->sectionSize(c), need)
+                    << name << " column " << c << ": " << rows->text(wide, c).toStdString();
+            }
+        };
+        expectWhole(w->lvwProtocols, rows, "search list");
+        // The protocol viewer with every row of the list.
+        w->chkOpenAllProtocols->setCheckState(Qt::Checked);
+        w->cmdOpen->click();
+        ASSERT_TRUE(frmProtocol::instance());
+        expectWhole(frmProtocol::instance()->lvwProtocols, frmProtocol::instance()->rows(), "viewer");
+        delete frmProtocol::instance();
         delete w;
     }
     intTextOffset() = kTextOffsetEnglish;
