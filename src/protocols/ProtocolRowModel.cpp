@@ -416,9 +416,10 @@ void ProtocolRowModel::setChecked(int row, bool checked)
 {
     if (row < 0 || row >= count())
         return;
-    showNewRows();
     quint32& mark = records_[rows_[static_cast<size_t>(row)].record + 1];
     mark = checked ? mark & ~kUnchecked : mark | kUnchecked;
+    if (row >= shown_)
+        return;  // a held row: the views learn of it with its mark
     const QModelIndex i = index(row, 0);
     emit dataChanged(i, i, {Qt::CheckStateRole});
 }
@@ -432,8 +433,9 @@ void ProtocolRowModel::setIcon(int row, int picture)
 {
     if (row < 0 || row >= count())
         return;
-    showNewRows();
     rows_[static_cast<size_t>(row)].icon = picture;
+    if (row >= shown_)
+        return;  // a held row: the views learn of it with its picture
     const QModelIndex i = index(row, 0);
     emit dataChanged(i, i, {kIconRole, Qt::DecorationRole});
 }

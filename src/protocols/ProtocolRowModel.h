@@ -12,6 +12,7 @@
 #include "toolbox/modConvert.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QStringList>
 #include <array>
 #include <limits>
@@ -42,8 +43,9 @@ public:
     void clear();
     /// While held, rows added at the end (sorting off) are kept without telling the views at once:
     /// showNewRows() tells them of every such row in one step (a list filled with many rows is not
-    /// told of each). count() and text() know every row all the time; any other change, and the end
-    /// of holding, shows the held rows first.
+    /// told of each). count() and text() know every row all the time; a held row takes its mark and
+    /// picture without being shown; any other change, and the end of holding, shows the held rows
+    /// first.
     void holdNewRows(bool hold);
     void showNewRows();
 
@@ -169,6 +171,30 @@ private:
     bool sorted_ = false;
     int sortColumn_ = 0;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
+
+/// Holds a list's new rows back from its views while it lives (ProtocolRowModel::holdNewRows): a list
+/// filled while messages run is laid out once, when the fill ends. A list gone meanwhile is left be.
+class HeldProtocolRows {
+public:
+    explicit HeldProtocolRows(ProtocolRowModel& rows)
+        : rows_(&rows)
+    {
+        rows.holdNewRows(true);
+    }
+    ~HeldProtocolRows() { end(); }
+    /// Ends holding now: the held rows are shown.
+    void end()
+    {
+        if (rows_)
+            rows_->holdNewRows(false);
+        rows_ = nullptr;
+    }
+    HeldProtocolRows(const HeldProtocolRows&) = delete;
+    HeldProtocolRows& operator=(const HeldProtocolRows&) = delete;
+
+private:
+    QPointer<ProtocolRowModel> rows_;
 };
 
 }  // namespace tormelle

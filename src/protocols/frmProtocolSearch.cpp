@@ -1161,6 +1161,7 @@ void frmProtocolSearch::openInGroupViewer(bool manual)
     frmGroupProtocol* viewer = frmGroupProtocol::Load(this);
     ProtocolRowModel* rows = viewer->groupRows();
     int position = 0;
+    HeldProtocolRows held(*rows);
     for (int row : taken) {
         const auto cell = [&](int column) { return source->text(row, column); };
         QStringList cells = source->rowTexts(row).mid(0, 5);
@@ -1175,6 +1176,7 @@ void frmProtocolSearch::openInGroupViewer(bool manual)
         rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
         QCoreApplication::processEvents();
     }
+    held.end();
     // The list selects its first row after a fill.
     viewer->lvwGroupProtocols->setCurrentIndex(rows->index(0, 0));
     viewer->lvwGroupProtocols->selectionModel()->select(

@@ -765,16 +765,7 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
     // The rows found are shown to the list's views once, at the end (the first one also at once, for
     // the first sizing of the columns): a view told of rows while the walk goes on lays out all of
     // its rows again each time messages run.
-    struct HoldScope {
-        ProtocolRowModel& list;
-        explicit HoldScope(ProtocolRowModel& l)
-            : list(l)
-        {
-            list.holdNewRows(true);
-        }
-        ~HoldScope() { list.holdNewRows(false); }
-    };
-    std::optional<HoldScope> hold(std::in_place, list);
+    HeldProtocolRows hold(list);
     TrapErrorsVoid(procName, [&] {
         const int32_t from = DateNumber(dates.yearFrom, dates.monthFrom, dates.dayFrom);
         const int32_t to = DateNumber(dates.yearTo, dates.monthTo, dates.dayTo);
@@ -894,7 +885,7 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
         // The last count stays readable however fast the walk was.
         sink.progressStep(FormatInsertParam(progressText, QString::number(hits), totalText), hits);
     });
-    hold.reset();
+    hold.end();
     // The walk's listings and the heads read on helper threads are freed: their memory goes back.
     PlatformReleaseFreeMemory();
     sink.sizeColumns();
@@ -1094,6 +1085,9 @@ int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, Prot
     const QString totalText = QString::number(total);
     int32_t files = 0;
     bool cancelled = false;
+    // The rows reach the list's views once, at the end: a view told of rows while the listing goes
+    // on lays out all of its rows again each time messages run.
+    const HeldProtocolRows held(list);
     Pump pump(sink);
     ReadOnlyFolder open;
     struct OpenFolderScope {

@@ -278,23 +278,39 @@ TEST_F(ProtocolSearch, CancelKeepsTheRowsSoFar)
     EXPECT_GE(sink.sizings, 1);
 }
 
-// However often messages run during the walk, the list's views are told of the first row (the
-// columns are sized to it) and of all the others once, when the walk ends: a view lays out all of its
-// rows anew each time it is told of new ones.
+// However often messages run during the walk, the list's views are told of the found rows once, when
+// the walk ends (the search tells them of its first row at once, to size the columns to it): a view
+// lays out all of its rows anew each time it is told of new ones.
 TEST_F(ProtocolSearch, TheListsViewsAreToldOfTheFoundRowsOnceAfterTheFirst)
 {
     for (int i = 1; i <= 6; ++i)
         File(QStringLiteral("2024/0315/c/%1.qpo").arg(i), Basic("IO", "c", "1", QByteArray::number(i)));
     setProtocolSearchPumpMs(0);
-    QList<QPair<int, int>> told;
-    QObject::connect(&single, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
-        told.append({first, last});
-    });
-    EXPECT_EQ(Search(), 6);
+    struct Case {
+        const char* what;
+        ProtocolRowModel* list;
+        std::function<int32_t()> run;
+        QList<QPair<int, int>> told;
+    };
+    const QString folder = root + QStringLiteral("/2024/0315/c");
+    const Case cases[] = {
+        {"search", &single, [this] { return Search(); }, {{0, 0}, {1, 5}}},
+        {"folder", &manual, [&] { return fkt_FileListFolderProtocols(folder, false, manual, sink); }, {{0, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<QPair<int, int>> told;
+        const QMetaObject::Connection counting = QObject::connect(
+            c.list, &QAbstractItemModel::rowsInserted,
+            [&](const QModelIndex&, int first, int last) { told.append({first, last}); });
+        sink.texts.clear();
+        EXPECT_EQ(c.run(), 6);
+        QObject::disconnect(counting);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(c.list->rowCount(), 6);
+        EXPECT_GE(sink.texts.size(), 6);  // a progress step per file all the same
+    }
     setProtocolSearchPumpMs(kProtocolSearchPumpMs);
-    EXPECT_EQ(told, (QList<QPair<int, int>>{{0, 0}, {1, 5}}));
-    EXPECT_EQ(single.rowCount(), 6);
-    EXPECT_GE(sink.texts.size(), 6);  // a progress step per file all the same
 }
 
 TEST_F(ProtocolSearch, AMalformedPatternIsReportedWhenAFileReachesItsTest)
@@ -624,6 +640,32 @@ TEST(ProtocolRows, TheWidestRowsOfEachColumnFollowTheirRows)
     m.keepWidestRows({}, 0);
     m.addRow({"IO", "01.01.2024 01:00:00", "x"});
     EXPECT_TRUE(m.widestRows(2).empty());
+}
+
+// Rows held back from the views take their pictures and marks without being shown; the end of
+// holding shows them all in one step, with what they took.
+TEST(ProtocolRows, HeldRowsTakePicturesAndMarksWithoutBeingShown)
+{
+    ProtocolRowModel m;
+    m.setHeaders({"Result", "Name"});
+    QList<QPair<int, int>> told;
+    QObject::connect(&m, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { told.append({first, last}); });
+    m.holdNewRows(true);
+    for (int i = 0; i < 3; ++i) {
+        const int row = m.addRow({"IO", QString::number(i)}, false);
+        m.setIcon(row, i + 1);
+        m.setChecked(row, i == 1);
+    }
+    EXPECT_EQ(m.rowCount(), 0);
+    EXPECT_TRUE(told.isEmpty());
+    m.holdNewRows(false);
+    EXPECT_EQ(told, (QList<QPair<int, int>>{{0, 2}}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.icon(i), i + 1);
+        EXPECT_EQ(m.isChecked(i), i == 1);
+        EXPECT_EQ(m.data(m.index(i, 0), ProtocolRowModel::kIconRole).toInt(), i + 1);
+    }
 }
 
 // A list's time column shows every stored time in the program's form and sorts by the time, not by
