@@ -59,13 +59,10 @@ quint32 ProtocolRowModel::storeText(const QString& text, quint32 last, float* wi
         return kEmptyText;
     const qsizetype n = text.size();
     const char16_t* chars16 = reinterpret_cast<const char16_t*>(text.utf16());
-    bool latin1 = true;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (chars16[i] > 0xFF) {
-            latin1 = false;
-            break;
-        }
-    }
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        all |= chars16[i];
+    const bool latin1 = all <= 0xFF;
     // The same text as the last row's in this column: stored once.
     {
         const char* chars = nullptr;
@@ -74,8 +71,10 @@ quint32 ProtocolRowModel::storeText(const QString& text, quint32 last, float* wi
         if (storedChars(last, &chars, &size, &lastLatin1) && size == n && lastLatin1 == latin1) {
             bool same = true;
             if (latin1) {
-                for (qsizetype i = 0; i < n && same; ++i)
-                    same = static_cast<unsigned char>(chars[i]) == chars16[i];
+                char16_t differ = 0;
+                for (qsizetype i = 0; i < n; ++i)
+                    differ |= static_cast<char16_t>(static_cast<unsigned char>(chars[i]) ^ chars16[i]);
+                same = differ == 0;
             } else {
                 same = memcmp(chars, chars16, static_cast<size_t>(n) * 2) == 0;
             }
@@ -99,14 +98,14 @@ quint32 ProtocolRowModel::storeText(const QString& text, quint32 last, float* wi
     }
     out += head;
     if (latin1) {
-        float w = 0;
-        for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype i = 0; i < n; ++i)
             out[i] = static_cast<char>(chars16[i]);
-            if (width)
+        if (width) {
+            float w = 0;
+            for (qsizetype i = 0; i < n; ++i)
                 w += advances_[chars16[i]];
-        }
-        if (width)
             *width = w;
+        }
     } else {
         memcpy(out, chars16, bytes);
         if (width)
@@ -226,7 +225,9 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
                     // and say morning or afternoon: each form keeps its widest row (by the stored
                     // digits).
                     const int hour = time.hour();
-                    const int form = (day.month() - 1) * 16 + (day.day() >= 10 ? 1 : 0) + (hour >= 10 ? 2 : 0) +
+                    int year = 0, month = 0, dayOfMonth = 0;
+                    day.getDate(&year, &month, &dayOfMonth);
+                    const int form = (month - 1) * 16 + (dayOfMonth >= 10 ? 1 : 0) + (hour >= 10 ? 2 : 0) +
                                      (hour % 12 == 0 || hour % 12 >= 10 ? 4 : 0) + (hour >= 12 ? 8 : 0);
                     widths[widthCount++] = {c, textWidth(text), form};
                 }
