@@ -3,8 +3,10 @@
 #include "curveview/CycleResultArea.h"
 #include "platform/PlatformShell.h"
 #include "toolbox/modFormControls.h"
+#include "toolbox/modToolsUi.h"
 
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QTreeView>
 
@@ -47,7 +49,43 @@ QTreeView* MakeProtocolListView(QWidget* parent, const char* name, ProtocolRowMo
     // Up to twenty columns, each as wide as its texts: the list scrolls sideways to the further ones.
     view->setProperty(kScrollsOnPurposeProperty, true);
     view->header()->setMinimumSectionSize(0);
+    KeepWidestProtocolRows(view, rows);
     return view;
+}
+
+void KeepWidestProtocolRows(QTreeView* list, ProtocolRowModel* rows)
+{
+    const QFontMetricsF metrics(list->font());
+    std::vector<float> latin1(256);
+    for (int c = 0; c < 256; ++c)
+        latin1[static_cast<size_t>(c)] = static_cast<float>(metrics.horizontalAdvance(QChar(c)));
+    rows->keepWidestRows(std::move(latin1), static_cast<float>(metrics.maxWidth()));
+}
+
+void SizeProtocolListColumn(QTreeView* list, ProtocolRowModel* rows, int column)
+{
+    QHeaderView* header = list->header();
+    if (column < 0 || column >= header->count())
+        return;
+    if (!rows->keepsWidestRows(column) || rows->rowCount() < rows->count()) {
+        sub_ToolsListViewAutoSize(list, column + 1, kListViewAutoSizeUseHeader);
+        return;
+    }
+    // The first row as well: a column of empty texts keeps no row, and the first column's check box
+    // or picture is as wide in every row.
+    std::vector<int> widest = rows->widestRows(column);
+    if (rows->count() > 0)
+        widest.push_back(0);
+    int width = header->isHidden() ? 0 : header->sectionSizeHint(column);
+    for (int row : widest)
+        width = std::max(width, list->sizeHintForIndex(rows->index(row, column)).width());
+    header->resizeSection(column, width);
+}
+
+void SizeProtocolListColumns(QTreeView* list, ProtocolRowModel* rows)
+{
+    for (int c = 0; c < list->header()->count(); ++c)
+        SizeProtocolListColumn(list, rows, c);
 }
 
 void SortProtocolListByColumn(QTreeView* list, ProtocolRowModel* rows, int column)

@@ -34,8 +34,18 @@ private:
 };
 
 /// A report-style list view named `name` over the rows: whole rows selected, no editing, clickable
-/// headers, columns that keep the widths they are given (down to 0, hidden).
+/// headers, columns that keep the widths they are given (down to 0, hidden). The rows keep their
+/// widest texts by the list's font (SizeProtocolListColumn).
 QTreeView* MakeProtocolListView(QWidget* parent, const char* name, ProtocolRowModel* rows);
+
+/// The rows keep their widest texts by the list's font, for SizeProtocolListColumns.
+void KeepWidestProtocolRows(QTreeView* list, ProtocolRowModel* rows);
+/// Sizes a column of the list (from 0) to the wider of its header and its texts: the rows the model
+/// keeps as the column's widest (and the first row) are measured, however long the list, or the
+/// list's own sample of rows when the model does not keep them for that column.
+void SizeProtocolListColumn(QTreeView* list, ProtocolRowModel* rows, int column);
+/// The same for every column.
+void SizeProtocolListColumns(QTreeView* list, ProtocolRowModel* rows);
 
 /// A click on a column header: that column becomes the sort key, the order the opposite of the last
 /// one (also when another column was the key).

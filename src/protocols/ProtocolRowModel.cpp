@@ -25,6 +25,7 @@ void ProtocolRowModel::setHeaders(const QStringList& titles)
         texts_ = {};
         lastCells_.clear();
         headers_ = titles;
+        widest_.clear();
         endResetModel();
         return;
     }
@@ -52,18 +53,16 @@ bool ProtocolRowModel::storedChars(quint32 ref, const char** chars, qsizetype* s
     return true;
 }
 
-quint32 ProtocolRowModel::storeText(const QString& text, quint32 last)
+quint32 ProtocolRowModel::storeText(const QString& text, quint32 last, float* width)
 {
     if (text.isEmpty())
         return kEmptyText;
     const qsizetype n = text.size();
-    bool latin1 = true;
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF) {
-            latin1 = false;
-            break;
-        }
-    }
+    const char16_t* chars16 = reinterpret_cast<const char16_t*>(text.utf16());
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        all |= chars16[i];
+    const bool latin1 = all <= 0xFF;
     // The same text as the last row's in this column: stored once.
     {
         const char* chars = nullptr;
@@ -72,10 +71,12 @@ quint32 ProtocolRowModel::storeText(const QString& text, quint32 last)
         if (storedChars(last, &chars, &size, &lastLatin1) && size == n && lastLatin1 == latin1) {
             bool same = true;
             if (latin1) {
-                for (qsizetype i = 0; i < n && same; ++i)
-                    same = static_cast<unsigned char>(chars[i]) == text.at(i).unicode();
+                char16_t differ = 0;
+                for (qsizetype i = 0; i < n; ++i)
+                    differ |= static_cast<char16_t>(static_cast<unsigned char>(chars[i]) ^ chars16[i]);
+                same = differ == 0;
             } else {
-                same = memcmp(chars, text.utf16(), static_cast<size_t>(n) * 2) == 0;
+                same = memcmp(chars, chars16, static_cast<size_t>(n) * 2) == 0;
             }
             if (same)
                 return last;
@@ -84,20 +85,31 @@ quint32 ProtocolRowModel::storeText(const QString& text, quint32 last)
     if (texts_.size() + 1 + sizeof(quint32) + static_cast<size_t>(n) * 2 >= kTimeText)
         return kEmptyText;  // beyond what a reference reaches (about 4 GB of text): not kept
     const quint32 ref = static_cast<quint32>(texts_.size());
-    if (latin1 && n < 0x80) {
-        texts_.push_back(static_cast<char>(n));
+    const size_t head = latin1 && n < 0x80 ? 1 : 1 + sizeof(quint32);
+    const size_t bytes = static_cast<size_t>(n) * (latin1 ? 1 : 2);
+    texts_.resize(texts_.size() + head + bytes);
+    char* out = texts_.data() + ref;
+    if (head == 1) {
+        out[0] = static_cast<char>(n);
     } else {
-        texts_.push_back(static_cast<char>(0x80));
+        out[0] = static_cast<char>(0x80);
         const quint32 wide = static_cast<quint32>(n * 2 + (latin1 ? 0 : 1));
-        const char* headBytes = reinterpret_cast<const char*>(&wide);
-        texts_.insert(texts_.end(), headBytes, headBytes + sizeof wide);
+        memcpy(out + 1, &wide, sizeof wide);
     }
+    out += head;
     if (latin1) {
-        for (const QChar c : text)
-            texts_.push_back(static_cast<char>(c.unicode()));
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = static_cast<char>(chars16[i]);
+        if (width) {
+            float w = 0;
+            for (qsizetype i = 0; i < n; ++i)
+                w += advances_[chars16[i]];
+            *width = w;
+        }
     } else {
-        const char* bytes = reinterpret_cast<const char*>(text.utf16());
-        texts_.insert(texts_.end(), bytes, bytes + n * 2);
+        memcpy(out, chars16, bytes);
+        if (width)
+            *width = textWidth(text);
     }
     return ref;
 }
@@ -186,6 +198,15 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
     std::vector<quint32> rowCells = std::move(lastCells_);
     lastCells_.clear();
     rowCells.resize(static_cast<size_t>(columns), kEmptyText);
+    // The widths of the texts this row brings (a text as the last row's brings none new).
+    struct Width {
+        int column;
+        float width;
+        int form;
+    };
+    Width widths[kMaskColumns];
+    int widthCount = 0;
+    const bool keepWidest = keepsWidestRows();
     for (int c = 0; c < columns; ++c) {
         quint32& ref = rowCells[static_cast<size_t>(c)];
         const quint32 last = ref;
@@ -199,10 +220,24 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
             if (ReadStoredDateTimeFields(text, &day, &time) && clock_.shows(day, time)) {
                 row.time = day.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
                 ref = kTimeText;
+                if (keepWidest && c < kMaskColumns) {
+                    // The shown form may name the month, write day and hour with one or two digits
+                    // and say morning or afternoon: each form keeps its widest row (by the stored
+                    // digits).
+                    const int hour = time.hour();
+                    int year = 0, month = 0, dayOfMonth = 0;
+                    day.getDate(&year, &month, &dayOfMonth);
+                    const int form = (month - 1) * 16 + (dayOfMonth >= 10 ? 1 : 0) + (hour >= 10 ? 2 : 0) +
+                                     (hour % 12 == 0 || hour % 12 >= 10 ? 4 : 0) + (hour >= 12 ? 8 : 0);
+                    widths[widthCount++] = {c, textWidth(text), form};
+                }
                 continue;
             }
         }
-        ref = storeText(text, last);
+        float width = -1;
+        ref = storeText(text, last, keepWidest && c < kMaskColumns ? &width : nullptr);
+        if (width >= 0)
+            widths[widthCount++] = {c, width, -1};
     }
     // The cells that differ from the last base; a new base when they are many.
     quint32 mask = 0;
@@ -232,7 +267,20 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
     }
     lastCells_ = std::move(rowCells);
     int at = position >= 0 && position < count() ? position : count();
+    const auto noteWidths = [&] {
+        if (at < count()) {
+            // Rows after the new one move down by one.
+            for (WidestOfColumn& column : widest_)
+                column.forEach([at](Widest& w) {
+                    if (w.row >= at)
+                        ++w.row;
+                });
+        }
+        for (int i = 0; i < widthCount; ++i)
+            noteWidest(widths[i].column, widths[i].width, at, widths[i].form);
+    };
     if (holding_ && !sorted_ && at == count()) {
+        noteWidths();
         rows_.push_back(row);
         return at;
     }
@@ -244,11 +292,69 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
         });
         at = static_cast<int>(it - rows_.begin());
     }
+    noteWidths();
     beginInsertRows(QModelIndex(), at, at);
     rows_.insert(rows_.begin() + at, row);
     shown_ = count();
     endInsertRows();
     return at;
+}
+
+void ProtocolRowModel::keepWidestRows(std::vector<float> latin1, float wide)
+{
+    if (!latin1.empty())
+        latin1.resize(256, wide);
+    advances_ = std::move(latin1);
+    wideAdvance_ = wide;
+    widest_.clear();
+}
+
+std::vector<int> ProtocolRowModel::widestRows(int column) const
+{
+    std::vector<int> out;
+    if (column < 0 || static_cast<size_t>(column) >= widest_.size())
+        return out;
+    const WidestOfColumn& kept = widest_[static_cast<size_t>(column)];
+    const auto add = [&out](const Widest& w) {
+        if (w.row >= 0 && std::find(out.begin(), out.end(), w.row) == out.end())
+            out.push_back(w.row);
+    };
+    std::for_each(kept.texts.begin(), kept.texts.end(), add);
+    std::for_each(kept.forms.begin(), kept.forms.end(), add);
+    return out;
+}
+
+float ProtocolRowModel::textWidth(const QString& text) const
+{
+    float width = 0;
+    for (const QChar c : text)
+        width += c.unicode() <= 0xFF ? advances_[c.unicode()] : wideAdvance_;
+    return width;
+}
+
+void ProtocolRowModel::noteWidest(int column, float width, int row, int form)
+{
+    if (widest_.size() < static_cast<size_t>(headers_.size()))
+        widest_.resize(static_cast<size_t>(headers_.size()));
+    WidestOfColumn& kept = widest_[static_cast<size_t>(column)];
+    if (form >= 0) {
+        // A time's form keeps its widest row.
+        Widest& w = kept.forms[static_cast<size_t>(form)];
+        if (w.row < 0 || width > w.width)
+            w = {width, row};
+        return;
+    }
+    // Texts keep the few widest: a wider one takes the narrowest's place.
+    const auto narrower = [](const Widest& a, const Widest& b) { return a.width < b.width; };
+    if (kept.texts.size() < kWidestTexts) {
+        kept.texts.push_back({width, row});
+    } else {
+        if (width <= kept.narrowest)
+            return;
+        *std::min_element(kept.texts.begin(), kept.texts.end(), narrower) = {width, row};
+    }
+    if (kept.texts.size() == kWidestTexts)
+        kept.narrowest = std::min_element(kept.texts.begin(), kept.texts.end(), narrower)->width;
 }
 
 void ProtocolRowModel::holdNewRows(bool hold)
@@ -279,6 +385,7 @@ void ProtocolRowModel::clear()
     bases_ = {};
     texts_ = {};
     lastCells_.clear();
+    widest_.clear();
     clock_ = LocalClockDays();  // a new list asks the time zone anew
     endResetModel();
 }
@@ -310,9 +417,10 @@ void ProtocolRowModel::setChecked(int row, bool checked)
 {
     if (row < 0 || row >= count())
         return;
-    showNewRows();
     quint32& mark = records_[rows_[static_cast<size_t>(row)].record + 1];
     mark = checked ? mark & ~kUnchecked : mark | kUnchecked;
+    if (row >= shown_)
+        return;  // a held row: the views learn of it with its mark
     const QModelIndex i = index(row, 0);
     emit dataChanged(i, i, {Qt::CheckStateRole});
 }
@@ -326,8 +434,9 @@ void ProtocolRowModel::setIcon(int row, int picture)
 {
     if (row < 0 || row >= count())
         return;
-    showNewRows();
     rows_[static_cast<size_t>(row)].icon = picture;
+    if (row >= shown_)
+        return;  // a held row: the views learn of it with its picture
     const QModelIndex i = index(row, 0);
     emit dataChanged(i, i, {kIconRole, Qt::DecorationRole});
 }
@@ -376,6 +485,8 @@ void ProtocolRowModel::sortRows()
         sortedRows.push_back(std::move(rows_[static_cast<size_t>(order[i])]));
     }
     rows_ = std::move(sortedRows);
+    for (WidestOfColumn& column : widest_)
+        column.forEach([&newPlace](Widest& w) { w.row = newPlace[static_cast<size_t>(w.row)]; });
     QModelIndexList moved;
     moved.reserve(old.size());
     for (const QModelIndex& i : old)

@@ -12,7 +12,9 @@
 #include "toolbox/modConvert.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QStringList>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -41,8 +43,9 @@ public:
     void clear();
     /// While held, rows added at the end (sorting off) are kept without telling the views at once:
     /// showNewRows() tells them of every such row in one step (a list filled with many rows is not
-    /// told of each). count() and text() know every row all the time; any other change, and the end
-    /// of holding, shows the held rows first.
+    /// told of each). count() and text() know every row all the time; a held row takes its mark and
+    /// picture without being shown; any other change, and the end of holding, shows the held rows
+    /// first.
     void holdNewRows(bool hold);
     void showNewRows();
 
@@ -59,6 +62,18 @@ public:
     /// The column whose texts are stored times (-1: none, the default); rows added later are shown and
     /// sorted by their time there.
     void setTimeColumn(int column) { timeColumn_ = column; }
+
+    /// Keeps, per column, the rows whose texts are the widest by the given advances (`latin1`: one per
+    /// Latin-1 character, `wide` for every other character, in any unit): a view sizes a column to
+    /// those rows alone, however long the list. A time column keeps the widest row of each form its
+    /// times take (the month, one or two digits of day and hour, morning or afternoon). An empty
+    /// table keeps none.
+    void keepWidestRows(std::vector<float> latin1, float wide);
+    bool keepsWidestRows() const { return !advances_.empty(); }
+    /// Whether the widest rows of this column are kept (a column without any then holds no text).
+    bool keepsWidestRows(int column) const { return keepsWidestRows() && column >= 0 && column < kMaskColumns; }
+    /// The rows (from 0) of a column's widest texts; empty when none are kept.
+    std::vector<int> widestRows(int column) const;
 
     /// Whether the rows show a check box (the search lists do, the viewers' lists do not).
     void setCheckable(bool checkable) { checkable_ = checkable; }
@@ -99,7 +114,8 @@ private:
     bool before(const Row& a, const Row& b, int column, Qt::SortOrder order) const;
     void sortRows();
     /// Stores a text (or finds it as `last`, the last row's text of that column); its reference.
-    quint32 storeText(const QString& text, quint32 last);
+    /// `width`: where the text's width goes when it is stored anew (nothing when it is `last`).
+    quint32 storeText(const QString& text, quint32 last, float* width = nullptr);
     QString storedText(quint32 ref) const;
     /// The reference of a row's cell.
     quint32 cellRef(const Row& row, int column) const;
@@ -109,7 +125,35 @@ private:
     /// A stored text's characters: Latin-1 (one byte each) or UTF-16; false for no stored text.
     bool storedChars(quint32 ref, const char** chars, qsizetype* size, bool* latin1) const;
 
+    /// A row whose text is among its column's widest.
+    struct Widest {
+        float width = 0;
+        int row = -1;
+    };
+    /// Up to this many rows of texts are kept per column.
+    static constexpr size_t kWidestTexts = 3;
+    /// A column's widest rows: of its texts, and of each form of a time.
+    struct WidestOfColumn {
+        std::vector<Widest> texts;
+        float narrowest = 0;  ///< the narrowest of texts once it is full
+        std::array<Widest, 12 * 16> forms;
+        template <typename F>
+        void forEach(F f)
+        {
+            for (Widest& w : texts)
+                f(w);
+            for (Widest& w : forms)
+                if (w.row >= 0)
+                    f(w);
+        }
+    };
+    float textWidth(const QString& text) const;
+    void noteWidest(int column, float width, int row, int form);
+
     QStringList headers_;
+    std::vector<float> advances_;              ///< per Latin-1 character; empty: no widest rows kept
+    float wideAdvance_ = 0;                    ///< of every other character
+    std::vector<WidestOfColumn> widest_;       ///< per column
     std::vector<Row> rows_;
     std::vector<quint32> records_;    ///< per row: its base, a mask of the cells that differ from the base
                                       ///< (and the unchecked mark), then those cells' references
@@ -127,6 +171,30 @@ private:
     bool sorted_ = false;
     int sortColumn_ = 0;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
+
+/// Holds a list's new rows back from its views while it lives (ProtocolRowModel::holdNewRows): a list
+/// filled while messages run is laid out once, when the fill ends. A list gone meanwhile is left be.
+class HeldProtocolRows {
+public:
+    explicit HeldProtocolRows(ProtocolRowModel& rows)
+        : rows_(&rows)
+    {
+        rows.holdNewRows(true);
+    }
+    ~HeldProtocolRows() { end(); }
+    /// Ends holding now: the held rows are shown.
+    void end()
+    {
+        if (rows_)
+            rows_->holdNewRows(false);
+        rows_ = nullptr;
+    }
+    HeldProtocolRows(const HeldProtocolRows&) = delete;
+    HeldProtocolRows& operator=(const HeldProtocolRows&) = delete;
+
+private:
+    QPointer<ProtocolRowModel> rows_;
 };
 
 }  // namespace tormelle

@@ -266,10 +266,18 @@ void frmGroupProtocol::subGroupProtocolLoadAllFormResStrings()
 
 void frmGroupProtocol::subGroupProtocolSizeColumns()
 {
-    for (int column = 1; column <= kGroupColumns; ++column)
-        sub_ToolsListViewAutoSize(lvwGroupProtocols, column, column == kGroupPathColumn + 1 ? 0 : kListViewAutoSizeUseHeader);
-    for (int column = 1; column <= kGroupMemberColumns; ++column)
-        sub_ToolsListViewAutoSize(lvwProtocols, column, column >= kGroupMemberPathColumn + 1 ? 0 : kListViewAutoSizeUseHeader);
+    for (int column = 1; column <= kGroupColumns; ++column) {
+        if (column == kGroupPathColumn + 1)
+            sub_ToolsListViewAutoSize(lvwGroupProtocols, column, 0);
+        else
+            SizeProtocolListColumn(lvwGroupProtocols, m_groups, column - 1);
+    }
+    for (int column = 1; column <= kGroupMemberColumns; ++column) {
+        if (column >= kGroupMemberPathColumn + 1)
+            sub_ToolsListViewAutoSize(lvwProtocols, column, 0);
+        else
+            SizeProtocolListColumn(lvwProtocols, m_members, column - 1);
+    }
 }
 
 // ---- The lists ------------------------------------------------------------------------------------------------

@@ -563,7 +563,7 @@ QString frmProtocol::panelText(int panel) const
 void frmProtocol::subProtocolSizeColumns(bool pathColumnToo)
 {
     for (int column = 1; column <= kColumns - 1; ++column)
-        sub_ToolsListViewAutoSize(lvwProtocols, column, kListViewAutoSizeUseHeader);
+        SizeProtocolListColumn(lvwProtocols, m_rows, column - 1);
     if (pathColumnToo)
         lvwProtocols->header()->resizeSection(kPathColumn, 0);
 }
@@ -593,6 +593,7 @@ bool frmProtocol::listProtocols(const QObject* opener, int count, const std::fun
     const auto bothStay = [&] { return owner && self; };
     m_rows->clear();
     labCurrentlvwProtocol->setText(QStringLiteral("-1"));
+    HeldProtocolRows held(*m_rows);
     for (int i = 0; i < count; ++i) {
         const QStringList cells = cellsOf(i);
         if (cells.isEmpty())
@@ -603,6 +604,7 @@ bool frmProtocol::listProtocols(const QObject* opener, int count, const std::fun
         if (!bothStay())
             return false;
     }
+    held.end();
     // The list selects its first row after a fill; that protocol is shown.
     lvwProtocols->setCurrentIndex(m_rows->index(0, 0));
     lvwProtocols->selectionModel()->select(m_rows->index(0, 0),

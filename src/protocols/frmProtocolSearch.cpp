@@ -141,8 +141,12 @@ public:
     ProtocolSearchWindowSink(frmProtocolSearch* window, QTreeView* list)
         : w_(window)
         , list_(list)
+        , rows_(qobject_cast<ProtocolRowModel*>(list->model()))
     {
         appState().intProgressCancel = 0;
+        // The columns are sized to the widest texts, which the rows note as they come.
+        if (rows_)
+            KeepWidestProtocolRows(list_, rows_);
     }
     ~ProtocolSearchWindowSink() override { paintList(); }
     // The list is not painted while it fills (every paint would lay out all its rows): the progress
@@ -163,7 +167,13 @@ public:
     }
     bool cancelled() override { return appState().intProgressCancel == -1 || w_->m_closeRequested; }
     void pumpMessages() override { QCoreApplication::processEvents(); }
-    void sizeColumns() override { sub_ToolsListViewAutoSizeAll(list_, kListViewAutoSizeUseHeader); }
+    void sizeColumns() override
+    {
+        if (rows_)
+            SizeProtocolListColumns(list_, rows_);
+        else
+            sub_ToolsListViewAutoSizeAll(list_, kListViewAutoSizeUseHeader);
+    }
     void normalPointer() override { uiServices().setBusyCursor(false); }
     void setManualOpenEnabled(bool enabled) override { w_->cmdManualOpen->setEnabled(enabled); }
 
@@ -176,6 +186,7 @@ private:
 
     frmProtocolSearch* w_;
     QTreeView* list_;
+    ProtocolRowModel* rows_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1150,6 +1161,7 @@ void frmProtocolSearch::openInGroupViewer(bool manual)
     frmGroupProtocol* viewer = frmGroupProtocol::Load(this);
     ProtocolRowModel* rows = viewer->groupRows();
     int position = 0;
+    HeldProtocolRows held(*rows);
     for (int row : taken) {
         const auto cell = [&](int column) { return source->text(row, column); };
         QStringList cells = source->rowTexts(row).mid(0, 5);
@@ -1164,6 +1176,7 @@ void frmProtocolSearch::openInGroupViewer(bool manual)
         rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
         QCoreApplication::processEvents();
     }
+    held.end();
     // The list selects its first row after a fill.
     viewer->lvwGroupProtocols->setCurrentIndex(rows->index(0, 0));
     viewer->lvwGroupProtocols->selectionModel()->select(
@@ -1171,7 +1184,7 @@ void frmProtocolSearch::openInGroupViewer(bool manual)
     // The measurement date keeps its width; the path column stays hidden.
     for (int column = 1; column <= frmGroupProtocol::kGroupColumns; ++column)
         if (column != 2 && column != frmGroupProtocol::kGroupPathColumn + 1)
-            sub_ToolsListViewAutoSize(viewer->lvwGroupProtocols, column, kListViewAutoSizeUseHeader);
+            SizeProtocolListColumn(viewer->lvwGroupProtocols, rows, column - 1);
     uiServices().setBusyCursor(false);
     const auto show = [viewer] {
         viewer->setWindowState(Qt::WindowMaximized);
@@ -1369,7 +1382,10 @@ void frmProtocolSearch::subProtocolSearchSetManualColumns()
     const bool group = tglProtocolTyp->isChecked();
     for (int n = 1; n <= m_manual->columnCount(); ++n) {
         const bool hidden = group ? ((n >= 6 && n <= 10) || n == 13 || n == 14) : n >= 13;
-        sub_ToolsListViewAutoSize(lvwFileManual, n, hidden ? 0 : kListViewAutoSizeUseHeader);
+        if (hidden)
+            sub_ToolsListViewAutoSize(lvwFileManual, n, 0);
+        else
+            SizeProtocolListColumn(lvwFileManual, m_manual, n - 1);
     }
 }
 

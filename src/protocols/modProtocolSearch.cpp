@@ -179,10 +179,8 @@ int& PumpInterval()
 /// Lets pending messages run at most every ProtocolSearchPumpMs().
 class Pump {
 public:
-    /// list: a list whose held rows are shown before messages run (null: none).
-    explicit Pump(ProtocolSearchSink& sink, ProtocolRowModel* list = nullptr)
+    explicit Pump(ProtocolSearchSink& sink)
         : sink_(sink)
-        , list_(list)
     {
         timer_.start();
     }
@@ -195,8 +193,6 @@ public:
     }
     void now()
     {
-        if (list_)
-            list_->showNewRows();
         sink_.pumpMessages();
         timer_.restart();
     }
@@ -766,24 +762,17 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
     sink.candidates = 0;
     sink.opened = 0;
     list.clear();
-    // The rows found are shown to the list's views in runs: whenever messages run and at the end.
-    struct HoldScope {
-        ProtocolRowModel& list;
-        explicit HoldScope(ProtocolRowModel& l)
-            : list(l)
-        {
-            list.holdNewRows(true);
-        }
-        ~HoldScope() { list.holdNewRows(false); }
-    };
-    std::optional<HoldScope> hold(std::in_place, list);
+    // The rows found are shown to the list's views once, at the end (the first one also at once, for
+    // the first sizing of the columns): a view told of rows while the walk goes on lays out all of
+    // its rows again each time messages run.
+    HeldProtocolRows hold(list);
     TrapErrorsVoid(procName, [&] {
         const int32_t from = DateNumber(dates.yearFrom, dates.monthFrom, dates.dayFrom);
         const int32_t to = DateNumber(dates.yearTo, dates.monthTo, dates.dayTo);
         if (!EndsWithSeparator(root))
             root += Separator();
         sink.normalPointer();
-        Pump pump(sink, &list);
+        Pump pump(sink);
         const QString extension = filter.group ? QStringLiteral(".qpg") : QStringLiteral(".qpo");
         const std::vector<Leaf> leaves = CollectLeaves(root, {from, to}, extension, sink, pump);
         const int32_t total = sink.candidates;
@@ -883,7 +872,6 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
                         read->head = std::move(header);
                 }
                 if (pump.due()) {
-                    list.showNewRows();
                     const bool goOn = sink.progressStep(FormatInsertParam(progressText, QString::number(hits), totalText),
                                                         hits);
                     pump.restart();
@@ -895,10 +883,9 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
             }
         }
         // The last count stays readable however fast the walk was.
-        list.showNewRows();
         sink.progressStep(FormatInsertParam(progressText, QString::number(hits), totalText), hits);
     });
-    hold.reset();
+    hold.end();
     // The walk's listings and the heads read on helper threads are freed: their memory goes back.
     PlatformReleaseFreeMemory();
     sink.sizeColumns();
@@ -1098,6 +1085,9 @@ int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, Prot
     const QString totalText = QString::number(total);
     int32_t files = 0;
     bool cancelled = false;
+    // The rows reach the list's views once, at the end: a view told of rows while the listing goes
+    // on lays out all of its rows again each time messages run.
+    const HeldProtocolRows held(list);
     Pump pump(sink);
     ReadOnlyFolder open;
     struct OpenFolderScope {

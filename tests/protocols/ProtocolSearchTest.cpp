@@ -278,6 +278,41 @@ TEST_F(ProtocolSearch, CancelKeepsTheRowsSoFar)
     EXPECT_GE(sink.sizings, 1);
 }
 
+// However often messages run during the walk, the list's views are told of the found rows once, when
+// the walk ends (the search tells them of its first row at once, to size the columns to it): a view
+// lays out all of its rows anew each time it is told of new ones.
+TEST_F(ProtocolSearch, TheListsViewsAreToldOfTheFoundRowsOnceAfterTheFirst)
+{
+    for (int i = 1; i <= 6; ++i)
+        File(QStringLiteral("2024/0315/c/%1.qpo").arg(i), Basic("IO", "c", "1", QByteArray::number(i)));
+    setProtocolSearchPumpMs(0);
+    struct Case {
+        const char* what;
+        ProtocolRowModel* list;
+        std::function<int32_t()> run;
+        QList<QPair<int, int>> told;
+    };
+    const QString folder = root + QStringLiteral("/2024/0315/c");
+    const Case cases[] = {
+        {"search", &single, [this] { return Search(); }, {{0, 0}, {1, 5}}},
+        {"folder", &manual, [&] { return fkt_FileListFolderProtocols(folder, false, manual, sink); }, {{0, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<QPair<int, int>> told;
+        const QMetaObject::Connection counting = QObject::connect(
+            c.list, &QAbstractItemModel::rowsInserted,
+            [&](const QModelIndex&, int first, int last) { told.append({first, last}); });
+        sink.texts.clear();
+        EXPECT_EQ(c.run(), 6);
+        QObject::disconnect(counting);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(c.list->rowCount(), 6);
+        EXPECT_GE(sink.texts.size(), 6);  // a progress step per file all the same
+    }
+    setProtocolSearchPumpMs(kProtocolSearchPumpMs);
+}
+
 TEST_F(ProtocolSearch, AMalformedPatternIsReportedWhenAFileReachesItsTest)
 {
     File(QStringLiteral("2024/0315/c/1.qpo"), Basic("IO", "c", "K07", "1"));
@@ -557,6 +592,79 @@ TEST(ProtocolRows, CellsTellTheirViewsTheyNeverHaveChildren)
         EXPECT_TRUE(f.testFlag(Qt::ItemIsEnabled)) << c;
         EXPECT_TRUE(f.testFlag(Qt::ItemIsSelectable)) << c;
         EXPECT_EQ(f.testFlag(Qt::ItemIsUserCheckable), c == 0) << c;
+    }
+}
+
+// A list that keeps its widest rows names, per column, the rows of its widest texts by the given
+// advances (not by their lengths) and of each form of its times, and follows them when rows are
+// sorted or put in between.
+TEST(ProtocolRows, TheWidestRowsOfEachColumnFollowTheirRows)
+{
+    ProtocolRowModel m;
+    m.setHeaders({"Result", "Time", "Name"});
+    m.setTimeColumn(1);
+    std::vector<float> advances(256, 1.0F);
+    advances['W'] = 4.0F;
+    m.keepWidestRows(advances, 5.0F);
+    const auto widestTexts = [&m](int column) {
+        QStringList texts;
+        for (int row : m.widestRows(column))
+            texts << m.text(row, column);
+        texts.sort();
+        return texts;
+    };
+    m.addRow({"IO", "01.01.2024 01:00:00", "iiiiiiiiii"});       // 10
+    m.addRow({"NIO", "01.01.2024 02:00:00", "WWW"});             // 12
+    m.addRow({"IO", "28.12.2024 23:00:00", "aaaaaaaaaaa"});      // 11
+    m.addRow({"IO", "02.01.2024 03:00:00", "bbbbbbbbb"});        // 9
+    m.addRow({"IO", "01.01.2024 04:00:00", QString(4, QChar(0x4E2D))});  // 20
+    EXPECT_TRUE(widestTexts(0).contains("NIO"));
+    EXPECT_EQ(widestTexts(2), (QStringList{"WWW", "aaaaaaaaaaa", QString(4, QChar(0x4E2D))}));
+    // One row of each form: the January mornings of one-digit days and hours, and a December evening.
+    QStringList times;
+    for (int row : m.widestRows(1))
+        times << m.text(row, 0) + m.text(row, 2);
+    times.sort();
+    EXPECT_EQ(times.size(), 2);
+    EXPECT_TRUE(times.contains("IOaaaaaaaaaaa")) << times.join(' ').toStdString();
+
+    m.setSorting(true, 2, Qt::DescendingOrder);
+    EXPECT_EQ(widestTexts(2), (QStringList{"WWW", "aaaaaaaaaaa", QString(4, QChar(0x4E2D))}));
+    m.setSorting(false, 2, Qt::DescendingOrder);
+    m.addRow({"IO", "01.01.2024 05:00:00", "WWWW"}, true, 0);  // 16, before every row
+    EXPECT_EQ(widestTexts(2), (QStringList{"WWW", "WWWW", QString(4, QChar(0x4E2D))}));
+    EXPECT_TRUE(widestTexts(0).contains("NIO"));
+
+    m.clear();
+    EXPECT_TRUE(m.widestRows(2).empty());
+    m.keepWidestRows({}, 0);
+    m.addRow({"IO", "01.01.2024 01:00:00", "x"});
+    EXPECT_TRUE(m.widestRows(2).empty());
+}
+
+// Rows held back from the views take their pictures and marks without being shown; the end of
+// holding shows them all in one step, with what they took.
+TEST(ProtocolRows, HeldRowsTakePicturesAndMarksWithoutBeingShown)
+{
+    ProtocolRowModel m;
+    m.setHeaders({"Result", "Name"});
+    QList<QPair<int, int>> told;
+    QObject::connect(&m, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { told.append({first, last}); });
+    m.holdNewRows(true);
+    for (int i = 0; i < 3; ++i) {
+        const int row = m.addRow({"IO", QString::number(i)}, false);
+        m.setIcon(row, i + 1);
+        m.setChecked(row, i == 1);
+    }
+    EXPECT_EQ(m.rowCount(), 0);
+    EXPECT_TRUE(told.isEmpty());
+    m.holdNewRows(false);
+    EXPECT_EQ(told, (QList<QPair<int, int>>{{0, 2}}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.icon(i), i + 1);
+        EXPECT_EQ(m.isChecked(i), i == 1);
+        EXPECT_EQ(m.data(m.index(i, 0), ProtocolRowModel::kIconRole).toInt(), i + 1);
     }
 }
 

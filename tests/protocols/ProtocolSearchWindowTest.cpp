@@ -532,6 +532,63 @@ TEST_F(SearchWindow, EveryTabReadsWholeInEveryLanguageWithTheLongestValues)
     intTextOffset() = kTextOffsetEnglish;
 }
 
+// A list of more rows than a list view measures of itself: the row with the widest texts comes
+// last, after many narrow ones, and each of its cells is whole in its column, in every language.
+TEST_F(SearchWindow, TheWidestRowOfALongListIsWholeInEveryColumn)
+{
+    const Keys narrow = {{"Time", "01.01.2024 01:00:00"}, {"Component", "i"}, {"Batch", "1"},      {"Index", "1"},
+                         {"Device", "1"},                 {"Caption", "i"},   {"ProgramNo", "1"}, {"ProgramName", "i"},
+                         {"GroupCaption", "i"},           {"Result", "IO"},   {"Remark", "i"}};
+    const Keys widest = {{"Time", "28.12.2024 23:58:58"},
+                         {"Component", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"},
+                         {"Batch", "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM"},
+                         {"Index", "WWWWWWWWWWWWWWWWW"},
+                         {"Device", "88888888"},
+                         {"Caption", "WWWWWWWWWW"},
+                         {"ProgramNo", "888"},
+                         {"ProgramName", "MMMMMMMMMMMM"},
+                         {"GroupCaption", "WWWWWWWWWW"},
+                         {"Result", "NIO"},
+                         {"Remark", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"}};
+    const QByteArray narrowText = CycleProtocolText(narrow);
+    for (int k = 0; k < 1100; ++k)
+        WriteTreeFile(data, QStringLiteral("2024/0515/i/%1.qpo").arg(k, 4, 10, QLatin1Char('0')), narrowText);
+    WriteTreeFile(data, QStringLiteral("2024/0515/i/WWWWWWWWWWWWWWWW.qpo"), CycleProtocolText(widest));
+    for (int language : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        SCOPED_TRACE(language);
+        intTextOffset() = static_cast<int16_t>(language);
+        frmProtocolSearch* w = Open();
+        ASSERT_TRUE(w);
+        w->cmdProtocolSearch->click();
+        const ProtocolRowModel* rows = w->protocolRows();
+        ASSERT_EQ(rows->count(), 1101);
+        const auto expectWhole = [](QTreeView* list, const ProtocolRowModel* rows, const char* name) {
+            int wide = -1;
+            for (int r = 0; r < rows->count() && wide < 0; ++r)
+                if (rows->rowTexts(r).contains(QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW")))
+                    wide = r;
+            ASSERT_GE(wide, 1000) << name;
+            const QHeaderView* header = list->header();
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->sectionSize(c) == 0)
+                    continue;  // a column the list keeps hidden
+                const int need = list->sizeHintForIndex(rows->index(wide, c)).width();
+                EXPECT_GE(header->sectionSize(c), need)
+                    << name << " column " << c << ": " << rows->text(wide, c).toStdString();
+            }
+        };
+        expectWhole(w->lvwProtocols, rows, "search list");
+        // The protocol viewer with every row of the list.
+        w->chkOpenAllProtocols->setCheckState(Qt::Checked);
+        w->cmdOpen->click();
+        ASSERT_TRUE(frmProtocol::instance());
+        expectWhole(frmProtocol::instance()->lvwProtocols, frmProtocol::instance()->rows(), "viewer");
+        delete frmProtocol::instance();
+        delete w;
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
+
 // The list shows when each part was made: it is in the order of those times, whatever the files'
 // names, until the user sorts by another column.
 TEST_F(SearchWindow, FoundProtocolsAreInTheOrderOfTheirTimes)
