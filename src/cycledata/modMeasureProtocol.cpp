@@ -47,21 +47,45 @@ QString Int(int64_t value) { return QString::number(value); }
 /// The text of one protocol file, section by section.
 class ProtocolText {
 public:
+    /// Room for a protocol with two full curves from the start: the text grows in place.
+    ProtocolText() { m_text.reserve(48 * 1024); }
     void section(const QString& name)
     {
         if (!m_text.isEmpty())
             m_text += kCrLf;
-        m_text += QLatin1Char('[') + name + QLatin1Char(']') + kCrLf;
+        m_text += QLatin1Char('[');
+        m_text += name;
+        m_text += QLatin1Char(']');
+        m_text += kCrLf;
     }
-    void key(const QString& name, const QString& value) { m_text += name + QLatin1Char('=') + value + kCrLf; }
-    void key(const char* name, const QString& value) { key(QString::fromLatin1(name), value); }
+    void key(QStringView name, QStringView value)
+    {
+        m_text += name;
+        m_text += QLatin1Char('=');
+        m_text += value;
+        m_text += kCrLf;
+    }
+    void key(const char* name, QStringView value) { key(QLatin1StringView(name), value); }
+    void key(QLatin1StringView name, QStringView value)
+    {
+        m_text += name;
+        m_text += QLatin1Char('=');
+        m_text += value;
+        m_text += kCrLf;
+    }
     /// A list already encoded as one text: pieces of 500 characters under stem1, stem2 …, at most
     /// 1200 pieces; an empty text writes nothing.
     void listKeys(const QString& stem, const QString& encoded)
     {
         const int pieces = std::min<int>((encoded.size() + kListPieceLength - 1) / kListPieceLength, kListMaxPieces);
-        for (int n = 0; n < pieces; ++n)
-            key(stem + QString::number(n + 1), encoded.mid(n * kListPieceLength, kListPieceLength));
+        const QStringView all(encoded);
+        for (int n = 0; n < pieces; ++n) {
+            m_text += stem;
+            m_text += QString::number(n + 1);
+            m_text += QLatin1Char('=');
+            m_text += all.mid(n * kListPieceLength, kListPieceLength);
+            m_text += kCrLf;
+        }
     }
     const QString& text() const { return m_text; }
 

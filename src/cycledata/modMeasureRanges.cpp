@@ -47,6 +47,36 @@ void fkt_MeasureGetMinAndMaxWindowValues()
                 continue;
             // Only X decides whether a point lies in the window; strict comparisons keep the first
             // of equal extremes.
+            const int32_t count = d.intReceivedCount;
+            const float low = program.Windows[w].FGRZ1;
+            const float high = program.Windows[w].FGRZ2;
+            if (d.sngCurveX.isAllocated() && d.sngCurveY.isAllocated() && d.sngCurveX.lbound() == 1
+                && d.sngCurveY.lbound() == 1 && d.sngCurveX.ubound() >= count && d.sngCurveY.ubound() >= count) {
+                // Every point is there: the curve is walked without a bounds check per point.
+                const float* xs = d.sngCurveX.values().data();
+                const float* ys = d.sngCurveY.values().data();
+                float minX = d.sngWindowMinX[w], minY = d.sngWindowMinY[w];
+                float maxX = d.sngWindowMaxX[w], maxY = d.sngWindowMaxY[w];
+                for (int32_t i = 0; i < count; ++i) {
+                    const float x = xs[i];
+                    if (x < low || x > high)
+                        continue;
+                    const float y = ys[i];
+                    if (y < minY) {
+                        minX = x;
+                        minY = y;
+                    }
+                    if (y > maxY) {
+                        maxX = x;
+                        maxY = y;
+                    }
+                }
+                d.sngWindowMinX[w] = minX;
+                d.sngWindowMinY[w] = minY;
+                d.sngWindowMaxX[w] = maxX;
+                d.sngWindowMaxY[w] = maxY;
+                continue;
+            }
             for (int32_t i = 1; i <= d.intReceivedCount; ++i) {
                 const float x = d.sngCurveX(i);
                 if (x < program.Windows[w].FGRZ1 || x > program.Windows[w].FGRZ2)

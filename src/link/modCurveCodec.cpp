@@ -294,16 +294,19 @@ int32_t decodeSingles(QStringView text, Cells<float> cells, float factor, float 
 }
 
 /// Both forms of a 16-bit stream in one reading: the integer first, so a failing single leaves the
-/// same values behind as the integer reader and then the single reader would.
+/// same values behind as the integer reader and then the single reader would. The singles are
+/// display-rounded as decodeSingles rounds them when asked.
 int32_t decodeIntegersAndSingles(QStringView text, Cells<int16_t> integers, Cells<float> singles, float factor,
-                                 float offset)
+                                 float offset, bool displayRounding = false, bool fourDecimals = false)
 {
     const double dOffset = offset;
     const double dFactor = factor;
+    DisplayRoundingPass rounding{singles, displayRounding, fourDecimals};
     return decodeRunning(text, kSignedFields, kInt16Min, kInt16Max, 0, 0, [&](int32_t k, int64_t v) {
         integers.at(k) = static_cast<int16_t>(v);
         float& slot = singles.at(k);
         slot = scaledSingle(v, dFactor, dOffset);
+        rounding.stored = k;
     });
 }
 
@@ -362,6 +365,27 @@ int16_t fkt_FormatConvComprHexBufIntoIntAndKSngArray(const QString& text, float 
     return TrapErrors("fkt_FormatConvComprHexBufIntoIntAndKSngArray", int16_t(-1), [&] {
         return static_cast<int16_t>(
             decodeIntegersAndSingles(text, tableRow(integers, curve), tableRow(singles, curve), factor, offset));
+    }, SilentTrap());
+}
+
+int16_t fkt_FormatConvComprHexBufIntoIntAndKSngArray(const QString& text, int16_t n, float factor, float offset,
+                                                    PointArray<int16_t>& integers, PointArray<float>& singles,
+                                                    bool displayRounding, bool fourDecimals)
+{
+    return TrapErrors("fkt_FormatConvComprHexBufIntoIntAndKSngArray", int16_t(-1), [&] {
+        int32_t count = 0;
+        try {
+            count = decodeIntegersAndSingles(text, freshPlain(integers, n), freshPlain(singles, n), factor, offset,
+                                             displayRounding, fourDecimals);
+        } catch (const RuntimeError&) {
+            // The integer reader is never reached when the single reader fails: its target stays fresh.
+            if (n >= 1)
+                integers.redim(n);
+            throw;
+        }
+        integers.redimPreserve(count);  // both shrunk only on success
+        singles.redimPreserve(count);
+        return static_cast<int16_t>(count);
     }, SilentTrap());
 }
 

@@ -51,6 +51,14 @@ int16_t fkt_FormatConvComprHexBufIntoIntAndKSngArray(const QString& text, float 
                                                     CurveTable<int16_t>& integers, CurveTable<float>& singles,
                                                     int16_t curve);
 
+/// CompressedHexCurve read once into plain integers v and singles (v - offset) * factor, display-rounded
+/// as asked: the targets and the result are those of fkt_FormatConvComprHexBufIntoKSngArray followed,
+/// when it succeeded, by fkt_FormatConvComprHexBufIntoIntArray (offset 0), in about half the time. On
+/// failure (-1) the singles are as the single reader leaves them and the integers [1..n] all 0.
+int16_t fkt_FormatConvComprHexBufIntoIntAndKSngArray(const QString& text, int16_t n, float factor, float offset,
+                                                    PointArray<int16_t>& integers, PointArray<float>& singles,
+                                                    bool displayRounding, bool fourDecimals = false);
+
 /// CompressedHexCurve (32-bit) into doubles (v - offset) * factor. A new item is read only while fewer
 /// than n values are stored; the plain target stays [1..n]. Result -1 (true), or 0 (false, reported).
 int16_t fkt_FormatConvComprHexBufIntoKMDblArray(const QString& text, int16_t n, float factor, float offset,

@@ -83,6 +83,16 @@ void sub_DataConvKSingleArrayToIntArray(const PointArray<float>& source, PointAr
 
 int32_t fkt_FormatRoundSngIntoLongLikeC(double value)
 {
+    // Below 1e9 the rounding to 15 significant figures moves a value by less than 1e-6: a value
+    // farther than that below the next whole number away from zero is cut without its text.
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e9) {
+        const double whole = std::floor(magnitude);
+        if (magnitude - whole < 1.0 - 1e-5) {
+            const auto cut = static_cast<int32_t>(whole);
+            return value < 0 ? -cut : cut;
+        }
+    }
     return TrapErrors("fkt_FormatRoundSngIntoLongLikeC", int32_t(0), [&] {
         if (!std::isfinite(value))
             RaiseRuntimeError(kErrOverflow);

@@ -266,25 +266,24 @@ int16_t fkt_MeasureReadCurve(int16_t slot, uint8_t compressed, uint8_t trendOff,
             }
             cycle.intReceivedCount = n;
         } else {
-            const int16_t countX = fkt_FormatConvComprHexBufIntoKSngArray(answerX, n, cycle.sngKx, cycle.sngMx,
-                                                                         cycle.sngCurveX, true, fourDecimals);
+            // Each curve is read once into its scaled and its raw points. A curve whose scaled points
+            // can be read has raw points too (the same differences within the same 16 bits), so the
+            // raw points stay as dimensioned whenever a curve fails.
+            const int16_t countX = fkt_FormatConvComprHexBufIntoIntAndKSngArray(
+                answerX, n, cycle.sngKx, cycle.sngMx, cycle.intRawX, cycle.sngCurveX, true, fourDecimals);
             if (countX < 0)
                 RaiseRuntimeError(kErrTypeMismatch);
             cycle.intReceivedCount = countX;
-            countY = fkt_FormatConvComprHexBufIntoKSngArray(answerY, n, cycle.sngKy, cycle.sngMy, cycle.sngCurveY,
-                                                            true, false);
-            if (countY < 0)
+            countY = fkt_FormatConvComprHexBufIntoIntAndKSngArray(answerY, n, cycle.sngKy, cycle.sngMy, cycle.intRawY,
+                                                                  cycle.sngCurveY, true, false);
+            if (countY < 0) {
+                cycle.intRawX.redim(1, n);
                 RaiseRuntimeError(kErrTypeMismatch);
+            }
             if (countX != countY)
                 sub_MeasAddMessage(-1, kMessageCurveCounts,
                                    fkt_SystemGetText(8430) + QStringLiteral(": ") + QString::number(countX)
                                        + QStringLiteral(" / ") + QString::number(countY));
-            step = -57;
-            if (fkt_FormatConvComprHexBufIntoIntArray(answerX, n, 0, cycle.intRawX) < 0)
-                RaiseRuntimeError(kErrTypeMismatch);
-            step = -58;
-            if (fkt_FormatConvComprHexBufIntoIntArray(answerY, n, 0, cycle.intRawY) < 0)
-                RaiseRuntimeError(kErrTypeMismatch);
             step = -59;
         }
 

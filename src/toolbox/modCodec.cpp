@@ -22,6 +22,9 @@ char Encode(char16_t c)
 
 QByteArray ToAnsi(const QString& text)
 {
+    // Plain characters are their own bytes (the usual case: files of numbers and keys).
+    if (QtPrivate::isAscii(QStringView(text)))
+        return text.toLatin1();
     QByteArray out;
     out.resize(text.size());
     char* p = out.data();

@@ -212,6 +212,47 @@ TEST(CurveCodecRead, BothRowsInOneReadingEqualTheTwoReaders)
         << "curve beyond the tables";
 }
 
+TEST(CurveCodecRead, PlainPointsInOneReadingEqualTheSingleReaderThenTheIntegerReader)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        int16_t n;
+        float factor;
+        float offset;
+        bool fourDecimals;
+    };
+    const Case cases[] = {
+        {"plain and runs, display-rounded", QStringLiteral("5,B,M6*4,FFFD,M3*FFFF"), 16, 0.013F, 0.0F, false},
+        {"offset, factor and four decimals", QStringLiteral("A,1,2,3,7FF0,8010"), 8, 0.0007F, -2.5F, true},
+        {"fewer values than asked: shrunk", QStringLiteral("1,2,3"), 8, 1.5F, 1.0F, false},
+        {"empty text is one zero", QString(), 4, 2.0F, 3.0F, false},
+        {"16-bit overflow in the middle", QStringLiteral("7FFF,1,1"), 8, 1.0F, 0.0F, false},
+        {"run item without its star", QStringLiteral("1,M3"), 8, 1.0F, 0.0F, false},
+        {"more values than asked", QStringLiteral("0,M10*1"), 8, 1.0F, 0.0F, false},
+        {"single out of range", QStringLiteral("1,1"), 8, 3.0e38F, 0.0F, false},
+        {"no points asked", QStringLiteral("1"), 0, 1.0F, 0.0F, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Targets that held another curve before.
+        PointArray<int16_t> integers{9, 9}, integersAlone{9, 9};
+        PointArray<float> singles{9.0F, 9.0F}, singlesAlone{9.0F, 9.0F};
+        const int16_t aloneSingles = fkt_FormatConvComprHexBufIntoKSngArray(c.text, c.n, c.factor, c.offset,
+                                                                           singlesAlone, true, c.fourDecimals);
+        if (aloneSingles >= 0) {
+            EXPECT_EQ(fkt_FormatConvComprHexBufIntoIntArray(c.text, c.n, 0, integersAlone), aloneSingles);
+        } else if (c.n >= 1) {
+            integersAlone.redim(c.n);  // the integer reader is not reached: the raw points are only dimensioned
+        }
+        const int16_t both = fkt_FormatConvComprHexBufIntoIntAndKSngArray(c.text, c.n, c.factor, c.offset, integers,
+                                                                        singles, true, c.fourDecimals);
+        EXPECT_EQ(both, aloneSingles);
+        EXPECT_EQ(integers, integersAlone);
+        EXPECT_EQ(singles, singlesAlone);
+    }
+}
+
 TEST(CurveCodecRead, CurveRowRefusesMoreThan4000Points)
 {
     CurveTable<int16_t> table;
