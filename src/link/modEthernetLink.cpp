@@ -701,6 +701,7 @@ void resetEthernetQueriesAside()
     asideQueries().clear();
     replyTimes(false) = {};
     replyTimes(true) = {};
+    answerHabit() = {};
 }
 
 void sub_EthernetRequireBound(Socket& socket)
