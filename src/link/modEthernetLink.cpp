@@ -95,6 +95,7 @@ EthernetExchange MakeExchange(int16_t slot, const QString& sentCommand)
     x.masterHostIp = ctx.strMasterHostIp;
     x.reportTimeouts = ctx.intReportTimeouts;
     x.multiAnswerOk = ctx.intMultiAnswerOk;
+    x.traced = TraceOn();
     return x;
 }
 
