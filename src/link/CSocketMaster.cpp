@@ -32,6 +32,16 @@ constexpr int kLookupBlockSize = 1024;
             SocketTrace(expr);           \
     } while (0)
 
+/// A datagram is read into a buffer sized by a count that may span several datagrams: its zero tail
+/// is cut (one byte stays).
+void CutZeroTail(QByteArray& bytes)
+{
+    qsizetype end = bytes.size();
+    while (end > 1 && bytes.at(end - 1) == '\0')
+        --end;
+    bytes.truncate(end);
+}
+
 QString Src(const char* operation) { return QStringLiteral("CSocketMaster.") + QLatin1String(operation); }
 
 const char* StateName(int32_t state)
@@ -611,13 +621,8 @@ int CSocketMaster::RecvData(QVariant& data, bool peek, const QVariant& type, std
         }
         int errorCode = 0;
         QByteArray bytes = BuildArray(size, peek, errorCode);
-        if (udp) {
-            // The buffer was sized by a count that may span several datagrams: cut its zero tail.
-            qsizetype end = bytes.size();
-            while (end > 1 && bytes.at(end - 1) == '\0')
-                --end;
-            bytes.truncate(end);
-        }
+        if (udp)
+            CutZeroTail(bytes);
         assign(bytes);
         if (errorCode != 0)
             RaiseSocketError(errorCode, Src("RecvData"), WinsockErrorText(errorCode));
@@ -654,6 +659,30 @@ QByteArray CSocketMaster::BuildArray(int size, bool peek, int& errorCode)
     if (!peek)
         m_receiveText.remove(0, bytes.size());
     return bytes;
+}
+
+bool CSocketMaster::AwaitDatagramsToRead(int ms)
+{
+    if (m_socketHandle == -1)
+        return false;
+    if (m_protocol != sckUDPProtocol || m_state != sckOpen || SocketTraceOn()) {
+        NativeAwaitDatagrams(m_socketHandle, ms);
+        return false;
+    }
+    return NativeAwaitDatagramsToRead(m_socketHandle, ms);
+}
+
+bool CSocketMaster::TakeDatagram(QByteArray& bytes)
+{
+    if (m_protocol != sckUDPProtocol || m_state != sckOpen || m_socketHandle == -1)
+        return false;
+    quint32 from = 0;
+    quint16 port = 0;
+    if (!NativeTakeDatagram(m_socketHandle, bytes, from, port))
+        return false;
+    GetRemoteInfoFromSI(from, port);
+    CutZeroTail(bytes);
+    return true;
 }
 
 int32_t CSocketMaster::GetBufferLenUDP()
@@ -719,6 +748,24 @@ void CSocketMaster::SendData(const QVariant& data)
         TRACE(QStringLiteral("SendData Exit"));
         return 0;
     });
+}
+
+bool CSocketMaster::SendDatagramTo(const QByteArray& bytes, quint32 address, quint16 port)
+{
+    if (m_protocol != sckUDPProtocol || m_state != sckOpen || m_socketHandle == -1 || bytes.isEmpty() || SocketTraceOn())
+        return false;
+    const int error = NativeSendTo(m_socketHandle, bytes, address, port);
+    if (error != 0) {
+        // As SendData leaves it: the datagram in the send buffer, counted as not sent.
+        m_sendBuffer = bytes;
+        m_bytesToSend = static_cast<int32_t>(bytes.size());
+        Trap("SendBufferedDataUDP", 0, [&] {
+            SetState(sckError, "STATE: ");
+            RaiseError(error, Src("SendBufferedDataUDP"));
+            return 0;
+        });
+    }
+    return true;
 }
 
 void CSocketMaster::SendBufferedData()

@@ -94,6 +94,18 @@ public:
     /// left out; a value that is not numeric is replaced by the count waiting.
     void GetData(QVariant& data, const QVariant& type = {}, QVariant* maxLen = nullptr);
     void PeekData(QVariant& data, const QVariant& type = {}, QVariant* maxLen = nullptr);
+    /// UDP, open: one datagram to the IPv4 address (a number) and port, as SendData sends it to
+    /// RemoteHost and RemotePort, failures alike; false, nothing sent, where SendData must take it
+    /// (the socket not open for it, the trace on).
+    bool SendDatagramTo(const QByteArray& bytes, quint32 address, quint16 port);
+    /// UDP, open: waits up to `ms` milliseconds (negative: a brief moment) for a datagram when none
+    /// waits, for an owner that reads its datagrams itself with TakeDatagram: answers whether any
+    /// wait to be read now. Otherwise (the socket not open, the trace on, the owner being told
+    /// already) what arrives is announced through DataArrival as ever, and the answer is false.
+    bool AwaitDatagramsToRead(int ms);
+    /// UDP, open: takes the datagram that waits first as GetData reads it into a byte array (its
+    /// sender becomes RemoteHostIP and RemotePort); false when none waits.
+    bool TakeDatagram(QByteArray& bytes);
     void Listen();
     void Accept(int32_t requestID);
 
@@ -229,6 +241,12 @@ public:
     void Listen() { cmSocket->Listen(); }
     void PeekData(QVariant& data, const QVariant& type = {}, QVariant* maxLen = nullptr) { cmSocket->PeekData(data, type, maxLen); }
     void SendData(const QVariant& data) { cmSocket->SendData(data); }
+    bool SendDatagramTo(const QByteArray& bytes, quint32 address, quint16 port)
+    {
+        return cmSocket->SendDatagramTo(bytes, address, port);
+    }
+    bool AwaitDatagramsToRead(int ms) { return cmSocket->AwaitDatagramsToRead(ms); }
+    bool TakeDatagram(QByteArray& bytes) { return cmSocket->TakeDatagram(bytes); }
     int32_t BindErrorNumber() const { return cmSocket->BindErrorNumber(); }
     QString BindErrorDescription() const { return cmSocket->BindErrorDescription(); }
 

@@ -75,7 +75,8 @@ public:
     /// come (kLinkDone and the answer) or its wait has ended without one (as the wait it stands in
     /// for would have ended), else kLinkAnswerAwaited. kLinkNothingDone when none waits.
     virtual int16_t resumeQuery(int16_t slot, QString& answer) = 0;
-    /// Forgets every query that waits aside and what the line learnt of its reply times.
+    /// Forgets every query that waits aside and what the line learnt of its replies (how soon they
+    /// come, whether only once the program's events have run).
     virtual void forgetQueriesAside() = 0;
 };
 

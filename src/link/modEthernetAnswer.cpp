@@ -228,7 +228,8 @@ EthernetOutcome StatusOutcome(int status, const EthernetExchange& x, bool queryS
     o.setRejected = querySide ? row.rejectedQuery : row.rejectedSet;
     o.lastErrorNo = querySide ? row.queryError : row.setError;
     o.lastErrorText = TextWith(querySide ? row.queryText : row.setText, x.deviceKind);
-    o.traces.append({QLatin1String(querySide ? row.queryTag : row.setTag), traceText});
+    if (x.traced)
+        o.traces.append({QLatin1String(querySide ? row.queryTag : row.setTag), traceText});
     o.report = row.timeoutSwitch ? x.reportTimeouts == -1 : x.multiAnswerOk == 0;
     if (o.report) {
         o.reportText = StatusReportText(status, x, querySide);
@@ -362,7 +363,8 @@ EthernetOutcome EthernetAnswerCollector::Join() const
             o.result = -1;
             o.lastErrorNo = 528;
             o.lastErrorText = TextWith(9145, m_x.deviceKind);
-            o.traces.append({QStringLiteral("R1-BLCK"), fkt_FormatByteArrayToStr(block)});
+            if (m_x.traced)
+                o.traces.append({QStringLiteral("R1-BLCK"), fkt_FormatByteArrayToStr(block)});
             return o;
         }
         // The block without its block check, looked at where it stands.
@@ -371,7 +373,8 @@ EthernetOutcome EthernetAnswerCollector::Join() const
             o.result = -6;
             o.lastErrorNo = 527;
             o.lastErrorText = TextWith(9132, m_x.deviceKind);
-            o.traces.append({QStringLiteral("R1-BCC"), fkt_FormatByteArrayToStr(block)});
+            if (m_x.traced)
+                o.traces.append({QStringLiteral("R1-BCC"), fkt_FormatByteArrayToStr(block)});
             return o;
         }
         const QByteArrayView statusField = FieldView(body, 3);
@@ -386,7 +389,8 @@ EthernetOutcome EthernetAnswerCollector::Join() const
         if (!scrambled && (endMark < 0 || endMark == textView.size() - 1) && !textView.contains(ENQ)) {
             // Nearly every answer: its text, at most an end mark at its end, read where it stands.
             answer += FromAnsi(textView.data(), endMark < 0 ? textView.size() : endMark);
-            o.traces.append({QStringLiteral("R1-TCP"), answer});
+            if (m_x.traced)
+                o.traces.append({QStringLiteral("R1-TCP"), answer});
             continue;
         }
         QByteArray text = textView.toByteArray();
@@ -399,7 +403,8 @@ EthernetOutcome EthernetAnswerCollector::Join() const
         if (scrambled)
             UnscrambleBytes(text, m_x.key);
         answer += fkt_FormatByteArrayToStr(text);
-        o.traces.append({QStringLiteral("R1-TCP"), answer});
+        if (m_x.traced)
+            o.traces.append({QStringLiteral("R1-TCP"), answer});
     }
     o.result = 1;
     o.lastErrorNo = 0;
@@ -420,11 +425,13 @@ EthernetOutcome EthernetAnswerCollector::TimedOut() const
     if (m_lastReply == kBusy) {
         o.lastErrorNo = 515;
         o.lastErrorText = TextWith(9171, m_x.deviceKind);
-        o.traces.append({QStringLiteral("R1-BUSY"), QString::fromLatin1(kBusy)});
+        if (m_x.traced)
+            o.traces.append({QStringLiteral("R1-BUSY"), QString::fromLatin1(kBusy)});
     } else if (m_lastReply.isEmpty()) {
         o.lastErrorNo = 533;
         o.lastErrorText = TextWith(9174, m_x.deviceKind, m_x.serialNo);
-        o.traces.append({QStringLiteral("R1-TIMO"), QString()});
+        if (m_x.traced)
+            o.traces.append({QStringLiteral("R1-TIMO"), QString()});
     } else {
         o.lastErrorKept = true;  // a reply came that answered nothing asked: nothing new to say
     }
@@ -444,7 +451,8 @@ EthernetOutcome EthernetAnswerCollector::Several() const
     }
     o.lastErrorNo = 540;
     o.lastErrorText = TextWith(9131, m_x.deviceKind);
-    o.traces.append({QStringLiteral("R1-MORE"), m_x.command});
+    if (m_x.traced)
+        o.traces.append({QStringLiteral("R1-MORE"), m_x.command});
     return o;
 }
 
@@ -461,7 +469,8 @@ bool EthernetAckJudge::TakeReplies(QByteArray& rxBuffer)
             m_outcome.result = -11;
             m_outcome.lastErrorNo = 415;
             m_outcome.lastErrorText = SetBusyText(m_x.deviceKind);
-            m_outcome.traces.append({QStringLiteral("S1-BUSY"), m_x.sentCommand});
+            if (m_x.traced)
+                m_outcome.traces.append({QStringLiteral("S1-BUSY"), m_x.sentCommand});
             m_decided = true;
             return true;
         }
@@ -491,7 +500,8 @@ EthernetOutcome EthernetAckJudge::TimedOut() const
     o.result = -11;
     o.lastErrorNo = 431;
     o.lastErrorText = TextWith(9153, m_x.deviceKind);
-    o.traces.append({QStringLiteral("S1-TIMO"), m_x.sentCommand});
+    if (m_x.traced)
+        o.traces.append({QStringLiteral("S1-TIMO"), m_x.sentCommand});
     if (m_x.reportTimeouts == -1 && !m_x.command.toUpper().contains(QLatin1String("MAST! "))) {
         o.report = true;
         o.reportNumber = 231;

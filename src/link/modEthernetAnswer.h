@@ -26,6 +26,7 @@ struct EthernetExchange {
     QString masterHostIp;    ///< address of the host that holds the instrument (8 hex figures)
     int16_t reportTimeouts = -1;  ///< -1: time-outs are reported
     int16_t multiAnswerOk = 0;    ///< 0: protocol statuses and several answers are reported
+    bool traced = true;           ///< its outcome carries the lines for the communication trace
 };
 
 /// The end of one exchange: result, outcome fields, trace lines and the report to show.
@@ -37,7 +38,8 @@ struct EthernetOutcome {
     bool clearRejected = false;  ///< intCommandRejected 0 and no rejected command
     bool clearRxBuffer = false;  ///< the receive buffer is emptied
     bool lastErrorKept = false;  ///< number and text stay as they were
-    QList<QPair<QString, QString>> traces;  ///< (tag, text) lines for the communication trace
+    QList<QPair<QString, QString>> traces;  ///< (tag, text) lines for the communication trace (none
+                                            ///< where the exchange is not traced)
     bool report = false;         ///< hand reportText to the error reporter
     QString reportText;
     int32_t reportNumber = 0;

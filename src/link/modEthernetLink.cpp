@@ -11,7 +11,6 @@
 #include "link/modSerialError.h"
 #include "link/modSerialTrace.h"
 #include "link/modSocketMaster.h"
-#include "link/modSocketPlatform.h"
 #include "link/modUdpDatagram.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
@@ -96,6 +95,7 @@ EthernetExchange MakeExchange(int16_t slot, const QString& sentCommand)
     x.masterHostIp = ctx.strMasterHostIp;
     x.reportTimeouts = ctx.intReportTimeouts;
     x.multiAnswerOk = ctx.intMultiAnswerOk;
+    x.traced = TraceOn();
     return x;
 }
 
@@ -124,6 +124,16 @@ int16_t Apply(const EthernetOutcome& o, int16_t slot, int32_t deadline, const QS
         for (const auto& [tag, text] : o.traces)
             sub_SerialTraceWrite(Now(), deadline, tag, text, slot);
     return o.result;
+}
+
+void TakeWaitingDatagrams(Socket& socket);
+
+/// Waits up to `ms` milliseconds (negative: a brief moment) at the instrument socket for a datagram
+/// when none waits, and takes what has arrived into the receive handler at once.
+void AwaitDatagrams(Socket& socket, int ms)
+{
+    if (socket.AwaitDatagramsToRead(ms))
+        TakeWaitingDatagrams(socket);
 }
 
 /// Whether the answers of late came only once the pending events had run: a peer that answers from
@@ -191,7 +201,7 @@ public:
         }
         if (m_first) {
             m_first = false;
-            NativeAwaitDatagrams(handle, -1);
+            AwaitDatagrams(socket, -1);
             if (arrived()) {
                 answerHabit().eventsFirst = false;
                 return;
@@ -218,7 +228,7 @@ public:
             const auto untilEvents = std::chrono::ceil<std::chrono::milliseconds>(m_eventsDue - now).count();
             // One past the deadline, since a time-out counts only once the clock is beyond it.
             const int slice = static_cast<int>(std::min<int64_t>(ms + 1, untilEvents));
-            NativeAwaitDatagrams(handle, m_afterEvents ? 0 : slice);
+            AwaitDatagrams(socket, m_afterEvents ? 0 : slice);
             if (!arrived())
                 m_afterEvents = false;
         }
@@ -240,8 +250,9 @@ private:
     Clock::time_point m_limit = Clock::time_point::max();
 };
 
-/// Binds the socket to the station (at most two attempts) and sets where its answers come from.
-void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
+/// Binds the socket to the station (at most two attempts) and sets where its answers come from;
+/// answers the station's IPv4 address as a number, 0 when its address is none.
+quint32 BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
 {
     CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
@@ -253,6 +264,7 @@ void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
         QString ip;
         QHostAddress address;
         QString text;
+        quint32 ipv4 = 0;
     };
     static std::vector<AddressForms> forms;
     if (forms.size() <= static_cast<std::size_t>(slot))
@@ -263,11 +275,16 @@ void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
         kept.ip = NormaliseStationIp(kept.stored);
         kept.address = QHostAddress(kept.ip);
         kept.text = kept.address.toString();
+        bool v4 = false;
+        kept.ipv4 = kept.address.toIPv4Address(&v4);
+        if (!v4)
+            kept.ipv4 = 0;
     }
     // Copies (shared, not deep): events run below, and a nested request may grow the table.
     const QString ip = kept.ip;
     const QHostAddress address = kept.address;
     const QString addressText = kept.text;
+    const quint32 ipv4 = kept.ipv4;
     // Every datagram to a station moves its reservation on by the reservation time.
     sub_CommSetReservationExpiry(slot);
     // A UDP socket sends to any station from its one binding: another station only changes where
@@ -295,6 +312,7 @@ void BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
     peer.port = static_cast<quint16>(s.lngIpPort);
     peer.anySource = false;
     peer.asked = true;
+    return ipv4;
 }
 
 void BindToBroadcast(Socket& socket, bool traceBinding)
@@ -330,15 +348,18 @@ void PutRequest(int16_t slot, const QString& command, bool broadcast)
 
     Socket& socket = *fkt_FormatGetWinsock();
     bool traceBinding = TraceOn();
+    quint32 ipv4 = 0;
     if (broadcast)
         BindToBroadcast(socket, traceBinding);
     else
-        BindToStation(socket, slot, traceBinding);
+        ipv4 = BindToStation(socket, slot, traceBinding);
     sub_EthernetRequireBound(socket);
     // A datagram from elsewhere may have changed the remote port on reading; requests always go
     // to the instruments' port.
     socket.setRemotePort(s.lngIpPort);
-    socket.SendData(datagram);
+    // To a station straight to its address as a number (the remote host is that address).
+    if (ipv4 == 0 || !socket.SendDatagramTo(datagram, ipv4, static_cast<quint16>(s.lngIpPort)))
+        socket.SendData(datagram);
     if (TraceOn()) {
         const int32_t start = Now();
         const int32_t end = Now();
@@ -681,6 +702,7 @@ void resetEthernetQueriesAside()
     asideQueries().clear();
     replyTimes(false) = {};
     replyTimes(true) = {};
+    answerHabit() = {};
 }
 
 void sub_EthernetRequireBound(Socket& socket)
@@ -957,6 +979,78 @@ void resetWinsocks()
     winsocks().winsockOld.reset();
 }
 
+namespace {
+
+/// One datagram the instrument socket has read (its sender as the socket gives it): while the
+/// Ethernet search collects, a discovery reply is kept for it; otherwise it goes to the query that
+/// waits aside for it, or, from the addressed station, to the receive buffer.
+void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sender, bool traceOn)
+{
+    if (ethernetSearchAnswers().intCollecting != -1) {
+        const EthernetPeer& peer = ethernetPeer();
+        // The sender's address as the socket gives it, compared as text: every datagram of
+        // a poll comes through here.
+        if (!asideQueries().empty()) {
+            // The answer of a query that waits aside for its station, whichever exchange runs now.
+            if (AsideQuery* q = asideQueryFor(sender, socket.RemotePort(), bytes)) {
+                q->rx.append(bytes);
+                emit ethernetArrival().arrived();
+                return;
+            }
+        }
+        const bool fromStation =
+            peer.asked && (peer.anySource || (sender == peer.addressText && socket.RemotePort() == peer.port));
+        if (!fromStation) {
+            // Counted, not written now: a flood of strangers must not slow the wait it arrives in.
+            if (traceOn)
+                sub_SerialTraceDropped(QStringLiteral("R1-DROP"),
+                                       sender + QLatin1Char(':') + QString::number(socket.RemotePort()) + QLatin1Char(' ')
+                                           + fkt_FormatByteArrayToDebugText(bytes, bytes.size()),
+                                       commContext().intCurrentDevice);
+            return;
+        }
+        commContext().arrRxBytes.append(bytes);
+        emit ethernetArrival().arrived();
+        return;
+    }
+    if (IsDiscoveryAnswer(bytes, bytes.size()))
+        sub_EthernetSearchKeepAnswer(bytes, sender);
+    if (traceOn)
+        sub_EthernetAppendTcpSearch(QLatin1Char('[') + fkt_FileGetLogTimeStamp() + QStringLiteral(" | ") + sender
+                                    + QStringLiteral("]: ") + fkt_FormatByteArrayToDebugText(bytes, bytes.size()) + kLineBreak);
+}
+
+void ArrivalFailed(const RuntimeError& e, const QString& sender, bool traceOn)
+{
+    subEthernetSocketError(e.number, e.description);
+    if (traceOn)
+        sub_EthernetAppendTcpSearch(QLatin1Char('[') + fkt_FileGetLogTimeStamp() + QStringLiteral(" | ") + sender
+                                    + QStringLiteral("]: [Error") + QString::number(e.number) + QLatin1Char('|') + e.description
+                                    + QLatin1Char(']') + kLineBreak);
+}
+
+/// Reads the datagrams that wait at the instrument socket and takes each as its receive handler
+/// does, without the detour through the socket's notification.
+void TakeWaitingDatagrams(Socket& socket)
+{
+    const bool traceOn = TraceOn();
+    QByteArray bytes;
+    QString sender;
+    for (bool more = true; more;) {
+        TrapErrorsHandled(
+            [&] {
+                more = socket.TakeDatagram(bytes);
+                if (!more)
+                    return;
+                sender = socket.RemoteHostIP();
+                DatagramArrived(socket, bytes, sender, traceOn);
+            },
+            [&](const RuntimeError& e) { ArrivalFailed(e, sender, traceOn); });
+    }
+}
+
+}  // namespace
+
 void subEthernetSearchDataArrival()
 {
     Socket* socket = fkt_FormatGetWinsock();
@@ -964,52 +1058,15 @@ void subEthernetSearchDataArrival()
     QString sender;
     TrapErrorsHandled(
         [&] {
-        const int32_t waiting = socket->BytesReceived();
-        QVariant data = QByteArray();
-        QVariant maximum = waiting;
-        socket->GetData(data, {}, &maximum);
-        const QByteArray bytes = data.toByteArray();
-        sender = socket->RemoteHostIP();
-        if (ethernetSearchAnswers().intCollecting != -1) {
-            const EthernetPeer& peer = ethernetPeer();
-            // The sender's address as the socket gives it, compared as text: every datagram of
-            // a poll comes through here.
-            if (!asideQueries().empty()) {
-                // The answer of a query that waits aside for its station, whichever exchange runs now.
-                if (AsideQuery* q = asideQueryFor(sender, socket->RemotePort(), bytes)) {
-                    q->rx.append(bytes);
-                    emit ethernetArrival().arrived();
-                    return;
-                }
-            }
-            const bool fromStation = peer.asked
-                && (peer.anySource || (sender == peer.addressText && socket->RemotePort() == peer.port));
-            if (!fromStation) {
-                // Counted, not written now: a flood of strangers must not slow the wait it arrives in.
-                if (traceOn)
-                    sub_SerialTraceDropped(QStringLiteral("R1-DROP"),
-                                           sender + QLatin1Char(':') + QString::number(socket->RemotePort())
-                                               + QLatin1Char(' ') + fkt_FormatByteArrayToDebugText(bytes, bytes.size()),
-                                           commContext().intCurrentDevice);
-                return;
-            }
-            commContext().arrRxBytes.append(bytes);
-            emit ethernetArrival().arrived();
-            return;
-        }
-        if (IsDiscoveryAnswer(bytes, bytes.size()))
-            sub_EthernetSearchKeepAnswer(bytes, sender);
-        if (traceOn)
-            sub_EthernetAppendTcpSearch(QLatin1Char('[') + fkt_FileGetLogTimeStamp() + QStringLiteral(" | ") + sender
-                            + QStringLiteral("]: ") + fkt_FormatByteArrayToDebugText(bytes, bytes.size()) + kLineBreak);
+            const int32_t waiting = socket->BytesReceived();
+            QVariant data = QByteArray();
+            QVariant maximum = waiting;
+            socket->GetData(data, {}, &maximum);
+            const QByteArray bytes = data.toByteArray();
+            sender = socket->RemoteHostIP();
+            DatagramArrived(*socket, bytes, sender, traceOn);
         },
-        [&](const RuntimeError& e) {
-            subEthernetSocketError(e.number, e.description);
-            if (traceOn)
-                sub_EthernetAppendTcpSearch(QLatin1Char('[') + fkt_FileGetLogTimeStamp() + QStringLiteral(" | ") + sender
-                                + QStringLiteral("]: [Error") + QString::number(e.number) + QLatin1Char('|')
-                                + e.description + QLatin1Char(']') + kLineBreak);
-        });
+        [&](const RuntimeError& e) { ArrivalFailed(e, sender, traceOn); });
 }
 
 void subEthernetSocketError(int number, const QString& description)

@@ -52,7 +52,8 @@ bool EthernetQueryAwaited(int16_t slot);
 /// Looks at the query that waits aside for the slot's station (EthernetLine::resumeQuery); a repeat
 /// that fell due is sent, and its answer waited for as briefly as the first one's.
 int16_t EthernetResumeQuery(int16_t slot, QString& answer);
-/// Forgets every query that waits aside and the reply times learnt (EthernetLine::forgetQueriesAside).
+/// Forgets every query that waits aside, the reply times learnt and whether the answers of late came
+/// only with the events (EthernetLine::forgetQueriesAside).
 void resetEthernetQueriesAside();
 
 /// Where the answers of the request sent last must come from.

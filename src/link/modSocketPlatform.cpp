@@ -243,6 +243,33 @@ void NativeAwaitDatagrams(int handle, int ms)
     onReadable(handle, ms < 0 ? FirstReceive::Briefly : FirstReceive::Within, ms);
 }
 
+bool NativeAwaitDatagramsToRead(int handle, int ms)
+{
+    NativeSocket* s = find(handle);
+    if (!s || s->udp == kNoDatagramSocket)
+        return false;
+    const bool queued = receiveDatagrams(s, ms < 0 ? FirstReceive::Briefly : FirstReceive::Within, ms);
+    if (s->notifying) {
+        s->arrivedMeanwhile = s->arrivedMeanwhile || queued;
+        return false;
+    }
+    return s->selected && !s->datagrams.empty();
+}
+
+bool NativeTakeDatagram(int handle, QByteArray& bytes, quint32& from, quint16& fromPort)
+{
+    NativeSocket* s = find(handle);
+    if (!s || s->datagrams.empty())
+        return false;
+    NativeDatagram& d = s->datagrams.front();
+    from = d.from;
+    fromPort = d.port;
+    bytes = std::move(d.data);
+    s->queuedBytes -= bytes.size();
+    s->datagrams.pop_front();
+    return true;
+}
+
 int NativeSocketCreate(int protocol)
 {
     auto s = std::make_unique<NativeSocket>();

@@ -55,6 +55,14 @@ uint64_t NativeFirstDatagramId(int handle);
 /// tells the owner at once, as when the socket's readiness is noticed in the event loop. No other
 /// event runs meanwhile.
 void NativeAwaitDatagrams(int handle, int ms);
+/// UDP: as NativeAwaitDatagrams for an owner that reads its datagrams itself (NativeTakeDatagram)
+/// rather than being told: answers whether any wait for it to read now. Where the owner would not be
+/// told now (its notifications not asked for, or it is being told already), what arrived waits as
+/// it would there, and the answer is false.
+bool NativeAwaitDatagramsToRead(int handle, int ms);
+/// UDP: takes the datagram that waits first, whole, with its sender's IPv4 address and port; false
+/// when none waits.
+bool NativeTakeDatagram(int handle, QByteArray& bytes, quint32& from, quint16& fromPort);
 /// UDP: one datagram into a buffer of `size` zero bytes (cut to the buffer: 10040, the rest lost
 /// unless peeking); the sender's IPv4 address and port are written also on an error.
 int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32& from, quint16& fromPort);

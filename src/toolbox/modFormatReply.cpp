@@ -2,6 +2,8 @@
 
 #include "toolbox/modCtrlChars.h"
 
+#include <utility>
+
 namespace tormelle {
 
 namespace {
@@ -37,6 +39,12 @@ Buffer TakeReply(Buffer& buffer, const Buffer& busy)
     // An STX never stands inside an answer, so a later one before the end mark starts the frame and
     // what came before it is the rest of a broken datagram.
     const qsizetype start = firstStx < 0 ? 0 : buffer.lastIndexOf(stx, end);
+    if (start == 0 && end + 2 == buffer.size()) {
+        // The buffer is this one reply (as nearly always: one datagram): handed over, not copied.
+        Buffer reply = std::move(buffer);
+        buffer.clear();
+        return reply;
+    }
     Buffer reply = buffer.mid(start, end - start + 2);
     buffer.remove(0, end + 2);
     return reply;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tormelle;
 
 namespace {
@@ -400,4 +402,55 @@ TEST_F(EthernetAnswer, MissingAckIsReportedExceptForMast)
     x.command = QStringLiteral("MAST! 100");
     EthernetAckJudge m(x);
     EXPECT_FALSE(m.TimedOut().report);
+}
+
+TEST_F(EthernetAnswer, AnExchangeNotTracedGivesTheSameOutcomeWithoutItsTraceLines)
+{
+    const auto answer = [](const EthernetExchange& e, QByteArray rx) {
+        EthernetAnswerCollector c(e);
+        c.TakeReplies(rx);
+        return c.Complete() ? c.Join() : c.SeveralAnswers() ? c.Several() : c.TimedOut();
+    };
+    const auto acknowledgement = [](const EthernetExchange& e, QByteArray rx) {
+        EthernetAckJudge j(e);
+        return j.TakeReplies(rx) ? j.Outcome() : j.TimedOut();
+    };
+    const struct {
+        const char* name;
+        std::function<EthernetOutcome(const EthernetExchange&)> outcome;
+    } cases[] = {
+        {"answer in three blocks",
+         [&](const EthernetExchange& e) {
+             return answer(e, Answer(7, "0", 0, "ab,", '\x05') + Answer(7, "0", 1, "cd,", '\x05') + Answer(7, "0", 2, "ef"));
+         }},
+        {"scrambled answer", [&](const EthernetExchange& e) { return answer(e, Answer(7, "0", 0, "xyz", '\x03', '1')); }},
+        {"wrong block number", [&](const EthernetExchange& e) { return answer(e, Answer(7, "0", 1, "ab")); }},
+        {"failure status", [&](const EthernetExchange& e) { return answer(e, Answer(7, "3", 0, "")); }},
+        {"several answers", [&](const EthernetExchange& e) { return answer(e, Answer(7, "0", 0, "a") + Answer(7, "0", 0, "b")); }},
+        {"busy", [&](const EthernetExchange& e) { return answer(e, "BUSY"); }},
+        {"nothing", [&](const EthernetExchange& e) { return answer(e, {}); }},
+        {"acknowledged with a failure", [&](const EthernetExchange& e) { return acknowledgement(e, Ack(7, "1")); }},
+        {"acknowledgement busy", [&](const EthernetExchange& e) { return acknowledgement(e, "BUSY"); }},
+        {"no acknowledgement", [&](const EthernetExchange& e) { return acknowledgement(e, {}); }},
+    };
+    EthernetExchange quiet = x;
+    quiet.traced = false;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const EthernetOutcome traced = k.outcome(x);
+        const EthernetOutcome untraced = k.outcome(quiet);
+        EXPECT_FALSE(traced.traces.isEmpty());
+        EXPECT_TRUE(untraced.traces.isEmpty());
+        EXPECT_EQ(untraced.result, traced.result);
+        EXPECT_EQ(untraced.answer, traced.answer);
+        EXPECT_EQ(untraced.lastErrorNo, traced.lastErrorNo);
+        EXPECT_EQ(untraced.lastErrorText, traced.lastErrorText);
+        EXPECT_EQ(untraced.lastErrorKept, traced.lastErrorKept);
+        EXPECT_EQ(untraced.setRejected, traced.setRejected);
+        EXPECT_EQ(untraced.clearRejected, traced.clearRejected);
+        EXPECT_EQ(untraced.clearRxBuffer, traced.clearRxBuffer);
+        EXPECT_EQ(untraced.report, traced.report);
+        EXPECT_EQ(untraced.reportText, traced.reportText);
+        EXPECT_EQ(untraced.reportNumber, traced.reportNumber);
+    }
 }

@@ -4,9 +4,11 @@
 #include "InstrumentSimulator.h"
 #include "common/TestSupport.h"
 #include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/LinkWindows.h"
 #include "link/modEthernetLink.h"
 #include "link/modEthernetSearchAnswers.h"
+#include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialTrace.h"
 #include "link/modUdpDatagram.h"
@@ -398,6 +400,77 @@ TEST_F(EthernetLinkTest, WhileAQueryWaitsForItsAnswerTheProgramsEventsRun)
     QString answer;
     EXPECT_EQ(Query(QStringLiteral("MSTA?"), &answer), 1);
     EXPECT_EQ(answer, QStringLiteral("after the event"));
+    stop = true;
+    station.join();
+}
+
+TEST_F(EthernetLinkTest, AnswersWaitingAmongStrangersAndALateReplyGiveTheStationsAnswerWhetherTheQueryWaitsOrWaitsAside)
+{
+    // A station in a thread of its own answers at once: its datagrams wait at the program's socket
+    // before the program looks, with a stranger's answer, one from another port of the station's
+    // address and the late reply of the request before, each carrying the request's sequence
+    // number but the late one. What the line learnt of the peers before, which answer from the
+    // program's own events, is forgotten.
+    linkTransport().forgetQueriesAside();
+    const quint16 p = FreePortPair(QStringLiteral("127.0.0.3"));
+    ASSERT_NE(p, 0);
+    appSettings().lngIpPort = p;
+    appSettings().bytEncryptIpCommands = 0;  // the peer reads the command in clear
+    appSettings().sngTimeoutFactor = 1.0f;
+    deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
+    std::atomic<bool> stop{false};
+    std::atomic<int> bound{0};  // 1 bound, -1 not
+    std::thread station([&] {
+        QUdpSocket own;
+        QUdpSocket stranger;
+        QUdpSocket otherPort;
+        const bool ok = own.bind(QHostAddress(QStringLiteral("127.0.0.3")), p, QAbstractSocket::DontShareAddress)
+            && stranger.bind(QHostAddress(QStringLiteral("127.0.0.4")), p, QAbstractSocket::DontShareAddress)
+            && otherPort.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0);
+        bound = ok ? 1 : -1;
+        while (ok && !stop) {
+            if (!own.waitForReadyRead(50))
+                continue;
+            while (own.hasPendingDatagrams()) {
+                QByteArray b(own.pendingDatagramSize(), '\0');
+                QHostAddress from;
+                quint16 fromPort = 0;
+                own.readDatagram(b.data(), b.size(), &from, &fromPort);
+                const int seq = SequenceOf(b);
+                stranger.writeDatagram(Reply(seq, "0", 0, "stranger"), from, fromPort);
+                otherPort.writeDatagram(Reply(seq, "0", 0, "other port"), from, fromPort);
+                own.writeDatagram(Reply(seq == 1 ? 255 : seq - 1, "0", 0, "late"), from, fromPort);
+                own.writeDatagram(Reply(seq, "0", 0, "a,", false), from, fromPort);
+                own.writeDatagram(Reply(seq, "0", 1, "b,", false), from, fromPort);
+                own.writeDatagram(Reply(seq, "0", 2, "c"), from, fromPort);
+            }
+        }
+    });
+    const QDeadlineTimer ready(10000);
+    while (bound == 0 && !ready.hasExpired())
+        std::this_thread::yield();
+    ASSERT_EQ(bound, 1);
+    for (const bool aside : {false, true}) {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << (aside ? "aside, query " : "query ") << i);
+            QString answer;
+            int16_t result = 0;
+            if (aside) {
+                const LinkQueryAside waitsAside;
+                result = Query(QStringLiteral("MSTA?"), &answer);
+                const QDeadlineTimer deadline(30000);
+                while (result == kLinkAnswerAwaited && !deadline.hasExpired()) {
+                    QTest::qWait(1);
+                    result = linkTransport().resumeQuery(0, answer);
+                }
+            } else {
+                result = Query(QStringLiteral("MSTA?"), &answer);
+            }
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(answer, QStringLiteral("a,b,c"));
+            EXPECT_EQ(commContext().intLastErrorNo, 0);
+        }
+    }
     stop = true;
     station.join();
 }

@@ -11,6 +11,7 @@
 #include <QHostInfo>
 #include <QTest>
 #include <QNetworkDatagram>
+#include <QDeadlineTimer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -272,6 +273,90 @@ TEST(SocketClass, TrailingZeroBytesOfADatagramAreCut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return read.size() == 2; }, 2000));
     EXPECT_EQ(read.at(0), QByteArray("AB"));
     EXPECT_EQ(read.at(1), QByteArray(1, '\0'));
+}
+
+TEST(SocketClass, DatagramsTakenByTheirReaderComeAsGetDataReadsThemWithTheirSenderAndAreNotAnnounced)
+{
+    UdpPeer peer;
+    CSocketMaster s;
+    OpenUdp(s);
+    int announced = 0;
+    QObject::connect(&s, &CSocketMaster::DataArrival, [&](int32_t) { ++announced; });
+    const struct {
+        QByteArray sent;
+        QByteArray read;
+    } cases[] = {
+        {"first", "first"},
+        {QByteArray("\x41\x42\x00\x00", 4), "AB"},
+        {QByteArray("\x00\x00\x00", 3), QByteArray(1, '\0')},
+    };
+    QList<QByteArray> expected;
+    for (const auto& c : cases) {
+        peer.send(c.sent, static_cast<quint16>(s.LocalPort()));
+        expected << c.read;
+    }
+    QList<QByteArray> read;
+    const QDeadlineTimer deadline(2000);
+    while (read.size() < expected.size() && !deadline.hasExpired()) {
+        if (!s.AwaitDatagramsToRead(50))
+            continue;
+        QByteArray b;
+        while (s.TakeDatagram(b))
+            read << b;
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(s.RemoteHostIP(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(s.RemotePort(), peer.port());
+    EXPECT_EQ(s.BytesReceived(), 0);
+    QByteArray none;
+    EXPECT_FALSE(s.TakeDatagram(none));
+    QTest::qWait(20);
+    EXPECT_EQ(announced, 0);
+}
+
+TEST(SocketClass, ADatagramSentToAnAddressGoesOutAsSendDataSendsItAndFailsAlike)
+{
+    const quint32 loopback = kLoopback.toIPv4Address();
+    {
+        UdpPeer peer;
+        CSocketMaster s;
+        // Not open: left to SendData.
+        EXPECT_FALSE(s.SendDatagramTo("early", loopback, peer.port()));
+        EXPECT_TRUE(peer.receive(100).isEmpty());
+    }
+    for (const bool toAddress : {false, true}) {
+        SCOPED_TRACE(toAddress ? "to the address" : "SendData");
+        UdpPeer peer;
+        CSocketMaster s;
+        OpenUdp(s);
+        s.setRemoteHost(QStringLiteral("127.0.0.1"));
+        s.setRemotePort(peer.port());
+        QList<int> errors;
+        QList<QString> sources;
+        QObject::connect(&s, &CSocketMaster::Error,
+                         [&](int16_t number, QString&, int32_t, const QString& source, const QString&, int32_t, bool&) {
+                             errors << number;
+                             sources << source;
+                         });
+        const auto send = [&](const QByteArray& bytes) {
+            if (!toAddress || !s.SendDatagramTo(bytes, loopback, peer.port()))
+                s.SendData(bytes);
+        };
+        send("to the peer");
+        EXPECT_EQ(peer.receive(), QByteArray("to the peer"));
+        EXPECT_EQ(s.State(), CSocketMaster::sckOpen);
+        send(QByteArray(70000, 'x'));
+        EXPECT_EQ(s.State(), CSocketMaster::sckError);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors.at(0), 10040);
+        EXPECT_EQ(sources.at(0), QStringLiteral("CSocketMaster.SendBufferedDataUDP"));
+        EXPECT_EQ(s.BytesToSend(), 70000);
+        if (toAddress) {
+            EXPECT_FALSE(s.SendDatagramTo("later", loopback, peer.port()));
+        }
+        send("later");
+        EXPECT_TRUE(peer.receive(100).isEmpty());
+    }
 }
 
 TEST(SocketClass, ReplyGoesToTheSenderOfTheLastDatagram)
