@@ -811,7 +811,8 @@ AnswerWaitPlan AnswerWaitTimes(bool identity)
     // all within the time-out; while the blocks of an answer keep coming, nothing is asked again.
     // An answer to any of the requests counts; a late one of an earlier query is told apart by its
     // sequence number and dropped. Where the answers are known to come sooner, the first repeat
-    // comes sooner too (the later ones keep their spacing).
+    // comes sooner too, and a query that holds its caller waits twice as long before each further
+    // one (readString); one that waits aside keeps the plain spacing.
     plan.step = static_cast<int32_t>(RoundHalfEven(factor * (longAnswer ? kEthernetLongRepeatMs : kEthernetFirstRepeatMs)));
     plan.firstStep = plan.step;
     plan.firstStep = OverdueAfter(longAnswer, std::max(1, static_cast<int32_t>(RoundHalfEven(factor * kEthernetLeastRepeatMs))),
@@ -852,7 +853,11 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     const int32_t deadline = DeadlineAfter(timeout);
     const int32_t identityPause = IdentityPause();
     int32_t step = plan.step;
-    int32_t repeatAt = DeadlineAfter(plan.firstStep);
+    // The waits before the repeats: each twice the one before, from the first one on, so that where
+    // answers are known to come sooner a repeat whose answer is lost too holds the caller no longer
+    // than it must; never longer than the plain spacing.
+    int32_t repeatWait = plan.firstStep;
+    int32_t repeatAt = DeadlineAfter(repeatWait);
     bool repeated = false;
     int heard = 0;
     QueryAnswers answers(MakeExchange(slot, ctx.strLastCommand));
@@ -898,7 +903,8 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
             PutRequest(slot, command, false);
             answers.Repeated(MakeExchange(slot, ctx.strLastCommand));
             step *= 2;
-            repeatAt = DeadlineAfter(step);
+            repeatWait = std::min(step, 2 * repeatWait);
+            repeatAt = DeadlineAfter(repeatWait);
             repeated = true;
         }
         waiting.Next(EarlierDeadline(deadline, repeatAt));

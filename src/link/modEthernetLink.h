@@ -25,8 +25,9 @@ inline constexpr int32_t kEthernetFirstRepeatMs = 20;
 inline constexpr int32_t kEthernetLongRepeatMs = 50;
 /// Where the stations' first replies are known to come sooner, the first repeat comes once the
 /// usual reply time and four times its spread have passed, but no sooner than this [ms, times
-/// [INTERFACE] TimeoutFactor] and no later than the waits above; the repeats after it keep their
-/// spacing.
+/// [INTERFACE] TimeoutFactor] and no later than the waits above. A query that holds its caller then
+/// waits twice as long before each further repeat (no longer than the spacing above); one that waits
+/// aside for its answer keeps that spacing.
 inline constexpr int32_t kEthernetLeastRepeatMs = 3;
 
 /// How long a set command within a LinkBriefAcknowledgement waits for its acknowledgement over

@@ -95,6 +95,13 @@ int64_t& pollsAnswered()
     return count;
 }
 
+/// Whether the last tick's poll was left waiting aside for its answer (outside a device group).
+bool& tickLeftPollAside()
+{
+    static bool aside = false;
+    return aside;
+}
+
 }  // namespace
 
 int64_t MeasPollsAnswered() { return pollsAnswered(); }
@@ -318,6 +325,7 @@ void subMeasMoveOnAfterMember(int16_t station, int& step)
 int16_t fkt_MeasTimerCycle()
 {
     AppState& app = appState();
+    tickLeftPollAside() = false;
     // One exchange with the instruments at a time: a tick that falls due while another exchange
     // waits for its answer (a reservation renewal, say) does nothing; the measurement pass runs it
     // after that exchange.
@@ -343,6 +351,7 @@ int16_t fkt_MeasTimerCycle()
             if (!group) {
                 step = 14;
                 newCycle = pollUnlessResting(st.arrDevice(station), station);
+                tickLeftPollAside() = !newCycle && linkTransport().queryAwaited(st.arrDevice(station));
                 step = 15;
             } else {
                 step = 3;
@@ -443,6 +452,16 @@ int16_t fkt_MeasTimerCycle()
     fkt_SerialInitInterface(kTimingMeasPolling, kFalse);
     app.bMeasTickBusy = false;
     return 0;
+}
+
+void fkt_MeasTimerPass()
+{
+    const int stations = measModeState().bytStationCount;
+    for (int tick = 1;; ++tick) {
+        fkt_MeasTimerCycle();
+        if (!tickLeftPollAside() || tick >= stations)
+            return;
+    }
 }
 
 }  // namespace tormelle

@@ -1,5 +1,6 @@
 #pragma once
-// The measurement tick: one station per pass of the measurement window's 1 ms timer. The tick asks
+// The measurement tick: one station per pass of the measurement window's 1 ms timer (a pass runs
+// the next tick at once when a poll was left waiting aside for its answer). The tick asks
 // the station whether a finished cycle waits, lets the acquisition fetch and acknowledge it, sends
 // the PLC result line, reports the station's new row to the window and moves on to the next
 // station; in a device group it chooses the poll by the group's rules and closes the round when it
@@ -22,6 +23,11 @@ inline constexpr int kTextReadyError = 8417;           ///< "Error %% while send
 /// did not answer (link/modStationBackoff) is not polled: the tick moves on as after a poll without
 /// a cycle.
 int16_t fkt_MeasTimerCycle();
+
+/// The ticks of one pass of the measurement window: a tick whose poll was left waiting aside for its
+/// answer (fkt_MeasPollStation) served no station, so the next tick follows at once, up to one tick
+/// per station of the run; otherwise one tick. A lost answer costs the other stations no pass.
+void fkt_MeasTimerPass();
 
 /// Asks the station whether a finished cycle waits ("MSTA?" answering exactly "2"): -1 when one
 /// waits, else 0. An answer containing "0" releases a cycle that the instrument finished without

@@ -789,7 +789,7 @@ void frmMeas::timMeasure_Timer()
             if (app.intMeasState < kMeasStopRequested) {
                 if (!timPassedTime->isActive())
                     timPassedTime->start();
-                fkt_MeasTimerCycle();
+                fkt_MeasTimerPass();
                 if (!chkMultigraph->isEnabled()) {
                     sub_RegistryWriteLong(kHkeyCurrentUser,
                                           settingsKey(), kMultigraphDisplay,

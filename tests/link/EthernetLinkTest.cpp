@@ -363,6 +363,25 @@ TEST_F(EthernetLinkTest, AQueryWhoseAnswerDoesNotComeIsAskedAgainEarlyWithinItsT
     EXPECT_EQ(Requests().size(), 1);
 }
 
+// Once the answers are known to come soon, a lost answer is asked again soon, and so is a repeat
+// whose answer is lost too: each further wait is twice the one before, not the spacing of a line
+// whose answers are not known yet.
+TEST_F(EthernetLinkTest, ARepeatWhoseAnswerIsLostTooIsAskedAgainSoonOnceAnswersAreKnownToComeSoon)
+{
+    // The least first wait 90 ms, the plain one 600 ms: the answers below come well within 90 ms.
+    appSettings().sngTimeoutFactor = 30.0f;
+    resetLinkQueriesAside();
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(Query(QStringLiteral("MSTA?")), 1);
+    simulator.frames().clear();
+    station->faults().add(FaultRule(FaultKind::NoAnswer, "MSTA?"));
+    commContext().lngAnswerTimeout = 3000;
+    EXPECT_NE(Query(QStringLiteral("MSTA?")), 1);
+    // At 0, 90, 270, 630, 1350 and 2790 ms (later on a loaded machine); the plain spacing asks at
+    // 0, 90 and 1290 ms only, however fast the machine.
+    EXPECT_GE(Requests().size(), 4);
+}
+
 TEST_F(EthernetLinkTest, WhileAQueryWaitsForItsAnswerTheProgramsEventsRun)
 {
     // A station in a thread of its own answers only once an event of the program has run: the wait

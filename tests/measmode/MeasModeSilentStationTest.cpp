@@ -275,6 +275,49 @@ TEST_F(MeasModeSilentStation, APollWhoseAnswerWasLostHoldsNoOtherStation)
     EXPECT_EQ(measModeState().lngCycleCount, 7);
 }
 
+// A tick whose station's poll is left waiting aside for its answer (just sent, or looked at again
+// before its repeat is due) has served no station: the measurement pass goes on to the next
+// station at once, so a lost answer costs the others no pass of their own. Nothing else changes: the station waiting
+// aside is not asked again before its repeat is due, and each station is polled once a round.
+TEST_F(MeasModeSilentStation, APassWhosePollWaitsAsideGoesOnToTheNextStation)
+{
+    sim::InstrumentStation* lossy = stations[1];
+    FaultRule lost(FaultKind::NoAnswer, "MSTA?");
+    lost.count = 1;
+    lossy->faults().add(lost);
+    Freeze(Now());
+    ASSERT_EQ(measModeState().intCurrentStation, 0);
+    ForgetReceived();
+
+    // The polls each station gets in one pass, and the station the next pass begins with.
+    struct Turn {
+        const char* what;
+        int polls[3];
+        int16_t stationAfter;
+    };
+    const Turn turns[] = {
+        {"station 0 answers", {1, 0, 0}, 1},
+        {"station 1's answer is lost: station 2 in the same pass", {0, 1, 1}, 0},
+        {"station 0 answers", {1, 0, 0}, 1},
+        {"station 1 still waits aside: station 2 in the same pass", {0, 0, 1}, 0},
+    };
+    for (const Turn& t : turns) {
+        fkt_MeasTimerPass();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Polls(stations[static_cast<size_t>(i)]), t.polls[i]) << t.what << ", station " << i;
+        EXPECT_EQ(measModeState().intCurrentStation, t.stationAfter) << t.what;
+    }
+    EXPECT_TRUE(LinkStationResting(1)) << "it still owes its answer";
+
+    // Once its repeat is due, it is asked again and answers: its waiting cycle is fetched once.
+    Run(Now());
+    lossy->finishCycle();
+    ASSERT_TRUE(TickUntil([&] { return delivered[1].size() == 1; }));
+    Ticks(10);
+    EXPECT_EQ(delivered[1], (std::vector<qint64>{1}));
+    EXPECT_FALSE(LinkStationSilent(1));
+}
+
 // A station whose answers come from another station's address (and the instruments' port) is not
 // answered: its poll answers are refused, also while the other station's own poll waits for its
 // answer, and never taken as the other station's. Neither is fetched from; the third station's
