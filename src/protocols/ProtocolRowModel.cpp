@@ -202,7 +202,8 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
     return addRowViews(given, cellCount, checked, position);
 }
 
-int ProtocolRowModel::addRowViews(const QStringView* cells, int cellCount, bool checked, int position)
+int ProtocolRowModel::addRowViews(const QStringView* cells, int cellCount, bool checked, int position,
+                                  const ReadTime* readTime)
 {
     const int columns = static_cast<int>(headers_.size());
     if (records_.size() + bases_.size() + 2 * static_cast<size_t>(columns) + 2 >= std::numeric_limits<quint32>::max())
@@ -231,9 +232,16 @@ int ProtocolRowModel::addRowViews(const QStringView* cells, int cellCount, bool 
         if (c == timeColumn_) {
             QDate day;
             QTime time;
-            // The text is read in place.
-            if (ReadStoredDateTimeFields(QString::fromRawData(text.data(), text.size()), &day, &time)
-                && clock_.shows(day, time)) {
+            bool valid = false;
+            if (readTime && readTime->column == c) {
+                valid = readTime->valid;
+                day = readTime->day;
+                time = readTime->time;
+            } else {
+                // The text is read in place.
+                valid = ReadStoredDateTimeFields(QString::fromRawData(text.data(), text.size()), &day, &time);
+            }
+            if (valid && clock_.shows(day, time)) {
                 row.time = day.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
                 ref = kTimeText;
                 if (keepWidest && c < kMaskColumns) {

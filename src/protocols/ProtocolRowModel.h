@@ -12,6 +12,8 @@
 #include "toolbox/modConvert.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
+#include <QTime>
 #include <QPointer>
 #include <QStringList>
 #include <array>
@@ -39,8 +41,18 @@ public:
     /// The same with the cells given by reference (`cellCount` of them; a null one is empty): a list
     /// filled with many rows copies no cell into a list of its own first.
     int addRow(const QString* const* cells, int cellCount, bool checked = true, int position = -1);
-    /// The same with the cells given as views (of texts that live at least as long as the call).
-    int addRowViews(const QStringView* cells, int cellCount, bool checked = true, int position = -1);
+    /// A stored time read from a row's cell before the row is added (on another thread, say): the day
+    /// and time of day as ReadStoredDateTimeFields gives them for that cell's text.
+    struct ReadTime {
+        int column = -1;  ///< the cell it was read from
+        bool valid = false;
+        QDate day;
+        QTime time;
+    };
+    /// The same with the cells given as views (of texts that live at least as long as the call); a time
+    /// read already from the time column's cell is not read again.
+    int addRowViews(const QStringView* cells, int cellCount, bool checked = true, int position = -1,
+                    const ReadTime* readTime = nullptr);
     /// Removes every row.
     void clear();
     /// While held, rows added at the end (sorting off) are kept without telling the views at once:

@@ -394,6 +394,7 @@ public:
     {
         text_.resize(0);
         count_ = 0;
+        time = {};
     }
     /// Room for a row's usual texts.
     void reserve() { text_.reserve(160); }
@@ -421,6 +422,10 @@ public:
         const QStringView v = at(cell);
         return QString::fromRawData(v.data(), v.size());
     }
+
+    /// The time cell read as a stored time where the row was found (a row found on a helper thread);
+    /// its column is -1 when it was not read.
+    ProtocolRowModel::ReadTime time;
 
 private:
     QStringView close()
@@ -540,6 +545,8 @@ Verdict TestHeader(const IniSections& h, bool group, int16_t resultChoice, uint8
 
 /// The cells of a row read by TestHeader in the order of the list's value columns.
 constexpr int kCycleColumnCells[] = {0, 9, 3, 1, 2, 4, 5, 7, 8, 6, 10};
+/// The list's column of the stored time.
+constexpr int kTimeColumn = 1;
 constexpr int kGroupColumnCells[] = {0, 4, 3, 1, 2, 5, 6};
 
 /// Tests one file's header here, where a malformed pattern fails the search; whether `row` holds the
@@ -571,12 +578,24 @@ struct ReadyFilter {
     }
     Verdict test(const IniSections& h, HitCells* row) const
     {
-        return TestHeader(h, false, resultChoice, stationKind,
-                          [this](int slot, const QString& value) {
-                              const LikePattern* p = patterns[slot];
-                              return p ? (p->matches(value) ? 1 : 0) : -1;
-                          },
-                          row);
+        const Verdict v = TestHeader(h, false, resultChoice, stationKind,
+                                     [this](int slot, const QString& value) {
+                                         return matchSlot(slot, value);
+                                     },
+                                     row);
+        if (v == Verdict::Row) {
+            // The time is read here too, in the forms that need nothing of the program's settings
+            // (the others are left to the walk): the walk only adds the row.
+            ProtocolRowModel::ReadTime& t = row->time;
+            if (ReadPlainStoredDateTimeFields(row->raw(kCycleColumnCells[kTimeColumn]), &t.day, &t.time, &t.valid))
+                t.column = kTimeColumn;
+        }
+        return v;
+    }
+    int matchSlot(int slot, const QString& value) const
+    {
+        const LikePattern* p = patterns[slot];
+        return p ? (p->matches(value) ? 1 : 0) : -1;
     }
 };
 
@@ -926,7 +945,7 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
                             cells[n++] = root;
                             if (filter.group)
                                 cells[n++] = circleText;
-                            list.addRowViews(cells, n, true);
+                            list.addRowViews(cells, n, true, -1, damaged ? nullptr : &row->time);
                             if (hits == 1) {
                                 list.showNewRows();
                                 sink.sizeColumns();
