@@ -432,13 +432,6 @@ QString IniSections::value(const QByteArray& section, const QByteArray& key, int
     return defaultValue;
 }
 
-void IniSections::appendValue(const QByteArray& section, const QByteArray& key, int maxChars, QString* out) const
-{
-    const int s = findSection(section);
-    if (s >= 0)
-        appendFoldedValue(s, FoldedLookupName(key, 1), maxChars, out);
-}
-
 QByteArray IniSections::foldedName(const QByteArray& name)
 {
     QByteArray folded;
