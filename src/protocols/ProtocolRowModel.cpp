@@ -53,12 +53,12 @@ bool ProtocolRowModel::storedChars(quint32 ref, const char** chars, qsizetype* s
     return true;
 }
 
-quint32 ProtocolRowModel::storeText(const QString& text, quint32 last, float* width)
+quint32 ProtocolRowModel::storeText(QStringView text, quint32 last, float* width)
 {
     if (text.isEmpty())
         return kEmptyText;
     const qsizetype n = text.size();
-    const char16_t* chars16 = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* chars16 = text.utf16();
     char16_t all = 0;
     for (qsizetype i = 0; i < n; ++i)
         all |= chars16[i];
@@ -190,6 +190,21 @@ int ProtocolRowModel::addRow(const QStringList& cells, bool checked, int positio
 
 int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool checked, int position)
 {
+    QStringView views[kMaskColumns];
+    std::vector<QStringView> many;
+    QStringView* given = views;
+    if (cellCount > kMaskColumns) {
+        many.resize(static_cast<size_t>(cellCount));
+        given = many.data();
+    }
+    for (int c = 0; c < cellCount; ++c)
+        given[c] = cells[c] ? QStringView(*cells[c]) : QStringView();
+    return addRowViews(given, cellCount, checked, position);
+}
+
+int ProtocolRowModel::addRowViews(const QStringView* cells, int cellCount, bool checked, int position,
+                                  const ReadTime* readTime)
+{
     const int columns = static_cast<int>(headers_.size());
     if (records_.size() + bases_.size() + 2 * static_cast<size_t>(columns) + 2 >= std::numeric_limits<quint32>::max())
         return -1;  // beyond what a row's reference reaches: not kept
@@ -211,13 +226,22 @@ int ProtocolRowModel::addRow(const QString* const* cells, int cellCount, bool ch
         quint32& ref = rowCells[static_cast<size_t>(c)];
         const quint32 last = ref;
         ref = kEmptyText;
-        if (c >= cellCount || !cells[c])
+        if (c >= cellCount)
             continue;
-        const QString& text = *cells[c];
+        const QStringView text = cells[c];
         if (c == timeColumn_) {
             QDate day;
             QTime time;
-            if (ReadStoredDateTimeFields(text, &day, &time) && clock_.shows(day, time)) {
+            bool valid = false;
+            if (readTime && readTime->column == c) {
+                valid = readTime->valid;
+                day = readTime->day;
+                time = readTime->time;
+            } else {
+                // The text is read in place.
+                valid = ReadStoredDateTimeFields(QString::fromRawData(text.data(), text.size()), &day, &time);
+            }
+            if (valid && clock_.shows(day, time)) {
                 row.time = day.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
                 ref = kTimeText;
                 if (keepWidest && c < kMaskColumns) {
@@ -324,7 +348,7 @@ std::vector<int> ProtocolRowModel::widestRows(int column) const
     return out;
 }
 
-float ProtocolRowModel::textWidth(const QString& text) const
+float ProtocolRowModel::textWidth(QStringView text) const
 {
     float width = 0;
     for (const QChar c : text)

@@ -12,6 +12,8 @@
 #include "toolbox/modConvert.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
+#include <QTime>
 #include <QPointer>
 #include <QStringList>
 #include <array>
@@ -39,6 +41,18 @@ public:
     /// The same with the cells given by reference (`cellCount` of them; a null one is empty): a list
     /// filled with many rows copies no cell into a list of its own first.
     int addRow(const QString* const* cells, int cellCount, bool checked = true, int position = -1);
+    /// A stored time read from a row's cell before the row is added (on another thread, say): the day
+    /// and time of day as ReadStoredDateTimeFields gives them for that cell's text.
+    struct ReadTime {
+        int column = -1;  ///< the cell it was read from
+        bool valid = false;
+        QDate day;
+        QTime time;
+    };
+    /// The same with the cells given as views (of texts that live at least as long as the call); a time
+    /// read already from the time column's cell is not read again.
+    int addRowViews(const QStringView* cells, int cellCount, bool checked = true, int position = -1,
+                    const ReadTime* readTime = nullptr);
     /// Removes every row.
     void clear();
     /// While held, rows added at the end (sorting off) are kept without telling the views at once:
@@ -115,7 +129,7 @@ private:
     void sortRows();
     /// Stores a text (or finds it as `last`, the last row's text of that column); its reference.
     /// `width`: where the text's width goes when it is stored anew (nothing when it is `last`).
-    quint32 storeText(const QString& text, quint32 last, float* width = nullptr);
+    quint32 storeText(QStringView text, quint32 last, float* width = nullptr);
     QString storedText(quint32 ref) const;
     /// The reference of a row's cell.
     quint32 cellRef(const Row& row, int column) const;
@@ -147,7 +161,7 @@ private:
                     f(w);
         }
     };
-    float textWidth(const QString& text) const;
+    float textWidth(QStringView text) const;
     void noteWidest(int column, float width, int row, int form);
 
     QStringList headers_;

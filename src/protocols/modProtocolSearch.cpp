@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -203,7 +204,7 @@ private:
     QElapsedTimer timer_;
 };
 
-bool ResultPasses(const QString& result, int16_t choice)
+bool ResultPasses(QStringView result, int16_t choice)
 {
     if (choice == kResultOnlyOk)
         return !result.startsWith(QLatin1String("NI"));
@@ -384,13 +385,68 @@ struct HeaderFilter {
 /// another kind of file. No criterion can be tested on it: it is listed, marked as damaged.
 bool HoldsNoHead(const IniSections& h) { return !h.hasSection(kBasic); }
 
+/// The value cells of a found row, one after the other in one text (a hit takes one block, not one
+/// per cell).
+class HitCells {
+public:
+    static constexpr int kMaxCells = 12;
+    void clear()
+    {
+        text_.resize(0);
+        count_ = 0;
+        time = {};
+    }
+    /// Room for a row's usual texts.
+    void reserve() { text_.reserve(160); }
+    /// Appends a value of the head as the next cell (the section by its number, the key by its folded
+    /// name); the new cell.
+    QStringView appendValue(const IniSections& h, int section, const QByteArray& foldedKey, int maxChars)
+    {
+        h.appendFoldedValue(section, foldedKey, maxChars, &text_);
+        return close();
+    }
+    QStringView append(QStringView text)
+    {
+        text_.append(text);
+        return close();
+    }
+    int size() const { return count_; }
+    QStringView at(int cell) const
+    {
+        const qsizetype begin = cell == 0 ? 0 : ends_[static_cast<size_t>(cell - 1)];
+        return QStringView(text_).mid(begin, ends_[static_cast<size_t>(cell)] - begin);
+    }
+    /// A cell as a text that reads these characters in place (valid while the cells are unchanged).
+    QString raw(int cell) const
+    {
+        const QStringView v = at(cell);
+        return QString::fromRawData(v.data(), v.size());
+    }
+
+    /// The time cell read as a stored time where the row was found (a row found on a helper thread);
+    /// its column is -1 when it was not read.
+    ProtocolRowModel::ReadTime time;
+
+private:
+    QStringView close()
+    {
+        const qsizetype begin = count_ == 0 ? 0 : ends_[static_cast<size_t>(count_ - 1)];
+        ends_[static_cast<size_t>(count_)] = static_cast<quint32>(text_.size());
+        ++count_;
+        return QStringView(text_).mid(begin);
+    }
+    QString text_;
+    std::array<quint32, kMaxCells> ends_{};
+    int count_ = 0;
+};
+
 /// The value columns of a damaged file's row: the mark in the result column, nothing of the file.
-QStringList DamagedRow(qsizetype valueColumns)
+void DamagedRow(int valueColumns, HitCells* row)
 {
-    QStringList row{fkt_SystemGetText(kTextDamaged)};
-    while (row.size() < valueColumns)
-        row << QString();
-    return row;
+    row->clear();
+    row->append(fkt_SystemGetText(kTextDamaged));
+    while (row->size() < valueColumns)
+        row->append(QStringView());
 }
 
 /// The patterns of a filter, by the key they test.
@@ -412,83 +468,97 @@ LazyPattern& PatternOf(HeaderFilter& filter, int slot)
 /// What a test of one file's header gives.
 enum class Verdict : unsigned char { NoRow, Row, Undecided };
 
+/// The keys of a row as the heads keep them (folded once).
+struct FoldedKeys {
+    QByteArray result = IniSections::foldedName("Result");
+    QByteArray batch = IniSections::foldedName("Batch");
+    QByteArray index = IniSections::foldedName("Index");
+    QByteArray component = IniSections::foldedName("Component");
+    QByteArray time = IniSections::foldedName("Time");
+    QByteArray remark = IniSections::foldedName("Remark");
+    QByteArray programName = IniSections::foldedName("ProgramName");
+    QByteArray programNo = IniSections::foldedName("ProgramNo");
+    QByteArray device = IniSections::foldedName("Device");
+    QByteArray caption = IniSections::foldedName("Caption");
+    QByteArray groupCaption = IniSections::foldedName("GroupCaption");
+    static const FoldedKeys& get()
+    {
+        static const FoldedKeys keys;
+        return keys;
+    }
+};
+
 /// Tests one file's header in the order of the criteria; match(slot, value) gives 1 when the value
-/// matches that pattern, 0 when not, -1 when it cannot tell (the test ends undecided). The row's first
-/// cell is the stored result (the caller shows it in the current language).
+/// matches that pattern, 0 when not, -1 when it cannot tell (the test ends undecided). The row's value
+/// cells go to `row` as they are read (kCycleColumnCells, kGroupColumnCells give their columns); its
+/// first cell is the stored result (the caller shows it in the current language).
 template <typename Match>
 Verdict TestHeader(const IniSections& h, bool group, int16_t resultChoice, uint8_t stationKind, Match&& match,
-                   QStringList* row)
+                   HitCells* row)
 {
-    const auto passes = [&match](int slot, const QString& value, Verdict* verdict) {
-        const int m = match(slot, value);
+    // A value is tested where it lies among the row's cells.
+    const auto passes = [&match, row](int slot, int cell, Verdict* verdict) {
+        const int m = match(slot, row->raw(cell));
         if (m == 1)
             return true;
         *verdict = m == 0 ? Verdict::NoRow : Verdict::Undecided;
         return false;
     };
     Verdict verdict = Verdict::NoRow;
-    const QString result = h.value(kBasic, "Result", kMaxResult);
-    if (!ResultPasses(result, resultChoice))
+    row->clear();
+    const FoldedKeys& folded = FoldedKeys::get();
+    const int basic = h.sectionOf(kBasic);
+    const int groupA = group ? h.sectionOf(kGroupA) : -1;
+    if (!ResultPasses(row->appendValue(h, basic, folded.result, kMaxResult), resultChoice))
         return Verdict::NoRow;
-    const QString batch = h.value(kBasic, "Batch", kMaxBatch);
-    if (!passes(kChargePattern, batch, &verdict))
+    row->appendValue(h, basic, folded.batch, kMaxBatch);
+    if (!passes(kChargePattern, 1, &verdict))
         return verdict;
-    const QString index = h.value(kBasic, "Index", kMaxIndex);
-    if (!passes(kSerialPattern, index, &verdict))
+    row->appendValue(h, basic, folded.index, kMaxIndex);
+    if (!passes(kSerialPattern, 2, &verdict))
         return verdict;
-    const QString component = h.value(kBasic, "Component", kMaxComponent);
-    if (!passes(kComponentPattern, component, &verdict))
+    row->appendValue(h, basic, folded.component, kMaxComponent);
+    if (!passes(kComponentPattern, 3, &verdict))
         return verdict;
     if (group) {
-        *row = QStringList{result,
-                           h.value(kBasic, "Time", kMaxTime),
-                           component,
-                           batch,
-                           index,
-                           h.value(kGroupA, "Remark", kMaxRemark),
-                           ProtocolDevicesReadText(h.value(kGroupA, "Devices", kMaxDevices))};
+        row->appendValue(h, basic, folded.time, kMaxTime);
+        row->appendValue(h, groupA, folded.remark, kMaxRemark);
+        row->append(ProtocolDevicesReadText(h.value(kGroupA, "Devices", kMaxDevices)));
         return Verdict::Row;
     }
-    const QString programName = h.value(kBasic, "ProgramName", kMaxProgramName);
-    if (!passes(kProgramNamePattern, programName, &verdict))
+    row->appendValue(h, basic, folded.programName, kMaxProgramName);
+    if (!passes(kProgramNamePattern, 4, &verdict))
         return verdict;
-    const QString programNo = h.value(kBasic, "ProgramNo", kMaxProgramNo);
-    if (!passes(kProgramNoPattern, programNo, &verdict))
+    row->appendValue(h, basic, folded.programNo, kMaxProgramNo);
+    if (!passes(kProgramNoPattern, 5, &verdict))
         return verdict;
-    const QString device = h.value(kBasic, "Device", kMaxDevice);
-    const QString caption = h.value(kBasic, "Caption", kMaxCaption);
-    const QString groupCaption = h.value(kBasic, "GroupCaption", kMaxGroupCaption);
-    const QString& stationValue = stationKind == kStationByName     ? caption
-                                  : stationKind == kStationBySerial ? device
-                                                                    : groupCaption;
-    if (!passes(kStationPattern, stationValue, &verdict))
+    row->appendValue(h, basic, folded.device, kMaxDevice);
+    row->appendValue(h, basic, folded.caption, kMaxCaption);
+    row->appendValue(h, basic, folded.groupCaption, kMaxGroupCaption);
+    const int stationCell = stationKind == kStationByName ? 7 : stationKind == kStationBySerial ? 6 : 8;
+    if (!passes(kStationPattern, stationCell, &verdict))
         return verdict;
-    *row = QStringList{result,
-                       h.value(kBasic, "Time", kMaxTime),
-                       component,
-                       batch,
-                       index,
-                       programName,
-                       programNo,
-                       caption,
-                       groupCaption,
-                       device,
-                       h.value(kBasic, "Remark", kMaxRemark)};
+    row->appendValue(h, basic, folded.time, kMaxTime);
+    row->appendValue(h, basic, folded.remark, kMaxRemark);
     return Verdict::Row;
 }
 
-/// Tests one file's header here, where a malformed pattern fails the search; the row when it matches.
-std::optional<QStringList> TestFile(const IniSections& h, HeaderFilter& filter)
+/// The cells of a row read by TestHeader in the order of the list's value columns.
+constexpr int kCycleColumnCells[] = {0, 9, 3, 1, 2, 4, 5, 7, 8, 6, 10};
+/// The list's column of the stored time.
+constexpr int kTimeColumn = 1;
+constexpr int kGroupColumnCells[] = {0, 4, 3, 1, 2, 5, 6};
+
+/// Tests one file's header here, where a malformed pattern fails the search; whether `row` holds the
+/// row it matches.
+bool TestFile(const IniSections& h, HeaderFilter& filter, HitCells* row)
 {
-    QStringList row;
     const Verdict v = TestHeader(h, filter.group, filter.resultChoice, filter.stationKind,
                                  [&filter](int slot, const QString& value) {
                                      return PatternOf(filter, slot).matches(value) ? 1 : 0;
                                  },
-                                 &row);
-    if (v != Verdict::Row)
-        return std::nullopt;
-    return row;
+                                 row);
+    return v == Verdict::Row;
 }
 
 /// A filter's patterns made for helper threads (null: malformed, left to the walk), and the rest of
@@ -506,14 +576,26 @@ struct ReadyFilter {
         for (int slot = 0; slot < kPatternSlots; ++slot)
             patterns[slot] = PatternOf(filter, slot).ready();
     }
-    Verdict test(const IniSections& h, QStringList* row) const
+    Verdict test(const IniSections& h, HitCells* row) const
     {
-        return TestHeader(h, false, resultChoice, stationKind,
-                          [this](int slot, const QString& value) {
-                              const LikePattern* p = patterns[slot];
-                              return p ? (p->matches(value) ? 1 : 0) : -1;
-                          },
-                          row);
+        const Verdict v = TestHeader(h, false, resultChoice, stationKind,
+                                     [this](int slot, const QString& value) {
+                                         return matchSlot(slot, value);
+                                     },
+                                     row);
+        if (v == Verdict::Row) {
+            // The time is read here too, in the forms that need nothing of the program's settings
+            // (the others are left to the walk): the walk only adds the row.
+            ProtocolRowModel::ReadTime& t = row->time;
+            if (ReadPlainStoredDateTimeFields(row->raw(kCycleColumnCells[kTimeColumn]), &t.day, &t.time, &t.valid))
+                t.column = kTimeColumn;
+        }
+        return v;
+    }
+    int matchSlot(int slot, const QString& value) const
+    {
+        const LikePattern* p = patterns[slot];
+        return p ? (p->matches(value) ? 1 : 0) : -1;
     }
 };
 
@@ -525,7 +607,7 @@ struct HeadAhead {
     QString path;  ///< its folder's path and its name
     IniSections head;
     Verdict verdict = Verdict::Undecided;  ///< Undecided: not tested (or a malformed pattern reached)
-    QStringList row;                       ///< the row when the verdict is Row
+    HitCells row;                          ///< the row when the verdict is Row
 };
 
 /// Reads the heads of the candidate files ahead of the walk, and tests them with the filter when one
@@ -655,7 +737,6 @@ private:
         a.name = leaves_[leaf].files.name(file);
         a.path = folders_[leaf] + a.name;
         a.verdict = Verdict::Undecided;
-        a.row.clear();
         const ReadOnlyFolder* folder = folderOf(leaf);
         a.head = folder ? IniReadSections(*folder, a.name, sections_, keys_) : IniReadSections(a.path, sections_, keys_);
         if (filter_ && a.head.read && !HoldsNoHead(a.head))
@@ -806,6 +887,8 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
             ahead.emplace(leaves, folders, sections, keys, ready ? &*ready : nullptr, [&pump] { pump.maybe(); });
         QString lastResult;
         QString lastResultText = ProtocolResultText(lastResult);
+        HitCells own;  ///< a row tested or marked here
+        own.reserve();
         for (size_t l = 0; l < leaves.size(); ++l) {
             const Leaf& leaf = leaves[l];
             const QString& folder = folders[l];
@@ -825,42 +908,44 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
                     if (header.read) {
                         const bool damaged = HoldsNoHead(header);
                         // The row's value cells: the test's own row read ahead stays in its slot.
-                        std::optional<QStringList> own;
-                        const QStringList* row = nullptr;
-                        if (damaged)
-                            own = DamagedRow(filter.group ? 7 : 11);
-                        else if (given.taken() && read->verdict == Verdict::Row)
+                        const HitCells* row = nullptr;
+                        if (damaged) {
+                            DamagedRow(filter.group ? 7 : 11, &own);
+                            row = &own;
+                        } else if (given.taken() && read->verdict == Verdict::Row) {
                             row = &read->row;
-                        else if (!given.taken() || read->verdict == Verdict::Undecided)
-                            own = TestFile(header, filter);
-                        if (own)
-                            row = &*own;
+                        } else if (!given.taken() || read->verdict == Verdict::Undecided) {
+                            if (TestFile(header, filter, &own))
+                                row = &own;
+                        }
                         if (row) {
                             ++hits;
-                            const QString* result = &row->at(0);
+                            QStringView result = row->at(0);
                             if (!damaged) {
                                 // Few result words: each is looked up once.
-                                if (*result != lastResult) {
-                                    lastResult = *result;
+                                if (result != lastResult) {
+                                    lastResult = result.toString();
                                     lastResultText = ProtocolResultText(lastResult);
                                 }
-                                result = &lastResultText;
+                                result = lastResultText;
                             }
                             QString circleText;
                             if (filter.group)
                                 circleText = damaged ? QString()
                                                      : ProtocolCycleTimeText(header.value(kBasic, "Circle", kMaxCircle));
-                            const QString* cells[16];
+                            const int* columnCells = filter.group ? kGroupColumnCells : kCycleColumnCells;
+                            const int valueColumns = filter.group ? 7 : 11;
+                            QStringView cells[16];
                             int n = 0;
                             cells[n++] = result;
-                            for (qsizetype c = 1; c < row->size() && n < 12; ++c)
-                                cells[n++] = &row->at(c);
-                            cells[n++] = &name;
-                            cells[n++] = &leaf.relative;
-                            cells[n++] = &root;
+                            for (int c = 1; c < valueColumns && c < row->size(); ++c)
+                                cells[n++] = damaged ? QStringView() : row->at(columnCells[c]);
+                            cells[n++] = name;
+                            cells[n++] = leaf.relative;
+                            cells[n++] = root;
                             if (filter.group)
-                                cells[n++] = &circleText;
-                            list.addRow(cells, n, true);
+                                cells[n++] = circleText;
+                            list.addRowViews(cells, n, true, -1, damaged ? nullptr : &row->time);
                             if (hits == 1) {
                                 list.showNewRows();
                                 sink.sizeColumns();
@@ -1108,7 +1193,16 @@ int32_t fkt_FileListFolderProtocols(const QString& folder, bool groupFiles, Prot
             const IniSections h = sink.readHeader(folder + sep + name, sections, keys);
             if (h.read && HoldsNoHead(h)) {
                 ++files;
-                list.addRow(DamagedRow(11) << name << folder << QString() << QString() << QString(), true);
+                HitCells damaged;
+                DamagedRow(11, &damaged);
+                QStringView cells[16];
+                int n = 0;
+                for (; n < 11; ++n)
+                    cells[n] = damaged.at(n);
+                for (const QStringView more : {QStringView(name), QStringView(folder), QStringView(), QStringView(),
+                                               QStringView()})
+                    cells[n++] = more;
+                list.addRowViews(cells, n, true);
             } else if (h.read) {
                 ++files;
                 const QByteArray remarkSection = groupFiles ? kGroupA : kBasic;

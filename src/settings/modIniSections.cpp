@@ -432,6 +432,26 @@ QString IniSections::value(const QByteArray& section, const QByteArray& key, int
     return defaultValue;
 }
 
+QByteArray IniSections::foldedName(const QByteArray& name)
+{
+    QByteArray folded;
+    IniDocument::foldNameInto(name.constData(), name.size(), &folded);
+    return folded;
+}
+
+void IniSections::appendFoldedValue(int section, const QByteArray& foldedKey, int maxChars, QString* out) const
+{
+    if (section < 0)
+        return;
+    for (const Entry& e : entries_) {
+        if (e.section == section && nameIs(e, foldedKey.constData(), foldedKey.size())) {
+            const qsizetype n = std::min<qsizetype>(e.valueSize, std::max(0, maxChars));
+            AppendAnsi(text_.data() + e.offset + e.nameSize, n, out);
+            return;
+        }
+    }
+}
+
 namespace {
 
 IniSections ReadSections(ReadOnlyFile& file, const QList<QByteArray>& sections, const QList<QByteArray>& keys)

@@ -33,6 +33,14 @@ public:
     /// The same, cut to maxChars characters.
     QString value(const QByteArray& section, const QByteArray& key, int maxChars,
                   const QString& defaultValue = QString()) const;
+    /// A name as the reader keeps it (without regard to case), to look many heads up by it.
+    static QByteArray foldedName(const QByteArray& name);
+    /// The number of a section (-1 when missing), for appendFoldedValue.
+    int sectionOf(const QByteArray& section) const { return findSection(section); }
+    /// The value of a key (as value() with maxChars gives it) appended to a text, nothing when the
+    /// section or key is missing: the section by its number, the key by its folded name (foldedName).
+    /// The values of a row go into one text.
+    void appendFoldedValue(int section, const QByteArray& foldedKey, int maxChars, QString* out) const;
     /// Whether the section was found.
     bool hasSection(const QByteArray& section) const;
 

@@ -47,6 +47,17 @@ QString FromAnsi(const char* data, qsizetype size)
 
 QString FromAnsi(const QByteArray& bytes) { return FromAnsi(bytes.constData(), bytes.size()); }
 
+void AppendAnsi(const char* data, qsizetype size, QString* out)
+{
+    const qsizetype at = out->size();
+    out->resize(at + size);
+    QChar* p = out->data() + at;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char b = static_cast<unsigned char>(data[i]);
+        *p++ = (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(b);
+    }
+}
+
 int LineNotText(const QByteArray& bytes)
 {
     int line = 1;

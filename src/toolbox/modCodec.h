@@ -12,6 +12,8 @@ QByteArray ToAnsi(const QString& text);
 /// Windows-1252 bytes to text (the five unassigned codes map to the control characters of the same code).
 QString FromAnsi(const QByteArray& bytes);
 QString FromAnsi(const char* data, qsizetype size);
+/// The same appended to a text (a text that has the room takes no new block).
+void AppendAnsi(const char* data, qsizetype size, QString* out);
 
 /// The line (from 1, lines ended by LF) of the first byte that no text file holds: NUL and the other
 /// control codes but tab, CR and LF, and DEL. 0 when every byte is text. A damaged or foreign file

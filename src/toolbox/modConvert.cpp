@@ -596,13 +596,22 @@ QDateTime ReadStoredDateTime(const QString& text)
     return QDateTime(date, time);
 }
 
+bool ReadPlainStoredDateTimeFields(const QString& text, QDate* date, QTime* time, bool* valid)
+{
+    const std::optional<StoredFields> plain = ReadPlainStoredFields(text);
+    if (!plain)
+        return false;
+    *date = plain->date;
+    *time = plain->time;
+    *valid = plain->date.isValid();
+    return true;
+}
+
 bool ReadStoredDateTimeFields(const QString& text, QDate* date, QTime* time)
 {
-    if (const std::optional<StoredFields> plain = ReadPlainStoredFields(text)) {
-        *date = plain->date;
-        *time = plain->time;
-        return plain->date.isValid();
-    }
+    bool valid = false;
+    if (ReadPlainStoredDateTimeFields(text, date, time, &valid))
+        return valid;
     // The other forms are rare: the full reader, whose time the local clock shows.
     const QDateTime full = ReadStoredDateTime(text);
     *date = full.date();

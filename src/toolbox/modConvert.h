@@ -114,6 +114,10 @@ QDateTime ReadStoredDateTime(const QString& text);
 /// time zone whether the local clock shows that time (see LocalClockDays); false when the text names
 /// no real day and time.
 bool ReadStoredDateTimeFields(const QString& text, QDate* date, QTime* time);
+/// The same for the forms that ask neither the locale nor the settings (safe on any thread): false
+/// when the text takes another form and needs ReadStoredDateTimeFields; else `*valid` says whether it
+/// names a real day and time.
+bool ReadPlainStoredDateTimeFields(const QString& text, QDate* date, QTime* time, bool* valid);
 
 /// Whether the local clock shows a time of day on a day, as a local QDateTime of it is valid (a time
 /// the clock skips at a change to summer time it never shows). The time zone is asked once per day
