@@ -57,6 +57,17 @@ void ReadEachArrival(CSocketMaster& s, QList<int>& announced, QList<QByteArray>&
     });
 }
 
+/// Keeps the number and the source of every error the socket object raises.
+void RecordErrors(CSocketMaster& s, QList<int>& numbers, QList<QString>& sources)
+{
+    QObject::connect(&s, &CSocketMaster::Error,
+                     [&numbers, &sources](int16_t number, QString&, int32_t, const QString& source, const QString&,
+                                          int32_t, bool&) {
+                         numbers << number;
+                         sources << source;
+                     });
+}
+
 int RaisedNumber(const std::function<void()>& f)
 {
     try {
@@ -333,11 +344,7 @@ TEST(SocketClass, ADatagramSentToAnAddressGoesOutAsSendDataSendsItAndFailsAlike)
         s.setRemotePort(peer.port());
         QList<int> errors;
         QList<QString> sources;
-        QObject::connect(&s, &CSocketMaster::Error,
-                         [&](int16_t number, QString&, int32_t, const QString& source, const QString&, int32_t, bool&) {
-                             errors << number;
-                             sources << source;
-                         });
+        RecordErrors(s, errors, sources);
         const auto send = [&](const QByteArray& bytes) {
             if (!toAddress || !s.SendDatagramTo(bytes, loopback, peer.port()))
                 s.SendData(bytes);
@@ -453,11 +460,7 @@ TEST(SocketClass, FailedSendSetsErrorStateUntilClosed)
     s.setRemotePort(peer.port());
     QList<int> errors;
     QList<QString> sources;
-    QObject::connect(&s, &CSocketMaster::Error,
-                     [&](int16_t number, QString&, int32_t, const QString& source, const QString&, int32_t, bool&) {
-                         errors << number;
-                         sources << source;
-                     });
+    RecordErrors(s, errors, sources);
     s.SendData(QByteArray(70000, 'x'));
     EXPECT_EQ(s.State(), CSocketMaster::sckError);
     ASSERT_EQ(errors.size(), 1);
