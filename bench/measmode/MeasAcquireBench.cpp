@@ -10,7 +10,9 @@
 //     stations' piece counters against the cycles handed to the data actions and the files written),
 //     and the whole program process takes less than 15 % of one core (its CPU time over the run, all
 //     threads), and each fetched cycle at most 1 ms of CPU beyond what the polls of the
-//     same time take (the same process while the stations only answer the polls).
+//     same time take (the same process while the stations only answer the polls: its share of a core
+//     measured for 15 s before the cycles start and again for 15 s after the last one is fetched, each
+//     after a settling second, and the mean of the two taken for the polls of the run's time).
 // (c) the start of measurement mode over 32 such stations through the measurement window, beside the
 //     instruments' own answer times: the commands the start sent (the simulator's record of them) sent
 //     again by the minimal client, plus the pause the link makes after each identification query
@@ -366,7 +368,7 @@ void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
 {
     constexpr int kStations = 32;
     constexpr int kSeconds = 60;
-    constexpr int kIdleSeconds = 10;
+    constexpr int kIdleSeconds = 15;
     bench::SimulatorProcess simulator;
     quint16 port = 0;
     if (!StartStations(simulator, kStations, 1000, &port)) {
@@ -385,12 +387,17 @@ void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
     frmMeas::instance()->resize(1280, 1024);
     frmMeas::instance()->show();
 
-    // The polls alone first: the window's passes while no cycle finishes.
-    const double idle0 = ProcessCpuSeconds();
-    QElapsedTimer idleClock;
-    idleClock.start();
-    bench::RunEventsFor(kIdleSeconds * 1000);
-    const double idleShare = (ProcessCpuSeconds() - idle0) / (idleClock.elapsed() / 1000.0);
+    // The polls alone: the window's passes while no cycle finishes, once before the cycles and once
+    // after them, so that a change of the machine's load during the run weighs on both sides.
+    const auto idleShareNow = [] {
+        bench::RunEventsFor(1000);  // what the last step left to do settles first
+        const double c0 = ProcessCpuSeconds();
+        QElapsedTimer idleClock;
+        idleClock.start();
+        bench::RunEventsFor(kIdleSeconds * 1000);
+        return (ProcessCpuSeconds() - c0) / (idleClock.elapsed() / 1000.0);
+    };
+    const double idleBefore = idleShareNow();
 
     double cpu = 0;
     double elapsed = 0;
@@ -418,6 +425,8 @@ void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
             return true;
         },
         30000);
+    const double idleAfter = idleShareNow();
+    const double idleShare = (idleBefore + idleAfter) / 2;
     EndMeasMode();
     const QList<int> files = ProtocolFilesPerStation(kStations);
     qint64 finished = 0;
@@ -436,13 +445,19 @@ void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
     state.counters["cycles"] = static_cast<double>(finished);
     state.counters["cpu_core"] = share;
     state.counters["idle_cpu_core"] = idleShare;
+    state.counters["idle_before_cpu_core"] = idleBefore;
+    state.counters["idle_after_cpu_core"] = idleAfter;
     state.counters["cycle_cpu_ms"] = perCycleMs;
     std::printf("32 stations: %lld cycles finished, %d of %d stations fetched and wrote each exactly once; "
                 "measurement mode started in %.2f s\n",
                 static_cast<long long>(finished), exact, kStations, startSeconds);
-    std::printf("the program process while the stations only answer its polls: %.1f %% of a core\n", idleShare * 100);
+    std::printf("the program process while the stations only answer its polls: %.2f %% of a core before the "
+                "cycles, %.2f %% after them (%d s each), %.2f %% their mean\n",
+                idleBefore * 100, idleAfter * 100, kIdleSeconds, idleShare * 100);
     bench::ReportGoal("32 stations: every cycle once", exact, "stations", ">=", kStations);
-    std::printf("%d cycles fetched in %.1f s: %.2f ms of CPU each beyond the polling\n", fetched, elapsed, perCycleMs);
+    std::printf("%d cycles fetched in %.1f s with %.2f s of CPU, less %.2f s for the polls (the mean share over "
+                "the same time): %.2f ms of CPU each beyond the polling\n",
+                fetched, elapsed, cpu, idleShare * elapsed, perCycleMs);
     bench::ReportGoal("32 stations x 1 cycle/s: CPU per fetched cycle beyond the polling", perCycleMs, "ms", "<=", 1.0);
     bench::ReportGoal("32 stations x 1 cycle/s: program CPU", share * 100, "% of a core", "<", 15.0);
 }

@@ -99,8 +99,11 @@ int64_t readStrictField(const char16_t* begin, const char16_t* end)
 
 /// Reads one field by the reading rule from p on and moves to the end of the field: the first `stop`
 /// character or the first "," (which always ends an item), or the end of the text.
-inline const char16_t* scanHexField(const char16_t* p, const char16_t* end, char16_t stop, bool minus, bool wide,
-                                    int64_t& number)
+/// The rule's choices are constants of each reader, so that the scanner is compiled into its item loop
+/// without a test of them per figure.
+template <bool minus, bool wide>
+[[gnu::always_inline]] inline const char16_t* scanHexField(const char16_t* p, const char16_t* end, char16_t stop,
+                                                           int64_t& number)
 {
     uint64_t value = 0;
     int figures = 0;
@@ -133,15 +136,15 @@ inline const char16_t* scanHexField(const char16_t* p, const char16_t* end, char
 /// Walks the items of a CompressedHexCurve and hands every difference (each repetition of a run item
 /// once) to the sink: sink.acceptsItem() is asked before each item, sink.difference(d) takes one.
 /// An item runs to the next "," or to the end of the text, so an empty text is one empty item.
-template <typename Sink>
-void walkDifferences(QStringView text, const FieldRule& rule, Sink& sink)
+template <FieldRule rule, typename Sink>
+void walkDifferences(QStringView text, Sink& sink)
 {
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
     for (;;) {
         if (!sink.acceptsItem())
             return;
-        if (rule.strict) {
+        if constexpr (rule.strict) {
             const char16_t* itemEnd = p;
             while (itemEnd < end && *itemEnd != u',')
                 ++itemEnd;
@@ -161,17 +164,17 @@ void walkDifferences(QStringView text, const FieldRule& rule, Sink& sink)
             p = itemEnd;
         } else if (p < end && *p == u'M') {
             int64_t run = 0;
-            p = scanHexField(p + 1, end, u'*', false, rule.wide, run);
+            p = scanHexField<false, rule.wide>(p + 1, end, u'*', run);
             if (p == end || *p != u'*')
                 RaiseRuntimeError(kErrInvalidCall);  // a run item needs its "*"
             int64_t d = 0;
-            p = scanHexField(p + 1, end, u',', rule.minus, rule.wide, d);
+            p = scanHexField<rule.minus, rule.wide>(p + 1, end, u',', d);
             // A run ends at the latest when the target is full or the index overflows.
             for (int64_t r = 0; r < run; ++r)
                 sink.difference(d);
         } else {
             int64_t d = 0;
-            p = scanHexField(p, end, u',', rule.minus, rule.wide, d);
+            p = scanHexField<rule.minus, rule.wide>(p, end, u',', d);
             sink.difference(d);
         }
         if (p == end)
@@ -203,15 +206,15 @@ struct RunningSink {
     }
 };
 
-template <typename Store>
-int32_t decodeRunning(QStringView text, const FieldRule& rule, int64_t minimum, int64_t maximum, int64_t start,
-                      int32_t itemLimit, Store&& store)
+template <FieldRule rule, typename Store>
+int32_t decodeRunning(QStringView text, int64_t minimum, int64_t maximum, int64_t start, int32_t itemLimit,
+                      Store&& store)
 {
     RunningSink<Store> sink{store, minimum, maximum, start, itemLimit};
     // The conversions of the values are plain SSE code: it must not run behind a library routine's
     // wide vector registers (two to three times slower).
     PlatformClearUpperVectorState();
-    walkDifferences(text, rule, sink);
+    walkDifferences<rule>(text, sink);
     return sink.k - 1;
 }
 
@@ -252,10 +255,10 @@ inline float toSingle(double value)
 
 // ---- Readers --------------------------------------------------------------------------------------------
 
-const FieldRule kSignedFields{true, false, false};
-const FieldRule kPlainFields{false, false, false};
-const FieldRule kWideFields{false, true, false};
-const FieldRule kStrictFields{false, true, true};
+constexpr FieldRule kSignedFields{true, false, false};
+constexpr FieldRule kPlainFields{false, false, false};
+constexpr FieldRule kWideFields{false, true, false};
+constexpr FieldRule kStrictFields{false, true, true};
 
 /// Display-rounds the values stored so far when it goes out of scope, also when the decoding stops
 /// on a failure (the values it leaves behind are rounded like the others). Rounding in a pass of its
@@ -280,15 +283,32 @@ inline float scaledSingle(int64_t v, double factor, double offset)
     return toSingle((static_cast<double>(static_cast<float>(v)) - offset) * factor);
 }
 
+/// Whether every running value of a 16-bit stream scales to a single: the largest product,
+/// (32768 + |offset|) * |factor| rounded as the scaling rounds, does not pass the singles' range (the
+/// rounding of each step is monotonic, so no product of a smaller value does). Then the scaling
+/// needs no check per value.
+inline bool everySingleFits(double factor, double offset)
+{
+    const double largest = (32768.0 + std::fabs(offset)) * std::fabs(factor);
+    return largest <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 int32_t decodeSingles(QStringView text, Cells<float> cells, float factor, float offset, bool displayRounding,
                       bool fourDecimals)
 {
     const double dOffset = offset;
     const double dFactor = factor;
     DisplayRoundingPass rounding{cells, displayRounding, fourDecimals};
-    return decodeRunning(text, kSignedFields, kInt16Min, kInt16Max, 0, 0, [&](int32_t k, int64_t v) {
-        float& slot = cells.at(k);
-        slot = scaledSingle(v, dFactor, dOffset);
+    // Up to `room` the checks of each value are known to pass; past it they run as they are.
+    const int32_t room = everySingleFits(dFactor, dOffset) ? cells.upper : 0;
+    float* const base = cells.base;
+    return decodeRunning<kSignedFields>(text, kInt16Min, kInt16Max, 0, 0, [&](int32_t k, int64_t v) {
+        if (k <= room) [[likely]] {
+            base[k - 1] = static_cast<float>((static_cast<double>(static_cast<float>(v)) - dOffset) * dFactor);
+        } else {
+            float& slot = cells.at(k);
+            slot = scaledSingle(v, dFactor, dOffset);
+        }
         rounding.stored = k;
     });
 }
@@ -302,10 +322,19 @@ int32_t decodeIntegersAndSingles(QStringView text, Cells<int16_t> integers, Cell
     const double dOffset = offset;
     const double dFactor = factor;
     DisplayRoundingPass rounding{singles, displayRounding, fourDecimals};
-    return decodeRunning(text, kSignedFields, kInt16Min, kInt16Max, 0, 0, [&](int32_t k, int64_t v) {
-        integers.at(k) = static_cast<int16_t>(v);
-        float& slot = singles.at(k);
-        slot = scaledSingle(v, dFactor, dOffset);
+    // Up to `room` the checks of each value are known to pass; past it they run as they are, in order.
+    const int32_t room = everySingleFits(dFactor, dOffset) ? std::min(integers.upper, singles.upper) : 0;
+    int16_t* const integerBase = integers.base;
+    float* const singleBase = singles.base;
+    return decodeRunning<kSignedFields>(text, kInt16Min, kInt16Max, 0, 0, [&](int32_t k, int64_t v) {
+        if (k <= room) [[likely]] {
+            integerBase[k - 1] = static_cast<int16_t>(v);
+            singleBase[k - 1] = static_cast<float>((static_cast<double>(static_cast<float>(v)) - dOffset) * dFactor);
+        } else {
+            integers.at(k) = static_cast<int16_t>(v);
+            float& slot = singles.at(k);
+            slot = scaledSingle(v, dFactor, dOffset);
+        }
         rounding.stored = k;
     });
 }
@@ -314,7 +343,7 @@ int32_t decodeDoubles(QStringView text, Cells<double> cells, int16_t n, float fa
 {
     const double dOffset = offset;
     const double dFactor = factor;
-    return decodeRunning(text, kWideFields, kInt32Min, kInt32Max, 0, n, [&](int32_t k, int64_t v) {
+    return decodeRunning<kWideFields>(text, kInt32Min, kInt32Max, 0, n, [&](int32_t k, int64_t v) {
         double& slot = cells.at(k);
         const double value = (static_cast<double>(v) - dOffset) * dFactor;
         if (!std::isfinite(value))
@@ -326,7 +355,7 @@ int32_t decodeDoubles(QStringView text, Cells<double> cells, int16_t n, float fa
 int32_t decodeIntegers(QStringView text, Cells<int16_t> cells, int16_t offset)
 {
     // The offset comes off the running value once, so every value is its decoded value minus the offset.
-    return decodeRunning(text, kSignedFields, kInt32Min, kInt32Max, -static_cast<int64_t>(offset), 0,
+    return decodeRunning<kSignedFields>(text, kInt32Min, kInt32Max, -static_cast<int64_t>(offset), 0,
                          [&](int32_t k, int64_t v) {
                              int16_t& slot = cells.at(k);
                              if (v < kInt16Min || v > kInt16Max)
@@ -433,7 +462,7 @@ int16_t fkt_FormatConvComprHexBufIntoLngArray(const QString& text, int16_t n, fl
         const Cells<int32_t> cells = freshPlain(target, n);
         const double dOffset = offset;
         const int32_t count =
-            decodeRunning(text, kStrictFields, kInt32Min, kInt32Max, 0, n, [&](int32_t k, int64_t v) {
+            decodeRunning<kStrictFields>(text, kInt32Min, kInt32Max, 0, n, [&](int32_t k, int64_t v) {
                 int32_t& slot = cells.at(k);
                 slot = CLng(static_cast<double>(v) - dOffset);
             });
@@ -699,6 +728,17 @@ auto withRow(const CurveTable<T>& source, int16_t curve, int16_t n, Write&& writ
     return write(rowGetter(source, curve));
 }
 
+/// The same for elements 1..n of a plain array.
+template <typename T, typename Write>
+auto withPlain(const PointArray<T>& source, int16_t n, Write&& write)
+{
+    if (n >= 1 && source.isAllocated() && source.lbound() <= 1 && source.ubound() >= n) {
+        const T* first = &source(1);
+        return write([first](int32_t j) { return first[j - 1]; });
+    }
+    return write(plainGetter(source));
+}
+
 constexpr auto kAsIs = [](auto x) { return static_cast<int64_t>(x); };
 
 template <typename Get>
@@ -762,7 +802,7 @@ void writeCurveRowBytes(const CurveTable<int16_t>& source, int16_t offset, QByte
 int16_t fkt_FormatConvKSngArrayIntoComprHexBuf(const PointArray<float>& source, QString& output, float factor,
                                                int16_t n, float offset)
 {
-    return writeSinglesCompressed(output, factor, n, offset, plainGetter(source));
+    return withPlain(source, n, [&](auto&& get) { return writeSinglesCompressed(output, factor, n, offset, get); });
 }
 
 int16_t fkt_FormatConvKSngArrayIntoComprHexBuf(const CurveTable<float>& source, QString& output, float factor,
@@ -786,7 +826,7 @@ int16_t fkt_FormatConvKDblArrayIntoComprHexBuf(const CurveTable<double>& source,
 int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const PointArray<int16_t>& source, int16_t offset, QString& output,
                                               int16_t n)
 {
-    return writeIntegersCompressed(offset, output, n, plainGetter(source));
+    return withPlain(source, n, [&](auto&& get) { return writeIntegersCompressed(offset, output, n, get); });
 }
 
 int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source, int16_t offset, QString& output,
@@ -905,7 +945,7 @@ QString fkt_FormatConvComprHexBufIntoHexList(const QString& text)
 {
     return TrapErrors("fkt_FormatConvComprHexBufIntoHexList", QString(), [&] {
         HexListSink sink;
-        walkDifferences(text, kPlainFields, sink);
+        walkDifferences<kPlainFields>(text, sink);
         return QString::fromLatin1(sink.out.data(), static_cast<qsizetype>(sink.out.size()));
     }, SilentTrap());
 }

@@ -11,24 +11,35 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tormelle {
 
 namespace {
 
-constexpr std::array<uint16_t, 256> MakeCrcTable()
-{
-    std::array<uint16_t, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-        uint16_t crc = static_cast<uint16_t>(i << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
-        t[i] = crc;
+/// The CRC's byte tables: entry [k][b] is what byte b followed by k zero bytes leaves in a register that
+/// started at zero. Table 0 is the usual one; the others let eight bytes go in one step (the register
+/// enters as if added to the first two of them, the CRC being linear).
+struct CrcTables {
+    uint16_t byte[8][256];
+    constexpr CrcTables() : byte()
+    {
+        for (int i = 0; i < 256; ++i) {
+            uint16_t crc = static_cast<uint16_t>(i << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
+            byte[0][i] = crc;
+        }
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i) {
+                const uint16_t before = byte[k - 1][i];
+                byte[k][i] = static_cast<uint16_t>((before << 8) ^ byte[0][before >> 8]);
+            }
     }
-    return t;
-}
-constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
+};
+constexpr CrcTables kCrc;
 
 constexpr qint64 kOldFormMaxFileBytes = 32000;
 constexpr int kOldFormSectionBuffer = 10000;
@@ -76,10 +87,17 @@ int32_t OldFormChecksum(const QString& path)
 
 int32_t ChecksumCrc16(const QByteArray& bytes)
 {
-    uint16_t crc = 0;
-    for (char c : bytes)
-        crc = static_cast<uint16_t>((crc << 8) ^ kCrcTable[((crc >> 8) ^ static_cast<unsigned char>(c)) & 0xFF]);
-    return crc;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const unsigned char* const end = p + bytes.size();
+    uint32_t crc = 0;
+    for (; end - p >= 8; p += 8) {
+        crc = static_cast<uint32_t>(kCrc.byte[7][p[0] ^ (crc >> 8)] ^ kCrc.byte[6][p[1] ^ (crc & 0xFF)]
+                                    ^ kCrc.byte[5][p[2]] ^ kCrc.byte[4][p[3]] ^ kCrc.byte[3][p[4]]
+                                    ^ kCrc.byte[2][p[5]] ^ kCrc.byte[1][p[6]] ^ kCrc.byte[0][p[7]]);
+    }
+    for (; p < end; ++p)
+        crc = ((crc << 8) ^ kCrc.byte[0][(crc >> 8) ^ *p]) & 0xFFFF;
+    return static_cast<int32_t>(crc);
 }
 
 int32_t fkt_ToolsCRC32(const QString& text)
@@ -91,21 +109,47 @@ QByteArray ChecksumCoveredBytes(const QByteArray& fileBytes)
 {
     // One pass over the file: NULs and blanks go, then CR LF pairs of what is left (a lone CR or LF
     // stays; a CR and an LF that only blanks kept apart form a pair too).
-    QByteArray out(fileBytes.size(), Qt::Uninitialized);
+    const qsizetype size = fileBytes.size();
+    const char* const in = fileBytes.constData();
+    QByteArray out(size, Qt::Uninitialized);
     char* o = out.data();
     char* const begin = o;
     char previous = '\0';
-    for (const char c : fileBytes) {
+    const auto take = [&](char c) {
         if (c == '\0' || c == ' ')
-            continue;
+            return;
         if (c == '\n' && previous == '\r') {
             --o;  // the CR before it goes with it
             previous = '\0';
-            continue;
+            return;
         }
         *o++ = c;
         previous = c;
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Most of a data file is runs of sixteen bytes and more without a NUL, a blank or an LF (curve
+    // lists): such a block is taken whole.
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (size - i >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, blank)),
+                                             _mm_cmpeq_epi8(block, lf));
+        if (_mm_movemask_epi8(special) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), block);
+            o += 16;
+            i += 16;
+            previous = in[i - 1];
+            continue;
+        }
+        for (const qsizetype blockEnd = i + 16; i < blockEnd; ++i)
+            take(in[i]);
     }
+#endif
+    for (; i < size; ++i)
+        take(in[i]);
     out.truncate(o - begin);
     const qsizetype cut = out.indexOf("[SECURITY32]");
     if (cut >= 0)

@@ -51,6 +51,82 @@ QString CutToDecimals(QString t, int n, const QString& sep)
     return t;
 }
 
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+// Lower bounds of the decades 10^-5 .. 10^6 (those below 1 are rounded doubles: the decade found is
+// checked against the scaled value).
+constexpr double kDecades[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+constexpr int64_t kWholePowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                         1000000000, 10000000000};
+constexpr double kTwoTo52 = 4503599627370496.0;
+
+/// The text CFormat makes of a single's seven-figure text with `decimals` (1 to 4) decimals and `mark`
+/// as its decimal mark, worked out from the value: the seven figures are the value times a power of
+/// ten (exact in a double) rounded to a whole number with halves to even, as the text's figures are;
+/// the cut drops figures and the fill adds zeros. False where the seven-figure text takes an exponent
+/// or the value is no finite number.
+bool CutSevenFigures(float value, int decimals, char mark, QString& out)
+{
+    if (!std::isfinite(value))
+        return false;
+    const double magnitude = std::fabs(static_cast<double>(value));
+    int64_t kept = 0;
+    if (magnitude != 0.0) {
+        if (!(magnitude >= 1e-5 && magnitude < 1e7))
+            return false;
+        // The decimal exponent x with 10^6 <= magnitude * 10^(6 - x) < 10^7.
+        int x = 6;
+        while (x > -5 && magnitude < kDecades[x + 5])
+            --x;
+        double scaled = magnitude * kPowersOfTen[6 - x];
+        if (scaled < 1e6) {
+            if (6 - x + 1 > 11)
+                return false;
+            --x;
+            scaled = magnitude * kPowersOfTen[6 - x];
+        } else if (scaled >= 1e7) {
+            ++x;
+            scaled = magnitude * kPowersOfTen[6 - x];
+        }
+        double significant = (scaled + kTwoTo52) - kTwoTo52;
+        if (significant >= 1e7) {
+            ++x;
+            significant = 1e6;
+        }
+        if (x < -4 || x > 6)
+            return false;  // exponent form
+        const auto figures = static_cast<int64_t>(significant);
+        const int textDecimals = 6 - x;
+        kept = decimals < textDecimals ? figures / kWholePowersOfTen[textDecimals - decimals]
+                                       : figures * kWholePowersOfTen[decimals - textDecimals];
+    }
+    // The sign of the text stays, also where the cut leaves only zeros; -0 is written "0".
+    char text[32];
+    char* end = text + sizeof text;
+    char* p = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--p = static_cast<char>('0' + kept % 10);
+        kept /= 10;
+    }
+    *--p = mark;
+    do {
+        *--p = static_cast<char>('0' + kept % 10);
+        kept /= 10;
+    } while (kept != 0);
+    if (value < 0.0F)
+        *--p = '-';
+    out = QString::fromLatin1(p, end - p);
+    return true;
+}
+
+/// A decimal mark that the texts of numbers hold once and nothing else in them could be taken for.
+bool PlainDecimalMark(const QString& sep)
+{
+    if (sep.size() != 1)
+        return false;
+    const char16_t c = sep.at(0).unicode();
+    return c < 128 && !(c >= u'0' && c <= u'9') && c != u'-' && c != u'+' && c != u'E' && c != u' ';
+}
+
 }  // namespace
 
 QString LocaleDecimalSep()
@@ -154,11 +230,18 @@ QString fkt_FormatSngToStr(float value, bool significant, bool pointMark, bool r
 {
     QString t;
     TrapErrorsVoid("fkt_FormatSngToStr", [&] {
-        t = SngToLocaleStr(value);
-        if (roundFirst) {
+        if (roundFirst)
             value = fkt_FormatRoundBevoreFormat(value);
-            t = SngToLocaleStr(value);
+        const QString sep = LocaleDecimalSep();
+        // A text cut to decimals is written from the value without going through the seven-figure
+        // text where that gives the same text (no exponent, a plain mark).
+        if (twoDecimals || fourDecimals || significant) {
+            const int decimals = twoDecimals ? 2 : fourDecimals ? 4 : BandDecimals(std::fabs(value));
+            if (decimals > 0 && PlainDecimalMark(sep)
+                && CutSevenFigures(value, decimals, pointMark ? '.' : static_cast<char>(sep.at(0).unicode()), t))
+                return;
         }
+        t = SngToLocaleStr(value);
         if (twoDecimals) {
             t = CFormat(t, 2, true);
         } else if (fourDecimals) {
@@ -169,7 +252,7 @@ QString fkt_FormatSngToStr(float value, bool significant, bool pointMark, bool r
             t = decimals > 0 ? CFormat(t, decimals, true) : FormatWholeNumber(SngToDblAsShown(value));
         }
         if (pointMark)
-            t.replace(LocaleDecimalSep(), QStringLiteral("."));
+            t.replace(sep, QStringLiteral("."));
     });
     return t;
 }

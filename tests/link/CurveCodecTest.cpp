@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -479,6 +480,62 @@ TEST(CurveCodecRoundTrip, Random16BitCurvesOf4000PointsComeBackEqual)
                   kCurvePointCapacity);
         EXPECT_EQ(again, text);
         EXPECT_EQ(fkt_FormatConvComprHexBufIntoHexList(text), fkt_FormatConvIntArrayIntoHexDiffList(source, 4000));
+    }
+}
+
+TEST(CurveCodecRead, SinglesAreTheScaledRunningValuesUpToTheEdgeOfTheSinglesRange)
+{
+    // (v - offset) * factor in double, then a single; a product beyond the singles' range fails the
+    // reading. The factor makes -32768 land exactly on the largest single without an offset.
+    const float edge = std::numeric_limits<float>::max() / 32768.0F;
+    struct Case {
+        const char* name;
+        const char* text;
+        float factor;
+        float offset;
+        std::vector<int> values;  ///< the running values; empty: the reading fails
+    };
+    const Case cases[] = {
+        {"everyday scaling", "64,FFF6,M3*2,8", 0.0125F, -3.5F, {100, 90, 92, 94, 96, 104}},
+        {"negative factor", "7FFF,8002,FFFF", -0.37F, 12.25F, {32767, 1, 0}},
+        {"the largest single is reached", "8000", edge, 0.0F, {-32768}},
+        {"the largest single on the other side", "7FFF", -edge, -1.0F, {32767}},
+        {"one past it fails", "8000", edge, 1.0F, {}},
+        {"a range that could overflow but the values do not", "7FFF,FFFF", edge, 1.0F, {32767, 32766}},
+        {"an overflow after good values", "0,8000", edge, 1.0F, {}},
+        {"the largest factor", "0,1", std::numeric_limits<float>::max(), 0.0F, {0, 1}},
+        {"the largest factor beyond one", "0,2", std::numeric_limits<float>::max(), 0.0F, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QString::fromLatin1(c.text);
+        PointArray<float> singles;
+        PointArray<float> bothSingles;
+        PointArray<int16_t> bothIntegers;
+        const int16_t alone = fkt_FormatConvComprHexBufIntoKSngArray(text, 8, c.factor, c.offset, singles, false);
+        const int16_t both = fkt_FormatConvComprHexBufIntoIntAndKSngArray(text, 8, c.factor, c.offset, bothIntegers,
+                                                                        bothSingles, false);
+        CurveTable<float> row;
+        row.redim(1, 8);
+        const int16_t inRow = fkt_FormatConvComprHexBufIntoKSngArray(text, 8, c.factor, c.offset, row, false, 1);
+        if (c.values.empty()) {
+            EXPECT_EQ(alone, -1);
+            EXPECT_EQ(both, -1);
+            EXPECT_EQ(inRow, -1);
+            continue;
+        }
+        const auto n = static_cast<int16_t>(c.values.size());
+        EXPECT_EQ(alone, n);
+        EXPECT_EQ(both, n);
+        EXPECT_EQ(inRow, n);
+        for (int k = 1; k <= n; ++k) {
+            const int v = c.values[static_cast<size_t>(k - 1)];
+            const auto expected = static_cast<float>((static_cast<double>(v) - c.offset) * static_cast<double>(c.factor));
+            EXPECT_EQ(singles(k), expected) << k;
+            EXPECT_EQ(bothSingles(k), expected) << k;
+            EXPECT_EQ(row(1, k), expected) << k;
+            EXPECT_EQ(bothIntegers(k), v) << k;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -71,6 +72,70 @@ TEST(Checksum, CoveredTextLeavesOutBlanksAndLineBreaks)
     EXPECT_EQ(ChecksumCoveredBytes("a\r \nb"), QByteArray("ab")) << "blanks between CR and LF go first";
     EXPECT_EQ(ChecksumCoveredBytes("a\r\r\n\nb\n\r"), QByteArray("a\r\nb\n\r")) << "pairs from the left";
     EXPECT_EQ(ChecksumCoveredBytes(QByteArray("a\0\r\0\nb", 7)), QByteArray("ab")) << "NULs go";
+}
+
+namespace {
+
+// The covered bytes as the rule states them, a character at a time.
+QByteArray PlainCovered(const QByteArray& bytes)
+{
+    QByteArray kept;
+    for (char c : bytes)
+        if (c != '\0' && c != ' ')
+            kept += c;
+    QByteArray out;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (kept[i] == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n')
+            ++i;  // a pair, taken from the left
+        else
+            out += kept[i];
+    }
+    const qsizetype cut = out.indexOf("[SECURITY32]");
+    return cut >= 0 ? out.left(cut) : out;
+}
+
+}  // namespace
+
+TEST(Checksum, LongTextsAreCoveredAndSummedAsByteForByte)
+{
+    // Texts of every length up to 80 and long ones, with the characters that the covered bytes leave
+    // out or pair up at every place, among long runs of ordinary ones, and all 256 byte values.
+    std::vector<QByteArray> texts;
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    texts.push_back(all + all);
+    const char specials[] = {'\0', ' ', '\r', '\n'};
+    unsigned seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFFu;
+    };
+    for (int length = 0; length <= 80; ++length) {
+        for (int round = 0; round < 6; ++round) {
+            QByteArray text;
+            for (int i = 0; i < length; ++i)
+                text += (next() % 5 == 0) ? specials[next() % 4] : static_cast<char>('0' + next() % 40);
+            texts.push_back(text);
+        }
+    }
+    QByteArray curveLike = "[CCHART]\r\nCount=4000\r\n";
+    for (int line = 1; line <= 40; ++line) {
+        curveLike += "KURX" + QByteArray::number(line) + "=";
+        for (int i = 0; i < 100; ++i)
+            curveLike += QByteArray::number(next() % 0x10000, 16).toUpper() + ',';
+        curveLike += (line % 7 == 0) ? "\r \n" : "\r\n";
+    }
+    texts.push_back(curveLike);
+    texts.push_back(curveLike + "[SECURITY32]\r\nValue=1\r\n" + curveLike);
+    texts.push_back("\r" + curveLike.left(15) + "\n" + curveLike.mid(15, 16) + "\r\r\n\n");
+    for (const QByteArray& text : texts) {
+        SCOPED_TRACE(text.left(60).toPercentEncoding().toStdString());
+        const QByteArray covered = ChecksumCoveredBytes(text);
+        EXPECT_EQ(covered, PlainCovered(text));
+        EXPECT_EQ(ChecksumCrc16(text), BitwiseCrc(text));
+        EXPECT_EQ(ChecksumCrc16(covered), BitwiseCrc(covered));
+    }
 }
 
 TEST(Checksum, WrittenEntryAgreesWithAnIndependentCrc)

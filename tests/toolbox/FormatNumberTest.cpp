@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 using namespace tormelle;
 using namespace tormelle::test;
 
@@ -90,6 +96,78 @@ TEST_P(FormatNumber, SngToStrGivesFourSignificantFiguresByBand)
         EXPECT_EQ(fkt_FormatSngToStr(c.value, c.significant, c.pointMark, c.roundFirst, c.two, c.four),
                   c.pointMark ? QString::fromLatin1(c.text) : L(c.text))
             << c.value;
+}
+
+namespace {
+
+/// The texts of singles as the seven-figure text, cut or filled by CFormat, makes them.
+QString SngTextThroughSevenFigures(float value, bool significant, bool pointMark, bool roundFirst, bool two, bool four)
+{
+    if (roundFirst)
+        value = fkt_FormatRoundBevoreFormat(value);
+    QString t = SngToLocaleStr(value);
+    if (two) {
+        t = CFormat(t, 2, true);
+    } else if (four) {
+        t = CFormat(t, 4, true);
+    } else if (significant) {
+        const float m = std::fabs(value);
+        const int16_t decimals = m < 9.9999f ? 3 : m < 99.999f ? 2 : m < 999.99f ? 1 : 0;
+        t = decimals > 0 ? CFormat(t, decimals, true) : FormatWholeNumber(SngToDblAsShown(value));
+    }
+    if (pointMark)
+        t.replace(LocaleDecimalSep(), QStringLiteral("."));
+    return t;
+}
+
+}  // namespace
+
+TEST_P(FormatNumber, EveryTextOfASingleIsItsSevenFigureTextCutOrFilled)
+{
+    std::vector<float> values = {0.0f, -0.0f, 1e-5f, -1e-5f, 9.99995e-5f, 9.999994e-5f, 1e-4f, 0.00012345f,
+                                 0.0005f, 0.5f, 1.0f, 1.0005f, 9.9998f, 9.9999f, 9.99995f, 99.999f, 99.9995f,
+                                 999.99f, 999.995f, 1234.5f, 1670.49988f, 999999.5f, 1e6f, 9999999.0f, 1e7f,
+                                 3e38f, std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
+                                 std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    // Values on and next to the halves of the last figures of every band, and values of every decade.
+    for (int i = 0; i <= 2000; ++i) {
+        for (const float unit : {0.0005f, 0.005f, 0.05f, 0.5f}) {
+            const float v = static_cast<float>(i) * unit;
+            values.push_back(v);
+            values.push_back(std::nextafter(v, 0.0f));
+            values.push_back(std::nextafter(v, 1e9f));
+        }
+    }
+    uint32_t seed = 4720;
+    for (int decade = -7; decade <= 8; ++decade) {
+        for (int i = 0; i < 300; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const double mantissa = 1.0 + static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 9.0;
+            values.push_back(static_cast<float>(mantissa * std::pow(10.0, decade)));
+        }
+    }
+    const size_t positives = values.size();
+    for (size_t i = 0; i < positives; ++i)
+        values.push_back(-values[i]);
+    struct Flags { bool significant, pointMark, roundFirst, two, four; };
+    const Flags forms[] = {
+        {true, true, false, false, false},  {true, false, false, false, false}, {true, true, true, false, false},
+        {true, false, true, false, false},  {false, true, false, true, false},  {false, false, false, false, true},
+        {true, true, false, false, true},   {false, false, true, true, true},   {false, true, false, false, false},
+    };
+    int differing = 0;
+    for (const Flags& f : forms) {
+        for (const float v : values) {
+            const QString expected = SngTextThroughSevenFigures(v, f.significant, f.pointMark, f.roundFirst, f.two, f.four);
+            const QString text = fkt_FormatSngToStr(v, f.significant, f.pointMark, f.roundFirst, f.two, f.four);
+            if (text != expected && ++differing <= 20)
+                ADD_FAILURE() << "value " << v << " (bits " << std::bit_cast<uint32_t>(v) << "), flags "
+                              << f.significant << f.pointMark << f.roundFirst << f.two << f.four << ": "
+                              << qPrintable(text) << " instead of " << qPrintable(expected);
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_P(FormatNumber, RoundBeforeFormatAddsHalfOfTheBandsLastDecimalAwayFromZero)
