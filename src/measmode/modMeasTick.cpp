@@ -89,6 +89,28 @@ float secondsOfDay() { return static_cast<float>(Timevalue().GetCurrentTimevalue
 
 bool isGoodResult(const QString& result) { return result.startsWith(QLatin1String("IO")); }
 
+/// Whether the line stands as preparing it for polling leaves it: a line that keeps its port across
+/// timings (the network), both port objects made, the instrument's COM port closed, its baud index
+/// usable, and the polling time-outs in force as the settings give them now. A tick that changed
+/// none of that (one that only polled) leaves the line as it is; any other is prepared again.
+bool lineStandsPreparedForPolling()
+{
+    const CommContext& ctx = commContext();
+    if (ctx.intTimingMode != kTimingMeasPolling || !ctx.objInstrumentPort || !ctx.objPlcPort
+        || ctx.objInstrumentPort->isOpen())
+        return false;
+    const AppSettings& s = appSettings();
+    if (SerialBaseTimeout(s.intBaudrate) == 0 || !linkTransport().keepsPortAcrossTimings())
+        return false;
+    // Settings that give no time-out are left to the preparation, which reports them.
+    return TrapErrorsHandled(
+        [&] {
+            const int32_t timeout = fkt_SerialAnswerTimeout(kTimingMeasPolling, static_cast<int16_t>(s.intBaudrate), 0);
+            return ctx.lngAnswerTimeout == timeout && ctx.lngSelectTimeout == timeout;
+        },
+        [](const RuntimeError&) { return false; });
+}
+
 int64_t& pollsAnswered()
 {
     static int64_t count = 0;
@@ -449,7 +471,8 @@ int16_t fkt_MeasTimerCycle()
             sub_MeasAddMessage(station, kMessageTickError, fkt_FormatInsertParam(text, QStringLiteral("-1")));
             return 0;
         });
-    fkt_SerialInitInterface(kTimingMeasPolling, kFalse);
+    if (!lineStandsPreparedForPolling())
+        fkt_SerialInitInterface(kTimingMeasPolling, kFalse);
     app.bMeasTickBusy = false;
     return 0;
 }
