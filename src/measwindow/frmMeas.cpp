@@ -768,12 +768,17 @@ void frmMeas::timMeasure_Timer()
     }
     // One exchange with the instruments at a time: a pass that falls due while another exchange
     // waits for its answer (a reservation renewal, say) runs when that exchange has ended.
-    if (LinkDeferPass(this, "timMeasure", [this] {
+    // The link is told only while an exchange waits or a pass of this window is kept by it: a pass
+    // that runs now takes the place of a kept one.
+    if (m_passKept || LinkExchangeWaiting()) {
+        m_passKept = LinkDeferPass(this, "timMeasure", [this] {
             if (!m_unloading && appState().intMeasState < kMeasStopRequested)
                 armPass();
-        })) {
-        timMeasure->stop();
-        return;
+        });
+        if (m_passKept) {
+            timMeasure->stop();
+            return;
+        }
     }
     m_inPass = true;
     m_passDue = false;

@@ -261,6 +261,7 @@ private:
     std::vector<ShownStation> m_shown;
     bool m_inPass = false;   ///< a pass of timMeasure runs
     bool m_passDue = false;  ///< timMeasure fell due while a pass ran
+    bool m_passKept = false; ///< the link keeps a pass of timMeasure until its exchange ends
     /// What the graphs' layout follows besides the store, as the pass last saw it.
     struct LayoutKey {
         QSize frame;
