@@ -89,26 +89,48 @@ float secondsOfDay() { return static_cast<float>(Timevalue().GetCurrentTimevalue
 
 bool isGoodResult(const QString& result) { return result.startsWith(QLatin1String("IO")); }
 
-/// Whether the line stands as preparing it for polling leaves it: a line that keeps its port across
-/// timings (the network), both port objects made, the instrument's COM port closed, its baud index
-/// usable, and the polling time-outs in force as the settings give them now. A tick that changed
-/// none of that (one that only polled) leaves the line as it is; any other is prepared again.
-bool lineStandsPreparedForPolling()
+/// The line as the tick last prepared it for polling, where the line keeps its port across timings
+/// (the network): the time-outs it set and the settings they were computed from.
+struct PollingPreparation {
+    bool valid = false;
+    const LinkTransport* line = nullptr;
+    int32_t answerTimeout = 0;
+    int32_t selectTimeout = 0;
+    int baudIndex = 0;
+    float udpTimeout = 0;
+    float timeoutFactor = 0;
+};
+
+PollingPreparation& pollingPreparation()
 {
+    static PollingPreparation kept;
+    return kept;
+}
+
+/// Prepares the line for polling, unless it stands as the tick's last preparation left it: the same
+/// line keeping its port, both port objects made, the instrument's COM port closed, the polling
+/// time-outs in force and the settings they follow unchanged. A tick that only polled changes none of
+/// that; one that fetched, released or found the line changed by another exchange prepares it again.
+void preparePollingUnlessPrepared()
+{
+    PollingPreparation& kept = pollingPreparation();
     const CommContext& ctx = commContext();
-    if (ctx.intTimingMode != kTimingMeasPolling || !ctx.objInstrumentPort || !ctx.objPlcPort
-        || ctx.objInstrumentPort->isOpen())
-        return false;
     const AppSettings& s = appSettings();
-    if (SerialBaseTimeout(s.intBaudrate) == 0 || !linkTransport().keepsPortAcrossTimings())
-        return false;
-    // Settings that give no time-out are left to the preparation, which reports them.
-    return TrapErrorsHandled(
-        [&] {
-            const int32_t timeout = fkt_SerialAnswerTimeout(kTimingMeasPolling, static_cast<int16_t>(s.intBaudrate), 0);
-            return ctx.lngAnswerTimeout == timeout && ctx.lngSelectTimeout == timeout;
-        },
-        [](const RuntimeError&) { return false; });
+    LinkTransport& line = linkTransport();
+    if (kept.valid && kept.line == &line && ctx.intTimingMode == kTimingMeasPolling
+        && ctx.lngAnswerTimeout == kept.answerTimeout && ctx.lngSelectTimeout == kept.selectTimeout
+        && s.intBaudrate == kept.baudIndex && s.sngUdpTimeout == kept.udpTimeout
+        && s.sngTimeoutFactor == kept.timeoutFactor && ctx.objInstrumentPort && ctx.objPlcPort
+        && !ctx.objInstrumentPort->isOpen() && line.keepsPortAcrossTimings())
+        return;
+    kept.valid = fkt_SerialInitInterface(kTimingMeasPolling, kFalse) == kLinkDone && line.keepsPortAcrossTimings()
+                 && ctx.intTimingMode == kTimingMeasPolling;
+    kept.line = &line;
+    kept.answerTimeout = ctx.lngAnswerTimeout;
+    kept.selectTimeout = ctx.lngSelectTimeout;
+    kept.baudIndex = s.intBaudrate;
+    kept.udpTimeout = s.sngUdpTimeout;
+    kept.timeoutFactor = s.sngTimeoutFactor;
 }
 
 int64_t& pollsAnswered()
@@ -471,8 +493,7 @@ int16_t fkt_MeasTimerCycle()
             sub_MeasAddMessage(station, kMessageTickError, fkt_FormatInsertParam(text, QStringLiteral("-1")));
             return 0;
         });
-    if (!lineStandsPreparedForPolling())
-        fkt_SerialInitInterface(kTimingMeasPolling, kFalse);
+    preparePollingUnlessPrepared();
     app.bMeasTickBusy = false;
     return 0;
 }
