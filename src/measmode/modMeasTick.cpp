@@ -75,19 +75,75 @@ Holding stillHolds(int16_t slot, int32_t piece)
     return now == piece ? Holding::Cycle : Holding::NoCycle;
 }
 
+int16_t pollStation(LinkTransport& line, int16_t slot, int16_t station, bool awaited, bool& leftAside);
+
 /// The poll of the station, unless its instrument rests after it did not answer: then no cycle
-/// waits as far as this tick is concerned, and the tick moves on.
+/// waits as far as this tick is concerned, and the tick moves on. `leftAside`: the poll waits aside
+/// for its answer.
+bool pollUnlessResting(int16_t slot, int16_t station, bool& leftAside)
+{
+    leftAside = false;
+    LinkTransport& line = linkTransport();
+    // A station whose poll waits aside for its answer is looked at, not left alone.
+    const bool awaited = line.queryAwaited(slot);
+    if (!awaited && LinkStationResting(slot))
+        return false;
+    return pollStation(line, slot, station, awaited, leftAside) == kTrue;
+}
+
 bool pollUnlessResting(int16_t slot, int16_t station)
 {
-    // A station whose poll waits aside for its answer is looked at, not left alone.
-    if (!linkTransport().queryAwaited(slot) && LinkStationResting(slot))
-        return false;
-    return fkt_MeasPollStation(slot, station) == kTrue;
+    bool leftAside = false;
+    return pollUnlessResting(slot, station, leftAside);
 }
 
 float secondsOfDay() { return static_cast<float>(Timevalue().GetCurrentTimevalueInMs() / 1000.0); }
 
 bool isGoodResult(const QString& result) { return result.startsWith(QLatin1String("IO")); }
+
+/// The line as the tick last prepared it for polling, where the line keeps its port across timings
+/// (the network): the time-outs it set and the settings they were computed from.
+struct PollingPreparation {
+    bool valid = false;
+    const LinkTransport* line = nullptr;
+    int32_t answerTimeout = 0;
+    int32_t selectTimeout = 0;
+    int baudIndex = 0;
+    float udpTimeout = 0;
+    float timeoutFactor = 0;
+};
+
+PollingPreparation& pollingPreparation()
+{
+    static PollingPreparation kept;
+    return kept;
+}
+
+/// Prepares the line for polling, unless it stands as the tick's last preparation left it: the same
+/// line keeping its port, both port objects made, the instrument's COM port closed, the polling
+/// time-outs in force and the settings they follow unchanged. A tick that only polled changes none of
+/// that; one that fetched, released or found the line changed by another exchange prepares it again.
+void preparePollingUnlessPrepared()
+{
+    PollingPreparation& kept = pollingPreparation();
+    const CommContext& ctx = commContext();
+    const AppSettings& s = appSettings();
+    LinkTransport& line = linkTransport();
+    if (kept.valid && kept.line == &line && ctx.intTimingMode == kTimingMeasPolling
+        && ctx.lngAnswerTimeout == kept.answerTimeout && ctx.lngSelectTimeout == kept.selectTimeout
+        && s.intBaudrate == kept.baudIndex && s.sngUdpTimeout == kept.udpTimeout
+        && s.sngTimeoutFactor == kept.timeoutFactor && ctx.objInstrumentPort && ctx.objPlcPort
+        && !ctx.objInstrumentPort->isOpen() && line.keepsPortAcrossTimings())
+        return;
+    kept.valid = fkt_SerialInitInterface(kTimingMeasPolling, kFalse) == kLinkDone && line.keepsPortAcrossTimings()
+                 && ctx.intTimingMode == kTimingMeasPolling;
+    kept.line = &line;
+    kept.answerTimeout = ctx.lngAnswerTimeout;
+    kept.selectTimeout = ctx.lngSelectTimeout;
+    kept.baudIndex = s.intBaudrate;
+    kept.udpTimeout = s.sngUdpTimeout;
+    kept.timeoutFactor = s.sngTimeoutFactor;
+}
 
 int64_t& pollsAnswered()
 {
@@ -108,32 +164,42 @@ int64_t MeasPollsAnswered() { return pollsAnswered(); }
 
 int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
 {
+    LinkTransport& line = linkTransport();
+    bool leftAside = false;
+    return pollStation(line, slot, station, line.queryAwaited(slot), leftAside);
+}
+
+namespace {
+
+/// fkt_MeasPollStation on the line, `awaited` telling whether the station's poll waits aside.
+int16_t pollStation(LinkTransport& line, int16_t slot, int16_t station, bool awaited, bool& leftAside)
+{
     int16_t result = 0;
     return TrapErrorsHandled(
         [&]() -> int16_t {
             QString answer;
             int16_t status = kLinkFailed;
-            bool waitedAside = false;
+            const bool waitedAside = awaited;
             {
                 // A poll is asked again at the next round: one without an answer holds the other
                 // stations no longer than a short wait, and its station rests for a while.
                 const LinkPollWait shortWait;
-                if (linkTransport().queryAwaited(slot)) {
+                if (awaited) {
                     // A poll whose answer did not come at once waits aside where the line lets it,
                     // while the tick polls the others; at the station's turn it is looked at again.
-                    status = linkTransport().resumeQuery(slot, answer);
-                    waitedAside = true;
+                    status = line.resumeQuery(slot, answer);
                 } else {
                     // What waits in the input is discarded and pending events run before the
                     // poll, where the line has such input (LinkTransport::discardInput).
-                    linkTransport().discardInput();
+                    line.discardInput();
                     const LinkQueryAside aside;
                     status = fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue);
                 }
             }
             // No other exchange with the station until its answer has come or its wait ended.
-            LinkStationAwaited(slot, status == kLinkAnswerAwaited);
-            if (status == kLinkAnswerAwaited)
+            leftAside = status == kLinkAnswerAwaited;
+            LinkStationAwaited(slot, leftAside);
+            if (leftAside)
                 return result;
             if (status != kLinkDone) {
                 if (LinkNothingHeard(status))
@@ -179,6 +245,8 @@ int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
         },
         [&](const RuntimeError&) { return result; });
 }
+
+}  // namespace
 
 int16_t fkt_MeasSendReady(int16_t slot, int16_t station)
 {
@@ -350,8 +418,9 @@ int16_t fkt_MeasTimerCycle()
             bool newCycle = false;
             if (!group) {
                 step = 14;
-                newCycle = pollUnlessResting(st.arrDevice(station), station);
-                tickLeftPollAside() = !newCycle && linkTransport().queryAwaited(st.arrDevice(station));
+                bool leftAside = false;
+                newCycle = pollUnlessResting(st.arrDevice(station), station, leftAside);
+                tickLeftPollAside() = !newCycle && leftAside;
                 step = 15;
             } else {
                 step = 3;
@@ -449,7 +518,7 @@ int16_t fkt_MeasTimerCycle()
             sub_MeasAddMessage(station, kMessageTickError, fkt_FormatInsertParam(text, QStringLiteral("-1")));
             return 0;
         });
-    fkt_SerialInitInterface(kTimingMeasPolling, kFalse);
+    preparePollingUnlessPrepared();
     app.bMeasTickBusy = false;
     return 0;
 }

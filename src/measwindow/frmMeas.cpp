@@ -768,12 +768,17 @@ void frmMeas::timMeasure_Timer()
     }
     // One exchange with the instruments at a time: a pass that falls due while another exchange
     // waits for its answer (a reservation renewal, say) runs when that exchange has ended.
-    if (LinkDeferPass(this, "timMeasure", [this] {
+    // The link is told only while an exchange waits or a pass of this window is kept by it: a pass
+    // that runs now takes the place of a kept one.
+    if (m_passKept || LinkExchangeWaiting()) {
+        m_passKept = LinkDeferPass(this, "timMeasure", [this] {
             if (!m_unloading && appState().intMeasState < kMeasStopRequested)
                 armPass();
-        })) {
-        timMeasure->stop();
-        return;
+        });
+        if (m_passKept) {
+            timMeasure->stop();
+            return;
+        }
     }
     m_inPass = true;
     m_passDue = false;
@@ -825,19 +830,27 @@ void frmMeas::timMeasure_Timer()
 bool frmMeas::layoutMayHaveChanged()
 {
     const std::optional<RegistryStamp> stamp = RegistryFollowedStamp();
-    LayoutKey key;
-    key.frame = frameGeometry().size();
-    key.details = cmdDetails->text();
-    key.page = tabDetails->currentIndex();
-    key.pages = tabDetails->geometry();
-    key.state = windowState();
-    key.multi = chkMultigraph->isChecked();
-    key.selected = measModeState().bytSelectedStation;
-    key.count = measModeState().bytStationCount;
-    const bool same = stamp && m_layoutKey && *m_layoutKey == key && m_layoutReads.stamp == stamp
-                      && (!m_layoutReads.changed || (m_singlePlacement.valid && !key.multi));
-    m_layoutKey = key;
-    return !same;
+    // The key is brought up to date in place: a pass in which nothing changed copies nothing.
+    LayoutKey& key = m_layoutKey;
+    bool same = m_layoutKeyKnown;
+    const auto follow = [&same](auto& kept, const auto& now) {
+        if (!(kept == now)) {
+            kept = now;
+            same = false;
+        }
+    };
+    follow(key.frame, frameGeometry().size());
+    follow(key.details, cmdDetails->text());
+    follow(key.page, tabDetails->currentIndex());
+    follow(key.pages, tabDetails->geometry());
+    follow(key.state, windowState());
+    follow(key.multi, chkMultigraph->isChecked());
+    const MeasModeState& mode = measModeState();
+    follow(key.selected, static_cast<int>(mode.bytSelectedStation));
+    follow(key.count, static_cast<int>(mode.bytStationCount));
+    m_layoutKeyKnown = true;
+    return !(same && stamp && m_layoutReads.stamp == stamp
+             && (!m_layoutReads.changed || (m_singlePlacement.valid && !key.multi)));
 }
 
 void frmMeas::armPass()

@@ -261,6 +261,7 @@ private:
     std::vector<ShownStation> m_shown;
     bool m_inPass = false;   ///< a pass of timMeasure runs
     bool m_passDue = false;  ///< timMeasure fell due while a pass ran
+    bool m_passKept = false; ///< the link keeps a pass of timMeasure until its exchange ends
     /// What the graphs' layout follows besides the store, as the pass last saw it.
     struct LayoutKey {
         QSize frame;
@@ -271,9 +272,9 @@ private:
         bool multi = false;
         int selected = 0;
         int count = 0;
-        bool operator==(const LayoutKey&) const = default;
     };
-    std::optional<LayoutKey> m_layoutKey;
+    LayoutKey m_layoutKey;
+    bool m_layoutKeyKnown = false;  ///< m_layoutKey holds what a pass saw
     /// False when the layout would change nothing: nothing it follows changed since the last pass,
     /// and the single view stands as placed (or "Changed" is not set).
     bool layoutMayHaveChanged();

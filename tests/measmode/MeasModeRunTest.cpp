@@ -12,6 +12,7 @@
 #include "devices/modDeviceTable.h"
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
+#include "link/modSerialPort.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasMessages.h"
@@ -351,6 +352,52 @@ TEST_F(MeasModeRun, AnIdlePassOnlyPolls)
     EXPECT_TRUE(window.messages.isEmpty());
     EXPECT_TRUE(window.measureTimerOn);
     EXPECT_TRUE(PlcLines().isEmpty());
+}
+
+TEST_F(MeasModeRun, EveryPassLeavesTheLinePreparedForPollingWhateverChangedItBetweenPasses)
+{
+    // What other passes may leave behind between two ticks (a changed setting among them); after the
+    // tick the line stands prepared for polling as the settings give it now, and the polls go on.
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [] {}},
+        {"the cycle data's timing", [] { sub_SerialSetTimeouts(kTimingMeasData, static_cast<int16_t>(appSettings().intBaudrate), 0); }},
+        {"the polling timing with the extra time of a long command",
+         [] { sub_SerialSetTimeouts(kTimingMeasPolling, static_cast<int16_t>(appSettings().intBaudrate), kTrue); }},
+        {"a time-out set by hand", [] { commContext().lngAnswerTimeout += 1; }},
+        {"the selection time-out alone", [] { commContext().lngSelectTimeout += 1; }},
+        {"the answer time-out of the settings", [] { appSettings().sngUdpTimeout *= 2; }},
+        {"the time-out factor of the settings", [] { appSettings().sngTimeoutFactor *= 2; }},
+        {"a baud index outside the table", [] { appSettings().intBaudrate = 99; }},
+        {"the instrument's port object dropped", [] { commContext().objInstrumentPort.reset(); }},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        fkt_MeasTimerCycle();
+        const CommContext& ctx = commContext();
+        EXPECT_EQ(ctx.intTimingMode, kTimingMeasPolling);
+        EXPECT_NE(SerialBaseTimeout(appSettings().intBaudrate), 0) << "an index outside the table is corrected";
+        const int32_t timeout = fkt_SerialAnswerTimeout(kTimingMeasPolling, static_cast<int16_t>(appSettings().intBaudrate), 0);
+        EXPECT_EQ(ctx.lngAnswerTimeout, timeout);
+        EXPECT_EQ(ctx.lngSelectTimeout, timeout);
+        EXPECT_TRUE(ctx.objInstrumentPort && ctx.objPlcPort);
+        EXPECT_FALSE(ctx.objInstrumentPort && ctx.objInstrumentPort->isOpen());
+        // The next pass of each station polls it with what the line stands at.
+        ForgetReceived();
+        fkt_MeasTimerCycle();
+        fkt_MeasTimerCycle();
+        for (sim::InstrumentStation* station : {first, second}) {
+            const QStringList received = Received(station);
+            EXPECT_EQ(received.count(QStringLiteral("MSTA?")), 1) << received.join(QLatin1Char(' ')).toStdString();
+            EXPECT_FALSE(received.contains(QStringLiteral("PRNR?"))) << "no cycle was fetched";
+        }
+    }
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.value(0).value(1).toStdString();
 }
 
 TEST_F(MeasModeRun, ARefusedAcknowledgeIsLoggedAndRetriedAfterTheReadyMode)

@@ -89,6 +89,52 @@ protected:
 
 }  // namespace
 
+TEST_F(MeasWindow, ThePassLaysTheSingleViewOutAgainOnlyAsWhatItFollowsChanges)
+{
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, 0), 1);
+    frmMeas* f = frmMeas::instance();
+    ASSERT_NE(f, nullptr);
+    f->show();
+    f->tabDetails->setCurrentIndex(2);
+    sub_RegistryWriteLong(kHkeyCurrentUser, MeasmodeDisplayKey(), QStringLiteral("Changed"), 1);
+    CWGraph* g = f->graph[0];
+    int passes = 0;
+    QObject::connect(f->timMeasure, &QTimer::timeout, f, [&] { ++passes; });
+    const auto somePasses = [&] {
+        const int from = passes;
+        return WaitFor([&] { return passes >= from + 3; });
+    };
+    // The graph stands where a layout made now would place it: the passes placed it for what it
+    // follows as it is now.
+    const auto placedForNow = [&] {
+        const QRect placed = g->geometry();
+        f->subMeasGraphLayout();
+        return g->geometry() == placed && !g->isHidden();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [] {}},
+        {"the window made larger", [&] { f->resize(f->width() + 150, f->height() + 120); }},
+        {"the window made smaller", [&] { f->resize(f->width() - 100, f->height() - 80); }},
+        {"the details hidden", [&] { f->cmdDetails->click(); }},
+        {"the details shown", [&] { f->cmdDetails->click(); }},
+        {"another page and back", [&] {
+             f->tabDetails->setCurrentIndex(0);
+             ASSERT_TRUE(somePasses());
+             f->tabDetails->setCurrentIndex(2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        ASSERT_TRUE(somePasses());
+        EXPECT_TRUE(placedForNow());
+    }
+}
+
 TEST_F(MeasWindow, HoldsEveryControlByName)
 {
     ASSERT_EQ(fkt_MeasStartMeasMode(0, 0), 1);
