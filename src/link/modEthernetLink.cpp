@@ -382,15 +382,17 @@ void SettleArrivals()
 /// request of this query (a late one of an earlier query) is dropped by the newest collector.
 class QueryAnswers {
 public:
-    explicit QueryAnswers(EthernetExchange x) { m_collectors.emplace_back(std::move(x)); }
+    explicit QueryAnswers(EthernetExchange x) : m_first(std::move(x)) {}
     /// The query was sent again with the exchange's new sequence number.
-    void Repeated(EthernetExchange x) { m_collectors.emplace_back(std::move(x)); }
+    void Repeated(EthernetExchange x) { m_repeats.emplace_back(std::move(x)); }
     /// Takes every complete reply out of the buffer, until one answer is decided.
     void Take(QByteArray& rxBuffer)
     {
-        if (m_collectors.size() == 1) {
-            m_collectors.front().TakeReplies(rxBuffer);
-            if (m_collectors.front().Complete() || m_collectors.front().SeveralAnswers())
+        if (rxBuffer.isEmpty())
+            return;  // nothing has come: no reply to take
+        if (m_repeats.empty()) {
+            m_first.TakeReplies(rxBuffer);
+            if (m_first.Complete() || m_first.SeveralAnswers())
                 m_decided = 0;
             return;
         }
@@ -398,11 +400,11 @@ public:
             QByteArray reply = fkt_FormatTakeReplyBytes(rxBuffer);
             if (reply.isEmpty())
                 return;
-            std::size_t to = m_collectors.size() - 1;
-            for (std::size_t i = 0; i < m_collectors.size(); ++i)
-                if (ReplyMatchesSequence(reply, m_collectors[i].Sequence()))
+            std::size_t to = Count() - 1;
+            for (std::size_t i = 0; i < Count(); ++i)
+                if (ReplyMatchesSequence(reply, At(i).Sequence()))
                     to = i;
-            EthernetAnswerCollector& c = m_collectors[to];
+            EthernetAnswerCollector& c = At(to);
             c.TakeReplies(reply);
             if (c.Complete() || c.SeveralAnswers())
                 m_decided = static_cast<int>(to);
@@ -412,25 +414,33 @@ public:
     /// The collector that decided; before that, the newest.
     const EthernetAnswerCollector& Collector() const
     {
-        return m_decided >= 0 ? m_collectors[static_cast<std::size_t>(m_decided)] : m_collectors.back();
+        return m_decided >= 0 ? At(static_cast<std::size_t>(m_decided)) : At(Count() - 1);
     }
     /// Whether the reply carries the sequence number of one of the requests of this query.
     bool Owns(const QByteArray& reply) const
     {
-        return std::any_of(m_collectors.begin(), m_collectors.end(),
-                           [&](const EthernetAnswerCollector& c) { return ReplyMatchesSequence(reply, c.Sequence()); });
+        for (std::size_t i = 0; i < Count(); ++i)
+            if (ReplyMatchesSequence(reply, At(i).Sequence()))
+                return true;
+        return false;
     }
     /// Replies that belonged to one of the requests of this query so far.
     int Heard() const
     {
         int n = 0;
-        for (const EthernetAnswerCollector& c : m_collectors)
-            n += c.Answers();
+        for (std::size_t i = 0; i < Count(); ++i)
+            n += At(i).Answers();
         return n;
     }
 
 private:
-    std::vector<EthernetAnswerCollector> m_collectors;
+    /// The collectors of the request and its repeats, in the order sent.
+    std::size_t Count() const { return 1 + m_repeats.size(); }
+    EthernetAnswerCollector& At(std::size_t i) { return i == 0 ? m_first : m_repeats[i - 1]; }
+    const EthernetAnswerCollector& At(std::size_t i) const { return i == 0 ? m_first : m_repeats[i - 1]; }
+
+    EthernetAnswerCollector m_first;  ///< the request's own (most queries are never repeated)
+    std::vector<EthernetAnswerCollector> m_repeats;
     int m_decided = -1;
 };
 
@@ -508,6 +518,25 @@ std::vector<std::shared_ptr<AsideQuery>>& asideQueries()
 {
     static std::vector<std::shared_ptr<AsideQuery>> queries;
     return queries;
+}
+
+/// The query decided last, which the next one uses again once nothing else holds it: measurement
+/// mode leaves a poll aside every millisecond.
+std::shared_ptr<AsideQuery>& spareAsideQuery()
+{
+    static std::shared_ptr<AsideQuery> spare;
+    return spare;
+}
+
+std::shared_ptr<AsideQuery> NewAsideQuery(int16_t slot, const QString& command, EthernetExchange x)
+{
+    std::shared_ptr<AsideQuery>& spare = spareAsideQuery();
+    if (spare && spare.use_count() == 1) {
+        std::shared_ptr<AsideQuery> q = std::move(spare);
+        *q = AsideQuery(slot, command, std::move(x));
+        return q;
+    }
+    return std::make_shared<AsideQuery>(slot, command, std::move(x));
 }
 
 std::shared_ptr<AsideQuery> asideQueryOf(int16_t slot)
@@ -646,6 +675,7 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         }
     }
     std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& p) { return p.get() == &q; });
+    spareAsideQuery() = query;
     return result;
 }
 
@@ -700,6 +730,7 @@ int16_t EthernetResumeQuery(int16_t slot, QString& answer)
 void resetEthernetQueriesAside()
 {
     asideQueries().clear();
+    spareAsideQuery().reset();
     replyTimes(false) = {};
     replyTimes(true) = {};
     answerHabit() = {};
@@ -838,7 +869,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     if (linkWaitManner().queryAside && !identity) {
         // The answer is awaited aside once it does not come at once: the caller goes on meanwhile.
         std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& q) { return q->slot == slot; });
-        const auto query = std::make_shared<AsideQuery>(slot, command, MakeExchange(slot, command));
+        const auto query = NewAsideQuery(slot, command, MakeExchange(slot, command));
         const EthernetPeer& peer = ethernetPeer();
         query->addressText = peer.addressText;
         query->port = peer.port;
