@@ -200,7 +200,6 @@ public:
 
 private:
     ProtocolSearchSink& sink_;
-    ProtocolRowModel* list_;
     QElapsedTimer timer_;
 };
 
