@@ -5,6 +5,8 @@
 // whose text takes an exponent go through the formatter itself. Both give the same single (the tests
 // hold the two to each other over every raw count and every magnitude).
 
+#include "toolbox/SevenFigures.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -67,32 +69,10 @@ inline bool cutSignificantText(float value, int decimals, int firstDecade, doubl
         result = 0.0;
         return true;
     }
-    if (!(magnitude >= 1e-5 && magnitude < 1e7))
+    double significant = 0;
+    int textDecimals = 0;
+    if (!SevenFigures(magnitude, firstDecade, significant, textDecimals))
         return false;
-    // The decimal exponent x with 10^6 <= magnitude * 10^(6 - x) < 10^7. A single times a power of ten
-    // up to 10^11 is exact in a double, so the scaled value and its rounding are exact too.
-    int x = firstDecade;
-    while (x > -5 && magnitude < kDecades[x + 5])
-        --x;
-    double scaled = magnitude * kPowersOfTen[6 - x];
-    if (scaled < 1e6) {
-        if (6 - x + 1 > 11)
-            return false;
-        --x;
-        scaled = magnitude * kPowersOfTen[6 - x];
-    } else if (scaled >= 1e7) {
-        ++x;
-        scaled = magnitude * kPowersOfTen[6 - x];
-    }
-    // Seven significant figures, halves to even as the run time's text does (the sum rounds to even).
-    double significant = (scaled + kTwoTo52) - kTwoTo52;
-    if (significant >= 1e7) {
-        ++x;
-        significant = 1e6;
-    }
-    if (x < -4 || x > 6)
-        return false;  // exponent form
-    const int textDecimals = 6 - x;
     if (decimals < textDecimals) {
         // Dropping the surplus figures is a whole-number division; three figures is the usual case
         // (a value in the upper decade of its band), which the compiler turns into a multiplication.

@@ -4,6 +4,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/SevenFigures.h"
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
@@ -51,13 +52,8 @@ QString CutToDecimals(QString t, int n, const QString& sep)
     return t;
 }
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
-// Lower bounds of the decades 10^-5 .. 10^6 (those below 1 are rounded doubles: the decade found is
-// checked against the scaled value).
-constexpr double kDecades[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
 constexpr int64_t kWholePowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
                                          1000000000, 10000000000};
-constexpr double kTwoTo52 = 4503599627370496.0;
 
 /// The text CFormat makes of a single's seven-figure text with `decimals` (1 to 4) decimals and `mark`
 /// as its decimal mark, worked out from the value: the seven figures are the value times a power of
@@ -71,31 +67,11 @@ bool CutSevenFigures(float value, int decimals, char mark, QString& out)
     const double magnitude = std::fabs(static_cast<double>(value));
     int64_t kept = 0;
     if (magnitude != 0.0) {
-        if (!(magnitude >= 1e-5 && magnitude < 1e7))
+        double significant = 0;
+        int textDecimals = 0;
+        if (!SevenFigures(magnitude, 6, significant, textDecimals))
             return false;
-        // The decimal exponent x with 10^6 <= magnitude * 10^(6 - x) < 10^7.
-        int x = 6;
-        while (x > -5 && magnitude < kDecades[x + 5])
-            --x;
-        double scaled = magnitude * kPowersOfTen[6 - x];
-        if (scaled < 1e6) {
-            if (6 - x + 1 > 11)
-                return false;
-            --x;
-            scaled = magnitude * kPowersOfTen[6 - x];
-        } else if (scaled >= 1e7) {
-            ++x;
-            scaled = magnitude * kPowersOfTen[6 - x];
-        }
-        double significant = (scaled + kTwoTo52) - kTwoTo52;
-        if (significant >= 1e7) {
-            ++x;
-            significant = 1e6;
-        }
-        if (x < -4 || x > 6)
-            return false;  // exponent form
         const auto figures = static_cast<int64_t>(significant);
-        const int textDecimals = 6 - x;
         kept = decimals < textDecimals ? figures / kWholePowersOfTen[textDecimals - decimals]
                                        : figures * kWholePowersOfTen[decimals - textDecimals];
     }
