@@ -140,7 +140,7 @@ frmEthernetSearch::frmEthernetSearch(QWidget* parent)
     : FormDialog(parent, QString::fromLatin1(kFormEthernetSearch), true)
 {
     sub_SystemDialogOpened(this);
-    const auto makeLabel = [this](QLabel*& label, const char* name, QWidget* owner) {
+    const auto makeLabel = [](QLabel*& label, const char* name, QWidget* owner) {
         label = new QLabel(owner);
         label->setObjectName(QLatin1String(name));
         label->setTextFormat(Qt::PlainText);

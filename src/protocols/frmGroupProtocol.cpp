@@ -188,7 +188,7 @@ void frmGroupProtocol::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpCo
 
 void frmGroupProtocol::cmdPrintGroupProtocol_Click()
 {
-    sub_GroupProtocolPrint(this, [this](int32_t row) { fkt_FileLoadGroupProtocolMembers(row); });
+    sub_GroupProtocolPrint(this, [](int32_t row) { fkt_FileLoadGroupProtocolMembers(row); });
 }
 
 // ---- Layout, texts and activation ------------------------------------------------------------------------

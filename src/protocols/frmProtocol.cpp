@@ -62,9 +62,6 @@ namespace {
 QPointer<frmProtocol> g_instance;
 
 constexpr int kPathColumn = frmProtocol::kColumns - 1;  // column 12, counted from 0
-constexpr int kIconIo = 1;
-constexpr int kIconNio = 2;
-constexpr int kIconIow = 3;
 constexpr int kTextCursor = 3509;           ///< "Cursor"
 constexpr int kTextTrend = 5117;            ///< "Trend"
 constexpr int kTextProtocolsLoaded = 5129;  ///< "%% measurement protocols loaded."

@@ -67,7 +67,7 @@ frmSCPI::frmSCPI(QWidget* parent) : FormDialog(parent, QStringLiteral("frmSCPI")
 {
     sub_SystemDialogOpened(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    auto named = [this](auto* w, const char* name) {
+    auto named = [](auto* w, const char* name) {
         w->setObjectName(QLatin1String(name));
         return w;
     };

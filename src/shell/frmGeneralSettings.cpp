@@ -86,7 +86,6 @@ constexpr int kUserTextLength = 32;
 // Shortest program password.
 constexpr int kPasswordMinLength = 4;
 
-constexpr int kTextEthernet = 3011;
 constexpr int kTextNoAdapter = 3154;
 constexpr int kTextNotWholeNumber = 6226;
 constexpr int kTextWholeNumberRange = 6227;
@@ -446,7 +445,7 @@ void frmGeneralSettings::createControls()
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     // The two small buttons of a row are as wide as the folder picture needs, so that the path box
     // takes the rest of the row; a path longer than its box scrolls, and its tool tip shows it whole.
-    auto pathBox = [this](QLineEdit* box) {
+    auto pathBox = [](QLineEdit* box) {
         box->setProperty(kElidesOnPurposeProperty, true);
         connect(box, &QLineEdit::textChanged, box, &QLineEdit::setToolTip);
     };
