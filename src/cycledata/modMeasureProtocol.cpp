@@ -44,66 +44,70 @@ QString F4(float value) { return fkt_FormatSngToStr(value, true, true, false, fa
 QString FP(float value) { return fkt_FormatSngToStr(value, false, true, false, false, false); }
 QString Int(int64_t value) { return QString::number(value); }
 
-/// The text of one protocol file, section by section.
+/// The bytes of one protocol file, section by section: every text goes in as its Windows-1252 bytes
+/// (as the whole text converted at once would), the encoded lists as they are.
 class ProtocolText {
 public:
     /// Room for a protocol with two full curves from the start: the text grows in place.
     ProtocolText() { m_text.reserve(48 * 1024); }
-    void section(const QString& name)
+    void section(QStringView name)
     {
         if (!m_text.isEmpty())
-            m_text += kCrLf;
-        m_text += QLatin1Char('[');
-        m_text += name;
-        m_text += QLatin1Char(']');
-        m_text += kCrLf;
+            m_text += "\r\n";
+        m_text += '[';
+        AppendAsAnsi(name, &m_text);
+        m_text += "]\r\n";
     }
     void key(QStringView name, QStringView value)
     {
-        m_text += name;
-        m_text += QLatin1Char('=');
-        m_text += value;
-        m_text += kCrLf;
+        AppendAsAnsi(name, &m_text);
+        m_text += '=';
+        AppendAsAnsi(value, &m_text);
+        m_text += "\r\n";
     }
     void key(const char* name, QStringView value) { key(QLatin1StringView(name), value); }
     void key(QLatin1StringView name, QStringView value)
     {
-        m_text += name;
-        m_text += QLatin1Char('=');
-        m_text += value;
-        m_text += kCrLf;
+        if (QtPrivate::isAscii(name))
+            m_text += QByteArrayView(name.data(), name.size());
+        else
+            AppendAsAnsi(QString(name), &m_text);
+        m_text += '=';
+        AppendAsAnsi(value, &m_text);
+        m_text += "\r\n";
     }
-    /// A list already encoded as one text: pieces of 500 characters under stem1, stem2 …, at most
-    /// 1200 pieces; an empty text writes nothing.
-    void listKeys(const QString& stem, const QString& encoded)
+    /// A list already encoded as one text (plain ASCII): pieces of 500 characters under stem1,
+    /// stem2 …, at most 1200 pieces; an empty text writes nothing.
+    void listKeys(QStringView stem, const QByteArray& encoded)
     {
         const int pieces = std::min<int>((encoded.size() + kListPieceLength - 1) / kListPieceLength, kListMaxPieces);
-        const QStringView all(encoded);
+        const qsizetype size = encoded.size();
         for (int n = 0; n < pieces; ++n) {
-            m_text += stem;
-            m_text += QString::number(n + 1);
-            m_text += QLatin1Char('=');
-            m_text += all.mid(n * kListPieceLength, kListPieceLength);
-            m_text += kCrLf;
+            AppendAsAnsi(stem, &m_text);
+            m_text += QByteArray::number(n + 1);
+            m_text += '=';
+            const qsizetype from = static_cast<qsizetype>(n) * kListPieceLength;
+            m_text += QByteArrayView(encoded.constData() + from, std::min<qsizetype>(kListPieceLength, size - from));
+            m_text += "\r\n";
         }
     }
-    const QString& text() const { return m_text; }
+    const QByteArray& text() const { return m_text; }
 
 private:
-    QString m_text;
+    QByteArray m_text;
 };
 
-QString RawList(const PointArray<int16_t>& values, int16_t count)
+QByteArray RawList(const PointArray<int16_t>& values, int16_t count)
 {
-    QString out;
+    QByteArray out;
     if (count > 0)
         fkt_FormatConvIntArrayIntoComprHexBuf(values, 0, out, count);
     return out;
 }
 
-QString TableList(const PointArray<float>& values, float factor, int16_t count)
+QByteArray TableList(const PointArray<float>& values, float factor, int16_t count)
 {
-    QString out;
+    QByteArray out;
     if (count > 0 && factor != 0.0F)
         fkt_FormatConvKSngArrayIntoComprHexBuf(values, out, factor, count, 0.0F);
     return out;
@@ -158,7 +162,7 @@ void RaiseOutsideBase(const QString& path)
 }
 
 /// Writes text and its checksum section to path through a temporary file; the failing step's code.
-int16_t WriteWithChecksum(const QString& path, const QString& text)
+int16_t WriteWithChecksum(const QString& path, const QByteArray& body)
 {
     int16_t step = kProtocolCreateFailed;
     return TrapErrorsHandled(
@@ -167,7 +171,6 @@ int16_t WriteWithChecksum(const QString& path, const QString& text)
             if (!file.open(QIODevice::WriteOnly))
                 RaiseRuntimeError(kErrPathFileAccess, file.errorString());
             step = kProtocolWriteFailed;
-            const QByteArray body = ToAnsi(text);
             if (file.write(body) != body.size())
                 RaiseRuntimeError(kErrPathFileAccess, file.errorString());
             step = kProtocolStripFailed;
@@ -461,7 +464,7 @@ void WriteRbdSection(ProtocolText& t, const CycleSources& s)
     }
 }
 
-QString BuildCycleText(int16_t slot, int16_t station, const QString& timeText, int16_t style, int32_t errorCode)
+QByteArray BuildCycleText(int16_t slot, int16_t station, const QString& timeText, int16_t style, int32_t errorCode)
 {
     const bool saving = style != kProtocolStyleMeasMode;
     const DeviceSlot& device = deviceList().slot(slot);
@@ -490,7 +493,7 @@ QString BuildCycleText(int16_t slot, int16_t station, const QString& timeText, i
 
 QString Fields(const QStringList& fields) { return fields.join(QLatin1Char(',')); }
 
-QString BuildGroupText(const QString& result, const QString& groupSerial, float cycleSeconds)
+QByteArray BuildGroupText(const QString& result, const QString& groupSerial, float cycleSeconds)
 {
     const DeviceGroup& group = deviceGroup();
     const MeasStationState& st = measStationState();
@@ -601,14 +604,21 @@ QString MeasureProtocolAbsolutePath(const QString& relativePath)
     return MeasureProtocolBaseFolder() + rel;
 }
 
-QString MeasureProtocolFolder(int16_t station)
+namespace {
+
+/// The station's folder for today's cycle protocols below the base folder.
+QString ProtocolFolderBelow(const QString& base, int16_t station)
 {
-    QString folder = DayFolder(MeasureProtocolBaseFolder());
+    QString folder = DayFolder(base);
     const QString component = FileSafeNamePart(measStationState().arrComponent(station));
     if (!component.isEmpty())
         folder += Sep() + component;
     return folder;
 }
+
+}  // namespace
+
+QString MeasureProtocolFolder(int16_t station) { return ProtocolFolderBelow(MeasureProtocolBaseFolder(), station); }
 
 QString MeasureGroupProtocolFolder() { return DayFolder(MeasureProtocolBaseFolder()) + Sep() + QStringLiteral("_Group_"); }
 
@@ -619,7 +629,8 @@ QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const
         const DeviceSlot& device = deviceList().slot(slot);
         const MeasStationState& st = measStationState();
         const QString base = CheckedBase();
-        const QString folder = MeasureProtocolFolder(station);
+        // The base once: finding it looks at the drive of the data folder.
+        const QString folder = ProtocolFolderBelow(base, station);
         fkt_FileCreatePath(folder, 0);
         const QString stem = FileSafeNamePart(st.arrCharge(station)) + QLatin1Char('~')
                              + FileSafeNamePart(st.arrPartSerial(station));
@@ -635,7 +646,7 @@ QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const
 int16_t fkt_MeasureWriteMeasDataFile(int16_t slot, int16_t station, const QString& path, const QString& timeText,
                                      int16_t style, int32_t errorCode)
 {
-    QString text;
+    QByteArray text;
     const int16_t built = TrapErrorsHandled(
         [&]() -> int16_t {
             text = BuildCycleText(slot, station, timeText, style, errorCode);
@@ -673,7 +684,7 @@ QString fkt_MeasureGetPathForSavingGroupData(const QString& groupSerial, const Q
 int16_t fkt_MeasureWriteGroupFile(const QString& path, const QString& result, const QString& groupSerial,
                                   float cycleSeconds)
 {
-    QString text;
+    QByteArray text;
     const bool built = TrapErrorsHandled(
         [&]() -> bool {
             text = BuildGroupText(result, groupSerial, cycleSeconds);

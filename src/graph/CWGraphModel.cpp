@@ -6,6 +6,10 @@
 #include <cmath>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tormelle {
 
 namespace {
@@ -105,6 +109,32 @@ void CWPlot::ChartY(double value, double xStep, int32_t length)
     m_x.push_back(x);
     m_y.push_back(value);
     dataChanged();
+}
+
+void CWPlot::WidenSingles(std::vector<double>& to, const float* from, size_t n)
+{
+    // Widened a block at a time on the stack and appended whole: a table grown by resize would be
+    // written with zeros first.
+    constexpr size_t kBlock = 256;
+    to.clear();
+    to.reserve(n);
+    double block[kBlock];
+    for (size_t done = 0; done < n;) {
+        const size_t count = std::min(kBlock, n - done);
+        const float* in = from + done;
+        size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= count; i += 4) {
+            const __m128 four = _mm_loadu_ps(in + i);
+            _mm_storeu_pd(block + i, _mm_cvtps_pd(four));
+            _mm_storeu_pd(block + i + 2, _mm_cvtps_pd(_mm_movehl_ps(four, four)));
+        }
+#endif
+        for (; i < count; ++i)
+            block[i] = in[i];
+        to.insert(to.end(), block, block + count);
+        done += count;
+    }
 }
 
 void CWPlot::takeKeptPoints(size_t points)

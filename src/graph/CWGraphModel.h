@@ -23,6 +23,8 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <ranges>
+#include <type_traits>
 #include <vector>
 
 namespace tormelle {
@@ -135,8 +137,15 @@ public:
         const auto xi = std::begin(x);
         const auto yi = std::begin(y);
         takeKeptPoints(n);
-        m_x.assign(xi, std::next(xi, static_cast<std::ptrdiff_t>(n)));
-        m_y.assign(yi, std::next(yi, static_cast<std::ptrdiff_t>(n)));
+        // A curve of singles (every fetched cycle's) is widened in blocks; anything else point by point.
+        if constexpr (std::ranges::contiguous_range<XRange> && std::is_same_v<std::ranges::range_value_t<XRange>, float>)
+            WidenSingles(m_x, std::ranges::data(x), n);
+        else
+            m_x.assign(xi, std::next(xi, static_cast<std::ptrdiff_t>(n)));
+        if constexpr (std::ranges::contiguous_range<YRange> && std::is_same_v<std::ranges::range_value_t<YRange>, float>)
+            WidenSingles(m_y, std::ranges::data(y), n);
+        else
+            m_y.assign(yi, std::next(yi, static_cast<std::ptrdiff_t>(n)));
         dataChanged();
     }
     /// Appends a point at the last X plus the step (X 0 for the first point); keeps the newest
@@ -166,6 +175,8 @@ private:
     /// Where the point tables hold fewer than `points`, takes tables that removed plots of the graph
     /// left behind, when they hold enough.
     void takeKeptPoints(size_t points);
+    /// `to` made the n singles from `from`, as doubles.
+    static void WidenSingles(std::vector<double>& to, const float* from, size_t n);
     CWGraphModel* m_model = nullptr;
     bool m_visible = true;
     int32_t m_lineColor = 0x000000;

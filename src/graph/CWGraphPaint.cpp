@@ -776,10 +776,11 @@ void paint(QPainter& painter, const QRectF& rect, const CWGraphModel& model)
 
 void CWGraphRenderer::clear()
 {
+    m_base = QImage();
     m_back = QImage();
     m_middle = QImage();
     m_frame = QImage();
-    m_backValid = m_middleValid = false;
+    m_baseValid = m_backValid = m_middleValid = false;
 }
 
 namespace {
@@ -804,20 +805,36 @@ void CWGraphRenderer::paint(QPainter& painter, const QRectF& rect, const CWGraph
     Key middleKey = backKey;
     middleKey.plots = model.revision(GraphPart::Plots);
     const QRect local(QPoint(0, 0), target.size());
+    Key baseKey = backKey;
+    baseKey.annotations = 0;
 
     if (!m_backValid || !(m_backKey == backKey)) {
-        m_layout = LayoutGraph(local, model, nullptr);
-        m_back = QImage((QSizeF(target.size()) * ratio).toSize(), QImage::Format_RGB32);
-        m_back.setDevicePixelRatio(ratio);
-        if (const QPaintDevice* device = painter.device()) {
-            // Texts in the kept picture get the size they have on the device it is shown on.
-            m_back.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
-            m_back.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
+        // The frame is kept apart from the annotation fills: the windows of a measurement change with
+        // every cycle, the axes, grid and caption seldom.
+        if (!m_baseValid || !(m_baseKey == baseKey)) {
+            m_layout = LayoutGraph(local, model, nullptr);
+            m_base = QImage((QSizeF(target.size()) * ratio).toSize(), QImage::Format_RGB32);
+            m_base.setDevicePixelRatio(ratio);
+            if (const QPaintDevice* device = painter.device()) {
+                // Texts in the kept picture get the size they have on the device it is shown on.
+                m_base.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
+                m_base.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
+            }
+            QPainter p(&m_base);
+            Prepare(p);
+            PaintFrame(p, m_layout, model);
+            m_baseKey = baseKey;
+            m_baseValid = true;
         }
-        QPainter p(&m_back);
-        Prepare(p);
-        PaintFrame(p, m_layout, model);
-        PaintAnnotationFills(p, m_layout, model);
+        CopyInto(m_back, m_base);
+        m_back.setDevicePixelRatio(m_base.devicePixelRatio());
+        m_back.setDotsPerMeterX(m_base.dotsPerMeterX());
+        m_back.setDotsPerMeterY(m_base.dotsPerMeterY());
+        {
+            QPainter p(&m_back);
+            Prepare(p);
+            PaintAnnotationFills(p, m_layout, model);
+        }
         m_backKey = backKey;
         m_backValid = true;
         m_middleValid = false;

@@ -89,7 +89,10 @@ private:
         bool operator==(const Key&) const = default;
     };
     GraphLayout m_layout;
-    QImage m_back;    ///< frame and annotation fills
+    QImage m_base;    ///< the frame alone (axes, grid, caption)
+    Key m_baseKey;
+    bool m_baseValid = false;
+    QImage m_back;    ///< the frame with the annotation fills
     Key m_backKey;
     bool m_backValid = false;
     QImage m_middle;  ///< the back with the plots

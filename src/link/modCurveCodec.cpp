@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tormelle {
@@ -833,6 +834,32 @@ int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source,
                                               int16_t n, int16_t curve)
 {
     return withRow(source, curve, n, [&](auto&& get) { return writeIntegersCompressed(offset, output, n, get); });
+}
+
+int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const PointArray<int16_t>& source, int16_t offset, QByteArray& output,
+                                              int16_t n)
+{
+    return withPlain(source, n, [&](auto&& get) {
+        return TrapErrors("fkt_FormatConvIntArrayIntoComprHexBuf", kFalse, [&] {
+            QByteArray out;
+            compressedInto<false>(out, n, get, shiftedBy(offset));
+            output = std::move(out);
+            return kTrue;
+        });
+    });
+}
+
+int16_t fkt_FormatConvKSngArrayIntoComprHexBuf(const PointArray<float>& source, QByteArray& output, float factor,
+                                               int16_t n, float offset)
+{
+    return withPlain(source, n, [&](auto&& get) {
+        return TrapErrors("fkt_FormatConvKSngArrayIntoComprHexBuf", int16_t(-1), [&] {
+            QByteArray out;
+            compressedInto<false>(out, n, get, roundedScaled(factor, offset, false));
+            output = std::move(out);
+            return n;
+        }, SilentTrap());
+    });
 }
 
 int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source, int16_t offset, QByteArray& output,

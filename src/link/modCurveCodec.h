@@ -128,6 +128,14 @@ int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source,
 /// output's room is reused, and a failure leaves it empty.
 int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const CurveTable<int16_t>& source, int16_t offset, QByteArray& output,
                                               int16_t n, int16_t curve);
+/// The same text of a plain array as bytes, with the report and the result of the text writer; a
+/// failure leaves the output unchanged.
+int16_t fkt_FormatConvIntArrayIntoComprHexBuf(const PointArray<int16_t>& source, int16_t offset, QByteArray& output,
+                                              int16_t n);
+/// The singles' text as bytes, silent and with the result of the text writer; a failure leaves the
+/// output unchanged.
+int16_t fkt_FormatConvKSngArrayIntoComprHexBuf(const PointArray<float>& source, QByteArray& output, float factor,
+                                               int16_t n, float offset);
 /// The same bytes without a report: false on a failure, which leaves the output empty. It reads only its
 /// arguments, so several curve rows can be written on several threads at once.
 bool CurveRowIntoComprHexBytes(const CurveTable<int16_t>& source, int16_t offset, QByteArray& output, int16_t n,

@@ -12,6 +12,7 @@
 #include "toolbox/modErrorTrap.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tormelle {
 
@@ -32,7 +33,18 @@ void saveTable(PointArray<T>& entry, const PointArray<T>& working, int32_t count
         T* to = &entry(1);
         const T* from = &working(1);
         std::copy(from, from + last, to);
-        std::fill(to + last, to + kCachedEnvelopePoints, from[last - 1]);
+        // The repeated last point: one element, then copies of what is filled already, each twice
+        // as long (a plain fill of the few thousand points is not vectorised).
+        T* const tail = to + last;
+        const int32_t rest = kCachedEnvelopePoints - last;
+        if (rest > 0) {
+            tail[0] = from[last - 1];
+            for (int32_t filled = 1; filled < rest;) {
+                const int32_t more = std::min(filled, rest - filled);
+                std::memcpy(tail + filled, tail, static_cast<size_t>(more) * sizeof(T));
+                filled += more;
+            }
+        }
         return;
     }
     for (int32_t i = 1; i <= kCachedEnvelopePoints; ++i)
@@ -44,6 +56,12 @@ template <typename T>
 void restoreTable(PointArray<T>& working, const PointArray<T>& entry, int32_t count)
 {
     working.redim(1, count);
+    // Where the entry holds the points, one copy; otherwise point by point, which raises at the
+    // first point outside as before.
+    if (count >= 1 && entry.isAllocated() && entry.lbound() <= 1 && entry.ubound() >= count) {
+        std::copy(&entry(1), &entry(1) + count, &working(1));
+        return;
+    }
     for (int32_t i = 1; i <= count; ++i)
         working(i) = entry(i);
 }

@@ -288,8 +288,9 @@ void sub_MeasShowStationDetails(frmMeas& form, uint8_t row)
     QTreeWidgetItem* item = stationRow(form, row);
     auto column = [item](int c) { return item->text(c); };
 
-    // The graph of the station shown before goes back to the buttons' colour.
-    if (form.bytDetailsStation >= 1 && form.bytDetailsStation <= frmMeas::kStations)
+    // The graph of the station shown before goes back to the buttons' colour (the same station's
+    // graph keeps its own: setting it twice would only have its frame drawn again).
+    if (form.bytDetailsStation >= 1 && form.bytDetailsStation <= frmMeas::kStations && form.bytDetailsStation != row)
         stationGraph(form, form.bytDetailsStation)
             ->setGraphFrameColor(ColorToBgr(form.cmdMeas->palette().color(QPalette::Button)));
     stationGraph(form, row)->setGraphFrameColor(appSettings().lngBackgroundColor1);

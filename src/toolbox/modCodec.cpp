@@ -33,6 +33,17 @@ QByteArray ToAnsi(const QString& text)
     return out;
 }
 
+void AppendAsAnsi(QStringView text, QByteArray* out)
+{
+    const qsizetype at = out->size();
+    out->resize(at + text.size());
+    char* p = out->data() + at;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        *p++ = u < 0x80 ? static_cast<char>(u) : Encode(u);
+    }
+}
+
 QString FromAnsi(const char* data, qsizetype size)
 {
     QString out;

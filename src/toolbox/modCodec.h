@@ -4,11 +4,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace tormelle {
 
 /// Text to Windows-1252 bytes; a character that the code page lacks becomes '?'.
 QByteArray ToAnsi(const QString& text);
+/// The same bytes appended to `out`, character by character as ToAnsi gives them.
+void AppendAsAnsi(QStringView text, QByteArray* out);
 /// Windows-1252 bytes to text (the five unassigned codes map to the control characters of the same code).
 QString FromAnsi(const QByteArray& bytes);
 QString FromAnsi(const char* data, qsizetype size);

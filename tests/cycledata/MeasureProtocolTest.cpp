@@ -363,6 +363,30 @@ TEST_F(MeasureProtocol, CurveListsDecodeToTheSamplesInPiecesOf500)
         ASSERT_EQ(back(i), measCycleData().intRawY(i)) << i;
 }
 
+TEST_F(MeasureProtocol, TextsBeyondAsciiAreWrittenAsTheirWindowsBytes)
+{
+    // A full protocol (curve and table lists) whose texts hold letters of the code page, one it lacks
+    // and one beyond the basic plane: each character is its Windows-1252 byte or '?'.
+    test::FillRawCurve(600);
+    FullProgram();
+    measStationState().arrDataBits(0) = 0x808 | 0x3FF0000;
+    measStationState().arrComponent(0) = QStringLiteral("T\u00fcr \u20ac");
+    deviceList().slot(0).strRemark = QString::fromUtf8("Line \xc5\x82 \xf0\x9d\x84\x9e.");
+    measCycleData().strUnitX = QStringLiteral("\u00b5m");
+    const QString path = Write();
+    const QByteArray bytes = test::readFile(path);
+    EXPECT_TRUE(bytes.contains("\r\nComponent=T\xfcr \x80\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\nRemark=Line ? ??.\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\nUnitX=\xb5m\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\n[CCHART]\r\nCount=600\r\nRCount=600\r\nKURX1="));
+    EXPECT_TRUE(bytes.contains("\r\nKURY2="));
+    EXPECT_TRUE(bytes.contains("\r\n[KYMA]\r\nKYMA1="));
+    EXPECT_EQ(fkt_ToolsControlChecksumOK(path), kChecksumValid);
+    QByteArray covered = bytes.left(bytes.indexOf("\r\n[SECURITY32]"));
+    covered.replace(' ', "").replace("\r\n", "");
+    EXPECT_TRUE(bytes.endsWith("\r\n[SECURITY32]\r\nValue=" + QByteArray::number(ChecksumCrc16(covered))));
+}
+
 TEST_F(MeasureProtocol, TheChecksumIgnoresBlanksAndLineBreaksOnly)
 {
     const QString path = Write();
@@ -553,6 +577,15 @@ TEST_F(GroupProtocol, AStoppedGroupListsItsDeliveredMembersOnly)
     // The same name again: "#1", then "#2".
     EXPECT_TRUE(fkt_MeasureGetPathForSavingGroupData(QStringLiteral("G-0007"), QStringLiteral("348"))
                     .endsWith(QStringLiteral("348~G-0007#1.qpg")));
+}
+
+TEST_F(GroupProtocol, TextsBeyondAsciiAreWrittenAsTheirWindowsBytes)
+{
+    deviceGroup().strComment = QStringLiteral("Schicht \u00c4 \u2013 \u0142");
+    const QString path = fkt_MeasureGetPathForSavingGroupData(QStringLiteral("G-0008"), QStringLiteral("348"));
+    ASSERT_EQ(fkt_MeasureWriteGroupFile(path, QStringLiteral("IO"), QStringLiteral("G-0008"), 1.0F), kGroupFileWritten);
+    EXPECT_TRUE(test::readFile(path).contains("\r\nRemark=Schicht \xc4 \x96 ?\r\n"));
+    EXPECT_EQ(fkt_ToolsControlChecksumOK(path), kChecksumValid);
 }
 
 TEST_F(GroupProtocol, ARemarkIsWrittenWhenSetAndAnUnwritablePathFails)

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <span>
 #include <vector>
 
 using namespace tormelle;
@@ -94,6 +96,35 @@ TEST(GraphProperties, ValuesOutsideTheirRangeRaiseError380AndChangeNothing)
     EXPECT_EQ(p.PointStyle(), kPointStyleNone);
     EXPECT_EQ(p.LineWidth(), 1.0);
     EXPECT_EQ(a.Shape().Type(), kShapeRectangle);
+}
+
+TEST(GraphPlots, SinglesArePlottedAsTheirExactDoubles)
+{
+    // Curves of every length around the blocks the points are taken in, with values no double
+    // rounds to the single it came from (and the extremes): each point is its single, widened.
+    CWGraph graph;
+    if (graph.Plots().Count() < 1)
+        graph.Plots().Add();
+    CWPlot& plot = graph.Plots().Item(1);
+    for (size_t n : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{11}, size_t{255}, size_t{256}, size_t{257}, size_t{1030}}) {
+        std::vector<float> x(n);
+        std::vector<float> y(n);
+        for (size_t i = 0; i < n; ++i) {
+            x[i] = 0.1F * static_cast<float>(i) - 0.3F;
+            y[i] = i % 3 == 0 ? std::numeric_limits<float>::max() : (i % 3 == 1 ? -1.0e-38F : 1.0F / 3.0F);
+        }
+        plot.PlotXvsY(x, std::span<const float>(y));
+        ASSERT_EQ(plot.XData().size(), n);
+        ASSERT_EQ(plot.YData().size(), n);
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(plot.XData()[i], static_cast<double>(x[i])) << n << " " << i;
+            EXPECT_EQ(plot.YData()[i], static_cast<double>(y[i])) << n << " " << i;
+        }
+    }
+    // A shorter Y cuts the points to its length.
+    plot.PlotXvsY(std::vector<float>{1.5F, 2.5F, 3.5F, 4.5F, 5.5F}, std::vector<float>{7.0F, 8.0F});
+    EXPECT_EQ(plot.XData(), (std::vector<double>{1.5, 2.5}));
+    EXPECT_EQ(plot.YData(), (std::vector<double>{7.0, 8.0}));
 }
 
 TEST(GraphProperties, LineWidthTakesANumberOrItsText)

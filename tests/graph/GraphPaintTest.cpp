@@ -163,6 +163,43 @@ TEST(GraphPainting, ScreenPictureIsTheSharedRoutinesPicture)
     EXPECT_EQ(Picture(graph), again);
 }
 
+TEST(GraphPainting, KeptFrameUnderChangedWindowFillsGivesTheFreshPicture)
+{
+    // A measurement moves and recolours the windows with every cycle while the axes stay, and the
+    // details set the frame colour of the shown station twice over; each kept picture the screen
+    // shows must be the picture the shared routine draws afresh.
+    CWGraph graph;
+    BuildFillScene(graph);
+    const auto fresh = [&graph] {
+        QImage image(640, 480, QImage::Format_RGB32);
+        QPainter painter(&image);
+        paint(painter, QRectF(0, 0, 640, 480), graph.model());
+        painter.end();
+        return image;
+    };
+    EXPECT_EQ(Picture(graph), fresh());
+
+    CWAnnotationShape& band = graph.Annotations().Item(2).Shape();
+    band.SetCoordinates({}, {50, 70});
+    band.setColor(kSceneDiagonal);
+    EXPECT_EQ(Picture(graph), fresh());
+
+    graph.setGraphFrameColor(kSceneLine);
+    graph.setGraphFrameColor(kSceneBack);
+    band.SetCoordinates({}, {10, 30});
+    EXPECT_EQ(Picture(graph), fresh());
+
+    band.setFillVisible(false);
+    EXPECT_EQ(Picture(graph), fresh());
+
+    graph.Axes().Item(2).setMaximum(200);
+    band.setFillVisible(true);
+    EXPECT_EQ(Picture(graph), fresh());
+
+    graph.Plots().Item(5).setFillColor(kSceneBand);
+    EXPECT_EQ(Picture(graph), fresh());
+}
+
 TEST(GraphPainting, RoutineDrawsIntoAnyRectangleAndDevice)
 {
     CWGraph graph;
