@@ -105,6 +105,58 @@ int SmallNumberField(const QByteArray& reply, int n)
     return value;
 }
 
+/// The value of a field of one to nine figures; -1 when it is anything else.
+int SmallNumberOf(QByteArrayView field)
+{
+    if (field.isEmpty() || field.size() > 9 || !AllFigures(field))
+        return -1;
+    int value = 0;
+    for (const char c : field)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+/// The first four fields of an answer block and where its text begins, cut in one look at it, as
+/// FieldView, ScrambledFlag and AfterNthComma cut them: known only where the fourth comma stands
+/// before the last byte of the block without its block check (as in every answer block); else the
+/// caller asks those one by one.
+struct BlockFields {
+    bool known = false;
+    QByteArrayView flag;    ///< field 1
+    QByteArrayView status;  ///< field 3
+    QByteArrayView number;  ///< field 4
+    qsizetype text = 0;     ///< behind the fourth comma
+};
+
+BlockFields FieldsOf(QByteArrayView block)
+{
+    BlockFields f;
+    const qsizetype bodyLast = block.size() - 2;  // the body's last byte (its end mark)
+    const char* data = block.data();
+    qsizetype comma[4];
+    int found = 0;
+    for (qsizetype i = 0; i < bodyLast && found < 4; ++i)
+        if (data[i] == ',')
+            comma[found++] = i;
+    if (found < 4)
+        return f;
+    f.known = true;
+    f.flag = QByteArrayView(data, comma[0]);
+    f.status = QByteArrayView(data + comma[1] + 1, comma[2] - comma[1] - 1);
+    f.number = QByteArrayView(data + comma[2] + 1, comma[3] - comma[2] - 1);
+    f.text = comma[3] + 1;
+    return f;
+}
+
+/// Whether field 1, its numeric characters taken, starts with "1" (ScrambledFlag of the field).
+bool ScrambledField(QByteArrayView field)
+{
+    for (const char c : field)
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-')
+            return c == '1';
+    return false;
+}
+
 /// The block number (field 4) of a reply, -1 when it is no number.
 qint64 BlockNumberOf(const QByteArray& reply)
 {
@@ -278,11 +330,11 @@ QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serial
 
 // ---- query answers -------------------------------------------------------------------------------
 
-EthernetAnswerCollector::EthernetAnswerCollector(EthernetExchange exchange)
-    : m_x(std::move(exchange)),
-      m_iden(UpperContains(m_x.command, QLatin1String("IDEN?"))),
-      m_exactIden(UpperEquals(m_x.command, QLatin1String("IDEN?")))
+EthernetAnswerCollector::EthernetAnswerCollector(EthernetExchange exchange) : m_x(std::move(exchange))
 {
+    const CommandMarks marks = MarksOf(m_x.command);
+    m_iden = marks.iden;
+    m_exactIden = marks.onlyIden;
 }
 
 void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
@@ -352,7 +404,8 @@ EthernetOutcome EthernetAnswerCollector::Join() const
     QString answer;
     for (int k = 1; k <= m_expected; ++k) {
         const QByteArray& block = blocks.at(k - 1);
-        const int small = SmallNumberField(block, 4);
+        const BlockFields fields = FieldsOf(block);
+        const int small = fields.known ? SmallNumberOf(fields.number) : SmallNumberField(block, 4);
         const auto numberIs = [&](qint64 wanted) {
             if (small >= 0)
                 return small == wanted;
@@ -377,18 +430,43 @@ EthernetOutcome EthernetAnswerCollector::Join() const
                 o.traces.append({QStringLiteral("R1-BCC"), fkt_FormatByteArrayToStr(block)});
             return o;
         }
-        const QByteArrayView statusField = FieldView(body, 3);
+        const QByteArrayView statusField = fields.known ? fields.status : FieldView(body, 3);
         const int status = statusField.size() == 1 && AllFigures(statusField) ? statusField.at(0) - '0'
                                                                               : ReadStatusField(statusField.toByteArray());
         if (FailureRow(status))
             return StatusOutcome(status, m_x, true, FromAnsi(body.data(), body.size()));
-        const qsizetype fourth = AfterNthComma(body, 4);
+        const qsizetype fourth = fields.known ? fields.text : AfterNthComma(body, 4);
         const QByteArrayView textView = fourth > 0 ? body.sliced(fourth) : QByteArrayView();
-        const qsizetype endMark = textView.indexOf(ETX);
-        const bool scrambled = ScrambledFlag(body);
-        if (!scrambled && (endMark < 0 || endMark == textView.size() - 1) && !textView.contains(ENQ)) {
+        // The first end mark of the text, and whether it holds an ENQ, in one look.
+        qsizetype endMark = -1;
+        bool enq = false;
+        for (qsizetype i = 0; i < textView.size(); ++i) {
+            const char c = textView.at(i);
+            if (c == ETX && endMark < 0)
+                endMark = i;
+            else if (c == ENQ)
+                enq = true;
+        }
+        const bool scrambled = fields.known ? ScrambledField(fields.flag) : ScrambledFlag(body);
+        if ((endMark < 0 || endMark == textView.size() - 1) && !enq) {
             // Nearly every answer: its text, at most an end mark at its end, read where it stands.
-            answer += FromAnsi(textView.data(), endMark < 0 ? textView.size() : endMark);
+            const QByteArrayView payload = textView.first(endMark < 0 ? textView.size() : endMark);
+            if (!scrambled) {
+                answer += FromAnsi(payload.data(), payload.size());
+            } else {
+                // Unscrambled into the answer as UnscrambleBytes does: every byte comes out below 0x80,
+                // which Windows-1252 reads as that character.
+                const qsizetype at = answer.size();
+                answer.resize(at + payload.size());
+                QChar* out = answer.data() + at;
+                const ScramblerKey& key = m_x.key;
+                for (qsizetype i = 0; i < payload.size(); ++i) {
+                    const auto b = static_cast<uint8_t>(payload.at(i));
+                    const uint8_t kb = key[static_cast<size_t>(i % 3)];
+                    const uint8_t v = (i % 2 == 0) ? static_cast<uint8_t>(b - kb) : static_cast<uint8_t>(b + kb);
+                    out[i] = QChar(static_cast<char16_t>(v & 0x7F));
+                }
+            }
             if (m_x.traced)
                 o.traces.append({QStringLiteral("R1-TCP"), answer});
             continue;

@@ -21,4 +21,16 @@ bool UpperStartsWith(const QString& command, QLatin1String what);
 bool UpperContains(const QString& command, QLatin1String what);
 bool UpperEquals(const QString& command, QLatin1String what);
 
+/// What the Ethernet link asks of every command it sends and of the answers it collects, found in
+/// one look at the command; each mark answers as the comparison named beside it.
+struct CommandMarks {
+    bool info = false;       ///< UpperContains "INFO?"
+    bool iden = false;       ///< UpperContains "IDEN?"
+    bool buid = false;       ///< UpperContains "BUID?"
+    bool onlyInfo = false;   ///< UpperEquals "INFO?"
+    bool onlyIden = false;   ///< UpperEquals "IDEN?"
+    bool ipex = false;       ///< UpperContains "IPEX! "
+};
+CommandMarks MarksOf(const QString& command);
+
 }  // namespace tormelle

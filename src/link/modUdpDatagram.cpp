@@ -7,6 +7,7 @@
 #include "toolbox/modCtrlChars.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 
 namespace tormelle {
@@ -51,20 +52,28 @@ uint8_t BlockCheckOfBytes(const QByteArray& bytes)
 
 bool IsEthernetQuery(const QString& command)
 {
-    return QStringView(command).left(6).indexOf(QLatin1Char('?'), 4) >= 0;
+    // "?" at the fifth or sixth character.
+    const QChar* c = command.constData();
+    const qsizetype end = std::min<qsizetype>(command.size(), 6);
+    for (qsizetype i = 4; i < end; ++i)
+        if (c[i] == QLatin1Char('?'))
+            return true;
+    return false;
 }
 
 bool ShouldScramblePayload(const QString& command, int encryptSetting)
 {
     if (encryptSetting != 1)
         return false;
-    return !UpperEquals(command, QLatin1String("INFO?")) && !UpperEquals(command, QLatin1String("IDEN?"));
+    return ShouldScramblePayload(MarksOf(command), encryptSetting);
 }
 
-bool IsBroadcastCommand(const QString& command)
+bool ShouldScramblePayload(const CommandMarks& marks, int encryptSetting)
 {
-    return UpperContains(command, QLatin1String("IPEX! "));
+    return encryptSetting == 1 && !marks.onlyInfo && !marks.onlyIden;
 }
+
+bool IsBroadcastCommand(const QString& command) { return MarksOf(command).ipex; }
 
 uint8_t NextUdpSequence(uint8_t current)
 {

@@ -2,6 +2,8 @@
 // The request datagram of the Ethernet link: sequence numbers, the payload scrambling that the
 // instrument speaks, and the block check. Pure functions; the sending lives in modEthernetLink.
 
+#include "link/modLinkText.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -33,6 +35,8 @@ bool IsEthernetQuery(const QString& command);
 /// True when the payload goes scrambled: the setting is 1 and the whole upper-cased command is
 /// neither "INFO?" nor "IDEN?".
 bool ShouldScramblePayload(const QString& command, int encryptSetting);
+/// The same from the command's marks.
+bool ShouldScramblePayload(const CommandMarks& marks, int encryptSetting);
 /// True for a command that goes to the broadcast address ("IPEX! " anywhere, upper-cased).
 bool IsBroadcastCommand(const QString& command);
 /// The number that follows: 1 … 255, then 1 again (0 is never sent).

@@ -304,6 +304,26 @@ TEST_F(EthernetAnswer, ScrambledBlocksAreUnscrambledAndPlainOnesTakenAsTheyAre)
     EXPECT_EQ(c.Join().answer, QStringLiteral("ScRaMbLeD,1.5,plain"));
 }
 
+TEST_F(EthernetAnswer, AScrambledTextIsUnscrambledWhateverItsFlagFieldAndEndMark)
+{
+    QByteArray secret("Idle,0");
+    ScrambleBytes(secret, x.key);
+    const auto joined = [&](const QByteArray& flag, const QByteArray& text, const QByteArray& end) {
+        QByteArray d = "\x02" + flag + ",7,0,0," + text + end;
+        d.append(static_cast<char>(BlockCheckOfBytes(d)));
+        EthernetAnswerCollector c(x);
+        c.TakeReplies(d);
+        EXPECT_TRUE(c.Complete()) << d.toHex().toStdString();
+        return c.Join().answer;
+    };
+    EXPECT_EQ(joined("1", secret, "\x03"), QStringLiteral("Idle,0"));
+    EXPECT_EQ(joined("x1", secret, "\x03"), QStringLiteral("Idle,0"));
+    EXPECT_EQ(joined(" 10", secret, "\x03"), QStringLiteral("Idle,0"));
+    EXPECT_EQ(joined("01", "Idle,0", "\x03"), QStringLiteral("Idle,0"));
+    EXPECT_EQ(joined("", "Idle,0", "\x03"), QStringLiteral("Idle,0"));
+    EXPECT_EQ(joined("1", "", "\x03"), QString());
+}
+
 TEST_F(EthernetAnswer, TwoSingleBlockAnswersAreSeveralAnswers)
 {
     x.multiAnswerOk = 0;
