@@ -390,7 +390,11 @@ void PutRequest(int16_t slot, const QString& command, bool broadcast, const Comm
     const DeviceSlot& station = deviceList().slot(slot);
     ctx.bytUdpSequence = NextUdpSequence(ctx.bytUdpSequence);
     const bool scramble = ShouldScramblePayload(marks, s.bytEncryptIpCommands);
-    const QByteArray datagram = BuildRequestDatagram(command, ctx.bytUdpSequence, scramble, ScramblerKeyFor(station.strSerialNo));
+    // Built in the room of the request before (a nested request, from events that run while the socket
+    // is bound, finds none and makes its own).
+    static QByteArray spare;
+    QByteArray datagram = std::move(spare);
+    BuildRequestDatagramInto(datagram, command, ctx.bytUdpSequence, scramble, ScramblerKeyFor(station.strSerialNo));
 
     Socket& socket = *fkt_FormatGetWinsock();
     bool traceBinding = TraceOn();
@@ -406,6 +410,7 @@ void PutRequest(int16_t slot, const QString& command, bool broadcast, const Comm
     // To a station straight to its address as a number (the remote host is that address).
     if (ipv4 == 0 || !socket.SendDatagramTo(datagram, ipv4, static_cast<quint16>(s.lngIpPort)))
         socket.SendData(datagram);
+    spare = std::move(datagram);
     if (TraceOn()) {
         const int32_t start = Now();
         const int32_t end = Now();

@@ -85,14 +85,22 @@ CommandMarks MarksOf(const QString& command)
     const qsizetype size = command.size();
     for (qsizetype i = 4; i < size; ++i) {
         const char16_t c = t[i].unicode();
+        if (c != u'?' && c != u'!')
+            continue;
+        char16_t head = t[i - 4].unicode();
+        if (head >= u'a' && head <= u'z')
+            head = static_cast<char16_t>(head - (u'a' - u'A'));
         if (c == u'?') {
-            if (upperAt(command, i - 4, QLatin1String("INFO")))
-                m.info = true;
-            else if (upperAt(command, i - 4, QLatin1String("IDEN")))
-                m.iden = true;
-            else if (upperAt(command, i - 4, QLatin1String("BUID")))
+            if (head == u'I') {
+                if (upperAt(command, i - 4, QLatin1String("INFO")))
+                    m.info = true;
+                else if (upperAt(command, i - 4, QLatin1String("IDEN")))
+                    m.iden = true;
+            } else if (head == u'B' && upperAt(command, i - 4, QLatin1String("BUID"))) {
                 m.buid = true;
-        } else if (c == u'!' && i + 1 < size && t[i + 1].unicode() == u' ' && upperAt(command, i - 4, QLatin1String("IPEX"))) {
+            }
+        } else if (head == u'I' && i + 1 < size && t[i + 1].unicode() == u' '
+                   && upperAt(command, i - 4, QLatin1String("IPEX"))) {
             m.ipex = true;
         }
     }

@@ -82,6 +82,14 @@ uint8_t NextUdpSequence(uint8_t current)
 
 QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool scramble, const ScramblerKey& key)
 {
+    QByteArray datagram;
+    BuildRequestDatagramInto(datagram, command, sequence, scramble, key);
+    return datagram;
+}
+
+void BuildRequestDatagramInto(QByteArray& datagram, const QString& command, uint8_t sequence, bool scramble,
+                              const ScramblerKey& key)
+{
     // Built in one buffer: every request of the link comes through here. ASCII characters are the
     // same in Windows-1252, so a plain command is copied straight in; any other goes through the codec.
     char head[8];
@@ -96,7 +104,7 @@ QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool s
     head[n++] = static_cast<char>('0' + sequence % 10);
     head[n++] = ',';
     const qsizetype length = command.size();
-    QByteArray datagram(n + length + 2, Qt::Uninitialized);
+    datagram.resize(n + length + 2);
     char* p = datagram.data();
     std::memcpy(p, head, static_cast<size_t>(n));
     const QChar* c = command.constData();
@@ -128,7 +136,6 @@ QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool s
     for (qsizetype i = 1; i <= end; ++i)
         check ^= static_cast<uint8_t>(p[i]);
     p[end + 1] = static_cast<char>(check | 0x80);
-    return datagram;
 }
 
 QString NormaliseStationIp(const QString& storedAddress)

@@ -44,6 +44,9 @@ uint8_t NextUdpSequence(uint8_t current);
 
 /// STX, "0"/"1", ",", sequence, ",", payload (scrambled with the key when asked), ETX, block check.
 QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool scramble, const ScramblerKey& key);
+/// The same into `datagram`, whose room is used again where it is its own.
+void BuildRequestDatagramInto(QByteArray& datagram, const QString& command, uint8_t sequence, bool scramble,
+                              const ScramblerKey& key);
 
 /// A station's stored address in the form the socket takes: each of the four dot-separated fields
 /// reduced to its figures and minus signs and written as a whole number (192.168.001.010 gives
