@@ -77,10 +77,9 @@ bool ScrambledFlag(QByteArrayView reply)
 /// The block check of the bytes, as BlockCheckOfBytes gives it: everything after the first STX.
 uint8_t BlockCheckOfView(QByteArrayView bytes)
 {
-    uint8_t check = 0;
-    for (qsizetype i = bytes.indexOf(STX) + 1; i < bytes.size(); ++i)
-        check ^= static_cast<uint8_t>(bytes.at(i));
-    return static_cast<uint8_t>(check | 0x80);
+    // An answer block starts with its STX.
+    const qsizetype from = !bytes.isEmpty() && bytes.front() == STX ? 1 : bytes.indexOf(STX) + 1;
+    return static_cast<uint8_t>(XorOfBytes(bytes.data() + from, bytes.size() - from) | 0x80);
 }
 
 /// The position behind the n-th comma, as fkt_FormatFindNthComma gives it (0 when there is none).
@@ -311,6 +310,22 @@ int ReadStatusField(const QByteArray& field)
 
 bool ReplyMatchesSequence(const QByteArray& reply, uint8_t sequence)
 {
+    // Field 2 where it stands, as FieldView cuts it: behind the first comma, up to the next one or
+    // the last byte; one to nine figures decide here.
+    const char* data = reply.constData();
+    const qsizetype last = reply.size() - 1;
+    qsizetype i = 0;
+    while (i < last && data[i] != ',')
+        ++i;
+    if (i < last) {
+        qsizetype j = i + 1;
+        int value = 0;
+        while (j < last && j - i <= 9 && data[j] >= '0' && data[j] <= '9')
+            value = value * 10 + (data[j++] - '0');
+        const qsizetype figures = j - i - 1;
+        if (figures >= 1 && figures <= 9 && (j == last || data[j] == ','))
+            return value % 256 == sequence;
+    }
     if (const int number = SmallNumberField(reply, 2); number >= 0)
         return number % 256 == sequence;
     const QByteArray field = Field(reply, 2, true);
@@ -335,6 +350,20 @@ EthernetAnswerCollector::EthernetAnswerCollector(EthernetExchange exchange) : m_
     const CommandMarks marks = MarksOf(m_x.command);
     m_iden = marks.iden;
     m_exactIden = marks.onlyIden;
+}
+
+void EthernetAnswerCollector::Restart(EthernetExchange exchange)
+{
+    m_x = std::move(exchange);
+    const CommandMarks marks = MarksOf(m_x.command);
+    m_iden = marks.iden;
+    m_exactIden = marks.onlyIden;
+    m_blocks.clear();
+    m_answers = 0;
+    m_expected = 0;
+    m_complete = false;
+    m_several = false;
+    m_lastReply.clear();
 }
 
 void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)

@@ -76,6 +76,8 @@ QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serial
 class EthernetAnswerCollector {
 public:
     explicit EthernetAnswerCollector(EthernetExchange exchange);
+    /// Starts again for another exchange, as a new collector of it would.
+    void Restart(EthernetExchange exchange);
     /// Takes every complete reply out of the buffer, until the answer is complete.
     void TakeReplies(QByteArray& rxBuffer);
     bool Complete() const { return m_complete; }

@@ -434,6 +434,13 @@ void SettleArrivals()
 class QueryAnswers {
 public:
     explicit QueryAnswers(EthernetExchange x) : m_first(std::move(x)) {}
+    /// Starts again for another query, as new answers of it would.
+    void Restart(EthernetExchange x)
+    {
+        m_first.Restart(std::move(x));
+        m_repeats.clear();
+        m_decided = -1;
+    }
     /// The query was sent again with the exchange's new sequence number.
     void Repeated(EthernetExchange x) { m_repeats.emplace_back(std::move(x)); }
     /// Takes every complete reply out of the buffer, until one answer is decided.
@@ -550,6 +557,25 @@ int32_t OverdueAfter(bool longAnswer, int32_t least, int32_t most)
 /// A query that waits aside for its station's answer.
 struct AsideQuery {
     AsideQuery(int16_t s, const QString& c, EthernetExchange x) : slot(s), command(c), answers(std::move(x)) {}
+    /// Becomes another query, as a new one of it would be (every field below as it starts).
+    void Reuse(int16_t s, const QString& c, EthernetExchange x)
+    {
+        slot = s;
+        command = c;
+        marks = {};
+        addressText.clear();
+        port = 0;
+        answers.Restart(std::move(x));
+        rx.clear();
+        deadline = 0;
+        repeatAt = 0;
+        step = 0;
+        heard = 0;
+        attempt = 0;
+        longAnswer = false;
+        repeated = false;
+        sentAt = {};
+    }
     int16_t slot;
     QString command;
     CommandMarks marks;      ///< those of its command
@@ -586,7 +612,7 @@ std::shared_ptr<AsideQuery> NewAsideQuery(int16_t slot, const QString& command, 
     std::shared_ptr<AsideQuery>& spare = spareAsideQuery();
     if (spare && spare.use_count() == 1) {
         std::shared_ptr<AsideQuery> q = std::move(spare);
-        *q = AsideQuery(slot, command, std::move(x));
+        q->Reuse(slot, command, std::move(x));
         return q;
     }
     return std::make_shared<AsideQuery>(slot, command, std::move(x));

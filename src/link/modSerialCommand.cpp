@@ -55,6 +55,12 @@ constexpr int32_t kFirmwareNewBzug = 200206;
 
 bool startsWithCi(const QString& text, const char* prefix)
 {
+    // An ASCII first character that differs from the prefix's in either case decides at once (every
+    // query asks this); anything else is compared in full.
+    const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c; };
+    if (prefix[0] != '\0' && !text.isEmpty() && text.front().unicode() < 0x80
+        && upper(text.front().unicode()) != upper(static_cast<unsigned char>(prefix[0])))
+        return false;
     return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
 }
 

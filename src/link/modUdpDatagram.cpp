@@ -50,6 +50,23 @@ uint8_t BlockCheckOfBytes(const QByteArray& bytes)
     return static_cast<uint8_t>(fkt_SerialBlockCheckBytes(bytes));
 }
 
+uint8_t XorOfBytes(const char* data, qsizetype size)
+{
+    uint64_t wide = 0;
+    for (; size >= 8; data += 8, size -= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, data, sizeof word);
+        wide ^= word;
+    }
+    wide ^= wide >> 32;
+    wide ^= wide >> 16;
+    wide ^= wide >> 8;
+    auto check = static_cast<uint8_t>(wide);
+    for (; size > 0; ++data, --size)
+        check ^= static_cast<uint8_t>(*data);
+    return check;
+}
+
 bool IsEthernetQuery(const QString& command)
 {
     // "?" at the fifth or sixth character.
@@ -132,10 +149,8 @@ void BuildRequestDatagramInto(QByteArray& datagram, const QString& command, uint
     }
     const qsizetype end = datagram.size() - 2;
     p[end] = ETX;
-    uint8_t check = 0;  // the block check: everything after the STX at the start
-    for (qsizetype i = 1; i <= end; ++i)
-        check ^= static_cast<uint8_t>(p[i]);
-    p[end + 1] = static_cast<char>(check | 0x80);
+    // The block check: everything after the STX at the start.
+    p[end + 1] = static_cast<char>(XorOfBytes(p + 1, end) | 0x80);
 }
 
 QString NormaliseStationIp(const QString& storedAddress)

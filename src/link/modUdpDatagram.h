@@ -29,6 +29,8 @@ void UnscrambleBytes(QByteArray& bytes, const ScramblerKey& key);
 /// The block check of the link over bytes: exclusive-or of every byte after the first STX to the
 /// end (all bytes when there is no STX), bit 7 set.
 uint8_t BlockCheckOfBytes(const QByteArray& bytes);
+/// The exclusive-or of `size` bytes (0 for none), eight at a time.
+uint8_t XorOfBytes(const char* data, qsizetype size);
 
 /// True when the command is a query: "?" at position 5 or 6 of its first six characters.
 bool IsEthernetQuery(const QString& command);
