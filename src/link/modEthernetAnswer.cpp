@@ -395,11 +395,19 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
         // A block that came twice (a doubled datagram) is taken once.
         if (!m_blocks.isEmpty() && HasBlockNumbered(m_blocks, BlockNumberOf(reply)))
             continue;
-        if (reply.contains(ENQ)) {
+        // Whether the reply holds an ENQ or an ETX, in one look.
+        bool hasEnq = false;
+        bool hasEtx = false;
+        for (const char c : reply) {
+            hasEnq = hasEnq || c == ENQ;
+            hasEtx = hasEtx || c == ETX;
+        }
+        if (hasEnq) {
             m_blocks.append(reply);
             m_lastReply.clear();
-        } else if (reply.contains(ETX)) {
-            if (const int small = SmallNumberField(reply, 4); small >= 0) {
+        } else if (hasEtx) {
+            const BlockFields fields = FieldsOf(reply);
+            if (const int small = fields.known ? SmallNumberOf(fields.number) : SmallNumberField(reply, 4); small >= 0) {
                 m_expected = small + 1;
             } else {
                 const QByteArray number = Field(reply, 4, true);
@@ -462,7 +470,7 @@ EthernetOutcome EthernetAnswerCollector::Join() const
         const QByteArrayView statusField = fields.known ? fields.status : FieldView(body, 3);
         const int status = statusField.size() == 1 && AllFigures(statusField) ? statusField.at(0) - '0'
                                                                               : ReadStatusField(statusField.toByteArray());
-        if (FailureRow(status))
+        if (status != kStatusOk && FailureRow(status))
             return StatusOutcome(status, m_x, true, FromAnsi(body.data(), body.size()));
         const qsizetype fourth = fields.known ? fields.text : AfterNthComma(body, 4);
         const QByteArrayView textView = fourth > 0 ? body.sliced(fourth) : QByteArrayView();
