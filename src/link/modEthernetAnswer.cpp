@@ -352,9 +352,18 @@ EthernetAnswerCollector::EthernetAnswerCollector(EthernetExchange exchange) : m_
     m_exactIden = marks.onlyIden;
 }
 
-void EthernetAnswerCollector::Restart(EthernetExchange exchange)
+void EthernetAnswerCollector::Restart(const EthernetExchange& exchange)
 {
-    m_x = std::move(exchange);
+    KeepText(m_x.command, exchange.command);
+    KeepText(m_x.sentCommand, exchange.sentCommand);
+    m_x.sequence = exchange.sequence;
+    KeepText(m_x.serialNo, exchange.serialNo);
+    m_x.key = exchange.key;
+    KeepText(m_x.deviceKind, exchange.deviceKind);
+    KeepText(m_x.masterHostIp, exchange.masterHostIp);
+    m_x.reportTimeouts = exchange.reportTimeouts;
+    m_x.multiAnswerOk = exchange.multiAnswerOk;
+    m_x.traced = exchange.traced;
     const CommandMarks marks = MarksOf(m_x.command);
     m_iden = marks.iden;
     m_exactIden = marks.onlyIden;

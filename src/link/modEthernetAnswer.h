@@ -77,7 +77,7 @@ class EthernetAnswerCollector {
 public:
     explicit EthernetAnswerCollector(EthernetExchange exchange);
     /// Starts again for another exchange, as a new collector of it would.
-    void Restart(EthernetExchange exchange);
+    void Restart(const EthernetExchange& exchange);
     /// Takes every complete reply out of the buffer, until the answer is complete.
     void TakeReplies(QByteArray& rxBuffer);
     bool Complete() const { return m_complete; }

@@ -117,21 +117,30 @@ void WriteStationLines(Socket& socket, int attempt)
                     + QString::number(attempt) + crlf + QStringLiteral("*** ************ *** ") + crlf);
 }
 
-EthernetExchange MakeExchange(int16_t slot, const QString& sentCommand)
+/// Makes `x` the exchange of the request sent last to the slot's station (`sentCommand` as sent);
+/// a text that `x` holds already stays as it is.
+void FillExchange(EthernetExchange& x, int16_t slot, const QString& sentCommand)
 {
     const CommContext& ctx = commContext();
     const DeviceSlot& station = deviceList().slot(slot);
-    EthernetExchange x;
-    x.command = ctx.strLastCommand;
-    x.sentCommand = sentCommand;
+    KeepText(x.command, ctx.strLastCommand);
+    KeepText(x.sentCommand, sentCommand);
     x.sequence = ctx.bytUdpSequence;
-    x.serialNo = station.strSerialNo;
-    x.key = ScramblerKeyFor(station.strSerialNo);
-    x.deviceKind = appPaths().strDeviceKind;
-    x.masterHostIp = ctx.strMasterHostIp;
+    if (!x.serialNo.isSharedWith(station.strSerialNo) || x.serialNo.constData() != station.strSerialNo.constData()
+        || x.serialNo.size() != station.strSerialNo.size())
+        x.key = ScramblerKeyFor(station.strSerialNo);
+    KeepText(x.serialNo, station.strSerialNo);
+    KeepText(x.deviceKind, appPaths().strDeviceKind);
+    KeepText(x.masterHostIp, ctx.strMasterHostIp);
     x.reportTimeouts = ctx.intReportTimeouts;
     x.multiAnswerOk = ctx.intMultiAnswerOk;
     x.traced = TraceOn();
+}
+
+EthernetExchange MakeExchange(int16_t slot, const QString& sentCommand)
+{
+    EthernetExchange x;
+    FillExchange(x, slot, sentCommand);
     return x;
 }
 
@@ -557,15 +566,16 @@ int32_t OverdueAfter(bool longAnswer, int32_t least, int32_t most)
 /// A query that waits aside for its station's answer.
 struct AsideQuery {
     AsideQuery(int16_t s, const QString& c, EthernetExchange x) : slot(s), command(c), answers(std::move(x)) {}
-    /// Becomes another query, as a new one of it would be (every field below as it starts).
-    void Reuse(int16_t s, const QString& c, EthernetExchange x)
+    /// Becomes another query, as a new one of it would be (every field below as it starts), whose
+    /// exchange has been put into `exchange`.
+    void Reuse(int16_t s, const QString& c)
     {
         slot = s;
         command = c;
         marks = {};
         addressText.clear();
         port = 0;
-        answers.Restart(std::move(x));
+        answers.Restart(exchange);
         rx.clear();
         deadline = 0;
         repeatAt = 0;
@@ -591,6 +601,7 @@ struct AsideQuery {
     bool longAnswer = false;
     bool repeated = false;   ///< asked again in this attempt
     std::chrono::steady_clock::time_point sentAt;
+    EthernetExchange exchange;  ///< that of its first request, kept for the next query that uses it again
 };
 
 std::vector<std::shared_ptr<AsideQuery>>& asideQueries()
@@ -607,15 +618,20 @@ std::shared_ptr<AsideQuery>& spareAsideQuery()
     return spare;
 }
 
-std::shared_ptr<AsideQuery> NewAsideQuery(int16_t slot, const QString& command, EthernetExchange x)
+/// The query of the request just sent to the slot's station.
+std::shared_ptr<AsideQuery> NewAsideQuery(int16_t slot, const QString& command)
 {
     std::shared_ptr<AsideQuery>& spare = spareAsideQuery();
     if (spare && spare.use_count() == 1) {
         std::shared_ptr<AsideQuery> q = std::move(spare);
-        q->Reuse(slot, command, std::move(x));
+        FillExchange(q->exchange, slot, command);
+        q->Reuse(slot, command);
         return q;
     }
-    return std::make_shared<AsideQuery>(slot, command, std::move(x));
+    EthernetExchange x = MakeExchange(slot, command);
+    auto q = std::make_shared<AsideQuery>(slot, command, x);
+    q->exchange = std::move(x);
+    return q;
 }
 
 std::shared_ptr<AsideQuery> asideQueryOf(int16_t slot)
@@ -951,7 +967,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     if (linkWaitManner().queryAside && !identity) {
         // The answer is awaited aside once it does not come at once: the caller goes on meanwhile.
         std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& q) { return q->slot == slot; });
-        const auto query = NewAsideQuery(slot, command, MakeExchange(slot, command));
+        const auto query = NewAsideQuery(slot, command);
         query->marks = marks;
         const EthernetPeer& peer = ethernetPeer();
         query->addressText = peer.addressText;

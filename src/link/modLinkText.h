@@ -21,6 +21,14 @@ bool UpperStartsWith(const QString& command, QLatin1String what);
 bool UpperContains(const QString& command, QLatin1String what);
 bool UpperEquals(const QString& command, QLatin1String what);
 
+/// Puts `from` into `to` unless `to` holds that very text already (the same shared data): a field
+/// set again and again to the same text costs no count of its holders.
+inline void KeepText(QString& to, const QString& from)
+{
+    if (!(to.isSharedWith(from) && to.constData() == from.constData() && to.size() == from.size()))
+        to = from;
+}
+
 /// What the Ethernet link asks of every command it sends and of the answers it collects, found in
 /// one look at the command; each mark answers as the comparison named beside it.
 struct CommandMarks {

@@ -738,6 +738,48 @@ TEST_F(EthernetLinkTest, StationsPolledInTurnGetTheirOwnRequestsAndAChangedAddre
     second = DeviceSlot();
 }
 
+TEST_F(EthernetLinkTest, PollsWaitingAsideForStationsInTurnReadEachAnswerWithItsStationsKey)
+{
+    // Scrambled requests and answers; the second station has a key of its own.
+    const QString secondSerial = QStringLiteral("20240003");
+    Peer other(QStringLiteral("127.0.0.3"), port);
+    other.onRequest = [&](const QByteArray& request, const QHostAddress& from, quint16 fromPort) {
+        QByteArray text("7,Idle");
+        ScrambleBytes(text, ScramblerKeyFor(secondSerial));
+        QByteArray d("\x02" "1,");
+        d.append(QByteArray::number(SequenceOf(request))).append(",0,0,").append(text).append('\x03');
+        d.append(static_cast<char>(BlockCheckOfBytes(d)));
+        other.socket.writeDatagram(d, from, fromPort);
+    };
+    DeviceSlot& second = deviceList().slot(1);
+    second.intAddress = 2;
+    second.strIpAddress = QStringLiteral("127.0.0.3");
+    second.strSerialNo = secondSerial;
+    second.strVersion = QStringLiteral("201203");
+    auto poll = [](int16_t slot, QString& answer) {
+        const LinkQueryAside aside;
+        QString q = QStringLiteral("MSTA?");
+        int16_t result = fkt_SerialSendQuery(slot, q, answer, 0);
+        for (int look = 0; result == kLinkAnswerAwaited && look < 5000; ++look) {
+            QTest::qWait(1);
+            result = linkTransport().resumeQuery(slot, answer);
+        }
+        return result;
+    };
+    QString first;
+    ASSERT_EQ(poll(0, first), 1);
+    ASSERT_FALSE(first.isEmpty());
+    for (int round = 0; round < 4; ++round) {
+        QString a;
+        EXPECT_EQ(poll(1, a), 1) << round;
+        EXPECT_EQ(a, QStringLiteral("7,Idle")) << round;
+        EXPECT_EQ(poll(0, a), 1) << round;
+        EXPECT_EQ(a, first) << round;
+    }
+    EXPECT_EQ(other.received.size(), 4);
+    second = DeviceSlot();
+}
+
 TEST_F(EthernetLinkTest, EveryRequestMovesTheStationsReservationOn)
 {
     appSettings().intEthernetReservationTime = 10;
