@@ -367,7 +367,8 @@ void EthernetAnswerCollector::Restart(const EthernetExchange& exchange)
     const CommandMarks marks = MarksOf(m_x.command);
     m_iden = marks.iden;
     m_exactIden = marks.onlyIden;
-    m_blocks.clear();
+    while (!m_blocks.isEmpty())
+        m_blocks.removeLast();  // as clear() leaves it, without its general resizing
     m_answers = 0;
     m_expected = 0;
     m_complete = false;

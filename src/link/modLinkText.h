@@ -21,11 +21,13 @@ bool UpperStartsWith(const QString& command, QLatin1String what);
 bool UpperContains(const QString& command, QLatin1String what);
 bool UpperEquals(const QString& command, QLatin1String what);
 
-/// Puts `from` into `to` unless `to` holds that very text already (the same shared data): a field
-/// set again and again to the same text costs no count of its holders.
+/// Puts `from` into `to` unless `to` holds that very text already (the same shared data, or the same
+/// characters that neither owns): a field set again and again to the same text costs nothing.
 inline void KeepText(QString& to, const QString& from)
 {
-    if (!(to.isSharedWith(from) && to.constData() == from.constData() && to.size() == from.size()))
+    const bool same = (to.isSharedWith(from) || (!to.data_ptr().isMutable() && !from.data_ptr().isMutable()))
+        && to.constData() == from.constData() && to.size() == from.size();
+    if (!same)
         to = from;
 }
 
