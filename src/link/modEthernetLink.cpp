@@ -161,7 +161,7 @@ int16_t Apply(const EthernetOutcome& o, int16_t slot, int32_t deadline, const QS
     }
     if (!o.lastErrorKept) {
         ctx.intLastErrorNo = o.lastErrorNo;
-        ctx.strLastErrorText = o.lastErrorText;
+        KeepText(ctx.strLastErrorText, o.lastErrorText);
     }
     if (o.clearRxBuffer)
         ctx.arrRxBytes.clear();
@@ -718,7 +718,7 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         SettleArrivals();
         q.answers.Take(q.rx);
         if (!q.answers.Decided() && !q.answers.Collector().SeveralAnswers()) {
-            ctx.strLastCommand = q.command;
+            KeepText(ctx.strLastCommand, q.command);
             PutRequest(q.slot, q.command, false, q.marks);
             q.answers.Repeated(MakeExchange(q.slot, q.command));
             q.step *= 2;
@@ -748,7 +748,7 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         ctx.intTransferActive = kFalse;
         return kLinkAnswerAwaited;
     }
-    ctx.strLastCommand = q.command;
+    KeepText(ctx.strLastCommand, q.command);
     ctx.intRetryCount = q.attempt;
     if (!decided && q.attempt + 1 < appSettings().intTimeoutRetries) {
         // Another attempt, as the command layer makes after an answer time-out over Ethernet.
@@ -908,7 +908,7 @@ int16_t EthernetTransport::sendString(int16_t slot, const QString& command)
         ctx.strRejectedCommand.clear();
         ctx.intLastErrorNo = 0;
         static KeptText noError(9152);  // every poll is such a query
-        ctx.strLastErrorText = noError.text();
+        KeepText(ctx.strLastErrorText, noError.text());
         ctx.intTransferActive = kFalse;
         return kLinkDone;
     }

@@ -68,7 +68,9 @@ bool UpperEquals(const QString& command, QLatin1String what)
     return command.size() == what.size() && upperAt(command, 0, what);
 }
 
-CommandMarks MarksOf(const QString& command)
+namespace {
+
+CommandMarks FindMarks(const QString& command)
 {
     CommandMarks m;
     if (!isAscii(command)) {
@@ -107,6 +109,26 @@ CommandMarks MarksOf(const QString& command)
     m.onlyInfo = size == 5 && m.info;
     m.onlyIden = size == 5 && m.iden;
     return m;
+}
+
+}  // namespace
+
+CommandMarks MarksOf(const QString& command)
+{
+    // Every exchange asks for the marks of its command several times: the last command's are kept
+    // (with a copy of its own of the text), one set per thread.
+    struct Kept {
+        QString command;
+        CommandMarks marks;
+        bool known = false;
+    };
+    thread_local Kept kept;
+    if (kept.known && command == kept.command)
+        return kept.marks;
+    kept.marks = FindMarks(command);
+    kept.command = QString(command.constData(), command.size());
+    kept.known = true;
+    return kept.marks;
 }
 
 }  // namespace tormelle

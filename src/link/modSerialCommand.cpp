@@ -3,6 +3,7 @@
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
+#include "link/modLinkText.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialRead.h"
 #include "link/modSerialSend.h"
@@ -157,7 +158,7 @@ int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer,
         return kLinkFailed;
     const LinkExchangeScope exchange;
     CommContext& ctx = commContext();
-    ctx.strLastCommand = query;
+    KeepText(ctx.strLastCommand, query);
     if (slot < 0)
         return kLinkNothingDone;
     ctx.intCurrentDevice = slot;
