@@ -123,7 +123,7 @@ CommandMarks MarksOf(const QString& command)
         bool known = false;
     };
     thread_local Kept kept;
-    if (kept.known && command == kept.command)
+    if (kept.known && SameText(command, kept.command))
         return kept.marks;
     kept.marks = FindMarks(command);
     kept.command = QString(command.constData(), command.size());

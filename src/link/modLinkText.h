@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstring>
 
 namespace tormelle {
 
@@ -20,6 +21,14 @@ QString LinkDeviceKind();
 bool UpperStartsWith(const QString& command, QLatin1String what);
 bool UpperContains(const QString& command, QLatin1String what);
 bool UpperEquals(const QString& command, QLatin1String what);
+
+/// Whether the two texts hold the same characters (as ==, without the general comparison).
+inline bool SameText(const QString& a, const QString& b)
+{
+    const qsizetype size = a.size();
+    return size == b.size()
+        && std::memcmp(a.constData(), b.constData(), static_cast<size_t>(size) * sizeof(QChar)) == 0;
+}
 
 /// Puts `from` into `to` unless `to` holds that very text already (the same shared data, or the same
 /// characters that neither owns): a field set again and again to the same text costs nothing.

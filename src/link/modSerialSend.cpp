@@ -280,7 +280,7 @@ struct HeadMarks {
 const HeadMarks& headMarksOf(const QString& command)
 {
     static HeadMarks kept;
-    if (!kept.known || command != kept.command) {
+    if (!kept.known || !SameText(command, kept.command)) {
         kept.longAnswer = SerialIsLongAnswerCommand(command);
         kept.longCommand = headStartsWithAny(command, kLongCommands, std::size(kLongCommands));
         kept.command = QString(command.constData(), command.size());  // its own copy, whatever holds the text
