@@ -119,13 +119,7 @@ int SmallNumberOf(QByteArrayView field)
 /// FieldView, ScrambledFlag and AfterNthComma cut them: known only where the fourth comma stands
 /// before the last byte of the block without its block check (as in every answer block); else the
 /// caller asks those one by one.
-struct BlockFields {
-    bool known = false;
-    QByteArrayView flag;    ///< field 1
-    QByteArrayView status;  ///< field 3
-    QByteArrayView number;  ///< field 4
-    qsizetype text = 0;     ///< behind the fourth comma
-};
+using BlockFields = EthernetBlockFields;
 
 BlockFields FieldsOf(QByteArrayView block)
 {
@@ -374,6 +368,8 @@ void EthernetAnswerCollector::Restart(const EthernetExchange& exchange)
     m_complete = false;
     m_several = false;
     m_lastReply.clear();
+    m_endFieldsOf = nullptr;
+    m_endFieldsSize = 0;
 }
 
 void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
@@ -426,6 +422,9 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
             }
             m_blocks.append(reply);
             m_lastReply.clear();
+            m_endFields = fields;
+            m_endFieldsOf = reply.constData();
+            m_endFieldsSize = reply.size();
         }
         if (m_expected > 0 && m_expected == m_blocks.size())
             m_complete = true;
@@ -451,7 +450,9 @@ EthernetOutcome EthernetAnswerCollector::Join() const
     QString answer;
     for (int k = 1; k <= m_expected; ++k) {
         const QByteArray& block = blocks.at(k - 1);
-        const BlockFields fields = FieldsOf(block);
+        const BlockFields fields = block.constData() == m_endFieldsOf && block.size() == m_endFieldsSize
+                                       ? m_endFields
+                                       : FieldsOf(block);
         const int small = fields.known ? SmallNumberOf(fields.number) : SmallNumberField(block, 4);
         const auto numberIs = [&](qint64 wanted) {
             if (small >= 0)
