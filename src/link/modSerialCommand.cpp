@@ -95,7 +95,9 @@ int32_t FirmwareNumberOf(const QString& versionText)
     static QString lastText;
     static int32_t lastNumber = 0;
     static bool known = false;
-    if (known && versionText == lastText)
+    // The station's text is most often the very one kept (shared): its characters need no look.
+    if (known && versionText.size() == lastText.size()
+        && (versionText.constData() == lastText.constData() || versionText == lastText))
         return lastNumber;
     const int32_t number = CLng(fkt_FormatFilterOnlyNumericValue(versionText).left(6));
     lastText = versionText;
