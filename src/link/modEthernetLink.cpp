@@ -324,7 +324,7 @@ quint32 BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
     if (forms.size() <= static_cast<std::size_t>(slot))
         forms.resize(static_cast<std::size_t>(slot) + 1);
     AddressForms& kept = forms[static_cast<std::size_t>(slot)];
-    if (kept.ip.isEmpty() || station.strIpAddress != kept.stored) {
+    if (kept.ip.isEmpty() || !SameText(station.strIpAddress, kept.stored)) {
         kept.stored = station.strIpAddress;
         kept.ip = NormaliseStationIp(kept.stored);
         kept.address = QHostAddress(kept.ip);
@@ -345,7 +345,7 @@ quint32 BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
     // the datagrams go, so that measurement mode's round of stations never closes the socket (and
     // never loses what it has received).
     auto needsBinding = [&] { return socket.State() != CSocketMaster::sckOpen; };
-    if (!needsBinding() && socket.RemoteHost() != ip) {
+    if (!needsBinding() && !SameText(socket.RemoteHost(), ip)) {
         socket.setRemoteHost(ip);
         socket.setRemotePort(s.lngIpPort);
     }
@@ -655,7 +655,7 @@ bool StillAside(const AsideQuery* query)
 AsideQuery* asideQueryFor(const QString& sender, quint16 port, const QByteArray& datagram)
 {
     for (const auto& q : asideQueries())
-        if (q->port == port && q->addressText == sender && q->answers.Owns(datagram))
+        if (q->port == port && SameText(q->addressText, sender) && q->answers.Owns(datagram))
             return q.get();
     return nullptr;
 }
@@ -1142,7 +1142,7 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
             }
         }
         const bool fromStation =
-            peer.asked && (peer.anySource || (sender == peer.addressText && socket.RemotePort() == peer.port));
+            peer.asked && (peer.anySource || (SameText(sender, peer.addressText) && socket.RemotePort() == peer.port));
         if (!fromStation) {
             // Counted, not written now: a flood of strangers must not slow the wait it arrives in.
             if (traceOn)

@@ -22,12 +22,14 @@ bool UpperStartsWith(const QString& command, QLatin1String what);
 bool UpperContains(const QString& command, QLatin1String what);
 bool UpperEquals(const QString& command, QLatin1String what);
 
-/// Whether the two texts hold the same characters (as ==, without the general comparison).
+/// Whether the two texts hold the same characters (as ==, without the general comparison); at once
+/// where they share them.
 inline bool SameText(const QString& a, const QString& b)
 {
     const qsizetype size = a.size();
     return size == b.size()
-        && std::memcmp(a.constData(), b.constData(), static_cast<size_t>(size) * sizeof(QChar)) == 0;
+        && (a.constData() == b.constData()
+            || std::memcmp(a.constData(), b.constData(), static_cast<size_t>(size) * sizeof(QChar)) == 0);
 }
 
 /// Puts `from` into `to` unless `to` holds that very text already (the same shared data, or the same
