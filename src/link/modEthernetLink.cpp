@@ -871,9 +871,18 @@ std::unique_ptr<EthernetLink> CreateEthernetTransport() { return std::make_uniqu
 
 void sub_CommSetReservationExpiry(int16_t slot)
 {
-    const double seconds =
-        Timevalue().GetCurrentTimevalueInMs() / 1000.0 + appSettings().intEthernetReservationTime;
-    deviceList().slot(slot).lngReservationExpiry = CLng(seconds);
+    const int32_t ms = Timevalue().GetCurrentTimevalueInMs();
+    const int16_t reservation = appSettings().intEthernetReservationTime;
+    int32_t& expiry = deviceList().slot(slot).lngReservationExpiry;
+    if (ms < 0) {
+        expiry = CLng(ms / 1000.0 + reservation);
+        return;
+    }
+    // The seconds of the clock and the reservation, rounded as CLng rounds them (a half to the even
+    // one), in whole numbers: every request to a station comes through here.
+    const int32_t whole = ms / 1000 + reservation;
+    const int32_t rest = ms % 1000;
+    expiry = rest > 500 || (rest == 500 && whole % 2 != 0) ? whole + 1 : whole;
 }
 
 void fkt_SerialEncodeTelegram(int16_t slot, QByteArray& bytes)
