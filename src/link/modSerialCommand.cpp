@@ -95,9 +95,9 @@ int32_t FirmwareNumberOf(const QString& versionText)
     static QString lastText;
     static int32_t lastNumber = 0;
     static bool known = false;
-    // The station's text is most often the very one kept (shared): its characters need no look.
-    if (known && versionText.size() == lastText.size()
-        && (versionText.constData() == lastText.constData() || versionText == lastText))
+    // The station's text is most often the very one kept (shared), or the same characters of another
+    // station's: compared without the general string comparison.
+    if (known && SameText(versionText, lastText))
         return lastNumber;
     const int32_t number = CLng(fkt_FormatFilterOnlyNumericValue(versionText).left(6));
     lastText = versionText;
