@@ -18,8 +18,15 @@ std::unique_ptr<CommContext>& holder()
     return context;
 }
 
+/// Drops the link state: the pointer goes first, so that whatever its end asks for finds none.
+void releaseContext()
+{
+    detail::g_commContext = nullptr;
+    holder().reset();
+}
+
 // Ports and timer are Qt objects: they must go before the application object does.
-void releaseAtExit() { holder().reset(); }
+void releaseAtExit() { releaseContext(); }
 
 }  // namespace
 
@@ -43,7 +50,9 @@ QTimer& CommContext::timSpsPort()
     return *m_timSpsPort;
 }
 
-CommContext& commContext()
+CommContext* detail::g_commContext = nullptr;
+
+CommContext& detail::MakeCommContext()
 {
     if (!holder()) {
         static bool registered = false;
@@ -53,12 +62,13 @@ CommContext& commContext()
         }
         holder() = std::make_unique<CommContext>();
     }
+    g_commContext = holder().get();
     return *holder();
 }
 
 void resetCommContext()
 {
-    holder().reset();
+    releaseContext();
     resetLinkDeferredPasses();
     resetLinkStationBackoff();
     resetLinkQueriesAside();

@@ -62,8 +62,19 @@ private:
     std::unique_ptr<QTimer> m_timSpsPort;
 };
 
+namespace detail {
+/// The link state once made (nullptr before and after): every step of an exchange asks for it.
+extern CommContext* g_commContext;
+/// Makes the link state at the first use.
+CommContext& MakeCommContext();
+}  // namespace detail
+
 /// The process-wide link state.
-CommContext& commContext();
+inline CommContext& commContext()
+{
+    CommContext* ctx = detail::g_commContext;
+    return ctx ? *ctx : detail::MakeCommContext();
+}
 /// Closes and drops the ports and the PLC timer, and gives every field its start value.
 void resetCommContext();
 

@@ -77,10 +77,9 @@ bool ScrambledFlag(QByteArrayView reply)
 /// The block check of the bytes, as BlockCheckOfBytes gives it: everything after the first STX.
 uint8_t BlockCheckOfView(QByteArrayView bytes)
 {
-    uint8_t check = 0;
-    for (qsizetype i = bytes.indexOf(STX) + 1; i < bytes.size(); ++i)
-        check ^= static_cast<uint8_t>(bytes.at(i));
-    return static_cast<uint8_t>(check | 0x80);
+    // An answer block starts with its STX.
+    const qsizetype from = !bytes.isEmpty() && bytes.front() == STX ? 1 : bytes.indexOf(STX) + 1;
+    return static_cast<uint8_t>(XorOfBytes(bytes.data() + from, bytes.size() - from) | 0x80);
 }
 
 /// The position behind the n-th comma, as fkt_FormatFindNthComma gives it (0 when there is none).
@@ -103,6 +102,52 @@ int SmallNumberField(const QByteArray& reply, int n)
     for (const char c : field)
         value = value * 10 + (c - '0');
     return value;
+}
+
+/// The value of a field of one to nine figures; -1 when it is anything else.
+int SmallNumberOf(QByteArrayView field)
+{
+    if (field.isEmpty() || field.size() > 9 || !AllFigures(field))
+        return -1;
+    int value = 0;
+    for (const char c : field)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+/// The first four fields of an answer block and where its text begins, cut in one look at it, as
+/// FieldView, ScrambledFlag and AfterNthComma cut them: known only where the fourth comma stands
+/// before the last byte of the block without its block check (as in every answer block); else the
+/// caller asks those one by one.
+using BlockFields = EthernetBlockFields;
+
+BlockFields FieldsOf(QByteArrayView block)
+{
+    BlockFields f;
+    const qsizetype bodyLast = block.size() - 2;  // the body's last byte (its end mark)
+    const char* data = block.data();
+    qsizetype comma[4];
+    int found = 0;
+    for (qsizetype i = 0; i < bodyLast && found < 4; ++i)
+        if (data[i] == ',')
+            comma[found++] = i;
+    if (found < 4)
+        return f;
+    f.known = true;
+    f.flag = QByteArrayView(data, comma[0]);
+    f.status = QByteArrayView(data + comma[1] + 1, comma[2] - comma[1] - 1);
+    f.number = QByteArrayView(data + comma[2] + 1, comma[3] - comma[2] - 1);
+    f.text = comma[3] + 1;
+    return f;
+}
+
+/// Whether field 1, its numeric characters taken, starts with "1" (ScrambledFlag of the field).
+bool ScrambledField(QByteArrayView field)
+{
+    for (const char c : field)
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-')
+            return c == '1';
+    return false;
 }
 
 /// The block number (field 4) of a reply, -1 when it is no number.
@@ -259,6 +304,22 @@ int ReadStatusField(const QByteArray& field)
 
 bool ReplyMatchesSequence(const QByteArray& reply, uint8_t sequence)
 {
+    // Field 2 where it stands, as FieldView cuts it: behind the first comma, up to the next one or
+    // the last byte; one to nine figures decide here.
+    const char* data = reply.constData();
+    const qsizetype last = reply.size() - 1;
+    qsizetype i = 0;
+    while (i < last && data[i] != ',')
+        ++i;
+    if (i < last) {
+        qsizetype j = i + 1;
+        int value = 0;
+        while (j < last && j - i <= 9 && data[j] >= '0' && data[j] <= '9')
+            value = value * 10 + (data[j++] - '0');
+        const qsizetype figures = j - i - 1;
+        if (figures >= 1 && figures <= 9 && (j == last || data[j] == ','))
+            return value % 256 == sequence;
+    }
     if (const int number = SmallNumberField(reply, 2); number >= 0)
         return number % 256 == sequence;
     const QByteArray field = Field(reply, 2, true);
@@ -278,11 +339,37 @@ QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serial
 
 // ---- query answers -------------------------------------------------------------------------------
 
-EthernetAnswerCollector::EthernetAnswerCollector(EthernetExchange exchange)
-    : m_x(std::move(exchange)),
-      m_iden(UpperContains(m_x.command, QLatin1String("IDEN?"))),
-      m_exactIden(UpperEquals(m_x.command, QLatin1String("IDEN?")))
+EthernetAnswerCollector::EthernetAnswerCollector(EthernetExchange exchange) : m_x(std::move(exchange))
 {
+    const CommandMarks marks = MarksOf(m_x.command);
+    m_iden = marks.iden;
+    m_exactIden = marks.onlyIden;
+}
+
+void EthernetAnswerCollector::Restart(const EthernetExchange& exchange)
+{
+    KeepText(m_x.command, exchange.command);
+    KeepText(m_x.sentCommand, exchange.sentCommand);
+    m_x.sequence = exchange.sequence;
+    KeepText(m_x.serialNo, exchange.serialNo);
+    m_x.key = exchange.key;
+    KeepText(m_x.deviceKind, exchange.deviceKind);
+    KeepText(m_x.masterHostIp, exchange.masterHostIp);
+    m_x.reportTimeouts = exchange.reportTimeouts;
+    m_x.multiAnswerOk = exchange.multiAnswerOk;
+    m_x.traced = exchange.traced;
+    const CommandMarks marks = MarksOf(m_x.command);
+    m_iden = marks.iden;
+    m_exactIden = marks.onlyIden;
+    while (!m_blocks.isEmpty())
+        m_blocks.removeLast();  // as clear() leaves it, without its general resizing
+    m_answers = 0;
+    m_expected = 0;
+    m_complete = false;
+    m_several = false;
+    m_lastReply.clear();
+    m_endFieldsOf = nullptr;
+    m_endFieldsSize = 0;
 }
 
 void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
@@ -314,11 +401,19 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
         // A block that came twice (a doubled datagram) is taken once.
         if (!m_blocks.isEmpty() && HasBlockNumbered(m_blocks, BlockNumberOf(reply)))
             continue;
-        if (reply.contains(ENQ)) {
+        // Whether the reply holds an ENQ or an ETX, in one look.
+        bool hasEnq = false;
+        bool hasEtx = false;
+        for (const char c : reply) {
+            hasEnq = hasEnq || c == ENQ;
+            hasEtx = hasEtx || c == ETX;
+        }
+        if (hasEnq) {
             m_blocks.append(reply);
             m_lastReply.clear();
-        } else if (reply.contains(ETX)) {
-            if (const int small = SmallNumberField(reply, 4); small >= 0) {
+        } else if (hasEtx) {
+            const BlockFields fields = FieldsOf(reply);
+            if (const int small = fields.known ? SmallNumberOf(fields.number) : SmallNumberField(reply, 4); small >= 0) {
                 m_expected = small + 1;
             } else {
                 const QByteArray number = Field(reply, 4, true);
@@ -327,6 +422,9 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
             }
             m_blocks.append(reply);
             m_lastReply.clear();
+            m_endFields = fields;
+            m_endFieldsOf = reply.constData();
+            m_endFieldsSize = reply.size();
         }
         if (m_expected > 0 && m_expected == m_blocks.size())
             m_complete = true;
@@ -352,7 +450,10 @@ EthernetOutcome EthernetAnswerCollector::Join() const
     QString answer;
     for (int k = 1; k <= m_expected; ++k) {
         const QByteArray& block = blocks.at(k - 1);
-        const int small = SmallNumberField(block, 4);
+        const BlockFields fields = block.constData() == m_endFieldsOf && block.size() == m_endFieldsSize
+                                       ? m_endFields
+                                       : FieldsOf(block);
+        const int small = fields.known ? SmallNumberOf(fields.number) : SmallNumberField(block, 4);
         const auto numberIs = [&](qint64 wanted) {
             if (small >= 0)
                 return small == wanted;
@@ -377,18 +478,43 @@ EthernetOutcome EthernetAnswerCollector::Join() const
                 o.traces.append({QStringLiteral("R1-BCC"), fkt_FormatByteArrayToStr(block)});
             return o;
         }
-        const QByteArrayView statusField = FieldView(body, 3);
+        const QByteArrayView statusField = fields.known ? fields.status : FieldView(body, 3);
         const int status = statusField.size() == 1 && AllFigures(statusField) ? statusField.at(0) - '0'
                                                                               : ReadStatusField(statusField.toByteArray());
-        if (FailureRow(status))
+        if (status != kStatusOk && FailureRow(status))
             return StatusOutcome(status, m_x, true, FromAnsi(body.data(), body.size()));
-        const qsizetype fourth = AfterNthComma(body, 4);
+        const qsizetype fourth = fields.known ? fields.text : AfterNthComma(body, 4);
         const QByteArrayView textView = fourth > 0 ? body.sliced(fourth) : QByteArrayView();
-        const qsizetype endMark = textView.indexOf(ETX);
-        const bool scrambled = ScrambledFlag(body);
-        if (!scrambled && (endMark < 0 || endMark == textView.size() - 1) && !textView.contains(ENQ)) {
+        // The first end mark of the text, and whether it holds an ENQ, in one look.
+        qsizetype endMark = -1;
+        bool enq = false;
+        for (qsizetype i = 0; i < textView.size(); ++i) {
+            const char c = textView.at(i);
+            if (c == ETX && endMark < 0)
+                endMark = i;
+            else if (c == ENQ)
+                enq = true;
+        }
+        const bool scrambled = fields.known ? ScrambledField(fields.flag) : ScrambledFlag(body);
+        if ((endMark < 0 || endMark == textView.size() - 1) && !enq) {
             // Nearly every answer: its text, at most an end mark at its end, read where it stands.
-            answer += FromAnsi(textView.data(), endMark < 0 ? textView.size() : endMark);
+            const QByteArrayView payload = textView.first(endMark < 0 ? textView.size() : endMark);
+            if (!scrambled) {
+                answer += FromAnsi(payload.data(), payload.size());
+            } else {
+                // Unscrambled into the answer as UnscrambleBytes does: every byte comes out below 0x80,
+                // which Windows-1252 reads as that character.
+                const qsizetype at = answer.size();
+                answer.resize(at + payload.size());
+                QChar* out = answer.data() + at;
+                const ScramblerKey& key = m_x.key;
+                for (qsizetype i = 0; i < payload.size(); ++i) {
+                    const auto b = static_cast<uint8_t>(payload.at(i));
+                    const uint8_t kb = key[static_cast<size_t>(i % 3)];
+                    const uint8_t v = (i % 2 == 0) ? static_cast<uint8_t>(b - kb) : static_cast<uint8_t>(b + kb);
+                    out[i] = QChar(static_cast<char16_t>(v & 0x7F));
+                }
+            }
             if (m_x.traced)
                 o.traces.append({QStringLiteral("R1-TCP"), answer});
             continue;

@@ -7,6 +7,7 @@
 #include "link/modUdpDatagram.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -72,10 +73,22 @@ bool ReplyMatchesSequence(const QByteArray& reply, uint8_t sequence);
 QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serialNo, const QString& procTag,
                                 const QString& command);
 
+/// The first four fields of an answer block and where its text begins (known only where the block
+/// holds its four commas before its end mark).
+struct EthernetBlockFields {
+    bool known = false;
+    QByteArrayView flag;    ///< field 1
+    QByteArrayView status;  ///< field 3
+    QByteArrayView number;  ///< field 4
+    qsizetype text = 0;     ///< behind the fourth comma
+};
+
 /// Collects the answer of one query: numbered blocks joined once the last has come.
 class EthernetAnswerCollector {
 public:
     explicit EthernetAnswerCollector(EthernetExchange exchange);
+    /// Starts again for another exchange, as a new collector of it would.
+    void Restart(const EthernetExchange& exchange);
     /// Takes every complete reply out of the buffer, until the answer is complete.
     void TakeReplies(QByteArray& rxBuffer);
     bool Complete() const { return m_complete; }
@@ -101,6 +114,11 @@ private:
     bool m_complete = false;
     bool m_several = false;
     QByteArray m_lastReply;      ///< the reply cut last and not stored
+    /// The fields of the last block with an end mark, cut on its taking, and where its bytes stand
+    /// (the stored block shares them): the join does not cut them again.
+    EthernetBlockFields m_endFields;
+    const char* m_endFieldsOf = nullptr;
+    qsizetype m_endFieldsSize = 0;
 };
 
 /// Judges the acknowledgement of one set command.

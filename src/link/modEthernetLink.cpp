@@ -45,12 +45,48 @@ constexpr int kSocketNotBound = 10022;  ///< "Invalid argument.": not bound, and
 
 int32_t Now() { return Timevalue().GetCurrentTimevalueInMs(); }
 
-int32_t DeadlineAfter(int32_t ms)
+/// `ms` after the clock value `now`.
+int32_t DeadlineAfter(int32_t ms, int32_t now)
 {
-    return static_cast<int32_t>((static_cast<int64_t>(Now()) + ms) % clsTimevalue::kMsPerDay);
+    return static_cast<int32_t>((static_cast<int64_t>(now) + ms) % clsTimevalue::kMsPerDay);
 }
 
+int32_t DeadlineAfter(int32_t ms) { return DeadlineAfter(ms, Now()); }
+
 bool Passed(int32_t deadline) { return LinkMsUntil(deadline) < 0; }
+/// The same at the clock value `now`, read once for the step that asks.
+bool Passed(int32_t deadline, int32_t now) { return LinkMsUntil(deadline, now) < 0; }
+
+/// The waits that follow [INTERFACE] TimeoutFactor [ms], each worked out as its wait has always been,
+/// once per factor: every query asks for them.
+struct FactorWaits {
+    float factor = 0;
+    bool known = false;
+    int32_t pollWait = 0;          ///< kEthernetPollWaitMs (the factor as a double)
+    int32_t firstRepeat = 0;       ///< kEthernetFirstRepeatMs
+    int32_t longRepeat = 0;        ///< kEthernetLongRepeatMs
+    int32_t leastRepeat = 0;       ///< kEthernetLeastRepeatMs, 1 at least
+    int32_t asidePrompt = 0;       ///< kEthernetAsidePromptMs (the factor as it is stored), 1 at least
+    int32_t identityPause = 0;     ///< 200 ms
+};
+
+const FactorWaits& factorWaits()
+{
+    static FactorWaits w;
+    const float stored = appSettings().sngTimeoutFactor;
+    if (w.known && w.factor == stored)
+        return w;
+    const double factor = stored;
+    w.pollWait = static_cast<int32_t>(RoundHalfEven(factor * kEthernetPollWaitMs));
+    w.firstRepeat = static_cast<int32_t>(RoundHalfEven(factor * kEthernetFirstRepeatMs));
+    w.longRepeat = static_cast<int32_t>(RoundHalfEven(factor * kEthernetLongRepeatMs));
+    w.leastRepeat = std::max(1, static_cast<int32_t>(RoundHalfEven(factor * kEthernetLeastRepeatMs)));
+    w.asidePrompt = std::max(1, static_cast<int32_t>(RoundHalfEven(stored * kEthernetAsidePromptMs)));
+    w.identityPause = static_cast<int32_t>(RoundHalfEven(stored * 200.0));
+    w.factor = stored;
+    w.known = true;
+    return w;
+}
 
 bool TraceOn() { return communicationTrace().bytTraceOn != 0; }
 
@@ -81,21 +117,30 @@ void WriteStationLines(Socket& socket, int attempt)
                     + QString::number(attempt) + crlf + QStringLiteral("*** ************ *** ") + crlf);
 }
 
-EthernetExchange MakeExchange(int16_t slot, const QString& sentCommand)
+/// Makes `x` the exchange of the request sent last to the slot's station (`sentCommand` as sent);
+/// a text that `x` holds already stays as it is.
+void FillExchange(EthernetExchange& x, int16_t slot, const QString& sentCommand)
 {
     const CommContext& ctx = commContext();
     const DeviceSlot& station = deviceList().slot(slot);
-    EthernetExchange x;
-    x.command = ctx.strLastCommand;
-    x.sentCommand = sentCommand;
+    KeepText(x.command, ctx.strLastCommand);
+    KeepText(x.sentCommand, sentCommand);
     x.sequence = ctx.bytUdpSequence;
-    x.serialNo = station.strSerialNo;
-    x.key = ScramblerKeyFor(station.strSerialNo);
-    x.deviceKind = appPaths().strDeviceKind;
-    x.masterHostIp = ctx.strMasterHostIp;
+    if (!x.serialNo.isSharedWith(station.strSerialNo) || x.serialNo.constData() != station.strSerialNo.constData()
+        || x.serialNo.size() != station.strSerialNo.size())
+        x.key = ScramblerKeyFor(station.strSerialNo);
+    KeepText(x.serialNo, station.strSerialNo);
+    KeepText(x.deviceKind, appPaths().strDeviceKind);
+    KeepText(x.masterHostIp, ctx.strMasterHostIp);
     x.reportTimeouts = ctx.intReportTimeouts;
     x.multiAnswerOk = ctx.intMultiAnswerOk;
     x.traced = TraceOn();
+}
+
+EthernetExchange MakeExchange(int16_t slot, const QString& sentCommand)
+{
+    EthernetExchange x;
+    FillExchange(x, slot, sentCommand);
     return x;
 }
 
@@ -116,7 +161,7 @@ int16_t Apply(const EthernetOutcome& o, int16_t slot, int32_t deadline, const QS
     }
     if (!o.lastErrorKept) {
         ctx.intLastErrorNo = o.lastErrorNo;
-        ctx.strLastErrorText = o.lastErrorText;
+        KeepText(ctx.strLastErrorText, o.lastErrorText);
     }
     if (o.clearRxBuffer)
         ctx.arrRxBytes.clear();
@@ -160,33 +205,42 @@ AnswerHabit& answerHabit()
 /// taken go to the socket's receive handler at once, as from the event loop.
 class AnswerWait {
 public:
+    using Clock = std::chrono::steady_clock;
+
     /// `rx` is the buffer the answer's datagrams go to.
-    explicit AnswerWait(const QByteArray& rx = commContext().arrRxBytes) : m_rx(rx)
+    explicit AnswerWait(const QByteArray& rx = commContext().arrRxBytes) : AnswerWait(rx, Clock::now()) {}
+    /// The same for a wait that began at `start` (just read off the steady clock).
+    AnswerWait(const QByteArray& rx, Clock::time_point start) : m_rx(rx)
     {
         AnswerHabit& habit = answerHabit();
         m_eventsFirst = habit.eventsFirst && ++habit.waits % kEventsFirstProbe != 0;
-        m_eventsDue = Clock::now() + std::chrono::milliseconds(kLinkEventsEveryMs);
+        m_eventsDue = start + std::chrono::milliseconds(kLinkEventsEveryMs);
     }
-
-    using Clock = std::chrono::steady_clock;
 
     /// A wait also ends by this time of the steady clock, whatever the clock of the day says.
     void LimitTo(Clock::time_point limit) { m_limit = limit; }
 
     /// Waits until the receive buffer grows or the deadline passes.
-    void Next(int32_t deadline)
+    void Next(int32_t deadline) { Next(deadline, Now()); }
+    /// The same, the clock of the day just read by the caller.
+    void Next(int32_t deadline, int32_t now)
+    {
+        Next(deadline, now, m_limit != Clock::time_point::max() ? Clock::now() : Clock::time_point());
+    }
+    /// The same, the clocks just read by the caller: `now` the clock of the day, `steadyNow` the
+    /// steady one.
+    void Next(int32_t deadline, int32_t now, Clock::time_point steadyNow)
     {
         const QByteArray& rx = m_rx;
         const qsizetype before = rx.size();
-        if (LinkMsUntil(deadline) < 0)
+        if (LinkMsUntil(deadline, now) < 0)
             return;
         if (m_limit != Clock::time_point::max()) {
-            const auto now = Clock::now();
-            if (now >= m_limit)
+            if (steadyNow >= m_limit)
                 return;
-            const auto left = static_cast<int32_t>(std::chrono::ceil<std::chrono::milliseconds>(m_limit - now).count());
-            if (LinkMsUntil(deadline) > left)
-                deadline = DeadlineAfter(left);
+            const auto left = static_cast<int32_t>(std::chrono::ceil<std::chrono::milliseconds>(m_limit - steadyNow).count());
+            if (LinkMsUntil(deadline, now) > left)
+                deadline = DeadlineAfter(left, now);
         }
         Socket& socket = *fkt_FormatGetWinsock();
         const int handle = socket.SocketHandle();
@@ -270,7 +324,7 @@ quint32 BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
     if (forms.size() <= static_cast<std::size_t>(slot))
         forms.resize(static_cast<std::size_t>(slot) + 1);
     AddressForms& kept = forms[static_cast<std::size_t>(slot)];
-    if (kept.ip.isEmpty() || station.strIpAddress != kept.stored) {
+    if (kept.ip.isEmpty() || !SameText(station.strIpAddress, kept.stored)) {
         kept.stored = station.strIpAddress;
         kept.ip = NormaliseStationIp(kept.stored);
         kept.address = QHostAddress(kept.ip);
@@ -291,7 +345,7 @@ quint32 BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
     // the datagrams go, so that measurement mode's round of stations never closes the socket (and
     // never loses what it has received).
     auto needsBinding = [&] { return socket.State() != CSocketMaster::sckOpen; };
-    if (!needsBinding() && socket.RemoteHost() != ip) {
+    if (!needsBinding() && !SameText(socket.RemoteHost(), ip)) {
         socket.setRemoteHost(ip);
         socket.setRemotePort(s.lngIpPort);
     }
@@ -337,14 +391,19 @@ void BindToBroadcast(Socket& socket, bool traceBinding)
 
 /// Sends one request datagram with the next sequence number, to the station or, for a broadcast
 /// command, to the broadcast address; what arrived before stays in the receive buffer.
-void PutRequest(int16_t slot, const QString& command, bool broadcast)
+/// `marks`: those of the command.
+void PutRequest(int16_t slot, const QString& command, bool broadcast, const CommandMarks& marks)
 {
     CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
     const DeviceSlot& station = deviceList().slot(slot);
     ctx.bytUdpSequence = NextUdpSequence(ctx.bytUdpSequence);
-    const bool scramble = ShouldScramblePayload(command, s.bytEncryptIpCommands);
-    const QByteArray datagram = BuildRequestDatagram(command, ctx.bytUdpSequence, scramble, ScramblerKeyFor(station.strSerialNo));
+    const bool scramble = ShouldScramblePayload(marks, s.bytEncryptIpCommands);
+    // Built in the room of the request before (a nested request, from events that run while the socket
+    // is bound, finds none and makes its own).
+    static QByteArray spare;
+    QByteArray datagram = std::move(spare);
+    BuildRequestDatagramInto(datagram, command, ctx.bytUdpSequence, scramble, ScramblerKeyFor(station.strSerialNo));
 
     Socket& socket = *fkt_FormatGetWinsock();
     bool traceBinding = TraceOn();
@@ -360,6 +419,7 @@ void PutRequest(int16_t slot, const QString& command, bool broadcast)
     // To a station straight to its address as a number (the remote host is that address).
     if (ipv4 == 0 || !socket.SendDatagramTo(datagram, ipv4, static_cast<quint16>(s.lngIpPort)))
         socket.SendData(datagram);
+    spare = std::move(datagram);
     if (TraceOn()) {
         const int32_t start = Now();
         const int32_t end = Now();
@@ -383,6 +443,13 @@ void SettleArrivals()
 class QueryAnswers {
 public:
     explicit QueryAnswers(EthernetExchange x) : m_first(std::move(x)) {}
+    /// Starts again for another query, as new answers of it would.
+    void Restart(EthernetExchange x)
+    {
+        m_first.Restart(std::move(x));
+        m_repeats.clear();
+        m_decided = -1;
+    }
     /// The query was sent again with the exchange's new sequence number.
     void Repeated(EthernetExchange x) { m_repeats.emplace_back(std::move(x)); }
     /// Takes every complete reply out of the buffer, until one answer is decided.
@@ -444,8 +511,8 @@ private:
     int m_decided = -1;
 };
 
-/// The earlier of two deadlines on the clock of the day.
-int32_t EarlierDeadline(int32_t a, int32_t b) { return LinkMsUntil(a) <= LinkMsUntil(b) ? a : b; }
+/// The earlier of two deadlines on the clock of the day, at the clock value `now`.
+int32_t EarlierDeadline(int32_t a, int32_t b, int32_t now) { return LinkMsUntil(a, now) <= LinkMsUntil(b, now) ? a : b; }
 
 /// The answer wait of the query sent last: its time-out, the wait before a repeat (which doubles
 /// with every repeat) and the shorter wait before the first repeat when answers are known to come
@@ -456,7 +523,7 @@ struct AnswerWaitPlan {
     int32_t firstStep = 0;
 };
 AnswerWaitPlan AnswerWaitTimes(bool identity);
-bool IsIdentityQuery(const QString& command);
+bool IsIdentityQuery(const CommandMarks& marks);
 
 /// How soon the first reply to a query comes (smoothed, with its spread, as a transport estimates
 /// its round trip), for short and long answers apart; learnt from queries answered at their first
@@ -471,9 +538,10 @@ ReplyTimes& replyTimes(bool longAnswer)
     return times[longAnswer ? 1 : 0];
 }
 
-void NoteReplyTime(bool longAnswer, std::chrono::steady_clock::time_point sentAt)
+void NoteReplyTime(bool longAnswer, std::chrono::steady_clock::time_point sentAt,
+                   std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now())
 {
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sentAt).count();
+    const double ms = std::chrono::duration<double, std::milli>(now - sentAt).count();
     ReplyTimes& t = replyTimes(longAnswer);
     if (t.meanMs < 0) {
         t.meanMs = ms;
@@ -498,8 +566,29 @@ int32_t OverdueAfter(bool longAnswer, int32_t least, int32_t most)
 /// A query that waits aside for its station's answer.
 struct AsideQuery {
     AsideQuery(int16_t s, const QString& c, EthernetExchange x) : slot(s), command(c), answers(std::move(x)) {}
+    /// Becomes another query, as a new one of it would be (every field below as it starts), whose
+    /// exchange has been put into `exchange`.
+    void Reuse(int16_t s, const QString& c)
+    {
+        slot = s;
+        command = c;
+        marks = {};
+        addressText.clear();
+        port = 0;
+        answers.Restart(exchange);
+        rx.clear();
+        deadline = 0;
+        repeatAt = 0;
+        step = 0;
+        heard = 0;
+        attempt = 0;
+        longAnswer = false;
+        repeated = false;
+        sentAt = {};
+    }
     int16_t slot;
     QString command;
+    CommandMarks marks;      ///< those of its command
     QString addressText;     ///< where its answers come from (as the socket gives a sender's address)
     quint16 port = 0;
     QueryAnswers answers;
@@ -512,6 +601,7 @@ struct AsideQuery {
     bool longAnswer = false;
     bool repeated = false;   ///< asked again in this attempt
     std::chrono::steady_clock::time_point sentAt;
+    EthernetExchange exchange;  ///< that of its first request, kept for the next query that uses it again
 };
 
 std::vector<std::shared_ptr<AsideQuery>>& asideQueries()
@@ -528,15 +618,20 @@ std::shared_ptr<AsideQuery>& spareAsideQuery()
     return spare;
 }
 
-std::shared_ptr<AsideQuery> NewAsideQuery(int16_t slot, const QString& command, EthernetExchange x)
+/// The query of the request just sent to the slot's station.
+std::shared_ptr<AsideQuery> NewAsideQuery(int16_t slot, const QString& command)
 {
     std::shared_ptr<AsideQuery>& spare = spareAsideQuery();
     if (spare && spare.use_count() == 1) {
         std::shared_ptr<AsideQuery> q = std::move(spare);
-        *q = AsideQuery(slot, command, std::move(x));
+        FillExchange(q->exchange, slot, command);
+        q->Reuse(slot, command);
         return q;
     }
-    return std::make_shared<AsideQuery>(slot, command, std::move(x));
+    EthernetExchange x = MakeExchange(slot, command);
+    auto q = std::make_shared<AsideQuery>(slot, command, x);
+    q->exchange = std::move(x);
+    return q;
 }
 
 std::shared_ptr<AsideQuery> asideQueryOf(int16_t slot)
@@ -560,7 +655,7 @@ bool StillAside(const AsideQuery* query)
 AsideQuery* asideQueryFor(const QString& sender, quint16 port, const QByteArray& datagram)
 {
     for (const auto& q : asideQueries())
-        if (q->port == port && q->addressText == sender && q->answers.Owns(datagram))
+        if (q->port == port && SameText(q->addressText, sender) && q->answers.Owns(datagram))
             return q.get();
     return nullptr;
 }
@@ -570,35 +665,40 @@ AsideQuery* asideQueryFor(const QString& sender, quint16 port, const QByteArray&
 /// real time: it holds the caller, not the query.
 void AwaitPromptly(AsideQuery& q)
 {
-    const int32_t prompt = OverdueAfter(
-        false, 1, std::max(1, static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * kEthernetAsidePromptMs))));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(prompt);
-    AnswerWait waiting(q.rx);
+    using Clock = std::chrono::steady_clock;
+    const int32_t prompt = OverdueAfter(false, 1, factorWaits().asidePrompt);
+    const Clock::time_point start = Clock::now();
+    const auto until = start + std::chrono::milliseconds(prompt);
+    AnswerWait waiting(q.rx, start);
     waiting.LimitTo(until);
     for (;;) {
         q.answers.Take(q.rx);
+        // Both clocks read once for this step.
+        const Clock::time_point steadyNow = Clock::now();
         if (q.heard == 0 && !q.repeated && q.answers.Heard() > 0) {
-            NoteReplyTime(q.longAnswer, q.sentAt);
+            NoteReplyTime(q.longAnswer, q.sentAt, steadyNow);
             q.repeated = true;  // one sample per attempt
         }
         if (q.answers.Decided() || q.answers.Collector().SeveralAnswers())
             return;
-        if (std::chrono::steady_clock::now() >= until || Passed(q.deadline)) {
+        const int32_t now = Now();
+        if (steadyNow >= until || Passed(q.deadline, now)) {
             // What has come meanwhile counts: this process may only now get its turn.
             SettleArrivals();
             q.answers.Take(q.rx);
             return;
         }
-        waiting.Next(q.deadline);
+        waiting.Next(q.deadline, now, steadyNow);
     }
 }
 
 /// Starts an attempt of the query: its deadline and repeats as the plain answer wait has them.
 void StartAttempt(AsideQuery& q, int32_t timeout, int32_t step, int32_t firstStep)
 {
-    q.deadline = DeadlineAfter(timeout);
+    const int32_t now = Now();
+    q.deadline = DeadlineAfter(timeout, now);
     q.step = step;
-    q.repeatAt = DeadlineAfter(firstStep);
+    q.repeatAt = DeadlineAfter(firstStep, now);
     q.sentAt = std::chrono::steady_clock::now();
     q.heard = 0;
 }
@@ -618,8 +718,8 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         SettleArrivals();
         q.answers.Take(q.rx);
         if (!q.answers.Decided() && !q.answers.Collector().SeveralAnswers()) {
-            ctx.strLastCommand = q.command;
-            PutRequest(q.slot, q.command, false);
+            KeepText(ctx.strLastCommand, q.command);
+            PutRequest(q.slot, q.command, false, q.marks);
             q.answers.Repeated(MakeExchange(q.slot, q.command));
             q.step *= 2;
             q.repeatAt = DeadlineAfter(q.step);
@@ -631,10 +731,12 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         SettleArrivals();
         q.answers.Take(q.rx);
     }
-    if (q.answers.Heard() != q.heard) {
-        // While the blocks of an answer keep coming, nothing is asked again.
-        q.heard = q.answers.Heard();
-        q.repeatAt = DeadlineAfter(q.step);
+    if (const int heard = q.answers.Heard(); heard != q.heard) {
+        // While the blocks of an answer keep coming, nothing is asked again (a decided query is
+        // never asked again).
+        q.heard = heard;
+        if (!q.answers.Decided() && !q.answers.Collector().SeveralAnswers())
+            q.repeatAt = DeadlineAfter(q.step);
     }
     if (!StillAside(&q)) {
         ctx.intTransferActive = kFalse;
@@ -646,16 +748,16 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         ctx.intTransferActive = kFalse;
         return kLinkAnswerAwaited;
     }
-    ctx.strLastCommand = q.command;
+    KeepText(ctx.strLastCommand, q.command);
     ctx.intRetryCount = q.attempt;
     if (!decided && q.attempt + 1 < appSettings().intTimeoutRetries) {
         // Another attempt, as the command layer makes after an answer time-out over Ethernet.
         ++q.attempt;
         ctx.intRetryCount = q.attempt;
-        PutRequest(q.slot, q.command, false);
+        PutRequest(q.slot, q.command, false, q.marks);
         q.answers = QueryAnswers(MakeExchange(q.slot, q.command));
         q.rx.clear();
-        const AnswerWaitPlan plan = AnswerWaitTimes(IsIdentityQuery(ctx.strLastCommand));
+        const AnswerWaitPlan plan = AnswerWaitTimes(IsIdentityQuery(q.marks));
         StartAttempt(q, plan.timeout, plan.step, plan.firstStep);
         q.repeated = false;
         AwaitPromptly(q);
@@ -769,9 +871,18 @@ std::unique_ptr<EthernetLink> CreateEthernetTransport() { return std::make_uniqu
 
 void sub_CommSetReservationExpiry(int16_t slot)
 {
-    const double seconds =
-        Timevalue().GetCurrentTimevalueInMs() / 1000.0 + appSettings().intEthernetReservationTime;
-    deviceList().slot(slot).lngReservationExpiry = CLng(seconds);
+    const int32_t ms = Timevalue().GetCurrentTimevalueInMs();
+    const int16_t reservation = appSettings().intEthernetReservationTime;
+    int32_t& expiry = deviceList().slot(slot).lngReservationExpiry;
+    if (ms < 0) {
+        expiry = CLng(ms / 1000.0 + reservation);
+        return;
+    }
+    // The seconds of the clock and the reservation, rounded as CLng rounds them (a half to the even
+    // one), in whole numbers: every request to a station comes through here.
+    const int32_t whole = ms / 1000 + reservation;
+    const int32_t rest = ms % 1000;
+    expiry = rest > 500 || (rest == 500 && whole % 2 != 0) ? whole + 1 : whole;
 }
 
 void fkt_SerialEncodeTelegram(int16_t slot, QByteArray& bytes)
@@ -797,15 +908,16 @@ int16_t EthernetTransport::sendString(int16_t slot, const QString& command)
     const AppSettings& s = appSettings();
     const bool query = IsEthernetQuery(command);
     ctx.arrRxBytes.clear();
-    const bool broadcast = IsBroadcastCommand(command);
-    PutRequest(slot, command, broadcast);
+    const CommandMarks marks = MarksOf(command);
+    const bool broadcast = marks.ipex;
+    PutRequest(slot, command, broadcast, marks);
 
     if (query) {
         ctx.intCommandRejected = kFalse;
         ctx.strRejectedCommand.clear();
         ctx.intLastErrorNo = 0;
         static KeptText noError(9152);  // every poll is such a query
-        ctx.strLastErrorText = noError.text();
+        KeepText(ctx.strLastErrorText, noError.text());
         ctx.intTransferActive = kFalse;
         return kLinkDone;
     }
@@ -818,25 +930,21 @@ int16_t EthernetTransport::sendString(int16_t slot, const QString& command)
 
 namespace {
 
-bool IsIdentityQuery(const QString& command)
-{
-    return UpperContains(command, QLatin1String("INFO?")) || UpperContains(command, QLatin1String("IDEN?"))
-        || UpperContains(command, QLatin1String("BUID?"));
-}
+bool IsIdentityQuery(const CommandMarks& marks) { return marks.info || marks.iden || marks.buid; }
 
-int32_t IdentityPause() { return static_cast<int32_t>(RoundHalfEven(appSettings().sngTimeoutFactor * 200.0)); }
+int32_t IdentityPause() { return factorWaits().identityPause; }
 
 /// `identity`: whether the query sent last is an identification query.
 AnswerWaitPlan AnswerWaitTimes(bool identity)
 {
     const CommContext& ctx = commContext();
     const bool longAnswer = ctx.intLongAnswer == kTrue;
-    const double factor = appSettings().sngTimeoutFactor;
+    const FactorWaits& waits = factorWaits();
     AnswerWaitPlan plan;
     // A long answer gets 6000 ms more; the raised wait is this exchange's alone.
     plan.timeout = ctx.lngAnswerTimeout + (longAnswer ? 6000 : 0);
     if (linkWaitManner().pollWait)
-        plan.timeout = std::min(plan.timeout, static_cast<int32_t>(RoundHalfEven(factor * kEthernetPollWaitMs)));
+        plan.timeout = std::min(plan.timeout, waits.pollWait);
     // A query whose answer does not come is asked again early: a lost datagram costs a fraction of
     // a second, not the whole time-out. The first wait is short, each further one twice as long,
     // all within the time-out; while the blocks of an answer keep coming, nothing is asked again.
@@ -844,11 +952,9 @@ AnswerWaitPlan AnswerWaitTimes(bool identity)
     // sequence number and dropped. Where the answers are known to come sooner, the first repeat
     // comes sooner too, and a query that holds its caller waits twice as long before each further
     // one (readString); one that waits aside keeps the plain spacing.
-    plan.step = static_cast<int32_t>(RoundHalfEven(factor * (longAnswer ? kEthernetLongRepeatMs : kEthernetFirstRepeatMs)));
-    plan.firstStep = plan.step;
-    plan.firstStep = OverdueAfter(longAnswer, std::max(1, static_cast<int32_t>(RoundHalfEven(factor * kEthernetLeastRepeatMs))),
-                                  plan.step);
-    const int32_t least = identity ? IdentityPause() : 1;
+    plan.step = longAnswer ? waits.longRepeat : waits.firstRepeat;
+    plan.firstStep = OverdueAfter(longAnswer, waits.leastRepeat, plan.step);
+    const int32_t least = identity ? waits.identityPause : 1;
     plan.step = std::max(plan.step, least);
     plan.firstStep = std::max(plan.firstStep, least);
     return plan;
@@ -861,7 +967,8 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     CommContext& ctx = commContext();
     answer.clear();
     const QString command = ctx.strLastCommand;
-    const bool identity = IsIdentityQuery(command);
+    const CommandMarks marks = MarksOf(command);
+    const bool identity = IsIdentityQuery(marks);
     const AnswerWaitPlan plan = AnswerWaitTimes(identity);
     const int32_t timeout = plan.timeout;
     const bool longAnswer = ctx.intLongAnswer == kTrue;
@@ -869,7 +976,8 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     if (linkWaitManner().queryAside && !identity) {
         // The answer is awaited aside once it does not come at once: the caller goes on meanwhile.
         std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& q) { return q->slot == slot; });
-        const auto query = NewAsideQuery(slot, command, MakeExchange(slot, command));
+        const auto query = NewAsideQuery(slot, command);
+        query->marks = marks;
         const EthernetPeer& peer = ethernetPeer();
         query->addressText = peer.addressText;
         query->port = peer.port;
@@ -881,14 +989,16 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
         AwaitPromptly(*query);
         return LookAside(query, answer);
     }
-    const int32_t deadline = DeadlineAfter(timeout);
+    // The clock of the day is read once a step: every decision of the step is taken at that time.
+    int32_t now = Now();
+    const int32_t deadline = DeadlineAfter(timeout, now);
     const int32_t identityPause = IdentityPause();
     int32_t step = plan.step;
     // The waits before the repeats: each twice the one before, from the first one on, so that where
     // answers are known to come sooner a repeat whose answer is lost too holds the caller no longer
     // than it must; never longer than the plain spacing.
     int32_t repeatWait = plan.firstStep;
-    int32_t repeatAt = DeadlineAfter(repeatWait);
+    int32_t repeatAt = DeadlineAfter(repeatWait, now);
     bool repeated = false;
     int heard = 0;
     QueryAnswers answers(MakeExchange(slot, ctx.strLastCommand));
@@ -901,18 +1011,21 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
                 NoteReplyTime(longAnswer, sentAt);
         }
     };
-    AnswerWait waiting;
-    for (;;) {
+    AnswerWait waiting(ctx.arrRxBytes, sentAt);
+    for (bool first = true;; first = false) {
         if (answers.Decided())
             break;
-        if (Passed(deadline)) {
+        if (!first)
+            now = Now();
+        if (Passed(deadline, now)) {
             SettleArrivals();
             answers.Take(ctx.arrRxBytes);
             break;
         }
         if (identity) {
             // Several instruments may answer an identification: look no more often than this.
-            LinkSleep(std::min(identityPause, std::max(0, LinkMsUntil(deadline))));
+            LinkSleep(std::min(identityPause, std::max(0, LinkMsUntil(deadline, now))));
+            now = Now();
         }
         answers.Take(ctx.arrRxBytes);
         sample();
@@ -920,25 +1033,27 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
             return Apply(answers.Collector().Several(), slot, deadline, ctx.strLastCommand);
         if (answers.Decided())
             break;
-        if (answers.Heard() == heard && Passed(repeatAt) && !Passed(deadline)) {
+        if (answers.Heard() == heard && Passed(repeatAt, now) && !Passed(deadline, now)) {
             // What has come meanwhile counts first: this process may only now get its turn.
             SettleArrivals();
             answers.Take(ctx.arrRxBytes);
             if (answers.Decided())
                 continue;
+            now = Now();
         }
         if (answers.Heard() != heard) {
             heard = answers.Heard();
-            repeatAt = DeadlineAfter(step);
-        } else if (Passed(repeatAt) && !Passed(deadline)) {
-            PutRequest(slot, command, false);
+            repeatAt = DeadlineAfter(step, now);
+        } else if (Passed(repeatAt, now) && !Passed(deadline, now)) {
+            PutRequest(slot, command, false, marks);
             answers.Repeated(MakeExchange(slot, ctx.strLastCommand));
             step *= 2;
             repeatWait = std::min(step, 2 * repeatWait);
-            repeatAt = DeadlineAfter(repeatWait);
+            now = Now();
+            repeatAt = DeadlineAfter(repeatWait, now);
             repeated = true;
         }
-        waiting.Next(EarlierDeadline(deadline, repeatAt));
+        waiting.Next(EarlierDeadline(deadline, repeatAt, now), now);
     }
     const EthernetAnswerCollector& collector = answers.Collector();
     if (collector.SeveralAnswers())
@@ -1036,7 +1151,7 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
             }
         }
         const bool fromStation =
-            peer.asked && (peer.anySource || (sender == peer.addressText && socket.RemotePort() == peer.port));
+            peer.asked && (peer.anySource || (SameText(sender, peer.addressText) && socket.RemotePort() == peer.port));
         if (!fromStation) {
             // Counted, not written now: a flood of strangers must not slow the wait it arrives in.
             if (traceOn)

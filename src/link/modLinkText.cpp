@@ -68,4 +68,67 @@ bool UpperEquals(const QString& command, QLatin1String what)
     return command.size() == what.size() && upperAt(command, 0, what);
 }
 
+namespace {
+
+CommandMarks FindMarks(const QString& command)
+{
+    CommandMarks m;
+    if (!isAscii(command)) {
+        m.info = UpperContains(command, QLatin1String("INFO?"));
+        m.iden = UpperContains(command, QLatin1String("IDEN?"));
+        m.buid = UpperContains(command, QLatin1String("BUID?"));
+        m.onlyInfo = UpperEquals(command, QLatin1String("INFO?"));
+        m.onlyIden = UpperEquals(command, QLatin1String("IDEN?"));
+        m.ipex = UpperContains(command, QLatin1String("IPEX! "));
+        return m;
+    }
+    // Each word sought ends in "?" or "! " behind four letters: only there is a closer look needed.
+    const QChar* t = command.constData();
+    const qsizetype size = command.size();
+    for (qsizetype i = 4; i < size; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c != u'?' && c != u'!')
+            continue;
+        char16_t head = t[i - 4].unicode();
+        if (head >= u'a' && head <= u'z')
+            head = static_cast<char16_t>(head - (u'a' - u'A'));
+        if (c == u'?') {
+            if (head == u'I') {
+                if (upperAt(command, i - 4, QLatin1String("INFO")))
+                    m.info = true;
+                else if (upperAt(command, i - 4, QLatin1String("IDEN")))
+                    m.iden = true;
+            } else if (head == u'B' && upperAt(command, i - 4, QLatin1String("BUID"))) {
+                m.buid = true;
+            }
+        } else if (head == u'I' && i + 1 < size && t[i + 1].unicode() == u' '
+                   && upperAt(command, i - 4, QLatin1String("IPEX"))) {
+            m.ipex = true;
+        }
+    }
+    m.onlyInfo = size == 5 && m.info;
+    m.onlyIden = size == 5 && m.iden;
+    return m;
+}
+
+}  // namespace
+
+CommandMarks MarksOf(const QString& command)
+{
+    // Every exchange asks for the marks of its command several times: the last command's are kept
+    // (with a copy of its own of the text), one set per thread.
+    struct Kept {
+        QString command;
+        CommandMarks marks;
+        bool known = false;
+    };
+    thread_local Kept kept;
+    if (kept.known && SameText(command, kept.command))
+        return kept.marks;
+    kept.marks = FindMarks(command);
+    kept.command = QString(command.constData(), command.size());
+    kept.known = true;
+    return kept.marks;
+}
+
 }  // namespace tormelle

@@ -117,12 +117,8 @@ void resetLinkDeferredPasses()
 
 int32_t LinkMsUntil(int32_t deadline)
 {
-    int32_t left = deadline - Timevalue().GetCurrentTimevalueInMs();
-    if (left > clsTimevalue::kMsPerDay / 2)
-        left -= clsTimevalue::kMsPerDay;
-    else if (left < -clsTimevalue::kMsPerDay / 2)
-        left += clsTimevalue::kMsPerDay;
-    return left;
+    static_assert(clsTimevalue::kMsPerDay == 86400000);
+    return LinkMsUntil(deadline, Timevalue().GetCurrentTimevalueInMs());
 }
 
 void LinkPumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

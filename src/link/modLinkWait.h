@@ -59,6 +59,18 @@ void resetLinkDeferredPasses();
 /// Milliseconds from now to a deadline on the clock of the day (negative once it has passed); a
 /// deadline across midnight counts as lying less than half a day ahead or behind.
 int32_t LinkMsUntil(int32_t deadline);
+/// The same from a clock value read before (`now`): a step that looks at several deadlines reads the
+/// clock once.
+inline int32_t LinkMsUntil(int32_t deadline, int32_t now)
+{
+    constexpr int32_t kMsPerDay = 86400000;
+    int32_t left = deadline - now;
+    if (left > kMsPerDay / 2)
+        left -= kMsPerDay;
+    else if (left < -kMsPerDay / 2)
+        left += kMsPerDay;
+    return left;
+}
 
 /// Lets pending events run once (window messages, timers, socket events).
 void LinkPumpEvents();

@@ -3,6 +3,7 @@
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
 #include "link/modLinkResults.h"
+#include "link/modLinkText.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialRead.h"
 #include "link/modSerialSend.h"
@@ -55,6 +56,12 @@ constexpr int32_t kFirmwareNewBzug = 200206;
 
 bool startsWithCi(const QString& text, const char* prefix)
 {
+    // An ASCII first character that differs from the prefix's in either case decides at once (every
+    // query asks this); anything else is compared in full.
+    const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c; };
+    if (prefix[0] != '\0' && !text.isEmpty() && text.front().unicode() < 0x80
+        && upper(text.front().unicode()) != upper(static_cast<unsigned char>(prefix[0])))
+        return false;
     return text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
 }
 
@@ -88,7 +95,9 @@ int32_t FirmwareNumberOf(const QString& versionText)
     static QString lastText;
     static int32_t lastNumber = 0;
     static bool known = false;
-    if (known && versionText == lastText)
+    // The station's text is most often the very one kept (shared), or the same characters of another
+    // station's: compared without the general string comparison.
+    if (known && SameText(versionText, lastText))
         return lastNumber;
     const int32_t number = CLng(fkt_FormatFilterOnlyNumericValue(versionText).left(6));
     lastText = versionText;
@@ -151,7 +160,7 @@ int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer,
         return kLinkFailed;
     const LinkExchangeScope exchange;
     CommContext& ctx = commContext();
-    ctx.strLastCommand = query;
+    KeepText(ctx.strLastCommand, query);
     if (slot < 0)
         return kLinkNothingDone;
     ctx.intCurrentDevice = slot;

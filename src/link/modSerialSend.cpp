@@ -266,14 +266,40 @@ int16_t fkt_SerialBlockCheckBytes(const QByteArray& bytes)
     return static_cast<int16_t>(check | 0x80);
 }
 
+namespace {
+
+/// The long-answer and long-command marks of the command sent last, kept: measurement mode sends the
+/// same poll every millisecond.
+struct HeadMarks {
+    QString command;
+    int16_t longAnswer = kFalse;
+    bool longCommand = false;
+    bool known = false;
+};
+
+const HeadMarks& headMarksOf(const QString& command)
+{
+    static HeadMarks kept;
+    if (!kept.known || !SameText(command, kept.command)) {
+        kept.longAnswer = SerialIsLongAnswerCommand(command);
+        kept.longCommand = headStartsWithAny(command, kLongCommands, std::size(kLongCommands));
+        kept.command = QString(command.constData(), command.size());  // its own copy, whatever holds the text
+        kept.known = true;
+    }
+    return kept;
+}
+
+}  // namespace
+
 int16_t fkt_SerialSendString(int16_t slot, const QString& command)
 {
     const LinkExchangeScope exchange;
     CommContext& ctx = commContext();
     ctx.intTransferActive = kTrue;
     int16_t result = kLinkFailed;
-    ctx.intLongAnswer = SerialIsLongAnswerCommand(command);
-    const bool longCommand = headStartsWithAny(command, kLongCommands, std::size(kLongCommands));
+    const HeadMarks& marks = headMarksOf(command);
+    ctx.intLongAnswer = marks.longAnswer;
+    const bool longCommand = marks.longCommand;
 
     return TrapErrorsHandled(
         [&]() -> int16_t {

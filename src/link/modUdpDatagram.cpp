@@ -7,6 +7,7 @@
 #include "toolbox/modCtrlChars.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 
 namespace tormelle {
@@ -49,22 +50,47 @@ uint8_t BlockCheckOfBytes(const QByteArray& bytes)
     return static_cast<uint8_t>(fkt_SerialBlockCheckBytes(bytes));
 }
 
+uint8_t XorOfBytes(const char* data, qsizetype size)
+{
+    uint64_t wide = 0;
+    for (; size >= 8; data += 8, size -= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, data, sizeof word);
+        wide ^= word;
+    }
+    wide ^= wide >> 32;
+    wide ^= wide >> 16;
+    wide ^= wide >> 8;
+    auto check = static_cast<uint8_t>(wide);
+    for (; size > 0; ++data, --size)
+        check ^= static_cast<uint8_t>(*data);
+    return check;
+}
+
 bool IsEthernetQuery(const QString& command)
 {
-    return QStringView(command).left(6).indexOf(QLatin1Char('?'), 4) >= 0;
+    // "?" at the fifth or sixth character.
+    const QChar* c = command.constData();
+    const qsizetype end = std::min<qsizetype>(command.size(), 6);
+    for (qsizetype i = 4; i < end; ++i)
+        if (c[i] == QLatin1Char('?'))
+            return true;
+    return false;
 }
 
 bool ShouldScramblePayload(const QString& command, int encryptSetting)
 {
     if (encryptSetting != 1)
         return false;
-    return !UpperEquals(command, QLatin1String("INFO?")) && !UpperEquals(command, QLatin1String("IDEN?"));
+    return ShouldScramblePayload(MarksOf(command), encryptSetting);
 }
 
-bool IsBroadcastCommand(const QString& command)
+bool ShouldScramblePayload(const CommandMarks& marks, int encryptSetting)
 {
-    return UpperContains(command, QLatin1String("IPEX! "));
+    return encryptSetting == 1 && !marks.onlyInfo && !marks.onlyIden;
 }
+
+bool IsBroadcastCommand(const QString& command) { return MarksOf(command).ipex; }
 
 uint8_t NextUdpSequence(uint8_t current)
 {
@@ -72,6 +98,14 @@ uint8_t NextUdpSequence(uint8_t current)
 }
 
 QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool scramble, const ScramblerKey& key)
+{
+    QByteArray datagram;
+    BuildRequestDatagramInto(datagram, command, sequence, scramble, key);
+    return datagram;
+}
+
+void BuildRequestDatagramInto(QByteArray& datagram, const QString& command, uint8_t sequence, bool scramble,
+                              const ScramblerKey& key)
 {
     // Built in one buffer: every request of the link comes through here. ASCII characters are the
     // same in Windows-1252, so a plain command is copied straight in; any other goes through the codec.
@@ -87,7 +121,7 @@ QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool s
     head[n++] = static_cast<char>('0' + sequence % 10);
     head[n++] = ',';
     const qsizetype length = command.size();
-    QByteArray datagram(n + length + 2, Qt::Uninitialized);
+    datagram.resize(n + length + 2);
     char* p = datagram.data();
     std::memcpy(p, head, static_cast<size_t>(n));
     const QChar* c = command.constData();
@@ -115,11 +149,8 @@ QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool s
     }
     const qsizetype end = datagram.size() - 2;
     p[end] = ETX;
-    uint8_t check = 0;  // the block check: everything after the STX at the start
-    for (qsizetype i = 1; i <= end; ++i)
-        check ^= static_cast<uint8_t>(p[i]);
-    p[end + 1] = static_cast<char>(check | 0x80);
-    return datagram;
+    // The block check: everything after the STX at the start.
+    p[end + 1] = static_cast<char>(XorOfBytes(p + 1, end) | 0x80);
 }
 
 QString NormaliseStationIp(const QString& storedAddress)

@@ -2,6 +2,8 @@
 // The request datagram of the Ethernet link: sequence numbers, the payload scrambling that the
 // instrument speaks, and the block check. Pure functions; the sending lives in modEthernetLink.
 
+#include "link/modLinkText.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -27,12 +29,16 @@ void UnscrambleBytes(QByteArray& bytes, const ScramblerKey& key);
 /// The block check of the link over bytes: exclusive-or of every byte after the first STX to the
 /// end (all bytes when there is no STX), bit 7 set.
 uint8_t BlockCheckOfBytes(const QByteArray& bytes);
+/// The exclusive-or of `size` bytes (0 for none), eight at a time.
+uint8_t XorOfBytes(const char* data, qsizetype size);
 
 /// True when the command is a query: "?" at position 5 or 6 of its first six characters.
 bool IsEthernetQuery(const QString& command);
 /// True when the payload goes scrambled: the setting is 1 and the whole upper-cased command is
 /// neither "INFO?" nor "IDEN?".
 bool ShouldScramblePayload(const QString& command, int encryptSetting);
+/// The same from the command's marks.
+bool ShouldScramblePayload(const CommandMarks& marks, int encryptSetting);
 /// True for a command that goes to the broadcast address ("IPEX! " anywhere, upper-cased).
 bool IsBroadcastCommand(const QString& command);
 /// The number that follows: 1 … 255, then 1 again (0 is never sent).
@@ -40,6 +46,9 @@ uint8_t NextUdpSequence(uint8_t current);
 
 /// STX, "0"/"1", ",", sequence, ",", payload (scrambled with the key when asked), ETX, block check.
 QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool scramble, const ScramblerKey& key);
+/// The same into `datagram`, whose room is used again where it is its own.
+void BuildRequestDatagramInto(QByteArray& datagram, const QString& command, uint8_t sequence, bool scramble,
+                              const ScramblerKey& key);
 
 /// A station's stored address in the form the socket takes: each of the four dot-separated fields
 /// reduced to its figures and minus signs and written as a whole number (192.168.001.010 gives

@@ -2,9 +2,12 @@
 
 namespace tormelle {
 
-AppSettings& appSettings()
+AppSettings* detail::g_appSettings = nullptr;
+
+AppSettings& detail::MakeAppSettings()
 {
     static AppSettings settings;
+    g_appSettings = &settings;
     return settings;
 }
 

@@ -175,7 +175,19 @@ struct AppSettings {
     std::map<QString, UnreadKey> unreadKeys;
 };
 
-AppSettings& appSettings();
+namespace detail {
+/// The settings once made (nullptr before): nearly every step asks for them.
+extern AppSettings* g_appSettings;
+/// Makes the settings at the first use.
+AppSettings& MakeAppSettings();
+}  // namespace detail
+
+/// The process-wide settings.
+inline AppSettings& appSettings()
+{
+    AppSettings* settings = detail::g_appSettings;
+    return settings ? *settings : detail::MakeAppSettings();
+}
 void resetAppSettings();
 
 /// Whether the instruments are reached over Ethernet (UDP datagrams, [INTERFACE] Port = kPortEthernet)

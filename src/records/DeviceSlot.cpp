@@ -52,9 +52,12 @@ const DeviceSlot& DeviceList::slot(int index) const
     return arrSlots[static_cast<size_t>(index)];
 }
 
-DeviceList& deviceList()
+DeviceList* detail::g_deviceList = nullptr;
+
+DeviceList& detail::MakeDeviceList()
 {
     static DeviceList list;
+    g_deviceList = &list;
     return list;
 }
 

@@ -102,8 +102,19 @@ struct DeviceList {
     int capacity() const { return static_cast<int>(arrSlots.size()); }
 };
 
+namespace detail {
+/// The device table once made (nullptr before): every step of a poll asks for it.
+extern DeviceList* g_deviceList;
+/// Makes the device table at the first use.
+DeviceList& MakeDeviceList();
+}  // namespace detail
+
 /// The process-wide device table.
-DeviceList& deviceList();
+inline DeviceList& deviceList()
+{
+    DeviceList* list = detail::g_deviceList;
+    return list ? *list : detail::MakeDeviceList();
+}
 /// Back to 32 free slots and a count of 0 (tests, start-up).
 void resetDeviceList();
 

@@ -304,6 +304,43 @@ TEST_F(EthernetAnswer, ScrambledBlocksAreUnscrambledAndPlainOnesTakenAsTheyAre)
     EXPECT_EQ(c.Join().answer, QStringLiteral("ScRaMbLeD,1.5,plain"));
 }
 
+TEST_F(EthernetAnswer, AScrambledTextIsUnscrambledWhateverItsFlagFieldAndEndMark)
+{
+    QByteArray secret("Idle,0");
+    ScrambleBytes(secret, x.key);
+    const auto joined = [&](const QByteArray& flag, const QByteArray& text, const QByteArray& end) {
+        QByteArray d = "\x02" + flag + ",7,0,0," + text + end;
+        d.append(static_cast<char>(BlockCheckOfBytes(d)));
+        EthernetAnswerCollector c(x);
+        c.TakeReplies(d);
+        EXPECT_TRUE(c.Complete()) << d.toHex().toStdString();
+        return c.Join().answer;
+    };
+    EXPECT_EQ(joined("1", secret, "\x03"), QStringLiteral("Idle,0"));
+    EXPECT_EQ(joined("x1", secret, "\x03"), QStringLiteral("Idle,0"));
+    EXPECT_EQ(joined(" 10", secret, "\x03"), QStringLiteral("Idle,0"));
+    EXPECT_EQ(joined("01", "Idle,0", "\x03"), QStringLiteral("Idle,0"));
+    EXPECT_EQ(joined("", "Idle,0", "\x03"), QStringLiteral("Idle,0"));
+    EXPECT_EQ(joined("1", "", "\x03"), QString());
+}
+
+TEST_F(EthernetAnswer, TheSequenceFieldIsReadAsItsFiguresModulo256)
+{
+    struct Case { const char* reply; uint8_t sequence; bool matches; };
+    const Case cases[] = {
+        {"\x02" "0,7,0,0,x\x03" "B", 7, true},       {"\x02" "0,7,0,0,x\x03" "B", 8, false},
+        {"\x02" "0,263,0,0,x\x03" "B", 7, true},     {"\x02" "0,0000000007,0,0\x03" "B", 7, true},
+        {"\x02" "0,123456789,0\x03" "B", 21, true},  {"\x02" "0,1234567890,0\x03" "B", 210, true},
+        {"\x02" "0, 7,0,0\x03" "B", 7, true},        {"\x02" "0,7a,0\x03" "B", 7, true},
+        {"\x02" "0,,0\x03" "B", 0, false},           {"\x02" "0,7\x03" "B", 7, true},
+        {"\x02" "0,7", 7, false},                   {"0,7X", 7, true},
+        {"7", 7, false},                             {"", 0, false},
+        {",7,", 7, true},                            {"BUSY", 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplyMatchesSequence(QByteArray(c.reply), c.sequence), c.matches) << QByteArray(c.reply).toHex().toStdString();
+}
+
 TEST_F(EthernetAnswer, TwoSingleBlockAnswersAreSeveralAnswers)
 {
     x.multiAnswerOk = 0;

@@ -16,6 +16,7 @@
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/clsTimevalue.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -738,6 +739,48 @@ TEST_F(EthernetLinkTest, StationsPolledInTurnGetTheirOwnRequestsAndAChangedAddre
     second = DeviceSlot();
 }
 
+TEST_F(EthernetLinkTest, PollsWaitingAsideForStationsInTurnReadEachAnswerWithItsStationsKey)
+{
+    // Scrambled requests and answers; the second station has a key of its own.
+    const QString secondSerial = QStringLiteral("20240003");
+    Peer other(QStringLiteral("127.0.0.3"), port);
+    other.onRequest = [&](const QByteArray& request, const QHostAddress& from, quint16 fromPort) {
+        QByteArray text("7,Idle");
+        ScrambleBytes(text, ScramblerKeyFor(secondSerial));
+        QByteArray d("\x02" "1,");
+        d.append(QByteArray::number(SequenceOf(request))).append(",0,0,").append(text).append('\x03');
+        d.append(static_cast<char>(BlockCheckOfBytes(d)));
+        other.socket.writeDatagram(d, from, fromPort);
+    };
+    DeviceSlot& second = deviceList().slot(1);
+    second.intAddress = 2;
+    second.strIpAddress = QStringLiteral("127.0.0.3");
+    second.strSerialNo = secondSerial;
+    second.strVersion = QStringLiteral("201203");
+    auto poll = [](int16_t slot, QString& answer) {
+        const LinkQueryAside aside;
+        QString q = QStringLiteral("MSTA?");
+        int16_t result = fkt_SerialSendQuery(slot, q, answer, 0);
+        for (int look = 0; result == kLinkAnswerAwaited && look < 5000; ++look) {
+            QTest::qWait(1);
+            result = linkTransport().resumeQuery(slot, answer);
+        }
+        return result;
+    };
+    QString first;
+    ASSERT_EQ(poll(0, first), 1);
+    ASSERT_FALSE(first.isEmpty());
+    for (int round = 0; round < 4; ++round) {
+        QString a;
+        EXPECT_EQ(poll(1, a), 1) << round;
+        EXPECT_EQ(a, QStringLiteral("7,Idle")) << round;
+        EXPECT_EQ(poll(0, a), 1) << round;
+        EXPECT_EQ(a, first) << round;
+    }
+    EXPECT_EQ(other.received.size(), 4);
+    second = DeviceSlot();
+}
+
 TEST_F(EthernetLinkTest, EveryRequestMovesTheStationsReservationOn)
 {
     appSettings().intEthernetReservationTime = 10;
@@ -830,4 +873,39 @@ TEST_F(EthernetLinkTest, APortHeldByAnotherProgramIsReportedAndNothingLeavesFrom
     EXPECT_EQ(Query(QStringLiteral("MSTA?")), 1);
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_EQ(fkt_FormatGetWinsock()->LocalPort(), port);
+}
+
+TEST(EthernetReservationExpiry, WholeSecondsOfTheClockAndTheReservationTimeHalvesToTheEvenOne)
+{
+    resetAppSettings();
+    resetDeviceList();
+    int32_t clock = 0;
+    clsTimevalue::setNowProvider([&clock] { return clock; });
+    const auto expiry = [&](int32_t ms, int16_t seconds) {
+        clock = ms;
+        appSettings().intEthernetReservationTime = seconds;
+        sub_CommSetReservationExpiry(0);
+        return deviceList().slot(0).lngReservationExpiry;
+    };
+    EXPECT_EQ(expiry(3'600'499, 10), 3610);
+    EXPECT_EQ(expiry(3'600'500, 10), 3610);
+    EXPECT_EQ(expiry(3'600'501, 10), 3611);
+    EXPECT_EQ(expiry(3'601'500, 10), 3612);
+    EXPECT_EQ(expiry(500, 0), 0);
+    EXPECT_EQ(expiry(1'500, 0), 2);
+    EXPECT_EQ(expiry(500, -3), -2);
+    EXPECT_EQ(expiry(1'500, -4), -2);
+    EXPECT_EQ(expiry(2'500, -5), -2);
+    EXPECT_EQ(expiry(0, -1), -1);
+    EXPECT_EQ(expiry(86'399'999, 32'767), 119'167);
+    EXPECT_EQ(expiry(-1'500, 10), 8);
+    EXPECT_EQ(expiry(-2'500, 10), 8);
+    EXPECT_EQ(expiry(-2'501, 10), 7);
+    // Every millisecond of a few seconds, with reservation times of either sign.
+    for (const int16_t seconds : {int16_t{0}, int16_t{1}, int16_t{10}, int16_t{-7}, int16_t{-32'768}})
+        for (int32_t ms = 86'395'000; ms < 86'400'000; ++ms)
+            ASSERT_EQ(expiry(ms, seconds), CLng(ms / 1000.0 + seconds)) << ms << ' ' << seconds;
+    clsTimevalue::setNowProvider({});
+    resetAppSettings();
+    resetDeviceList();
 }

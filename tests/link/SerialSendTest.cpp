@@ -322,6 +322,23 @@ TEST_F(SerialSend, LongAnswerFlagFollowsTheCommand)
         EXPECT_EQ(SerialIsLongAnswerCommand(QString::fromLatin1(c.command)), c.flag) << c.command;
 }
 
+TEST_F(SerialSend, EveryRequestCarriesTheLongAnswerFlagOfItsOwnCommand)
+{
+    appSettings().intPort = -1;  // no transport: the flag is set, nothing goes out
+    QString command = QStringLiteral("KURV? 1");
+    fkt_SerialSendString(0, command);
+    EXPECT_EQ(commContext().intLongAnswer, -1);
+    command[0] = QLatin1Char('M');  // the same text object, changed
+    fkt_SerialSendString(0, command);
+    EXPECT_EQ(commContext().intLongAnswer, 0);
+    const char* const sequence[] = {"kurx?", "kurx?", "MSTA?", "MSTA?", "RUEY? 3", "", "ryMi? \xE4", "\xE4KURV?"};
+    const int16_t flags[] = {-1, -1, 0, 0, -1, 0, -1, 0};
+    for (size_t i = 0; i < std::size(sequence); ++i) {
+        fkt_SerialSendString(0, QString::fromLatin1(sequence[i]));
+        EXPECT_EQ(commContext().intLongAnswer, flags[i]) << sequence[i];
+    }
+}
+
 TEST_F(SerialSend, EthernetPathIsUnusableUntilItsTransportIsInstalled)
 {
     appSettings().intPort = -1;

@@ -133,6 +133,36 @@ TEST(UdpRequest, OnlyInfoAndIdenGoPlain)
         EXPECT_EQ(ShouldScramblePayload(QString::fromLatin1(c.command), c.setting), c.scrambled) << c.command;
 }
 
+TEST(UdpRequest, ACommandBeyondAsciiIsJudgedInItsCapitals)
+{
+    // The dotless i has the capital I: these are the plain identification queries.
+    EXPECT_FALSE(ShouldScramblePayload(QStringLiteral("\u0131nfo?"), 1));
+    EXPECT_FALSE(ShouldScramblePayload(QStringLiteral("\u0131den?"), 1));
+    EXPECT_TRUE(ShouldScramblePayload(QStringLiteral("\u0131den? "), 1));
+    EXPECT_TRUE(IsBroadcastCommand(QStringLiteral("\u0131pex! 1")));
+}
+
+TEST(UdpRequest, CommandMarksAnswerAsTheComparisonsTheyStandFor)
+{
+    const QString commands[] = {
+        QString(), QStringLiteral("MSTA?"), QStringLiteral("INFO?"), QStringLiteral("info?"), QStringLiteral("IDEN?"),
+        QStringLiteral("Iden? 1"), QStringLiteral("BUID?"), QStringLiteral("xBUID?"), QStringLiteral("INFO? IDEN?"),
+        QStringLiteral("INFO"), QStringLiteral("NFO?"), QStringLiteral("?INFO?"), QStringLiteral("IPEX! 1"),
+        QStringLiteral("xx ipex! 1"), QStringLiteral("IPEX!"), QStringLiteral("IPEX!1"), QStringLiteral("IPEX? "),
+        QStringLiteral("\u0131nfo?"), QStringLiteral("\u0131den?"), QStringLiteral("\u00e4 ipex! 1"),
+        QStringLiteral("\u00e4 IDEN?"), QStringLiteral("bu\u0131d?"), QStringLiteral("ipex! \u00e4"),
+    };
+    for (const QString& c : commands) {
+        const CommandMarks m = MarksOf(c);
+        EXPECT_EQ(m.info, UpperContains(c, QLatin1String("INFO?"))) << c.toStdString();
+        EXPECT_EQ(m.iden, UpperContains(c, QLatin1String("IDEN?"))) << c.toStdString();
+        EXPECT_EQ(m.buid, UpperContains(c, QLatin1String("BUID?"))) << c.toStdString();
+        EXPECT_EQ(m.onlyInfo, UpperEquals(c, QLatin1String("INFO?"))) << c.toStdString();
+        EXPECT_EQ(m.onlyIden, UpperEquals(c, QLatin1String("IDEN?"))) << c.toStdString();
+        EXPECT_EQ(m.ipex, UpperContains(c, QLatin1String("IPEX! "))) << c.toStdString();
+    }
+}
+
 TEST(UdpRequest, QueryHasQuestionMarkAtPositionFiveOrSix)
 {
     struct Case { const char* command; bool query; };
