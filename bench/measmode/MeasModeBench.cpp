@@ -1,7 +1,8 @@
 // Measurement mode over 32 idle UDP stations, the simulator running as its own process:
 // (a) 20 s of measurement mode: "MSTA?" polls per second and the process's CPU time;
 // (b) beside it, the plain loop: a precise 1 ms timer whose slot sends one "MSTA?" with sendto and
-//     blocks in recv until its answer, over the same stations;
+//     blocks in recv until its answer, over the same stations; (a) and (b) take turns in four
+//     rounds of 5 s each;
 // (c) 20 s paused.
 // Goals: polls per second >= 0.95 x the baseline's; CPU beyond the baseline's for the same polls
 // <= 1 % of a core; paused under 10 clock ticks of CPU in 10 s.
@@ -84,6 +85,8 @@ namespace {
 
 constexpr int kStations = 32;
 constexpr int kSeconds = 20;
+/// Turns the idle run and its plain loop take, kSeconds / kIdleRounds each.
+constexpr int kIdleRounds = 4;
 
 using bench::StationAddress;
 
@@ -250,11 +253,19 @@ void BM_MeasModeIdleStations(benchmark::State& state)
 
     Figures program, baseline, paused;
     for (auto _ : state) {
-        program = RunMeasMode(kSeconds, false);
-        // The baseline runs alone: no pass of the measurement window beside it.
-        appState().intMeasState = kMeasPaused;
-        frmMeas::instance()->setMeasureTimer(false);
-        baseline = RunBaseline(port, kSeconds);
+        // The program and the plain loop take turns in rounds, so that a change in the machine's
+        // load over the run meets both alike; each figure is the mean of its rounds (equal lengths).
+        for (int round = 0; round < kIdleRounds; ++round) {
+            const Figures p = RunMeasMode(kSeconds / kIdleRounds, false);
+            // The baseline runs alone: no pass of the measurement window beside it.
+            appState().intMeasState = kMeasPaused;
+            frmMeas::instance()->setMeasureTimer(false);
+            const Figures b = RunBaseline(port, kSeconds / kIdleRounds);
+            program.perSecond += p.perSecond / kIdleRounds;
+            program.cpuPerSecond += p.cpuPerSecond / kIdleRounds;
+            baseline.perSecond += b.perSecond / kIdleRounds;
+            baseline.cpuPerSecond += b.cpuPerSecond / kIdleRounds;
+        }
         paused = RunMeasMode(kSeconds, true);
     }
     EndMeasMode();

@@ -92,18 +92,6 @@ qsizetype AfterNthComma(QByteArrayView bytes, qsizetype n)
     return 0;
 }
 
-/// The value of field n when it is one to nine figures; -1 when it is anything else.
-int SmallNumberField(const QByteArray& reply, int n)
-{
-    const QByteArrayView field = FieldView(reply, n);
-    if (field.isEmpty() || field.size() > 9 || !AllFigures(field))
-        return -1;
-    int value = 0;
-    for (const char c : field)
-        value = value * 10 + (c - '0');
-    return value;
-}
-
 /// The value of a field of one to nine figures; -1 when it is anything else.
 int SmallNumberOf(QByteArrayView field)
 {
@@ -114,6 +102,9 @@ int SmallNumberOf(QByteArrayView field)
         value = value * 10 + (c - '0');
     return value;
 }
+
+/// The value of field n when it is one to nine figures; -1 when it is anything else.
+int SmallNumberField(const QByteArray& reply, int n) { return SmallNumberOf(FieldView(reply, n)); }
 
 /// The first four fields of an answer block and where its text begins, cut in one look at it, as
 /// FieldView, ScrambledFlag and AfterNthComma cut them: known only where the fourth comma stands
