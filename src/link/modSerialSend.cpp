@@ -9,6 +9,7 @@
 #include "link/modSerialError.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialRead.h"
+#include "link/modUdpDatagram.h"
 #include "link/modSerialTrace.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
@@ -259,11 +260,8 @@ int16_t fkt_SerialBlockCheck(const QString& text) { return fkt_SerialBlockCheckB
 
 int16_t fkt_SerialBlockCheckBytes(const QByteArray& bytes)
 {
-    const qsizetype stx = bytes.indexOf(STX);
-    uint8_t check = 0;
-    for (qsizetype i = stx + 1; i < bytes.size(); ++i)
-        check ^= static_cast<uint8_t>(bytes[i]);
-    return static_cast<int16_t>(check | 0x80);
+    const qsizetype from = bytes.indexOf(STX) + 1;
+    return static_cast<int16_t>(XorOfBytes(bytes.constData() + from, bytes.size() - from) | 0x80);
 }
 
 namespace {
