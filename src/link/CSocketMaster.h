@@ -98,7 +98,7 @@ public:
     /// RemoteHost and RemotePort, failures alike; false, nothing sent, where SendData must take it
     /// (the socket not open for it, the trace on).
     bool SendDatagramTo(const QByteArray& bytes, quint32 address, quint16 port);
-    /// UDP, open: waits up to `ms` milliseconds (negative: a brief moment) for a datagram when none
+    /// UDP, open: waits up to `ms` milliseconds (or less: ask again) for a datagram when none
     /// waits, for an owner that reads its datagrams itself with TakeDatagram: answers whether any
     /// wait to be read now. Otherwise (the socket not open, the trace on, the owner being told
     /// already) what arrives is announced through DataArrival as ever, and the answer is false.

@@ -199,10 +199,10 @@ AnswerHabit& answerHabit()
 
 /// The wait of one exchange for its answer: it blocks on the instrument socket until a datagram
 /// arrives or the deadline passes, and lets the pending events (window messages, timers, other
-/// sockets) run every kLinkEventsEveryMs, not at every datagram. The first look waits a moment on the
-/// socket and takes what came in one receive, so an answer that comes at once costs the send, that
-/// wait and that receive, and one that does not come holds the caller no longer. The datagrams
-/// taken go to the socket's receive handler at once, as from the event loop.
+/// sockets) run every kLinkEventsEveryMs, not at every datagram. A look at the socket is one receive
+/// that waits (where the system can bound it finely enough), so an answer that comes at once costs
+/// the send and that receive. The datagrams taken go to the socket's receive handler at once, as
+/// from the event loop.
 class AnswerWait {
 public:
     using Clock = std::chrono::steady_clock;
@@ -253,14 +253,6 @@ public:
             LinkWaitFor(&ethernetArrival(), &EthernetArrival::arrived, deadline, arrived);
             return;
         }
-        if (m_first) {
-            m_first = false;
-            AwaitDatagrams(socket, -1);
-            if (arrived()) {
-                answerHabit().eventsFirst = false;
-                return;
-            }
-        }
         for (;;) {
             if (arrived()) {
                 // An answer that came only with the events: a peer in this process.
@@ -297,7 +289,6 @@ private:
     }
 
     const QByteArray& m_rx;
-    bool m_first = true;
     bool m_eventsFirst = false;
     bool m_afterEvents = false;  ///< the events have just run, the socket not looked at since
     Clock::time_point m_eventsDue;

@@ -118,22 +118,17 @@ void notify(NativeSocket* s, int event, int error = 0)
         PostSocketMessage(kMsgSocketNotify, s->handle, (event & 0xFFFF) | (error << 16));
 }
 
-/// How the first receive of receiveDatagrams waits for a datagram.
-enum class FirstReceive { NoWait, Briefly, Within };
-
 /// Takes every datagram that waits in the system into the socket's queue: one receive call (which
-/// may first wait for a datagram as `first` says, `ms` for Within), and another only while the last
-/// one came back full. Answers whether any was queued.
-bool receiveDatagrams(NativeSocket* s, FirstReceive first = FirstReceive::NoWait, int ms = 0)
+/// may first wait up to `ms` milliseconds for a datagram), and another only while the last one came
+/// back full. Answers whether any was queued.
+bool receiveDatagrams(NativeSocket* s, int ms = 0)
 {
     // One for all sockets: each receive has used its buffers before anything else can run.
     static auto* batch = new DatagramBatch;
     bool queued = false;
     for (;;) {
-        const int count = first == FirstReceive::Briefly ? batch->receiveBriefly(s->udp)
-            : first == FirstReceive::Within              ? batch->receiveWithin(s->udp, ms)
-                                                         : batch->receive(s->udp);
-        first = FirstReceive::NoWait;
+        const int count = ms > 0 ? batch->receiveWithin(s->udp, ms) : batch->receive(s->udp);
+        ms = 0;
         for (int i = 0; i < count; ++i) {
             const int size = batch->size(i);
             if (size == 0 || s->queuedBytes + size > kUdpQueueLimit)
@@ -152,12 +147,12 @@ bool receiveDatagrams(NativeSocket* s, FirstReceive first = FirstReceive::NoWait
 /// close the socket meanwhile (it is looked up again afterwards), or wait in the event loop: what
 /// arrives then is queued, and the owner, which reads its queue until it is empty, is not told
 /// within its own handler but once more after it if that is still needed.
-void onReadable(int handle, FirstReceive first = FirstReceive::NoWait, int ms = 0)
+void onReadable(int handle, int ms = 0)
 {
     NativeSocket* s = find(handle);
     if (!s || s->udp == kNoDatagramSocket)
         return;
-    const bool queued = receiveDatagrams(s, first, ms);
+    const bool queued = receiveDatagrams(s, ms);
     if (s->notifying) {
         s->arrivedMeanwhile = s->arrivedMeanwhile || queued;
         return;
@@ -240,7 +235,7 @@ void connectServerSignals(NativeSocket* s)
 
 void NativeAwaitDatagrams(int handle, int ms)
 {
-    onReadable(handle, ms < 0 ? FirstReceive::Briefly : FirstReceive::Within, ms);
+    onReadable(handle, ms);
 }
 
 bool NativeAwaitDatagramsToRead(int handle, int ms)
@@ -248,7 +243,7 @@ bool NativeAwaitDatagramsToRead(int handle, int ms)
     NativeSocket* s = find(handle);
     if (!s || s->udp == kNoDatagramSocket)
         return false;
-    const bool queued = receiveDatagrams(s, ms < 0 ? FirstReceive::Briefly : FirstReceive::Within, ms);
+    const bool queued = receiveDatagrams(s, ms);
     if (s->notifying) {
         s->arrivedMeanwhile = s->arrivedMeanwhile || queued;
         return false;

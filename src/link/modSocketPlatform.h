@@ -50,8 +50,8 @@ int NativeSendTo(int handle, const QByteArray& bytes, const QHostAddress& addres
 int NativePendingBytes(int handle);
 /// Serial number of the datagram that waits first (0 when none), to see whether it was read.
 uint64_t NativeFirstDatagramId(int handle);
-/// UDP: waits up to `ms` milliseconds (a negative value: a brief moment, in the one receive call
-/// where the system allows it) for a datagram when none waits, then takes what has arrived and
+/// UDP: waits up to `ms` milliseconds (or less: a caller that waits for something asks again) for a
+/// datagram when none waits, then takes what has arrived and
 /// tells the owner at once, as when the socket's readiness is noticed in the event loop. No other
 /// event runs meanwhile.
 void NativeAwaitDatagrams(int handle, int ms);

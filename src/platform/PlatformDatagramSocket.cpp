@@ -17,6 +17,8 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
+
 namespace tormelle {
 
 namespace {
@@ -129,6 +131,15 @@ bool SetOption(NativeHandle s, int level, int name, int value)
 #endif
 }
 
+#ifdef Q_OS_LINUX
+/// The receive time-out asked of each socket: the shortest there is, as the system counts in ticks
+/// of its clock (one tick, 4 ms where it ticks 250 times a second).
+constexpr suseconds_t kReceiveTimeoutUs = 1000;
+/// The receive time-out the system made of it, in whole milliseconds rounded up; 0 while unknown,
+/// and then no receive blocks.
+std::atomic<int> g_receiveTimeoutMs{0};
+#endif
+
 void CloseNative(NativeHandle s)
 {
 #ifdef Q_OS_WIN
@@ -163,15 +174,22 @@ int PlatformDatagramOpen(DatagramDescriptor& socket)
     DWORD returned = 0;
     ::WSAIoctl(s, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
 #elif defined(Q_OS_LINUX)
-    // Every receive says that it must not wait (MSG_DONTWAIT); the receive time-out set here only
-    // bounds one that would all the same.
+    // A receive says that it must not wait (MSG_DONTWAIT), but for one of a wait longer than the
+    // receive time-out set here: that one blocks, and the time-out bounds it.
     const NativeHandle s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (s == kInvalid)
         return OpenError(LastError());
-    const timeval brief{0, DatagramBatch::kBriefWaitMs * 1000};
+    const timeval brief{0, kReceiveTimeoutUs};
     if (::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief) != 0) {
         CloseNative(s);
         return kErrNotSupported;
+    }
+    if (g_receiveTimeoutMs.load(std::memory_order_relaxed) == 0) {
+        timeval made{};
+        socklen_t length = sizeof made;
+        if (::getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &made, &length) == 0 && length == sizeof made && made.tv_sec == 0
+            && made.tv_usec > 0)
+            g_receiveTimeoutMs.store(static_cast<int>((made.tv_usec + 999) / 1000), std::memory_order_relaxed);
     }
 #else
     const NativeHandle s = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -297,27 +315,30 @@ int DatagramBatch::receive(DatagramDescriptor socket) { return take(socket, fals
 
 int DatagramBatch::receiveWithin(DatagramDescriptor socket, int ms)
 {
+#ifdef Q_OS_LINUX
+    // A wait as long as the socket's receive time-out or longer is one blocking receive: it comes
+    // back with what arrived first, or empty when the time-out ends, at the next tick of the
+    // system's clock, within the wait. That spares the separate wait on the socket's readiness, a
+    // system call that costs an exchange with a station that answers at once some 5 % of its rate.
+    // A shorter wait keeps to its milliseconds on the socket's readiness.
+    const int blockingFrom = g_receiveTimeoutMs.load(std::memory_order_relaxed);
+    if (blockingFrom > 0 && ms >= blockingFrom)
+        return take(socket, true);
+#endif
     const int n = take(socket, false);
     if (n > 0 || ms <= 0 || !WaitReadable(socket, ms))
         return n;
     return take(socket, false);
 }
 
-int DatagramBatch::receiveBriefly(DatagramDescriptor socket) { return take(socket, true); }
-
-int DatagramBatch::take(DatagramDescriptor socket, bool waitForFirst)
+int DatagramBatch::take(DatagramDescriptor socket, [[maybe_unused]] bool blocking)
 {
     Storage& m = *m_;
-    // The brief wait is one on the socket's readiness, which keeps to its milliseconds: the receive
-    // time-out of a socket counts in ticks of the system's clock, so that a blocking receive for an
-    // answer that never comes would hold the caller for several milliseconds.
-    if (waitForFirst && !WaitReadable(socket, kBriefWaitMs))
-        return 0;
 #ifdef Q_OS_LINUX
     // One call takes every datagram that waits.
     int n = 0;
     do
-        n = ::recvmmsg(Native(socket), m.headers, kSlots, MSG_DONTWAIT, nullptr);
+        n = ::recvmmsg(Native(socket), m.headers, kSlots, blocking ? MSG_WAITFORONE : MSG_DONTWAIT, nullptr);
     while (n < 0 && errno == EINTR);
     if (n <= 0)
         return 0;

@@ -41,13 +41,10 @@ public:
     /// Takes the datagrams that wait, at most kSlots, without waiting; answers how many (0 when
     /// none waits or the receive failed). Fewer than kSlots means none waited beyond them.
     int receive(DatagramDescriptor socket);
-    /// The same, but waits up to `ms` milliseconds for the first datagram when none waits yet.
+    /// The same, but waits up to `ms` milliseconds for the first datagram when none waits yet. It may
+    /// come back empty before `ms` have passed (a caller that waits for something counts its own
+    /// deadline and asks again), never much after them.
     int receiveWithin(DatagramDescriptor socket, int ms);
-    /// The same, waiting for the first datagram no longer than kBriefWaitMs (a wait on the socket's
-    /// readiness, which keeps to the milliseconds, then one receive).
-    int receiveBriefly(DatagramDescriptor socket);
-    /// The wait of receiveBriefly [ms].
-    static constexpr int kBriefWaitMs = 1;
     const char* data(int i) const;
     /// Bytes of datagram i (0 for an empty datagram).
     int size(int i) const;
@@ -56,7 +53,9 @@ public:
     quint16 fromPort(int i) const;
 
 private:
-    int take(DatagramDescriptor socket, bool waitForFirst);
+    /// One receive; `blocking` (Linux only) waits for the first datagram up to the socket's receive
+    /// time-out.
+    int take(DatagramDescriptor socket, bool blocking);
 
     struct Storage;
     std::unique_ptr<Storage> m_;
