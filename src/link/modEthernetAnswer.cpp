@@ -508,9 +508,9 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
             if (const int small = fields.known ? SmallNumberOf(fields.number) : SmallNumberField(reply, 4); small >= 0) {
                 m_expected = small + 1;
             } else {
-                const QByteArray number = Field(reply, 4, true);
-                if (IsFigures(number))
-                    m_expected = number.toInt() + 1;
+                const QByteArray figures = Field(reply, 4, true);
+                if (IsFigures(figures))
+                    m_expected = figures.toInt() + 1;
             }
             m_blocks.append(reply);
             m_numbers.append(number);
