@@ -244,11 +244,13 @@ void AppendUnscrambled(QString& text, QByteArrayView bytes, const ScramblerKey& 
         const qsizetype n = std::min<qsizetype>(size - done, 1008);
         const char* in = data + done;
         qsizetype i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, in + i, sizeof word);
-            word = ((word & kLow7) + pattern[(i / 8) % 3]) & kLow7;
-            std::memcpy(plain + i, &word, sizeof word);
+        for (; i + 24 <= n; i += 24) {
+            for (int w = 0; w < 3; ++w) {
+                uint64_t word = 0;
+                std::memcpy(&word, in + i + 8 * w, sizeof word);
+                word = ((word & kLow7) + pattern[w]) & kLow7;
+                std::memcpy(plain + i + 8 * w, &word, sizeof word);
+            }
         }
         for (; i < n; ++i) {
             const auto b = static_cast<uint8_t>(in[i]);
