@@ -545,10 +545,14 @@ EthernetOutcome EthernetAnswerCollector::Join() const
         std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keyOf(a) < keyOf(b); });
     EthernetOutcome o;
     QString answer;
-    qsizetype room = 0;
-    for (const QByteArray& block : m_blocks)
-        room += block.size();
-    answer.reserve(room);
+    if (!m_x.traced) {
+        // The answer's room at once. A traced one grows as it always has: each trace line keeps the
+        // text joined so far, and with it the room that text had.
+        qsizetype room = 0;
+        for (const QByteArray& block : m_blocks)
+            room += block.size();
+        answer.reserve(room);
+    }
     for (int k = 1; k <= m_expected; ++k) {
         const qsizetype at = order.at(k - 1);
         const QByteArray& block = m_blocks.at(at);

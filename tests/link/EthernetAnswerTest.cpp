@@ -612,6 +612,17 @@ TEST_F(EthernetAnswer, ALongAnswerInManyBlocksIsJoinedHoweverItsBytesArrive)
                     EXPECT_EQ(o.traces.at(i).first, QStringLiteral("R1-TCP"));
                     EXPECT_EQ(o.traces.at(i).second, prefixes.at(i)) << "block " << i;
                 }
+                // The same without the trace.
+                EthernetExchange quiet = x;
+                quiet.traced = false;
+                EthernetAnswerCollector q(quiet);
+                QByteArray again = all;
+                q.TakeReplies(again);
+                ASSERT_TRUE(q.Complete());
+                const EthernetOutcome untraced = q.Join();
+                EXPECT_EQ(untraced.result, 1);
+                EXPECT_EQ(untraced.answer, prefixes.last());
+                EXPECT_TRUE(untraced.traces.isEmpty());
             }
         }
     }
