@@ -11,6 +11,11 @@
 #include "toolbox/modText.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <numeric>
 
 namespace tormelle {
 
@@ -150,11 +155,111 @@ qint64 BlockNumberOf(const QByteArray& reply)
     return IsFigures(number) ? number.toLongLong() : -1;
 }
 
-bool HasBlockNumbered(const QVarLengthArray<QByteArray, 1>& blocks, qint64 number)
+bool HasBlockNumbered(const QVarLengthArray<qint64, 1>& numbers, qint64 number)
 {
     if (number < 0)
         return false;
-    return std::any_of(blocks.begin(), blocks.end(), [&](const QByteArray& b) { return BlockNumberOf(b) == number; });
+    return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
+/// Whether the bytes hold the byte.
+bool HoldsByte(QByteArrayView bytes, char byte)
+{
+    return !bytes.isEmpty() && std::memchr(bytes.data(), byte, static_cast<size_t>(bytes.size())) != nullptr;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+/// Whether Windows-1252 reads the bytes as Latin-1 does: none of them is one of 0x80 to 0x9F. Eight
+/// bytes are looked at together.
+bool ReadsAsLatin1(const char* data, qsizetype size)
+{
+    // Nearly every answer is plain ASCII: the high bits of all its bytes at once first.
+    uint64_t high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, data + i, sizeof word);
+        high |= word;
+    }
+    for (; i < size; ++i)
+        high |= static_cast<uint8_t>(data[i]);
+    if ((high & kHighs) == 0)
+        return true;
+    i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, data + i, sizeof word);
+        // A byte of 0x80 to 0x9F becomes a zero byte here, which leaves its high bit set below.
+        const uint64_t v = (word & 0xE0E0E0E0E0E0E0E0ULL) ^ kHighs;
+        if (((v - kOnes) & ~v & kHighs) != 0)
+            return false;
+    }
+    for (; i < size; ++i)
+        if ((static_cast<uint8_t>(data[i]) & 0xE0) == 0x80)
+            return false;
+    return true;
+}
+
+/// Appends the Windows-1252 bytes to the text as FromAnsi reads them; bytes that Latin-1 reads alike
+/// (as nearly every answer's) go in by Qt's own conversion. An empty text stays an empty one (never a
+/// null one).
+void AppendWindows1252(QString& text, QByteArrayView bytes)
+{
+    if (bytes.isEmpty()) {
+        text.resize(text.size());
+        return;
+    }
+    if (ReadsAsLatin1(bytes.data(), bytes.size()))
+        text.append(QLatin1StringView(bytes.data(), bytes.size()));
+    else
+        AppendAnsi(bytes.data(), bytes.size(), &text);
+}
+
+/// Appends the scrambled bytes unscrambled as UnscrambleBytes does (every byte comes out below 0x80,
+/// which Windows-1252 reads as that character). The key's six-byte pattern is added eight bytes at a
+/// time: the sums are taken modulo 128 in each byte, so none carries into the next.
+void AppendUnscrambled(QString& text, QByteArrayView bytes, const ScramblerKey& key)
+{
+    if (bytes.isEmpty()) {
+        text.resize(text.size());
+        return;
+    }
+    // What each position adds: minus the key's byte at even positions, plus it at odd ones; the
+    // pattern repeats every 24 bytes (three words).
+    uint64_t pattern[3] = {0, 0, 0};
+    for (int p = 0; p < 24; ++p) {
+        const uint8_t kb = key[static_cast<size_t>(p % 3)];
+        const uint8_t add = p % 2 == 0 ? static_cast<uint8_t>(-kb) : kb;
+        pattern[p / 8] |= static_cast<uint64_t>(add & 0x7F) << (8 * (p % 8));
+    }
+    static_assert(std::endian::native == std::endian::little, "the pattern's first byte is a word's lowest");
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    char plain[1024];
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    for (qsizetype done = 0; done < size;) {
+        // Pieces of a multiple of 24 bytes, so that every piece starts at the pattern's start.
+        const qsizetype n = std::min<qsizetype>(size - done, 1008);
+        const char* in = data + done;
+        qsizetype i = 0;
+        for (; i + 24 <= n; i += 24) {
+            for (int w = 0; w < 3; ++w) {
+                uint64_t word = 0;
+                std::memcpy(&word, in + i + 8 * w, sizeof word);
+                word = ((word & kLow7) + pattern[w]) & kLow7;
+                std::memcpy(plain + i + 8 * w, &word, sizeof word);
+            }
+        }
+        for (; i < n; ++i) {
+            const auto b = static_cast<uint8_t>(in[i]);
+            const uint8_t add = static_cast<uint8_t>(pattern[(i / 8) % 3] >> (8 * (i % 8)));
+            plain[i] = static_cast<char>((b + add) & 0x7F);
+        }
+        text.append(QLatin1StringView(plain, n));
+        done += n;
+    }
 }
 
 /// "Command: 'cmd'" behind a line break.
@@ -354,6 +459,7 @@ void EthernetAnswerCollector::Restart(const EthernetExchange& exchange)
     m_exactIden = marks.onlyIden;
     while (!m_blocks.isEmpty())
         m_blocks.removeLast();  // as clear() leaves it, without its general resizing
+    m_numbers.resize(0);
     m_answers = 0;
     m_expected = 0;
     m_complete = false;
@@ -390,28 +496,26 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
         if (!taken)
             continue;
         // A block that came twice (a doubled datagram) is taken once.
-        if (!m_blocks.isEmpty() && HasBlockNumbered(m_blocks, BlockNumberOf(reply)))
+        const qint64 number = BlockNumberOf(reply);
+        if (!m_blocks.isEmpty() && HasBlockNumbered(m_numbers, number))
             continue;
-        // Whether the reply holds an ENQ or an ETX, in one look.
-        bool hasEnq = false;
-        bool hasEtx = false;
-        for (const char c : reply) {
-            hasEnq = hasEnq || c == ENQ;
-            hasEtx = hasEtx || c == ETX;
-        }
+        const bool hasEnq = HoldsByte(reply, ENQ);
+        const bool hasEtx = !hasEnq && HoldsByte(reply, ETX);
         if (hasEnq) {
             m_blocks.append(reply);
+            m_numbers.append(number);
             m_lastReply.clear();
         } else if (hasEtx) {
             const BlockFields fields = FieldsOf(reply);
             if (const int small = fields.known ? SmallNumberOf(fields.number) : SmallNumberField(reply, 4); small >= 0) {
                 m_expected = small + 1;
             } else {
-                const QByteArray number = Field(reply, 4, true);
-                if (IsFigures(number))
-                    m_expected = number.toInt() + 1;
+                const QByteArray figures = Field(reply, 4, true);
+                if (IsFigures(figures))
+                    m_expected = figures.toInt() + 1;
             }
             m_blocks.append(reply);
+            m_numbers.append(number);
             m_lastReply.clear();
             m_endFields = fields;
             m_endFieldsOf = reply.constData();
@@ -424,34 +528,38 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
 
 EthernetOutcome EthernetAnswerCollector::Join() const
 {
-    // Blocks that came out of their order are put back in it; gaps and doubles still fail below.
-    QVarLengthArray<QByteArray, 1> sorted;
-    if (m_blocks.size() > 1) {
-        sorted = m_blocks;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const QByteArray& a, const QByteArray& b) {
-            const QByteArray fa = Field(a, 4, true);
-            const QByteArray fb = Field(b, 4, true);
-            const qint64 na = IsFigures(fa) ? fa.toLongLong() : std::numeric_limits<qint64>::max();
-            const qint64 nb = IsFigures(fb) ? fb.toLongLong() : std::numeric_limits<qint64>::max();
-            return na < nb;
-        });
-    }
-    const QVarLengthArray<QByteArray, 1>& blocks = m_blocks.size() > 1 ? sorted : m_blocks;
+    // Blocks that came out of their order are put back in it (a block whose number is no number
+    // behind the others, in the order of arrival); gaps and doubles still fail below. The numbers
+    // were read as the blocks came.
+    const qsizetype count = m_blocks.size();
+    const auto keyOf = [&](qsizetype i) {
+        const qint64 number = m_numbers.at(i);
+        return number >= 0 ? number : std::numeric_limits<qint64>::max();
+    };
+    QVarLengthArray<qsizetype, 64> order(count);
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    bool inOrder = true;
+    for (qsizetype i = 1; i < count && inOrder; ++i)
+        inOrder = keyOf(i - 1) <= keyOf(i);
+    if (!inOrder)
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keyOf(a) < keyOf(b); });
     EthernetOutcome o;
     QString answer;
+    if (!m_x.traced) {
+        // The answer's room at once. A traced one grows as it always has: each trace line keeps the
+        // text joined so far, and with it the room that text had.
+        qsizetype room = 0;
+        for (const QByteArray& block : m_blocks)
+            room += block.size();
+        answer.reserve(room);
+    }
     for (int k = 1; k <= m_expected; ++k) {
-        const QByteArray& block = blocks.at(k - 1);
+        const qsizetype at = order.at(k - 1);
+        const QByteArray& block = m_blocks.at(at);
         const BlockFields fields = block.constData() == m_endFieldsOf && block.size() == m_endFieldsSize
                                        ? m_endFields
                                        : FieldsOf(block);
-        const int small = fields.known ? SmallNumberOf(fields.number) : SmallNumberField(block, 4);
-        const auto numberIs = [&](qint64 wanted) {
-            if (small >= 0)
-                return small == wanted;
-            const QByteArray number = Field(block, 4, true);
-            return IsFigures(number) && number.toLongLong() == wanted;
-        };
-        if (!numberIs(k - 1)) {
+        if (m_numbers.at(at) != k - 1) {
             o.result = -1;
             o.lastErrorNo = 528;
             o.lastErrorText = TextWith(9145, m_x.deviceKind);
@@ -476,40 +584,26 @@ EthernetOutcome EthernetAnswerCollector::Join() const
             return StatusOutcome(status, m_x, true, FromAnsi(body.data(), body.size()));
         const qsizetype fourth = fields.known ? fields.text : AfterNthComma(body, 4);
         const QByteArrayView textView = fourth > 0 ? body.sliced(fourth) : QByteArrayView();
-        // The first end mark of the text, and whether it holds an ENQ, in one look.
-        qsizetype endMark = -1;
-        bool enq = false;
-        for (qsizetype i = 0; i < textView.size(); ++i) {
-            const char c = textView.at(i);
-            if (c == ETX && endMark < 0)
-                endMark = i;
-            else if (c == ENQ)
-                enq = true;
-        }
         const bool scrambled = fields.known ? ScrambledField(fields.flag) : ScrambledFlag(body);
-        if ((endMark < 0 || endMark == textView.size() - 1) && !enq) {
-            // Nearly every answer: its text, at most an end mark at its end, read where it stands.
-            const QByteArrayView payload = textView.first(endMark < 0 ? textView.size() : endMark);
-            if (!scrambled) {
-                answer += FromAnsi(payload.data(), payload.size());
-            } else {
-                // Unscrambled into the answer as UnscrambleBytes does: every byte comes out below 0x80,
-                // which Windows-1252 reads as that character.
-                const qsizetype at = answer.size();
-                answer.resize(at + payload.size());
-                QChar* out = answer.data() + at;
-                const ScramblerKey& key = m_x.key;
-                for (qsizetype i = 0; i < payload.size(); ++i) {
-                    const auto b = static_cast<uint8_t>(payload.at(i));
-                    const uint8_t kb = key[static_cast<size_t>(i % 3)];
-                    const uint8_t v = (i % 2 == 0) ? static_cast<uint8_t>(b - kb) : static_cast<uint8_t>(b + kb);
-                    out[i] = QChar(static_cast<char16_t>(v & 0x7F));
-                }
-            }
+        // Nearly every answer: its text, at most an end mark (ETX or ENQ) at its end, read where it
+        // stands.
+        const QByteArrayView inner = textView.first(std::max<qsizetype>(0, textView.size() - 1));
+        if (!HoldsByte(inner, ETX) && !HoldsByte(inner, ENQ)) {
+            const bool marked = !textView.isEmpty() && (textView.back() == ETX || textView.back() == ENQ);
+            const QByteArrayView payload = marked ? inner : textView;
+            if (!scrambled)
+                AppendWindows1252(answer, payload);
+            else
+                AppendUnscrambled(answer, payload, m_x.key);
             if (m_x.traced)
                 o.traces.append({QStringLiteral("R1-TCP"), answer});
             continue;
         }
+        // End marks within the text: every one of them is dropped.
+        qsizetype endMark = -1;
+        for (qsizetype i = 0; i < textView.size() && endMark < 0; ++i)
+            if (textView.at(i) == ETX)
+                endMark = i;
         QByteArray text = textView.toByteArray();
         if (endMark >= 0 && endMark == text.size() - 1)
             text.chop(1);  // the end mark of the datagram, its only one

@@ -109,6 +109,9 @@ private:
     bool m_iden = false;         ///< the command holds "IDEN?" (in capitals) …
     bool m_exactIden = false;    ///< … or is just that
     QVarLengthArray<QByteArray, 1> m_blocks;  ///< stored blocks, in the order of arrival (one needs no heap)
+    /// The number of each stored block (field 4 read as its figures; -1 when it is no number), read
+    /// once as it is stored: the doubles, the order and the count of the join look at them.
+    QVarLengthArray<qint64, 1> m_numbers;
     int m_answers = 0;
     int m_expected = 0;
     bool m_complete = false;

@@ -2,11 +2,54 @@
 
 #include "toolbox/modCtrlChars.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace tormelle {
 
 namespace {
+
+/// The first end mark (ETX or ENQ) at `from` or behind it, -1 when there is none; `lastStx` becomes
+/// the last STX on the way, where there is one. Many bytes are looked at together while none of them
+/// is a control code below 6 (STX, ETX and ENQ among them): a long answer's text holds none.
+qsizetype FindEndMark(const char* data, qsizetype from, qsizetype size, qsizetype& lastStx)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    qsizetype i = from;
+    for (;;) {
+        // Sixteen bytes a step, then eight: a byte below 6 leaves its high bit set in the test (exact
+        // for whether there is one).
+        const auto lowByte = [](uint64_t word) { return (word - 6 * kOnes) & ~word & kHighs; };
+        for (; i + 16 <= size; i += 16) {
+            uint64_t first = 0;
+            uint64_t second = 0;
+            std::memcpy(&first, data + i, sizeof first);
+            std::memcpy(&second, data + i + 8, sizeof second);
+            if ((lowByte(first) | lowByte(second)) != 0)
+                break;
+        }
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, data + i, sizeof word);
+            if (lowByte(word) != 0)
+                break;
+        }
+        const qsizetype stop = std::min(size, i + 8);
+        for (; i < stop; ++i) {
+            const char c = data[i];
+            if (c == ETX || c == ENQ)
+                return i;
+            if (c == STX)
+                lastStx = i;
+        }
+        if (i >= size)
+            return -1;
+    }
+}
 
 // Works on QString and QByteArray alike.
 template <typename Buffer>
@@ -28,14 +71,18 @@ Buffer TakeReply(Buffer& buffer, const Buffer& busy)
     const qsizetype size = buffer.size();
     qsizetype end = -1;
     qsizetype lastStx = firstStx;
-    for (qsizetype i = searchFrom; i < size; ++i) {
-        const Char c = data[i];
-        if (c == etx || c == enq) {
-            end = i;
-            break;
+    if constexpr (std::is_same_v<Char, char>) {
+        end = FindEndMark(data, searchFrom, size, lastStx);
+    } else {
+        for (qsizetype i = searchFrom; i < size; ++i) {
+            const Char c = data[i];
+            if (c == etx || c == enq) {
+                end = i;
+                break;
+            }
+            if (c == stx)
+                lastStx = i;
         }
-        if (c == stx)
-            lastStx = i;
     }
     if (end < 0 || end + 1 >= buffer.size()) {
         // Still arriving: keep the frame, drop only what stands before its STX.

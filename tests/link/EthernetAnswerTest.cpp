@@ -1,9 +1,13 @@
 #include "link/modEthernetAnswer.h"
 #include "link/modUdpDatagram.h"
+#include "toolbox/modCodec.h"
 #include "toolbox/modText.h"
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <algorithm>
 #include <functional>
 
 using namespace tormelle;
@@ -489,5 +493,319 @@ TEST_F(EthernetAnswer, AnExchangeNotTracedGivesTheSameOutcomeWithoutItsTraceLine
         EXPECT_EQ(untraced.report, traced.report);
         EXPECT_EQ(untraced.reportText, traced.reportText);
         EXPECT_EQ(untraced.reportNumber, traced.reportNumber);
+    }
+}
+
+namespace {
+
+/// An answer block with its fields as given (flag, sequence, status and number as texts).
+QByteArray Block(const QByteArray& number, const QByteArray& text, char end, const QByteArray& flag = "0",
+                 const QByteArray& sequence = "7", const QByteArray& status = "0")
+{
+    QByteArray d("\x02");
+    d.append(flag).append(',').append(sequence).append(',').append(status).append(',').append(number).append(',');
+    d.append(text).append(end);
+    d.append(static_cast<char>(BlockCheckOfBytes(d)));
+    return d;
+}
+
+/// A long text of every byte value but the frame marks (STX, ETX, ENQ), Windows-1252's upper half among them.
+QByteArray LongText(qsizetype size)
+{
+    QByteArray text;
+    for (qsizetype i = 0; text.size() < size; ++i) {
+        const char c = static_cast<char>((i * 37 + i / 11) & 0xFF);
+        if (c != '\x02' && c != '\x03' && c != '\x05')
+            text.append(c);
+    }
+    return text;
+}
+
+/// The datagrams of a text cut into blocks of `blockSize`, each scrambled when asked.
+QList<QByteArray> Datagrams(const QByteArray& text, qsizetype blockSize, bool scrambled, const ScramblerKey& key)
+{
+    QList<QByteArray> out;
+    const qsizetype blocks = std::max<qsizetype>(1, (text.size() + blockSize - 1) / blockSize);
+    for (qsizetype b = 0; b < blocks; ++b) {
+        QByteArray part = text.mid(b * blockSize, blockSize);
+        if (scrambled)
+            ScrambleBytes(part, key);
+        out.append(Block(QByteArray::number(b), part, b + 1 == blocks ? '\x03' : '\x05', scrambled ? "1" : "0"));
+    }
+    return out;
+}
+
+/// The answer's text, block by block, as the trace lines give it: the text joined so far.
+QStringList Prefixes(const QByteArray& text, qsizetype blockSize, bool scrambled)
+{
+    QStringList out;
+    QString joined;
+    for (qsizetype at = 0; at < text.size() || out.isEmpty(); at += blockSize) {
+        const QByteArray part = text.mid(at, blockSize);
+        joined += scrambled ? QString::fromLatin1(part) : FromAnsi(part);
+        out.append(joined);
+        if (at + blockSize >= text.size())
+            break;
+    }
+    return out;
+}
+
+/// Feeds the bytes to the collector in pieces of the sizes given in turn (cut anywhere, also inside a
+/// datagram), each piece followed by a pass over the buffer.
+void FeedInPieces(EthernetAnswerCollector& c, const QByteArray& bytes, const QList<qsizetype>& sizes, QByteArray& rx)
+{
+    qsizetype at = 0;
+    for (qsizetype k = 0; at < bytes.size(); ++k) {
+        const qsizetype n = sizes.at(k % sizes.size());
+        rx.append(bytes.mid(at, n));
+        at += n;
+        c.TakeReplies(rx);
+    }
+}
+
+}  // namespace
+
+TEST_F(EthernetAnswer, ALongAnswerInManyBlocksIsJoinedHoweverItsBytesArrive)
+{
+    const QByteArray text = LongText(10000);
+    for (const bool scrambled : {false, true}) {
+        // A scrambled answer carries seven-bit text.
+        QByteArray source = text;
+        if (scrambled)
+            for (char& c : source)
+                c = static_cast<char>((c & 0x7F) == 2 || (c & 0x7F) == 3 || (c & 0x7F) == 5 ? 'x' : c & 0x7F);
+        for (const qsizetype blockSize : {qsizetype(512), qsizetype(97), qsizetype(10000)}) {
+            const QList<QByteArray> datagrams = Datagrams(source, blockSize, scrambled, x.key);
+            const QStringList prefixes = Prefixes(source, blockSize, scrambled);
+            ASSERT_EQ(prefixes.size(), datagrams.size());
+            const QByteArray all = datagrams.join();
+            const struct {
+                const char* name;
+                QList<qsizetype> pieces;
+            } ways[] = {
+                {"whole", {all.size()}},
+                {"datagram by datagram", {}},
+                {"byte by byte", {1}},
+                {"uneven pieces", {3, 37, 509, 4096, 2}},
+            };
+            for (const auto& way : ways) {
+                SCOPED_TRACE(::testing::Message() << way.name << ", blocks of " << blockSize
+                                                  << (scrambled ? ", scrambled" : ", plain"));
+                EthernetAnswerCollector c(x);
+                QByteArray rx;
+                if (way.pieces.isEmpty()) {
+                    for (const QByteArray& d : datagrams) {
+                        rx.append(d);
+                        c.TakeReplies(rx);
+                    }
+                } else {
+                    FeedInPieces(c, all, way.pieces, rx);
+                }
+                ASSERT_TRUE(c.Complete());
+                EXPECT_TRUE(rx.isEmpty());
+                EXPECT_EQ(c.Answers(), datagrams.size());
+                const EthernetOutcome o = c.Join();
+                EXPECT_EQ(o.result, 1);
+                EXPECT_EQ(o.answer, prefixes.last());
+                ASSERT_EQ(o.traces.size(), prefixes.size());
+                for (qsizetype i = 0; i < prefixes.size(); ++i) {
+                    EXPECT_EQ(o.traces.at(i).first, QStringLiteral("R1-TCP"));
+                    EXPECT_EQ(o.traces.at(i).second, prefixes.at(i)) << "block " << i;
+                }
+                // The same without the trace.
+                EthernetExchange quiet = x;
+                quiet.traced = false;
+                EthernetAnswerCollector q(quiet);
+                QByteArray again = all;
+                q.TakeReplies(again);
+                ASSERT_TRUE(q.Complete());
+                const EthernetOutcome untraced = q.Join();
+                EXPECT_EQ(untraced.result, 1);
+                EXPECT_EQ(untraced.answer, prefixes.last());
+                EXPECT_TRUE(untraced.traces.isEmpty());
+            }
+        }
+    }
+}
+
+TEST_F(EthernetAnswer, BlocksOfALongAnswerShuffledDoubledAndAmongLateRepliesGiveTheSameAnswer)
+{
+    const QByteArray text = LongText(6000);
+    const QList<QByteArray> datagrams = Datagrams(text, 256, false, x.key);
+    const QString whole = FromAnsi(text);
+    QList<QByteArray> order;
+    // Every fifth datagram first, then the rest backwards, the last one twice, among a late reply's.
+    for (qsizetype i = 0; i < datagrams.size(); i += 5)
+        order.append(datagrams.at(i));
+    for (qsizetype i = datagrams.size() - 1; i >= 0; --i)
+        if (i % 5 != 0) {
+            order.append(datagrams.at(i));
+            if (i % 7 == 0)
+                order.append(Block(QByteArray::number(i), "late", '\x05', "0", "6"));
+        }
+    order.insert(3, datagrams.last());
+    order.insert(0, QByteArray("\x01\x04junk before the first frame"));
+    EthernetAnswerCollector c(x);
+    QByteArray rx;
+    FeedInPieces(c, order.join(), {700, 13, 1500}, rx);
+    ASSERT_TRUE(c.Complete());
+    const EthernetOutcome o = c.Join();
+    EXPECT_EQ(o.result, 1);
+    EXPECT_EQ(o.answer, whole);
+    EXPECT_EQ(o.traces.size(), datagrams.size());
+}
+
+TEST_F(EthernetAnswer, EmptyBlocksGiveAnEmptyAnswerThatIsNotNull)
+{
+    const QString oneEmpty = [&] {
+        EthernetAnswerCollector c(x);
+        QByteArray rx = Block("0", "", '\x03');
+        c.TakeReplies(rx);
+        EXPECT_TRUE(c.Complete());
+        return c.Join().answer;
+    }();
+    EXPECT_TRUE(oneEmpty.isEmpty());
+    EXPECT_FALSE(oneEmpty.isNull());
+    const QString threeEmpty = [&] {
+        EthernetAnswerCollector c(x);
+        QByteArray rx = Block("0", "", '\x05') + Block("1", "", '\x05') + Block("2", "", '\x03');
+        c.TakeReplies(rx);
+        EXPECT_TRUE(c.Complete());
+        const EthernetOutcome o = c.Join();
+        EXPECT_EQ(o.traces.size(), 3);
+        return o.answer;
+    }();
+    EXPECT_TRUE(threeEmpty.isEmpty());
+    EXPECT_FALSE(threeEmpty.isNull());
+    const QString scrambledEmpty = [&] {
+        EthernetAnswerCollector c(x);
+        QByteArray rx = Block("0", "", '\x03', "1");
+        c.TakeReplies(rx);
+        return c.Join().answer;
+    }();
+    EXPECT_TRUE(scrambledEmpty.isEmpty());
+    EXPECT_FALSE(scrambledEmpty.isNull());
+    // Text only in the last of three blocks.
+    EthernetAnswerCollector c(x);
+    QByteArray rx = Block("0", "", '\x05') + Block("1", "", '\x05') + Block("2", "z", '\x03');
+    c.TakeReplies(rx);
+    EXPECT_EQ(c.Join().answer, QStringLiteral("z"));
+}
+
+TEST_F(EthernetAnswer, BlockNumbersAreReadAsTheirFiguresForOrderDoublesAndCount)
+{
+    {
+        // "2 " counts as 2: it closes an answer of three and sorts last.
+        EthernetAnswerCollector c(x);
+        QByteArray rx = Block("1", "b,", '\x05') + Block("2 ", "c", '\x03') + Block("0", "a,", '\x05');
+        c.TakeReplies(rx);
+        ASSERT_TRUE(c.Complete());
+        const EthernetOutcome o = c.Join();
+        EXPECT_EQ(o.result, 1);
+        EXPECT_EQ(o.answer, QStringLiteral("a,b,c"));
+    }
+    {
+        // "00" is block 0 again: taken once.
+        EthernetAnswerCollector c(x);
+        QByteArray rx = Block("0", "a,", '\x05') + Block("00", "A,", '\x05') + Block("1", "b", '\x03');
+        c.TakeReplies(rx);
+        ASSERT_TRUE(c.Complete());
+        EXPECT_EQ(c.Join().answer, QStringLiteral("a,b"));
+    }
+    {
+        // A block whose number is no number sorts behind the numbered ones: the answer fails on the
+        // block that stands first.
+        EthernetAnswerCollector c(x);
+        const QByteArray numbered = Block("1", "b", '\x03');
+        QByteArray rx = Block("x", "a,", '\x05') + numbered;
+        c.TakeReplies(rx);
+        ASSERT_TRUE(c.Complete());
+        const EthernetOutcome o = c.Join();
+        EXPECT_EQ(o.result, -1);
+        EXPECT_EQ(o.lastErrorNo, 528);
+        ASSERT_EQ(o.traces.size(), 1);
+        EXPECT_EQ(o.traces.at(0), qMakePair(QStringLiteral("R1-BLCK"), FromAnsi(numbered)));
+    }
+    {
+        // An end block without a number field: the count stays unknown.
+        EthernetAnswerCollector c(x);
+        QByteArray rx = Block("0", "a,", '\x05');
+        rx += QByteArray("\x02" "0,7,0\x03");
+        rx.append(static_cast<char>(BlockCheckOfBytes(rx.mid(rx.lastIndexOf('\x02')))));
+        c.TakeReplies(rx);
+        EXPECT_FALSE(c.Complete());
+        EXPECT_EQ(c.Answers(), 2);
+    }
+}
+
+TEST_F(EthernetAnswer, AFailingBlockInTheMiddleOfALongAnswerEndsItWithTheLinesBefore)
+{
+    const QByteArray text = LongText(3000);
+    {
+        QList<QByteArray> datagrams = Datagrams(text, 500, false, x.key);
+        datagrams[3][datagrams[3].size() - 1] = static_cast<char>(datagrams[3].back() ^ 0x10);
+        EthernetAnswerCollector c(x);
+        QByteArray rx = datagrams.join();
+        c.TakeReplies(rx);
+        ASSERT_TRUE(c.Complete());
+        const EthernetOutcome o = c.Join();
+        EXPECT_EQ(o.result, -6);
+        EXPECT_EQ(o.lastErrorNo, 527);
+        EXPECT_TRUE(o.answer.isEmpty());
+        ASSERT_EQ(o.traces.size(), 4);
+        EXPECT_EQ(o.traces.at(2).second, FromAnsi(text.left(1500)));
+        EXPECT_EQ(o.traces.at(3), qMakePair(QStringLiteral("R1-BCC"), FromAnsi(datagrams[3])));
+    }
+    {
+        QList<QByteArray> datagrams = Datagrams(text, 500, false, x.key);
+        datagrams[2] = Block("2", text.mid(1000, 500), '\x05', "0", "7", "7");
+        EthernetAnswerCollector c(x);
+        QByteArray rx = datagrams.join();
+        c.TakeReplies(rx);
+        ASSERT_TRUE(c.Complete());
+        const EthernetOutcome o = c.Join();
+        EXPECT_EQ(o.result, -6);
+        EXPECT_EQ(o.lastErrorNo, 507);
+        EXPECT_TRUE(o.answer.isEmpty());
+        ASSERT_EQ(o.traces.size(), 1);
+        EXPECT_EQ(o.traces.at(0).first, QStringLiteral("R1-ERR7"));
+        const EthernetOutcome again = c.Join();
+        EXPECT_EQ(again.traces, o.traces);
+        EXPECT_EQ(again.reportText, o.reportText);
+    }
+}
+
+TEST_F(EthernetAnswer, AnAnswerCutShortOrBrokenByAnotherFrameStaysIncomplete)
+{
+    {
+        // Half a datagram: kept for the next pass, nothing taken.
+        const QByteArray d = Block("0", "abc", '\x03');
+        EthernetAnswerCollector c(x);
+        QByteArray rx = d.left(5);
+        c.TakeReplies(rx);
+        EXPECT_FALSE(c.Complete());
+        EXPECT_EQ(rx, d.left(5));
+        rx += d.mid(5);
+        c.TakeReplies(rx);
+        ASSERT_TRUE(c.Complete());
+        EXPECT_EQ(c.Join().answer, QStringLiteral("abc"));
+    }
+    {
+        // A frame broken off by the start of another: its rest is dropped.
+        EthernetAnswerCollector c(x);
+        QByteArray rx = QByteArray("\x02" "0,7,0,0,ab") + Block("0", "cd", '\x03');
+        c.TakeReplies(rx);
+        ASSERT_TRUE(c.Complete());
+        EXPECT_EQ(c.Join().answer, QStringLiteral("cd"));
+        EXPECT_TRUE(rx.isEmpty());
+    }
+    {
+        // A datagram whose text holds an STX: what follows it is no reply of this request.
+        EthernetAnswerCollector c(x);
+        QByteArray rx = Block("0", "a\x02" "b", '\x03');
+        c.TakeReplies(rx);
+        EXPECT_FALSE(c.Complete());
+        const EthernetOutcome o = c.TimedOut();
+        EXPECT_TRUE(o.lastErrorKept);
     }
 }

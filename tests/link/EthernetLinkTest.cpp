@@ -16,6 +16,7 @@
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/clsTimevalue.h"
+#include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
@@ -908,4 +909,51 @@ TEST(EthernetReservationExpiry, WholeSecondsOfTheClockAndTheReservationTimeHalve
     clsTimevalue::setNowProvider({});
     resetAppSettings();
     resetDeviceList();
+}
+
+TEST_F(EthernetLinkTest, ALongAnswerComesTheSameInBlocksOfAnySizeDoubledOrAskedAgain)
+{
+    station->config().curvePoints = 4000;
+    station->finishCycle();
+    for (const bool scrambled : {true, false}) {
+        SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+        appSettings().bytEncryptIpCommands = scrambled ? 1 : 0;
+        station->config().udpBlockSize = 512;
+        QString reference;
+        ASSERT_EQ(Query(QStringLiteral("KURX? 2"), &reference), 1);
+        ASSERT_GT(reference.size(), 4000);
+        for (const int blockSize : {61, 1000, 4096}) {
+            SCOPED_TRACE(blockSize);
+            station->config().udpBlockSize = blockSize;
+            QString answer;
+            ASSERT_EQ(Query(QStringLiteral("KURX? 2"), &answer), 1);
+            EXPECT_EQ(answer, reference);
+            FaultRule doubled(FaultKind::DuplicateDatagram, "KURX?");
+            doubled.block = 2;
+            doubled.count = 1;
+            station->faults().add(doubled);
+            answer.clear();
+            ASSERT_EQ(Query(QStringLiteral("KURX? 2"), &answer), 1);
+            EXPECT_EQ(answer, reference);
+            FaultRule lost(FaultKind::LoseDatagram, "KURX?");
+            lost.block = 1;
+            lost.count = 1;
+            station->faults().add(lost);
+            answer.clear();
+            ASSERT_EQ(Query(QStringLiteral("KURX? 2"), &answer), 1);
+            EXPECT_EQ(answer, reference);
+        }
+    }
+    // Every byte of Windows-1252's upper half in a plain answer of many blocks.
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text.append(static_cast<char>(0x80 + (i * 7) % 0x80));
+    FaultRule replaced(FaultKind::ReplaceAnswer, "MSTA?");
+    replaced.answerText = text;
+    replaced.count = 1;
+    station->faults().add(replaced);
+    station->config().udpBlockSize = 100;
+    QString answer;
+    ASSERT_EQ(Query(QStringLiteral("MSTA?"), &answer), 1);
+    EXPECT_EQ(answer, FromAnsi(text));
 }

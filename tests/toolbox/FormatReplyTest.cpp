@@ -73,3 +73,36 @@ TEST(FormatReply, FrameArrivingInPiecesIsTakenOnceComplete)
     EXPECT_EQ(fkt_FormatTakeReplyBytes(buffer), frame);
     EXPECT_TRUE(buffer.isEmpty());
 }
+
+TEST(FormatReply, ByteFormTakesLongBuffersAsTheTextFormDoes)
+{
+    // Long buffers of many frames with the marks, other control codes and bytes of the upper half at
+    // every distance from one another: both forms cut the same replies and leave the same rest.
+    const char marks[] = {'\x02', '\x03', '\x05', '\x00', '\x01', '\x04', '\x06', '\x80', '\xFF'};
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245U + 12345U;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 300; ++round) {
+        QByteArray buffer;
+        const int length = 1 + static_cast<int>(next() % 700);
+        for (int i = 0; i < length; ++i) {
+            const uint32_t r = next();
+            // Mostly text, a mark every so often (more often in some rounds than in others).
+            if (r % (round % 2 == 0 ? 97U : 13U) == 0)
+                buffer.append(marks[next() % sizeof marks]);
+            else
+                buffer.append(static_cast<char>(0x20 + r % 0x5F));
+        }
+        QString text = FromAnsi(buffer);
+        for (int step = 0; step < 1000; ++step) {
+            const QByteArray reply = fkt_FormatTakeReplyBytes(buffer);
+            const QString textReply = fkt_FormatTakeReply(text);
+            ASSERT_EQ(FromAnsi(reply), textReply) << round << " " << step;
+            ASSERT_EQ(FromAnsi(buffer), text) << round << " " << step;
+            if (reply.isEmpty())
+                break;
+        }
+    }
+}
