@@ -495,8 +495,12 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
         }
         if (!taken)
             continue;
+        // The block's fields, cut once: its number (field 4) decides whether it came twice, where it
+        // stands in the join and, for the end block, how many blocks there are.
+        const BlockFields fields = FieldsOf(reply);
+        const int small = fields.known ? SmallNumberOf(fields.number) : SmallNumberField(reply, 4);
+        const qint64 number = small >= 0 ? small : BlockNumberOf(reply);
         // A block that came twice (a doubled datagram) is taken once.
-        const qint64 number = BlockNumberOf(reply);
         if (!m_blocks.isEmpty() && HasBlockNumbered(m_numbers, number))
             continue;
         const bool hasEnq = HoldsByte(reply, ENQ);
@@ -506,8 +510,7 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
             m_numbers.append(number);
             m_lastReply.clear();
         } else if (hasEtx) {
-            const BlockFields fields = FieldsOf(reply);
-            if (const int small = fields.known ? SmallNumberOf(fields.number) : SmallNumberField(reply, 4); small >= 0) {
+            if (small >= 0) {
                 m_expected = small + 1;
             } else {
                 const QByteArray figures = Field(reply, 4, true);
@@ -545,9 +548,9 @@ EthernetOutcome EthernetAnswerCollector::Join() const
         std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keyOf(a) < keyOf(b); });
     EthernetOutcome o;
     QString answer;
-    if (!m_x.traced) {
-        // The answer's room at once. A traced one grows as it always has: each trace line keeps the
-        // text joined so far, and with it the room that text had.
+    if (!m_x.traced && count > 1) {
+        // The answer's room at once (the text of a lone block goes in as it is). A traced one grows
+        // as it always has: each trace line keeps the text joined so far, and with it its room.
         qsizetype room = 0;
         for (const QByteArray& block : m_blocks)
             room += block.size();

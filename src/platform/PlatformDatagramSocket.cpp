@@ -320,14 +320,14 @@ int DatagramBatch::receiveWithin(DatagramDescriptor socket, int ms)
     // back with what arrived first, or empty when the time-out ends, at the next tick of the
     // system's clock, within the wait. That spares the separate wait on the socket's readiness, a
     // system call that costs an exchange with a station that answers at once some 5 % of its rate.
-    // A shorter wait keeps to its milliseconds on the socket's readiness.
+    // A shorter wait keeps to its milliseconds on the socket's readiness, which also says at once
+    // that a datagram waits already: then one receive, not a receive that finds nothing first.
     const int blockingFrom = g_receiveTimeoutMs.load(std::memory_order_relaxed);
     if (blockingFrom > 0 && ms >= blockingFrom)
         return take(socket, true);
 #endif
-    const int n = take(socket, false);
-    if (n > 0 || ms <= 0 || !WaitReadable(socket, ms))
-        return n;
+    if (ms > 0 && !WaitReadable(socket, ms))
+        return 0;
     return take(socket, false);
 }
 
