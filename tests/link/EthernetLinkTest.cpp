@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 using namespace tormelle;
 using sim::FaultKind;
@@ -928,20 +929,16 @@ TEST_F(EthernetLinkTest, ALongAnswerComesTheSameInBlocksOfAnySizeDoubledOrAskedA
             QString answer;
             ASSERT_EQ(Query(QStringLiteral("KURX? 2"), &answer), 1);
             EXPECT_EQ(answer, reference);
-            FaultRule doubled(FaultKind::DuplicateDatagram, "KURX?");
-            doubled.block = 2;
-            doubled.count = 1;
-            station->faults().add(doubled);
-            answer.clear();
-            ASSERT_EQ(Query(QStringLiteral("KURX? 2"), &answer), 1);
-            EXPECT_EQ(answer, reference);
-            FaultRule lost(FaultKind::LoseDatagram, "KURX?");
-            lost.block = 1;
-            lost.count = 1;
-            station->faults().add(lost);
-            answer.clear();
-            ASSERT_EQ(Query(QStringLiteral("KURX? 2"), &answer), 1);
-            EXPECT_EQ(answer, reference);
+            // A doubled third block, then a lost second one.
+            for (const auto& [kind, block] : {std::pair{FaultKind::DuplicateDatagram, 2}, std::pair{FaultKind::LoseDatagram, 1}}) {
+                FaultRule rule(kind, "KURX?");
+                rule.block = block;
+                rule.count = 1;
+                station->faults().add(rule);
+                answer.clear();
+                ASSERT_EQ(Query(QStringLiteral("KURX? 2"), &answer), 1);
+                EXPECT_EQ(answer, reference);
+            }
         }
     }
     // Every byte of Windows-1252's upper half in a plain answer of many blocks.
