@@ -22,6 +22,9 @@
 
 #include <QObject>
 
+#include <cmath>
+#include <limits>
+
 using namespace tormelle;
 using namespace tormelle::test;
 
@@ -360,6 +363,52 @@ TEST_F(MeasureScale, MeasurementWindowAccumulatesEachStationsRangeUntilItIsReset
     SetCurve({-20, 20}, {10, 20});
     fkt_MeasureShowAndScaleGraphic(meas.window(), meas.graph(), 0, 0);
     ExpectAxes(meas.graph(), {-22, 22, 9.5, 20.5});
+}
+
+TEST_F(MeasureScale, TheCurveRangeTakesTheReceivedPointsOnlyPassesOverNotANumberAndReportsACountBeyondTheCurve)
+{
+    CurveWindowStandIn meas(QStringLiteral("frmMeas"));
+    SetStations(1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Points beyond the received count are not taken; a point that is no number widens nothing.
+    SetCurve({2, nan, 9, 4, 100, -100}, {3, 5, nan, -1, 500, -500});
+    measCycleData().intReceivedCount = 4;
+    fkt_MeasureShowAndScaleGraphic(meas.window(), meas.graph(), 0, 0);
+    EXPECT_TRUE(reports.isEmpty());
+    // Framed in singles, a twentieth of each span beyond it.
+    const float dx = (9.0F - 2.0F) / 20.0F;
+    const float dy = (5.0F + 1.0F) / 20.0F;
+    ExpectAxes(meas.graph(), {2.0F - dx, 9.0F + dx, -1.0F - dy, 5.0F + dy});
+    const MeasStationState& st = measStationState();
+    EXPECT_EQ(st.arrScale1(0), 2.0F);
+    EXPECT_EQ(st.arrScale2(0), 9.0F);
+    EXPECT_EQ(st.arrScale3(0), -1.0F);
+    EXPECT_EQ(st.arrScale4(0), 5.0F);
+
+    // A first point that is no number starts the range with it: it stays no number on that side.
+    sub_MeasureResetStationScaling(0);
+    SetCurve({nan, 1, 3}, {0, 2, 8});
+    fkt_MeasureShowAndScaleGraphic(meas.window(), meas.graph(), 0, 0);
+    EXPECT_TRUE(std::isnan(st.arrScale1(0)));
+    EXPECT_TRUE(std::isnan(st.arrScale2(0)));
+    EXPECT_EQ(st.arrScale3(0), 0.0F);
+    EXPECT_EQ(st.arrScale4(0), 8.0F);
+
+    // A received count beyond the curve's points is reported: the station's range stays, the axes frame
+    // nothing.
+    sub_MeasureResetStationScaling(0);
+    SetCurve({0, 10}, {0, 5});
+    fkt_MeasureShowAndScaleGraphic(meas.window(), meas.graph(), 0, 0);
+    SetCurve({-50, 50, 70}, {-50, 50, 70});
+    measCycleData().intReceivedCount = 4;
+    fkt_MeasureShowAndScaleGraphic(meas.window(), meas.graph(), 0, 0);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_TRUE(reports[0].contains(QLatin1String("fkt_MeasureGetMaxWindowAndCurveValue"))) << reports[0].toStdString();
+    EXPECT_EQ(st.arrScale1(0), 0.0F);
+    EXPECT_EQ(st.arrScale2(0), 10.0F);
+    EXPECT_EQ(st.arrScale3(0), 0.0F);
+    EXPECT_EQ(st.arrScale4(0), 5.0F);
+    ExpectAxes(meas.graph(), {-0.5, 0.5, -0.5, 0.5});
 }
 
 TEST_F(MeasureScale, ManualScaleKeepsTheMeasurementWindowAtTheInstrumentsScaling)
