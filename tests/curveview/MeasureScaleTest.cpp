@@ -457,6 +457,13 @@ TEST_F(MeasureScale, ALongCurvesRangeIsTakenPointByPointInItsOrder)
     zeros.x[0] = -5.0F;
     zeros.y[0] = 3.0F;
     curves.push_back(zeros);
+    // A press curve from its start: the first point at zero, zeros of the other sign later.
+    Curve start{"start", {}, {}};
+    for (int i = 0; i < 50; ++i) {
+        start.x.push_back(i == 0 ? -0.0F : (i % 9 == 4 ? 0.0F : static_cast<float>(i) * 0.5F));
+        start.y.push_back(i == 0 ? 0.0F : (i % 11 == 5 ? -0.0F : static_cast<float>(i * i) * 0.1F));
+    }
+    curves.push_back(start);
     // A first point that is no number, infinities, a point that is no number in every lane.
     Curve odd{"odd", {}, {}};
     for (int i = 0; i < 40; ++i) {
