@@ -705,6 +705,64 @@ TEST_F(MeasDisplay, AStationsGraphShowsTheSameWhetherItsCyclesCameWhileItWasHidd
     EXPECT_EQ(ring[1], ring[0]);
 }
 
+TEST_F(MeasDisplay, EachFetchedCycleIsDrawnWithTheDisplaySettingsAsTheyAreAtItsRedraw)
+{
+    // The line width of the curves and the points of the envelope band are read for every drawing:
+    // a value changed between two cycles is the next cycle's.
+    Stations(1);
+    appSettings().intMeasQuantity = 2;
+    form->prepareGraphs(1);
+    form->show();
+    auto cycle = [&](int n) {
+        MeasCycleData& d = measCycleData();
+        d.sngCurveX.redim(6);
+        d.sngCurveY.redim(6);
+        for (int32_t i = 1; i <= 6; ++i) {
+            d.sngCurveX(i) = static_cast<float>(i);
+            d.sngCurveY(i) = static_cast<float>(n * i);
+        }
+        d.intPointCount = 6;
+        d.intReceivedCount = 6;
+        d.strResult = QStringLiteral("IO");
+        MeasStationView view;
+        view.station = 0;
+        view.cycles = n;
+        auto drawing = std::make_shared<MeasCycleDrawing>();
+        drawing->curve = true;
+        drawing->cycle = d;
+        drawing->envelope.sngHkPlotX = {1.0F, 6.0F};
+        drawing->envelope.sngHkPlotLow = {0.0F, 0.0F};
+        drawing->envelope.sngHkPlotHigh = {9.0F, 9.0F};
+        drawing->envelope.intHkBandValid = kVbTrue;
+        drawing->showEnvelope = kVbTrue;
+        view.drawing = drawing;
+        form->showStation(view);
+        ASSERT_TRUE(WaitUntil([&] { return !form->redrawPending(); }));
+    };
+    CWPlots& plots = form->graph[0]->Plots();
+    cycle(1);
+    ASSERT_EQ(plots.Count(), 12);
+    EXPECT_EQ(plots.Item(12).LineWidth(), 1.0);
+    EXPECT_EQ(plots.Item(11).LineWidth(), 1.0);
+    EXPECT_EQ(plots.Item(5).LineWidth(), 1.0);
+    EXPECT_EQ(plots.Item(5).PointStyle(), kPointStyleNone);
+    sub_RegistrySaveSetting(QStringLiteral("PresentationPlotsLineWidth"), QStringLiteral("3"));
+    sub_RegistrySaveSetting(QStringLiteral("PresentationEnvelopePlotsLineStyle"), QStringLiteral("1"));
+    cycle(2);
+    EXPECT_EQ(plots.Item(12).LineWidth(), 3.0);
+    EXPECT_EQ(plots.Item(10).LineWidth(), 3.0);
+    EXPECT_EQ(plots.Item(11).LineWidth(), 1.0) << "the ring's older curve keeps its width";
+    EXPECT_EQ(plots.Item(5).LineWidth(), 3.0);
+    EXPECT_NE(plots.Item(5).PointStyle(), kPointStyleNone);
+    sub_RegistrySaveSetting(QStringLiteral("PresentationPlotsLineWidth"), QStringLiteral("2"));
+    sub_RegistrySaveSetting(QStringLiteral("PresentationEnvelopePlotsLineStyle"), QStringLiteral("0"));
+    cycle(3);
+    EXPECT_EQ(plots.Item(12).LineWidth(), 2.0);
+    EXPECT_EQ(plots.Item(11).LineWidth(), 2.0);
+    EXPECT_EQ(plots.Item(6).LineWidth(), 2.0);
+    EXPECT_EQ(plots.Item(6).PointStyle(), kPointStyleNone);
+}
+
 TEST_F(MeasDisplay, TheTransferStateMarksTabsRowsAndTheStatusBar)
 {
     Stations(3);
