@@ -17,6 +17,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace tormelle {
 
 namespace {
@@ -110,6 +114,121 @@ void TakeCurveList(GraphScaleState& s)
     s.intRangeValid = kVbTrue;
 }
 
+/// The zero a side ends at when its points are taken one by one: the first zero of the side's value
+/// before the points and the points (a later zero is no larger and no smaller, so it replaces none).
+[[maybe_unused]] float FirstZero(float before, const float* v, int32_t count)
+{
+    if (before == 0.0F)
+        return before;
+    for (int32_t i = 0; i < count; ++i)
+        if (v[i] == 0.0F)
+            return v[i];
+    return before;
+}
+
+/// Widens the extent by points 0 to count - 1 four at a time, to what taking them one by one gives;
+/// false (the extent left as it came) where it does not do so. Each of the four lanes takes its
+/// points as the one-by-one loop does (a larger value replaces the maximum, a point that is no number
+/// replaces nothing), and the lanes are merged the same way. The largest and the smallest value do
+/// not depend on the order the points come in, except for a zero, whose sign is the first zero's.
+bool WidenFourAtATime(Extent& e, const float* x, const float* y, int32_t count)
+{
+#if defined(__SSE2__)
+    if (count < 16)
+        return false;
+    __m128 xMin = _mm_set1_ps(e.xMin);
+    __m128 xMax = _mm_set1_ps(e.xMax);
+    __m128 yMin = _mm_set1_ps(e.yMin);
+    __m128 yMax = _mm_set1_ps(e.yMax);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128 px = _mm_loadu_ps(x + i);
+        const __m128 py = _mm_loadu_ps(y + i);
+        // _mm_max_ps(a, b) is a > b ? a : b, lane by lane; _mm_min_ps(a, b) is a < b ? a : b.
+        xMax = _mm_max_ps(px, xMax);
+        xMin = _mm_min_ps(px, xMin);
+        yMax = _mm_max_ps(py, yMax);
+        yMin = _mm_min_ps(py, yMin);
+    }
+    alignas(16) float lanes[4][4];
+    _mm_store_ps(lanes[0], xMin);
+    _mm_store_ps(lanes[1], xMax);
+    _mm_store_ps(lanes[2], yMin);
+    _mm_store_ps(lanes[3], yMax);
+    Extent out = e;
+    for (int lane = 0; lane < 4; ++lane)
+        out.widen(lanes[0][lane], lanes[1][lane], lanes[2][lane], lanes[3][lane]);
+    for (; i < count; ++i)
+        out.widen(x[i], x[i], y[i], y[i]);
+    if (out.xMin == 0.0F)
+        out.xMin = FirstZero(e.xMin, x, count);
+    if (out.xMax == 0.0F)
+        out.xMax = FirstZero(e.xMax, x, count);
+    if (out.yMin == 0.0F)
+        out.yMin = FirstZero(e.yMin, y, count);
+    if (out.yMax == 0.0F)
+        out.yMax = FirstZero(e.yMax, y, count);
+    e = out;
+    return true;
+#else
+    (void)e;
+    (void)x;
+    (void)y;
+    (void)count;
+    return false;
+#endif
+}
+
+/// Widens the extent by the cycle's received points 1 to intReceivedCount. Points outside the curve's
+/// arrays raise error 9 as reading them one by one does; the range is then left as it was.
+void WidenByReceivedPoints(Extent& e, const MeasCycleData& d)
+{
+    const int32_t count = d.intReceivedCount;
+    if (count < 1)
+        return;
+    const PointArray<float>& xs = d.sngCurveX;
+    const PointArray<float>& ys = d.sngCurveY;
+    const bool inside = xs.isAllocated() && ys.isAllocated() && xs.lbound() <= 1 && ys.lbound() <= 1
+                        && xs.ubound() >= count && ys.ubound() >= count;
+    if (!inside) {
+        for (int32_t i = 1; i <= count; ++i) {
+            const float x = xs(i);
+            const float y = ys(i);
+            e.widen(x, x, y, y);
+        }
+        return;
+    }
+    // The points straight from the arrays, with the same comparisons (a point that is no number
+    // widens nothing).
+    const float* x = xs.values().data() + (1 - xs.lbound());
+    const float* y = ys.values().data() + (1 - ys.lbound());
+    Extent wide = e;
+    if (WidenFourAtATime(wide, x, y, count)) {
+        e = wide;
+        return;
+    }
+    float xMin = e.xMin;
+    float xMax = e.xMax;
+    float yMin = e.yMin;
+    float yMax = e.yMax;
+    for (int32_t i = 0; i < count; ++i) {
+        const float px = x[i];
+        const float py = y[i];
+        if (px > xMax)
+            xMax = px;
+        if (px < xMin)
+            xMin = px;
+        if (py > yMax)
+            yMax = py;
+        if (py < yMin)
+            yMin = py;
+    }
+    e.xMin = xMin;
+    e.xMax = xMax;
+    e.yMin = yMin;
+    e.yMax = yMax;
+}
+
 void TakeCurrentCurve(GraphScaleState& s, int16_t kind, const CycleRecord& record)
 {
     const MeasCycleData& d = record.cycle;
@@ -121,11 +240,7 @@ void TakeCurrentCurve(GraphScaleState& s, int16_t kind, const CycleRecord& recor
         if (scale.allSet())
             e = Extent{scale.xMin, scale.xMax, scale.yMin, scale.yMax, true};
     }
-    for (int32_t i = 1; i <= d.intReceivedCount; ++i) {
-        const float x = d.sngCurveX(i);
-        const float y = d.sngCurveY(i);
-        e.widen(x, x, y, y);
-    }
+    WidenByReceivedPoints(e, d);
     s.intRangeValid = kVbTrue;
     if (kind == kExtentMeasdata || kind == kExtentCurves || kind == kExtentProtocol) {
         StoreCurveRange(s, e.xMin, e.xMax, e.yMin, e.yMax);

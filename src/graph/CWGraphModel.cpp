@@ -3,6 +3,7 @@
 #include "graph/CWGraphPaint.h"
 #include "toolbox/modConvert.h"
 
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -91,8 +92,15 @@ void CWPlot::setBasePlot(int32_t plot)
 }
 void CWPlot::setFillColor(int32_t color) { TORMELLE_GRAPH_SET(GraphPart::Plots, m_fillColor, CheckedColor(color)); }
 
+uint64_t NextPlotDataRevision()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void CWPlot::dataChanged()
 {
+    m_dataRevision = NextPlotDataRevision();
     if (m_model)
         m_model->changed(GraphPart::Plots);
 }
@@ -497,6 +505,7 @@ void CWGraphModel::keepPoints(CWPlot& plot)
         m_kept.push_back(std::move(*table));
         table->clear();
     }
+    plot.m_dataRevision = NextPlotDataRevision();
 }
 
 bool CWGraphModel::takePoints(std::vector<double>& table, size_t points)

@@ -107,6 +107,9 @@ private:
     int32_t m_tickColor = 0x000000;
 };
 
+/// A number no plot's points had before: each change of a plot's points takes the next one.
+uint64_t NextPlotDataRevision();
+
 /// One plot: a curve of X/Y points with its look, and optionally the area towards a base plot filled.
 class CWPlot {
 public:
@@ -156,6 +159,9 @@ public:
     const std::vector<double>& XData() const { return m_x; }
     const std::vector<double>& YData() const { return m_y; }
     int32_t PointCount() const { return static_cast<int32_t>(m_x.size()); }
+    /// Names the points as they are: it changes with them, and no other points of any plot had it
+    /// (a copied plot keeps it with its points).
+    uint64_t DataRevision() const { return m_dataRevision; }
 
     /// Fill towards the base plot: the area between this plot's curve and the base plot's curve.
     bool FillToBase() const { return m_fillToBase; }
@@ -186,6 +192,7 @@ private:
     double m_lineWidth = 1.0;
     std::vector<double> m_x;
     std::vector<double> m_y;
+    uint64_t m_dataRevision = NextPlotDataRevision();
     bool m_fillToBase = false;
     int32_t m_basePlot = 0;
     int32_t m_fillColor = 0x808080;

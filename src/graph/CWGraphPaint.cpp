@@ -512,8 +512,50 @@ void PaintAnnotationFills(QPainter& p, const GraphLayout& l, const CWGraphModel&
     p.restore();
 }
 
-void PaintPlots(QPainter& p, const GraphLayout& l, const CWGraphModel& model)
+using PlotPixels = CWGraphRenderer::PlotPixels;
+
+/// The pixels of a plot for a thinning: from `kept` when a paint before mapped the same points into
+/// the same plot area and axis ranges, else mapped now (and kept when there is a `kept`). The index
+/// of the entry in `kept`, or -1 with the pixels in `points` and `runs`.
+int PlotPixelsOf(std::vector<PlotPixels>* kept, const GraphLayout& l, const CWPlot& plot, Thinning thinning,
+                 QPolygonF& points, std::vector<std::pair<int, int>>& runs, PlotScratch& scratch)
 {
+    if (!kept) {
+        PlotRuns(l, plot, points, runs, scratch, thinning);
+        return -1;
+    }
+    const uint64_t revision = plot.DataRevision();
+    for (size_t i = 0; i < kept->size(); ++i) {
+        PlotPixels& k = (*kept)[i];
+        if (k.revision == revision && k.plotArea == l.plotArea && k.xMin == l.xMin && k.xMax == l.xMax
+            && k.yMin == l.yMin && k.yMax == l.yMax && k.dropRepeats == thinning.dropRepeats
+            && k.cullOutside == thinning.cullOutside) {
+            k.used = true;
+            return static_cast<int>(i);
+        }
+    }
+    PlotPixels k;
+    k.revision = revision;
+    k.plotArea = l.plotArea;
+    k.xMin = l.xMin;
+    k.xMax = l.xMax;
+    k.yMin = l.yMin;
+    k.yMax = l.yMax;
+    k.dropRepeats = thinning.dropRepeats;
+    k.cullOutside = thinning.cullOutside;
+    PlotRuns(l, plot, k.points, k.runs, scratch, thinning);
+    k.used = true;
+    kept->push_back(std::move(k));
+    return static_cast<int>(kept->size() - 1);
+}
+
+/// Draws the plots. `kept` (the screen's renderer) keeps each plot's pixels from paint to paint;
+/// what a paint did not look up is dropped after it.
+void PaintPlots(QPainter& p, const GraphLayout& l, const CWGraphModel& model, std::vector<PlotPixels>* kept = nullptr)
+{
+    if (kept)
+        for (PlotPixels& k : *kept)
+            k.used = false;
     p.save();
     p.setClipRect(l.plotArea);
     p.setBrush(Qt::NoBrush);
@@ -535,12 +577,14 @@ void PaintPlots(QPainter& p, const GraphLayout& l, const CWGraphModel& model)
         if (!plot.Visible() || !plot.FillToBase() || plot.BasePlot() < 1 || plot.BasePlot() > plots.Count() ||
             plot.BasePlot() == i)
             continue;
-        PlotRuns(l, plot, points, runs, scratch);
-        PlotRuns(l, plots.Item(plot.BasePlot()), basePoints, baseRuns, scratch);
-        if (points.isEmpty() || basePoints.isEmpty())
+        const int own = PlotPixelsOf(kept, l, plot, {}, points, runs, scratch);
+        const int base = PlotPixelsOf(kept, l, plots.Item(plot.BasePlot()), {}, basePoints, baseRuns, scratch);
+        const QPolygonF& ownPoints = own >= 0 ? (*kept)[static_cast<size_t>(own)].points : points;
+        const QPolygonF& otherPoints = base >= 0 ? (*kept)[static_cast<size_t>(base)].points : basePoints;
+        if (ownPoints.isEmpty() || otherPoints.isEmpty())
             continue;
-        QPolygonF area = points;
-        for (auto it = basePoints.crbegin(); it != basePoints.crend(); ++it)
+        QPolygonF area = ownPoints;
+        for (auto it = otherPoints.crbegin(); it != otherPoints.crend(); ++it)
             area << *it;
         SetFill(p, plot.FillColor());
         p.drawPolygon(area);
@@ -556,31 +600,35 @@ void PaintPlots(QPainter& p, const GraphLayout& l, const CWGraphModel& model)
         // runs on over them, wider lines draw their caps).
         const bool solidOnly = plot.LineStyle() == kLineSolid && plot.PointStyle() == kPointStyleNone
                                && plot.LineWidth() <= 1.0;
-        PlotRuns(l, plot, points, runs, scratch, {solidOnly, solidOnly && cullable});
+        const int at = PlotPixelsOf(kept, l, plot, {solidOnly, solidOnly && cullable}, points, runs, scratch);
+        const QPolygonF& pixels = at >= 0 ? (*kept)[static_cast<size_t>(at)].points : points;
+        const std::vector<std::pair<int, int>>& pixelRuns = at >= 0 ? (*kept)[static_cast<size_t>(at)].runs : runs;
         if (plot.LineStyle() != kLineNone) {
             const QPen pen = LinePen(plot.LineColor(), plot.LineStyle(), plot.LineWidth());
             p.setPen(pen);
             const bool wide = pen.width() > 1;
-            for (const auto& [start, count] : runs) {
+            for (const auto& [start, count] : pixelRuns) {
                 if (count < 2)
                     continue;
                 if (!wide) {
-                    p.drawPolyline(points.constData() + start, count);
+                    p.drawPolyline(pixels.constData() + start, count);
                 } else {
                     // Single segments: a wide polyline would compute joins at every point.
                     QVector<QLineF> segments;
                     segments.reserve(count - 1);
                     for (int k = start + 1; k < start + count; ++k)
-                        segments << QLineF(points[k - 1], points[k]);
+                        segments << QLineF(pixels[k - 1], pixels[k]);
                     p.drawLines(segments);
                 }
             }
         }
         if (plot.PointStyle() != kPointStyleNone)
-            DrawMarkers(p, points, plot.PointStyle(), plot.PointColor());
+            DrawMarkers(p, pixels, plot.PointStyle(), plot.PointColor());
         p.setBrush(Qt::NoBrush);
     }
     p.restore();
+    if (kept)
+        std::erase_if(*kept, [](const PlotPixels& k) { return !k.used; });
 }
 
 QPointF CaptionAnchor(const GraphLayout& l, const CWAnnotation& a)
@@ -780,6 +828,7 @@ void CWGraphRenderer::clear()
     m_back = QImage();
     m_middle = QImage();
     m_frame = QImage();
+    m_plotPixels.clear();
     m_baseValid = m_backValid = m_middleValid = false;
 }
 
@@ -850,7 +899,7 @@ void CWGraphRenderer::paint(QPainter& painter, const QRectF& rect, const CWGraph
         {
             QPainter p(&m_middle);
             Prepare(p);
-            PaintPlots(p, m_layout, model);
+            PaintPlots(p, m_layout, model, &m_plotPixels);
         }
         m_middleKey = middleKey;
         m_middleValid = true;
@@ -860,7 +909,7 @@ void CWGraphRenderer::paint(QPainter& painter, const QRectF& rect, const CWGraph
         CopyInto(m_frame, m_back);
         QPainter p(&m_frame);
         Prepare(p);
-        PaintPlots(p, m_layout, model);
+        PaintPlots(p, m_layout, model, &m_plotPixels);
         m_middleValid = false;
     }
     m_lastPlots = middleKey.plots;

@@ -14,10 +14,12 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPolygonF>
 #include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -81,6 +83,18 @@ public:
     /// Drops the kept pictures.
     void clear();
 
+    /// A plot's points as a paint mapped them to pixels, split into runs, kept for the next paints
+    /// while the plot's points (DataRevision), the plot area, the axis ranges and the thinning stay.
+    struct PlotPixels {
+        uint64_t revision = 0;
+        QRect plotArea;
+        double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+        bool dropRepeats = false, cullOutside = false;
+        QPolygonF points;
+        std::vector<std::pair<int, int>> runs;
+        bool used = false;  ///< looked up by the paint that runs
+    };
+
 private:
     struct Key {
         QRect rect;
@@ -88,6 +102,9 @@ private:
         uint64_t frame = 0, annotations = 0, plots = 0;
         bool operator==(const Key&) const = default;
     };
+    /// The plots' pixels of the last paint of the plots: a running measurement changes one curve
+    /// of its ring and the newest with each cycle, the others are mapped once.
+    std::vector<PlotPixels> m_plotPixels;
     GraphLayout m_layout;
     QImage m_base;    ///< the frame alone (axes, grid, caption)
     Key m_baseKey;

@@ -24,6 +24,7 @@ struct GraphStyleAccess {
     {
         p.m_x = std::move(x);
         p.m_y = std::move(y);
+        p.m_dataRevision = NextPlotDataRevision();
     }
 };
 

@@ -1161,6 +1161,9 @@ void frmMeas::drawStationCycle(int16_t station, MeasCycleDrawing& drawing)
     // A failure of the drawing becomes a measurement message, as in the pass: no box may let events
     // run in the middle of a drawing.
     const UnattendedScope unattended;
+    // The display settings the drawing reads (line widths, the band's points) are read from the
+    // store once for as long as it does not change, as the layout of the pass reads its values.
+    const RegistryReadScope oneLook(RegistryReadScope::kFollowReports);
     // The drawing reads the cycle's own records (the cycle, its program, its envelope and trend data)
     // and its station, never the engine's, which go on with the next cycle.
     EnvelopeEditState& shown = envelopeEditState();

@@ -6,9 +6,11 @@
 #include <optional>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace tormelle {
@@ -277,7 +279,25 @@ double SngToDblAsShown(float value)
 {
     if (!std::isfinite(value))
         return static_cast<double>(value);
-    return CDbl(SngToStr(value));
+    // The same singles come again and again (a program's window limits at every cycle of every
+    // station): the last values handed on are kept by their bits, so that a value seen lately is
+    // not written out and read back once more. A failed reading is never kept.
+    struct Kept {
+        uint32_t bits = 0;
+        bool valid = false;
+        double shown = 0.0;
+    };
+    // Room for the windows of a full line of stations, each program its own values.
+    constexpr size_t kKept = 1024;
+    thread_local std::array<Kept, kKept> kept{};
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Kept& slot = kept[((bits * 0x9E3779B1u) >> 22) % kKept];
+    if (slot.valid && slot.bits == bits)
+        return slot.shown;
+    const double shown = CDbl(SngToStr(value));
+    slot = Kept{bits, true, shown};
+    return shown;
 }
 
 QString StrSng(float value)

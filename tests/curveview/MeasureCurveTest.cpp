@@ -18,6 +18,10 @@
 #include "settings/modRegistry.h"
 #include "toolbox/modConvert.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 using namespace tormelle;
 using namespace tormelle::test;
 
@@ -69,6 +73,55 @@ TEST_F(MeasureCurve, StationRingOfThreeKeepsOlderCyclesAndDrawsTheNewestInItsRes
     }
     EXPECT_TRUE(plots.Item(13).Visible());
     SaveCase(meas, QStringLiteral("ring_k3"));
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MeasureCurve, TheMeasurementWindowsNewestCurveIsTheRingsOrWithItsReturningPart)
+{
+    CurveWindowStandIn meas(QStringLiteral("frmMeas"));
+    appSettings().intMeasQuantity = 2;
+    sub_RegistrySaveSetting(QStringLiteral("PresentationPlotsLineWidth"), QStringLiteral("2.5"));
+    SetStations(1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    MeasCycleData& d = measCycleData();
+    SetCurve({0, 1, nan, 3, -0.0F}, {2, -0.0F, 4, nan, 1.0e-30F});
+    // Y one point shorter: the points are as many as the shorter array holds.
+    d.sngCurveY.redimPreserve(4);
+    d.intReceivedCount = 4;
+    d.sngJoinedX = {0, 1, 2, 3, 2, 1};
+    d.sngJoinedY = {2, 3, 4, 5, 4, 3};
+    CWPlots& plots = meas.graph().Plots();
+    auto bitsOf = [](const std::vector<double>& v) {
+        std::vector<uint64_t> bits(v.size());
+        std::memcpy(bits.data(), v.data(), v.size() * sizeof(double));
+        return bits;
+    };
+    struct Case {
+        uint8_t setting;
+        int16_t shown;
+        bool joined;
+    };
+    for (const Case& c : {Case{0, 4, false}, Case{1, 3, false}, Case{1, 4, true}, Case{1, 0, false}}) {
+        appSettings().bytShowRbdRewardCurveMeasure = c.setting;
+        d.intRewardShown = c.shown;
+        ASSERT_EQ(fkt_MeasureShowCurveMeasure(meas.window(), meas.graph(), 0, 0), 1);
+        const CWPlot& ring = plots.Item(10 + measStationState().arrCurveCount(0));
+        const CWPlot& newest = plots.Item(plots.Count());
+        ASSERT_EQ(ring.PointCount(), 4);
+        EXPECT_EQ(ring.LineWidth(), 2.5);
+        EXPECT_EQ(newest.LineWidth(), 2.5);
+        EXPECT_TRUE(newest.Visible());
+        if (c.joined) {
+            EXPECT_EQ(newest.XData(), (std::vector<double>{0, 1, 2, 3, 2, 1}));
+            EXPECT_EQ(newest.YData(), (std::vector<double>{2, 3, 4, 5, 4, 3}));
+        } else {
+            EXPECT_EQ(bitsOf(newest.XData()), bitsOf(ring.XData())) << int(c.setting) << " " << c.shown;
+            EXPECT_EQ(bitsOf(newest.YData()), bitsOf(ring.YData())) << int(c.setting) << " " << c.shown;
+            EXPECT_TRUE(std::signbit(newest.YData()[1]));
+            EXPECT_TRUE(std::isnan(newest.XData()[2]));
+            EXPECT_EQ(newest.YData()[0], 2.0);
+        }
+    }
     EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('|')).toStdString();
 }
 

@@ -22,6 +22,12 @@
 
 #include <QObject>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
 using namespace tormelle;
 using namespace tormelle::test;
 
@@ -360,6 +366,134 @@ TEST_F(MeasureScale, MeasurementWindowAccumulatesEachStationsRangeUntilItIsReset
     SetCurve({-20, 20}, {10, 20});
     fkt_MeasureShowAndScaleGraphic(meas.window(), meas.graph(), 0, 0);
     ExpectAxes(meas.graph(), {-22, 22, 9.5, 20.5});
+}
+
+TEST_F(MeasureScale, TheCurveRangeTakesTheReceivedPointsOnlyPassesOverNotANumberAndReportsACountBeyondTheCurve)
+{
+    CurveWindowStandIn meas(QStringLiteral("frmMeas"));
+    SetStations(1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Points beyond the received count are not taken; a point that is no number widens nothing.
+    SetCurve({2, nan, 9, 4, 100, -100}, {3, 5, nan, -1, 500, -500});
+    measCycleData().intReceivedCount = 4;
+    fkt_MeasureShowAndScaleGraphic(meas.window(), meas.graph(), 0, 0);
+    EXPECT_TRUE(reports.isEmpty());
+    // Framed in singles, a twentieth of each span beyond it.
+    const float dx = (9.0F - 2.0F) / 20.0F;
+    const float dy = (5.0F + 1.0F) / 20.0F;
+    ExpectAxes(meas.graph(), {2.0F - dx, 9.0F + dx, -1.0F - dy, 5.0F + dy});
+    const MeasStationState& st = measStationState();
+    EXPECT_EQ(st.arrScale1(0), 2.0F);
+    EXPECT_EQ(st.arrScale2(0), 9.0F);
+    EXPECT_EQ(st.arrScale3(0), -1.0F);
+    EXPECT_EQ(st.arrScale4(0), 5.0F);
+
+    // A first point that is no number starts the range with it: it stays no number on that side.
+    sub_MeasureResetStationScaling(0);
+    SetCurve({nan, 1, 3}, {0, 2, 8});
+    fkt_MeasureShowAndScaleGraphic(meas.window(), meas.graph(), 0, 0);
+    EXPECT_TRUE(std::isnan(st.arrScale1(0)));
+    EXPECT_TRUE(std::isnan(st.arrScale2(0)));
+    EXPECT_EQ(st.arrScale3(0), 0.0F);
+    EXPECT_EQ(st.arrScale4(0), 8.0F);
+
+    // A received count beyond the curve's points is reported: the station's range stays, the axes frame
+    // nothing.
+    sub_MeasureResetStationScaling(0);
+    SetCurve({0, 10}, {0, 5});
+    fkt_MeasureShowAndScaleGraphic(meas.window(), meas.graph(), 0, 0);
+    SetCurve({-50, 50, 70}, {-50, 50, 70});
+    measCycleData().intReceivedCount = 4;
+    fkt_MeasureShowAndScaleGraphic(meas.window(), meas.graph(), 0, 0);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_TRUE(reports[0].contains(QLatin1String("fkt_MeasureGetMaxWindowAndCurveValue"))) << reports[0].toStdString();
+    EXPECT_EQ(st.arrScale1(0), 0.0F);
+    EXPECT_EQ(st.arrScale2(0), 10.0F);
+    EXPECT_EQ(st.arrScale3(0), 0.0F);
+    EXPECT_EQ(st.arrScale4(0), 5.0F);
+    ExpectAxes(meas.graph(), {-0.5, 0.5, -0.5, 0.5});
+}
+
+TEST_F(MeasureScale, ALongCurvesRangeIsTakenPointByPointInItsOrder)
+{
+    // Long curves: the range is what taking the points one by one gives, starting from the first
+    // point (a larger value replaces the maximum, a point that is no number replaces nothing, of two
+    // zeros the first one stays), whatever the count and wherever the extremes lie.
+    CurveWindowStandIn meas(QStringLiteral("frmMeas"));
+    SetStations(1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto bitsOf = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0F;
+    };
+    struct Curve {
+        const char* what;
+        std::vector<float> x, y;
+    };
+    std::vector<Curve> curves;
+    for (int n : {16, 17, 18, 19, 20, 23, 64, 999, 4000}) {
+        Curve c{"mixed", {}, {}};
+        for (int i = 0; i < n; ++i) {
+            c.x.push_back(next() * 40.0F - 10.0F);
+            c.y.push_back(next() * 100.0F - 50.0F);
+        }
+        c.x[static_cast<size_t>(n / 3)] = nan;
+        c.y[static_cast<size_t>(n - 1)] = nan;
+        curves.push_back(c);
+    }
+    // Zeros as the extremes, of both signs, in either order.
+    Curve zeros{"zeros", {}, {}};
+    for (int i = 0; i < 33; ++i) {
+        zeros.x.push_back(i % 5 == 1 ? 0.0F : (i % 5 == 3 ? -0.0F : -1.0F - static_cast<float>(i)));
+        zeros.y.push_back(i % 7 == 2 ? -0.0F : (i % 7 == 4 ? 0.0F : 1.0F + static_cast<float>(i)));
+    }
+    zeros.x[0] = -5.0F;
+    zeros.y[0] = 3.0F;
+    curves.push_back(zeros);
+    // A press curve from its start: the first point at zero, zeros of the other sign later.
+    Curve start{"start", {}, {}};
+    for (int i = 0; i < 50; ++i) {
+        start.x.push_back(i == 0 ? -0.0F : (i % 9 == 4 ? 0.0F : static_cast<float>(i) * 0.5F));
+        start.y.push_back(i == 0 ? 0.0F : (i % 11 == 5 ? -0.0F : static_cast<float>(i * i) * 0.1F));
+    }
+    curves.push_back(start);
+    // A first point that is no number, infinities, a point that is no number in every lane.
+    Curve odd{"odd", {}, {}};
+    for (int i = 0; i < 40; ++i) {
+        odd.x.push_back(i < 4 ? nan : static_cast<float>(i));
+        odd.y.push_back(i == 9 ? inf : (i == 21 ? -inf : static_cast<float>(i % 6)));
+    }
+    curves.push_back(odd);
+    for (const Curve& c : curves) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.x.size()));
+        sub_MeasureResetStationScaling(0);
+        SetCurve(c.x, c.y);
+        float xMin = c.x[0], xMax = c.x[0], yMin = c.y[0], yMax = c.y[0];
+        for (size_t i = 0; i < c.x.size(); ++i) {
+            if (c.x[i] > xMax)
+                xMax = c.x[i];
+            if (c.x[i] < xMin)
+                xMin = c.x[i];
+            if (c.y[i] > yMax)
+                yMax = c.y[i];
+            if (c.y[i] < yMin)
+                yMin = c.y[i];
+        }
+        fkt_MeasureShowAndScaleGraphic(meas.window(), meas.graph(), 0, 0);
+        const MeasStationState& st = measStationState();
+        EXPECT_EQ(bitsOf(st.arrScale1(0)), bitsOf(xMin)) << st.arrScale1(0) << " " << xMin;
+        EXPECT_EQ(bitsOf(st.arrScale2(0)), bitsOf(xMax)) << st.arrScale2(0) << " " << xMax;
+        EXPECT_EQ(bitsOf(st.arrScale3(0)), bitsOf(yMin)) << st.arrScale3(0) << " " << yMin;
+        EXPECT_EQ(bitsOf(st.arrScale4(0)), bitsOf(yMax)) << st.arrScale4(0) << " " << yMax;
+    }
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(MeasureScale, ManualScaleKeepsTheMeasurementWindowAtTheInstrumentsScaling)

@@ -200,6 +200,124 @@ TEST(GraphPainting, KeptFrameUnderChangedWindowFillsGivesTheFreshPicture)
     EXPECT_EQ(Picture(graph), fresh());
 }
 
+TEST(GraphPainting, CurvesOfARunningMeasurementOnTheScreenAreTheSharedRoutinesPictureAfterEveryChange)
+{
+    // A station's graph as the measurement window keeps it: a ring of curves of which one and the
+    // newest change with each cycle, bands filled towards each other, the axes widened now and then.
+    // Whatever changed, the screen shows what the shared routine draws afresh.
+    CWGraph graph;
+    graph.resize(640, 480);
+    sub_DataPrepareGraphPlots(graph);
+    for (int i = 0; i < 5; ++i)
+        graph.Plots().Add();
+    CWPlots& plots = graph.Plots();
+    graph.Axes().Item(1).setMinimum(-2);
+    graph.Axes().Item(1).setMaximum(42);
+    graph.Axes().Item(2).setMinimum(-5);
+    graph.Axes().Item(2).setMaximum(105);
+    const auto curve = [](int k, int n) {
+        std::vector<double> x(static_cast<size_t>(n));
+        std::vector<double> y(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const double s = double(i) / (n - 1);
+            x[static_cast<size_t>(i)] = (i < n / 2 ? s * 2 : (1 - s) * 2) * 40.0 + 0.01 * k;
+            y[static_cast<size_t>(i)] = 100.0 * s * s + 3.0 * k + (i % 7) * 0.01;
+        }
+        if (k % 3 == 1)
+            y[static_cast<size_t>(n / 3)] = std::nan("");
+        return std::pair{x, y};
+    };
+    for (int p = 10; p <= 15; ++p) {
+        const auto [x, y] = curve(p, 2000);
+        plots.Item(p).PlotXvsY(x, y);
+        plots.Item(p).setLineColor(0x808080);
+        plots.Item(p).setVisible(true);
+    }
+    plots.Item(5).PlotXvsY(std::vector<double>{0, 20, 20, 40}, std::vector<double>{10, 10, 30, 30});
+    plots.Item(6).PlotXvsY(std::vector<double>{0, 20, 20, 40}, std::vector<double>{60, 60, 90, 90});
+    for (int p : {5, 6}) {
+        plots.Item(p).setFillToBase(true);
+        plots.Item(p).setBasePlot(p == 5 ? 6 : 5);
+        plots.Item(p).setFillColor(kSceneBand);
+        plots.Item(p).setVisible(true);
+    }
+    const auto fresh = [&graph] {
+        QImage image(graph.size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        paint(painter, QRectF(QPointF(0, 0), QSizeF(graph.size())), graph.model());
+        painter.end();
+        return image;
+    };
+    EXPECT_EQ(Picture(graph), fresh());
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    int cycle = 20;
+    const std::vector<Step> steps{
+        {"one ring curve and the newest", [&] {
+             const auto [x, y] = curve(++cycle, 2000);
+             plots.Item(11).PlotXvsY(x, y);
+             plots.Item(15).PlotXvsY(x, y);
+         }},
+        {"the same points again", [&] {
+             const auto [x, y] = curve(cycle, 2000);
+             plots.Item(12).PlotXvsY(x, y);
+         }},
+        {"nothing", [] {}},
+        {"the Y axis widened", [&] { graph.Axes().Item(2).setMaximum(140); }},
+        {"the X axis moved", [&] {
+             graph.Axes().Item(1).setMinimum(5);
+             graph.Axes().Item(1).setMaximum(30);
+         }},
+        {"a shorter curve", [&] {
+             const auto [x, y] = curve(++cycle, 300);
+             plots.Item(13).PlotXvsY(x, y);
+         }},
+        {"a curve cleared", [&] { plots.Item(14).ClearData(); }},
+        {"a run chart point", [&] { plots.Item(14).ChartY(50, 1, 100); }},
+        {"a dashed and a wide curve", [&] {
+             plots.Item(10).setLineStyle(kLineDashDotDot);
+             plots.Item(12).setLineWidth(3);
+         }},
+        {"markers", [&] { plots.Item(11).setPointStyle(19); }},
+        {"a band's points", [&] {
+             plots.Item(6).PlotXvsY(std::vector<double>{0, 10, 10, 40}, std::vector<double>{70, 70, 95, 95});
+         }},
+        {"a curve hidden", [&] { plots.Item(13).setVisible(false); }},
+        {"the graph resized", [&] { graph.resize(500, 420); }},
+        {"the graph back to its size", [&] { graph.resize(640, 480); }},
+        {"the plots of another graph taken", [&] {
+             CWGraph other;
+             other.resize(640, 480);
+             other.CopyFrom(graph);
+             const auto [x, y] = curve(++cycle, 1500);
+             other.Plots().Item(10).PlotXvsY(x, y);
+             graph.CopyFrom(other);
+         }},
+        {"a style read back", [&] {
+             CWGraph other;
+             other.resize(640, 480);
+             other.CopyFrom(graph);
+             const auto [x, y] = curve(++cycle, 800);
+             other.Plots().Item(11).PlotXvsY(x, y);
+             const QString path = tempRoot() + QStringLiteral("/graph_ring.ini");
+             other.ExportStyle(path);
+             graph.ImportStyle(path);
+         }},
+        {"a plot added and one removed", [&] {
+             const auto [x, y] = curve(++cycle, 1000);
+             graph.Plots().Add().PlotXvsY(x, y);
+             graph.Plots().Remove(12);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(Picture(graph), fresh());
+    }
+}
+
 TEST(GraphPainting, RoutineDrawsIntoAnyRectangleAndDevice)
 {
     CWGraph graph;

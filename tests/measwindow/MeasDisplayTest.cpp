@@ -22,10 +22,12 @@
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
+#include "records/EnvelopeEditState.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasModeState.h"
 #include "records/MeasStationSettings.h"
 #include "records/MeasStationState.h"
+#include "records/ProgramModel.h"
 #include "settings/modChartLayout.h"
 #include "settings/modRegistry.h"
 #include "toolbox/modFormControls.h"
@@ -36,7 +38,9 @@
 #include <QDeadlineTimer>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -504,6 +508,259 @@ TEST_F(MeasDisplay, AFetchedCycleIsDrawnFromItsRecordAtTheRedrawAndNeverInTheRep
     EXPECT_FLOAT_EQ(static_cast<float>(form->graph[1]->Axes().Item(2).Maximum()), 7.35F);
     EXPECT_EQ(measStationState().arrCurveCount(1), 1);
     EXPECT_EQ(measCycleData().sngCurveY(1), 9.0F) << "the engine's cycle stays its own";
+}
+
+namespace {
+
+/// What a station's graph shows, as far as a test can read it: every plot (visibility, look and
+/// points), the axes, the evaluation windows' shapes, and the picture the graph draws.
+struct GraphPicture {
+    struct Plot {
+        bool visible;
+        int32_t line, point, fill, base;
+        bool fillToBase;
+        double width;
+        std::vector<double> x, y;
+        bool operator==(const Plot&) const = default;
+    };
+    std::vector<Plot> plots;
+    std::vector<double> axes;
+    std::vector<std::vector<double>> windows;
+    QImage image;
+};
+
+GraphPicture PictureOf(CWGraph& g)
+{
+    GraphPicture p;
+    const CWGraphModel& m = g.model();
+    for (int i = 1; i <= m.Plots().Count(); ++i) {
+        const CWPlot& plot = m.Plots().Item(i);
+        p.plots.push_back({plot.Visible(), plot.LineColor(), plot.PointColor(), plot.FillColor(), plot.BasePlot(),
+                           plot.FillToBase(), plot.LineWidth(), plot.XData(), plot.YData()});
+    }
+    for (int a = 1; a <= 2; ++a)
+        p.axes.insert(p.axes.end(), {m.Axes().Item(a).Minimum(), m.Axes().Item(a).Maximum()});
+    for (int a = 1; a <= m.Annotations().Count(); ++a) {
+        const CWAnnotation& n = m.Annotations().Item(a);
+        std::vector<double> shape = n.Shape().XCoordinates();
+        const std::vector<double> y = n.Shape().YCoordinates();
+        shape.insert(shape.end(), y.begin(), y.end());
+        shape.push_back(n.Shape().LineStyle());
+        p.windows.push_back(shape);
+    }
+    p.image = QImage(640, 400, QImage::Format_ARGB32);
+    p.image.fill(Qt::white);
+    QPainter painter(&p.image);
+    paint(painter, QRectF(0, 0, 640, 400), m);
+    return p;
+}
+
+void ExpectSamePicture(const GraphPicture& got, const GraphPicture& expected)
+{
+    ASSERT_EQ(got.plots.size(), expected.plots.size());
+    for (size_t i = 0; i < got.plots.size(); ++i)
+        EXPECT_TRUE(got.plots[i] == expected.plots[i]) << "plot " << i + 1;
+    EXPECT_EQ(got.axes, expected.axes);
+    EXPECT_EQ(got.windows, expected.windows);
+    EXPECT_TRUE(got.image == expected.image) << "the pictures differ";
+}
+
+}  // namespace
+
+TEST_F(MeasDisplay, AStationsGraphShowsTheSameWhetherItsCyclesCameWhileItWasHiddenOrShown)
+{
+    // Three stations keeping three curves each. Station 2 gets seven cycles in two runs, station 1
+    // and 3 some between them; once station 2 is shown while they come, once another station is
+    // shown and station 2 only after each run. Both ways its graph shows the same when it is shown.
+    auto cycleOf = [](int n, bool windows, int16_t envelope, int16_t trend) {
+        auto drawing = std::make_shared<MeasCycleDrawing>();
+        MeasCycleData& d = drawing->cycle;
+        const int points = 40 + 7 * n;
+        d.sngCurveX.redim(points);
+        d.sngCurveY.redim(points);
+        for (int32_t i = 1; i <= points; ++i) {
+            d.sngCurveX(i) = static_cast<float>(i) * (0.25F + 0.01F * static_cast<float>(n)) - 1.0F;
+            d.sngCurveY(i) = static_cast<float>((i * (n + 3)) % 23) * 0.7F + static_cast<float>(n);
+        }
+        d.intPointCount = static_cast<int16_t>(points);
+        d.intReceivedCount = static_cast<int16_t>(points - (n % 2));
+        d.intRewardShown = 0;
+        d.strResult = QLatin1String(n % 3 == 0 ? "NIO" : "IO");
+        d.strUnitX = QStringLiteral("mm");
+        d.strUnitY = QStringLiteral("kN");
+        drawing->curve = true;
+        drawing->windows = windows;
+        ProgramModel& p = drawing->program;
+        for (int w = 0; w < kMeasWindowCount; ++w) {
+            ProgramWindowSettings& s = p.Windows[static_cast<size_t>(w)];
+            s.FTYP = QLatin1String(w == 2 ? "AUS" : "BLOCK");
+            s.FGRZ1 = 1.1F + static_cast<float>(w) * 3.3F;
+            s.FGRZ2 = s.FGRZ1 + 2.2F + 0.1F * static_cast<float>(n);
+            s.FGRZ3 = 0.3F * static_cast<float>(w + n);
+            s.FGRZ4 = s.FGRZ3 + 4.7F;
+            s.FTRE1 = s.FGRZ3 + 0.4F;
+            s.FTRE2 = s.FGRZ4 - 0.4F;
+        }
+        p.TDEY = 0.35F;
+        EnvelopeEditState& hk = drawing->envelope;
+        hk.sngHkXMin = 0.5F;
+        hk.sngHkXMax = 9.5F;
+        hk.sngHkBandMin = 1.0F;
+        hk.sngHkBandMax = 14.0F + static_cast<float>(n);
+        hk.sngHkPlotX = {0.5F, 3.0F, 3.0F, 9.5F};
+        hk.sngHkPlotLow = {1.0F, 1.0F, 2.0F, 2.0F};
+        hk.sngHkPlotHigh = {8.0F, 8.0F, 14.0F + static_cast<float>(n), 14.0F};
+        hk.intHkBandValid = kVbTrue;
+        hk.sngHkTrendBandMin = 0.5F;
+        hk.sngHkTrendBandMax = 15.0F;
+        hk.sngHkTrendPlotX = {0.5F, 9.5F};
+        hk.sngHkTrendPlotLow = {0.5F, 0.5F};
+        hk.sngHkTrendPlotHigh = {15.0F, 15.0F};
+        hk.intHkTrendBandValid = kVbTrue;
+        drawing->showEnvelope = envelope;
+        drawing->showTrend = trend;
+        return drawing;
+    };
+    auto report = [&](int station, int n, bool windows = true, int16_t envelope = kVbTrue, int16_t trend = 0) {
+        MeasStationView view;
+        view.station = static_cast<int16_t>(station - 1);
+        view.cycles = n;
+        view.result = QStringLiteral("IO");
+        view.drawing = cycleOf(n, windows, envelope, trend);
+        form->showStation(view);
+    };
+    auto redrawn = [&] { ASSERT_TRUE(WaitUntil([&] { return !form->redrawPending(); })); };
+    auto show = [&](int station) {
+        form->tabDevice->setCurrentIndex(station - 1);
+        form->subMeasSwitchStation(station);
+        ASSERT_FALSE(form->graph[static_cast<size_t>(station - 1)]->isHidden());
+    };
+    std::vector<std::vector<float>> ring;  // per run: station 2's ring position and range
+    auto run = [&](bool hidden, std::vector<GraphPicture>& pictures) {
+        Stations(3);
+        appSettings().intMeasQuantity = 3;
+        DetailsShown();
+        ShowAt(10440, 8550);
+        form->tabDetails->setCurrentIndex(2);
+        form->prepareGraphs(3);
+        show(hidden ? 1 : 2);
+        EXPECT_EQ(form->graph[1]->isHidden(), hidden);
+        // Two cycles of station 2 in one redraw, one of station 1 and one of station 3 between.
+        report(2, 1);
+        report(1, 2);
+        report(2, 3);
+        redrawn();
+        report(3, 4, false, 0, kVbTrue);
+        redrawn();
+        show(2);
+        pictures.push_back(PictureOf(*form->graph[1]));
+        // Back to another station: five cycles of station 2 (its ring goes round), one at a time,
+        // with the windows off, then the envelope off and the trend band on.
+        show(hidden ? 3 : 2);
+        for (int n = 5; n <= 9; ++n) {
+            report(2, n, n != 6, n == 8 ? int16_t(0) : int16_t(kVbTrue), n >= 8 ? int16_t(kVbTrue) : int16_t(0));
+            if (n == 7)
+                report(1, 10);
+            redrawn();
+        }
+        show(2);
+        pictures.push_back(PictureOf(*form->graph[1]));
+        // Switched away and back with nothing new: the same picture.
+        show(hidden ? 1 : 2);
+        show(2);
+        pictures.push_back(PictureOf(*form->graph[1]));
+        const MeasStationState& st = measStationState();
+        ring.push_back({static_cast<float>(st.arrCurveCount(1)), st.arrScale1(1), st.arrScale2(1), st.arrScale3(1), st.arrScale4(1)});
+    };
+    std::vector<GraphPicture> shown;
+    run(false, shown);
+    ASSERT_EQ(shown.size(), 3U);
+    // What is compared holds the cycles: the newest curve on top, the ring, the band, the windows.
+    EXPECT_EQ(shown[0].plots.back().x.size(), 40U + 7U * 3U);
+    EXPECT_EQ(shown[1].plots.back().x.size(), 40U + 7U * 9U);
+    EXPECT_TRUE(shown[0].plots[4].visible);
+    EXPECT_FALSE(shown[0].plots[0].visible);
+    EXPECT_TRUE(shown[1].plots[0].visible);
+    EXPECT_FALSE(shown[0].windows[0].empty());
+    // The same anew, with station 2 hidden while its cycles come.
+    delete form;
+    resetMeasModeState();
+    resetMeasStationState();
+    resetMeasStationSettings();
+    envelopeEditState() = EnvelopeEditState{};
+    DeviceTest::TearDown();
+    DeviceTest::SetUp();
+    registryStore().settings().remove(QStringLiteral("Measmode"));
+    registryStore().settings().remove(QStringLiteral("Settings"));
+    form = new frmMeas();
+    form->subMeasLoadAllFormResStrings();
+    std::vector<GraphPicture> hidden;
+    run(true, hidden);
+    ASSERT_EQ(hidden.size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectSamePicture(hidden[i], shown[i]);
+    }
+    ASSERT_EQ(ring.size(), 2U);
+    EXPECT_EQ(ring[1], ring[0]);
+}
+
+TEST_F(MeasDisplay, EachFetchedCycleIsDrawnWithTheDisplaySettingsAsTheyAreAtItsRedraw)
+{
+    // The line width of the curves and the points of the envelope band are read for every drawing:
+    // a value changed between two cycles is the next cycle's.
+    Stations(1);
+    appSettings().intMeasQuantity = 2;
+    form->prepareGraphs(1);
+    form->show();
+    auto cycle = [&](int n) {
+        MeasCycleData& d = measCycleData();
+        d.sngCurveX.redim(6);
+        d.sngCurveY.redim(6);
+        for (int32_t i = 1; i <= 6; ++i) {
+            d.sngCurveX(i) = static_cast<float>(i);
+            d.sngCurveY(i) = static_cast<float>(n * i);
+        }
+        d.intPointCount = 6;
+        d.intReceivedCount = 6;
+        d.strResult = QStringLiteral("IO");
+        MeasStationView view;
+        view.station = 0;
+        view.cycles = n;
+        auto drawing = std::make_shared<MeasCycleDrawing>();
+        drawing->curve = true;
+        drawing->cycle = d;
+        drawing->envelope.sngHkPlotX = {1.0F, 6.0F};
+        drawing->envelope.sngHkPlotLow = {0.0F, 0.0F};
+        drawing->envelope.sngHkPlotHigh = {9.0F, 9.0F};
+        drawing->envelope.intHkBandValid = kVbTrue;
+        drawing->showEnvelope = kVbTrue;
+        view.drawing = drawing;
+        form->showStation(view);
+        ASSERT_TRUE(WaitUntil([&] { return !form->redrawPending(); }));
+    };
+    CWPlots& plots = form->graph[0]->Plots();
+    cycle(1);
+    ASSERT_EQ(plots.Count(), 12);
+    EXPECT_EQ(plots.Item(12).LineWidth(), 1.0);
+    EXPECT_EQ(plots.Item(11).LineWidth(), 1.0);
+    EXPECT_EQ(plots.Item(5).LineWidth(), 1.0);
+    EXPECT_EQ(plots.Item(5).PointStyle(), kPointStyleNone);
+    sub_RegistrySaveSetting(QStringLiteral("PresentationPlotsLineWidth"), QStringLiteral("3"));
+    sub_RegistrySaveSetting(QStringLiteral("PresentationEnvelopePlotsLineStyle"), QStringLiteral("1"));
+    cycle(2);
+    EXPECT_EQ(plots.Item(12).LineWidth(), 3.0);
+    EXPECT_EQ(plots.Item(10).LineWidth(), 3.0);
+    EXPECT_EQ(plots.Item(11).LineWidth(), 1.0) << "the ring's older curve keeps its width";
+    EXPECT_EQ(plots.Item(5).LineWidth(), 3.0);
+    EXPECT_NE(plots.Item(5).PointStyle(), kPointStyleNone);
+    sub_RegistrySaveSetting(QStringLiteral("PresentationPlotsLineWidth"), QStringLiteral("2"));
+    sub_RegistrySaveSetting(QStringLiteral("PresentationEnvelopePlotsLineStyle"), QStringLiteral("0"));
+    cycle(3);
+    EXPECT_EQ(plots.Item(12).LineWidth(), 2.0);
+    EXPECT_EQ(plots.Item(11).LineWidth(), 2.0);
+    EXPECT_EQ(plots.Item(6).LineWidth(), 2.0);
+    EXPECT_EQ(plots.Item(6).PointStyle(), kPointStyleNone);
 }
 
 TEST_F(MeasDisplay, TheTransferStateMarksTabsRowsAndTheStatusBar)

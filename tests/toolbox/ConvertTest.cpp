@@ -3,7 +3,11 @@
 #include "common/ScopedTimeZone.h"
 #include "common/TestSupport.h"
 
+#include <cmath>
+#include <cstring>
 #include <ctime>
+#include <limits>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -106,6 +110,36 @@ TEST(Convert, SingleHandedOnAsTheValueItsTextShows)
     for (const Case& c : cases)
         EXPECT_EQ(SngToDblAsShown(c.in), c.out) << c.out;
     EXPECT_NE(static_cast<double>(12.34f), 12.34);  // what a plain widening would give
+}
+
+TEST(Convert, SingleHandedOnAsItsTextShowsAlsoWhenTheSameValuesComeAgainInAnyOrder)
+{
+    // Values as a program's windows and a curve bring them, many of them again and again, mixed with
+    // values that share most of their bits: each is the value its text shows, every time.
+    std::vector<float> values{0.0F, -0.0F, 1.0F, -1.0F, 12.34F, 0.1F, 1e-05F, 3.4028235e38F, -1.17549435e-38F,
+                              1.4e-45F, 16777216.0F, 16777217.0F, 0.3F, 0.30000001F};
+    uint32_t bits = 0x3F8CCCCDu;
+    for (int i = 0; i < 400; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float v;
+        const uint32_t kept = (bits & 0x807FFFFFu) | 0x3F000000u;  // 0.5 to 2, either sign
+        std::memcpy(&v, &kept, sizeof v);
+        values.push_back(v);
+        values.push_back(v * 1000.0F);
+        values.push_back(values[static_cast<size_t>(bits % values.size())]);
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            const float v = values[(i * (round + 1) * 7919) % values.size()];
+            const double expected = CDbl(SngToStr(v));
+            const double got = SngToDblAsShown(v);
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << SngToStr(v).toStdString() << " " << got;
+        }
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(SngToDblAsShown(nan)));
+    EXPECT_EQ(SngToDblAsShown(std::numeric_limits<float>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(SngToDblAsShown(-std::numeric_limits<float>::infinity()), -std::numeric_limits<double>::infinity());
 }
 
 TEST(Convert, DateSerialNumbersCountFrom18991230)
