@@ -117,13 +117,15 @@ bool Has(int32_t bits, int32_t mask) { return fkt_MeasCheckFlags(bits, mask) == 
 
 QString Sep() { return QString(QDir::separator()); }
 
-/// The year and day folders of today below base: base/YYYY/MMDD.
-QString DayFolder(const QString& base)
+/// The year and day folders of a day below base: base/YYYY/MMDD.
+QString DayFolder(const QString& base, const QDate& day)
 {
-    const QDate today = QDate::currentDate();
-    return base + Sep() + QStringLiteral("%1").arg(today.year(), 4, 10, QLatin1Char('0')) + Sep()
-           + QStringLiteral("%1%2").arg(today.month(), 2, 10, QLatin1Char('0')).arg(today.day(), 2, 10, QLatin1Char('0'));
+    return base + Sep() + QStringLiteral("%1").arg(day.year(), 4, 10, QLatin1Char('0')) + Sep()
+           + QStringLiteral("%1%2").arg(day.month(), 2, 10, QLatin1Char('0')).arg(day.day(), 2, 10, QLatin1Char('0'));
 }
+
+/// The same for today.
+QString DayFolder(const QString& base) { return DayFolder(base, QDate::currentDate()); }
 
 /// The last "#n" given per folder and name: the next file of that name goes on from there.
 std::map<QString, int>& NameNumbers()
@@ -606,10 +608,10 @@ QString MeasureProtocolAbsolutePath(const QString& relativePath)
 
 namespace {
 
-/// The station's folder for today's cycle protocols below the base folder.
-QString ProtocolFolderBelow(const QString& base, int16_t station)
+/// The station's folder for the day's cycle protocols below the base folder.
+QString ProtocolFolderBelow(const QString& base, int16_t station, const QDate& day)
 {
-    QString folder = DayFolder(base);
+    QString folder = DayFolder(base, day);
     const QString component = FileSafeNamePart(measStationState().arrComponent(station));
     if (!component.isEmpty())
         folder += Sep() + component;
@@ -618,19 +620,28 @@ QString ProtocolFolderBelow(const QString& base, int16_t station)
 
 }  // namespace
 
-QString MeasureProtocolFolder(int16_t station) { return ProtocolFolderBelow(MeasureProtocolBaseFolder(), station); }
+QString MeasureProtocolFolder(int16_t station)
+{
+    return ProtocolFolderBelow(MeasureProtocolBaseFolder(), station, QDate::currentDate());
+}
 
 QString MeasureGroupProtocolFolder() { return DayFolder(MeasureProtocolBaseFolder()) + Sep() + QStringLiteral("_Group_"); }
 
 QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const QString& extension,
                                             QString& relativePath)
 {
+    return fkt_MeasureGetPathForSavingMeasData(slot, station, extension, relativePath, QDate::currentDate());
+}
+
+QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const QString& extension,
+                                            QString& relativePath, const QDate& day)
+{
     return TrapErrors<QString>("fkt_MeasureGetPathForSavingMeasData", QString(), [&]() -> QString {
         const DeviceSlot& device = deviceList().slot(slot);
         const MeasStationState& st = measStationState();
         const QString base = CheckedBase();
         // The base once: finding it looks at the drive of the data folder.
-        const QString folder = ProtocolFolderBelow(base, station);
+        const QString folder = ProtocolFolderBelow(base, station, day);
         fkt_FileCreatePath(folder, 0);
         const QString stem = FileSafeNamePart(st.arrCharge(station)) + QLatin1Char('~')
                              + FileSafeNamePart(st.arrPartSerial(station));

@@ -10,6 +10,7 @@
 // (component, batch, part serial, group serial and batch, device serial) are made safe first; the
 // texts inside the files stay as they are.
 
+#include <QDate>
 #include <QString>
 #include <cstdint>
 
@@ -59,6 +60,9 @@ QString MeasureGroupProtocolFolder();
 /// reported and the result is empty.
 QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const QString& extension,
                                             QString& relativePath);
+/// The same with the day folder of `day` (the day the cycle was taken) instead of today's.
+QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const QString& extension,
+                                            QString& relativePath, const QDate& day);
 
 /// Writes the cycle protocol file of the cycle in MeasCycleData. style kProtocolStyleMeasMode reads
 /// the station's labels and data bits, kProtocolStyleSaving ignores station. Returns a
