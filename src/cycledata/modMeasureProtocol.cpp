@@ -28,7 +28,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <map>
+#include <optional>
 
 namespace tormelle {
 
@@ -127,6 +129,38 @@ QString DayFolder(const QString& base, const QDate& day)
 /// The same for today.
 QString DayFolder(const QString& base) { return DayFolder(base, QDate::currentDate()); }
 
+/// The folders of cycle protocols found or made in this run: the path of the next file into one of
+/// them does not look at its folder again. A folder taken away meanwhile is made again when the file
+/// cannot be created in it (WriteWithChecksum), as the look would have made it before.
+struct KnownFolders {
+    QSet<QString> folders;
+    QString uncheckedPath;    ///< the last path handed out without a look at its folder
+    QString uncheckedFolder;  ///< that path's folder
+};
+
+KnownFolders& knownFolders()
+{
+    static KnownFolders known;
+    return known;
+}
+
+/// More folders than a line has stations and days of a run: the set starts anew.
+constexpr qsizetype kKnownFoldersMost = 256;
+
+/// Makes the folder (and those above it) unless it is known; true when it was known (not looked at).
+bool MakeFolderUnlessKnown(const QString& folder)
+{
+    KnownFolders& known = knownFolders();
+    if (known.folders.contains(folder))
+        return true;
+    if (fkt_FileCreatePath(folder, 0) == -1) {
+        if (known.folders.size() >= kKnownFoldersMost)
+            known.folders.clear();
+        known.folders.insert(folder);
+    }
+    return false;
+}
+
 /// The last "#n" given per folder and name: the next file of that name goes on from there.
 std::map<QString, int>& NameNumbers()
 {
@@ -163,14 +197,35 @@ void RaiseOutsideBase(const QString& path)
     RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
 }
 
+/// Opens the save file of path. A path handed out without a look at its known folder whose file
+/// cannot be created because the folder went meanwhile: the folder is made (as the look would have
+/// made it) and the file opened again.
+bool OpenSaveFile(std::optional<QSaveFile>& file, const QString& path)
+{
+    KnownFolders& known = knownFolders();
+    const bool unchecked = !known.uncheckedPath.isEmpty() && path == known.uncheckedPath;
+    const QString folder = unchecked ? known.uncheckedFolder : QString();
+    known.uncheckedPath.clear();
+    known.uncheckedFolder.clear();
+    file.emplace(path);
+    if (file->open(QIODevice::WriteOnly) || !unchecked || fkt_FileFolderExists(folder))
+        return file->isOpen();
+    known.folders.remove(folder);
+    MakeFolderUnlessKnown(folder);
+    file.emplace(path);
+    return file->open(QIODevice::WriteOnly);
+}
+
 /// Writes text and its checksum section to path through a temporary file; the failing step's code.
 int16_t WriteWithChecksum(const QString& path, const QByteArray& body)
 {
     int16_t step = kProtocolCreateFailed;
     return TrapErrorsHandled(
         [&]() -> int16_t {
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
+            std::optional<QSaveFile> saveFile;
+            const bool opened = OpenSaveFile(saveFile, path);
+            QSaveFile& file = *saveFile;
+            if (!opened)
                 RaiseRuntimeError(kErrPathFileAccess, file.errorString());
             step = kProtocolWriteFailed;
             if (file.write(body) != body.size())
@@ -590,12 +645,25 @@ QString CheckedBase()
 
 QString MeasureProtocolBaseFolder()
 {
-    QString base = QDir::toNativeSeparators(fkt_FileGetAbsPath(appSettings().strDataDir));
+    // Asked for every cycle: the folder found for a data folder setting and program folder is kept
+    // while both stay (the root it looks at does not go while the system runs).
+    struct Found {
+        QString dataDir;
+        QString programDir;
+        QString base;
+    };
+    static Found found;
+    const QString& dataDir = appSettings().strDataDir;
+    const QString& programDir = appPaths().strProgramDir;
+    if (!found.base.isEmpty() && found.dataDir == dataDir && found.programDir == programDir)
+        return found.base;
+    QString base = QDir::toNativeSeparators(fkt_FileGetAbsPath(dataDir));
     while (base.size() > 1 && (base.endsWith(QLatin1Char('/')) || base.endsWith(QLatin1Char('\\'))))
         base.chop(1);
     const QString root = QDir(QDir::fromNativeSeparators(base)).rootPath();
     if (base.isEmpty() || !QFileInfo(root).isDir())
-        base = QDir::toNativeSeparators(appPaths().strProgramDir + QStringLiteral("/Data"));
+        return QDir::toNativeSeparators(programDir + QStringLiteral("/Data"));
+    found = Found{dataDir, programDir, base};
     return base;
 }
 
@@ -642,7 +710,7 @@ QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const
         const QString base = CheckedBase();
         // The base once: finding it looks at the drive of the data folder.
         const QString folder = ProtocolFolderBelow(base, station, day);
-        fkt_FileCreatePath(folder, 0);
+        const bool unchecked = MakeFolderUnlessKnown(folder);
         const QString stem = FileSafeNamePart(st.arrCharge(station)) + QLatin1Char('~')
                              + FileSafeNamePart(st.arrPartSerial(station));
         const QString tail = QLatin1Char('@') + FileSafeNamePart(device.strSerialNo) + QLatin1Char('.') + extension;
@@ -650,6 +718,9 @@ QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const
         if (!FilePathIsBelow(full, base))
             RaiseOutsideBase(full);
         relativePath = full.mid(base.size());
+        KnownFolders& known = knownFolders();
+        known.uncheckedPath = unchecked ? full : QString();
+        known.uncheckedFolder = unchecked ? folder : QString();
         return full;
     });
 }
@@ -711,6 +782,10 @@ int16_t fkt_MeasureWriteGroupFile(const QString& path, const QString& result, co
     return WriteWithChecksum(path, text) == kProtocolWritten ? kGroupFileWritten : kGroupFileFailed;
 }
 
-void ResetProtocolNameNumbers() { NameNumbers().clear(); }
+void ResetProtocolNameNumbers()
+{
+    NameNumbers().clear();
+    knownFolders() = KnownFolders();
+}
 
 }  // namespace tormelle

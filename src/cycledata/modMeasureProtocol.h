@@ -55,7 +55,8 @@ QString MeasureGroupProtocolFolder();
 
 /// The full path of a cycle protocol file that does not exist yet:
 /// <data>/<YYYY>/<MMDD>/<component>/<batch>~<part serial>[#n]@<device serial>.<extension>; the
-/// folders are created on the way. relativePath gets the part below the data folder (beginning with
+/// folders are created on the way. A folder found or made before in the run is not looked at again;
+/// should it be gone when its file is written, fkt_MeasureWriteMeasDataFile makes it again. relativePath gets the part below the data folder (beginning with
 /// the separator). An empty component puts the file into the day folder. On a failure the error is
 /// reported and the result is empty.
 QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const QString& extension,
@@ -80,7 +81,8 @@ QString fkt_MeasureGetPathForSavingGroupData(const QString& groupSerial, const Q
 int16_t fkt_MeasureWriteGroupFile(const QString& path, const QString& result, const QString& groupSerial,
                                   float cycleSeconds);
 
-/// Forgets the numbers "#n" given per folder and name (tests, and a changed data folder).
+/// Forgets the numbers "#n" given per folder and name and the folders known to be there (tests, and a
+/// changed data folder).
 void ResetProtocolNameNumbers();
 
 }  // namespace tormelle
