@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <charconv>
 #include <map>
 #include <optional>
 
@@ -79,14 +80,24 @@ public:
         m_text += "\r\n";
     }
     /// A list already encoded as one text (plain ASCII): pieces of 500 characters under stem1,
-    /// stem2 …, at most 1200 pieces; an empty text writes nothing.
+    /// stem2 …, at most 1200 pieces; an empty text writes nothing. The stem's bytes are made once and
+    /// the room for all pieces is taken at once.
     void listKeys(QStringView stem, const QByteArray& encoded)
     {
         const int pieces = std::min<int>((encoded.size() + kListPieceLength - 1) / kListPieceLength, kListMaxPieces);
+        if (pieces <= 0)
+            return;
         const qsizetype size = encoded.size();
+        QByteArray stemBytes;
+        AppendAsAnsi(stem, &stemBytes);
+        constexpr qsizetype kPieceFrame = 4 + 1 + 2;  // the piece's number, "=", CR LF
+        m_text.reserve(m_text.size() + std::min<qsizetype>(size, qsizetype{kListPieceLength} * kListMaxPieces)
+                       + pieces * (stemBytes.size() + kPieceFrame));
+        char number[12];
         for (int n = 0; n < pieces; ++n) {
-            AppendAsAnsi(stem, &m_text);
-            m_text += QByteArray::number(n + 1);
+            m_text += stemBytes;
+            const std::to_chars_result end = std::to_chars(number, number + sizeof number, n + 1);
+            m_text += QByteArrayView(number, end.ptr - number);
             m_text += '=';
             const qsizetype from = static_cast<qsizetype>(n) * kListPieceLength;
             m_text += QByteArrayView(encoded.constData() + from, std::min<qsizetype>(kListPieceLength, size - from));
