@@ -4,9 +4,12 @@
 //   alone: at most 3 x;
 // - the path of the 10,000th file of one name ("#9999" and on) against the path of the first: at
 //   most 1.5 x.
+// Beside them, without a goal: a cycle's protocol as measurement mode writes it (path, folders, text,
+// file), the one call to count instructions and system calls of per cycle.
 
 #include "cycledata/modMeasDataBits.h"
 #include "cycledata/modMeasureProtocol.h"
+#include "measmode/modDataActions.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "records/EnvelopeEditState.h"
@@ -128,10 +131,21 @@ void BM_PathOfThe10000thFile(benchmark::State& state)
         benchmark::DoNotOptimize(fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative));
 }
 
+/// One cycle's protocol as measurement mode writes it: a free name below today's folders, then the
+/// file. Every call writes a new file ("#n" on from the last).
+void BM_MeasModeCycleProtocol(benchmark::State& state)
+{
+    measStationState().arrPartSerial(0) = QStringLiteral("cycle");
+    measStationState().arrCycleTime(0) = QStringLiteral("15.12.2026 01:02:03");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fkt_FileWriteCycleProtocol(0, 0, 0));
+}
+
 BENCHMARK(BM_Baseline_SaveFileSameBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteLevel3Protocol)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Baseline_PathOfTheFirstFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PathOfThe10000thFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeasModeCycleProtocol)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -28,7 +28,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <charconv>
 #include <map>
+#include <optional>
 
 namespace tormelle {
 
@@ -77,14 +80,24 @@ public:
         m_text += "\r\n";
     }
     /// A list already encoded as one text (plain ASCII): pieces of 500 characters under stem1,
-    /// stem2 …, at most 1200 pieces; an empty text writes nothing.
+    /// stem2 …, at most 1200 pieces; an empty text writes nothing. The stem's bytes are made once and
+    /// the room for all pieces is taken at once.
     void listKeys(QStringView stem, const QByteArray& encoded)
     {
         const int pieces = std::min<int>((encoded.size() + kListPieceLength - 1) / kListPieceLength, kListMaxPieces);
+        if (pieces <= 0)
+            return;
         const qsizetype size = encoded.size();
+        QByteArray stemBytes;
+        AppendAsAnsi(stem, &stemBytes);
+        constexpr qsizetype kPieceFrame = 4 + 1 + 2;  // the piece's number, "=", CR LF
+        m_text.reserve(m_text.size() + std::min<qsizetype>(size, qsizetype{kListPieceLength} * kListMaxPieces)
+                       + pieces * (stemBytes.size() + kPieceFrame));
+        char number[12];
         for (int n = 0; n < pieces; ++n) {
-            AppendAsAnsi(stem, &m_text);
-            m_text += QByteArray::number(n + 1);
+            m_text += stemBytes;
+            const std::to_chars_result end = std::to_chars(number, number + sizeof number, n + 1);
+            m_text += QByteArrayView(number, end.ptr - number);
             m_text += '=';
             const qsizetype from = static_cast<qsizetype>(n) * kListPieceLength;
             m_text += QByteArrayView(encoded.constData() + from, std::min<qsizetype>(kListPieceLength, size - from));
@@ -117,12 +130,46 @@ bool Has(int32_t bits, int32_t mask) { return fkt_MeasCheckFlags(bits, mask) == 
 
 QString Sep() { return QString(QDir::separator()); }
 
-/// The year and day folders of today below base: base/YYYY/MMDD.
-QString DayFolder(const QString& base)
+/// The year and day folders of a day below base: base/YYYY/MMDD.
+QString DayFolder(const QString& base, const QDate& day)
 {
-    const QDate today = QDate::currentDate();
-    return base + Sep() + QStringLiteral("%1").arg(today.year(), 4, 10, QLatin1Char('0')) + Sep()
-           + QStringLiteral("%1%2").arg(today.month(), 2, 10, QLatin1Char('0')).arg(today.day(), 2, 10, QLatin1Char('0'));
+    return base + Sep() + QStringLiteral("%1").arg(day.year(), 4, 10, QLatin1Char('0')) + Sep()
+           + QStringLiteral("%1%2").arg(day.month(), 2, 10, QLatin1Char('0')).arg(day.day(), 2, 10, QLatin1Char('0'));
+}
+
+/// The same for today.
+QString DayFolder(const QString& base) { return DayFolder(base, QDate::currentDate()); }
+
+/// The folders of cycle protocols found or made in this run: the path of the next file into one of
+/// them does not look at its folder again. A folder taken away meanwhile is made again when the file
+/// cannot be created in it (WriteWithChecksum), as the look would have made it before.
+struct KnownFolders {
+    QSet<QString> folders;
+    QString uncheckedPath;    ///< the last path handed out without a look at its folder
+    QString uncheckedFolder;  ///< that path's folder
+};
+
+KnownFolders& knownFolders()
+{
+    static KnownFolders known;
+    return known;
+}
+
+/// More folders than a line has stations and days of a run: the set starts anew.
+constexpr qsizetype kKnownFoldersMost = 256;
+
+/// Makes the folder (and those above it) unless it is known; true when it was known (not looked at).
+bool MakeFolderUnlessKnown(const QString& folder)
+{
+    KnownFolders& known = knownFolders();
+    if (known.folders.contains(folder))
+        return true;
+    if (fkt_FileCreatePath(folder, 0) == -1) {
+        if (known.folders.size() >= kKnownFoldersMost)
+            known.folders.clear();
+        known.folders.insert(folder);
+    }
+    return false;
 }
 
 /// The last "#n" given per folder and name: the next file of that name goes on from there.
@@ -161,14 +208,35 @@ void RaiseOutsideBase(const QString& path)
     RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
 }
 
+/// Opens the save file of path. A path handed out without a look at its known folder whose file
+/// cannot be created because the folder went meanwhile: the folder is made (as the look would have
+/// made it) and the file opened again.
+bool OpenSaveFile(std::optional<QSaveFile>& file, const QString& path)
+{
+    KnownFolders& known = knownFolders();
+    const bool unchecked = !known.uncheckedPath.isEmpty() && path == known.uncheckedPath;
+    const QString folder = unchecked ? known.uncheckedFolder : QString();
+    known.uncheckedPath.clear();
+    known.uncheckedFolder.clear();
+    file.emplace(path);
+    if (file->open(QIODevice::WriteOnly) || !unchecked || fkt_FileFolderExists(folder))
+        return file->isOpen();
+    known.folders.remove(folder);
+    MakeFolderUnlessKnown(folder);
+    file.emplace(path);
+    return file->open(QIODevice::WriteOnly);
+}
+
 /// Writes text and its checksum section to path through a temporary file; the failing step's code.
 int16_t WriteWithChecksum(const QString& path, const QByteArray& body)
 {
     int16_t step = kProtocolCreateFailed;
     return TrapErrorsHandled(
         [&]() -> int16_t {
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
+            std::optional<QSaveFile> saveFile;
+            const bool opened = OpenSaveFile(saveFile, path);
+            QSaveFile& file = *saveFile;
+            if (!opened)
                 RaiseRuntimeError(kErrPathFileAccess, file.errorString());
             step = kProtocolWriteFailed;
             if (file.write(body) != body.size())
@@ -588,12 +656,25 @@ QString CheckedBase()
 
 QString MeasureProtocolBaseFolder()
 {
-    QString base = QDir::toNativeSeparators(fkt_FileGetAbsPath(appSettings().strDataDir));
+    // Asked for every cycle: the folder found for a data folder setting and program folder is kept
+    // while both stay (the root it looks at does not go while the system runs).
+    struct Found {
+        QString dataDir;
+        QString programDir;
+        QString base;
+    };
+    static Found found;
+    const QString& dataDir = appSettings().strDataDir;
+    const QString& programDir = appPaths().strProgramDir;
+    if (!found.base.isEmpty() && found.dataDir == dataDir && found.programDir == programDir)
+        return found.base;
+    QString base = QDir::toNativeSeparators(fkt_FileGetAbsPath(dataDir));
     while (base.size() > 1 && (base.endsWith(QLatin1Char('/')) || base.endsWith(QLatin1Char('\\'))))
         base.chop(1);
     const QString root = QDir(QDir::fromNativeSeparators(base)).rootPath();
     if (base.isEmpty() || !QFileInfo(root).isDir())
-        base = QDir::toNativeSeparators(appPaths().strProgramDir + QStringLiteral("/Data"));
+        return QDir::toNativeSeparators(programDir + QStringLiteral("/Data"));
+    found = Found{dataDir, programDir, base};
     return base;
 }
 
@@ -606,10 +687,10 @@ QString MeasureProtocolAbsolutePath(const QString& relativePath)
 
 namespace {
 
-/// The station's folder for today's cycle protocols below the base folder.
-QString ProtocolFolderBelow(const QString& base, int16_t station)
+/// The station's folder for the day's cycle protocols below the base folder.
+QString ProtocolFolderBelow(const QString& base, int16_t station, const QDate& day)
 {
-    QString folder = DayFolder(base);
+    QString folder = DayFolder(base, day);
     const QString component = FileSafeNamePart(measStationState().arrComponent(station));
     if (!component.isEmpty())
         folder += Sep() + component;
@@ -618,20 +699,29 @@ QString ProtocolFolderBelow(const QString& base, int16_t station)
 
 }  // namespace
 
-QString MeasureProtocolFolder(int16_t station) { return ProtocolFolderBelow(MeasureProtocolBaseFolder(), station); }
+QString MeasureProtocolFolder(int16_t station)
+{
+    return ProtocolFolderBelow(MeasureProtocolBaseFolder(), station, QDate::currentDate());
+}
 
 QString MeasureGroupProtocolFolder() { return DayFolder(MeasureProtocolBaseFolder()) + Sep() + QStringLiteral("_Group_"); }
 
 QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const QString& extension,
                                             QString& relativePath)
 {
+    return fkt_MeasureGetPathForSavingMeasData(slot, station, extension, relativePath, QDate::currentDate());
+}
+
+QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const QString& extension,
+                                            QString& relativePath, const QDate& day)
+{
     return TrapErrors<QString>("fkt_MeasureGetPathForSavingMeasData", QString(), [&]() -> QString {
         const DeviceSlot& device = deviceList().slot(slot);
         const MeasStationState& st = measStationState();
         const QString base = CheckedBase();
         // The base once: finding it looks at the drive of the data folder.
-        const QString folder = ProtocolFolderBelow(base, station);
-        fkt_FileCreatePath(folder, 0);
+        const QString folder = ProtocolFolderBelow(base, station, day);
+        const bool unchecked = MakeFolderUnlessKnown(folder);
         const QString stem = FileSafeNamePart(st.arrCharge(station)) + QLatin1Char('~')
                              + FileSafeNamePart(st.arrPartSerial(station));
         const QString tail = QLatin1Char('@') + FileSafeNamePart(device.strSerialNo) + QLatin1Char('.') + extension;
@@ -639,6 +729,9 @@ QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const
         if (!FilePathIsBelow(full, base))
             RaiseOutsideBase(full);
         relativePath = full.mid(base.size());
+        KnownFolders& known = knownFolders();
+        known.uncheckedPath = unchecked ? full : QString();
+        known.uncheckedFolder = unchecked ? folder : QString();
         return full;
     });
 }
@@ -700,6 +793,10 @@ int16_t fkt_MeasureWriteGroupFile(const QString& path, const QString& result, co
     return WriteWithChecksum(path, text) == kProtocolWritten ? kGroupFileWritten : kGroupFileFailed;
 }
 
-void ResetProtocolNameNumbers() { NameNumbers().clear(); }
+void ResetProtocolNameNumbers()
+{
+    NameNumbers().clear();
+    knownFolders() = KnownFolders();
+}
 
 }  // namespace tormelle

@@ -10,6 +10,7 @@
 // (component, batch, part serial, group serial and batch, device serial) are made safe first; the
 // texts inside the files stay as they are.
 
+#include <QDate>
 #include <QString>
 #include <cstdint>
 
@@ -54,11 +55,15 @@ QString MeasureGroupProtocolFolder();
 
 /// The full path of a cycle protocol file that does not exist yet:
 /// <data>/<YYYY>/<MMDD>/<component>/<batch>~<part serial>[#n]@<device serial>.<extension>; the
-/// folders are created on the way. relativePath gets the part below the data folder (beginning with
+/// folders are created on the way. A folder found or made before in the run is not looked at again;
+/// should it be gone when its file is written, fkt_MeasureWriteMeasDataFile makes it again. relativePath gets the part below the data folder (beginning with
 /// the separator). An empty component puts the file into the day folder. On a failure the error is
 /// reported and the result is empty.
 QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const QString& extension,
                                             QString& relativePath);
+/// The same with the day folder of `day` (the day the cycle was taken) instead of today's.
+QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const QString& extension,
+                                            QString& relativePath, const QDate& day);
 
 /// Writes the cycle protocol file of the cycle in MeasCycleData. style kProtocolStyleMeasMode reads
 /// the station's labels and data bits, kProtocolStyleSaving ignores station. Returns a
@@ -76,7 +81,8 @@ QString fkt_MeasureGetPathForSavingGroupData(const QString& groupSerial, const Q
 int16_t fkt_MeasureWriteGroupFile(const QString& path, const QString& result, const QString& groupSerial,
                                   float cycleSeconds);
 
-/// Forgets the numbers "#n" given per folder and name (tests, and a changed data folder).
+/// Forgets the numbers "#n" given per folder and name and the folders known to be there (tests, and a
+/// changed data folder).
 void ResetProtocolNameNumbers();
 
 }  // namespace tormelle

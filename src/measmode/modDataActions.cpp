@@ -18,6 +18,8 @@
 #include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -207,7 +209,10 @@ int16_t fkt_FileWriteCycleProtocol(int16_t slot, int16_t station, int32_t storeC
 {
     MeasStationState& st = measStationState();
     QString relative;
-    const QString path = fkt_MeasureGetPathForSavingMeasData(slot, station, QStringLiteral("qpo"), relative);
+    // The day of the cycle's time, not a second look at the clock.
+    const QDateTime& moment = st.arrCycleMoment(station);
+    const QString path = fkt_MeasureGetPathForSavingMeasData(slot, station, QStringLiteral("qpo"), relative,
+                                                             moment.isValid() ? moment.date() : QDate::currentDate());
     st.arrProtocolFile(station) = path.isEmpty() ? QString() : relative;
     const int16_t result =
         fkt_MeasureWriteMeasDataFile(slot, station, path, st.arrCycleTime(station), kProtocolStyleMeasMode, storeCode);

@@ -35,7 +35,14 @@ namespace tormelle {
 
 namespace {
 
-QString nowText() { return GeneralDateTimeText(QDateTime::currentDateTime()); }
+/// The station's cycle time set to now: its text and the moment itself, read from the clock once.
+void stampCycleTime(int16_t station)
+{
+    MeasStationState& st = measStationState();
+    const QDateTime now = QDateTime::currentDateTime();
+    st.arrCycleTime(station) = GeneralDateTimeText(now);
+    st.arrCycleMoment(station) = now;
+}
 
 void addStatusMessage(int16_t station, int32_t code, int text, int16_t status)
 {
@@ -166,7 +173,7 @@ void prepareFetch(int16_t slot, int16_t station)
         cycle.sngWindowMaxY[w] = -kWindowExtremeUnset;
     }
     subMeasResetCycleData(station);
-    measStationState().arrCycleTime(station) = nowText();
+    stampCycleTime(station);
     cycle.lngErrorCode = kCycleNotComplete;
     subMeasPrepareDataFlags(slot, station);
 }
@@ -289,7 +296,8 @@ void takeCycle(int16_t slot, int16_t station, int32_t piece)
     reportMeasStation(station);
     st.arrResult(station) = cycle.strResult;
     st.arrPieceCounter(station) = piece;
-    subMeasUpdatePartNumbering(slot, station, deviceGroup().bytGroupActive);
+    // The day of the fetch's start (its cycle time until the release).
+    subMeasUpdatePartNumberingOn(slot, station, deviceGroup().bytGroupActive, st.arrCycleMoment(station).date());
 }
 
 // The data blocks after the general data, in the order the instrument gives them. Each step is
@@ -505,7 +513,7 @@ int16_t releaseCycle(int16_t slot, int16_t station)
     subMeasSendNextMemberProgram(station);
     const int16_t ready = fkt_MeasSendReady(slot, station);
     st.arrReleasePending(station) = ready == kLinkDone ? 0 : kTrue;
-    st.arrCycleTime(station) = nowText();
+    stampCycleTime(station);
     if (measModeHooks().runDataActions)
         measModeHooks().runDataActions(slot, station, measCycleData().lngErrorCode);
     return kTrue;
@@ -594,7 +602,7 @@ int16_t readStationResult(int16_t station)
         transfer.end();
         if (fkt_MeasSendReady(slot, station) == kLinkDone)
             st.arrReleasePending(station) = 0;
-        st.arrCycleTime(station) = nowText();
+        stampCycleTime(station);
         return kFalse;
     }
     const NumberingSnapshot before(slot, station);

@@ -32,6 +32,8 @@
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modText.h"
 
+#include <QDateTime>
+
 #include <cmath>
 
 namespace tormelle {
@@ -467,15 +469,18 @@ int16_t fkt_MeasTimerCycle()
                 fetched = fkt_MeasReadStationResult(station) == kTrue;
                 if (fetched) {
                     const MeasCycleData& cycle = measCycleData();
-                    // Counted per member in group mode, else on the station's instrument.
+                    // Counted per member in group mode, else on the station's instrument; in the
+                    // hour of the cycle's time.
                     const int16_t counted = group ? station : st.arrDevice(station);
+                    const QDateTime& moment = st.arrCycleMoment(station);
+                    const QDateTime when = moment.isValid() ? moment : QDateTime::currentDateTime();
                     if (isGoodResult(cycle.strResult)) {
                         step = 17;
-                        sub_DataCountIo(counted);
+                        DataCountAt(counted, kCountIo, when);
                         step = 18;
                     } else {
                         step = 19;
-                        sub_DataCountNio(counted);
+                        DataCountAt(counted, kCountNio, when);
                         step = 20;
                     }
                     sub_SerialSpsSendReply(MeasPlcResultLine(station), true);

@@ -30,6 +30,7 @@ void RedimMeasStationState(int count)
     s.arrResult.redim(0, last);
     s.arrProtocolFile.redim(0, last);
     s.arrCycleTime.redim(0, last);
+    s.arrCycleMoment.redim(0, last);
     s.arrUnitX.redim(0, last);
     s.arrUnitY.redim(0, last);
     s.arrScale1.redim(0, last);

@@ -5,6 +5,7 @@
 
 #include "records/PointArray.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 
@@ -32,6 +33,8 @@ struct MeasStationState {
     PointArray<QString> arrResult;          ///< result word of the last cycle
     PointArray<QString> arrProtocolFile;    ///< last cycle protocol file, below the data folder
     PointArray<QString> arrCycleTime;       ///< date and time text of the last cycle
+    PointArray<QDateTime> arrCycleMoment;   ///< the local moment of arrCycleTime: the cycle's day folder,
+                                            ///< part numbering and hour count take it, not a clock of their own
     PointArray<QString> arrUnitX;           ///< unit of X of the last cycle
     PointArray<QString> arrUnitY;           ///< unit of Y of the last cycle
     PointArray<int16_t> arrReadyMode;       ///< -1 when "RDYM! 1" was accepted at start (the end waits for these)

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+
+#include <string_view>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -150,10 +152,11 @@ QByteArray ChecksumCoveredBytes(const QByteArray& fileBytes)
 #endif
     for (; i < size; ++i)
         take(in[i]);
-    out.truncate(o - begin);
-    const qsizetype cut = out.indexOf("[SECURITY32]");
-    if (cut >= 0)
-        out.truncate(cut);
+    // The text ends before its checksum section: the first "[" that begins one (looked for by "[",
+    // which the long lists of a data file do not hold).
+    const std::string_view covered(begin, static_cast<size_t>(o - begin));
+    const size_t cut = covered.find("[SECURITY32]");
+    out.truncate(cut == std::string_view::npos ? o - begin : static_cast<qsizetype>(cut));
     return out;
 }
 

@@ -23,7 +23,7 @@ QString fkt_FormatConvTransferValue(const QString& text)
     complement.reserve(text.size());
     for (QChar c : text) {
         if (IsDigit(c))
-            complement.append(fkt_FormatConvTransferDigit(QString(c)));
+            complement.append(QChar(u'9' - (c.unicode() - u'0')));  // fkt_FormatConvTransferDigit's 9 - d
         else if (c != QLatin1Char('-') && c != QLatin1Char(' '))
             complement.append(c);
     }

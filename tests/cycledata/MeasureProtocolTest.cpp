@@ -24,6 +24,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -88,6 +89,40 @@ protected:
     }
 
     static QString Text(const QString& path) { return FromAnsi(test::readFile(path)); }
+
+    /// One cycle's file as measurement mode writes it: a free path below the day's folders, then the
+    /// file there with the result `expected`. The path.
+    static QString WriteCycle(const QDate& day, int16_t expected = kProtocolWritten)
+    {
+        QString relative;
+        const QString path = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative, day);
+        EXPECT_FALSE(path.isEmpty());
+        EXPECT_EQ(path, MeasureProtocolBaseFolder() + relative);
+        EXPECT_EQ(fkt_MeasureWriteMeasDataFile(0, 0, path, QStringLiteral("14.12.2026 23:59:58"), kProtocolStyleMeasMode,
+                                               0),
+                  expected);
+        return path;
+    }
+    static QString WriteCycle() { return WriteCycle(QDate::currentDate()); }
+
+    /// A full protocol: curve, windows, envelope with its tables, clinch.
+    static void FullCycle()
+    {
+        test::FillRawCurve(600);
+        FullProgram();
+        measStationState().arrDataBits(0) = 0x808 | 0x3FF0000;
+    }
+
+    /// The files below a folder, every level, by their paths below it.
+    static QStringList FilesBelow(const QString& folder)
+    {
+        QStringList out;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next().mid(folder.size());
+        out.sort();
+        return out;
+    }
 
     /// Section names of a file, in order.
     static QStringList Sections(const QString& text)
@@ -456,6 +491,149 @@ TEST_F(MeasureProtocol, ANameNumberedOnceGoesOnFromItsLastNumberEvenWhenItsPlain
     // A new run starts from the plain name again.
     ResetProtocolNameNumbers();
     EXPECT_EQ(fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative), plain);
+}
+
+TEST_F(MeasureProtocol, CyclesOfOneRunGoIntoTheDayFolderOfTheirDayWithTheSameBytes)
+{
+    FullCycle();
+    const QByteArray expected = test::readFile(Write());
+    const QString sep = QString(QDir::separator());
+    const QString data = MeasureProtocolBaseFolder();
+    const QDate lastDay(2026, 12, 31);
+    const QString first = WriteCycle(lastDay);
+    EXPECT_EQ(first, data + sep + QStringLiteral("2026") + sep + QStringLiteral("1231") + sep + QStringLiteral("Door") + sep
+                         + QStringLiteral("123~A-0005-X@12345678.qpo"));
+    // The next cycle is of the new day (and year): its folders are made, its name is free there.
+    const QString second = WriteCycle(lastDay.addDays(1));
+    EXPECT_EQ(second, data + sep + QStringLiteral("2027") + sep + QStringLiteral("0101") + sep + QStringLiteral("Door")
+                          + sep + QStringLiteral("123~A-0005-X@12345678.qpo"));
+    // A cycle of the first day again goes on there.
+    const QString third = WriteCycle(lastDay);
+    EXPECT_EQ(third, data + sep + QStringLiteral("2026") + sep + QStringLiteral("1231") + sep + QStringLiteral("Door") + sep
+                         + QStringLiteral("123~A-0005-X#1@12345678.qpo"));
+    for (const QString& path : {first, second, third})
+        EXPECT_EQ(test::readFile(path), expected) << path.toStdString();
+    EXPECT_EQ(FilesBelow(data).size(), 3);
+}
+
+TEST_F(MeasureProtocol, AFolderRemovedBetweenCyclesIsMadeAgainForTheNextFile)
+{
+    FullCycle();
+    const QByteArray expected = test::readFile(Write());
+    const QString data = MeasureProtocolBaseFolder();
+    const QString first = WriteCycle();
+    const QString folder = QFileInfo(first).absolutePath();
+    // The component folder taken away behind the program's back: the plain name is free again.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_EQ(WriteCycle(), first);
+    EXPECT_EQ(test::readFile(first), expected);
+    // The next one of the name is "#1"; then the whole data folder goes, and "#2" follows all the same.
+    const QString numbered = WriteCycle();
+    EXPECT_TRUE(numbered.endsWith(QStringLiteral("123~A-0005-X#1@12345678.qpo")));
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    const QString again = WriteCycle();
+    EXPECT_TRUE(again.endsWith(QStringLiteral("123~A-0005-X#2@12345678.qpo")));
+    EXPECT_EQ(test::readFile(again), expected);
+    EXPECT_EQ(FilesBelow(data), QStringList{again.mid(data.size())});
+    // Another station's folder of the day, removed while this one is written: made again as well.
+    measStationState().arrComponent(0) = QStringLiteral("Hood");
+    const QByteArray expectedHood = test::readFile(Write());
+    const QString hood = WriteCycle();
+    ASSERT_TRUE(QDir(QFileInfo(hood).absolutePath()).removeRecursively());
+    measStationState().arrComponent(0) = QStringLiteral("Door");
+    WriteCycle();
+    measStationState().arrComponent(0) = QStringLiteral("Hood");
+    EXPECT_EQ(WriteCycle(), hood);
+    EXPECT_EQ(test::readFile(hood), expectedHood);
+}
+
+TEST_F(MeasureProtocol, AFolderReplacedByAFileBetweenCyclesFailsWithMinus46UntilItIsAFolderAgain)
+{
+    const QString first = WriteCycle();
+    const QString folder = QFileInfo(first).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    errorInfo() = ErrorInfo();
+    const QString failed = WriteCycle(QDate::currentDate(), kProtocolCreateFailed);
+    EXPECT_EQ(failed, first);
+    EXPECT_EQ(errorInfo().lngErrNumber, kErrPathFileAccess);
+    EXPECT_FALSE(errorInfo().strErrDescription.isEmpty());
+    EXPECT_TRUE(QFileInfo(folder).isFile());
+    EXPECT_EQ(test::readFile(folder), QByteArray());
+    ASSERT_TRUE(QFile::remove(folder));
+    EXPECT_EQ(WriteCycle(), first);
+    EXPECT_EQ(FilesBelow(folder), QStringList{QStringLiteral("/123~A-0005-X@12345678.qpo")});
+}
+
+TEST_F(MeasureProtocol, NamesAndFoldersBeyondAsciiKeepTheirLettersFromCycleToCycle)
+{
+    FullCycle();
+    MeasStationState& st = measStationState();
+    st.arrComponent(0) = QStringLiteral("T\u00fcr \u20ac");
+    st.arrCharge(0) = QString::fromUtf8("\xc5\x81\xf0\x9d\x84\x9e");
+    const QByteArray expected = test::readFile(Write());
+    const QString sep = QString(QDir::separator());
+    const QString first = WriteCycle();
+    const QString second = WriteCycle();
+    const QString folder = MeasureProtocolBaseFolder() + sep + QDate::currentDate().toString(QStringLiteral("yyyy")) + sep
+                           + QDate::currentDate().toString(QStringLiteral("MMdd")) + sep + QStringLiteral("T\u00fcr \u20ac");
+    EXPECT_EQ(first, folder + sep + QString::fromUtf8("\xc5\x81\xf0\x9d\x84\x9e~A-0005-X@12345678.qpo"));
+    EXPECT_EQ(second, folder + sep + QString::fromUtf8("\xc5\x81\xf0\x9d\x84\x9e~A-0005-X#1@12345678.qpo"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{QString::fromUtf8("\xc5\x81\xf0\x9d\x84\x9e~A-0005-X#1@12345678.qpo"),
+                           QString::fromUtf8("\xc5\x81\xf0\x9d\x84\x9e~A-0005-X@12345678.qpo")}));
+    EXPECT_EQ(test::readFile(first), expected);
+    EXPECT_EQ(test::readFile(second), expected);
+    EXPECT_TRUE(expected.contains("\r\nComponent=T\xfcr \x80\r\n"));
+    EXPECT_TRUE(expected.contains("\r\nBatch=???\r\n"));
+}
+
+TEST_F(MeasureProtocol, TheTenThousandthFileOfANameIsNumber9999)
+{
+    const QString plain = WriteCycle();
+    const qsizetype at = plain.indexOf(QLatin1Char('@'));
+    const QString stem = plain.left(at);
+    const QString tail = plain.mid(at);
+    for (int n = 1; n <= 9998; ++n)
+        ASSERT_TRUE(QFile(stem + QLatin1Char('#') + QString::number(n) + tail).open(QIODevice::WriteOnly)) << n;
+    // A new run knows no number of the name: it looks for the first free one.
+    ResetProtocolNameNumbers();
+    const QString tenThousandth = WriteCycle();
+    EXPECT_EQ(tenThousandth, stem + QStringLiteral("#9999") + tail);
+    EXPECT_EQ(fkt_ToolsControlChecksumOK(tenThousandth), kChecksumValid);
+    EXPECT_EQ(WriteCycle(), stem + QStringLiteral("#10000") + tail);
+    EXPECT_EQ(QDir(QFileInfo(plain).absolutePath()).entryList(QDir::Files).size(), 10001);
+}
+
+TEST_F(MeasureProtocol, AFullDiskFailsTheWriteLeavingNoFileAndTheNextCycleWritesAgain)
+{
+    FullCycle();
+    const QByteArray expected = test::readFile(Write());
+    ASSERT_GT(expected.size(), 4096);
+    const QString folder = QFileInfo(WriteCycle()).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QString path;
+    {
+        test::FileSizeLimit limit(2048);
+        if (!limit.active())
+            GTEST_SKIP() << "no file size limit on this system";
+        errorInfo() = ErrorInfo();
+        QString relative;
+        path = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+        const int16_t result = fkt_MeasureWriteMeasDataFile(0, 0, path, QStringLiteral("14.12.2026 23:59:58"),
+                                                            kProtocolStyleMeasMode, 0);
+        // The text is written through the save file's buffer: the failure shows when it is flushed.
+        EXPECT_EQ(result, kProtocolCloseFailed);
+        EXPECT_EQ(errorInfo().lngErrNumber, kErrPathFileAccess);
+        EXPECT_FALSE(errorInfo().strErrDescription.isEmpty());
+    }
+    // Nothing under the name, no temporary file beside it.
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(FilesBelow(folder), QStringList());
+    EXPECT_EQ(WriteCycle(), path);
+    EXPECT_EQ(test::readFile(path), expected);
 }
 
 TEST_F(MeasureProtocol, SafeNamePartsByTable)

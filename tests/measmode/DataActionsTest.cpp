@@ -16,8 +16,10 @@
 #include "records/MeasModeState.h"
 #include "records/MeasStationState.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modText.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -225,6 +227,26 @@ TEST_F(AutoExports, TwoProtocolActionsWriteOneFileAndHandTheSamePath)
     EXPECT_EQ(started[0], started[1]);
     EXPECT_EQ(started[0], (QStringList{program, files[0], QString()}));
     EXPECT_EQ(MeasureProtocolAbsolutePath(measStationState().arrProtocolFile(0)), files[0]);
+    EXPECT_TRUE(Lines().isEmpty());
+}
+
+TEST_F(AutoExports, ACycleProtocolGoesIntoTheDayFolderOfTheCycleTime)
+{
+    sub_DataRedimActions(1);
+    Action(0, 0, 1, 1, QStringLiteral("ab"));  // the protocol only, no plug-in
+    sub_FileResetPluginCounters();
+    // Released a moment before midnight: the file goes with its time, whenever it is written.
+    MeasStationState& st = measStationState();
+    st.arrCycleMoment(0) = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999));
+    st.arrCycleTime(0) = GeneralDateTimeText(st.arrCycleMoment(0));
+    Run("IO");
+    const QString sep = QString(QDir::separator());
+    const QString relative = sep + QStringLiteral("2026") + sep + QStringLiteral("1231") + sep + QStringLiteral("Door") + sep
+                             + QStringLiteral("001~0001@12345678.qpo");
+    EXPECT_EQ(st.arrProtocolFile(0), relative);
+    const QStringList files = Protocols(dir.path());
+    ASSERT_EQ(files, QStringList{MeasureProtocolBaseFolder() + relative});
+    EXPECT_TRUE(test::readFile(files[0]).contains("\r\nTime=" + st.arrCycleTime(0).toLatin1() + "\r\n"));
     EXPECT_TRUE(Lines().isEmpty());
 }
 

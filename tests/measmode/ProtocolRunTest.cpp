@@ -126,6 +126,38 @@ TEST_F(ProtocolRun, AFetchedCycleEndsAsAProtocolFileWithItsLabels)
     }
 }
 
+TEST_F(ProtocolRun, ADataFolderRemovedBetweenFetchedCyclesIsMadeAgainForTheNextFile)
+{
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 1);
+    DeviceSlot& d = deviceList().slot(0);
+    d.bytComponent = 1;
+    d.strManualComponent = QStringLiteral("Door");
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    Received(s);
+    PlcLines();
+
+    const QString data = MeasureProtocolBaseFolder();
+    Fetch(s);
+    const QString first = measStationState().arrProtocolFile(0);
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_EQ(Protocols(data), QStringList{data + first});
+    const qsizetype messages = window.messages.size();
+    // Taken away behind the program's back: first the station's folder, then the whole data folder.
+    for (const QString& removed : {QFileInfo(data + first).absolutePath(), data}) {
+        ASSERT_TRUE(QDir(removed).removeRecursively());
+        fkt_MeasTimerCycle();
+        Received(s);
+        Fetch(s);
+        const QString next = measStationState().arrProtocolFile(0);
+        ASSERT_FALSE(next.isEmpty());
+        EXPECT_EQ(QFileInfo(data + next).absolutePath(), QFileInfo(data + first).absolutePath());
+        EXPECT_EQ(Protocols(data), QStringList{data + next});
+        EXPECT_EQ(fkt_ToolsControlChecksumOK(data + next), kChecksumValid);
+    }
+    EXPECT_EQ(window.messages.size(), messages);
+    EXPECT_EQ(PlcLines().size(), 3);
+}
+
 TEST_F(ProtocolRun, TheClinchThicknessOfACycleIsInItsProtocol)
 {
     sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 2);
