@@ -101,7 +101,7 @@ protected:
     /// The device choice picks the slot.
     void ChooseDevice(int16_t slot)
     {
-        ui->onShowModalForm = [this, slot](const QString& name, const QString&) {
+        ui->onShowModalForm = [slot](const QString& name, const QString&) {
             if (name != QLatin1String("frmDeviceSel"))
                 return false;
             commContext().intCurrentDevice = slot;
