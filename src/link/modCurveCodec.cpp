@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tormelle {
 
 namespace {
@@ -45,6 +49,36 @@ struct HexDigitTable {
 constexpr HexDigitTable kHexDigits;
 
 inline int hexValue(char16_t c) { return c < 128 ? kHexDigits.value[c] : -1; }
+
+/// The value of a figure, above 15 for any other character.
+inline uint32_t figureValue(char16_t c)
+{
+    return static_cast<uint8_t>(kHexDigits.value[c < 128 ? c : 127]);
+}
+
+/// The usual item of a curve: one to four figures ended by ",", which p + 4 must still lie before.
+/// Gives the ","'s place and the item's 16-bit value (four figures hold no more, and the item holds
+/// no "-"), which every reading rule but the run time's reads the same; nullptr for any other item.
+[[gnu::always_inline]] inline const char16_t* shortItem(const char16_t* p, int64_t& number)
+{
+    uint32_t value = figureValue(p[0]);
+    if (value > 15)
+        return nullptr;
+    for (int i = 1; i < 4; ++i) {
+        if (p[i] == u',') {
+            number = static_cast<int16_t>(static_cast<uint16_t>(value));
+            return p + i;
+        }
+        const uint32_t figure = figureValue(p[i]);
+        if (figure > 15)
+            return nullptr;
+        value = value * 16 + figure;
+    }
+    if (p[4] != u',')
+        return nullptr;
+    number = static_cast<int16_t>(static_cast<uint16_t>(value));
+    return p + 4;
+}
 
 /// How the fields of a text are read.
 struct FieldRule {
@@ -145,6 +179,16 @@ void walkDifferences(QStringView text, Sink& sink)
     for (;;) {
         if (!sink.acceptsItem())
             return;
+        if constexpr (!rule.strict) {
+            if (end - p > 4) {
+                int64_t d = 0;
+                if (const char16_t* comma = shortItem(p, d)) {
+                    sink.difference(d);
+                    p = comma + 1;
+                    continue;
+                }
+            }
+        }
         if constexpr (rule.strict) {
             const char16_t* itemEnd = p;
             while (itemEnd < end && *itemEnd != u',')
@@ -314,9 +358,47 @@ int32_t decodeSingles(QStringView text, Cells<float> cells, float factor, float 
     });
 }
 
+/// The singles of the integers a reading stored within its room, written in one pass when it ends,
+/// also when it stops on a failure (before the display rounding of the singles, which it must precede).
+/// Within the room every single fits, so the pass has nothing that could fail.
+struct PendingSingles {
+    const int16_t* integers;
+    float* singles;
+    double factor;
+    double offset;
+    int32_t room;
+    const int32_t& stored;  ///< the values stored so far
+    int32_t written = 0;    ///< singles [0, written) are written
+
+    /// Writes the singles of the integers [written, count).
+    void writeUpTo(int32_t count)
+    {
+        int32_t i = written;
+#if defined(__SSE2__)
+        const __m128d offsets = _mm_set1_pd(offset);
+        const __m128d factors = _mm_set1_pd(factor);
+        for (; i + 4 <= count; i += 4) {
+            const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(integers + i));
+            const __m128i values = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
+            const __m128d low = _mm_mul_pd(_mm_sub_pd(_mm_cvtepi32_pd(values), offsets), factors);
+            const __m128d high =
+                _mm_mul_pd(_mm_sub_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(values, values)), offsets), factors);
+            _mm_storeu_ps(singles + i, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+        }
+#endif
+        for (; i < count; ++i)
+            singles[i] = static_cast<float>((static_cast<double>(static_cast<float>(integers[i])) - offset) * factor);
+        if (count > written)
+            written = count;
+    }
+
+    ~PendingSingles() { writeUpTo(std::min(stored, room)); }
+};
+
 /// Both forms of a 16-bit stream in one reading: the integer first, so a failing single leaves the
 /// same values behind as the integer reader and then the single reader would. The singles are
-/// display-rounded as decodeSingles rounds them when asked.
+/// display-rounded as decodeSingles rounds them when asked. Within the room, where no single can fail,
+/// the reading stores the integers alone and their singles follow in a pass of their own.
 int32_t decodeIntegersAndSingles(QStringView text, Cells<int16_t> integers, Cells<float> singles, float factor,
                                  float offset, bool displayRounding = false, bool fourDecimals = false)
 {
@@ -326,12 +408,12 @@ int32_t decodeIntegersAndSingles(QStringView text, Cells<int16_t> integers, Cell
     // Up to `room` the checks of each value are known to pass; past it they run as they are, in order.
     const int32_t room = everySingleFits(dFactor, dOffset) ? std::min(integers.upper, singles.upper) : 0;
     int16_t* const integerBase = integers.base;
-    float* const singleBase = singles.base;
+    PendingSingles pending{integerBase, singles.base, dFactor, dOffset, room, rounding.stored};
     return decodeRunning<kSignedFields>(text, kInt16Min, kInt16Max, 0, 0, [&](int32_t k, int64_t v) {
         if (k <= room) [[likely]] {
             integerBase[k - 1] = static_cast<int16_t>(v);
-            singleBase[k - 1] = static_cast<float>((static_cast<double>(static_cast<float>(v)) - dOffset) * dFactor);
         } else {
+            pending.writeUpTo(room);
             integers.at(k) = static_cast<int16_t>(v);
             float& slot = singles.at(k);
             slot = scaledSingle(v, dFactor, dOffset);
