@@ -68,7 +68,7 @@ public:
                 text.append(field(below(4)));
                 if (below(8) != 0)
                     text.append(QLatin1Char('*'));
-                text.append(field(below(6)));
+                text.append(below(4) == 0 ? QString::number(below(65536), 16) : field(below(6)));
             } else {
                 text.append(field(kind <= 12 ? 1 + below(2) : below(10)));
             }
@@ -234,6 +234,14 @@ TEST(CurveReaderEquivalence, EdgeTexts)
         QStringLiteral("12345,6"), QStringLiteral("1,2,3,4,"), QStringLiteral("1,2,3,4,5,"), QStringLiteral("M3*1,M3*-1"),
         QString(QChar(0x130)) + QStringLiteral(",1"), QStringLiteral("1") + QChar(0x12C) + QStringLiteral("2,3"),
         QStringLiteral("1*2,3"), QStringLiteral("4000,4000,4000,4000,4000,4000,4000,4000,4000"),
+        // Runs whose values reach or pass the ends of the 16-bit range, long, empty and negative runs.
+        QStringLiteral("7FF0,MF*1,0,0,0,0"), QStringLiteral("7FF0,M10*1,0,0,0,0"), QStringLiteral("8010,M10*FFFF,0,0,0,0"),
+        QStringLiteral("8010,M11*FFFF,0,0,0,0"), QStringLiteral("0,M10*1,0,0,0,0"), QStringLiteral("0,MFA*0,0,0,0,0"),
+        QStringLiteral("1,M8000*1,2,3,4,5"), QStringLiteral("1,M0*1,2,3,4,5,6"), QStringLiteral("1,MFF*0,0,0,0,0"),
+        QStringLiteral("1,M3*7FFF,0,0,0,0"), QStringLiteral("1,M2*8000,0,0,0,0"), QStringLiteral("0,M3*3FFF,1,0,0,0"),
+        QStringLiteral("1,M3*1*2,0,0,0,0"), QStringLiteral("1,M3*12345,0,0,0,0"), QStringLiteral("7FFF,M12345*1,0,0,0,0"),
+        QStringLiteral("1,M3*1-,0,0,0,0"), QStringLiteral("1,M3-*1,0,0,0,0"), QStringLiteral("1,M3*,0,0,0,0"),
+        QStringLiteral("1,M*3,0,0,0,0"), QStringLiteral("1,M3*1"), QStringLiteral("1,M3*1,"), QStringLiteral("1,M3*1,2"),
     };
     for (const QString& text : texts)
         for (const Scaling& s : kScalings)
