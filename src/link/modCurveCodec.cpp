@@ -306,6 +306,15 @@ Cells<T> freshPlain(PointArray<T>& target, int32_t n)
     return {target.values().data(), n};
 }
 
+/// [1..n] of a plain target whose values the reader overwrites before anyone sees them: its
+/// memory is kept and not cleared.
+template <typename T>
+Cells<T> overwrittenPlain(PointArray<T>& target, int32_t n)
+{
+    target.redimForOverwrite(n);
+    return {target.values().data(), n};
+}
+
 template <typename T>
 Cells<T> tableRow(CurveTable<T>& target, int16_t curve)
 {
@@ -391,6 +400,7 @@ struct PendingSingles {
     int32_t room;
     const int32_t& stored;  ///< the values stored so far
     int32_t written = 0;    ///< singles [0, written) are written
+    int32_t* report = nullptr;  ///< when set, told at the end how many values were stored
 
     /// Writes the singles of the integers [written, count).
     void writeUpTo(int32_t count)
@@ -414,7 +424,12 @@ struct PendingSingles {
             written = count;
     }
 
-    ~PendingSingles() { writeUpTo(std::min(stored, room)); }
+    ~PendingSingles()
+    {
+        writeUpTo(std::min(stored, room));
+        if (report != nullptr)
+            *report = stored;
+    }
 };
 
 /// Both forms of a 16-bit stream in one reading: the integer first, so a failing single leaves the
@@ -422,7 +437,8 @@ struct PendingSingles {
 /// display-rounded as decodeSingles rounds them when asked. Within the room, where no single can fail,
 /// the reading stores the integers alone and their singles follow in a pass of their own.
 int32_t decodeIntegersAndSingles(QStringView text, Cells<int16_t> integers, Cells<float> singles, float factor,
-                                 float offset, bool displayRounding = false, bool fourDecimals = false)
+                                 float offset, bool displayRounding = false, bool fourDecimals = false,
+                                 int32_t* storedReport = nullptr)
 {
     const double dOffset = offset;
     const double dFactor = factor;
@@ -431,6 +447,7 @@ int32_t decodeIntegersAndSingles(QStringView text, Cells<int16_t> integers, Cell
     const int32_t room = everySingleFits(dFactor, dOffset) ? std::min(integers.upper, singles.upper) : 0;
     int16_t* const integerBase = integers.base;
     PendingSingles pending{integerBase, singles.base, dFactor, dOffset, room, rounding.stored};
+    pending.report = storedReport;
     const auto store = [&](int32_t k, int64_t v) {
         if (k <= room) [[likely]] {
             integerBase[k - 1] = static_cast<int16_t>(v);
@@ -568,14 +585,26 @@ int16_t fkt_FormatConvComprHexBufIntoIntAndKSngArray(const QString& text, int16_
 {
     return TrapErrors("fkt_FormatConvComprHexBufIntoIntAndKSngArray", int16_t(-1), [&] {
         int32_t count = 0;
+        int32_t stored = 0;
         try {
-            count = decodeIntegersAndSingles(text, freshPlain(integers, n), freshPlain(singles, n), factor, offset,
-                                             displayRounding, fourDecimals);
+            // The targets keep their memory and are not cleared first: the reading writes every value
+            // it stores, success keeps only those, and a failure clears the rest below.
+            count = decodeIntegersAndSingles(text, overwrittenPlain(integers, n), overwrittenPlain(singles, n), factor,
+                                             offset, displayRounding, fourDecimals, &stored);
         } catch (const RuntimeError&) {
             // The integer reader is never reached when the single reader fails: its target stays fresh.
-            if (n >= 1)
+            if (n >= 1) {
                 integers.redim(n);
+                // The singles not reached are 0, as in freshly dimensioned points.
+                std::vector<float>& values = singles.values();
+                std::fill(values.begin() + stored, values.end(), 0.0F);
+            }
             throw;
+        }
+        if (count < 1) {
+            // No value: the shrinking below refuses, and the points stay as freshly dimensioned ones.
+            std::fill(integers.values().begin(), integers.values().end(), int16_t{0});
+            std::fill(singles.values().begin(), singles.values().end(), 0.0F);
         }
         integers.redimPreserve(count);  // both shrunk only on success
         singles.redimPreserve(count);

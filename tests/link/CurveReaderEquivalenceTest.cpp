@@ -143,15 +143,27 @@ void compareAll(const QString& text, const Scaling& s, int16_t n, bool displayRo
                                                               fourDecimals));
         EXPECT_TRUE(sameBits(now.values(), before.values()));
     }
-    {
-        PointArray<int16_t> intsNow{9, 9}, intsBefore{9, 9};
-        PointArray<float> now{9.0F}, before{9.0F};
+    // Targets that held a short curve, and ones that held a longer curve than any here.
+    for (const int32_t held : {2, 4100}) {
+        PointArray<int16_t> intsNow, intsBefore;
+        PointArray<float> now, before;
+        // The short ones from 0 on.
+        for (PointArray<int16_t>* a : {&intsNow, &intsBefore})
+            a->redim(held == 2 ? 0 : 1, held);
+        for (PointArray<float>* a : {&now, &before})
+            a->redim(held == 2 ? 0 : 1, held - 1);
+        intsNow.values().assign(static_cast<size_t>(held), 9);
+        intsBefore.values().assign(static_cast<size_t>(held), 9);
+        now.values().assign(static_cast<size_t>(held - 1), -7.5F);
+        before.values().assign(static_cast<size_t>(held - 1), -7.5F);
         EXPECT_EQ(fkt_FormatConvComprHexBufIntoIntAndKSngArray(text, n, s.factor, s.offset, intsNow, now,
                                                                displayRounding, fourDecimals),
                   ref::fkt_FormatConvComprHexBufIntoIntAndKSngArray(text, n, s.factor, s.offset, intsBefore, before,
                                                                     displayRounding, fourDecimals));
         EXPECT_TRUE(sameBits(intsNow.values(), intsBefore.values()));
         EXPECT_TRUE(sameBits(now.values(), before.values()));
+        EXPECT_EQ(intsNow.lbound(), intsBefore.lbound());
+        EXPECT_EQ(now.lbound(), before.lbound());
     }
     if (displayRounding || fourDecimals)
         return;  // the readers below take no rounding
