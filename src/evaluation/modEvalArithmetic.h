@@ -7,16 +7,31 @@
 #include "toolbox/modConvert.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace tormelle {
 
-inline int16_t Int16Sum(int32_t a, int32_t b) { return CInt(static_cast<double>(a) + b); }
-inline int16_t Int16Diff(int32_t a, int32_t b) { return CInt(static_cast<double>(a) - b); }
-inline int16_t Int16Product(int32_t a, int32_t b) { return CInt(static_cast<double>(a) * b); }
+// The integer results are those of the run time's conversion of the double result (CInt, CLng): a sum
+// or difference of two 32-bit numbers is exact in a double, and so is a product within the 32-bit
+// range; a product beyond it stays beyond it when rounded to a double. So the exact result, checked
+// against the type's range, is the conversion's result, without its rounding.
 
-inline int32_t Int32Sum(int32_t a, int32_t b) { return CLng(static_cast<double>(a) + b); }
-inline int32_t Int32Diff(int32_t a, int32_t b) { return CLng(static_cast<double>(a) - b); }
-inline int32_t Int32Product(int32_t a, int32_t b) { return CLng(static_cast<double>(a) * b); }
+/// The exact result as the type T, or overflow (6) outside T's range.
+template <typename T>
+inline T IntegerInRange(int64_t exact)
+{
+    if (exact < std::numeric_limits<T>::min() || exact > std::numeric_limits<T>::max())
+        RaiseRuntimeError(kErrOverflow);
+    return static_cast<T>(exact);
+}
+
+inline int16_t Int16Sum(int32_t a, int32_t b) { return IntegerInRange<int16_t>(static_cast<int64_t>(a) + b); }
+inline int16_t Int16Diff(int32_t a, int32_t b) { return IntegerInRange<int16_t>(static_cast<int64_t>(a) - b); }
+inline int16_t Int16Product(int32_t a, int32_t b) { return IntegerInRange<int16_t>(static_cast<int64_t>(a) * b); }
+
+inline int32_t Int32Sum(int32_t a, int32_t b) { return IntegerInRange<int32_t>(static_cast<int64_t>(a) + b); }
+inline int32_t Int32Diff(int32_t a, int32_t b) { return IntegerInRange<int32_t>(static_cast<int64_t>(a) - b); }
+inline int32_t Int32Product(int32_t a, int32_t b) { return IntegerInRange<int32_t>(static_cast<int64_t>(a) * b); }
 
 // A single-precision result of two singles is the double result rounded once, so these give the
 // same bits as single arithmetic.

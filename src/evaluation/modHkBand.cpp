@@ -88,7 +88,7 @@ struct Window {
     /// A window seeded with its first point, so it is never empty.
     Window(const BandInputs& in, int32_t first) { take(in, first, true); }
 
-    void take(const BandInputs& in, int32_t i, bool seed = false)
+    [[gnu::always_inline]] void take(const BandInputs& in, int32_t i, bool seed = false)
     {
         const int16_t below = Int16Diff(in.y(i), in.tolLow(i));
         const int16_t above = Int16Sum(in.y(i), in.tolHigh(i));
@@ -193,9 +193,19 @@ bool computeBand(const BandInputs& in, BandFields& out)
         int32_t next = p;
         bool nextFound = false;
         const int16_t end = Int16Sum(xs, Int16Product(CInt(seg + 1), width));
+        // Where the previous segment begins: worked out where it is first asked for (it may overflow
+        // there), then kept.
+        bool previousKnown = false;
+        int16_t previousStart = 0;
         for (int32_t i = p; i <= n - 1 && in.x(i) < end; ++i) {
             window.take(in, i);
-            if (!nextFound && in.x(i) >= Int16Sum(xs, Int16Product(CInt(seg - 1), width))) {
+            if (nextFound)
+                continue;
+            if (!previousKnown) {
+                previousStart = Int16Sum(xs, Int16Product(CInt(seg - 1), width));
+                previousKnown = true;
+            }
+            if (in.x(i) >= previousStart) {
                 next = i;
                 nextFound = true;
             }

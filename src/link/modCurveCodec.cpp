@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tormelle {
 
 namespace {
@@ -45,6 +49,44 @@ struct HexDigitTable {
 constexpr HexDigitTable kHexDigits;
 
 inline int hexValue(char16_t c) { return c < 128 ? kHexDigits.value[c] : -1; }
+
+/// The value of a figure, above 15 for any other character.
+inline uint32_t figureValue(char16_t c)
+{
+    return static_cast<uint8_t>(kHexDigits.value[c < 128 ? c : 127]);
+}
+
+/// The usual field of a curve: one to four figures ended by `stop`, which p + 4 must still lie before.
+/// Gives the place of `stop` and the field's 16-bit value (four figures hold no more, and the field
+/// holds no "-"), which every reading rule but the run time's reads the same; nullptr for any other
+/// field.
+[[gnu::always_inline]] inline const char16_t* shortField(const char16_t* p, char16_t stop, int64_t& number)
+{
+    // Up to three figures the value lies below 8000 (hexadecimal) and is the number as it stands.
+    uint32_t value = figureValue(p[0]);
+    if (value > 15)
+        return nullptr;
+    for (int i = 1; i < 4; ++i) {
+        if (p[i] == stop) {
+            number = value;
+            return p + i;
+        }
+        const uint32_t figure = figureValue(p[i]);
+        if (figure > 15)
+            return nullptr;
+        value = value * 16 + figure;
+    }
+    if (p[4] != stop)
+        return nullptr;
+    number = static_cast<int16_t>(static_cast<uint16_t>(value));
+    return p + 4;
+}
+
+/// The usual item of a curve: a short field ended by ",".
+[[gnu::always_inline]] inline const char16_t* shortItem(const char16_t* p, int64_t& number)
+{
+    return shortField(p, u',', number);
+}
 
 /// How the fields of a text are read.
 struct FieldRule {
@@ -134,53 +176,77 @@ template <bool minus, bool wide>
     return p;
 }
 
-/// Walks the items of a CompressedHexCurve and hands every difference (each repetition of a run item
-/// once) to the sink: sink.acceptsItem() is asked before each item, sink.difference(d) takes one.
-/// An item runs to the next "," or to the end of the text, so an empty text is one empty item.
+/// Reads the item of a CompressedHexCurve that starts at p and hands its differences (each repetition
+/// of a run item once) to the sink, which takes one with sink.difference(d). An item runs to the next
+/// "," or to the end of the text. Gives the start of the next item, or nullptr when the text ended.
+template <FieldRule rule, typename Sink>
+const char16_t* walkItem(const char16_t* p, const char16_t* const end, Sink& sink)
+{
+    if constexpr (!rule.strict) {
+        if (end - p > 4) {
+            int64_t d = 0;
+            if (const char16_t* comma = shortItem(p, d)) {
+                sink.difference(d);
+                return comma + 1;
+            }
+        }
+    }
+    if constexpr (rule.strict) {
+        const char16_t* itemEnd = p;
+        while (itemEnd < end && *itemEnd != u',')
+            ++itemEnd;
+        if (p < itemEnd && *p == u'M') {
+            const char16_t* star = p + 1;
+            while (star < itemEnd && *star != u'*')
+                ++star;
+            if (star == itemEnd)
+                RaiseRuntimeError(kErrInvalidCall);  // a run item needs its "*"
+            const int64_t run = readStrictField(p + 1, star);
+            const int64_t d = readStrictField(star + 1, itemEnd);
+            for (int64_t r = 0; r < run; ++r)
+                sink.difference(d);
+        } else {
+            sink.difference(readStrictField(p, itemEnd));
+        }
+        p = itemEnd;
+    } else if (p < end && *p == u'M') {
+        int64_t run = 0;
+        p = scanHexField<false, rule.wide>(p + 1, end, u'*', run);
+        if (p == end || *p != u'*')
+            RaiseRuntimeError(kErrInvalidCall);  // a run item needs its "*"
+        int64_t d = 0;
+        p = scanHexField<rule.minus, rule.wide>(p + 1, end, u',', d);
+        // A run ends at the latest when the target is full or the index overflows.
+        for (int64_t r = 0; r < run; ++r)
+            sink.difference(d);
+    } else {
+        int64_t d = 0;
+        p = scanHexField<rule.minus, rule.wide>(p, end, u',', d);
+        sink.difference(d);
+    }
+    if (p == end)
+        return nullptr;
+    return p + 1;  // past the ","
+}
+
+/// walkItem kept out of a caller's loop, for the items the caller leaves to it.
+template <FieldRule rule, typename Sink>
+[[gnu::noinline]] const char16_t* walkItemApart(const char16_t* p, const char16_t* const end, Sink& sink)
+{
+    return walkItem<rule>(p, end, sink);
+}
+
+/// Walks the items of a CompressedHexCurve: sink.acceptsItem() is asked before each item. An empty
+/// text is one empty item.
 template <FieldRule rule, typename Sink>
 void walkDifferences(QStringView text, Sink& sink)
 {
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
-    for (;;) {
-        if (!sink.acceptsItem())
+    while (sink.acceptsItem()) {
+        p = walkItem<rule>(p, end, sink);
+        if (p == nullptr)
             return;
-        if constexpr (rule.strict) {
-            const char16_t* itemEnd = p;
-            while (itemEnd < end && *itemEnd != u',')
-                ++itemEnd;
-            if (p < itemEnd && *p == u'M') {
-                const char16_t* star = p + 1;
-                while (star < itemEnd && *star != u'*')
-                    ++star;
-                if (star == itemEnd)
-                    RaiseRuntimeError(kErrInvalidCall);  // a run item needs its "*"
-                const int64_t run = readStrictField(p + 1, star);
-                const int64_t d = readStrictField(star + 1, itemEnd);
-                for (int64_t r = 0; r < run; ++r)
-                    sink.difference(d);
-            } else {
-                sink.difference(readStrictField(p, itemEnd));
-            }
-            p = itemEnd;
-        } else if (p < end && *p == u'M') {
-            int64_t run = 0;
-            p = scanHexField<false, rule.wide>(p + 1, end, u'*', run);
-            if (p == end || *p != u'*')
-                RaiseRuntimeError(kErrInvalidCall);  // a run item needs its "*"
-            int64_t d = 0;
-            p = scanHexField<rule.minus, rule.wide>(p + 1, end, u',', d);
-            // A run ends at the latest when the target is full or the index overflows.
-            for (int64_t r = 0; r < run; ++r)
-                sink.difference(d);
-        } else {
-            int64_t d = 0;
-            p = scanHexField<rule.minus, rule.wide>(p, end, u',', d);
-            sink.difference(d);
-        }
-        if (p == end)
-            return;
-        ++p;  // the ","
     }
 }
 
@@ -237,6 +303,15 @@ template <typename T>
 Cells<T> freshPlain(PointArray<T>& target, int32_t n)
 {
     target.redim(n);
+    return {target.values().data(), n};
+}
+
+/// [1..n] of a plain target whose values the reader overwrites before anyone sees them: its
+/// memory is kept and not cleared.
+template <typename T>
+Cells<T> overwrittenPlain(PointArray<T>& target, int32_t n)
+{
+    target.redimForOverwrite(n);
     return {target.values().data(), n};
 }
 
@@ -314,11 +389,56 @@ int32_t decodeSingles(QStringView text, Cells<float> cells, float factor, float 
     });
 }
 
+/// The singles of the integers a reading stored within its room, written in one pass when it ends,
+/// also when it stops on a failure (before the display rounding of the singles, which it must precede).
+/// Within the room every single fits, so the pass has nothing that could fail.
+struct PendingSingles {
+    const int16_t* integers;
+    float* singles;
+    double factor;
+    double offset;
+    int32_t room;
+    const int32_t& stored;  ///< the values stored so far
+    int32_t written = 0;    ///< singles [0, written) are written
+    int32_t* report = nullptr;  ///< when set, told at the end how many values were stored
+
+    /// Writes the singles of the integers [written, count).
+    void writeUpTo(int32_t count)
+    {
+        int32_t i = written;
+#if defined(__SSE2__)
+        const __m128d offsets = _mm_set1_pd(offset);
+        const __m128d factors = _mm_set1_pd(factor);
+        for (; i + 4 <= count; i += 4) {
+            const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(integers + i));
+            const __m128i values = _mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16);
+            const __m128d low = _mm_mul_pd(_mm_sub_pd(_mm_cvtepi32_pd(values), offsets), factors);
+            const __m128d high =
+                _mm_mul_pd(_mm_sub_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(values, values)), offsets), factors);
+            _mm_storeu_ps(singles + i, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+        }
+#endif
+        for (; i < count; ++i)
+            singles[i] = static_cast<float>((static_cast<double>(static_cast<float>(integers[i])) - offset) * factor);
+        if (count > written)
+            written = count;
+    }
+
+    ~PendingSingles()
+    {
+        writeUpTo(std::min(stored, room));
+        if (report != nullptr)
+            *report = stored;
+    }
+};
+
 /// Both forms of a 16-bit stream in one reading: the integer first, so a failing single leaves the
 /// same values behind as the integer reader and then the single reader would. The singles are
-/// display-rounded as decodeSingles rounds them when asked.
+/// display-rounded as decodeSingles rounds them when asked. Within the room, where no single can fail,
+/// the reading stores the integers alone and their singles follow in a pass of their own.
 int32_t decodeIntegersAndSingles(QStringView text, Cells<int16_t> integers, Cells<float> singles, float factor,
-                                 float offset, bool displayRounding = false, bool fourDecimals = false)
+                                 float offset, bool displayRounding = false, bool fourDecimals = false,
+                                 int32_t* storedReport = nullptr)
 {
     const double dOffset = offset;
     const double dFactor = factor;
@@ -326,18 +446,79 @@ int32_t decodeIntegersAndSingles(QStringView text, Cells<int16_t> integers, Cell
     // Up to `room` the checks of each value are known to pass; past it they run as they are, in order.
     const int32_t room = everySingleFits(dFactor, dOffset) ? std::min(integers.upper, singles.upper) : 0;
     int16_t* const integerBase = integers.base;
-    float* const singleBase = singles.base;
-    return decodeRunning<kSignedFields>(text, kInt16Min, kInt16Max, 0, 0, [&](int32_t k, int64_t v) {
+    PendingSingles pending{integerBase, singles.base, dFactor, dOffset, room, rounding.stored};
+    pending.report = storedReport;
+    const auto store = [&](int32_t k, int64_t v) {
         if (k <= room) [[likely]] {
             integerBase[k - 1] = static_cast<int16_t>(v);
-            singleBase[k - 1] = static_cast<float>((static_cast<double>(static_cast<float>(v)) - dOffset) * dFactor);
         } else {
+            pending.writeUpTo(room);
             integers.at(k) = static_cast<int16_t>(v);
             float& slot = singles.at(k);
             slot = scaledSingle(v, dFactor, dOffset);
         }
         rounding.stored = k;
-    });
+    };
+    RunningSink<decltype(store)> sink{store, kInt16Min, kInt16Max};
+    PlatformClearUpperVectorState();
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    // The usual items, while their values go within the room and below the last index, are stored
+    // here with the running value and the index kept at hand; every other item (a run, a field of
+    // another form, a value out of range, the last items of the text) goes through the sink, which
+    // stores, checks and fails as it always has.
+    const int32_t quickLimit = std::min(room, kMaxIndex - 1);
+    const char16_t* const quickEnd = text.size() > 4 ? end - 4 : p;
+    const char16_t* const quickRunEnd = text.size() > 10 ? end - 10 : p;
+    int64_t value = 0;
+    int32_t k = 1;
+    for (;;) {
+        while (k <= quickLimit && p < quickEnd) {
+            int64_t d = 0;
+            if (const char16_t* const comma = shortItem(p, d)) {
+                const int64_t next = value + d;
+                if (next < kInt16Min || next > kInt16Max)
+                    break;
+                integerBase[k - 1] = static_cast<int16_t>(next);
+                value = next;
+                ++k;
+                p = comma + 1;
+                continue;
+            }
+            // A run item of short fields, "M" count "*" difference ",": its values change steadily, so
+            // they all lie in range when the last one does.
+            if (*p != u'M' || p >= quickRunEnd)
+                break;
+            int64_t run = 0;
+            const char16_t* const star = shortField(p + 1, u'*', run);
+            if (star == nullptr)
+                break;
+            const char16_t* const comma = shortItem(star + 1, d);
+            if (comma == nullptr)
+                break;
+            if (run > 0) {
+                const int64_t last = value + run * d;
+                if (run > quickLimit - k + 1 || last < kInt16Min || last > kInt16Max)
+                    break;
+                for (int64_t r = 0; r < run; ++r) {
+                    value += d;
+                    integerBase[k - 1] = static_cast<int16_t>(value);
+                    ++k;
+                }
+            }
+            p = comma + 1;
+        }
+        sink.value = value;
+        sink.k = k;
+        rounding.stored = k - 1;
+        p = walkItemApart<kSignedFields>(p, end, sink);
+        value = sink.value;
+        k = sink.k;
+        if (p == nullptr)
+            break;
+    }
+    rounding.stored = k - 1;
+    return k - 1;
 }
 
 int32_t decodeDoubles(QStringView text, Cells<double> cells, int16_t n, float factor, float offset)
@@ -404,14 +585,26 @@ int16_t fkt_FormatConvComprHexBufIntoIntAndKSngArray(const QString& text, int16_
 {
     return TrapErrors("fkt_FormatConvComprHexBufIntoIntAndKSngArray", int16_t(-1), [&] {
         int32_t count = 0;
+        int32_t stored = 0;
         try {
-            count = decodeIntegersAndSingles(text, freshPlain(integers, n), freshPlain(singles, n), factor, offset,
-                                             displayRounding, fourDecimals);
+            // The targets keep their memory and are not cleared first: the reading writes every value
+            // it stores, success keeps only those, and a failure clears the rest below.
+            count = decodeIntegersAndSingles(text, overwrittenPlain(integers, n), overwrittenPlain(singles, n), factor,
+                                             offset, displayRounding, fourDecimals, &stored);
         } catch (const RuntimeError&) {
             // The integer reader is never reached when the single reader fails: its target stays fresh.
-            if (n >= 1)
+            if (n >= 1) {
                 integers.redim(n);
+                // The singles not reached are 0, as in freshly dimensioned points.
+                std::vector<float>& values = singles.values();
+                std::fill(values.begin() + stored, values.end(), 0.0F);
+            }
             throw;
+        }
+        if (count < 1) {
+            // No value: the shrinking below refuses, and the points stay as freshly dimensioned ones.
+            std::fill(integers.values().begin(), integers.values().end(), int16_t{0});
+            std::fill(singles.values().begin(), singles.values().end(), 0.0F);
         }
         integers.redimPreserve(count);  // both shrunk only on success
         singles.redimPreserve(count);

@@ -73,29 +73,73 @@ int16_t convertingReader(const char* name, bool report, F&& body)
 
 }  // namespace
 
-float AnswerSingle(const QString& field)
+namespace {
+
+/// A plain decimal field: blanks around an optional sign and one to fifteen figures with at most one
+/// point. Its value is the decimal rounded once to a double, as the general reading gives it: the
+/// figures as an integer are exact (below 2^53), and so is a power of ten up to 10^15, so that the one
+/// division is the only rounding. False for any other field, which then takes the general reading.
+bool readPlainDecimal(QStringView field, double& value)
 {
-    const QString t = field.trimmed();
-    if (!IsNumeric(t) || t.startsWith(QLatin1Char('&')))
-        RaiseRuntimeError(kErrTypeMismatch);
-    return CSng(Val(t));
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    const char16_t* p = field.utf16();
+    const char16_t* end = p + field.size();
+    while (p < end && blank(*p))
+        ++p;
+    while (end > p && blank(end[-1]))
+        --end;
+    bool negative = false;
+    if (p < end && (*p == u'-' || *p == u'+')) {
+        negative = *p == u'-';
+        ++p;
+    }
+    uint64_t figures = 0;
+    int count = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c >= u'0' && c <= u'9') {
+            if (++count > 15)
+                return false;
+            figures = figures * 10 + static_cast<uint64_t>(c - u'0');
+            if (point)
+                ++decimals;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0)
+        return false;
+    const double magnitude = static_cast<double>(figures) / kPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
 }
 
-int16_t AnswerInt(const QString& field)
+/// The number of an answer field: Val of the trimmed field, which must be numeric and no "&" constant
+/// (type mismatch otherwise).
+double answerNumber(const QString& field)
 {
+    double value = 0.0;
+    if (readPlainDecimal(field, value))
+        return value;
     const QString t = field.trimmed();
     if (!IsNumeric(t) || t.startsWith(QLatin1Char('&')))
         RaiseRuntimeError(kErrTypeMismatch);
-    return CInt(Val(t));
+    return Val(t);
 }
 
-uint8_t AnswerByte(const QString& field)
-{
-    const QString t = field.trimmed();
-    if (!IsNumeric(t) || t.startsWith(QLatin1Char('&')))
-        RaiseRuntimeError(kErrTypeMismatch);
-    return CByte(Val(t));
-}
+}  // namespace
+
+float AnswerSingle(const QString& field) { return CSng(answerNumber(field)); }
+
+int16_t AnswerInt(const QString& field) { return CInt(answerNumber(field)); }
+
+uint8_t AnswerByte(const QString& field) { return CByte(answerNumber(field)); }
 
 // ---- General data ----------------------------------------------------------------------------------
 

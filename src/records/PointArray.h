@@ -37,6 +37,16 @@ public:
         m_values.swap(fresh);
         m_lower = lower;
     }
+    /// [1..upper] for a reader that writes each element before it is read: the memory is kept and
+    /// the elements are not cleared (only ones beyond the old size are 0). An upper bound below 1
+    /// raises error 9.
+    void redimForOverwrite(int32_t upper)
+    {
+        if (upper < 1)
+            RaiseRuntimeError(kErrSubscript);
+        m_values.resize(static_cast<size_t>(upper));
+        m_lower = 1;
+    }
     /// [lower..upper] keeping the lower bound and the values that still fit; a new array is [1..upper].
     void redimPreserve(int32_t upper)
     {
