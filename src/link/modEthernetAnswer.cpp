@@ -131,6 +131,7 @@ BlockFields FieldsOf(QByteArrayView block)
         return f;
     f.known = true;
     f.flag = QByteArrayView(data, comma[0]);
+    f.sequence = QByteArrayView(data + comma[0] + 1, comma[1] - comma[0] - 1);
     f.status = QByteArrayView(data + comma[1] + 1, comma[2] - comma[1] - 1);
     f.number = QByteArrayView(data + comma[2] + 1, comma[3] - comma[2] - 1);
     f.text = comma[3] + 1;
@@ -283,6 +284,45 @@ QString MasterAddress(const QString& masterHex)
 bool MasterKnown(const QString& masterHex)
 {
     return !masterHex.isEmpty() && masterHex != QLatin1String("0");
+}
+
+/// The text of a short answer in a lone block (or its last one, the text before it empty), as
+/// AppendWindows1252 or AppendUnscrambled make it: the text made last is kept with its bytes and
+/// handed out again (shared) while the same bytes come with the same key. A station that is polled
+/// answers the same few characters again and again.
+void AnswerTextOf(QString& text, QByteArrayView bytes, bool scrambled, const ScramblerKey& key)
+{
+    constexpr qsizetype kKeptAnswerMax = 32;
+    struct Kept {
+        char bytes[kKeptAnswerMax] = {};
+        qsizetype size = -1;
+        bool scrambled = false;
+        ScramblerKey key{};
+        QString text;
+    };
+    thread_local Kept kept;
+    const qsizetype size = bytes.size();
+    if (size == 0 || size > kKeptAnswerMax) {
+        if (!scrambled)
+            AppendWindows1252(text, bytes);
+        else
+            AppendUnscrambled(text, bytes, key);
+        return;
+    }
+    if (kept.size == size && kept.scrambled == scrambled && (!scrambled || kept.key == key)
+        && std::memcmp(kept.bytes, bytes.data(), static_cast<size_t>(size)) == 0) {
+        text = kept.text;
+        return;
+    }
+    if (!scrambled)
+        AppendWindows1252(text, bytes);
+    else
+        AppendUnscrambled(text, bytes, key);
+    std::memcpy(kept.bytes, bytes.data(), static_cast<size_t>(size));
+    kept.size = size;
+    kept.scrambled = scrambled;
+    kept.key = key;
+    kept.text = text;
 }
 
 /// One row of the status tables of both sides.
@@ -444,6 +484,8 @@ EthernetAnswerCollector::EthernetAnswerCollector(EthernetExchange exchange) : m_
 
 void EthernetAnswerCollector::Restart(const EthernetExchange& exchange)
 {
+    // The marks follow the command: a collector used again for the same command keeps them.
+    const bool sameCommand = SameText(m_x.command, exchange.command);
     KeepText(m_x.command, exchange.command);
     KeepText(m_x.sentCommand, exchange.sentCommand);
     m_x.sequence = exchange.sequence;
@@ -454,12 +496,15 @@ void EthernetAnswerCollector::Restart(const EthernetExchange& exchange)
     m_x.reportTimeouts = exchange.reportTimeouts;
     m_x.multiAnswerOk = exchange.multiAnswerOk;
     m_x.traced = exchange.traced;
-    const CommandMarks marks = MarksOf(m_x.command);
-    m_iden = marks.iden;
-    m_exactIden = marks.onlyIden;
+    if (!sameCommand) {
+        const CommandMarks marks = MarksOf(m_x.command);
+        m_iden = marks.iden;
+        m_exactIden = marks.onlyIden;
+    }
     while (!m_blocks.isEmpty())
         m_blocks.removeLast();  // as clear() leaves it, without its general resizing
-    m_numbers.resize(0);
+    while (!m_numbers.isEmpty())
+        m_numbers.removeLast();
     m_answers = 0;
     m_expected = 0;
     m_complete = false;
@@ -478,7 +523,12 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
         if (reply.isEmpty())
             return;
         m_lastReply = reply;
-        if (!ReplyMatchesSequence(reply, m_x.sequence))
+        // The block's fields, cut once: its sequence number (field 2) tells whose reply it is, its
+        // number (field 4) whether it came twice, where it stands in the join and, for the end
+        // block, how many blocks there are.
+        const BlockFields fields = FieldsOf(reply);
+        const int sequence = fields.known ? SmallNumberOf(fields.sequence) : -1;
+        if (sequence >= 0 ? sequence % 256 != m_x.sequence : !ReplyMatchesSequence(reply, m_x.sequence))
             continue;  // a late reply of an earlier request, or none at all
         bool taken = true;
         if (iden) {
@@ -495,9 +545,6 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
         }
         if (!taken)
             continue;
-        // The block's fields, cut once: its number (field 4) decides whether it came twice, where it
-        // stands in the join and, for the end block, how many blocks there are.
-        const BlockFields fields = FieldsOf(reply);
         const int small = fields.known ? SmallNumberOf(fields.number) : SmallNumberField(reply, 4);
         const qint64 number = small >= 0 ? small : BlockNumberOf(reply);
         // A block that came twice (a doubled datagram) is taken once.
@@ -594,7 +641,9 @@ EthernetOutcome EthernetAnswerCollector::Join() const
         if (!HoldsByte(inner, ETX) && !HoldsByte(inner, ENQ)) {
             const bool marked = !textView.isEmpty() && (textView.back() == ETX || textView.back() == ENQ);
             const QByteArrayView payload = marked ? inner : textView;
-            if (!scrambled)
+            if (answer.isEmpty() && k == m_expected)
+                AnswerTextOf(answer, payload, scrambled, m_x.key);
+            else if (!scrambled)
                 AppendWindows1252(answer, payload);
             else
                 AppendUnscrambled(answer, payload, m_x.key);

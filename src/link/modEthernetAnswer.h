@@ -78,6 +78,7 @@ QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serial
 struct EthernetBlockFields {
     bool known = false;
     QByteArrayView flag;    ///< field 1
+    QByteArrayView sequence;  ///< field 2
     QByteArrayView status;  ///< field 3
     QByteArrayView number;  ///< field 4
     qsizetype text = 0;     ///< behind the fourth comma

@@ -27,12 +27,14 @@
 #include "toolbox/modTools.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -229,18 +231,18 @@ public:
     }
     /// The same, the clocks just read by the caller: `now` the clock of the day, `steadyNow` the
     /// steady one.
-    void Next(int32_t deadline, int32_t now, Clock::time_point steadyNow)
+    void Next(int32_t deadline, int32_t dayNow, Clock::time_point steadyNow)
     {
         const QByteArray& rx = m_rx;
         const qsizetype before = rx.size();
-        if (LinkMsUntil(deadline, now) < 0)
+        if (LinkMsUntil(deadline, dayNow) < 0)
             return;
         if (m_limit != Clock::time_point::max()) {
             if (steadyNow >= m_limit)
                 return;
             const auto left = static_cast<int32_t>(std::chrono::ceil<std::chrono::milliseconds>(m_limit - steadyNow).count());
-            if (LinkMsUntil(deadline, now) > left)
-                deadline = DeadlineAfter(left, now);
+            if (LinkMsUntil(deadline, dayNow) > left)
+                deadline = DeadlineAfter(left, dayNow);
         }
         Socket& socket = *fkt_FormatGetWinsock();
         const int handle = socket.SocketHandle();
@@ -253,16 +255,19 @@ public:
             LinkWaitFor(&ethernetArrival(), &EthernetArrival::arrived, deadline, arrived);
             return;
         }
+        // The first look goes by the clocks the caller has just read; each further one reads them anew.
+        bool fresh = true;
         for (;;) {
             if (arrived()) {
                 // An answer that came only with the events: a peer in this process.
                 answerHabit().eventsFirst = m_afterEvents;
                 return;
             }
-            int32_t ms = LinkMsUntil(deadline);
+            int32_t ms = fresh ? LinkMsUntil(deadline, dayNow) : LinkMsUntil(deadline);
             if (ms < 0)
                 return;
-            const auto now = Clock::now();
+            const auto now = fresh && m_limit != Clock::time_point::max() ? steadyNow : Clock::now();
+            fresh = false;
             if (now >= m_limit)
                 return;
             if (m_limit != Clock::time_point::max())
@@ -654,7 +659,9 @@ AsideQuery* asideQueryFor(const QString& sender, quint16 port, const QByteArray&
 /// The first wait of a query and of each of its repeats when it may wait aside: until its answer
 /// has come, or kEthernetAsidePromptMs (never beyond its deadline) has passed. The short wait is
 /// real time: it holds the caller, not the query.
-void AwaitPromptly(AsideQuery& q)
+/// `startedAt`: the clock of the day as the caller has just read it, where it has (the first step
+/// goes by it and by the wait's start on the steady clock).
+void AwaitPromptly(AsideQuery& q, std::optional<int32_t> startedAt = std::nullopt)
 {
     using Clock = std::chrono::steady_clock;
     const int32_t prompt = OverdueAfter(false, 1, factorWaits().asidePrompt);
@@ -662,17 +669,17 @@ void AwaitPromptly(AsideQuery& q)
     const auto until = start + std::chrono::milliseconds(prompt);
     AnswerWait waiting(q.rx, start);
     waiting.LimitTo(until);
-    for (;;) {
+    for (bool first = true;; first = false) {
         q.answers.Take(q.rx);
         // Both clocks read once for this step.
-        const Clock::time_point steadyNow = Clock::now();
+        const Clock::time_point steadyNow = first && startedAt ? start : Clock::now();
         if (q.heard == 0 && !q.repeated && q.answers.Heard() > 0) {
             NoteReplyTime(q.longAnswer, q.sentAt, steadyNow);
             q.repeated = true;  // one sample per attempt
         }
         if (q.answers.Decided() || q.answers.Collector().SeveralAnswers())
             return;
-        const int32_t now = Now();
+        const int32_t now = first && startedAt ? *startedAt : Now();
         if (steadyNow >= until || Passed(q.deadline, now)) {
             // What has come meanwhile counts: this process may only now get its turn.
             SettleArrivals();
@@ -684,7 +691,8 @@ void AwaitPromptly(AsideQuery& q)
 }
 
 /// Starts an attempt of the query: its deadline and repeats as the plain answer wait has them.
-void StartAttempt(AsideQuery& q, int32_t timeout, int32_t step, int32_t firstStep)
+/// Answers the clock of the day it went by.
+int32_t StartAttempt(AsideQuery& q, int32_t timeout, int32_t step, int32_t firstStep)
 {
     const int32_t now = Now();
     q.deadline = DeadlineAfter(timeout, now);
@@ -692,6 +700,7 @@ void StartAttempt(AsideQuery& q, int32_t timeout, int32_t step, int32_t firstSte
     q.repeatAt = DeadlineAfter(firstStep, now);
     q.sentAt = std::chrono::steady_clock::now();
     q.heard = 0;
+    return now;
 }
 
 /// The plain answer wait's time-out and first repeat step of the query sent last.
@@ -749,9 +758,9 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         q.answers = QueryAnswers(MakeExchange(q.slot, q.command));
         q.rx.clear();
         const AnswerWaitPlan plan = AnswerWaitTimes(IsIdentityQuery(q.marks));
-        StartAttempt(q, plan.timeout, plan.step, plan.firstStep);
+        const int32_t startedAt = StartAttempt(q, plan.timeout, plan.step, plan.firstStep);
         q.repeated = false;
-        AwaitPromptly(q);
+        AwaitPromptly(q, startedAt);
         return LookAside(query, answer);
     }
     int16_t result = kLinkTimeout;
@@ -856,6 +865,14 @@ EthernetArrival& ethernetArrival()
 {
     static EthernetArrival arrival;
     return arrival;
+}
+
+void EthernetArrival::tell()
+{
+    // Told only while someone listens: most answers are taken by a wait that looks at the buffer.
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&EthernetArrival::arrived);
+    if (isSignalConnected(signal))
+        emit arrived();
 }
 
 std::unique_ptr<EthernetLink> CreateEthernetTransport() { return std::make_unique<EthernetTransport>(); }
@@ -963,7 +980,6 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     const AnswerWaitPlan plan = AnswerWaitTimes(identity);
     const int32_t timeout = plan.timeout;
     const bool longAnswer = ctx.intLongAnswer == kTrue;
-    const auto sentAt = std::chrono::steady_clock::now();
     if (linkWaitManner().queryAside && !identity) {
         // The answer is awaited aside once it does not come at once: the caller goes on meanwhile.
         std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& q) { return q->slot == slot; });
@@ -975,11 +991,12 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
         query->rx = std::exchange(ctx.arrRxBytes, QByteArray());
         query->attempt = ctx.intRetryCount;
         query->longAnswer = longAnswer;
-        StartAttempt(*query, timeout, plan.step, plan.firstStep);
+        const int32_t startedAt = StartAttempt(*query, timeout, plan.step, plan.firstStep);
         asideQueries().push_back(query);
-        AwaitPromptly(*query);
+        AwaitPromptly(*query, startedAt);
         return LookAside(query, answer);
     }
+    const auto sentAt = std::chrono::steady_clock::now();
     // The clock of the day is read once a step: every decision of the step is taken at that time.
     int32_t now = Now();
     const int32_t deadline = DeadlineAfter(timeout, now);
@@ -1137,7 +1154,7 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
             // The answer of a query that waits aside for its station, whichever exchange runs now.
             if (AsideQuery* q = asideQueryFor(sender, socket.RemotePort(), bytes)) {
                 q->rx.append(bytes);
-                emit ethernetArrival().arrived();
+                ethernetArrival().tell();
                 return;
             }
         }
@@ -1153,7 +1170,7 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
             return;
         }
         commContext().arrRxBytes.append(bytes);
-        emit ethernetArrival().arrived();
+        ethernetArrival().tell();
         return;
     }
     if (IsDiscoveryAnswer(bytes, bytes.size()))

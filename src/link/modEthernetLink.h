@@ -70,6 +70,9 @@ EthernetPeer& ethernetPeer();
 /// Tells a waiting exchange that the receive buffer grew.
 class EthernetArrival : public QObject {
     Q_OBJECT
+public:
+    /// Emits arrived() where anything is connected to it.
+    void tell();
 signals:
     void arrived();
 };
