@@ -100,11 +100,18 @@ qsizetype AfterNthComma(QByteArrayView bytes, qsizetype n)
 /// The value of a field of one to nine figures; -1 when it is anything else.
 int SmallNumberOf(QByteArrayView field)
 {
-    if (field.isEmpty() || field.size() > 9 || !AllFigures(field))
+    // Looked at and read in one go: every reply's sequence and block number come through here.
+    const qsizetype size = field.size();
+    if (size == 0 || size > 9)
         return -1;
+    const char* data = field.data();
     int value = 0;
-    for (const char c : field)
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c < '0' || c > '9')
+            return -1;
         value = value * 10 + (c - '0');
+    }
     return value;
 }
 

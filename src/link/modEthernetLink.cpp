@@ -27,7 +27,6 @@
 #include "toolbox/modTools.h"
 
 #include <QCoreApplication>
-#include <QMetaMethod>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -330,13 +329,29 @@ quint32 BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
         if (!v4)
             kept.ipv4 = 0;
     }
+    // Every datagram to a station moves its reservation on by the reservation time.
+    sub_CommSetReservationExpiry(slot);
+    EthernetPeer& peer = ethernetPeer();
+    if (socket.State() == CSocketMaster::sckOpen) {
+        // Bound already (as nearly always): no binding, so the kept forms serve as they are (looked
+        // up again after the socket's setters, whose errors may run a handler).
+        if (!SameText(socket.RemoteHost(), kept.ip)) {
+            socket.setRemoteHost(QString(kept.ip));
+            socket.setRemotePort(s.lngIpPort);
+        }
+        const AddressForms& now = forms[static_cast<std::size_t>(slot)];
+        peer.address = now.address;
+        peer.addressText = now.text;
+        peer.port = static_cast<quint16>(s.lngIpPort);
+        peer.anySource = false;
+        peer.asked = true;
+        return now.ipv4;
+    }
     // Copies (shared, not deep): events run below, and a nested request may grow the table.
     const QString ip = kept.ip;
     const QHostAddress address = kept.address;
     const QString addressText = kept.text;
     const quint32 ipv4 = kept.ipv4;
-    // Every datagram to a station moves its reservation on by the reservation time.
-    sub_CommSetReservationExpiry(slot);
     // A UDP socket sends to any station from its one binding: another station only changes where
     // the datagrams go, so that measurement mode's round of stations never closes the socket (and
     // never loses what it has received).
@@ -356,7 +371,6 @@ quint32 BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
         if (traceBinding)
             WriteStationLines(socket, attempt);
     }
-    EthernetPeer& peer = ethernetPeer();
     peer.address = address;
     peer.addressText = addressText;
     peer.port = static_cast<quint16>(s.lngIpPort);
@@ -867,13 +881,6 @@ EthernetArrival& ethernetArrival()
     return arrival;
 }
 
-void EthernetArrival::tell()
-{
-    // Told only while someone listens: most answers are taken by a wait that looks at the buffer.
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&EthernetArrival::arrived);
-    if (isSignalConnected(signal))
-        emit arrived();
-}
 
 std::unique_ptr<EthernetLink> CreateEthernetTransport() { return std::make_unique<EthernetTransport>(); }
 
@@ -1154,7 +1161,7 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
             // The answer of a query that waits aside for its station, whichever exchange runs now.
             if (AsideQuery* q = asideQueryFor(sender, socket.RemotePort(), bytes)) {
                 q->rx.append(bytes);
-                ethernetArrival().tell();
+                emit ethernetArrival().arrived();
                 return;
             }
         }
@@ -1170,7 +1177,7 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
             return;
         }
         commContext().arrRxBytes.append(bytes);
-        ethernetArrival().tell();
+        emit ethernetArrival().arrived();
         return;
     }
     if (IsDiscoveryAnswer(bytes, bytes.size()))

@@ -70,9 +70,6 @@ EthernetPeer& ethernetPeer();
 /// Tells a waiting exchange that the receive buffer grew.
 class EthernetArrival : public QObject {
     Q_OBJECT
-public:
-    /// Emits arrived() where anything is connected to it.
-    void tell();
 signals:
     void arrived();
 };
