@@ -11,6 +11,7 @@
 #include "link/modSerialError.h"
 #include "link/modSerialTrace.h"
 #include "link/modSocketMaster.h"
+#include "link/modSocketPlatform.h"
 #include "link/modUdpDatagram.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
@@ -453,10 +454,12 @@ void SettleArrivals()
 class QueryAnswers {
 public:
     explicit QueryAnswers(EthernetExchange x) : m_first(std::move(x)) {}
-    /// Starts again for another query, as new answers of it would.
-    void Restart(EthernetExchange x)
+    /// Starts again for another query, as new answers of it would; the room of the replies taken
+    /// so far goes back to the socket for the next datagrams.
+    void Restart(const EthernetExchange& x)
     {
-        m_first.Restart(std::move(x));
+        m_first.GiveBackBlocks(NativeGiveBackDatagram);
+        m_first.Restart(x);
         m_repeats.clear();
         m_decided = -1;
     }

@@ -133,62 +133,7 @@ int16_t fkt_ToolsIsDeviceVersionValid(int32_t threshold, int16_t&& slot)
     return fkt_ToolsIsDeviceVersionValid(threshold, variable);
 }
 
-namespace {
-
-/// The gate's answer as the table gives it.
-int16_t GateOf(const QString& command);
-
-/// The gate's answer for the command last asked about and the firmware text of the station it was
-/// asked for: measurement mode asks for every poll, of stations that mostly run the same firmware.
-/// Kept only where the answer came without a trapped error (one is reported at every asking).
-struct KeptGate {
-    QString command;
-    QString version;
-    int16_t result = kTrue;
-    bool known = false;
-};
-
-KeptGate& keptGate()
-{
-    static KeptGate kept;
-    return kept;
-}
-
-}  // namespace
-
 int16_t fkt_ToolsIsCommandForThisVersionOk(const QString& command)
-{
-    const int16_t station = commContext().intCurrentDevice;
-    DeviceList& list = deviceList();
-    const bool listed = station >= 0 && station < list.capacity();
-    KeptGate& kept = keptGate();
-    if (listed && kept.known && SameText(command, kept.command)
-        && SameText(list.slot(station).strVersion, kept.version))
-        return kept.result;
-    // Whether the firmware number comes without an error: then the gate's answer follows from the
-    // command and the station's firmware text alone.
-    bool readable = false;
-    if (listed)
-        TrapErrorsHandled(
-            [&]() -> int16_t {
-                FirmwareNumberOf(list.slot(station).strVersion);
-                readable = true;
-                return 0;
-            },
-            [](const RuntimeError&) -> int16_t { return 0; });
-    const int16_t result = GateOf(command);
-    if (readable) {
-        kept.command = QString(command.constData(), command.size());  // its own copy, whatever holds the text
-        kept.version = list.slot(station).strVersion;
-        kept.result = result;
-        kept.known = true;
-    }
-    return result;
-}
-
-namespace {
-
-int16_t GateOf(const QString& command)
 {
     int16_t result = kTrue;
     return TrapErrorsHandled(
@@ -207,8 +152,6 @@ int16_t GateOf(const QString& command)
             return result;
         });
 }
-
-}  // namespace
 
 int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer, int16_t gate)
 {
