@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace tormelle {
 
@@ -679,7 +680,7 @@ EthernetOutcome EthernetAnswerCollector::Join() const
     o.result = 1;
     o.lastErrorNo = 0;
     o.lastErrorText = NoErrorText();
-    o.answer = answer;
+    o.answer = std::move(answer);
     return o;
 }
 

@@ -786,10 +786,10 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
     } else if (!collector.Complete()) {
         result = Apply(collector.TimedOut(), q.slot, q.deadline, q.command);
     } else {
-        const EthernetOutcome o = collector.Join();
+        EthernetOutcome o = collector.Join();
         result = Apply(o, q.slot, q.deadline, q.command);
         if (result == kLinkDone) {
-            answer = o.answer;
+            answer = std::move(o.answer);
             deviceList().slot(q.slot).lngLastMessage = 0;
         }
     }
@@ -1078,10 +1078,10 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
         return Apply(collector.Several(), slot, deadline, ctx.strLastCommand);
     if (!collector.Complete())
         return Apply(collector.TimedOut(), slot, deadline, ctx.strLastCommand);
-    const EthernetOutcome o = collector.Join();
+    EthernetOutcome o = collector.Join();
     const int16_t result = Apply(o, slot, deadline, ctx.strLastCommand);
     if (result == kLinkDone) {
-        answer = o.answer;
+        answer = std::move(o.answer);
         deviceList().slot(slot).lngLastMessage = 0;
     }
     return result;
