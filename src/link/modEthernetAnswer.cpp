@@ -586,6 +586,32 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
 
 EthernetOutcome EthernetAnswerCollector::Join() const
 {
+    // Nearly every answer: one block, its fields cut as it came, its block check right, status 0 and
+    // no end mark within its text. It gives what the general way below gives; anything else goes
+    // that way.
+    if (m_expected == 1 && m_blocks.size() == 1 && m_numbers.at(0) == 0 && m_endFields.known) {
+        const QByteArray& block = m_blocks.at(0);
+        if (block.constData() == m_endFieldsOf && block.size() == m_endFieldsSize && block.size() >= 2) {
+            const QByteArrayView body = QByteArrayView(block).first(block.size() - 1);
+            const QByteArrayView statusField = m_endFields.status;
+            const QByteArrayView textView = m_endFields.text > 0 ? body.sliced(m_endFields.text) : QByteArrayView();
+            const QByteArrayView inner = textView.first(std::max<qsizetype>(0, textView.size() - 1));
+            if (BlockCheckOfView(body) == static_cast<uint8_t>(block.back()) && statusField.size() == 1
+                && statusField.at(0) == '0' && !HoldsByte(inner, ETX) && !HoldsByte(inner, ENQ)) {
+                const bool marked = !textView.isEmpty() && (textView.back() == ETX || textView.back() == ENQ);
+                EthernetOutcome o;
+                QString answer;
+                AnswerTextOf(answer, marked ? inner : textView, ScrambledField(m_endFields.flag), m_x.key);
+                if (m_x.traced)
+                    o.traces.append({QStringLiteral("R1-TCP"), answer});
+                o.result = 1;
+                o.lastErrorNo = 0;
+                o.lastErrorText = NoErrorText();
+                o.answer = std::move(answer);
+                return o;
+            }
+        }
+    }
     // Blocks that came out of their order are put back in it (a block whose number is no number
     // behind the others, in the order of arrival); gaps and doubles still fail below. The numbers
     // were read as the blocks came.
