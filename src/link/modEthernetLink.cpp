@@ -617,19 +617,16 @@ struct AsideQuery {
     EthernetExchange exchange;  ///< that of its first request, kept for the next query that uses it again
 };
 
-std::vector<std::shared_ptr<AsideQuery>>& asideQueries()
-{
-    static std::vector<std::shared_ptr<AsideQuery>> queries;
-    return queries;
-}
+// Both made before anything runs (not at their first use, which every later use would check):
+// every datagram and every poll looks at them.
+std::vector<std::shared_ptr<AsideQuery>> g_asideQueries;
+std::shared_ptr<AsideQuery> g_spareAsideQuery;
+
+std::vector<std::shared_ptr<AsideQuery>>& asideQueries() { return g_asideQueries; }
 
 /// The query decided last, which the next one uses again once nothing else holds it: measurement
 /// mode leaves a poll aside every millisecond.
-std::shared_ptr<AsideQuery>& spareAsideQuery()
-{
-    static std::shared_ptr<AsideQuery> spare;
-    return spare;
-}
+std::shared_ptr<AsideQuery>& spareAsideQuery() { return g_spareAsideQuery; }
 
 /// The query of the request just sent to the slot's station.
 std::shared_ptr<AsideQuery> NewAsideQuery(int16_t slot, const QString& command)
