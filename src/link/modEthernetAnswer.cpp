@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 namespace tormelle {
 
@@ -100,11 +101,18 @@ qsizetype AfterNthComma(QByteArrayView bytes, qsizetype n)
 /// The value of a field of one to nine figures; -1 when it is anything else.
 int SmallNumberOf(QByteArrayView field)
 {
-    if (field.isEmpty() || field.size() > 9 || !AllFigures(field))
+    // Looked at and read in one go: every reply's sequence and block number come through here.
+    const qsizetype size = field.size();
+    if (size == 0 || size > 9)
         return -1;
+    const char* data = field.data();
     int value = 0;
-    for (const char c : field)
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c < '0' || c > '9')
+            return -1;
         value = value * 10 + (c - '0');
+    }
     return value;
 }
 
@@ -131,6 +139,7 @@ BlockFields FieldsOf(QByteArrayView block)
         return f;
     f.known = true;
     f.flag = QByteArrayView(data, comma[0]);
+    f.sequence = QByteArrayView(data + comma[0] + 1, comma[1] - comma[0] - 1);
     f.status = QByteArrayView(data + comma[1] + 1, comma[2] - comma[1] - 1);
     f.number = QByteArrayView(data + comma[2] + 1, comma[3] - comma[2] - 1);
     f.text = comma[3] + 1;
@@ -283,6 +292,45 @@ QString MasterAddress(const QString& masterHex)
 bool MasterKnown(const QString& masterHex)
 {
     return !masterHex.isEmpty() && masterHex != QLatin1String("0");
+}
+
+/// The text of a short answer in a lone block (or its last one, the text before it empty), as
+/// AppendWindows1252 or AppendUnscrambled make it: the text made last is kept with its bytes and
+/// handed out again (shared) while the same bytes come with the same key. A station that is polled
+/// answers the same few characters again and again.
+void AnswerTextOf(QString& text, QByteArrayView bytes, bool scrambled, const ScramblerKey& key)
+{
+    constexpr qsizetype kKeptAnswerMax = 32;
+    struct Kept {
+        char bytes[kKeptAnswerMax] = {};
+        qsizetype size = -1;
+        bool scrambled = false;
+        ScramblerKey key{};
+        QString text;
+    };
+    thread_local Kept kept;
+    const qsizetype size = bytes.size();
+    if (size == 0 || size > kKeptAnswerMax) {
+        if (!scrambled)
+            AppendWindows1252(text, bytes);
+        else
+            AppendUnscrambled(text, bytes, key);
+        return;
+    }
+    if (kept.size == size && kept.scrambled == scrambled && (!scrambled || kept.key == key)
+        && std::memcmp(kept.bytes, bytes.data(), static_cast<size_t>(size)) == 0) {
+        text = kept.text;
+        return;
+    }
+    if (!scrambled)
+        AppendWindows1252(text, bytes);
+    else
+        AppendUnscrambled(text, bytes, key);
+    std::memcpy(kept.bytes, bytes.data(), static_cast<size_t>(size));
+    kept.size = size;
+    kept.scrambled = scrambled;
+    kept.key = key;
+    kept.text = text;
 }
 
 /// One row of the status tables of both sides.
@@ -444,6 +492,8 @@ EthernetAnswerCollector::EthernetAnswerCollector(EthernetExchange exchange) : m_
 
 void EthernetAnswerCollector::Restart(const EthernetExchange& exchange)
 {
+    // The marks follow the command: a collector used again for the same command keeps them.
+    const bool sameCommand = SameText(m_x.command, exchange.command);
     KeepText(m_x.command, exchange.command);
     KeepText(m_x.sentCommand, exchange.sentCommand);
     m_x.sequence = exchange.sequence;
@@ -454,12 +504,15 @@ void EthernetAnswerCollector::Restart(const EthernetExchange& exchange)
     m_x.reportTimeouts = exchange.reportTimeouts;
     m_x.multiAnswerOk = exchange.multiAnswerOk;
     m_x.traced = exchange.traced;
-    const CommandMarks marks = MarksOf(m_x.command);
-    m_iden = marks.iden;
-    m_exactIden = marks.onlyIden;
+    if (!sameCommand) {
+        const CommandMarks marks = MarksOf(m_x.command);
+        m_iden = marks.iden;
+        m_exactIden = marks.onlyIden;
+    }
     while (!m_blocks.isEmpty())
         m_blocks.removeLast();  // as clear() leaves it, without its general resizing
-    m_numbers.resize(0);
+    while (!m_numbers.isEmpty())
+        m_numbers.removeLast();
     m_answers = 0;
     m_expected = 0;
     m_complete = false;
@@ -478,7 +531,12 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
         if (reply.isEmpty())
             return;
         m_lastReply = reply;
-        if (!ReplyMatchesSequence(reply, m_x.sequence))
+        // The block's fields, cut once: its sequence number (field 2) tells whose reply it is, its
+        // number (field 4) whether it came twice, where it stands in the join and, for the end
+        // block, how many blocks there are.
+        const BlockFields fields = FieldsOf(reply);
+        const int sequence = fields.known ? SmallNumberOf(fields.sequence) : -1;
+        if (sequence >= 0 ? sequence % 256 != m_x.sequence : !ReplyMatchesSequence(reply, m_x.sequence))
             continue;  // a late reply of an earlier request, or none at all
         bool taken = true;
         if (iden) {
@@ -495,9 +553,6 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
         }
         if (!taken)
             continue;
-        // The block's fields, cut once: its number (field 4) decides whether it came twice, where it
-        // stands in the join and, for the end block, how many blocks there are.
-        const BlockFields fields = FieldsOf(reply);
         const int small = fields.known ? SmallNumberOf(fields.number) : SmallNumberField(reply, 4);
         const qint64 number = small >= 0 ? small : BlockNumberOf(reply);
         // A block that came twice (a doubled datagram) is taken once.
@@ -531,6 +586,32 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
 
 EthernetOutcome EthernetAnswerCollector::Join() const
 {
+    // Nearly every answer: one block, its fields cut as it came, its block check right, status 0 and
+    // no end mark within its text. It gives what the general way below gives; anything else goes
+    // that way.
+    if (m_expected == 1 && m_blocks.size() == 1 && m_numbers.at(0) == 0 && m_endFields.known) {
+        const QByteArray& block = m_blocks.at(0);
+        if (block.constData() == m_endFieldsOf && block.size() == m_endFieldsSize && block.size() >= 2) {
+            const QByteArrayView body = QByteArrayView(block).first(block.size() - 1);
+            const QByteArrayView statusField = m_endFields.status;
+            const QByteArrayView textView = m_endFields.text > 0 ? body.sliced(m_endFields.text) : QByteArrayView();
+            const QByteArrayView inner = textView.first(std::max<qsizetype>(0, textView.size() - 1));
+            if (BlockCheckOfView(body) == static_cast<uint8_t>(block.back()) && statusField.size() == 1
+                && statusField.at(0) == '0' && !HoldsByte(inner, ETX) && !HoldsByte(inner, ENQ)) {
+                const bool marked = !textView.isEmpty() && (textView.back() == ETX || textView.back() == ENQ);
+                EthernetOutcome o;
+                QString answer;
+                AnswerTextOf(answer, marked ? inner : textView, ScrambledField(m_endFields.flag), m_x.key);
+                if (m_x.traced)
+                    o.traces.append({QStringLiteral("R1-TCP"), answer});
+                o.result = 1;
+                o.lastErrorNo = 0;
+                o.lastErrorText = NoErrorText();
+                o.answer = std::move(answer);
+                return o;
+            }
+        }
+    }
     // Blocks that came out of their order are put back in it (a block whose number is no number
     // behind the others, in the order of arrival); gaps and doubles still fail below. The numbers
     // were read as the blocks came.
@@ -594,7 +675,9 @@ EthernetOutcome EthernetAnswerCollector::Join() const
         if (!HoldsByte(inner, ETX) && !HoldsByte(inner, ENQ)) {
             const bool marked = !textView.isEmpty() && (textView.back() == ETX || textView.back() == ENQ);
             const QByteArrayView payload = marked ? inner : textView;
-            if (!scrambled)
+            if (answer.isEmpty() && k == m_expected)
+                AnswerTextOf(answer, payload, scrambled, m_x.key);
+            else if (!scrambled)
                 AppendWindows1252(answer, payload);
             else
                 AppendUnscrambled(answer, payload, m_x.key);
@@ -623,7 +706,7 @@ EthernetOutcome EthernetAnswerCollector::Join() const
     o.result = 1;
     o.lastErrorNo = 0;
     o.lastErrorText = NoErrorText();
-    o.answer = answer;
+    o.answer = std::move(answer);
     return o;
 }
 

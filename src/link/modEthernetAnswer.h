@@ -78,6 +78,7 @@ QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serial
 struct EthernetBlockFields {
     bool known = false;
     QByteArrayView flag;    ///< field 1
+    QByteArrayView sequence;  ///< field 2
     QByteArrayView status;  ///< field 3
     QByteArrayView number;  ///< field 4
     qsizetype text = 0;     ///< behind the fourth comma
@@ -89,6 +90,14 @@ public:
     explicit EthernetAnswerCollector(EthernetExchange exchange);
     /// Starts again for another exchange, as a new collector of it would.
     void Restart(const EthernetExchange& exchange);
+    /// Hands each stored block to `giveBack` (which takes a QByteArray& and may empty it), for its
+    /// room to be used again; a Restart must follow before anything else.
+    template <typename GiveBack>
+    void GiveBackBlocks(GiveBack&& giveBack)
+    {
+        for (QByteArray& block : m_blocks)
+            giveBack(block);
+    }
     /// Takes every complete reply out of the buffer, until the answer is complete.
     void TakeReplies(QByteArray& rxBuffer);
     bool Complete() const { return m_complete; }

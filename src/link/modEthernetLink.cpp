@@ -11,6 +11,7 @@
 #include "link/modSerialError.h"
 #include "link/modSerialTrace.h"
 #include "link/modSocketMaster.h"
+#include "link/modSocketPlatform.h"
 #include "link/modUdpDatagram.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -229,18 +231,18 @@ public:
     }
     /// The same, the clocks just read by the caller: `now` the clock of the day, `steadyNow` the
     /// steady one.
-    void Next(int32_t deadline, int32_t now, Clock::time_point steadyNow)
+    void Next(int32_t deadline, int32_t dayNow, Clock::time_point steadyNow)
     {
         const QByteArray& rx = m_rx;
         const qsizetype before = rx.size();
-        if (LinkMsUntil(deadline, now) < 0)
+        if (LinkMsUntil(deadline, dayNow) < 0)
             return;
         if (m_limit != Clock::time_point::max()) {
             if (steadyNow >= m_limit)
                 return;
             const auto left = static_cast<int32_t>(std::chrono::ceil<std::chrono::milliseconds>(m_limit - steadyNow).count());
-            if (LinkMsUntil(deadline, now) > left)
-                deadline = DeadlineAfter(left, now);
+            if (LinkMsUntil(deadline, dayNow) > left)
+                deadline = DeadlineAfter(left, dayNow);
         }
         Socket& socket = *fkt_FormatGetWinsock();
         const int handle = socket.SocketHandle();
@@ -253,16 +255,19 @@ public:
             LinkWaitFor(&ethernetArrival(), &EthernetArrival::arrived, deadline, arrived);
             return;
         }
+        // The first look goes by the clocks the caller has just read; each further one reads them anew.
+        bool fresh = true;
         for (;;) {
             if (arrived()) {
                 // An answer that came only with the events: a peer in this process.
                 answerHabit().eventsFirst = m_afterEvents;
                 return;
             }
-            int32_t ms = LinkMsUntil(deadline);
+            int32_t ms = fresh ? LinkMsUntil(deadline, dayNow) : LinkMsUntil(deadline);
             if (ms < 0)
                 return;
-            const auto now = Clock::now();
+            const auto now = fresh && m_limit != Clock::time_point::max() ? steadyNow : Clock::now();
+            fresh = false;
             if (now >= m_limit)
                 return;
             if (m_limit != Clock::time_point::max())
@@ -325,13 +330,29 @@ quint32 BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
         if (!v4)
             kept.ipv4 = 0;
     }
+    // Every datagram to a station moves its reservation on by the reservation time.
+    sub_CommSetReservationExpiry(slot);
+    EthernetPeer& peer = ethernetPeer();
+    if (socket.State() == CSocketMaster::sckOpen) {
+        // Bound already (as nearly always): no binding, so the kept forms serve as they are (looked
+        // up again after the socket's setters, whose errors may run a handler).
+        if (!SameText(socket.RemoteHost(), kept.ip)) {
+            socket.setRemoteHost(QString(kept.ip));
+            socket.setRemotePort(s.lngIpPort);
+        }
+        const AddressForms& now = forms[static_cast<std::size_t>(slot)];
+        peer.address = now.address;
+        peer.addressText = now.text;
+        peer.port = static_cast<quint16>(s.lngIpPort);
+        peer.anySource = false;
+        peer.asked = true;
+        return now.ipv4;
+    }
     // Copies (shared, not deep): events run below, and a nested request may grow the table.
     const QString ip = kept.ip;
     const QHostAddress address = kept.address;
     const QString addressText = kept.text;
     const quint32 ipv4 = kept.ipv4;
-    // Every datagram to a station moves its reservation on by the reservation time.
-    sub_CommSetReservationExpiry(slot);
     // A UDP socket sends to any station from its one binding: another station only changes where
     // the datagrams go, so that measurement mode's round of stations never closes the socket (and
     // never loses what it has received).
@@ -351,7 +372,6 @@ quint32 BindToStation(Socket& socket, int16_t slot, bool& traceBinding)
         if (traceBinding)
             WriteStationLines(socket, attempt);
     }
-    EthernetPeer& peer = ethernetPeer();
     peer.address = address;
     peer.addressText = addressText;
     peer.port = static_cast<quint16>(s.lngIpPort);
@@ -434,10 +454,12 @@ void SettleArrivals()
 class QueryAnswers {
 public:
     explicit QueryAnswers(EthernetExchange x) : m_first(std::move(x)) {}
-    /// Starts again for another query, as new answers of it would.
-    void Restart(EthernetExchange x)
+    /// Starts again for another query, as new answers of it would; the room of the replies taken
+    /// so far goes back to the socket for the next datagrams.
+    void Restart(const EthernetExchange& x)
     {
-        m_first.Restart(std::move(x));
+        m_first.GiveBackBlocks(NativeGiveBackDatagram);
+        m_first.Restart(x);
         m_repeats.clear();
         m_decided = -1;
     }
@@ -595,19 +617,16 @@ struct AsideQuery {
     EthernetExchange exchange;  ///< that of its first request, kept for the next query that uses it again
 };
 
-std::vector<std::shared_ptr<AsideQuery>>& asideQueries()
-{
-    static std::vector<std::shared_ptr<AsideQuery>> queries;
-    return queries;
-}
+// Both made before anything runs (not at their first use, which every later use would check):
+// every datagram and every poll looks at them.
+std::vector<std::shared_ptr<AsideQuery>> g_asideQueries;
+std::shared_ptr<AsideQuery> g_spareAsideQuery;
+
+std::vector<std::shared_ptr<AsideQuery>>& asideQueries() { return g_asideQueries; }
 
 /// The query decided last, which the next one uses again once nothing else holds it: measurement
 /// mode leaves a poll aside every millisecond.
-std::shared_ptr<AsideQuery>& spareAsideQuery()
-{
-    static std::shared_ptr<AsideQuery> spare;
-    return spare;
-}
+std::shared_ptr<AsideQuery>& spareAsideQuery() { return g_spareAsideQuery; }
 
 /// The query of the request just sent to the slot's station.
 std::shared_ptr<AsideQuery> NewAsideQuery(int16_t slot, const QString& command)
@@ -654,7 +673,9 @@ AsideQuery* asideQueryFor(const QString& sender, quint16 port, const QByteArray&
 /// The first wait of a query and of each of its repeats when it may wait aside: until its answer
 /// has come, or kEthernetAsidePromptMs (never beyond its deadline) has passed. The short wait is
 /// real time: it holds the caller, not the query.
-void AwaitPromptly(AsideQuery& q)
+/// `startedAt`: the clock of the day as the caller has just read it, where it has (the first step
+/// goes by it and by the wait's start on the steady clock).
+void AwaitPromptly(AsideQuery& q, std::optional<int32_t> startedAt = std::nullopt)
 {
     using Clock = std::chrono::steady_clock;
     const int32_t prompt = OverdueAfter(false, 1, factorWaits().asidePrompt);
@@ -662,17 +683,17 @@ void AwaitPromptly(AsideQuery& q)
     const auto until = start + std::chrono::milliseconds(prompt);
     AnswerWait waiting(q.rx, start);
     waiting.LimitTo(until);
-    for (;;) {
+    for (bool first = true;; first = false) {
         q.answers.Take(q.rx);
         // Both clocks read once for this step.
-        const Clock::time_point steadyNow = Clock::now();
+        const Clock::time_point steadyNow = first && startedAt ? start : Clock::now();
         if (q.heard == 0 && !q.repeated && q.answers.Heard() > 0) {
             NoteReplyTime(q.longAnswer, q.sentAt, steadyNow);
             q.repeated = true;  // one sample per attempt
         }
         if (q.answers.Decided() || q.answers.Collector().SeveralAnswers())
             return;
-        const int32_t now = Now();
+        const int32_t now = first && startedAt ? *startedAt : Now();
         if (steadyNow >= until || Passed(q.deadline, now)) {
             // What has come meanwhile counts: this process may only now get its turn.
             SettleArrivals();
@@ -684,7 +705,8 @@ void AwaitPromptly(AsideQuery& q)
 }
 
 /// Starts an attempt of the query: its deadline and repeats as the plain answer wait has them.
-void StartAttempt(AsideQuery& q, int32_t timeout, int32_t step, int32_t firstStep)
+/// Answers the clock of the day it went by.
+int32_t StartAttempt(AsideQuery& q, int32_t timeout, int32_t step, int32_t firstStep)
 {
     const int32_t now = Now();
     q.deadline = DeadlineAfter(timeout, now);
@@ -692,6 +714,7 @@ void StartAttempt(AsideQuery& q, int32_t timeout, int32_t step, int32_t firstSte
     q.repeatAt = DeadlineAfter(firstStep, now);
     q.sentAt = std::chrono::steady_clock::now();
     q.heard = 0;
+    return now;
 }
 
 /// The plain answer wait's time-out and first repeat step of the query sent last.
@@ -749,9 +772,9 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         q.answers = QueryAnswers(MakeExchange(q.slot, q.command));
         q.rx.clear();
         const AnswerWaitPlan plan = AnswerWaitTimes(IsIdentityQuery(q.marks));
-        StartAttempt(q, plan.timeout, plan.step, plan.firstStep);
+        const int32_t startedAt = StartAttempt(q, plan.timeout, plan.step, plan.firstStep);
         q.repeated = false;
-        AwaitPromptly(q);
+        AwaitPromptly(q, startedAt);
         return LookAside(query, answer);
     }
     int16_t result = kLinkTimeout;
@@ -760,10 +783,10 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
     } else if (!collector.Complete()) {
         result = Apply(collector.TimedOut(), q.slot, q.deadline, q.command);
     } else {
-        const EthernetOutcome o = collector.Join();
+        EthernetOutcome o = collector.Join();
         result = Apply(o, q.slot, q.deadline, q.command);
         if (result == kLinkDone) {
-            answer = o.answer;
+            answer = std::move(o.answer);
             deviceList().slot(q.slot).lngLastMessage = 0;
         }
     }
@@ -857,6 +880,7 @@ EthernetArrival& ethernetArrival()
     static EthernetArrival arrival;
     return arrival;
 }
+
 
 std::unique_ptr<EthernetLink> CreateEthernetTransport() { return std::make_unique<EthernetTransport>(); }
 
@@ -963,7 +987,6 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     const AnswerWaitPlan plan = AnswerWaitTimes(identity);
     const int32_t timeout = plan.timeout;
     const bool longAnswer = ctx.intLongAnswer == kTrue;
-    const auto sentAt = std::chrono::steady_clock::now();
     if (linkWaitManner().queryAside && !identity) {
         // The answer is awaited aside once it does not come at once: the caller goes on meanwhile.
         std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& q) { return q->slot == slot; });
@@ -975,11 +998,12 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
         query->rx = std::exchange(ctx.arrRxBytes, QByteArray());
         query->attempt = ctx.intRetryCount;
         query->longAnswer = longAnswer;
-        StartAttempt(*query, timeout, plan.step, plan.firstStep);
+        const int32_t startedAt = StartAttempt(*query, timeout, plan.step, plan.firstStep);
         asideQueries().push_back(query);
-        AwaitPromptly(*query);
+        AwaitPromptly(*query, startedAt);
         return LookAside(query, answer);
     }
+    const auto sentAt = std::chrono::steady_clock::now();
     // The clock of the day is read once a step: every decision of the step is taken at that time.
     int32_t now = Now();
     const int32_t deadline = DeadlineAfter(timeout, now);
@@ -1051,10 +1075,10 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
         return Apply(collector.Several(), slot, deadline, ctx.strLastCommand);
     if (!collector.Complete())
         return Apply(collector.TimedOut(), slot, deadline, ctx.strLastCommand);
-    const EthernetOutcome o = collector.Join();
+    EthernetOutcome o = collector.Join();
     const int16_t result = Apply(o, slot, deadline, ctx.strLastCommand);
     if (result == kLinkDone) {
-        answer = o.answer;
+        answer = std::move(o.answer);
         deviceList().slot(slot).lngLastMessage = 0;
     }
     return result;

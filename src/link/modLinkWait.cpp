@@ -27,11 +27,11 @@ struct DeferredPasses {
     std::vector<DeferredPass> passes;
 };
 
-DeferredPasses& deferred()
-{
-    static DeferredPasses state;
-    return state;
-}
+// Made before anything runs (not at its first use, which every later use would check): every
+// exchange opens and closes a scope.
+DeferredPasses g_deferred;
+
+DeferredPasses& deferred() { return g_deferred; }
 
 void runDeferredPasses();
 

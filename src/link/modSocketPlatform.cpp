@@ -6,9 +6,11 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace tormelle {
 
@@ -118,6 +120,30 @@ void notify(NativeSocket* s, int event, int error = 0)
         PostSocketMessage(kMsgSocketNotify, s->handle, (event & 0xFFFF) | (error << 16));
 }
 
+/// The room of datagrams their readers are done with, used again for the next ones: a poll's answer
+/// is one datagram every millisecond.
+constexpr std::size_t kSpareDatagramsMax = 4;
+constexpr qsizetype kSpareDatagramRoomMax = 8192;
+
+std::vector<QByteArray>& spareDatagrams()
+{
+    static auto* spare = new std::vector<QByteArray>;
+    return *spare;
+}
+
+/// The bytes of one received datagram, in spare room where there is some.
+QByteArray DatagramBytes(const char* data, int size)
+{
+    std::vector<QByteArray>& spare = spareDatagrams();
+    if (spare.empty() || spare.back().capacity() < size)
+        return QByteArray(data, size);
+    QByteArray bytes = std::move(spare.back());
+    spare.pop_back();
+    bytes.resize(size);
+    std::memcpy(bytes.data(), data, static_cast<size_t>(size));
+    return bytes;
+}
+
 /// Takes every datagram that waits in the system into the socket's queue: one receive call (which
 /// may first wait up to `ms` milliseconds for a datagram), and another only while the last one came
 /// back full. Answers whether any was queued.
@@ -133,7 +159,7 @@ bool receiveDatagrams(NativeSocket* s, int ms = 0)
             const int size = batch->size(i);
             if (size == 0 || s->queuedBytes + size > kUdpQueueLimit)
                 continue;  // an empty datagram carries nothing; a full queue drops as the platform does
-            s->datagrams.push_back({QByteArray(batch->data(i), size), batch->from(i), batch->fromPort(i), g_nextDatagramId++});
+            s->datagrams.push_back({DatagramBytes(batch->data(i), size), batch->from(i), batch->fromPort(i), g_nextDatagramId++});
             s->queuedBytes += size;
             queued = true;
         }
@@ -249,6 +275,15 @@ bool NativeAwaitDatagramsToRead(int handle, int ms)
         return false;
     }
     return s->selected && !s->datagrams.empty();
+}
+
+void NativeGiveBackDatagram(QByteArray& bytes)
+{
+    std::vector<QByteArray>& spare = spareDatagrams();
+    if (bytes.isDetached() && bytes.capacity() > 0 && bytes.capacity() <= kSpareDatagramRoomMax
+        && spare.size() < kSpareDatagramsMax)
+        spare.push_back(std::move(bytes));
+    bytes = QByteArray();
 }
 
 bool NativeTakeDatagram(int handle, QByteArray& bytes, quint32& from, quint16& fromPort)

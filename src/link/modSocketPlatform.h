@@ -63,6 +63,9 @@ bool NativeAwaitDatagramsToRead(int handle, int ms);
 /// UDP: takes the datagram that waits first, whole, with its sender's IPv4 address and port; false
 /// when none waits.
 bool NativeTakeDatagram(int handle, QByteArray& bytes, quint32& from, quint16& fromPort);
+/// Gives the bytes of a datagram its reader is done with back for their room to be used again (by
+/// the next datagram received); `bytes` is empty afterwards. Room that others share is left to them.
+void NativeGiveBackDatagram(QByteArray& bytes);
 /// UDP: one datagram into a buffer of `size` zero bytes (cut to the buffer: 10040, the rest lost
 /// unless peeking); the sender's IPv4 address and port are written also on an error.
 int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32& from, quint16& fromPort);

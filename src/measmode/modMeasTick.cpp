@@ -173,6 +173,19 @@ int16_t fkt_MeasPollStation(int16_t slot, int16_t station)
 
 namespace {
 
+/// Whether the text is that one character (as == with it): every poll's answer is looked at so.
+bool IsJust(const QString& text, char16_t c) { return text.size() == 1 && text.front().unicode() == c; }
+
+/// Whether the text holds the character (as contains): a poll's answer is a few characters.
+bool Holds(const QString& text, char16_t c)
+{
+    const QChar* data = text.constData();
+    for (qsizetype i = 0, size = text.size(); i < size; ++i)
+        if (data[i].unicode() == c)
+            return true;
+    return false;
+}
+
 /// fkt_MeasPollStation on the line, `awaited` telling whether the station's poll waits aside.
 int16_t pollStation(LinkTransport& line, int16_t slot, int16_t station, bool awaited, bool& leftAside)
 {
@@ -210,7 +223,7 @@ int16_t pollStation(LinkTransport& line, int16_t slot, int16_t station, bool awa
             }
             LinkStationAnswered(slot);
             ++pollsAnswered();
-            if (answer == QLatin1String("2")) {
+            if (IsJust(answer, u'2')) {
                 sub_SerialTraceWrite(0, 0, QStringLiteral("MEAS 1"), answer, slot);
                 result = kTrue;
                 return result;
@@ -218,7 +231,7 @@ int16_t pollStation(LinkTransport& line, int16_t slot, int16_t station, bool awa
             // An answer that waited aside may be old by now: a cycle may have ended since, which the
             // release below would give away unfetched. Only a waiting cycle ("2", which nothing but
             // this program releases) counts; anything else is left to the next poll.
-            if (waitedAside || !answer.contains(QLatin1Char('0')))
+            if (waitedAside || !Holds(answer, u'0'))
                 return result;
             // A cycle the instrument finished without the PC fetching it: released, never fetched.
             sub_SerialSetTimeouts(kTimingMeasData, static_cast<int16_t>(appSettings().intBaudrate), 0);

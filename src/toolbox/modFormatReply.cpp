@@ -63,7 +63,8 @@ Buffer TakeReply(Buffer& buffer, const Buffer& busy)
         buffer.remove(0, busy.size());
         return busy;
     }
-    const qsizetype firstStx = buffer.indexOf(stx);
+    // A reply nearly always opens the buffer: its STX is not looked for.
+    const qsizetype firstStx = !buffer.isEmpty() && buffer.front() == stx ? 0 : buffer.indexOf(stx);
     const qsizetype searchFrom = firstStx < 0 ? 0 : firstStx;
     // The end mark is the first ETX or ENQ behind the frame's start; the last STX before it is
     // noted on the way.
@@ -72,7 +73,8 @@ Buffer TakeReply(Buffer& buffer, const Buffer& busy)
     qsizetype end = -1;
     qsizetype lastStx = firstStx;
     if constexpr (std::is_same_v<Char, char>) {
-        end = FindEndMark(data, searchFrom, size, lastStx);
+        // The byte at the frame's start is its STX (noted already): the search begins behind it.
+        end = FindEndMark(data, firstStx < 0 ? 0 : firstStx + 1, size, lastStx);
     } else {
         for (qsizetype i = searchFrom; i < size; ++i) {
             const Char c = data[i];

@@ -809,3 +809,38 @@ TEST_F(EthernetAnswer, AnAnswerCutShortOrBrokenByAnotherFrameStaysIncomplete)
         EXPECT_TRUE(o.lastErrorKept);
     }
 }
+
+TEST_F(EthernetAnswer, TheSameBytesAnsweredAgainGiveTheirTextByTheFlagAndKeyOfEachAnswer)
+{
+    // One collector used again and again, as a poll's is: the very same bytes come plain, scrambled
+    // with one station's key, with another's, plain again; other texts of the same length between.
+    const QByteArray bytes("2,Ab");
+    const QString serials[] = {QStringLiteral("1234567"), QStringLiteral("7654321")};
+    EthernetAnswerCollector c(x);
+    for (int round = 0; round < 2; ++round) {
+        for (const bool scrambled : {false, true, true, false}) {
+            for (const QString& serial : serials) {
+                for (const QByteArray& text : {bytes, QByteArray("0,Ab"), bytes}) {
+                    EthernetExchange e = x;
+                    e.serialNo = serial;
+                    e.key = ScramblerKeyFor(serial);
+                    e.traced = round == 1;
+                    c.Restart(e);
+                    QByteArray wire = text;
+                    if (scrambled)
+                        ScrambleBytes(wire, e.key);
+                    QByteArray rx = Answer(7, "0", 0, wire, '\x03', scrambled ? '1' : '0');
+                    c.TakeReplies(rx);
+                    ASSERT_TRUE(c.Complete());
+                    const EthernetOutcome o = c.Join();
+                    EXPECT_EQ(o.result, 1);
+                    EXPECT_EQ(o.answer, QString::fromLatin1(text)) << scrambled << serial.toStdString();
+                    EXPECT_EQ(o.traces.size(), round == 1 ? 1 : 0);
+                    // What the caller does with its answer leaves the next one as it comes.
+                    QString taken = o.answer;
+                    taken.append(QStringLiteral("changed"));
+                }
+            }
+        }
+    }
+}

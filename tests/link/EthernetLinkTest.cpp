@@ -954,3 +954,112 @@ TEST_F(EthernetLinkTest, ALongAnswerComesTheSameInBlocksOfAnySizeDoubledOrAskedA
     ASSERT_EQ(Query(QStringLiteral("MSTA?"), &answer), 1);
     EXPECT_EQ(answer, FromAnsi(text));
 }
+
+TEST_F(EthernetLinkTest, PollsWaitingAsideGiveEachAnswerAsItCameWhateverChangedBetweenThem)
+{
+    // A station of the test's own answers each poll by a script: the same text again, another one, a
+    // doubled answer, a reply of another request before its own, a late answer, a lost one; between
+    // the polls its serial number (and so its key), the scrambling setting, the trace and the
+    // station's address change. Every poll gives the text the station answered, read with the key
+    // of the moment.
+    linkTransport().forgetQueriesAside();
+    resetCommunicationTrace();
+    const quint16 p = FreePortPair(QStringLiteral("127.0.0.3"));
+    ASSERT_NE(p, 0);
+    appSettings().lngIpPort = p;
+    appSettings().sngTimeoutFactor = 1.0f;
+    deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
+    QString serial = kSerial;
+    enum class Way { Plain, Doubled, OtherFirst, Late, LostOnce };
+    struct Step {
+        QByteArray text;
+        Way way;
+    };
+    Step step{"0", Way::Plain};
+    int requestsOfStep = 0;
+    QList<QByteArray> commandsRead;
+    Peer peer(QStringLiteral("127.0.0.3"), p);
+    peer.onRequest = [&](const QByteArray& request, const QHostAddress& to, quint16 toPort) {
+        ++requestsOfStep;
+        const bool scrambled = request.size() > 1 && request.at(1) == '1';
+        const qsizetype from = request.indexOf(',', request.indexOf(',') + 1) + 1;
+        QByteArray command = request.mid(from, request.size() - from - 2);
+        const ScramblerKey key = ScramblerKeyFor(serial);
+        if (scrambled)
+            UnscrambleBytes(command, key);
+        commandsRead << command;
+        if (step.way == Way::LostOnce && requestsOfStep == 1)
+            return;
+        QByteArray text = step.text;
+        if (scrambled)
+            ScrambleBytes(text, key);
+        const int sequence = SequenceOf(request);
+        QByteArray reply("\x02");
+        reply.append(scrambled ? "1," : "0,").append(QByteArray::number(sequence)).append(",0,0,").append(text).append('\x03');
+        reply.append(static_cast<char>(BlockCheckOfBytes(reply)));
+        if (step.way == Way::OtherFirst)
+            peer.socket.writeDatagram(Reply(sequence == 1 ? 255 : sequence - 1, "0", 0, "other"), to, toPort);
+        if (step.way == Way::Late) {
+            QTimer::singleShot(30, &peer.socket, [&peer, reply, to, toPort] { peer.socket.writeDatagram(reply, to, toPort); });
+            return;
+        }
+        peer.socket.writeDatagram(reply, to, toPort);
+        if (step.way == Way::Doubled)
+            peer.socket.writeDatagram(reply, to, toPort);
+    };
+    auto poll = [&](const Step& s) {
+        step = s;
+        requestsOfStep = 0;
+        QString answer;
+        const LinkQueryAside aside;
+        QString q = QStringLiteral("MSTA?");
+        int16_t result = fkt_SerialSendQuery(0, q, answer, 0);
+        const QDeadlineTimer deadline(30000);
+        while (result == kLinkAnswerAwaited && !deadline.hasExpired()) {
+            QTest::qWait(1);
+            result = linkTransport().resumeQuery(0, answer);
+        }
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(commContext().intLastErrorNo, 0);
+        EXPECT_FALSE(commandsRead.isEmpty() || commandsRead.back() != "MSTA?") << commandsRead.back().toStdString();
+        return answer;
+    };
+    for (const int scramble : {0, 1, 0}) {
+        SCOPED_TRACE(testing::Message() << "scrambled " << scramble);
+        appSettings().bytEncryptIpCommands = scramble;
+        EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
+        EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
+        EXPECT_EQ(poll({"2", Way::Plain}), QStringLiteral("2"));
+        EXPECT_EQ(poll({"0", Way::Doubled}), QStringLiteral("0"));
+        EXPECT_EQ(poll({"2", Way::OtherFirst}), QStringLiteral("2"));
+        EXPECT_EQ(poll({"0", Way::Late}), QStringLiteral("0"));
+        EXPECT_EQ(poll({"12", Way::LostOnce}), QStringLiteral("12"));
+        EXPECT_EQ(requestsOfStep, 2);
+        // Another serial number: another key, at the next poll.
+        serial = QStringLiteral("20249999");
+        deviceList().slot(0).strSerialNo = serial;
+        EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
+        EXPECT_EQ(poll({"2,x", Way::Plain}), QStringLiteral("2,x"));
+        serial = kSerial;
+        deviceList().slot(0).strSerialNo = serial;
+        EXPECT_EQ(poll({"2,x", Way::Plain}), QStringLiteral("2,x"));
+        // The trace on, then off again.
+        communicationTrace().bytTraceOn = 1;
+        EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
+        EXPECT_EQ(poll({"0", Way::Doubled}), QStringLiteral("0"));
+        communicationTrace().bytTraceOn = 0;
+        EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
+    }
+    resetCommunicationTrace();
+    // Another address between polls: the simulator's station answers there, this station no more.
+    const qsizetype heard = peer.received.size();
+    appSettings().lngIpPort = port;
+    deviceList().slot(0).strIpAddress = QStringLiteral("127.000.000.002");
+    const QString simulated = poll({"0", Way::Plain});
+    EXPECT_FALSE(simulated.isEmpty());
+    EXPECT_EQ(peer.received.size(), heard);
+    appSettings().lngIpPort = p;
+    deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
+    EXPECT_EQ(poll({"2", Way::Plain}), QStringLiteral("2"));
+    EXPECT_EQ(peer.received.size(), heard + 1);
+}

@@ -289,3 +289,32 @@ TEST(FirmwareNumber, FirstSixNumericCharacters)
     EXPECT_EQ(FirmwareNumberOf(QStringLiteral("2004021")), 200402);
     EXPECT_EQ(FirmwareNumberOf(QString()), 0);
 }
+
+TEST_F(SerialCommand, TheVersionGateFollowsTheFirmwareOfTheStationAskedForAtEveryAsking)
+{
+    // The same command asked again and again, for stations of other firmware and for a station
+    // whose firmware text changes meanwhile.
+    SetFirmware("201203");
+    deviceList().slot(1).strVersion = QStringLiteral("200101");
+    CommContext& ctx = commContext();
+    const QString eiza = QStringLiteral("EIZA?");
+    const QString buid = QStringLiteral("BUID?");
+    ctx.intCurrentDevice = 0;
+    EXPECT_EQ(fkt_ToolsIsCommandForThisVersionOk(eiza), kTrue);
+    EXPECT_EQ(fkt_ToolsIsCommandForThisVersionOk(eiza), kTrue);
+    ctx.intCurrentDevice = 1;
+    EXPECT_EQ(fkt_ToolsIsCommandForThisVersionOk(eiza), kFalse);
+    EXPECT_EQ(fkt_ToolsIsCommandForThisVersionOk(QStringLiteral("EIZA?")), kFalse);
+    ctx.intCurrentDevice = 0;
+    EXPECT_EQ(fkt_ToolsIsCommandForThisVersionOk(eiza), kTrue);
+    SetFirmware("200601");
+    EXPECT_EQ(fkt_ToolsIsCommandForThisVersionOk(eiza), kFalse);
+    EXPECT_EQ(fkt_ToolsIsCommandForThisVersionOk(buid), kTrue);
+    SetFirmware("200502");
+    EXPECT_EQ(fkt_ToolsIsCommandForThisVersionOk(buid), kFalse);
+    EXPECT_EQ(fkt_ToolsIsCommandForThisVersionOk(buid), kFalse);
+    SetFirmware("201203");
+    EXPECT_EQ(fkt_ToolsIsCommandForThisVersionOk(buid), kTrue);
+    EXPECT_EQ(fkt_ToolsIsCommandForThisVersionOk(eiza), kTrue);
+    deviceList().slot(1).strVersion.clear();
+}

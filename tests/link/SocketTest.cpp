@@ -926,3 +926,39 @@ TEST(ByteDataArray, KeepsBoundsAndBytes)
         EXPECT_EQ(e.number, kErrOverflow);
     }
 }
+
+TEST(SocketClass, DatagramsReadIntoTheRoomOfOnesGivenBackComeWholeAndLeaveSharedBytesAlone)
+{
+    UdpPeer peer;
+    CSocketMaster s;
+    OpenUdp(s);
+    auto readOne = [&](const QByteArray& sent) {
+        peer.send(sent, static_cast<quint16>(s.LocalPort()));
+        QByteArray b;
+        const QDeadlineTimer deadline(2000);
+        while (!deadline.hasExpired()) {
+            if (s.AwaitDatagramsToRead(50) && s.TakeDatagram(b))
+                break;
+        }
+        return b;
+    };
+    // Longer and shorter datagrams after the room of each one read before was given back; a
+    // datagram whose bytes someone else still holds stays as it was.
+    QByteArray kept;
+    for (const QByteArray& sent : {QByteArray("a first datagram"), QByteArray("short"), QByteArray("a somewhat longer datagram than both"),
+                                   QByteArray("x"), QByteArray("the last one")}) {
+        QByteArray b = readOne(sent);
+        EXPECT_EQ(b, sent);
+        if (kept.isEmpty())
+            kept = b;  // the first one's bytes held on to while the others are read
+        NativeGiveBackDatagram(b);
+        EXPECT_TRUE(b.isEmpty());
+        EXPECT_EQ(kept, QByteArray("a first datagram"));
+    }
+    for (const QByteArray& sent : {QByteArray("again"), QByteArray("and once more, longer")}) {
+        QByteArray b = readOne(sent);
+        EXPECT_EQ(b, sent);
+        NativeGiveBackDatagram(b);
+    }
+    EXPECT_EQ(kept, QByteArray("a first datagram"));
+}
