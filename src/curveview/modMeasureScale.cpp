@@ -203,30 +203,10 @@ void WidenByReceivedPoints(Extent& e, const MeasCycleData& d)
     const float* x = xs.values().data() + (1 - xs.lbound());
     const float* y = ys.values().data() + (1 - ys.lbound());
     Extent wide = e;
-    if (WidenFourAtATime(wide, x, y, count)) {
-        e = wide;
-        return;
-    }
-    float xMin = e.xMin;
-    float xMax = e.xMax;
-    float yMin = e.yMin;
-    float yMax = e.yMax;
-    for (int32_t i = 0; i < count; ++i) {
-        const float px = x[i];
-        const float py = y[i];
-        if (px > xMax)
-            xMax = px;
-        if (px < xMin)
-            xMin = px;
-        if (py > yMax)
-            yMax = py;
-        if (py < yMin)
-            yMin = py;
-    }
-    e.xMin = xMin;
-    e.xMax = xMax;
-    e.yMin = yMin;
-    e.yMax = yMax;
+    if (!WidenFourAtATime(wide, x, y, count))
+        for (int32_t i = 0; i < count; ++i)
+            wide.widen(x[i], x[i], y[i], y[i]);
+    e = wide;
 }
 
 void TakeCurrentCurve(GraphScaleState& s, int16_t kind, const CycleRecord& record)
