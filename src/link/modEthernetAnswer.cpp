@@ -29,6 +29,14 @@ const QString& NoErrorText()
     return text.text();
 }
 
+/// An exchange that ended well: result 1, no error.
+void MarkDone(EthernetOutcome& o)
+{
+    o.result = 1;
+    o.lastErrorNo = 0;
+    o.lastErrorText = NoErrorText();
+}
+
 const QString kComma = QStringLiteral(",");
 const QByteArray kBusy = QByteArrayLiteral("BUSY");
 const QString kCrLf2 = kLineBreak + kLineBreak;
@@ -604,9 +612,7 @@ EthernetOutcome EthernetAnswerCollector::Join() const
                 AnswerTextOf(answer, marked ? inner : textView, ScrambledField(m_endFields.flag), m_x.key);
                 if (m_x.traced)
                     o.traces.append({QStringLiteral("R1-TCP"), answer});
-                o.result = 1;
-                o.lastErrorNo = 0;
-                o.lastErrorText = NoErrorText();
+                MarkDone(o);
                 o.answer = std::move(answer);
                 return o;
             }
@@ -703,9 +709,7 @@ EthernetOutcome EthernetAnswerCollector::Join() const
         if (m_x.traced)
             o.traces.append({QStringLiteral("R1-TCP"), answer});
     }
-    o.result = 1;
-    o.lastErrorNo = 0;
-    o.lastErrorText = NoErrorText();
+    MarkDone(o);
     o.answer = std::move(answer);
     return o;
 }
@@ -780,9 +784,7 @@ bool EthernetAckJudge::TakeReplies(QByteArray& rxBuffer)
             m_outcome.clearRxBuffer = true;
         } else {
             m_outcome = {};
-            m_outcome.result = 1;
-            m_outcome.lastErrorNo = 0;
-            m_outcome.lastErrorText = NoErrorText();
+            MarkDone(m_outcome);
             m_outcome.clearRejected = true;
             m_outcome.clearRxBuffer = status == kStatusOk;
         }
