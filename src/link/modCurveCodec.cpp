@@ -856,6 +856,26 @@ char* putRuns16(char* p, const int16_t* d, int32_t n)
     const int16_t* const end = d + n;
     while (next < end) {
         const int16_t x = *next;
+#if defined(__SSE2__)
+        // Eight differences of one figure each, none like the next (those of a slowly rising curve),
+        // are written at once: "," and a figure each. d[n] lies within reach of the eighth.
+        if (static_cast<uint16_t>(x) < 16 && end - next >= 8 && static_cast<uint16_t>(next[7]) < 16) {
+            const __m128i these = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+            const __m128i following = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + 1));
+            const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(these, following),
+                                               _mm_cmpgt_epi16(_mm_sub_epi16(these, _mm_set1_epi16(-32768)),
+                                                               _mm_set1_epi16(-32768 + 15)));
+            if (_mm_movemask_epi8(other) == 0) {
+                const __m128i figures = _mm_add_epi16(
+                    _mm_add_epi16(these, _mm_set1_epi16('0')),
+                    _mm_and_si128(_mm_cmpgt_epi16(these, _mm_set1_epi16(9)), _mm_set1_epi16(7)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_slli_epi16(figures, 8), _mm_set1_epi16(',')));
+                p += 16;
+                next += 8;
+                continue;
+            }
+        }
+#endif
         if (x != next[1]) {
             p = putCommaHex16(p, static_cast<uint16_t>(x));
             ++next;

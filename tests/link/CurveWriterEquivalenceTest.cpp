@@ -267,6 +267,30 @@ std::vector<std::vector<int16_t>> edgeIntegers()
         }
         arrays.insert(arrays.end(), {ramp, flat, alternating, swinging});
     }
+    // Long stretches of differences of one figure (written several at once), broken by equal
+    // neighbours, by differences of 16, 0 and negative ones, and at every place against the end.
+    for (const int length : {8, 9, 15, 16, 17, 24, 40}) {
+        for (const int pattern : {0, 1, 2, 3, 4, 5}) {
+            std::vector<int16_t> values(static_cast<size_t>(length));
+            int value = pattern == 5 ? 32700 : -3;
+            for (int i = 0; i < length; ++i) {
+                int d = i % 16;
+                if (pattern == 1)
+                    d = 15 - i % 2;
+                else if (pattern == 2 && i == length / 2)
+                    d = 16;
+                else if (pattern == 3 && i == length - 2)
+                    d = (i - 1) % 16;  // equal to the one before
+                else if (pattern == 4 && i % 9 == 8)
+                    d = -1;
+                else if (pattern == 5)
+                    d = 2 + i % 2;
+                value += d;
+                values[static_cast<size_t>(i)] = static_cast<int16_t>(std::clamp(value, -32768, 32767));
+            }
+            arrays.push_back(values);
+        }
+    }
     // A run of the longest length a list holds, and one shorter than it by one.
     arrays.emplace_back(32767, int16_t{3});
     std::vector<int16_t> longRamp(32766);
@@ -350,10 +374,14 @@ TEST(CurveWriterEquivalence, RandomArrays)
         // Values that wander in small steps, hold a step for a while, now and then jump anywhere.
         std::vector<int16_t> values(static_cast<size_t>(length));
         const int spread = i % 3 == 0 ? 65536 : i % 3 == 1 ? 256 : 8;
+        // Every fifth array rises by differences of 0 to 17 drawn afresh for each point.
+        const bool rising = i % 5 == 4;
         int value = below(65536) - 32768;
         int step = 0;
         for (auto& v : values) {
-            if (below(5) == 0)
+            if (rising)
+                step = below(18);
+            else if (below(5) == 0)
                 step = below(spread) - spread / 2;
             if (below(60) == 0)
                 value = below(65536) - 32768;
