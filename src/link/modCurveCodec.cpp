@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -87,6 +90,72 @@ inline uint32_t figureValue(char16_t c)
 {
     return shortField(p, u',', number);
 }
+
+
+#if defined(__SSE2__)
+
+/// Which of eight characters are figures (c - '0' < 10 or (c | 0x20) - 'a' < 6, compared without sign:
+/// both sides of a signed comparison moved by 0x8000), and their values (those of the others are
+/// of no use).
+struct EightChars {
+    __m128i figure;
+    __m128i comma;
+    __m128i value;
+
+    explicit EightChars(const char16_t* p)
+    {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i digit = _mm_cmplt_epi16(_mm_add_epi16(c, _mm_set1_epi16(0x7FD0)), _mm_set1_epi16(-32758));
+        const __m128i letter = _mm_cmplt_epi16(
+            _mm_add_epi16(_mm_or_si128(c, _mm_set1_epi16(0x20)), _mm_set1_epi16(0x7F9F)), _mm_set1_epi16(-32762));
+        figure = _mm_or_si128(digit, letter);
+        comma = _mm_cmpeq_epi16(c, _mm_set1_epi16(u','));
+        // The figure's value in the low half of each pair of characters (where the figures stand).
+        value = _mm_and_si128(_mm_add_epi16(_mm_and_si128(c, _mm_set1_epi16(0xF)), _mm_and_si128(letter, _mm_set1_epi16(9))),
+                              _mm_set1_epi32(0xFFFF));
+    }
+};
+
+/// Items of one figure each from p on, "d,d,d,...", the usual items of a slowly rising curve, read
+/// eight (or four) at once: p + 16 must lie within the text, and `room` values may be stored. Their
+/// values, running on from `value`, are stored at `out` and `value` becomes the last. The differences
+/// are 0 to 15, so the values rise and all lie within 16 bits when the last does. Gives how many items
+/// were read: 8, 4, or 0 (nothing stored) for any other text or a last value beyond 16 bits.
+[[gnu::always_inline]] inline int32_t oneFigureItems(const char16_t* p, int32_t room, int64_t& value, int16_t* out)
+{
+    const EightChars low(p);
+    const EightChars high(p + 8);
+    // One bit per character: where the commas and where the figures stand.
+    const int commas = _mm_movemask_epi8(_mm_packs_epi16(low.comma, high.comma));
+    const int figures = _mm_movemask_epi8(_mm_packs_epi16(low.figure, high.figure));
+    int32_t count = 0;
+    __m128i sums;
+    if (commas == 0xAAAA && figures == 0x5555 && room >= 8) {
+        count = 8;
+        sums = _mm_packs_epi32(low.value, high.value);
+    } else if ((commas & 0xFF) == 0xAA && (figures & 0xFF) == 0x55 && room >= 4) {
+        count = 4;
+        sums = _mm_packs_epi32(low.value, _mm_setzero_si128());
+    } else {
+        return 0;
+    }
+    // Each lane the sum of the differences up to it.
+    sums = _mm_add_epi16(sums, _mm_slli_si128(sums, 2));
+    sums = _mm_add_epi16(sums, _mm_slli_si128(sums, 4));
+    sums = _mm_add_epi16(sums, _mm_slli_si128(sums, 8));
+    const int64_t last = value + _mm_extract_epi16(sums, 7);
+    if (last > kInt16Max)
+        return 0;
+    const __m128i values = _mm_add_epi16(sums, _mm_set1_epi16(static_cast<int16_t>(value)));
+    if (count == 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
+    else
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), values);
+    value = last;
+    return count;
+}
+
+#endif
 
 /// How the fields of a text are read.
 struct FieldRule {
@@ -470,19 +539,34 @@ int32_t decodeIntegersAndSingles(QStringView text, Cells<int16_t> integers, Cell
     const int32_t quickLimit = std::min(room, kMaxIndex - 1);
     const char16_t* const quickEnd = text.size() > 4 ? end - 4 : p;
     const char16_t* const quickRunEnd = text.size() > 10 ? end - 10 : p;
+#if defined(__SSE2__)
+    // Up to here eight items of one figure lie before quickEnd, and sixteen characters can be read.
+    const char16_t* const manyEnd = text.size() > 18 ? end - 18 : p;
+#endif
     int64_t value = 0;
     int32_t k = 1;
     for (;;) {
         while (k <= quickLimit && p < quickEnd) {
+#if defined(__SSE2__)
+            // Where this item has one figure, the items of one figure that follow are read eight or
+            // four at once.
+            if (p[1] == u',' && p < manyEnd && p[3] == u',' && p[7] == u',') {
+                if (const int32_t count = oneFigureItems(p, quickLimit - k + 1, value, integerBase + (k - 1))) {
+                    k += count;
+                    p += 2 * count;
+                    continue;
+                }
+            }
+#endif
             int64_t d = 0;
-            if (const char16_t* const comma = shortItem(p, d)) {
+            if (const char16_t* const itemEnd = shortItem(p, d)) {
                 const int64_t next = value + d;
                 if (next < kInt16Min || next > kInt16Max)
                     break;
                 integerBase[k - 1] = static_cast<int16_t>(next);
                 value = next;
                 ++k;
-                p = comma + 1;
+                p = itemEnd + 1;
                 continue;
             }
             // A run item of short fields, "M" count "*" difference ",": its values change steadily, so
@@ -730,6 +814,96 @@ inline char* putHex16(char* p, uint32_t value)
     return p + figures;
 }
 
+/// The place of the highest bit set of a value that is not 0.
+inline uint32_t highestBit(uint32_t value)
+{
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
+    // GCC turns 31 - countl_zero into three instructions, not one.
+    return static_cast<uint32_t>(__builtin_ia32_bsrsi(static_cast<int>(value)));
+#else
+    return static_cast<uint32_t>(31 - std::countl_zero(value));
+#endif
+}
+
+/// The four figures of a 16-bit value without leading zeros in the low bytes of a word (the first
+/// figure lowest); `more` is set to the number of figures less one.
+inline uint32_t hexWord16(uint32_t value, uint32_t& more)
+{
+    more = highestBit(value | 1U) >> 2;
+    return (static_cast<uint32_t>(kHexPairs.pair[value >> 8]) | static_cast<uint32_t>(kHexPairs.pair[value & 0xFF]) << 16)
+        >> ((more ^ 3U) << 3);
+}
+
+/// "," and the figures of a 16-bit value, stored as one word of eight bytes: needs room for eight
+/// characters at p; returns the end of the item.
+inline char* putCommaHex16(char* p, uint32_t value)
+{
+    uint32_t more = 0;
+    const uint64_t item = static_cast<uint64_t>(',') | static_cast<uint64_t>(hexWord16(value, more)) << 8;
+    std::memcpy(p, &item, sizeof item);
+    return p + 2 + more;
+}
+
+/// The run pass of a 16-bit stream over its differences d[0, n), where d[n] differs from d[n - 1]
+/// (it ends every run): the first difference alone, then three or more equal differences in a row as
+/// one run item ",M<count>*<difference>" and every other difference as ",<difference>". The common
+/// item, a difference unlike the next one, takes one comparison and one store. Needs room for the
+/// longest text and eight characters more at p; returns the end of the text.
+char* putRuns16(char* p, const int16_t* d, int32_t n)
+{
+    p = putHex16(p, static_cast<uint16_t>(d[0]));
+    const int16_t* next = d + 1;
+    const int16_t* const end = d + n;
+    while (next < end) {
+        const int16_t x = *next;
+#if defined(__SSE2__)
+        // Eight differences of one figure each, none like the next (those of a slowly rising curve),
+        // are written at once: "," and a figure each. d[n] lies within reach of the eighth.
+        if (static_cast<uint16_t>(x) < 16 && end - next >= 8 && static_cast<uint16_t>(next[7]) < 16) {
+            const __m128i these = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+            const __m128i following = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + 1));
+            const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(these, following),
+                                               _mm_cmpgt_epi16(_mm_sub_epi16(these, _mm_set1_epi16(-32768)),
+                                                               _mm_set1_epi16(-32768 + 15)));
+            if (_mm_movemask_epi8(other) == 0) {
+                const __m128i figures = _mm_add_epi16(
+                    _mm_add_epi16(these, _mm_set1_epi16('0')),
+                    _mm_and_si128(_mm_cmpgt_epi16(these, _mm_set1_epi16(9)), _mm_set1_epi16(7)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_slli_epi16(figures, 8), _mm_set1_epi16(',')));
+                p += 16;
+                next += 8;
+                continue;
+            }
+        }
+#endif
+        if (x != next[1]) {
+            p = putCommaHex16(p, static_cast<uint16_t>(x));
+            ++next;
+            continue;
+        }
+        const int16_t* const first = next;
+        next += 2;
+        while (*next == x)
+            ++next;
+        const auto run = static_cast<uint32_t>(next - first);
+        if (run < 3) {
+            p = putCommaHex16(p, static_cast<uint16_t>(x));
+            p = putCommaHex16(p, static_cast<uint16_t>(x));
+            continue;
+        }
+        // ",M" and the count (no list holds more than 32767 values), then "*" and the difference.
+        uint32_t more = 0;
+        const uint64_t head = static_cast<uint64_t>(',') | static_cast<uint64_t>('M') << 8
+            | static_cast<uint64_t>(hexWord16(run, more)) << 16;
+        std::memcpy(p, &head, sizeof head);
+        p += 3 + more;
+        const uint64_t tail = static_cast<uint64_t>('*') | static_cast<uint64_t>(hexWord16(static_cast<uint16_t>(x), more)) << 8;
+        std::memcpy(p, &tail, sizeof tail);
+        p += 2 + more;
+    }
+    return p;
+}
+
 /// The run pass, fed one difference at a time: three or more equal differences in a row (never the
 /// first item) become one run item "M<count>*<difference>", every other difference is an item of its
 /// own. The text is written into a buffer long enough for the longest items and cut to its length.
@@ -864,16 +1038,83 @@ std::vector<int32_t> differencesOf(int16_t n, bool wide, Get&& get, IntegerOf&& 
     return d;
 }
 
-/// The CompressedHexCurve of elements 1..n in one pass: each difference goes to the run pass as it
-/// is formed. out's room is reused.
+/// Elements 1..n of a source that lie one after the other in memory, from `first` on.
+template <typename T>
+struct Contiguous {
+    const T* first;
+    T operator()(int32_t j) const { return first[j - 1]; }
+};
+
+/// x + offset of 16-bit integers.
+struct ShiftedBy {
+    int64_t shift;
+    int64_t operator()(int16_t x) const { return x + shift; }
+};
+
+/// The differences of raw integers x[0, n) shifted by offset into d[0, n), eight at a time; false when
+/// a value or a difference leaves 16 bits (the values are then unfinished).
+bool shiftedDifferences16(const int16_t* x, int32_t n, int16_t offset, int16_t* d)
+{
+    int32_t j = 0;
+    int32_t previous = 0;
+    bool fits = true;
+#if defined(__SSE2__)
+    // A value or a difference fits when the wrapping sum or difference equals the saturating one.
+    const __m128i shift = _mm_set1_epi16(offset);
+    __m128i carried = _mm_setzero_si128();  // the values of the previous eight; the last one goes on
+    __m128i wrong = _mm_setzero_si128();
+    for (; j + 8 <= n; j += 8) {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + j));
+        const __m128i values = _mm_add_epi16(raw, shift);
+        wrong = _mm_or_si128(wrong, _mm_xor_si128(values, _mm_adds_epi16(raw, shift)));
+        const __m128i before = _mm_or_si128(_mm_slli_si128(values, 2), _mm_srli_si128(carried, 14));
+        const __m128i differences = _mm_sub_epi16(values, before);
+        wrong = _mm_or_si128(wrong, _mm_xor_si128(differences, _mm_subs_epi16(values, before)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), differences);
+        carried = values;
+    }
+    fits = _mm_movemask_epi8(_mm_cmpeq_epi8(wrong, _mm_setzero_si128())) == 0xFFFF;
+    if (j > 0)
+        previous = x[j - 1] + offset;
+#endif
+    for (; j < n; ++j) {
+        const int32_t value = x[j] + offset;
+        const int32_t difference = value - previous;
+        fits = fits && value >= kInt16Min && value <= kInt16Max && difference >= kInt16Min && difference <= kInt16Max;
+        d[j] = static_cast<int16_t>(difference);
+        previous = value;
+    }
+    return fits;
+}
+
+/// The CompressedHexCurve of elements 1..n: the differences first (checked as forEachDifference checks
+/// them), then the run pass over them. out's room is reused.
 template <bool Wide, typename Get, typename IntegerOf>
 void compressedInto(QByteArray& out, int16_t n, Get&& get, IntegerOf&& integerOf)
 {
     if (n < 1)
         RaiseRuntimeError(kErrSubscript);
-    RunPassWriter<Wide> writer(out, static_cast<size_t>(n));
-    forEachDifference(n, Wide, get, integerOf, [&writer](int32_t d) { writer.add(d); });
-    writer.finish();
+    if constexpr (Wide) {
+        RunPassWriter<Wide> writer(out, static_cast<size_t>(n));
+        forEachDifference(n, Wide, get, integerOf, [&writer](int32_t d) { writer.add(d); });
+        writer.finish();
+    } else {
+        // One more for the end of the last run.
+        const std::unique_ptr<int16_t[]> d(new int16_t[static_cast<size_t>(n) + 1]);
+        if constexpr (std::is_same_v<std::decay_t<Get>, Contiguous<int16_t>>
+                      && std::is_same_v<std::decay_t<IntegerOf>, ShiftedBy>) {
+            // Raw integers at hand: nothing but a value or a difference beyond 16 bits can fail.
+            if (!shiftedDifferences16(get.first, n, static_cast<int16_t>(integerOf.shift), d.get()))
+                RaiseRuntimeError(kErrOverflow);
+        } else {
+            int16_t* next = d.get();
+            forEachDifference(n, false, get, integerOf, [&next](int32_t x) { *next++ = static_cast<int16_t>(x); });
+        }
+        d[static_cast<size_t>(n)] = static_cast<int16_t>(~d[static_cast<size_t>(n) - 1]);
+        out.resize(static_cast<qsizetype>(n) * kMaxItemChars);
+        char* const begin = out.data();
+        out.truncate(putRuns16(begin, d.get(), n) - begin);
+    }
 }
 
 template <bool Wide, typename Get, typename IntegerOf>
@@ -882,6 +1123,17 @@ QString compressedText(int16_t n, Get&& get, IntegerOf&& integerOf)
     QByteArray out;
     compressedInto<Wide>(out, n, get, integerOf);
     return QString::fromLatin1(out);
+}
+
+/// CInt(y): within its range the processor's conversion, which rounds to the nearest whole number
+/// and halves to even as CInt does; everything else (the edges, NaN) through CInt itself.
+inline int16_t roundedInt16(double y)
+{
+#if defined(__SSE2__)
+    if (y >= -32768.5 && y < 32767.5)
+        return static_cast<int16_t>(_mm_cvtsd_si32(_mm_set_sd(y)));
+#endif
+    return CInt(y);
 }
 
 /// R(x / factor + offset) of a single or double, into 16 or 32 bits.
@@ -893,7 +1145,7 @@ auto roundedScaled(float factor, float offset, bool wide)
     const double dOffset = offset;
     return [=](double x) -> int64_t {
         const double y = x / dFactor + dOffset;
-        return wide ? static_cast<int64_t>(CLng(y)) : static_cast<int64_t>(CInt(y));
+        return wide ? static_cast<int64_t>(CLng(y)) : static_cast<int64_t>(roundedInt16(y));
     };
 }
 
@@ -916,8 +1168,7 @@ template <typename T, typename Write>
 auto withRow(const CurveTable<T>& source, int16_t curve, int16_t n, Write&& write)
 {
     if (source.isAllocated() && curve >= 1 && curve <= source.curveUbound() && n <= source.pointUbound()) {
-        const T* row = source.row(curve);
-        return write([row](int32_t j) { return row[j - 1]; });
+        return write(Contiguous<T>{source.row(curve)});
     }
     return write(rowGetter(source, curve));
 }
@@ -927,8 +1178,7 @@ template <typename T, typename Write>
 auto withPlain(const PointArray<T>& source, int16_t n, Write&& write)
 {
     if (n >= 1 && source.isAllocated() && source.lbound() <= 1 && source.ubound() >= n) {
-        const T* first = &source(1);
-        return write([first](int32_t j) { return first[j - 1]; });
+        return write(Contiguous<T>{&source(1)});
     }
     return write(plainGetter(source));
 }
@@ -953,11 +1203,7 @@ int16_t writeDoublesCompressed(QString& output, float factor, int16_t n, float o
     });
 }
 
-auto shiftedBy(int16_t offset)
-{
-    const int64_t shift = offset;
-    return [shift](int16_t x) { return x + shift; };
-}
+ShiftedBy shiftedBy(int16_t offset) { return ShiftedBy{offset}; }
 
 template <typename Get>
 int16_t writeIntegersCompressed(int16_t offset, QString& output, int16_t n, Get&& get)

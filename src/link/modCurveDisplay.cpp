@@ -46,6 +46,9 @@ float readBack(const QString& text, float value)
 /// single-value path is (the quotient lies far from any midpoint between two singles unless it is
 /// one). m' is at least 0.0005, so its text never takes an exponent. The whole-number band rounds
 /// halves away from zero; m' + 0.5 is exact below 2^23.
+/// belowWhole: every value lies below 999.9 in magnitude, so neither it nor its sum with the half unit
+/// (at most 0.05) reaches the whole-number band.
+template <bool belowWhole>
 inline __m128 RoundFour(__m128 v, __m128* fine)
 {
     const __m128 signBit = _mm_castsi128_ps(_mm_set1_epi32(std::numeric_limits<int32_t>::min()));
@@ -60,7 +63,7 @@ inline __m128 RoundFour(__m128 v, __m128* fine)
     // those of the next lower band's changed by the differences of the bands reached.
     const __m128 ge3 = _mm_cmpge_ps(m, b3);
     const __m128 ge2 = _mm_cmpge_ps(m, b2);
-    const __m128 ge1 = _mm_cmpge_ps(m, b1);
+    const __m128 ge1 = belowWhole ? _mm_setzero_ps() : _mm_cmpge_ps(m, b1);
     const __m128d h3 = _mm_set1_pd(curve_display_detail::kHalfUnits[3]);
     const __m128d h2 = _mm_set1_pd(curve_display_detail::kHalfUnits[2]);
     const __m128d h1 = _mm_set1_pd(curve_display_detail::kHalfUnits[1]);
@@ -78,7 +81,7 @@ inline __m128 RoundFour(__m128 v, __m128* fine)
     // 10^d of m''s band: 1000, less 900, 90 and 9 for each band limit reached.
     const __m128 g3 = _mm_cmpge_ps(mp, b3);
     const __m128 g2 = _mm_cmpge_ps(mp, b2);
-    const __m128 g1 = _mm_cmpge_ps(mp, b1);
+    const __m128 g1 = belowWhole ? _mm_setzero_ps() : _mm_cmpge_ps(mp, b1);
     const __m128 p = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_set1_ps(1000.0F), _mm_and_ps(g3, _mm_set1_ps(900.0F))),
                                            _mm_and_ps(g2, _mm_set1_ps(90.0F))),
                                 _mm_and_ps(g1, _mm_set1_ps(9.0F)));
@@ -89,6 +92,11 @@ inline __m128 RoundFour(__m128 v, __m128* fine)
                                      _mm_cmpgt_ps(_mm_sub_ps(_mm_set1_ps(1.0F), fraction),
                                                   _mm_mul_ps(u, _mm_set1_ps(6e-7F))));
     const __m128 cut = _mm_div_ps(whole, p);
+    // Curves mostly stay below the whole-number band: then the four are decided by the above alone.
+    if (belowWhole || _mm_movemask_ps(g1) == 0) {
+        *fine = decided;
+        return _mm_or_ps(cut, sign);
+    }
     const __m128 rounded = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(mp, _mm_set1_ps(0.5F))));
     // The whole-number band rounds the value of the seven-figure text: that differs from rounding m'
     // itself only when the fraction of m' lies within half a unit of the text's last figure of 0.5
@@ -113,7 +121,12 @@ void DisplayRoundReadings(float* values, int32_t count, bool fourDecimals)
     if (!fourDecimals) {
         for (; i + 4 <= count; i += 4) {
             __m128 fine;
-            const __m128 rounded = RoundFour(_mm_loadu_ps(values + i), &fine);
+            const __m128 v = _mm_loadu_ps(values + i);
+            // NaN fails the comparison and takes the general path.
+            const __m128 magnitude = _mm_andnot_ps(_mm_castsi128_ps(_mm_set1_epi32(std::numeric_limits<int32_t>::min())), v);
+            const __m128 rounded = _mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(999.9F))) == 0xF
+                ? RoundFour<true>(v, &fine)
+                : RoundFour<false>(v, &fine);
             const int decided = _mm_movemask_ps(fine);
             if (decided == 0xF) {
                 _mm_storeu_ps(values + i, rounded);

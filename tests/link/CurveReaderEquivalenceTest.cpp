@@ -254,6 +254,21 @@ TEST(CurveReaderEquivalence, EdgeTexts)
         QStringLiteral("1,M3*1*2,0,0,0,0"), QStringLiteral("1,M3*12345,0,0,0,0"), QStringLiteral("7FFF,M12345*1,0,0,0,0"),
         QStringLiteral("1,M3*1-,0,0,0,0"), QStringLiteral("1,M3-*1,0,0,0,0"), QStringLiteral("1,M3*,0,0,0,0"),
         QStringLiteral("1,M*3,0,0,0,0"), QStringLiteral("1,M3*1"), QStringLiteral("1,M3*1,"), QStringLiteral("1,M3*1,2"),
+        // Long stretches of one-figure items (read several at once), also where they reach the end of
+        // the 16-bit range, are broken by other items, or hold characters that are no figures.
+        QStringLiteral("0,1,2,3,4,5,6,7,8,9,a,b,c,d,e,f,A,B,C,D,E,F,0,1,2,3,4,5,6,7,8,9"),
+        QStringLiteral("7FE0,f,f,f,f,f,f,f,f,f,f,f,f,f,f,f,f,f,f,f,f,1,1,1,1,1,1,1,1"),
+        QStringLiteral("7FF0,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1"),
+        QStringLiteral("7FF0,2,2,2,2,2,2,2,8,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1"),
+        QStringLiteral("8000,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F,F"),
+        QStringLiteral("1,2,3,4,5,6,7,8,9,10,1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9,1,2"),
+        QStringLiteral("1,2,3,4,5,6,7,G,9,1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9,1,2,3"),
+        QStringLiteral("1,2,3,4,5,6,7,-,9,1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9,1,2,3"),
+        QStringLiteral("1,2,3,4,5,6,7,8,,1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9,1,2,3"),
+        QStringLiteral("1,2,3,4,5,6,7,8,9,M3*1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9,1"),
+        QStringLiteral("1,2,3,4") + QChar(0x12C) + QStringLiteral("5,6,7,8,9,1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7"),
+        QStringLiteral("1,2,3,4,5,6,7,8") + QChar(0x130) + QStringLiteral(",1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9"),
+        QStringLiteral("1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9,1,2,3,4,5,6,7,8,9"),
     };
     for (const QString& text : texts)
         for (const Scaling& s : kScalings)
