@@ -1,6 +1,8 @@
 // The curve readers as they were before their scanning was made faster, kept word for word apart from
-// the namespace: CurveReaderEquivalenceTest compares the readers with them over many texts.
+// the namespace and the figures of a difference, which they take from the earlier writers
+// (CurveWriterReference): CurveReaderEquivalenceTest compares the readers with them over many texts.
 #include "CurveReaderReference.h"
+#include "CurveWriterReference.h"
 
 #include "link/modCurveDisplay.h"
 #include "platform/PlatformVectorState.h"
@@ -477,32 +479,7 @@ int16_t fkt_FormatConvComprHexBufIntoLngArray(const QString& text, int16_t n, fl
 
 namespace {
 
-/// Writes the hexadecimal figures of value, at least minFigures of them, at p; returns their end.
-char* putHex(char* p, uint32_t value, int minFigures)
-{
-    static const char kFigures[] = "0123456789ABCDEF";
-    int figures = 1;
-    for (uint32_t rest = value >> 4; rest != 0; rest >>= 4)
-        ++figures;
-    figures = std::max(figures, minFigures);
-    for (int i = figures - 1; i >= 0; --i) {
-        p[i] = kFigures[value & 0xF];
-        value >>= 4;
-    }
-    return p + figures;
-}
-
-/// A difference of a 16-bit stream: negative ones as their two's complement in four figures.
-/// A difference of a 32-bit stream: negative ones in eight figures, and so are 8000..FFFF, which four
-/// figures would make negative.
-inline char* putDifference(char* p, int64_t d, bool wide)
-{
-    if (!wide)
-        return putHex(p, d < 0 ? static_cast<uint32_t>(static_cast<uint16_t>(d)) : static_cast<uint32_t>(d), 1);
-    if (d < 0)
-        return putHex(p, static_cast<uint32_t>(static_cast<int32_t>(d)), 8);
-    return putHex(p, static_cast<uint32_t>(d), d >= 0x8000 && d <= 0xFFFF ? 8 : 1);
-}
+using reference_writers::putDifference;
 
 /// Collects the 16-bit differences of a CompressedHexCurve as HexDiffList items.
 struct HexListSink {

@@ -45,10 +45,9 @@ char* putHex(char* p, uint32_t value, int minFigures)
     return p + figures;
 }
 
-/// A difference of a 16-bit stream: negative ones as their two's complement in four figures.
-/// A difference of a 32-bit stream: negative ones in eight figures, and so are 8000..FFFF, which four
-/// figures would make negative.
-inline char* putDifference(char* p, int64_t d, bool wide)
+}  // namespace
+
+char* putDifference(char* p, int64_t d, bool wide)
 {
     if (!wide)
         return putHex(p, d < 0 ? static_cast<uint32_t>(static_cast<uint16_t>(d)) : static_cast<uint32_t>(d), 1);
@@ -56,6 +55,8 @@ inline char* putDifference(char* p, int64_t d, bool wide)
         return putHex(p, static_cast<uint32_t>(static_cast<int32_t>(d)), 8);
     return putHex(p, static_cast<uint32_t>(d), d >= 0x8000 && d <= 0xFFFF ? 8 : 1);
 }
+
+namespace {
 
 /// The four figures of a 16-bit value: entry b holds the two figures of byte b, the first in the low byte.
 struct HexPairTable {

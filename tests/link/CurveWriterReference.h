@@ -7,6 +7,11 @@
 
 namespace tormelle::reference_writers {
 
+/// The figures of one difference of a 16-bit stream (negative ones in four figures, two's complement)
+/// or of a 32-bit one (negative ones and 8000..FFFF in eight figures) at p; returns their end. The
+/// curve readers' earlier form writes its difference lists with it too.
+char* putDifference(char* p, int64_t d, bool wide);
+
 int16_t fkt_FormatConvKSngArrayIntoComprHexBuf(const PointArray<float>& source, QString& output, float factor,
                                                int16_t n, float offset);
 int16_t fkt_FormatConvKSngArrayIntoComprHexBuf(const CurveTable<float>& source, QString& output, float factor,
