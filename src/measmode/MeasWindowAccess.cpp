@@ -35,6 +35,18 @@ std::vector<MeasStationView>& stationViews()
     static std::vector<MeasStationView> views;
     return views;
 }
+
+/// Drawings that take the next cycles in the storage of their arrays: a drawing kept here whose
+/// window has let go of it (only this list holds it) is filled again instead of a new one.
+std::vector<std::shared_ptr<MeasCycleDrawing>>& drawingStore()
+{
+    static std::vector<std::shared_ptr<MeasCycleDrawing>> store;
+    return store;
+}
+
+/// Drawings kept for reuse: more than the window holds between two redraws.
+constexpr size_t kKeptDrawings = 8;
+
 }  // namespace
 
 MeasStationView& measStationView(int16_t station)
@@ -48,7 +60,11 @@ MeasStationView& measStationView(int16_t station)
     return views[index];
 }
 
-void resetMeasStationViews() { stationViews().clear(); }
+void resetMeasStationViews()
+{
+    stationViews().clear();
+    drawingStore().clear();
+}
 
 void reportMeasStation(int16_t station, std::shared_ptr<MeasCycleDrawing> drawing)
 {
@@ -63,7 +79,26 @@ void reportMeasStation(int16_t station, std::shared_ptr<MeasCycleDrawing> drawin
 
 std::shared_ptr<MeasCycleDrawing> MakeMeasCycleDrawing()
 {
-    auto drawing = std::make_shared<MeasCycleDrawing>();
+    std::vector<std::shared_ptr<MeasCycleDrawing>>& store = drawingStore();
+    std::shared_ptr<MeasCycleDrawing> drawing;
+    for (const std::shared_ptr<MeasCycleDrawing>& kept : store) {
+        if (kept.use_count() == 1) {
+            drawing = kept;
+            break;
+        }
+    }
+    if (!drawing) {
+        drawing = std::make_shared<MeasCycleDrawing>();
+        if (store.size() < kKeptDrawings)
+            store.push_back(drawing);
+    }
+    drawing->curve = false;
+    drawing->windows = false;
+    drawing->showEnvelope = 0;
+    drawing->showTrend = 0;
+    drawing->fill = 1;
+    // Assigned into arrays that hold a former cycle already: the points are copied, no memory is
+    // taken or given back.
     drawing->cycle = measCycleData();
     drawing->program = programModel();
     drawing->envelope = envelopeEditState();

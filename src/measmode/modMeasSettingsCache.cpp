@@ -55,13 +55,15 @@ void saveTable(PointArray<T>& entry, const PointArray<T>& working, int32_t count
 template <typename T>
 void restoreTable(PointArray<T>& working, const PointArray<T>& entry, int32_t count)
 {
-    working.redim(1, count);
-    // Where the entry holds the points, one copy; otherwise point by point, which raises at the
-    // first point outside as before.
+    // Where the entry holds the points, one copy into the table's own memory (every point is
+    // written); otherwise a fresh table filled point by point, which raises at the first point
+    // outside as before.
     if (count >= 1 && entry.isAllocated() && entry.lbound() <= 1 && entry.ubound() >= count) {
+        working.redimForOverwrite(count);
         std::copy(&entry(1), &entry(1) + count, &working(1));
         return;
     }
+    working.redim(1, count);
     for (int32_t i = 1; i <= count; ++i)
         working(i) = entry(i);
 }

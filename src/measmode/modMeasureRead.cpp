@@ -23,6 +23,7 @@
 #include "toolbox/modText.h"
 
 #include <QStringList>
+#include <array>
 
 namespace tormelle {
 
@@ -184,38 +185,62 @@ int16_t fkt_MeasureReadMeasData(int16_t slot, int16_t report, int16_t station)
             const QStringList f = answer.split(kComma);
             auto has = [&](int n) { return f.size() >= n; };
             auto field = [&](int n) { return f.at(n - 1); };
-            MeasCycleData next = cycle;
+            // Only the fields of the answer are taken aside (not the whole cycle with its curves).
+            struct GeneralFields {
+                QString unitX, unitY;
+                float mx, my, kx, ky;
+                int16_t pointCount;
+                QString pieceCounter, nioCounter, result;
+                std::array<float, 12> akrv;
+                QString overX, overY;
+                uint8_t measOver;
+            } next{cycle.strUnitX, cycle.strUnitY, cycle.sngMx, cycle.sngMy, cycle.sngKx,
+                   cycle.sngKy, cycle.intPointCount, cycle.strPieceCounter, cycle.strNioCounter,
+                   cycle.strResult, cycle.sngAkrv, cycle.strOverX, cycle.strOverY, cycle.bytMeasOver};
             if (has(1))
-                next.strUnitX = field(1);
+                next.unitX = field(1);
             if (has(2))
-                next.strUnitY = field(2);
+                next.unitY = field(2);
             if (has(3))
-                next.sngMx = AnswerSingle(field(3));
+                next.mx = AnswerSingle(field(3));
             if (has(4))
-                next.sngMy = AnswerSingle(field(4));
+                next.my = AnswerSingle(field(4));
             if (has(5))
-                next.sngKx = AnswerSingle(field(5));
+                next.kx = AnswerSingle(field(5));
             if (has(6))
-                next.sngKy = AnswerSingle(field(6));
+                next.ky = AnswerSingle(field(6));
             if (has(7))
-                next.intPointCount = AnswerInt(field(7));
+                next.pointCount = AnswerInt(field(7));
             if (has(8))
-                next.strPieceCounter = field(8);
+                next.pieceCounter = field(8);
             if (has(9))
-                next.strNioCounter = field(9);
+                next.nioCounter = field(9);
             if (has(10))
-                next.strResult = field(10);
+                next.result = field(10);
             for (int i = 0; i < 12; ++i) {
                 if (has(11 + i))
-                    next.sngAkrv[static_cast<size_t>(i)] = AnswerSingle(field(11 + i));
+                    next.akrv[static_cast<size_t>(i)] = AnswerSingle(field(11 + i));
             }
             if (has(23) && field(23) == QLatin1String("1"))
-                next.strOverX = QStringLiteral("1");
+                next.overX = QStringLiteral("1");
             if (has(24) && field(24) == QLatin1String("1"))
-                next.strOverY = QStringLiteral("1");
+                next.overY = QStringLiteral("1");
             if (has(25) && field(25) == QLatin1String("1"))
-                next.bytMeasOver = 1;
-            cycle = std::move(next);
+                next.measOver = 1;
+            cycle.strUnitX = std::move(next.unitX);
+            cycle.strUnitY = std::move(next.unitY);
+            cycle.sngMx = next.mx;
+            cycle.sngMy = next.my;
+            cycle.sngKx = next.kx;
+            cycle.sngKy = next.ky;
+            cycle.intPointCount = next.pointCount;
+            cycle.strPieceCounter = std::move(next.pieceCounter);
+            cycle.strNioCounter = std::move(next.nioCounter);
+            cycle.strResult = std::move(next.result);
+            cycle.sngAkrv = next.akrv;
+            cycle.strOverX = std::move(next.overX);
+            cycle.strOverY = std::move(next.overY);
+            cycle.bytMeasOver = next.measOver;
 
             if (firmwareAtLeast(201001, slot)) {
                 status = fkt_SerialSendQuery(slot, QStringLiteral("EIZA?"), answer, kTrue);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 namespace tormelle {
@@ -33,8 +34,15 @@ public:
     {
         if (upper < lower)
             RaiseRuntimeError(kErrSubscript);
-        std::vector<T> fresh(static_cast<size_t>(static_cast<int64_t>(upper) - lower + 1));
-        m_values.swap(fresh);
+        const size_t size = static_cast<size_t>(static_cast<int64_t>(upper) - lower + 1);
+        if (std::is_trivially_copyable_v<T> && m_values.capacity() >= size && m_values.capacity() / 2 <= size) {
+            // Numbers of an array of about the same size are cleared in place: a curve read every
+            // cycle takes no fresh memory each time.
+            m_values.assign(size, T{});
+        } else {
+            std::vector<T> fresh(size);
+            m_values.swap(fresh);
+        }
         m_lower = lower;
     }
     /// [1..upper] for a reader that writes each element before it is read: the memory is kept and

@@ -16,6 +16,7 @@
 #include "graph/CWGraph.h"
 #include "graph/CWGraphPaint.h"
 #include "cycledata/modMeasDataBits.h"
+#include "measmode/MeasWindowAccess.h"
 #include "measwindow/frmMeas.h"
 #include "measwindow/frmMeasInitInfo.h"
 #include "measwindow/modMeasDisplay.h"
@@ -508,6 +509,92 @@ TEST_F(MeasDisplay, AFetchedCycleIsDrawnFromItsRecordAtTheRedrawAndNeverInTheRep
     EXPECT_FLOAT_EQ(static_cast<float>(form->graph[1]->Axes().Item(2).Maximum()), 7.35F);
     EXPECT_EQ(measStationState().arrCurveCount(1), 1);
     EXPECT_EQ(measCycleData().sngCurveY(1), 9.0F) << "the engine's cycle stays its own";
+}
+
+TEST_F(MeasDisplay, ACycleTakenForDrawingKeepsItsPointsWhileTheNextCyclesAreTaken)
+{
+    // Two cycles of station 2 are fetched and taken for drawing before the window redraws; a third,
+    // shorter one without an envelope band is taken after it (into the storage of a drawn cycle).
+    Stations(2);
+    appSettings().intMeasQuantity = 2;
+    form->prepareGraphs(2);
+    form->show();
+    auto setCycle = [](int32_t points, float y, const char* result) {
+        MeasCycleData& d = measCycleData();
+        d.sngCurveX.redim(points);
+        d.sngCurveY.redim(points);
+        d.intRawX.redim(points);
+        d.intRawY.redim(points);
+        for (int32_t i = 1; i <= points; ++i) {
+            d.sngCurveX(i) = static_cast<float>(i);
+            d.sngCurveY(i) = y;
+            d.intRawY(i) = static_cast<int16_t>(y);
+        }
+        d.intPointCount = static_cast<int16_t>(points);
+        d.intReceivedCount = static_cast<int16_t>(points);
+        d.strResult = QLatin1String(result);
+    };
+    auto holds = [](const CWPlot& plot, int32_t points, double y) {
+        return plot.PointCount() == points && plot.YData().front() == y && plot.YData().back() == y;
+    };
+    auto report = [&](const std::shared_ptr<MeasCycleDrawing>& drawing) {
+        drawing->curve = true;
+        MeasStationView view;
+        view.station = 1;
+        view.cycles = 1;
+        view.drawing = drawing;
+        form->showStation(view);
+    };
+    EnvelopeEditState& envelope = envelopeEditState();
+    envelope.sngHkPlotX = {1.0F, 2.0F, 3.0F};
+    envelope.sngHkPlotLow = {6.0F, 6.0F, 6.0F};
+    envelope.sngHkPlotHigh = {8.0F, 8.0F, 8.0F};
+
+    setCycle(4, 7.0F, "NIO");
+    std::shared_ptr<MeasCycleDrawing> first = MakeMeasCycleDrawing();
+    report(first);
+    setCycle(6, 9.0F, "IO");
+    std::shared_ptr<MeasCycleDrawing> second = MakeMeasCycleDrawing();
+    report(second);
+    // The first drawing still holds the first cycle, the second the second.
+    EXPECT_EQ(first->cycle.sngCurveY.values(), std::vector<float>(4, 7.0F));
+    EXPECT_EQ(first->cycle.intRawY.values(), std::vector<int16_t>(4, 7));
+    EXPECT_EQ(first->cycle.strResult, QStringLiteral("NIO"));
+    EXPECT_EQ(second->cycle.sngCurveY.values(), std::vector<float>(6, 9.0F));
+    EXPECT_EQ(second->cycle.strResult, QStringLiteral("IO"));
+    first.reset();
+    second.reset();
+
+    CWPlots& plots = form->graph[1]->Plots();
+    ASSERT_TRUE(WaitUntil([&] { return !form->redrawPending(); }));
+    ASSERT_EQ(plots.Count(), 12);
+    EXPECT_TRUE(holds(plots.Item(11), 4, 7.0));
+    EXPECT_TRUE(holds(plots.Item(10), 6, 9.0));
+    EXPECT_TRUE(holds(plots.Item(12), 6, 9.0));
+    EXPECT_EQ(plots.Item(12).LineColor(), appSettings().lngPlotColor1);
+
+    envelope.sngHkPlotX.erase();
+    envelope.sngHkPlotLow.erase();
+    envelope.sngHkPlotHigh.erase();
+    setCycle(5, 5.0F, "NIO");
+    measCycleData().intRawX.erase();
+    measCycleData().intRawY.erase();
+    std::shared_ptr<MeasCycleDrawing> third = MakeMeasCycleDrawing();
+    EXPECT_FALSE(third->curve);
+    EXPECT_EQ(third->cycle.sngCurveX.values(), measCycleData().sngCurveX.values());
+    EXPECT_EQ(third->cycle.sngCurveY.values(), std::vector<float>(5, 5.0F));
+    EXPECT_FALSE(third->cycle.intRawX.isAllocated());
+    EXPECT_FALSE(third->cycle.intRawY.isAllocated());
+    EXPECT_FALSE(third->envelope.sngHkPlotX.isAllocated());
+    EXPECT_FALSE(third->envelope.sngHkPlotLow.isAllocated());
+    EXPECT_FALSE(third->envelope.sngHkPlotHigh.isAllocated());
+    report(third);
+    third.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !form->redrawPending(); }));
+    EXPECT_TRUE(holds(plots.Item(11), 5, 5.0));
+    EXPECT_TRUE(holds(plots.Item(10), 6, 9.0));
+    EXPECT_TRUE(holds(plots.Item(12), 5, 5.0));
+    EXPECT_EQ(plots.Item(12).LineColor(), appSettings().lngPlotColor2);
 }
 
 namespace {

@@ -3,6 +3,10 @@
 #include "records/MeasCycleData.h"
 #include "records/PointArray.h"
 
+#include <QString>
+#include <algorithm>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 using namespace tormelle;
@@ -31,6 +35,36 @@ TEST(PointArray, RedimBelowTheLowerBoundRaisesAndKeepsTheArray)
     EXPECT_EQ(a, (PointArray<int16_t>{1, 2}));
     a.redim(2);
     EXPECT_EQ(a, (PointArray<int16_t>{0, 0}));
+}
+
+TEST(PointArray, RedimGivesZerosWithTheNewBoundsWhateverTheArrayHeldBefore)
+{
+    auto filled = [](PointArray<float>& a, float value) {
+        std::fill(a.values().begin(), a.values().end(), value);
+    };
+    auto allZero = [](const PointArray<float>& a) {
+        return std::all_of(a.values().begin(), a.values().end(), [](float v) { return v == 0.0F; });
+    };
+    PointArray<float> a;
+    a.redim(4000);
+    filled(a, 7.5F);
+    for (const auto& [lower, upper] : {std::pair{1, 4000}, {1, 3000}, {-2, 2500}, {1, 4000}, {1, 100}, {1, 8000}}) {
+        a.redim(lower, upper);
+        EXPECT_EQ(a.lbound(), lower);
+        EXPECT_EQ(a.ubound(), upper);
+        EXPECT_EQ(a.values().size(), static_cast<size_t>(upper - lower + 1));
+        EXPECT_TRUE(allZero(a)) << lower << ".." << upper;
+        filled(a, -3.0F);
+    }
+
+    PointArray<QString> texts{QStringLiteral("IO"), QStringLiteral("NIO")};
+    texts.redim(2);
+    EXPECT_EQ(texts, (PointArray<QString>{QString(), QString()}));
+    PointArray<PointArray<int16_t>> rows;
+    rows.redim(2);
+    rows(1) = {1, 2, 3};
+    rows.redim(2);
+    EXPECT_FALSE(rows(1).isAllocated());
 }
 
 TEST(CurveTable, RowsAreIndexedByCurveThenPoint)
