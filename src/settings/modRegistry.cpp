@@ -26,6 +26,7 @@
 #include <vector>
 
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
@@ -450,6 +451,28 @@ bool StampOf(const QByteArray& fileName, RegistryStore::FileStamp& stamp)
 #endif
 }
 
+/// Moves the file's modification time one millisecond on. The settings object reads its file again
+/// only where the file's size or its time to the millisecond changed: content of the same size
+/// written again within one step of the file system's clock (another program's write, a file system
+/// whose stamps follow the kernel's tick) stays unseen by it, and this program's next write would put
+/// the values it holds back over the new ones. With the time moved on it reads the file.
+void MoveTimeOn(const QByteArray& fileName, const RegistryStore::FileStamp& stamp)
+{
+#if defined(Q_OS_UNIX)
+    if (!stamp.exists)
+        return;
+    const qint64 ns = stamp.modifiedNs + 1000000;
+    timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(ns / 1000000000LL);
+    times[1].tv_nsec = static_cast<long>(ns % 1000000000LL);
+    ::utimensat(AT_FDCWD, fileName.constData(), times, 0);
+#else
+    Q_UNUSED(fileName);
+    Q_UNUSED(stamp);
+#endif
+}
+
 bool Settled(const RegistryStore::FileStamp& stamp)
 {
     if (!stamp.exists)
@@ -501,6 +524,11 @@ void RegistryStore::lookForChangesOnDisk()
         content = file.readAll();
     if (looked_ && content == content_)
         return;
+    if (looked_ && stamped && content.size() == content_.size()) {
+        // New content under a stamp the settings object may take for the one it read: it is made to
+        // read the file. The stamp kept is the one before, so the next look reads the file again.
+        MoveTimeOn(encodedName_, now);
+    }
     looked_ = true;
     content_ = content;
     readAgain(content_);
