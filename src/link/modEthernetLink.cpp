@@ -31,6 +31,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -400,6 +401,74 @@ void BindToBroadcast(Socket& socket, bool traceBinding)
     peer.asked = true;
 }
 
+/// How long a station may still answer a request whose answer has not come [ms]: a sequence number
+/// that went to the station is not used for it again within that time while its answer is missing.
+constexpr int64_t kLateAnswerMs = 10000;
+
+/// The requests to each station whose answers have not come yet: per slot, the time each sequence
+/// number was sent to it (steady clock [ms]), 0 once an answer with it has come. The sequence number
+/// runs through 255 values for all stations together, which a busy line uses up within a second: an
+/// answer that comes late would otherwise be taken for that of a newer request to its station that
+/// happens to carry the same number (a waiting cycle reported once more after it was fetched).
+std::vector<std::array<int64_t, 256>>& unansweredRequests()
+{
+    static std::vector<std::array<int64_t, 256>> sent;
+    return sent;
+}
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+/// The sequence number of a datagram (field 2, 1 to 255), -1 when it carries none.
+int DatagramSequence(const QByteArray& bytes)
+{
+    const qsizetype comma = bytes.indexOf(',');
+    if (comma < 0)
+        return -1;
+    int value = 0;
+    qsizetype i = comma + 1;
+    for (; i < bytes.size() && i - comma <= 3 && bytes.at(i) >= '0' && bytes.at(i) <= '9'; ++i)
+        value = value * 10 + (bytes.at(i) - '0');
+    if (i == comma + 1 || i >= bytes.size() || bytes.at(i) != ',' || value < 1 || value > 255)
+        return -1;
+    return value;
+}
+
+/// An answer with that sequence number came from the slot's station.
+void NoteAnswerCame(int16_t slot, const QByteArray& bytes)
+{
+    auto& sent = unansweredRequests();
+    if (slot < 0 || static_cast<std::size_t>(slot) >= sent.size())
+        return;
+    if (const int sequence = DatagramSequence(bytes); sequence > 0)
+        sent[static_cast<std::size_t>(slot)][static_cast<std::size_t>(sequence)] = 0;
+}
+
+/// The sequence number of the next request to the slot's station: the next one, passing over those
+/// of the station's recent requests whose answers are still missing (none, while every answer comes).
+uint8_t NextSequenceFor(int16_t slot, uint8_t current)
+{
+    uint8_t next = NextUdpSequence(current);
+    if (slot < 0)
+        return next;
+    auto& sent = unansweredRequests();
+    if (static_cast<std::size_t>(slot) >= sent.size())
+        sent.resize(static_cast<std::size_t>(slot) + 1, std::array<int64_t, 256>{});
+    std::array<int64_t, 256>& mine = sent[static_cast<std::size_t>(slot)];
+    const int64_t now = SteadyMs();
+    for (int tries = 0; tries < 255; ++tries) {
+        const int64_t at = mine[next];
+        if (at == 0 || now - at >= kLateAnswerMs)
+            break;
+        next = NextUdpSequence(next);
+    }
+    mine[next] = now == 0 ? 1 : now;
+    return next;
+}
+
 /// Sends one request datagram with the next sequence number, to the station or, for a broadcast
 /// command, to the broadcast address; what arrived before stays in the receive buffer.
 /// `marks`: those of the command.
@@ -408,7 +477,7 @@ void PutRequest(int16_t slot, const QString& command, bool broadcast, const Comm
     CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
     const DeviceSlot& station = deviceList().slot(slot);
-    ctx.bytUdpSequence = NextUdpSequence(ctx.bytUdpSequence);
+    ctx.bytUdpSequence = broadcast ? NextUdpSequence(ctx.bytUdpSequence) : NextSequenceFor(slot, ctx.bytUdpSequence);
     const bool scramble = ShouldScramblePayload(marks, s.bytEncryptIpCommands);
     // Built in the room of the request before (a nested request, from events that run while the socket
     // is bound, finds none and makes its own).
@@ -850,6 +919,7 @@ void resetEthernetQueriesAside()
     replyTimes(false) = {};
     replyTimes(true) = {};
     answerHabit() = {};
+    unansweredRequests().clear();
 }
 
 void sub_EthernetRequireBound(Socket& socket)
@@ -1160,6 +1230,7 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
         if (!asideQueries().empty()) {
             // The answer of a query that waits aside for its station, whichever exchange runs now.
             if (AsideQuery* q = asideQueryFor(sender, socket.RemotePort(), bytes)) {
+                NoteAnswerCame(q->slot, bytes);
                 q->rx.append(bytes);
                 emit ethernetArrival().arrived();
                 return;
@@ -1176,6 +1247,8 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
                                        commContext().intCurrentDevice);
             return;
         }
+        if (!peer.anySource)
+            NoteAnswerCame(commContext().intCurrentDevice, bytes);
         commContext().arrRxBytes.append(bytes);
         emit ethernetArrival().arrived();
         return;

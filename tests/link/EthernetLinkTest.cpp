@@ -197,6 +197,25 @@ TEST_F(EthernetLinkTest, SequenceNumbersRunTo255ThenOne)
     EXPECT_EQ(SequenceOf(Requests().at(1)), 1);
 }
 
+TEST_F(EthernetLinkTest, ANumberWhoseAnswerFromTheStationIsMissingIsNotUsedForTheStationAgain)
+{
+    // The first request is swallowed; the query asked again is answered.
+    commContext().bytUdpSequence = 9;
+    FaultRule swallowed(FaultKind::NoAnswer, "MSTA?");
+    swallowed.count = 1;
+    station->faults().add(swallowed);
+    ASSERT_EQ(Query(QStringLiteral("MSTA?")), 1);
+    ASSERT_EQ(Requests().size(), 2);
+    EXPECT_EQ(SequenceOf(Requests().at(0)), 10);
+    EXPECT_EQ(SequenceOf(Requests().at(1)), 11);
+    // The numbers come round again: 10 may still be answered late, so the next request takes 11,
+    // whose answer came.
+    commContext().bytUdpSequence = 9;
+    ASSERT_EQ(Query(QStringLiteral("PRNR?")), 1);
+    ASSERT_EQ(Requests().size(), 3);
+    EXPECT_EQ(SequenceOf(Requests().at(2)), 11);
+}
+
 TEST_F(EthernetLinkTest, FirstRequestAfterStartCarriesSequenceOne)
 {
     const CommContext fresh;

@@ -9,7 +9,10 @@
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
+#include "link/CommContext.h"
+#include "link/LinkTransport.h"
 #include "link/modSerialReadyMode.h"
+#include "link/modUdpDatagram.h"
 #include "cycledata/modMeasureProtocol.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
@@ -19,6 +22,7 @@
 #include "settings/modProfile.h"
 #include "toolbox/modText.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -26,6 +30,7 @@
 #include <QRegularExpression>
 
 #include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <set>
@@ -151,6 +156,62 @@ TEST_F(MeasModeLostAnswers, AMissedCycleWhoseReleaseAnswerWasLostLeavesTheNextCy
     EXPECT_EQ(Received(station), kFetch);
     EXPECT_EQ(measModeState().lngCycleCount, 1);
     EXPECT_EQ(measStationState().arrPieceCounter(0), 2);
+}
+
+TEST_F(MeasModeLostAnswers, ALatePollAnswerIsNotTakenForANewerPollThatCarriesTheSameSequenceNumber)
+{
+    AddStations(1);
+    sim::InstrumentStation* station = stations[0];
+    RecordDeliveries();
+    appSettings().sngUdpTimeout = 20000;  // the poll below waits aside until the late answer has come
+    Start();
+    // A cycle waits. The poll's answer ("2") leaves late; the poll asked again finds the cycle, which
+    // is fetched and released.
+    station->finishCycle();
+    const uint8_t lateSequence = NextUdpSequence(commContext().bytUdpSequence);
+    const auto sent = std::make_shared<bool>(false);
+    simulator.frames().onAppend = [sent, serial = station->config().serialNumber,
+                                   number = QByteArray::number(lateSequence)](const sim::FrameRecord& r) {
+        const QList<QByteArray> fields = r.bytes.split(',');
+        if (r.direction == sim::FrameRecord::Sent && r.station == serial && fields.size() > 1 && fields[1] == number)
+            *sent = true;
+    };
+    const bool& lateSent = *sent;
+    FaultRule late(FaultKind::Late, "MSTA?");
+    late.count = 1;
+    late.delayMs = 3000;
+    station->faults().add(late);
+    const QDeadlineTimer deadline(120000);
+    while (delivered[0].empty() && !deadline.hasExpired())
+        fkt_MeasTimerCycle();
+    ASSERT_EQ(delivered[0], std::vector<qint64>{1});
+    EXPECT_FALSE(station->cycleWaiting());
+    if (lateSent)
+        GTEST_SKIP() << "the late answer came before the cycle was fetched";
+    // Requests to other stations bring the sequence number round to the late answer's again just
+    // before the station's next poll, which is not answered: the late answer arrives while that poll
+    // waits aside (long enough whatever the machine's speed).
+    commContext().bytUdpSequence = lateSequence == 1 ? uint8_t{255} : static_cast<uint8_t>(lateSequence - 1);
+    appSettings().sngTimeoutFactor = 20.0f;
+    FaultRule lost(FaultKind::NoAnswer, "MSTA?");
+    station->faults().add(lost);
+    fkt_MeasTimerCycle();
+    ASSERT_TRUE(linkTransport().queryAwaited(0));
+    while (!lateSent && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(lateSent);
+    QCoreApplication::processEvents();
+    station->faults().clear();
+    // The poll is answered, or asked again; the cycle that was fetched already is not fetched again.
+    while (linkTransport().queryAwaited(0) && !deadline.hasExpired())
+        fkt_MeasTimerCycle();
+    for (int i = 0; i < 3; ++i)
+        fkt_MeasTimerCycle();
+    simulator.frames().onAppend = nullptr;
+    EXPECT_EQ(delivered[0], std::vector<qint64>{1});
+    EXPECT_EQ(measModeState().lngCycleCount, 1);
+    EXPECT_EQ(station->pieceCounter(), 1);
+    EXPECT_EQ(PlcLines().size(), 1);
 }
 
 TEST_F(MeasModeLostAnswers, AStartSurvivesALostOrLateAnswerAtEveryStep)
