@@ -454,7 +454,7 @@ int ReadStatusField(const QByteArray& field)
     return static_cast<int>(Val(QStringLiteral("&H") + fkt_FormatByteArrayToStr(field)));
 }
 
-bool ReplyMatchesSequence(const QByteArray& reply, uint8_t sequence)
+int ReplySequence(const QByteArray& reply)
 {
     // Field 2 where it stands, as FieldView cuts it: behind the first comma, up to the next one or
     // the last byte; one to nine figures decide here.
@@ -470,15 +470,17 @@ bool ReplyMatchesSequence(const QByteArray& reply, uint8_t sequence)
             value = value * 10 + (data[j++] - '0');
         const qsizetype figures = j - i - 1;
         if (figures >= 1 && figures <= 9 && (j == last || data[j] == ','))
-            return value % 256 == sequence;
+            return value % 256;
     }
     if (const int number = SmallNumberField(reply, 2); number >= 0)
-        return number % 256 == sequence;
+        return number % 256;
     const QByteArray field = Field(reply, 2, true);
     if (!IsFigures(field))
-        return false;
-    return (field.toLongLong() % 256) == sequence;
+        return -1;
+    return static_cast<int>(field.toLongLong() % 256);
 }
+
+bool ReplyMatchesSequence(const QByteArray& reply, uint8_t sequence) { return ReplySequence(reply) == sequence; }
 
 QString AnswerTimeoutReportText(const QString& deviceKind, const QString& serialNo, const QString& procTag,
                                 const QString& command)

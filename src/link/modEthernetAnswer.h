@@ -66,6 +66,8 @@ enum EthernetStatus : int {
 
 /// The status field read as a hexadecimal number ("&H" and the field; not hex from its start: 0).
 int ReadStatusField(const QByteArray& field);
+/// The sequence field of a reply (figures only) modulo 256; -1 when it is not figures.
+int ReplySequence(const QByteArray& reply);
 /// The sequence field of a reply (figures only) equals the number.
 bool ReplyMatchesSequence(const QByteArray& reply, uint8_t sequence);
 

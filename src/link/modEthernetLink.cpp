@@ -422,28 +422,14 @@ int64_t SteadyMs()
         .count();
 }
 
-/// The sequence number of a datagram (field 2, 1 to 255), -1 when it carries none.
-int DatagramSequence(const QByteArray& bytes)
-{
-    const qsizetype comma = bytes.indexOf(',');
-    if (comma < 0)
-        return -1;
-    int value = 0;
-    qsizetype i = comma + 1;
-    for (; i < bytes.size() && i - comma <= 3 && bytes.at(i) >= '0' && bytes.at(i) <= '9'; ++i)
-        value = value * 10 + (bytes.at(i) - '0');
-    if (i == comma + 1 || i >= bytes.size() || bytes.at(i) != ',' || value < 1 || value > 255)
-        return -1;
-    return value;
-}
-
 /// An answer with that sequence number came from the slot's station.
 void NoteAnswerCame(int16_t slot, const QByteArray& bytes)
 {
     auto& sent = unansweredRequests();
     if (slot < 0 || static_cast<std::size_t>(slot) >= sent.size())
         return;
-    if (const int sequence = DatagramSequence(bytes); sequence > 0)
+    // As the answer collectors read it (a number 0 is never sent).
+    if (const int sequence = ReplySequence(bytes); sequence > 0)
         sent[static_cast<std::size_t>(slot)][static_cast<std::size_t>(sequence)] = 0;
 }
 
