@@ -5,6 +5,7 @@
 #include "common/ReportLayoutAudit.h"
 #include "common/TestSupport.h"
 #include "reportengine/ReportEngine.h"
+#include "reportengine/ReportPictures.h"
 #include "toolbox/modPictureFile.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
@@ -26,6 +28,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -190,6 +193,93 @@ TEST_F(ReportEngineTest, JobIntoPdfPrintsVariablesLinesAndPages)
     // The curve went in as drawing commands: no raster image in the file.
     EXPECT_FALSE(pdf.contains("/Subtype /Image"));
     EXPECT_EQ(e.progress().size(), 1);
+}
+
+// A job of several pages with a graph each: the picture holder takes the next page's graph before
+// the job ends and lets the last one go; every page still prints the graph it was given.
+TEST_F(ReportEngineTest, EveryPageKeepsTheGraphItWasGivenWhenTheHolderMovesOn)
+{
+    ReportEngine& e = reportEngine();
+    const auto graph = [](int page) {
+        QPicture picture;
+        QPainter painter(&picture);
+        painter.drawRect(0, 0, 200, 100);
+        painter.drawText(QPointF(10, 50), QStringLiteral("graph %1").arg(page));
+        return picture;
+    };
+    resetReportPictures();
+    ASSERT_EQ(startJob(), 0);
+    for (int page = 1; page <= 3; ++page) {
+        SetReportImage(graph(page), QImage());
+        if (page > 1)
+            e.printPageObjects();
+        e.defineVariable(QStringLiteral("TITLE"), QStringLiteral("Page of protocol %1").arg(page), kReportKindText);
+        e.defineVariableHandle(QStringLiteral("CURVE"), imgImage().handle, kReportKindPictureHandle);
+        ASSERT_EQ(e.printTableLine(), 0);
+    }
+    ASSERT_EQ(e.printEnd(0), 0);
+    const QStringList pages = e.pageTexts();
+    ASSERT_EQ(pages.size(), 3);
+    for (int page = 0; page < 3; ++page)
+        EXPECT_TRUE(pages[page].contains(QChar(QChar::ObjectReplacementCharacter))) << "page " << page + 1;
+    resetReportPictures();
+}
+
+// A page whose lines run onto further sheets: every sheet begins with the page head and its own
+// number of the job's sheets, the lines of one block stand together on one sheet, and what follows
+// the lines closes the page's last sheet; the next page of the job begins on a sheet of its own.
+TEST_F(ReportEngineTest, APageRunningOntoFurtherSheetsGivesEachItsHeadAndNumberAndKeepsBlocksWhole)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    templatePath = test::writeTempFile(
+        QStringLiteral("Report/Sheets.lst"),
+        "<!--HEAD--><table width=\"100%\"><tr><td>{TITLE}</td><td align=\"right\">{LL_PAGE_OF}</td></tr></table><hr><!--/HEAD-->\r\n"
+        "<p>Intro of {TITLE}</p>\r\n"
+        "<table width=\"100%\"><!--ROW--><tr><td>Block {N} first</td></tr><tr><td>Block {N} second</td></tr>"
+        "<tr><td>Block {N} third</td></tr><!--/ROW--></table>\r\n<p>End of {TITLE}</p>\r\n");
+    ReportEngine& e = reportEngine();
+    ASSERT_EQ(startJob(), 0);
+    e.defineVariable(QStringLiteral("TITLE"), QStringLiteral("Long page"), kReportKindText);
+    for (int n = 1; n <= 120; ++n) {
+        e.defineField(QStringLiteral("N"), QString::number(n), kReportKindText);
+        ASSERT_EQ(e.printTableLine(), 0);
+    }
+    e.printPageObjects();
+    e.defineVariable(QStringLiteral("TITLE"), QStringLiteral("Short page"), kReportKindText);
+    e.defineField(QStringLiteral("N"), QStringLiteral("121"), kReportKindText);
+    ASSERT_EQ(e.printTableLine(), 0);
+    ASSERT_EQ(e.printEnd(0), 0);
+
+    const QList<ReportLayoutLine> lines = e.layoutLines();
+    ASSERT_FALSE(lines.isEmpty());
+    int sheets = 0;
+    for (const ReportLayoutLine& line : lines)
+        sheets = std::max(sheets, line.page);
+    ASSERT_GE(sheets, 4) << "120 blocks of three lines fill more than two sheets, the short page one more";
+    EXPECT_EQ(PdfPages(test::readFile(pdfPath)), sheets);
+    QHash<QString, int> sheetOf;
+    for (int sheet = 1; sheet <= sheets; ++sheet) {
+        QStringList texts;
+        for (const ReportLayoutLine& line : lines)
+            if (line.page == sheet)
+                texts << line.text;
+        const QString title = sheet == sheets ? QStringLiteral("Short page") : QStringLiteral("Long page");
+        EXPECT_EQ(texts.value(0), title) << "sheet " << sheet << " begins with its head: " << texts.join(QLatin1String(" | ")).left(200).toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Page %1 of %2").arg(sheet).arg(sheets)))
+            << "sheet " << sheet << ": " << texts.join(QLatin1String(" | ")).left(200).toStdString();
+        EXPECT_EQ(texts.contains(QStringLiteral("End of Long page")), sheet == sheets - 1) << "sheet " << sheet;
+        for (const QString& text : texts)
+            if (text.startsWith(QLatin1String("Block ")))
+                sheetOf.insert(text, sheet);
+    }
+    for (int n = 1; n <= 121; ++n) {
+        const int first = sheetOf.value(QStringLiteral("Block %1 first").arg(n));
+        EXPECT_GT(first, 0) << "block " << n << " is printed";
+        EXPECT_EQ(sheetOf.value(QStringLiteral("Block %1 second").arg(n)), first) << "block " << n;
+        EXPECT_EQ(sheetOf.value(QStringLiteral("Block %1 third").arg(n)), first) << "block " << n;
+    }
+    EXPECT_EQ(sheetOf.value(QStringLiteral("Block 121 first")), sheets);
+    EXPECT_TRUE(test::AuditReportLayout(e, QStringLiteral("Sheets"), QStringLiteral("en")).isEmpty());
 }
 
 TEST_F(ReportEngineTest, APictureFillsItsPlaceOnDevicesOfAnyResolution)
