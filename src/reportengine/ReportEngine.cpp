@@ -765,6 +765,19 @@ QStringList PiecesBetween(const QString& html, qsizetype from, const QList<qsize
 
 using Values = QHash<QString, ReportValue>;
 
+/// Whether a piece of html shows nothing: no text, no picture, no rule.
+bool ShowsNothing(const QString& html)
+{
+    static const QRegularExpression visibleTag(QStringLiteral("<(img|hr)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tagOrComment(QStringLiteral("<!--.*?-->|<[^>]*>"), QRegularExpression::DotMatchesEverythingOption);
+    if (html.contains(visibleTag) || html.contains(QLatin1String("@@PICTURE")))
+        return false;
+    QString text = html;
+    text.remove(tagOrComment);
+    text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+    return text.trimmed().isEmpty();
+}
+
 /// One page of a job expanded for one sheet number: the blocks its sheets are made of, in their order:
 /// the top-level elements before the table lines, the lines (each line's block), the elements after
 /// them. Around the table row a name is a variable, else a field of the page's first line; in the row
@@ -805,6 +818,16 @@ public:
     }
 
     qsizetype count() const { return m_before.size() + m_lines.size() + m_after.size(); }
+    /// Whether block k shows nothing (an empty paragraph: a footnote without text): it goes with the
+    /// blocks before it and never begins a sheet of its own.
+    bool blank(qsizetype k) const
+    {
+        const qsizetype linesFrom = m_before.size();
+        const qsizetype linesTo = linesFrom + m_lines.size();
+        if (k >= linesFrom && k < linesTo)
+            return false;
+        return ShowsNothing(k < linesFrom ? m_before[k] : m_after[k - linesTo]);
+    }
     qsizetype firstLine() const { return m_before.size(); }
     qsizetype lineCount() const { return m_lines.size(); }
     const QString& sheetHead() const { return m_sheetHead; }
@@ -949,6 +972,9 @@ std::vector<Sheet> LaySheets(const QString& templateText, const QList<Values>& p
                 if (from + fit == page.firstLine() && page.lineCount() > 0 && fit > 1)
                     --fit;
             }
+            // Blocks that show nothing go with the sheet before them (cut at its foot if need be).
+            while (from + fit < count && page.blank(from + fit))
+                ++fit;
             pageRanges.append(SheetRange{from, from + fit, 0});
             from += fit;
         }

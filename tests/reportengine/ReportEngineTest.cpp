@@ -556,6 +556,8 @@ TEST_F(ReportEngineTest, TheLayoutAuditFindsWhatOverlapsIsCutOrBroken)
         {"across the sheet", "<!--LANDSCAPE--><p style=\"white-space: pre\">{V}</p>", wide, ""},
         {"broken within a word", "<table width=\"30%\"><tr><td>{V}</td></tr></table>", QStringLiteral("W").repeated(60), "broken within a word"},
         {"wrapped between words", "<table width=\"30%\"><tr><td>{V}</td></tr></table>", wide, ""},
+        {"wraps at a number", "<table width=\"15%\"><tr><td>{V}</td></tr></table>", QStringLiteral("Tormelle 4720 Versione V1.0.0"),
+         "wraps at a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -574,6 +576,42 @@ TEST_F(ReportEngineTest, TheLayoutAuditFindsWhatOverlapsIsCutOrBroken)
                 EXPECT_TRUE(f.contains(QLatin1String(c.finding))) << f.toStdString();
         }
     }
+}
+
+// Sheet by sheet the audit finds a page number that is not the sheet's own ("Page 1 of 1" on every
+// sheet a long page runs onto, the first of them too) and a picture whose place stays blank.
+TEST_F(ReportEngineTest, TheLayoutAuditFindsASheetNumberNotItsOwnAndABlankPicture)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    templatePath = test::writeTempFile(QStringLiteral("Report/Numbers.lst"),
+                                       "<!--HEAD--><p>{T_PAGE}</p><!--/HEAD--><p>{CURVE:200:200}</p>"
+                                       "<table><!--ROW--><tr><td>Line {N}</td></tr><!--/ROW--></table>");
+    ReportEngine& e = reportEngine();
+    QPicture blank;
+    {
+        QPainter painter(&blank);
+        painter.fillRect(QRect(0, 0, 200, 200), Qt::white);
+    }
+    e.defineVariable(QStringLiteral("T_PAGE"), QStringLiteral("Page 1 of 1"), kReportKindText);
+    e.defineVariableHandle(QStringLiteral("CURVE"), e.registerPicture(blank), kReportKindPictureHandle);
+    ASSERT_EQ(startJob(), 0);
+    for (int n = 1; n <= 150; ++n) {
+        e.defineField(QStringLiteral("N"), QString::number(n), kReportKindText);
+        ASSERT_EQ(e.printTableLine(), 0);
+    }
+    ASSERT_EQ(e.printEnd(0), 0);
+    const QStringList findings = test::AuditReportLayout(e, QStringLiteral("Numbers"), QStringLiteral("en"));
+    const QList<test::ReportSheet> sheets = test::ReportSheets(e);
+    ASSERT_GE(sheets.size(), 2);
+    for (const test::ReportSheet& sheet : sheets) {
+        EXPECT_EQ(sheet.head, QStringList{QStringLiteral("Page 1 of 1")});
+        const QString where = QStringLiteral("Numbers [en] sheet %1 of %2").arg(sheet.number).arg(sheets.size());
+        EXPECT_TRUE(findings.contains(where + QStringLiteral(" says \"Page 1 of 1\""))) << sheet.number;
+    }
+    EXPECT_EQ(sheets[0].graphs, 0);
+    EXPECT_TRUE(std::any_of(findings.cbegin(), findings.cend(), [](const QString& f) {
+        return f.startsWith(QLatin1String("Numbers [en] sheet 1:")) && f.endsWith(QLatin1String("a picture's place stays blank"));
+    })) << findings.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace
