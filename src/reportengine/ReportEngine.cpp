@@ -1065,7 +1065,8 @@ void CollectLines(QTextDocument& document, int sheet, double top, double height,
             if (line.naturalTextWidth() <= 0.0)
                 continue;
             ReportLayoutLine out;
-            out.text = text.mid(line.textStart(), line.textLength()).trimmed();
+            // As a reader reads it: the blanks of a cell that keeps its text on one line are plain blanks.
+            out.text = text.mid(line.textStart(), line.textLength()).replace(QChar::Nbsp, QLatin1Char(' ')).trimmed();
             out.box = line.rect().translated(origin);
             out.ink = line.naturalTextRect().translated(origin);
             const double middle = out.box.center().y();

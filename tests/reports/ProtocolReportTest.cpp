@@ -691,6 +691,35 @@ TEST_F(ProtocolJobTest, TwoProtocolFilesEachOnItsPage)
     EXPECT_EQ(PdfPages(test::readFile(pdfPath)), 2);
 }
 
+// A job of many protocol files, every sheet rendered and looked at in each language: each protocol on a
+// sheet of its own with its page head, its own page number and its own graph.
+TEST_F(ProtocolJobTest, ManyProtocolFilesEachWithItsGraphHeadAndNumberInEveryLanguage)
+{
+    constexpr int kFiles = 15;
+    QStringList files;
+    for (int k = 1; k <= kFiles; ++k)
+        files << Write(FillWritableCycle, QStringLiteral("many_%1.qpo").arg(k, 2, 10, QLatin1Char('0')));
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        reportEngine().setLanguage(offset == kTextOffsetGerman ? 0 : 1);
+        const QString language = test::LanguageSuffix(offset);
+        ASSERT_EQ(Print(files, QStringLiteral("report_protocols_%1_%2.pdf").arg(kFiles).arg(language)), 0);
+        EXPECT_TRUE(reports.isEmpty()) << (reports.isEmpty() ? "" : reports[0].message.toStdString());
+        const QList<test::ReportSheet> sheets = test::ReportSheets(reportEngine(), QStringLiteral("report_protocols_%1_%2").arg(kFiles).arg(language));
+        ASSERT_EQ(sheets.size(), kFiles);
+        EXPECT_EQ(PdfPages(test::readFile(pdfPath)), kFiles);
+        for (const test::ReportSheet& sheet : sheets) {
+            SCOPED_TRACE(QStringLiteral("%1 sheet %2").arg(language).arg(sheet.number).toStdString());
+            EXPECT_EQ(sheet.graphs, 1);
+            EXPECT_TRUE(sheet.head.contains(fkt_SystemGetText(6484)));
+            EXPECT_TRUE(sheet.head.contains(TextWith(4832, QString::number(sheet.number), QString::number(kFiles))));
+            EXPECT_TRUE(sheet.text.contains(QStringLiteral("many_%1.qpo").arg(sheet.number, 2, 10, QLatin1Char('0'))));
+        }
+        EXPECT_LAYOUT_CLEAN(test::AuditReportLayout(reportEngine(), QStringLiteral("Protocols"), language));
+    }
+    intTextOffset() = kEnglish;
+}
+
 TEST_F(ProtocolJobTest, AChangedFilePrintsItsChecksumVerdict)
 {
     const QString file = Write(FillWritableCycle, QStringLiteral("changed.qpo"));
