@@ -720,6 +720,58 @@ TEST_F(ProtocolJobTest, ManyProtocolFilesEachWithItsGraphHeadAndNumberInEveryLan
     intTextOffset() = kEnglish;
 }
 
+// An evaluation window's Y limits stand under its X limits (Y min under X min, Y max under X max), in
+// each language; a window that is off prints its one line and no empty rows below it.
+TEST_F(ProtocolJobTest, AWindowsYLimitsStandUnderItsXLimitsAndAWindowThatIsOffPrintsOneLine)
+{
+    const auto twoOff = [] {
+        FillWritableCycle();
+        programModel().Windows[1].FTYP = QStringLiteral("AUS");
+        programModel().Windows[2].FTYP = QStringLiteral("AUS");
+    };
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        reportEngine().setLanguage(offset == kTextOffsetGerman ? 0 : 1);
+        const QString language = test::LanguageSuffix(offset);
+        const QString file = Write(twoOff, QStringLiteral("limits.qpo"));
+        ASSERT_EQ(Print({file}, QStringLiteral("report_limits_%1.pdf").arg(language)), 0);
+        const QList<ReportLayoutLine> lines = reportEngine().layoutLines();
+        const auto lineWith = [&](int text) {
+            const QString label = fkt_SystemGetText(text) + QLatin1Char(':');
+            for (const ReportLayoutLine& line : lines)
+                if (line.text.contains(label))
+                    return line;
+            ADD_FAILURE() << qPrintable(label) << " not printed";
+            return ReportLayoutLine{};
+        };
+        const ReportLayoutLine xMin = lineWith(6450);
+        const ReportLayoutLine xMax = lineWith(6451);
+        const ReportLayoutLine yMin = lineWith(6452);
+        const ReportLayoutLine yMax = lineWith(6453);
+        EXPECT_NEAR(yMin.ink.left(), xMin.ink.left(), 1.0) << qPrintable(language);
+        EXPECT_NEAR(yMax.ink.left(), xMax.ink.left(), 1.0) << qPrintable(language);
+        EXPECT_GT(yMin.ink.top(), xMin.ink.bottom() - 1.0) << qPrintable(language);
+        // Window 2 is off: its line, then window 3's right below it.
+        const QString off = fkt_SystemGetText(7314);
+        const ReportLayoutLine two = [&] {
+            for (const ReportLayoutLine& line : lines)
+                if (line.text == QStringLiteral("2 ") + off)
+                    return line;
+            return ReportLayoutLine{};
+        }();
+        const ReportLayoutLine three = [&] {
+            for (const ReportLayoutLine& line : lines)
+                if (line.text == QStringLiteral("3 ") + off)
+                    return line;
+            return ReportLayoutLine{};
+        }();
+        ASSERT_FALSE(two.text.isEmpty()) << qPrintable(language);
+        ASSERT_FALSE(three.text.isEmpty()) << qPrintable(language);
+        EXPECT_LT(three.box.top() - two.box.top(), two.box.height() * 1.5) << qPrintable(language);
+    }
+    intTextOffset() = kEnglish;
+}
+
 TEST_F(ProtocolJobTest, AChangedFilePrintsItsChecksumVerdict)
 {
     const QString file = Write(FillWritableCycle, QStringLiteral("changed.qpo"));
