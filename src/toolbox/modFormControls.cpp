@@ -390,7 +390,8 @@ void ShiftBoxColumn(QLabel* label, int need)
         return w && w != label && !w->isWindow() && !w->isHidden() && !qobject_cast<const QLabel*>(w)
             && !qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QGroupBox*>(w);
     };
-    constexpr int kGap = 2;  // pixels between a caption and its box
+    // A blank of the caption's font between a caption and its box, so that the two do not read as one.
+    const int kGap = label->fontMetrics().horizontalAdvance(QLatin1Char(' '));
     const QRect l = label->geometry();
     QWidget* beside = nullptr;
     for (QObject* o : parent->children()) {

@@ -85,7 +85,17 @@ private:
             screen = QGuiApplication::primaryScreen();
         if (!screen)
             return;
-        const QRect kept = KeptInArea(frame, screen->availableGeometry());
+        const QRect area = screen->availableGeometry();
+        // A window that may change its size is never larger than the free area of its screen (a size it
+        // was given or computed for its values); a window of one size keeps it.
+        if ((frame.width() > area.width() || frame.height() > area.height()) && w->minimumSize() != w->maximumSize()) {
+            const QSize frameExtra = frame.size() - w->size();
+            const QSize room = (area.size() - frameExtra).boundedTo(w->size()).expandedTo(QSize(1, 1));
+            w->setMinimumSize(w->minimumSize().boundedTo(room));
+            w->resize(room);
+            frame.setSize(w->size() + frameExtra);
+        }
+        const QRect kept = KeptInArea(frame, area);
         // A window's position is that of its frame.
         if (kept != frame)
             w->move(kept.topLeft());

@@ -17,8 +17,9 @@ void sub_FormatSetAccessKeys(const QList<QAction*>& actions);
 /// top left corner in it.
 QRect KeptInArea(const QRect& frame, const QRect& area);
 /// Keeps every window of the program on its screen: a window shown partly outside the free area of
-/// its screen (the screen without its task bars), title bar included, is moved inside. Start-up
-/// turns this on once; later calls change nothing.
+/// its screen (the screen without its task bars), title bar included, is moved inside, and one that
+/// may change its size and is larger than that area is made as large as the area. Start-up turns this
+/// on once; later calls change nothing.
 void sub_FormatKeepWindowsOnScreen();
 
 }  // namespace tormelle

@@ -1,5 +1,6 @@
 #include "WindowChecks.h"
 #include "common/DamagedPictures.h"
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 #include "records/AppState.h"
 #include "toolbox/AppPaths.h"
@@ -642,7 +643,7 @@ TEST(FitCaptions, ACaptionTooLongForItsColumnMovesTheColumnOfBoxesRight)
     const int need = caption->sizeHint().width();
     sub_FormatFitCaptions(&window);
     EXPECT_EQ(caption->width(), need);
-    EXPECT_EQ(box->x(), 10 + need + 2);
+    EXPECT_EQ(box->x(), 10 + need + caption->fontMetrics().horizontalAdvance(QLatin1Char(' '))) << "a blank between";
     EXPECT_EQ(box->geometry().right(), 269) << "the box keeps its right edge";
     EXPECT_EQ(second->x(), box->x()) << "the whole column moves";
     EXPECT_GT(list->width(), 40) << "a list grows to its widest entry";
@@ -711,6 +712,15 @@ TEST(WindowsOnScreen, EveryWindowShownPartlyOutsideItsScreenComesOnIt)
         EXPECT_TRUE(area.contains(w->frameGeometry())) << w->metaObject()->className();
         EXPECT_TRUE(area.contains(w->geometry()));
     }
+    // A window larger than the area opens as large as the area, whatever least size it asked for; a
+    // window of one size keeps it.
+    QWidget large;
+    large.setMinimumSize(2000, 1400);
+    large.resize(2223, 1526);
+    large.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&large));
+    EXPECT_TRUE(area.contains(large.frameGeometry())) << large.width() << "x" << large.height();
+    EXPECT_LAYOUT_CLEAN(test::AuditWindowOnScreen(&large, QStringLiteral("large")));
     // A window inside the area is left where it was put.
     QWidget inside;
     inside.resize(100, 100);
