@@ -87,6 +87,8 @@ public:
     virtual void clearStationTabs() = 0;
     virtual void addStationTab(const QString& caption) = 0;
 
+    /// How far the start has come: `done` of `total` stations set up (the wait window's bar shows it).
+    virtual void showStartProgress(int done, int total) { (void)done, (void)total; }
     /// The measurement pass on (armed) or off.
     virtual void setMeasureTimer(bool on) = 0;
     /// The curve graphs of stations 1 to count made ready for a run (colours, annotations, plots).
@@ -166,6 +168,10 @@ public:
     QString stationRowItem(int row, int column) override;
     void clearStationTabs() override { tabs.clear(); }
     void addStationTab(const QString& caption) override { tabs.append(caption); }
+    void showStartProgress(int done, int total) override
+    {
+        startProgress.append(QStringLiteral("%1 of %2").arg(done).arg(total));
+    }
     void setMeasureTimer(bool on) override { measureTimerOn = on; }
     void prepareGraphs(int stationCount) override { preparedGraphs = stationCount; }
     /// Keeps the view and writes its values into the station's row; a drawn cycle goes to shownCycles.
@@ -199,6 +205,7 @@ public:
     }
 
     QStringList displayCalls;      ///< the display calls in order ("station 0 transfer", "station 0 cycle", "group chart", …)
+    QStringList startProgress;     ///< what the start told of its progress ("1 of 2", …)
     QList<QStringList> messages;   ///< {date and time, line} per row
     QList<QStringList> rows;       ///< items 0 to 14 per station row
     QList<QStringList> groupResults;  ///< {time, result, description, round time, part serial} per group row

@@ -315,8 +315,12 @@ int16_t fkt_MeasInitStations(int16_t unloadReset)
                     }
                 }
                 const int16_t code = fkt_MeasGetBasicMeasSettigs(i, slot, static_cast<uint8_t>(count));
-                if (code == 1 || code == 0)
+                if (code == 1 || code == 0) {
+                    // The wait window's bar shows how far the set-up has come.
+                    if (MeasWindowAccess* shown = measWindow())
+                        shown->showStartProgress(i + 1, count);
                     continue;
+                }
                 if (code != -7)
                     subMeasShowInitError(slot, code);
                 return -1;

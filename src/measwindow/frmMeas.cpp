@@ -1084,6 +1084,12 @@ void frmMeas::addStationTab(const QString& caption) { tabDevice->addTab(caption)
 
 int frmMeas::selectedStationTab() { return tabDevice->currentIndex() + 1; }
 
+void frmMeas::showStartProgress(int done, int total)
+{
+    if (frmMeasInitInfo* wait = waitWindow())
+        wait->showProgress(done, total);
+}
+
 void frmMeas::setMeasureTimer(bool on)
 {
     if (on && !m_unloading)

@@ -172,6 +172,7 @@ public:
     QString stationRowItem(int row, int column) override;
     void clearStationTabs() override;
     void addStationTab(const QString& caption) override;
+    void showStartProgress(int done, int total) override;
     void setMeasureTimer(bool on) override;
     void prepareGraphs(int stationCount) override;
     /// Keeps the station's view and draws the cycle it brings; the rest shows at the next redraw.

@@ -1,7 +1,8 @@
 #pragma once
 // The small wait window shown while measurement mode prepares the instruments: a caption, a header,
-// a text naming the instrument kind, an optional hourglass animation and a bar that keeps moving
-// every 50 ms. Nothing in it can be clicked and it has no close box.
+// a text naming the instrument kind (the window grows to show it whole), an optional hourglass
+// animation and a bar that keeps moving every 50 ms until the start tells how far it has come (the
+// share of its stations set up). Nothing in it can be clicked and it has no close box.
 
 #include "toolbox/FormDialog.h"
 
@@ -24,15 +25,18 @@ public:
 
     QFrame* fraFrame;
     QLabel* aniWait;              ///< the hourglass animation (empty when the file is missing)
-    QProgressBar* prgProgress;    ///< range 0 to 100, one step every 50 ms
+    QProgressBar* prgProgress;    ///< range 0 to 100: one step every 50 ms, then the share of stations set up
     QLabel* labHeader;            ///< text 1951
     QLabel* labText;              ///< text 1952 with the instrument kind
     QTimer* timTimer;             ///< 50 ms
 
     void timTimer_Timer();
+    /// The start has set up `done` of `total` stations: the bar shows that share from now on.
+    void showProgress(int done, int total);
 
 private:
     QMovie* m_movie = nullptr;
+    bool m_progressGiven = false;  ///< the start has told how far it has come
 };
 
 }  // namespace tormelle

@@ -108,6 +108,14 @@ TEST_F(MeasModeRun, StartChecksAndPreparesEveryInstrumentInOrder)
     EXPECT_TRUE(PlcLines().isEmpty());
 }
 
+// The start tells its window how far it has come, station by station, so that the wait window's bar
+// moves while the instruments are prepared, however fast each answers.
+TEST_F(MeasModeRun, TheStartReportsItsProgressStationByStation)
+{
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    EXPECT_EQ(window.startProgress, (QStringList{QStringLiteral("1 of 2"), QStringLiteral("2 of 2")}));
+}
+
 TEST_F(MeasModeRun, RefusedStartsSendNothingToTheInstruments)
 {
     struct Case { const char* name; std::function<void()> arrange; };

@@ -1673,6 +1673,27 @@ INSTANTIATE_TEST_SUITE_P(StationsAndLanguages, MeasWindowLayout,
                                  .toStdString();
                          });
 
+// The wait window of the start reads whole in every language (the German text takes three lines), and
+// its bar shows the share of the stations set up as the start reports it; the running bar stops then.
+TEST_F(MeasDisplay, TheStartsWaitWindowReadsWholeAndItsBarShowsTheStartsProgress)
+{
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        frmMeasInitInfo wait;
+        wait.show();
+        QCoreApplication::processEvents();
+        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&wait, QStringLiteral("frmMeasInitInfo")));
+        EXPECT_LAYOUT_CLEAN(AuditWindowOnScreen(&wait, QStringLiteral("frmMeasInitInfo")));
+        wait.showProgress(16, 32);
+        EXPECT_EQ(wait.prgProgress->value(), 50);
+        wait.timTimer_Timer();
+        EXPECT_EQ(wait.prgProgress->value(), 50) << "the bar shows the start's progress, it no longer runs";
+        wait.showProgress(32, 32);
+        EXPECT_EQ(wait.prgProgress->value(), 100);
+    }
+    intTextOffset() = kTextOffsetEnglish;
+}
+
 TEST(MeasInitInfo, AWaitWindowEndedWhileItsBarTicksTouchesNothingOfItself)
 {
     // The start that shows the window ends it while the bar's tick lets pending events run.
