@@ -36,6 +36,27 @@ void sub_FormatSetAccessKeys(const QList<QAction*>& actions)
     }
 }
 
+void sub_FormatFocusFirstControl(QWidget* window)
+{
+    if (!window)
+        return;
+    const auto takes = [window](const QWidget* w) {
+        const QWidget* target = w;
+        while (target->focusProxy())
+            target = target->focusProxy();
+        return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window) && w->isEnabled() && target->isVisibleTo(window)
+            && target->isEnabled();
+    };
+    if (const QWidget* current = window->focusWidget(); current && current != window && takes(current))
+        return;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w->isWindow() || !window->isAncestorOf(w) || !takes(w))
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
+}
+
 QRect KeptInArea(const QRect& frame, const QRect& area)
 {
     QRect kept = frame;

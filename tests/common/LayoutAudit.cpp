@@ -15,8 +15,11 @@
 #include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -817,6 +820,38 @@ QStringList AuditWindowOnScreen(QWidget* window, const QString& windowName)
     return lines;
 }
 
+QStringList AuditFirstFocus(QWidget* window, const QString& windowName)
+{
+    QStringList lines;
+    const QString head = windowName + QStringLiteral(" [") + CurrentLanguage() + QStringLiteral("]: ");
+    ProcessLayoutEvents();
+    const auto usable = [window](const QWidget* w) {
+        return w && w != window && window->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus);
+    };
+    // A window with nothing that takes the keyboard (a wait window) has nothing to give it to; Tab
+    // moves on where there is more than one control to move to.
+    int controls = 0;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        controls += usable(w) && !w->focusProxy() ? 1 : 0;
+    if (controls == 0)
+        return lines;
+    QWidget* first = QApplication::focusWidget();
+    if (!usable(first)) {
+        lines << head + QStringLiteral("no control has the keyboard when it opens (%1)")
+                            .arg(first ? first->objectName() + QStringLiteral(" of class ") + QString::fromLatin1(first->metaObject()->className())
+                                       : QStringLiteral("none"));
+        return lines;
+    }
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(first, &tab);
+    ProcessLayoutEvents();
+    QWidget* next = QApplication::focusWidget();
+    if (controls > 1 && (!usable(next) || next == first))
+        lines << head + QStringLiteral("Tab does not move on from %1").arg(first->objectName());
+    return lines;
+}
+
 QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, const QString& language, int checks)
 {
     const QString suffix = QLatin1Char('_') + (language.isEmpty() ? CurrentLanguage() : language);
@@ -824,6 +859,15 @@ QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, c
     QStringList lines = AuditLayout(window, windowName, language, checks);
     if (!(checks & kCheckOneLanguage))
         lines += AuditLanguage(window, windowName, language);
+    // A dialog gives the keyboard to one of its controls when it is shown.
+    if (qobject_cast<QDialog*>(window) && window->isVisible()) {
+        window->activateWindow();
+        QElapsedTimer waited;
+        waited.start();
+        while (!window->isActiveWindow() && waited.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        lines += AuditFirstFocus(window, windowName);
+    }
     DumpWindow(window, windowName + suffix);
     if (window->minimumSize() == window->maximumSize())
         return lines;  // a window of one size

@@ -102,11 +102,17 @@ QStringList ElidedTexts(QWidget* window, const QString& windowName, const QStrin
 /// Checked where a window opens at a size it keeps or computes itself, not at a size a test gave it.
 QStringList AuditWindowOnScreen(QWidget* window, const QString& windowName);
 
+/// Whether a window just shown and active gives the keyboard to one of its controls (visible, enabled,
+/// taking the focus by Tab) and Tab moves it on to another: a line for each that it does not. A window
+/// with nothing that takes the keyboard passes.
+QStringList AuditFirstFocus(QWidget* window, const QString& windowName);
+
 /// The audit at the present size and again at the window's minimum size (the window made as small as a
 /// user could make it, its own minimum-size rules applied); the size is put back afterwards. Each line
 /// says at which of the two sizes it was found. With TORMELLE_SCREENSHOT_DIR set, the window is dumped
 /// at both sizes as <windowName>_<language> and <windowName>_minimum_<language>. The language pass
-/// (LanguageAudit.h) runs at the present size.
+/// (LanguageAudit.h) runs at the present size, and a dialog that is shown is made active and asked to
+/// give the keyboard to a control that Tab moves on from (AuditFirstFocus).
 QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, const QString& language = {},
                                    int checks = 0);
 

@@ -5,6 +5,7 @@
 #include "records/AppState.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/ElidingLabel.h"
+#include "toolbox/FormDialog.h"
 #include "toolbox/HelpService.h"
 #include "toolbox/clsIpAddressFields.h"
 #include "toolbox/modFormControls.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -728,4 +731,34 @@ TEST(WindowsOnScreen, EveryWindowShownPartlyOutsideItsScreenComesOnIt)
     inside.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inside));
     EXPECT_EQ(inside.pos(), QPoint(area.left() + 100, area.top() + 100));
+}
+
+// A dialog opens with a control that has the keyboard, also when its first control passes the keyboard
+// on to a hidden part of itself (a row of tabs that buttons stand in for), and gets it back after it
+// was disabled for a while.
+TEST(KeyboardInDialogs, ADialogOpensWithAControlThatHasTheKeyboardAndGetsItBackAfterADisabledWhile)
+{
+    struct Dialog : FormDialog {
+        Dialog() : FormDialog(nullptr, QStringLiteral("frmKeys"), true) {}
+    } dialog;
+    auto* tabs = new QTabWidget(&dialog);
+    tabs->setObjectName(QStringLiteral("SSTab1"));
+    tabs->addTab(new QWidget, QStringLiteral("One"));
+    tabs->tabBar()->hide();
+    tabs->setGeometry(0, 0, 200, 100);
+    auto* first = new QPushButton(QStringLiteral("One"), &dialog);
+    first->setGeometry(0, 110, 80, 24);
+    auto* second = new QLineEdit(&dialog);
+    second->setGeometry(90, 110, 80, 24);
+    dialog.resize(220, 150);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(QApplication::focusWidget(), first) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    EXPECT_LAYOUT_CLEAN(test::AuditFirstFocus(&dialog, QStringLiteral("frmKeys")));
+    second->setFocus();
+    dialog.setEnabled(false);
+    dialog.setEnabled(true);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), second) << "the control that had the keyboard has it again";
 }
