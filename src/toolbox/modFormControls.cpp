@@ -38,6 +38,7 @@
 #include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -290,6 +291,17 @@ void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text
         font.setPointSizeF(font.pointSizeF() - 0.5);
     if (font != button->font())
         button->setFont(font);
+}
+
+bool sub_FormatTakeCheckedText(QLineEdit* box, const TextBoxState& state)
+{
+    if (!box || !state.restored)
+        return false;
+    box->setText(state.text);
+    box->setCursorPosition(static_cast<int>(state.text.size()));
+    constexpr int kTextValueInvalid = 7312;  // "The entered value is invalid!"
+    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), fkt_SystemGetText(kTextValueInvalid), box);
+    return true;
 }
 
 QSize CaptionRoom(const QWidget* w)
