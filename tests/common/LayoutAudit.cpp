@@ -589,8 +589,8 @@ void CheckPlaces(Audit& a, const QList<QWidget*>& controls)
             }
         }
     }
-    // A caption beside its box: at least a blank between its text and the box, so that the two do
-    // not read as one ("N° de pièce" running into its box).
+    // A caption beside its field (a box, or the label that shows its value): at least a blank between
+    // its text and the field, so that the two do not read as one ("N° de pièce" running into its box).
     for (QWidget* w : controls) {
         auto* label = qobject_cast<QLabel*>(w);
         if (!label || Internal(label) || label->text().trimmed().isEmpty() || !label->pixmap().isNull())
@@ -600,9 +600,10 @@ void CheckPlaces(Audit& a, const QList<QWidget*>& controls)
             continue;
         const int blank = label->fontMetrics().horizontalAdvance(QLatin1Char(' '));
         for (QWidget* box : byParent.value(label->parentWidget())) {
-            if (!IsEntryBox(box))
+            auto* valueLabel = qobject_cast<QLabel*>(box);
+            if (!IsEntryBox(box) && !(valueLabel && valueLabel != label && !valueLabel->text().trimmed().isEmpty()))
                 continue;
-            const QRect b = box->geometry();
+            const QRect b = valueLabel ? Occupied(valueLabel).boundingRect() : box->geometry();
             const int shared = std::min(b.bottom(), text.bottom()) - std::max(b.top(), text.top());
             if (shared < std::min(text.height(), b.height()) / 2 || b.left() < text.left())
                 continue;
@@ -648,7 +649,7 @@ QString LayoutFinding::describe() const
     if (problem == QLatin1String("overlaps"))
         return head + QStringLiteral("overlaps %1 by %2x%3 px").arg(text).arg(need).arg(have);
     if (problem == QLatin1String("touches"))
-        return head + QStringLiteral("touches its box %1: %2 px apart, a blank is %3 px").arg(text).arg(need).arg(have);
+        return head + QStringLiteral("touches its field %1: %2 px apart, a blank is %3 px").arg(text).arg(need).arg(have);
     if (problem.startsWith(QLatin1String("under")) || problem.startsWith(QLatin1String("covers")))
         return head + problem + QLatin1Char(' ') + text + QStringLiteral(" by %1x%2 px").arg(need).arg(have);
     if (problem.startsWith(QLatin1String("outside")))

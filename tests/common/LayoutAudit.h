@@ -5,8 +5,8 @@
 // spin and date boxes, combo boxes, tab captions, list column headers, the texts that charts draw);
 // it finds controls of one parent that overlap (a frame around a control is meant and passes),
 // controls that reach outside their parent, controls under a frame's title and controls under a
-// status bar, and a caption that touches the box beside it (less than a blank between its text and the
-// box). A control that cuts its text on purpose says so with the property kElidesOnPurpose.
+// status bar, and a caption that touches the field beside it (a box, or the label of its value: less than
+// a blank between its text and the field). A control that cuts its text on purpose says so with the property kElidesOnPurpose.
 //
 // Each finding names the window, the language, the control, the text and both widths, so that a
 // failing check says what a user would see. The audit runs at the window's present (design) size and

@@ -249,7 +249,7 @@ TEST(LayoutAudit, FindsACaptionTouchingItsBoxACutSmallFontAWindowLargerThanItsSc
     auto* button = Put<QPushButton>(&window, "cmdDownload", QRect(10, 70, 40, 24));
     sub_FormatSetButtonTextFitting(button, QStringLiteral("Download..."));
     const QStringList findings = Audit(window);
-    EXPECT_TRUE(Mentions(findings, QStringLiteral("labComponent: touches its box txtComponent"))) << findings.join('\n').toStdString();
+    EXPECT_TRUE(Mentions(findings, QStringLiteral("labComponent: touches its field txtComponent"))) << findings.join('\n').toStdString();
     EXPECT_FALSE(Mentions(findings, QStringLiteral("labBatch"))) << findings.join('\n').toStdString();
     EXPECT_LT(button->font().pointSizeF(), window.font().pointSizeF()) << "the window made the caption's font smaller";
     EXPECT_TRUE(Mentions(findings, QStringLiteral("cmdDownload: text \"Download...\""))) << findings.join('\n').toStdString();
