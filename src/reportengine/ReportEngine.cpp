@@ -2,6 +2,7 @@
 
 #include "platform/PlatformFiles.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/ElidingLabel.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modFormControls.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -66,6 +68,8 @@ constexpr int kTextUnknownOption = 9718;       ///< "Unknown option %%."
 constexpr int kTextNoJob = 9719;               ///< "No print job is running."
 constexpr int kTextNotOffered = 9720;          ///< "The destination %% is not offered."
 constexpr int kTextUnknownKind = 9721;         ///< "Unknown kind %% for \"%%\"."
+constexpr int kTextOk = 3001;                  ///< "OK"
+constexpr int kTextCancel = 3002;              ///< "Abbrechen", English "Cancel"
 
 /// What keeps the output file from being written where it is asked for; empty when nothing does.
 QString OutputFileProblem(const QString& path)
@@ -476,12 +480,22 @@ int32_t ReportEngine::optionsDialog(QWidget* parent, const QString& title)
         cboPrinter->setCurrentText(chosen.printerName);
         auto* txtPdfFile = new QLineEdit(chosen.pdfFile, &dialog);
         txtPdfFile->setObjectName(QStringLiteral("txtPdfFile"));
+        // Room for the whole path as far as a third of the screen goes; a longer one, or one typed
+        // later, scrolls in its box as a path box does.
+        const QFontMetrics metrics = txtPdfFile->fontMetrics();
+        const int pathWidth = metrics.horizontalAdvance(chosen.pdfFile) + 4 * metrics.averageCharWidth();
+        const int screenThird = dialog.screen() ? dialog.screen()->availableGeometry().width() / 3 : 400;
+        txtPdfFile->setMinimumWidth(std::max(txtPdfFile->sizeHint().width(), std::min(pathWidth, screenThird)));
+        txtPdfFile->setProperty(kElidesOnPurposeProperty, true);
         form->addRow(fkt_SystemGetText(kTextDestination), cboDestination);
         form->addRow(fkt_SystemGetText(kTextPrinter), cboPrinter);
         form->addRow(fkt_SystemGetText(kTextPdfFile), txtPdfFile);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
         buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
         buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
+        // The buttons speak the program's language, as every other dialog's.
+        buttons->button(QDialogButtonBox::Ok)->setText(fkt_SystemGetText(kTextOk));
+        buttons->button(QDialogButtonBox::Cancel)->setText(fkt_SystemGetText(kTextCancel));
         // A PDF file that cannot be written there is refused at once: the user chooses anew.
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
             if (cboDestination->currentData().toInt() == kReportDestPdf) {

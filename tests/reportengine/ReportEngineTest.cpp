@@ -2,6 +2,7 @@
 // answers, missing templates and unwritable output, pictures, pages and the designer.
 
 #include "common/DamagedPictures.h"
+#include "common/LayoutAudit.h"
 #include "common/ReportLayoutAudit.h"
 #include "common/TestSupport.h"
 #include "reportengine/ReportEngine.h"
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -429,6 +431,43 @@ TEST_F(ReportEngineTest, TheOptionsDialogKeepsAPdfFileThatCannotBeWrittenFromBei
     EXPECT_TRUE(test::readFile(pdfPath).startsWith("%PDF"));
     intTextOffset() = kTextOffsetEnglish;
     setUiServices(nullptr);
+}
+
+// The destination dialog and the progress box of a job read whole in every language with a long PDF
+// path, and the dialog opens with a control that has the keyboard.
+TEST_F(ReportEngineTest, TheDestinationDialogAndTheProgressBoxReadWholeInEveryLanguage)
+{
+    ReportEngine::setOptionsDialogHook({});
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        const QString language = test::LanguageSuffix(offset);
+        QStringList findings;
+        QTimer::singleShot(0, [&] {
+            (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* destination = dialog->findChild<QComboBox*>(QStringLiteral("cboDestination"));
+            destination->setCurrentIndex(destination->findData(kReportDestPdf));
+            dialog->findChild<QLineEdit*>(QStringLiteral("txtPdfFile"))->setText(pdfPath);
+            findings += test::AuditLayoutAtBothSizes(dialog, QStringLiteral("frmReportOptions"));
+            findings += test::AuditWindowOnScreen(dialog, QStringLiteral("frmReportOptions"));
+            if (QProgressDialog* progress = reportEngine().progressBox()) {
+                progress->setLabelText(fkt_SystemGetText(3985));
+                findings += test::AuditLayout(progress, QStringLiteral("frmReportProgress"));
+            }
+            dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        // A job's title in the program's words, as every print-out gives it.
+        const QString title = fkt_SystemGetText(6516);
+        ReportEngine& e = reportEngine();
+        ASSERT_EQ(e.printStart(kReportProjectList, templatePath, kReportPrintExport, kReportBoxStandard, nullptr, title), 0);
+        ASSERT_EQ(e.setOptionString(kReportOptionStringDestinations, QStringLiteral("PDF;PRN;PRV;")), 0);
+        EXPECT_EQ(e.optionsDialog(nullptr, title), 0) << qPrintable(language);
+        EXPECT_LAYOUT_CLEAN(findings);
+        reportEngine().printEnd(0);
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }
 
 // Whatever the control refuses or fails at, it says in the program's language: its words come from the
