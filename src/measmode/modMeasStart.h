@@ -14,6 +14,13 @@ inline constexpr int kTextInitErrorCaption = 8401;  ///< "Error initializing mea
 inline constexpr int kTextMembersNotListed = 7702;  ///< "The devices of these group members are not in the device list:%%"
 inline constexpr int kTextNotStartedWindowOpen = 7705;  ///< "Measurement mode was not started: a window of the program is open."
 inline constexpr int kTextNotStarted = 7706;        ///< "Measurement mode was not started."
+/// What became of a station's exchange that refused the start (station, serial number, command).
+inline constexpr int kTextStartNoAnswer = 7720;        ///< "Station '%%' (serial number %%) did not answer \"%%\"."
+inline constexpr int kTextStartCommandRefused = 7721;  ///< "Station '%%' (serial number %%) refused \"%%\"."
+inline constexpr int kTextStartCommandGarbled = 7722;  ///< "… \"%%\" was garbled on the line, also when sent again."
+inline constexpr int kTextStartNotReady = 7723;        ///< "… is not ready for measurement mode (\"%%\")."
+inline constexpr int kTextStartProgress = 7724;        ///< "Station %% of %%: %%"
+inline constexpr int kTextStartCancelled = 7725;       ///< "The start of measurement mode was cancelled."
 
 /// Starts measurement mode (the main window's switch: -1, 0; the PLC's "SM 1": 0, -1 in the plain
 /// reply dialect, which then gets ":1" from here, 0, 0 in the echo dialect). 1 when measurement mode
