@@ -219,7 +219,7 @@ int16_t sendQuery(int16_t slot, const QString& query, QString& answer, int16_t g
         LinkTransferRepeats* repeats = LinkTransferRepeats::active();
         if (repeats && LinkFailedOnTheWire(result)) {
             // Within a cycle fetch: asked again, unless the line has asked again already.
-            if (attempts < kTransferAttempts
+            if (attempts < kTransferAttempts && !repeats->stopped()
                 && !(result == kLinkTimeout && linkTransport().repeatsAnswerTimeouts())) {
                 ++attempts;
                 continue;
@@ -254,6 +254,12 @@ void LinkTransferRepeats::end()
 }
 
 LinkTransferRepeats* LinkTransferRepeats::active() { return innermostRepeats(); }
+
+void LinkTransferRepeats::stopAll()
+{
+    for (LinkTransferRepeats* r = innermostRepeats(); r; r = r->m_outer)
+        r->m_stopped = true;
+}
 
 namespace {
 
@@ -344,7 +350,7 @@ int16_t sendCommand(int16_t slot, QString& command, int16_t gate, int16_t splitL
         LinkTransferRepeats* repeats = LinkTransferRepeats::active();
         if (!repeats || !LinkCommandNotTaken(result))
             return result;
-        if (attempts < kTransferAttempts)
+        if (attempts < kTransferAttempts && !repeats->stopped())
             continue;
         repeats->noteGaveUp();
         return result;
@@ -424,7 +430,7 @@ int16_t fkt_SerialSendSetting(int16_t slot, const QString& command, int16_t gate
     };
     LinkTransferRepeats* repeats = LinkTransferRepeats::active();
     const int sends = repeats ? kTransferAttempts : 2;
-    for (int sent = 1; status == kLinkTimeout; ++sent) {
+    for (int sent = 1; status == kLinkTimeout && !(repeats && repeats->stopped()); ++sent) {
         if (!repeats && sent >= sends)
             break;  // the second send's outcome stands
         QString held;

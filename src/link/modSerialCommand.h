@@ -55,12 +55,21 @@ public:
     void end();
     /// The innermost one alive, or none.
     static LinkTransferRepeats* active();
+    /// No more repeats for any that lives now (the person cancelled what they serve).
+    static void stopAll();
     void noteGaveUp() { m_gaveUp = true; }
 
 private:
     LinkTransferRepeats* m_outer = nullptr;
     bool m_gaveUp = false;
     bool m_ended = false;
+
+public:
+    /// Whether stopAll() stopped its repeats.
+    bool stopped() const { return m_stopped; }
+
+private:
+    bool m_stopped = false;
 };
 
 /// Sends a set command (again within LinkTransferRepeats, see there). 1 acknowledged (or suppressed

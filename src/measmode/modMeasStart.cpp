@@ -124,6 +124,52 @@ bool& refusalWritten()
     return written;
 }
 
+/// Whether the person cancelled the start under way, and whether one runs.
+bool& startCancelled()
+{
+    static bool cancelled = false;
+    return cancelled;
+}
+bool& startRunning()
+{
+    static bool running = false;
+    return running;
+}
+
+/// The start's wait window from the first exchange on; ended on every way out but the run's
+/// (the measurement window's load ends it then).
+class StartWait {
+public:
+    StartWait()
+    {
+        startCancelled() = false;
+        startRunning() = true;
+        if (measModeHooks().showStartWait)
+            measModeHooks().showStartWait(true);
+    }
+    ~StartWait()
+    {
+        startRunning() = false;
+        if (!m_kept && measModeHooks().showStartWait)
+            measModeHooks().showStartWait(false);
+    }
+    StartWait(const StartWait&) = delete;
+    StartWait& operator=(const StartWait&) = delete;
+    /// The run begins: the window is the measurement window's to end.
+    void keep() { m_kept = true; }
+
+private:
+    bool m_kept = false;
+};
+
+/// The wait window's line for station `index` (from 0) of `count`.
+void showStationProgress(int index, int count, int16_t slot)
+{
+    if (measModeHooks().startProgress)
+        measModeHooks().startProgress(TextWith(kTextStartProgress, QString::number(index + 1), QString::number(count),
+                                               deviceList().slot(slot).strCaption));
+}
+
 /// Writes the refusal of the start to the message file (once per start), whoever began it.
 void writeRefusal(int32_t code, const QString& text)
 {
@@ -173,7 +219,23 @@ void refuseAtStation(int16_t slot, int32_t code, bool tell)
 
 }  // namespace
 
-void subMeasShowInitError(int16_t slot, int32_t code) { refuseAtStation(slot, code, true); }
+void subMeasShowInitError(int16_t slot, int32_t code)
+{
+    // A cancelled start says that it was cancelled, not what the exchange cut short did.
+    if (startCancelled())
+        return;
+    refuseAtStation(slot, code, true);
+}
+
+void sub_MeasCancelStart()
+{
+    if (!startRunning())
+        return;
+    startCancelled() = true;
+    LinkTransferRepeats::stopAll();
+}
+
+bool fkt_MeasStartCancelled() { return startCancelled(); }
 
 int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc)
 {
@@ -209,6 +271,15 @@ int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc)
         return refused(kTextNotStarted);
     }
     uiServices().mainEnableControls(false);
+    // From here on the start talks to the instruments: its wait window shows how far it got, and
+    // its Cancel ends the start after the exchange under way.
+    StartWait wait;
+    const auto cancelled = [&] {
+        if (!startCancelled())
+            return false;
+        refused(kTextStartCancelled);
+        return true;
+    };
     {
         // A check whose transfer failed on the wire is asked again, as a fetch's query is: one
         // garbled answer does not refuse the start of the whole line. What the link could not do
@@ -216,8 +287,11 @@ int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc)
         const LinkTransferRepeats transfers;
         const LinkReportsToCaller reports;
         for (int16_t slot = 0; slot < deviceList().bytCount; ++slot) {
+            showStationProgress(slot, deviceList().bytCount, slot);
             const int16_t error = fkt_DataReadDeviceError(slot);
             const int16_t ready = error == kLinkDone ? fkt_DataCheckDeviceReady(slot) : kReadyStop;
+            if (cancelled())
+                return kNotStarted;
             if (error == kLinkDone && ready == kReadyGoOn)
                 continue;
             // An instrument that answered has said why in its step (its error state, the question
@@ -250,8 +324,11 @@ int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc)
     LinkPumpEvents();
     if (hooks.loadMeasWindow)
         hooks.loadMeasWindow();
+    if (cancelled())
+        return kNotStarted;
     if (appState().intMeasState >= kMeasStopRequested)
         return refused(kTextNotStarted);
+    wait.keep();
     if (answerPlc != 0)
         sub_SerialSpsSendReply(QStringLiteral(":1"), false);
     if (hooks.showMainWindow)
@@ -304,6 +381,11 @@ int16_t fkt_MeasInitMeasMode()
     }
 
     for (int16_t slot = 0; slot < slotCount; ++slot) {
+        if (startCancelled()) {
+            restoreLinkReports();
+            return -1;
+        }
+        showStationProgress(slot, slotCount, slot);
         int16_t status = fkt_SerialSendSetting(slot, QStringLiteral("MEFR! 1"));
         if (status == kLinkDone)
             status = fkt_SerialSendSetting(slot, QStringLiteral("UPDA! 1"));
@@ -364,6 +446,9 @@ int16_t fkt_MeasInitStations(int16_t unloadReset)
 
             for (int16_t i = 0; i < count; ++i) {
                 const int16_t slot = st.arrDevice(i);
+                if (startCancelled())
+                    return -1;
+                showStationProgress(i, count, slot);
                 if (groupWithPrograms() && memberProgram(i) >= 0) {
                     const int16_t status =
                         fkt_SerialSendSetting(slot, QStringLiteral("PRNR! ") + QString::number(memberProgram(i)));

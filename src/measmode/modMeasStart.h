@@ -30,6 +30,12 @@ inline constexpr int kTextStartCancelled = 7725;       ///< "The start of measur
 /// transfer failed on the wire is asked again (LinkTransferRepeats), as in a fetch.
 int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc);
 
+/// Cancels the start under way (the wait window's Cancel): the exchange under way ends, none
+/// follows, and the start is refused. Nothing while no start runs.
+void sub_MeasCancelStart();
+/// Whether the start under way was cancelled.
+bool fkt_MeasStartCancelled();
+
 /// Prepares every instrument and station (called by the measurement window's load): 1 when every
 /// instrument was prepared and the measurement timer runs, -1 otherwise. A query of the preparation
 /// whose transfer failed on the wire is asked again, as in a fetch; a refusal of the instrument's own
