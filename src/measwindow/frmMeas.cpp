@@ -891,6 +891,11 @@ void frmMeas::timFormQuit_Timer()
     } else if (app.intMeasState == kMeasPaused) {
         setWindowTitle(windowTitle() == caption ? caption + QLatin1Char(' ') + fkt_SystemGetText(8606) : caption);
     } else {
+        // The stop talks to every instrument: while another exchange waits for its answer (a
+        // reservation's renewal, a PLC command), it comes once that exchange has ended. Run inside
+        // the wait, each of its commands would be refused at once and the instruments left measuring.
+        if (LinkDeferPass(this, "timFormQuit", [this] { timFormQuit_Timer(); }))
+            return;
         timFormQuit->stop();
         timMeasure->stop();
         // A pending event may end this window (the stop sequence run from elsewhere): then nothing

@@ -8,6 +8,9 @@
 #include "link/LinkWindows.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialSps.h"
+#include "toolbox/AppPaths.h"
+#include "link/modSerialReadyMode.h"
+#include "link/modSerialCommand.h"
 #include "measmode/modMeasStart.h"
 #include "toolbox/modText.h"
 #include "measwindow/frmMeas.h"
@@ -424,6 +427,26 @@ TEST_F(MeasWindow, AFailedInitialisationIsNeverShownAndReleasesWhatWasPrepared)
     ForgetReceived();
     ASSERT_TRUE(WaitFor([] { return !WindowLoaded(); }));
     EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("Code: -19 (MFKT?)")));
+    EXPECT_EQ(appState().intMeasState, kMeasNotActive);
+}
+
+TEST_F(MeasWindow, AStopDueWhileAnotherExchangeWaitsComesOnceItHasEndedAndReleasesTheInstruments)
+{
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, 0), 1);
+    ASSERT_TRUE(first->readyMode());
+    frmMeas* f = frmMeas::instance();
+    // An exchange of the main window (a reservation's renewal) waits for a late answer, and the
+    // stop (the PLC's "SM -1") falls due meanwhile.
+    FaultRule late(FaultKind::Late, "BUID?");
+    late.delayMs = 1500;
+    first->faults().add(late);
+    QTimer::singleShot(0, f->cmdMeas, &QPushButton::click);
+    QString answer;
+    EXPECT_EQ(fkt_SerialSendQuery(0, QStringLiteral("BUID?"), answer, kTrue), kLinkDone);
+    ASSERT_TRUE(WaitFor([] { return !WindowLoaded(); }, 60000));
+    EXPECT_FALSE(first->readyMode()) << "released by the stop that came after the exchange";
+    for (const RecordingUiServices::Box& box : ui->boxes)
+        EXPECT_NE(box.text, TextWith(kTextReadyModeNotReset, appPaths().strDeviceKind)) << "no stop without traffic";
     EXPECT_EQ(appState().intMeasState, kMeasNotActive);
 }
 
