@@ -12,6 +12,7 @@
 #include "devices/modDeviceTable.h"
 #include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modBackupFile.h"
+#include "paramxfer/modDeviceSettingsFile.h"
 #include "paramxfer/modDownload.h"
 #include "paramxfer/modProgramTransfer.h"
 #include "paramxfer/modTransferProgress.h"
@@ -19,6 +20,7 @@
 #include "records/MeasCycleData.h"
 #include "records/PointArray.h"
 #include "settings/modChecksum.h"
+#include "settings/modFileCheck.h"
 #include "settings/modIniEngine.h"
 #include "settings/modPassword.h"
 #include "settings/modProfile.h"
@@ -33,6 +35,7 @@
 #include "toolbox/modText.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <optional>
 
@@ -676,6 +679,26 @@ int16_t DeviceUpload::stopPath(int16_t result)
     return result;
 }
 
+/// Whether a parameter file holds a program or a basic setting that the restore sends.
+bool HoldsSomethingToRestore(const IniDocument* doc)
+{
+    if (!doc)
+        return false;
+    for (int g = 0; g < kBackupPrograms; ++g) {
+        QByteArray name;
+        if (doc->value(fkt_BackupProgramSection(g).toLatin1(), "PNAM", &name) && !name.isEmpty())
+            return true;
+    }
+    for (const char* key : {"MPAS", "UPAS", "PASP", "ZUGR_GRUND", "ZUGR_MESSP", "ZUGR_STARE", "ZUGR_KANAL",
+                            "ZUGR_MESSV", "ZUGR_BEWER", "ZUGR_SCHAL", "ZUGR_EINRI", "LCDK", "SPRA", "INGR", "NIOA", "MENU"})
+        if (doc->value(kSectionCommon, key, nullptr))
+            return true;
+    for (const char* key : {"PBAD", "PBUE", "PBIN"})
+        if (doc->value(kSectionProfibus, key, nullptr))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 QString fkt_DataBackupFileDefect(const QString& file)
@@ -692,6 +715,23 @@ QString fkt_DataBackupFileDefect(const QString& file)
         QByteArray source;
         if (doc && doc->value(kSectionCommon, "SOURCE", &source) && source == kBackupSource)
             return TextWith(kTextRestoreCutShort, name) + QLatin1Char(' ') + fkt_SystemGetText(kTextNothingRestored);
+        // A file without checksum is taken only whole: every line whole, every value sound, and
+        // something in it to restore (a backup cut before its first key holds nothing to tell it by).
+        FileCheck check(file);
+        QFile raw(file);
+        if (raw.open(QIODevice::ReadOnly)) {
+            const IniShape shape = IniCheckShape(raw.readAll());
+            if (shape.problem != IniShape::None) {
+                check.fail(IniShapeText(shape));
+                return check.message();
+            }
+        }
+        if (const QString damage = ParameterFileDamage(file); !damage.isEmpty())
+            return damage;
+        if (!HoldsSomethingToRestore(doc.get())) {
+            check.fail(fkt_SystemGetText(kTextNoSettingsNorPrograms));
+            return check.message();
+        }
         return QString();
     });
 }
