@@ -335,7 +335,7 @@ QString ParameterFileDamage(const QString& path)
         return TextWith(kTextNoParameterFile, QDir::toNativeSeparators(path));
     ParameterFileValues values;
     FileCheck check(path);
-    ReadParameterFileValues(path, true, true, values, check);
+    ReadParameterFileValues(path, true, false, values, check);
     return check.ok() ? QString() : check.message();
 }
 

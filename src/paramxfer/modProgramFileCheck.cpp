@@ -1,11 +1,13 @@
 #include "paramxfer/modProgramFileCheck.h"
 
-#include "link/modCurveCodec.h"
 #include "records/PointArray.h"
+#include "records/RuntimeError.h"
 #include "settings/modFileCheck.h"
 #include "settings/modIniEngine.h"
 #include "settings/modProfile.h"
 #include "toolbox/modCodec.h"
+#include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormatTransfer.h"
 #include "toolbox/modText.h"
 
 #include <cmath>
@@ -27,7 +29,7 @@ enum class Form : uint8_t {
     Words,        ///< one of the words
     SwitchPoint,  ///< channel, threshold and reference: "Y,1.000,ABS"
     Scaling,      ///< the curve scaling: two unit texts and four numbers, more fields after them
-    Table,        ///< an envelope table of RANZ values in the compressed form
+    TransferValue,  ///< a number in the instrument's transfer form (digits complemented: "9-" is 0)
     PiezoRange,   ///< the piezo range: a whole number and its unit ("20nC")
 };
 
@@ -59,7 +61,6 @@ const KeyRule kRules[] = {
     {"BZUG", Form::Words, 0, 0, "ABS|TRI|BLF|END|ABSOLUT|BLOCK"},
     {"TRGP", Form::Number, -kAnySingle, kAnySingle},
     {"UKPT", Form::Words, 0, 0, "XMAX|YMAX"},
-    {"STAR", Form::Words, 0, 0, "X|Y|X+Y"},
     {"STMD", Form::Words, 0, 0, "EXTERN|INTERNX|INTERNY"},
     {"STSP", Form::Numbers, 1, 2},
     {"STSY", Form::Numbers, 1, 2},
@@ -95,12 +96,6 @@ const KeyRule kRules[] = {
     {"HSTA", Form::Whole, 0, 1},
     {"RANZ", Form::Whole, 0, kCurvePointCapacity},
     {"KRVA", Form::Scaling, 0, 0, nullptr, 0, 6},
-    {"KXWE", Form::Table, 0, 0, nullptr, 0, 1, "HSTA", "1", "0"},
-    {"KYTR", Form::Table, 0, 0, nullptr, 0, 1, "HSTA", "1", "0"},
-    {"KYMI", Form::Table, 0, 0, nullptr, 0, 1, "HSTA", "1", "0"},
-    {"KYMA", Form::Table, 0, 0, nullptr, 0, 1, "HSTA", "1", "0"},
-    {"KYWE", Form::Table, 0, 0, nullptr, 0, 3, "HSTA", "1", "0"},
-    {"KYSU", Form::Table, 0, 0, nullptr, 0, 3, "HSTA", "1", "0"},
     {"FRBD", Form::Whole, 0, 1},
     {"RBFU", Form::Whole, 0, 1},
     {"BPFU", Form::Whole, 0, 1},
@@ -109,11 +104,11 @@ const KeyRule kRules[] = {
     {"RBWE", Form::Number, -kAnySingle, kAnySingle},
     {"BPWE", Form::Number, -kAnySingle, kAnySingle},
     {"BPYS", Form::Number, -kAnySingle, kAnySingle},
-    {"VAAA", Form::Number, -kAnySingle, kAnySingle},
-    {"VAAB", Form::Number, -kAnySingle, kAnySingle},
-    {"VAAC", Form::Number, -kAnySingle, kAnySingle},
-    {"VAAD", Form::Number, -kAnySingle, kAnySingle},
-    {"VAAE", Form::Number, -kAnySingle, kAnySingle},
+    {"VAAA", Form::TransferValue},
+    {"VAAB", Form::TransferValue},
+    {"VAAC", Form::TransferValue},
+    {"VAAD", Form::TransferValue},
+    {"VAAE", Form::TransferValue},
     {"RBDK", Form::Whole, 2, 9},
     {"RBGR", Form::Numbers, 2, 4},
     {"BPGR", Form::Numbers, 2, 4},
@@ -125,9 +120,6 @@ const KeyRule kRules[] = {
     {"FGRZ", Form::Numbers, 1, 4, nullptr, 3},
     {"FTRE", Form::Numbers, 1, 2, nullptr, 3, 6},
 };
-
-/// The sizes the program reader reads its keys with.
-int ReadSize(const KeyRule& rule) { return rule.form == Form::Table ? 20000 : 200; }
 
 bool IsWhole(const QString& text, double min, double max)
 {
@@ -199,10 +191,9 @@ private:
 
 void SectionCheck::checkKey(const KeyRule& rule, const QString& key)
 {
-    const bool listKey = rule.form == Form::Table;
-    if (listKey ? !present(key) : !(m_doc && m_doc->value(ToAnsi(m_section), ToAnsi(key), nullptr)))
+    if (!(m_doc && m_doc->value(ToAnsi(m_section), ToAnsi(key), nullptr)))
         return;
-    const QString value = read(key, QString(), ReadSize(rule));
+    const QString value = read(key, QString());
     if (value.size() < rule.usedFrom)
         return;
     switch (rule.form) {
@@ -243,14 +234,12 @@ void SectionCheck::checkKey(const KeyRule& rule, const QString& key)
             fail(kTextNotOfTheForm, key, value, {QStringLiteral("mm,kN,0,0,0.01,0.01,0")});
         return;
     }
-    case Form::Table: {
-        const QString points = read(QStringLiteral("RANZ"), QStringLiteral("0"));
-        double count = 0;
-        FileNumber(points, &count);
-        const QString list = fkt_FormatConvComprHexBufIntoHexList(value);
-        const qsizetype values = list.isEmpty() ? 0 : list.count(QLatin1Char(',')) + 1;
-        if (values < qsizetype(count))
-            fail(kTextNoTable, key, value, {points.trimmed()});
+    case Form::TransferValue: {
+        // The conversion raises a run-time error on a text it cannot take.
+        const bool number = TrapErrorsHandled([&] { return FileNumber(fkt_FormatConvTransferValue(value)); },
+                                              [](const RuntimeError&) { return false; });
+        if (!number)
+            fail(kTextNoNumber, key, value);
         return;
     }
     case Form::PiezoRange: {

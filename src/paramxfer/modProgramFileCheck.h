@@ -2,7 +2,7 @@
 // The check of a program section ("PROGRAM" and its number) of a parameter, device-settings or
 // program file before anything of it is used: every key the section holds is checked against one
 // table of the program keys (their form: a whole number, a number, a list of numbers, one of a few
-// words, a switch point, the curve scaling, an envelope table; and their range). The editor's
+// words, a switch point, the curve scaling, a transfer value; and their range). The editor's
 // reader, the restore and the opening of a parameter file all check with it, so that a damaged
 // program never reaches the editor or an instrument.
 
@@ -16,7 +16,6 @@ class FileCheck;
 inline constexpr int kTextNoneOfTheWords = 9855;   ///< "The key %% holds %%, which is none of these values: %%."
 inline constexpr int kTextNoNumberInRange = 9856;  ///< "The key %% holds %%, which is no number from %% to %%."
 inline constexpr int kTextNoNumberList = 9857;     ///< "The key %% holds %%, which is not %% numbers separated by commas."
-inline constexpr int kTextNoTable = 9858;          ///< "The key %% holds %%, which is no table of %% values."
 
 /// Checks the program section `section` of `path` (a missing section holds nothing to check). True
 /// when every key it holds is sound; else false and the first fault in `check`. whole: a section this

@@ -14,6 +14,7 @@
 #include "paramxfer/modBackupFile.h"
 #include "paramxfer/modDeviceSettingsFile.h"
 #include "paramxfer/modDownload.h"
+#include "paramxfer/modProgramFileCheck.h"
 #include "paramxfer/modProgramTransfer.h"
 #include "paramxfer/modTransferProgress.h"
 #include "records/DeviceSlot.h"
@@ -706,28 +707,33 @@ QString fkt_DataBackupFileDefect(const QString& file)
     return TrapErrors<QString>("fkt_DataBackupFileDefect", QString(), [&]() -> QString {
         const QString name = QDir::toNativeSeparators(file);
         const uint8_t verdict = fkt_ToolsControlChecksumOK(file);
+        // A backup always ends with its checksum section: one without it was cut short.
+        const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
+        QByteArray source;
+        if (verdict == kChecksumMissing && doc && doc->value(kSectionCommon, "SOURCE", &source) && source == kBackupSource)
+            return TextWith(kTextRestoreCutShort, name) + QLatin1Char(' ') + fkt_SystemGetText(kTextNothingRestored);
+        // A value that cannot be read is named before the checksum that it breaks.
+        if (const QString damage = ParameterFileDamage(file); !damage.isEmpty())
+            return damage;
         if (verdict == kChecksumChanged || verdict == kChecksumNotNumber)
             return TextWith(kTextBackupChanged, name) + QLatin1Char(' ') + fkt_SystemGetText(kTextNothingRestored);
         if (verdict != kChecksumMissing)
             return QString();
-        // A backup always ends with its checksum section: one without it was cut short.
-        const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
-        QByteArray source;
-        if (doc && doc->value(kSectionCommon, "SOURCE", &source) && source == kBackupSource)
-            return TextWith(kTextRestoreCutShort, name) + QLatin1Char(' ') + fkt_SystemGetText(kTextNothingRestored);
-        // A file without checksum is taken only whole: every line whole, every value sound, and
+        // A file without checksum is taken only whole: its last line whole, its programs whole, and
         // something in it to restore (a backup cut before its first key holds nothing to tell it by).
+        // A value with a control character is no cut: it is listed and not sent.
         FileCheck check(file);
         QFile raw(file);
         if (raw.open(QIODevice::ReadOnly)) {
             const IniShape shape = IniCheckShape(raw.readAll());
-            if (shape.problem != IniShape::None) {
+            if (shape.problem == IniShape::CutShort) {
                 check.fail(IniShapeText(shape));
                 return check.message();
             }
         }
-        if (const QString damage = ParameterFileDamage(file); !damage.isEmpty())
-            return damage;
+        for (int g = 0; g < kBackupPrograms; ++g)
+            if (!CheckProgramSection(file, fkt_BackupProgramSection(g), check))
+                return check.message();
         if (!HoldsSomethingToRestore(doc.get())) {
             check.fail(fkt_SystemGetText(kTextNoSettingsNorPrograms));
             return check.message();

@@ -415,9 +415,14 @@ TEST_F(ProgramReadWrite, EveryKeyOfAProgramIsCheckedByItsFormAndRangeBeforeTheEd
         {"a thickness class of 1", with("RBDK=4", "RBDK=1"), "[PROGRAM1] RBDK"},
         {"a piezo range that is a word", with("YDMS_STATE=1", "YPIE=abc"), "[PROGRAM1] YPIE"},
         {"a trigger that is no number", with("TRGP=10.00", "TRGP=1O"), "[PROGRAM1] TRGP"},
+        {"a transfer value that is a word", with("RBDK=4", "RBDK=4\r\nVAAB=abc"), "[PROGRAM1] VAAB"},
     };
+    // The message in each of the four languages.
+    const int16_t language = intTextOffset();
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(offset));
+        intTextOffset() = static_cast<int16_t>(offset);
         const QString file = Written(ParamPath(QStringLiteral("damaged.txt")), c.bytes);
         ui->boxes.clear();
         programModel().PNAM = QStringLiteral("Before");
@@ -432,6 +437,7 @@ TEST_F(ProgramReadWrite, EveryKeyOfAProgramIsCheckedByItsFormAndRangeBeforeTheEd
         EXPECT_EQ(programModel().PNAM, QStringLiteral("Before")) << "nothing of the program is kept";
         EXPECT_EQ(readFile(file), c.bytes);
     }
+    intTextOffset() = language;
     // The whole section reads, and so does one cut after its last window.
     for (const QByteArray& bytes : {good, good + "[PROGRAM2]\r\nPNAM=Two\r\n"}) {
         ui->boxes.clear();

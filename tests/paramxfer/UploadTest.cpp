@@ -107,7 +107,7 @@ protected:
             p.insert("FEIN 1", "OBEN");
             p.insert("FAUS 1", "UNTEN");
             p.insert("HXGR", "1.500,2.500,0.000,0.000");
-            p.insert("YDMS", "1,10,2.000,50.000,40.000");
+            p.insert("YDMS", "1,2.5,2.000,50.000,40.000");
             p.insert("XNOR", "1,10");
             p.insert("RBWE", "2.500");
             p.insert("RBGR", "1.000,1.100,1.900,2.000");
@@ -198,7 +198,7 @@ TEST_F(Upload, RoundTripGivesTheSameValuesForEverySentKey)
     ASSERT_GE(windowsOff, 0);
     EXPECT_LT(windowsOff, program2.indexOf(QStringLiteral("BDEX! xxxx")));
     EXPECT_LT(windowsOff, program2.indexOf(QStringLiteral("FGRZ! 1,1.000,2.000,3.000,4.000")));
-    EXPECT_TRUE(program2.contains(QStringLiteral("YDMS! 10V,2.000,50.00,40.00")));
+    EXPECT_TRUE(program2.contains(QStringLiteral("YDMS! 2.5V,2.000,50.00,40.00")));
     EXPECT_TRUE(program2.contains(QStringLiteral("XNOR! 10V")));
     EXPECT_TRUE(program2.contains(QStringLiteral("DOHX!")));
     EXPECT_TRUE(program2.contains(QStringLiteral("RBWE! 0,2.500")));

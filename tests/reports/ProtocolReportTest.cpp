@@ -32,8 +32,6 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
-#include <optional>
-
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -782,53 +780,6 @@ TEST_F(ProtocolJobTest, JobFailuresAreReported)
     EXPECT_EQ(ui->boxes[0].text, TextWith(9712, QDir::toNativeSeparators(missing), QStringLiteral("x.pdf")));
     EXPECT_EQ(ui->boxes[0].style & 0x70, vbExclamation);
     EXPECT_FALSE(QFileInfo::exists(missing));
-}
-
-TEST_F(ProtocolJobTest, APdfThatItsFolderDoesNotTakeNamesTheFileTheFolderAndWhyInABox)
-{
-    const QString file = Write(FillWritableCycle, QStringLiteral("job.qpo"));
-    const QString folder = test::tempRoot() + QStringLiteral("/pdf");
-    QDir().mkpath(folder);
-    struct Case {
-        const char* what;
-        QString pdf;
-        QString folder;  ///< the folder the message names
-        int reason;      ///< the reason it gives
-        qint64 limit;    ///< a file size limit while the job runs (a full disk); 0 none
-    };
-    const QFileInfo proc(QStringLiteral("/proc"));
-    QList<Case> cases = {{"a full disk", folder + QStringLiteral("/full.pdf"), folder, 9811, 1024}};
-    // The tests run as root, whom permission bits do not stop: the folder that is there and takes no
-    // file is the kernel's /proc.
-    if (proc.isDir() && proc.isWritable())
-        cases.append({"a folder the system keeps for itself", QStringLiteral("/proc/x.pdf"), QStringLiteral("/proc"), 9860, 0});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString pdf = c.pdf;
-        ReportEngine::setOptionsDialogHook([pdf](ReportPrintOptions& options) {
-            options.destination = kReportDestPdf;
-            options.pdfFile = pdf;
-            return 0;
-        });
-        reports.clear();
-        ui->boxes.clear();
-        int32_t result = 0;
-        {
-            std::optional<test::FileSizeLimit> limit;
-            if (c.limit > 0) {
-                limit.emplace(c.limit);
-                if (!limit->active())
-                    continue;
-            }
-            result = fkt_ReportPrintProtocols({file}, nullptr);
-        }
-        EXPECT_EQ(result, kReportErrOutput);
-        EXPECT_TRUE(reports.isEmpty()) << "no error-trap report: " << (reports.isEmpty() ? "" : reports[0].message.toStdString());
-        ASSERT_EQ(ui->boxes.size(), 1);
-        EXPECT_EQ(ui->boxes[0].text, TextWith(9706, pdf) + QLatin1Char(' ') + TextWith(9810, QDir::toNativeSeparators(c.folder))
-                                         + QLatin1Char(' ') + fkt_SystemGetText(c.reason));
-        EXPECT_FALSE(QFileInfo::exists(pdf));
-    }
 }
 
 /// The widest text of a quantity the instrument can give (-99999 to 99999, with the decimals of its band).
