@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 using namespace tormelle;
@@ -446,6 +447,25 @@ TEST_F(ProgramReadWrite, EveryKeyOfAProgramIsCheckedByItsFormAndRangeBeforeTheEd
         EXPECT_EQ(ui->boxes.size(), NotAvailableShown() ? 1 : 0) << ui->boxes.value(0).text.toStdString();
         EXPECT_EQ(programModel().PNAM, QStringLiteral("Good"));
     }
+}
+
+TEST_F(ProgramReadWrite, AProgramFileTheDiskDoesNotTakeIsReportedWithTheFolderAndWhyAndKeepsTheOldFile)
+{
+    ASSERT_EQ(ReadFile(Written(ParamPath(QStringLiteral("source.txt")), "[PROGRAM1]\r\nPNAM=Good\r\n"), 1), 1);
+    const QByteArray old = "[COMMON]\r\nDATE=01.02.2026\r\n";
+    QString path = Written(ParamPath(QStringLiteral("full.txt")), old);
+    errorInfo() = ErrorInfo();
+    {
+        test::FileSizeLimit limit(512);
+        if (!limit.active())
+            GTEST_SKIP() << "no file size limit on this system";
+        EXPECT_NE(fkt_FileSaveProgramFromDialog(path), 1);
+    }
+    EXPECT_EQ(errorInfo().lngErrNumber, 75);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    EXPECT_TRUE(errorInfo().strErrDescription.contains(TextWith(9810, folder) + QLatin1Char(' ') + fkt_SystemGetText(9811)))
+        << errorInfo().strErrDescription.toStdString();
+    EXPECT_EQ(readFile(path), old);
 }
 
 TEST_F(ProgramReadWrite, ANumberWithAnExponentReadsTheNumberItHolds)
