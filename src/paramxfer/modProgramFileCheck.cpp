@@ -141,6 +141,19 @@ bool AllNumbers(const QStringList& fields)
     return true;
 }
 
+/// One of the words; a word that is a number (a voltage) is met by any form of that number ("5.0").
+bool IsOneOf(const QString& value, const QStringList& words)
+{
+    double number = 0;
+    const bool isNumber = FileNumber(value, &number);
+    for (const QString& word : words) {
+        double wordNumber = 0;
+        if (value == word || (isNumber && FileNumber(word, &wordNumber) && wordNumber == number))
+            return true;
+    }
+    return false;
+}
+
 QString Shown(double value) { return QString::number(value, 'g', 7); }
 
 class SectionCheck {
@@ -217,7 +230,7 @@ void SectionCheck::checkKey(const KeyRule& rule, const QString& key)
     }
     case Form::Words: {
         const QStringList words = QString::fromLatin1(rule.words).split(QLatin1Char('|'));
-        if (!words.contains(value))
+        if (!IsOneOf(value, words))
             fail(kTextNoneOfTheWords, key, value, {words.join(QStringLiteral(", "))});
         return;
     }

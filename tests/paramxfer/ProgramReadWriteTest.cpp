@@ -439,8 +439,10 @@ TEST_F(ProgramReadWrite, EveryKeyOfAProgramIsCheckedByItsFormAndRangeBeforeTheEd
         EXPECT_EQ(readFile(file), c.bytes);
     }
     intTextOffset() = language;
-    // The whole section reads, and so does one cut after its last window.
-    for (const QByteArray& bytes : {good, good + "[PROGRAM2]\r\nPNAM=Two\r\n"}) {
+    // The whole section reads, also with its voltages in another form of their numbers, and so does
+    // one cut after its last window.
+    for (const QByteArray& bytes : {good, with("XNOR_VOLT=5\r\nYDMS_STATE=1\r\nYDMS_EXCITATION=5", "XNOR_VOLT=10.0\r\nYDMS_STATE=1\r\nYDMS_EXCITATION=2.50"),
+                                    good + "[PROGRAM2]\r\nPNAM=Two\r\n"}) {
         ui->boxes.clear();
         EXPECT_EQ(ReadFile(Written(ParamPath(QStringLiteral("good.txt")), bytes), 1), 1);
         // Only the editor, which these tests leave out, says it is not there.
