@@ -894,7 +894,10 @@ void frmMeas::timFormQuit_Timer()
         // The stop talks to every instrument: while another exchange waits for its answer (a
         // reservation's renewal, a PLC command), it comes once that exchange has ended. Run inside
         // the wait, each of its commands would be refused at once and the instruments left measuring.
-        if (LinkDeferPass(this, "timFormQuit", [this] { timFormQuit_Timer(); }))
+        if (LinkDeferPass(this, "timFormQuit", [this, unattended = fkt_SystemIsUnattended()] {
+                const UnattendedScope scope(unattended);
+                timFormQuit_Timer();
+            }))
             return;
         timFormQuit->stop();
         timMeasure->stop();

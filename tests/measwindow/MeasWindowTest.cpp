@@ -443,7 +443,12 @@ TEST_F(MeasWindow, AStopDueWhileAnotherExchangeWaitsComesOnceItHasEndedAndReleas
     QTimer::singleShot(0, f->cmdMeas, &QPushButton::click);
     QString answer;
     EXPECT_EQ(fkt_SerialSendQuery(0, QStringLiteral("BUID?"), answer, kTrue), kLinkDone);
+    // What the stop tells waits on nobody, also when it came after the exchange.
+    ui->onMsgBox = [](const RecordingUiServices::Box& box) {
+        ADD_FAILURE() << "a box during the stop: " << box.text.toStdString();
+    };
     ASSERT_TRUE(WaitFor([] { return !WindowLoaded(); }, 60000));
+    ui->onMsgBox = nullptr;
     EXPECT_FALSE(first->readyMode()) << "released by the stop that came after the exchange";
     for (const RecordingUiServices::Box& box : ui->boxes)
         EXPECT_NE(box.text, TextWith(kTextReadyModeNotReset, appPaths().strDeviceKind)) << "no stop without traffic";
