@@ -132,9 +132,10 @@ protected:
         m_serialSeen = bytes.size();
         return out;
     }
-    /// Every query the start sends, each occurrence apart: the query and how many commands before
-    /// it begin with its text (a fault rule's skip).
-    std::vector<std::pair<QString, int>> StartQueries(Line line, sim::InstrumentStation* s)
+    /// Every command of a clean start that `taken` picks, each occurrence apart: the command and how
+    /// many commands before it begin with its text (a fault rule's skip).
+    std::vector<std::pair<QString, int>> StartCommands(Line line, sim::InstrumentStation* s,
+                                                       const std::function<bool(const QString&)>& taken)
     {
         CommandsSince(line, s);
         // Every start asks the instrument who it is, as the first one does after its search.
@@ -143,30 +144,9 @@ protected:
         const QStringList sent = CommandsSince(line, s);
         EndRun();
         m_cleanStart = sent;
-        std::vector<std::pair<QString, int>> queries;
-        for (qsizetype i = 0; i < sent.size(); ++i) {
-            if (!sent[i].contains(QLatin1Char('?')))
-                continue;
-            int before = 0;
-            for (qsizetype j = 0; j < i; ++j)
-                before += sent[j].toUpper().startsWith(sent[i].toUpper()) ? 1 : 0;
-            queries.emplace_back(sent[i], before);
-        }
-        return queries;
-    }
-    /// Every set command of a clean start that `wanted` names, each occurrence apart as in
-    /// StartQueries.
-    std::vector<std::pair<QString, int>> StartSetCommands(Line line, sim::InstrumentStation* s, const QStringList& wanted)
-    {
-        CommandsSince(line, s);
-        m_locked = deviceList().slot(0).bytLocked;
-        EXPECT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
-        const QStringList sent = CommandsSince(line, s);
-        EndRun();
-        m_cleanStart = sent;
         std::vector<std::pair<QString, int>> commands;
         for (qsizetype i = 0; i < sent.size(); ++i) {
-            if (!wanted.contains(sent[i]))
+            if (!taken(sent[i]))
                 continue;
             int before = 0;
             for (qsizetype j = 0; j < i; ++j)
@@ -174,6 +154,16 @@ protected:
             commands.emplace_back(sent[i], before);
         }
         return commands;
+    }
+    /// Every query the start sends (StartCommands).
+    std::vector<std::pair<QString, int>> StartQueries(Line line, sim::InstrumentStation* s)
+    {
+        return StartCommands(line, s, [](const QString& c) { return c.contains(QLatin1Char('?')); });
+    }
+    /// Every set command of a clean start that `wanted` names (StartCommands).
+    std::vector<std::pair<QString, int>> StartSetCommands(Line line, sim::InstrumentStation* s, const QStringList& wanted)
+    {
+        return StartCommands(line, s, [&](const QString& c) { return wanted.contains(c); });
     }
     /// One start for each case: one transfer of its set command fails on the wire, and the start
     /// completes all the same, without a word of the failure to anybody. A command the instrument

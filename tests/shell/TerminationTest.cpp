@@ -51,6 +51,17 @@ bool RunUntil(const std::function<bool()>& condition, int deadlineMs)
     return true;
 }
 
+/// Starts the program offscreen, with this process's settings folder.
+bool StartProgram(QProcess& program)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProgram(kProgram);
+    program.start();
+    return program.waitForStarted(10000);
+}
+
 class ProgramEnd : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
@@ -75,12 +86,7 @@ protected:
                           + QByteArray::number(plcPort)
                           + "\r\nSpsTcpBindAddress=127.0.0.1\r\nSpsSpontMsg=1\r\n[INTERNATIONAL]\r\nLanguage=1\r\n");
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(environment);
-        program.setProgram(kProgram);
-        program.start();
-        ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+        ASSERT_TRUE(StartProgram(program)) << program.errorString().toStdString();
         // The program's PLC server is up once it has started.
         ASSERT_TRUE(RunUntil([&] { return plc.connectTcp(QStringLiteral("127.0.0.1"), plcPort, 200); }, 60000))
             << program.readAllStandardError().toStdString();
@@ -173,12 +179,7 @@ TEST(ProgramStart, ARequestFromOutsideWhileABoxOfTheStartWaitsEndsItAsFileExitDo
     QFile::remove(SettingsFile(QStringLiteral("Devices4720.inf")));
     QFile::remove(SettingsFile(QStringLiteral("PlotTuner.ini")));
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(environment);
-    program.setProgram(kProgram);
-    program.start();
-    ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+    ASSERT_TRUE(StartProgram(program)) << program.errorString().toStdString();
     // Once it takes requests from outside, the start's first box is open or about to be.
     const bool caught = RunUntil([&] { return Catches(program.processId(), SIGTERM); }, 60000);
     if (!caught) {
