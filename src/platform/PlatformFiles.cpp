@@ -189,17 +189,73 @@ bool ReadOnlyFile::open(const ReadOnlyFolder& folder, const QString& name)
 
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 
+namespace {
+
+FileOpenProblem ProblemOfWindowsError(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE:
+        return FileOpenProblem::Missing;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return FileOpenProblem::NoAccess;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return FileOpenProblem::LinkLoop;
+    case ERROR_PIPE_BUSY:
+        return FileOpenProblem::NotAFile;
+    default:
+        return FileOpenProblem::Failed;
+    }
+}
+
+std::error_code WindowsError(DWORD error) { return std::error_code(static_cast<int>(error), std::system_category()); }
+
+}  // namespace
+
+FileOpenProblem PlatformFileProblem(const QString& path)
+{
+    if (path.isEmpty())
+        return FileOpenProblem::Missing;
+    const QString native = QDir::toNativeSeparators(path);
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(native.utf16()));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return ProblemOfWindowsError(GetLastError());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return FileOpenProblem::Folder;
+    return (attributes & FILE_ATTRIBUTE_DEVICE) ? FileOpenProblem::NotAFile : FileOpenProblem::None;
+}
+
 bool ReadOnlyFile::open(const QString& path)
 {
     close();
+    if (path.isEmpty()) {
+        problem_ = FileOpenProblem::Missing;
+        return false;
+    }
     const QString native = QDir::toNativeSeparators(path);
+    // A folder is told by its attributes (opening it for reading fails with "access denied").
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(native.utf16()));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        problem_ = FileOpenProblem::Folder;
+        return false;
+    }
     HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        problem_ = ProblemOfWindowsError(error);
+        error_ = WindowsError(error);
         return false;
+    }
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
+        problem_ = FileOpenProblem::NotAFile;
         return false;
     }
     handle_ = h;
@@ -212,8 +268,10 @@ long long ReadOnlyFile::read(char* data, long long size)
     if (!handle_)
         return -1;
     DWORD got = 0;
-    if (!ReadFile(static_cast<HANDLE>(handle_), data, static_cast<DWORD>(size), &got, nullptr))
+    if (!ReadFile(static_cast<HANDLE>(handle_), data, static_cast<DWORD>(size), &got, nullptr)) {
+        error_ = WindowsError(GetLastError());
         return -1;
+    }
     return got;
 }
 
@@ -247,6 +305,8 @@ void ReadOnlyFile::close()
         CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
     sizeWhenOpened_ = -1;
+    problem_ = FileOpenProblem::None;
+    error_ = {};
 }
 
 bool ReadOnlyFile::isOpen() const { return handle_ != nullptr; }
@@ -264,7 +324,45 @@ EntryKind KindOfMode(mode_t mode)
     return EntryKind::Other;
 }
 
+FileOpenProblem ProblemOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileOpenProblem::None;
+    return S_ISDIR(mode) ? FileOpenProblem::Folder : FileOpenProblem::NotAFile;
+}
+
+FileOpenProblem ProblemOfErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileOpenProblem::Missing;
+    case ELOOP:
+        return FileOpenProblem::LinkLoop;
+    case EACCES:
+    case EPERM:
+        return FileOpenProblem::NoAccess;
+    case EISDIR:
+        return FileOpenProblem::Folder;
+    case ENXIO:  // a socket, or a device with nothing behind it
+    case ENODEV:
+        return FileOpenProblem::NotAFile;
+    default:
+        return FileOpenProblem::Failed;
+    }
+}
+
 }  // namespace
+
+FileOpenProblem PlatformFileProblem(const QString& path)
+{
+    if (path.isEmpty())
+        return FileOpenProblem::Missing;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return ProblemOfErrno(errno);
+    return ProblemOfMode(st.st_mode);
+}
 
 QString PlatformShortPath(const QString& path)
 {
@@ -336,10 +434,21 @@ constexpr int kReadOnlyFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 bool ReadOnlyFile::adopt(int fd)
 {
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
+        problem_ = ProblemOfErrno(error);
+        error_ = std::error_code(error, std::generic_category());
         return false;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        error_ = std::error_code(errno, std::generic_category());
+        problem_ = FileOpenProblem::Failed;
+        ::close(fd);
+        return false;
+    }
+    problem_ = ProblemOfMode(st.st_mode);
+    if (problem_ != FileOpenProblem::None) {
         ::close(fd);
         return false;
     }
@@ -351,14 +460,20 @@ bool ReadOnlyFile::adopt(int fd)
 bool ReadOnlyFile::open(const QString& path)
 {
     close();
+    if (path.isEmpty()) {
+        problem_ = FileOpenProblem::Missing;
+        return false;
+    }
     return adopt(::open(QFile::encodeName(path).constData(), kReadOnlyFlags));
 }
 
 bool ReadOnlyFile::open(const ReadOnlyFolder& folder, const QString& name)
 {
     close();
-    if (folder.fd_ < 0)
+    if (folder.fd_ < 0 || name.isEmpty()) {
+        problem_ = FileOpenProblem::Missing;
         return false;
+    }
     return adopt(::openat(folder.fd_, QFile::encodeName(name).constData(), kReadOnlyFlags));
 }
 
@@ -370,6 +485,8 @@ long long ReadOnlyFile::read(char* data, long long size)
         const ssize_t got = ::read(fd_, data, static_cast<size_t>(size));
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0)
+            error_ = std::error_code(errno, std::generic_category());
         return got;
     }
 }
@@ -405,10 +522,50 @@ void ReadOnlyFile::close()
         ::close(fd_);
     fd_ = -1;
     sizeWhenOpened_ = -1;
+    problem_ = FileOpenProblem::None;
+    error_ = {};
 }
 
 bool ReadOnlyFile::isOpen() const { return fd_ >= 0; }
 
 #endif
+
+bool ReadOnlyFile::readAll(QByteArray* bytes)
+{
+    // Straight into the array (no read buffer in between, whose fresh memory for every file of a long
+    // run costs more than the read): up to the length seen at the open when it is known, else to the end.
+    constexpr long long kStep = 64 * 1024;
+    const long long length = sizeWhenOpened_;
+    long long total = 0;
+    bool whole = isOpen();
+    while (whole) {
+        const long long want = length >= 0 ? length - total : kStep;
+        if (want <= 0)
+            break;
+        bytes->resize(static_cast<qsizetype>(total + want));
+        const long long got = read(bytes->data() + total, want);
+        if (got < 0)
+            whole = false;
+        if (got <= 0)
+            break;
+        total += got;
+    }
+    bytes->resize(static_cast<qsizetype>(total));
+    if (!whole)
+        problem_ = FileOpenProblem::Failed;
+    return whole;
+}
+
+FileOpenProblem PlatformReadRegularFile(const QString& path, QByteArray* bytes, std::error_code* error)
+{
+    bytes->clear();
+    ReadOnlyFile file;
+    if (file.open(path) && file.readAll(bytes))
+        return FileOpenProblem::None;
+    bytes->clear();
+    if (error)
+        *error = file.systemError();
+    return file.problem();
+}
 
 }  // namespace tormelle

@@ -96,6 +96,30 @@ private:
 #endif
 };
 
+/// Why a file the program reads was not opened or read. A reader refuses everything but a regular
+/// file, by name, as it refuses other damage: a folder, a pipe, a device or a link loop that carries a
+/// file's name is never opened for reading, so it never blocks the program and is never read as
+/// empty.
+enum class FileOpenProblem : unsigned char {
+    None,      ///< a regular file (links followed), opened or read
+    Missing,   ///< nothing carries the name, or a link leads nowhere
+    Folder,    ///< a folder carries the name
+    NotAFile,  ///< a pipe, a socket or a device carries the name
+    LinkLoop,  ///< the name leads through links in a circle (or through too many of them)
+    NoAccess,  ///< the system refuses access to it
+    Failed,    ///< the system failed to open or to read it (its error code tells why)
+};
+
+/// What carries the name path, as a file the program would read: None for a regular file (links
+/// followed), else what keeps it from being read. Opens nothing, so it never blocks.
+FileOpenProblem PlatformFileProblem(const QString& path);
+
+/// The one way the program reads a whole file: only a regular file is opened (never waiting for a
+/// pipe's writer, never a device), and read up to the length it had when it was opened. None and the
+/// bytes in *bytes, else why not (bytes empty; *error, when given, holds the system's error for
+/// Failed).
+FileOpenProblem PlatformReadRegularFile(const QString& path, QByteArray* bytes, std::error_code* error = nullptr);
+
 /// A file opened for reading, closed when the object goes.
 class ReadOnlyFile {
 public:
@@ -104,11 +128,18 @@ public:
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    /// Opens the file when it is a regular file; false otherwise (missing, a folder, a pipe, no
-    /// access). A pipe is never waited for.
+    /// Opens the file when it is a regular file; false otherwise (missing, a folder, a pipe, a device,
+    /// a link loop, no access: problem() tells). A pipe is never waited for, a device never opened.
     bool open(const QString& path);
     /// The same for the file of that name in an open folder.
     bool open(const ReadOnlyFolder& folder, const QString& name);
+    /// Why the last open failed (None after one that succeeded), or why the last readAll failed.
+    FileOpenProblem problem() const { return problem_; }
+    /// The system's error behind problem() Failed (or NoAccess).
+    std::error_code systemError() const { return error_; }
+    /// The bytes from the current position to the length seen at the open (to the end where it is
+    /// unknown), read straight into *bytes; false (problem() Failed) when a read fails.
+    bool readAll(QByteArray* bytes);
     /// The file's length when it was opened (-1 when unknown): a read that reaches it is at the end.
     long long sizeWhenOpened() const { return sizeWhenOpened_; }
     /// Reads up to size bytes into data; the number read, 0 at the end, -1 on a failure.
@@ -128,6 +159,8 @@ private:
     int fd_ = -1;
 #endif
     long long sizeWhenOpened_ = -1;
+    FileOpenProblem problem_ = FileOpenProblem::None;
+    std::error_code error_;
 };
 
 }  // namespace tormelle

@@ -103,6 +103,38 @@ QString fkt_FileWriteReasonText(const std::error_code& error)
     return TextWith(kTextSystemSays, QString::fromLocal8Bit(error.message()));
 }
 
+QString fkt_FileOpenProblemText(FileOpenProblem problem, const std::error_code& error)
+{
+    constexpr int kTextSystemSays = 9816;  // "The system reports: %%"
+    constexpr int kTextNotOpened = 9865;   // "It cannot be opened."
+    constexpr int kTextFolder = 9880;      // "A folder stands in its place, not a file."
+    constexpr int kTextNotAFile = 9881;    // "In its place stands no regular file but a pipe, a socket or a device; …"
+    constexpr int kTextLinkLoop = 9882;    // "Its name leads round in a circle of links (a link loop)."
+    constexpr int kTextNoAccess = 9883;    // "The system denies access to it."
+    constexpr int kTextMissing = 9884;     // "It does not exist."
+    switch (problem) {
+    case FileOpenProblem::None: return {};
+    case FileOpenProblem::Missing: return fkt_SystemGetText(kTextMissing);
+    case FileOpenProblem::Folder: return fkt_SystemGetText(kTextFolder);
+    case FileOpenProblem::NotAFile: return fkt_SystemGetText(kTextNotAFile);
+    case FileOpenProblem::LinkLoop: return fkt_SystemGetText(kTextLinkLoop);
+    case FileOpenProblem::NoAccess: return fkt_SystemGetText(kTextNoAccess);
+    case FileOpenProblem::Failed: break;
+    }
+    return error ? TextWith(kTextSystemSays, QString::fromLocal8Bit(error.message())) : fkt_SystemGetText(kTextNotOpened);
+}
+
+bool fkt_FileReadRegular(const QString& path, QByteArray* bytes, QString* why)
+{
+    std::error_code error;
+    const FileOpenProblem problem = PlatformReadRegularFile(path, bytes, &error);
+    if (problem == FileOpenProblem::None)
+        return true;
+    if (why)
+        *why = fkt_FileOpenProblemText(problem, error);
+    return false;
+}
+
 QString fkt_FileWriteReason(const QString& folder)
 {
     constexpr int kTextFolder = 9810;  // "Folder: %%."
