@@ -15,6 +15,7 @@
 #include "paramxfer/modDownload.h"
 #include "paramxfer/modProgramTransfer.h"
 #include "paramxfer/modTransferProgress.h"
+#include "platform/PlatformFiles.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
@@ -202,14 +203,12 @@ private:
 void FileProgramReader::run()
 {
     // A file that is not there is an error, not a program of defaults.
-    if (fkt_FileExists(m_file) != kTrue)
+    if (PlatformFileProblem(m_file) == FileOpenProblem::Missing)
         RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ") + m_file);
-    QFile raw(m_file);
-    if (raw.open(QIODevice::ReadOnly)) {
-        FileCheck check(m_file);
-        if (!check.noNul(raw.readAll()))
-            throw ProgramFileDamage{check.message()};
-    }
+    // Only a regular file is read: a pipe or a folder in its place is named as damage is.
+    QByteArray bytes;
+    if (FileCheck check(m_file); !check.readWhole(&bytes))
+        throw ProgramFileDamage{check.message()};
     ProgramModel& m = programModel();
     EnvelopeEditState& env = envelopeEditState();
     m.PNAM = read(QStringLiteral("PNAM"), fkt_SystemGetText(7306) + QString::number(m_program));

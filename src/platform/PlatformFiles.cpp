@@ -1,15 +1,19 @@
 #include "platform/PlatformFiles.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -23,10 +27,102 @@
 
 namespace tormelle {
 
+namespace {
+
+/// Taken as the program's statics are made, before main.
+const qint64 kProcessStartMs = QDateTime::currentMSecsSinceEpoch();
+
+/// Why the target of a save must not be replaced: a folder, a pipe, a device or a link loop stands at
+/// its name (empty when a file may take its place).
+QString StandingInTheWay(const QString& path)
+{
+    switch (PlatformFileProblem(path)) {
+    case FileOpenProblem::Folder: return QStringLiteral("'%1' is a folder").arg(QDir::toNativeSeparators(path));
+    case FileOpenProblem::NotAFile:
+        return QStringLiteral("'%1' is no regular file (a pipe, a socket or a device)").arg(QDir::toNativeSeparators(path));
+    case FileOpenProblem::LinkLoop:
+        return QStringLiteral("'%1' leads through links in a circle").arg(QDir::toNativeSeparators(path));
+    default: return {};
+    }
+}
+
+/// The folders this run has saved into: each is cleaned of earlier runs' temporary files once.
+std::mutex& cleanedMutex()
+{
+    static std::mutex m;
+    return m;
+}
+QSet<QString>& cleanedFolders()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+}  // namespace
+
+void PlatformCleanLeftTemporariesOnce(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    {
+        const std::lock_guard<std::mutex> lock(cleanedMutex());
+        if (cleanedFolders().contains(folder))
+            return;
+        cleanedFolders().insert(folder);
+    }
+    PlatformRemoveLeftTemporaries(target, kProcessStartMs);
+}
+
+qint64 PlatformProcessStartMs() { return kProcessStartMs; }
+
+int PlatformRemoveLeftTemporaries(const QString& target, qint64 beforeMs, bool onlyTarget)
+{
+    static const QRegularExpression leftover(QStringLiteral("^(.+)\\.([A-Za-z0-9]{6})$"));
+    static const QRegularExpression word(QStringLiteral("^[a-z]{6}$"));
+    const QFileInfo info(target);
+    const bool folder = info.isDir();
+    const QDir dir = folder ? QDir(info.absoluteFilePath()) : info.absoluteDir();
+    const QString name = folder ? QString() : info.fileName();
+    const QString suffix = folder ? QString() : info.suffix();
+    int removed = 0;
+    std::vector<FolderEntry> entries;
+    if (!PlatformListFolder(dir.absolutePath(), &entries))
+        return 0;
+    QSet<QString> files;
+    for (const FolderEntry& e : entries)
+        if (e.kind == EntryKind::File)
+            files.insert(e.name);
+    for (const FolderEntry& e : entries) {
+        if (e.kind != EntryKind::File)
+            continue;
+        const QRegularExpressionMatch m = leftover.match(e.name);
+        if (!m.hasMatch() || word.match(m.captured(2)).hasMatch())
+            continue;
+        const QString base = m.captured(1);
+        const bool ours = base == name
+                          || (!onlyTarget && (files.contains(base) || (!suffix.isEmpty() && QFileInfo(base).suffix() == suffix)));
+        if (!ours)
+            continue;
+        const QFileInfo left(dir.absoluteFilePath(e.name));
+        if (left.isSymLink() || left.lastModified().toMSecsSinceEpoch() >= beforeMs)
+            continue;
+        if (QFile::remove(left.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
 bool PlatformCommitSaveFile(QSaveFile& file, QString* errorText)
 {
     if (!file.isOpen())
         return false;
+    if (const QString inTheWay = StandingInTheWay(file.fileName()); !inTheWay.isEmpty()) {
+        if (errorText)
+            *errorText = inTheWay;
+        file.cancelWriting();
+        file.commit();  // cancelled, it removes the temporary file and keeps what stands there
+        return false;
+    }
     if (!file.flush()) {
         if (errorText)
             *errorText = file.errorString();
@@ -34,8 +130,10 @@ bool PlatformCommitSaveFile(QSaveFile& file, QString* errorText)
         file.commit();  // cancelled, it removes the temporary file and keeps the target
         return false;
     }
-    if (file.commit())
+    if (file.commit()) {
+        PlatformCleanLeftTemporariesOnce(file.fileName());
         return true;
+    }
     if (errorText)
         *errorText = file.errorString();
     return false;
@@ -83,6 +181,11 @@ std::error_code PlatformFolderWriteError(const QString& folder)
 
 bool PlatformWriteWholeFile(const QString& path, const QByteArray& bytes, QString* errorText)
 {
+    if (const QString inTheWay = StandingInTheWay(path); !inTheWay.isEmpty()) {
+        if (errorText)
+            *errorText = inTheWay;
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         if (errorText)

@@ -16,13 +16,31 @@ namespace tormelle {
 /// Ends a save file: its buffered bytes are written and checked before the temporary file takes the
 /// target's place. (QSaveFile::commit alone also replaces the target with a file that a full disk or a
 /// file-size limit cut short in that last write.) On any failure the target stays as it was, the
-/// temporary file is removed, and errorText (when given) gets the reason.
+/// temporary file is removed, and errorText (when given) gets the reason. What stands at the target's
+/// name instead of a regular file (a folder, a pipe, a device, a link loop) is never replaced.
+/// The first save into a folder in a run removes what saves killed in earlier runs left there
+/// (PlatformRemoveLeftTemporaries).
 bool PlatformCommitSaveFile(QSaveFile& file, QString* errorText = nullptr);
 
 /// Replaces the file at path with bytes in one step, through a temporary file beside it that is renamed
 /// over the old file only when every byte was written. False, with the old file as it was, when any
-/// part fails; errorText (when given) gets the reason.
+/// part fails; errorText (when given) gets the reason. Never replaces what is no regular file, and
+/// cleans the folder of earlier runs' temporary files, as PlatformCommitSaveFile does.
 bool PlatformWriteWholeFile(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
+
+/// Removes the temporary files that saves killed between writing and renaming left in the folder of
+/// `target`: "<file>.XXXXXX" (six random letters and figures, as a save names its temporary file)
+/// beside a file of that name, or beside nothing where <file> has the target's suffix (the save of a
+/// new file was killed), last written before `beforeMs` (milliseconds since the epoch), so that a save
+/// running now is left alone. A suffix of six small letters only may be a word a user chose ("backup"):
+/// such a file stays. With onlyTarget, only the target's own temporary files go. The number removed.
+int PlatformRemoveLeftTemporaries(const QString& target, qint64 beforeMs, bool onlyTarget = false);
+/// The same for a folder (target names it): only the temporary files beside a file of their name go.
+/// Once a run for each folder: the first save into it does this (with the target's suffix), and the
+/// start for the folders the program saves into.
+void PlatformCleanLeftTemporariesOnce(const QString& target);
+/// When this process started (milliseconds since the epoch): what it did not write was written before.
+qint64 PlatformProcessStartMs();
 
 /// Why files cannot be written into a folder: creates the folder (with the folders above it) when it
 /// is missing, writes a small file into it and removes that again, and looks at the room left on its

@@ -200,26 +200,10 @@ void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, in
 
 int sub_FileRemoveLeftTemporaries(const QStringList& paths, const QDateTime& before)
 {
-    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
-    static const QRegularExpression word(QStringLiteral("^[a-z]{6}$"));
     int removed = 0;
-    for (const QString& path : paths) {
-        if (path.isEmpty())
-            continue;
-        const QFileInfo target(path);
-        const QDir dir = target.dir();
-        const QString name = target.fileName();
-        const QFileInfoList found =
-            dir.entryInfoList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-        for (const QFileInfo& file : found) {
-            const QString tail = file.fileName().mid(name.size() + 1);
-            if (!file.fileName().startsWith(name + QLatin1Char('.')) || !suffix.match(tail).hasMatch() ||
-                word.match(tail).hasMatch() || file.lastModified() >= before)
-                continue;
-            if (QFile::remove(file.absoluteFilePath()))
-                ++removed;
-        }
-    }
+    for (const QString& path : paths)
+        if (!path.isEmpty())
+            removed += PlatformRemoveLeftTemporaries(path, before.toMSecsSinceEpoch(), true);
     return removed;
 }
 
@@ -390,15 +374,16 @@ QString fkt_FileGetReportLogo()
 
 void fkt_FileTrimLogFile(int32_t limit, const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.exists())
+    // Only a regular file is trimmed: a pipe or a folder that carries a log's name is left alone.
+    ReadOnlyFile file;
+    if (!file.open(filePath))
         return;
-    const qint64 length = file.size();
+    const qint64 length = file.sizeWhenOpened();
     if (static_cast<double>(limit) + limit / 3.0 > static_cast<double>(length))
         return;
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray all;
+    if (!file.readAll(&all))
         return;
-    const QByteArray all = file.readAll();
     file.close();
     // Search a line feed backwards from the 1-based position length - limit.
     const qsizetype from = static_cast<qsizetype>(all.size()) - limit - 1;
