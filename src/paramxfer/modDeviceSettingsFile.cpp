@@ -330,6 +330,9 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path)
 QString ParameterFileDamage(const QString& path)
 {
     IniEngine::instance().invalidate(path);
+    // What stands at the name instead of a regular file is named with what it is.
+    if (FileCheck readable(path); !readable.readable())
+        return readable.message();
     if (!HoldsParameterSection(path))
         return TextWith(kTextNoParameterFile, QDir::toNativeSeparators(path));
     ParameterFileValues values;

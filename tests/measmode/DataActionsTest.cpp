@@ -435,25 +435,8 @@ TEST_F(AutoExports, APluginFileThatCannotBeUsedIsNotStartedAndMessage144SaysWhy)
     intTextOffset() = kTextOffsetEnglish;
     const QString folder = dir.path() + QStringLiteral("/plugins/");
     QDir().mkpath(folder);
-    const auto file = [&](const char* name, const QByteArray& bytes) {
-        const QString path = folder + QLatin1String(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    };
-    QByteArray picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
-    picture += QByteArray(200, '\x40');
-    const struct {
-        const char* what;
-        QString path;
-        QString reason;
-    } cases[] = {
-        {"empty", file("empty.so", QByteArray()), fkt_SystemGetText(9833)},
-        {"random bytes", file("random.so", QByteArray(4000, '\x9c')), fkt_SystemGetText(9890)},
-        {"a picture", file("picture.png", picture), fkt_SystemGetText(9890)},
-        {"missing", folder + QStringLiteral("missing.so"), fkt_FileOpenProblemText(FileOpenProblem::Missing)},
-    };
+    std::vector<test::NoPluginCase> cases = test::NoPluginFileCases();
+    cases.push_back({"missing", folder + QStringLiteral("missing.so"), fkt_FileOpenProblemText(FileOpenProblem::Missing)});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sub_DataRedimActions(1);

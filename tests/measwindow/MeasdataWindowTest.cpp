@@ -124,6 +124,17 @@ protected:
         w.cmdAbholen->click();
         return w.cmdCancel->isEnabled();
     }
+    /// Fetches the cycle in a window of its own and saves it under the name the dialog proposes: the
+    /// saved protocol's path (empty when the fetch failed).
+    QString FetchedAndSaved()
+    {
+        frmMeasdata w;
+        if (!Fetch(w))
+            return {};
+        w.cmdSaveData->click();
+        return ui->fileDialogs.isEmpty() ? QString()
+                                         : QDir(ui->fileDialogs[0].folder).filePath(ui->fileDialogs[0].fileName);
+    }
 };
 
 }  // namespace
@@ -314,13 +325,8 @@ TEST_F(MeasdataWindow, FetchSaveLoadAndPrintTheLastCycle)
 TEST_F(MeasdataWindow, AChangedFileLoadsWithItsChecksumMarkedBad)
 {
     Press1();
-    QString saved;
-    {
-        frmMeasdata w;
-        ASSERT_TRUE(Fetch(w));
-        w.cmdSaveData->click();
-        saved = QDir(ui->fileDialogs[0].folder).filePath(ui->fileDialogs[0].fileName);
-    }
+    const QString saved = FetchedAndSaved();
+    ASSERT_FALSE(saved.isEmpty());
     QByteArray bytes = test::readFile(saved);
     bytes.replace("ProgramNo=", "ProgramNo=1");
     QFile file(saved);
@@ -666,13 +672,8 @@ TEST_F(MeasdataWindow, ACancelledLoadKeepsTheWindowAsItWas)
 TEST_F(MeasdataWindow, AFileThatCannotBeReadIsNamedInAMessageAndThePreviousProtocolIsNoLongerShown)
 {
     Press1();
-    QString saved;
-    {
-        frmMeasdata w;
-        ASSERT_TRUE(Fetch(w));
-        w.cmdSaveData->click();
-        saved = QDir(ui->fileDialogs[0].folder).filePath(ui->fileDialogs[0].fileName);
-    }
+    const QString saved = FetchedAndSaved();
+    ASSERT_FALSE(saved.isEmpty());
     const QByteArray whole = test::readFile(saved);
     ASSERT_TRUE(whole.contains("Count=500\r\n")) << whole.left(2000).constData();
     ASSERT_TRUE(whole.contains("\r\nKx=")) << whole.left(2000).constData();
@@ -843,13 +844,8 @@ TEST_F(MeasdataWindow, APrintCancelledInTheOptionsOrByTheUserPreparesNothingAndS
 TEST_F(MeasdataWindow, WithTheProtocolViewerOpenALoadedFileFillsItsFileInformation)
 {
     Press1();
-    QString saved;
-    {
-        frmMeasdata w;
-        ASSERT_TRUE(Fetch(w));
-        w.cmdSaveData->click();
-        saved = QDir(ui->fileDialogs[0].folder).filePath(ui->fileDialogs[0].fileName);
-    }
+    const QString saved = FetchedAndSaved();
+    ASSERT_FALSE(saved.isEmpty());
     // A stand-in of the protocol viewer with its file-information controls.
     QWidget viewer;
     viewer.setObjectName(QStringLiteral("frmProtocol"));
@@ -1049,13 +1045,8 @@ TEST_F(MeasdataWindow, TheGraphZoomAndResultControlsReachTheirHandlers)
 TEST_F(MeasdataWindow, WhatIsNoRegularFileIsNamedAndThePreviousProtocolIsNoLongerShown)
 {
     Press1();
-    QString saved;
-    {
-        frmMeasdata w;
-        ASSERT_TRUE(Fetch(w));
-        w.cmdSaveData->click();
-        saved = QDir(ui->fileDialogs[0].folder).filePath(ui->fileDialogs[0].fileName);
-    }
+    const QString saved = FetchedAndSaved();
+    ASSERT_FALSE(saved.isEmpty());
     commContext().intCurrentDevice = -1;
     frmMeasdata w;
     w.show();

@@ -296,19 +296,7 @@ TEST_F(PluginProperties, AFileThatIsNoPluginIsRefusedByNameAndNotListed)
 {
     frmPluginProperties& d = *dialog;
     auto& ui = static_cast<RecordingUiServices&>(uiServices());
-    QByteArray picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
-    picture += QByteArray(200, '\x40');
-    const struct {
-        const char* what;
-        QString path;
-        QString reason;
-    } cases[] = {
-        {"empty", test::writeTempFile(QStringLiteral("plugins/empty.so"), QByteArray()), fkt_SystemGetText(9833)},
-        {"random bytes", test::writeTempFile(QStringLiteral("plugins/random.so"), QByteArray(4000, '\x9c')),
-         fkt_SystemGetText(9890)},
-        {"a picture", test::writeTempFile(QStringLiteral("plugins/picture.png"), picture), fkt_SystemGetText(9890)},
-    };
-    for (const auto& c : cases) {
+    for (const test::NoPluginCase& c : test::NoPluginFileCases()) {
         SCOPED_TRACE(c.what);
         ui.boxes.clear();
         answer = c.path;
