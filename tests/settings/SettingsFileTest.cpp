@@ -548,6 +548,16 @@ TEST_F(SettingsFile, AValueOutsideItsRangeIsNamedAndTakesItsDefault)
         {"MEASURE", "MeasModeDelay", "-1", [](const AppSettings& s) { EXPECT_EQ(s.intMeasModeDelay, 30); }},
         {"MEASURE", "DiskStop", "-200", [](const AppSettings& s) { EXPECT_EQ(s.lngDiskStop, 200); }},
         {"SCREEN", "MouseScreenDiv", "0", [](const AppSettings& s) { EXPECT_DOUBLE_EQ(s.dblMouseScreenDiv, 15.0); }},
+        // A fraction or an exponent in a whole-number key is damage too (it was rounded without a word:
+        // "Language=1.5" started the program in French).
+        {"INTERNATIONAL", "Language", "1.5", [](const AppSettings& s) { EXPECT_NE(s.bytLanguage, 2); }},
+        {"INTERFACE", "Priority", "1.5", [](const AppSettings& s) { EXPECT_EQ(s.lngPriority, 0); }},
+        {"INTERFACE", "Baudrate", "2.5", [](const AppSettings& s) { EXPECT_EQ(s.intBaudrate, 5); }},
+        {"INTERFACE", "IpPort", "8364.5", [](const AppSettings& s) { EXPECT_EQ(s.lngIpPort, 8364); }},
+        {"INTERFACE", "TimeoutRetries", "2.5", [](const AppSettings& s) { EXPECT_EQ(s.intTimeoutRetries, 1); }},
+        {"MEASURE", "MeasModeDelay", "10.5", [](const AppSettings& s) { EXPECT_EQ(s.intMeasModeDelay, 30); }},
+        {"MEASURE", "DiskStop", "300.5", [](const AppSettings& s) { EXPECT_EQ(s.lngDiskStop, 200); }},
+        {"MEASURE", "DiskStop", "3e2", [](const AppSettings& s) { EXPECT_EQ(s.lngDiskStop, 200); }},
     };
     for (const Case& c : cases) {
         RemoveDamagedCopies();
@@ -632,34 +642,3 @@ TEST_F(SettingsFile, WhatIsNoRegularFileIsNamedAndNeverReplaced)
     }
 }
 
-// A whole-number key holding a fraction or an exponent is damage, named as any bad value and taking
-// its default; it was rounded without a word ("Language=1.5" started the program in French).
-TEST_F(SettingsFile, AFractionInAWholeNumberKeyIsNamedAndTakesItsDefault)
-{
-    intTextOffset() = kTextOffsetEnglish;
-    struct Case { const char* section; const char* key; const char* text; std::function<void(const AppSettings&)> check; };
-    const Case cases[] = {
-        {"INTERNATIONAL", "Language", "1.5", [](const AppSettings& s) { EXPECT_NE(s.bytLanguage, 2); }},
-        {"INTERFACE", "Priority", "1.5", [](const AppSettings& s) { EXPECT_EQ(s.lngPriority, 0); }},
-        {"INTERFACE", "Baudrate", "2.5", [](const AppSettings& s) { EXPECT_EQ(s.intBaudrate, 5); }},
-        {"INTERFACE", "IpPort", "8364.5", [](const AppSettings& s) { EXPECT_EQ(s.lngIpPort, 8364); }},
-        {"INTERFACE", "TimeoutRetries", "2.5", [](const AppSettings& s) { EXPECT_EQ(s.intTimeoutRetries, 1); }},
-        {"MEASURE", "MeasModeDelay", "10.5", [](const AppSettings& s) { EXPECT_EQ(s.intMeasModeDelay, 30); }},
-        {"MEASURE", "DiskStop", "300.5", [](const AppSettings& s) { EXPECT_EQ(s.lngDiskStop, 200); }},
-        {"MEASURE", "DiskStop", "3e2", [](const AppSettings& s) { EXPECT_EQ(s.lngDiskStop, 200); }},
-    };
-    for (const Case& c : cases) {
-        RemoveDamagedCopies();
-        resetAppSettings();
-        recorder_->boxes.clear();
-        writeSettings(QByteArray("[") + c.section + "]\r\n" + c.key + "=" + c.text + "\r\n");
-        EXPECT_EQ(fkt_FileLoadSettingsIni(), 1) << c.key << "=" << c.text;
-        c.check(appSettings());
-        ASSERT_EQ(recorder_->boxes.size(), 1) << c.key << "=" << c.text;
-        EXPECT_TRUE(recorder_->boxes[0].text.contains(QStringLiteral("[%1] %2=%3: ").arg(
-            QLatin1String(c.section), QLatin1String(c.key), QLatin1String(c.text))))
-            << recorder_->boxes[0].text.toStdString();
-        EXPECT_EQ(fkt_FileSaveTormIni(), 1);
-        EXPECT_EQ(valueOf(c.section, c.key), QString::fromLatin1(c.text)) << "never written back rounded";
-    }
-}
