@@ -52,10 +52,9 @@ bool ReadByte(const QString& file, const QString& section, const QString& key, c
 {
     QString text;
     fkt_SystemGetPrivateProfileString(section, key, defaultValue, text, 250, file);
-    if (!IsNumeric(text))
-        return false;
-    const double value = RoundHalfEven(CDbl(text));
-    if (value < 0 || value > 255)
+    // A whole number only: a fraction is no value of these keys (it was rounded).
+    int64_t value = 0;
+    if (!FileWholeNumber(text, 0, 255, &value))
         return false;
     *out = static_cast<int32_t>(value);
     return true;

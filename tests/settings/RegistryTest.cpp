@@ -675,6 +675,8 @@ TEST_F(ChartLayout, ADamagedFileChangesNothingAndIsNamedWithItsKeyAndValue)
         {"a count that is no number", QByteArray(good).replace("Count=2", "Count=abc"), "[Devices] Count"},
         {"a negative position", QByteArray(good).replace("Device2=2", "Device2=-5"), "[Setting0] Device2"},
         {"an empty mode", QByteArray(good).replace("Mode=2", "Mode="), "[Setting0] Mode"},
+        {"a fraction in the count", QByteArray(good).replace("Count=2", "Count=1.5"), "[Devices] Count"},
+        {"a fraction in the mode", QByteArray(good).replace("Mode=2", "Mode=2.5"), "[Setting0] Mode"},
         {"empty", "", "[Setting0]"},
         {"a foreign file", "[Window]\r\nLeft=10\r\n", "[Setting0]"},
         {"NUL characters", QByteArray(good).replace("Mode=", QByteArray("Mo\0de=", 7)), "NUL"},
