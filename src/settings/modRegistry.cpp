@@ -349,8 +349,6 @@ void WriteRaw(RegistryRoot root, const QString& subkey, const QString& valueName
         g_readScopeLooked = false;
 }
 
-/// A file for the ini text of the store, under a name never used before in this process (the
-/// settings objects share what they read of a file by its name).
 /// Removes the copies of the store that runs killed before they could remove them left in the
 /// system's temporary folder ("tormelle-store-<pid>-…", "tormelle-store-text-<pid>-…"): those of a
 /// process that no longer runs. The copies of a running one (another program sharing the store, a
@@ -373,6 +371,8 @@ int RemoveCopiesOfEndedRuns()
     return removed;
 }
 
+/// A file for the ini text of the store, under a name never used before in this process (the
+/// settings objects share what they read of a file by its name).
 QString StoreTextCopyTemplate()
 {
     static quint64 serial = 0;
