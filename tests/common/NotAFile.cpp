@@ -1,5 +1,7 @@
 #include "common/NotAFile.h"
 
+#include "settings/modChecksum.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +9,11 @@
 #include <chrono>
 
 #ifndef Q_OS_WIN
+#include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -20,10 +25,12 @@ const std::vector<NotAFileCase>& NotAFileCases()
         {"a folder", NotAFileKind::Folder, FileOpenProblem::Folder},
         {"a pipe", NotAFileKind::Fifo, FileOpenProblem::NotAFile},
         {"a link loop", NotAFileKind::LinkLoop, FileOpenProblem::LinkLoop},
-        {"a device", NotAFileKind::Device, FileOpenProblem::NotAFile},
+        {"a socket", NotAFileKind::Socket, FileOpenProblem::NotAFile},
     };
     return cases;
 }
+
+NotAFileCase DeviceLinkCase() { return {"a link to a device", NotAFileKind::DeviceLink, FileOpenProblem::NotAFile}; }
 
 const char* NotAFileName(NotAFileKind kind)
 {
@@ -31,7 +38,8 @@ const char* NotAFileName(NotAFileKind kind)
     case NotAFileKind::Folder: return "Folder";
     case NotAFileKind::Fifo: return "Fifo";
     case NotAFileKind::LinkLoop: return "LinkLoop";
-    case NotAFileKind::Device: return "Device";
+    case NotAFileKind::Socket: return "Socket";
+    case NotAFileKind::DeviceLink: return "DeviceLink";
     }
     return "";
 }
@@ -67,7 +75,24 @@ bool MakeNotAFile(const QString& path, NotAFileKind kind)
         ::unlink(other.constData());
         return ::symlink(other.constData(), name.constData()) == 0 && ::symlink(name.constData(), other.constData()) == 0;
     }
-    case NotAFileKind::Device: return ::symlink("/dev/zero", name.constData()) == 0;
+    case NotAFileKind::Socket: {
+        // Bound under a short name (a socket's name has little room) and moved into place.
+        static int serial = 0;
+        const QByteArray shortName =
+            QFile::encodeName(QDir::tempPath() + QStringLiteral("/naf-%1-%2").arg(::getpid()).arg(++serial));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (shortName.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+            return false;
+        std::memcpy(address.sun_path, shortName.constData(), static_cast<size_t>(shortName.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound && ::rename(shortName.constData(), name.constData()) == 0;
+    }
+    case NotAFileKind::DeviceLink: return ::symlink("/dev/zero", name.constData()) == 0;
     }
     return false;
 #endif
@@ -144,6 +169,17 @@ QByteArray WithSectionBehindChecksum(const QByteArray& bytes, const QByteArray& 
     if (!moved.endsWith('\n'))
         moved += "\r\n";
     QByteArray rest = bytes.left(begin) + bytes.mid(end);
+    // The checksum made anew for the text before it, as one who moves a section would do: it fits
+    // what it covers.
+    const qsizetype security = rest.indexOf("[SECURITY32]");
+    const qsizetype value = security < 0 ? -1 : rest.indexOf("Value=", security);
+    if (value >= 0) {
+        qsizetype valueEnd = value + 6;
+        while (valueEnd < rest.size() && rest.at(valueEnd) >= '0' && rest.at(valueEnd) <= '9')
+            ++valueEnd;
+        rest.replace(value + 6, valueEnd - value - 6,
+                     QByteArray::number(ChecksumCrc16(ChecksumCoveredBytes(rest.left(security)))));
+    }
     if (!rest.endsWith('\n'))
         rest += "\r\n";
     return rest + moved;

@@ -1,7 +1,8 @@
 #pragma once
 // What a test puts where the program expects a file it reads: a folder, a pipe (FIFO), a link loop, a
-// device; and the damage a reader's content can carry: a file cut short, text after the checksum. For
-// the tables of cases over every reader.
+// socket; and the damage a reader's content can carry: a file cut short, text after the checksum. For
+// the tables of cases over every reader. (A device stands in only where nothing is written: a save that
+// follows a link to a device would put a plain file in the device's place.)
 
 #include "platform/PlatformFiles.h"
 
@@ -22,7 +23,8 @@ enum class NotAFileKind {
     Folder,    ///< an empty folder
     Fifo,      ///< a pipe without a writer: an open that waits for one never returns
     LinkLoop,  ///< a link to a link to the first
-    Device,    ///< a link to the system's endless device of zero bytes
+    Socket,    ///< a local socket's file: no file to open at all
+    DeviceLink,  ///< a link to the system's endless device of zero bytes (for tests that write nothing)
 };
 
 struct NotAFileCase {
@@ -31,8 +33,10 @@ struct NotAFileCase {
     FileOpenProblem problem;  ///< what the opener finds
 };
 
-/// Every kind, with what the opener finds.
+/// Every kind but the device link, with what the opener finds.
 const std::vector<NotAFileCase>& NotAFileCases();
+/// The link to a device, for the tests of readers that write nothing.
+NotAFileCase DeviceLinkCase();
 /// gtest's name of a case ("Folder", "Fifo", …).
 const char* NotAFileName(NotAFileKind kind);
 
@@ -84,8 +88,9 @@ private:
 QByteArray CutFileBytes(const QByteArray& bytes, double fraction = 0.5);
 /// A checksummed file with text after its checksum value: `tail` appended behind the value's line.
 QByteArray WithTextAfterChecksum(const QByteArray& bytes, const QByteArray& tail);
-/// A checksummed file with one of its sections moved behind the checksum section (the checksum then
-/// does not cover it); the bytes unchanged when the section is missing.
+/// A checksummed file with one of its sections moved behind the checksum section, the checksum made
+/// anew for the text before it (so it fits what it covers, and does not cover the moved section); the
+/// bytes unchanged when the section is missing.
 QByteArray WithSectionBehindChecksum(const QByteArray& bytes, const QByteArray& section);
 
 }  // namespace tormelle::test

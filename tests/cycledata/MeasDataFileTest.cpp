@@ -713,6 +713,7 @@ TEST_F(MeasDataFile, WhatIsNoRegularFileIsDamageNamingWhatItIs)
         Read(path);
         EXPECT_FALSE(thing.readerWaited());
         EXPECT_FALSE(lastInfo.fullRead);
+        EXPECT_FALSE(lastInfo.damage.isEmpty());
         EXPECT_EQ(lastInfo.damage, TextWith(9885, QDir::toNativeSeparators(path), fkt_FileOpenProblemText(c.problem)))
             << lastInfo.damage.toStdString();
         EXPECT_TRUE(reports.isEmpty());
@@ -727,8 +728,13 @@ TEST_F(MeasDataFile, ASectionBehindTheChecksumMakesTheChecksumFail)
     ASSERT_EQ(Read(path), kChecksumValid);
     const QByteArray before = test::readFile(path);
     ASSERT_TRUE(before.contains("\r\n[WINDOW0]\r\n"));
-    const QByteArray bytes = test::WithSectionBehindChecksum(before, "WINDOW0");
+    QByteArray bytes = test::WithSectionBehindChecksum(before, "WINDOW0");
     ASSERT_TRUE(bytes.indexOf("[WINDOW0]") > bytes.indexOf("[SECURITY32]"));
+    // The window's result changed where the checksum does not reach.
+    const qsizetype window = bytes.indexOf("[WINDOW0]");
+    const qsizetype result = bytes.indexOf("RESULT=", window);
+    ASSERT_GT(result, window);
+    bytes.insert(result + 7, 'N');
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);

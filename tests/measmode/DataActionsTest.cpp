@@ -81,6 +81,7 @@ TEST(PluginKind, ADamagedLibraryIsNamedWithWhatIsWrongAndCountsAsNoLibrary)
     // A file that is neither a binary nor a program the system runs (a text it may not execute) is
     // named too: it was started, and failed, every cycle.
     const QString text = test::writeTempFile(QStringLiteral("plugins/notes.txt"), "no library");
+    EXPECT_FALSE(PluginFileProblem(text).isEmpty());
     EXPECT_EQ(PluginFileProblem(text), TextWith(9889, text, fkt_SystemGetText(9890)));
     // Nothing to name: a script the system may execute (started as a program), a whole library, no file.
     const QString script = test::writeTempFile(QStringLiteral("plugins/export.sh"), "#!/bin/sh\nexit 0\n");

@@ -41,7 +41,12 @@ TEST_P(RegularFileOpener, RefusesWhatIsNoRegularFileByWhatItIsWithoutWaiting)
     EXPECT_FALSE(why.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RegularFileOpener, ::testing::ValuesIn(NotAFileCases()),
+INSTANTIATE_TEST_SUITE_P(Kinds, RegularFileOpener,
+                         ::testing::ValuesIn([] {
+                             std::vector<NotAFileCase> cases = NotAFileCases();
+                             cases.push_back(DeviceLinkCase());  // the opener writes nothing
+                             return cases;
+                         }()),
                          [](const auto& info) { return std::string(NotAFileName(info.param.kind)); });
 
 TEST(RegularFile, IsReadWholeAlsoThroughALinkAndAMissingOneIsToldApart)

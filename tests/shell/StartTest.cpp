@@ -414,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartFileCase{"devices", NotAFileKind::Fifo}, StartFileCase{"devices", NotAFileKind::LinkLoop},
                       StartFileCase{"devices", NotAFileKind::Folder}, StartFileCase{"layout", NotAFileKind::Fifo},
                       StartFileCase{"layout", NotAFileKind::LinkLoop}, StartFileCase{"logo", NotAFileKind::Fifo},
-                      StartFileCase{"logo", NotAFileKind::Folder}, StartFileCase{"logo", NotAFileKind::Device}),
+                      StartFileCase{"logo", NotAFileKind::Folder}, StartFileCase{"logo", NotAFileKind::Socket}),
     [](const auto& info) { return std::string(info.param.file) + NotAFileName(info.param.kind); });
 
 // The store damaged: the start tells it in the language the settings file sets, under a title (it was
@@ -447,11 +447,16 @@ TEST_F(Start, ADamagedDefaultLogoIsToldInABox)
     WriteSettings(1);
     const QString path = appPaths().strSettingsDir + QStringLiteral("Default.bmp");
     writeTempFile(QDir(tempRoot()).relativeFilePath(path), "BM this is no picture");
+    intTextOffset() = kTextOffsetGerman;  // as a start finds it before the settings file is read
     EXPECT_EQ(Run({}), 0);
     ASSERT_TRUE(started);
     int told = 0;
-    for (const auto& box : ui->boxes)
-        if (box.text.startsWith(TextWith(9861, QDir::toNativeSeparators(path)).left(30)))
-            ++told;
+    for (const auto& box : ui->boxes) {
+        if (!box.text.contains(QDir::toNativeSeparators(path)))
+            continue;
+        ++told;
+        EXPECT_TRUE(box.text.startsWith(Text(9861).left(Text(9861).indexOf(QLatin1String("%%"))))) << box.text.toStdString();
+        EXPECT_FALSE(box.caption.isEmpty());
+    }
     EXPECT_EQ(told, 1);
 }
