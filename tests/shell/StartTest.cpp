@@ -440,14 +440,15 @@ TEST_F(Start, ADamagedStoreIsToldInTheLanguageOfTheSettingsFile)
     EXPECT_EQ(told, 1);
 }
 
-// A damaged logo of the program's own (Default.bmp) is told in a box in the user's language; it was
-// said only on standard error.
-TEST_F(Start, ADamagedDefaultLogoIsToldInABox)
+// A damaged logo of the program's own (Default.bmp) is told in a box in the language the settings file
+// sets, once the boxes are there; it was looked at before either (the program said it on standard
+// error, in the system's language).
+TEST_F(Start, ADamagedDefaultLogoIsToldInABoxInTheUsersLanguage)
 {
-    WriteSettings(1);
+    WriteSettings(0);
+    writeTempFile(QStringLiteral("settings/Tormelle4720.ini"), "[INTERFACE]\r\nPort=-1\r\n[INTERNATIONAL]\r\nLanguage=0\r\nHelp=0\r\n");
     const QString path = appPaths().strSettingsDir + QStringLiteral("Default.bmp");
     writeTempFile(QDir(tempRoot()).relativeFilePath(path), "BM this is no picture");
-    intTextOffset() = kTextOffsetGerman;  // as a start finds it before the settings file is read
     EXPECT_EQ(Run({}), 0);
     ASSERT_TRUE(started);
     int told = 0;
@@ -455,7 +456,8 @@ TEST_F(Start, ADamagedDefaultLogoIsToldInABox)
         if (!box.text.contains(QDir::toNativeSeparators(path)))
             continue;
         ++told;
-        EXPECT_TRUE(box.text.startsWith(Text(9861).left(Text(9861).indexOf(QLatin1String("%%"))))) << box.text.toStdString();
+        const QString german = fkt_GetTextGerman(9861);
+        EXPECT_TRUE(box.text.startsWith(german.left(german.indexOf(QLatin1String("%%"))))) << box.text.toStdString();
         EXPECT_FALSE(box.caption.isEmpty());
     }
     EXPECT_EQ(told, 1);
