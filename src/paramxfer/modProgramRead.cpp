@@ -13,6 +13,7 @@
 #include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modBackupFile.h"
 #include "paramxfer/modDownload.h"
+#include "paramxfer/modProgramFileCheck.h"
 #include "paramxfer/modProgramTransfer.h"
 #include "paramxfer/modTransferProgress.h"
 #include "platform/PlatformFiles.h"
@@ -205,10 +206,29 @@ void FileProgramReader::run()
     // A file that is not there is an error, not a program of defaults.
     if (PlatformFileProblem(m_file) == FileOpenProblem::Missing)
         RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ") + m_file);
-    // Only a regular file is read: a pipe or a folder in its place is named as damage is.
-    QByteArray bytes;
-    if (FileCheck check(m_file); !check.readWhole(&bytes))
-        throw ProgramFileDamage{check.message()};
+    // The whole file is checked before anything of it is used: only a regular file is read (a pipe or
+    // a folder in its place is named as damage is), its bytes, its shape (a file cut in the middle of a
+    // line), and every key of the program's section by the table of program keys.
+    {
+        FileCheck check(m_file);
+        QByteArray bytes;
+        if (!check.readWhole(&bytes))
+            throw ProgramFileDamage{check.message()};
+        // A file cut short that the user took (a backup cut in a later program) leaves the programs
+        // before the cut whole.
+        const IniShape shape = IniCheckShape(bytes);
+        const bool cutElsewhere =
+            shape.problem == IniShape::CutShort && shape.section.compare(m_section, Qt::CaseInsensitive) != 0;
+        if (shape.problem != IniShape::None && !cutElsewhere) {
+            check.fail(IniShapeText(shape));
+            throw ProgramFileDamage{check.message()};
+        }
+    }
+    {
+        FileCheck check(m_file);
+        if (!CheckProgramSection(m_file, m_section, check))
+            throw ProgramFileDamage{check.message()};
+    }
     ProgramModel& m = programModel();
     EnvelopeEditState& env = envelopeEditState();
     m.PNAM = read(QStringLiteral("PNAM"), fkt_SystemGetText(7306) + QString::number(m_program));
