@@ -352,6 +352,25 @@ QString StartFilePath(const char* file)
 
 class StartWithNoFile : public Start, public ::testing::WithParamInterface<StartFileCase> {};
 
+/// The boxes that name the file, each checked to open as the text does (up to its first "%%") and,
+/// where one is given, to carry the caption: their number.
+int BoxesNaming(const auto& boxes, const QString& path, const QString& text, const QString& caption = {})
+{
+    const QString opening = text.left(text.indexOf(QLatin1String("%%")));
+    int naming = 0;
+    for (const auto& box : boxes) {
+        if (!box.text.contains(QDir::toNativeSeparators(path)))
+            continue;
+        ++naming;
+        EXPECT_TRUE(box.text.startsWith(opening)) << box.text.toStdString();
+        EXPECT_FALSE(box.caption.isEmpty()) << box.text.toStdString();
+        if (!caption.isEmpty()) {
+            EXPECT_EQ(box.caption, caption);
+        }
+    }
+    return naming;
+}
+
 }  // namespace
 
 // A folder, a pipe, a device or a link loop where the start reads the store, the settings file, the
@@ -429,15 +448,7 @@ TEST_F(Start, ADamagedStoreIsToldInTheLanguageOfTheSettingsFile)
     intTextOffset() = kTextOffsetGerman;
     EXPECT_EQ(Run({}), 0);
     ASSERT_TRUE(started);
-    int told = 0;
-    for (const auto& box : ui->boxes) {
-        if (!box.text.contains(QDir::toNativeSeparators(path)))
-            continue;
-        ++told;
-        EXPECT_TRUE(box.text.startsWith(Text(9853).left(Text(9853).indexOf(QLatin1String("%%"))))) << box.text.toStdString();
-        EXPECT_EQ(box.caption, Text(9886));
-    }
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(BoxesNaming(ui->boxes, path, Text(9853), Text(9886)), 1);
 }
 
 // A damaged logo of the program's own (Default.bmp) is told in a box in the language the settings file
@@ -451,14 +462,5 @@ TEST_F(Start, ADamagedDefaultLogoIsToldInABoxInTheUsersLanguage)
     writeTempFile(QDir(tempRoot()).relativeFilePath(path), "BM this is no picture");
     EXPECT_EQ(Run({}), 0);
     ASSERT_TRUE(started);
-    int told = 0;
-    for (const auto& box : ui->boxes) {
-        if (!box.text.contains(QDir::toNativeSeparators(path)))
-            continue;
-        ++told;
-        const QString german = fkt_GetTextGerman(9861);
-        EXPECT_TRUE(box.text.startsWith(german.left(german.indexOf(QLatin1String("%%"))))) << box.text.toStdString();
-        EXPECT_FALSE(box.caption.isEmpty());
-    }
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(BoxesNaming(ui->boxes, path, fkt_GetTextGerman(9861)), 1);
 }
