@@ -116,6 +116,14 @@ public:
     int Requests() const { return m_requests; }
     /// The sequence number of the request handled last (0: none yet).
     int Handled() const { return m_handled; }
+    /// Sends the datagrams from the station's socket (from its thread, soon), to where its last
+    /// request came from; Sent() counts them once they have left.
+    void Send(const QList<QByteArray>& datagrams)
+    {
+        const std::lock_guard guard(m_lock);
+        m_toSend += datagrams;
+    }
+    int Sent() const { return m_sent; }
 
 private:
     void Run(const QString& address, quint16 port)
@@ -123,13 +131,22 @@ private:
         QUdpSocket own;
         const bool ok = own.bind(QHostAddress(address), port, QAbstractSocket::DontShareAddress);
         m_bound = ok ? 1 : -1;
+        QHostAddress from;
+        quint16 fromPort = 0;
         while (ok && !m_stop) {
-            if (!own.waitForReadyRead(20))
+            QList<QByteArray> toSend;
+            {
+                const std::lock_guard guard(m_lock);
+                toSend.swap(m_toSend);
+            }
+            for (const QByteArray& d : toSend) {
+                own.writeDatagram(d, from, fromPort);
+                ++m_sent;
+            }
+            if (!own.waitForReadyRead(5))
                 continue;
             while (own.hasPendingDatagrams()) {
                 QByteArray b(own.pendingDatagramSize(), '\0');
-                QHostAddress from;
-                quint16 fromPort = 0;
                 own.readDatagram(b.data(), b.size(), &from, &fromPort);
                 const int seq = SequenceOf(b);
                 const qsizetype text = b.indexOf(',', b.indexOf(',') + 1) + 1;
@@ -142,6 +159,9 @@ private:
     }
 
     Handler m_handler;
+    std::mutex m_lock;
+    QList<QByteArray> m_toSend;
+    std::atomic<int> m_sent{0};
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_bound{0};
@@ -274,6 +294,7 @@ TEST_F(EthernetLinkTest, SequenceNumbersRunTo255ThenOne)
 TEST_F(EthernetLinkTest, AnAnswerHeldBackNeverReachesANewerRequestHoweverOftenTheNumbersComeRound)
 {
     appSettings().bytEncryptIpCommands = 0;  // the stations read the commands in clear
+    appSettings().sngTimeoutFactor = 1.0f;
     const quint16 p = FreePortPair(QStringLiteral("127.0.0.3"));
     ASSERT_NE(p, 0);
     appSettings().lngIpPort = p;
@@ -358,7 +379,8 @@ TEST_F(EthernetLinkTest, AnAnswerHeldBackNeverReachesANewerRequestHoweverOftenTh
         // again for the station, within one round of its numbers.
         for (int i = 0; i < 255; ++i)
             ASSERT_EQ(ask(0, QStringLiteral("PRNR?")), QStringLiteral("1"));
-        EXPECT_EQ(ethernetDroppedDatagrams().late, before.late + 1);
+        // (A repeat of a query whose answer was slow has its own answer dropped as late as well.)
+        EXPECT_GE(ethernetDroppedDatagrams().late, before.late + 1);
         EXPECT_EQ(ethernetDroppedDatagrams().unasked, before.unasked);
         EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
         const std::lock_guard guard(keeping.lock);
@@ -667,11 +689,11 @@ TEST_F(EthernetLinkTest, AnswersWaitingAmongStrangersAndALateReplyGiveTheStation
     station.join();
 }
 
-// A station in a thread of its own answers every request and then sends two forged answers from its
-// own address and port with the sequence numbers one and two ahead: answers nobody has asked for yet.
-// They wait at the program's socket while no exchange waits (the program is busy elsewhere) and the
-// next request carries the first of those numbers. Every kind of exchange that waits takes only the
-// answer of its own request; the forged ones are dropped as they are found, and none is kept.
+// Between the exchanges, while the program is busy elsewhere, a station in a thread of its own sends
+// two forged answers from its own address and port with the sequence numbers of the next two
+// requests to it: answers nobody has asked for yet, which wait at the program's socket when the
+// next request leaves. Every kind of exchange that waits takes only the answer of its own request;
+// the forged ones are dropped as they are found, and none is kept.
 TEST_F(EthernetLinkTest, AnswersNobodyAskedForAreDroppedAndNeverTakenByTheExchangeThatGetsTheirNumberLater)
 {
     linkTransport().forgetQueriesAside();
@@ -684,26 +706,38 @@ TEST_F(EthernetLinkTest, AnswersNobodyAskedForAreDroppedAndNeverTakenByTheExchan
     commContext().intReportTimeouts = 0;
     QSet<QByteArray> lostOnce;  // the peer's own
     ThreadStation peer(QStringLiteral("127.0.0.3"), p, [&lostOnce](int seq, const QByteArray& command) {
-        QList<QByteArray> out;
         // "lost": the first request of the query is not answered, nor is a set command.
         const bool query = command.contains('?');
         const bool lost = command.endsWith(" lost") && (!query || !lostOnce.contains(command));
         lostOnce.insert(command);
-        if (!lost)
-            out << (query ? Reply(seq, "0", 0, "real") : Reply(seq, "0", 0, {}));
-        for (const int ahead : {1, 2})
-            out << Reply((seq + ahead - 1) % 255 + 1, "0", 0, "forged");
-        return out;
+        if (lost)
+            return QList<QByteArray>();
+        return QList<QByteArray>{query ? Reply(seq, "0", 0, "real") : Reply(seq, "0", 0, {})};
     });
     ASSERT_TRUE(peer.Bound());
-    // The program is busy elsewhere until the peer has sent its forged answers to every request.
-    const auto busyUntilForged = [&] {
+    int forged = 0;
+    // The forged answers to the next two requests, waiting at the program's socket (looked at
+    // without taking them: no exchange runs).
+    const auto forgeAhead = [&] {
         if (peer.Requests() == 0)
             return;
         const QDeadlineTimer deadline(30000);
         while (peer.Handled() != commContext().bytUdpSequence && !deadline.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(peer.Handled(), commContext().bytUdpSequence);
+        QList<QByteArray> forgedAnswers;
+        for (const int ahead : {1, 2})
+            forgedAnswers << Reply((peer.Handled() + ahead - 1) % 255 + 1, "0", 0, "forged");
+        qsizetype bytes = 0;
+        for (const QByteArray& d : forgedAnswers)
+            bytes += d.size();
+        forged += static_cast<int>(forgedAnswers.size());
+        Socket& socket = *fkt_FormatGetWinsock();
+        const qsizetype waiting = socket.BytesReceived();
+        peer.Send(forgedAnswers);
+        while (socket.BytesReceived() < waiting + bytes && !deadline.hasExpired())
+            socket.AwaitDatagramsToRead(5);
+        ASSERT_EQ(socket.BytesReceived(), waiting + bytes);
     };
     const auto query = [this](const QString& command, QString* answer) { return Query(command, answer); };
     const auto queryAside = [](const QString& command, QString* answer) {
@@ -748,16 +782,18 @@ TEST_F(EthernetLinkTest, AnswersNobodyAskedForAreDroppedAndNeverTakenByTheExchan
     for (int round = 0; round < 2; ++round) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", round " << round);
-            busyUntilForged();
+            forgeAhead();
             QString answer;
             EXPECT_EQ(c.exchange(&answer), c.result);
             EXPECT_EQ(answer, QString::fromLatin1(c.answer));
         }
     }
-    busyUntilForged();
+    forgeAhead();
+    QString last;
+    EXPECT_EQ(Query(QStringLiteral("MSTA?"), &last), 1);
+    EXPECT_EQ(last, QStringLiteral("real"));
     // Every forged answer was dropped as it was found: none waits anywhere.
-    QTest::qWait(10);
-    EXPECT_EQ(ethernetDroppedDatagrams().unasked, 2 * peer.Requests());
+    EXPECT_EQ(ethernetDroppedDatagrams().unasked, forged);
     EXPECT_EQ(ethernetDroppedDatagrams().late, 0);
     EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
 }
