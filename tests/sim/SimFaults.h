@@ -26,10 +26,10 @@ enum class FaultKind {
     AnswerMissing,     ///< the request is accepted but its answer never comes: bus: ACK, then
                        ///< silence on polling; UDP: no datagram
     ReplaceAnswer,     ///< a query is answered with `answerText` instead of the station's own text
-    ForgeAhead,        ///< UDP: after its reply, datagrams from the station's own address and port
-                       ///< answer `answerText` (status 0, one block, scrambled as the reply) with
-                       ///< the sequence numbers one and two ahead of the request's: answers nobody
-                       ///< asked for yet
+    ForgeAhead,        ///< UDP: before its reply, datagrams from the station's own address and
+                       ///< port answer `answerText` (status 0, one block, scrambled as the reply)
+                       ///< with the sequence numbers one and two ahead of the request's: answers
+                       ///< nobody asked for yet
     Withhold,          ///< UDP: the reply is kept back until the test releases it
                        ///< (UdpStation::releaseWithheld), however long that takes
 };

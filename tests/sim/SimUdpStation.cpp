@@ -333,13 +333,16 @@ void UdpStation::handleDatagram(const QByteArray& bytes, const QHostAddress& pee
         replies += buildReplies(other, rule.sourceAddress);
     }
     if (forgedAhead) {
-        // Answers to requests the program has not sent yet, from the station's own address and port.
+        // Answers to requests the program has not sent yet, from the station's own address and port,
+        // before the reply: they arrive while the request waits for its answer.
+        QList<Outgoing> forged;
         for (const int ahead : {1, 2}) {
             const int forgedSequence = (sequence + ahead - 1) % 255 + 1;
             const QByteArray text =
                 scrambleAnswer ? scramble(*forgedAhead, config.serialNumber, config.scrambleConstant) : *forgedAhead;
-            replies.append(Outgoing{udpReplyDatagram(scrambleAnswer ? '1' : '0', forgedSequence, 0, 0, text, true), delay, {}});
+            forged.append(Outgoing{udpReplyDatagram(scrambleAnswer ? '1' : '0', forgedSequence, 0, 0, text, true), delay, {}});
         }
+        replies = forged + replies;
     }
     if (withhold) {
         for (const Outgoing& d : replies)

@@ -287,7 +287,7 @@ TEST(SimUdpFault, WrongSequenceNumberCarriesTheNextNumber)
     EXPECT_EQ(parseReply(net.ask("INFO?", 255).value(0).bytes).sequence, "1");
 }
 
-TEST(SimUdpFault, ForgedAnswersAheadFollowTheReplyFromTheStationsOwnAddressAndPort)
+TEST(SimUdpFault, ForgedAnswersAheadComeBeforeTheReplyFromTheStationsOwnAddressAndPort)
 {
     StationConfig config;
     config.serialNumber = QStringLiteral("87654321");
@@ -298,7 +298,7 @@ TEST(SimUdpFault, ForgedAnswersAheadFollowTheReplyFromTheStationsOwnAddressAndPo
     // Scrambled as the reply, the numbers running from 255 on to 1 and 2.
     const QList<Datagram> replies = net.ask("PRNR?", 255, true, 3);
     ASSERT_EQ(replies.size(), 3);
-    const char* const sequences[] = {"255", "1", "2"};
+    const char* const sequences[] = {"1", "2", "255"};
     for (int i = 0; i < 3; ++i) {
         const ReplyFields f = parseReply(replies[i].bytes);
         EXPECT_EQ(f.sequence, sequences[i]);
@@ -306,7 +306,8 @@ TEST(SimUdpFault, ForgedAnswersAheadFollowTheReplyFromTheStationsOwnAddressAndPo
         EXPECT_TRUE(f.blockCheckOk);
         EXPECT_EQ(replies[i].sender, QHostAddress(QStringLiteral("127.0.0.2")));
         EXPECT_EQ(replies[i].senderPort, net.port);
-        EXPECT_EQ(unscramble(f.text, config.serialNumber, kDefaultScrambleConstant), QByteArray(i == 0 ? "0" : "7"));
+        EXPECT_EQ(unscramble(f.text, config.serialNumber, kDefaultScrambleConstant),
+                  i == 2 ? net.station->execute("PRNR?").text : QByteArray("7"));
     }
 }
 
