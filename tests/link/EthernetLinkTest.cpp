@@ -389,6 +389,79 @@ TEST_F(EthernetLinkTest, AnAnswerHeldBackNeverReachesANewerRequestHoweverOftenTh
     second = DeviceSlot();
 }
 
+// A station that stopped answering has every number of its own held once 255 requests to it went
+// unanswered. It is still asked: with the number whose answer has been missing longest, then the
+// next one held longest; once it answers again, the line goes on as before, and another station
+// never noticed.
+TEST_F(EthernetLinkTest, AStationWhoseEveryNumberIsHeldIsStillAskedWithTheNumberMissingLongest)
+{
+    appSettings().bytEncryptIpCommands = 0;  // the stations read the commands in clear
+    const quint16 p = FreePortPair(QStringLiteral("127.0.0.3"));
+    ASSERT_NE(p, 0);
+    appSettings().lngIpPort = p;
+    deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
+    DeviceSlot& second = deviceList().slot(1);
+    second.intAddress = 2;
+    second.strIpAddress = QStringLiteral("127.0.0.4");
+    second.strSerialNo = QStringLiteral("20240004");
+    second.strVersion = QStringLiteral("201203");
+    commContext().intReportTimeouts = 0;
+    commContext().lngAnswerTimeout = 30;
+    std::atomic<bool> answering{false};
+    std::mutex lock;
+    QList<int> numbers;  // of the requests to the silent station, in order
+    ThreadStation silent(QStringLiteral("127.0.0.3"), p, [&](int seq, const QByteArray&) {
+        const std::lock_guard guard(lock);
+        numbers << seq;
+        return answering ? QList<QByteArray>{Reply(seq, "0", 0, "back")} : QList<QByteArray>();
+    });
+    ThreadStation other(QStringLiteral("127.0.0.4"), p, [](int seq, const QByteArray&) {
+        return QList<QByteArray>{Reply(seq, "0", 0, "7")};
+    });
+    ASSERT_TRUE(silent.Bound());
+    ASSERT_TRUE(other.Bound());
+    const auto ask = [](int16_t slot, QString* answer) {
+        QString c = QStringLiteral("MSTA?");
+        return fkt_SerialSendQuery(slot, c, *answer, 0);
+    };
+    const EthernetStationNumbers* held = nullptr;
+    for (int i = 0; i < 1000 && (!held || held->HeldCount() < 255); ++i) {
+        QString answer;
+        EXPECT_EQ(ask(0, &answer), kLinkTimeout);
+        EXPECT_EQ(ask(1, &answer), kLinkDone);
+        EXPECT_EQ(answer, QStringLiteral("7"));
+        held = findEthernetStationNumbers(QStringLiteral("127.0.0.3"), p);
+        ASSERT_NE(held, nullptr);
+    }
+    ASSERT_EQ(held->HeldCount(), 255);
+    const EthernetDroppedDatagrams before = ethernetDroppedDatagrams();
+    int first = 0;
+    {
+        const std::lock_guard guard(lock);
+        first = numbers.at(0);
+    }
+    // Still asked, with the number missing longest, then the next one.
+    QString answer;
+    EXPECT_EQ(ask(0, &answer), kLinkTimeout);
+    answering = true;
+    EXPECT_EQ(ask(0, &answer), kLinkDone);
+    EXPECT_EQ(answer, QStringLiteral("back"));
+    {
+        const std::lock_guard guard(lock);
+        ASSERT_GE(numbers.size(), 257);
+        EXPECT_EQ(numbers.at(255), first);
+        EXPECT_EQ(numbers.at(256), numbers.at(1));
+    }
+    EXPECT_GE(ethernetDroppedDatagrams().reused, before.reused + 2);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(ask(0, &answer), kLinkDone);
+        EXPECT_EQ(answer, QStringLiteral("back"));
+        EXPECT_EQ(ask(1, &answer), kLinkDone);
+        EXPECT_EQ(answer, QStringLiteral("7"));
+    }
+    second = DeviceSlot();
+}
+
 TEST_F(EthernetLinkTest, FirstRequestAfterStartCarriesSequenceOne)
 {
     const CommContext fresh;
