@@ -277,9 +277,9 @@ TEST_F(MeasModeLostAnswers, ALatePollAnswerIsNotTakenForANewerPollThatCarriesThe
     EXPECT_FALSE(station->cycleWaiting());
     if (lateSent)
         GTEST_SKIP() << "the late answer came before the cycle was fetched";
-    // Requests to other stations bring the sequence number round to the late answer's again just
-    // before the station's next poll, which is not answered: the late answer arrives while that poll
-    // waits aside (long enough whatever the machine's speed).
+    // The line's sequence number is set just before the late answer's, and the station's next poll
+    // is not answered: the late answer arrives while that poll waits aside (long enough whatever the
+    // machine's speed), and the poll does not carry its number, whose answer is still missing.
     commContext().bytUdpSequence = lateSequence == 1 ? uint8_t{255} : static_cast<uint8_t>(lateSequence - 1);
     appSettings().sngTimeoutFactor = 20.0f;
     FaultRule lost(FaultKind::NoAnswer, "MSTA?");
