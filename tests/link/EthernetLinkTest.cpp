@@ -215,6 +215,22 @@ protected:
         setUiServices(nullptr);
     }
 
+    /// Slot 0 names a station on 127.0.0.3 and slot 1 one on 127.0.0.4, both on a port free there
+    /// (answered), which the test's own stations take; commands go in clear.
+    quint16 OwnStationsOn3And4()
+    {
+        appSettings().bytEncryptIpCommands = 0;
+        const quint16 p = tormelle::test::freeUdpPort({QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.4")});
+        appSettings().lngIpPort = p;
+        deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
+        DeviceSlot& second = deviceList().slot(1);
+        second.intAddress = 2;
+        second.strIpAddress = QStringLiteral("127.0.0.4");
+        second.strSerialNo = QStringLiteral("20240004");
+        second.strVersion = QStringLiteral("201203");
+        return p;
+    }
+
     int16_t Query(const QString& command, QString* answer = nullptr)
     {
         int16_t slot = 0;
@@ -293,17 +309,9 @@ TEST_F(EthernetLinkTest, SequenceNumbersRunTo255ThenOne)
 // whenever it ends and starts again, which may happen within that time too.
 TEST_F(EthernetLinkTest, AnAnswerHeldBackNeverReachesANewerRequestHoweverOftenTheNumbersComeRound)
 {
-    appSettings().bytEncryptIpCommands = 0;  // the stations read the commands in clear
     appSettings().sngTimeoutFactor = 1.0f;
-    const quint16 p = FreePortPair(QStringLiteral("127.0.0.3"));
+    const quint16 p = OwnStationsOn3And4();
     ASSERT_NE(p, 0);
-    appSettings().lngIpPort = p;
-    deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
-    DeviceSlot& second = deviceList().slot(1);
-    second.intAddress = 2;
-    second.strIpAddress = QStringLiteral("127.0.0.4");
-    second.strSerialNo = QStringLiteral("20240004");
-    second.strVersion = QStringLiteral("201203");
     // The station of the kept answer: program 1; a poll answers "0", but the first poll of a case
     // finds a cycle waiting ("2"), and that answer is kept back.
     struct Keeping {
@@ -386,7 +394,7 @@ TEST_F(EthernetLinkTest, AnAnswerHeldBackNeverReachesANewerRequestHoweverOftenTh
         const std::lock_guard guard(keeping.lock);
         EXPECT_TRUE(keeping.numbers.contains(keeping.keptNumber));
     }
-    second = DeviceSlot();
+    deviceList().slot(1) = DeviceSlot();
 }
 
 // A station that stopped answering has every number of its own held once 255 requests to it went
@@ -395,18 +403,9 @@ TEST_F(EthernetLinkTest, AnAnswerHeldBackNeverReachesANewerRequestHoweverOftenTh
 // never noticed.
 TEST_F(EthernetLinkTest, AStationWhoseEveryNumberIsHeldIsStillAskedWithTheNumberMissingLongest)
 {
-    appSettings().bytEncryptIpCommands = 0;  // the stations read the commands in clear
-    const quint16 p = FreePortPair(QStringLiteral("127.0.0.3"));
+    const quint16 p = OwnStationsOn3And4();
     ASSERT_NE(p, 0);
-    appSettings().lngIpPort = p;
-    deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
-    DeviceSlot& second = deviceList().slot(1);
-    second.intAddress = 2;
-    second.strIpAddress = QStringLiteral("127.0.0.4");
-    second.strSerialNo = QStringLiteral("20240004");
-    second.strVersion = QStringLiteral("201203");
     commContext().intReportTimeouts = 0;
-    commContext().lngAnswerTimeout = 30;
     std::atomic<bool> answering{false};
     std::mutex lock;
     QList<int> numbers;  // of the requests to the silent station, in order
@@ -420,7 +419,9 @@ TEST_F(EthernetLinkTest, AStationWhoseEveryNumberIsHeldIsStillAskedWithTheNumber
     });
     ASSERT_TRUE(silent.Bound());
     ASSERT_TRUE(other.Bound());
-    const auto ask = [](int16_t slot, QString* answer) {
+    // An answer that does not come is waited for briefly; one that comes, as long as it takes.
+    const auto ask = [&answering](int16_t slot, QString* answer) {
+        commContext().lngAnswerTimeout = slot == 0 && !answering ? 30 : 5000;
         QString c = QStringLiteral("MSTA?");
         return fkt_SerialSendQuery(slot, c, *answer, 0);
     };
@@ -459,7 +460,7 @@ TEST_F(EthernetLinkTest, AStationWhoseEveryNumberIsHeldIsStillAskedWithTheNumber
         EXPECT_EQ(ask(1, &answer), kLinkDone);
         EXPECT_EQ(answer, QStringLiteral("7"));
     }
-    second = DeviceSlot();
+    deviceList().slot(1) = DeviceSlot();
 }
 
 TEST_F(EthernetLinkTest, FirstRequestAfterStartCarriesSequenceOne)
@@ -770,12 +771,9 @@ TEST_F(EthernetLinkTest, AnswersWaitingAmongStrangersAndALateReplyGiveTheStation
 TEST_F(EthernetLinkTest, AnswersNobodyAskedForAreDroppedAndNeverTakenByTheExchangeThatGetsTheirNumberLater)
 {
     linkTransport().forgetQueriesAside();
-    const quint16 p = FreePortPair(QStringLiteral("127.0.0.3"));
+    const quint16 p = OwnStationsOn3And4();
     ASSERT_NE(p, 0);
-    appSettings().lngIpPort = p;
-    appSettings().bytEncryptIpCommands = 0;  // the peer reads the command in clear
     appSettings().sngTimeoutFactor = 1.0f;
-    deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
     commContext().intReportTimeouts = 0;
     QSet<QByteArray> lostOnce;  // the peer's own
     ThreadStation peer(QStringLiteral("127.0.0.3"), p, [&lostOnce](int seq, const QByteArray& command) {
@@ -869,6 +867,7 @@ TEST_F(EthernetLinkTest, AnswersNobodyAskedForAreDroppedAndNeverTakenByTheExchan
     EXPECT_EQ(ethernetDroppedDatagrams().unasked, forged);
     EXPECT_EQ(ethernetDroppedDatagrams().late, 0);
     EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
+    deviceList().slot(1) = DeviceSlot();
 }
 
 TEST_F(EthernetLinkTest, AnAnswerToAnyRequestOfTheQueryCountsAndALateOneOfAnotherQueryDoesNot)

@@ -76,21 +76,28 @@ protected:
     /// in the folder answered, emptied first.
     QString WriteProtocols()
     {
-        InstallDataActions();
-        ResetProtocolNameNumbers();
-        sub_DataRedimActions(1);
-        ActionEntry& action = appSettings().arrActions[0];
-        action.Active = 1;
-        action.Protocol = 1;
-        action.Sequence = 1;
-        const QString data = MeasureProtocolBaseFolder();
-        QDir(data).removeRecursively();
+        const QString data = WriteProtocolOfEveryCycle();
         for (size_t i = 0; i < stations.size(); ++i) {
             DeviceSlot& d = deviceList().slot(static_cast<int>(i));
             d.bytSerial = 3;
             d.lngSerialCount = 0;
         }
         return data;
+    }
+    /// Ticks while cycles end at random stations between the ticks (some while one waits, held back),
+    /// until `count` have ended; the PLC lines go to `lines`. False when the deadline passed first.
+    bool EndCyclesAtRandom(int count, std::mt19937& random, QStringList& lines, const QDeadlineTimer& deadline)
+    {
+        int ended = 0;
+        while (ended < count && !deadline.hasExpired()) {
+            fkt_MeasTimerCycle();
+            lines += PlcLines();
+            if (random() % 2 == 0) {
+                stations[random() % stations.size()]->finishCycle();
+                ++ended;
+            }
+        }
+        return ended == count;
     }
     /// Whether no station holds a cycle, waiting or held back.
     bool Settled() const
@@ -394,22 +401,14 @@ TEST_F(MeasModeLostAnswers, EveryFinishedCycleHasOneProtocolOneLineAndOneCount)
     // Cycles end at random stations between the ticks, some while one waits (held back), until
     // enough have ended; then every station is served until none has a cycle left.
     std::mt19937 random(4720);
-    int ended = 0;
     QStringList lines;
     const QDeadlineTimer deadline(240000);
-    while (ended < kCycles && !deadline.hasExpired()) {
-        fkt_MeasTimerCycle();
-        lines += PlcLines();
-        if (random() % 2 == 0) {
-            stations[random() % kStations]->finishCycle();
-            ++ended;
-        }
-    }
+    ASSERT_TRUE(EndCyclesAtRandom(kCycles, random, lines, deadline));
     ASSERT_TRUE(TickUntilSettled(lines, deadline)) << "the stations' cycles were not all fetched";
     qint64 finished = 0;
     for (sim::InstrumentStation* s : stations)
         finished += s->pieceCounter();
-    EXPECT_EQ(finished, ended);
+    EXPECT_EQ(finished, kCycles);
     ExpectEveryCycleOnce(lines, data);
 }
 
@@ -463,17 +462,9 @@ TEST_F(MeasModeLostAnswers, ForgedAnswersFromTheStationsAddressesAreDroppedAndNo
     const qsizetype requestsBefore = simulator.frames().frames(sim::FrameRecord::Received, QStringLiteral("udp")).size();
 
     std::mt19937 random(94);
-    int ended = 0;
     QStringList lines;
     const QDeadlineTimer deadline(240000);
-    while (ended < kCycles && !deadline.hasExpired()) {
-        fkt_MeasTimerCycle();
-        lines += PlcLines();
-        if (random() % 2 == 0) {
-            stations[random() % kStations]->finishCycle();
-            ++ended;
-        }
-    }
+    ASSERT_TRUE(EndCyclesAtRandom(kCycles, random, lines, deadline));
     ASSERT_TRUE(TickUntilSettled(lines, deadline)) << "the stations' cycles were not all fetched";
     const QStringList paths = ExpectEveryCycleOnce(lines, data);
     EXPECT_EQ(paths.size(), kCycles);

@@ -110,20 +110,13 @@ protected:
         }
         s->config().curvePoints = 40;
         s->setParameter(1, "FTYP 1", "ONLINE");
-        InstallDataActions();
+        WriteProtocolOfEveryCycle();
         const auto run = measModeHooks().runDataActions;
         measModeHooks().runDataActions = [this, run](int16_t slot, int16_t station, int32_t errorCode) {
             delivered.push_back(measCycleData().strPieceCounter.toLongLong());
             if (run)
                 run(slot, station, errorCode);
         };
-        ResetProtocolNameNumbers();
-        sub_DataRedimActions(1);
-        ActionEntry& action = appSettings().arrActions[0];
-        action.Active = 1;
-        action.Protocol = 1;
-        action.Sequence = 1;
-        QDir(MeasureProtocolBaseFolder()).removeRecursively();
         DeviceSlot& d = deviceList().slot(0);
         d.bytSerial = 3;  // the part numbers count: one protocol per cycle, none written over
         d.lngSerialCount = 0;
