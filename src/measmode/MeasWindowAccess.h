@@ -87,8 +87,6 @@ public:
     virtual void clearStationTabs() = 0;
     virtual void addStationTab(const QString& caption) = 0;
 
-    /// How far the start has come: `done` of `total` stations set up (the wait window's bar shows it).
-    virtual void showStartProgress(int done, int total) { (void)done, (void)total; }
     /// The measurement pass on (armed) or off.
     virtual void setMeasureTimer(bool on) = 0;
     /// The curve graphs of stations 1 to count made ready for a run (colours, annotations, plots).
@@ -148,6 +146,12 @@ struct MeasModeHooks {
     std::function<void(bool)> showMainWindow;   ///< shows (true) or hides the main window
     std::function<void(bool)> mainBusyPointer;  ///< the main window's pointer: hourglass (true) or default
     std::function<void()> refreshMainWindow;    ///< the main window redrawn after a hidden state
+    /// The start's wait window: shown (true) from the first exchange of the start, ended (false) when
+    /// the start is refused (the measurement window's load ends it when the run begins).
+    std::function<void(bool show)> showStartWait;
+    /// The wait window's line for the station being asked now, the `station`-th (from 1) of `count`:
+    /// its bar shows how far the start has come.
+    std::function<void(int station, int count, const QString& text)> startProgress;
     /// The data actions of a fetched cycle (protocol file, plug-ins), given the device slot, the
     /// station and the cycle's error code.
     std::function<void(int16_t slot, int16_t station, int32_t errorCode)> runDataActions;
@@ -168,10 +172,6 @@ public:
     QString stationRowItem(int row, int column) override;
     void clearStationTabs() override { tabs.clear(); }
     void addStationTab(const QString& caption) override { tabs.append(caption); }
-    void showStartProgress(int done, int total) override
-    {
-        startProgress.append(QStringLiteral("%1 of %2").arg(done).arg(total));
-    }
     void setMeasureTimer(bool on) override { measureTimerOn = on; }
     void prepareGraphs(int stationCount) override { preparedGraphs = stationCount; }
     /// Keeps the view and writes its values into the station's row; a drawn cycle goes to shownCycles.
@@ -205,7 +205,6 @@ public:
     }
 
     QStringList displayCalls;      ///< the display calls in order ("station 0 transfer", "station 0 cycle", "group chart", …)
-    QStringList startProgress;     ///< what the start told of its progress ("1 of 2", …)
     QList<QStringList> messages;   ///< {date and time, line} per row
     QList<QStringList> rows;       ///< items 0 to 14 per station row
     QList<QStringList> groupResults;  ///< {time, result, description, round time, part serial} per group row

@@ -14,6 +14,7 @@
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
 #include "measwindow/frmMeasInitInfo.h"
+#include "toolbox/modOpenWindows.h"
 #include "measwindow/modMeasClinchCharts.h"
 #include "curveview/modDataGraph.h"
 #include "curveview/modHkDisplay.h"
@@ -96,6 +97,8 @@ void unloadWaitWindow()
     if (frmMeasInitInfo* w = waitWindow()) {
         w->timTimer->stop();
         w->hide();
+        // Closed from now on: a start right after a refused one does not find it open.
+        sub_SystemDialogClosed(w);
         w->deleteLater();
     }
     waitWindow() = nullptr;
@@ -570,6 +573,28 @@ void frmMeas::Load()
 
 frmMeas* frmMeas::instance() { return loadedForm(); }
 
+void frmMeas::ShowStartWait(bool show)
+{
+    if (!show) {
+        unloadWaitWindow();
+        return;
+    }
+    if (!waitWindow()) {
+        waitWindow() = new frmMeasInitInfo(nullptr);
+        waitWindow()->show();
+    }
+    QCoreApplication::processEvents();
+}
+
+void frmMeas::ShowStartProgress(int station, int count, const QString& text)
+{
+    if (frmMeasInitInfo* w = waitWindow()) {
+        w->setStation(text);
+        // The bar shows the share of the stations the start has come through before this one.
+        w->showProgress(station - 1, count);
+    }
+}
+
 void frmMeas::setProgramStarter(std::function<bool(const QString&, const QStringList&)> starter)
 {
     programStarter() = std::move(starter);
@@ -588,9 +613,7 @@ void frmMeas::Form_Load()
     sub_SystemSetPriority(true);
     dtmStartTime = QDateTime::currentDateTime();
 
-    waitWindow() = new frmMeasInitInfo(nullptr);
-    waitWindow()->show();
-    QCoreApplication::processEvents();
+    ShowStartWait(true);
 
     // The engine reaches this window's lists, tabs and timers from now on.
     setMeasWindow(this);
@@ -873,6 +896,14 @@ void frmMeas::timFormQuit_Timer()
     } else if (app.intMeasState == kMeasPaused) {
         setWindowTitle(windowTitle() == caption ? caption + QLatin1Char(' ') + fkt_SystemGetText(8606) : caption);
     } else {
+        // The stop talks to every instrument: while another exchange waits for its answer (a
+        // reservation's renewal, a PLC command), it comes once that exchange has ended. Run inside
+        // the wait, each of its commands would be refused at once and the instruments left measuring.
+        if (LinkDeferPass(this, "timFormQuit", [this, unattended = fkt_SystemIsUnattended()] {
+                const UnattendedScope scope(unattended);
+                timFormQuit_Timer();
+            }))
+            return;
         timFormQuit->stop();
         timMeasure->stop();
         // A pending event may end this window (the stop sequence run from elsewhere): then nothing
@@ -1083,12 +1114,6 @@ void frmMeas::clearStationTabs()
 void frmMeas::addStationTab(const QString& caption) { tabDevice->addTab(caption); }
 
 int frmMeas::selectedStationTab() { return tabDevice->currentIndex() + 1; }
-
-void frmMeas::showStartProgress(int done, int total)
-{
-    if (frmMeasInitInfo* wait = waitWindow())
-        wait->showProgress(done, total);
-}
 
 void frmMeas::setMeasureTimer(bool on)
 {

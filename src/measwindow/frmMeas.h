@@ -51,6 +51,11 @@ public:
 
     /// Creates and loads the window (the mode start); nothing when one is loaded already.
     static void Load();
+    /// The start's wait window (frmMeasInitInfo): shown (true) or ended (false); the load of this
+    /// window takes over one that is shown and ends it when the run begins.
+    static void ShowStartWait(bool show);
+    /// The wait window's line for the `station`-th (from 1) of `count` stations asked, and its bar.
+    static void ShowStartProgress(int station, int count, const QString& text);
     /// The loaded window, nullptr when none.
     static frmMeas* instance();
     /// How the protocol search starts the second instance (program, arguments); tests replace it.
@@ -172,7 +177,6 @@ public:
     QString stationRowItem(int row, int column) override;
     void clearStationTabs() override;
     void addStationTab(const QString& caption) override;
-    void showStartProgress(int done, int total) override;
     void setMeasureTimer(bool on) override;
     void prepareGraphs(int stationCount) override;
     /// Keeps the station's view and draws the cycle it brings; the rest shows at the next redraw.

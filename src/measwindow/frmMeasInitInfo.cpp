@@ -1,6 +1,7 @@
 #include "measwindow/frmMeasInitInfo.h"
 
 #include "curveview/modCurveWindows.h"
+#include "measmode/modMeasStart.h"
 
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormControls.h"
@@ -13,11 +14,16 @@
 #include <QLabel>
 #include <QMovie>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace tormelle {
+
+namespace {
+constexpr int kTextCancel = 1054;  ///< "Cancel"
+}  // namespace
 
 frmMeasInitInfo::frmMeasInitInfo(QWidget* parent) : FormDialog(parent, QStringLiteral("frmMeasInitInfo"), false)
 {
@@ -41,13 +47,20 @@ frmMeasInitInfo::frmMeasInitInfo(QWidget* parent) : FormDialog(parent, QStringLi
     labText = new QLabel(fraFrame);
     labText->setObjectName(QStringLiteral("labText"));
     labText->setWordWrap(true);
-    SetTwipsGeometry(labText, 720, 480, 4800, 480);
+    SetTwipsGeometry(labText, 720, 480, 4800, 660);
     prgProgress = new QProgressBar(fraFrame);
     prgProgress->setObjectName(QStringLiteral("prgProgress"));
     prgProgress->setRange(0, 100);
     prgProgress->setValue(0);
     prgProgress->setTextVisible(false);
-    SetTwipsGeometry(prgProgress, 720, 1020, 4800, 240);
+    SetTwipsGeometry(prgProgress, 720, 1200, 4800, 240);
+    labStation = new QLabel(fraFrame);
+    labStation->setObjectName(QStringLiteral("labStation"));
+    SetTwipsGeometry(labStation, 720, 1500, 4800, 285);
+    cmdCancel = new QPushButton(fraFrame);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    SetTwipsGeometry(cmdCancel, 720 + 4800 - 1455, 1845, 1455, 375);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmMeasInitInfo::cmdCancel_Click);
     timTimer = new QTimer(this);
     timTimer->setObjectName(QStringLiteral("timTimer"));
     timTimer->setInterval(50);
@@ -59,15 +72,17 @@ frmMeasInitInfo::frmMeasInitInfo(QWidget* parent) : FormDialog(parent, QStringLi
     setWindowTitle(fkt_SystemGetText(1950));
     labHeader->setText(fkt_SystemGetText(1951));
     labText->setText(TextWith(1952, appPaths().strDeviceKind));
-    // Each text has the room it needs in the window's language (the German text takes three lines):
-    // the text grows downwards, and the bar, the frame and the window with it.
+    cmdCancel->setText(fkt_SystemGetText(kTextCancel));
+    // Each text has the room it needs in the window's language: the text grows downwards, and what
+    // stands below it moves down with the frame and the window.
     int grow = std::max(0, labHeader->sizeHint().height() - labHeader->height());
     labHeader->resize(labHeader->width(), labHeader->height() + grow);
     labText->move(labText->x(), labText->y() + grow);
     const int textGrow = std::max(0, labText->heightForWidth(labText->width()) - labText->height());
     labText->resize(labText->width(), labText->height() + textGrow);
     grow += textGrow;
-    prgProgress->move(prgProgress->x(), prgProgress->y() + grow);
+    for (QWidget* below : std::initializer_list<QWidget*>{prgProgress, labStation, cmdCancel})
+        below->move(below->x(), below->y() + grow);
     fraFrame->resize(fraFrame->width(), fraFrame->height() + grow);
     setFixedSize(width(), height() + grow);
     // The animation is only decoration: a missing or unreadable file leaves the window without it.
@@ -85,6 +100,14 @@ frmMeasInitInfo::frmMeasInitInfo(QWidget* parent) : FormDialog(parent, QStringLi
 
 frmMeasInitInfo::~frmMeasInitInfo() { timTimer->stop(); }
 
+void frmMeasInitInfo::cmdCancel_Click()
+{
+    cmdCancel->setEnabled(false);
+    sub_MeasCancelStart();
+}
+
+void frmMeasInitInfo::setStation(const QString& text) { labStation->setText(text); }
+
 void frmMeasInitInfo::showProgress(int done, int total)
 {
     if (total <= 0)
@@ -93,6 +116,7 @@ void frmMeasInitInfo::showProgress(int done, int total)
     prgProgress->setValue(std::clamp(done * prgProgress->maximum() / total, 0, prgProgress->maximum()));
     // Drawn at once: the start that reports it may let no events run before its next station.
     prgProgress->repaint();
+    labStation->repaint();
 }
 
 void frmMeasInitInfo::timTimer_Timer()

@@ -4,6 +4,7 @@
 #include "link/modLinkResults.h"
 #include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modBackupFile.h"
+#include "paramxfer/modProgramFileCheck.h"
 #include "paramxfer/modDownload.h"
 #include "paramxfer/modProgramFile.h"
 #include "records/AppSettings.h"
@@ -144,12 +145,16 @@ bool HoldsParameterSection(const QString& path)
 /// Whether a file chosen to be opened may be read: it holds a section of a parameter file, and a
 /// backup still ends with its checksum section and that checksum fits, or the user takes it as it
 /// is (*incompleteTaken then says whether it was taken cut short). Says why not.
-bool MayReadParameterFile(const QString& path, bool* incompleteTaken)
+bool MayReadParameterFile(const QString& path, bool* incompleteTaken, const QString& caption)
 {
     *incompleteTaken = false;
-    const bool parameterSection = HoldsParameterSection(path);
-    const QString caption = fkt_SystemGetText(kTextOpenTitle);
     const QString name = QDir::toNativeSeparators(path);
+    // What stands at the name instead of a regular file is named with what it is.
+    if (FileCheck readable(path); !readable.readable()) {
+        uiServices().msgBox(readable.message(), vbOKOnly | vbExclamation, caption);
+        return false;
+    }
+    const bool parameterSection = HoldsParameterSection(path);
     if (!parameterSection) {
         uiServices().msgBox(TextWith(kTextNoParameterFile, name), vbOKOnly | vbExclamation, caption);
         return false;
@@ -186,12 +191,13 @@ struct ParameterFileValues {
 /// `values` (starting from the settings shown so far: PBAD and PBUE stay without PBIN). Each value
 /// is checked: a number that is none or lies outside its range, a file with NUL characters, a file
 /// with neither basic settings nor programs, and a device-settings file cut before its last common
-/// key are faults in `check`.
-void ReadParameterFileValues(const QString& path, bool incompleteTaken, ParameterFileValues& values,
+/// key are faults in `check`; so is a program that fails the program check (programsWhole: a program
+/// section this program wrote must end with its window keys; not so for a file taken cut short).
+void ReadParameterFileValues(const QString& path, bool incompleteTaken, bool programsWhole, ParameterFileValues& values,
                              FileCheck& check)
 {
-    QFile raw(path);
-    if (raw.open(QIODevice::ReadOnly) && !check.noNul(raw.readAll()))
+    QByteArray bytes;
+    if (!check.readWhole(&bytes))
         return;
     const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(path);
     const auto has = [&](const QString& section, const QString& key) {
@@ -252,6 +258,9 @@ void ReadParameterFileValues(const QString& path, bool incompleteTaken, Paramete
     }
     bool programs = false;
     for (int k = 0; k < kBackupPrograms; ++k) {
+        // Every program is checked whole here: a damaged one is never offered to the editor or sent.
+        if (!CheckProgramSection(path, fkt_BackupProgramSection(k), check, programsWhole))
+            return;
         values.programNames[static_cast<size_t>(k)] = Read(fkt_BackupProgramSection(k), QStringLiteral("PNAM"), QString(), path);
         programs = programs || !values.programNames[static_cast<size_t>(k)].isEmpty();
     }
@@ -299,13 +308,13 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path)
         settings.strLastParamDir = QFileInfo(path).absolutePath();
         IniEngine::instance().invalidate(path);
         bool incompleteTaken = false;
-        if (!MayReadParameterFile(path, &incompleteTaken))
+        if (!MayReadParameterFile(path, &incompleteTaken, fkt_SystemGetText(kTextOpenTitle)))
             return int16_t(-1);
         // Everything is read and checked before anything is used: a file with one value that cannot
         // be read is refused whole, and the settings shown so far stay.
         ParameterFileValues values;
         FileCheck check(path);
-        ReadParameterFileValues(path, incompleteTaken, values, check);
+        ReadParameterFileValues(path, incompleteTaken, !incompleteTaken, values, check);
         if (!check.ok()) {
             uiServices().msgBox(check.message(), vbOKOnly | vbExclamation, fkt_SystemGetText(kTextOpenTitle));
             return int16_t(-1);
@@ -326,12 +335,31 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path)
 QString ParameterFileDamage(const QString& path)
 {
     IniEngine::instance().invalidate(path);
+    // What stands at the name instead of a regular file is named with what it is.
+    if (FileCheck readable(path); !readable.readable())
+        return readable.message();
     if (!HoldsParameterSection(path))
         return TextWith(kTextNoParameterFile, QDir::toNativeSeparators(path));
     ParameterFileValues values;
     FileCheck check(path);
-    ReadParameterFileValues(path, true, values, check);
+    ReadParameterFileValues(path, true, false, values, check);
     return check.ok() ? QString() : check.message();
+}
+
+bool ParameterFileUsable(const QString& path, const QString& caption)
+{
+    return TrapErrors<bool>("ParameterFileUsable", false, [&]() -> bool {
+        IniEngine::instance().invalidate(path);
+        bool incompleteTaken = false;
+        if (!MayReadParameterFile(path, &incompleteTaken, caption))
+            return false;
+        ParameterFileValues values;
+        FileCheck check(path);
+        ReadParameterFileValues(path, incompleteTaken, !incompleteTaken, values, check);
+        if (!check.ok())
+            uiServices().msgBox(check.message(), vbOKOnly | vbExclamation, caption);
+        return check.ok();
+    });
 }
 
 int16_t fkt_FileOpenParameterFileForDialog()

@@ -54,9 +54,17 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path);
 
 /// Empty for a parameter file whose sections and numbers can be read; otherwise the message that
 /// names the file and what is wrong: none of the sections of a parameter file, NUL characters, a
-/// whole-number key of the basic settings or of TORM that is no whole number or outside its range
-/// (the checks of fkt_FileReadParameterFileForDialog, a file without ACTIVE_PRGN allowed). Reads
-/// nothing into the settings.
+/// whole-number key of the basic settings or of TORM that is no whole number or outside its range,
+/// a program key that fails the table of program keys (the checks of
+/// fkt_FileReadParameterFileForDialog; a file without ACTIVE_PRGN allowed, and a program section that
+/// lacks its last window keys too: whether a file is whole is the restore's own check). Reads nothing
+/// into the settings.
 QString ParameterFileDamage(const QString& path);
+/// Whether a command other than File > Open (the parameter print-out) may use the file, checked as
+/// File > Open checks it: what is no regular file, a file that is no parameter file or is damaged is
+/// named in a box with the caption (false); a backup cut short of its checksum section or whose
+/// checksum does not fit is taken only when the user says so, as Open asks; a device-settings file
+/// cut before its last common key is refused.
+bool ParameterFileUsable(const QString& path, const QString& caption);
 
 }  // namespace tormelle

@@ -23,6 +23,7 @@ inline constexpr int kTextProgramWrittenInPart = 9804;    ///< "Program written 
 inline constexpr int kTextProgramsNotWritten = 9805;      ///< "Programs of the file not written: %%"
 inline constexpr int kTextNoProgram = 9806;               ///< "none"
 inline constexpr int kTextTableShort = 9807;              ///< "Program %%: the table %% holds %% values, …"
+inline constexpr int kTextRestoreListed = 9808;           ///< "Station %%: the restore from '%%' was not whole:"
 inline constexpr int kTextSensorConflict = 7345;
 inline constexpr int kTextPiezo = 7347;
 inline constexpr int kTextStrainGauge = 7348;
@@ -43,7 +44,9 @@ inline constexpr int kUploadStepsPerDevice = 750;
 /// What keeps a backup file from being restored, as a text naming the file; empty when it may go in.
 /// A file whose checksum does not match (changed or damaged after its backup, or a checksum that is
 /// no number) and a backup ([COMMON] SOURCE 0) without the checksum section that closes every backup
-/// (cut short) are never restored. A file that never was a backup may carry no checksum.
+/// (cut short) are never restored. A file that never was a backup may carry no checksum; it is
+/// restored only whole: its last line whole, every value sound (ParameterFileDamage, every program by
+/// the table of program keys) and holding a program or a basic setting to restore.
 QString fkt_DataBackupFileDefect(const QString& file);
 
 /// Restores `file` into the slot's instrument. interactive: -1 when a window started it (password

@@ -103,13 +103,60 @@ QString fkt_FileWriteReasonText(const std::error_code& error)
     return TextWith(kTextSystemSays, QString::fromLocal8Bit(error.message()));
 }
 
+QString fkt_FileOpenProblemText(FileOpenProblem problem, const std::error_code& error)
+{
+    constexpr int kTextSystemSays = 9816;  // "The system reports: %%"
+    constexpr int kTextNotOpened = 9865;   // "It cannot be opened."
+    constexpr int kTextFolder = 9880;      // "A folder stands in its place, not a file."
+    constexpr int kTextNotAFile = 9881;    // "In its place stands no regular file but a pipe, a socket or a device; …"
+    constexpr int kTextLinkLoop = 9882;    // "Its name leads round in a circle of links (a link loop)."
+    constexpr int kTextNoAccess = 9883;    // "The system denies access to it."
+    constexpr int kTextMissing = 9884;     // "It does not exist."
+    switch (problem) {
+    case FileOpenProblem::None: return {};
+    case FileOpenProblem::Missing: return fkt_SystemGetText(kTextMissing);
+    case FileOpenProblem::Folder: return fkt_SystemGetText(kTextFolder);
+    case FileOpenProblem::NotAFile: return fkt_SystemGetText(kTextNotAFile);
+    case FileOpenProblem::LinkLoop: return fkt_SystemGetText(kTextLinkLoop);
+    case FileOpenProblem::NoAccess: return fkt_SystemGetText(kTextNoAccess);
+    case FileOpenProblem::Failed: break;
+    }
+    return error ? TextWith(kTextSystemSays, QString::fromLocal8Bit(error.message())) : fkt_SystemGetText(kTextNotOpened);
+}
+
+bool fkt_FileReadRegular(const QString& path, QByteArray* bytes, QString* why)
+{
+    std::error_code error;
+    const FileOpenProblem problem = PlatformReadRegularFile(path, bytes, &error);
+    if (problem == FileOpenProblem::None)
+        return true;
+    if (why)
+        *why = fkt_FileOpenProblemText(problem, error);
+    return false;
+}
+
 QString fkt_FileWriteReason(const QString& folder)
 {
     constexpr int kTextFolder = 9810;  // "Folder: %%."
+    constexpr int kTextTakesNoFiles = 9860;  // "The system takes no new files in this folder."
     const QString shown = QDir::toNativeSeparators(folder);
-    const QString reason = fkt_FileWriteReasonText(PlatformFolderWriteError(folder));
+    const std::error_code error = PlatformFolderWriteError(folder);
+    // A folder that is there and still "does not exist" for a new file is one the system keeps for
+    // itself (as /proc): it takes no files, and saying that it is missing would send the user looking.
+    const bool refusedByTheSystem = error.default_error_condition() == std::errc::no_such_file_or_directory
+                                    && QFileInfo(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'))).isDir();
+    const QString reason = refusedByTheSystem ? fkt_SystemGetText(kTextTakesNoFiles) : fkt_FileWriteReasonText(error);
     return TextWith(kTextFolder, shown) + (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason);
 }
+
+QString fkt_FileWriteErrorText(const QString& path)
+{
+    const QString file = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path + QLatin1Char(' ')
+           + fkt_FileWriteReason(QFileInfo(file).absolutePath());
+}
+
+void RaiseFileWriteError(const QString& path) { RaiseRuntimeError(kErrPathFileAccess, fkt_FileWriteErrorText(path)); }
 
 int fkt_FileCreatePath(const QString& folder, int16_t showMessage)
 {
@@ -157,37 +204,21 @@ void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, in
         const QByteArray bytes = ToAnsi(text);
         if (replace != 0 || !QFileInfo::exists(filePath)) {
             if (!PlatformWriteWholeFile(filePath, bytes))
-                RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + filePath);
+                RaiseFileWriteError(filePath);
         } else {
             QFile file(filePath);
             if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size())
-                RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + filePath);
+                RaiseFileWriteError(filePath);
         }
     });
 }
 
 int sub_FileRemoveLeftTemporaries(const QStringList& paths, const QDateTime& before)
 {
-    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
-    static const QRegularExpression word(QStringLiteral("^[a-z]{6}$"));
     int removed = 0;
-    for (const QString& path : paths) {
-        if (path.isEmpty())
-            continue;
-        const QFileInfo target(path);
-        const QDir dir = target.dir();
-        const QString name = target.fileName();
-        const QFileInfoList found =
-            dir.entryInfoList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-        for (const QFileInfo& file : found) {
-            const QString tail = file.fileName().mid(name.size() + 1);
-            if (!file.fileName().startsWith(name + QLatin1Char('.')) || !suffix.match(tail).hasMatch() ||
-                word.match(tail).hasMatch() || file.lastModified() >= before)
-                continue;
-            if (QFile::remove(file.absoluteFilePath()))
-                ++removed;
-        }
-    }
+    for (const QString& path : paths)
+        if (!path.isEmpty())
+            removed += PlatformRemoveLeftTemporaries(path, before.toMSecsSinceEpoch(), true);
     return removed;
 }
 
@@ -358,15 +389,16 @@ QString fkt_FileGetReportLogo()
 
 void fkt_FileTrimLogFile(int32_t limit, const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.exists())
+    // Only a regular file is trimmed: a pipe or a folder that carries a log's name is left alone.
+    ReadOnlyFile file;
+    if (!file.open(filePath))
         return;
-    const qint64 length = file.size();
+    const qint64 length = file.sizeWhenOpened();
     if (static_cast<double>(limit) + limit / 3.0 > static_cast<double>(length))
         return;
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray all;
+    if (!file.readAll(&all))
         return;
-    const QByteArray all = file.readAll();
     file.close();
     // Search a line feed backwards from the 1-based position length - limit.
     const qsizetype from = static_cast<qsizetype>(all.size()) - limit - 1;

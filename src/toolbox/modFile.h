@@ -64,6 +64,18 @@ QString fkt_FileWriteProblem(const QString& path);
 QString fkt_FileWriteReason(const QString& folder);
 /// The reason alone, for a system error (empty for none).
 QString fkt_FileWriteReasonText(const std::error_code& error);
+/// The sentence that says why a file the program reads was not read (PlatformReadRegularFile,
+/// ReadOnlyFile): a folder, a pipe, socket or device, a link loop stands in its place, access is
+/// denied, it does not exist, or the system's own reason (error) for another failure. Empty for None.
+QString fkt_FileOpenProblemText(FileOpenProblem problem, const std::error_code& error = {});
+/// Reads a whole file through PlatformReadRegularFile: true and its bytes, else false and, in *why
+/// when given, the sentence that says why not (fkt_FileOpenProblemText).
+bool fkt_FileReadRegular(const QString& path, QByteArray* bytes, QString* why = nullptr);
+/// The description of a file that could not be written: the run time's words for error 75, the file,
+/// then its folder and what keeps the folder from taking it (fkt_FileWriteReason).
+QString fkt_FileWriteErrorText(const QString& path);
+/// Raises run-time error 75 with that description.
+[[noreturn]] void RaiseFileWriteError(const QString& path);
 /// A special folder by the shell's number (0 desktop, 5 documents, 0x1A/0x23 application data,
 /// 0x2E common documents, 0x24 system folder, 0x2B common files); empty when unknown.
 QString fkt_FileGetSpecialFolder(int folderNumber);

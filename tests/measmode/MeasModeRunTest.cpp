@@ -13,6 +13,7 @@
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
+#include "link/modStationBackoff.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasMessages.h"
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
+#include <QTest>
 #include <memory>
 
 using namespace tormelle;
@@ -108,12 +110,22 @@ TEST_F(MeasModeRun, StartChecksAndPreparesEveryInstrumentInOrder)
     EXPECT_TRUE(PlcLines().isEmpty());
 }
 
-// The start tells its window how far it has come, station by station, so that the wait window's bar
-// moves while the instruments are prepared, however fast each answers.
+// The start tells its wait window how far it has come, station by station, with the station's number
+// and the count, so that the window's bar moves while the instruments are checked and prepared,
+// however fast each answers.
 TEST_F(MeasModeRun, TheStartReportsItsProgressStationByStation)
 {
+    QStringList reported;
+    measModeHooks().startProgress = [&](int station, int count, const QString& text) {
+        reported << QStringLiteral("%1 of %2").arg(station).arg(count);
+        EXPECT_TRUE(text.contains(deviceList().slot(static_cast<int16_t>(station - 1)).strCaption)) << qPrintable(text);
+    };
     ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
-    EXPECT_EQ(window.startProgress, (QStringList{QStringLiteral("1 of 2"), QStringLiteral("2 of 2")}));
+    measModeHooks().startProgress = nullptr;
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_EQ(reported.count(QStringLiteral("1 of 2")), reported.count(QStringLiteral("2 of 2"))) << qPrintable(reported.join(QLatin1String(", ")));
+    for (qsizetype i = 0; i + 1 < reported.size(); i += 2)
+        EXPECT_EQ(reported.mid(i, 2), (QStringList{QStringLiteral("1 of 2"), QStringLiteral("2 of 2")}));
 }
 
 TEST_F(MeasModeRun, RefusedStartsSendNothingToTheInstruments)
@@ -442,8 +454,11 @@ TEST_F(MeasModeRun, AFetchStoppedBeforeItsAcknowledgeIsNoCycle)
     EXPECT_TRUE(window.stationViews.isEmpty() || !window.stationViews.last().transferring);
     ASSERT_EQ(window.messages.size(), 1);
     EXPECT_TRUE(window.messages[0][1].startsWith(QStringLiteral("[10000001/115] Error -11 ")));
-    // The cycle stays at the instrument; the next poll of the station fetches it.
+    // The cycle stays at the instrument; once the station's pause as a silent one has passed, the
+    // next poll of the station fetches it.
     EXPECT_TRUE(first->cycleWaiting());
+    EXPECT_TRUE(LinkStationResting(0));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !LinkStationResting(0); }, 30000));
     fkt_MeasTimerCycle();
     ForgetReceived();
     fkt_MeasTimerCycle();

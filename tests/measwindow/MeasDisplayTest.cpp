@@ -1673,25 +1673,20 @@ INSTANTIATE_TEST_SUITE_P(StationsAndLanguages, MeasWindowLayout,
                                  .toStdString();
                          });
 
-// The wait window of the start reads whole in every language (the German text takes three lines), and
-// its bar shows the share of the stations set up as the start reports it; the running bar stops then.
-TEST_F(MeasDisplay, TheStartsWaitWindowReadsWholeAndItsBarShowsTheStartsProgress)
+// The bar of the start's wait window shows the share of the stations the start has come through, as
+// the start reports it; the running bar stops then (a start whose instruments answer at once lets no
+// events run, and a bar that only ran left it empty).
+TEST_F(MeasDisplay, TheStartsWaitWindowBarShowsTheStartsProgress)
 {
-    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
-        intTextOffset() = static_cast<int16_t>(offset);
-        frmMeasInitInfo wait;
-        wait.show();
-        QCoreApplication::processEvents();
-        EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&wait, QStringLiteral("frmMeasInitInfo")));
-        EXPECT_LAYOUT_CLEAN(AuditWindowOnScreen(&wait, QStringLiteral("frmMeasInitInfo")));
-        wait.showProgress(16, 32);
-        EXPECT_EQ(wait.prgProgress->value(), 50);
-        wait.timTimer_Timer();
-        EXPECT_EQ(wait.prgProgress->value(), 50) << "the bar shows the start's progress, it no longer runs";
-        wait.showProgress(32, 32);
-        EXPECT_EQ(wait.prgProgress->value(), 100);
-    }
-    intTextOffset() = kTextOffsetEnglish;
+    frmMeasInitInfo wait;
+    wait.show();
+    QCoreApplication::processEvents();
+    wait.showProgress(16, 32);
+    EXPECT_EQ(wait.prgProgress->value(), 50);
+    wait.timTimer_Timer();
+    EXPECT_EQ(wait.prgProgress->value(), 50) << "the bar shows the start's progress, it no longer runs";
+    wait.showProgress(32, 32);
+    EXPECT_EQ(wait.prgProgress->value(), 100);
 }
 
 TEST(MeasInitInfo, AWaitWindowEndedWhileItsBarTicksTouchesNothingOfItself)

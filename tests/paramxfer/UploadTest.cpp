@@ -5,6 +5,7 @@
 // restore; the PLC is held back while the run talks to the instrument, not while a box waits.
 
 #include "TransferTestSupport.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 
 #include "link/CommContext.h"
@@ -25,6 +26,7 @@
 #include "settings/modProfile.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
 #include <QDir>
@@ -107,7 +109,7 @@ protected:
             p.insert("FEIN 1", "OBEN");
             p.insert("FAUS 1", "UNTEN");
             p.insert("HXGR", "1.500,2.500,0.000,0.000");
-            p.insert("YDMS", "1,10,2.000,50.000,40.000");
+            p.insert("YDMS", "1,2.5,2.000,50.000,40.000");
             p.insert("XNOR", "1,10");
             p.insert("RBWE", "2.500");
             p.insert("RBGR", "1.000,1.100,1.900,2.000");
@@ -198,7 +200,7 @@ TEST_F(Upload, RoundTripGivesTheSameValuesForEverySentKey)
     ASSERT_GE(windowsOff, 0);
     EXPECT_LT(windowsOff, program2.indexOf(QStringLiteral("BDEX! xxxx")));
     EXPECT_LT(windowsOff, program2.indexOf(QStringLiteral("FGRZ! 1,1.000,2.000,3.000,4.000")));
-    EXPECT_TRUE(program2.contains(QStringLiteral("YDMS! 10V,2.000,50.00,40.00")));
+    EXPECT_TRUE(program2.contains(QStringLiteral("YDMS! 2.5V,2.000,50.00,40.00")));
     EXPECT_TRUE(program2.contains(QStringLiteral("XNOR! 10V")));
     EXPECT_TRUE(program2.contains(QStringLiteral("DOHX!")));
     EXPECT_TRUE(program2.contains(QStringLiteral("RBWE! 0,2.500")));
@@ -517,6 +519,13 @@ TEST_F(Upload, PlcRestoreRequiresAValidChecksumAndFittingSensors)
     EXPECT_EQ(fkt_SpsUploadParameterFile(target, changed), kUploadRefused);
     EXPECT_EQ(Commands(target).size(), before) << "nothing goes to the station";
 
+    // Text after the checksum is not covered by it: a program appended behind it is refused too (it
+    // was restored over the PLC).
+    const QString appended = Written(QStringLiteral("appended.txt"),
+                                     test::WithTextAfterChecksum(readFile(good), "[PROGRAM9]\r\nPNAM=Added\r\n"));
+    EXPECT_EQ(fkt_SpsUploadParameterFile(target, appended), kUploadRefused);
+    EXPECT_EQ(Commands(target).size(), before) << "nothing goes to the station";
+
     Station(target)->config().torm[0] = 1;
     deviceList().slot(target).intTormP1 = 1;
     EXPECT_EQ(fkt_SpsUploadParameterFile(target, good), kUploadRefused) << "strain-gauge programs, piezo station";
@@ -690,6 +699,97 @@ TEST_F(Upload, ABackupCutShortOrChangedIsNeverRestoredAndSaysWhatIsWrong)
     fkt_FileStartUpload(target);
     EXPECT_EQ(Station(target)->parameter(2, "PNAM"), QByteArray("Rivet left"));
     EXPECT_EQ(BoxCaptions().last(), Text(7330));
+}
+
+TEST_F(Upload, APlcRestoreThatListsSomethingLeavesNoWindowSaysItWasNotWholeAndWritesTheListToTheMessageFile)
+{
+    const int16_t source = Source();
+    const int16_t target = Target();
+    const QString good = Backup(source, QStringLiteral("good.txt"));
+    struct Case {
+        const char* what;
+        FaultRule fault;
+    };
+    FaultRule refused(FaultKind::ErrorStatus, "PNAM! Rivet left");  // a key the instrument refuses
+    refused.status = 1;
+    refused.count = 1;
+    FaultRule lost(FaultKind::NoAnswer, "MRED!");  // a transfer error: the run stops
+    const Case cases[] = {{"a refused key", refused}, {"a transfer error", lost}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Station(target)->faults().clear();
+        Station(target)->faults().add(c.fault);
+        ui->boxes.clear();
+        ui->notices.clear();
+        const UnattendedScope unattended;
+        EXPECT_NE(fkt_SpsUploadParameterFile(target, good), kLinkDone) << "not whole";
+        EXPECT_FALSE(window->loaded) << "no window waits for a person";
+        EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+        ASSERT_FALSE(window->messageText.isEmpty());
+        QString said;
+        for (const RecordingUiServices::Notice& n : ui->notices)
+            said += n.text;
+        for (const QString& line : window->messageText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            EXPECT_TRUE(said.contains(line)) << line.toStdString() << " in " << said.toStdString();
+    }
+    // Without a fault the restore is whole, and nothing is listed.
+    Station(target)->faults().clear();
+    ui->notices.clear();
+    EXPECT_EQ(fkt_SpsUploadParameterFile(target, good), kLinkDone);
+    EXPECT_FALSE(window->loaded);
+    EXPECT_TRUE(ui->notices.isEmpty());
+}
+
+TEST_F(Upload, ABackupCutInsideItsFirstLinesIsRefusedByEveryPathAlike)
+{
+    const int16_t source = Source();
+    const int16_t target = Target();
+    const QByteArray bytes = readFile(Backup(source, QStringLiteral("whole.txt")));
+    const qsizetype firstKeyEnd = bytes.indexOf('\n', bytes.indexOf('\n') + 1) + 1;
+    const struct {
+        const char* what;
+        QByteArray text;
+    } cases[] = {
+        {"cut inside the first line", bytes.left(5)},
+        {"cut after ten bytes", bytes.left(10)},
+        {"cut inside the first key", bytes.left(firstKeyEnd - 3)},
+        {"nothing", QByteArray()},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = Written(QStringLiteral("first%1.txt").arg(index++), c.text);
+        const QString name = QDir::toNativeSeparators(file);
+        const QString defect = fkt_DataBackupFileDefect(file);
+        EXPECT_TRUE(defect.contains(name)) << defect.toStdString();
+        const qsizetype before = Commands(target).size();
+
+        // The restore commands of one and of all stations, the restore itself from a window and the
+        // PLC's: each refuses with the same words, and nothing is written.
+        ui->boxes.clear();
+        ui->fileDialogAnswers << file;
+        fkt_FileStartUpload(target);
+        ASSERT_FALSE(ui->boxes.isEmpty());
+        EXPECT_TRUE(ui->boxes.last().text.contains(name)) << ui->boxes.last().text.toStdString();
+        ui->boxes.clear();
+        ui->fileDialogAnswers << file;
+        EXPECT_EQ(fkt_FileStartCommonUpload(), -1);
+        ASSERT_FALSE(ui->boxes.isEmpty());
+        ui->boxes.clear();
+        EXPECT_EQ(fkt_DataUploadDevice(target, file, kTrue, 1, 1), kUploadRefused);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].text, defect);
+        {
+            const LogCapture log("tormelle.plc");
+            EXPECT_EQ(fkt_DataUploadDevice(target, file, kFalse, 1, 1), kUploadRefused);
+            EXPECT_EQ(fkt_SpsUploadParameterFile(target, file), kUploadRefused);
+            EXPECT_EQ(log.lines().filter(name).size(), 2) << qPrintable(log.lines().join(QLatin1Char('\n')));
+        }
+        for (const QString& command : Commands(target).mid(before))
+            EXPECT_TRUE(command.endsWith(QLatin1Char('?'))) << "nothing is written: " << command.toStdString();
+        for (const RecordingUiServices::Box& box : ui->boxes)
+            EXPECT_NE(box.caption, Text(7330)) << "never reported as restored";
+    }
 }
 
 TEST_F(Upload, ATableShorterThanItsPointCountIsNeverSent)

@@ -4,11 +4,13 @@
 #include "common/DamagedPictures.h"
 #include "common/LayoutAudit.h"
 #include "common/ReportLayoutAudit.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "reportengine/ReportEngine.h"
 #include "reportengine/ReportPictures.h"
 #include "toolbox/modPictureFile.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
 #include <QApplication>
@@ -571,7 +573,7 @@ TEST_F(ReportEngineTest, APdfIntoAFolderThatPassesTheCheckButTakesNoFileNamesThe
     const QString text = e.lastErrorText();
     const QString start = TextWith(9706, pdfPath) + QLatin1Char(' ') + TextWith(9810, QStringLiteral("/proc")) + QLatin1Char(' ');
     ASSERT_TRUE(text.startsWith(start)) << qPrintable(text);
-    const QStringList reasons{fkt_SystemGetText(9812), fkt_SystemGetText(9813), fkt_SystemGetText(9815)};
+    const QStringList reasons{fkt_SystemGetText(9812), fkt_SystemGetText(9813), fkt_SystemGetText(9860)};
     EXPECT_TRUE(reasons.contains(text.mid(start.size()))) << qPrintable(text);
 }
 
@@ -654,4 +656,23 @@ TEST_F(ReportEngineTest, TheLayoutAuditFindsASheetNumberNotItsOwnAndABlankPictur
 }
 
 }  // namespace
+// A folder, a pipe, a device or a link loop in a report template's place: no job starts, nothing waits
+// on it, and the failure names the template and what stands there.
+TEST_F(ReportEngineTest, WhatIsNoRegularFileInATemplatesPlaceIsNamed)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    ReportEngine& e = reportEngine();
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        const QString path = test::tempRoot() + QStringLiteral("/Report/Thing.lst");
+        const test::NotAFile thing(path, c.kind);
+        ASSERT_TRUE(thing.made());
+        EXPECT_EQ(e.printStart(kReportProjectList, path, kReportPrintExport, 0, nullptr, QString()), kReportErrNoTemplate);
+        EXPECT_FALSE(thing.readerWaited());
+        EXPECT_TRUE(e.lastErrorText().contains(path)) << e.lastErrorText().toStdString();
+        EXPECT_TRUE(e.lastErrorText().contains(fkt_FileOpenProblemText(c.problem))) << e.lastErrorText().toStdString();
+        EXPECT_FALSE(e.jobRunning());
+    }
+}
+
 }  // namespace tormelle
