@@ -580,6 +580,12 @@ int32_t ReportEngine::printEnd(int32_t)
         return kReportErrNoJob;
     m_jobRunning = false;
     delete m_progressBox.data();
+    // A job that printed no table line still prints its one page: the head, its number and what
+    // stands outside the rows, with the variables it defined.
+    if (m_pages.isEmpty()) {
+        m_pages.append(Page{m_variables, {}});
+        keepPictures(m_variables);
+    }
     if (!m_destinationChosen)
         return kReportOk;  // a job ended before its destination was chosen prints nothing
     switch (m_options.destination) {

@@ -286,6 +286,30 @@ TEST_F(ReportEngineTest, APageRunningOntoFurtherSheetsGivesEachItsHeadAndNumberA
     EXPECT_TRUE(test::AuditReportLayout(e, QStringLiteral("Sheets"), QStringLiteral("en")).isEmpty());
 }
 
+// A job that prints no table line (a list with nothing to list) still prints its one sheet: the page
+// head, its number and what stands outside the rows.
+TEST_F(ReportEngineTest, AJobWithoutLinesPrintsItsSheetWithHeadAndNumber)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    templatePath = test::writeTempFile(
+        QStringLiteral("Report/Empty.lst"),
+        "<!--HEAD--><table width=\"100%\"><tr><td>{TITLE}</td><td align=\"right\">{LL_PAGE_OF}</td></tr></table><hr><!--/HEAD-->\r\n"
+        "<p>Intro of {TITLE}</p>\r\n<table width=\"100%\"><!--ROW--><tr><td>Line {N}</td></tr><!--/ROW--></table>\r\n");
+    ReportEngine& e = reportEngine();
+    ASSERT_EQ(startJob(), 0);
+    e.defineVariable(QStringLiteral("TITLE"), QStringLiteral("Nothing listed"), kReportKindText);
+    e.defineField(QStringLiteral("N"), QString(), kReportKindText);
+    ASSERT_EQ(e.printEnd(0), 0);
+    EXPECT_EQ(PdfPages(test::readFile(pdfPath)), 1);
+    QStringList texts;
+    for (const ReportLayoutLine& line : e.layoutLines())
+        texts << line.text;
+    EXPECT_EQ(texts.value(0), QStringLiteral("Nothing listed")) << texts.join(QLatin1String(" | ")).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Page 1 of 1"))) << texts.join(QLatin1String(" | ")).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Intro of Nothing listed"))) << texts.join(QLatin1String(" | ")).toStdString();
+    EXPECT_TRUE(test::AuditReportLayout(e, QStringLiteral("Empty"), QStringLiteral("en")).isEmpty());
+}
+
 TEST_F(ReportEngineTest, APictureFillsItsPlaceOnDevicesOfAnyResolution)
 {
     QPicture picture;
