@@ -46,6 +46,19 @@ const QByteArray kTemplate =
 /// Number of pages of a PDF file written by Qt.
 int PdfPages(const QByteArray& pdf) { return static_cast<int>(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ")) ; }
 
+/// The destination dialog of the job that opens next, once it is the active modal window, with the
+/// PDF destination chosen; nullptr when none opened.
+QDialog* DestinationDialogOnPdf()
+{
+    (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog)
+        return nullptr;
+    auto* destination = dialog->findChild<QComboBox*>(QStringLiteral("cboDestination"));
+    destination->setCurrentIndex(destination->findData(kReportDestPdf));
+    return dialog;
+}
+
 class ReportEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -432,13 +445,10 @@ TEST_F(ReportEngineTest, TheOptionsDialogKeepsAPdfFileThatCannotBeWrittenFromBei
     bool stayedOpen = false;
     QString destinationLabel;
     QTimer::singleShot(0, [&] {
-        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QDialog* dialog = DestinationDialogOnPdf();
         if (!dialog)
             return;
-        auto* destination = dialog->findChild<QComboBox*>(QStringLiteral("cboDestination"));
-        destination->setCurrentIndex(destination->findData(kReportDestPdf));
-        destinationLabel = destination->currentText();
+        destinationLabel = dialog->findChild<QComboBox*>(QStringLiteral("cboDestination"))->currentText();
         dialog->findChild<QLineEdit*>(QStringLiteral("txtPdfFile"))->setText(missing);
         dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         stayedOpen = dialog->isVisible();
@@ -469,12 +479,9 @@ TEST_F(ReportEngineTest, TheDestinationDialogAndTheProgressBoxReadWholeInEveryLa
         const QString language = test::LanguageSuffix(offset);
         QStringList findings;
         QTimer::singleShot(0, [&] {
-            (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QDialog* dialog = DestinationDialogOnPdf();
             if (!dialog)
                 return;
-            auto* destination = dialog->findChild<QComboBox*>(QStringLiteral("cboDestination"));
-            destination->setCurrentIndex(destination->findData(kReportDestPdf));
             dialog->findChild<QLineEdit*>(QStringLiteral("txtPdfFile"))->setText(pdfPath);
             findings += test::AuditLayoutAtBothSizes(dialog, QStringLiteral("frmReportOptions"));
             findings += test::AuditWindowOnScreen(dialog, QStringLiteral("frmReportOptions"));
