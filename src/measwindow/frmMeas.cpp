@@ -877,7 +877,9 @@ void frmMeas::timFormQuit_Timer()
         // of it is touched.
         if (!ProcessPendingEventsKeeps(this))
             return;
-        if (!app.bMeasTickBusy) {
+        // Nor while an exchange waits for its answer (this check may fall due inside its wait):
+        // the stop's own exchanges would all be refused there. It runs at a later check.
+        if (!app.bMeasTickBusy && !LinkExchangeWaiting()) {
             // Unloads this window (the stop sequence's last steps run after it).
             sub_MeasStopSequence();
             return;
