@@ -33,6 +33,7 @@
 #include "measmode/modMeasTick.h"
 #include "measwindow/frmMeas.h"
 #include "devices/DeviceListView.h"
+#include "devices/modReservation.h"
 #include "devices/modDeviceTable.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -67,6 +68,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -484,6 +486,123 @@ void BM_MeasModeSilentStation(benchmark::State& state)
     ReportOneStationAside(state, "one silent", "every station answering", silent, answering, silentGap, answeringGap);
 }
 BENCHMARK(BM_MeasModeSilentStation)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// The main window's renewal pass while measurement mode runs: every 2 s after the last pass ended,
+/// as the main window's timer runs it.
+class ReservationRenewals {
+public:
+    ReservationRenewals()
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(2000);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            fkt_CommRefreshReservations();
+            m_timer.start();
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+/// A line of 32 stations: `periodMs` between the cycles of each busy station (0: none). A line that
+/// keeps up fetches every cycle as it ends; on a busy one every poll finds a cycle waiting (a cycle
+/// that ends while one waits is held back until the release, so the stations always have one).
+struct LineKind {
+    const char* name;
+    int periodMs;
+};
+
+/// The stations that fall silent, in the order they are chosen: spread over the line.
+constexpr int kSilentCandidates[] = {5, 9, 13, 17, 21, 25, 29, 2};
+
+/// One run of 32 stations whose first `silent` candidates answer nothing at all (polls, fetches,
+/// reservation renewals) from just after the start of measurement mode, with the renewal pass
+/// running: the others' cycles fetched per second and the longest time without a fetch. The
+/// candidates finish no cycle in any run, so every run counts the same stations' cycles.
+bool RunSilentLine(benchmark::State& state, const LineKind& line, int silent, Figures& figures, qint64& gap)
+{
+    constexpr int kCycleSeconds = 30;
+    const quint16 port = FreePort();
+    QList<bench::SimStationEntry> stations;
+    for (int i = 0; i < kStations; ++i) {
+        const bool candidate = std::find(std::begin(kSilentCandidates), std::end(kSilentCandidates), i)
+                               != std::end(kSilentCandidates);
+        stations.append({QString::number(10000001 + i), StationAddress(i), port, 500, candidate ? 0 : line.periodMs,
+                         line.periodMs * i / kStations, QString()});
+    }
+    QStringList faults;
+    for (int k = 0; k < silent; ++k)
+        faults << QStringLiteral("--fault") << QString::number(10000001 + kSilentCandidates[k]) + QStringLiteral(":no-answer");
+    bench::SimulatorProcess simulator;
+    if (port == 0 || !simulator.start(stations, faults)) {
+        state.SkipWithError("the simulator did not start");
+        return false;
+    }
+    // The stations answer the start of measurement mode; the silent ones stop just after it.
+    simulator.control("faults off");
+    if (!StartMeasMode(port, 5000, 1)) {
+        state.SkipWithError("measurement mode did not start");
+        return false;
+    }
+    simulator.control("faults on");
+    {
+        const ReservationRenewals renewals;
+        const FetchGapWatch gaps;
+        figures = RunCycles(simulator, kCycleSeconds);
+        gap = gaps.longestMs();
+    }
+    simulator.control("stop");
+    simulator.control("faults off");
+    EndMeasMode();
+    simulator.stop();
+    return true;
+}
+
+/// 32 stations with 1, 4 and 8 of them silent, on a line that keeps up and on a busy one, each beside
+/// the same line with every station answering in the same run: the others' cycles fetched per second
+/// (goal >= 0.9 x the all-answering figure) and the longest time without a fetch beyond the
+/// all-answering run's (goal <= 2 s).
+void BM_MeasModeSilentStations(benchmark::State& state)
+{
+    const LineKind lines[] = {{"keeping up", 1000}, {"busy", 50}};
+    constexpr int kSilentCounts[] = {1, 4, 8};
+    struct Row {
+        Figures figures;
+        qint64 gap = 0;
+    };
+    std::map<std::pair<int, int>, Row> rows;  // (line, silent stations)
+    for (auto _ : state) {
+        for (int l = 0; l < 2; ++l) {
+            for (const int silent : {0, 1, 4, 8}) {
+                Row& row = rows[{l, silent}];
+                if (!RunSilentLine(state, lines[l], silent, row.figures, row.gap))
+                    return;
+            }
+        }
+    }
+    for (int l = 0; l < 2; ++l) {
+        const Row& answering = rows[{l, 0}];
+        for (const int silent : kSilentCounts) {
+            const Row& row = rows[{l, silent}];
+            const double ratio = answering.figures.perSecond > 0 ? row.figures.perSecond / answering.figures.perSecond : 0.0;
+            const std::string what = std::string("32 stations, line ") + lines[l].name + ", " + std::to_string(silent) + " silent";
+            std::printf("%s: %.1f cycles fetched per second, %.1f with every station answering; polls answered %.0f and "
+                        "%.0f a second; longest time without a fetch %lld ms, %lld ms\n",
+                        what.c_str(), row.figures.perSecond, answering.figures.perSecond, row.figures.pollsPerSecond,
+                        answering.figures.pollsPerSecond, static_cast<long long>(row.gap),
+                        static_cast<long long>(answering.gap));
+            const std::string key = std::string(l == 0 ? "keeping_up_" : "busy_") + std::to_string(silent) + "_silent_";
+            state.counters[key + "cycle_ratio"] = ratio;
+            state.counters[key + "gap_beyond_ms"] = static_cast<double>(row.gap - answering.gap);
+            bench::ReportGoal(what + ": the others' cycles fetched", ratio, "x the all-answering figure", ">=", 0.9);
+            bench::ReportGoal(what + ": longest time without a fetch beyond the all-answering run's",
+                              static_cast<double>(row.gap - answering.gap) / 1000.0, "s", "<=", 2.0);
+        }
+    }
+}
+BENCHMARK(BM_MeasModeSilentStations)->Unit(benchmark::kSecond)->Iterations(1);
 
 /// Stations' sockets in a thread of their own: each request to a station's address goes on to the
 /// simulator's station behind it (on another address), and its replies come back from the station's
