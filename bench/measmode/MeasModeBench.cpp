@@ -8,10 +8,15 @@
 // <= 1 % of a core; paused under 10 clock ticks of CPU in 10 s.
 // And 32 stations that finish a 4000-point cycle every second each (a cycle that ends while one waits
 // is held back, so none is lost at the instruments), with the shipped time-out (5000 ms, one attempt):
-// cycles fetched per second with 5 % of all answers lost, beside the same stations without loss in
-// the same run. Goal: >= 0.9 x the loss-free figure; and the "MSTA?" polls answered per second in the
-// same two runs: a lost answer must not hold the other stations' polls. Goal: >= 0.8 x the loss-free
-// run's.
+// cycles fetched per second with 5 % of all answers lost (every answer of every station by chance,
+// the fetch's and the renewals' as the polls'), beside the same stations without loss in the same run.
+// Goal: >= 0.9 x the loss-free figure; and the "MSTA?" polls answered per second in the same two runs:
+// a lost answer must not hold the other stations' polls. Goal: >= 0.8 x the loss-free run's. The same
+// on a busy line, whose stations finish a cycle every 100 ms each: every poll finds one waiting.
+// And 32 stations with 1, 4 and 8 of them silent to everything from just after the start, on a line
+// that keeps up and on a busy one, the main window's renewal pass running, each beside the same line
+// with every station answering: the others' cycles fetched per second (goal >= 0.9 x) and the longest
+// time without a fetch beyond the all-answering run's (goal <= 2 s).
 // And the same line with one station that stops answering its polls, at the shipped time-out, beside
 // the same line with every station answering: the other 31 stations' cycles fetched per second
 // (goal >= 0.9 x the all-answering figure) and the longest time in which no cycle was fetched
@@ -298,6 +303,25 @@ void BM_MeasModeIdleStations(benchmark::State& state)
 }
 BENCHMARK(BM_MeasModeIdleStations)->Unit(benchmark::kSecond)->Iterations(1);
 
+/// The main window's renewal pass while measurement mode runs: every 2 s after the last pass ended,
+/// as the main window's timer runs it.
+class ReservationRenewals {
+public:
+    ReservationRenewals()
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(2000);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            fkt_CommRefreshReservations();
+            m_timer.start();
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
 /// Cycles fetched per second over `seconds` of measurement mode from the moment the stations begin
 /// to finish cycles, and the process's CPU: a program that falls behind leaves the cycles it did not
 /// fetch waiting at the stations.
@@ -347,50 +371,68 @@ void BM_MeasModeLostAnswers(benchmark::State& state)
     constexpr int kPoints = 4000;
     const QStringList loss{QStringLiteral("--chance-fault"), QStringLiteral("lose:5"), QStringLiteral("--fault-seed"),
                            QStringLiteral("65")};
-    Figures clean, lossy;
+    // A line that keeps up (a cycle a second each) and a busy one (a cycle every 100 ms each, far more
+    // than the line fetches: every poll finds one waiting).
+    struct Line {
+        const char* what;
+        int periodMs;
+    };
+    const Line lines[] = {{"32 stations", 1000}, {"32 stations, busy line", 100}};
+    Figures clean[2], lossy[2];
     qint64 notFetched = -1;
     for (auto _ : state) {
-        for (const bool lose : {false, true}) {
-            const quint16 port = FreePort();
-            QList<bench::SimStationEntry> stations;
-            for (int i = 0; i < kStations; ++i)
-                stations.append({QString::number(10000001 + i), StationAddress(i), port, kPoints, 1000,
-                                 1000 * i / kStations, QString()});
-            bench::SimulatorProcess simulator;
-            if (port == 0 || !simulator.start(stations, lose ? loss : QStringList())) {
-                state.SkipWithError("the simulator did not start");
-                return;
+        for (int l = 0; l < 2; ++l) {
+            for (const bool lose : {false, true}) {
+                const quint16 port = FreePort();
+                QList<bench::SimStationEntry> stations;
+                for (int i = 0; i < kStations; ++i)
+                    stations.append({QString::number(10000001 + i), StationAddress(i), port, kPoints, lines[l].periodMs,
+                                     lines[l].periodMs * i / kStations, QString()});
+                bench::SimulatorProcess simulator;
+                if (port == 0 || !simulator.start(stations, lose ? loss : QStringList())) {
+                    state.SkipWithError("the simulator did not start");
+                    return;
+                }
+                // The shipped time-out: 5000 ms, one attempt; every cycle's curve fetched.
+                if (!StartMeasMode(port, 5000, 1)) {
+                    state.SkipWithError("measurement mode did not start");
+                    return;
+                }
+                {
+                    // The main window renews the reservations meanwhile; their answers are lost too.
+                    const ReservationRenewals renewals;
+                    (lose ? lossy : clean)[l] = RunCycles(simulator, kCycleSeconds);
+                }
+                simulator.control("stop");
+                if (lose && l == 0)
+                    notFetched = CyclesNotFetched(simulator);
+                EndMeasMode();
+                simulator.stop();
             }
-            // The shipped time-out: 5000 ms, one attempt; every cycle's curve fetched.
-            if (!StartMeasMode(port, 5000, 1)) {
-                state.SkipWithError("measurement mode did not start");
-                return;
-            }
-            (lose ? lossy : clean) = RunCycles(simulator, kCycleSeconds);
-            simulator.control("stop");
-            if (lose)
-                notFetched = CyclesNotFetched(simulator);
-            EndMeasMode();
-            simulator.stop();
         }
     }
-    const double ratio = clean.perSecond > 0 ? lossy.perSecond / clean.perSecond : 0.0;
-    const double pollRatio = clean.pollsPerSecond > 0 ? lossy.pollsPerSecond / clean.pollsPerSecond : 0.0;
-    state.counters["polls_per_s"] = lossy.pollsPerSecond;
-    state.counters["baseline_polls_per_s"] = clean.pollsPerSecond;
-    state.counters["poll_ratio"] = pollRatio;
-    state.counters["cycles_per_s"] = lossy.perSecond;
-    state.counters["baseline_cycles_per_s"] = clean.perSecond;
-    state.counters["cycle_ratio"] = ratio;
-    state.counters["cpu_core"] = lossy.cpuPerSecond;
-    state.counters["baseline_cpu_core"] = clean.cpuPerSecond;
-    std::printf("32 stations, a cycle a second each: %.1f cycles fetched per second with 5 %% of the answers lost, "
-                "%.1f without loss; CPU %.1f %% and %.1f %% of a core\n",
-                lossy.perSecond, clean.perSecond, lossy.cpuPerSecond * 100, clean.cpuPerSecond * 100);
-    std::printf("\"MSTA?\" polls answered per second: %.0f with 5 %% of the answers lost, %.0f without loss\n",
-                lossy.pollsPerSecond, clean.pollsPerSecond);
-    bench::ReportGoal("32 stations, 5 % of answers lost: cycles fetched", ratio, "x the loss-free figure", ">=", 0.9);
-    bench::ReportGoal("32 stations, 5 % of answers lost: MSTA? polls", pollRatio, "x the loss-free run's", ">=", 0.8);
+    for (int l = 0; l < 2; ++l) {
+        const double ratio = clean[l].perSecond > 0 ? lossy[l].perSecond / clean[l].perSecond : 0.0;
+        const double pollRatio = clean[l].pollsPerSecond > 0 ? lossy[l].pollsPerSecond / clean[l].pollsPerSecond : 0.0;
+        const std::string key = l == 0 ? "" : "busy_";
+        state.counters[key + "polls_per_s"] = lossy[l].pollsPerSecond;
+        state.counters[key + "baseline_polls_per_s"] = clean[l].pollsPerSecond;
+        state.counters[key + "poll_ratio"] = pollRatio;
+        state.counters[key + "cycles_per_s"] = lossy[l].perSecond;
+        state.counters[key + "baseline_cycles_per_s"] = clean[l].perSecond;
+        state.counters[key + "cycle_ratio"] = ratio;
+        state.counters[key + "cpu_core"] = lossy[l].cpuPerSecond;
+        state.counters[key + "baseline_cpu_core"] = clean[l].cpuPerSecond;
+        std::printf("%s, a cycle every %d ms each: %.1f cycles fetched per second with 5 %% of the answers lost, "
+                    "%.1f without loss; CPU %.1f %% and %.1f %% of a core\n",
+                    lines[l].what, lines[l].periodMs, lossy[l].perSecond, clean[l].perSecond,
+                    lossy[l].cpuPerSecond * 100, clean[l].cpuPerSecond * 100);
+        std::printf("%s: \"MSTA?\" polls answered per second: %.0f with 5 %% of the answers lost, %.0f without loss\n",
+                    lines[l].what, lossy[l].pollsPerSecond, clean[l].pollsPerSecond);
+        const std::string what = std::string(lines[l].what) + ", 5 % of answers lost: ";
+        bench::ReportGoal(what + "cycles fetched", ratio, "x the loss-free figure", ">=", 0.9);
+        bench::ReportGoal(what + "MSTA? polls", pollRatio, "x the loss-free run's", ">=", 0.8);
+    }
     state.counters["cycles_not_fetched_once"] = static_cast<double>(notFetched);
     bench::ReportGoal("32 stations, 5 % of answers lost: cycles finished but not fetched once",
                       static_cast<double>(notFetched), "cycles", "<=", 0.0);
@@ -486,25 +528,6 @@ void BM_MeasModeSilentStation(benchmark::State& state)
     ReportOneStationAside(state, "one silent", "every station answering", silent, answering, silentGap, answeringGap);
 }
 BENCHMARK(BM_MeasModeSilentStation)->Unit(benchmark::kSecond)->Iterations(1);
-
-/// The main window's renewal pass while measurement mode runs: every 2 s after the last pass ended,
-/// as the main window's timer runs it.
-class ReservationRenewals {
-public:
-    ReservationRenewals()
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(2000);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            fkt_CommRefreshReservations();
-            m_timer.start();
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
 
 /// A line of 32 stations: `periodMs` between the cycles of each busy station (0: none). A line that
 /// keeps up fetches every cycle as it ends; on a busy one every poll finds a cycle waiting (a cycle
