@@ -176,10 +176,7 @@ int16_t fkt_CommRefreshReservations()
                 continue;
             // Once known silent, one brief exchange after each pause finds out whether it is back.
             result = renewBriefly(slot, LinkStationSilent(slot) ? 1 : kRenewalSends);
-            if (result == kLinkDone)
-                LinkStationAnswered(slot);
-            else if (LinkNothingHeard(result))
-                LinkStationFailed(slot);
+            LinkStationOutcome(slot, result);
         }
         return result;
     });

@@ -136,14 +136,21 @@ int16_t fkt_MeasAcknowledgePending(int16_t& start)
             failed = true;
             continue;
         }
+        // One known silent is asked as briefly as its poll: it must not hold the others longer.
         QString answer;
-        const int16_t merg = fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), answer, kTrue);
-        if (LinkNothingHeard(merg))
-            LinkStationFailed(slot);
+        int16_t merg = kLinkFailed;
+        {
+            const LinkSilentStationWait briefly(slot);
+            merg = fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), answer, kTrue);
+        }
+        LinkStationOutcome(slot, merg);
         if (merg != kLinkDone)
             failed = true;
         // The release goes out also after a failed "MERG?" of the same member.
-        if (fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue) != kLinkDone)
+        const LinkSilentStationWait briefly(slot);
+        const int16_t release = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue);
+        LinkStationOutcome(slot, release);
+        if (release != kLinkDone)
             failed = true;
     }
     return 1;
@@ -234,8 +241,11 @@ void subMeasSendNextMemberProgram(int16_t station)
     if (member < 0)
         return;
     const int16_t slot = measStationState().arrDevice(member);
-    fkt_SerialSendCommand(slot, QStringLiteral("PRNR! ") + QString::number(g.intMemberProgram[static_cast<size_t>(member)]),
-                          kTrue, kTrue);
+    // An instrument known silent is asked as briefly as its poll: it must not hold the others longer.
+    const LinkSilentStationWait briefly(slot);
+    LinkStationOutcome(slot, fkt_SerialSendCommand(
+                                 slot, QStringLiteral("PRNR! ") + QString::number(g.intMemberProgram[static_cast<size_t>(member)]),
+                                 kTrue, kTrue));
 }
 
 }  // namespace tormelle
