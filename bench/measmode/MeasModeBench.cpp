@@ -9,14 +9,15 @@
 // And 32 stations that finish a 4000-point cycle every second each (a cycle that ends while one waits
 // is held back, so none is lost at the instruments), with the shipped time-out (5000 ms, one attempt):
 // cycles fetched per second with 5 % of all answers lost (every answer of every station by chance,
-// the fetch's and the renewals' as the polls'), beside the same stations without loss in the same run.
+// the fetch's and the renewals' as the polls'), in rounds of 10 s in turn with rounds of the same
+// stations without loss, in the same run of measurement mode.
 // Goal: >= 0.9 x the loss-free figure; and the "MSTA?" polls answered per second in the same two runs:
 // a lost answer must not hold the other stations' polls. Goal: >= 0.8 x the loss-free run's. The same
 // on a busy line, whose stations finish a cycle every 100 ms each: every poll finds one waiting.
 // And 32 stations with 1, 4 and 8 of them silent to everything from just after the start, on a line
-// that keeps up and on a busy one, the main window's renewal pass running, each beside the same line
-// with every station answering: the others' cycles fetched per second (goal >= 0.9 x) and the longest
-// time without a fetch beyond the all-answering run's (goal <= 2 s).
+// that keeps up and on a busy one, the main window's renewal pass running, in rounds of 10 s in turn
+// with rounds of the same line with every station answering: the others' cycles fetched per second
+// (goal >= 0.9 x) and the longest time without a fetch beyond the all-answering rounds' (goal <= 2 s).
 // And the same line with one station that stops answering its polls, at the shipped time-out, beside
 // the same line with every station answering: the other 31 stations' cycles fetched per second
 // (goal >= 0.9 x the all-answering figure) and the longest time in which no cycle was fetched
@@ -339,6 +340,85 @@ Figures RunCycles(bench::SimulatorProcess& simulator, int seconds)
             static_cast<double>(MeasPollsAnswered() - pollsBefore) / elapsed};
 }
 
+/// The longest time [ms] in which the run's cycle count did not move, from its first fetched cycle
+/// on (or from the watch's start, `fromNow`); looked at every 5 ms (the link lets the events run while
+/// it waits for an answer).
+class FetchGapWatch {
+public:
+    explicit FetchGapWatch(bool fromNow = false)
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const int32_t count = measModeState().lngCycleCount;
+            if (count != m_count) {
+                if (m_started)
+                    m_longest = std::max(m_longest, m_since.elapsed());
+                m_started = true;
+                m_count = count;
+                m_since.start();
+            }
+        });
+        m_count = measModeState().lngCycleCount;
+        m_timer.start();
+        if (fromNow) {
+            m_started = true;
+            m_since.start();
+        }
+    }
+    qint64 longestMs() const { return m_started ? std::max(m_longest, m_since.elapsed()) : 0; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    int32_t m_count = 0;
+    bool m_started = false;
+    qint64 m_longest = 0;
+};
+
+/// Measurement mode in `pairs` pairs of rounds of `seconds` each, the simulator's fault rules held off
+/// in the first round of each pair and on in the second, from the moment the stations begin to finish
+/// cycles: the figures of each kind of round and the longest time without a fetch in them (each
+/// round counted from its start). A change in the machine's load over the run meets both alike.
+struct RoundFigures {
+    Figures off, on;
+    qint64 offGap = 0, onGap = 0;
+};
+RoundFigures RunRoundsFaultsOffAndOn(bench::SimulatorProcess& simulator, int pairs, int seconds)
+{
+    RoundFigures r;
+    double offSeconds = 0, onSeconds = 0;
+    simulator.control("start");
+    for (int round = 0; round < 2 * pairs; ++round) {
+        const bool on = round % 2 == 1;
+        simulator.control(on ? "faults on" : "faults off");
+        const int32_t before = measModeState().lngCycleCount;
+        const int64_t pollsBefore = MeasPollsAnswered();
+        const double cpu = CpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 gap = 0;
+        {
+            const FetchGapWatch gaps(true);
+            bench::RunEventsFor(seconds * 1000);
+            gap = gaps.longestMs();
+        }
+        const double elapsed = clock.elapsed() / 1000.0;
+        Figures& f = on ? r.on : r.off;
+        f.perSecond += measModeState().lngCycleCount - before;
+        f.cpuPerSecond += CpuSeconds() - cpu;
+        f.pollsPerSecond += static_cast<double>(MeasPollsAnswered() - pollsBefore);
+        (on ? onSeconds : offSeconds) += elapsed;
+        qint64& longest = on ? r.onGap : r.offGap;
+        longest = std::max(longest, gap);
+    }
+    for (auto [f, elapsed] : {std::pair{&r.off, offSeconds}, std::pair{&r.on, onSeconds}}) {
+        f->perSecond /= elapsed;
+        f->cpuPerSecond /= elapsed;
+        f->pollsPerSecond /= elapsed;
+    }
+    return r;
+}
+
 /// After the stations stopped finishing cycles: lets measurement mode fetch what still waits (up to
 /// 20 s), then how far the cycles fetched in the run are from those the stations finished (0: every
 /// one fetched once, as far as counts tell; the tests tell a lost one from a doubled one).
@@ -367,7 +447,8 @@ qint64 CyclesNotFetched(bench::SimulatorProcess& simulator)
 
 void BM_MeasModeLostAnswers(benchmark::State& state)
 {
-    constexpr int kCycleSeconds = 30;
+    constexpr int kRoundPairs = 3;
+    constexpr int kRoundSeconds = 10;
     constexpr int kPoints = 4000;
     const QStringList loss{QStringLiteral("--chance-fault"), QStringLiteral("lose:5"), QStringLiteral("--fault-seed"),
                            QStringLiteral("65")};
@@ -382,33 +463,37 @@ void BM_MeasModeLostAnswers(benchmark::State& state)
     qint64 notFetched = -1;
     for (auto _ : state) {
         for (int l = 0; l < 2; ++l) {
-            for (const bool lose : {false, true}) {
-                const quint16 port = FreePort();
-                QList<bench::SimStationEntry> stations;
-                for (int i = 0; i < kStations; ++i)
-                    stations.append({QString::number(10000001 + i), StationAddress(i), port, kPoints, lines[l].periodMs,
-                                     lines[l].periodMs * i / kStations, QString()});
-                bench::SimulatorProcess simulator;
-                if (port == 0 || !simulator.start(stations, lose ? loss : QStringList())) {
-                    state.SkipWithError("the simulator did not start");
-                    return;
-                }
-                // The shipped time-out: 5000 ms, one attempt; every cycle's curve fetched.
-                if (!StartMeasMode(port, 5000, 1)) {
-                    state.SkipWithError("measurement mode did not start");
-                    return;
-                }
-                {
-                    // The main window renews the reservations meanwhile; their answers are lost too.
-                    const ReservationRenewals renewals;
-                    (lose ? lossy : clean)[l] = RunCycles(simulator, kCycleSeconds);
-                }
-                simulator.control("stop");
-                if (lose && l == 0)
-                    notFetched = CyclesNotFetched(simulator);
-                EndMeasMode();
-                simulator.stop();
+            const quint16 port = FreePort();
+            QList<bench::SimStationEntry> stations;
+            for (int i = 0; i < kStations; ++i)
+                stations.append({QString::number(10000001 + i), StationAddress(i), port, kPoints, lines[l].periodMs,
+                                 lines[l].periodMs * i / kStations, QString()});
+            bench::SimulatorProcess simulator;
+            if (port == 0 || !simulator.start(stations, loss)) {
+                state.SkipWithError("the simulator did not start");
+                return;
             }
+            // The loss begins with the first lossy round.
+            simulator.control("faults off");
+            // The shipped time-out: 5000 ms, one attempt; every cycle's curve fetched.
+            if (!StartMeasMode(port, 5000, 1)) {
+                state.SkipWithError("measurement mode did not start");
+                return;
+            }
+            {
+                // The main window renews the reservations meanwhile; their answers are lost too.
+                const ReservationRenewals renewals;
+                // Rounds without loss and with it in turn: the loss-free figure of the same run.
+                const RoundFigures r = RunRoundsFaultsOffAndOn(simulator, kRoundPairs, kRoundSeconds);
+                clean[l] = r.off;
+                lossy[l] = r.on;
+            }
+            simulator.control("stop");
+            if (l == 0)
+                notFetched = CyclesNotFetched(simulator);
+            simulator.control("faults off");
+            EndMeasMode();
+            simulator.stop();
         }
     }
     for (int l = 0; l < 2; ++l) {
@@ -438,36 +523,6 @@ void BM_MeasModeLostAnswers(benchmark::State& state)
                       static_cast<double>(notFetched), "cycles", "<=", 0.0);
 }
 BENCHMARK(BM_MeasModeLostAnswers)->Unit(benchmark::kSecond)->Iterations(1);
-
-/// The longest time [ms] in which the run's cycle count did not move, from its first fetched cycle
-/// on; looked at every 5 ms (the link lets the events run while it waits for an answer).
-class FetchGapWatch {
-public:
-    FetchGapWatch()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const int32_t count = measModeState().lngCycleCount;
-            if (count != m_count) {
-                if (m_started)
-                    m_longest = std::max(m_longest, m_since.elapsed());
-                m_started = true;
-                m_count = count;
-                m_since.start();
-            }
-        });
-        m_count = measModeState().lngCycleCount;
-        m_timer.start();
-    }
-    qint64 longestMs() const { return m_started ? std::max(m_longest, m_since.elapsed()) : 0; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    int32_t m_count = 0;
-    bool m_started = false;
-    qint64 m_longest = 0;
-};
 
 /// The counters and goal lines of a run of 32 stations one of which fails in the way `fault` names
 /// ("one silent"), beside the run in which `baseline` holds ("every station answering"): the
@@ -540,13 +595,14 @@ struct LineKind {
 /// The stations that fall silent, in the order they are chosen: spread over the line.
 constexpr int kSilentCandidates[] = {5, 9, 13, 17, 21, 25, 29, 2};
 
-/// One run of 32 stations whose first `silent` candidates answer nothing at all (polls, fetches,
-/// reservation renewals) from just after the start of measurement mode, with the renewal pass
-/// running: the others' cycles fetched per second and the longest time without a fetch. The
-/// candidates finish no cycle in any run, so every run counts the same stations' cycles.
-bool RunSilentLine(benchmark::State& state, const LineKind& line, int silent, Figures& figures, qint64& gap)
+/// 32 stations whose first `silent` candidates answer nothing at all (polls, fetches, reservation
+/// renewals) in every second round, every station answering in the others, with the renewal pass
+/// running: the others' cycles fetched per second and the longest time without a fetch of each kind
+/// of round. The candidates finish no cycle, so both count the same stations' cycles.
+bool RunSilentLine(benchmark::State& state, const LineKind& line, int silent, RoundFigures& figures)
 {
-    constexpr int kCycleSeconds = 30;
+    constexpr int kRoundPairs = 3;
+    constexpr int kRoundSeconds = 10;
     const quint16 port = FreePort();
     QList<bench::SimStationEntry> stations;
     for (int i = 0; i < kStations; ++i) {
@@ -563,18 +619,15 @@ bool RunSilentLine(benchmark::State& state, const LineKind& line, int silent, Fi
         state.SkipWithError("the simulator did not start");
         return false;
     }
-    // The stations answer the start of measurement mode; the silent ones stop just after it.
+    // The stations answer the start of measurement mode.
     simulator.control("faults off");
     if (!StartMeasMode(port, 5000, 1)) {
         state.SkipWithError("measurement mode did not start");
         return false;
     }
-    simulator.control("faults on");
     {
         const ReservationRenewals renewals;
-        const FetchGapWatch gaps;
-        figures = RunCycles(simulator, kCycleSeconds);
-        gap = gaps.longestMs();
+        figures = RunRoundsFaultsOffAndOn(simulator, kRoundPairs, kRoundSeconds);
     }
     simulator.control("stop");
     simulator.control("faults off");
@@ -583,45 +636,38 @@ bool RunSilentLine(benchmark::State& state, const LineKind& line, int silent, Fi
     return true;
 }
 
-/// 32 stations with 1, 4 and 8 of them silent, on a line that keeps up and on a busy one, each beside
-/// the same line with every station answering in the same run: the others' cycles fetched per second
-/// (goal >= 0.9 x the all-answering figure) and the longest time without a fetch beyond the
-/// all-answering run's (goal <= 2 s).
+/// 32 stations with 1, 4 and 8 of them silent, on a line that keeps up and on a busy one, each in
+/// rounds beside rounds of the same line with every station answering, in the same run: the others'
+/// cycles fetched per second (goal >= 0.9 x the all-answering figure) and the longest time without a
+/// fetch beyond the all-answering rounds' (goal <= 2 s).
 void BM_MeasModeSilentStations(benchmark::State& state)
 {
     const LineKind lines[] = {{"keeping up", 1000}, {"busy", 50}};
     constexpr int kSilentCounts[] = {1, 4, 8};
-    struct Row {
-        Figures figures;
-        qint64 gap = 0;
-    };
-    std::map<std::pair<int, int>, Row> rows;  // (line, silent stations)
+    std::map<std::pair<int, int>, RoundFigures> rows;  // (line, silent stations)
     for (auto _ : state) {
         for (int l = 0; l < 2; ++l) {
-            for (const int silent : {0, 1, 4, 8}) {
-                Row& row = rows[{l, silent}];
-                if (!RunSilentLine(state, lines[l], silent, row.figures, row.gap))
+            for (const int silent : kSilentCounts) {
+                if (!RunSilentLine(state, lines[l], silent, rows[{l, silent}]))
                     return;
             }
         }
     }
     for (int l = 0; l < 2; ++l) {
-        const Row& answering = rows[{l, 0}];
         for (const int silent : kSilentCounts) {
-            const Row& row = rows[{l, silent}];
-            const double ratio = answering.figures.perSecond > 0 ? row.figures.perSecond / answering.figures.perSecond : 0.0;
+            const RoundFigures& row = rows[{l, silent}];
+            const double ratio = row.off.perSecond > 0 ? row.on.perSecond / row.off.perSecond : 0.0;
             const std::string what = std::string("32 stations, line ") + lines[l].name + ", " + std::to_string(silent) + " silent";
             std::printf("%s: %.1f cycles fetched per second, %.1f with every station answering; polls answered %.0f and "
                         "%.0f a second; longest time without a fetch %lld ms, %lld ms\n",
-                        what.c_str(), row.figures.perSecond, answering.figures.perSecond, row.figures.pollsPerSecond,
-                        answering.figures.pollsPerSecond, static_cast<long long>(row.gap),
-                        static_cast<long long>(answering.gap));
+                        what.c_str(), row.on.perSecond, row.off.perSecond, row.on.pollsPerSecond, row.off.pollsPerSecond,
+                        static_cast<long long>(row.onGap), static_cast<long long>(row.offGap));
             const std::string key = std::string(l == 0 ? "keeping_up_" : "busy_") + std::to_string(silent) + "_silent_";
             state.counters[key + "cycle_ratio"] = ratio;
-            state.counters[key + "gap_beyond_ms"] = static_cast<double>(row.gap - answering.gap);
+            state.counters[key + "gap_beyond_ms"] = static_cast<double>(row.onGap - row.offGap);
             bench::ReportGoal(what + ": the others' cycles fetched", ratio, "x the all-answering figure", ">=", 0.9);
-            bench::ReportGoal(what + ": longest time without a fetch beyond the all-answering run's",
-                              static_cast<double>(row.gap - answering.gap) / 1000.0, "s", "<=", 2.0);
+            bench::ReportGoal(what + ": longest time without a fetch beyond the all-answering rounds'",
+                              static_cast<double>(row.onGap - row.offGap) / 1000.0, "s", "<=", 2.0);
         }
     }
 }
