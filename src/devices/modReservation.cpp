@@ -175,8 +175,13 @@ int16_t fkt_CommRefreshReservations()
             if (fkt_CommIsReservationDue(slot) != kTrue || LinkStationResting(slot))
                 continue;
             // Once known silent, one brief exchange after each pause finds out whether it is back.
-            result = renewBriefly(slot, LinkStationSilent(slot) ? 1 : kRenewalSends);
-            LinkStationOutcome(slot, result);
+            // Otherwise the brief waits tell the pause nothing but an answer: a loaded peer may answer
+            // later than they wait, and whether a station is silent is for the exchanges that wait for
+            // it as long as its poll does.
+            const bool silent = LinkStationSilent(slot);
+            result = renewBriefly(slot, silent ? 1 : kRenewalSends);
+            if (silent || result == kLinkDone)
+                LinkStationOutcome(slot, result);
         }
         return result;
     });

@@ -28,8 +28,8 @@ int16_t fkt_CommReserveDevice(int16_t slot, int16_t reserve, int16_t reportError
 /// not that of an instrument resting after it did not answer (link/modStationBackoff). The pass holds
 /// every other exchange while it runs, so a renewal waits for its acknowledgement only until a reply
 /// is overdue and is sent again while nothing is heard (three sends at most; one for an instrument
-/// that has not answered since it failed, once its pause has passed): an instrument that does not
-/// answer costs it these brief waits and then rests. 1, or the result of the last renewal attempted.
+/// known silent, once its pause has passed, whose pause it then ends or lengthens): an instrument
+/// that does not answer costs it these brief waits. 1, or the result of the last renewal attempted.
 int16_t fkt_CommRefreshReservations();
 /// -1 when the slot is reserved and a third of the holding time has passed since the instrument
 /// last accepted "MAST! ", else 0.

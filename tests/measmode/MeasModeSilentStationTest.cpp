@@ -267,13 +267,20 @@ TEST_F(MeasModeSilentStation, ARenewalHoldsTheLineForASilentStationNoLongerThanB
              silent->faults().add(lost);
          },
          2, false},
+        // Brief waits are no verdict on a station not known silent: its poll finds out.
         {"it stopped answering, no poll has found out yet",
          [&] {
              silent->faults().clear();
              silent->faults().add(FaultRule(FaultKind::NoAnswer));
          },
-         3, true},
-        {"known silent, its pause passed", [&] { Run(Now() + kStationLongestPauseMs + 1); }, 1, true},
+         3, false},
+        {"known silent, its pause passed",
+         [&] {
+             Ticks(3);
+             ASSERT_TRUE(TickUntil([] { return LinkStationSilent(1); })) << "its poll never ended";
+             Run(Now() + kStationLongestPauseMs + 1);
+         },
+         1, true},
         {"answering again, its pause passed",
          [&] {
              silent->faults().clear();
