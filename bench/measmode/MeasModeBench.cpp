@@ -376,9 +376,10 @@ private:
 };
 
 /// Measurement mode in `pairs` pairs of rounds of `seconds` each, the simulator's fault rules held off
-/// in the first round of each pair and on in the second, from the moment the stations begin to finish
-/// cycles: the figures of each kind of round and the longest time without a fetch in them (each
-/// round counted from its start). A change in the machine's load over the run meets both alike.
+/// in the first round of each pair and on in the second, from two seconds after the stations began to
+/// finish cycles (every station has finished its first one by then): the figures of each kind of
+/// round and the longest time without a fetch in them (each round counted from its start). A change
+/// in the machine's load over the run meets both alike.
 struct RoundFigures {
     Figures off, on;
     qint64 offGap = 0, onGap = 0;
@@ -387,7 +388,9 @@ RoundFigures RunRoundsFaultsOffAndOn(bench::SimulatorProcess& simulator, int pai
 {
     RoundFigures r;
     double offSeconds = 0, onSeconds = 0;
+    simulator.control("faults off");
     simulator.control("start");
+    bench::RunEventsFor(2000);
     for (int round = 0; round < 2 * pairs; ++round) {
         const bool on = round % 2 == 1;
         simulator.control(on ? "faults on" : "faults off");
