@@ -376,8 +376,8 @@ private:
 };
 
 /// Measurement mode in `pairs` pairs of rounds of `seconds` each, the simulator's fault rules held off
-/// in the first round of each pair and on in the second, from two seconds after the stations began to
-/// finish cycles (every station has finished its first one by then): the figures of each kind of
+/// in the first round of each pair and on in the second, from three seconds after the stations began
+/// to finish cycles (every station has finished its first one by then): the figures of each kind of
 /// round and the longest time without a fetch in them (each round counted from its start). A change
 /// in the machine's load over the run meets both alike.
 struct RoundFigures {
@@ -390,7 +390,7 @@ RoundFigures RunRoundsFaultsOffAndOn(bench::SimulatorProcess& simulator, int pai
     double offSeconds = 0, onSeconds = 0;
     simulator.control("faults off");
     simulator.control("start");
-    bench::RunEventsFor(2000);
+    bench::RunEventsFor(3000);
     for (int round = 0; round < 2 * pairs; ++round) {
         const bool on = round % 2 == 1;
         simulator.control(on ? "faults on" : "faults off");
