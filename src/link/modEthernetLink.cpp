@@ -647,7 +647,7 @@ void NoteReplyTime(bool longAnswer, std::chrono::steady_clock::time_point sentAt
 
 /// The learnt wait after which a reply is overdue [ms]: a quarter longer than the time within which
 /// all but the slowest few of the latest replies came, no shorter than `least` and no longer than
-/// `most`; `most` while too little is learnt.
+/// `most`; `most` while nothing is learnt.
 int32_t OverdueAfter(bool longAnswer, int32_t least, int32_t most)
 {
     const ReplyTimes& t = replyTimes(longAnswer);
