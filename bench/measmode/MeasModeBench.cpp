@@ -9,13 +9,13 @@
 // And 32 stations that finish a 4000-point cycle every second each (a cycle that ends while one waits
 // is held back, so none is lost at the instruments), with the shipped time-out (5000 ms, one attempt):
 // cycles fetched per second with 5 % of all answers lost (every answer of every station by chance,
-// the fetch's and the renewals' as the polls'), in rounds of 10 s in turn with rounds of the same
+// the fetch's and the renewals' as the polls'), in rounds of 8 s in turn with rounds of the same
 // stations without loss, in the same run of measurement mode.
 // Goal: >= 0.9 x the loss-free figure; and the "MSTA?" polls answered per second in the same two runs:
 // a lost answer must not hold the other stations' polls. Goal: >= 0.8 x the loss-free run's. The same
 // on a busy line, whose stations finish a cycle every 100 ms each: every poll finds one waiting.
 // And 32 stations with 1, 4 and 8 of them silent to everything from just after the start, on a line
-// that keeps up and on a busy one, the main window's renewal pass running, in rounds of 10 s in turn
+// that keeps up and on a busy one, the main window's renewal pass running, in rounds of 8 s in turn
 // with rounds of the same line with every station answering: the others' cycles fetched per second
 // (goal >= 0.9 x) and the longest time without a fetch beyond the all-answering rounds' (goal <= 2 s).
 // And the same line with one station that stops answering its polls, at the shipped time-out, beside
@@ -376,10 +376,11 @@ private:
 };
 
 /// Measurement mode in `pairs` pairs of rounds of `seconds` each, the simulator's fault rules held off
-/// in the first round of each pair and on in the second, from three seconds after the stations began
-/// to finish cycles (every station has finished its first one by then): the figures of each kind of
+/// in one round of each pair and on in the other (off first in every other pair, on first in the
+/// pairs between: off, on, on, off, off, on, …), from three seconds after the stations began to
+/// finish cycles (every station has finished its first one by then): the figures of each kind of
 /// round and the longest time without a fetch in them (each round counted from its start). A change
-/// in the machine's load over the run meets both alike.
+/// in the machine's load over the run meets both alike, a steady rise or fall too.
 struct RoundFigures {
     Figures off, on;
     qint64 offGap = 0, onGap = 0;
@@ -392,7 +393,7 @@ RoundFigures RunRoundsFaultsOffAndOn(bench::SimulatorProcess& simulator, int pai
     simulator.control("start");
     bench::RunEventsFor(3000);
     for (int round = 0; round < 2 * pairs; ++round) {
-        const bool on = round % 2 == 1;
+        const bool on = (round % 2 == 1) != (round / 2 % 2 == 1);
         simulator.control(on ? "faults on" : "faults off");
         const int32_t before = measModeState().lngCycleCount;
         const int64_t pollsBefore = MeasPollsAnswered();
@@ -450,8 +451,8 @@ qint64 CyclesNotFetched(bench::SimulatorProcess& simulator)
 
 void BM_MeasModeLostAnswers(benchmark::State& state)
 {
-    constexpr int kRoundPairs = 3;
-    constexpr int kRoundSeconds = 10;
+    constexpr int kRoundPairs = 4;
+    constexpr int kRoundSeconds = 8;
     constexpr int kPoints = 4000;
     const QStringList loss{QStringLiteral("--chance-fault"), QStringLiteral("lose:5"), QStringLiteral("--fault-seed"),
                            QStringLiteral("65")};
@@ -604,8 +605,8 @@ constexpr int kSilentCandidates[] = {5, 9, 13, 17, 21, 25, 29, 2};
 /// of round. The candidates finish no cycle, so both count the same stations' cycles.
 bool RunSilentLine(benchmark::State& state, const LineKind& line, int silent, RoundFigures& figures)
 {
-    constexpr int kRoundPairs = 3;
-    constexpr int kRoundSeconds = 10;
+    constexpr int kRoundPairs = 4;
+    constexpr int kRoundSeconds = 8;
     const quint16 port = FreePort();
     QList<bench::SimStationEntry> stations;
     for (int i = 0; i < kStations; ++i) {
