@@ -386,6 +386,33 @@ TEST_F(MeasModeSilentStation, APassWhosePollWaitsAsideGoesOnToTheNextStation)
     EXPECT_FALSE(LinkStationSilent(1));
 }
 
+// A tick whose station rests after it did not answer serves no station either: the pass goes on to
+// the next station at once, so a silent station costs the others no pass while it rests.
+TEST_F(MeasModeSilentStation, APassWhoseStationRestsGoesOnToTheNextStation)
+{
+    Freeze(Now());
+    LinkStationFailed(1);
+    ASSERT_EQ(measModeState().intCurrentStation, 0);
+    ForgetReceived();
+    struct Turn {
+        const char* what;
+        int polls[3];
+        int16_t stationAfter;
+    };
+    const Turn turns[] = {
+        {"station 0 answers", {1, 0, 0}, 1},
+        {"station 1 rests: station 2 in the same pass", {0, 0, 1}, 0},
+        {"station 0 answers", {1, 0, 0}, 1},
+    };
+    for (const Turn& t : turns) {
+        fkt_MeasTimerPass();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Polls(stations[static_cast<size_t>(i)]), t.polls[i]) << t.what << ", station " << i;
+        EXPECT_EQ(measModeState().intCurrentStation, t.stationAfter) << t.what;
+    }
+    EXPECT_TRUE(LinkStationResting(1));
+}
+
 // A station whose answers come from another station's address (and the instruments' port) is not
 // answered: its poll answers are refused, also while the other station's own poll waits for its
 // answer, and never taken as the other station's. Neither is fetched from; the third station's
