@@ -241,11 +241,13 @@ void subMeasSendNextMemberProgram(int16_t station)
     if (member < 0)
         return;
     const int16_t slot = measStationState().arrDevice(member);
-    // An instrument known silent is asked as briefly as its poll: it must not hold the others longer.
+    // The next part on the instrument is measured with this program: a selection whose transfer
+    // failed is sent again, one whose acknowledgement was lost is asked back. An instrument known
+    // silent is asked as briefly as its poll: it must not hold the others longer.
     const LinkSilentStationWait briefly(slot);
-    LinkStationOutcome(slot, fkt_SerialSendCommand(
-                                 slot, QStringLiteral("PRNR! ") + QString::number(g.intMemberProgram[static_cast<size_t>(member)]),
-                                 kTrue, kTrue));
+    const LinkTransferRepeats transfers;
+    LinkStationOutcome(slot, fkt_SerialSendSetting(
+                                 slot, QStringLiteral("PRNR! ") + QString::number(g.intMemberProgram[static_cast<size_t>(member)])));
 }
 
 }  // namespace tormelle

@@ -423,13 +423,19 @@ TEST_F(GroupRun, TheProgramChangeOfASharedInstrumentKnownSilentWaitsBriefly)
     Start();
     LinkStationFailed(0);
     ASSERT_TRUE(WaitUntil([] { return !LinkStationResting(0); }));
-    sim::FaultRule late(sim::FaultKind::Late, "PRNR!");
+    // Its acknowledgement and the asking back of a selection whose acknowledgement did not come
+    // both come late.
+    sim::FaultRule late(sim::FaultKind::Late, "PRNR");
     late.delayMs = 1500;
     stations[0]->faults().add(late);
     ForgetReceived();
     subMeasSendNextMemberProgram(0);
-    EXPECT_EQ(Received(stations[0]), QStringList{QStringLiteral("PRNR! 7")});
-    EXPECT_TRUE(LinkStationResting(0)) << "its late acknowledgement was waited for";
+    // The selection once, then its asking back, sent again within a poll's short wait.
+    const QStringList asked = Received(stations[0]);
+    ASSERT_GE(asked.size(), 2);
+    EXPECT_EQ(asked.first(), QStringLiteral("PRNR! 7"));
+    EXPECT_EQ(asked.count(QStringLiteral("PRNR?")), asked.size() - 1) << asked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(LinkStationResting(0)) << "its late answers were waited for";
     stations[0]->faults().clear();
     // Answering again: the next change is acknowledged, and the pause ends.
     ASSERT_TRUE(WaitUntil([] { return !LinkStationResting(0); }));
@@ -464,6 +470,38 @@ TEST_F(GroupRun, ASharedInstrumentStepsThroughItsMembersPrograms)
     EXPECT_EQ(stations[0]->program(), 5);
     EXPECT_EQ(GroupLines(PlcLines()), QStringList{QStringLiteral("@10 0")});
     EXPECT_EQ(measStationState().arrProgramNo(1), 7);
+}
+
+TEST_F(GroupRun, TheNextMembersProgramIsSentAgainAfterATransferFaultOrAskedBackAfterALostAcknowledgement)
+{
+    Group({0, 0}, {5, 7}, 1);
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    PlcLines();
+    Idle(1);
+    struct Case {
+        sim::FaultKind kind;
+        int status;
+        const char* program;  ///< the program the next member measures with
+        int number;
+    };
+    // The request arrived garbled, then its acknowledgement was lost (the instrument took it).
+    const Case cases[] = {{sim::FaultKind::ErrorStatus, 7, "PRNR! 7", 7},
+                          {sim::FaultKind::ErrorStatus, 4, "PRNR! 5", 5},
+                          {sim::FaultKind::LoseDatagram, 0, "PRNR! 7", 7},
+                          {sim::FaultKind::LoseDatagram, 0, "PRNR! 5", 5}};
+    for (const Case& c : cases) {
+        sim::FaultRule fault(c.kind, c.program);
+        fault.status = c.status;
+        fault.count = 1;
+        stations[0]->faults().add(fault);
+        stations[0]->finishCycle();
+        fkt_MeasTimerCycle();
+        const QStringList sent = Received(stations[0]);
+        EXPECT_TRUE(stations[0]->faults().take(c.program).isEmpty()) << c.program << ": the fault did not come to pass";
+        EXPECT_EQ(stations[0]->program(), c.number) << c.program << ": " << sent.join(QLatin1Char(' ')).toStdString();
+        stations[0]->faults().clear();
+    }
+    EXPECT_EQ(measModeState().lngCycleCount, 4);
 }
 
 TEST_F(GroupRun, ANewResultAtTheFirstMemberJudgesTheRoundAndOpensTheNext)
