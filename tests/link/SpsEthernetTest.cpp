@@ -322,6 +322,34 @@ TEST_F(SpsEthernet, ReadyModeResetReleasesTheReservationOfEveryStation)
     EXPECT_EQ(Ask("SP 2 3"), QByteArray(":1"));
 }
 
+// The end of measurement mode switches every station out of ready mode, pass after pass for up to
+// twenty seconds while any does not confirm: a station known silent is asked as briefly as its poll,
+// so that silent stations hold the end (and the PLC's commands waiting for it) no longer than brief
+// waits each. Its answers come later than that and sooner than the answer time-out (and the release
+// of its reservation's wait for its acknowledgement).
+TEST_F(SpsEthernet, ReadyModeResetAsksAStationKnownSilentAsBrieflyAsItsPoll)
+{
+    for (int16_t i = 0; i < 2; ++i) {
+        stations[i]->execute("RDYM! 1");
+        ASSERT_EQ(fkt_CommReserveDevice(i, kReserve, kTrue), kLinkDone);
+    }
+    FaultRule late(FaultKind::Late);
+    late.delayMs = 800;  // beyond a poll's short wait, within the release's wait for its acknowledgement
+    stations[0]->faults().add(late);
+    LinkStationFailed(0);
+    std::vector<int16_t> left;
+    {
+        const UnattendedScope unattended;
+        left = sub_SerialSetReadyModeAll({{0, true}, {1, true}});
+    }
+    EXPECT_EQ(left, std::vector<int16_t>{0}) << "its late answers were waited for";
+    EXPECT_TRUE(LinkStationSilent(0));
+    EXPECT_TRUE(deviceList().slot(0).blnReserved) << "its late acknowledgement of the release was waited for";
+    EXPECT_FALSE(stations[1]->readyMode());
+    EXPECT_FALSE(deviceList().slot(1).blnReserved);
+    EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
 TEST_F(SpsEthernet, ReadyModeResetReleasesNothingOnAStationThatWasNotReserved)
 {
     stations[0]->execute("RDYM! 1");
