@@ -1,9 +1,19 @@
 // Start-up time of the main program to its main window (the splash window left out), beside a bare
-// Qt widgets program that shows one window, both as fresh processes of this benchmark started side by
-// side in every iteration. Counters: "bare_ms" and "program_ms" (mean wall time per start) and
-// "x_bare", the program's time divided by the bare one's; the goal is at most 1.5.
-// Beside them, for reading the figure only (no goal): the same bare window showing one line of text
-// ("bare_text_ms", "x_bare_text"): what finding and loading a font costs any program that draws text.
+// Qt Widgets program that shows the texts the main window shows at start: the same texts, each in the
+// font the window draws it in, at its place, in a window of the main window's size. All are fresh
+// processes of this benchmark, started one after the other in every iteration.
+//
+// Before the runs, one start of the program gathers what its main window shows: the menu titles, the
+// group bar's buttons and item texts, the buttons, the device list's captions and cells, the status
+// bar's panels and any other text of a shown control (the toolbar shows pictures only; its tooltips
+// appear on hovering and are not counted). The count, by kind, is printed; the bare program reads the
+// list and shows each text as a label.
+//
+// Counters: "program_ms", "texts_ms" (the bare program with the texts), "window_ms" (an empty window of
+// the size) and "label_ms" (the window with one line of text), each the median of the iterations, and
+// the program's median divided by each baseline's ("x_texts", "x_window", "x_label"). The goal is on
+// "x_texts": at most 1.3. The other two are figures to read only: what the window alone costs, and what
+// finding and loading a font costs any program that draws text.
 // The program starts with a settings folder of its own (four Ethernet instruments on loopback that
 // nobody answers, which the start does not ask) and ends as soon as its main window is shown.
 
@@ -14,61 +24,196 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMap>
+#include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-constexpr char kChildBare[] = "--child-bare";
 constexpr char kChildProgram[] = "--child-program";
-constexpr char kChildBareText[] = "--child-bare-text";
+constexpr char kChildGather[] = "--child-gather";
+constexpr char kChildTexts[] = "--child-texts";
+constexpr char kChildWindow[] = "--child-window";
+constexpr char kChildLabel[] = "--child-label";
+constexpr double kGoal = 1.3;
 
-/// Lets the event loop run until the window is on the screen, then ends the process at once (the
-/// time measured is the time to the window, not the program's shutdown).
-void QuitWhenExposed(QWidget* window)
+/// Lets the event loop run until the window is on the screen, then calls `done` (which ends the
+/// process at once: the time measured is the time to the window, not the program's shutdown).
+template <typename Done>
+void WhenExposed(QWidget* window, Done done)
 {
     auto* poll = new QTimer(window);
-    QObject::connect(poll, &QTimer::timeout, window, [window] {
+    QObject::connect(poll, &QTimer::timeout, window, [window, done] {
         if (window->windowHandle() && window->windowHandle()->isExposed())
-            std::_Exit(0);
+            done();
     });
     poll->start(0);
 }
 
-int RunBareChild(int argc, char** argv)
+void QuitWhenExposed(QWidget* window)
 {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.resize(737, 520);
-    window.show();
-    QuitWhenExposed(&window);
-    return app.exec();
+    WhenExposed(window, [] { std::_Exit(0); });
 }
 
-int RunBareTextChild(int argc, char** argv)
+// ---------------------------------------------------------------------------------------------
+// The texts of the main window: one line each in a file of the benchmark's folder,
+// "kind<TAB>x<TAB>y<TAB>width<TAB>height<TAB>alignment<TAB>wrap<TAB>font<TAB>text", the first line
+// "window<TAB>width<TAB>height". Tabs and line breaks in a text are written as \t, \n and \\.
+
+struct ShownText {
+    QString kind;
+    QRect place;  ///< in the window's coordinates
+    int alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool wrap = false;
+    QFont font;
+    QString text;
+};
+
+QString Escaped(QString text)
 {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.resize(737, 520);
-    auto* label = new QLabel(QStringLiteral("Tormelle 4720"), &window);
-    label->move(20, 20);
-    window.show();
-    QuitWhenExposed(&window);
-    return app.exec();
+    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('\t'), QLatin1String("\\t"))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+        .replace(QChar(QChar::ParagraphSeparator), QLatin1String("\\n"))
+        .replace(QChar(QChar::LineSeparator), QLatin1String("\\n"));
 }
 
-int RunProgramChild(int argc, char** argv)
+QString Unescaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('\\') || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const QChar next = text[++i];
+        out += next == QLatin1Char('t') ? QChar(QLatin1Char('\t')) : next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
+    }
+    return out;
+}
+
+/// A menu title as the menu bar shows it: without its access-key marks.
+QString WithoutMarks(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+/// Every text that a shown control of the window draws, with its place and font.
+std::vector<ShownText> GatherTexts(QWidget* window)
+{
+    std::vector<ShownText> texts;
+    auto add = [&](const QString& kind, const QWidget* owner, QRect local, const QString& text, const QFont& font,
+                   int alignment = Qt::AlignLeft | Qt::AlignVCenter, bool wrap = false) {
+        if (text.trimmed().isEmpty())
+            return;
+        texts.push_back({kind, QRect(owner->mapTo(window, local.topLeft()), local.size()), alignment, wrap, font, text});
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            QString kind = QStringLiteral("label");
+            if (label->objectName().startsWith(QLatin1String("labMainDetailText")))
+                kind = QStringLiteral("group bar item");
+            else if (label->objectName().startsWith(QLatin1String("sbStatusBar")))
+                kind = QStringLiteral("status bar panel");
+            add(kind, label, label->rect(), label->text(), label->font(), int(label->alignment()), label->wordWrap());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (qobject_cast<QToolBar*>(button->parentWidget()))
+                continue;  // the toolbar's buttons show pictures only
+            const QString kind = button->objectName().startsWith(QLatin1String("cmdMain")) ? QStringLiteral("group bar button")
+                                                                                           : QStringLiteral("button");
+            add(kind, button, button->rect(), button->text(), button->font(), Qt::AlignCenter);
+        } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            add(QStringLiteral("frame title"), box, QRect(8, 0, box->width() - 16, box->fontMetrics().height()),
+                box->title(), box->font());
+        } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+            for (QAction* action : bar->actions())
+                if (action->isVisible())
+                    add(QStringLiteral("menu title"), bar, bar->actionGeometry(action), WithoutMarks(action->text()),
+                        bar->font(), Qt::AlignCenter);
+        } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            const QAbstractItemModel* model = header->model();
+            for (int c = 0; model && c < header->count(); ++c)
+                if (!header->isSectionHidden(c))
+                    add(QStringLiteral("list caption"), header->viewport(),
+                        QRect(header->sectionViewportPosition(c), 0, header->sectionSize(c), header->height()),
+                        model->headerData(c, Qt::Horizontal).toString(), header->font());
+        } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+            for (int r = 0; r < tree->topLevelItemCount(); ++r) {
+                QTreeWidgetItem* item = tree->topLevelItem(r);
+                for (int c = 0; c < tree->columnCount(); ++c)
+                    if (!tree->isColumnHidden(c))
+                        add(QStringLiteral("list cell"), tree->viewport(), tree->visualRect(tree->indexFromItem(item, c)),
+                            item->text(c), item->font(c));
+            }
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+            add(QStringLiteral("text box"), plain->viewport(), plain->viewport()->rect(), plain->toPlainText(),
+                plain->font(), Qt::AlignLeft | Qt::AlignTop, true);
+        } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+            add(QStringLiteral("text box"), rich->viewport(), rich->viewport()->rect(), rich->toPlainText(), rich->font(),
+                Qt::AlignLeft | Qt::AlignTop, true);
+        }
+    }
+    return texts;
+}
+
+bool WriteTexts(const QString& path, QWidget* window, const std::vector<ShownText>& texts)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QString out = QStringLiteral("window\t%1\t%2\n").arg(window->width()).arg(window->height());
+    for (const ShownText& t : texts)
+        out += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\n")
+                   .arg(t.kind)
+                   .arg(t.place.x())
+                   .arg(t.place.y())
+                   .arg(t.place.width())
+                   .arg(t.place.height())
+                   .arg(t.alignment)
+                   .arg(t.wrap ? 1 : 0)
+                   .arg(t.font.toString(), Escaped(t.text));
+    return file.write(out.toUtf8()) > 0;
+}
+
+QString g_textsFile;
+
+// ---------------------------------------------------------------------------------------------
+// The children
+
+/// The program to its main window; `gather` writes the window's texts before it ends.
+int RunProgramChild(int argc, char** argv, bool gather)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tormelle4720"));
@@ -83,57 +228,151 @@ int RunProgramChild(int argc, char** argv)
     tormelle::Main(app, options);
     if (!shown)
         return 1;
-    QuitWhenExposed(shown);
+    if (!gather) {
+        QuitWhenExposed(shown);
+        return app.exec();
+    }
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    WhenExposed(shown, [shown, path] {
+        const bool written = WriteTexts(path, shown, GatherTexts(shown));
+        std::fflush(stdout);
+        std::_Exit(written ? 0 : 3);
+    });
+    return app.exec();
+}
+
+/// The bare program: a window of the main window's size with each text as a label in its font.
+int RunTextsChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    if (!file.open(QIODevice::ReadOnly))
+        return 3;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return 3;
+    const QStringList size = lines.first().split(QLatin1Char('\t'));
+    QWidget window;
+    window.resize(size.value(1).toInt(), size.value(2).toInt());
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(QLatin1Char('\t'));
+        if (f.size() < 9)
+            return 3;
+        auto* label = new QLabel(Unescaped(f[8]), &window);
+        label->setGeometry(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+        label->setAlignment(Qt::Alignment(f[5].toInt()));
+        label->setWordWrap(f[6] == QLatin1String("1"));
+        QFont font;
+        font.fromString(f[7]);
+        label->setFont(font);
+    }
+    window.show();
+    QuitWhenExposed(&window);
+    return app.exec();
+}
+
+/// The empty window of the main window's size (a figure to read), or the window with one label.
+int RunWindowChild(int argc, char** argv, bool oneLabel)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (oneLabel) {
+        auto* label = new QLabel(QStringLiteral("Tormelle 4720"), &window);
+        label->move(20, 20);
+    }
+    window.show();
+    QuitWhenExposed(&window);
     return app.exec();
 }
 
 QString g_self;
+QStringList g_windowSize;  ///< the main window's width and height, as the children's arguments
 
-double RunChild(const char* mode)
+double RunChild(const char* mode, const QStringList& more = {})
 {
     QProcess child;
     child.setProgram(g_self);
-    child.setArguments({QString::fromLatin1(mode)});
+    child.setArguments(QStringList{QString::fromLatin1(mode)} + more);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
     child.start();
-    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return -1;
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+/// What the gathering start found: the count of texts by kind, printed for the reader.
+bool PrintTextCount(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QMap<QString, int> kinds;
+    QMap<QString, int> fonts;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(QLatin1Char('\t'));
+        ++kinds[f.value(0)];
+        ++fonts[f.value(7).section(QLatin1Char(','), 0, 1)];
+    }
+    g_windowSize = lines.value(0).split(QLatin1Char('\t')).mid(1, 2);
+    std::printf("main window at start: %s x %s pixels, %lld texts:", qPrintable(g_windowSize.value(0)),
+                qPrintable(g_windowSize.value(1)), static_cast<long long>(lines.size() - 1));
+    for (auto k = kinds.cbegin(); k != kinds.cend(); ++k)
+        std::printf(" %d %s%s", k.value(), qPrintable(k.key()), std::next(k) == kinds.cend() ? "" : ",");
+    std::printf("; fonts:");
+    for (auto f = fonts.cbegin(); f != fonts.cend(); ++f)
+        std::printf(" %s (%d)", qPrintable(f.key()), f.value());
+    std::printf("\n");
+    std::fflush(stdout);
+    return lines.size() > 1 && g_windowSize.size() == 2;
+}
+
 void BM_StartupToMainWindow(benchmark::State& state)
 {
-    double bare = 0;
-    double program = 0;
-    double bareText = 0;
-    int runs = 0;
+    std::vector<double> program;
+    std::vector<double> texts;
+    std::vector<double> window;
+    std::vector<double> label;
     for (auto _ : state) {
-        const double b = RunChild(kChildBare);
         const double p = RunChild(kChildProgram);
-        const double t = RunChild(kChildBareText);
-        if (b < 0 || p < 0 || t < 0) {
+        const double t = RunChild(kChildTexts, {g_textsFile});
+        const double w = RunChild(kChildWindow, g_windowSize);
+        const double l = RunChild(kChildLabel, g_windowSize);
+        if (p < 0 || t < 0 || w < 0 || l < 0) {
             state.SkipWithError("a child process failed");
+            tormelle::bench::ReportGoalNotMeasured("start-up to the main window", "<=", kGoal);
             return;
         }
-        bare += b;
-        program += p;
-        bareText += t;
-        ++runs;
+        program.push_back(p);
+        texts.push_back(t);
+        window.push_back(w);
+        label.push_back(l);
     }
-    if (runs == 0) {
-        tormelle::bench::ReportGoalNotMeasured("start-up to the main window", "<=", 1.5);
-        return;
-    }
-    state.counters["bare_ms"] = bare / runs;
-    state.counters["program_ms"] = program / runs;
-    state.counters["x_bare"] = program / bare;
-    state.counters["bare_text_ms"] = bareText / runs;
-    state.counters["x_bare_text"] = program / bareText;
-    tormelle::bench::ReportGoal("start-up to the main window", program / bare, "x bare Qt program", "<=", 1.5);
+    const double p = Median(program);
+    const double t = Median(texts);
+    state.counters["program_ms"] = p;
+    state.counters["texts_ms"] = t;
+    state.counters["window_ms"] = Median(window);
+    state.counters["label_ms"] = Median(label);
+    state.counters["x_texts"] = p / t;
+    state.counters["x_window"] = p / Median(window);
+    state.counters["x_label"] = p / Median(label);
+    tormelle::bench::ReportGoal("start-up to the main window", p / t,
+                                "x bare Qt program showing its texts", "<=", kGoal);
 }
-BENCHMARK(BM_StartupToMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_StartupToMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 /// A settings folder with four Ethernet instruments, and a data root, for the program's children.
 void PrepareSettings(const QString& root)
@@ -162,12 +401,16 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 1 && std::strcmp(argv[1], kChildBare) == 0)
-        return RunBareChild(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], kChildProgram) == 0)
-        return RunProgramChild(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], kChildBareText) == 0)
-        return RunBareTextChild(argc, argv);
+        return RunProgramChild(argc, argv, false);
+    if (argc > 2 && std::strcmp(argv[1], kChildGather) == 0)
+        return RunProgramChild(argc, argv, true);
+    if (argc > 2 && std::strcmp(argv[1], kChildTexts) == 0)
+        return RunTextsChild(argc, argv);
+    if (argc > 3 && std::strcmp(argv[1], kChildWindow) == 0)
+        return RunWindowChild(argc, argv, false);
+    if (argc > 3 && std::strcmp(argv[1], kChildLabel) == 0)
+        return RunWindowChild(argc, argv, true);
 
     QCoreApplication app(argc, argv);
     g_self = QCoreApplication::applicationFilePath();
@@ -178,6 +421,15 @@ int main(int argc, char** argv)
     qputenv("TORMELLE_SETTINGS_DIR", (root.path() + QStringLiteral("/settings")).toLocal8Bit());
     qputenv("TORMELLE_DATA_ROOT", (root.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toLocal8Bit());
+
+    // The first start writes what a first start writes (the default logo, the store); the texts are
+    // gathered from it, and the timed starts find the folder as every later start does.
+    g_textsFile = root.path() + QStringLiteral("/texts.tsv");
+    if (RunChild(kChildGather, {g_textsFile}) < 0 || !PrintTextCount(g_textsFile)) {
+        std::printf("the main window's texts could not be gathered\n");
+        tormelle::bench::ReportGoalNotMeasured("start-up to the main window", "<=", kGoal);
+        return 1;
+    }
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
