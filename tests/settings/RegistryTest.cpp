@@ -646,6 +646,20 @@ TEST_F(ChartLayout, ReadingTheLayoutTheStoreHoldsAlreadyLeavesTheStoreAsItIs)
     }
 }
 
+TEST_F(ChartLayout, ReadingWithTheCountLeftToTheStationMirrorCopiesEverythingElse)
+{
+    sub_RegistryWriteLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 4);
+    WriteFile("[Devices]\r\nCount=2\r\n[Display]\r\nChanged=0\r\nScaling=0\r\n[Setting0]\r\nDevice1=3\r\nDevice2=1\r\nMode=2\r\n");
+    EXPECT_EQ(fkt_FileReadChartLayout(ChartLayoutCount::LeftToStationMirror), 1);
+    EXPECT_EQ(Long(kDevices, "Count"), 4);
+    EXPECT_EQ(Long(kDisplay, "Changed"), 0);
+    EXPECT_EQ(Long(kDisplay, "Scaling"), 0);
+    EXPECT_EQ(Long(kSetting0, "Mode"), 2);
+    EXPECT_EQ(Long(kSetting0, "Device1"), 3);
+    EXPECT_EQ(Long(kSetting0, "Device2"), 1);
+    EXPECT_EQ(Long(kSetting0, "Device3"), -99);
+}
+
 TEST_F(ChartLayout, WithoutAFileTheLayoutIsReset)
 {
     sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device1"), 4);
