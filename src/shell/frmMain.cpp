@@ -243,7 +243,6 @@ frmMain::frmMain(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
-    imlToolbarIcons = ToolbarIconList();
     fileDialog = [this](const FileDialogRequest& request) { return ShowFileDialog(this, request); };
     startProgram = PlatformStartProgram;
     createControls();
@@ -746,7 +745,7 @@ void frmMain::subMainSetOutlookButtons(int group)
                                          : fkt_SystemGetText(item.textNumber);
         labMainDetailText[n]->setText(text);
         if (item.iconIndex != 0)
-            imgMainDetail[n]->setPixmap(imlToolbarIcons.value(item.iconIndex));
+            imgMainDetail[n]->setPixmap(ToolbarIcon(item.iconIndex));
         else
             imgMainDetail[n]->setPixmap(QPixmap());
     }
@@ -836,7 +835,7 @@ void frmMain::subMainOutlookAction(const QPixmap& picture)
     int code = 0;
     if (!picture.isNull()) {
         for (int index : ActionIconOrder()) {
-            if (imlToolbarIcons.value(index).cacheKey() == picture.cacheKey()) {
+            if (ToolbarIcon(index).cacheKey() == picture.cacheKey()) {
                 code = index;
                 break;
             }

@@ -115,7 +115,6 @@ public:
     QTimer* timMessbetriebAutoStart = nullptr;
     QTimer* timEthernetDeviceEnable = nullptr;
     QTimer* timClock = nullptr;         ///< keeps the date and time panels
-    QList<QPixmap> imlToolbarIcons;
 
     // Menus and items
     QMenu* mnuFile = nullptr;
