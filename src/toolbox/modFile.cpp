@@ -10,11 +10,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTime>
+
+#include <algorithm>
 
 namespace tormelle {
 
@@ -181,26 +183,56 @@ void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, in
     });
 }
 
+namespace {
+
+/// A temporary name's tail: six letters or figures, not six small letters (a word a user may have chosen).
+bool TemporarySuffix(QStringView tail)
+{
+    if (tail.size() != 6)
+        return false;
+    bool word = true;
+    for (const QChar c : tail) {
+        const char16_t u = c.unicode();
+        const bool small = u >= u'a' && u <= u'z';
+        if (!small && !(u >= u'A' && u <= u'Z') && !(u >= u'0' && u <= u'9'))
+            return false;
+        word = word && small;
+    }
+    return !word;
+}
+
+}  // namespace
+
 int sub_FileRemoveLeftTemporaries(const QStringList& paths, const QDateTime& before)
 {
-    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
-    static const QRegularExpression word(QStringLiteral("^[a-z]{6}$"));
-    int removed = 0;
+    // The files' names by folder: each folder is looked through once (the start names three files of
+    // the settings folder).
+    QList<std::pair<QString, QStringList>> folders;
     for (const QString& path : paths) {
         if (path.isEmpty())
             continue;
         const QFileInfo target(path);
-        const QDir dir = target.dir();
-        const QString name = target.fileName();
-        const QFileInfoList found =
-            dir.entryInfoList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-        for (const QFileInfo& file : found) {
-            const QString tail = file.fileName().mid(name.size() + 1);
-            if (!file.fileName().startsWith(name + QLatin1Char('.')) || !suffix.match(tail).hasMatch() ||
-                word.match(tail).hasMatch() || file.lastModified() >= before)
-                continue;
-            if (QFile::remove(file.absoluteFilePath()))
-                ++removed;
+        const QString folder = target.absolutePath();
+        auto known = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
+        if (known == folders.end())
+            folders.append({folder, {target.fileName()}});
+        else
+            known->second.append(target.fileName());
+    }
+    int removed = 0;
+    for (const auto& [folder, names] : folders) {
+        QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        while (entries.hasNext()) {
+            const QFileInfo file = entries.nextFileInfo();
+            const QString entry = file.fileName();
+            for (const QString& name : names) {
+                if (entry.size() != name.size() + 7 || !entry.startsWith(name) || entry.at(name.size()) != QLatin1Char('.')
+                    || !TemporarySuffix(QStringView(entry).mid(name.size() + 1)))
+                    continue;
+                if (file.lastModified() < before && QFile::remove(file.absoluteFilePath()))
+                    ++removed;
+                break;
+            }
         }
     }
     return removed;
