@@ -10,10 +10,15 @@
 // list and shows each text as a label.
 //
 // Counters: "program_ms", "texts_ms" (the bare program with the texts), "window_ms" (an empty window of
-// the size) and "label_ms" (the window with one line of text), each the median of the iterations, and
-// the program's median divided by each baseline's ("x_texts", "x_window", "x_label"). The goal is on
-// "x_texts": at most 1.3. The other two are figures to read only: what the window alone costs, and what
-// finding and loading a font costs any program that draws text.
+// the size), "label_ms" (the window with one line of text) and "widgets_ms", each the median of the
+// iterations, and the program's median divided by each baseline's ("x_texts", "x_window", "x_label",
+// "x_widgets"). The goal is on "x_texts": at most 1.3. The others are figures to read only: what the
+// window alone costs, what finding and loading a font costs any program that draws text, and what the
+// main window's kinds of controls cost without the program: "widgets" is a bare Qt Widgets program
+// that builds the same kinds of controls the main window shows at start (menu bar with its menus and
+// their item counts, toolbar with as many 16-pixel pictures, frames, group box, list with its columns,
+// rows, check boxes and pictures, buttons, labels, pictures, text box, status bar) at their places with
+// the same texts in their fonts, and does nothing else: the floor of this window's design.
 // The program starts with a settings folder of its own (four Ethernet instruments on loopback that
 // nobody answers, which the start does not ask) and ends as soon as its main window is shown.
 
@@ -32,6 +37,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QMenu>
+#include <QMainWindow>
 #include <QMap>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -49,6 +57,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -58,6 +67,7 @@ constexpr char kChildGather[] = "--child-gather";
 constexpr char kChildTexts[] = "--child-texts";
 constexpr char kChildWindow[] = "--child-window";
 constexpr char kChildLabel[] = "--child-label";
+constexpr char kChildWidgets[] = "--child-widgets";
 constexpr double kGoal = 1.3;
 
 /// Lets the event loop run until the window is on the screen, then calls `done` (which ends the
@@ -128,10 +138,18 @@ QString WithoutMarks(const QString& text)
     return out;
 }
 
-/// Every text that a shown control of the window draws, with its place and font.
+/// Every text that a shown control of the window draws, with its place and font; and, as kind
+/// "control", each shown control of the kinds the bare copy of the window builds, its description as
+/// its text ("QToolBar 10 3": ten pictures and three separators; "QMenuBar 17,7,3,4,4": the item
+/// count of each menu; "QTreeWidget 6 2": six columns, the third hidden; "QLabel picture";
+/// "QFrame", "QGroupBox", "QPlainTextEdit").
 std::vector<ShownText> GatherTexts(QWidget* window)
 {
     std::vector<ShownText> texts;
+    auto control = [&](const QWidget* w, const QString& description) {
+        texts.push_back({QStringLiteral("control"), QRect(w->mapTo(window, QPoint(0, 0)), w->size()), 0, false,
+                         w->font(), description});
+    };
     auto add = [&](const QString& kind, const QWidget* owner, QRect local, const QString& text, const QFont& font,
                    int alignment = Qt::AlignLeft | Qt::AlignVCenter, bool wrap = false) {
         if (text.trimmed().isEmpty())
@@ -141,6 +159,33 @@ std::vector<ShownText> GatherTexts(QWidget* window)
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisible())
             continue;
+        if (auto* bar = qobject_cast<QToolBar*>(w)) {
+            int pictures = 0;
+            int separators = 0;
+            for (QAction* action : bar->actions())
+                (action->isSeparator() ? separators : pictures) += action->isVisible() ? 1 : 0;
+            control(bar, QStringLiteral("QToolBar %1 %2").arg(pictures).arg(separators));
+        } else if (auto* menus = qobject_cast<QMenuBar*>(w)) {
+            QStringList counts;
+            for (QAction* action : menus->actions())
+                if (action->isVisible() && action->menu())
+                    counts << QString::number(action->menu()->actions().size());
+            control(menus, QStringLiteral("QMenuBar ") + counts.join(QLatin1Char(',')));
+        } else if (auto* list = qobject_cast<QTreeWidget*>(w)) {
+            QStringList hidden;
+            for (int c = 0; c < list->columnCount(); ++c)
+                if (list->isColumnHidden(c))
+                    hidden << QString::number(c);
+            control(list, QStringLiteral("QTreeWidget %1 %2").arg(list->columnCount()).arg(hidden.join(QLatin1Char(','))));
+        } else if (auto* picture = qobject_cast<QLabel*>(w); picture && !picture->pixmap().isNull()) {
+            control(picture, QStringLiteral("QLabel picture"));
+        } else if (qobject_cast<QPlainTextEdit*>(w)) {
+            control(w, QStringLiteral("QPlainTextEdit"));
+        } else if (qobject_cast<QGroupBox*>(w)) {
+            control(w, QStringLiteral("QGroupBox"));
+        } else if (w->metaObject() == &QFrame::staticMetaObject) {
+            control(w, QStringLiteral("QFrame"));
+        }
         if (auto* label = qobject_cast<QLabel*>(w)) {
             QString kind = QStringLiteral("label");
             if (label->objectName().startsWith(QLatin1String("labMainDetailText")))
@@ -193,7 +238,10 @@ bool WriteTexts(const QString& path, QWidget* window, const std::vector<ShownTex
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QString out = QStringLiteral("window\t%1\t%2\n").arg(window->width()).arg(window->height());
+    // The window's size and where its client area begins (below the menu bar).
+    const auto* main = qobject_cast<QMainWindow*>(window);
+    const int clientTop = main && main->centralWidget() ? main->centralWidget()->mapTo(window, QPoint(0, 0)).y() : 0;
+    QString out = QStringLiteral("window\t%1\t%2\t%3\n").arg(window->width()).arg(window->height()).arg(clientTop);
     for (const ShownText& t : texts)
         out += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\n")
                    .arg(t.kind)
@@ -241,30 +289,191 @@ int RunProgramChild(int argc, char** argv, bool gather)
     return app.exec();
 }
 
+/// What the gathering start wrote: the window's size, where its client area begins, and the texts and
+/// controls; false when the file cannot be read whole.
+bool ReadShown(const QString& path, QSize* size, int* clientTop, std::vector<ShownText>* shown)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return false;
+    const QStringList window = lines.first().split(QLatin1Char('\t'));
+    *size = QSize(window.value(1).toInt(), window.value(2).toInt());
+    *clientTop = window.value(3).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(QLatin1Char('\t'));
+        if (f.size() < 9)
+            return false;
+        QFont font;
+        font.fromString(f[7]);
+        shown->push_back({f[0], QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt()), f[5].toInt(),
+                          f[6] == QLatin1String("1"), font, Unescaped(f[8])});
+    }
+    return size->isValid();
+}
+
 /// The bare program: a window of the main window's size with each text as a label in its font.
 int RunTextsChild(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QFile file(QString::fromLocal8Bit(argv[2]));
-    if (!file.open(QIODevice::ReadOnly))
+    QSize size;
+    int clientTop = 0;
+    std::vector<ShownText> shown;
+    if (!ReadShown(QString::fromLocal8Bit(argv[2]), &size, &clientTop, &shown))
         return 3;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (lines.isEmpty())
-        return 3;
-    const QStringList size = lines.first().split(QLatin1Char('\t'));
     QWidget window;
-    window.resize(size.value(1).toInt(), size.value(2).toInt());
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList f = lines[i].split(QLatin1Char('\t'));
-        if (f.size() < 9)
-            return 3;
-        auto* label = new QLabel(Unescaped(f[8]), &window);
-        label->setGeometry(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
-        label->setAlignment(Qt::Alignment(f[5].toInt()));
-        label->setWordWrap(f[6] == QLatin1String("1"));
-        QFont font;
-        font.fromString(f[7]);
-        label->setFont(font);
+    window.resize(size);
+    for (const ShownText& t : shown) {
+        if (t.kind == QLatin1String("control"))
+            continue;
+        auto* label = new QLabel(t.text, &window);
+        label->setGeometry(t.place);
+        label->setAlignment(Qt::Alignment(t.alignment));
+        label->setWordWrap(t.wrap);
+        label->setFont(t.font);
+    }
+    window.show();
+    QuitWhenExposed(&window);
+    return app.exec();
+}
+
+/// A 16-pixel picture for the bare copy's toolbar, list and picture labels (one colour each).
+QPixmap SquarePicture(int number)
+{
+    QPixmap picture(16, 16);
+    picture.fill(QColor::fromHsv((number * 47) % 360, 160, 200));
+    return picture;
+}
+
+/// The bare copy of the main window: the same kinds of controls at their places with the texts, built
+/// by Qt alone (no texts read from a table, no settings, no device list, no layout code of the program).
+int RunWidgetsChild(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QSize size;
+    int clientTop = 0;
+    std::vector<ShownText> shown;
+    if (!ReadShown(QString::fromLocal8Bit(argv[2]), &size, &clientTop, &shown))
+        return 3;
+    QMainWindow window;
+    window.resize(size);
+    auto* client = new QWidget;
+    window.setCentralWidget(client);
+    const auto inClient = [clientTop](const QRect& place) { return place.translated(0, -clientTop); };
+    QList<std::pair<int, QString>> captions;  ///< place from the left, text
+    QList<QList<std::pair<int, QString>>> rows;
+    int rowTop = std::numeric_limits<int>::min();
+    bool firstPanel = true;
+    QTreeWidget* list = nullptr;
+    QList<int> hiddenColumns;
+    int pictures = 0;
+    for (const ShownText& t : shown) {
+        const QStringList words = t.text.split(QLatin1Char(' '));
+        if (t.kind == QLatin1String("control")) {
+            const QString& kind = words.first();
+            if (kind == QLatin1String("QMenuBar")) {
+                for (const QString& count : words.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                    QMenu* menu = window.menuBar()->addMenu(QString());
+                    for (int i = 0; i < count.toInt(); ++i)
+                        menu->addAction(QStringLiteral("Item %1").arg(i));
+                }
+            } else if (kind == QLatin1String("QToolBar")) {
+                auto* bar = new QToolBar(client);
+                bar->setIconSize(QSize(16, 16));
+                bar->setGeometry(inClient(t.place));
+                for (int i = 0; i < words.value(1).toInt(); ++i)
+                    bar->addAction(QIcon(SquarePicture(++pictures)), QString());
+                for (int i = 0; i < words.value(2).toInt(); ++i)
+                    bar->addSeparator();
+            } else if (kind == QLatin1String("QTreeWidget")) {
+                list = new QTreeWidget(client);
+                list->setGeometry(inClient(t.place));
+                list->setColumnCount(words.value(1).toInt());
+                list->setRootIsDecorated(false);
+                list->setUniformRowHeights(true);
+                for (const QString& column : words.value(2).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                    hiddenColumns << column.toInt();
+            } else {
+                QWidget* control = nullptr;
+                if (kind == QLatin1String("QLabel")) {
+                    auto* picture = new QLabel(client);
+                    picture->setPixmap(SquarePicture(++pictures));
+                    control = picture;
+                } else if (kind == QLatin1String("QPlainTextEdit")) {
+                    control = new QPlainTextEdit(client);
+                } else if (kind == QLatin1String("QGroupBox")) {
+                    control = new QGroupBox(client);
+                } else {
+                    auto* frame = new QFrame(client);
+                    frame->setFrameShape(QFrame::StyledPanel);
+                    control = frame;
+                }
+                control->setGeometry(inClient(t.place));
+            }
+        } else if (t.kind == QLatin1String("menu title")) {
+            const QList<QAction*> titles = window.menuBar()->actions();
+            for (QAction* title : titles)
+                if (title->text().isEmpty()) {
+                    title->setText(t.text);
+                    break;
+                }
+        } else if (t.kind == QLatin1String("list caption")) {
+            captions.append({t.place.x(), t.text});
+        } else if (t.kind == QLatin1String("list cell")) {
+            if (t.place.y() != rowTop)
+                rows.append(QList<std::pair<int, QString>>());
+            rowTop = t.place.y();
+            rows.last().append({t.place.x(), t.text});
+        } else if (t.kind == QLatin1String("status bar panel")) {
+            auto* panel = new QLabel(t.text);
+            panel->setFont(t.font);
+            if (firstPanel) {
+                window.statusBar()->addWidget(panel, 1);
+            } else {
+                panel->setFrameShape(QFrame::StyledPanel);
+                panel->setAlignment(Qt::AlignCenter);
+                window.statusBar()->addPermanentWidget(panel);
+            }
+            firstPanel = false;
+        } else if (t.kind.endsWith(QLatin1String("button"))) {
+            auto* button = new QPushButton(t.text, client);
+            button->setGeometry(inClient(t.place));
+            button->setFont(t.font);
+        } else {
+            auto* label = new QLabel(t.text, client);
+            label->setGeometry(inClient(t.place));
+            label->setAlignment(Qt::Alignment(t.alignment));
+            label->setWordWrap(t.wrap);
+            label->setFont(t.font);
+        }
+    }
+    if (list) {
+        // The shown columns in their order take the captions; a cell is in the column whose caption
+        // begins where it begins.
+        QList<int> shownColumns;
+        for (int c = 0; c < list->columnCount(); ++c)
+            if (!hiddenColumns.contains(c))
+                shownColumns << c;
+        QStringList header(list->columnCount(), QString());
+        for (qsizetype i = 0; i < captions.size() && i < shownColumns.size(); ++i)
+            header[shownColumns[i]] = captions[i].second;
+        list->setHeaderLabels(header);
+        for (const auto& row : rows) {
+            auto* item = new QTreeWidgetItem(list);
+            for (const auto& [left, text] : row)
+                for (qsizetype i = 0; i < captions.size() && i < shownColumns.size(); ++i)
+                    if (captions[i].first == left)
+                        item->setText(shownColumns[i], text);
+            // The first column's check box and picture, as the device list shows them.
+            item->setCheckState(0, Qt::Unchecked);
+            item->setIcon(0, QIcon(SquarePicture(++pictures)));
+        }
+        for (int c = 0; c < list->columnCount(); ++c) {
+            list->setColumnHidden(c, hiddenColumns.contains(c));
+            list->resizeColumnToContents(c);
+        }
     }
     window.show();
     QuitWhenExposed(&window);
@@ -312,31 +521,37 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-/// What the gathering start found: the count of texts by kind, printed for the reader.
+/// What the gathering start found: the count of texts by kind and the controls, printed for the reader.
 bool PrintTextCount(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QSize size;
+    int clientTop = 0;
+    std::vector<ShownText> shown;
+    if (!ReadShown(path, &size, &clientTop, &shown))
         return false;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QMap<QString, int> kinds;
     QMap<QString, int> fonts;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList f = lines[i].split(QLatin1Char('\t'));
-        ++kinds[f.value(0)];
-        ++fonts[f.value(7).section(QLatin1Char(','), 0, 1)];
+    QStringList controls;
+    int count = 0;
+    for (const ShownText& t : shown) {
+        if (t.kind == QLatin1String("control")) {
+            controls << t.text;
+            continue;
+        }
+        ++count;
+        ++kinds[t.kind];
+        ++fonts[t.font.family() + QLatin1Char(' ') + QString::number(t.font.pointSizeF())];
     }
-    g_windowSize = lines.value(0).split(QLatin1Char('\t')).mid(1, 2);
-    std::printf("main window at start: %s x %s pixels, %lld texts:", qPrintable(g_windowSize.value(0)),
-                qPrintable(g_windowSize.value(1)), static_cast<long long>(lines.size() - 1));
+    g_windowSize = {QString::number(size.width()), QString::number(size.height())};
+    std::printf("main window at start: %d x %d pixels, %d texts:", size.width(), size.height(), count);
     for (auto k = kinds.cbegin(); k != kinds.cend(); ++k)
         std::printf(" %d %s%s", k.value(), qPrintable(k.key()), std::next(k) == kinds.cend() ? "" : ",");
     std::printf("; fonts:");
     for (auto f = fonts.cbegin(); f != fonts.cend(); ++f)
-        std::printf(" %s (%d)", qPrintable(f.key()), f.value());
-    std::printf("\n");
+        std::printf(" %s pt (%d)", qPrintable(f.key()), f.value());
+    std::printf("\ncontrols without text: %s\n", qPrintable(controls.join(QStringLiteral("; "))));
     std::fflush(stdout);
-    return lines.size() > 1 && g_windowSize.size() == 2;
+    return count > 0;
 }
 
 void BM_StartupToMainWindow(benchmark::State& state)
@@ -345,12 +560,14 @@ void BM_StartupToMainWindow(benchmark::State& state)
     std::vector<double> texts;
     std::vector<double> window;
     std::vector<double> label;
+    std::vector<double> widgets;
     for (auto _ : state) {
         const double p = RunChild(kChildProgram);
         const double t = RunChild(kChildTexts, {g_textsFile});
         const double w = RunChild(kChildWindow, g_windowSize);
         const double l = RunChild(kChildLabel, g_windowSize);
-        if (p < 0 || t < 0 || w < 0 || l < 0) {
+        const double c = RunChild(kChildWidgets, {g_textsFile});
+        if (p < 0 || t < 0 || w < 0 || l < 0 || c < 0) {
             state.SkipWithError("a child process failed");
             tormelle::bench::ReportGoalNotMeasured("start-up to the main window", "<=", kGoal);
             return;
@@ -359,6 +576,7 @@ void BM_StartupToMainWindow(benchmark::State& state)
         texts.push_back(t);
         window.push_back(w);
         label.push_back(l);
+        widgets.push_back(c);
     }
     const double p = Median(program);
     const double t = Median(texts);
@@ -366,9 +584,15 @@ void BM_StartupToMainWindow(benchmark::State& state)
     state.counters["texts_ms"] = t;
     state.counters["window_ms"] = Median(window);
     state.counters["label_ms"] = Median(label);
+    state.counters["widgets_ms"] = Median(widgets);
     state.counters["x_texts"] = p / t;
     state.counters["x_window"] = p / Median(window);
     state.counters["x_label"] = p / Median(label);
+    state.counters["x_widgets"] = p / Median(widgets);
+    // The figures to read, in words (no goal): the design's floor against the same baseline.
+    std::printf("the same controls without the program: %.3g x the bare program showing the texts; the program: %.3g x "
+                "those controls\n",
+                Median(widgets) / t, p / Median(widgets));
     tormelle::bench::ReportGoal("start-up to the main window", p / t,
                                 "x bare Qt program showing its texts", "<=", kGoal);
 }
@@ -407,6 +631,8 @@ int main(int argc, char** argv)
         return RunProgramChild(argc, argv, true);
     if (argc > 2 && std::strcmp(argv[1], kChildTexts) == 0)
         return RunTextsChild(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], kChildWidgets) == 0)
+        return RunWidgetsChild(argc, argv);
     if (argc > 3 && std::strcmp(argv[1], kChildWindow) == 0)
         return RunWindowChild(argc, argv, false);
     if (argc > 3 && std::strcmp(argv[1], kChildLabel) == 0)
