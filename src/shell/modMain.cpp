@@ -301,6 +301,13 @@ void sub_MainShowInfoText(bool visible)
         return;
     QTextEdit* box = f->rtfText;
     box->setVisible(visible);
+    // The tips are written when they show (a list with rows hides them at every start): a hidden box
+    // holds none.
+    if (!visible) {
+        if (!box->document()->isEmpty())
+            box->clear();
+        return;
+    }
     box->clear();
     QTextCursor cursor(box->document());
     const QString kind = appPaths().strDeviceKind;

@@ -180,6 +180,24 @@ TEST_F(MainWindow, EmptyListShowsTipsHidesTheGroupButtonAndKeepsDeviceButtonsDis
     setEthernetLink(nullptr);
 }
 
+// The tips are written when they show: a list with rows hides them (every start with stations does),
+// and the hidden box holds none; the empty list shows them whole again.
+TEST_F(MainWindow, TheTipsAreWrittenWhenTheyShow)
+{
+    frmMain& f = window();
+    sub_MainShowStatus();
+    ASSERT_FALSE(f.rtfText->isHidden());
+    AddStation(5, QStringLiteral("40000001"), QStringLiteral("Press 1"));
+    sub_MainShowStatus();
+    EXPECT_TRUE(f.rtfText->isHidden());
+    EXPECT_EQ(f.rtfText->toPlainText(), QString());
+    sub_MainShowInfoText(true);
+    EXPECT_FALSE(f.rtfText->isHidden());
+    EXPECT_TRUE(f.rtfText->toPlainText().startsWith(Text(7667)));
+    EXPECT_TRUE(f.rtfText->toPlainText().contains(TextWith(7677, appPaths().strProductTitle)));
+    setEthernetLink(nullptr);
+}
+
 // The main window with its device list in each language: the column of the IP addresses too.
 TEST_F(MainWindow, EveryTextAndColumnIsInTheWindowsLanguage)
 {
