@@ -10,13 +10,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTime>
-
-#include <algorithm>
 
 namespace tormelle {
 
@@ -105,6 +103,38 @@ QString fkt_FileWriteReasonText(const std::error_code& error)
     return TextWith(kTextSystemSays, QString::fromLocal8Bit(error.message()));
 }
 
+QString fkt_FileOpenProblemText(FileOpenProblem problem, const std::error_code& error)
+{
+    constexpr int kTextSystemSays = 9816;  // "The system reports: %%"
+    constexpr int kTextNotOpened = 9865;   // "It cannot be opened."
+    constexpr int kTextFolder = 9880;      // "A folder stands in its place, not a file."
+    constexpr int kTextNotAFile = 9881;    // "In its place stands no regular file but a pipe, a socket or a device; …"
+    constexpr int kTextLinkLoop = 9882;    // "Its name leads round in a circle of links (a link loop)."
+    constexpr int kTextNoAccess = 9883;    // "The system denies access to it."
+    constexpr int kTextMissing = 9884;     // "It does not exist."
+    switch (problem) {
+    case FileOpenProblem::None: return {};
+    case FileOpenProblem::Missing: return fkt_SystemGetText(kTextMissing);
+    case FileOpenProblem::Folder: return fkt_SystemGetText(kTextFolder);
+    case FileOpenProblem::NotAFile: return fkt_SystemGetText(kTextNotAFile);
+    case FileOpenProblem::LinkLoop: return fkt_SystemGetText(kTextLinkLoop);
+    case FileOpenProblem::NoAccess: return fkt_SystemGetText(kTextNoAccess);
+    case FileOpenProblem::Failed: break;
+    }
+    return error ? TextWith(kTextSystemSays, QString::fromLocal8Bit(error.message())) : fkt_SystemGetText(kTextNotOpened);
+}
+
+bool fkt_FileReadRegular(const QString& path, QByteArray* bytes, QString* why)
+{
+    std::error_code error;
+    const FileOpenProblem problem = PlatformReadRegularFile(path, bytes, &error);
+    if (problem == FileOpenProblem::None)
+        return true;
+    if (why)
+        *why = fkt_FileOpenProblemText(problem, error);
+    return false;
+}
+
 QString fkt_FileWriteReason(const QString& folder)
 {
     constexpr int kTextFolder = 9810;  // "Folder: %%."
@@ -183,58 +213,12 @@ void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, in
     });
 }
 
-namespace {
-
-/// A temporary name's tail: six letters or figures, not six small letters (a word a user may have chosen).
-bool TemporarySuffix(QStringView tail)
-{
-    if (tail.size() != 6)
-        return false;
-    bool word = true;
-    for (const QChar c : tail) {
-        const char16_t u = c.unicode();
-        const bool small = u >= u'a' && u <= u'z';
-        if (!small && !(u >= u'A' && u <= u'Z') && !(u >= u'0' && u <= u'9'))
-            return false;
-        word = word && small;
-    }
-    return !word;
-}
-
-}  // namespace
-
 int sub_FileRemoveLeftTemporaries(const QStringList& paths, const QDateTime& before)
 {
-    // The files' names by folder: each folder is looked through once (the start names three files of
-    // the settings folder).
-    QList<std::pair<QString, QStringList>> folders;
-    for (const QString& path : paths) {
-        if (path.isEmpty())
-            continue;
-        const QFileInfo target(path);
-        const QString folder = target.absolutePath();
-        auto known = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
-        if (known == folders.end())
-            folders.append({folder, {target.fileName()}});
-        else
-            known->second.append(target.fileName());
-    }
     int removed = 0;
-    for (const auto& [folder, names] : folders) {
-        QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-        while (entries.hasNext()) {
-            const QFileInfo file = entries.nextFileInfo();
-            const QString entry = file.fileName();
-            for (const QString& name : names) {
-                if (entry.size() != name.size() + 7 || !entry.startsWith(name) || entry.at(name.size()) != QLatin1Char('.')
-                    || !TemporarySuffix(QStringView(entry).mid(name.size() + 1)))
-                    continue;
-                if (file.lastModified() < before && QFile::remove(file.absoluteFilePath()))
-                    ++removed;
-                break;
-            }
-        }
-    }
+    for (const QString& path : paths)
+        if (!path.isEmpty())
+            removed += PlatformRemoveLeftTemporaries(path, before.toMSecsSinceEpoch(), true);
     return removed;
 }
 
@@ -405,15 +389,16 @@ QString fkt_FileGetReportLogo()
 
 void fkt_FileTrimLogFile(int32_t limit, const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.exists())
+    // Only a regular file is trimmed: a pipe or a folder that carries a log's name is left alone.
+    ReadOnlyFile file;
+    if (!file.open(filePath))
         return;
-    const qint64 length = file.size();
+    const qint64 length = file.sizeWhenOpened();
     if (static_cast<double>(limit) + limit / 3.0 > static_cast<double>(length))
         return;
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray all;
+    if (!file.readAll(&all))
         return;
-    const QByteArray all = file.readAll();
     file.close();
     // Search a line feed backwards from the 1-based position length - limit.
     const qsizetype from = static_cast<qsizetype>(all.size()) - limit - 1;
