@@ -1,5 +1,6 @@
 #include "settings/modRegistry.h"
 
+#include "platform/PlatformFiles.h"
 #include "platform/PlatformSystem.h"
 #include "records/AppSettings.h"
 #include "settings/modFileCheck.h"
@@ -356,14 +357,24 @@ void WriteRaw(RegistryRoot root, const QString& subkey, const QString& valueName
 int RemoveCopiesOfEndedRuns()
 {
     static const QRegularExpression copy(QStringLiteral("^tormelle-store-(?:text-)?(\\d+)-\\d+-[A-Za-z0-9]+$"));
+    // The temporary folder may hold hundreds of files of other programs: its names are looked at
+    // alone, and only the copies' names any further.
     const QDir temp(QDir::tempPath());
+    std::vector<FolderEntry> entries;
+    if (!PlatformListFolder(temp.absolutePath(), &entries))
+        return 0;
     int removed = 0;
-    for (const QFileInfo& file : temp.entryInfoList({QStringLiteral("tormelle-store-*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        const QRegularExpressionMatch m = copy.match(file.fileName());
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind != EntryKind::File || !entry.name.startsWith(QLatin1String("tormelle-store-")))
+            continue;
+        const QRegularExpressionMatch m = copy.match(entry.name);
         if (!m.hasMatch())
             continue;
         const qint64 pid = m.captured(1).toLongLong();
         if (pid == QCoreApplication::applicationPid() || PlatformProcessRunning(pid))
+            continue;
+        const QFileInfo file(temp.absoluteFilePath(entry.name));
+        if (file.isSymLink())
             continue;
         if (QFile::remove(file.absoluteFilePath()))
             ++removed;
