@@ -1,5 +1,6 @@
 #include "toolbox/modFormControls.h"
 
+#include "platform/PlatformFiles.h"
 #include "records/AppState.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/ElidingLabel.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -168,13 +168,14 @@ QString FindNoCase(const QString& folder, const QStringList& parts, qsizetype i)
     const QString& name = parts[i];
     if (QString found = below(folder + QLatin1Char('/') + name); !found.isEmpty())
         return found;
+    // The folder's names alone: the program folder may hold many files.
     QStringList others;
-    QDirIterator entries(folder, last ? QDir::Files : QDir::Dirs | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        const QString entry = entries.nextFileInfo().fileName();
-        if (entry != name && entry.compare(name, Qt::CaseInsensitive) == 0)
-            others << entry;
-    }
+    std::vector<FolderEntry> entries;
+    PlatformListFolder(folder, &entries);
+    for (const FolderEntry& entry : entries)
+        if (entry.kind == (last ? EntryKind::File : EntryKind::Folder) && entry.name != name
+            && entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            others << entry.name;
     others.sort();
     for (const QString& other : others)
         if (QString found = below(folder + QLatin1Char('/') + other); !found.isEmpty())
