@@ -289,9 +289,16 @@ int RunProgramChild(int argc, char** argv, bool gather)
     return app.exec();
 }
 
-/// What the gathering start wrote: the window's size, where its client area begins, and the texts and
-/// controls; false when the file cannot be read whole.
-bool ReadShown(const QString& path, QSize* size, int* clientTop, std::vector<ShownText>* shown)
+/// What the gathering start wrote: the window's size, where its client area begins (below the menu
+/// bar), and the texts and controls.
+struct Shown {
+    QSize size;
+    int clientTop = 0;
+    std::vector<ShownText> items;
+};
+
+/// Reads what the gathering start wrote; false when the file cannot be read whole.
+bool ReadShown(const QString& path, Shown* shown)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -300,40 +307,43 @@ bool ReadShown(const QString& path, QSize* size, int* clientTop, std::vector<Sho
     if (lines.isEmpty())
         return false;
     const QStringList window = lines.first().split(QLatin1Char('\t'));
-    *size = QSize(window.value(1).toInt(), window.value(2).toInt());
-    *clientTop = window.value(3).toInt();
+    shown->size = QSize(window.value(1).toInt(), window.value(2).toInt());
+    shown->clientTop = window.value(3).toInt();
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList f = lines[i].split(QLatin1Char('\t'));
         if (f.size() < 9)
             return false;
         QFont font;
         font.fromString(f[7]);
-        shown->push_back({f[0], QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt()), f[5].toInt(),
-                          f[6] == QLatin1String("1"), font, Unescaped(f[8])});
+        shown->items.push_back({f[0], QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt()), f[5].toInt(),
+                                f[6] == QLatin1String("1"), font, Unescaped(f[8])});
     }
-    return size->isValid();
+    return shown->size.isValid();
+}
+
+/// A text as a label at its place, in its font, aligned and wrapped as the window shows it.
+QLabel* TextLabel(const ShownText& text, const QRect& place, QWidget* parent)
+{
+    auto* label = new QLabel(text.text, parent);
+    label->setGeometry(place);
+    label->setAlignment(Qt::Alignment(text.alignment));
+    label->setWordWrap(text.wrap);
+    label->setFont(text.font);
+    return label;
 }
 
 /// The bare program: a window of the main window's size with each text as a label in its font.
 int RunTextsChild(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QSize size;
-    int clientTop = 0;
-    std::vector<ShownText> shown;
-    if (!ReadShown(QString::fromLocal8Bit(argv[2]), &size, &clientTop, &shown))
+    Shown shown;
+    if (!ReadShown(QString::fromLocal8Bit(argv[2]), &shown))
         return 3;
     QWidget window;
-    window.resize(size);
-    for (const ShownText& t : shown) {
-        if (t.kind == QLatin1String("control"))
-            continue;
-        auto* label = new QLabel(t.text, &window);
-        label->setGeometry(t.place);
-        label->setAlignment(Qt::Alignment(t.alignment));
-        label->setWordWrap(t.wrap);
-        label->setFont(t.font);
-    }
+    window.resize(shown.size);
+    for (const ShownText& t : shown.items)
+        if (t.kind != QLatin1String("control"))
+            TextLabel(t, t.place, &window);
     window.show();
     QuitWhenExposed(&window);
     return app.exec();
@@ -352,16 +362,14 @@ QPixmap SquarePicture(int number)
 int RunWidgetsChild(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QSize size;
-    int clientTop = 0;
-    std::vector<ShownText> shown;
-    if (!ReadShown(QString::fromLocal8Bit(argv[2]), &size, &clientTop, &shown))
+    Shown shown;
+    if (!ReadShown(QString::fromLocal8Bit(argv[2]), &shown))
         return 3;
     QMainWindow window;
-    window.resize(size);
+    window.resize(shown.size);
     auto* client = new QWidget;
     window.setCentralWidget(client);
-    const auto inClient = [clientTop](const QRect& place) { return place.translated(0, -clientTop); };
+    const auto inClient = [top = shown.clientTop](const QRect& place) { return place.translated(0, -top); };
     QList<std::pair<int, QString>> captions;  ///< place from the left, text
     QList<QList<std::pair<int, QString>>> rows;
     int rowTop = std::numeric_limits<int>::min();
@@ -369,7 +377,7 @@ int RunWidgetsChild(int argc, char** argv)
     QTreeWidget* list = nullptr;
     QList<int> hiddenColumns;
     int pictures = 0;
-    for (const ShownText& t : shown) {
+    for (const ShownText& t : shown.items) {
         const QStringList words = t.text.split(QLatin1Char(' '));
         if (t.kind == QLatin1String("control")) {
             const QString& kind = words.first();
@@ -442,11 +450,7 @@ int RunWidgetsChild(int argc, char** argv)
             button->setGeometry(inClient(t.place));
             button->setFont(t.font);
         } else {
-            auto* label = new QLabel(t.text, client);
-            label->setGeometry(inClient(t.place));
-            label->setAlignment(Qt::Alignment(t.alignment));
-            label->setWordWrap(t.wrap);
-            label->setFont(t.font);
+            TextLabel(t, inClient(t.place), client);
         }
     }
     if (list) {
@@ -524,16 +528,14 @@ double Median(std::vector<double> values)
 /// What the gathering start found: the count of texts by kind and the controls, printed for the reader.
 bool PrintTextCount(const QString& path)
 {
-    QSize size;
-    int clientTop = 0;
-    std::vector<ShownText> shown;
-    if (!ReadShown(path, &size, &clientTop, &shown))
+    Shown shown;
+    if (!ReadShown(path, &shown))
         return false;
     QMap<QString, int> kinds;
     QMap<QString, int> fonts;
     QStringList controls;
     int count = 0;
-    for (const ShownText& t : shown) {
+    for (const ShownText& t : shown.items) {
         if (t.kind == QLatin1String("control")) {
             controls << t.text;
             continue;
@@ -542,8 +544,8 @@ bool PrintTextCount(const QString& path)
         ++kinds[t.kind];
         ++fonts[t.font.family() + QLatin1Char(' ') + QString::number(t.font.pointSizeF())];
     }
-    g_windowSize = {QString::number(size.width()), QString::number(size.height())};
-    std::printf("main window at start: %d x %d pixels, %d texts:", size.width(), size.height(), count);
+    g_windowSize = {QString::number(shown.size.width()), QString::number(shown.size.height())};
+    std::printf("main window at start: %d x %d pixels, %d texts:", shown.size.width(), shown.size.height(), count);
     for (auto k = kinds.cbegin(); k != kinds.cend(); ++k)
         std::printf(" %d %s%s", k.value(), qPrintable(k.key()), std::next(k) == kinds.cend() ? "" : ",");
     std::printf("; fonts:");

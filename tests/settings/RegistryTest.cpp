@@ -608,18 +608,25 @@ TEST_F(ChartLayout, WithNoStationsModeFollowsTheHeader)
 
 TEST_F(ChartLayout, ReadingReplacesTheOldPositions)
 {
-    for (int i = 1; i <= 5; ++i)
-        sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device%1").arg(i), i);
-    WriteFile("[Devices]\r\nCount=2\r\n[Display]\r\nChanged=0\r\nScaling=0\r\n[Setting0]\r\nDevice1=3\r\nDevice2=1\r\nDevice3=8\r\nMode=2\r\n");
-    EXPECT_EQ(fkt_FileReadChartLayout(), 1);
-    EXPECT_EQ(Long(kDevices, "Count"), 2);
-    EXPECT_EQ(Long(kDisplay, "Changed"), 0);
-    EXPECT_EQ(Long(kDisplay, "Scaling"), 0);
-    EXPECT_EQ(Long(kSetting0, "Mode"), 2);
-    EXPECT_EQ(Long(kSetting0, "Device1"), 3);
-    EXPECT_EQ(Long(kSetting0, "Device2"), 1);
-    EXPECT_EQ(Long(kSetting0, "Device3"), -99) << "beyond the count nothing is copied";
-    EXPECT_EQ(Long(kSetting0, "Device5"), -99);
+    // The start leaves the station count to the station mirror it saves right after; every other
+    // read copies it too.
+    for (const ChartLayoutCount count : {ChartLayoutCount::Copied, ChartLayoutCount::LeftToStationMirror}) {
+        const bool copied = count == ChartLayoutCount::Copied;
+        SCOPED_TRACE(copied ? "count copied" : "count left to the station mirror");
+        sub_RegistryWriteLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 4);
+        for (int i = 1; i <= 5; ++i)
+            sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device%1").arg(i), i);
+        WriteFile("[Devices]\r\nCount=2\r\n[Display]\r\nChanged=0\r\nScaling=0\r\n[Setting0]\r\nDevice1=3\r\nDevice2=1\r\nDevice3=8\r\nMode=2\r\n");
+        EXPECT_EQ(copied ? fkt_FileReadChartLayout() : fkt_FileReadChartLayout(count), 1);
+        EXPECT_EQ(Long(kDevices, "Count"), copied ? 2 : 4);
+        EXPECT_EQ(Long(kDisplay, "Changed"), 0);
+        EXPECT_EQ(Long(kDisplay, "Scaling"), 0);
+        EXPECT_EQ(Long(kSetting0, "Mode"), 2);
+        EXPECT_EQ(Long(kSetting0, "Device1"), 3);
+        EXPECT_EQ(Long(kSetting0, "Device2"), 1);
+        EXPECT_EQ(Long(kSetting0, "Device3"), -99) << "beyond the count nothing is copied";
+        EXPECT_EQ(Long(kSetting0, "Device5"), -99);
+    }
 }
 
 TEST_F(ChartLayout, ReadingTheLayoutTheStoreHoldsAlreadyLeavesTheStoreAsItIs)
@@ -648,20 +655,6 @@ TEST_F(ChartLayout, ReadingTheLayoutTheStoreHoldsAlreadyLeavesTheStoreAsItIs)
         EXPECT_EQ(Long(kSetting0, "Device1"), 3);
         EXPECT_EQ(Long(kSetting0, "Device2"), c.file.contains("Device2=4") ? 4 : c.file.contains("Device2=1") ? 1 : -99);
     }
-}
-
-TEST_F(ChartLayout, ReadingWithTheCountLeftToTheStationMirrorCopiesEverythingElse)
-{
-    sub_RegistryWriteLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 4);
-    WriteFile("[Devices]\r\nCount=2\r\n[Display]\r\nChanged=0\r\nScaling=0\r\n[Setting0]\r\nDevice1=3\r\nDevice2=1\r\nMode=2\r\n");
-    EXPECT_EQ(fkt_FileReadChartLayout(ChartLayoutCount::LeftToStationMirror), 1);
-    EXPECT_EQ(Long(kDevices, "Count"), 4);
-    EXPECT_EQ(Long(kDisplay, "Changed"), 0);
-    EXPECT_EQ(Long(kDisplay, "Scaling"), 0);
-    EXPECT_EQ(Long(kSetting0, "Mode"), 2);
-    EXPECT_EQ(Long(kSetting0, "Device1"), 3);
-    EXPECT_EQ(Long(kSetting0, "Device2"), 1);
-    EXPECT_EQ(Long(kSetting0, "Device3"), -99);
 }
 
 TEST_F(ChartLayout, WithoutAFileTheLayoutIsReset)
