@@ -19,6 +19,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -234,13 +235,13 @@ QString PlatformShortPath(const QString& path)
     });
 }
 
-bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
+bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries, const QString& namePrefix)
 {
     entries->clear();
     QString pattern = QDir::toNativeSeparators(folder);
     if (!pattern.endsWith(QLatin1Char('\\')))
         pattern += QLatin1Char('\\');
-    pattern += QLatin1Char('*');
+    pattern += namePrefix + QLatin1Char('*');
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.utf16()), &data);
     if (find == INVALID_HANDLE_VALUE)
@@ -476,10 +477,11 @@ QString PlatformShortPath(const QString& path)
     return info.exists() ? info.absoluteFilePath() : QString();
 }
 
-bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
+bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries, const QString& namePrefix)
 {
     entries->clear();
     const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QByteArray prefix = QFile::encodeName(namePrefix);
     DIR* dir = opendir(path.constData());
     if (!dir)
         return false;
@@ -487,6 +489,8 @@ bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries
     while (const dirent* e = readdir(dir)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+            continue;
+        if (!prefix.isEmpty() && std::strncmp(n, prefix.constData(), static_cast<size_t>(prefix.size())) != 0)
             continue;
         EntryKind kind;
         switch (e->d_type) {

@@ -357,11 +357,11 @@ void WriteRaw(RegistryRoot root, const QString& subkey, const QString& valueName
 int RemoveCopiesOfEndedRuns()
 {
     static const QRegularExpression copy(QStringLiteral("^tormelle-store-(?:text-)?(\\d+)-\\d+-[A-Za-z0-9]+$"));
-    // The temporary folder may hold hundreds of files of other programs: its names are looked at
-    // alone, and only the copies' names any further.
+    // The temporary folder may hold hundreds of files of other programs: only the copies' names are
+    // looked at.
     const QDir temp(QDir::tempPath());
     std::vector<FolderEntry> entries;
-    if (!PlatformListFolder(temp.absolutePath(), &entries))
+    if (!PlatformListFolder(temp.absolutePath(), &entries, QStringLiteral("tormelle-store-")))
         return 0;
     int removed = 0;
     for (const FolderEntry& entry : entries) {
