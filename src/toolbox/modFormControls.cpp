@@ -32,7 +32,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QStyle>
@@ -190,7 +189,8 @@ QString ProgramFileNoCase(const QString& relativePath)
     const QString& folder = appPaths().strProgramDir;
     if (folder.isEmpty())
         return {};
-    const QStringList parts = relativePath.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
+    // Either slash parts the path.
+    const QStringList parts = QString(relativePath).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return {};
     QString root = folder;

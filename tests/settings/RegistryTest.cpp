@@ -952,7 +952,13 @@ TEST(RegistryStore, CopiesOfTheStoreThatEndedRunsLeftAreRemovedAtTheNextStart)
                               QStringLiteral("tormelle-store-text-%1-2-XyZ789").arg(ended)};
     const QStringList kept = {QStringLiteral("tormelle-store-%1-99-QwE456").arg(QCoreApplication::applicationPid()),
                               QStringLiteral("tormelle-store-%1-98-RtY654").arg(::getppid()),
-                              QStringLiteral("tormelle-store-notes-%1.txt").arg(ended)};
+                              QStringLiteral("tormelle-store-notes-%1.txt").arg(ended),
+                              // not the names of copies
+                              QStringLiteral("tormelle-store-%1-1-").arg(ended),
+                              QStringLiteral("tormelle-store-%1--AbC123").arg(ended),
+                              QStringLiteral("tormelle-store-text-%1-x-AbC123").arg(ended),
+                              QStringLiteral("tormelle-store-%1-1-AbC.12").arg(ended),
+                              QStringLiteral("tormelle-store-text-text-%1-1-AbC123").arg(ended)};
     for (const QString& name : left + kept) {
         QFile file(temp.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
