@@ -210,18 +210,21 @@ TEST_F(MainWindow, TheStartShowsTheStatusOnceAsItLeavesIt)
     sub_MainShowStatus();
     ASSERT_TRUE(f.rtfText->isHidden());
     ASSERT_EQ(f.rtfText->toPlainText(), QString());
-    int tipsWritten = 0;
-    QObject::connect(f.rtfText->document(), &QTextDocument::contentsChanged, &f, [&tipsWritten] { ++tipsWritten; });
-    {
-        const MainStatusHold hold;
-        // The list cleared, as the start clears it ...
+    // The list cleared, as the start clears it.
+    const auto clearList = [&f] {
         sub_DataDeleteAllDevices();
         deviceListView().clear();
         sub_DeviceListViewChanged();
         f.redrawDeviceList();
         sub_MainShowStatus();
+    };
+    int tipsWritten = 0;
+    QObject::connect(f.rtfText->document(), &QTextDocument::contentsChanged, &f, [&tipsWritten] { ++tipsWritten; });
+    {
+        const MainStatusHold hold;
+        clearList();
         EXPECT_TRUE(f.rtfText->isHidden()) << "nothing shows before the start is through";
-        // ... and read.
+        // The list read.
         AddStation(6, QStringLiteral("40000002"), QStringLiteral("Press 2"));
         sub_MainShowStatus();
     }
@@ -232,11 +235,7 @@ TEST_F(MainWindow, TheStartShowsTheStatusOnceAsItLeavesIt)
     // A start that ends with an empty list shows the tips whole.
     {
         const MainStatusHold hold;
-        sub_DataDeleteAllDevices();
-        deviceListView().clear();
-        sub_DeviceListViewChanged();
-        f.redrawDeviceList();
-        sub_MainShowStatus();
+        clearList();
         EXPECT_TRUE(f.rtfText->isHidden());
     }
     EXPECT_FALSE(f.rtfText->isHidden());
