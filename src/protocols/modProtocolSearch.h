@@ -69,6 +69,8 @@ public:
     /// opened.
     int32_t candidates = 0;
     int32_t opened = 0;
+    /// Leaf folders of the last search that the results store answered for (their files unread).
+    int32_t storeFolders = 0;
     /// The folder whose files the search reads, held open meanwhile (null outside): the default
     /// readHeader opens a file in it by its name, without looking up the folder's path again.
     const ReadOnlyFolder* openFolder = nullptr;
