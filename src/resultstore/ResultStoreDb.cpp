@@ -25,6 +25,9 @@ QString RowColumns()
     return s;
 }
 
+/// A text as a bound value: never null (a null text binds as NULL, which no value equals).
+QString Bound(const QString& text) { return text.isNull() ? QString(QLatin1String("")) : text; }
+
 /// Statement slots.
 enum Slot {
     kFolderByPath = 1,
@@ -444,9 +447,8 @@ void BindRow(QSqlQuery& q, int first, const StoredProtocol& row)
     q.bindValue(i++, row.stamp.modified);
     q.bindValue(i++, row.stamp.changed);
     for (int v = 0; v < kListedValueCount; ++v) {
-        const QString& value = row.values.values[static_cast<size_t>(v)];
         // An empty text, never a null one: every value column is NOT NULL.
-        q.bindValue(i++, value.isNull() ? QString(QLatin1String("")) : value);
+        q.bindValue(i++, Bound(row.values.values[static_cast<size_t>(v)]));
     }
 }
 
@@ -590,9 +592,9 @@ bool ResultStoreDb::rowsInRange(ProtocolKind kind, int32_t from, int32_t to, con
     int i = 0;
     q.bindValue(i++, static_cast<int>(kind));
     if (form >= 2) {
-        q.bindValue(i++, low);
+        q.bindValue(i++, Bound(low));
         if (!exact && !high.isEmpty())
-            q.bindValue(i++, high);
+            q.bindValue(i++, Bound(high));
     }
     q.bindValue(i++, from);
     q.bindValue(i++, to);
@@ -638,7 +640,7 @@ bool ResultStoreDb::setMeta(const QString& name, const QString& value)
                                                      "ON CONFLICT (line, name) DO UPDATE SET value = excluded.value"));
     q.bindValue(0, name == kStoreLine ? QString(QLatin1String("")) : line_);
     q.bindValue(1, name);
-    q.bindValue(2, value.isNull() ? QString(QLatin1String("")) : value);
+    q.bindValue(2, Bound(value));
     return run(q);
 }
 
