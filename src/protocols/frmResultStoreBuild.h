@@ -20,8 +20,8 @@ class ElidingLabel;
 class frmResultStoreBuild : public FormDialog {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 7800;
-    static constexpr int kHeight = 3300;
+    static constexpr int kWidth = 8400;
+    static constexpr int kHeight = 4300;
 
     explicit frmResultStoreBuild(QWidget* parent = nullptr);
     ~frmResultStoreBuild() override;

@@ -606,7 +606,7 @@ StoreNarrowing NarrowingFor(HeaderFilter& filter)
             continue;
         QString prefix;
         bool whole = false;
-        if (!LikeLiteralPrefix(PatternOf(filter, slot).text(), &prefix, &whole))
+        if (StoreColumnOf(value).isEmpty() || !LikeLiteralPrefix(PatternOf(filter, slot).text(), &prefix, &whole))
             continue;
         if (whole) {
             StoreNarrowing n;

@@ -14,6 +14,8 @@ namespace {
 const QString kBuildRun = QStringLiteral("build_run");
 /// How long the build waits for the writer's lock: the build waits, the writer never does.
 constexpr int kBuildBusyMs = 30000;
+/// Below this many rows the build adds its rows without the criteria's indexes and makes them after.
+constexpr qint64 kBulkRows = 200000;
 
 }  // namespace
 
@@ -94,6 +96,19 @@ void ResultStoreBuild::run()
         end(db.fault(), false, false);
         return;
     }
+    // Into a store that holds few rows yet, the rows go without the criteria's indexes, which are made
+    // afterwards from the rows in order (also when the build is cancelled or fails).
+    const qint64 estimate = db.rowEstimate();
+    const bool bulk = estimate >= 0 && estimate < kBulkRows && db.dropCriteriaIndexes();
+    struct Indexes {
+        ResultStoreDb& db;
+        bool bulk;
+        ~Indexes()
+        {
+            if (bulk)
+                db.makeCriteriaIndexes();
+        }
+    } indexes{db, bulk};
     // A build cut short goes on: the days it read keep its number.
     qint64 run = db.meta(kBuildRun).toLongLong();
     const bool resumed = run > 0;

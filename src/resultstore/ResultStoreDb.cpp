@@ -118,13 +118,14 @@ bool ResultStoreDb::runText(const QString& sql)
     return false;
 }
 
-QSqlQuery& ResultStoreDb::prepared(int slot, const QString& sql)
+template <typename MakeSql>
+QSqlQuery& ResultStoreDb::prepared(int slot, MakeSql&& makeSql)
 {
     auto it = statements_.find(slot);
     if (it == statements_.end()) {
         auto q = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection_, false));
         q->setForwardOnly(true);
-        q->prepare(sql);
+        q->prepare(makeSql());
         it = statements_.emplace(slot, std::move(q)).first;
     }
     return *it->second;
@@ -292,8 +293,8 @@ const QString kFolderColumns = QStringLiteral("id, path, day, modified, changed,
 
 bool ResultStoreDb::folder(const QString& path, StoredFolder* out)
 {
-    QSqlQuery& q = prepared(kFolderByPath, QStringLiteral("SELECT ") + kFolderColumns
-                                               + QStringLiteral(" FROM folders WHERE line = ? AND path = ?"));
+    QSqlQuery& q = prepared(kFolderByPath, [&] { return QString(QStringLiteral("SELECT ") + kFolderColumns
+                                               + QStringLiteral(" FROM folders WHERE line = ? AND path = ?")); });
     q.bindValue(0, line_);
     q.bindValue(1, path);
     if (!run(q))
@@ -315,8 +316,8 @@ qint64 ResultStoreDb::folderId(const QString& path, int32_t day, StoredFolder* o
     }
     if (fault_ != StoreFault::None)
         return 0;
-    QSqlQuery& q = prepared(kFolderInsert, QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, "
-                                                          "stamp_state, files, unreadable) VALUES (?, ?, ?, 0, 0, 2, 0, 0)"));
+    QSqlQuery& q = prepared(kFolderInsert, [&] { return QString(QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, "
+                                                          "stamp_state, files, unreadable) VALUES (?, ?, ?, 0, 0, 2, 0, 0)")); });
     q.bindValue(0, line_);
     q.bindValue(1, path);
     q.bindValue(2, day);
@@ -337,8 +338,8 @@ qint64 ResultStoreDb::folderId(const QString& path, int32_t day, StoredFolder* o
 bool ResultStoreDb::foldersOfDays(int32_t from, int32_t to, QHash<QString, StoredFolder>* out)
 {
     out->clear();
-    QSqlQuery& q = prepared(kFoldersOfDays, QStringLiteral("SELECT ") + kFolderColumns
-                                                + QStringLiteral(" FROM folders WHERE line = ? AND day BETWEEN ? AND ?"));
+    QSqlQuery& q = prepared(kFoldersOfDays, [&] { return QString(QStringLiteral("SELECT ") + kFolderColumns
+                                                + QStringLiteral(" FROM folders WHERE line = ? AND day BETWEEN ? AND ?")); });
     q.bindValue(0, line_);
     q.bindValue(1, from);
     q.bindValue(2, to);
@@ -355,8 +356,8 @@ bool ResultStoreDb::foldersOfDays(int32_t from, int32_t to, QHash<QString, Store
 
 bool ResultStoreDb::setFolderState(qint64 id, const EntryStamp& stamp, StampState state, qint64 files, qint64 unreadable)
 {
-    QSqlQuery& q = prepared(kFolderState, QStringLiteral("UPDATE folders SET modified = ?, changed = ?, stamp_state = ?, "
-                                                         "files = ?, unreadable = ? WHERE id = ?"));
+    QSqlQuery& q = prepared(kFolderState, [&] { return QString(QStringLiteral("UPDATE folders SET modified = ?, changed = ?, stamp_state = ?, "
+                                                         "files = ?, unreadable = ? WHERE id = ?")); });
     q.bindValue(0, stamp.modified);
     q.bindValue(1, stamp.changed);
     q.bindValue(2, static_cast<int>(state));
@@ -369,8 +370,8 @@ bool ResultStoreDb::setFolderState(qint64 id, const EntryStamp& stamp, StampStat
 bool ResultStoreDb::moveFolderState(qint64 id, const EntryStamp& stamp, StampState state, qint64 addFiles,
                                     qint64 addUnreadable)
 {
-    QSqlQuery& q = prepared(kFolderMove, QStringLiteral("UPDATE folders SET modified = ?, changed = ?, stamp_state = ?, "
-                                                        "files = files + ?, unreadable = unreadable + ? WHERE id = ?"));
+    QSqlQuery& q = prepared(kFolderMove, [&] { return QString(QStringLiteral("UPDATE folders SET modified = ?, changed = ?, stamp_state = ?, "
+                                                        "files = files + ?, unreadable = unreadable + ? WHERE id = ?")); });
     q.bindValue(0, stamp.modified);
     q.bindValue(1, stamp.changed);
     q.bindValue(2, static_cast<int>(state));
@@ -382,11 +383,11 @@ bool ResultStoreDb::moveFolderState(qint64 id, const EntryStamp& stamp, StampSta
 
 bool ResultStoreDb::removeFolder(qint64 id)
 {
-    QSqlQuery& rows = prepared(kFolderRemoveRows, QStringLiteral("DELETE FROM protocols WHERE folder_id = ?"));
+    QSqlQuery& rows = prepared(kFolderRemoveRows, [&] { return QString(QStringLiteral("DELETE FROM protocols WHERE folder_id = ?")); });
     rows.bindValue(0, id);
     if (!run(rows))
         return false;
-    QSqlQuery& q = prepared(kFolderRemove, QStringLiteral("DELETE FROM folders WHERE id = ?"));
+    QSqlQuery& q = prepared(kFolderRemove, [&] { return QString(QStringLiteral("DELETE FROM folders WHERE id = ?")); });
     q.bindValue(0, id);
     return run(q);
 }
@@ -394,8 +395,7 @@ bool ResultStoreDb::removeFolder(qint64 id)
 bool ResultStoreDb::coveredDays(int32_t from, int32_t to, std::vector<int32_t>* out)
 {
     out->clear();
-    QSqlQuery& q = prepared(kCoveredDays,
-                            QStringLiteral("SELECT day FROM days WHERE line = ? AND day BETWEEN ? AND ? ORDER BY day"));
+    QSqlQuery& q = prepared(kCoveredDays, [&] { return QString(QStringLiteral("SELECT day FROM days WHERE line = ? AND day BETWEEN ? AND ? ORDER BY day")); });
     q.bindValue(0, line_);
     q.bindValue(1, from);
     q.bindValue(2, to);
@@ -409,10 +409,10 @@ bool ResultStoreDb::coveredDays(int32_t from, int32_t to, std::vector<int32_t>* 
 
 bool ResultStoreDb::setDayCovered(int32_t day, qint64 buildRun)
 {
-    QSqlQuery& q = prepared(kDayCovered, QStringLiteral("INSERT INTO days (line, day, build_run) VALUES (?, ?, ?) "
+    QSqlQuery& q = prepared(kDayCovered, [&] { return QString(QStringLiteral("INSERT INTO days (line, day, build_run) VALUES (?, ?, ?) "
                                                         "ON CONFLICT (line, day) DO UPDATE SET build_run = "
                                                         "CASE WHEN excluded.build_run > days.build_run "
-                                                        "THEN excluded.build_run ELSE days.build_run END"));
+                                                        "THEN excluded.build_run ELSE days.build_run END")); });
     q.bindValue(0, line_);
     q.bindValue(1, day);
     q.bindValue(2, buildRun);
@@ -422,7 +422,7 @@ bool ResultStoreDb::setDayCovered(int32_t day, qint64 buildRun)
 bool ResultStoreDb::daysOfBuild(qint64 buildRun, std::vector<int32_t>* out)
 {
     out->clear();
-    QSqlQuery& q = prepared(kDaysOfBuild, QStringLiteral("SELECT day FROM days WHERE line = ? AND build_run = ?"));
+    QSqlQuery& q = prepared(kDaysOfBuild, [&] { return QString(QStringLiteral("SELECT day FROM days WHERE line = ? AND build_run = ?")); });
     q.bindValue(0, line_);
     q.bindValue(1, buildRun);
     if (!run(q))
@@ -456,14 +456,15 @@ void BindRow(QSqlQuery& q, int first, const StoredProtocol& row)
 
 bool ResultStoreDb::insertRow(qint64 folderId, const StoredProtocol& row)
 {
-    QString sql = QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed");
-    QString marks = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?");
-    for (const char* c : kValueColumns) {
-        sql += QStringLiteral(", ") + QLatin1String(c);
-        marks += QStringLiteral(", ?");
-    }
-    QSqlQuery& q = prepared(kRowInsert, sql + QStringLiteral(") VALUES (") + marks
-                                            + QStringLiteral(") ON CONFLICT (folder_id, name) DO NOTHING"));
+    QSqlQuery& q = prepared(kRowInsert, [] {
+        QString sql = QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed");
+        QString marks = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?");
+        for (const char* c : kValueColumns) {
+            sql += QStringLiteral(", ") + QLatin1String(c);
+            marks += QStringLiteral(", ?");
+        }
+        return sql + QStringLiteral(") VALUES (") + marks + QStringLiteral(") ON CONFLICT (folder_id, name) DO NOTHING");
+    });
     q.bindValue(0, folderId);
     q.bindValue(1, row.name);
     BindRow(q, 2, row);
@@ -474,10 +475,13 @@ bool ResultStoreDb::insertRow(qint64 folderId, const StoredProtocol& row)
 
 bool ResultStoreDb::updateRow(qint64 folderId, const StoredProtocol& row)
 {
-    QString sql = QStringLiteral("UPDATE protocols SET kind = ?, day = ?, state = ?, size = ?, modified = ?, changed = ?");
-    for (const char* c : kValueColumns)
-        sql += QStringLiteral(", ") + QLatin1String(c) + QStringLiteral(" = ?");
-    QSqlQuery& q = prepared(kRowUpdate, sql + QStringLiteral(" WHERE folder_id = ? AND name = ?"));
+    QSqlQuery& q = prepared(kRowUpdate, [] {
+        QString sql =
+            QStringLiteral("UPDATE protocols SET kind = ?, day = ?, state = ?, size = ?, modified = ?, changed = ?");
+        for (const char* c : kValueColumns)
+            sql += QStringLiteral(", ") + QLatin1String(c) + QStringLiteral(" = ?");
+        return sql + QStringLiteral(" WHERE folder_id = ? AND name = ?");
+    });
     BindRow(q, 0, row);
     q.bindValue(6 + kListedValueCount, folderId);
     q.bindValue(7 + kListedValueCount, row.name);
@@ -486,22 +490,30 @@ bool ResultStoreDb::updateRow(qint64 folderId, const StoredProtocol& row)
 
 bool ResultStoreDb::deleteRow(qint64 folderId, const QString& name)
 {
-    QSqlQuery& q = prepared(kRowDelete, QStringLiteral("DELETE FROM protocols WHERE folder_id = ? AND name = ?"));
+    QSqlQuery& q = prepared(kRowDelete, [&] { return QString(QStringLiteral("DELETE FROM protocols WHERE folder_id = ? AND name = ?")); });
     q.bindValue(0, folderId);
     q.bindValue(1, name);
     return run(q);
 }
 
-bool ResultStoreDb::rowState(qint64 folderId, const QString& name, StoredState* state)
+bool ResultStoreDb::rowState(qint64 folderId, const QString& name, StoredState* state, EntryStamp* stamp)
 {
-    QSqlQuery& q = prepared(kRowState, QStringLiteral("SELECT state FROM protocols WHERE folder_id = ? AND name = ?"));
+    QSqlQuery& q = prepared(kRowState, [] {
+        return QStringLiteral("SELECT state, size, modified, changed FROM protocols WHERE folder_id = ? AND name = ?");
+    });
     q.bindValue(0, folderId);
     q.bindValue(1, name);
     if (!run(q))
         return false;
     const bool found = q.next();
-    if (found)
+    if (found) {
         *state = static_cast<StoredState>(q.value(0).toInt());
+        if (stamp) {
+            stamp->size = q.value(1).toLongLong();
+            stamp->modified = q.value(2).toLongLong();
+            stamp->changed = q.value(3).toLongLong();
+        }
+    }
     q.finish();
     return found;
 }
@@ -509,8 +521,8 @@ bool ResultStoreDb::rowState(qint64 folderId, const QString& name, StoredState* 
 bool ResultStoreDb::rowStamps(qint64 folderId, QHash<QString, StoredProtocol>* out)
 {
     out->clear();
-    QSqlQuery& q = prepared(kRowStamps, QStringLiteral("SELECT name, kind, state, size, modified, changed FROM protocols "
-                                                       "WHERE folder_id = ?"));
+    QSqlQuery& q = prepared(kRowStamps, [&] { return QString(QStringLiteral("SELECT name, kind, state, size, modified, changed FROM protocols "
+                                                       "WHERE folder_id = ?")); });
     q.bindValue(0, folderId);
     if (!run(q))
         return false;
@@ -548,14 +560,29 @@ StoredProtocol ResultStoreDb::readRow(const QSqlQuery& q, int first)
 bool ResultStoreDb::rowsOfFolder(qint64 folderId, ProtocolKind kind, std::vector<StoredProtocol>* out)
 {
     out->clear();
-    QSqlQuery& q = prepared(kRowsOfFolder, QStringLiteral("SELECT ") + RowColumns()
-                                               + QStringLiteral(" FROM protocols WHERE folder_id = ? AND kind = ?"));
+    // By the folder alone, so that the folder's own index is the one taken (a folder holds few files of
+    // the other kind).
+    // What the search lists of a row: its name, kind, state and values (not its stamps).
+    QSqlQuery& q = prepared(kRowsOfFolder, [] {
+        QString columns = QStringLiteral("SELECT kind, name, state");
+        for (const char* c : kValueColumns)
+            columns += QStringLiteral(", ") + QLatin1String(c);
+        return columns + QStringLiteral(" FROM protocols WHERE folder_id = ?");
+    });
     q.bindValue(0, folderId);
-    q.bindValue(1, static_cast<int>(kind));
     if (!run(q))
         return false;
-    while (q.next())
-        out->push_back(readRow(q, 0));
+    const int kindNumber = static_cast<int>(kind);
+    while (q.next()) {
+        if (q.value(0).toInt() != kindNumber)
+            continue;
+        StoredProtocol& p = out->emplace_back();
+        p.kind = kind;
+        p.name = q.value(1).toString();
+        p.state = static_cast<StoredState>(q.value(2).toInt());
+        for (int v = 0; v < kListedValueCount; ++v)
+            p.values.values[static_cast<size_t>(v)] = q.value(3 + v).toString();
+    }
     q.finish();
     return true;
 }
@@ -586,9 +613,9 @@ bool ResultStoreDb::rowsInRange(ProtocolKind kind, int32_t from, int32_t to, con
         else
             condition = QStringLiteral(" AND ") + c + QStringLiteral(" >= ? AND ") + c + QStringLiteral(" < ?");
     }
-    QSqlQuery& q = prepared(kRangeFirst + form, QStringLiteral("SELECT folder_id, ") + RowColumns()
+    QSqlQuery& q = prepared(kRangeFirst + form, [&] { return QString(QStringLiteral("SELECT folder_id, ") + RowColumns()
                                                     + QStringLiteral(" FROM protocols WHERE kind = ?") + condition
-                                                    + QStringLiteral(" AND day BETWEEN ? AND ?"));
+                                                    + QStringLiteral(" AND day BETWEEN ? AND ?")); });
     int i = 0;
     q.bindValue(i++, static_cast<int>(kind));
     if (form >= 2) {
@@ -611,6 +638,33 @@ bool ResultStoreDb::rowsInRange(ProtocolKind kind, int32_t from, int32_t to, con
     return !failed;
 }
 
+bool ResultStoreDb::makeCriteriaIndexes()
+{
+    for (const QString& s : engine_.criteriaIndexes())
+        if (!runText(s))
+            return false;
+    return true;
+}
+
+bool ResultStoreDb::dropCriteriaIndexes()
+{
+    for (const QString& s : engine_.dropCriteriaIndexes())
+        if (!runText(s))
+            return false;
+    return true;
+}
+
+qint64 ResultStoreDb::rowEstimate()
+{
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!q.exec(QStringLiteral("SELECT max(id) FROM protocols")) || !q.next()) {
+        noteFault(q.lastError());
+        return -1;
+    }
+    fault_ = StoreFault::None;
+    return q.value(0).toLongLong();
+}
+
 bool ResultStoreDb::setMaxPages(qint64 pages)
 {
     // A number, never a text from outside.
@@ -621,7 +675,7 @@ bool ResultStoreDb::setMaxPages(qint64 pages)
 
 QString ResultStoreDb::meta(const QString& name, const QString& defaultValue)
 {
-    QSqlQuery& q = prepared(kMetaGet, QStringLiteral("SELECT value FROM store_meta WHERE line = ? AND name = ?"));
+    QSqlQuery& q = prepared(kMetaGet, [&] { return QString(QStringLiteral("SELECT value FROM store_meta WHERE line = ? AND name = ?")); });
     // The store's own line is kept under the empty line.
     q.bindValue(0, name == kStoreLine ? QString(QLatin1String("")) : line_);
     q.bindValue(1, name);
@@ -636,8 +690,8 @@ QString ResultStoreDb::meta(const QString& name, const QString& defaultValue)
 
 bool ResultStoreDb::setMeta(const QString& name, const QString& value)
 {
-    QSqlQuery& q = prepared(kMetaSet, QStringLiteral("INSERT INTO store_meta (line, name, value) VALUES (?, ?, ?) "
-                                                     "ON CONFLICT (line, name) DO UPDATE SET value = excluded.value"));
+    QSqlQuery& q = prepared(kMetaSet, [&] { return QString(QStringLiteral("INSERT INTO store_meta (line, name, value) VALUES (?, ?, ?) "
+                                                     "ON CONFLICT (line, name) DO UPDATE SET value = excluded.value")); });
     q.bindValue(0, name == kStoreLine ? QString(QLatin1String("")) : line_);
     q.bindValue(1, name);
     q.bindValue(2, Bound(value));

@@ -111,8 +111,8 @@ public:
     /// Replaces the row of that folder and name.
     bool updateRow(qint64 folderId, const StoredProtocol& row);
     bool deleteRow(qint64 folderId, const QString& name);
-    /// The state of a stored row (false when there is none).
-    bool rowState(qint64 folderId, const QString& name, StoredState* state);
+    /// The state and stamp of a stored row (false when there is none).
+    bool rowState(qint64 folderId, const QString& name, StoredState* state, EntryStamp* stamp = nullptr);
     /// The rows of a folder with their states and stamps only (no values), by name.
     bool rowStamps(qint64 folderId, QHash<QString, StoredProtocol>* out);
     /// The rows of a folder of one kind with their values, in no particular order.
@@ -126,13 +126,20 @@ public:
 
     /// The most pages the store may take from now on (0: as many as the engine allows).
     bool setMaxPages(qint64 pages);
+    /// The indexes of the search's criteria made where they are missing, or removed.
+    bool makeCriteriaIndexes();
+    bool dropCriteriaIndexes();
+    /// About how many rows the store holds (the highest row number given so far).
+    qint64 rowEstimate();
 
     // ---- what the store keeps about its line ----
     QString meta(const QString& name, const QString& defaultValue = QString());
     bool setMeta(const QString& name, const QString& value);
 
 private:
-    QSqlQuery& prepared(int slot, const QString& sql);
+    /// The statement of a slot, prepared from makeSql() the first time it is asked for.
+    template <typename MakeSql>
+    QSqlQuery& prepared(int slot, MakeSql&& makeSql);
     bool run(QSqlQuery& q);
     bool runText(const QString& sql);
     void noteFault(const QSqlError& e);

@@ -85,10 +85,27 @@ public:
         protocols += QStringLiteral(", remark TEXT NOT NULL, circle TEXT NOT NULL, devices TEXT NOT NULL, "
                                     "UNIQUE (folder_id, name))");
         s << protocols;
-        s << QStringLiteral("CREATE INDEX protocols_by_result ON protocols (kind, result, day)");
-        for (const char* column : kFoldedColumns)
-            s << QStringLiteral("CREATE INDEX protocols_by_%1 ON protocols (kind, %1, day)").arg(QLatin1String(column));
-        s << QStringLiteral("CREATE INDEX protocols_damaged ON protocols (kind, day) WHERE state <> 0");
+        s << criteriaIndexes();
+        return s;
+    }
+
+    QStringList criteriaIndexes() const override
+    {
+        QStringList s;
+        s << QStringLiteral("CREATE INDEX IF NOT EXISTS protocols_by_result ON protocols (kind, result, day)");
+        for (const char* column : kIndexedColumns)
+            s << QStringLiteral("CREATE INDEX IF NOT EXISTS protocols_by_%1 ON protocols (kind, %1, day)")
+                     .arg(QLatin1String(column));
+        s << QStringLiteral("CREATE INDEX IF NOT EXISTS protocols_damaged ON protocols (kind, day) WHERE state <> 0");
+        return s;
+    }
+
+    QStringList dropCriteriaIndexes() const override
+    {
+        QStringList s{QStringLiteral("DROP INDEX IF EXISTS protocols_by_result"),
+                      QStringLiteral("DROP INDEX IF EXISTS protocols_damaged")};
+        for (const char* column : kIndexedColumns)
+            s << QStringLiteral("DROP INDEX IF EXISTS protocols_by_%1").arg(QLatin1String(column));
         return s;
     }
 

@@ -28,6 +28,13 @@ class QSqlDatabase;
 
 namespace tormelle {
 
+/// The columns of the search's criteria that have an index of their own, besides the result: every
+/// criterion but the program number (three characters of a few values) and the group caption (a station
+/// criterion of its own kind); those are tested on the rows the other criteria and the dates leave.
+/// Each index costs every row added its upkeep.
+inline constexpr const char* kIndexedColumns[] = {"component", "batch", "part_serial", "program_name", "device",
+                                                  "caption"};
+
 /// The schema version this program writes; a store of a newer version is left alone.
 inline constexpr int kResultStoreSchemaVersion = 1;
 
@@ -73,6 +80,11 @@ public:
     virtual QString beginWrite() const = 0;
     /// The statements that take the schema from version-1 to version (version 1: the whole schema).
     virtual QStringList schemaSteps(int version) const = 0;
+    /// The indexes of the search's criteria (each made only where it is missing), and their removal:
+    /// a build that reads many files into a small store adds its rows without them and makes them
+    /// afterwards, from the rows in order, many times faster than row by row.
+    virtual QStringList criteriaIndexes() const = 0;
+    virtual QStringList dropCriteriaIndexes() const = 0;
     /// The column expression compared without regard to case, for narrowing a criterion by its
     /// column (the column itself where its collation ignores case).
     virtual QString caseFoldedColumn(const QString& column) const = 0;

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <future>
+#include <memory>
 
 namespace tormelle {
 
@@ -52,73 +54,79 @@ bool FolderNeedsReading(const StoredFolder* stored, const EntryStamp& now, qint6
     return true;
 }
 
-FolderReadResult ReadFolderAgain(ResultStoreDb& db, const QString& dataFolder, const QString& folderPath, int32_t day,
-                                 const std::function<bool()>& cancelled)
-{
-    FolderReadResult result;
-    const QString absolute = StoreFolderPath(dataFolder, folderPath);
-    std::vector<StampedEntry> entries;
-    EntryStamp folderStamp;
-    result.listed = PlatformListFolderStamped(absolute, {QStringLiteral(".qpo"), QStringLiteral(".qpg")}, &entries,
-                                              &folderStamp);
-    const qint64 clock = PlatformStampClock();
-    StoredFolder stored;
-    const bool known = db.folder(folderPath, &stored);
-    if (db.fault() != StoreFault::None)
-        return result;
-    if (!result.listed) {
-        // Gone, or no longer readable: the search finds nothing there either.
-        if (!known) {
-            result.stored = true;
-            return result;
-        }
-        if (!db.beginWrite())
-            return result;
-        if (!db.removeFolder(stored.id) || !db.commit()) {
-            db.rollback();
-            return result;
-        }
-        result.stored = true;
-        return result;
-    }
-    QHash<QString, StoredProtocol> rows;
-    if (known && !db.rowStamps(stored.id, &rows))
-        return result;
+namespace {
 
-    std::vector<ToRead> toRead;
+/// A folder being read again: what the store held of it, its listing, and the files to read with what
+/// reading them gave. Made and stored on the connection's thread; the heads may be read on another.
+struct FolderRead {
+    QString path;
+    QString absolute;
+    int32_t day = 0;
+    bool known = false;
+    StoredFolder stored;
+    EntryStamp folderStamp;
+    qint64 clock = 0;
+    std::vector<StampedEntry> entries;
+    QHash<QString, StoredProtocol> rows;
     QSet<QString> present;
-    for (const StampedEntry& e : entries) {
+    std::vector<ToRead> toRead;
+    FolderReadResult result;
+};
+
+/// What the store holds of the folder, and its listing: false on a failure of the connection.
+bool PrepareFolderRead(ResultStoreDb& db, const QString& dataFolder, const QString& folderPath, int32_t day,
+                       FolderRead* f)
+{
+    f->path = folderPath;
+    f->day = day;
+    f->absolute = StoreFolderPath(dataFolder, folderPath);
+    f->result.listed = PlatformListFolderStamped(f->absolute, {QStringLiteral(".qpo"), QStringLiteral(".qpg")},
+                                                 &f->entries, &f->folderStamp);
+    f->clock = PlatformStampClock();
+    f->known = db.folder(folderPath, &f->stored);
+    if (db.fault() != StoreFault::None)
+        return false;
+    if (!f->result.listed)
+        return true;
+    if (f->known && !db.rowStamps(f->stored.id, &f->rows))
+        return false;
+    for (const StampedEntry& e : f->entries) {
         ProtocolKind kind;
         if (e.kind != EntryKind::File || !ProtocolKindOfName(e.name, &kind))
             continue;
-        ++result.files;
-        present.insert(e.name);
-        const auto it = rows.constFind(e.name);
-        if (it != rows.cend() && it->stamp == e.stamp && it->state != StoredState::Unreadable && it->kind == kind)
+        ++f->result.files;
+        f->present.insert(e.name);
+        const auto it = f->rows.constFind(e.name);
+        if (it != f->rows.cend() && it->stamp == e.stamp && it->state != StoredState::Unreadable && it->kind == kind)
             continue;
         ToRead r;
         r.entry = &e;
         r.kind = kind;
-        r.stored = it != rows.cend();
-        toRead.push_back(std::move(r));
+        r.stored = it != f->rows.cend();
+        f->toRead.push_back(std::move(r));
     }
-    // The heads, a run at a time, by this thread and a few helpers.
-    for (size_t first = 0; first < toRead.size(); first += kHeadRun) {
+    return true;
+}
+
+/// The heads of the files to read, a run at a time, by this thread and a few helpers (no connection).
+void ReadFolderHeads(FolderRead* f, const std::function<bool()>& cancelled)
+{
+    for (size_t first = 0; first < f->toRead.size(); first += kHeadRun) {
         if (cancelled && cancelled()) {
-            result.cancelled = true;
-            return result;
+            f->result.cancelled = true;
+            return;
         }
-        const qsizetype n = std::min<qsizetype>(kHeadRun, static_cast<qsizetype>(toRead.size() - first));
+        const qsizetype n = std::min<qsizetype>(kHeadRun, static_cast<qsizetype>(f->toRead.size() - first));
         RunJobsConcurrently(
             n,
             [&](qsizetype k) {
-                ToRead& r = toRead[first + static_cast<size_t>(k)];
-                const IniSections head = IniReadSections(Joined(absolute, r.entry->name), ListedSections(r.kind),
+                ToRead& r = f->toRead[first + static_cast<size_t>(k)];
+                const IniSections head = IniReadSections(Joined(f->absolute, r.entry->name), ListedSections(r.kind),
                                                          ListedKeys(r.kind));
                 StoredProtocol& row = r.row;
                 row.name = r.entry->name;
                 row.kind = r.kind;
-                row.day = day;
+                row.day = f->day;
                 row.stamp = r.entry->stamp;
                 if (!head.read)
                     row.state = StoredState::Unreadable;
@@ -128,17 +136,29 @@ FolderReadResult ReadFolderAgain(ResultStoreDb& db, const QString& dataFolder, c
                     row.values = ReadListedValues(head, r.kind);
             },
             kHeadHelpers);
-        result.headsRead += n;
+        f->result.headsRead += n;
     }
+}
 
+/// The folder's rows made whole from what was read (the folder's stamp with the last run of rows).
+void StoreFolderRead(ResultStoreDb& db, FolderRead* f)
+{
+    FolderReadResult& result = f->result;
+    if (result.cancelled)
+        return;
+    if (!result.listed) {
+        // Gone, or no longer readable: the search finds nothing there either.
+        if (f->known && (!db.beginWrite() || !db.removeFolder(f->stored.id) || !db.commit())) {
+            db.rollback();
+            return;
+        }
+        result.stored = true;
+        return;
+    }
     // Written in runs of rows, each in a transaction of its own, so that the writer of the measurement's
-    // rows never waits long for the lock; the folder's stamp goes with the last run.
+    // rows never waits long for the lock.
     if (!db.beginWrite())
-        return result;
-    const auto fail = [&] {
-        db.rollback();
-        return result;
-    };
+        return;
     int inRun = 0;
     const auto nextRun = [&]() -> bool {
         if (++inRun < kRowsPerTransaction)
@@ -146,31 +166,43 @@ FolderReadResult ReadFolderAgain(ResultStoreDb& db, const QString& dataFolder, c
         inRun = 0;
         return db.commit() && db.beginWrite();
     };
-    const qint64 id = known ? stored.id : db.folderId(folderPath, day);
-    if (id == 0)
-        return fail();
-    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
-        if (!present.contains(it.key()) && (!db.deleteRow(id, it.key()) || !nextRun()))
-            return fail();
+    const qint64 id = f->known ? f->stored.id : db.folderId(f->path, f->day);
+    bool ok = id != 0;
+    for (auto it = f->rows.cbegin(); ok && it != f->rows.cend(); ++it)
+        if (!f->present.contains(it.key()))
+            ok = db.deleteRow(id, it.key()) && nextRun();
     qint64 unreadable = 0;
-    for (const ToRead& r : toRead) {
+    for (const ToRead& r : f->toRead) {
+        if (!ok)
+            break;
         if (r.row.state == StoredState::Unreadable)
             ++unreadable;
-        if (r.stored) {
-            if (!db.updateRow(id, r.row))
-                return fail();
-        } else if (!db.insertRow(id, r.row)) {
-            if (db.fault() != StoreFault::None || !db.updateRow(id, r.row))
-                return fail();
-        }
-        if (!nextRun())
-            return fail();
+        if (r.stored)
+            ok = db.updateRow(id, r.row);
+        else if (!db.insertRow(id, r.row))
+            ok = db.fault() == StoreFault::None && db.updateRow(id, r.row);
+        ok = ok && nextRun();
     }
-    const StampState state = clock - folderStamp.latest() > kStampSettleNs ? StampState::Settled : StampState::Listed;
-    if (!db.setFolderState(id, folderStamp, state, result.files, unreadable) || !db.commit())
-        return fail();
+    const StampState state =
+        f->clock - f->folderStamp.latest() > kStampSettleNs ? StampState::Settled : StampState::Listed;
+    if (!ok || !db.setFolderState(id, f->folderStamp, state, result.files, unreadable) || !db.commit()) {
+        db.rollback();
+        return;
+    }
     result.stored = true;
-    return result;
+}
+
+}  // namespace
+
+FolderReadResult ReadFolderAgain(ResultStoreDb& db, const QString& dataFolder, const QString& folderPath, int32_t day,
+                                 const std::function<bool()>& cancelled)
+{
+    FolderRead f;
+    if (!PrepareFolderRead(db, dataFolder, folderPath, day, &f))
+        return f.result;
+    ReadFolderHeads(&f, cancelled);
+    StoreFolderRead(db, &f);
+    return f.result;
 }
 
 bool ListDayLeaves(const QString& dataFolder, const QString& dayPath, QStringList* leaves)
@@ -227,8 +259,32 @@ DayCoverResult CoverDay(ResultStoreDb& db, const QString& dataFolder, const DayF
     if (!db.foldersOfDays(day.day, day.day, &stored))
         return result;
     result.folders = leaves.size();
+    // One folder's heads are read on a thread of their own while the one before is stored.
+    std::unique_ptr<FolderRead> reading;
+    std::future<void> heads;
+    const auto storeReading = [&]() -> bool {
+        if (!reading)
+            return true;
+        heads.wait();
+        if (reading->result.cancelled) {
+            result.cancelled = true;
+            return false;
+        }
+        StoreFolderRead(db, reading.get());
+        if (!reading->result.stored)
+            return false;
+        ++result.foldersRead;
+        result.files += reading->result.files;
+        result.headsRead += reading->result.headsRead;
+        reading.reset();
+        if (progress)
+            progress(result);
+        return true;
+    };
     for (const QString& leaf : leaves) {
         if (cancelled && cancelled()) {
+            if (reading)
+                heads.wait();
             result.cancelled = true;
             return result;
         }
@@ -242,22 +298,22 @@ DayCoverResult CoverDay(ResultStoreDb& db, const QString& dataFolder, const DayF
             if (!read && it != stored.cend())
                 result.files += it->files;
         }
-        if (read) {
-            const FolderReadResult r = ReadFolderAgain(db, dataFolder, path, day.day, cancelled);
-            if (r.cancelled) {
-                result.cancelled = true;
-                return result;
-            }
-            if (!r.stored)
-                return result;
-            ++result.foldersRead;
-            result.files += r.files;
-            result.headsRead += r.headsRead;
-        }
         stored.remove(path);
-        if (progress)
-            progress(result);
+        if (!read)
+            continue;
+        auto next = std::make_unique<FolderRead>();
+        if (!PrepareFolderRead(db, dataFolder, path, day.day, next.get())) {
+            if (reading)
+                heads.wait();
+            return result;
+        }
+        if (!storeReading())
+            return result;
+        reading = std::move(next);
+        heads = std::async(std::launch::async, [r = reading.get(), &cancelled] { ReadFolderHeads(r, cancelled); });
     }
+    if (!storeReading())
+        return result;
     // Folders the store holds that the day no longer has (or a day folder gone).
     if (!stored.isEmpty() || !listed) {
         if (!db.beginWrite())

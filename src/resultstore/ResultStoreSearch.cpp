@@ -55,7 +55,16 @@ StoreNarrowing::Range PrefixRange(const QString& prefix, bool whole)
     return r;
 }
 
-QString StoreColumnOf(ListedValue value) { return QLatin1String(kColumns[value]); }
+QString StoreColumnOf(ListedValue value)
+{
+    const QLatin1String column(kColumns[value]);
+    if (value == kValueResult)
+        return column;
+    for (const char* indexed : kIndexedColumns)
+        if (column == QLatin1String(indexed))
+            return column;
+    return QString();
+}
 
 ResultStoreSearch::ResultStoreSearch(const QString& root, ProtocolKind kind, int32_t from, int32_t to)
     : kind_(kind)

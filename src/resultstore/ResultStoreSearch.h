@@ -37,7 +37,8 @@ struct StoreNarrowing {
 bool LikeLiteralPrefix(const QString& pattern, QString* prefix, bool* whole);
 /// The range of values beginning with a prefix, compared without regard to case.
 StoreNarrowing::Range PrefixRange(const QString& prefix, bool whole);
-/// The store's column of a listed value (for narrowings).
+/// The store's column of a listed value with an index of its own (for narrowings); empty for a value
+/// without one.
 QString StoreColumnOf(ListedValue value);
 
 class ResultStoreSearch {

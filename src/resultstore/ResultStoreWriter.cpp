@@ -1,6 +1,7 @@
 #include "resultstore/ResultStoreWriter.h"
 
 #include "platform/PlatformFiles.h"
+#include "platform/PlatformSystem.h"
 #include "resultstore/ProtocolListedValues.h"
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreFolders.h"
@@ -68,6 +69,7 @@ struct ResultStoreWriter::State {
     bool paused = false;
     int retryMs = kRetryMs;
     int throttleMs = 0;
+    int batchMs = kBatchMs;
     StoreFault fault = StoreFault::None;
     bool working = false;      ///< a batch or a folder read is under way
     bool background = false;   ///< folders wait to be read again (dirty, days to cover)
@@ -135,6 +137,7 @@ void ResultStoreWriter::stop(int flushMs)
 
 void ResultStoreWriter::add(WrittenProtocol&& file)
 {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(s_->mutex);
         if (s_->queue.size() >= kQueueMost) {
@@ -142,11 +145,16 @@ void ResultStoreWriter::add(WrittenProtocol&& file)
             filesDropped_.fetch_add(1);
             return;
         }
-        if (s_->queue.empty())
+        // The writer is woken for the first file of a batch and for a full one, not for each file: it
+        // waits out the batch's time by itself.
+        wake = s_->queue.empty();
+        if (wake)
             s_->firstQueuedAt = NowMs();
         s_->queue.push_back(std::move(file));
+        wake = wake || s_->queue.size() == kBatchMost;
     }
-    s_->wake.notify_all();
+    if (wake)
+        s_->wake.notify_all();
 }
 
 bool ResultStoreWriter::idle() const
@@ -173,6 +181,15 @@ void ResultStoreWriter::setRetryMs(int ms)
     {
         std::lock_guard<std::mutex> lock(s_->mutex);
         s_->retryMs = ms;
+    }
+    s_->wake.notify_all();
+}
+
+void ResultStoreWriter::setBatchMs(int ms)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_->mutex);
+        s_->batchMs = ms;
     }
     s_->wake.notify_all();
 }
@@ -262,6 +279,8 @@ bool WriterWork::relativePlace(const QString& path, ProtocolPlace* place) const
 void WriterWork::afterOpen()
 {
     l_.open = true;
+    // Indexes a build left out when the program ended before it made them.
+    db_.makeCriteriaIndexes();
     {
         std::lock_guard<std::mutex> lock(s_.mutex);
         s_.line = db_.line();
@@ -481,8 +500,10 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
         }
         if (updateOnly) {
             StoredState state;
-            if (db_.rowState(t.folder.id, row.name, &state)) {
-                if (!db_.updateRow(t.folder.id, row)) {
+            EntryStamp stamp;
+            if (db_.rowState(t.folder.id, row.name, &state, &stamp)) {
+                // Read from the file already when its folder was read.
+                if (stamp != row.stamp && !db_.updateRow(t.folder.id, row)) {
                     abandon();
                     return;
                 }
@@ -688,6 +709,7 @@ void ResultStoreWriter::run()
     }
     work.openStore();
     for (;;) {
+        cpuMicroseconds_.store(static_cast<qint64>(PlatformThreadCpuSeconds() * 1e6));
         std::vector<WrittenProtocol> batch;
         QSet<QString> droppedFolders;
         bool stopping = false;
@@ -704,7 +726,7 @@ void ResultStoreWriter::run()
             // A batch waits a moment for the files that follow its first.
             if (!s.queue.empty() && !s.stopping && !work.outage()) {
                 for (;;) {
-                    const qint64 left = s.firstQueuedAt + kBatchMs - NowMs();
+                    const qint64 left = s.firstQueuedAt + s.batchMs - NowMs();
                     if (left <= 0 || s.queue.size() >= kBatchMost || s.stopping || s.paused)
                         break;
                     s.wake.wait_for(lock, std::chrono::milliseconds(left));

@@ -72,13 +72,15 @@ public:
     qint64 filesDropped() const { return filesDropped_.load(); }
     /// Batches committed since the start.
     qint64 batches() const { return batches_.load(); }
+    /// The processor time the writer's thread has taken so far [µs].
+    qint64 cpuMicroseconds() const { return cpuMicroseconds_.load(); }
     /// The line the store writes for (known once it is open).
     QString line() const;
 
     /// The most files that wait before the writer drops them and reads their folders later.
     static constexpr size_t kQueueMost = 4096;
     /// The longest a file waits for its batch [ms], and the most files of a batch.
-    static constexpr int kBatchMs = 250;
+    static constexpr int kBatchMs = 3000;
     static constexpr size_t kBatchMost = 512;
     /// How often a store that cannot be written is tried again [ms].
     static constexpr int kRetryMs = 2000;
@@ -89,6 +91,8 @@ public:
     /// Tests and benchmarks: every batch waits this long before it is written, as on a disk that is
     /// slow to write [ms] (0: none).
     void setThrottleMs(int ms);
+    /// Tests: the longest a file waits for its batch [ms] (kBatchMs by default).
+    void setBatchMs(int ms);
     /// Tests: the most pages the store file may take from the next time it is opened (0: no limit).
     void setMaxPages(qint64 pages);
 
@@ -102,6 +106,7 @@ private:
     std::atomic<qint64> rowsStored_{0};
     std::atomic<qint64> filesDropped_{0};
     std::atomic<qint64> batches_{0};
+    std::atomic<qint64> cpuMicroseconds_{0};
 };
 
 }  // namespace tormelle

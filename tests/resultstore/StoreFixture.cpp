@@ -48,8 +48,10 @@ void StoreTest::StartStore(bool writer)
 {
     ResultStore::instance().startWith(config, writer);
     ResultStore::instance().setAnswersSearches(true);
-    if (ResultStoreWriter* w = ResultStore::instance().writer())
+    if (ResultStoreWriter* w = ResultStore::instance().writer()) {
         w->setRetryMs(100);
+        w->setBatchMs(100);
+    }
 }
 
 void StoreTest::StopStore()
