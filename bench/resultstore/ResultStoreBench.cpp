@@ -30,6 +30,7 @@
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
+#include "resultstore/ProtocolListedValues.h"
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreEngine.h"
 #include "resultstore/modResultStore.h"
@@ -75,7 +76,7 @@ constexpr int kRowDays = 30;
 constexpr int kStations = 32;
 const QDate kFileMonth(2025, 3, 1);
 const QDate kRowMonth(2025, 4, 1);
-const char* const kTreeVersion = "result-store bench 1";
+const char* const kTreeVersion = "result-store bench 2";
 
 QString Root() { return QDir::tempPath() + QStringLiteral("/tormelle-bench-result-store"); }
 QString FilesRoot(qint64 n) { return Root() + QStringLiteral("/files-%1/Data").arg(n); }
@@ -287,11 +288,11 @@ bool EnsureRows(qint64 n)
         day.prepare(QStringLiteral("INSERT INTO days (line, day, build_run) VALUES ('bench', ?, 0)"));
         constexpr int kRowsPerStatement = 40;
         QString sql = QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed, "
-                                     "result, time, component, batch, part_serial, program_name, program_no, device, "
-                                     "caption, group_caption, remark, circle, devices) VALUES ");
+                                     "result, component, batch, part_serial, program_name, device, caption, listed) "
+                                     "VALUES ");
         for (int r = 0; r < kRowsPerStatement; ++r)
-            sql += (r ? QStringLiteral(", ") : QString()) + QStringLiteral("(?, ?, 0, ?, 0, 2048, 0, 0, ?, ?, ?, ?, ?, "
-                                                                           "'Rivet', '2', ?, ?, 'Left', '', '', '')");
+            sql += (r ? QStringLiteral(", ") : QString())
+                   + QStringLiteral("(?, ?, 0, ?, 0, 2048, 0, 0, ?, ?, ?, ?, 'Rivet', ?, ?, ?)");
         QSqlQuery rows(db);
         rows.prepare(sql);
         qint64 row = 0;
@@ -317,17 +318,27 @@ bool EnsureRows(qint64 n)
                 const QString caption = QStringLiteral("Press %1").arg(s + 1);
                 for (qint64 k = 0; k < perLeaf && ok; k += kRowsPerStatement) {
                     for (int r = 0; r < kRowsPerStatement; ++r, ++row) {
-                        const QString serial = QStringLiteral("P%1").arg(row, 8, 10, QLatin1Char('0'));
+                        ListedValues v;
+                        v[kValueIndex] = QStringLiteral("P%1").arg(row, 8, 10, QLatin1Char('0'));
+                        v[kValueResult] = row % 10 == 7 ? QStringLiteral("NIO") : QStringLiteral("IO");
+                        v[kValueTime] = date.toString(QStringLiteral("dd.MM.yyyy 10:00:00"));
+                        v[kValueComponent] = QStringLiteral("C%1").arg(s % 8 + 1);
+                        v[kValueBatch] = QStringLiteral("B%1").arg(row % 500);
+                        v[kValueProgramName] = QStringLiteral("Rivet");
+                        v[kValueProgramNo] = QStringLiteral("2");
+                        v[kValueDevice] = device;
+                        v[kValueCaption] = caption;
+                        v[kValueGroupCaption] = QStringLiteral("Left");
                         rows.addBindValue(id);
-                        rows.addBindValue(QStringLiteral("B%1~%2@%3.qpo").arg(row % 500).arg(serial, device));
+                        rows.addBindValue(QStringLiteral("B%1~%2@%3.qpo").arg(row % 500).arg(v[kValueIndex], device));
                         rows.addBindValue(dayNumber);
-                        rows.addBindValue(row % 10 == 7 ? QStringLiteral("NIO") : QStringLiteral("IO"));
-                        rows.addBindValue(date.toString(QStringLiteral("dd.MM.yyyy 10:00:00")));
-                        rows.addBindValue(QStringLiteral("C%1").arg(s % 8 + 1));
-                        rows.addBindValue(QStringLiteral("B%1").arg(row % 500));
-                        rows.addBindValue(serial);
+                        rows.addBindValue(v[kValueResult]);
+                        rows.addBindValue(v[kValueComponent]);
+                        rows.addBindValue(v[kValueBatch]);
+                        rows.addBindValue(v[kValueIndex]);
                         rows.addBindValue(device);
                         rows.addBindValue(caption);
+                        rows.addBindValue(PackListedValues(v));
                     }
                     if (!rows.exec()) {
                         std::fprintf(stderr, "rows: %s\n", qPrintable(rows.lastError().text()));

@@ -80,6 +80,40 @@ const QList<QByteArray>& ListedKeys(ProtocolKind kind)
     return kind == ProtocolKind::Group ? group : cycle;
 }
 
+QString PackListedValues(const ListedValues& values)
+{
+    qsizetype size = 0;
+    for (const QString& v : values.values)
+        size += v.size() + 4;
+    QString packed;
+    packed.reserve(size);
+    for (const QString& v : values.values) {
+        packed += QString::number(v.size());
+        packed += QLatin1Char(':');
+        packed += v;
+    }
+    return packed;
+}
+
+bool UnpackListedValues(QStringView packed, ListedValues* values)
+{
+    qsizetype at = 0;
+    for (QString& v : values->values) {
+        qsizetype length = 0;
+        qsizetype digits = 0;
+        while (at < packed.size() && packed[at] >= QLatin1Char('0') && packed[at] <= QLatin1Char('9') && digits < 9) {
+            length = length * 10 + (packed[at].unicode() - u'0');
+            ++at;
+            ++digits;
+        }
+        if (digits == 0 || at >= packed.size() || packed[at] != QLatin1Char(':') || at + 1 + length > packed.size())
+            return false;
+        v = packed.mid(at + 1, length).toString();
+        at += 1 + length;
+    }
+    return at == packed.size();
+}
+
 bool HeadIsDamaged(const IniSections& head) { return !head.hasSection(kBasic); }
 
 ListedValues ReadListedValues(const IniSections& head, ProtocolKind kind)

@@ -77,6 +77,11 @@ struct ListedValues {
     QString& operator[](ListedValue v) { return values[static_cast<size_t>(v)]; }
 };
 
+/// Every listed value in one text (each as its length, ":" and its characters), and back; false when
+/// the text is no such text.
+QString PackListedValues(const ListedValues& values);
+bool UnpackListedValues(QStringView packed, ListedValues* values);
+
 /// Whether a head read from a file that carries a protocol's name holds no protocol head (no
 /// [BASIC]: empty, garbage, another kind of file). Such a file is listed as damaged.
 bool HeadIsDamaged(const IniSections& head);

@@ -6,24 +6,14 @@
 #include <QSqlRecord>
 #include <QSysInfo>
 #include <QVariant>
+#include <iterator>
 
 namespace tormelle {
 
 namespace {
 
-/// The value columns of the protocols table in the order of ListedValue.
-const char* const kValueColumns[kListedValueCount] = {"result",  "time",   "component",    "batch",  "part_serial",
-                                                      "program_name", "program_no", "device", "caption",
-                                                      "group_caption", "remark", "circle", "devices"};
-
-/// Every column a row is read with, in order (readRow).
-QString RowColumns()
-{
-    QString s = QStringLiteral("name, kind, day, state, size, modified, changed");
-    for (const char* c : kValueColumns)
-        s += QStringLiteral(", ") + QLatin1String(c);
-    return s;
-}
+/// The columns a row is read with for a search (readRow), after its folder's id.
+const QString kRowColumns = QStringLiteral("name, kind, day, state, size, modified, changed, listed");
 
 /// A text as a bound value: never null (a null text binds as NULL, which no value equals).
 QString Bound(const QString& text) { return text.isNull() ? QString(QLatin1String("")) : text; }
@@ -446,11 +436,14 @@ void BindRow(QSqlQuery& q, int first, const StoredProtocol& row)
     q.bindValue(i++, row.stamp.size);
     q.bindValue(i++, row.stamp.modified);
     q.bindValue(i++, row.stamp.changed);
-    for (int v = 0; v < kListedValueCount; ++v) {
-        // An empty text, never a null one: every value column is NOT NULL.
-        q.bindValue(i++, Bound(row.values.values[static_cast<size_t>(v)]));
-    }
+    // An empty text, never a null one: every value column is NOT NULL.
+    for (const IndexedColumn& c : kIndexedColumns)
+        q.bindValue(i++, Bound(row.values[c.value]));
+    q.bindValue(i++, PackListedValues(row.values));
 }
+
+/// The number of values BindRow binds.
+constexpr int kBoundRowValues = 6 + static_cast<int>(std::size(kIndexedColumns)) + 1;
 
 }  // namespace
 
@@ -459,11 +452,12 @@ bool ResultStoreDb::insertRow(qint64 folderId, const StoredProtocol& row)
     QSqlQuery& q = prepared(kRowInsert, [] {
         QString sql = QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed");
         QString marks = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?");
-        for (const char* c : kValueColumns) {
-            sql += QStringLiteral(", ") + QLatin1String(c);
+        for (const IndexedColumn& c : kIndexedColumns) {
+            sql += QStringLiteral(", ") + QLatin1String(c.column);
             marks += QStringLiteral(", ?");
         }
-        return sql + QStringLiteral(") VALUES (") + marks + QStringLiteral(") ON CONFLICT (folder_id, name) DO NOTHING");
+        return sql + QStringLiteral(", listed) VALUES (") + marks
+               + QStringLiteral(", ?) ON CONFLICT (folder_id, name) DO NOTHING");
     });
     q.bindValue(0, folderId);
     q.bindValue(1, row.name);
@@ -478,13 +472,13 @@ bool ResultStoreDb::updateRow(qint64 folderId, const StoredProtocol& row)
     QSqlQuery& q = prepared(kRowUpdate, [] {
         QString sql =
             QStringLiteral("UPDATE protocols SET kind = ?, day = ?, state = ?, size = ?, modified = ?, changed = ?");
-        for (const char* c : kValueColumns)
-            sql += QStringLiteral(", ") + QLatin1String(c) + QStringLiteral(" = ?");
-        return sql + QStringLiteral(" WHERE folder_id = ? AND name = ?");
+        for (const IndexedColumn& c : kIndexedColumns)
+            sql += QStringLiteral(", ") + QLatin1String(c.column) + QStringLiteral(" = ?");
+        return sql + QStringLiteral(", listed = ? WHERE folder_id = ? AND name = ?");
     });
     BindRow(q, 0, row);
-    q.bindValue(6 + kListedValueCount, folderId);
-    q.bindValue(7 + kListedValueCount, row.name);
+    q.bindValue(kBoundRowValues, folderId);
+    q.bindValue(kBoundRowValues + 1, row.name);
     return run(q);
 }
 
@@ -552,8 +546,8 @@ StoredProtocol ResultStoreDb::readRow(const QSqlQuery& q, int first)
     p.stamp.size = q.value(i++).toLongLong();
     p.stamp.modified = q.value(i++).toLongLong();
     p.stamp.changed = q.value(i++).toLongLong();
-    for (int v = 0; v < kListedValueCount; ++v)
-        p.values.values[static_cast<size_t>(v)] = q.value(i++).toString();
+    if (!UnpackListedValues(q.value(i).toString(), &p.values))
+        p.state = StoredState::Unreadable;
     return p;
 }
 
@@ -563,12 +557,8 @@ bool ResultStoreDb::rowsOfFolder(qint64 folderId, ProtocolKind kind, std::vector
     // By the folder alone, so that the folder's own index is the one taken (a folder holds few files of
     // the other kind).
     // What the search lists of a row: its name, kind, state and values (not its stamps).
-    QSqlQuery& q = prepared(kRowsOfFolder, [] {
-        QString columns = QStringLiteral("SELECT kind, name, state");
-        for (const char* c : kValueColumns)
-            columns += QStringLiteral(", ") + QLatin1String(c);
-        return columns + QStringLiteral(" FROM protocols WHERE folder_id = ?");
-    });
+    QSqlQuery& q = prepared(kRowsOfFolder,
+                            [] { return QStringLiteral("SELECT kind, name, state, listed FROM protocols WHERE folder_id = ?"); });
     q.bindValue(0, folderId);
     if (!run(q))
         return false;
@@ -580,8 +570,9 @@ bool ResultStoreDb::rowsOfFolder(qint64 folderId, ProtocolKind kind, std::vector
         p.kind = kind;
         p.name = q.value(1).toString();
         p.state = static_cast<StoredState>(q.value(2).toInt());
-        for (int v = 0; v < kListedValueCount; ++v)
-            p.values.values[static_cast<size_t>(v)] = q.value(3 + v).toString();
+        // A row whose values cannot be read back is read from its file at the next look.
+        if (!UnpackListedValues(q.value(3).toString(), &p.values))
+            p.state = StoredState::Unreadable;
     }
     q.finish();
     return true;
@@ -599,9 +590,9 @@ bool ResultStoreDb::rowsInRange(ProtocolKind kind, int32_t from, int32_t to, con
         condition = QStringLiteral(" AND state <> 0");
     } else if (!column.isEmpty()) {
         int index = -1;
-        for (int v = 0; v < kListedValueCount; ++v)
-            if (column == QLatin1String(kValueColumns[v]))
-                index = v;
+        for (size_t k = 0; k < std::size(kIndexedColumns); ++k)
+            if (column == QLatin1String(kIndexedColumns[k].column))
+                index = static_cast<int>(k);
         if (index < 0)
             return false;
         const QString c = engine_.caseFoldedColumn(column);
@@ -613,7 +604,7 @@ bool ResultStoreDb::rowsInRange(ProtocolKind kind, int32_t from, int32_t to, con
         else
             condition = QStringLiteral(" AND ") + c + QStringLiteral(" >= ? AND ") + c + QStringLiteral(" < ?");
     }
-    QSqlQuery& q = prepared(kRangeFirst + form, [&] { return QString(QStringLiteral("SELECT folder_id, ") + RowColumns()
+    QSqlQuery& q = prepared(kRangeFirst + form, [&] { return QString(QStringLiteral("SELECT folder_id, ") + kRowColumns
                                                     + QStringLiteral(" FROM protocols WHERE kind = ?") + condition
                                                     + QStringLiteral(" AND day BETWEEN ? AND ?")); });
     int i = 0;

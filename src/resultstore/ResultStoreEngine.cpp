@@ -33,9 +33,6 @@ constexpr int kSqliteCantOpen = 14;
 constexpr int kSqliteAuth = 23;
 constexpr int kSqliteNotADb = 26;
 
-/// The criteria's columns: compared without regard to case (a pattern's letters match either case).
-const char* const kFoldedColumns[] = {"component", "batch", "part_serial", "program_name", "program_no",
-                                      "device", "caption", "group_caption"};
 
 class SqliteEngine : public ResultStoreEngine {
 public:
@@ -79,11 +76,11 @@ public:
         QString protocols = QStringLiteral(
             "CREATE TABLE protocols (id INTEGER PRIMARY KEY, folder_id INTEGER NOT NULL, name TEXT NOT NULL, "
             "kind INTEGER NOT NULL, day INTEGER NOT NULL, state INTEGER NOT NULL, size INTEGER NOT NULL, "
-            "modified INTEGER NOT NULL, changed INTEGER NOT NULL, result TEXT NOT NULL, time TEXT NOT NULL");
-        for (const char* column : kFoldedColumns)
-            protocols += QStringLiteral(", %1 TEXT NOT NULL COLLATE NOCASE").arg(QLatin1String(column));
-        protocols += QStringLiteral(", remark TEXT NOT NULL, circle TEXT NOT NULL, devices TEXT NOT NULL, "
-                                    "UNIQUE (folder_id, name))");
+            "modified INTEGER NOT NULL, changed INTEGER NOT NULL");
+        for (const IndexedColumn& c : kIndexedColumns)
+            protocols += QStringLiteral(", %1 TEXT NOT NULL%2")
+                             .arg(QLatin1String(c.column), c.foldsCase ? QStringLiteral(" COLLATE NOCASE") : QString());
+        protocols += QStringLiteral(", listed TEXT NOT NULL, UNIQUE (folder_id, name))");
         s << protocols;
         s << criteriaIndexes();
         return s;
@@ -92,20 +89,18 @@ public:
     QStringList criteriaIndexes() const override
     {
         QStringList s;
-        s << QStringLiteral("CREATE INDEX IF NOT EXISTS protocols_by_result ON protocols (kind, result, day)");
-        for (const char* column : kIndexedColumns)
+        for (const IndexedColumn& c : kIndexedColumns)
             s << QStringLiteral("CREATE INDEX IF NOT EXISTS protocols_by_%1 ON protocols (kind, %1, day)")
-                     .arg(QLatin1String(column));
+                     .arg(QLatin1String(c.column));
         s << QStringLiteral("CREATE INDEX IF NOT EXISTS protocols_damaged ON protocols (kind, day) WHERE state <> 0");
         return s;
     }
 
     QStringList dropCriteriaIndexes() const override
     {
-        QStringList s{QStringLiteral("DROP INDEX IF EXISTS protocols_by_result"),
-                      QStringLiteral("DROP INDEX IF EXISTS protocols_damaged")};
-        for (const char* column : kIndexedColumns)
-            s << QStringLiteral("DROP INDEX IF EXISTS protocols_by_%1").arg(QLatin1String(column));
+        QStringList s{QStringLiteral("DROP INDEX IF EXISTS protocols_damaged")};
+        for (const IndexedColumn& c : kIndexedColumns)
+            s << QStringLiteral("DROP INDEX IF EXISTS protocols_by_%1").arg(QLatin1String(c.column));
         return s;
     }
 

@@ -16,8 +16,10 @@
 //                  read them last
 //   protocols      one row per protocol file: its folder and name (so the line and the relative path
 //                  are its key), kind, day, state (0 a protocol, 1 damaged, 2 could not be read), the
-//                  file's size and times, and every value the search lists or tests, cut as the list
-//                  shows it; an index for each criterion of the search
+//                  file's size and times, the values of the search's criteria with an index each, and
+//                  every value the search lists, cut as the list shows it, in one column
+
+#include "resultstore/ProtocolListedValues.h"
 
 #include <QSqlError>
 #include <QString>
@@ -28,12 +30,21 @@ class QSqlDatabase;
 
 namespace tormelle {
 
-/// The columns of the search's criteria that have an index of their own, besides the result: every
-/// criterion but the program number (three characters of a few values) and the group caption (a station
-/// criterion of its own kind); those are tested on the rows the other criteria and the dates leave.
-/// Each index costs every row added its upkeep.
-inline constexpr const char* kIndexedColumns[] = {"component", "batch", "part_serial", "program_name", "device",
-                                                  "caption"};
+/// The columns of the search's criteria, each with an index of its own: the result, and every criterion
+/// but the program number (three characters of a few values) and the group caption (a station criterion
+/// of its own kind); those are tested on the rows the other criteria and the dates leave. Each index
+/// costs every row added its upkeep. Every value the search lists is kept besides, all in one column
+/// ("listed"), which is what a search reads of a row.
+struct IndexedColumn {
+    ListedValue value;
+    const char* column;
+    bool foldsCase;  ///< compared without regard to case (a pattern's letters match either case)
+};
+inline constexpr IndexedColumn kIndexedColumns[] = {
+    {kValueResult, "result", false},        {kValueComponent, "component", true}, {kValueBatch, "batch", true},
+    {kValueIndex, "part_serial", true},     {kValueProgramName, "program_name", true},
+    {kValueDevice, "device", true},         {kValueCaption, "caption", true},
+};
 
 /// The schema version this program writes; a store of a newer version is left alone.
 inline constexpr int kResultStoreSchemaVersion = 1;

@@ -10,11 +10,6 @@ namespace tormelle {
 
 namespace {
 
-/// The value columns by ListedValue (the store's own names).
-const char* const kColumns[kListedValueCount] = {"result", "time", "component", "batch", "part_serial",
-                                                 "program_name", "program_no", "device", "caption",
-                                                 "group_caption", "remark", "circle", "devices"};
-
 void SortAsWalked(std::vector<StoredProtocol>* rows)
 {
     std::sort(rows->begin(), rows->end(),
@@ -57,12 +52,9 @@ StoreNarrowing::Range PrefixRange(const QString& prefix, bool whole)
 
 QString StoreColumnOf(ListedValue value)
 {
-    const QLatin1String column(kColumns[value]);
-    if (value == kValueResult)
-        return column;
-    for (const char* indexed : kIndexedColumns)
-        if (column == QLatin1String(indexed))
-            return column;
+    for (const IndexedColumn& c : kIndexedColumns)
+        if (c.value == value)
+            return QLatin1String(c.column);
     return QString();
 }
 
