@@ -136,9 +136,12 @@ QString PlatformShortPath(const QString& path)
     });
 }
 
-bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
+namespace {
+
+/// Calls take(name, data) for every entry of the folder but "." and ".."; false when the folder cannot be
+/// listed.
+bool ForEachFound(const QString& folder, const std::function<void(const QString&, const WIN32_FIND_DATAW&)>& take)
 {
-    entries->clear();
     QString pattern = QDir::toNativeSeparators(folder);
     if (!pattern.endsWith(QLatin1Char('\\')))
         pattern += QLatin1Char('\\');
@@ -149,18 +152,30 @@ bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries
         return false;
     do {
         const QString name = QString::fromWCharArray(data.cFileName);
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
-        const DWORD a = data.dwFileAttributes;
-        EntryKind kind = EntryKind::File;
-        if (a & FILE_ATTRIBUTE_DIRECTORY)
-            kind = EntryKind::Folder;
-        else if (a & FILE_ATTRIBUTE_DEVICE)
-            kind = EntryKind::Other;
-        entries->push_back({name, kind});
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            take(name, data);
     } while (FindNextFileW(find, &data));
     FindClose(find);
     return true;
+}
+
+EntryKind KindOfAttributes(DWORD a)
+{
+    if (a & FILE_ATTRIBUTE_DIRECTORY)
+        return EntryKind::Folder;
+    if (a & FILE_ATTRIBUTE_DEVICE)
+        return EntryKind::Other;
+    return EntryKind::File;
+}
+
+}  // namespace
+
+bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
+{
+    entries->clear();
+    return ForEachFound(folder, [entries](const QString& name, const WIN32_FIND_DATAW& data) {
+        entries->push_back({name, KindOfAttributes(data.dwFileAttributes)});
+    });
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() { close(); }
@@ -297,33 +312,17 @@ bool PlatformListFolderStamped(const QString& folder, const QStringList& endings
     entries->clear();
     if (folderStamp && !PlatformEntryStamp(folder, folderStamp))
         return false;
-    QString pattern = QDir::toNativeSeparators(folder);
-    if (!pattern.endsWith(QLatin1Char('\\')))
-        pattern += QLatin1Char('\\');
-    pattern += QLatin1Char('*');
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.utf16()), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return false;
-    do {
-        const QString name = QString::fromWCharArray(data.cFileName);
-        if (name == QLatin1String(".") || name == QLatin1String("..") || !EndsWithOne(name, endings))
-            continue;
-        const DWORD a = data.dwFileAttributes;
-        StampedEntry e{name, EntryKind::File, {}};
-        if (a & FILE_ATTRIBUTE_DIRECTORY) {
-            e.kind = EntryKind::Folder;
-        } else if (a & FILE_ATTRIBUTE_DEVICE) {
-            e.kind = EntryKind::Other;
-        } else {
+    return ForEachFound(folder, [&](const QString& name, const WIN32_FIND_DATAW& data) {
+        if (!EndsWithOne(name, endings))
+            return;
+        StampedEntry e{name, KindOfAttributes(data.dwFileAttributes), {}};
+        if (e.kind == EntryKind::File) {
             e.stamp.modified = FileTimeNs(data.ftLastWriteTime);
             e.stamp.changed = e.stamp.modified;
             e.stamp.size = static_cast<qint64>((static_cast<quint64>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
         }
         entries->push_back(std::move(e));
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return true;
+    });
 }
 
 #else

@@ -344,10 +344,17 @@ bool ResultStoreDb::foldersOfDays(int32_t from, int32_t to, QHash<QString, Store
     return true;
 }
 
-bool ResultStoreDb::setFolderState(qint64 id, const EntryStamp& stamp, StampState state, qint64 files, qint64 unreadable)
+bool ResultStoreDb::folderState(bool add, qint64 id, const EntryStamp& stamp, StampState state, qint64 files,
+                                qint64 unreadable)
 {
-    QSqlQuery& q = prepared(kFolderState, [&] { return QString(QStringLiteral("UPDATE folders SET modified = ?, changed = ?, stamp_state = ?, "
-                                                         "files = ?, unreadable = ? WHERE id = ?")); });
+    QSqlQuery& q = add ? prepared(kFolderMove, [] {
+        return QStringLiteral("UPDATE folders SET modified = ?, changed = ?, stamp_state = ?, files = files + ?, "
+                              "unreadable = unreadable + ? WHERE id = ?");
+    })
+                       : prepared(kFolderState, [] {
+                             return QStringLiteral("UPDATE folders SET modified = ?, changed = ?, stamp_state = ?, "
+                                                   "files = ?, unreadable = ? WHERE id = ?");
+                         });
     q.bindValue(0, stamp.modified);
     q.bindValue(1, stamp.changed);
     q.bindValue(2, static_cast<int>(state));
@@ -357,18 +364,15 @@ bool ResultStoreDb::setFolderState(qint64 id, const EntryStamp& stamp, StampStat
     return run(q);
 }
 
+bool ResultStoreDb::setFolderState(qint64 id, const EntryStamp& stamp, StampState state, qint64 files, qint64 unreadable)
+{
+    return folderState(false, id, stamp, state, files, unreadable);
+}
+
 bool ResultStoreDb::moveFolderState(qint64 id, const EntryStamp& stamp, StampState state, qint64 addFiles,
                                     qint64 addUnreadable)
 {
-    QSqlQuery& q = prepared(kFolderMove, [&] { return QString(QStringLiteral("UPDATE folders SET modified = ?, changed = ?, stamp_state = ?, "
-                                                        "files = files + ?, unreadable = unreadable + ? WHERE id = ?")); });
-    q.bindValue(0, stamp.modified);
-    q.bindValue(1, stamp.changed);
-    q.bindValue(2, static_cast<int>(state));
-    q.bindValue(3, addFiles);
-    q.bindValue(4, addUnreadable);
-    q.bindValue(5, id);
-    return run(q);
+    return folderState(true, id, stamp, state, addFiles, addUnreadable);
 }
 
 bool ResultStoreDb::removeFolder(qint64 id)

@@ -141,6 +141,8 @@ private:
     template <typename MakeSql>
     QSqlQuery& prepared(int slot, MakeSql&& makeSql);
     bool run(QSqlQuery& q);
+    /// A folder's stamp and state set, and its counts set or added to.
+    bool folderState(bool add, qint64 id, const EntryStamp& stamp, StampState state, qint64 files, qint64 unreadable);
     bool runText(const QString& sql);
     void noteFault(const QSqlError& e);
     bool makeSchema(bool create);

@@ -254,6 +254,15 @@ private:
         s_.fault = fault;
     }
     void makeAnew(StoreFault fault);
+    /// After a failure of the connection: a damaged store is made anew, any other fault is an outage.
+    void failed()
+    {
+        const StoreFault f = db_.fault();
+        if (f == StoreFault::Damaged)
+            makeAnew(f);
+        else
+            fail(f, db_.faultText());
+    }
     void afterOpen();
     void noteDay(int32_t day);
 
@@ -431,27 +440,18 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
         l_.maxPages = maxPages;
     }
     if (!db_.beginWrite()) {
-        const StoreFault f = db_.fault();
-        const QString t = db_.faultText();
         drop(batch);
-        if (f == StoreFault::Damaged)
-            makeAnew(f);
-        else
-            fail(f, t);
+        failed();
         return;
     }
     std::map<QString, Touched> touched;
     int32_t maxDay = l_.lastDay;
     qint64 stored = 0;
     const auto abandon = [&] {
-        const StoreFault f = db_.fault();
-        const QString t = db_.faultText();
+        // The rollback keeps the fault that made the batch fail.
         db_.rollback();
         drop(batch);
-        if (f == StoreFault::Damaged)
-            makeAnew(f);
-        else
-            fail(f, t);
+        failed();
     };
     for (const WrittenProtocol& w : batch) {
         ProtocolPlace place;
@@ -613,11 +613,7 @@ bool WriterWork::backgroundStep()
         const int32_t day = it->second;
         const FolderReadResult r = ReadFolderAgain(db_, s_.config.dataFolder, path, day);
         if (!r.stored) {
-            const StoreFault f = db_.fault();
-            if (f == StoreFault::Damaged)
-                makeAnew(f);
-            else
-                fail(f, db_.faultText());
+            failed();
             return true;
         }
         l_.dirty.erase(path);
@@ -633,11 +629,7 @@ bool WriterWork::backgroundStep()
         const DayFolder folder{day, d.toString(QStringLiteral("yyyy")) + QLatin1Char('/') + d.toString(QStringLiteral("MMdd"))};
         const DayCoverResult r = CoverDay(db_, s_.config.dataFolder, folder, false, 0);
         if (!r.covered) {
-            const StoreFault f = db_.fault();
-            if (f == StoreFault::Damaged)
-                makeAnew(f);
-            else
-                fail(f, db_.faultText());
+            failed();
             return true;
         }
         l_.daysToCover.erase(day);
