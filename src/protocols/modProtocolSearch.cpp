@@ -301,6 +301,11 @@ std::vector<Leaf> CollectLeaves(const QString& root, const WalkCriteria& range, 
                 dayFolders.emplace_back(date, year + sep + e.name);
         }
     }
+    if (store)
+        store->setBetween([p = &pump, s = &sink] {
+            p->maybe();
+            return s->cancelled();
+        });
     for (const auto& [date, day] : dayFolders) {
         const bool stored = store && store->covers(date);
         for (const FolderEntry& e : SortedListing(root + day)) {

@@ -91,7 +91,7 @@ qint64 ResultStoreSearch::prepareLeaf(int32_t day, const QString& folderPath)
     StoredFolder fresh;
     if (FolderNeedsReading(stored, now, PlatformStampClock())) {
         // Changed since its rows were made whole: read again before the store answers for it.
-        const FolderReadResult r = ReadFolderAgain(*db_, dataFolder_, folderPath, day);
+        const FolderReadResult r = ReadFolderAgain(*db_, dataFolder_, folderPath, day, between_);
         if (!r.stored || !r.listed || !db_->folder(folderPath, &fresh))
             return 0;
         ++read_;

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -58,6 +59,9 @@ public:
     qint64 prepareLeaf(int32_t day, const QString& folderPath);
     /// The number of protocol files of a prepared folder.
     qint64 files(qint64 folderId) const;
+    /// Called between runs of files while a folder is read again (it lets pending messages run);
+    /// true when the search is cancelled.
+    void setBetween(std::function<bool()> between) { between_ = std::move(between); }
     /// Rows handed out must lie in the narrowing (set before the first rows() call).
     void setNarrowing(StoreNarrowing narrowing) { narrowing_ = std::move(narrowing); }
     /// The rows of a prepared folder, in the walk's order of their names; false when the store cannot
@@ -80,6 +84,7 @@ private:
     int32_t firstDay_ = 0;         ///< of the prepared folders
     int32_t lastDay_ = 0;
     StoreNarrowing narrowing_;
+    std::function<bool()> between_;
     bool fetched_ = false;
     bool fetchFailed_ = false;
     QHash<qint64, std::vector<StoredProtocol>> narrowed_;

@@ -8,6 +8,8 @@
 #include "StoreFixture.h"
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/modResultStore.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <QDir>
 #include <QFile>
@@ -288,4 +290,31 @@ TEST_F(StoreTest, ThirtyTwoStationsAtFullRateNeverWaitOnASlowStoreWhichCatchesUp
     EXPECT_EQ(StoredRows(), kStations * kCycles);
     EXPECT_EQ(w->fault(), StoreFault::None);
     ExpectSameAsWalk();
+}
+
+TEST_F(StoreTest, WhatTheStoreTellsIsANoticeThatWaitsOnNobody)
+{
+    // As the program wires it: a notice of the window services, which is a measurement message while
+    // measurement mode runs and a box that is not modal otherwise.
+    setResultStoreNotifier({});
+    RecordingUiServices& ui = installRecordingUiServices();
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    QProcess holder;
+    holder.start(QStringLiteral(RESULT_STORE_TOOL), {QStringLiteral("hold"), config.databasePath});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return holder.canReadLine() || holder.waitForReadyRead(50); }));
+    for (int i = 0; i < 20; ++i)
+        Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QString::number(i));
+    ASSERT_TRUE(WaitFor([&] { return !ui.notices.isEmpty(); }));
+    holder.write("\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    ASSERT_TRUE(WaitFor([&] { return ui.notices.size() == 2; }));
+    EXPECT_EQ(ui.notices[0].code, kMessageStoreOutage);
+    EXPECT_EQ(ui.notices[0].caption, fkt_SystemGetText(9914));
+    EXPECT_EQ(ui.notices[0].style, vbExclamation);
+    EXPECT_EQ(ui.notices[1].code, kMessageStoreRecovered);
+    EXPECT_TRUE(ui.boxes.isEmpty()) << "no box that waits on somebody";
+    setUiServices(nullptr);
 }
