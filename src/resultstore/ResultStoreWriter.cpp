@@ -589,8 +589,8 @@ void WriterWork::retryIfDue()
     l_.daysToCover.insert(days.begin(), days.end());
     if (lastDay > l_.lastDay)
         l_.lastDay = lastDay;
+    // The fault holds until the catch-up is done: a write that fails on the way is the same outage.
     l_.recovering = true;
-    setFault(StoreFault::None);
 }
 
 bool WriterWork::backgroundStep()
@@ -643,6 +643,7 @@ bool WriterWork::backgroundStep()
     if (l_.recovering && l_.dirty.empty()) {
         l_.recovering = false;
         l_.told = false;
+        setFault(StoreFault::None);
         if (s_.events.recovered)
             s_.events.recovered();
         return true;
