@@ -100,6 +100,7 @@ void ResultStoreBuild::run()
     // afterwards from the rows in order (also when the build is cancelled or fails).
     const qint64 estimate = db.rowEstimate();
     const bool bulk = estimate >= 0 && estimate < kBulkRows && db.dropCriteriaIndexes();
+    db.setBulk(true);
     struct Indexes {
         ResultStoreDb& db;
         bool bulk;
@@ -107,6 +108,7 @@ void ResultStoreBuild::run()
         {
             if (bulk)
                 db.makeCriteriaIndexes();
+            db.setBulk(false);
         }
     } indexes{db, bulk};
     // A build cut short goes on: the days it read keep its number.

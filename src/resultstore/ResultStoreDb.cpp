@@ -649,6 +649,15 @@ bool ResultStoreDb::dropCriteriaIndexes()
     return true;
 }
 
+void ResultStoreDb::setBulk(bool bulk)
+{
+    // Settings only: one the engine cannot take changes nothing of what is stored.
+    const StoreFault fault = fault_;
+    for (const QString& s : engine_.bulkStatements(bulk))
+        runText(s);
+    fault_ = fault;
+}
+
 qint64 ResultStoreDb::rowEstimate()
 {
     QSqlQuery q(QSqlDatabase::database(connection_, false));

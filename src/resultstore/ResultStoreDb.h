@@ -129,6 +129,8 @@ public:
     /// The indexes of the search's criteria made where they are missing, or removed.
     bool makeCriteriaIndexes();
     bool dropCriteriaIndexes();
+    /// The connection set for writing many rows at once, and back.
+    void setBulk(bool bulk);
     /// About how many rows the store holds (the highest row number given so far).
     qint64 rowEstimate();
 

@@ -104,6 +104,16 @@ public:
         return s;
     }
 
+    QStringList bulkStatements(bool begin) const override
+    {
+        // Fewer checkpoints (each waits for the disk) while the log takes a build's pages, a larger
+        // cache for the indexes made from the rows; then the log written back into the file.
+        if (begin)
+            return {QStringLiteral("PRAGMA wal_autocheckpoint=16384"), QStringLiteral("PRAGMA cache_size=-131072")};
+        return {QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"), QStringLiteral("PRAGMA wal_autocheckpoint=1000"),
+                QStringLiteral("PRAGMA cache_size=-16384")};
+    }
+
     QString caseFoldedColumn(const QString& column) const override { return column; }
 
     StoreFault classify(const QSqlError& error) const override

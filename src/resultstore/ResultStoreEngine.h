@@ -96,6 +96,8 @@ public:
     /// afterwards, from the rows in order, many times faster than row by row.
     virtual QStringList criteriaIndexes() const = 0;
     virtual QStringList dropCriteriaIndexes() const = 0;
+    /// The settings of a connection that writes many rows at once (begin), and back (end).
+    virtual QStringList bulkStatements(bool begin) const = 0;
     /// The column expression compared without regard to case, for narrowing a criterion by its
     /// column (the column itself where its collation ignores case).
     virtual QString caseFoldedColumn(const QString& column) const = 0;
