@@ -47,6 +47,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -247,9 +248,10 @@ BENCHMARK(BM_OneLevelThreeCycle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// Measurement mode through the measurement window, its data actions writing every cycle's protocol
 /// file and counted per station.
-void UseMeasWindowWithProtocols()
+/// The measurement window writes every cycle's protocol into the data folder of that name.
+void UseMeasWindowWithProtocols(const QString& dataName = QStringLiteral("data"))
 {
-    bench::WriteEveryCycleProtocol(folders->filePath(QStringLiteral("data")),
+    bench::WriteEveryCycleProtocol(folders->filePath(dataName),
                                    [](int16_t, int16_t station) { ++delivered[station]; });
     MeasModeHooks& hooks = measModeHooks();
     hooks.loadMeasWindow = [] { frmMeas::Load(); };
@@ -267,11 +269,11 @@ void EndMeasMode()
     bench::RunEventsUntil([] { return frmMeas::instance() == nullptr; }, 30000);
 }
 
-/// The results store over the benchmark's data folder (its own line).
-ResultStoreConfig BenchStoreConfig()
+/// The results store over a data folder of the benchmark's (its own line).
+ResultStoreConfig BenchStoreConfig(const QString& dataName)
 {
     ResultStoreConfig c;
-    c.dataFolder = folders->filePath(QStringLiteral("data"));
+    c.dataFolder = folders->filePath(dataName);
     c.databasePath = ResultStoreFilePath(c.dataFolder);
     c.line = QStringLiteral("bench");
     return c;
@@ -396,9 +398,12 @@ double ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state, bool withStor
         return -1;
     }
     SetUpProgram(port, kStations);
-    UseMeasWindowWithProtocols();
+    // The run with the store writes into a data folder of its own, so that each run counts its own files.
+    const QString dataName = withStore ? QStringLiteral("data-store") : QStringLiteral("data");
+    QDir().mkpath(folders->filePath(dataName));
+    UseMeasWindowWithProtocols(dataName);
     if (withStore)
-        ResultStore::instance().startWith(BenchStoreConfig(), true);
+        ResultStore::instance().startWith(BenchStoreConfig(dataName), true);
     QElapsedTimer startClock;
     startClock.start();
     if (fkt_MeasStartMeasMode(0, 0) != 1 || !frmMeas::instance()) {
