@@ -111,6 +111,9 @@ bool PrepareFolderRead(ResultStoreDb& db, const QString& dataFolder, const QStri
 /// The heads of the files to read, a run at a time, by this thread and a few helpers (no connection).
 void ReadFolderHeads(FolderRead* f, const std::function<bool()>& cancelled)
 {
+    // The folder is opened once: each file is opened by its name in it, not by its whole path.
+    ReadOnlyFolder folder;
+    const bool opened = folder.open(f->absolute);
     for (size_t first = 0; first < f->toRead.size(); first += kHeadRun) {
         if (cancelled && cancelled()) {
             f->result.cancelled = true;
@@ -121,8 +124,10 @@ void ReadFolderHeads(FolderRead* f, const std::function<bool()>& cancelled)
             n,
             [&](qsizetype k) {
                 ToRead& r = f->toRead[first + static_cast<size_t>(k)];
-                const IniSections head = IniReadSections(Joined(f->absolute, r.entry->name), ListedSections(r.kind),
-                                                         ListedKeys(r.kind));
+                const IniSections head =
+                    opened ? IniReadSections(folder, r.entry->name, ListedSections(r.kind), ListedKeys(r.kind))
+                           : IniReadSections(Joined(f->absolute, r.entry->name), ListedSections(r.kind),
+                                             ListedKeys(r.kind));
                 StoredProtocol& row = r.row;
                 row.name = r.entry->name;
                 row.kind = r.kind;
