@@ -18,6 +18,9 @@
 //     again by the minimal client, plus the pause the link makes after each identification query
 //     ("INFO?", "IDEN?", "BUID?": 200 ms times the time-out factor). Goal: the start takes at most
 //     2 s more than that.
+// (d) the run of (b) again with the results store on: every protocol file also handed to the store's
+//     writer thread. Goals: every cycle fetched, written and stored once, and the program process's CPU
+//     share at most 0.5 % of a core above the share of (b) in the same run.
 
 #include "support/BenchGoals.h"
 #include "support/ProtocolActions.h"
@@ -38,11 +41,13 @@
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
+#include "resultstore/modResultStore.h"
 #include "shell/LayerWiring.h"
 #include "toolbox/AppPaths.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -243,9 +248,10 @@ BENCHMARK(BM_OneLevelThreeCycle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// Measurement mode through the measurement window, its data actions writing every cycle's protocol
 /// file and counted per station.
-void UseMeasWindowWithProtocols()
+/// The measurement window writes every cycle's protocol into the data folder of that name.
+void UseMeasWindowWithProtocols(const QString& dataName = QStringLiteral("data"))
 {
-    bench::WriteEveryCycleProtocol(folders->filePath(QStringLiteral("data")),
+    bench::WriteEveryCycleProtocol(folders->filePath(dataName),
                                    [](int16_t, int16_t station) { ++delivered[station]; });
     MeasModeHooks& hooks = measModeHooks();
     hooks.loadMeasWindow = [] { frmMeas::Load(); };
@@ -261,6 +267,16 @@ void EndMeasMode()
     if (frmMeas* f = frmMeas::instance())
         f->cmdMeas->click();
     bench::RunEventsUntil([] { return frmMeas::instance() == nullptr; }, 30000);
+}
+
+/// The results store over a data folder of the benchmark's (its own line).
+ResultStoreConfig BenchStoreConfig(const QString& dataName)
+{
+    ResultStoreConfig c;
+    c.dataFolder = folders->filePath(dataName);
+    c.databasePath = ResultStoreFilePath(c.dataFolder);
+    c.line = QStringLiteral("bench");
+    return c;
 }
 
 void BM_MeasModeStartThirtyTwoStations(benchmark::State& state)
@@ -364,7 +380,13 @@ QList<StationStatus> StatusOf(const QList<QByteArray>& lines, int stations)
     return all;
 }
 
-void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
+/// The program's CPU share of the 32 stations' run without the results store (for the run with it).
+double g_shareWithoutStore = -1;
+
+/// 32 stations at one cycle a second each for 60 s through the measurement window; with the results
+/// store, every protocol also goes to its writer. The program's CPU share of the run, -1 when it did
+/// not run.
+double ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state, bool withStore)
 {
     constexpr int kStations = 32;
     constexpr int kSeconds = 60;
@@ -373,15 +395,20 @@ void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
     quint16 port = 0;
     if (!StartStations(simulator, kStations, 1000, &port)) {
         state.SkipWithError("the simulator did not start");
-        return;
+        return -1;
     }
     SetUpProgram(port, kStations);
-    UseMeasWindowWithProtocols();
+    // The run with the store writes into a data folder of its own, so that each run counts its own files.
+    const QString dataName = withStore ? QStringLiteral("data-store") : QStringLiteral("data");
+    QDir().mkpath(folders->filePath(dataName));
+    UseMeasWindowWithProtocols(dataName);
+    if (withStore)
+        ResultStore::instance().startWith(BenchStoreConfig(dataName), true);
     QElapsedTimer startClock;
     startClock.start();
     if (fkt_MeasStartMeasMode(0, 0) != 1 || !frmMeas::instance()) {
         state.SkipWithError("measurement mode did not start");
-        return;
+        return -1;
     }
     const double startSeconds = startClock.elapsed() / 1000.0;
     frmMeas::instance()->resize(1280, 1024);
@@ -428,6 +455,13 @@ void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
     const double idleAfter = idleShareNow();
     const double idleShare = (idleBefore + idleAfter) / 2;
     EndMeasMode();
+    qint64 stored = -1;
+    if (withStore) {
+        ResultStoreWriter* writer = ResultStore::instance().writer();
+        bench::RunEventsUntil([&] { return writer->idle(); }, 60000);
+        stored = writer->rowsStored();
+        ResultStore::instance().stop();
+    }
     const QList<int> files = ProtocolFilesPerStation(kStations);
     qint64 finished = 0;
     int exact = 0;
@@ -448,20 +482,49 @@ void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
     state.counters["idle_before_cpu_core"] = idleBefore;
     state.counters["idle_after_cpu_core"] = idleAfter;
     state.counters["cycle_cpu_ms"] = perCycleMs;
-    std::printf("32 stations: %lld cycles finished, %d of %d stations fetched and wrote each exactly once; "
+    const char* run = withStore ? "32 stations x 1 cycle/s with the results store" : "32 stations";
+    std::printf("%s: %lld cycles finished, %d of %d stations fetched and wrote each exactly once; "
                 "measurement mode started in %.2f s\n",
-                static_cast<long long>(finished), exact, kStations, startSeconds);
+                run, static_cast<long long>(finished), exact, kStations, startSeconds);
     std::printf("the program process while the stations only answer its polls: %.2f %% of a core before the "
                 "cycles, %.2f %% after them (%d s each), %.2f %% their mean\n",
                 idleBefore * 100, idleAfter * 100, kIdleSeconds, idleShare * 100);
-    bench::ReportGoal("32 stations: every cycle once", exact, "stations", ">=", kStations);
     std::printf("%d cycles fetched in %.1f s with %.2f s of CPU, less %.2f s for the polls (the mean share over "
-                "the same time): %.2f ms of CPU each beyond the polling\n",
-                fetched, elapsed, cpu, idleShare * elapsed, perCycleMs);
-    bench::ReportGoal("32 stations x 1 cycle/s: CPU per fetched cycle beyond the polling", perCycleMs, "ms", "<=", 1.0);
-    bench::ReportGoal("32 stations x 1 cycle/s: program CPU", share * 100, "% of a core", "<", 15.0);
+                "the same time): %.2f ms of CPU each beyond the polling; program CPU %.2f %% of a core\n",
+                fetched, elapsed, cpu, idleShare * elapsed, perCycleMs, share * 100);
+    if (!withStore) {
+        bench::ReportGoal("32 stations: every cycle once", exact, "stations", ">=", kStations);
+        bench::ReportGoal("32 stations x 1 cycle/s: CPU per fetched cycle beyond the polling", perCycleMs, "ms", "<=", 1.0);
+        bench::ReportGoal("32 stations x 1 cycle/s: program CPU", share * 100, "% of a core", "<", 15.0);
+    } else {
+        std::printf("the results store holds %lld rows of the %lld protocol files\n", static_cast<long long>(stored),
+                    static_cast<long long>(finished));
+        bench::ReportGoal("32 stations x 1 cycle/s with the results store: every cycle once and its row",
+                          exact == kStations && stored >= finished ? kStations : exact == kStations ? 0 : exact,
+                          "stations", ">=", kStations);
+    }
+    return share;
+}
+
+void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
+{
+    g_shareWithoutStore = ThirtyTwoStationsOneCyclePerSecond(state, false);
 }
 BENCHMARK(BM_ThirtyTwoStationsOneCyclePerSecond)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_ThirtyTwoStationsWithTheResultsStore(benchmark::State& state)
+{
+    const double with = ThirtyTwoStationsOneCyclePerSecond(state, true);
+    const std::string what = "32 stations x 1 cycle/s: program CPU with the results store beyond without it";
+    if (with < 0 || g_shareWithoutStore < 0) {
+        bench::ReportGoalNotMeasured(what, "<=", 0.5);
+        return;
+    }
+    std::printf("program CPU %.2f %% of a core with the results store, %.2f %% without\n", with * 100,
+                g_shareWithoutStore * 100);
+    bench::ReportGoal(what, (with - g_shareWithoutStore) * 100, "% of a core", "<=", 0.5);
+}
+BENCHMARK(BM_ThirtyTwoStationsWithTheResultsStore)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
