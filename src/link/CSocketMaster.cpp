@@ -647,9 +647,12 @@ QByteArray CSocketMaster::BuildArray(int size, bool peek, int& errorCode)
         QByteArray buffer;
         quint32 from = 0;
         quint16 port = 0;
-        errorCode = NativeRecvFrom(m_socketHandle, size, peek, buffer, from, port);
-        if (errorCode != kWsaWouldBlock)
+        qint64 arrival = 0;
+        errorCode = NativeRecvFrom(m_socketHandle, size, peek, buffer, from, port, &arrival);
+        if (errorCode != kWsaWouldBlock) {
             GetRemoteInfoFromSI(from, port);
+            m_lastArrival = arrival;
+        }
         if (buffer.size() != size)
             buffer = QByteArray(size, '\0');
         return buffer;
@@ -678,7 +681,7 @@ bool CSocketMaster::TakeDatagram(QByteArray& bytes)
         return false;
     quint32 from = 0;
     quint16 port = 0;
-    if (!NativeTakeDatagram(m_socketHandle, bytes, from, port))
+    if (!NativeTakeDatagram(m_socketHandle, bytes, from, port, &m_lastArrival))
         return false;
     GetRemoteInfoFromSI(from, port);
     CutZeroTail(bytes);

@@ -106,6 +106,9 @@ public:
     /// UDP, open: takes the datagram that waits first as GetData reads it into a byte array (its
     /// sender becomes RemoteHostIP and RemotePort); false when none waits.
     bool TakeDatagram(QByteArray& bytes);
+    /// UDP: when the datagram read last (by TakeDatagram or GetData) arrived, on the clock of
+    /// PlatformDatagramClockNow [ns]; 0 unknown.
+    qint64 LastArrival() const { return m_lastArrival; }
     void Listen();
     void Accept(int32_t requestID);
 
@@ -173,6 +176,7 @@ private:
     QString m_remoteHost;
     int32_t m_remotePort = 0;
     QString m_remoteHostIP;
+    qint64 m_lastArrival = 0;
     int32_t m_localPort = 0;
     int32_t m_localPortBound = 0;
     QString m_localIP;
@@ -247,6 +251,7 @@ public:
     }
     bool AwaitDatagramsToRead(int ms) { return cmSocket->AwaitDatagramsToRead(ms); }
     bool TakeDatagram(QByteArray& bytes) { return cmSocket->TakeDatagram(bytes); }
+    qint64 LastArrival() const { return cmSocket->LastArrival(); }
     int32_t BindErrorNumber() const { return cmSocket->BindErrorNumber(); }
     QString BindErrorDescription() const { return cmSocket->BindErrorDescription(); }
 

@@ -14,6 +14,7 @@
 #include "link/modSocketMaster.h"
 #include "link/modSocketPlatform.h"
 #include "link/modUdpDatagram.h"
+#include "platform/PlatformDatagramSocket.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
@@ -484,13 +485,21 @@ void PutRequest(int16_t slot, const QString& command, bool broadcast, const Comm
     // A datagram from elsewhere may have changed the remote port on reading; requests always go
     // to the instruments' port.
     socket.setRemotePort(s.lngIpPort);
-    if (numbers && socket.AwaitDatagramsToRead(0))
-        TakeWaitingDatagrams(socket);
+    // Where the socket stamps each datagram with its arrival, what arrived before the request left
+    // is told by its stamp when it is read (EthernetStationNumbers::Arrived): no look at the socket
+    // before every request.
+    qint64 leftAt = 0;
+    if (numbers) {
+        if (PlatformDatagramStampsArrivals())
+            leftAt = PlatformDatagramClockNow();
+        else if (socket.AwaitDatagramsToRead(0))
+            TakeWaitingDatagrams(socket);
+    }
     // To a station straight to its address as a number (the remote host is that address).
     if (ipv4 == 0 || !socket.SendDatagramTo(datagram, ipv4, static_cast<quint16>(s.lngIpPort)))
         socket.SendData(datagram);
     if (numbers) {
-        numbers->Sent(sequence);
+        numbers->Sent(sequence, leftAt);
         exchange.Add(numbers, sequence);
     }
     spare = std::move(datagram);
@@ -1290,7 +1299,7 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
             DropDatagram(QStringLiteral("R1-DROP"), bytes, sender, port, traceOn);
             return;
         }
-        switch (station->Arrived(sequence)) {
+        switch (station->Arrived(sequence, socket.LastArrival())) {
         case EthernetReplyKind::Awaited:
             if (AsideQuery* q = asideQueryFor(station, sequence)) {
                 q->rx.append(bytes);

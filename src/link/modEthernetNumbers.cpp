@@ -26,11 +26,13 @@ uint8_t EthernetStationNumbers::Choose(uint8_t lineLast) const
     return longest != 0 ? longest : number;
 }
 
-void EthernetStationNumbers::Sent(uint8_t number)
+void EthernetStationNumbers::Sent(uint8_t number, qint64 at)
 {
     if (number == 0)
         return;
     State& state = m_state[number];
+    m_sentAt[number] = at;
+    m_before[number] = state;
     if (state == State::Held) {
         --m_held;
         ++ethernetDroppedDatagrams().reused;
@@ -53,14 +55,20 @@ void EthernetStationNumbers::Settle(uint8_t number, bool answered)
     ++m_held;
 }
 
-EthernetReplyKind EthernetStationNumbers::Arrived(int number)
+EthernetReplyKind EthernetStationNumbers::Arrived(int number, qint64 arrival)
 {
     if (number < 1 || number > 255)
         return EthernetReplyKind::Unasked;
     State& state = m_state[static_cast<size_t>(number)];
     switch (state) {
-    case State::Awaited:
-        return EthernetReplyKind::Awaited;
+    case State::Awaited: {
+        // Arrived before its request left: what the number was then decides (a late answer of the
+        // request that held it before, or nobody's), and the request still awaits its own.
+        const qint64 sentAt = m_sentAt[static_cast<size_t>(number)];
+        if (arrival == 0 || sentAt == 0 || arrival >= sentAt)
+            return EthernetReplyKind::Awaited;
+        return m_before[static_cast<size_t>(number)] == State::Held ? EthernetReplyKind::Late : EthernetReplyKind::Unasked;
+    }
     case State::Held:
         // Its answer has come: the number may go to the station again.
         state = State::Free;

@@ -25,6 +25,7 @@ struct NativeDatagram {
     quint32 from = 0;  ///< the sender's IPv4 address
     quint16 port = 0;
     uint64_t id = 0;
+    qint64 arrival = 0;  ///< when it arrived (PlatformDatagramClockNow's clock) [ns]; 0 unknown
 };
 
 struct NativeSocket {
@@ -159,7 +160,8 @@ bool receiveDatagrams(NativeSocket* s, int ms = 0)
             const int size = batch->size(i);
             if (size == 0 || s->queuedBytes + size > kUdpQueueLimit)
                 continue;  // an empty datagram carries nothing; a full queue drops as the platform does
-            s->datagrams.push_back({DatagramBytes(batch->data(i), size), batch->from(i), batch->fromPort(i), g_nextDatagramId++});
+            s->datagrams.push_back({DatagramBytes(batch->data(i), size), batch->from(i), batch->fromPort(i),
+                                    g_nextDatagramId++, batch->arrival(i)});
             s->queuedBytes += size;
             queued = true;
         }
@@ -286,7 +288,7 @@ void NativeGiveBackDatagram(QByteArray& bytes)
     bytes = QByteArray();
 }
 
-bool NativeTakeDatagram(int handle, QByteArray& bytes, quint32& from, quint16& fromPort)
+bool NativeTakeDatagram(int handle, QByteArray& bytes, quint32& from, quint16& fromPort, qint64* arrival)
 {
     NativeSocket* s = find(handle);
     if (!s || s->datagrams.empty())
@@ -294,6 +296,8 @@ bool NativeTakeDatagram(int handle, QByteArray& bytes, quint32& from, quint16& f
     NativeDatagram& d = s->datagrams.front();
     from = d.from;
     fromPort = d.port;
+    if (arrival)
+        *arrival = d.arrival;
     bytes = std::move(d.data);
     s->queuedBytes -= bytes.size();
     s->datagrams.pop_front();
@@ -457,7 +461,7 @@ uint64_t NativeFirstDatagramId(int handle)
     return (s && !s->datagrams.empty()) ? s->datagrams.front().id : 0;
 }
 
-int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32& from, quint16& fromPort)
+int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32& from, quint16& fromPort, qint64* arrival)
 {
     NativeSocket* s = find(handle);
     if (!s || s->protocol != kProtocolUdp)
@@ -469,6 +473,8 @@ int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32&
     NativeDatagram& d = s->datagrams.front();
     from = d.from;
     fromPort = d.port;
+    if (arrival)
+        *arrival = d.arrival;
     const qsizetype wanted = size > 0 ? size : 0;
     const qsizetype length = d.data.size();
     const bool cut = length > wanted;
