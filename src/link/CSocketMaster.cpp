@@ -1083,6 +1083,7 @@ bool CSocketMaster::GetRemoteInfo(int socket)
 void CSocketMaster::GetRemoteInfoFromSI(quint32 address, quint16 port)
 {
     m_remotePort = port;
+    m_remoteIPv4 = address;
     // The stations answer from the same few addresses again and again: each one's text is made once.
     constexpr qsizetype kSenderTextsMax = 1024;
     auto known = m_senderTexts.constFind(address);

@@ -109,6 +109,8 @@ public:
     /// UDP: when the datagram read last (by TakeDatagram or GetData) arrived, on the clock of
     /// PlatformDatagramClockNow [ns]; 0 unknown.
     qint64 LastArrival() const { return m_lastArrival; }
+    /// UDP: the sender of the datagram read last as a number (RemoteHostIP's address; 0 none yet).
+    quint32 RemoteHostIPv4() const { return m_remoteIPv4; }
     void Listen();
     void Accept(int32_t requestID);
 
@@ -177,6 +179,7 @@ private:
     int32_t m_remotePort = 0;
     QString m_remoteHostIP;
     qint64 m_lastArrival = 0;
+    quint32 m_remoteIPv4 = 0;
     int32_t m_localPort = 0;
     int32_t m_localPortBound = 0;
     QString m_localIP;
@@ -252,6 +255,7 @@ public:
     bool AwaitDatagramsToRead(int ms) { return cmSocket->AwaitDatagramsToRead(ms); }
     bool TakeDatagram(QByteArray& bytes) { return cmSocket->TakeDatagram(bytes); }
     qint64 LastArrival() const { return cmSocket->LastArrival(); }
+    quint32 RemoteHostIPv4() const { return cmSocket->RemoteHostIPv4(); }
     int32_t BindErrorNumber() const { return cmSocket->BindErrorNumber(); }
     QString BindErrorDescription() const { return cmSocket->BindErrorDescription(); }
 

@@ -2,10 +2,22 @@
 
 #include "link/modUdpDatagram.h"
 
+#include <QHostAddress>
+
 #include <deque>
 #include <limits>
 
 namespace tormelle {
+
+EthernetStationNumbers::EthernetStationNumbers(QString address, quint16 port) : m_address(std::move(address)), m_port(port)
+{
+    bool v4 = false;
+    const quint32 number = QHostAddress(m_address).toIPv4Address(&v4);
+    // Only an address whose text is the number's own text (as the socket gives a sender's) is found
+    // by its number.
+    if (v4 && QHostAddress(number).toString() == m_address)
+        m_ipv4 = number;
+}
 
 uint8_t EthernetStationNumbers::Choose(uint8_t lineLast) const
 {
@@ -97,10 +109,30 @@ EthernetDroppedDatagrams& ethernetDroppedDatagrams()
     return counts;
 }
 
+namespace {
+/// The station of the last look: the datagrams of an exchange come from one station.
+std::size_t g_lastFound = 0;
+}  // namespace
+
+EthernetStationNumbers* findEthernetStationNumbers(quint32 ipv4, quint16 port)
+{
+    std::deque<EthernetStationNumbers>& stations = stationNumbers();
+    if (ipv4 == 0)
+        return nullptr;
+    if (g_lastFound < stations.size() && stations[g_lastFound].Ipv4() == ipv4 && stations[g_lastFound].Port() == port)
+        return &stations[g_lastFound];
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        if (stations[i].Ipv4() == ipv4 && stations[i].Port() == port) {
+            g_lastFound = i;
+            return &stations[i];
+        }
+    }
+    return nullptr;
+}
+
 EthernetStationNumbers* findEthernetStationNumbers(const QString& address, quint16 port)
 {
-    // The station of the last look first: the datagrams of an exchange come from one station.
-    static std::size_t lastFound = 0;
+    std::size_t& lastFound = g_lastFound;
     std::deque<EthernetStationNumbers>& stations = stationNumbers();
     if (lastFound < stations.size() && stations[lastFound].Port() == port && stations[lastFound].Address() == address)
         return &stations[lastFound];
@@ -120,8 +152,15 @@ EthernetStationNumbers& ethernetStationNumbers(const QString& address, quint16 p
     return stationNumbers().emplace_back(address, port);
 }
 
+namespace {
+int g_numbersGeneration = 0;
+}  // namespace
+
+int EthernetStationNumbersGeneration() { return g_numbersGeneration; }
+
 void resetEthernetStationNumbers()
 {
+    ++g_numbersGeneration;
     stationNumbers().clear();
     ethernetDroppedDatagrams() = {};
 }

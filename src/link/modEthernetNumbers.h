@@ -28,10 +28,12 @@ enum class EthernetReplyKind {
 /// The sequence numbers of one station.
 class EthernetStationNumbers {
 public:
-    EthernetStationNumbers(QString address, quint16 port) : m_address(std::move(address)), m_port(port) {}
+    EthernetStationNumbers(QString address, quint16 port);
 
     const QString& Address() const { return m_address; }
     quint16 Port() const { return m_port; }
+    /// The address as an IPv4 number (0 where it is none).
+    quint32 Ipv4() const { return m_ipv4; }
 
     /// The number for the next request: the one after the number the station got last (after
     /// `lineLast`, the number sent last on the line, for a station not asked yet), passing over those
@@ -58,6 +60,7 @@ private:
 
     QString m_address;
     quint16 m_port = 0;
+    quint32 m_ipv4 = 0;
     uint8_t m_last = 0;  ///< the number sent to the station last (0: none yet)
     std::array<State, 256> m_state{};
     /// When each awaited number's request left (0 unknown), and what the number was before it did.
@@ -82,7 +85,11 @@ EthernetDroppedDatagrams& ethernetDroppedDatagrams();
 EthernetStationNumbers& ethernetStationNumbers(const QString& address, quint16 port);
 /// The same where a request went to that station already, else nullptr.
 EthernetStationNumbers* findEthernetStationNumbers(const QString& address, quint16 port);
+/// The same for a sender given as an IPv4 number (not 0), as the socket reads it.
+EthernetStationNumbers* findEthernetStationNumbers(quint32 ipv4, quint16 port);
 /// Forgets every station's numbers and the counts (a fresh link state).
 void resetEthernetStationNumbers();
+/// Counts the resets: a reference to a station's numbers kept from before another reset is gone.
+int EthernetStationNumbersGeneration();
 
 }  // namespace tormelle
