@@ -675,6 +675,19 @@ bool CSocketMaster::AwaitDatagramsToRead(int ms)
     return NativeAwaitDatagramsToRead(m_socketHandle, ms);
 }
 
+int CSocketMaster::AwaitDatagramsOffered(int ms, NativeDatagramOffer offer, void* context)
+{
+    if (m_socketHandle == -1 || m_protocol != sckUDPProtocol || m_state != sckOpen || SocketTraceOn())
+        return -1;
+    NativeOfferTaken taken;
+    const int result = NativeAwaitDatagramsOffered(m_socketHandle, ms, offer, context, taken);
+    if (result == 1) {
+        GetRemoteInfoFromSI(taken.from, taken.port);
+        m_lastArrival = taken.arrival;
+    }
+    return result;
+}
+
 bool CSocketMaster::TakeDatagram(QByteArray& bytes)
 {
     if (m_protocol != sckUDPProtocol || m_state != sckOpen || m_socketHandle == -1)

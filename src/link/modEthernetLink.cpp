@@ -1049,6 +1049,7 @@ struct PromptRequest {
     uint8_t sequence = 0;
     int32_t dayAt = 0;  ///< the clock of the day as it left
     std::chrono::steady_clock::time_point steadyAt;
+    qint64 leftAt = 0;  ///< on the clock the socket stamps arrivals by
     const PromptQuery* query = nullptr;
 };
 
@@ -1066,7 +1067,7 @@ PromptRequest& promptRequest()
 const PromptQuery* PromptQueryFor(int16_t slot, const QString& command, Socket& socket)
 {
     if (!linkWaitManner().queryAside || TraceOn() || answerHabit().eventsFirst || !PlatformDatagramStampsArrivals()
-        || commContext().intLongAnswer == kTrue)
+        || commContext().intLongAnswer == kTrue || ethernetSearchAnswers().intCollecting == -1)
         return nullptr;
     if (socket.State() != CSocketMaster::sckOpen || socket.SocketHandle() == -1 || asideQueryOf(slot))
         return nullptr;
@@ -1164,6 +1165,7 @@ void PutPromptRequest(int16_t slot, const PromptQuery& q, Socket& socket)
     if (socket.RemotePort() != q.port)
         socket.setRemotePort(q.port);
     const qint64 leftAt = PlatformDatagramClockNow();
+    sent.leftAt = leftAt;
     sent.steadyAt = std::chrono::steady_clock::now();
     if (!socket.SendDatagramTo(datagram, q.ipv4, static_cast<quint16>(q.port)))
         socket.SendData(datagram);
@@ -1199,16 +1201,36 @@ int16_t ReadPromptAnswer(const PromptRequest& sent, QString& answer)
     const int32_t prompt = OverdueAfter(false, 1, waits.asidePrompt);
     const Clock::time_point until = sent.steadyAt + std::chrono::milliseconds(std::min(prompt, std::max(timeout, 0)));
     Socket& socket = *fkt_FormatGetWinsock();
+    RequestNumbers& current = currentRequests();
+    // Each datagram as it is received: the station's answer to this request, come after it left, as
+    // one whole block, is taken at once (what the receive handler and the answer collection would
+    // make of it); anything else waits for them.
+    struct Offer {
+        const PromptQuery* query;
+        uint8_t sequence;
+        qint64 leftAt;
+        QString* answer;
+    } offer{&q, sent.sequence, sent.leftAt, &answer};
+    const NativeDatagramOffer take = [](void* context, const char* data, int size, quint32 from, quint16 port,
+                                        qint64 arrival) {
+        const Offer& o = *static_cast<const Offer*>(context);
+        if (from != o.query->ipv4 || port != o.query->port || (arrival != 0 && arrival < o.leftAt))
+            return false;
+        return EthernetLoneAnswer(QByteArrayView(data, size), o.sequence, o.query->key, *o.answer);
+    };
+    const bool offering = current.station == q.numbers && current.numbers.size() == 1;
+    bool taken = false;
     Clock::time_point now = Clock::now();
-    while (ctx.arrRxBytes.isEmpty() && now < until && socket.State() == CSocketMaster::sckOpen) {
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-        if (socket.AwaitDatagramsToRead(static_cast<int>(ms)))
+    while (!taken && ctx.arrRxBytes.isEmpty() && now < until && socket.State() == CSocketMaster::sckOpen) {
+        const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+        const int offered = offering ? socket.AwaitDatagramsOffered(ms, take, &offer) : -1;
+        taken = offered == 1;
+        if (offered == 0 || (offered < 0 && socket.AwaitDatagramsToRead(ms)))
             TakeWaitingDatagrams(socket);
         now = Clock::now();
     }
-    RequestNumbers& current = currentRequests();
-    if (!ctx.arrRxBytes.isEmpty() && current.station == q.numbers && current.numbers.size() == 1
-        && EthernetLoneAnswer(ctx.arrRxBytes, sent.sequence, q.key, answer)) {
+    if (taken || (!ctx.arrRxBytes.isEmpty() && current.station == q.numbers && current.numbers.size() == 1
+                  && EthernetLoneAnswer(ctx.arrRxBytes, sent.sequence, q.key, answer))) {
         NoteReplyTime(false, sent.steadyAt, now);
         NativeGiveBackDatagram(ctx.arrRxBytes);
         current.Settle([](uint8_t) { return true; });

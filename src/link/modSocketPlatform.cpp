@@ -148,7 +148,10 @@ QByteArray DatagramBytes(const char* data, int size)
 /// Takes every datagram that waits in the system into the socket's queue: one receive call (which
 /// may first wait up to `ms` milliseconds for a datagram), and another only while the last one came
 /// back full. Answers whether any was queued.
-bool receiveDatagrams(NativeSocket* s, int ms = 0)
+/// With `offer`, each datagram is offered first (until one is not taken): one taken is not queued,
+/// `took` becomes true and `taken` tells its sender.
+bool receiveDatagrams(NativeSocket* s, int ms = 0, NativeDatagramOffer offer = nullptr, void* context = nullptr,
+                      NativeOfferTaken* taken = nullptr, bool* took = nullptr)
 {
     // One for all sockets: each receive has used its buffers before anything else can run.
     static auto* batch = new DatagramBatch;
@@ -160,6 +163,14 @@ bool receiveDatagrams(NativeSocket* s, int ms = 0)
             const int size = batch->size(i);
             if (size == 0 || s->queuedBytes + size > kUdpQueueLimit)
                 continue;  // an empty datagram carries nothing; a full queue drops as the platform does
+            if (offer) {
+                if (offer(context, batch->data(i), size, batch->from(i), batch->fromPort(i), batch->arrival(i))) {
+                    *taken = {batch->from(i), batch->fromPort(i), batch->arrival(i)};
+                    *took = true;
+                    continue;
+                }
+                offer = nullptr;  // this one and all behind it wait in order
+            }
             s->datagrams.push_back({DatagramBytes(batch->data(i), size), batch->from(i), batch->fromPort(i),
                                     g_nextDatagramId++, batch->arrival(i)});
             s->queuedBytes += size;
@@ -277,6 +288,16 @@ bool NativeAwaitDatagramsToRead(int handle, int ms)
         return false;
     }
     return s->selected && !s->datagrams.empty();
+}
+
+int NativeAwaitDatagramsOffered(int handle, int ms, NativeDatagramOffer offer, void* context, NativeOfferTaken& taken)
+{
+    NativeSocket* s = find(handle);
+    if (!s || s->udp == kNoDatagramSocket || s->notifying || !s->selected || !s->datagrams.empty())
+        return -1;
+    bool took = false;
+    receiveDatagrams(s, ms, offer, context, &taken, &took);
+    return took ? 1 : 0;
 }
 
 void NativeGiveBackDatagram(QByteArray& bytes)
