@@ -1066,8 +1066,8 @@ PromptRequest& promptRequest()
 /// program's events. Anything else goes the general way.
 const PromptQuery* PromptQueryFor(int16_t slot, const QString& command, Socket& socket)
 {
-    if (!linkWaitManner().queryAside || TraceOn() || answerHabit().eventsFirst || !PlatformDatagramStampsArrivals()
-        || commContext().intLongAnswer == kTrue || ethernetSearchAnswers().intCollecting == -1)
+    if (TraceOn() || answerHabit().eventsFirst || !PlatformDatagramStampsArrivals() || commContext().intLongAnswer == kTrue
+        || ethernetSearchAnswers().intCollecting == -1)
         return nullptr;
     if (socket.State() != CSocketMaster::sckOpen || socket.SocketHandle() == -1 || asideQueryOf(slot))
         return nullptr;
@@ -1077,29 +1077,37 @@ const PromptQuery* PromptQueryFor(int16_t slot, const QString& command, Socket& 
     PromptQuery& q = all[static_cast<std::size_t>(slot)];
     const AppSettings& s = appSettings();
     const DeviceSlot& station = deviceList().slot(slot);
-    if (q.numbers && SameText(q.command, command) && SameText(q.storedAddress, station.strIpAddress)
-        && SameText(q.serialNo, station.strSerialNo) && q.encrypt == s.bytEncryptIpCommands && q.port == s.lngIpPort
-        && q.numbersGeneration == EthernetStationNumbersGeneration())
+    const bool sameStation = q.numbers && SameText(q.storedAddress, station.strIpAddress) && q.port == s.lngIpPort
+                             && q.numbersGeneration == EthernetStationNumbersGeneration();
+    const bool sameRequest = sameStation && SameText(q.command, command) && SameText(q.serialNo, station.strSerialNo)
+                             && q.encrypt == s.bytEncryptIpCommands;
+    if (sameRequest)
         return &q;
-    q.numbers = nullptr;
     const CommandMarks marks = MarksOf(command);
-    if (!IsEthernetQuery(command) || marks.ipex || IsIdentityQuery(marks) || s.lngIpPort < 0 || s.lngIpPort > 65535)
+    if (!IsEthernetQuery(command) || marks.ipex || IsIdentityQuery(marks) || s.lngIpPort < 0 || s.lngIpPort > 65535) {
+        q.command.clear();
         return nullptr;
-    const QString ip = NormaliseStationIp(station.strIpAddress);
-    const QHostAddress address(ip);
-    bool v4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&v4);
-    if (!v4 || ipv4 == 0)
-        return nullptr;
+    }
+    if (!sameStation) {
+        q.numbers = nullptr;
+        const QString ip = NormaliseStationIp(station.strIpAddress);
+        const QHostAddress address(ip);
+        bool v4 = false;
+        const quint32 ipv4 = address.toIPv4Address(&v4);
+        if (!v4 || ipv4 == 0)
+            return nullptr;
+        q.storedAddress = station.strIpAddress;
+        q.port = s.lngIpPort;
+        q.ip = ip;
+        q.address = address;
+        q.addressText = address.toString();
+        q.ipv4 = ipv4;
+        q.numbers = &ethernetStationNumbers(q.addressText, static_cast<quint16>(s.lngIpPort));
+        q.numbersGeneration = EthernetStationNumbersGeneration();
+    }
     q.command = command;
-    q.storedAddress = station.strIpAddress;
     q.serialNo = station.strSerialNo;
     q.encrypt = s.bytEncryptIpCommands;
-    q.port = s.lngIpPort;
-    q.ip = ip;
-    q.address = address;
-    q.addressText = address.toString();
-    q.ipv4 = ipv4;
     q.scramble = ShouldScramblePayload(marks, s.bytEncryptIpCommands);
     q.key = ScramblerKeyFor(station.strSerialNo);
     // The request as the general way builds it, cut around its number (1, one figure).
@@ -1109,8 +1117,6 @@ const PromptQuery* PromptQueryFor(int16_t slot, const QString& command, Socket& 
     q.tail = built.mid(4, built.size() - 5);
     q.partsCheck = static_cast<uint8_t>(XorOfBytes(q.head.constData() + 1, q.head.size() - 1)
                                         ^ XorOfBytes(q.tail.constData(), q.tail.size()));
-    q.numbers = &ethernetStationNumbers(q.addressText, static_cast<quint16>(s.lngIpPort));
-    q.numbersGeneration = EthernetStationNumbersGeneration();
     return &q;
 }
 
@@ -1187,19 +1193,17 @@ void PutPromptRequest(int16_t slot, const PromptQuery& q, Socket& socket)
 /// at once as one whole block (EthernetLoneAnswer) is taken as the general way takes it, anything
 /// else (nothing, another answer, more datagrams) goes on the general way, as a query aside whose
 /// prompt wait began when the request left.
-int16_t ReadPromptAnswer(const PromptRequest& sent, QString& answer)
+/// Waits at the socket until `until` (each look up to `slack` ms beyond it, as the general wait's look
+/// goes one past its deadline) for the answer of the request sent the short way, as long as nothing
+/// else came for the exchange: an answer that came at once as one whole block is taken (true) with
+/// what the general way leaves in the link's state when it decides (the answer's text in `answer`,
+/// the numbers settled, the reply time noted). Otherwise false: what came is in the receive buffer
+/// (or still waits at the socket), for the general way to go on with.
+bool TakePromptAnswer(const PromptRequest& sent, std::chrono::steady_clock::time_point until, int slack, QString& answer)
 {
     using Clock = std::chrono::steady_clock;
     CommContext& ctx = commContext();
-    const int16_t slot = sent.slot;
     const PromptQuery& q = *sent.query;
-    const FactorWaits& waits = factorWaits();
-    // The prompt wait, never beyond the query's time-out (AnswerWaitTimes: not a long answer).
-    int32_t timeout = ctx.lngAnswerTimeout;
-    if (linkWaitManner().pollWait)
-        timeout = std::min(timeout, waits.pollWait);
-    const int32_t prompt = OverdueAfter(false, 1, waits.asidePrompt);
-    const Clock::time_point until = sent.steadyAt + std::chrono::milliseconds(std::min(prompt, std::max(timeout, 0)));
     Socket& socket = *fkt_FormatGetWinsock();
     RequestNumbers& current = currentRequests();
     // Each datagram as it is received: the station's answer to this request, come after it left, as
@@ -1222,26 +1226,48 @@ int16_t ReadPromptAnswer(const PromptRequest& sent, QString& answer)
     bool taken = false;
     Clock::time_point now = Clock::now();
     while (!taken && ctx.arrRxBytes.isEmpty() && now < until && socket.State() == CSocketMaster::sckOpen) {
-        const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+        const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count()) + slack;
         const int offered = offering ? socket.AwaitDatagramsOffered(ms, take, &offer) : -1;
         taken = offered == 1;
         if (offered == 0 || (offered < 0 && socket.AwaitDatagramsToRead(ms)))
             TakeWaitingDatagrams(socket);
         now = Clock::now();
     }
-    if (taken || (!ctx.arrRxBytes.isEmpty() && current.station == q.numbers && current.numbers.size() == 1
-                  && EthernetLoneAnswer(ctx.arrRxBytes, sent.sequence, q.key, answer))) {
-        NoteReplyTime(false, sent.steadyAt, now);
-        NativeGiveBackDatagram(ctx.arrRxBytes);
-        current.Settle([](uint8_t) { return true; });
-        ctx.intTransferActive = kFalse;
-        ctx.intLastErrorNo = 0;
-        static KeptText noError(9152);
-        KeepText(ctx.strLastErrorText, noError.text());
-        deviceList().slot(slot).lngLastMessage = 0;
-        return kLinkDone;
+    if (!taken
+        && !(!ctx.arrRxBytes.isEmpty() && current.station == q.numbers && current.numbers.size() == 1
+             && EthernetLoneAnswer(ctx.arrRxBytes, sent.sequence, q.key, answer))) {
+        answer.clear();
+        return false;
     }
-    answer.clear();
+    NoteReplyTime(false, sent.steadyAt, now);
+    NativeGiveBackDatagram(ctx.arrRxBytes);
+    current.Settle([](uint8_t) { return true; });
+    ctx.intTransferActive = kFalse;
+    ctx.intLastErrorNo = 0;
+    static KeptText noError(9152);
+    KeepText(ctx.strLastErrorText, noError.text());
+    deviceList().slot(sent.slot).lngLastMessage = 0;
+    return true;
+}
+
+/// The answer of a query that may wait aside, sent the short way: its prompt wait (never beyond the
+/// query's time-out); without an answer taken at once, it goes on as a query aside whose prompt wait
+/// began when the request left.
+int16_t ReadPromptAnswer(const PromptRequest& sent, QString& answer)
+{
+    using Clock = std::chrono::steady_clock;
+    CommContext& ctx = commContext();
+    const int16_t slot = sent.slot;
+    const PromptQuery& q = *sent.query;
+    const FactorWaits& waits = factorWaits();
+    // AnswerWaitTimes' time-out (not a long answer).
+    int32_t timeout = ctx.lngAnswerTimeout;
+    if (linkWaitManner().pollWait)
+        timeout = std::min(timeout, waits.pollWait);
+    const int32_t prompt = OverdueAfter(false, 1, waits.asidePrompt);
+    const Clock::time_point until = sent.steadyAt + std::chrono::milliseconds(std::min(prompt, std::max(timeout, 0)));
+    if (TakePromptAnswer(sent, until, 0, answer))
+        return kLinkDone;
     const AnswerWaitPlan plan = AnswerWaitTimes(false);
     const int32_t deadline = DeadlineAfter(plan.timeout, sent.dayAt);
     const auto query = NewAsideQuery(slot, q.command);
@@ -1266,7 +1292,7 @@ int16_t EthernetTransport::sendString(int16_t slot, const QString& command)
 {
     PromptRequest& prompt = promptRequest();
     prompt.pending = false;
-    if (linkWaitManner().queryAside) {
+    {
         Socket& socket = *fkt_FormatGetWinsock();
         if (const PromptQuery* q = PromptQueryFor(slot, command, socket)) {
             PutPromptRequest(slot, *q, socket);
@@ -1339,10 +1365,16 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
 {
     CommContext& ctx = commContext();
     answer.clear();
+    // A request sent the short way: where its answer comes at once as one whole block, that is the
+    // answer; otherwise the general wait goes on from the moment it left.
+    std::optional<PromptRequest> sentPromptly;
     if (PromptRequest& prompt = promptRequest(); prompt.pending) {
         prompt.pending = false;
-        if (prompt.slot == slot && SameText(ctx.strLastCommand, prompt.query->command) && linkWaitManner().queryAside)
-            return ReadPromptAnswer(prompt, answer);
+        if (prompt.slot == slot && SameText(ctx.strLastCommand, prompt.query->command)) {
+            if (linkWaitManner().queryAside)
+                return ReadPromptAnswer(prompt, answer);
+            sentPromptly = prompt;
+        }
     }
     const QString command = ctx.strLastCommand;
     const CommandMarks marks = MarksOf(command);
@@ -1350,6 +1382,12 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     const AnswerWaitPlan plan = AnswerWaitTimes(identity);
     const int32_t timeout = plan.timeout;
     const bool longAnswer = ctx.intLongAnswer == kTrue;
+    if (sentPromptly) {
+        // Its first look: up to the first repeat or the time-out, within the events' turn.
+        const int32_t first = std::max(0, std::min({plan.firstStep, timeout, kLinkEventsEveryMs}));
+        if (TakePromptAnswer(*sentPromptly, sentPromptly->steadyAt + std::chrono::milliseconds(first), 1, answer))
+            return kLinkDone;
+    }
     if (linkWaitManner().queryAside && !identity) {
         // The answer is awaited aside once it does not come at once: the caller goes on meanwhile.
         std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& q) {
@@ -1369,9 +1407,9 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
         AwaitPromptly(*query, startedAt);
         return LookAside(query, answer);
     }
-    const auto sentAt = std::chrono::steady_clock::now();
+    const auto sentAt = sentPromptly ? sentPromptly->steadyAt : std::chrono::steady_clock::now();
     // The clock of the day is read once a step: every decision of the step is taken at that time.
-    int32_t now = Now();
+    int32_t now = sentPromptly ? sentPromptly->dayAt : Now();
     const int32_t deadline = DeadlineAfter(timeout, now);
     const int32_t identityPause = IdentityPause();
     int32_t step = plan.step;
@@ -1398,7 +1436,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     for (bool first = true;; first = false) {
         if (answers.Decided())
             break;
-        if (!first)
+        if (!first || sentPromptly)
             now = Now();
         if (Passed(deadline, now)) {
             SettleArrivals();
