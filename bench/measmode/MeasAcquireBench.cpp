@@ -13,8 +13,10 @@
 //     writes the same protocol files with plain system calls (a nameless file, its bytes, its flush,
 //     its name). Goals: the program process's CPU (every thread) <= 1.2 x the floor's at every rate;
 //     every finished cycle fetched and written exactly once (the stations' piece counters against
-//     the cycles handed to the data actions and the files written) at 1 and 4 cycles a second; the
-//     highest rate that holds it is told.
+//     the cycles handed to the data actions and the files written) without holding the line back
+//     (at most one cycle a station held back when a round stops: a cycle that ends while one waits
+//     is held at its station until that one is released) at 1 and 4 cycles a second; the highest
+//     rate that holds it is told.
 // (c) the start of measurement mode over 32 such stations through the measurement window, beside the
 //     instruments' own answer times: the commands the start sent (the simulator's record of them) sent
 //     again by the minimal client, plus the pause the link makes after each identification query
@@ -471,6 +473,8 @@ void BM_ThirtyTwoStationsAtRate(benchmark::State& state)
     qint64 filesWritten = 0;
     QList<StationStatus> status;
     bool drained = true;
+    int mostHeld = 0;           ///< cycles held back at the stations when a round's cycles stopped
+    double longestDrain = 0;    ///< seconds from then to the last cycle's fetch
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             RoundCommands carriedOut;
@@ -484,6 +488,18 @@ void BM_ThirtyTwoStationsAtRate(benchmark::State& state)
             simulator.control("start");
             bench::RunEventsFor(kCycleSeconds * 1000);
             carriedOut.take(simulator.control("stop"), kStations);
+            // How far the line was held back when the stations stopped: cycles that ended while one
+            // waited, finished only once the one before was released.
+            {
+                const QList<QByteArray> lines = simulator.control("status");
+                carriedOut.take(lines, kStations);
+                int held = 0;
+                for (const StationStatus& st : StatusOf(lines, kStations))
+                    held += st.held;
+                mostHeld = std::max(mostHeld, held);
+            }
+            QElapsedTimer drain;
+            drain.start();
             drained = bench::RunEventsUntil(
                 [&] {
                     const QList<QByteArray> lines = simulator.control("status");
@@ -497,6 +513,7 @@ void BM_ThirtyTwoStationsAtRate(benchmark::State& state)
                 60000);
             programCpu += ProcessCpuSeconds() - c0;
             programWall += clock.elapsed() / 1000.0;
+            longestDrain = std::max(longestDrain, drain.elapsed() / 1000.0);
             const int64_t roundPolls = MeasPollsAnswered() - pollsBefore;
             polls += roundPolls;
             fetched += measModeState().lngCycleCount - before;
@@ -561,16 +578,22 @@ void BM_ThirtyTwoStationsAtRate(benchmark::State& state)
                 what.c_str(), programCpu, programWall, programCpu / programWall * 100,
                 fetched > 0 ? programCpu * 1000 / fetched : 0.0, floor, loopShare, clientCpu,
                 fetched > 0 ? clientCpu * 1000 / fetched : 0.0);
+    // Every cycle once as the line runs: each fetched and written once, and the line never held
+    // back by more than one cycle a station (a cycle that ends while the one before waits is held
+    // at its station until that one is released: a program that falls behind slows the line).
+    const int once = mostHeld <= kStations ? exact : 0;
+    std::printf("%s: at most %d cycles held back at the stations when a round stopped; the last fetched %.1f s after\n",
+                what.c_str(), mostHeld, longestDrain);
     bench::ReportGoal(what + ": program CPU", ratio, "x the plain loop's and the minimal client's", "<=", 1.2);
     if (rate == 1 || rate == 4)
-        bench::ReportGoal(what + ": every cycle once", exact, "stations", ">=", kStations);
+        bench::ReportGoal(what + ": every cycle once, the line not held back", once, "stations", ">=", kStations);
     else
-        std::printf("%s: every cycle once at %d of %d stations\n", what.c_str(), exact, kStations);
+        std::printf("%s: every cycle once, the line not held back, at %d of %d stations\n", what.c_str(), once, kStations);
     static int highestOnce = 0;
-    if (exact == kStations && rate > highestOnce)
+    if (once == kStations && rate > highestOnce)
         highestOnce = rate;
     std::printf("%s: every cycle once %s; the highest rate so far that holds it: %d cycle/s\n", what.c_str(),
-                exact == kStations ? "holds" : "does not hold", highestOnce);
+                once == kStations ? "holds" : "does not hold", highestOnce);
 }
 BENCHMARK(BM_ThirtyTwoStationsAtRate)->ArgName("cycles_per_s")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1);
 
