@@ -178,6 +178,18 @@ QList<QByteArray> CommandsOf(const QList<QByteArray>& lines)
     return commands;
 }
 
+/// The station's index (its serial number less the first one's) and the command of a simulator's
+/// "cmd <serial> <command>" line; false for any other line or a station outside 0 … stations - 1.
+bool CommandLineOf(const QByteArray& line, int stations, int* station, QByteArray* command)
+{
+    if (!line.startsWith("cmd "))
+        return false;
+    const qsizetype blank = line.indexOf(' ', 4);
+    *station = line.mid(4, blank - 4).toInt() - 30000001;
+    *command = line.mid(blank + 1);
+    return *station >= 0 && *station < stations;
+}
+
 /// The baseline: each command sent with a blocking socket, its answer received whole and split.
 double RunBaseline(bench::BlockingUdpClient& client, const QList<QByteArray>& commands, qsizetype* fields)
 {
@@ -305,12 +317,9 @@ void BM_MeasModeStartThirtyTwoStations(benchmark::State& state)
     double baseline = 0;
     qsizetype fields = 0;
     for (const QByteArray& line : lines) {
-        if (!line.startsWith("cmd "))
-            continue;
-        const qsizetype blank = line.indexOf(' ', 4);
-        const int station = line.mid(4, blank - 4).toInt() - 30000001;
-        const QByteArray command = line.mid(blank + 1);
-        if (station < 0 || station >= kStations)
+        int station = 0;
+        QByteArray command;
+        if (!CommandLineOf(line, kStations, &station, &command))
             continue;
         const double b = RunBaseline(*clients[static_cast<size_t>(station)], {command}, &fields);
         if (b < 0) {
@@ -397,14 +406,10 @@ struct RoundCommands {
     void take(const QList<QByteArray>& lines, int stations)
     {
         for (const QByteArray& line : lines) {
-            if (!line.startsWith("cmd "))
-                continue;
-            const qsizetype blank = line.indexOf(' ', 4);
-            const int station = line.mid(4, blank - 4).toInt() - 30000001;
-            const QByteArray command = line.mid(blank + 1);
-            if (station < 0 || station >= stations || command == "MSTA?")
-                continue;
-            commands.append({station, command});
+            int station = 0;
+            QByteArray command;
+            if (CommandLineOf(line, stations, &station, &command) && command != "MSTA?")
+                commands.append({station, command});
         }
     }
 };

@@ -618,12 +618,7 @@ bool EthernetLoneAnswer(QByteArrayView datagram, uint8_t sequence, const Scrambl
         return false;
     // Its request's number as sent (figures only), status 0, block 0 of one.
     char figures[3];
-    int n = 0;
-    if (sequence >= 100)
-        figures[n++] = static_cast<char>('0' + sequence / 100);
-    if (sequence >= 10)
-        figures[n++] = static_cast<char>('0' + sequence / 10 % 10);
-    figures[n++] = static_cast<char>('0' + sequence % 10);
+    const int n = UdpSequenceFigures(sequence, figures);
     if (comma[1] - comma[0] - 1 != n || std::memcmp(d + comma[0] + 1, figures, static_cast<size_t>(n)) != 0
         || comma[2] != comma[1] + 2 || d[comma[1] + 1] != '0' || comma[3] != comma[2] + 2 || d[comma[2] + 1] != '0')
         return false;

@@ -1124,12 +1124,7 @@ const PromptQuery* PromptQueryFor(int16_t slot, const QString& command, Socket& 
 void BuildPromptRequest(QByteArray& datagram, const PromptQuery& q, uint8_t sequence)
 {
     char figures[3];
-    int n = 0;
-    if (sequence >= 100)
-        figures[n++] = static_cast<char>('0' + sequence / 100);
-    if (sequence >= 10)
-        figures[n++] = static_cast<char>('0' + sequence / 10 % 10);
-    figures[n++] = static_cast<char>('0' + sequence % 10);
+    const int n = UdpSequenceFigures(sequence, figures);
     const qsizetype head = q.head.size();
     const qsizetype tail = q.tail.size();
     datagram.resize(head + n + tail + 1);

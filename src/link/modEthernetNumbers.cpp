@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <limits>
+#include <vector>
 
 namespace tormelle {
 
@@ -110,46 +111,55 @@ EthernetDroppedDatagrams& ethernetDroppedDatagrams()
 }
 
 namespace {
+
+/// The stations in the order first asked, looked through by their pointers (a deque's own indexing
+/// costs more than the comparisons).
+std::vector<EthernetStationNumbers*>& stationIndex()
+{
+    static std::vector<EthernetStationNumbers*> index;
+    return index;
+}
+
 /// The station of the last look: the datagrams of an exchange come from one station.
 std::size_t g_lastFound = 0;
-}  // namespace
 
-EthernetStationNumbers* findEthernetStationNumbers(quint32 ipv4, quint16 port)
+/// The first station that `matches`, the one of the last look first.
+template <typename Matches>
+EthernetStationNumbers* FindStation(Matches&& matches)
 {
-    std::deque<EthernetStationNumbers>& stations = stationNumbers();
-    if (ipv4 == 0)
-        return nullptr;
-    if (g_lastFound < stations.size() && stations[g_lastFound].Ipv4() == ipv4 && stations[g_lastFound].Port() == port)
-        return &stations[g_lastFound];
-    for (std::size_t i = 0; i < stations.size(); ++i) {
-        if (stations[i].Ipv4() == ipv4 && stations[i].Port() == port) {
+    const std::vector<EthernetStationNumbers*>& index = stationIndex();
+    if (g_lastFound < index.size() && matches(*index[g_lastFound]))
+        return index[g_lastFound];
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        if (matches(*index[i])) {
             g_lastFound = i;
-            return &stations[i];
+            return index[i];
         }
     }
     return nullptr;
 }
 
+}  // namespace
+
+EthernetStationNumbers* findEthernetStationNumbers(quint32 ipv4, quint16 port)
+{
+    if (ipv4 == 0)
+        return nullptr;
+    return FindStation([&](const EthernetStationNumbers& s) { return s.Ipv4() == ipv4 && s.Port() == port; });
+}
+
 EthernetStationNumbers* findEthernetStationNumbers(const QString& address, quint16 port)
 {
-    std::size_t& lastFound = g_lastFound;
-    std::deque<EthernetStationNumbers>& stations = stationNumbers();
-    if (lastFound < stations.size() && stations[lastFound].Port() == port && stations[lastFound].Address() == address)
-        return &stations[lastFound];
-    for (std::size_t i = 0; i < stations.size(); ++i) {
-        if (stations[i].Port() == port && stations[i].Address() == address) {
-            lastFound = i;
-            return &stations[i];
-        }
-    }
-    return nullptr;
+    return FindStation([&](const EthernetStationNumbers& s) { return s.Port() == port && s.Address() == address; });
 }
 
 EthernetStationNumbers& ethernetStationNumbers(const QString& address, quint16 port)
 {
     if (EthernetStationNumbers* known = findEthernetStationNumbers(address, port))
         return *known;
-    return stationNumbers().emplace_back(address, port);
+    EthernetStationNumbers& made = stationNumbers().emplace_back(address, port);
+    stationIndex().push_back(&made);
+    return made;
 }
 
 namespace {
@@ -161,6 +171,7 @@ int EthernetStationNumbersGeneration() { return g_numbersGeneration; }
 void resetEthernetStationNumbers()
 {
     ++g_numbersGeneration;
+    stationIndex().clear();
     stationNumbers().clear();
     ethernetDroppedDatagrams() = {};
 }

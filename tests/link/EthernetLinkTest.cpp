@@ -1328,6 +1328,14 @@ TEST_F(EthernetLinkTest, ALongAnswerComesTheSameInBlocksOfAnySizeDoubledOrAskedA
     EXPECT_EQ(answer, FromAnsi(text));
 }
 
+/// The datagram that waits first at the socket, with its sender.
+QByteArray ReadDatagram(QUdpSocket& socket, QHostAddress& from, quint16& fromPort)
+{
+    QByteArray b(socket.pendingDatagramSize(), '\0');
+    socket.readDatagram(b.data(), b.size(), &from, &fromPort);
+    return b;
+}
+
 /// A station of a test's own on an address and port that answers each request with what `respond`
 /// gives: datagrams, each with the milliseconds it waits before it leaves. In the test's thread (its
 /// answers come only once the program's events run) or in a thread of its own (they wait at the
@@ -1343,10 +1351,9 @@ public:
             m_bound = m_socket->bind(QHostAddress(address), port, QAbstractSocket::DontShareAddress) ? 1 : -1;
             QObject::connect(m_socket.get(), &QUdpSocket::readyRead, [this] {
                 while (m_socket->hasPendingDatagrams()) {
-                    QByteArray b(m_socket->pendingDatagramSize(), '\0');
                     QHostAddress from;
                     quint16 fromPort = 0;
-                    m_socket->readDatagram(b.data(), b.size(), &from, &fromPort);
+                    const QByteArray b = ReadDatagram(*m_socket, from, fromPort);
                     ++m_received;
                     for (const auto& [d, ms] : m_respond(b)) {
                         QUdpSocket* socket = m_socket.get();
@@ -1382,10 +1389,9 @@ public:
                 if (!own.waitForReadyRead(1))
                     continue;
                 while (own.hasPendingDatagrams()) {
-                    QByteArray b(own.pendingDatagramSize(), '\0');
                     QHostAddress from;
                     quint16 fromPort = 0;
-                    own.readDatagram(b.data(), b.size(), &from, &fromPort);
+                    const QByteArray b = ReadDatagram(own, from, fromPort);
                     ++m_received;
                     for (const auto& [d, ms] : m_respond(b)) {
                         if (ms == 0)
