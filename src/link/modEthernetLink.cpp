@@ -1194,7 +1194,10 @@ void PutPromptRequest(int16_t slot, const PromptQuery& q, Socket& socket)
 /// what the general way leaves in the link's state when it decides (the answer's text in `answer`,
 /// the numbers settled, the reply time noted). Otherwise false: what came is in the receive buffer
 /// (or still waits at the socket), for the general way to go on with.
-bool TakePromptAnswer(const PromptRequest& sent, std::chrono::steady_clock::time_point until, int slack, QString& answer)
+/// `mostMs`: the longest the wait may be: its first look is one blocking receive (one system call,
+/// not the readiness and then the receive) where the system's shortest such wait is no longer.
+bool TakePromptAnswer(const PromptRequest& sent, std::chrono::steady_clock::time_point until, int slack, int mostMs,
+                      QString& answer)
 {
     using Clock = std::chrono::steady_clock;
     CommContext& ctx = commContext();
@@ -1220,8 +1223,15 @@ bool TakePromptAnswer(const PromptRequest& sent, std::chrono::steady_clock::time
     const bool offering = current.station == q.numbers && current.numbers.size() == 1;
     bool taken = false;
     Clock::time_point now = Clock::now();
+    // A station that answers at once is heard within the blocking receive; one that does not is
+    // waited for up to the next tick of the system's clock, no longer than the wait may be anyway.
+    const int blocking = PlatformDatagramBlockingWaitMs();
+    bool first = true;
     while (!taken && ctx.arrRxBytes.isEmpty() && now < until && socket.State() == CSocketMaster::sckOpen) {
-        const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count()) + slack;
+        int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count()) + slack;
+        if (first && ms < blocking && blocking <= mostMs)
+            ms = blocking;
+        first = false;
         const int offered = offering ? socket.AwaitDatagramsOffered(ms, take, &offer) : -1;
         taken = offered == 1;
         if (offered == 0 || (offered < 0 && socket.AwaitDatagramsToRead(ms)))
@@ -1261,7 +1271,7 @@ int16_t ReadPromptAnswer(const PromptRequest& sent, QString& answer)
         timeout = std::min(timeout, waits.pollWait);
     const int32_t prompt = OverdueAfter(false, 1, waits.asidePrompt);
     const Clock::time_point until = sent.steadyAt + std::chrono::milliseconds(std::min(prompt, std::max(timeout, 0)));
-    if (TakePromptAnswer(sent, until, 0, answer))
+    if (TakePromptAnswer(sent, until, 0, std::min(waits.asidePrompt, std::max(timeout, 0)), answer))
         return kLinkDone;
     const AnswerWaitPlan plan = AnswerWaitTimes(false);
     const int32_t deadline = DeadlineAfter(plan.timeout, sent.dayAt);
@@ -1380,7 +1390,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     if (sentPromptly) {
         // Its first look: up to the first repeat or the time-out, within the events' turn.
         const int32_t first = std::max(0, std::min({plan.firstStep, timeout, kLinkEventsEveryMs}));
-        if (TakePromptAnswer(*sentPromptly, sentPromptly->steadyAt + std::chrono::milliseconds(first), 1, answer))
+        if (TakePromptAnswer(*sentPromptly, sentPromptly->steadyAt + std::chrono::milliseconds(first), 1, first, answer))
             return kLinkDone;
     }
     if (linkWaitManner().queryAside && !identity) {

@@ -333,6 +333,15 @@ bool WaitReadable(DatagramDescriptor socket, int ms)
 
 }  // namespace
 
+int PlatformDatagramBlockingWaitMs()
+{
+#ifdef Q_OS_LINUX
+    return g_receiveTimeoutMs.load(std::memory_order_relaxed);
+#else
+    return 0;
+#endif
+}
+
 int DatagramBatch::receive(DatagramDescriptor socket) { return take(socket, false); }
 
 int DatagramBatch::receiveWithin(DatagramDescriptor socket, int ms)

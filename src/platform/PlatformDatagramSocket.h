@@ -31,6 +31,10 @@ bool PlatformDatagramStampsArrivals();
 /// The clock the arrivals are stamped by, now [ns]; 0 where the sockets stamp nothing. A datagram
 /// stamped before a moment read here had arrived before it.
 qint64 PlatformDatagramClockNow();
+/// The shortest wait [ms] that DatagramBatch::receiveWithin makes one blocking receive (the sockets'
+/// receive time-out as the system made it, a tick of its clock); 0 where no receive blocks. A wait
+/// of that long or longer costs one system call, a shorter one two (the readiness, then the receive).
+int PlatformDatagramBlockingWaitMs();
 
 /// Datagrams taken from a socket together. Its buffers stay valid until the next receive.
 class DatagramBatch {
