@@ -473,6 +473,7 @@ void BM_ThirtyTwoStationsAtRate(benchmark::State& state)
     QDir().mkpath(QFile::decodeName(baselineDir));
     QList<QByteArray> protocols;
     double programCpu = 0, programWall = 0, loopShare = 0, clientCpu = 0;
+    double clientFetchWall = 0;  ///< seconds the minimal client's fetches took (the stations' answers awaited)
     int64_t polls = 0;
     int32_t fetched = 0;
     qint64 filesWritten = 0;
@@ -533,6 +534,8 @@ void BM_ThirtyTwoStationsAtRate(benchmark::State& state)
             if (loopPolls > 0)
                 loopShare += loopCpu / static_cast<double>(loopPolls) * static_cast<double>(roundPolls);
             const double b0 = ProcessCpuSeconds();
+            QElapsedTimer fetchClock;
+            fetchClock.start();
             qsizetype fields = 0;
             for (const auto& [station, command] : carriedOut.commands)
                 if (RunBaseline(*clients[static_cast<std::size_t>(station)], {command}, &fields) < 0) {
@@ -540,6 +543,7 @@ void BM_ThirtyTwoStationsAtRate(benchmark::State& state)
                     EndMeasMode();
                     return;
                 }
+            clientFetchWall += fetchClock.nsecsElapsed() / 1e9;
             // One file per cycle of the round, of its station's bytes.
             const int32_t roundCycles = measModeState().lngCycleCount - before;
             for (int32_t n = 0; n < roundCycles; ++n) {
@@ -589,6 +593,13 @@ void BM_ThirtyTwoStationsAtRate(benchmark::State& state)
     const int once = mostHeld <= kStations ? exact : 0;
     std::printf("%s: at most %d cycles held back at the stations when a round stopped; the last fetched %.1f s after\n",
                 what.c_str(), mostHeld, longestDrain);
+    // What the line's rate is bound by: one fetch after the other, each waiting for its station's
+    // answers; the minimal client's fetches of the same commands, one after the other, take this long.
+    if (fetched > 0 && clientFetchWall > 0)
+        std::printf("%s: the minimal client's fetches took %.2f ms of wall time a cycle (the stations' answers awaited "
+                    "one after the other): at most %.0f cycles a second over the %d stations, %.1f each\n",
+                    what.c_str(), clientFetchWall * 1000 / fetched, fetched / clientFetchWall, kStations,
+                    fetched / clientFetchWall / kStations);
     bench::ReportGoal(what + ": program CPU", ratio, "x the plain loop's and the minimal client's", "<=", 1.2);
     if (rate == 1 || rate == 4)
         bench::ReportGoal(what + ": every cycle once, the line not held back", once, "stations", ">=", kStations);
