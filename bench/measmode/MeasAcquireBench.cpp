@@ -16,7 +16,8 @@
 //     the cycles handed to the data actions and the files written) without holding the line back
 //     (at most one cycle a station held back when a round stops: a cycle that ends while one waits
 //     is held at its station until that one is released) at 1 and 4 cycles a second; the highest
-//     rate that holds it is told.
+//     rate that holds it is told, and beside each rate the most cycles a second the stations'
+//     answers allow one fetch after the other (the minimal client's fetches timed).
 // (c) the start of measurement mode over 32 such stations through the measurement window, beside the
 //     instruments' own answer times: the commands the start sent (the simulator's record of them) sent
 //     again by the minimal client, plus the pause the link makes after each identification query
