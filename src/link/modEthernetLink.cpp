@@ -258,7 +258,11 @@ public:
         }
         const auto arrived = [&] { return rx.size() != before; };
         if (m_eventsFirst) {
-            LinkWaitFor(&ethernetArrival(), &EthernetArrival::arrived, deadline, arrived);
+            // What a look at the socket has queued already is taken first: the events tell only
+            // of what arrives at the socket from now on.
+            AwaitDatagrams(socket, 0);
+            if (!arrived())
+                LinkWaitFor(&ethernetArrival(), &EthernetArrival::arrived, deadline, arrived);
             return;
         }
         // The first look goes by the clocks the caller has just read; each further one reads them anew.

@@ -1355,6 +1355,8 @@ public:
                     quint16 fromPort = 0;
                     const QByteArray b = ReadDatagram(*m_socket, from, fromPort);
                     ++m_received;
+                    m_lastSender = from;
+                    m_lastSenderPort = fromPort;
                     for (const auto& [d, ms] : m_respond(b)) {
                         QUdpSocket* socket = m_socket.get();
                         if (ms == 0)
@@ -1415,15 +1417,65 @@ public:
     bool Bound() const { return m_bound == 1; }
     /// Requests received so far.
     int Received() const { return m_received; }
+    /// A station of this process's events: sends the datagrams to where the last request came from.
+    void SendToLastSender(const QList<QByteArray>& datagrams)
+    {
+        for (const QByteArray& d : datagrams)
+            m_socket->writeDatagram(d, m_lastSender, m_lastSenderPort);
+    }
 
 private:
     Respond m_respond;
     std::unique_ptr<QUdpSocket> m_socket;
+    QHostAddress m_lastSender;
+    quint16 m_lastSenderPort = 0;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_bound{0};
     std::atomic<int> m_received{0};
 };
+
+TEST_F(EthernetLinkTest, AnswersNobodyAskedForThatALookQueuedAreDroppedInAWaitThatGoesByTheEvents)
+{
+    // A station that answers from this process's events: the waits go by them. Answers to the next
+    // two requests that a look at the socket queued before a set command leaves are nobody's: they
+    // are dropped within its wait, not taken for late answers once its acknowledgement is missed.
+    linkTransport().forgetQueriesAside();
+    const quint16 p = OwnStationsOn3And4();
+    ASSERT_NE(p, 0);
+    appSettings().sngTimeoutFactor = 1.0f;
+    commContext().intReportTimeouts = 0;
+    ScriptedStation peer(QStringLiteral("127.0.0.3"), p, false, [](const QByteArray& request) {
+        QList<QPair<QByteArray, int>> out;
+        if (!request.contains(" lost"))
+            out.append({Reply(SequenceOf(request), "0", 0, request.contains('?') ? QByteArray("real") : QByteArray()), 0});
+        return out;
+    });
+    ASSERT_TRUE(peer.Bound());
+    for (int i = 0; i < 3; ++i) {
+        QString answer;
+        ASSERT_EQ(Query(QStringLiteral("MSTA?"), &answer), kLinkDone);
+        EXPECT_EQ(answer, QStringLiteral("real"));
+    }
+    const auto unasked = ethernetDroppedDatagrams().unasked;
+    const auto late = ethernetDroppedDatagrams().late;
+    const int next = commContext().bytUdpSequence;
+    QList<QByteArray> forged;
+    for (const int ahead : {1, 2})
+        forged << Reply((next + ahead - 1) % 255 + 1, "0", 0, "forged");
+    Socket& socket = *fkt_FormatGetWinsock();
+    const qsizetype waiting = socket.BytesReceived();
+    peer.SendToLastSender(forged);
+    const QDeadlineTimer deadline(30000);
+    while (socket.BytesReceived() < waiting + forged[0].size() + forged[1].size() && !deadline.hasExpired())
+        socket.AwaitDatagramsToRead(5);
+    ASSERT_EQ(socket.BytesReceived(), waiting + forged[0].size() + forged[1].size());
+    commContext().lngAnswerTimeout = 300;  // the acknowledgement that does not come
+    EXPECT_EQ(Command(QStringLiteral("STAN! lost")), kLinkTimeout);
+    EXPECT_EQ(ethernetDroppedDatagrams().unasked - unasked, 2);
+    EXPECT_EQ(ethernetDroppedDatagrams().late - late, 0);
+    deviceList().slot(1) = DeviceSlot();
+}
 
 TEST_F(EthernetLinkTest, PollsWaitingAsideGiveEachAnswerAsItCameWhateverChangedBetweenThem)
 {
