@@ -439,7 +439,13 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
         db_.setMaxPages(maxPages);
         l_.maxPages = maxPages;
     }
-    if (!db_.beginWrite()) {
+    std::vector<int32_t> days;
+    for (const WrittenProtocol& w : batch) {
+        ProtocolPlace place;
+        if (relativePlace(w.path, &place))
+            days.push_back(place.day);
+    }
+    if (!db_.prepareDays(days) || !db_.beginWrite()) {
         drop(batch);
         failed();
         return;
