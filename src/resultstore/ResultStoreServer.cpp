@@ -203,7 +203,9 @@ public:
         if (!fn || !driver)
             return -1;
         const QVariant handle = driver->handle();
-        if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        // The driver's handle is libpq's connection, named by its typedef or by its struct.
+        if (!handle.isValid()
+            || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
             return -1;
         const void* connection = *static_cast<void* const*>(handle.constData());
         return connection ? fn(connection) : -1;
