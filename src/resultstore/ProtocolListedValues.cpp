@@ -88,7 +88,15 @@ QString PackListedValues(const ListedValues& values)
     QString packed;
     packed.reserve(size);
     for (const QString& v : values.values) {
-        packed += QString::number(v.size());
+        char digits[12];
+        int n = 0;
+        qsizetype length = v.size();
+        do {
+            digits[n++] = static_cast<char>('0' + length % 10);
+            length /= 10;
+        } while (length > 0 && n < 12);
+        while (n > 0)
+            packed += QLatin1Char(digits[--n]);
         packed += QLatin1Char(':');
         packed += v;
     }
@@ -118,12 +126,21 @@ bool HeadIsDamaged(const IniSections& head) { return !head.hasSection(kBasic); }
 
 ListedValues ReadListedValues(const IniSections& head, ProtocolKind kind)
 {
+    // The keys folded once, the sections looked up once per head.
+    static const std::array<QByteArray, kListedValueCount> folded = [] {
+        std::array<QByteArray, kListedValueCount> k;
+        for (size_t v = 0; v < k.size(); ++v)
+            k[v] = IniSections::foldedName(kListedValues[v].key);
+        return k;
+    }();
+    const int basic = head.sectionOf(kBasic);
+    const int groupA = kind == ProtocolKind::Group ? head.sectionOf(kGroupA) : -1;
     ListedValues out;
     for (int v = 0; v < kListedValueCount; ++v) {
         const ListedValue value = static_cast<ListedValue>(v);
         if (KindLists(value, kind))
-            out[value] = head.value(SectionOf(value, kind), kListedValues[static_cast<size_t>(v)].key,
-                                    ListedMaxChars(value));
+            head.appendFoldedValue(&SectionOf(value, kind) == &kGroupA ? groupA : basic, folded[static_cast<size_t>(v)],
+                                   ListedMaxChars(value), &out.values[static_cast<size_t>(v)]);
     }
     return out;
 }

@@ -267,6 +267,7 @@ private:
     void noteDay(int32_t day);
 
     ResultStoreWriter::State& s_;
+    const QString root_ = QDir::fromNativeSeparators(s_.config.dataFolder);  ///< the data folder with "/"
     ResultStoreDb db_;
     std::atomic<qint64>& rows_;
     std::atomic<qint64>& dropped_;
@@ -276,7 +277,7 @@ private:
 
 bool WriterWork::relativePlace(const QString& path, ProtocolPlace* place) const
 {
-    const QString root = QDir::fromNativeSeparators(s_.config.dataFolder);
+    const QString& root = root_;
     const QString file = QDir::fromNativeSeparators(path);
     const Qt::CaseSensitivity cs = PlatformPathsIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (root.isEmpty() || file.size() <= root.size() + 1 || !file.startsWith(root, cs)
@@ -451,6 +452,7 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
         return;
     }
     std::map<QString, Touched> touched;
+    std::set<int32_t> days;
     int32_t maxDay = l_.lastDay;
     qint64 stored = 0;
     const auto abandon = [&] {
@@ -524,6 +526,7 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
             return;
         }
         ++stored;
+        days.insert(place.day);
         if (place.day > maxDay)
             maxDay = place.day;
     }
@@ -541,11 +544,8 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
         abandon();
         return;
     }
-    for (const WrittenProtocol& w : batch) {
-        ProtocolPlace place;
-        if (relativePlace(w.path, &place))
-            noteDay(place.day);
-    }
+    for (const int32_t day : days)
+        noteDay(day);
     rows_.fetch_add(stored);
     batches_.fetch_add(1);
     batch.clear();

@@ -51,6 +51,17 @@ void sub_MainStartAutostart(frmMain* form)
     sub_MainEnableControls(false, false);
 }
 
+void sub_MainCloseWaitingBoxes()
+{
+    // Each closed box returns its declined answer to the code that waits on it; a box that will not
+    // close is left (it would be asked for ever).
+    for (int i = 0; i < 16; ++i) {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || !box->close())
+            return;
+    }
+}
+
 void sub_MainQuitFromOutside(frmMain* form)
 {
     QPointer<frmMain> target = form;
@@ -83,7 +94,6 @@ int Main(QApplication& app, const StartOptions& options)
 
     sub_MainWireLayers();
     sub_SystemInitPaths();
-    sub_MainProvideDefaultLogo();
     if (options.installUiServices) {
         setUiServices(std::make_unique<ShellUiServices>());
         setTransferWindow(std::make_unique<FormTransferWindow>());
@@ -95,15 +105,40 @@ int Main(QApplication& app, const StartOptions& options)
     sub_FormatKeepWindowsOnScreen();
     const QString commandLine = CommandLineText(options.arguments ? *options.arguments : app.arguments().mid(1));
     const CommandLine line = ParseCommandLine(commandLine);
+    appState().bStartedUnattended = line.autostart;
+    // From the first box of the start on, a request from outside ends the program as File > Exit
+    // does: a box open then is closed, none waits afterwards, and the end comes once the main
+    // window runs.
+    QPointer<frmMain> running;
+    bool endRequested = false;
+    // Released on every way out, before what the request runs on goes.
+    struct Requests {
+        bool caught = false;
+        ~Requests()
+        {
+            if (caught)
+                PlatformReleaseTerminationRequests();
+        }
+    } requests{options.catchTerminationRequests};
+    if (requests.caught)
+        PlatformCatchTerminationRequests([&running, &endRequested] {
+            sub_SystemEndRequested();
+            endRequested = true;
+            sub_MainCloseWaitingBoxes();
+            if (running)
+                sub_MainQuitFromOutside(running);
+        });
     {
         // A start that the start option began waits on nobody: what the reads find is a notice.
         const UnattendedScope unattended(line.autostart);
         if (hooks.loadSettingsIni)
             hooks.loadSettingsIni();
+        // What the reads after the settings file find is told in the user's language, in a box.
+        sub_MainSetLanguage();
         if (hooks.loadUserSettings)
             hooks.loadUserSettings();
+        sub_MainProvideDefaultLogo();
     }
-    sub_MainSetLanguage();
 
     if (line.protocolViewer) {
         appState().bProtocolViewer = true;
@@ -176,16 +211,19 @@ int Main(QApplication& app, const StartOptions& options)
             hooks.initSpsInterface(0);
     }
 
-    if (options.catchTerminationRequests)
-        PlatformCatchTerminationRequests([form] { sub_MainQuitFromOutside(form); });
     if (options.onStarted)
         options.onStarted(form);
     if (!options.runEventLoop)
         return 0;
+    running = form;
+    if (endRequested)
+        sub_MainQuitFromOutside(form);
     const int code = app.exec();
     sub_FormatStopInstanceChannel();
-    if (options.catchTerminationRequests)
+    if (requests.caught) {
         PlatformReleaseTerminationRequests();
+        requests.caught = false;
+    }
     delete form;
     return code;
 }

@@ -35,6 +35,10 @@ int Main(QApplication& app, const StartOptions& options = {});
 /// main window closes (the PLC's end line, the device list and the settings are written).
 void sub_MainQuitFromOutside(frmMain* form);
 
+/// Closes the modal boxes that wait for a person now (a request from outside to end the program):
+/// the code that waits on each goes on as with its declined answer.
+void sub_MainCloseWaitingBoxes();
+
 /// The autostart of measurement mode: the main window shown with its controls disabled, the
 /// countdown of [MEASURE] MeasModeDelay seconds in the status bar and its cancel button.
 void sub_MainStartAutostart(frmMain* form);
