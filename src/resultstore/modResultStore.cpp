@@ -80,17 +80,22 @@ void ResultStore::start(bool writer)
     const AppSettings& s = appSettings();
     if (s.bytResultStore == 0)
         return;
+    startWith(ResultStoreConfigOf(s), writer);
+}
+
+ResultStoreConfig ResultStoreConfigOf(const AppSettings& s)
+{
     ResultStoreConfig config;
     config.dataFolder = MeasureProtocolBaseFolder();
     config.databasePath = ResultStoreFilePath(config.dataFolder);
-    config.line = s.strResultStoreLine;
+    config.line = s.strResultStoreLine.trimmed();
     config.engine = s.bytResultStoreEngine == 1 ? StoreEngineKind::Postgres : StoreEngineKind::Sqlite;
-    config.server.host = s.strResultStoreHost;
+    config.server.host = s.strResultStoreHost.trimmed();
     config.server.port = s.lngResultStorePort;
-    config.server.database = s.strResultStoreDatabase;
-    config.server.user = s.strResultStoreUser;
+    config.server.database = s.strResultStoreDatabase.trimmed();
+    config.server.user = s.strResultStoreUser.trimmed();
     config.server.sslMode = s.strResultStoreSslMode;
-    startWith(config, writer);
+    return config;
 }
 
 void ResultStore::startWith(const ResultStoreConfig& config, bool writer)

@@ -23,6 +23,7 @@ namespace tormelle {
 
 class ResultStoreDb;
 class ResultStoreSession;
+struct AppSettings;
 
 /// The measurement messages of the store.
 inline constexpr int32_t kMessageStoreOutage = 170;     ///< it cannot be written (text 9910)
@@ -31,6 +32,10 @@ inline constexpr int32_t kMessageStoreMadeAnew = 172;   ///< it was damaged or t
 
 /// The store's database file in a data folder.
 QString ResultStoreFilePath(const QString& dataFolder);
+
+/// The store's set-up as settings name it: the data folder of the measurement protocols, the engine,
+/// the server and this line's name (no password: the server's client library finds it).
+ResultStoreConfig ResultStoreConfigOf(const AppSettings& settings);
 
 /// Where the store's words go (on the main thread): code and text. By default a notice of the window
 /// services (uiServices().notice); tests record them.
