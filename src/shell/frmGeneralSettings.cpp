@@ -1557,7 +1557,8 @@ bool frmGeneralSettings::checkNumberBoxes()
         {txtResultStorePort, labResultStorePort, kTabDataStorage, kPortMinimum, kPortMaximum, true},
     };
     for (const Check& c : checks) {
-        if (c.box->isHidden() || !c.box->isEnabled())
+        // The store's port counts only with the store on a server.
+        if (c.box->isHidden() || (c.box == txtResultStorePort && cboResultStoreEngine->currentIndex() != 1))
             continue;
         qint64 value = 0;
         const bool whole = GeneralSettingsWholeNumber(c.box->text(), &value);

@@ -181,8 +181,13 @@ TEST_F(LinesWindow, ARowOfALineThatCannotBeReachedIsNamedWithItsPathAndTheOthers
         w->chkOpenAllProtocols->setCheckState(Qt::Checked);
         w->cmdOpen->click();
         QApplication::processEvents();
-        ASSERT_EQ(ui->boxes.size(), 1);
-        const QString text = ui->boxes[0].text;
+        // One box names what cannot be reached (the viewer may say more of the rows it opened).
+        QStringList unreached;
+        for (const auto& box : ui->boxes)
+            if (box.text.contains(QStringLiteral("cannot be reached")))
+                unreached << box.text;
+        ASSERT_EQ(unreached.size(), 1);
+        const QString text = unreached.first();
         EXPECT_TRUE(text.contains(QStringLiteral("of line 'L2' cannot be reached"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String(c.why), Qt::CaseInsensitive)) << text.toStdString();
         EXPECT_TRUE(text.contains(w->protocolRows()->text(0, kNameColumn)) || text.contains(w->protocolRows()->text(1, kNameColumn)))
