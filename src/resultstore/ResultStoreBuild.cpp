@@ -20,6 +20,10 @@ constexpr qint64 kBulkRows = 200000;
 
 }  // namespace
 
+std::atomic<int> ResultStoreBuild::runs_{0};
+
+bool ResultStoreBuild::anyRunning() { return runs_.load() > 0; }
+
 ResultStoreBuild::ResultStoreBuild(const ResultStoreConfig& config)
     : config_(config)
 {
@@ -42,7 +46,11 @@ void ResultStoreBuild::start()
     cancel_.store(false);
     progress_ = Progress();
     progress_.running = true;
-    thread_ = std::thread([this] { run(); });
+    runs_.fetch_add(1);
+    thread_ = std::thread([this] {
+        run();
+        runs_.fetch_sub(1);
+    });
 }
 
 void ResultStoreBuild::cancel() { cancel_.store(true); }

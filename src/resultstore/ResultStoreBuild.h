@@ -49,6 +49,8 @@ public:
     bool running() const;
     /// Whether the store keeps a build that was cut short (a start goes on with it).
     static bool unfinished(const ResultStoreConfig& config);
+    /// Whether a build of this program runs (it holds the store's write lock at times).
+    static bool anyRunning();
 
 private:
     void run();
@@ -56,6 +58,7 @@ private:
     mutable std::mutex mutex_;
     Progress progress_;
     std::atomic<bool> cancel_{false};
+    static std::atomic<int> runs_;
     std::thread thread_;
 };
 

@@ -111,6 +111,9 @@ bool PrepareFolderRead(ResultStoreDb& db, const QString& dataFolder, const QStri
 /// The heads of the files to read, a run at a time, by this thread and a few helpers (no connection).
 void ReadFolderHeads(FolderRead* f, const std::function<bool()>& cancelled)
 {
+    // The folder is opened once: each file is opened by its name in it, not by its whole path.
+    ReadOnlyFolder folder;
+    const bool opened = folder.open(f->absolute);
     for (size_t first = 0; first < f->toRead.size(); first += kHeadRun) {
         if (cancelled && cancelled()) {
             f->result.cancelled = true;
@@ -121,8 +124,10 @@ void ReadFolderHeads(FolderRead* f, const std::function<bool()>& cancelled)
             n,
             [&](qsizetype k) {
                 ToRead& r = f->toRead[first + static_cast<size_t>(k)];
-                const IniSections head = IniReadSections(Joined(f->absolute, r.entry->name), ListedSections(r.kind),
-                                                         ListedKeys(r.kind));
+                const IniSections head =
+                    opened ? IniReadSections(folder, r.entry->name, ListedSections(r.kind), ListedKeys(r.kind))
+                           : IniReadSections(Joined(f->absolute, r.entry->name), ListedSections(r.kind),
+                                             ListedKeys(r.kind));
                 StoredProtocol& row = r.row;
                 row.name = r.entry->name;
                 row.kind = r.kind;
@@ -259,32 +264,40 @@ DayCoverResult CoverDay(ResultStoreDb& db, const QString& dataFolder, const DayF
     if (!db.foldersOfDays(day.day, day.day, &stored))
         return result;
     result.folders = leaves.size();
-    // One folder's heads are read on a thread of their own while the one before is stored.
-    std::unique_ptr<FolderRead> reading;
-    std::future<void> heads;
-    const auto storeReading = [&]() -> bool {
-        if (!reading)
+    // A folder's heads are read on a thread of their own (with helpers) while the folder before it is
+    // stored: the reads and the writes of the store overlap.
+    struct Pending {
+        std::unique_ptr<FolderRead> read;
+        std::future<void> heads;
+        void wait()
+        {
+            if (heads.valid())
+                heads.wait();
+        }
+    };
+    Pending reading;
+    const auto storePending = [&](Pending& p) -> bool {
+        if (!p.read)
             return true;
-        heads.wait();
-        if (reading->result.cancelled) {
+        p.wait();
+        if (p.read->result.cancelled) {
             result.cancelled = true;
             return false;
         }
-        StoreFolderRead(db, reading.get());
-        if (!reading->result.stored)
+        StoreFolderRead(db, p.read.get());
+        if (!p.read->result.stored)
             return false;
         ++result.foldersRead;
-        result.files += reading->result.files;
-        result.headsRead += reading->result.headsRead;
-        reading.reset();
+        result.files += p.read->result.files;
+        result.headsRead += p.read->result.headsRead;
+        p.read.reset();
         if (progress)
             progress(result);
         return true;
     };
     for (const QString& leaf : leaves) {
         if (cancelled && cancelled()) {
-            if (reading)
-                heads.wait();
+            reading.wait();
             result.cancelled = true;
             return result;
         }
@@ -301,18 +314,20 @@ DayCoverResult CoverDay(ResultStoreDb& db, const QString& dataFolder, const DayF
         stored.remove(path);
         if (!read)
             continue;
-        auto next = std::make_unique<FolderRead>();
-        if (!PrepareFolderRead(db, dataFolder, path, day.day, next.get())) {
-            if (reading)
-                heads.wait();
+        Pending next;
+        next.read = std::make_unique<FolderRead>();
+        if (!PrepareFolderRead(db, dataFolder, path, day.day, next.read.get())) {
+            reading.wait();
             return result;
         }
-        if (!storeReading())
+        next.heads = std::async(std::launch::async, [r = next.read.get(), &cancelled] { ReadFolderHeads(r, cancelled); });
+        std::swap(reading, next);
+        if (!storePending(next)) {
+            reading.wait();
             return result;
-        reading = std::move(next);
-        heads = std::async(std::launch::async, [r = reading.get(), &cancelled] { ReadFolderHeads(r, cancelled); });
+        }
     }
-    if (!storeReading())
+    if (!storePending(reading))
         return result;
     // Folders the store holds that the day no longer has (or a day folder gone).
     if (!stored.isEmpty() || !listed) {

@@ -3,6 +3,7 @@
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformSystem.h"
 #include "resultstore/ProtocolListedValues.h"
+#include "resultstore/ResultStoreBuild.h"
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreFolders.h"
 #include "settings/modIniSections.h"
@@ -378,6 +379,11 @@ void WriterWork::fail(StoreFault fault, const QString& detail)
     l_.nextRetry = NowMs() + s_.retryMs;
     l_.outage = true;
     setFault(fault == StoreFault::None ? StoreFault::Other : fault);
+    // A store held while this program's own build writes into it is no outage to tell: the build
+    // holds the write lock for a run of rows or an index at a time, and what waits is caught up from
+    // the files once it lets go. Held after the build ended, it is told.
+    if (fault == StoreFault::Busy && ResultStoreBuild::anyRunning())
+        return;
     // Once per outage: a write that fails again while the store catches up belongs to the same one.
     if (!l_.told) {
         l_.told = true;
@@ -569,18 +575,16 @@ void WriterWork::retryIfDue()
     // Opened anew (what failed may have been the connection), then a write tried.
     db_.close();
     l_.open = false;
+    // Still failing: the same outage (told now when it was not yet, as when it began in a build).
     if (!db_.open(config, true)) {
-        if (db_.fault() == StoreFault::Damaged)
-            makeAnew(StoreFault::Damaged);
+        failed();
         return;
     }
     const bool writes = db_.beginWrite() && db_.setMeta(kProbe, QString::number(QDateTime::currentMSecsSinceEpoch()))
                         && db_.commit();
     if (!writes) {
-        const StoreFault f = db_.fault();
         db_.rollback();
-        if (f == StoreFault::Damaged)
-            makeAnew(f);
+        failed();
         return;
     }
     const int32_t lastDay = l_.lastDay;
@@ -649,9 +653,11 @@ bool WriterWork::backgroundStep()
     }
     if (l_.recovering && l_.dirty.empty()) {
         l_.recovering = false;
+        const bool told = l_.told;
         l_.told = false;
         setFault(StoreFault::None);
-        if (s_.events.recovered)
+        // Its end is told where the outage was.
+        if (told && s_.events.recovered)
             s_.events.recovered();
         return true;
     }

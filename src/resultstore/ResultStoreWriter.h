@@ -13,7 +13,9 @@
 // When the store cannot be written (disk full, read-only, held by another program, damaged, taken away),
 // the files are written as ever and the writer drops what waits, noting its folders; it tries again
 // every few seconds and, once it can write, reads those folders again (the catch-up). Each outage is
-// told once, and its end once. A damaged store file is put aside under a name of its own and made anew;
+// told once, and its end once; a store held by the program's own build (which holds the write lock for
+// a run of rows or an index at a time) is caught up the same way but told only when the hold outlasts
+// the build. A damaged store file is put aside under a name of its own and made anew;
 // so is a store file taken away while the program held it; the build then reads every day again.
 // At start the writer catches up the days from the last day it stored to today.
 

@@ -75,3 +75,32 @@ TEST_F(StoreTest, ABuildCancelledGoesOnWhereItStoppedAndCoversEveryDay)
     EXPECT_EQ(b->progress().headsRead, 1);
     ExpectSameAsWalk(q);
 }
+
+TEST_F(StoreTest, ABuildWhileMeasuringIsNoOutageOfTheStore)
+{
+    // The build holds the store's write lock for its runs of rows and its indexes: the writer, which
+    // waits for it only briefly, finds the store held by its own program. That is no outage to tell;
+    // the rows the writer could not store meanwhile are caught up from the files.
+    for (int d = 0; d < 10; ++d)
+        for (int c = 0; c < 6; ++c)
+            for (int i = 0; i < 100; ++i)
+                Write(QDate(2024, 2, 1 + d), QStringLiteral("C%1").arg(c), QStringLiteral("K"),
+                      QStringLiteral("%1-%2").arg(d).arg(i));
+    config.busyTimeoutMs = 1;
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(ResultStore::instance().startBuild());
+    ResultStoreBuild* b = ResultStore::instance().build();
+    int measured = 0;
+    while (b->running()) {
+        Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QString::number(measured++));
+        WaitFor([] { return false; }, 5);
+    }
+    b->wait();
+    EXPECT_TRUE(b->progress().done);
+    ASSERT_TRUE(WaitIdle());
+    for (const StoreNote& n : notes)
+        ADD_FAILURE() << "told: " << n.text.toStdString();
+    EXPECT_EQ(StoredRows(), 6000 + measured);
+    ExpectSameAsWalk();
+}
