@@ -1342,3 +1342,14 @@ TEST_F(GeneralSettings, ClosingTheWindowWhileTheConnectionIsTestedWaitsForTheTes
     d.reset();
     EXPECT_EQ(appSettings().bytResultStoreEngine, 0);
 }
+
+// The dialog opens with a control that has the keyboard, so that Tab moves on from the first moment.
+TEST_F(GeneralSettings, OpensWithAControlThatHasTheKeyboard)
+{
+    window();
+    auto d = open();
+    d->show();
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    EXPECT_LAYOUT_CLEAN(AuditFirstFocus(d.get(), QStringLiteral("frmGeneralSettings")));
+}
