@@ -242,13 +242,7 @@ bool ResultStoreDb::runText(const QString& sql)
     if (sql.isEmpty())
         return true;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
-    const Watched watched(watch_.get());
-    if (q.exec(sql)) {
-        fault_ = StoreFault::None;
-        return true;
-    }
-    noteFault(q.lastError());
-    return false;
+    return runQuery(q, sql);
 }
 
 bool ResultStoreDb::runQuery(QSqlQuery& q, const QString& sql)
