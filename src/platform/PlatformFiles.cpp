@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 
@@ -79,10 +78,35 @@ void PlatformCleanLeftTemporariesOnce(const QString& target)
 
 qint64 PlatformProcessStartMs() { return kProcessStartMs; }
 
+namespace {
+
+bool AsciiLetterOrDigit(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+/// The name of the file a killed save left `name` beside ("<name>.<six letters or digits>", not six
+/// small letters alone, which is a word: "report.backup"), or an empty text. The names of a folder
+/// are read at every start: they are looked at letter by letter.
+QString LeftTemporaryBase(const QString& name)
+{
+    constexpr qsizetype kTail = 7;  // the dot and six letters or digits
+    if (name.size() <= kTail || name[name.size() - kTail] != QLatin1Char('.') || name.contains(QLatin1Char('\n')))
+        return {};
+    bool word = true;
+    for (qsizetype i = name.size() - kTail + 1; i < name.size(); ++i) {
+        if (!AsciiLetterOrDigit(name[i]))
+            return {};
+        word = word && name[i] >= QLatin1Char('a') && name[i] <= QLatin1Char('z');
+    }
+    return word ? QString() : name.left(name.size() - kTail);
+}
+
+}  // namespace
+
 int PlatformRemoveLeftTemporaries(const QString& target, qint64 beforeMs, bool onlyTarget)
 {
-    static const QRegularExpression leftover(QStringLiteral("^(.+)\\.([A-Za-z0-9]{6})$"));
-    static const QRegularExpression word(QStringLiteral("^[a-z]{6}$"));
     const QFileInfo info(target);
     const bool folder = info.isDir();
     const QDir dir = folder ? QDir(info.absoluteFilePath()) : info.absoluteDir();
@@ -99,10 +123,9 @@ int PlatformRemoveLeftTemporaries(const QString& target, qint64 beforeMs, bool o
     for (const FolderEntry& e : entries) {
         if (e.kind != EntryKind::File)
             continue;
-        const QRegularExpressionMatch m = leftover.match(e.name);
-        if (!m.hasMatch() || word.match(m.captured(2)).hasMatch())
+        const QString base = LeftTemporaryBase(e.name);
+        if (base.isEmpty())
             continue;
-        const QString base = m.captured(1);
         const bool ours = base == name
                           || (!onlyTarget && (files.contains(base) || (!suffix.isEmpty() && QFileInfo(base).suffix() == suffix)));
         if (!ours)
@@ -240,14 +263,15 @@ QString PlatformShortPath(const QString& path)
 
 namespace {
 
-/// Calls take(name, data) for every entry of the folder but "." and ".."; false when the folder cannot be
-/// listed.
-bool ForEachFound(const QString& folder, const std::function<void(const QString&, const WIN32_FIND_DATAW&)>& take)
+/// Calls take(name, data) for every entry of the folder but "." and ".." (whose name begins with namePrefix);
+/// false when the folder cannot be listed.
+bool ForEachFound(const QString& folder, const QString& namePrefix,
+                  const std::function<void(const QString&, const WIN32_FIND_DATAW&)>& take)
 {
     QString pattern = QDir::toNativeSeparators(folder);
     if (!pattern.endsWith(QLatin1Char('\\')))
         pattern += QLatin1Char('\\');
-    pattern += QLatin1Char('*');
+    pattern += namePrefix + QLatin1Char('*');
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.utf16()), &data);
     if (find == INVALID_HANDLE_VALUE)
@@ -272,10 +296,10 @@ EntryKind KindOfAttributes(DWORD a)
 
 }  // namespace
 
-bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
+bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries, const QString& namePrefix)
 {
     entries->clear();
-    return ForEachFound(folder, [entries](const QString& name, const WIN32_FIND_DATAW& data) {
+    return ForEachFound(folder, namePrefix, [entries](const QString& name, const WIN32_FIND_DATAW& data) {
         entries->push_back({name, KindOfAttributes(data.dwFileAttributes)});
     });
 }
@@ -474,7 +498,7 @@ bool PlatformListFolderStamped(const QString& folder, const QStringList& endings
     entries->clear();
     if (folderStamp && !PlatformEntryStamp(folder, folderStamp))
         return false;
-    return ForEachFound(folder, [&](const QString& name, const WIN32_FIND_DATAW& data) {
+    return ForEachFound(folder, QString(), [&](const QString& name, const WIN32_FIND_DATAW& data) {
         if (!EndsWithOne(name, endings))
             return;
         StampedEntry e{name, KindOfAttributes(data.dwFileAttributes), {}};
@@ -629,10 +653,11 @@ bool PlatformListFolderStamped(const QString& folder, const QStringList& endings
     return true;
 }
 
-bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
+bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries, const QString& namePrefix)
 {
     entries->clear();
     const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QByteArray prefix = QFile::encodeName(namePrefix);
     DIR* dir = opendir(path.constData());
     if (!dir)
         return false;
@@ -640,6 +665,8 @@ bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries
     while (const dirent* e = readdir(dir)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+            continue;
+        if (!prefix.isEmpty() && std::strncmp(n, prefix.constData(), static_cast<size_t>(prefix.size())) != 0)
             continue;
         EntryKind kind;
         switch (e->d_type) {
