@@ -263,10 +263,10 @@ QString PlatformShortPath(const QString& path)
 
 namespace {
 
-/// Calls take(name, data) for every entry of the folder but "." and ".." (whose name begins with namePrefix);
-/// false when the folder cannot be listed.
-bool ForEachFound(const QString& folder, const QString& namePrefix,
-                  const std::function<void(const QString&, const WIN32_FIND_DATAW&)>& take)
+/// Calls take(name, data) for every entry of the folder but "." and ".."; false when the folder cannot be
+/// listed.
+bool ForEachFound(const QString& folder, const std::function<void(const QString&, const WIN32_FIND_DATAW&)>& take,
+                  const QString& namePrefix = QString())
 {
     QString pattern = QDir::toNativeSeparators(folder);
     if (!pattern.endsWith(QLatin1Char('\\')))
@@ -299,9 +299,12 @@ EntryKind KindOfAttributes(DWORD a)
 bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries, const QString& namePrefix)
 {
     entries->clear();
-    return ForEachFound(folder, namePrefix, [entries](const QString& name, const WIN32_FIND_DATAW& data) {
-        entries->push_back({name, KindOfAttributes(data.dwFileAttributes)});
-    });
+    return ForEachFound(
+        folder,
+        [entries](const QString& name, const WIN32_FIND_DATAW& data) {
+            entries->push_back({name, KindOfAttributes(data.dwFileAttributes)});
+        },
+        namePrefix);
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() { close(); }
@@ -498,7 +501,7 @@ bool PlatformListFolderStamped(const QString& folder, const QStringList& endings
     entries->clear();
     if (folderStamp && !PlatformEntryStamp(folder, folderStamp))
         return false;
-    return ForEachFound(folder, QString(), [&](const QString& name, const WIN32_FIND_DATAW& data) {
+    return ForEachFound(folder, [&](const QString& name, const WIN32_FIND_DATAW& data) {
         if (!EndsWithOne(name, endings))
             return;
         StampedEntry e{name, KindOfAttributes(data.dwFileAttributes), {}};
