@@ -10,8 +10,9 @@
 //     at most 1.1 x.
 // (c) the tick of a line (every 100 ms, each tenth writing one cycle's protocol of each of 32 stations)
 //     while the server is paused (SIGSTOP: no answer at all) for 60 s, against the same ticks for 20 s
-//     with the server up. Goals: the tick rate at least 0.95 x, and no tick later than 2 s. The store's
-//     catch-up once the server goes on is printed beside them.
+//     with the server up (TORMELLE_BENCH_SERVER_PAUSE_S sets the pause). Goals: the tick rate at least
+//     0.95 x, and no tick later than 2 s. The store's catch-up once the server goes on (the rows on the
+//     server against the files) is printed beside them.
 // (d) the search for one part serial over 8 lines x a month on the server, through the protocol search
 //     across every line, against the same search on SQLite over one line's month. The full size is
 //     10^7 rows on the server (1.25 x 10^6 a line); here 10^6 (TORMELLE_BENCH_SERVER_ROWS) and one
@@ -385,7 +386,8 @@ Ticks Tick(const QString& root, int seconds, qint64* cycle)
 }
 
 /// (c) The tick while the server is paused.
-void MeasurePause(const BenchServer& server, const QString& tmp, int upSeconds, int pausedSeconds)
+void MeasurePause(const BenchServer& server, const QString& database, const QString& tmp, int upSeconds,
+                  int pausedSeconds)
 {
     const QString root = tmp + QStringLiteral("/paused/Data");
     QDir().mkpath(root);
@@ -408,15 +410,29 @@ void MeasurePause(const BenchServer& server, const QString& tmp, int upSeconds, 
     const Ticks down = Tick(root, pausedSeconds, &cycle);
     const bool resumed = server.run("resume");
     const qint64 files = up.files + down.files;
+    // The rows on the server (the writer counts only those it stored itself, not those it took in from
+    // the files after the outage), looked at every half second.
+    qint64 stored = 0;
     QElapsedTimer catchUp;
     catchUp.start();
-    const bool caughtUp =
-        RunEventsUntil([&] { return writer->idle() && writer->rowsStored() >= files; }, 180000);
+    QElapsedTimer look;
+    const bool caughtUp = RunEventsUntil(
+        [&] {
+            if (look.isValid() && look.elapsed() < 500)
+                return false;
+            look.start();
+            const QList<QVariantList> n = server.rows(
+                database, QStringLiteral("SELECT count(*) FROM protocols p JOIN folders f ON f.id = p.folder_id "
+                                         "WHERE f.line = 'paused'"));
+            stored = n.isEmpty() ? 0 : n.first().first().toLongLong();
+            return writer->idle() && stored >= files;
+        },
+        180000);
     std::printf("ticks with the server up (%d s): %.2f/s, latest %.0f ms late; paused (%d s): %.2f/s, latest %.0f ms "
-                "late; %lld files written, %lld rows stored, caught up %s %.1f s after the server went on; %d outage "
+                "late; %lld files written, %lld rows on the server, caught up %s %.1f s after the server went on; %d outage "
                 "notice(s), %d caught-up notice(s)\n",
                 upSeconds, up.perSecond, up.latestMs, pausedSeconds, down.perSecond, down.latestMs,
-                static_cast<long long>(files), static_cast<long long>(writer->rowsStored()), caughtUp ? "in" : "NOT in",
+                static_cast<long long>(files), static_cast<long long>(stored), caughtUp ? "in" : "NOT in",
                 static_cast<double>(catchUp.elapsed()) / 1000.0, notices().outages, notices().recovered);
     store.stop();
     const bool measured = paused && resumed && up.perSecond > 0;
@@ -578,7 +594,7 @@ int main(int argc, char** argv)
     const int linesSeconds = static_cast<int>(setting("TORMELLE_BENCH_SERVER_LINES_S", smoke ? 5 : 60));
     const int cpuSeconds = static_cast<int>(setting("TORMELLE_BENCH_SERVER_CPU_S", smoke ? 5 : 30));
     const int upSeconds = smoke ? 3 : 20;
-    const int pausedSeconds = smoke ? 5 : 60;
+    const int pausedSeconds = static_cast<int>(setting("TORMELLE_BENCH_SERVER_PAUSE_S", smoke ? 5 : 60));
     const qint64 rows = setting("TORMELLE_BENCH_SERVER_ROWS", smoke ? 80'000 : 1'000'000);
 
     const BenchServer server;
@@ -609,7 +625,7 @@ int main(int argc, char** argv)
 
     MeasureLines(server, database, tmp.path(), linesSeconds);
     MeasureCpu(tmp.path(), cpuSeconds);
-    MeasurePause(server, tmp.path(), upSeconds, pausedSeconds);
+    MeasurePause(server, database, tmp.path(), upSeconds, pausedSeconds);
     MeasureSearch(server, database, tmp.path(), rows);
     return 0;
 }
