@@ -110,6 +110,23 @@ protected:
         return static_cast<int>(received.count(QStringLiteral("MSTA?")));
     }
 
+    /// One pass of the measurement timer per turn: the polls each station got in it, and the station
+    /// the next pass begins with.
+    struct Turn {
+        const char* what;
+        int polls[3];
+        int16_t stationAfter;
+    };
+    void ExpectPasses(std::initializer_list<Turn> turns)
+    {
+        for (const Turn& t : turns) {
+            fkt_MeasTimerPass();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(Polls(stations[static_cast<size_t>(i)]), t.polls[i]) << t.what << ", station " << i;
+            EXPECT_EQ(measModeState().intCurrentStation, t.stationAfter) << t.what;
+        }
+    }
+
     std::map<int16_t, std::vector<qint64>> delivered;
     int64_t clockSetTo = 0;
     bool running = true;
@@ -357,24 +374,12 @@ TEST_F(MeasModeSilentStation, APassWhosePollWaitsAsideGoesOnToTheNextStation)
     ASSERT_EQ(measModeState().intCurrentStation, 0);
     ForgetReceived();
 
-    // The polls each station gets in one pass, and the station the next pass begins with.
-    struct Turn {
-        const char* what;
-        int polls[3];
-        int16_t stationAfter;
-    };
-    const Turn turns[] = {
+    ExpectPasses({
         {"station 0 answers", {1, 0, 0}, 1},
         {"station 1's answer is lost: station 2 in the same pass", {0, 1, 1}, 0},
         {"station 0 answers", {1, 0, 0}, 1},
         {"station 1 still waits aside: station 2 in the same pass", {0, 0, 1}, 0},
-    };
-    for (const Turn& t : turns) {
-        fkt_MeasTimerPass();
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(Polls(stations[static_cast<size_t>(i)]), t.polls[i]) << t.what << ", station " << i;
-        EXPECT_EQ(measModeState().intCurrentStation, t.stationAfter) << t.what;
-    }
+    });
     EXPECT_TRUE(LinkStationResting(1)) << "it still owes its answer";
 
     // Once its repeat is due, it is asked again and answers: its waiting cycle is fetched once.
@@ -394,22 +399,11 @@ TEST_F(MeasModeSilentStation, APassWhoseStationRestsGoesOnToTheNextStation)
     LinkStationFailed(1);
     ASSERT_EQ(measModeState().intCurrentStation, 0);
     ForgetReceived();
-    struct Turn {
-        const char* what;
-        int polls[3];
-        int16_t stationAfter;
-    };
-    const Turn turns[] = {
+    ExpectPasses({
         {"station 0 answers", {1, 0, 0}, 1},
         {"station 1 rests: station 2 in the same pass", {0, 0, 1}, 0},
         {"station 0 answers", {1, 0, 0}, 1},
-    };
-    for (const Turn& t : turns) {
-        fkt_MeasTimerPass();
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(Polls(stations[static_cast<size_t>(i)]), t.polls[i]) << t.what << ", station " << i;
-        EXPECT_EQ(measModeState().intCurrentStation, t.stationAfter) << t.what;
-    }
+    });
     EXPECT_TRUE(LinkStationResting(1));
 }
 
