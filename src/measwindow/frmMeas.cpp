@@ -40,6 +40,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -588,7 +589,11 @@ void frmMeas::Form_Load()
 
     waitWindow() = new frmMeasInitInfo(nullptr);
     waitWindow()->show();
-    QCoreApplication::processEvents();
+    // The passes and the start's exchanges let pending events run; the stop sequence that one of them
+    // may run ends this window: then nothing of it is touched.
+    const QPointer<frmMeas> self(this);
+    if (!ProcessPendingEventsKeeps(this))
+        return;
 
     // The engine reaches this window's lists, tabs and timers from now on.
     setMeasWindow(this);
@@ -597,6 +602,8 @@ void frmMeas::Form_Load()
         unloadWaitWindow();
         appState().intMeasState = kMeasStopRequested;
     }
+    if (!self)
+        return;
     timFormQuit->start();
 
     subMeasShowDetails(false);
@@ -639,7 +646,11 @@ void frmMeas::Form_Load()
         appState().bytStartMinimized = 0;
         setWindowState(windowState() | Qt::WindowMinimized);
     }
-    QCoreApplication::processEvents();
+    if (!ProcessPendingEventsKeeps(this)) {
+        unloadWaitWindow();
+        uiServices().setBusyCursor(false);
+        return;
+    }
     unloadWaitWindow();
     uiServices().setBusyCursor(false);
 
@@ -731,7 +742,8 @@ bool frmMeas::eventFilter(QObject* watched, QEvent* event)
 
 void frmMeas::cmdMeas_Click()
 {
-    QCoreApplication::processEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     appState().intMeasState = kMeasStopRequested;
     for (QPushButton* b : {cmdMeas, cmdHelp, cmdDetails, cmdMinimize})
         b->setEnabled(false);
@@ -922,7 +934,7 @@ void frmMeas::timPassedTime_Timer()
 {
     AppState& app = appState();
     if (app.intMeasState >= kMeasStopRequested) {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         return;
     }
     MeasModeState& mode = measModeState();
@@ -956,7 +968,7 @@ void frmMeas::timPassedTime_Timer()
             mode.intDiskWarningGiven = -1;
         }
     }
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void frmMeas::timConfigGraph_Timer()

@@ -20,6 +20,7 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -159,7 +160,6 @@ void frmGroupProtocol::Form_Load()
     state.lngOwnerHwnd = WindowHandle(this);
     state.bytActiveFormId = kFormId;
     uiServices().mainActiveFormToFront();
-    ProcessPendingEvents();
     timFormQuit->start();
 }
 

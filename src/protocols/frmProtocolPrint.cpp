@@ -21,6 +21,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QCheckBox>
 #include <QLabel>

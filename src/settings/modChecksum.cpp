@@ -8,7 +8,6 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -68,8 +67,6 @@ int32_t OldFormChecksum(const QString& path)
     QByteArray covered;
     for (const QString& rawName : names.split(QChar(0), Qt::SkipEmptyParts)) {
         const QString name = QString(rawName).remove(QChar(0));
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
         if (name == kSectionOld)
             continue;
         QByteArray buffer;

@@ -6,21 +6,10 @@
 #include "toolbox/modCodec.h"
 #include "toolbox/modErrorTrap.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 namespace tormelle {
-
-namespace {
-
-void ProcessPendingEvents()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
-
-}  // namespace
 
 int16_t fkt_FileExists(const QString& path)
 {
@@ -37,7 +26,6 @@ int16_t fkt_FileDeleteFile(const QString& path)
             return 0;
         const bool removed = QFile::remove(path);
         IniEngine::instance().invalidate(path);
-        ProcessPendingEvents();
         return removed ? -1 : 0;
     });
 }
@@ -60,7 +48,6 @@ QString fkt_FileReadTextFile32(const QString& path)
         if (!file.open(QIODevice::ReadOnly))
             RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
         const QString text = FromAnsi(file.readAll());
-        ProcessPendingEvents();
         return text;
     });
 }

@@ -38,10 +38,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -776,3 +779,29 @@ TEST_F(ProgramEditor, TheWindowsPageHighlightsTheSelectedWindowAndEndsTheNewEnve
 }
 
 }  // namespace
+
+TEST_F(ProgramEditor, QuitClickedWhileTheEditorComesToTheFrontEndsItAndNothingOfItIsTouchedAgain)
+{
+    // The editor lets pending events run when it becomes the active window; a click on its Quit that
+    // waits among them ends the editor there, on every page of the evaluation tab.
+    for (const int page : {0, 1, 2, 3}) {
+        SCOPED_TRACE(page);
+        FileDefaults();
+        frmProgram* e = Open(kSourceFile);
+        ASSERT_NE(e, nullptr);
+        e->SSTab1->setCurrentIndex(3);
+        e->SSTab2->setCurrentIndex(page);
+        e->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+        const QPointer<frmProgram> editor(e);
+        // The question about unsent changes, where one comes, is answered "Yes".
+        ui->messageAnswers = {1};
+        QTimer::singleShot(0, e->cmdCancel, &QPushButton::click);
+        QEvent activation(QEvent::ActivationChange);
+        QApplication::sendEvent(e, &activation);
+        EXPECT_TRUE(editor.isNull() || !editor->isVisible()) << "Quit closed the editor";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 5000)) << "and it is deleted";
+        EXPECT_EQ(frmProgram::loaded(), nullptr);
+        EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.first().text.toStdString();
+    }
+}
