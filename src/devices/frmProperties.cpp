@@ -28,6 +28,7 @@
 #include "toolbox/modTools.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modUserForms.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -894,8 +895,8 @@ void frmProperties::cmdOk_Click()
 
 bool fkt_PropertiesShow(QWidget* parent)
 {
-    frmProperties dialog(DialogOwner(parent));
-    if (!dialog.hasStation())
+    ModalDialog<frmProperties> dialog(DialogOwner(parent));
+    if (!dialog->hasStation())
         return false;
     dialog.exec();
     return true;

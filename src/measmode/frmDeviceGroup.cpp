@@ -25,6 +25,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modUserForms.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -794,7 +795,7 @@ bool frmDeviceGroup::eventFilter(QObject* watched, QEvent* event)
 
 bool fkt_DeviceGroupShow()
 {
-    frmDeviceGroup dialog(DialogOwner());
+    ModalDialog<frmDeviceGroup> dialog(DialogOwner());
     dialog.exec();
     return true;
 }

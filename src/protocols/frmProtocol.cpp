@@ -34,6 +34,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modEventPasses.h"
+#include "reportengine/ReportEngine.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -652,6 +653,9 @@ void frmProtocol::showRow(int row)
 void frmProtocol::timProtocolTimer_Timer()
 {
     if (intFormQuit == -1) {
+        // A print job of the viewer runs in its handler: the close waits until it has ended.
+        if (reportEngine().jobRunning())
+            return;
         subFormQuit();
         uiServices().mainActiveFormToFront();
         return;

@@ -14,6 +14,7 @@
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -238,7 +239,7 @@ void frmCurveArrayPrintout::quit()
 
 bool fkt_CurveArrayPrintoutShow()
 {
-    frmCurveArrayPrintout window(DialogOwner());
+    ModalDialog<frmCurveArrayPrintout> window(DialogOwner());
     window.exec();
     return true;
 }

@@ -16,6 +16,7 @@
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -481,7 +482,7 @@ void frmExport::cmdHelp_Click() { sub_FormatShowHelpContext(this, kExportHelpCon
 void sub_ExportRegisterModalForm()
 {
     sub_SystemRegisterModalForm(QStringLiteral("frmExport"), [](const QString&) {
-        frmExport window(DialogOwner());
+        ModalDialog<frmExport> window(DialogOwner());
         window.exec();
         return true;
     });

@@ -10,6 +10,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -202,8 +203,8 @@ bool frmUpdate::eventFilter(QObject* watched, QEvent* event)
 
 bool fkt_UpdateShow(QWidget* parent)
 {
-    auto* window = new frmUpdate(DialogOwner(parent));
-    window->exec();
+    ModalDialog<frmUpdate> window(DialogOwner(parent));
+    window.exec();
     return true;
 }
 

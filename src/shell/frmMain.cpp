@@ -30,6 +30,8 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modUserForms.h"
+#include "toolbox/modEventPasses.h"
+#include "toolbox/modSystemForms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1056,6 +1058,21 @@ void frmMain::resizeEvent(QResizeEvent* event)
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
+    // The end waits for every handler below this event (a dialog or message box that shows, a pass or
+    // wait of a handler): what shows modally is closed as its Cancel closes it, and the windows close
+    // once those handlers have returned, so that none of them goes on in a deleted window.
+    if (!m_unloading && fkt_SystemHandlersWaiting()) {
+        event->ignore();
+        sub_SystemCloseModalDialogs();
+        if (!m_endPending) {
+            m_endPending = true;
+            QTimer::singleShot(kEndRetryMs, this, [this] {
+                m_endPending = false;
+                close();
+            });
+        }
+        return;
+    }
     event->accept();
     unload();
 }

@@ -22,6 +22,8 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modWindowUse.h"
+#include "toolbox/modEventPasses.h"
+#include "toolbox/modSystemForms.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -63,12 +65,15 @@ void sub_MainQuitFromOutside(frmMain* form)
             rounds->deleteLater();
             return;
         }
+        // A dialog or message box that shows is closed as its Cancel closes it; the handler that showed
+        // it goes on when control comes back to it.
+        sub_SystemCloseModalDialogs();
         if (measModeControl().isMeasWindowLoaded()) {
             if (appState().intMeasState < kMeasStopRequested)
                 measModeControl().quitMeasMode();
             return;
         }
-        if (commContext().intTransferActive != 0)
+        if (commContext().intTransferActive != 0 || fkt_SystemHandlersWaiting())
             return;
         rounds->stop();
         rounds->deleteLater();

@@ -29,10 +29,11 @@ struct StartOptions {
 /// The start procedure. The result is the process's exit code (0 also when a second instance ends).
 int Main(QApplication& app, const StartOptions& options = {});
 
-/// Ends the program for a request from outside as File > Exit does, and asks nothing: a running
-/// measurement mode first ends as its end button ends it (its window's end releases the
-/// instruments and tells the PLC), an exchange with an instrument that runs is let finish, then the
-/// main window closes (the PLC's end line, the device list and the settings are written).
+/// Ends the program for a request from outside as File > Exit does, and asks nothing: a dialog or
+/// message box that shows is closed as its Cancel closes it, a running measurement mode first ends as
+/// its end button ends it (its window's end releases the instruments and tells the PLC), an exchange
+/// with an instrument that runs and every handler that waits are let finish, then the main window
+/// closes (the PLC's end line, the device list and the settings are written).
 void sub_MainQuitFromOutside(frmMain* form);
 
 /// The autostart of measurement mode: the main window shown with its controls disabled, the
