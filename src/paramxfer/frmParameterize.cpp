@@ -29,6 +29,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modEventPasses.h"
+#include "toolbox/modFormControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -561,7 +562,9 @@ bool frmParameterize::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if ((watched == txtProgramNo || watched == txtPBAD) && type == QEvent::FocusOut) {
-        if (isVisible() && !m_checking) {
+        // Checked when the box is left within the window, once (not while the box's own message
+        // shows, nor when another window comes to the front).
+        if (isVisible() && !m_checking && FocusLeavesControl(event)) {
             m_checking = true;
             numberBoxLostFocus(static_cast<QLineEdit*>(watched));
             m_checking = false;
@@ -586,7 +589,7 @@ bool frmParameterize::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
             mark = kFalse;
-        } else if (type == QEvent::FocusOut) {
+        } else if (FocusLeavesControl(event)) {
             passwordCheck(box);
         }
         return false;

@@ -37,6 +37,7 @@
 #include "toolbox/modTools.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/ModalDialog.h"
+#include "toolbox/modFormControls.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -1416,7 +1417,7 @@ bool frmGeneralSettings::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtRegPassword) {
         if (event->type() == QEvent::MouseButtonPress)
             txtRegPassword_Click();
-        else if (event->type() == QEvent::FocusOut)
+        else if (FocusLeavesControl(event))
             txtRegPassword_Validate();
     }
     return FormDialog::eventFilter(watched, event);

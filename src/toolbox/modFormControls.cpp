@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -120,6 +121,14 @@ QWidget* DialogOwner(QWidget* requested)
         return modal;
     QWidget* owner = fkt_SystemOwnerWindow();
     return owner && owner->isVisible() ? owner : nullptr;
+}
+
+bool FocusLeavesControl(const QEvent* event)
+{
+    if (!event || event->type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 void DialogOwnerScope::enter(QWidget* window, uint8_t formId)
