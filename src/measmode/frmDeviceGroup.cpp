@@ -26,6 +26,7 @@
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modUserForms.h"
 #include "toolbox/ModalDialog.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -360,7 +361,6 @@ frmDeviceGroup::frmDeviceGroup(QWidget* parent)
     m_keptManualComponent = txtManualComponent->text();
     tabDeviceGroup->setCurrentIndex(0);
     subDeviceGroupSetColumnWidths();
-    QCoreApplication::processEvents();
     intLoaded = -1;
     adjustSize();
 }
@@ -528,7 +528,7 @@ void frmDeviceGroup::subDeviceGroupCheckSequence()
 
 void frmDeviceGroup::subDeviceGroupRefresh()
 {
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
     const int rows = lvwDeviceList->topLevelItemCount();
     {
         QSignalBlocker block(txtDeviceCaption);

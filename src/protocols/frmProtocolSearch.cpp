@@ -23,6 +23,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modUserForms.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -166,7 +167,7 @@ public:
         sub_FormatProgressEnd(w_);
     }
     bool cancelled() override { return appState().intProgressCancel == -1 || w_->m_closeRequested; }
-    void pumpMessages() override { QCoreApplication::processEvents(); }
+    void pumpMessages() override { ProcessPendingEvents(); }
     void sizeColumns() override
     {
         if (rows_)
@@ -665,7 +666,7 @@ void frmProtocolSearch::formLoad()
         dirManual->setPath(strSearchPath);
         subProtocolSearchShowFolder(strSearchPath);
         m_owner.enter(this, kFormId);
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         hideSearchColumns(false);
         hideSearchColumns(true);
         subProtocolSearchUpdateTabState();
@@ -842,7 +843,7 @@ void frmProtocolSearch::resizeEvent(QResizeEvent* event)
 void frmProtocolSearch::subProtocolSearchFormResize()
 {
     TrapErrorsVoid("frmProtocolSearch - Form_Resize", [this] {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         const QRect frame = frameGeometry();
         const int32_t W = static_cast<int32_t>(std::lround(PixelsToTwips(frame.width())));
         const int32_t H = static_cast<int32_t>(std::lround(PixelsToTwips(frame.height())));
@@ -877,7 +878,7 @@ void frmProtocolSearch::subProtocolSearchFormResize()
                           PixelsToTwips(r.height()));
         };
         SetTwipsGeometry(SSTab1, 0, 60, w - 105, h - 885);
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         QRectF r = geo(dirManual);
         place(dirManual, r.left(), r.top(), wd + 4095, h - 2820);
         r = geo(lvwFileManual);
@@ -1174,7 +1175,7 @@ void frmProtocolSearch::openInGroupViewer(bool manual)
         // The new rows go ahead of the rows the viewer holds already.
         const int added = rows->addRow(cells, false, position++);
         rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
     }
     held.end();
     // The list selects its first row after a fill.
@@ -1265,7 +1266,7 @@ void frmProtocolSearch::SSTab1_Click()
 void frmProtocolSearch::dirManual_Change()
 {
     runExclusive(QStringLiteral("dirManual_Change"), [this] {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         subProtocolSearchShowFolder(dirManual->path());
     });
 }
@@ -1305,9 +1306,9 @@ void frmProtocolSearch::txtPath_LostFocus()
 void frmProtocolSearch::tglProtocolTyp_Click()
 {
     runExclusive(QStringLiteral("tglProtocolTyp_Click"), [this] {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         tglProtocolTyp->setText(fkt_SystemGetText(tglProtocolTyp->isChecked() ? kTextGroupFiles : kTextSingleFiles));
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         subProtocolSearchShowFolder(dirManual->path());
         subProtocolSearchSetManualColumns();
     });

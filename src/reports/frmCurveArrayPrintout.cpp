@@ -15,6 +15,7 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/ModalDialog.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -209,7 +210,7 @@ void frmCurveArrayPrintout::cmdOk_Click()
     QWidget* program = ProgramEditorForm();
     if (program) {
         CopyGraphIntoImage(*program, autoscale, printWindows);
-        QApplication::processEvents();
+        ProcessPendingEvents();
     }
     sub_RegistrySaveSetting(kSaveCommentValue, Checked(chkSaveDescription));
     if (chkSaveDescription->isChecked())

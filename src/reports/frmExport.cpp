@@ -17,6 +17,7 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/ModalDialog.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -337,7 +338,7 @@ void frmExport::cboInstalledPlugIns_Click()
 
 void frmExport::chkSpecialFolder_Click()
 {
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
     updateFolderControls();
 }
 
@@ -404,7 +405,7 @@ int frmExport::exportProtocolRows(QWidget* protocolWindow, const QString& plugin
             if (fkt_FileCallPlugin(plugin, file, folder) == 0)
                 return kTextExportFailed;
         }
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
     }
     return kTextExportDone;
 }

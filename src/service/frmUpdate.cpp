@@ -11,6 +11,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/ModalDialog.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -169,7 +170,7 @@ void frmUpdate::stepSize(int delta)
                              static_cast<QWidget*>(labMailLink), static_cast<QWidget*>(OKButton),
                              static_cast<QWidget*>(cmdCheck), static_cast<QWidget*>(cmdHelp)})
         control->move(control->x(), control->y() + delta);
-    QApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void frmUpdate::OKButton_Click()

@@ -795,7 +795,7 @@ void frmMain::subMainSetOutlookButtons(int group)
         labMainDetailText[n]->raise();
         imgMainDetail[n]->raise();
     }
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void frmMain::subMainResetHighlight(int item)
@@ -815,7 +815,7 @@ void frmMain::subMainResetHighlight(int item)
     }
     bytHighlightedItem = item;
     intHighlightBusy = false;
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void frmMain::subMainOutlookAction(const QPixmap& picture)
@@ -865,7 +865,7 @@ void frmMain::subMainOutlookAction(const QPixmap& picture)
     // until it closes, as the menu and toolbar paths leave them.
     if (!MainModelessDialogOpen())
         sub_MainEnableControls(true, true);
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void frmMain::subMainFormResize()
@@ -874,7 +874,7 @@ void frmMain::subMainFormResize()
         return;
     // A failure is reported with its bare description; the next resize lays the window out again.
     const int laidOut = TrapErrors(QStringLiteral("subMainFormResize"), -1, [&] {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         // The window's outer size of the design: client area and status bar, plus the frame.
         const double clientWidth = PixelsToTwips(picBackground->width());
         const double clientHeight = PixelsToTwips(picBackground->height() + statusBar()->height());
@@ -885,7 +885,7 @@ void frmMain::subMainFormResize()
         case ResizeDecision::SetToMinimum:
             resize(std::max(this->width(), this->width() + TwipsToPixels(kMainMinWidth - width)),
                    std::max(this->height(), this->height() + TwipsToPixels(kMainMinHeight - height)));
-            QCoreApplication::processEvents();
+            ProcessPendingEvents();
             return 0;
         case ResizeDecision::LayOut: break;
         }
@@ -1162,7 +1162,7 @@ void frmMain::cmdQuitMeasmode_Click()
 
 void frmMain::lvwDeviceList_DblClick()
 {
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
     m_commandName = PlainCaption(fkt_SystemGetText(1042));
     subMainStationProperties();
     subMainResetHighlight(0);

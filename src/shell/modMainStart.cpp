@@ -143,10 +143,10 @@ int Main(QApplication& app, const StartOptions& options)
             QPointer<frmIntro> splash = new frmIntro;
             splash->setWindowOpacity(0.0);
             splash->show();
-            QCoreApplication::processEvents();
+            ProcessPendingEvents();
             sub_FormatFadeIn(splash, 5);
             while (fkt_SystemIsFormLoaded(QStringLiteral("frmIntro")) != 0) {
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                ProcessPendingEvents(QEventLoop::WaitForMoreEvents);
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
         }

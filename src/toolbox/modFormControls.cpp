@@ -9,6 +9,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <array>
 
@@ -19,7 +20,6 @@
 #include <QFocusEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -37,7 +37,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTimer>
+#include <QPointer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -252,13 +252,13 @@ void sub_FormatFadeIn(QWidget* window, int step)
 {
     if (!window)
         return;
+    // The passes and pauses let pending events run (timers keep running): the window may end meanwhile.
+    const QPointer<QWidget> shown(window);
     for (int alpha : FadeInSteps(step)) {
-        window->setWindowOpacity(alpha / 255.0);
-        QCoreApplication::processEvents();
-        // The pause sleeps in the event loop, so timers keep running.
-        QEventLoop pause;
-        QTimer::singleShot(20, &pause, &QEventLoop::quit);
-        pause.exec();
+        shown->setWindowOpacity(alpha / 255.0);
+        ProcessPendingEvents();
+        if (!shown || !WaitInEventLoopKeeps(shown, 20))
+            return;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -82,12 +83,12 @@ int fkt_SystemCheckFormMinSize(QWidget* form, int32_t minWidth, int32_t minHeigh
     if (currentHeight < minHeight && normal) {
         form->resize(form->width(), qRound(minHeight / twips) - frameHeight);
         form->update();
-        QApplication::processEvents();
+        ProcessPendingEvents();
         return -1;
     }
     if (changed) {
         form->update();
-        QApplication::processEvents();
+        ProcessPendingEvents();
         return -1;
     }
     return 1;
