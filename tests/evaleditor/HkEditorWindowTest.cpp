@@ -37,6 +37,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTextStream>
 
 using namespace tormelle;
@@ -315,6 +316,22 @@ TEST_F(HkEditor, ARefusedXLimitIsSaidOnceTheFieldKeepsTheFocusAndNoRestoredValue
         EXPECT_EQ(ui->boxes.size(), 1);
         EXPECT_FALSE(edit->hasFocus());
     }
+}
+
+TEST_F(HkEditor, CancelledWhileItsAcceptWaitsTheEditorEndsAndNothingOfItIsTouchedAgain)
+{
+    // Accept waits in the event loop before its timer takes the values; a Cancel (answered "Yes")
+    // that comes meanwhile ends the window, and the waiting Accept goes no further.
+    frmHk& f = OpenNew();
+    const QPointer<frmHk> editor(&f);
+    f.show();
+    ui->messageAnswers = {1};
+    QTimer::singleShot(20, &f, [&f] { f.cmdCancel->click(); });
+    f.cmdOK->click();
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible()) << "Cancel closed the editor";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 5000));
+    EXPECT_EQ(frmHk::loaded(), nullptr);
+    EXPECT_EQ(ui->messages.size(), 1);
 }
 
 TEST_F(HkEditor, FreehandEditMovesOnlyTheUpperCurveInItsRangeAndUndoes)

@@ -556,6 +556,28 @@ TEST_F(ProgramEditor, AStationProgramOpensFromTheDialogAndClosingSelectsTheActiv
         EXPECT_TRUE(b->isEnabled());
 }
 
+TEST_F(ProgramEditor, TheInstrumentSettingsDialogStaysWhileItsProgramEditorIsOpen)
+{
+    // The dialog owns the editor: its close box would end the editor with it, under the editor's
+    // handlers and past its question about unsent changes. It stays until the editor has closed.
+    const int16_t slot = Station();
+    frmParameterize* p = OpenStation(slot);
+    ASSERT_NE(p, nullptr);
+    const QPointer<frmParameterize> dialog(p);
+    p->cmdProgram[1]->click();
+    const QPointer<frmProgram> editor(frmProgram::loaded());
+    ASSERT_TRUE(editor);
+    CloseBox(p);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog) << "the dialog stays";
+    EXPECT_TRUE(editor) << "and so does its editor";
+    editor->cmdCancel->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 5000));
+    // Without the editor the close box ends the dialog.
+    CloseBox(p);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+}
+
 TEST_F(ProgramEditor, EveryTextIsWholeInEveryLanguage)
 {
     for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {

@@ -105,6 +105,10 @@ const QList<DialogCase>& Cases()
         {"LaboratoryOperationAndItsTip", Owner::MainWindow,
          [](QWidget*) { uiServices().showModalForm(QStringLiteral("frmMeasdata"), QString()); },
          {{"frmMeasdata", "cmdTipp"}, {"frmProtocolTip", nullptr}}},
+        // No dialog: a handler of the viewer that waits in the event loop (as a wait for an
+        // instrument's answer does); the end is asked for at once.
+        {"HandlerOfTheViewerWaitingInTheEventLoop", Owner::ProtocolViewer,
+         [](QWidget* owner) { WaitInEventLoopKeeps(owner, 1500); }, {}},
         {"LaboratoryOperationAndItsPrintOptions", Owner::MainWindow,
          [](QWidget*) { uiServices().showModalForm(QStringLiteral("frmMeasdata"), QString()); },
          {{"frmMeasdata", "cmdHardcopy"}, {"frmMeasdataPrintout", nullptr}}},
@@ -200,6 +204,14 @@ TEST_P(EndWithADialog, ClosesTheDialogFirstAndEndsOnceItsHandlerHasReturned)
     QTimer steps;
     steps.setInterval(20);
     QObject::connect(&steps, &QTimer::timeout, [&] {
+        if (c.steps.isEmpty() && !asked) {
+            asked = true;
+            if (by == EndBy::Sigterm)
+                ::raise(SIGTERM);
+            else
+                started->close();
+            return;
+        }
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || next >= c.steps.size())
             return;
