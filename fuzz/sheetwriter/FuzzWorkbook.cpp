@@ -2,7 +2,8 @@
 // file the spreadsheet plug-in finds under a workbook name (its own, another program's, or anything
 // else). The input is the file's bytes. A crash, a sanitizer report or a broken invariant (abort) is
 // a finding. Invariants:
-//  - a file the store opens has its streams readable to their size, in pieces as a whole;
+//  - a file the store opens is whole (its header and whole sectors) and has its streams readable to
+//    their size, in pieces as a whole;
 //  - appending a row either refuses or succeeds; after success the store opens again, the sheet's
 //    row limit has grown by one and the stream still ends with WINDOW2 and EOF;
 //  - a failed commit leaves the bytes as they were.
@@ -41,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CCompoundFile store(io);
     if (store.open() != CCompoundFile::kOk)
         return 0;
+    constexpr qsizetype kSector = CCompoundFile::kSectorSize;
+    Check(io.bytes.size() >= kSector && (io.bytes.size() - kSector) % kSector == 0);
     for (const QString& name : store.streamNames()) {
         const int entry = store.findStream(name);
         Check(entry >= 0);

@@ -530,7 +530,7 @@ int16_t fkt_FileSaveDevicesIni(const QString& path)
             }
             const QByteArray bytes = ToAnsi(t.text());
             if (!PlatformWriteWholeFile(file, bytes))
-                RaiseRuntimeError(kErrPathFileAccess);
+                RaiseFileWriteError(file);
             IniEngine::instance().invalidate(file);
             if (file == DefaultDeviceListPath())
                 appState().bDeviceListLoadFailed = false;

@@ -1,6 +1,7 @@
 #include "graph/CWGraphStyle.h"
 
 #include "platform/PlatformFiles.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 
@@ -517,7 +518,7 @@ void ReadGraphStyleText(const QByteArray& text, CWGraphModel& model)
 void ExportGraphStyle(const CWGraphModel& model, const QString& path)
 {
     if (!PlatformWriteWholeFile(path, GraphStyleText(model)))
-        RaiseRuntimeError(kErrPathFileAccess);
+        RaiseFileWriteError(path);
 }
 
 void ImportGraphStyle(const QString& path, CWGraphModel& model)

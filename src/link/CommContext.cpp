@@ -1,6 +1,7 @@
 #include "link/CommContext.h"
 
 #include "link/LinkTransport.h"
+#include "link/modEthernetLink.h"
 #include "link/modLinkWait.h"
 #include "link/modSerialSps.h"
 #include "link/modStationBackoff.h"
@@ -72,6 +73,7 @@ void resetCommContext()
     resetLinkDeferredPasses();
     resetLinkStationBackoff();
     resetLinkQueriesAside();
+    resetEthernetNumbers();
 }
 
 }  // namespace tormelle

@@ -791,6 +791,7 @@ bool EthernetAckJudge::TakeReplies(QByteArray& rxBuffer)
             m_outcome.clearRxBuffer = status == kStatusOk;
         }
         m_decided = true;
+        m_acknowledged = true;
     }
     return m_decided;
 }

@@ -142,6 +142,8 @@ public:
     /// Looks at every complete reply: those of other requests are dropped; true once decided.
     bool TakeReplies(QByteArray& rxBuffer);
     bool Decided() const { return m_decided; }
+    /// Decided by a reply with the request's sequence number (not by "BUSY").
+    bool Acknowledged() const { return m_acknowledged; }
     /// The outcome of the acknowledgement or "BUSY" that decided.
     EthernetOutcome Outcome() const { return m_outcome; }
     /// No acknowledgement before the deadline.
@@ -150,6 +152,7 @@ public:
 private:
     EthernetExchange m_x;
     bool m_decided = false;
+    bool m_acknowledged = false;
     EthernetOutcome m_outcome;
 };
 

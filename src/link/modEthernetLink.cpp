@@ -4,6 +4,7 @@
 #include "link/LinkTransport.h"
 #include "link/LinkWindows.h"
 #include "link/modEthernetAnswer.h"
+#include "link/modEthernetNumbers.h"
 #include "link/modEthernetSearchAnswers.h"
 #include "link/modLinkResults.h"
 #include "link/modLinkText.h"
@@ -28,6 +29,8 @@
 #include "toolbox/modTools.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
+#include <QVarLengthArray>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -401,96 +404,101 @@ void BindToBroadcast(Socket& socket, bool traceBinding)
     peer.asked = true;
 }
 
-/// How long a station may still answer a request whose answer has not come [ms]: a sequence number
-/// that went to the station is not used for it again within that time while its answer is missing.
-constexpr int64_t kLateAnswerMs = 10000;
+/// The requests an exchange has sent to its station (the request and its repeats), by number: an
+/// answer is taken for the exchange only when it carries one of them and comes from that station.
+struct RequestNumbers {
+    EthernetStationNumbers* station = nullptr;
+    QVarLengthArray<uint8_t, 8> numbers;
 
-/// The requests to each station whose answers have not come yet: per slot, the time each sequence
-/// number was sent to it (steady clock [ms]), 0 once an answer with it has come. The sequence number
-/// runs through 255 values for all stations together, which a busy line uses up within a second: an
-/// answer that comes late would otherwise be taken for that of a newer request to its station that
-/// happens to carry the same number (a waiting cycle reported once more after it was fetched).
-std::vector<std::array<int64_t, 256>>& unansweredRequests()
-{
-    static std::vector<std::array<int64_t, 256>> sent;
-    return sent;
-}
-
-int64_t SteadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-/// An answer with that sequence number came from the slot's station.
-void NoteAnswerCame(int16_t slot, const QByteArray& bytes)
-{
-    auto& sent = unansweredRequests();
-    if (slot < 0 || static_cast<std::size_t>(slot) >= sent.size())
-        return;
-    // As the answer collectors read it (a number 0 is never sent).
-    if (const int sequence = ReplySequence(bytes); sequence > 0)
-        sent[static_cast<std::size_t>(slot)][static_cast<std::size_t>(sequence)] = 0;
-}
-
-/// The sequence number of the next request to the slot's station: the next one, passing over those
-/// of the station's recent requests whose answers are still missing (none, while every answer comes).
-uint8_t NextSequenceFor(int16_t slot, uint8_t current)
-{
-    uint8_t next = NextUdpSequence(current);
-    if (slot < 0)
-        return next;
-    auto& sent = unansweredRequests();
-    if (static_cast<std::size_t>(slot) >= sent.size())
-        sent.resize(static_cast<std::size_t>(slot) + 1, std::array<int64_t, 256>{});
-    std::array<int64_t, 256>& mine = sent[static_cast<std::size_t>(slot)];
-    const int64_t now = SteadyMs();
-    for (int tries = 0; tries < 255; ++tries) {
-        const int64_t at = mine[next];
-        if (at == 0 || now - at >= kLateAnswerMs)
-            break;
-        next = NextUdpSequence(next);
+    /// Another request of the exchange.
+    void Add(EthernetStationNumbers* to, uint8_t number)
+    {
+        if (station != to) {
+            // Another station (its address changed between the requests): the numbers sent to the
+            // one before stay its own.
+            Settle([](uint8_t) { return false; });
+            station = to;
+        }
+        numbers.append(number);
     }
-    mine[next] = now == 0 ? 1 : now;
-    return next;
+    /// Whether the datagram of that station with that number is one of the exchange's answers.
+    bool Holds(const EthernetStationNumbers* from, int number) const
+    {
+        if (from != station)
+            return false;
+        return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+    }
+    /// Ends the exchange: each number is free again where `answered` (taking the number) says its
+    /// whole answer came, else held until its answer comes.
+    template <typename Answered>
+    void Settle(Answered&& answered)
+    {
+        if (station)
+            for (const uint8_t n : numbers)
+                station->Settle(n, answered(n));
+        station = nullptr;
+        numbers.clear();
+    }
+};
+
+/// The exchange that runs now: the answers of its requests go to the receive buffer.
+RequestNumbers& currentRequests()
+{
+    static RequestNumbers current;
+    return current;
 }
 
 /// Sends one request datagram with the next sequence number, to the station or, for a broadcast
-/// command, to the broadcast address; what arrived before stays in the receive buffer.
-/// `marks`: those of the command.
-void PutRequest(int16_t slot, const QString& command, bool broadcast, const CommandMarks& marks)
+/// command, to the broadcast address; what arrived before stays in the receive buffer. What waits
+/// at the socket before it leaves is taken in first: it cannot be the answer of this request.
+/// `marks`: those of the command; `exchange`: the requests of the exchange it belongs to, which
+/// awaits its answer (not for a broadcast, whose answer may come from anyone).
+void PutRequest(int16_t slot, const QString& command, bool broadcast, const CommandMarks& marks, RequestNumbers& exchange)
 {
     CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
-    const DeviceSlot& station = deviceList().slot(slot);
-    ctx.bytUdpSequence = broadcast ? NextUdpSequence(ctx.bytUdpSequence) : NextSequenceFor(slot, ctx.bytUdpSequence);
-    const bool scramble = ShouldScramblePayload(marks, s.bytEncryptIpCommands);
-    // Built in the room of the request before (a nested request, from events that run while the socket
-    // is bound, finds none and makes its own).
-    static QByteArray spare;
-    QByteArray datagram = std::move(spare);
-    BuildRequestDatagramInto(datagram, command, ctx.bytUdpSequence, scramble, ScramblerKeyFor(station.strSerialNo));
-
     Socket& socket = *fkt_FormatGetWinsock();
     bool traceBinding = TraceOn();
     quint32 ipv4 = 0;
-    if (broadcast)
+    EthernetStationNumbers* numbers = nullptr;
+    uint8_t sequence = 0;
+    if (broadcast) {
         BindToBroadcast(socket, traceBinding);
-    else
+        sequence = NextUdpSequence(ctx.bytUdpSequence);
+    } else {
         ipv4 = BindToStation(socket, slot, traceBinding);
+        const EthernetPeer& peer = ethernetPeer();
+        numbers = &ethernetStationNumbers(peer.addressText, peer.port);
+        sequence = numbers->Choose(ctx.bytUdpSequence);
+    }
+    const DeviceSlot& station = deviceList().slot(slot);
+    const bool scramble = ShouldScramblePayload(marks, s.bytEncryptIpCommands);
+    // Built in the room of the request before (a nested request, from events that ran while the
+    // socket was bound, has given it back).
+    static QByteArray spare;
+    QByteArray datagram = std::move(spare);
+    BuildRequestDatagramInto(datagram, command, sequence, scramble, ScramblerKeyFor(station.strSerialNo));
+    ctx.bytUdpSequence = sequence;
+
     sub_EthernetRequireBound(socket);
     // A datagram from elsewhere may have changed the remote port on reading; requests always go
     // to the instruments' port.
     socket.setRemotePort(s.lngIpPort);
+    if (numbers && socket.AwaitDatagramsToRead(0))
+        TakeWaitingDatagrams(socket);
     // To a station straight to its address as a number (the remote host is that address).
     if (ipv4 == 0 || !socket.SendDatagramTo(datagram, ipv4, static_cast<quint16>(s.lngIpPort)))
         socket.SendData(datagram);
+    if (numbers) {
+        numbers->Sent(sequence);
+        exchange.Add(numbers, sequence);
+    }
     spare = std::move(datagram);
     if (TraceOn()) {
         const int32_t start = Now();
         const int32_t end = Now();
         sub_SerialTraceWrite(start, end, QStringLiteral("S1-TCP"),
-                             QStringLiteral("%1").arg(ctx.bytUdpSequence, 3) + QLatin1Char(' ') + command, slot);
+                             QStringLiteral("%1").arg(sequence, 3) + QLatin1Char(' ') + command, slot);
     }
 }
 
@@ -551,13 +559,18 @@ public:
     {
         return m_decided >= 0 ? At(static_cast<std::size_t>(m_decided)) : At(Count() - 1);
     }
-    /// Whether the reply carries the sequence number of one of the requests of this query.
-    bool Owns(const QByteArray& reply) const
+    /// Whether the whole answer of the request with that number came (or several answers to it).
+    bool Whole(uint8_t sequence) const
     {
         for (std::size_t i = 0; i < Count(); ++i)
-            if (ReplyMatchesSequence(reply, At(i).Sequence()))
+            if (At(i).Sequence() == sequence && (At(i).Complete() || At(i).SeveralAnswers()))
                 return true;
         return false;
+    }
+    /// Ends the exchange of the requests: each number free again where its whole answer came.
+    void Settle(RequestNumbers& requests) const
+    {
+        requests.Settle([this](uint8_t n) { return Whole(n); });
     }
     /// Replies that belonged to one of the requests of this query so far.
     int Heard() const
@@ -641,8 +654,7 @@ struct AsideQuery {
         slot = s;
         command = c;
         marks = {};
-        addressText.clear();
-        port = 0;
+        requests = {};
         answers.Restart(exchange);
         rx.clear();
         deadline = 0;
@@ -657,8 +669,7 @@ struct AsideQuery {
     int16_t slot;
     QString command;
     CommandMarks marks;      ///< those of its command
-    QString addressText;     ///< where its answers come from (as the socket gives a sender's address)
-    quint16 port = 0;
+    RequestNumbers requests; ///< its station and the numbers of the requests of its attempt
     QueryAnswers answers;
     QByteArray rx;           ///< the datagrams of its station that carry one of its sequence numbers
     int32_t deadline = 0;    ///< the end of its attempt's wait
@@ -714,16 +725,17 @@ bool StillAside(const AsideQuery* query)
     return std::any_of(asideQueries().begin(), asideQueries().end(), [&](const auto& q) { return q.get() == query; });
 }
 
-/// The query that waits aside for this datagram: from its station's address and port, and with the
-/// sequence number of one of its requests. A datagram from another address is never one of its
-/// answers, whatever it carries.
-AsideQuery* asideQueryFor(const QString& sender, quint16 port, const QByteArray& datagram)
+/// The query that waits aside for the answer with that number from that station, or nullptr.
+AsideQuery* asideQueryFor(const EthernetStationNumbers* station, int sequence)
 {
     for (const auto& q : asideQueries())
-        if (q->port == port && SameText(q->addressText, sender) && q->answers.Owns(datagram))
+        if (q->requests.Holds(station, sequence))
             return q.get();
     return nullptr;
 }
+
+/// Ends the query's wait: its numbers free again where their answers came, else held.
+void SettleAside(AsideQuery& q) { q.answers.Settle(q.requests); }
 
 /// The first wait of a query and of each of its repeats when it may wait aside: until its answer
 /// has come, or kEthernetAsidePromptMs (never beyond its deadline) has passed. The short wait is
@@ -788,7 +800,7 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         q.answers.Take(q.rx);
         if (!q.answers.Decided() && !q.answers.Collector().SeveralAnswers()) {
             KeepText(ctx.strLastCommand, q.command);
-            PutRequest(q.slot, q.command, false, q.marks);
+            PutRequest(q.slot, q.command, false, q.marks, q.requests);
             q.answers.Repeated(MakeExchange(q.slot, q.command));
             q.step *= 2;
             q.repeatAt = DeadlineAfter(q.step);
@@ -823,7 +835,8 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         // Another attempt, as the command layer makes after an answer time-out over Ethernet.
         ++q.attempt;
         ctx.intRetryCount = q.attempt;
-        PutRequest(q.slot, q.command, false, q.marks);
+        SettleAside(q);
+        PutRequest(q.slot, q.command, false, q.marks, q.requests);
         q.answers = QueryAnswers(MakeExchange(q.slot, q.command));
         q.rx.clear();
         const AnswerWaitPlan plan = AnswerWaitTimes(IsIdentityQuery(q.marks));
@@ -845,6 +858,7 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
             deviceList().slot(q.slot).lngLastMessage = 0;
         }
     }
+    SettleAside(q);
     std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& p) { return p.get() == &q; });
     spareAsideQuery() = query;
     return result;
@@ -878,6 +892,7 @@ int16_t AwaitAcknowledgement(int16_t slot, const QString& command)
         }
         waiting.Next(deadline);
     }
+    currentRequests().Settle([&](uint8_t) { return judge.Acknowledged(); });
     return Apply(judge.Decided() ? judge.Outcome() : judge.TimedOut(), slot, deadline, command);
 }
 
@@ -900,12 +915,22 @@ int16_t EthernetResumeQuery(int16_t slot, QString& answer)
 
 void resetEthernetQueriesAside()
 {
+    // Their numbers whose answers are missing stay held: an answer may come however late.
+    for (const auto& q : asideQueries())
+        SettleAside(*q);
     asideQueries().clear();
     spareAsideQuery().reset();
     replyTimes(false) = {};
     replyTimes(true) = {};
     answerHabit() = {};
-    unansweredRequests().clear();
+}
+
+void resetEthernetNumbers()
+{
+    asideQueries().clear();
+    spareAsideQuery().reset();
+    currentRequests() = {};
+    resetEthernetStationNumbers();
 }
 
 void sub_EthernetRequireBound(Socket& socket)
@@ -981,7 +1006,11 @@ int16_t EthernetTransport::sendString(int16_t slot, const QString& command)
     ctx.arrRxBytes.clear();
     const CommandMarks marks = MarksOf(command);
     const bool broadcast = marks.ipex;
-    PutRequest(slot, command, broadcast, marks);
+    // An exchange before that was left without its end (a query whose answer was not read): what
+    // it still waits for is held.
+    RequestNumbers& current = currentRequests();
+    current.Settle([](uint8_t) { return false; });
+    PutRequest(slot, command, broadcast, marks, current);
 
     if (query) {
         ctx.intCommandRejected = kFalse;
@@ -1045,12 +1074,15 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     const bool longAnswer = ctx.intLongAnswer == kTrue;
     if (linkWaitManner().queryAside && !identity) {
         // The answer is awaited aside once it does not come at once: the caller goes on meanwhile.
-        std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& q) { return q->slot == slot; });
+        std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& q) {
+            if (q->slot != slot)
+                return false;
+            SettleAside(*q);
+            return true;
+        });
         const auto query = NewAsideQuery(slot, command);
         query->marks = marks;
-        const EthernetPeer& peer = ethernetPeer();
-        query->addressText = peer.addressText;
-        query->port = peer.port;
+        query->requests = std::exchange(currentRequests(), {});
         query->rx = std::exchange(ctx.arrRxBytes, QByteArray());
         query->attempt = ctx.intRetryCount;
         query->longAnswer = longAnswer;
@@ -1073,6 +1105,8 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     bool repeated = false;
     int heard = 0;
     QueryAnswers answers(MakeExchange(slot, ctx.strLastCommand));
+    // However the wait ends, the numbers of its requests are free again where their answers came.
+    const auto settle = qScopeGuard([&] { answers.Settle(currentRequests()); });
     // How soon the first reply came, when it answered the first request.
     bool sampled = identity;
     const auto sample = [&] {
@@ -1116,7 +1150,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
             heard = answers.Heard();
             repeatAt = DeadlineAfter(step, now);
         } else if (Passed(repeatAt, now) && !Passed(deadline, now)) {
-            PutRequest(slot, command, false, marks);
+            PutRequest(slot, command, false, marks, currentRequests());
             answers.Repeated(MakeExchange(slot, ctx.strLastCommand));
             step *= 2;
             repeatWait = std::min(step, 2 * repeatWait);
@@ -1204,39 +1238,80 @@ void resetWinsocks()
 
 namespace {
 
+/// A datagram dropped as it arrived, counted (in the trace with the tag, where it is on).
+void DropDatagram(const QString& tag, const QByteArray& bytes, const QString& sender, quint16 port, bool traceOn)
+{
+    // Counted, not written now: a flood must not slow the wait it arrives in.
+    if (traceOn)
+        sub_SerialTraceDropped(tag,
+                               sender + QLatin1Char(':') + QString::number(port) + QLatin1Char(' ')
+                                   + fkt_FormatByteArrayToDebugText(bytes, bytes.size()),
+                               commContext().intCurrentDevice);
+}
+
+const QByteArray kBusyReply = QByteArrayLiteral("BUSY");
+
 /// One datagram the instrument socket has read (its sender as the socket gives it): while the
-/// Ethernet search collects, a discovery reply is kept for it; otherwise it goes to the query that
-/// waits aside for it, or, from the addressed station, to the receive buffer.
+/// Ethernet search collects, a discovery reply is kept for it. Otherwise a datagram from a station
+/// goes to the exchange that awaits the answer with its sequence number from that station (the
+/// query waiting aside for it, or the exchange that runs now, into the receive buffer); any other
+/// is dropped as it arrives: nobody asked for it, or its exchange has ended (a late answer, which
+/// frees its number for the station). A broadcast's acknowledgement may come from anyone.
 void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sender, bool traceOn)
 {
     if (ethernetSearchAnswers().intCollecting != -1) {
+        CommContext& ctx = commContext();
+        const quint16 port = socket.RemotePort();
+        EthernetStationNumbers* station = findEthernetStationNumbers(sender, port);
+        const int sequence = ReplySequence(bytes);
         const EthernetPeer& peer = ethernetPeer();
-        // The sender's address as the socket gives it, compared as text: every datagram of
-        // a poll comes through here.
-        if (!asideQueries().empty()) {
-            // The answer of a query that waits aside for its station, whichever exchange runs now.
-            if (AsideQuery* q = asideQueryFor(sender, socket.RemotePort(), bytes)) {
-                NoteAnswerCame(q->slot, bytes);
+        if (peer.asked && peer.anySource) {
+            // A broadcast's acknowledgement, unless a query that waits aside awaits it.
+            AsideQuery* q = station && sequence > 0 && sequence <= 255 && station->Awaited(static_cast<uint8_t>(sequence))
+                                ? asideQueryFor(station, sequence)
+                                : nullptr;
+            (q ? q->rx : ctx.arrRxBytes).append(bytes);
+            emit ethernetArrival().arrived();
+            return;
+        }
+        if (!station) {
+            DropDatagram(QStringLiteral("R1-DROP"), bytes, sender, port, traceOn);
+            return;
+        }
+        RequestNumbers& current = currentRequests();
+        if (sequence < 1 || sequence > 255) {
+            // No number: only the station's "BUSY" to the exchange that waits on it now.
+            if (current.station == station && bytes == kBusyReply) {
+                ctx.arrRxBytes.append(bytes);
+                emit ethernetArrival().arrived();
+                return;
+            }
+            ++ethernetDroppedDatagrams().unasked;
+            DropDatagram(QStringLiteral("R1-DROP"), bytes, sender, port, traceOn);
+            return;
+        }
+        switch (station->Arrived(sequence)) {
+        case EthernetReplyKind::Awaited:
+            if (AsideQuery* q = asideQueryFor(station, sequence)) {
                 q->rx.append(bytes);
                 emit ethernetArrival().arrived();
                 return;
             }
-        }
-        const bool fromStation =
-            peer.asked && (peer.anySource || (SameText(sender, peer.addressText) && socket.RemotePort() == peer.port));
-        if (!fromStation) {
-            // Counted, not written now: a flood of strangers must not slow the wait it arrives in.
-            if (traceOn)
-                sub_SerialTraceDropped(QStringLiteral("R1-DROP"),
-                                       sender + QLatin1Char(':') + QString::number(socket.RemotePort()) + QLatin1Char(' ')
-                                           + fkt_FormatByteArrayToDebugText(bytes, bytes.size()),
-                                       commContext().intCurrentDevice);
+            if (current.Holds(station, sequence)) {
+                ctx.arrRxBytes.append(bytes);
+                emit ethernetArrival().arrived();
+                return;
+            }
+            break;
+        case EthernetReplyKind::Late:
+            ++ethernetDroppedDatagrams().late;
+            DropDatagram(QStringLiteral("R1-LATE"), bytes, sender, port, traceOn);
             return;
+        case EthernetReplyKind::Unasked:
+            break;
         }
-        if (!peer.anySource)
-            NoteAnswerCame(commContext().intCurrentDevice, bytes);
-        commContext().arrRxBytes.append(bytes);
-        emit ethernetArrival().arrived();
+        ++ethernetDroppedDatagrams().unasked;
+        DropDatagram(QStringLiteral("R1-DROP"), bytes, sender, port, traceOn);
         return;
     }
     if (IsDiscoveryAnswer(bytes, bytes.size()))

@@ -4,9 +4,10 @@
 // command, the collection of a query's answer; the two instrument sockets it runs on and their
 // receive handler.
 //
-// Outside a discovery search only datagrams from the addressed station's address and port count;
-// others are dropped and traced. The payload scrambling is the instrument's own wire format, not a
-// protection.
+// Outside a discovery search a datagram counts only as the answer of a request that an exchange
+// awaits at the station of its address and port with its sequence number (modEthernetNumbers);
+// others are dropped as they arrive, counted and traced. The payload scrambling is the
+// instrument's own wire format, not a protection.
 
 #include "link/CSocketMaster.h"
 #include "link/EthernetLine.h"
@@ -54,8 +55,11 @@ bool EthernetQueryAwaited(int16_t slot);
 /// that fell due is sent, and its answer waited for as briefly as the first one's.
 int16_t EthernetResumeQuery(int16_t slot, QString& answer);
 /// Forgets every query that waits aside, the reply times learnt and whether the answers of late came
-/// only with the events (EthernetLine::forgetQueriesAside).
+/// only with the events (EthernetLine::forgetQueriesAside). The numbers of their requests whose
+/// answers are missing stay held for their stations (modEthernetNumbers).
 void resetEthernetQueriesAside();
+/// Forgets the stations' sequence numbers and the exchanges that await answers (a fresh link state).
+void resetEthernetNumbers();
 
 /// Where the answers of the request sent last must come from.
 struct EthernetPeer {

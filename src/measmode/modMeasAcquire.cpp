@@ -5,6 +5,7 @@
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialRead.h"
+#include "link/modStationBackoff.h"
 #include "measmode/MeasWindowAccess.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasClinch.h"
@@ -44,8 +45,15 @@ void stampCycleTime(int16_t station)
     st.arrCycleMoment(station) = now;
 }
 
+/// A message of the fetch, said once for its cycle: a fetch of the same cycle given up before may
+/// have said it already.
 void addStatusMessage(int16_t station, int32_t code, int text, int16_t status)
 {
+    int32_t& said = measStationState().arrFetchMessages(station);
+    const int32_t bit = code >= 100 && code < 131 ? int32_t{1} << (code - 100) : 0;
+    if ((said & bit) != 0)
+        return;
+    said |= bit;
     sub_MeasAddMessage(station, code, TextWith(text, QString::number(status)));
 }
 
@@ -178,10 +186,50 @@ void prepareFetch(int16_t slot, int16_t station)
     subMeasPrepareDataFlags(slot, station);
 }
 
+/// The repeats of the fetch's queries, and whether the fetch gives up, leaving the cycle at the
+/// instrument for the next poll: a query failed on the wire all the same, or the program could not be
+/// read. The last fetch a cycle gets (after kFetchGiveUpsInARow in a row) gives up no more: it goes on
+/// with what it can read, and the cycle is delivered as not complete.
+class FetchTransfer {
+public:
+    explicit FetchTransfer(int16_t station)
+        : m_last(measStationState().arrFetchGiveUps(station) >= kFetchGiveUpsInARow)
+    {
+        // The first fetch of a cycle: nothing said of it yet.
+        if (measStationState().arrFetchGiveUps(station) == 0)
+            measStationState().arrFetchMessages(station) = 0;
+    }
+    /// The last fetch the cycle gets.
+    bool last() const { return m_last; }
+    /// A query of the fetch failed on the wire after all its attempts.
+    bool failedOnWire() const { return m_repeats.gaveUp(); }
+    /// The fetch gives up: a query failed on the wire, and this is not the cycle's last fetch.
+    bool gaveUp() const { return !m_last && m_repeats.gaveUp(); }
+    void end() { m_repeats.end(); }
+    /// A step failed in the last fetch: the cycle is delivered with what was read, not complete.
+    void noteIncomplete() { m_incomplete = true; }
+    bool incomplete() const { return m_incomplete; }
+
+private:
+    LinkTransferRepeats m_repeats;
+    bool m_last = false;
+    bool m_incomplete = false;
+};
+
+/// The fetch gives up: the cycle stays at the instrument, and the station rests for the pause of a
+/// station that did not answer before it is polled and fetched again. Answers the fetch's result.
+int16_t giveUpFetch(int16_t slot, int16_t station)
+{
+    ++measStationState().arrFetchGiveUps(station);
+    LinkStationFailed(slot);
+    return kFalse;
+}
+
 /// Program number and name ("PRNR?", "PNAM?"); a station whose program changed starts its evaluation
-/// anew and reads the program's measuring function ("MFKT?") again. False when number or name could
-/// not be read (the message is added).
-bool readProgram(int16_t slot, int16_t station)
+/// anew and reads the program's measuring function ("MFKT?") again. False when the fetch gives up
+/// because number or name could not be read (the message is added); in the cycle's last fetch an
+/// unreadable number (-1) or name (empty) is unknown, and the station starts its evaluation anew.
+bool readProgram(int16_t slot, int16_t station, FetchTransfer& transfer)
 {
     MeasStationState& st = measStationState();
     const DeviceSlot& device = deviceList().slot(slot);
@@ -189,13 +237,16 @@ bool readProgram(int16_t slot, int16_t station)
     int16_t status = fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue);
     if (status != kLinkDone) {
         addStatusMessage(station, kMessageProgramNo, 8403, status);
-        return false;
+        if (!transfer.last())
+            return false;
+        transfer.noteIncomplete();
+        answer.clear();
     }
     bool programChanged = false;
     // A program number that is no number cannot match any: the station starts its evaluation anew.
-    const int32_t number = MeasPieceCounterValue(answer);
+    const int32_t number = status == kLinkDone ? MeasPieceCounterValue(answer) : -1;
     const int16_t programNo = number >= -32768 && number <= 32767 ? static_cast<int16_t>(number) : int16_t{-1};
-    if (programNo != st.arrProgramNo(station)) {
+    if (programNo != st.arrProgramNo(station) || programNo < 0) {
         resetChangedProgram(station);
         programChanged = true;
     }
@@ -205,9 +256,12 @@ bool readProgram(int16_t slot, int16_t station)
     status = fkt_SerialSendQuery(slot, QStringLiteral("PNAM?"), answer, kTrue);
     if (status != kLinkDone) {
         addStatusMessage(station, kMessageProgramName, 8404, status);
-        return false;
+        if (!transfer.last())
+            return false;
+        transfer.noteIncomplete();
+        answer.clear();
     }
-    if (answer != st.arrProgramName(station)) {
+    if (answer != st.arrProgramName(station) || status != kLinkDone) {
         resetChangedProgram(station);
         programChanged = true;
     }
@@ -226,43 +280,30 @@ bool readProgram(int16_t slot, int16_t station)
     return true;
 }
 
-/// The repeats of the fetch's queries, and whether a query failed on the wire all the same so that
-/// the fetch gives up; not after kFetchGiveUpsInARow fetches of the station gave up in a row.
-class FetchTransfer {
-public:
-    explicit FetchTransfer(int16_t station)
-        : m_last(measStationState().arrFetchGiveUps(station) >= kFetchGiveUpsInARow)
-    {
-    }
-    bool gaveUp() const { return !m_last && m_repeats.gaveUp(); }
-    void end() { m_repeats.end(); }
-
-private:
-    LinkTransferRepeats m_repeats;
-    bool m_last = false;
-};
-
 /// The general data of the cycle, with "MERG?" and the curve attributes in its place when it is short
 /// or incomplete. Nothing when the fetch goes on; else what the fetch returns: the cycle released
-/// without data when the general data failed outright, 0 when nothing of the cycle could be read
-/// (it stays at the instrument for the next poll).
+/// without data when the instrument answered the general data without any, 0 when the fetch gives
+/// up (the cycle stays at the instrument for the next poll). In the cycle's last fetch it goes on
+/// with what could be read, however little.
 std::optional<int16_t> readGeneralData(int16_t slot, int16_t station, FetchTransfer& transfer)
 {
     MeasCycleData& cycle = measCycleData();
     const int16_t status = fkt_MeasureReadMeasData(slot, kFalse, station);
     if (transfer.gaveUp()) {
-        // The answer was lost or garbled on the wire however often it was asked: the cycle stays at
-        // the instrument for the next poll.
+        // The answer was lost or garbled on the wire however often it was asked.
         addStatusMessage(station, kMessageGeneralData, 8405, status);
-        ++measStationState().arrFetchGiveUps(station);
-        return kFalse;
+        return giveUpFetch(slot, station);
     }
-    if (status == kLinkFailed) {
+    if (status == kLinkFailed && !transfer.failedOnWire()) {
         addStatusMessage(station, kMessageGeneralData, 8405, status);
         transfer.end();
         measStationState().arrFetchGiveUps(station) = 0;
         // The cycle's piece counter was not read.
         return fkt_MeasSendReady(slot, station, -1) == kLinkDone ? kTrue : kFalse;
+    }
+    if (status != kLinkDone && transfer.failedOnWire()) {
+        addStatusMessage(station, kMessageGeneralData, 8405, status);
+        transfer.noteIncomplete();
     }
     if (cycle.intPointCount < 4 || status != kLinkDone) {
         QString merg;
@@ -274,11 +315,18 @@ std::optional<int16_t> readGeneralData(int16_t slot, int16_t station, FetchTrans
             cycle.strResult = fkt_FormatExtractSpecParameter(merg, 3, false, comma);
         }
         const int16_t attributes = fkt_SerialReadCurveAttributes(slot);
+        if (transfer.gaveUp()) {
+            addStatusMessage(station, kMessageGeneralData, 8405, status != kLinkDone ? status : mergStatus);
+            return giveUpFetch(slot, station);
+        }
         if (status != kLinkDone && mergStatus != kLinkDone && attributes != kLinkDone) {
             // The instrument stopped answering: nothing of this cycle could be read, so it stays at
-            // the instrument for the next poll rather than being delivered with another cycle's data.
+            // the instrument for the next poll rather than being delivered with another cycle's data
+            // (until its last fetch, which delivers it with nothing but its error code).
             addStatusMessage(station, kMessageGeneralData, 8405, status);
-            return kFalse;
+            if (!transfer.last())
+                return giveUpFetch(slot, station);
+            transfer.noteIncomplete();
         }
     }
     return std::nullopt;
@@ -474,10 +522,12 @@ void showFetchedCycle(int16_t station)
     reportMeasStation(station, std::move(drawing));
 }
 
-/// The data blocks of a cycle with a curve (four points or more). True when its curve attributes
-/// could not be read: the cycle is then released without data actions. A cycle whose blocks were all
-/// read is shown and loses its "not complete" error code; one whose block failed keeps its code.
-bool readDataBlocks(int16_t slot, int16_t station, const Choices& choices, const FetchTransfer& transfer)
+/// The data blocks of a cycle with a curve (four points or more). True when the instrument answered
+/// without its curve attributes: the cycle is then released without data actions. A cycle whose
+/// blocks were all read is shown and loses its "not complete" error code; one whose block failed
+/// keeps its code, and so does one whose step failed in its last fetch. Attributes that failed on the
+/// wire leave the cycle for the next poll, and in its last fetch deliver it without its blocks.
+bool readDataBlocks(int16_t slot, int16_t station, const Choices& choices, FetchTransfer& transfer)
 {
     MeasCycleData& cycle = measCycleData();
     if (cycle.intPointCount < 4)
@@ -485,9 +535,10 @@ bool readDataBlocks(int16_t slot, int16_t station, const Choices& choices, const
     const int16_t status = fkt_SerialReadCurveAttributes(slot);
     if (status != kLinkDone) {
         addStatusMessage(station, kMessageCurveData, 8406, status);
-        // Only an instrument that answered without the attributes gives the cycle up; one whose
-        // answer failed on the wire keeps it for the next poll.
-        return !transfer.gaveUp();
+        if (!transfer.failedOnWire())
+            return true;
+        transfer.noteIncomplete();
+        return false;
     }
     subMeasSetDataFlags(station, kDataGeneral);
 
@@ -499,7 +550,7 @@ bool readDataBlocks(int16_t slot, int16_t station, const Choices& choices, const
         return false;
 
     showFetchedCycle(station);
-    if (cycle.lngErrorCode == kCycleNotComplete)
+    if (cycle.lngErrorCode == kCycleNotComplete && !transfer.incomplete())
         cycle.lngErrorCode = 0;
     return false;
 }
@@ -581,8 +632,9 @@ int16_t readStationResult(int16_t station)
     const int16_t slot = st.arrDevice(station);
     prepareFetch(slot, station);
     // A query whose transfer fails is asked again; one that fails all the same gives the fetch up
-    // before its acknowledge, so the cycle stays at the instrument and the next poll fetches it.
-    // Only an answer of the instrument's own that carries no data leads to the acknowledge.
+    // before its acknowledge, so the cycle stays at the instrument and the next poll fetches it, but
+    // only for a few fetches: the last one delivers what it could read. Only an answer of the
+    // instrument's own that carries no data leads to the acknowledge without data.
     FetchTransfer transfer(station);
 
     // The fetch runs with the cycle-data time-outs; the tick switches back after it.
@@ -591,8 +643,10 @@ int16_t readStationResult(int16_t station)
         addStatusMessage(station, kMessageInterface, 8402, init);
         return kFalse;
     }
-    if (!readProgram(slot, station))
-        return kFalse;
+    if (!readProgram(slot, station, transfer))
+        return giveUpFetch(slot, station);
+    if (transfer.gaveUp())
+        return giveUpFetch(slot, station);
     if (const std::optional<int16_t> ended = readGeneralData(slot, station, transfer))
         return *ended;
 
@@ -600,6 +654,7 @@ int16_t readStationResult(int16_t station)
     // A cycle delivered before whose acknowledge the instrument refused: acknowledged again only.
     if (st.arrReleasePending(station) == kTrue && piece >= 0 && piece == st.arrPieceCounter(station)) {
         transfer.end();
+        st.arrFetchGiveUps(station) = 0;
         if (fkt_MeasSendReady(slot, station) == kLinkDone)
             st.arrReleasePending(station) = 0;
         stampCycleTime(station);
@@ -613,8 +668,7 @@ int16_t readStationResult(int16_t station)
     transfer.end();
     if (transfer.gaveUp()) {
         before.restore();
-        ++st.arrFetchGiveUps(station);
-        return kFalse;
+        return giveUpFetch(slot, station);
     }
     st.arrFetchGiveUps(station) = 0;
     if (releaseWithoutData)

@@ -37,10 +37,13 @@ enum MeasErrorBits : int32_t {
     kErrorEnvelopeResults = 0x100000,
 };
 
-/// A fetch given up because an answer failed on the wire leaves the cycle at the instrument for the
-/// next poll. After this many in a row the next fetch of the station no longer gives up: it delivers
-/// what it could read with the failed blocks' error bits and releases the instrument, so that an
-/// instrument that keeps garbling one answer never holds its press for good.
+/// A fetch given up because an answer failed on the wire (or the program number or name could not
+/// be read) leaves the cycle at the instrument for the next poll, after the pause of a station that
+/// did not answer. After this many in a row the next fetch of the station no longer gives up at any
+/// step: it delivers what it could read, with the failed blocks' error bits (the cycle marked not
+/// complete where the failed step has none), writes it and releases the instrument, so that an
+/// instrument that keeps garbling one answer never holds its press for good. The message of a step
+/// that failed is said once for the cycle.
 inline constexpr int16_t kFetchGiveUpsInARow = 3;
 
 /// Fetches the finished cycle of the station (called by the tick). -1 when the cycle counts as

@@ -233,12 +233,9 @@ int16_t fkt_FileStartCommonDownload(int16_t* lastDownload)
 
 bool fkt_FileAskStartUpload(const QString& question, const QString& file)
 {
-    // A file that cannot be read whole is refused by name before anything is asked or sent.
-    if (const QString damage = ParameterFileDamage(file); !damage.isEmpty()) {
-        uiServices().msgBox(damage, vbOKOnly | vbExclamation, fkt_SystemGetText(kTextStartUploadTitle));
-        return false;
-    }
-    // A backup changed after it was made or cut short is not offered at all: the box says why.
+    // A backup changed after it was made or cut short, or a file that cannot be read whole, is not
+    // offered at all: the box says why, before anything is asked or sent. The restore itself checks
+    // the same (fkt_DataBackupFileDefect), whoever starts it.
     if (const QString defect = fkt_DataBackupFileDefect(file); !defect.isEmpty()) {
         uiServices().msgBox(defect, vbOKOnly | vbCritical, fkt_SystemGetText(kTextStartUploadTitle));
         return false;

@@ -74,10 +74,10 @@ int16_t fkt_FileStartDownload(int16_t slot);
 int16_t fkt_FileStartCommonDownload(int16_t* lastDownload = nullptr);
 
 /// The start question of a restore: the caller's question, two line breaks and the note on the
-/// file's checksum (valid, or none for a file that never was a backup), Yes or No. A damaged file
-/// (ParameterFileDamage) is refused with its message and nothing is asked (false); so is a backup whose
-/// checksum does not match or that was cut short of its checksum section: a box says what is wrong
-/// with it (fkt_DataBackupFileDefect).
+/// file's checksum (valid, or none for a file that never was a backup), Yes or No. A file the restore
+/// refuses (fkt_DataBackupFileDefect: a checksum that does not match, a backup cut short, a file cut
+/// in a line, damaged or holding nothing to restore) is refused with its message in a box and nothing
+/// is asked (false).
 bool fkt_FileAskStartUpload(const QString& question, const QString& file);
 
 /// Restores one instrument from a parameter file chosen in an open dialog. Always -1.

@@ -4,6 +4,7 @@
 #include "link/modLinkResults.h"
 #include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modBackupFile.h"
+#include "paramxfer/modProgramFileCheck.h"
 #include "paramxfer/modDownload.h"
 #include "paramxfer/modProgramFile.h"
 #include "records/AppSettings.h"
@@ -186,8 +187,9 @@ struct ParameterFileValues {
 /// `values` (starting from the settings shown so far: PBAD and PBUE stay without PBIN). Each value
 /// is checked: a number that is none or lies outside its range, a file with NUL characters, a file
 /// with neither basic settings nor programs, and a device-settings file cut before its last common
-/// key are faults in `check`.
-void ReadParameterFileValues(const QString& path, bool incompleteTaken, ParameterFileValues& values,
+/// key are faults in `check`; so is a program that fails the program check (programsWhole: a program
+/// section this program wrote must end with its window keys; not so for a file taken cut short).
+void ReadParameterFileValues(const QString& path, bool incompleteTaken, bool programsWhole, ParameterFileValues& values,
                              FileCheck& check)
 {
     QFile raw(path);
@@ -252,6 +254,9 @@ void ReadParameterFileValues(const QString& path, bool incompleteTaken, Paramete
     }
     bool programs = false;
     for (int k = 0; k < kBackupPrograms; ++k) {
+        // Every program is checked whole here: a damaged one is never offered to the editor or sent.
+        if (!CheckProgramSection(path, fkt_BackupProgramSection(k), check, programsWhole))
+            return;
         values.programNames[static_cast<size_t>(k)] = Read(fkt_BackupProgramSection(k), QStringLiteral("PNAM"), QString(), path);
         programs = programs || !values.programNames[static_cast<size_t>(k)].isEmpty();
     }
@@ -305,7 +310,7 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path)
         // be read is refused whole, and the settings shown so far stay.
         ParameterFileValues values;
         FileCheck check(path);
-        ReadParameterFileValues(path, incompleteTaken, values, check);
+        ReadParameterFileValues(path, incompleteTaken, !incompleteTaken, values, check);
         if (!check.ok()) {
             uiServices().msgBox(check.message(), vbOKOnly | vbExclamation, fkt_SystemGetText(kTextOpenTitle));
             return int16_t(-1);
@@ -330,7 +335,7 @@ QString ParameterFileDamage(const QString& path)
         return TextWith(kTextNoParameterFile, QDir::toNativeSeparators(path));
     ParameterFileValues values;
     FileCheck check(path);
-    ReadParameterFileValues(path, true, values, check);
+    ReadParameterFileValues(path, true, false, values, check);
     return check.ok() ? QString() : check.message();
 }
 

@@ -54,9 +54,11 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path);
 
 /// Empty for a parameter file whose sections and numbers can be read; otherwise the message that
 /// names the file and what is wrong: none of the sections of a parameter file, NUL characters, a
-/// whole-number key of the basic settings or of TORM that is no whole number or outside its range
-/// (the checks of fkt_FileReadParameterFileForDialog, a file without ACTIVE_PRGN allowed). Reads
-/// nothing into the settings.
+/// whole-number key of the basic settings or of TORM that is no whole number or outside its range,
+/// a program key that fails the table of program keys (the checks of
+/// fkt_FileReadParameterFileForDialog; a file without ACTIVE_PRGN allowed, and a program section that
+/// lacks its last window keys too: whether a file is whole is the restore's own check). Reads nothing
+/// into the settings.
 QString ParameterFileDamage(const QString& path);
 
 }  // namespace tormelle

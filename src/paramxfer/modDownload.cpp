@@ -17,6 +17,7 @@
 #include "settings/modIniEngine.h"
 #include "settings/modPassword.h"
 #include "settings/modProfile.h"
+#include "toolbox/modFile.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/TransferWindow.h"
 #include "toolbox/modConvert.h"
@@ -53,7 +54,7 @@ QString ShortDateToday() { return ShortDateText(QDate::currentDate()); }
 void WriteCompleteBackup(const QString& target, const QByteArray& bytes)
 {
     if (!PlatformWriteWholeFile(target, bytes))
-        RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + target);
+        RaiseFileWriteError(target);
     IniEngine::instance().invalidate(target);
 }
 

@@ -21,6 +21,7 @@
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modFormatTransfer.h"
 #include "toolbox/modServices.h"
@@ -262,8 +263,13 @@ int16_t fkt_FileSaveIntoParameterFile(const QString& path, bool replace, const c
             RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
         return int16_t(1);
     });
-    if (!engine.endBatch(path, result != 1))
+    // The text goes to the disk when the batch ends: a failed write is reported with the folder and
+    // the reason, and the old file stays.
+    if (!engine.endBatch(path, result != 1)) {
+        if (result == 1)
+            TrapErrorsVoid(procName, [&] { RaiseFileWriteError(path); });
         return 0;
+    }
     return result;
 }
 

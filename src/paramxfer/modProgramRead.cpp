@@ -13,6 +13,7 @@
 #include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modBackupFile.h"
 #include "paramxfer/modDownload.h"
+#include "paramxfer/modProgramFileCheck.h"
 #include "paramxfer/modProgramTransfer.h"
 #include "paramxfer/modTransferProgress.h"
 #include "records/AppSettings.h"
@@ -204,10 +205,27 @@ void FileProgramReader::run()
     // A file that is not there is an error, not a program of defaults.
     if (fkt_FileExists(m_file) != kTrue)
         RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ") + m_file);
+    // The whole file is checked before anything of it is used: its bytes, its shape (a file cut in
+    // the middle of a line), and every key of the program's section by the table of program keys.
     QFile raw(m_file);
     if (raw.open(QIODevice::ReadOnly)) {
         FileCheck check(m_file);
-        if (!check.noNul(raw.readAll()))
+        const QByteArray bytes = raw.readAll();
+        if (!check.noNul(bytes))
+            throw ProgramFileDamage{check.message()};
+        // A file cut short that the user took (a backup cut in a later program) leaves the programs
+        // before the cut whole.
+        const IniShape shape = IniCheckShape(bytes);
+        const bool cutElsewhere =
+            shape.problem == IniShape::CutShort && shape.section.compare(m_section, Qt::CaseInsensitive) != 0;
+        if (shape.problem != IniShape::None && !cutElsewhere) {
+            check.fail(IniShapeText(shape));
+            throw ProgramFileDamage{check.message()};
+        }
+    }
+    {
+        FileCheck check(m_file);
+        if (!CheckProgramSection(m_file, m_section, check))
             throw ProgramFileDamage{check.message()};
     }
     ProgramModel& m = programModel();

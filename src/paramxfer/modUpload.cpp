@@ -12,13 +12,16 @@
 #include "devices/modDeviceTable.h"
 #include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modBackupFile.h"
+#include "paramxfer/modDeviceSettingsFile.h"
 #include "paramxfer/modDownload.h"
+#include "paramxfer/modProgramFileCheck.h"
 #include "paramxfer/modProgramTransfer.h"
 #include "paramxfer/modTransferProgress.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/PointArray.h"
 #include "settings/modChecksum.h"
+#include "settings/modFileCheck.h"
 #include "settings/modIniEngine.h"
 #include "settings/modPassword.h"
 #include "settings/modProfile.h"
@@ -33,6 +36,7 @@
 #include "toolbox/modText.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <optional>
 
@@ -676,6 +680,26 @@ int16_t DeviceUpload::stopPath(int16_t result)
     return result;
 }
 
+/// Whether a parameter file holds a program or a basic setting that the restore sends.
+bool HoldsSomethingToRestore(const IniDocument* doc)
+{
+    if (!doc)
+        return false;
+    for (int g = 0; g < kBackupPrograms; ++g) {
+        QByteArray name;
+        if (doc->value(fkt_BackupProgramSection(g).toLatin1(), "PNAM", &name) && !name.isEmpty())
+            return true;
+    }
+    for (const char* key : {"MPAS", "UPAS", "PASP", "ZUGR_GRUND", "ZUGR_MESSP", "ZUGR_STARE", "ZUGR_KANAL",
+                            "ZUGR_MESSV", "ZUGR_BEWER", "ZUGR_SCHAL", "ZUGR_EINRI", "LCDK", "SPRA", "INGR", "NIOA", "MENU"})
+        if (doc->value(kSectionCommon, key, nullptr))
+            return true;
+    for (const char* key : {"PBAD", "PBUE", "PBIN"})
+        if (doc->value(kSectionProfibus, key, nullptr))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 QString fkt_DataBackupFileDefect(const QString& file)
@@ -683,15 +707,37 @@ QString fkt_DataBackupFileDefect(const QString& file)
     return TrapErrors<QString>("fkt_DataBackupFileDefect", QString(), [&]() -> QString {
         const QString name = QDir::toNativeSeparators(file);
         const uint8_t verdict = fkt_ToolsControlChecksumOK(file);
+        // A backup always ends with its checksum section: one without it was cut short.
+        const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
+        QByteArray source;
+        if (verdict == kChecksumMissing && doc && doc->value(kSectionCommon, "SOURCE", &source) && source == kBackupSource)
+            return TextWith(kTextRestoreCutShort, name) + QLatin1Char(' ') + fkt_SystemGetText(kTextNothingRestored);
+        // A value that cannot be read is named before the checksum that it breaks.
+        if (const QString damage = ParameterFileDamage(file); !damage.isEmpty())
+            return damage;
         if (verdict == kChecksumChanged || verdict == kChecksumNotNumber)
             return TextWith(kTextBackupChanged, name) + QLatin1Char(' ') + fkt_SystemGetText(kTextNothingRestored);
         if (verdict != kChecksumMissing)
             return QString();
-        // A backup always ends with its checksum section: one without it was cut short.
-        const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
-        QByteArray source;
-        if (doc && doc->value(kSectionCommon, "SOURCE", &source) && source == kBackupSource)
-            return TextWith(kTextRestoreCutShort, name) + QLatin1Char(' ') + fkt_SystemGetText(kTextNothingRestored);
+        // A file without checksum is taken only whole: its last line whole, its programs whole, and
+        // something in it to restore (a backup cut before its first key holds nothing to tell it by).
+        // A value with a control character is no cut: it is listed and not sent.
+        FileCheck check(file);
+        QFile raw(file);
+        if (raw.open(QIODevice::ReadOnly)) {
+            const IniShape shape = IniCheckShape(raw.readAll());
+            if (shape.problem == IniShape::CutShort) {
+                check.fail(IniShapeText(shape));
+                return check.message();
+            }
+        }
+        for (int g = 0; g < kBackupPrograms; ++g)
+            if (!CheckProgramSection(file, fkt_BackupProgramSection(g), check))
+                return check.message();
+        if (!HoldsSomethingToRestore(doc.get())) {
+            check.fail(fkt_SystemGetText(kTextNoSettingsNorPrograms));
+            return check.message();
+        }
         return QString();
     });
 }

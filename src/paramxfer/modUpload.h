@@ -43,7 +43,9 @@ inline constexpr int kUploadStepsPerDevice = 750;
 /// What keeps a backup file from being restored, as a text naming the file; empty when it may go in.
 /// A file whose checksum does not match (changed or damaged after its backup, or a checksum that is
 /// no number) and a backup ([COMMON] SOURCE 0) without the checksum section that closes every backup
-/// (cut short) are never restored. A file that never was a backup may carry no checksum.
+/// (cut short) are never restored. A file that never was a backup may carry no checksum; it is
+/// restored only whole: its last line whole, every value sound (ParameterFileDamage, every program by
+/// the table of program keys) and holding a program or a basic setting to restore.
 QString fkt_DataBackupFileDefect(const QString& file);
 
 /// Restores `file` into the slot's instrument. interactive: -1 when a window started it (password

@@ -8,6 +8,7 @@
 #include "settings/modFileCheck.h"
 #include "settings/modIniEngine.h"
 #include "settings/modProfile.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
@@ -615,7 +616,7 @@ void fkt_FileWriteCurveArrayFile(const QString& path)
     AppendKey(text, "CurveCount", QString::number(number));
 
     if (!PlatformWriteWholeFile(path, text))
-        RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
+        RaiseFileWriteError(path);
     IniEngine::instance().invalidate(path);
 }
 

@@ -41,6 +41,7 @@ void RedimMeasStationState(int count)
     s.arrTrendLimit.redim(0, last);
     s.arrReleasePending.redim(0, last);
     s.arrFetchGiveUps.redim(0, last);
+    s.arrFetchMessages.redim(0, last);
     for (PointArray<QString>* a : {&s.arrClinchResult, &s.arrRbdResult, &s.arrBpdResult})
         a->redim(0, last);
     for (PointArray<float>* a : {&s.arrRbdValue, &s.arrBpdValue, &s.arrRbdMin, &s.arrRbdMax, &s.arrBpdMin,

@@ -40,7 +40,9 @@ struct MeasStationState {
     PointArray<int16_t> arrReadyMode;       ///< -1 when "RDYM! 1" was accepted at start (the end waits for these)
     PointArray<uint8_t> arrTrendLimit;      ///< trend limits reached: 1 envelope, 2 online window, 4 block window
     PointArray<int16_t> arrReleasePending;  ///< -1 while the last reported cycle's "REDY!" was refused
-    PointArray<int16_t> arrFetchGiveUps;    ///< fetches given up on the wire in a row since the last delivered cycle
+    PointArray<int16_t> arrFetchGiveUps;    ///< fetches given up in a row since the last delivered cycle
+    PointArray<int32_t> arrFetchMessages;   ///< the fetch messages said for the cycle those fetches met: bit
+                                            ///< (code - 100) of each message code
     PointArray<int16_t> arrSettingsRead;    ///< [1..count]: -1 when station i - 1 took its settings over from an earlier one
 
     // Histograms of the residual bottom thickness (RBD) and the sheet-stack thickness (BPD):

@@ -122,9 +122,9 @@ int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent)
     }
     if (last == kReportErrUserAborted)
         return last;
-    // An output file that cannot be written where it was asked for: the control's words say what is
-    // wrong and what to do; nothing was tried, so this is no fault of the job.
-    if (last == kReportErrOutputPlace) {
+    // An output file that cannot be written where it was asked for, or whose folder took no file: the
+    // control's words name the file, the folder and the reason; this is no fault of the job.
+    if (last == kReportErrOutputPlace || last == kReportErrOutput) {
         uiServices().msgBox(engine.lastErrorText(), vbExclamation, member.title);
         return last;
     }

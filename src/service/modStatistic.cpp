@@ -242,7 +242,7 @@ void WriteFile(const QString& file)
     if (fkt_ToolsSetChecksumEntry(file) != -1)
         RaiseRuntimeError(kErrInvalidCall, QStringLiteral("the checksum could not be written"));
     if (!batch.commit())
-        RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + file);
+        RaiseFileWriteError(file);
 }
 
 QString ReadValue(const QString& file, const QString& section, const QString& key, const QString& defaultValue)

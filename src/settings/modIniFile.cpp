@@ -3,6 +3,7 @@
 #include "platform/PlatformFiles.h"
 #include "settings/modIniEngine.h"
 #include "settings/modProfile.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modErrorTrap.h"
 
@@ -57,7 +58,7 @@ int32_t fkt_FileWriteTextFile32(const QString& text, const QString& path)
     return TrapErrors<int32_t>("fkt_FileWriteTextFile32", 0, [&]() -> int32_t {
         const QByteArray bytes = ToAnsi(text);
         if (!PlatformWriteWholeFile(path, bytes))
-            RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
+            RaiseFileWriteError(path);
         IniEngine::instance().invalidate(path);
         return static_cast<int32_t>(text.size());
     });

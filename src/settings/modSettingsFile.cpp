@@ -695,7 +695,7 @@ public:
     {
         QString copy = value;
         if (fkt_SystemWritePrivateProfileString(0, section, key, copy, file_, 0) < 1)
-            RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + file_);
+            RaiseFileWriteError(file_);
     }
 
     // Writes one key of the table, unless the file holds a text for it that could not be read and
@@ -729,7 +729,7 @@ void WriteActions(Writer& w, AppSettings& s)
         if (active.isEmpty())
             break;
         if (fkt_FileDeleteSectionEntry(section, w.file(), 0) != -1)
-            RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + w.file());
+            RaiseFileWriteError(w.file());
     }
     for (size_t i = 0; i < s.arrActions.size(); ++i) {
         ActionEntry& entry = s.arrActions[i];
@@ -765,7 +765,7 @@ void WriteAll(const QString& file)
         if (unread != s.unreadKeys.end())
             s.unreadKeys.erase(unread);
         if (fkt_SetUserPassword(s.strProgramPassword, file) < 1)
-            RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + file);
+            RaiseFileWriteError(file);
     }
 
     for (const QString& key : WrittenInterfaceKeys())
@@ -868,7 +868,7 @@ int16_t fkt_FileSaveTormIni()
                 IniEngine::instance().dropUnendedLastLine(file);
             WriteAll(file);
             if (!batch.commit())
-                RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + file);
+                RaiseFileWriteError(file);
             state.writeAnew = false;
             state.dropCutLine = false;
             return 1;

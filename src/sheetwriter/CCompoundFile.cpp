@@ -178,8 +178,11 @@ CCompoundFile::Status CCompoundFile::open()
     if (Get16(header_ + 26) != 3 || Get16(header_ + 28) != 0xFFFE || Get16(header_ + 30) != 9
         || Get16(header_ + 32) != 6 || Get32(header_ + 56) != kMiniStreamCutoff)
         return kNotCompound;
-    fileSectors_ = static_cast<uint32_t>(std::min<int64_t>((fileSize_ - kSectorSize + kSectorSize - 1) / kSectorSize,
-                                                           kMaxRegSect));
+    // A whole file is the header and whole sectors: one that ends inside a sector was cut or grown
+    // by something other than a store, and no sector at its end can be trusted.
+    if ((fileSize_ - kSectorSize) % kSectorSize != 0)
+        return kDamaged;
+    fileSectors_ = static_cast<uint32_t>(std::min<int64_t>((fileSize_ - kSectorSize) / kSectorSize, kMaxRegSect));
     return loadTables();
 }
 
@@ -228,6 +231,11 @@ CCompoundFile::Status CCompoundFile::loadTables()
     fatSectors_.clear();
     for (int i = 0; i < kHeaderFatEntries && fatSectors_.size() < fatCount; ++i)
         fatSectors_.push_back(Get32(header_ + 76 + 4 * i));
+    // The entries past the table's sectors are free: readers take every entry that is not as a
+    // table sector, so a file with others is read differently by each of them.
+    for (int i = int(fatSectors_.size()); i < kHeaderFatEntries; ++i)
+        if (Get32(header_ + 76 + 4 * i) != kFreeSect)
+            return kDamaged;
     uint32_t d = Get32(header_ + 68);
     QByteArray buffer(kSectorSize, '\0');
     const auto* b = reinterpret_cast<const uint8_t*>(buffer.constData());
@@ -237,10 +245,17 @@ CCompoundFile::Status CCompoundFile::loadTables()
         difatSectors_.push_back(d);
         if (!readSector(d, buffer.data()))
             return kIoError;
-        for (int i = 0; i < kDifatEntriesPerSector && fatSectors_.size() < fatCount; ++i)
-            fatSectors_.push_back(Get32(b + 4 * i));
+        for (int i = 0; i < kDifatEntriesPerSector; ++i) {
+            if (fatSectors_.size() < fatCount)
+                fatSectors_.push_back(Get32(b + 4 * i));
+            else if (Get32(b + 4 * i) != kFreeSect)
+                return kDamaged;
+        }
         d = Get32(b + 4 * kDifatEntriesPerSector);
     }
+    // The master-table chain ends where the table does, and holds as many sectors as the header says.
+    if (difatSectors_.size() != difatCount || (d != kEndOfChain && d != kFreeSect && !difatSectors_.empty()))
+        return kDamaged;
     fat_.assign(size_t(fatCount) * kEntriesPerSector, kFreeSect);
     for (size_t i = 0; i < fatSectors_.size(); ++i) {
         if (!claim(fatSectors_[i]))

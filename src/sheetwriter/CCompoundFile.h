@@ -10,8 +10,10 @@
 // the file as it was before commit(). Sector 0 never holds stream data (only tables or the
 // directory), so that the file's first sector never looks like the start of a bare workbook.
 //
-// Damaged files (chains that loop or cross, sectors beyond the end, sizes that do not fit their
-// chains) are refused at open(); nothing ever reads past the end of the file or loops.
+// Damaged files (a size that is not the header and whole sectors, table places past the table that
+// are not free, chains that loop or cross, sectors beyond the end, sizes that do not fit their
+// chains) are refused at open(); nothing ever reads past the end of the file or loops. A store keeps
+// its files whole in this sense, so a file refused here is not one it wrote.
 
 #include <QByteArray>
 #include <QString>

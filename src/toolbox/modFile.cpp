@@ -105,10 +105,25 @@ QString fkt_FileWriteReasonText(const std::error_code& error)
 QString fkt_FileWriteReason(const QString& folder)
 {
     constexpr int kTextFolder = 9810;  // "Folder: %%."
+    constexpr int kTextTakesNoFiles = 9860;  // "The system takes no new files in this folder."
     const QString shown = QDir::toNativeSeparators(folder);
-    const QString reason = fkt_FileWriteReasonText(PlatformFolderWriteError(folder));
+    const std::error_code error = PlatformFolderWriteError(folder);
+    // A folder that is there and still "does not exist" for a new file is one the system keeps for
+    // itself (as /proc): it takes no files, and saying that it is missing would send the user looking.
+    const bool refusedByTheSystem = error.default_error_condition() == std::errc::no_such_file_or_directory
+                                    && QFileInfo(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/'))).isDir();
+    const QString reason = refusedByTheSystem ? fkt_SystemGetText(kTextTakesNoFiles) : fkt_FileWriteReasonText(error);
     return TextWith(kTextFolder, shown) + (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason);
 }
+
+QString fkt_FileWriteErrorText(const QString& path)
+{
+    const QString file = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path + QLatin1Char(' ')
+           + fkt_FileWriteReason(QFileInfo(file).absolutePath());
+}
+
+void RaiseFileWriteError(const QString& path) { RaiseRuntimeError(kErrPathFileAccess, fkt_FileWriteErrorText(path)); }
 
 int fkt_FileCreatePath(const QString& folder, int16_t showMessage)
 {
@@ -155,11 +170,11 @@ void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, in
         const QByteArray bytes = ToAnsi(text);
         if (replace != 0 || !QFileInfo::exists(filePath)) {
             if (!PlatformWriteWholeFile(filePath, bytes))
-                RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + filePath);
+                RaiseFileWriteError(filePath);
         } else {
             QFile file(filePath);
             if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size())
-                RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + filePath);
+                RaiseFileWriteError(filePath);
         }
     });
 }

@@ -64,6 +64,11 @@ QString fkt_FileWriteProblem(const QString& path);
 QString fkt_FileWriteReason(const QString& folder);
 /// The reason alone, for a system error (empty for none).
 QString fkt_FileWriteReasonText(const std::error_code& error);
+/// The description of a file that could not be written: the run time's words for error 75, the file,
+/// then its folder and what keeps the folder from taking it (fkt_FileWriteReason).
+QString fkt_FileWriteErrorText(const QString& path);
+/// Raises run-time error 75 with that description.
+[[noreturn]] void RaiseFileWriteError(const QString& path);
 /// A special folder by the shell's number (0 desktop, 5 documents, 0x1A/0x23 application data,
 /// 0x2E common documents, 0x24 system folder, 0x2B common files); empty when unknown.
 QString fkt_FileGetSpecialFolder(int folderNumber);

@@ -6,6 +6,7 @@
 #include "graph/CWGraph.h"
 #include "graph/CWGraphStyle.h"
 #include "toolbox/modCodec.h"
+#include "toolbox/modText.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,6 +203,20 @@ TEST(GraphStyle, FilesThatCannotBeReadOrWrittenRaiseTheFileErrors)
     EXPECT_EQ(runtimeErrorOf([&] { graph.ImportStyle(test::tempRoot()); }), kErrFileNotFound);
     EXPECT_EQ(runtimeErrorOf([&] { graph.ExportStyle(test::tempRoot() + QStringLiteral("/no/such/folder/x.ini")); }),
               kErrPathFileAccess);
+    // A style file that cannot be written names its folder and the reason: here a plain file stands
+    // in the place of a folder of its path (the tests run as root, whom permission bits do not stop).
+    const QString plain = test::tempRoot() + QStringLiteral("/plain");
+    QFile blocker(plain);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString description;
+    try {
+        graph.ExportStyle(plain + QStringLiteral("/x.ini"));
+    } catch (const RuntimeError& e) {
+        description = e.description;
+    }
+    EXPECT_TRUE(description.endsWith(TextWith(9810, QDir::toNativeSeparators(plain)) + QLatin1Char(' ') + fkt_SystemGetText(9814)))
+        << description.toStdString();
 }
 
 TEST(GraphStyle, CopyFromTakesTheOtherGraphInMemory)

@@ -7,6 +7,7 @@
 #include "link/LinkTransport.h"
 #include "link/LinkWindows.h"
 #include "link/modEthernetLink.h"
+#include "link/modEthernetNumbers.h"
 #include "link/modEthernetSearchAnswers.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialCommand.h"
@@ -33,6 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <chrono>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -88,6 +92,83 @@ QByteArray Reply(int sequence, const QByteArray& status, int block, const QByteA
     return d;
 }
 
+/// A station in a thread of its own: it answers every request at once with what its handler gives
+/// (the datagrams to send back, in order), so that they wait at the program's socket before the
+/// program looks. The handler runs in that thread; it gets the sequence number and the command (the
+/// requests go in clear).
+class ThreadStation {
+public:
+    using Handler = std::function<QList<QByteArray>(int sequence, const QByteArray& command)>;
+    ThreadStation(const QString& address, quint16 port, Handler handler) : m_handler(std::move(handler))
+    {
+        m_thread = std::thread([this, address, port] { Run(address, port); });
+        const QDeadlineTimer ready(10000);
+        while (m_bound == 0 && !ready.hasExpired())
+            std::this_thread::yield();
+    }
+    ~ThreadStation()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool Bound() const { return m_bound == 1; }
+    /// Requests handled so far.
+    int Requests() const { return m_requests; }
+    /// The sequence number of the request handled last (0: none yet).
+    int Handled() const { return m_handled; }
+    /// Sends the datagrams from the station's socket (from its thread, soon), to where its last
+    /// request came from; Sent() counts them once they have left.
+    void Send(const QList<QByteArray>& datagrams)
+    {
+        const std::lock_guard guard(m_lock);
+        m_toSend += datagrams;
+    }
+    int Sent() const { return m_sent; }
+
+private:
+    void Run(const QString& address, quint16 port)
+    {
+        QUdpSocket own;
+        const bool ok = own.bind(QHostAddress(address), port, QAbstractSocket::DontShareAddress);
+        m_bound = ok ? 1 : -1;
+        QHostAddress from;
+        quint16 fromPort = 0;
+        while (ok && !m_stop) {
+            QList<QByteArray> toSend;
+            {
+                const std::lock_guard guard(m_lock);
+                toSend.swap(m_toSend);
+            }
+            for (const QByteArray& d : toSend) {
+                own.writeDatagram(d, from, fromPort);
+                ++m_sent;
+            }
+            if (!own.waitForReadyRead(5))
+                continue;
+            while (own.hasPendingDatagrams()) {
+                QByteArray b(own.pendingDatagramSize(), '\0');
+                own.readDatagram(b.data(), b.size(), &from, &fromPort);
+                const int seq = SequenceOf(b);
+                const qsizetype text = b.indexOf(',', b.indexOf(',') + 1) + 1;
+                for (const QByteArray& d : m_handler(seq, b.mid(text, b.size() - text - 2)))
+                    own.writeDatagram(d, from, fromPort);
+                ++m_requests;
+                m_handled = seq;
+            }
+        }
+    }
+
+    Handler m_handler;
+    std::mutex m_lock;
+    QList<QByteArray> m_toSend;
+    std::atomic<int> m_sent{0};
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_bound{0};
+    std::atomic<int> m_requests{0};
+    std::atomic<int> m_handled{0};
+};
+
 class EthernetLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -126,11 +207,28 @@ protected:
         slot.strSerialNo = kSerial;
         slot.strVersion = QStringLiteral("201203");
         setEthernetLink(CreateEthernetTransport());
+        resetEthernetNumbers();
     }
     void TearDown() override
     {
         resetWinsocks();
         setUiServices(nullptr);
+    }
+
+    /// Slot 0 names a station on 127.0.0.3 and slot 1 one on 127.0.0.4, both on a port free there
+    /// (answered), which the test's own stations take; commands go in clear.
+    quint16 OwnStationsOn3And4()
+    {
+        appSettings().bytEncryptIpCommands = 0;
+        const quint16 p = tormelle::test::freeUdpPort({QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.4")});
+        appSettings().lngIpPort = p;
+        deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
+        DeviceSlot& second = deviceList().slot(1);
+        second.intAddress = 2;
+        second.strIpAddress = QStringLiteral("127.0.0.4");
+        second.strSerialNo = QStringLiteral("20240004");
+        second.strVersion = QStringLiteral("201203");
+        return p;
     }
 
     int16_t Query(const QString& command, QString* answer = nullptr)
@@ -197,23 +295,172 @@ TEST_F(EthernetLinkTest, SequenceNumbersRunTo255ThenOne)
     EXPECT_EQ(SequenceOf(Requests().at(1)), 1);
 }
 
-TEST_F(EthernetLinkTest, ANumberWhoseAnswerFromTheStationIsMissingIsNotUsedForTheStationAgain)
+// The station keeps the answer of a poll back ("2": a cycle waits) for as long as the case says; the
+// poll asked again gets the answer of its repeat. Meanwhile the station and another one are asked
+// on and on. The kept answer is let go at the worst moment: just before the station answers a
+// request with the same number, or, when no request to it carries that number again, before it
+// answers the next one. It is never taken for the program number asked then; its number is not used
+// for the station until it has come, and then again.
+//
+// The lateness is counted in requests to the station. On a busy line of 32 stations polled about
+// 780 times a second each station is asked about 24 times a second: 120, 370 and 1460 requests are
+// 5, 15 and 60 s there, 0.5, 1.5 and 5.7 rounds of the station's own numbers and 15, 46 and 184
+// rounds of numbers shared by the whole line. Measurement mode forgets the queries that wait aside
+// whenever it ends and starts again, which may happen within that time too.
+TEST_F(EthernetLinkTest, AnAnswerHeldBackNeverReachesANewerRequestHoweverOftenTheNumbersComeRound)
 {
-    // The first request is swallowed; the query asked again is answered.
-    commContext().bytUdpSequence = 9;
-    FaultRule swallowed(FaultKind::NoAnswer, "MSTA?");
-    swallowed.count = 1;
-    station->faults().add(swallowed);
-    ASSERT_EQ(Query(QStringLiteral("MSTA?")), 1);
-    ASSERT_EQ(Requests().size(), 2);
-    EXPECT_EQ(SequenceOf(Requests().at(0)), 10);
-    EXPECT_EQ(SequenceOf(Requests().at(1)), 11);
-    // The numbers come round again: 10 may still be answered late, so the next request takes 11,
-    // whose answer came.
-    commContext().bytUdpSequence = 9;
-    ASSERT_EQ(Query(QStringLiteral("PRNR?")), 1);
-    ASSERT_EQ(Requests().size(), 3);
-    EXPECT_EQ(SequenceOf(Requests().at(2)), 11);
+    appSettings().sngTimeoutFactor = 1.0f;
+    const quint16 p = OwnStationsOn3And4();
+    ASSERT_NE(p, 0);
+    // The station of the kept answer: program 1; a poll answers "0", but the first poll of a case
+    // finds a cycle waiting ("2"), and that answer is kept back.
+    struct Keeping {
+        std::mutex lock;
+        int lateness = 0;         ///< requests before the kept answer is let go
+        bool keepNextPoll = false;
+        QByteArray kept;          ///< the kept answer
+        int keptNumber = 0;
+        int since = 0;            ///< requests since it was kept
+        bool numberComeRound = false;
+        QSet<int> numbers;        ///< the numbers of the requests since it was let go
+    } keeping;
+    ThreadStation station3(QStringLiteral("127.0.0.3"), p, [&keeping](int seq, const QByteArray& command) {
+        const std::lock_guard guard(keeping.lock);
+        QList<QByteArray> out;
+        if (command == "MSTA?" && keeping.keepNextPoll) {
+            keeping.keepNextPoll = false;
+            keeping.kept = Reply(seq, "0", 0, "2");
+            keeping.keptNumber = seq;
+            keeping.since = 0;
+            return out;
+        }
+        if (!keeping.kept.isEmpty() && (seq == keeping.keptNumber || ++keeping.since > keeping.lateness)) {
+            // Let go just before the answer of a request with the same number, or of the next one.
+            keeping.numberComeRound = seq == keeping.keptNumber;
+            out << std::exchange(keeping.kept, QByteArray());
+        } else if (keeping.kept.isEmpty()) {
+            keeping.numbers.insert(seq);
+        }
+        out << Reply(seq, "0", 0, command == "PRNR?" ? "1" : "0");
+        return out;
+    });
+    ThreadStation station4(QStringLiteral("127.0.0.4"), p, [](int seq, const QByteArray&) {
+        return QList<QByteArray>{Reply(seq, "0", 0, "7")};
+    });
+    ASSERT_TRUE(station3.Bound());
+    ASSERT_TRUE(station4.Bound());
+    const auto ask = [](int16_t slot, const QString& command) {
+        QString answer;
+        QString c = command;
+        EXPECT_EQ(fkt_SerialSendQuery(slot, c, answer, 0), 1);
+        return answer;
+    };
+    struct Case {
+        int lateness;
+        bool restart;  ///< the queries that wait aside forgotten meanwhile
+    };
+    const Case cases[] = {{120, false}, {370, true}, {1460, false}, {1460, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lateness << " requests late" << (c.restart ? ", a restart between" : ""));
+        const EthernetDroppedDatagrams before = ethernetDroppedDatagrams();
+        {
+            const std::lock_guard guard(keeping.lock);
+            keeping.lateness = c.lateness;
+            keeping.keepNextPoll = true;
+            keeping.numberComeRound = false;
+            keeping.numbers.clear();
+        }
+        EXPECT_EQ(ask(0, QStringLiteral("MSTA?")), QStringLiteral("0")) << "the answer of the poll asked again";
+        if (c.restart)
+            linkTransport().forgetQueriesAside();
+        for (int i = 0;; ++i) {
+            {
+                const std::lock_guard guard(keeping.lock);
+                if (keeping.kept.isEmpty())
+                    break;
+            }
+            ASSERT_EQ(ask(0, QStringLiteral("PRNR?")), QStringLiteral("1")) << "request " << i;
+            EXPECT_EQ(ask(1, QStringLiteral("MSTA?")), QStringLiteral("7"));
+        }
+        EXPECT_FALSE(keeping.numberComeRound) << "the number of the missing answer is not used for the station";
+        // The kept answer came as that of no request: dropped as a late one, and its number is free
+        // again for the station, within one round of its numbers.
+        for (int i = 0; i < 255; ++i)
+            ASSERT_EQ(ask(0, QStringLiteral("PRNR?")), QStringLiteral("1"));
+        // (A repeat of a query whose answer was slow has its own answer dropped as late as well.)
+        EXPECT_GE(ethernetDroppedDatagrams().late, before.late + 1);
+        EXPECT_EQ(ethernetDroppedDatagrams().unasked, before.unasked);
+        EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
+        const std::lock_guard guard(keeping.lock);
+        EXPECT_TRUE(keeping.numbers.contains(keeping.keptNumber));
+    }
+    deviceList().slot(1) = DeviceSlot();
+}
+
+// A station that stopped answering has every number of its own held once 255 requests to it went
+// unanswered. It is still asked: with the number whose answer has been missing longest, then the
+// next one held longest; once it answers again, the line goes on as before, and another station
+// never noticed.
+TEST_F(EthernetLinkTest, AStationWhoseEveryNumberIsHeldIsStillAskedWithTheNumberMissingLongest)
+{
+    const quint16 p = OwnStationsOn3And4();
+    ASSERT_NE(p, 0);
+    commContext().intReportTimeouts = 0;
+    std::atomic<bool> answering{false};
+    std::mutex lock;
+    QList<int> numbers;  // of the requests to the silent station, in order
+    ThreadStation silent(QStringLiteral("127.0.0.3"), p, [&](int seq, const QByteArray&) {
+        const std::lock_guard guard(lock);
+        numbers << seq;
+        return answering ? QList<QByteArray>{Reply(seq, "0", 0, "back")} : QList<QByteArray>();
+    });
+    ThreadStation other(QStringLiteral("127.0.0.4"), p, [](int seq, const QByteArray&) {
+        return QList<QByteArray>{Reply(seq, "0", 0, "7")};
+    });
+    ASSERT_TRUE(silent.Bound());
+    ASSERT_TRUE(other.Bound());
+    // An answer that does not come is waited for briefly; one that comes, as long as it takes.
+    const auto ask = [&answering](int16_t slot, QString* answer) {
+        commContext().lngAnswerTimeout = slot == 0 && !answering ? 30 : 5000;
+        QString c = QStringLiteral("MSTA?");
+        return fkt_SerialSendQuery(slot, c, *answer, 0);
+    };
+    const EthernetStationNumbers* held = nullptr;
+    for (int i = 0; i < 1000 && (!held || held->HeldCount() < 255); ++i) {
+        QString answer;
+        EXPECT_EQ(ask(0, &answer), kLinkTimeout);
+        EXPECT_EQ(ask(1, &answer), kLinkDone);
+        EXPECT_EQ(answer, QStringLiteral("7"));
+        held = findEthernetStationNumbers(QStringLiteral("127.0.0.3"), p);
+        ASSERT_NE(held, nullptr);
+    }
+    ASSERT_EQ(held->HeldCount(), 255);
+    const EthernetDroppedDatagrams before = ethernetDroppedDatagrams();
+    int first = 0;
+    {
+        const std::lock_guard guard(lock);
+        first = numbers.at(0);
+    }
+    // Still asked, with the number missing longest, then the next one.
+    QString answer;
+    EXPECT_EQ(ask(0, &answer), kLinkTimeout);
+    answering = true;
+    EXPECT_EQ(ask(0, &answer), kLinkDone);
+    EXPECT_EQ(answer, QStringLiteral("back"));
+    {
+        const std::lock_guard guard(lock);
+        ASSERT_GE(numbers.size(), 257);
+        EXPECT_EQ(numbers.at(255), first);
+        EXPECT_EQ(numbers.at(256), numbers.at(1));
+    }
+    EXPECT_GE(ethernetDroppedDatagrams().reused, before.reused + 2);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(ask(0, &answer), kLinkDone);
+        EXPECT_EQ(answer, QStringLiteral("back"));
+        EXPECT_EQ(ask(1, &answer), kLinkDone);
+        EXPECT_EQ(answer, QStringLiteral("7"));
+    }
+    deviceList().slot(1) = DeviceSlot();
 }
 
 TEST_F(EthernetLinkTest, FirstRequestAfterStartCarriesSequenceOne)
@@ -514,6 +761,113 @@ TEST_F(EthernetLinkTest, AnswersWaitingAmongStrangersAndALateReplyGiveTheStation
     }
     stop = true;
     station.join();
+}
+
+// Between the exchanges, while the program is busy elsewhere, a station in a thread of its own sends
+// two forged answers from its own address and port with the sequence numbers of the next two
+// requests to it: answers nobody has asked for yet, which wait at the program's socket when the
+// next request leaves. Every kind of exchange that waits takes only the answer of its own request;
+// the forged ones are dropped as they are found, and none is kept.
+TEST_F(EthernetLinkTest, AnswersNobodyAskedForAreDroppedAndNeverTakenByTheExchangeThatGetsTheirNumberLater)
+{
+    linkTransport().forgetQueriesAside();
+    const quint16 p = OwnStationsOn3And4();
+    ASSERT_NE(p, 0);
+    appSettings().sngTimeoutFactor = 1.0f;
+    commContext().intReportTimeouts = 0;
+    QSet<QByteArray> lostOnce;  // the peer's own
+    ThreadStation peer(QStringLiteral("127.0.0.3"), p, [&lostOnce](int seq, const QByteArray& command) {
+        // "lost": the first request of the query is not answered, nor is a set command.
+        const bool query = command.contains('?');
+        const bool lost = command.endsWith(" lost") && (!query || !lostOnce.contains(command));
+        lostOnce.insert(command);
+        if (lost)
+            return QList<QByteArray>();
+        return QList<QByteArray>{query ? Reply(seq, "0", 0, "real") : Reply(seq, "0", 0, {})};
+    });
+    ASSERT_TRUE(peer.Bound());
+    int forged = 0;
+    // The forged answers to the next two requests, waiting at the program's socket (looked at
+    // without taking them: no exchange runs).
+    const auto forgeAhead = [&] {
+        if (peer.Requests() == 0)
+            return;
+        const QDeadlineTimer deadline(30000);
+        while (peer.Handled() != commContext().bytUdpSequence && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(peer.Handled(), commContext().bytUdpSequence);
+        QList<QByteArray> forgedAnswers;
+        for (const int ahead : {1, 2})
+            forgedAnswers << Reply((peer.Handled() + ahead - 1) % 255 + 1, "0", 0, "forged");
+        qsizetype bytes = 0;
+        for (const QByteArray& d : forgedAnswers)
+            bytes += d.size();
+        forged += static_cast<int>(forgedAnswers.size());
+        Socket& socket = *fkt_FormatGetWinsock();
+        const qsizetype waiting = socket.BytesReceived();
+        peer.Send(forgedAnswers);
+        while (socket.BytesReceived() < waiting + bytes && !deadline.hasExpired())
+            socket.AwaitDatagramsToRead(5);
+        ASSERT_EQ(socket.BytesReceived(), waiting + bytes);
+    };
+    const auto query = [this](const QString& command, QString* answer) { return Query(command, answer); };
+    const auto queryAside = [](const QString& command, QString* answer) {
+        const LinkQueryAside aside;
+        QString q = command;
+        int16_t result = fkt_SerialSendQuery(0, q, *answer, 0);
+        const QDeadlineTimer deadline(30000);
+        while (result == kLinkAnswerAwaited && !deadline.hasExpired()) {
+            QTest::qWait(1);
+            result = linkTransport().resumeQuery(0, *answer);
+        }
+        return result;
+    };
+    struct Case {
+        const char* name;
+        std::function<int16_t(QString*)> exchange;
+        int16_t result;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"a query", [&](QString* a) { return query(QStringLiteral("MSTA?"), a); }, kLinkDone, "real"},
+        {"a query that waits aside", [&](QString* a) { return queryAside(QStringLiteral("MSTA?"), a); }, kLinkDone, "real"},
+        {"a query asked again", [&](QString* a) { return query(QStringLiteral("MSTA? lost"), a); }, kLinkDone, "real"},
+        {"a query that waits aside asked again", [&](QString* a) { return queryAside(QStringLiteral("PRNR? lost"), a); },
+         kLinkDone, "real"},
+        {"a poll's short wait",
+         [&](QString* a) {
+             const LinkPollWait shortWait;
+             return query(QStringLiteral("MERG?"), a);
+         },
+         kLinkDone, "real"},
+        {"an acknowledgement", [&](QString*) { return Command(QStringLiteral("STAN! lost")); }, kLinkTimeout, ""},
+        {"a brief acknowledgement",
+         [&](QString*) {
+             const LinkBriefAcknowledgement brief;
+             return Command(QStringLiteral("MEFR! lost"));
+         },
+         kLinkTimeout, ""},
+        {"an acknowledgement that comes", [&](QString*) { return Command(QStringLiteral("STAN! x")); }, kLinkDone, ""},
+    };
+    commContext().lngAnswerTimeout = 300;  // an acknowledgement that does not come
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", round " << round);
+            forgeAhead();
+            QString answer;
+            EXPECT_EQ(c.exchange(&answer), c.result);
+            EXPECT_EQ(answer, QString::fromLatin1(c.answer));
+        }
+    }
+    forgeAhead();
+    QString last;
+    EXPECT_EQ(Query(QStringLiteral("MSTA?"), &last), 1);
+    EXPECT_EQ(last, QStringLiteral("real"));
+    // Every forged answer was dropped as it was found: none waits anywhere.
+    EXPECT_EQ(ethernetDroppedDatagrams().unasked, forged);
+    EXPECT_EQ(ethernetDroppedDatagrams().late, 0);
+    EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
+    deviceList().slot(1) = DeviceSlot();
 }
 
 TEST_F(EthernetLinkTest, AnAnswerToAnyRequestOfTheQueryCountsAndALateOneOfAnotherQueryDoesNot)

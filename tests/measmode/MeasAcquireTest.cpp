@@ -7,6 +7,7 @@
 
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
+#include "link/modStationBackoff.h"
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasSettingsCache.h"
@@ -20,6 +21,8 @@
 #include "records/MeasStationSettings.h"
 #include "records/MeasStationState.h"
 #include "records/ProgramModel.h"
+
+#include <QTest>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -316,9 +319,11 @@ TEST_F(MeasAcquire, AStationThatFallsSilentMidFetchLosesNoCycle)
         if (c.delivered && !actions.isEmpty()) {
             EXPECT_EQ(actions[0].errorCode, 0) << c.name;
         }
-        // It answers again: the cycle is fetched (or only acknowledged) and delivered exactly once.
+        // It answers again: once its pause as a silent station has passed, the cycle is fetched (or
+        // only acknowledged) and delivered exactly once.
         s->faults().clear();
         Received(s);
+        ASSERT_TRUE(QTest::qWaitFor([] { return !LinkStationResting(0); }, 30000)) << c.name;
         fkt_MeasTimerCycle();
         EXPECT_FALSE(s->cycleWaiting()) << c.name;
         EXPECT_EQ(actions.size(), 1) << c.name;

@@ -11,6 +11,7 @@
 #include "measmode/modMeasTick.h"
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
+#include "link/modEthernetNumbers.h"
 #include "link/modSerialReadyMode.h"
 #include "link/modUdpDatagram.h"
 #include "cycledata/modMeasureProtocol.h"
@@ -70,6 +71,101 @@ protected:
         ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
         ForgetReceived();
         PlcLines();
+    }
+    /// Every cycle gets its protocol file, one per cycle (the part numbers count, none written over),
+    /// in the folder answered, emptied first.
+    QString WriteProtocols()
+    {
+        const QString data = WriteProtocolOfEveryCycle();
+        for (size_t i = 0; i < stations.size(); ++i) {
+            DeviceSlot& d = deviceList().slot(static_cast<int>(i));
+            d.bytSerial = 3;
+            d.lngSerialCount = 0;
+        }
+        return data;
+    }
+    /// Ticks while cycles end at random stations between the ticks (some while one waits, held back),
+    /// until `count` have ended; the PLC lines go to `lines`. False when the deadline passed first.
+    bool EndCyclesAtRandom(int count, std::mt19937& random, QStringList& lines, const QDeadlineTimer& deadline)
+    {
+        int ended = 0;
+        while (ended < count && !deadline.hasExpired()) {
+            fkt_MeasTimerCycle();
+            lines += PlcLines();
+            if (random() % 2 == 0) {
+                stations[random() % stations.size()]->finishCycle();
+                ++ended;
+            }
+        }
+        return ended == count;
+    }
+    /// Whether no station holds a cycle, waiting or held back.
+    bool Settled() const
+    {
+        for (sim::InstrumentStation* s : stations)
+            if (s->cycleWaiting() || s->heldBackCycles() > 0)
+                return false;
+        return true;
+    }
+    /// Ticks until every station was polled twice more after its last cycle was fetched (or the
+    /// deadline passed); the PLC lines go to `lines`.
+    bool TickUntilSettled(QStringList& lines, const QDeadlineTimer& deadline)
+    {
+        int quietTicks = 0;
+        while (!deadline.hasExpired()) {
+            fkt_MeasTimerCycle();
+            lines += PlcLines();
+            quietTicks = Settled() ? quietTicks + 1 : 0;
+            if (quietTicks > 2 * static_cast<int>(stations.size()))
+                return true;
+        }
+        return false;
+    }
+    /// Each cycle a station finished was fetched once, in order, counted once, with one "@3" line
+    /// that names its own protocol file, which exists; answers the protocol files by path.
+    /// `countedBefore`: the cycles an earlier run of measurement mode counted.
+    QStringList ExpectEveryCycleOnce(const QStringList& lines, const QString& data, int64_t countedBefore = 0)
+    {
+        qint64 finished = 0;
+        for (size_t i = 0; i < stations.size(); ++i) {
+            sim::InstrumentStation* s = stations[i];
+            const qint64 n = s->pieceCounter();
+            finished += n;
+            std::vector<qint64> expected(static_cast<size_t>(n));
+            std::iota(expected.begin(), expected.end(), 1);
+            EXPECT_EQ(delivered[static_cast<int16_t>(i)], expected) << "station " << i;
+            // One "@3" line each (the station by the last part of its address).
+            const auto mine = [&](const QString& line) {
+                return line.startsWith(QStringLiteral("@3 "))
+                       && line.section(QLatin1Char(' '), 1, 1).toInt() == 2 + static_cast<int>(i);
+            };
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(), mine), n) << "station " << i;
+            const DeviceSlot& d = deviceList().slot(static_cast<int>(i));
+            const qint64 counted = std::accumulate(d.lngHourIO.begin(), d.lngHourIO.end(), qint64{0})
+                                   + std::accumulate(d.lngHourNIO.begin(), d.lngHourNIO.end(), qint64{0});
+            EXPECT_EQ(counted, n) << "station " << i;
+        }
+        EXPECT_EQ(countedBefore + measModeState().lngCycleCount, finished);
+        std::map<QString, int> protocols;
+        QStringList paths;
+        QDirIterator it(data, {QStringLiteral("*.qpo")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            paths << it.next();
+            ++protocols[fkt_SystemGetPrivateProfileString(QStringLiteral("BASIC"), QStringLiteral("Device"), QString(),
+                                                          paths.back())];
+        }
+        for (size_t i = 0; i < stations.size(); ++i)
+            EXPECT_EQ(protocols[stations[i]->config().serialNumber], stations[i]->pieceCounter()) << i;
+        std::set<QString> named;
+        for (const QString& line : lines) {
+            if (!line.startsWith(QStringLiteral("@3 ")))
+                continue;
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\"(.*)\"$")).match(line);
+            EXPECT_TRUE(m.hasMatch()) << line.toStdString();
+            EXPECT_TRUE(QFileInfo(m.captured(1)).isFile()) << line.toStdString();
+            EXPECT_TRUE(named.insert(m.captured(1)).second) << "named twice: " << line.toStdString();
+        }
+        return paths;
     }
     /// The station's cycles the PC fetched so far, in order.
     std::map<int16_t, std::vector<qint64>> delivered;
@@ -188,9 +284,9 @@ TEST_F(MeasModeLostAnswers, ALatePollAnswerIsNotTakenForANewerPollThatCarriesThe
     EXPECT_FALSE(station->cycleWaiting());
     if (lateSent)
         GTEST_SKIP() << "the late answer came before the cycle was fetched";
-    // Requests to other stations bring the sequence number round to the late answer's again just
-    // before the station's next poll, which is not answered: the late answer arrives while that poll
-    // waits aside (long enough whatever the machine's speed).
+    // The line's sequence number is set just before the late answer's, and the station's next poll
+    // is not answered: the late answer arrives while that poll waits aside (long enough whatever the
+    // machine's speed), and the poll does not carry its number, whose answer is still missing.
     commContext().bytUdpSequence = lateSequence == 1 ? uint8_t{255} : static_cast<uint8_t>(lateSequence - 1);
     appSettings().sngTimeoutFactor = 20.0f;
     FaultRule lost(FaultKind::NoAnswer, "MSTA?");
@@ -283,21 +379,8 @@ TEST_F(MeasModeLostAnswers, EveryFinishedCycleHasOneProtocolOneLineAndOneCount)
         deviceList().slot(slot).bytDataCollectIO = 1;
         deviceList().slot(slot).bytDataCollectNIO = 1;
     }
-    InstallDataActions();
+    const QString data = WriteProtocols();
     RecordDeliveries();
-    ResetProtocolNameNumbers();
-    sub_DataRedimActions(1);
-    ActionEntry& action = appSettings().arrActions[0];
-    action.Active = 1;
-    action.Protocol = 1;
-    action.Sequence = 1;
-    const QString data = MeasureProtocolBaseFolder();
-    QDir(data).removeRecursively();
-    for (int i = 0; i < kStations; ++i) {
-        DeviceSlot& d = deviceList().slot(i);
-        d.bytSerial = 3;  // the part numbers count: one protocol per cycle, none written over
-        d.lngSerialCount = 0;
-    }
     Start();
     // 3 % of the answers dropped, 2 % late (some within the wait, some after it), 2 % doubled.
     for (sim::InstrumentStation* s : stations) {
@@ -318,69 +401,192 @@ TEST_F(MeasModeLostAnswers, EveryFinishedCycleHasOneProtocolOneLineAndOneCount)
     // Cycles end at random stations between the ticks, some while one waits (held back), until
     // enough have ended; then every station is served until none has a cycle left.
     std::mt19937 random(4720);
-    int ended = 0;
     QStringList lines;
     const QDeadlineTimer deadline(240000);
-    auto settled = [&] {
-        for (sim::InstrumentStation* s : stations)
-            if (s->cycleWaiting() || s->heldBackCycles() > 0)
-                return false;
-        return true;
-    };
-    int quietTicks = 0;
-    while (!deadline.hasExpired()) {
-        fkt_MeasTimerCycle();
-        lines += PlcLines();
-        if (ended < kCycles) {
-            if (random() % 2 == 0) {
-                stations[random() % kStations]->finishCycle();
-                ++ended;
-            }
-            continue;
-        }
-        // Every station polled twice more after the last cycle was fetched.
-        quietTicks = settled() ? quietTicks + 1 : 0;
-        if (quietTicks > 2 * kStations)
-            break;
-    }
-    ASSERT_FALSE(deadline.hasExpired()) << "the stations' cycles were not all fetched";
-
+    ASSERT_TRUE(EndCyclesAtRandom(kCycles, random, lines, deadline));
+    ASSERT_TRUE(TickUntilSettled(lines, deadline)) << "the stations' cycles were not all fetched";
     qint64 finished = 0;
-    for (int i = 0; i < kStations; ++i) {
-        sim::InstrumentStation* s = stations[static_cast<size_t>(i)];
-        const qint64 n = s->pieceCounter();
-        finished += n;
-        // Each of the station's cycles fetched once, in order.
-        std::vector<qint64> expected(static_cast<size_t>(n));
-        std::iota(expected.begin(), expected.end(), 1);
-        EXPECT_EQ(delivered[static_cast<int16_t>(i)], expected) << "station " << i;
-        // One "@3" line each (the station by the last part of its address).
-        const auto mine = [&](const QString& line) {
-            return line.startsWith(QStringLiteral("@3 ")) && line.section(QLatin1Char(' '), 1, 1).toInt() == 2 + i;
+    for (sim::InstrumentStation* s : stations)
+        finished += s->pieceCounter();
+    EXPECT_EQ(finished, kCycles);
+    ExpectEveryCycleOnce(lines, data);
+}
+
+namespace {
+
+/// The program number and name the station's protocols must carry: what it answers itself.
+struct StationProgram {
+    QString number;
+    QString name;
+};
+
+StationProgram ProgramOf(sim::InstrumentStation* s)
+{
+    return {QString::fromLatin1(s->execute("PRNR?").text), QString::fromLatin1(s->execute("PNAM?").text)};
+}
+
+/// The sequence field of a request datagram.
+int RequestSequence(const QByteArray& request) { return request.split(',').value(1).toInt(); }
+
+}  // namespace
+
+// Every station sends, before each of its replies, two forged answers "2" from its own address and
+// port with the numbers one and two ahead of the request's, while cycles end at every station (some
+// with curves and evaluation blocks). No forged value reaches a file, no cycle is fetched twice or
+// lost, and every forged answer is dropped as it arrives: none is kept for a later request.
+TEST_F(MeasModeLostAnswers, ForgedAnswersFromTheStationsAddressesAreDroppedAndNoneReachesAFileOrACount)
+{
+    constexpr int kStations = 4;
+    constexpr int kCycles = 80;
+    AddStations(kStations);
+    deviceList().slot(0).bytDataCollectIO = 3;  // settings, results and the curve
+    deviceList().slot(0).bytDataCollectNIO = 3;
+    deviceList().slot(1).bytDataCollectIO = 1;  // the curve: answers of several datagrams
+    deviceList().slot(1).bytDataCollectNIO = 1;
+    const QString data = WriteProtocols();
+    RecordDeliveries();
+    // A repeat of a request carries the number after it, which a forged answer before the reply
+    // would answer: the simulated stations answer well before a repeat falls due.
+    appSettings().sngTimeoutFactor = 3.0f;
+    Start();
+    std::vector<StationProgram> programs;
+    for (sim::InstrumentStation* s : stations) {
+        programs.push_back(ProgramOf(s));
+        ASSERT_NE(programs.back().number, QStringLiteral("2"));
+        ASSERT_NE(programs.back().name, QStringLiteral("2"));
+        FaultRule forged(FaultKind::ForgeAhead);
+        forged.answerText = "2";
+        s->faults().add(forged);
+    }
+    const EthernetDroppedDatagrams before = ethernetDroppedDatagrams();
+    const qsizetype requestsBefore = simulator.frames().frames(sim::FrameRecord::Received, QStringLiteral("udp")).size();
+
+    std::mt19937 random(94);
+    QStringList lines;
+    const QDeadlineTimer deadline(240000);
+    ASSERT_TRUE(EndCyclesAtRandom(kCycles, random, lines, deadline));
+    ASSERT_TRUE(TickUntilSettled(lines, deadline)) << "the stations' cycles were not all fetched";
+    const QStringList paths = ExpectEveryCycleOnce(lines, data);
+    EXPECT_EQ(paths.size(), kCycles);
+    for (const QString& path : paths) {
+        const auto key = [&](const char* name) {
+            return fkt_SystemGetPrivateProfileString(QStringLiteral("BASIC"), QLatin1String(name), QString(), path);
         };
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), mine), n) << "station " << i;
-        // One count each.
-        const DeviceSlot& d = deviceList().slot(i);
-        const qint64 counted = std::accumulate(d.lngHourIO.begin(), d.lngHourIO.end(), qint64{0})
-                               + std::accumulate(d.lngHourNIO.begin(), d.lngHourNIO.end(), qint64{0});
-        EXPECT_EQ(counted, n) << "station " << i;
+        const int station = key("Device").toInt() - 10000001;
+        ASSERT_TRUE(station >= 0 && station < kStations) << path.toStdString();
+        EXPECT_EQ(key("ProgramNo"), programs[static_cast<size_t>(station)].number) << path.toStdString();
+        EXPECT_EQ(key("ProgramName"), programs[static_cast<size_t>(station)].name) << path.toStdString();
+        EXPECT_NE(key("Result"), QStringLiteral("2")) << path.toStdString();
     }
-    EXPECT_EQ(finished, ended);
-    EXPECT_EQ(measModeState().lngCycleCount, finished);
-    // One protocol file each, and every "@3" line names its own existing file.
-    std::map<QString, int> protocols;
-    QDirIterator it(data, {QStringLiteral("*.qpo")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        ++protocols[fkt_SystemGetPrivateProfileString(QStringLiteral("BASIC"), QStringLiteral("Device"), QString(), path)];
+    // Two forged answers to every request since, each dropped as it arrived.
+    const qsizetype requests =
+        simulator.frames().frames(sim::FrameRecord::Received, QStringLiteral("udp")).size() - requestsBefore;
+    EXPECT_EQ(ethernetDroppedDatagrams().unasked - before.unasked, 2 * requests);
+    EXPECT_EQ(ethernetDroppedDatagrams().late, before.late);
+    EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
+}
+
+// On a busy line (every poll finds a cycle waiting) the first station keeps the answer "2" of a poll
+// back; the poll asked again finds the cycle, which is fetched. The kept answer is let go at the
+// worst moment: just before the station answers a request with the same number, or, when no request
+// to it carries that number again, before it answers the program number of a fetch after so many
+// requests (counted as in the Ethernet link's test of the same: 120 and 370 requests to a station
+// are 5 and 15 s on a busy line of 32 stations), once with a restart of measurement mode between.
+// It never becomes a program number, a cycle or a count.
+TEST_F(MeasModeLostAnswers, AnAnswerHeldBackOnABusyLineNeverReachesANewerRequestOfItsStation)
+{
+    constexpr int kStations = 4;
+    AddStations(kStations);
+    const QString data = WriteProtocols();
+    RecordDeliveries();
+    Start();
+    std::vector<StationProgram> programs;
+    for (sim::InstrumentStation* s : stations)
+        programs.push_back(ProgramOf(s));
+    ASSERT_NE(programs[0].number, QStringLiteral("2"));
+    sim::InstrumentStation* keeper = stations[0];
+    sim::UdpStation* endpoint = simulator.udpEndpoint(keeper);
+    ASSERT_NE(endpoint, nullptr);
+    const auto keepBusy = [&] {
+        for (sim::InstrumentStation* s : stations)
+            if (!s->cycleWaiting() && s->heldBackCycles() == 0)
+                s->finishCycle();
+    };
+    struct Case {
+        int lateness;
+        bool restart;
+    };
+    const Case cases[] = {{120, true}, {370, false}};
+    QStringList lines;
+    int64_t countedBefore = 0;
+    const QDeadlineTimer deadline(240000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lateness << " requests late" << (c.restart ? ", a restart between" : ""));
+        const EthernetDroppedDatagrams before = ethernetDroppedDatagrams();
+        int kept = 0;          // the number of the kept answer, once kept
+        int lastNumber = 0;
+        int since = 0;
+        bool numberComeRound = false;
+        bool letGo = false;
+        simulator.frames().onAppend = [&](const sim::FrameRecord& r) {
+            if (r.direction != sim::FrameRecord::Received || r.station != keeper->config().serialNumber || letGo)
+                return;
+            if (kept == 0 && endpoint->withheldCount() == 1)
+                kept = lastNumber;  // the request before this one was the one whose answer is kept
+            lastNumber = RequestSequence(r.bytes);
+            if (kept == 0)
+                return;
+            ++since;
+            numberComeRound = lastNumber == kept;
+            if (numberComeRound || (since > c.lateness && r.bytes.contains("PRNR?"))) {
+                endpoint->releaseWithheld();
+                letGo = true;
+            }
+        };
+        keepBusy();
+        FaultRule withheld(FaultKind::Withhold, "MSTA?");
+        withheld.count = 1;
+        keeper->faults().add(withheld);
+        bool restarted = false;
+        while (!letGo && !deadline.hasExpired()) {
+            keepBusy();
+            fkt_MeasTimerCycle();
+            lines += PlcLines();
+            if (c.restart && !restarted && since > 10) {
+                // Measurement mode ends and starts again once no cycle waits (a start gives a waiting
+                // cycle away).
+                QStringList settling;
+                ASSERT_TRUE(TickUntilSettled(settling, deadline));
+                lines += settling;
+                countedBefore += measModeState().lngCycleCount;
+                sub_MeasStopSequence();
+                lines += PlcLines();
+                ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+                lines += PlcLines();
+                restarted = true;
+            }
+        }
+        ASSERT_TRUE(letGo);
+        EXPECT_FALSE(numberComeRound) << "the number of the missing answer is not used for its station";
+        // The fetch that asked the program number then, and a few more.
+        for (int i = 0; i < 4 * kStations; ++i) {
+            keepBusy();
+            fkt_MeasTimerCycle();
+            lines += PlcLines();
+        }
+        simulator.frames().onAppend = nullptr;
+        EXPECT_GE(ethernetDroppedDatagrams().late, before.late + 1) << "the kept answer dropped as a late one";
+        EXPECT_EQ(ethernetDroppedDatagrams().unasked, before.unasked);
     }
-    for (int i = 0; i < kStations; ++i)
-        EXPECT_EQ(protocols[QString::number(10000001 + i)], stations[static_cast<size_t>(i)]->pieceCounter()) << i;
-    std::set<QString> named;
-    for (const QString& line : lines) {
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\"(.*)\"$")).match(line);
-        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
-        EXPECT_TRUE(QFileInfo(m.captured(1)).isFile()) << line.toStdString();
-        EXPECT_TRUE(named.insert(m.captured(1)).second) << "named twice: " << line.toStdString();
+    ASSERT_TRUE(TickUntilSettled(lines, deadline)) << "the stations' cycles were not all fetched";
+    const QStringList paths = ExpectEveryCycleOnce(lines, data, countedBefore);
+    for (const QString& path : paths) {
+        const int station =
+            fkt_SystemGetPrivateProfileString(QStringLiteral("BASIC"), QStringLiteral("Device"), QString(), path).toInt()
+            - 10000001;
+        ASSERT_TRUE(station >= 0 && station < kStations) << path.toStdString();
+        EXPECT_EQ(fkt_SystemGetPrivateProfileString(QStringLiteral("BASIC"), QStringLiteral("ProgramNo"), QString(), path),
+                  programs[static_cast<size_t>(station)].number)
+            << path.toStdString();
     }
 }

@@ -13,6 +13,7 @@
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialPort.h"
+#include "link/modStationBackoff.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasMessages.h"
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
+#include <QTest>
 #include <memory>
 
 using namespace tormelle;
@@ -434,8 +436,11 @@ TEST_F(MeasModeRun, AFetchStoppedBeforeItsAcknowledgeIsNoCycle)
     EXPECT_TRUE(window.stationViews.isEmpty() || !window.stationViews.last().transferring);
     ASSERT_EQ(window.messages.size(), 1);
     EXPECT_TRUE(window.messages[0][1].startsWith(QStringLiteral("[10000001/115] Error -11 ")));
-    // The cycle stays at the instrument; the next poll of the station fetches it.
+    // The cycle stays at the instrument; once the station's pause as a silent one has passed, the
+    // next poll of the station fetches it.
     EXPECT_TRUE(first->cycleWaiting());
+    EXPECT_TRUE(LinkStationResting(0));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !LinkStationResting(0); }, 30000));
     fkt_MeasTimerCycle();
     ForgetReceived();
     fkt_MeasTimerCycle();

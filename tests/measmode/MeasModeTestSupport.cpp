@@ -8,6 +8,8 @@
 #include "link/EthernetLine.h"
 #include "link/modEthernetLink.h"
 #include "link/modSerialSps.h"
+#include "cycledata/modMeasureProtocol.h"
+#include "measmode/modDataActions.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasStart.h"
 #include "records/AppSettings.h"
@@ -17,6 +19,7 @@
 #include "records/MeasStationState.h"
 #include "toolbox/AppPaths.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace tormelle::test {
@@ -140,6 +143,20 @@ QByteArray MeasModeTest::MessageLog() const
 {
     QFile file(appPaths().strSettingsDir + kMessageLogName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString MeasModeTest::WriteProtocolOfEveryCycle()
+{
+    InstallDataActions();
+    ResetProtocolNameNumbers();
+    sub_DataRedimActions(1);
+    ActionEntry& action = appSettings().arrActions[0];
+    action.Active = 1;
+    action.Protocol = 1;
+    action.Sequence = 1;
+    const QString folder = MeasureProtocolBaseFolder();
+    QDir(folder).removeRecursively();
+    return folder;
 }
 
 }  // namespace tormelle::test

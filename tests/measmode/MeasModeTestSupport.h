@@ -34,6 +34,9 @@ protected:
     int16_t LoadWindow();
     /// The contents of "Messages.txt" (empty when there is none).
     QByteArray MessageLog() const;
+    /// The first data action writes the protocol file of every cycle (the data actions installed,
+    /// the protocol name numbers from the start); answers the protocol folder, emptied.
+    QString WriteProtocolOfEveryCycle();
 
     sim::InstrumentSimulator simulator;
     std::vector<sim::InstrumentStation*> stations;

@@ -11,8 +11,10 @@
 #include "cycledata/modMeasureProtocol.h"
 #include "devices/modDataStatistic.h"
 #include "link/modSerialCommand.h"
+#include "link/modStationBackoff.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasAcquire.h"
+#include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
 #include "records/AppSettings.h"
@@ -21,14 +23,17 @@
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
 #include "settings/modProfile.h"
+#include "toolbox/clsTimevalue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTime>
 
 #include <numeric>
+#include <string_view>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -48,6 +53,23 @@ struct Case {
 
 class MeasModeTransferErrors : public MeasModeTest {
 protected:
+    void SetUp() override
+    {
+        MeasModeTest::SetUp();
+        // The program's clock runs with the real one; the pause of a silent station passes when
+        // the test moves it on.
+        clsTimevalue::setNowProvider([this] {
+            return static_cast<int32_t>((QTime::currentTime().msecsSinceStartOfDay() + clockAhead) % clsTimevalue::kMsPerDay);
+        });
+    }
+    void TearDown() override
+    {
+        clsTimevalue::setNowProvider({});
+        MeasModeTest::TearDown();
+    }
+    /// The program's clock moves on beyond the longest pause of a station that did not answer.
+    void PauseOver() { clockAhead += kStationLongestPauseMs + 1; }
+
     /// One station on the line that reads everything of a cycle (its curve included), with a
     /// protocol file per cycle; measurement mode started.
     sim::InstrumentStation* StartOn(Line line)
@@ -88,20 +110,13 @@ protected:
         }
         s->config().curvePoints = 40;
         s->setParameter(1, "FTYP 1", "ONLINE");
-        InstallDataActions();
+        WriteProtocolOfEveryCycle();
         const auto run = measModeHooks().runDataActions;
         measModeHooks().runDataActions = [this, run](int16_t slot, int16_t station, int32_t errorCode) {
             delivered.push_back(measCycleData().strPieceCounter.toLongLong());
             if (run)
                 run(slot, station, errorCode);
         };
-        ResetProtocolNameNumbers();
-        sub_DataRedimActions(1);
-        ActionEntry& action = appSettings().arrActions[0];
-        action.Active = 1;
-        action.Protocol = 1;
-        action.Sequence = 1;
-        QDir(MeasureProtocolBaseFolder()).removeRecursively();
         DeviceSlot& d = deviceList().slot(0);
         d.bytSerial = 3;  // the part numbers count: one protocol per cycle, none written over
         d.lngSerialCount = 0;
@@ -219,8 +234,98 @@ protected:
                 return true;
             fkt_MeasTimerCycle();
             QCoreApplication::processEvents();
+            if (LinkStationResting(0))
+                PauseOver();
         }
         return false;
+    }
+
+    /// Each step of the fetch garbled in every answer (its block check wrong), one cycle each: the
+    /// first fetches give up and leave the cycle at the instrument, the station resting for the pause
+    /// of a silent station after each (not asked meanwhile); then one fetch delivers what it could
+    /// read with its error bits (without the curve where that is what failed), writes the cycle's
+    /// protocol, reports it to the PLC and releases the instrument, and the message list says it
+    /// once, naming the station and the step. The next cycle, whose answers come whole, is fetched
+    /// whole at once.
+    void GarbledForEver(Line line, sim::InstrumentStation* s)
+    {
+        struct Step {
+            const char* query;
+            int32_t code;   ///< its message
+            int32_t bits;   ///< its error bits in the cycle that is delivered all the same
+        };
+        const Step steps[] = {
+            {"PRNR?", kMessageProgramNo, kCycleNotComplete},
+            {"PNAM?", kMessageProgramName, kCycleNotComplete},
+            {"MALL?", kMessageGeneralData, kCycleNotComplete},
+            {"EIZA?", kMessageGeneralData, kCycleNotComplete},
+            {"KRVA?", kMessageCurveData, kCycleNotComplete},
+            {"HKRV?", kMessageEnvelopeSettings, kCycleNotComplete | kErrorEnvelopeSettings},
+            {"CLIN?", kMessageEnvelopeSettings, kCycleNotComplete | kErrorEnvelopeSettings},
+            {"FALL?", kMessageWindowResults, kCycleNotComplete | kErrorWindowResults},
+            {"KURX?", kMessageCurve, kCycleNotComplete | kErrorCurve},
+            {"KURY?", kMessageCurve, kCycleNotComplete | kErrorCurve},
+        };
+        const QString program = QString::fromLatin1(s->execute("PRNR?").text);
+        qint64 cycles = static_cast<qint64>(delivered.size());
+        for (const Step& step : steps) {
+            const std::string name = std::string(line == Line::Udp ? "udp " : "serial ") + step.query;
+            // The station's settings are read again in this fetch (as for a changed program).
+            measStationState().arrDataBits(0) = 0;
+            s->faults().add(FaultRule(FaultKind::WrongBlockCheck, step.query));
+            s->finishCycle();
+            ++cycles;
+            const qsizetype messagesBefore = window.messages.size();
+            CommandsSince(line, s);
+            int pauses = 0;
+            const QDeadlineTimer deadline(120000);
+            while (delivered.size() < static_cast<size_t>(cycles) && !deadline.hasExpired()) {
+                fkt_MeasTimerCycle();
+                QCoreApplication::processEvents();
+                if (!LinkStationResting(0))
+                    continue;
+                ++pauses;
+                // While it rests, the station is not asked.
+                CommandsSince(line, s);
+                for (int i = 0; i < 3; ++i)
+                    fkt_MeasTimerCycle();
+                EXPECT_TRUE(CommandsSince(line, s).isEmpty()) << name;
+                PauseOver();
+            }
+            ASSERT_EQ(delivered.size(), static_cast<size_t>(cycles)) << name << ": the cycle was never delivered";
+            EXPECT_EQ(pauses, kFetchGiveUpsInARow) << name;
+            EXPECT_FALSE(s->cycleWaiting()) << name << ": released";
+            // One line, naming the protocol file, which holds the same error bits.
+            const QStringList lines = PlcLines();
+            ASSERT_EQ(lines.size(), 1) << name;
+            EXPECT_EQ(lines[0].section(QLatin1Char(' '), 2, 2), std::string_view(step.query) == "PRNR?" ? QStringLiteral("-1") : program)
+                << name << ": " << lines[0].toStdString();
+            EXPECT_EQ(lines[0].section(QLatin1Char(' '), 4, 4), QString::number(step.bits)) << name << ": " << lines[0].toStdString();
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\"(.+)\"$")).match(lines[0]);
+            ASSERT_TRUE(m.hasMatch()) << name << ": " << lines[0].toStdString();
+            EXPECT_EQ(fkt_SystemGetPrivateProfileString(QStringLiteral("BASIC"), QStringLiteral("ErrorCode"), QString(),
+                                                        m.captured(1)),
+                      QString::number(step.bits))
+                << name;
+            // Said once, naming the station and the step.
+            QStringList said;
+            for (qsizetype i = messagesBefore; i < window.messages.size(); ++i)
+                said << window.messages[i].value(1);
+            ASSERT_EQ(said.size(), 1) << name << ": " << said.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(said[0].startsWith(QStringLiteral("[10000001/%1] ").arg(step.code))) << name << ": " << said[0].toStdString();
+            s->faults().clear();
+            // The next cycle comes whole, at once and without a message.
+            s->finishCycle();
+            ++cycles;
+            ASSERT_TRUE(FetchedUpTo(s, static_cast<size_t>(cycles))) << name;
+            const QStringList next = PlcLines();
+            ASSERT_EQ(next.size(), 1) << name;
+            EXPECT_EQ(next[0].section(QLatin1Char(' '), 4, 4), QStringLiteral("0")) << name << ": " << next[0].toStdString();
+            EXPECT_EQ(window.messages.size(), messagesBefore + 1) << name;
+        }
+        std::vector<qint64> expected(static_cast<size_t>(cycles));
+        std::iota(expected.begin(), expected.end(), 1);
+        EXPECT_EQ(delivered, expected);
     }
 
     /// A transfer of each query of the fetch fails once, and for some more often than a fetch asks.
@@ -262,6 +367,7 @@ protected:
     }
 
     std::vector<qint64> delivered;
+    int64_t clockAhead = 0;    ///< how far the program's clock is ahead of the real one [ms]
     qsizetype m_serialSeen = 0;
     QStringList m_cleanStart;  ///< the commands of a start without faults
     uint8_t m_locked = 0;      ///< whether the instrument's identity was to be confirmed then
@@ -333,6 +439,16 @@ TEST_F(MeasModeTransferErrors, AnAnswerGarbledEveryTimeHoldsTheCycleForAFewFetch
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].section(QLatin1Char(' '), 4, 4), QStringLiteral("0")) << lines[0].toStdString();
     EXPECT_EQ(delivered, (std::vector<qint64>{1, 2}));
+}
+
+TEST_F(MeasModeTransferErrors, OnTheSerialBusAStepGarbledForEverGivesUpAfterAFewFetchesAndTheCycleIsWrittenWithItsErrorBits)
+{
+    GarbledForEver(Line::Serial, StartOn(Line::Serial));
+}
+
+TEST_F(MeasModeTransferErrors, OverUdpAStepGarbledForEverGivesUpAfterAFewFetchesAndTheCycleIsWrittenWithItsErrorBits)
+{
+    GarbledForEver(Line::Udp, StartOn(Line::Udp));
 }
 
 // The start reads every station's settings; a transfer of any of its queries that fails on the wire

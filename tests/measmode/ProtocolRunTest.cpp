@@ -35,14 +35,7 @@ protected:
     void SetUp() override
     {
         MeasModeTest::SetUp();
-        InstallDataActions();
-        ResetProtocolNameNumbers();
-        sub_DataRedimActions(1);
-        ActionEntry& a = appSettings().arrActions[0];
-        a.Active = 1;
-        a.Protocol = 1;
-        a.Sequence = 1;
-        QDir(MeasureProtocolBaseFolder()).removeRecursively();
+        WriteProtocolOfEveryCycle();
         appSettings().bytSerialNoFormat = 4;
     }
     QStringList Fetch(sim::InstrumentStation* s)

@@ -9,6 +9,7 @@
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "paramxfer/modBasicSettings.h"
+#include "paramxfer/modProgramRead.h"
 #include "paramxfer/modDeviceSettingsFile.h"
 #include "paramxfer/modDownload.h"
 #include "records/AppSettings.h"
@@ -425,6 +426,23 @@ TEST_F(BasicSettings, ABackupCutShortOfItsChecksumSectionSaysSoBeforeAnythingIsU
             EXPECT_EQ(parameterFileState().intFileProgramPresent[0], kTrue);
         }
     }
+    // Taken as it is, the programs before the cut open in the editor; the one the cut lies in does not.
+    const QByteArray cutBytes = whole.left(checksum - 40);
+    const int lastProgram = cutBytes.mid(cutBytes.lastIndexOf("[PROGRAM") + 8, 1).toInt();
+    ASSERT_GT(lastProgram, 0);
+    programModel().intSource = kSourceFile;
+    for (const int program : {0, lastProgram}) {
+        ui->boxes.clear();
+        int16_t source = kSourceFile;
+        const int16_t read = fkt_DataReadProgram(source, static_cast<int16_t>(program));
+        if (program == lastProgram) {
+            EXPECT_NE(read, 1);
+            ASSERT_EQ(ui->boxes.size(), 1);
+            EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(cut))) << ui->boxes[0].text.toStdString();
+        } else {
+            EXPECT_EQ(read, 1) << (ui->boxes.isEmpty() ? std::string() : ui->boxes[0].text.toStdString());
+        }
+    }
 
     // A device-settings file carries no checksum of its own: it opens without a word.
     Fill(programCommon());
@@ -476,6 +494,10 @@ TEST_F(BasicSettings, AFileWithAValueOutOfItsRangeOrDamagedBytesIsRefusedByNameW
         {"[COMMON] with its date alone", "[COMMON]\r\nDATE=1.1.2026\r\n[PROFIBUS]\r\n",
          QStringLiteral("neither basic settings nor programs")},
         {"cut in half", whole.left(whole.indexOf("LCDK=")), QStringLiteral("[COMMON] ACTIVE_PRGN")},
+        {"a program's zoom with a word", "[COMMON]\r\nACTIVE_PRGN=1\r\n[PROGRAM1]\r\nPNAM=P\r\nSCAL=-0.5,abc,0.5\r\n",
+         QStringLiteral("[PROGRAM1] SCAL")},
+        {"a program this program wrote, cut before its windows",
+         "[COMMON]\r\nACTIVE_PRGN=1\r\n[PROGRAM1]\r\nSOURCE=-4\r\nPNAM=P\r\nEINX=1\r\n", QStringLiteral("[PROGRAM1] FTYP3")},
     };
     for (const auto& c : cases) {
         const QString path = writeTempFile(QStringLiteral("open/damaged.txt"), c.bytes);

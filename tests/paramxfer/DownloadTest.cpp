@@ -21,7 +21,9 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -409,4 +411,26 @@ TEST_F(Download, APortThatCannotBePreparedEndsBeforeAnything)
     EXPECT_NE(fkt_DataDownloadDevice(slot, ParamPath(QStringLiteral("none.txt")), 1, 1), 1);
     EXPECT_TRUE(Commands(slot).isEmpty());
     EXPECT_EQ(window->opens, 0);
+}
+
+TEST_F(Download, ABackupOntoAFullDiskNamesTheFolderAndWhyAndKeepsTheOldFile)
+{
+    const int16_t slot = Rich();
+    const QString file = ParamPath(QStringLiteral("full.txt"));
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[COMMON]\r\nSOURCE=0\r\n");
+    old.close();
+    ui->boxes.clear();
+    {
+        test::FileSizeLimit limit(1024);
+        if (!limit.active())
+            GTEST_SKIP() << "no file size limit on this system";
+        EXPECT_NE(fkt_DataDownloadDevice(slot, file, 1, 1), 1);
+    }
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    const QString text = ui->boxes.last().text;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+    EXPECT_TRUE(text.contains(TextWith(9810, folder) + QLatin1Char(' ') + Text(9811))) << text.toStdString();
+    EXPECT_EQ(readFile(file), QByteArray("[COMMON]\r\nSOURCE=0\r\n"));
 }

@@ -205,6 +205,9 @@ TEST_F(ParameterPrint, TheMenuCommandOpensTheDialogOnlyForAChosenFile)
         {"a foreign file", "[Window]\r\nLeft=10\r\n", "no parameter file"},
         {"a contrast of 4001", "[COMMON]\r\nLCDK=4001\r\nACTIVE_PRGN=1\r\n", "[COMMON] LCDK"},
         {"NUL characters", QByteArray("[COMMON]\r\nACTIVE_PRGN=1\0\r\n", 26), "NUL"},
+        {"a program's scaling with a word", "[COMMON]\r\nACTIVE_PRGN=1\r\n[PROGRAM1]\r\nPNAM=P\r\nSKAX=abc,10.00\r\n",
+         "[PROGRAM1] SKAX"},
+        {"a program's unit index with a fraction", "[PROGRAM2]\r\nPNAM=P\r\nEINX=1.5\r\n", "[PROGRAM2] EINX"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

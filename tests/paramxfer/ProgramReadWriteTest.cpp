@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 using namespace tormelle;
@@ -366,6 +367,107 @@ TEST_F(ProgramReadWrite, ADamagedProgramIsNamedWithItsKeyAndValueAndTheEditorSta
     ui->boxes.clear();
     EXPECT_EQ(ReadFile(Written(ParamPath(QStringLiteral("good.txt")), good), 1), 1);
     EXPECT_EQ(programModel().PNAM, QStringLiteral("Good"));
+}
+
+TEST_F(ProgramReadWrite, EveryKeyOfAProgramIsCheckedByItsFormAndRangeBeforeTheEditorOpens)
+{
+    // A section as this program writes it: its source first, the window keys last.
+    const QByteArray good = "[COMMON]\r\nDATE=01.02.2026\r\n[PROGRAM1]\r\nSOURCE=-4\r\nDATE=01.02.2026\r\nPNAM=Good\r\n"
+                            "EINX=1\r\nMFRE_MESS1=1\r\nMRED=1\r\nAUSC=1\r\nSCAL=0.000,100.0,0.000,100.0\r\nMFKT=Y=F(X)\r\n"
+                            "RAST=0.015\r\nBZUG=ABS\r\nTRGP=10.00\r\nUKPT=XMAX\r\nSTAR=X\r\nSTMD=EXTERN\r\nSTSP=1.000,10.00\r\n"
+                            "XNOR_STATE=0\r\nXNOR_VOLT=5\r\nYDMS_STATE=1\r\nYDMS_EXCITATION=5\r\nYDMS_RATING=1.500\r\n"
+                            "INVX=0\r\nTRAX=0\r\nFILX=50Hz\r\nSKAX=0.000,10.00\r\nKALX=0.035,2.547\r\nSTWX=0.5\r\n"
+                            "HKRV=0\r\nHSTA=0\r\nTREN=0\r\nTGEW=18\r\nKRVA=mm,kN,0,0,0.01,0.01,0\r\nRBDK=4\r\n"
+                            "SCHA=Y,1.000,ABS\r\nSCHB=X,2.500,TRIG\r\nFTYP1=BLOCK\r\nFEIN1=LINKS\r\nFGRZ1=1.000,2.000,3.000,4.000\r\n"
+                            "FTRE1=3.000,4.000\r\nFTYP2=AUS\r\nFTYP3=AUS\r\n";
+    const auto with = [&](const char* from, const char* to) {
+        EXPECT_TRUE(good.contains(from)) << from;
+        return QByteArray(good).replace(from, to);
+    };
+    const qsizetype third = good.indexOf("\r\n", good.size() / 3) + 2;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* shown;  ///< what the message names
+    } cases[] = {
+        {"cut at a third, at a line end", good.left(third), "[PROGRAM1] FTYP3"},
+        {"cut in the middle of a line", good.left(good.indexOf("SKAX=0.000") + 7), "SKAX=0."},
+        {"a pair with a word", with("SKAX=0.000,10.00", "SKAX=abc,10.00"), "[PROGRAM1] SKAX"},
+        {"four numbers with a word", with("SCAL=0.000,100.0,0.000,100.0", "SCAL=-0.5,abc,0.5"), "[PROGRAM1] SCAL"},
+        {"five numbers", with("SCAL=0.000,100.0,0.000,100.0", "SCAL=1,2,3,4,5"), "[PROGRAM1] SCAL"},
+        {"an excitation that is a word", with("YDMS_EXCITATION=5", "YDMS_EXCITATION=abc"), "[PROGRAM1] YDMS_EXCITATION"},
+        {"a sampling step beyond its range", with("RAST=0.015", "RAST=2000"), "[PROGRAM1] RAST"},
+        {"a sampling step below the time function's range", with("MFKT=Y=F(X)\r\nRAST=0.015", "MFKT=Y=F(T)\r\nRAST=0.1"),
+         "[PROGRAM1] RAST"},
+        {"a unit index with a fraction", with("EINX=1", "EINX=1.5"), "\"1.5\""},
+        {"a weight with a fraction", with("TGEW=18", "TGEW=18.5"), "[PROGRAM1] TGEW"},
+        {"a weight beyond its codes", with("TGEW=18", "TGEW=21"), "[PROGRAM1] TGEW"},
+        {"a menu switch of 2", with("MFRE_MESS1=1", "MFRE_MESS1=2"), "[PROGRAM1] MFRE_MESS1"},
+        {"an unknown function", with("MFKT=Y=F(X)", "MFKT=Y=F(Z)"), "[PROGRAM1] MFKT"},
+        {"an unknown filter", with("FILX=50Hz", "FILX=60Hz"), "[PROGRAM1] FILX"},
+        {"an unknown window type", with("FTYP1=BLOCK", "FTYP1=KREIS"), "[PROGRAM1] FTYP1"},
+        {"an unknown entry side", with("FEIN1=LINKS", "FEIN1=VORN"), "[PROGRAM1] FEIN1"},
+        {"window limits with a word", with("FGRZ1=1.000,2.000", "FGRZ1=x,2.000"), "[PROGRAM1] FGRZ1"},
+        {"a switch point on channel Z", with("SCHA=Y,1.000,ABS", "SCHA=Z,1.000,ABS"), "[PROGRAM1] SCHA"},
+        {"a switch point without a value", with("SCHB=X,2.500,TRIG", "SCHB=X,,TRIG"), "[PROGRAM1] SCHB"},
+        {"a curve scaling with a word", with("KRVA=mm,kN,0,0,0.01", "KRVA=mm,kN,0,x,0.01"), "[PROGRAM1] KRVA"},
+        {"an input voltage of 7", with("XNOR_VOLT=5", "XNOR_VOLT=7"), "[PROGRAM1] XNOR_VOLT"},
+        {"an inversion of 2", with("INVX=0", "INVX=2"), "[PROGRAM1] INVX"},
+        {"a thickness class of 1", with("RBDK=4", "RBDK=1"), "[PROGRAM1] RBDK"},
+        {"a piezo range that is a word", with("YDMS_STATE=1", "YPIE=abc"), "[PROGRAM1] YPIE"},
+        {"a trigger that is no number", with("TRGP=10.00", "TRGP=1O"), "[PROGRAM1] TRGP"},
+        {"a transfer value that is a word", with("RBDK=4", "RBDK=4\r\nVAAB=abc"), "[PROGRAM1] VAAB"},
+    };
+    // The message in each of the four languages.
+    const int16_t language = intTextOffset();
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian})
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(offset));
+        intTextOffset() = static_cast<int16_t>(offset);
+        const QString file = Written(ParamPath(QStringLiteral("damaged.txt")), c.bytes);
+        ui->boxes.clear();
+        programModel().PNAM = QStringLiteral("Before");
+        EXPECT_NE(ReadFile(file, 1), 1);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.startsWith(TextWith(9576, QDir::toNativeSeparators(file), QString()).section(QLatin1Char(':'), 0, 0)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.shown))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("exception"))) << text.toStdString();
+        EXPECT_FALSE(NotAvailableShown()) << "the editor does not open on a half-read program";
+        EXPECT_EQ(programModel().PNAM, QStringLiteral("Before")) << "nothing of the program is kept";
+        EXPECT_EQ(readFile(file), c.bytes);
+    }
+    intTextOffset() = language;
+    // The whole section reads, also with its voltages in another form of their numbers, and so does
+    // one cut after its last window.
+    for (const QByteArray& bytes : {good, with("XNOR_VOLT=5\r\nYDMS_STATE=1\r\nYDMS_EXCITATION=5", "XNOR_VOLT=10.0\r\nYDMS_STATE=1\r\nYDMS_EXCITATION=2.50"),
+                                    good + "[PROGRAM2]\r\nPNAM=Two\r\n"}) {
+        ui->boxes.clear();
+        EXPECT_EQ(ReadFile(Written(ParamPath(QStringLiteral("good.txt")), bytes), 1), 1);
+        // Only the editor, which these tests leave out, says it is not there.
+        EXPECT_EQ(ui->boxes.size(), NotAvailableShown() ? 1 : 0) << ui->boxes.value(0).text.toStdString();
+        EXPECT_EQ(programModel().PNAM, QStringLiteral("Good"));
+    }
+}
+
+TEST_F(ProgramReadWrite, AProgramFileTheDiskDoesNotTakeIsReportedWithTheFolderAndWhyAndKeepsTheOldFile)
+{
+    ASSERT_EQ(ReadFile(Written(ParamPath(QStringLiteral("source.txt")), "[PROGRAM1]\r\nPNAM=Good\r\n"), 1), 1);
+    const QByteArray old = "[COMMON]\r\nDATE=01.02.2026\r\n";
+    QString path = Written(ParamPath(QStringLiteral("full.txt")), old);
+    errorInfo() = ErrorInfo();
+    {
+        test::FileSizeLimit limit(512);
+        if (!limit.active())
+            GTEST_SKIP() << "no file size limit on this system";
+        EXPECT_NE(fkt_FileSaveProgramFromDialog(path), 1);
+    }
+    EXPECT_EQ(errorInfo().lngErrNumber, 75);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    EXPECT_TRUE(errorInfo().strErrDescription.contains(TextWith(9810, folder) + QLatin1Char(' ') + fkt_SystemGetText(9811)))
+        << errorInfo().strErrDescription.toStdString();
+    EXPECT_EQ(readFile(path), old);
 }
 
 TEST_F(ProgramReadWrite, ANumberWithAnExponentReadsTheNumberItHolds)

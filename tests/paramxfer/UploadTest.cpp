@@ -107,7 +107,7 @@ protected:
             p.insert("FEIN 1", "OBEN");
             p.insert("FAUS 1", "UNTEN");
             p.insert("HXGR", "1.500,2.500,0.000,0.000");
-            p.insert("YDMS", "1,10,2.000,50.000,40.000");
+            p.insert("YDMS", "1,2.5,2.000,50.000,40.000");
             p.insert("XNOR", "1,10");
             p.insert("RBWE", "2.500");
             p.insert("RBGR", "1.000,1.100,1.900,2.000");
@@ -198,7 +198,7 @@ TEST_F(Upload, RoundTripGivesTheSameValuesForEverySentKey)
     ASSERT_GE(windowsOff, 0);
     EXPECT_LT(windowsOff, program2.indexOf(QStringLiteral("BDEX! xxxx")));
     EXPECT_LT(windowsOff, program2.indexOf(QStringLiteral("FGRZ! 1,1.000,2.000,3.000,4.000")));
-    EXPECT_TRUE(program2.contains(QStringLiteral("YDMS! 10V,2.000,50.00,40.00")));
+    EXPECT_TRUE(program2.contains(QStringLiteral("YDMS! 2.5V,2.000,50.00,40.00")));
     EXPECT_TRUE(program2.contains(QStringLiteral("XNOR! 10V")));
     EXPECT_TRUE(program2.contains(QStringLiteral("DOHX!")));
     EXPECT_TRUE(program2.contains(QStringLiteral("RBWE! 0,2.500")));
@@ -690,6 +690,58 @@ TEST_F(Upload, ABackupCutShortOrChangedIsNeverRestoredAndSaysWhatIsWrong)
     fkt_FileStartUpload(target);
     EXPECT_EQ(Station(target)->parameter(2, "PNAM"), QByteArray("Rivet left"));
     EXPECT_EQ(BoxCaptions().last(), Text(7330));
+}
+
+TEST_F(Upload, ABackupCutInsideItsFirstLinesIsRefusedByEveryPathAlike)
+{
+    const int16_t source = Source();
+    const int16_t target = Target();
+    const QByteArray bytes = readFile(Backup(source, QStringLiteral("whole.txt")));
+    const qsizetype firstKeyEnd = bytes.indexOf('\n', bytes.indexOf('\n') + 1) + 1;
+    const struct {
+        const char* what;
+        QByteArray text;
+    } cases[] = {
+        {"cut inside the first line", bytes.left(5)},
+        {"cut after ten bytes", bytes.left(10)},
+        {"cut inside the first key", bytes.left(firstKeyEnd - 3)},
+        {"nothing", QByteArray()},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = Written(QStringLiteral("first%1.txt").arg(index++), c.text);
+        const QString name = QDir::toNativeSeparators(file);
+        const QString defect = fkt_DataBackupFileDefect(file);
+        EXPECT_TRUE(defect.contains(name)) << defect.toStdString();
+        const qsizetype before = Commands(target).size();
+
+        // The restore commands of one and of all stations, the restore itself from a window and the
+        // PLC's: each refuses with the same words, and nothing is written.
+        ui->boxes.clear();
+        ui->fileDialogAnswers << file;
+        fkt_FileStartUpload(target);
+        ASSERT_FALSE(ui->boxes.isEmpty());
+        EXPECT_TRUE(ui->boxes.last().text.contains(name)) << ui->boxes.last().text.toStdString();
+        ui->boxes.clear();
+        ui->fileDialogAnswers << file;
+        EXPECT_EQ(fkt_FileStartCommonUpload(), -1);
+        ASSERT_FALSE(ui->boxes.isEmpty());
+        ui->boxes.clear();
+        EXPECT_EQ(fkt_DataUploadDevice(target, file, kTrue, 1, 1), kUploadRefused);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].text, defect);
+        {
+            const LogCapture log("tormelle.plc");
+            EXPECT_EQ(fkt_DataUploadDevice(target, file, kFalse, 1, 1), kUploadRefused);
+            EXPECT_EQ(fkt_SpsUploadParameterFile(target, file), kUploadRefused);
+            EXPECT_EQ(log.lines().filter(name).size(), 2) << qPrintable(log.lines().join(QLatin1Char('\n')));
+        }
+        for (const QString& command : Commands(target).mid(before))
+            EXPECT_TRUE(command.endsWith(QLatin1Char('?'))) << "nothing is written: " << command.toStdString();
+        for (const RecordingUiServices::Box& box : ui->boxes)
+            EXPECT_NE(box.caption, Text(7330)) << "never reported as restored";
+    }
 }
 
 TEST_F(Upload, ATableShorterThanItsPointCountIsNeverSent)

@@ -442,7 +442,7 @@ TEST_F(ReportEngineTest, APdfIntoAFolderThatPassesTheCheckButTakesNoFileNamesThe
     const QString text = e.lastErrorText();
     const QString start = TextWith(9706, pdfPath) + QLatin1Char(' ') + TextWith(9810, QStringLiteral("/proc")) + QLatin1Char(' ');
     ASSERT_TRUE(text.startsWith(start)) << qPrintable(text);
-    const QStringList reasons{fkt_SystemGetText(9812), fkt_SystemGetText(9813), fkt_SystemGetText(9815)};
+    const QStringList reasons{fkt_SystemGetText(9812), fkt_SystemGetText(9813), fkt_SystemGetText(9860)};
     EXPECT_TRUE(reasons.contains(text.mid(start.size()))) << qPrintable(text);
 }
 

@@ -25,6 +25,7 @@
 #include "toolbox/modPictureFile.h"
 #include "toolbox/modText.h"
 
+#include <optional>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -205,6 +206,55 @@ TEST_F(ListReportsTest, StatisticPrintButtonIntoPdfAndDesigner)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0].toLocalFile(), ReportTemplatePath(QStringLiteral("Statistic.lst")));
+}
+
+TEST_F(ListReportsTest, APdfThatItsFolderDoesNotTakeNamesTheFileTheFolderAndWhyInEveryLanguage)
+{
+    StatisticWindow w;
+    AddRow(w.lvwStatistic, {"0", "Housing", "0", "1520", "12", "0.5 %", "0.2 %", "0 %", "-", "-", "-", "-"});
+    struct Case {
+        const char* what;
+        QString pdf;
+        QString folder;  ///< the folder the message names
+        int reason;      ///< the reason it gives
+        qint64 limit;    ///< a file size limit while the job runs (as on a full disk); 0 none
+    };
+    QList<Case> cases = {{"a full disk", tempRoot() + QStringLiteral("/full.pdf"), tempRoot(), 9811, 2048}};
+    // The tests run as root, whom permission bits do not stop: the folder that is there and takes no
+    // file is the kernel's /proc.
+    const QFileInfo proc(QStringLiteral("/proc"));
+    if (proc.isDir() && proc.isWritable())
+        cases.append({"a folder the system keeps for itself", QStringLiteral("/proc/x.pdf"), QStringLiteral("/proc"), 9860, 0});
+    for (const Case& c : cases) {
+        for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(offset));
+            intTextOffset() = static_cast<int16_t>(offset);
+            pdfPath = c.pdf;
+            const QString pdf = c.pdf;
+            ReportEngine::setOptionsDialogHook([pdf](ReportPrintOptions& options) {
+                options.destination = kReportDestPdf;
+                options.pdfFile = pdf;
+                return 0;
+            });
+            reports.clear();
+            ui->boxes.clear();
+            {
+                std::optional<FileSizeLimit> limit;
+                if (c.limit > 0) {
+                    limit.emplace(c.limit);
+                    if (!limit->active())
+                        break;
+                }
+                w.cmdPrint->click();
+            }
+            EXPECT_TRUE(reports.isEmpty()) << "no error-trap report: " << (reports.isEmpty() ? "" : reports[0].message.toStdString());
+            ASSERT_EQ(ui->boxes.size(), 1);
+            EXPECT_EQ(ui->boxes[0].text, TextWith(9706, pdf) + QLatin1Char(' ') + TextWith(9810, QDir::toNativeSeparators(c.folder))
+                                             + QLatin1Char(' ') + fkt_SystemGetText(c.reason));
+            EXPECT_FALSE(QFileInfo::exists(pdf));
+        }
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }
 
 TEST_F(ListReportsTest, ADamagedLogoIsNamedAndThePrintOutIsMadeWithoutIt)

@@ -198,6 +198,10 @@ TEST(CompoundFile, DamagedFilesAreRefused)
         {"directory tree that loops", [&](QByteArray& b) { SetU32(b, dirAt + 128 + 68, 1); }, CCompoundFile::kDamaged},
         {"no root entry", [&](QByteArray& b) { b[dirAt + 66] = 2; }, CCompoundFile::kDamaged},
         {"master table that loops", [](QByteArray& b) { SetU32(b, 44, 110); SetU32(b, 68, 0); SetU32(b, 72, 1); }, CCompoundFile::kDamaged},
+        {"bytes after the last whole sector", [](QByteArray& b) { b.append(QByteArray(100, 'x')); }, CCompoundFile::kDamaged},
+        {"the last sector cut by a byte", [](QByteArray& b) { b.chop(1); }, CCompoundFile::kDamaged},
+        {"a table place past the table that is not free", [](QByteArray& b) { SetU32(b, 76 + 4 * 100, 1); }, CCompoundFile::kDamaged},
+        {"a master-table sector the header does not count", [](QByteArray& b) { SetU32(b, 72, 1); }, CCompoundFile::kDamaged},
     };
     for (const auto& c : cases) {
         QByteArray bytes = good;

@@ -618,3 +618,54 @@ TEST_F(SheetWriterEntry, AProcessEndedByTheFileSizeLimitLeavesTheWorkbookWithAll
     EXPECT_EQ(p.readAllStandardOutput().trimmed(), "0");
     EXPECT_EQ(BookRowLimit(ReadBookStream(workbook)), rows + 1);
 }
+
+TEST_F(SheetWriterEntry, EveryWorkbookOfTheSeedsIsEitherWholeAndOurOwnOrLeftAsItIs)
+{
+    // The seeds of the workbook fuzz target: whole workbooks of this plug-in, and files made by fuzzing
+    // or damaged otherwise (some not even whole compound files). A file the independent readers cannot
+    // read is never appended to; one that takes the row is read by them with one row more.
+    const bool readers = PythonReaders();
+    const QString protocol = hand();
+    const QString first = statistic + QStringLiteral("/Housing@504711-3.xls");
+    const QString next = statistic + QStringLiteral("/Housing#1@504711-3.xls");
+    const QDir seeds(QStringLiteral(TEST_SHEET_SEED_DIR));
+    const QStringList names = seeds.entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 16);
+    // The whole readable workbook's sheet line, or empty.
+    const auto sheetLine = [](const QString& path) {
+        const QString dump = Dump(path);
+        for (const QString& line : dump.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("sheet ")))
+                return line;
+        return QString();
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = readFile(seeds.filePath(name));
+        QFile::remove(next);
+        put(first, bytes);
+        const QString before = readers ? sheetLine(first) : QString();
+        const int32_t result = call(protocol);
+        const QByteArray after = readFile(first);
+        if (name.startsWith(QLatin1String("nosheet-")) || name.startsWith(QLatin1String("append-"))) {
+            EXPECT_TRUE(after == bytes) << "a damaged workbook is never appended to";
+        }
+        if (after != bytes) {
+            EXPECT_EQ(result, 0);
+            EXPECT_FALSE(QFileInfo::exists(next));
+            if (readers) {
+                EXPECT_FALSE(before.isEmpty()) << "appended to a workbook no independent reader reads";
+                const QString line = sheetLine(first);
+                const QStringList was = before.split(QLatin1Char(' '));
+                EXPECT_EQ(line, was.mid(0, 2).join(QLatin1Char(' ')) + QLatin1Char(' ')
+                                    + QString::number(was.value(2).toInt() + 1));
+            }
+        } else if (result == 0) {
+            ASSERT_TRUE(QFileInfo::exists(next)) << "reported written, but the row is nowhere";
+            EXPECT_EQ(BookRowLimit(ReadBookStream(next)), 15);
+            if (readers) {
+                EXPECT_EQ(sheetLine(next), QStringLiteral("sheet Tabelle1 15"));
+            }
+        }
+    }
+}

@@ -49,6 +49,7 @@ bool parseFaultKind(const QString& name, FaultKind* kind)
         {QStringLiteral("busy"), FaultKind::Busy},
         {QStringLiteral("answer-missing"), FaultKind::AnswerMissing},
         {QStringLiteral("replace-answer"), FaultKind::ReplaceAnswer},
+        {QStringLiteral("forge-ahead"), FaultKind::ForgeAhead},
     };
     for (const auto& [text, value] : names) {
         if (name.compare(text, Qt::CaseInsensitive) == 0) {

@@ -26,6 +26,12 @@ enum class FaultKind {
     AnswerMissing,     ///< the request is accepted but its answer never comes: bus: ACK, then
                        ///< silence on polling; UDP: no datagram
     ReplaceAnswer,     ///< a query is answered with `answerText` instead of the station's own text
+    ForgeAhead,        ///< UDP: before its reply, datagrams from the station's own address and
+                       ///< port answer `answerText` (status 0, one block, scrambled as the reply)
+                       ///< with the sequence numbers one and two ahead of the request's: answers
+                       ///< nobody asked for yet
+    Withhold,          ///< UDP: the reply is kept back until the test releases it
+                       ///< (UdpStation::releaseWithheld), however long that takes
 };
 
 /// One fault rule. It matches a command whose upper-cased text begins with `commandPrefix` (an
@@ -75,8 +81,8 @@ private:
 };
 
 /// Parses a fault kind name ("no-answer", "late", "refuse", "wrong-bcc", "wrong-sequence", "lose",
-/// "duplicate", "second-instrument", "error-status", "busy", "answer-missing", "replace-answer"); false
-/// when unknown.
+/// "duplicate", "second-instrument", "error-status", "busy", "answer-missing", "replace-answer",
+/// "forge-ahead"); false when unknown. A withheld reply needs a test to release it and has no name.
 bool parseFaultKind(const QString& name, FaultKind* kind);
 
 }  // namespace tormelle::sim

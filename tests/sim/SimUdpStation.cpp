@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 namespace tormelle::sim {
 
@@ -159,6 +160,13 @@ void UdpStation::sendAll(const QList<Outgoing>& datagrams, const QHostAddress& p
     }
 }
 
+void UdpStation::releaseWithheld()
+{
+    const QList<Withheld> kept = std::exchange(m_withheld, {});
+    for (const Withheld& w : kept)
+        sendOne(w.datagram, w.peer, w.peerPort);
+}
+
 void UdpStation::rebindIfMoved()
 {
     if (!m_station)
@@ -235,6 +243,8 @@ void UdpStation::handleDatagram(const QByteArray& bytes, const QHostAddress& pee
     int delay = 0;
     bool corrupt = false;
     bool wrongSequence = false;
+    bool withhold = false;
+    std::optional<QByteArray> forgedAhead;
     QList<int> lost;
     QList<int> duplicated;
     QList<FaultRule> seconds;
@@ -253,6 +263,8 @@ void UdpStation::handleDatagram(const QByteArray& bytes, const QHostAddress& pee
         case FaultKind::DuplicateDatagram: duplicated.append(rule.block); break;
         case FaultKind::SecondInstrument: seconds.append(rule); break;
         case FaultKind::ReplaceAnswer: replacedAnswer = rule.answerText; break;
+        case FaultKind::ForgeAhead: forgedAhead = rule.answerText; break;
+        case FaultKind::Withhold: withhold = true; break;
         }
     }
     if (silent)
@@ -319,6 +331,23 @@ void UdpStation::handleDatagram(const QByteArray& bytes, const QHostAddress& pee
         if (other.isEmpty())
             other = QString::number(config.serialNumber.toLongLong() + 1);
         replies += buildReplies(other, rule.sourceAddress);
+    }
+    if (forgedAhead) {
+        // Answers to requests the program has not sent yet, from the station's own address and port,
+        // before the reply: they arrive while the request waits for its answer.
+        QList<Outgoing> forged;
+        for (const int ahead : {1, 2}) {
+            const int forgedSequence = (sequence + ahead - 1) % 255 + 1;
+            const QByteArray text =
+                scrambleAnswer ? scramble(*forgedAhead, config.serialNumber, config.scrambleConstant) : *forgedAhead;
+            forged.append(Outgoing{udpReplyDatagram(scrambleAnswer ? '1' : '0', forgedSequence, 0, 0, text, true), delay, {}});
+        }
+        replies = forged + replies;
+    }
+    if (withhold) {
+        for (const Outgoing& d : replies)
+            m_withheld.append(Withheld{d, peer, peerPort});
+        return;
     }
     sendAll(replies, peer, peerPort);
     if (exchange.kind == Exchange::Accepted && upper.startsWith("IPEX!"))

@@ -35,6 +35,11 @@ public:
     /// Handles one request datagram (also those that arrive on the broadcast address).
     void handleDatagram(const QByteArray& bytes, const QHostAddress& peer, quint16 peerPort, bool broadcast);
 
+    /// Sends the replies a Withhold fault kept back, in the order they were kept, and forgets them.
+    void releaseWithheld();
+    /// How many replies are kept back.
+    int withheldCount() const { return static_cast<int>(m_withheld.size()); }
+
 private:
     struct Outgoing {
         QByteArray bytes;
@@ -49,8 +54,16 @@ private:
                 const QString& serialNumber, const QString& channel);
     void rebindIfMoved();
 
+    /// A reply kept back and where it was to go.
+    struct Withheld {
+        Outgoing datagram;
+        QHostAddress peer;
+        quint16 peerPort = 0;
+    };
+
     QPointer<InstrumentStation> m_station;
     FrameLog* m_log;
+    QList<Withheld> m_withheld;
     QUdpSocket m_socket;
     std::map<QString, std::unique_ptr<QUdpSocket>> m_otherSockets;
     QString m_boundAddress;

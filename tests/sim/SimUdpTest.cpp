@@ -287,6 +287,44 @@ TEST(SimUdpFault, WrongSequenceNumberCarriesTheNextNumber)
     EXPECT_EQ(parseReply(net.ask("INFO?", 255).value(0).bytes).sequence, "1");
 }
 
+TEST(SimUdpFault, ForgedAnswersAheadComeBeforeTheReplyFromTheStationsOwnAddressAndPort)
+{
+    StationConfig config;
+    config.serialNumber = QStringLiteral("87654321");
+    Net net(config);
+    FaultRule rule{FaultKind::ForgeAhead, "PRNR?"};
+    rule.answerText = "7";
+    net.station->faults().add(rule);
+    // Scrambled as the reply, the numbers running from 255 on to 1 and 2.
+    const QList<Datagram> replies = net.ask("PRNR?", 255, true, 3);
+    ASSERT_EQ(replies.size(), 3);
+    const char* const sequences[] = {"1", "2", "255"};
+    for (int i = 0; i < 3; ++i) {
+        const ReplyFields f = parseReply(replies[i].bytes);
+        EXPECT_EQ(f.sequence, sequences[i]);
+        EXPECT_EQ(f.status, "0");
+        EXPECT_TRUE(f.blockCheckOk);
+        EXPECT_EQ(replies[i].sender, QHostAddress(QStringLiteral("127.0.0.2")));
+        EXPECT_EQ(replies[i].senderPort, net.port);
+        EXPECT_EQ(unscramble(f.text, config.serialNumber, kDefaultScrambleConstant),
+                  i == 2 ? net.station->execute("PRNR?").text : QByteArray("7"));
+    }
+}
+
+TEST(SimUdpFault, AWithheldReplyLeavesOnlyWhenReleased)
+{
+    Net net;
+    FaultRule rule{FaultKind::Withhold, "MSTA?"};
+    rule.count = 1;
+    net.station->faults().add(rule);
+    net.client.send(udpRequestDatagram("MSTA?", 10, false), net.station->config().ipAddress, net.port);
+    ASSERT_TRUE(waitUntil([&] { return net.sim.udpEndpoint(net.station)->withheldCount() == 1; }, 2000));
+    EXPECT_EQ(parseReply(net.ask("MSTA?", 11).value(0).bytes).sequence, "11");
+    net.sim.udpEndpoint(net.station)->releaseWithheld();
+    EXPECT_EQ(net.sim.udpEndpoint(net.station)->withheldCount(), 0);
+    EXPECT_EQ(parseReply(net.client.receive(1, 2000).value(0).bytes).sequence, "10");
+}
+
 TEST(SimUdpFault, ErrorStatusReplacesTheAnswer)
 {
     Net net;

@@ -270,7 +270,8 @@ int main(int argc, char** argv)
         case FaultKind::LoseDatagram:
         case FaultKind::DuplicateDatagram: rule.block = value.toInt(); break;
         case FaultKind::SecondInstrument: rule.serialNumber = value; break;
-        case FaultKind::ReplaceAnswer: rule.answerText = value.toLatin1(); break;
+        case FaultKind::ReplaceAnswer:
+        case FaultKind::ForgeAhead: rule.answerText = value.toLatin1(); break;
         default: break;
         }
     };

@@ -1,4 +1,5 @@
 #include "common/TestSupport.h"
+#include "records/RuntimeError.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modServices.h"
@@ -270,5 +271,29 @@ TEST(WriteReason, NamesTheFolderAndWhatKeepsItFromTakingAFile)
         const QString reason = fkt_FileWriteReason(QStringLiteral("/proc"));
         EXPECT_TRUE(reason.startsWith(TextWith(9810, QStringLiteral("/proc")) + QLatin1Char(' '))) << reason.toStdString();
         EXPECT_GT(reason.size(), TextWith(9810, QStringLiteral("/proc")).size() + 1) << "a reason is given";
+    }
+}
+
+TEST(WriteReason, AFileThatCannotBeWrittenIsError75WithItsFolderAndWhy)
+{
+    // The tests run as root, whom permission bits do not stop: the folder that refuses a file lies below
+    // a plain file; /proc is there and takes no new file from anyone.
+    const QString plain = writeTempFile(QStringLiteral("plain75"), "x");
+    const QString below = plain + QStringLiteral("/sub/x.txt");
+    const QString expected = QStringLiteral("Path/File access error: ") + below + QLatin1Char(' ')
+                             + TextWith(9810, QDir::toNativeSeparators(plain + QStringLiteral("/sub"))) + QLatin1Char(' ')
+                             + fkt_SystemGetText(9814);
+    EXPECT_EQ(fkt_FileWriteErrorText(below), expected);
+    try {
+        RaiseFileWriteError(below);
+        ADD_FAILURE() << "no error raised";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number, 75);
+        EXPECT_EQ(e.description, expected);
+    }
+    if (QFileInfo(QStringLiteral("/proc/self")).isDir()) {
+        EXPECT_EQ(fkt_FileWriteReason(QStringLiteral("/proc")),
+                  TextWith(9810, QStringLiteral("/proc")) + QLatin1Char(' ') + fkt_SystemGetText(9860))
+            << "a folder that is there is not said to be missing";
     }
 }
