@@ -1,6 +1,7 @@
 #include "cycledata/modMeasDataFile.h"
 
 #include "evaluation/modHkBandUtil.h"
+#include "platform/PlatformFiles.h"
 #include "evaluation/modRbd.h"
 #include "link/modCurveCodec.h"
 #include "cycledata/modDataProgram.h"
@@ -33,6 +34,7 @@ constexpr int kRowMaxPieces = 1200;
 /// A curve text needs more than this many characters to be decoded.
 constexpr int kShortestCurveText = 5;
 constexpr int kTextPointCountOutOfRange = 9573;  ///< "The file '%%' is damaged: its point count %% lies outside 0 to 4000."
+constexpr int kTextProtocolCutShort = 9888;  ///< "The file '%%' is incomplete: a measurement protocol ends with its checksum …"
 /// The bounds a single-precision number of a file is checked against (every finite single).
 constexpr double kAnyNumber = 3.402823466e38;
 const QString kTimeFunction = QStringLiteral("Y=F(T)");
@@ -58,6 +60,23 @@ public:
     {
         if (m_file.holdsNul())
             damaged(TextWith(kTextFileDamaged, QDir::toNativeSeparators(m_path), fkt_SystemGetText(kTextHoldsNul)));
+    }
+    /// What stands at the file's name instead of a regular file (a folder, a pipe, a device, a link
+    /// loop) is damage named with what it is; a missing file is no protocol, as before.
+    void checkReadable() const
+    {
+        if (m_file.opened() || PlatformFileProblem(m_path) == FileOpenProblem::Missing)
+            return;
+        FileCheck check(m_path);
+        if (!check.readable())
+            damaged(check.message());
+    }
+    /// A protocol ends with its checksum section: one without it was cut short (or is no protocol the
+    /// program wrote), and nothing of it is taken.
+    void checkEnd() const
+    {
+        if (!m_file.hasSection(QStringLiteral("SECURITY32")) && !m_file.hasSection(QStringLiteral("SECURITY")))
+            damaged(TextWith(kTextProtocolCutShort, QDir::toNativeSeparators(m_path)));
     }
     /// A value that must be a whole number from min to max, written with digits only: damage when it
     /// is none (a fraction too: the program writes these keys as whole numbers).
@@ -106,13 +125,17 @@ public:
     /// A joined list key.
     QString list(const QString& section, const QString& key) { return text(section, key, -1); }
 
+    // The whole-number keys are checked as the file holds them, not cut to a field's length: a value
+    // longer than its field is no value of the key (it was read as its first figures).
     int16_t integer(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
     {
-        return static_cast<int16_t>(whole(section, key, text(section, key, length, defaultValue), INT16_MIN, INT16_MAX));
+        text(section, key, length, defaultValue);
+        return static_cast<int16_t>(whole(section, key, text(section, key, -1, defaultValue), INT16_MIN, INT16_MAX));
     }
     int32_t longValue(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
     {
-        return static_cast<int32_t>(whole(section, key, text(section, key, length, defaultValue), INT32_MIN, INT32_MAX));
+        text(section, key, length, defaultValue);
+        return static_cast<int32_t>(whole(section, key, text(section, key, -1, defaultValue), INT32_MIN, INT32_MAX));
     }
     /// A point count: one outside the curve table (0 to kCurvePointCapacity) marks a damaged file and
     /// ends the read as a value that is no number does.
@@ -125,7 +148,8 @@ public:
     }
     uint8_t byte(const QString& section, const QString& key, int32_t length, const QString& defaultValue)
     {
-        return static_cast<uint8_t>(whole(section, key, text(section, key, length, defaultValue), 0, UINT8_MAX));
+        text(section, key, length, defaultValue);
+        return static_cast<uint8_t>(whole(section, key, text(section, key, -1, defaultValue), 0, UINT8_MAX));
     }
     /// A single: "." becomes the decimal separator, then four significant figures (unless rounded is
     /// false), then the value.
@@ -463,12 +487,14 @@ int32_t fkt_FileReadMeasDataFile(int16_t slot, const QString& path, bool headerA
         header.strDeviceText = fkt_SystemGetText(4010) + QLatin1Char(' ') + r.text(basic, QStringLiteral("Caption"), 11);
         header.strGroupCaption = r.text(basic, QStringLiteral("GroupCaption"), 17);
         header.strSerialNo = r.text(basic, QStringLiteral("Device"), 11);
-        const QString programNo = r.text(basic, QStringLiteral("ProgramNo"), 3);
-        if (programNo.isEmpty())
+        r.checkReadable();
+        if (r.text(basic, QStringLiteral("ProgramNo"), 3).isEmpty())
             return 0;
         r.checkBytes();
         DeviceSlot& device = deviceList().slot(slot);
-        device.intProgramNo = static_cast<int16_t>(r.whole(basic, QStringLiteral("ProgramNo"), programNo, INT16_MIN, INT16_MAX));
+        // Checked whole: a number beyond its field (beyond 64 bits too) is no program number.
+        device.intProgramNo = static_cast<int16_t>(
+            r.whole(basic, QStringLiteral("ProgramNo"), r.text(basic, QStringLiteral("ProgramNo"), -1), INT16_MIN, INT16_MAX));
         device.strProgramName = r.text(basic, QStringLiteral("ProgramName"), 13);
         device.strMeasFunction = r.text(basic, QStringLiteral("Mfkt"), 10);
         const bool timeCurve = device.strMeasFunction == kTimeFunction;
@@ -491,8 +517,10 @@ int32_t fkt_FileReadMeasDataFile(int16_t slot, const QString& path, bool headerA
         cycle.sngKx = r.number(basic, QStringLiteral("Kx"), 11, {}, false);
         cycle.sngKy = r.number(basic, QStringLiteral("Ky"), 11, {}, false);
         ReadCurve(r, timeCurve, running);
-        if (headerAndCurve)
+        if (headerAndCurve) {
+            r.checkEnd();
             return running;
+        }
 
         ReadWindows(r);
         const QString curve = QStringLiteral("CURVE");
@@ -503,6 +531,7 @@ int32_t fkt_FileReadMeasDataFile(int16_t slot, const QString& path, bool headerA
         ReadEnvelope(r);
         ReadClinch(r, timeCurve);
 
+        r.checkEnd();
         running = fkt_ToolsControlChecksumOK(path);
         info.verdict = static_cast<uint8_t>(running);
         const int32_t verdict = running;

@@ -101,15 +101,15 @@ public:
     }
     int16_t integer(const char* key, const char* defaultValue, int16_t low = INT16_MIN, int16_t high = INT16_MAX) const
     {
-        return static_cast<int16_t>(whole(key, defaultValue, low, high, [](const QString& t) { return CInt(t); }));
+        return static_cast<int16_t>(whole(key, defaultValue, low, high));
     }
     int32_t longValue(const char* key, const char* defaultValue, int32_t low = INT32_MIN, int32_t high = INT32_MAX) const
     {
-        return static_cast<int32_t>(whole(key, defaultValue, low, high, [](const QString& t) { return CLng(t); }));
+        return static_cast<int32_t>(whole(key, defaultValue, low, high));
     }
     uint8_t byteValue(const char* key, const char* defaultValue, uint8_t low = 0, uint8_t high = UINT8_MAX) const
     {
-        return static_cast<uint8_t>(whole(key, defaultValue, low, high, [](const QString& t) { return CByte(t); }));
+        return static_cast<uint8_t>(whole(key, defaultValue, low, high));
     }
     /// A dotted IPv4 address.
     QString address(const char* key, const QString& defaultValue) const
@@ -144,15 +144,15 @@ public:
     const QString& name() const { return m_name; }
 
 private:
-    template <class Convert>
-    qint64 whole(const char* key, const char* defaultValue, qint64 low, qint64 high, Convert convert) const
+    /// A whole number written with digits from low to high: a fraction or an exponent is damage as a
+    /// text is (no number: error 13), a whole number outside the range too (error 6).
+    qint64 whole(const char* key, const char* defaultValue, qint64 low, qint64 high) const
     {
         const QString value = text(key, QString::fromLatin1(defaultValue), kNoLimit);
         const QString keyName = QString::fromLatin1(key);
-        const qint64 number = TrapErrorsHandled([&]() -> qint64 { return convert(value); },
-                                                [&](const RuntimeError& e) -> qint64 {
-                                                    RaiseRuntimeError(e.number, IniBadWholeText(m_name, keyName, value, low, high));
-                                                });
+        int64_t number = 0;
+        if (!FileWholeNumber(value, INT64_MIN, INT64_MAX, &number))
+            RaiseRuntimeError(kErrTypeMismatch, IniBadWholeText(m_name, keyName, value, low, high));
         if (number < low || number > high)
             RaiseRuntimeError(kErrOverflow, IniBadWholeText(m_name, keyName, value, low, high));
         return number;
@@ -408,6 +408,13 @@ int16_t fkt_FileLoadDevicesIni(const QString& path)
             const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
             DeviceList& devices = deviceList();
             if (!doc) {
+                // A folder, a pipe, a device or a link loop at the list's name is refused by name as
+                // damage is (it read as no list, and a plain file replaced it at the end).
+                std::error_code error;
+                QByteArray bytes;
+                const FileOpenProblem problem = PlatformReadRegularFile(file, &bytes, &error);
+                if (problem != FileOpenProblem::None && problem != FileOpenProblem::Missing)
+                    RaiseRuntimeError(kErrPathFileAccess, fkt_FileOpenProblemText(problem, error));
                 DeviceGroup group;
                 readGroup(nullptr, {}, group);
                 group.strCurrentCharge = deviceGroup().strCurrentCharge;
@@ -419,8 +426,11 @@ int16_t fkt_FileLoadDevicesIni(const QString& path)
 
             // The whole file is read and checked before anything of it is taken: a list that cannot
             // be read whole leaves the table, the list view and the group as they were.
-            const IniShape shape = IniCheckShape(doc->toBytes());
-            if (shape.problem != IniShape::None)
+            // A list of 0 bytes holds nothing to lose: it is an empty list.
+            const QByteArray text = doc->toBytes();
+            const bool nothing = text.isEmpty();
+            const IniShape shape = IniCheckShape(text);
+            if (shape.problem != IniShape::None && !nothing)
                 RaiseRuntimeError(kErrTypeMismatch, IniShapeText(shape));
             QStringList instruments;
             bool hasGroup = false;
@@ -429,7 +439,7 @@ int16_t fkt_FileLoadDevicesIni(const QString& path)
                     instruments << name;
                 hasGroup = hasGroup || name.compare(QLatin1String(kGroupSection), Qt::CaseInsensitive) == 0;
             }
-            if (instruments.isEmpty() && !hasGroup)
+            if (instruments.isEmpty() && !hasGroup && !nothing)
                 RaiseRuntimeError(kErrTypeMismatch, IniForeignText());
             const int total = static_cast<int>(instruments.size());
             const bool tooMany = total > kDeviceListFileMaxInstruments;

@@ -523,17 +523,19 @@ void ExportGraphStyle(const CWGraphModel& model, const QString& path)
 
 void ImportGraphStyle(const QString& path, CWGraphModel& model)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
+    // Only a regular file is opened: a pipe in its place never blocks the window.
+    ReadOnlyFile file;
+    if (!file.open(path)) {
+        // What is no regular file (a folder, a pipe, a link loop) is no file to be found here either.
+        if (file.problem() == FileOpenProblem::NoAccess || file.problem() == FileOpenProblem::Failed)
+            RaiseRuntimeError(kErrPathFileAccess);
         RaiseRuntimeError(kErrFileNotFound);
-    if (info.size() > kStyleMaxFileBytes)
+    }
+    if (file.sizeWhenOpened() > kStyleMaxFileBytes)
         RaiseRuntimeError(kErrPathFileAccess,
                           QStringLiteral("Path/File access error (graph style larger than %1 bytes)").arg(kStyleMaxFileBytes));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        RaiseRuntimeError(kErrPathFileAccess);
-    const QByteArray bytes = file.read(kStyleMaxFileBytes + 1);
-    if (bytes.size() > kStyleMaxFileBytes)
+    QByteArray bytes;
+    if (!file.readAll(&bytes) || bytes.size() > kStyleMaxFileBytes)
         RaiseRuntimeError(kErrPathFileAccess);
     ReadGraphStyleText(bytes, model);
 }

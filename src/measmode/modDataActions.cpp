@@ -52,13 +52,44 @@ uint8_t fkt_FileGetPluginType(const QString& path)
 
 QString PluginFileProblem(const QString& path)
 {
+    constexpr int kTextPluginUnusable = 9889;  // "The plug-in file '%%' cannot be used: %%"
+    constexpr int kTextFileEmpty = 9833;       // "The file is empty."
+    constexpr int kTextNoProgram = 9890;       // "It is neither a program nor a plug-in library of this system."
+    constexpr int kTextNoEntries = 9891;       // "It is a library without the plug-in entry points …"
     if (path.size() < 3)
         return QString();
-    switch (PlatformInspectBinaryFile(PluginFileName(path).constData()).state) {
+    // What stands at the name instead of a regular file (a pipe, a folder, a link loop) is never
+    // looked into; a missing file is the caller's to say.
+    const FileOpenProblem standing = PlatformFileProblem(path);
+    if (standing == FileOpenProblem::Missing)
+        return QString();
+    if (standing != FileOpenProblem::None)
+        return TextWith(kTextPluginUnusable, path, fkt_FileOpenProblemText(standing));
+    const BinaryFileInfo file = PlatformInspectBinaryFile(PluginFileName(path).constData());
+    switch (file.state) {
     case BinaryFileState::CutShort: return TextWith(kTextPluginCutShort, path);
     case BinaryFileState::OtherSystem: return TextWith(kTextPluginOtherSystem, path);
-    default: return QString();
+    case BinaryFileState::Whole: {
+        // A library without the plug-in entries is neither a plug-in nor a program to start.
+        const auto exports = [&](const char* name) {
+            return std::find(file.exports.begin(), file.exports.end(), std::string(name)) != file.exports.end();
+        };
+        if (file.library && !exports(kPluginEntryExport) && !exports(kPluginEntryExportEx))
+            return TextWith(kTextPluginUnusable, path, fkt_SystemGetText(kTextNoEntries));
+        return QString();
     }
+    case BinaryFileState::NotBinary:
+    case BinaryFileState::Missing:
+        break;
+    }
+    const QFileInfo info(path);
+    if (info.size() == 0)
+        return TextWith(kTextPluginUnusable, path, fkt_SystemGetText(kTextFileEmpty));
+    // Beside this system's binaries, a program is a file the system runs as one (a script): one it may
+    // execute, and on Windows none that is not a program binary.
+    if (PlatformProgramNeedsBinary() || !info.isExecutable())
+        return TextWith(kTextPluginUnusable, path, fkt_SystemGetText(kTextNoProgram));
+    return QString();
 }
 
 QString fkt_FileGetShortPath(const QString& path) { return PlatformShortPath(path); }
@@ -93,6 +124,17 @@ constexpr int kTextProtocolFile = 9115;
 constexpr int kTextPluginFailed = 9173;
 constexpr int32_t kMessageGroupProtocol = 145;  ///< text 8423
 constexpr int kTextGroupProtocol = 8423;
+
+/// Message 144: the plug-in that failed, and what is wrong with its file where that is known.
+QString PluginFailedText(const QString& execute)
+{
+    QString text = TextWith(kTextPluginFailed, execute);
+    const QString path = fkt_FileGetAbsPath(execute);
+    QString problem = PluginFileProblem(path);
+    if (problem.isEmpty() && PlatformFileProblem(path) == FileOpenProblem::Missing)
+        problem = TextWith(9889, path, fkt_FileOpenProblemText(FileOpenProblem::Missing));
+    return problem.isEmpty() ? text : text + QLatin1Char(' ') + problem;
+}
 
 PluginProgramStarter& programStarter()
 {
@@ -257,7 +299,7 @@ int16_t fkt_FileRunAutoExports(int16_t slot, int16_t station, int32_t storeCode)
             const QString dataFile =
                 protocol.isEmpty() ? MeasureProtocolBaseFolder() : MeasureProtocolAbsolutePath(protocol);
             if (fkt_FileCallPlugin(action.Execute, dataFile, QString()) == kFalse)
-                sub_MeasAddMessage(station, kMessagePluginFailed, TextWith(kTextPluginFailed, action.Execute));
+                sub_MeasAddMessage(station, kMessagePluginFailed, PluginFailedText(action.Execute));
         }
         ++counters[i];
     }

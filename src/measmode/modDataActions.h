@@ -31,7 +31,10 @@ inline constexpr int kTextPluginOtherSystem = 9831;  ///< "The file '%%' is buil
 inline constexpr int kTextPluginTitle = 9832;        ///< "Plug-In"
 /// Why the plug-in file at that path is refused before it is loaded or started, in the user's
 /// language and naming the file: a binary of this system's format that is cut short (its tables
-/// reach past its end) or built for another processor. Empty for every other file.
+/// reach past its end) or built for another processor, a library without the plug-in entries, an
+/// empty file, a file that is neither a binary of this system nor one it runs as a program (a picture,
+/// random bytes), and what stands at its name instead of a regular file (a pipe, a folder). Empty for a
+/// usable file, and for a missing one (the caller says that).
 QString PluginFileProblem(const QString& path);
 /// A path as the plug-in interface hands it on: native separators, the system's 8-bit file-name
 /// encoding.

@@ -890,8 +890,10 @@ void frmMeasdata::cmdLoadData_Click()
         subMeasdataEnableButtons(true);
         cmdSaveData->setEnabled(saveEnabled);
         uiServices().setBusyCursor(false);
-        if (!QFileInfo(path).isFile())
-            return;  // cancelled
+        // Cancelled: the dialog left its folder. What stands at a chosen name instead of a file (a
+        // folder, a pipe, a link loop) comes back as damage and is said below.
+        if (damage.isEmpty() && !QFileInfo(path).isFile())
+            return;
         // A file that cannot be read: what was shown before goes, so that nothing on screen passes
         // for the chosen file, and the user learns why.
         showNothingLoaded();

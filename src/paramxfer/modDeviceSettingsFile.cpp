@@ -145,12 +145,16 @@ bool HoldsParameterSection(const QString& path)
 /// Whether a file chosen to be opened may be read: it holds a section of a parameter file, and a
 /// backup still ends with its checksum section and that checksum fits, or the user takes it as it
 /// is (*incompleteTaken then says whether it was taken cut short). Says why not.
-bool MayReadParameterFile(const QString& path, bool* incompleteTaken)
+bool MayReadParameterFile(const QString& path, bool* incompleteTaken, const QString& caption)
 {
     *incompleteTaken = false;
-    const bool parameterSection = HoldsParameterSection(path);
-    const QString caption = fkt_SystemGetText(kTextOpenTitle);
     const QString name = QDir::toNativeSeparators(path);
+    // What stands at the name instead of a regular file is named with what it is.
+    if (FileCheck readable(path); !readable.readable()) {
+        uiServices().msgBox(readable.message(), vbOKOnly | vbExclamation, caption);
+        return false;
+    }
+    const bool parameterSection = HoldsParameterSection(path);
     if (!parameterSection) {
         uiServices().msgBox(TextWith(kTextNoParameterFile, name), vbOKOnly | vbExclamation, caption);
         return false;
@@ -192,8 +196,8 @@ struct ParameterFileValues {
 void ReadParameterFileValues(const QString& path, bool incompleteTaken, bool programsWhole, ParameterFileValues& values,
                              FileCheck& check)
 {
-    QFile raw(path);
-    if (raw.open(QIODevice::ReadOnly) && !check.noNul(raw.readAll()))
+    QByteArray bytes;
+    if (!check.readWhole(&bytes))
         return;
     const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(path);
     const auto has = [&](const QString& section, const QString& key) {
@@ -304,7 +308,7 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path)
         settings.strLastParamDir = QFileInfo(path).absolutePath();
         IniEngine::instance().invalidate(path);
         bool incompleteTaken = false;
-        if (!MayReadParameterFile(path, &incompleteTaken))
+        if (!MayReadParameterFile(path, &incompleteTaken, fkt_SystemGetText(kTextOpenTitle)))
             return int16_t(-1);
         // Everything is read and checked before anything is used: a file with one value that cannot
         // be read is refused whole, and the settings shown so far stay.
@@ -331,12 +335,31 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path)
 QString ParameterFileDamage(const QString& path)
 {
     IniEngine::instance().invalidate(path);
+    // What stands at the name instead of a regular file is named with what it is.
+    if (FileCheck readable(path); !readable.readable())
+        return readable.message();
     if (!HoldsParameterSection(path))
         return TextWith(kTextNoParameterFile, QDir::toNativeSeparators(path));
     ParameterFileValues values;
     FileCheck check(path);
     ReadParameterFileValues(path, true, false, values, check);
     return check.ok() ? QString() : check.message();
+}
+
+bool ParameterFileUsable(const QString& path, const QString& caption)
+{
+    return TrapErrors<bool>("ParameterFileUsable", false, [&]() -> bool {
+        IniEngine::instance().invalidate(path);
+        bool incompleteTaken = false;
+        if (!MayReadParameterFile(path, &incompleteTaken, caption))
+            return false;
+        ParameterFileValues values;
+        FileCheck check(path);
+        ReadParameterFileValues(path, incompleteTaken, !incompleteTaken, values, check);
+        if (!check.ok())
+            uiServices().msgBox(check.message(), vbOKOnly | vbExclamation, caption);
+        return check.ok();
+    });
 }
 
 int16_t fkt_FileOpenParameterFileForDialog()

@@ -60,5 +60,11 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path);
 /// lacks its last window keys too: whether a file is whole is the restore's own check). Reads nothing
 /// into the settings.
 QString ParameterFileDamage(const QString& path);
+/// Whether a command other than File > Open (the parameter print-out) may use the file, checked as
+/// File > Open checks it: what is no regular file, a file that is no parameter file or is damaged is
+/// named in a box with the caption (false); a backup cut short of its checksum section or whose
+/// checksum does not fit is taken only when the user says so, as Open asks; a device-settings file
+/// cut before its last common key is refused.
+bool ParameterFileUsable(const QString& path, const QString& caption);
 
 }  // namespace tormelle

@@ -116,11 +116,10 @@ void sub_DataPrintParameterFile()
     const QString file = fkt_FileChooseParameterFile(kTextPrintOpenTitle, kTextPrintFilter);
     if (file.isEmpty())
         return;
-    // A file that is none or is damaged is named with what is wrong; no print dialog opens on it.
-    if (const QString damage = ParameterFileDamage(file); !damage.isEmpty()) {
-        uiServices().msgBox(damage, vbOKOnly | vbExclamation, fkt_SystemGetText(kTextPrintOpenTitle));
+    // A file that is none or is damaged is named with what is wrong, and one cut short is asked for,
+    // as File > Open does; no print dialog opens on a file that is not taken.
+    if (!ParameterFileUsable(file, fkt_SystemGetText(kTextPrintOpenTitle)))
         return;
-    }
     uiServices().setBusyCursor(true);
     const bool prepared = fkt_DataPrepareParameterPrintout(file);
     uiServices().setBusyCursor(false);

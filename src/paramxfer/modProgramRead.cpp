@@ -16,6 +16,7 @@
 #include "paramxfer/modProgramFileCheck.h"
 #include "paramxfer/modProgramTransfer.h"
 #include "paramxfer/modTransferProgress.h"
+#include "platform/PlatformFiles.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
@@ -203,15 +204,15 @@ private:
 void FileProgramReader::run()
 {
     // A file that is not there is an error, not a program of defaults.
-    if (fkt_FileExists(m_file) != kTrue)
+    if (PlatformFileProblem(m_file) == FileOpenProblem::Missing)
         RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ") + m_file);
-    // The whole file is checked before anything of it is used: its bytes, its shape (a file cut in
-    // the middle of a line), and every key of the program's section by the table of program keys.
-    QFile raw(m_file);
-    if (raw.open(QIODevice::ReadOnly)) {
+    // The whole file is checked before anything of it is used: only a regular file is read (a pipe or
+    // a folder in its place is named as damage is), its bytes, its shape (a file cut in the middle of a
+    // line), and every key of the program's section by the table of program keys.
+    {
         FileCheck check(m_file);
-        const QByteArray bytes = raw.readAll();
-        if (!check.noNul(bytes))
+        QByteArray bytes;
+        if (!check.readWhole(&bytes))
             throw ProgramFileDamage{check.message()};
         // A file cut short that the user took (a backup cut in a later program) leaves the programs
         // before the cut whole.

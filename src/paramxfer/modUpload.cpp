@@ -17,6 +17,7 @@
 #include "paramxfer/modProgramFileCheck.h"
 #include "paramxfer/modProgramTransfer.h"
 #include "paramxfer/modTransferProgress.h"
+#include "platform/PlatformFiles.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/PointArray.h"
@@ -706,6 +707,10 @@ QString fkt_DataBackupFileDefect(const QString& file)
 {
     return TrapErrors<QString>("fkt_DataBackupFileDefect", QString(), [&]() -> QString {
         const QString name = QDir::toNativeSeparators(file);
+        // What stands at the name instead of a regular file (a folder, a pipe) is named with what it
+        // is, before anything looks into it.
+        if (FileCheck readable(file); !readable.readable())
+            return readable.message();
         const uint8_t verdict = fkt_ToolsControlChecksumOK(file);
         // A backup always ends with its checksum section: one without it was cut short.
         const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
@@ -723,9 +728,9 @@ QString fkt_DataBackupFileDefect(const QString& file)
         // something in it to restore (a backup cut before its first key holds nothing to tell it by).
         // A value with a control character is no cut: it is listed and not sent.
         FileCheck check(file);
-        QFile raw(file);
-        if (raw.open(QIODevice::ReadOnly)) {
-            const IniShape shape = IniCheckShape(raw.readAll());
+        QByteArray bytes;
+        if (PlatformReadRegularFile(file, &bytes) == FileOpenProblem::None) {
+            const IniShape shape = IniCheckShape(bytes);
             if (shape.problem == IniShape::CutShort) {
                 check.fail(IniShapeText(shape));
                 return check.message();

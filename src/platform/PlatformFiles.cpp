@@ -1,15 +1,19 @@
 #include "platform/PlatformFiles.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -23,10 +27,102 @@
 
 namespace tormelle {
 
+namespace {
+
+/// Taken as the program's statics are made, before main.
+const qint64 kProcessStartMs = QDateTime::currentMSecsSinceEpoch();
+
+/// Why the target of a save must not be replaced: a folder, a pipe, a device or a link loop stands at
+/// its name (empty when a file may take its place).
+QString StandingInTheWay(const QString& path)
+{
+    switch (PlatformFileProblem(path)) {
+    case FileOpenProblem::Folder: return QStringLiteral("'%1' is a folder").arg(QDir::toNativeSeparators(path));
+    case FileOpenProblem::NotAFile:
+        return QStringLiteral("'%1' is no regular file (a pipe, a socket or a device)").arg(QDir::toNativeSeparators(path));
+    case FileOpenProblem::LinkLoop:
+        return QStringLiteral("'%1' leads through links in a circle").arg(QDir::toNativeSeparators(path));
+    default: return {};
+    }
+}
+
+/// The folders this run has saved into: each is cleaned of earlier runs' temporary files once.
+std::mutex& cleanedMutex()
+{
+    static std::mutex m;
+    return m;
+}
+QSet<QString>& cleanedFolders()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+}  // namespace
+
+void PlatformCleanLeftTemporariesOnce(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    {
+        const std::lock_guard<std::mutex> lock(cleanedMutex());
+        if (cleanedFolders().contains(folder))
+            return;
+        cleanedFolders().insert(folder);
+    }
+    PlatformRemoveLeftTemporaries(target, kProcessStartMs);
+}
+
+qint64 PlatformProcessStartMs() { return kProcessStartMs; }
+
+int PlatformRemoveLeftTemporaries(const QString& target, qint64 beforeMs, bool onlyTarget)
+{
+    static const QRegularExpression leftover(QStringLiteral("^(.+)\\.([A-Za-z0-9]{6})$"));
+    static const QRegularExpression word(QStringLiteral("^[a-z]{6}$"));
+    const QFileInfo info(target);
+    const bool folder = info.isDir();
+    const QDir dir = folder ? QDir(info.absoluteFilePath()) : info.absoluteDir();
+    const QString name = folder ? QString() : info.fileName();
+    const QString suffix = folder ? QString() : info.suffix();
+    int removed = 0;
+    std::vector<FolderEntry> entries;
+    if (!PlatformListFolder(dir.absolutePath(), &entries))
+        return 0;
+    QSet<QString> files;
+    for (const FolderEntry& e : entries)
+        if (e.kind == EntryKind::File)
+            files.insert(e.name);
+    for (const FolderEntry& e : entries) {
+        if (e.kind != EntryKind::File)
+            continue;
+        const QRegularExpressionMatch m = leftover.match(e.name);
+        if (!m.hasMatch() || word.match(m.captured(2)).hasMatch())
+            continue;
+        const QString base = m.captured(1);
+        const bool ours = base == name
+                          || (!onlyTarget && (files.contains(base) || (!suffix.isEmpty() && QFileInfo(base).suffix() == suffix)));
+        if (!ours)
+            continue;
+        const QFileInfo left(dir.absoluteFilePath(e.name));
+        if (left.isSymLink() || left.lastModified().toMSecsSinceEpoch() >= beforeMs)
+            continue;
+        if (QFile::remove(left.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
 bool PlatformCommitSaveFile(QSaveFile& file, QString* errorText)
 {
     if (!file.isOpen())
         return false;
+    if (const QString inTheWay = StandingInTheWay(file.fileName()); !inTheWay.isEmpty()) {
+        if (errorText)
+            *errorText = inTheWay;
+        file.cancelWriting();
+        file.commit();  // cancelled, it removes the temporary file and keeps what stands there
+        return false;
+    }
     if (!file.flush()) {
         if (errorText)
             *errorText = file.errorString();
@@ -34,8 +130,10 @@ bool PlatformCommitSaveFile(QSaveFile& file, QString* errorText)
         file.commit();  // cancelled, it removes the temporary file and keeps the target
         return false;
     }
-    if (file.commit())
+    if (file.commit()) {
+        PlatformCleanLeftTemporariesOnce(file.fileName());
         return true;
+    }
     if (errorText)
         *errorText = file.errorString();
     return false;
@@ -83,6 +181,11 @@ std::error_code PlatformFolderWriteError(const QString& folder)
 
 bool PlatformWriteWholeFile(const QString& path, const QByteArray& bytes, QString* errorText)
 {
+    if (const QString inTheWay = StandingInTheWay(path); !inTheWay.isEmpty()) {
+        if (errorText)
+            *errorText = inTheWay;
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         if (errorText)
@@ -189,17 +292,73 @@ bool ReadOnlyFile::open(const ReadOnlyFolder& folder, const QString& name)
 
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 
+namespace {
+
+FileOpenProblem ProblemOfWindowsError(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE:
+        return FileOpenProblem::Missing;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return FileOpenProblem::NoAccess;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return FileOpenProblem::LinkLoop;
+    case ERROR_PIPE_BUSY:
+        return FileOpenProblem::NotAFile;
+    default:
+        return FileOpenProblem::Failed;
+    }
+}
+
+std::error_code WindowsError(DWORD error) { return std::error_code(static_cast<int>(error), std::system_category()); }
+
+}  // namespace
+
+FileOpenProblem PlatformFileProblem(const QString& path)
+{
+    if (path.isEmpty())
+        return FileOpenProblem::Missing;
+    const QString native = QDir::toNativeSeparators(path);
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(native.utf16()));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return ProblemOfWindowsError(GetLastError());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return FileOpenProblem::Folder;
+    return (attributes & FILE_ATTRIBUTE_DEVICE) ? FileOpenProblem::NotAFile : FileOpenProblem::None;
+}
+
 bool ReadOnlyFile::open(const QString& path)
 {
     close();
+    if (path.isEmpty()) {
+        problem_ = FileOpenProblem::Missing;
+        return false;
+    }
     const QString native = QDir::toNativeSeparators(path);
+    // A folder is told by its attributes (opening it for reading fails with "access denied").
+    const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(native.utf16()));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        problem_ = FileOpenProblem::Folder;
+        return false;
+    }
     HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        problem_ = ProblemOfWindowsError(error);
+        error_ = WindowsError(error);
         return false;
+    }
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
+        problem_ = FileOpenProblem::NotAFile;
         return false;
     }
     handle_ = h;
@@ -212,8 +371,10 @@ long long ReadOnlyFile::read(char* data, long long size)
     if (!handle_)
         return -1;
     DWORD got = 0;
-    if (!ReadFile(static_cast<HANDLE>(handle_), data, static_cast<DWORD>(size), &got, nullptr))
+    if (!ReadFile(static_cast<HANDLE>(handle_), data, static_cast<DWORD>(size), &got, nullptr)) {
+        error_ = WindowsError(GetLastError());
         return -1;
+    }
     return got;
 }
 
@@ -247,6 +408,8 @@ void ReadOnlyFile::close()
         CloseHandle(static_cast<HANDLE>(handle_));
     handle_ = nullptr;
     sizeWhenOpened_ = -1;
+    problem_ = FileOpenProblem::None;
+    error_ = {};
 }
 
 bool ReadOnlyFile::isOpen() const { return handle_ != nullptr; }
@@ -264,7 +427,45 @@ EntryKind KindOfMode(mode_t mode)
     return EntryKind::Other;
 }
 
+FileOpenProblem ProblemOfMode(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return FileOpenProblem::None;
+    return S_ISDIR(mode) ? FileOpenProblem::Folder : FileOpenProblem::NotAFile;
+}
+
+FileOpenProblem ProblemOfErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileOpenProblem::Missing;
+    case ELOOP:
+        return FileOpenProblem::LinkLoop;
+    case EACCES:
+    case EPERM:
+        return FileOpenProblem::NoAccess;
+    case EISDIR:
+        return FileOpenProblem::Folder;
+    case ENXIO:  // a socket, or a device with nothing behind it
+    case ENODEV:
+        return FileOpenProblem::NotAFile;
+    default:
+        return FileOpenProblem::Failed;
+    }
+}
+
 }  // namespace
+
+FileOpenProblem PlatformFileProblem(const QString& path)
+{
+    if (path.isEmpty())
+        return FileOpenProblem::Missing;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return ProblemOfErrno(errno);
+    return ProblemOfMode(st.st_mode);
+}
 
 QString PlatformShortPath(const QString& path)
 {
@@ -336,10 +537,21 @@ constexpr int kReadOnlyFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 bool ReadOnlyFile::adopt(int fd)
 {
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
+        problem_ = ProblemOfErrno(error);
+        error_ = std::error_code(error, std::generic_category());
         return false;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        error_ = std::error_code(errno, std::generic_category());
+        problem_ = FileOpenProblem::Failed;
+        ::close(fd);
+        return false;
+    }
+    problem_ = ProblemOfMode(st.st_mode);
+    if (problem_ != FileOpenProblem::None) {
         ::close(fd);
         return false;
     }
@@ -351,14 +563,20 @@ bool ReadOnlyFile::adopt(int fd)
 bool ReadOnlyFile::open(const QString& path)
 {
     close();
+    if (path.isEmpty()) {
+        problem_ = FileOpenProblem::Missing;
+        return false;
+    }
     return adopt(::open(QFile::encodeName(path).constData(), kReadOnlyFlags));
 }
 
 bool ReadOnlyFile::open(const ReadOnlyFolder& folder, const QString& name)
 {
     close();
-    if (folder.fd_ < 0)
+    if (folder.fd_ < 0 || name.isEmpty()) {
+        problem_ = FileOpenProblem::Missing;
         return false;
+    }
     return adopt(::openat(folder.fd_, QFile::encodeName(name).constData(), kReadOnlyFlags));
 }
 
@@ -370,6 +588,8 @@ long long ReadOnlyFile::read(char* data, long long size)
         const ssize_t got = ::read(fd_, data, static_cast<size_t>(size));
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0)
+            error_ = std::error_code(errno, std::generic_category());
         return got;
     }
 }
@@ -405,10 +625,50 @@ void ReadOnlyFile::close()
         ::close(fd_);
     fd_ = -1;
     sizeWhenOpened_ = -1;
+    problem_ = FileOpenProblem::None;
+    error_ = {};
 }
 
 bool ReadOnlyFile::isOpen() const { return fd_ >= 0; }
 
 #endif
+
+bool ReadOnlyFile::readAll(QByteArray* bytes)
+{
+    // Straight into the array (no read buffer in between, whose fresh memory for every file of a long
+    // run costs more than the read): up to the length seen at the open when it is known, else to the end.
+    constexpr long long kStep = 64 * 1024;
+    const long long length = sizeWhenOpened_;
+    long long total = 0;
+    bool whole = isOpen();
+    while (whole) {
+        const long long want = length >= 0 ? length - total : kStep;
+        if (want <= 0)
+            break;
+        bytes->resize(static_cast<qsizetype>(total + want));
+        const long long got = read(bytes->data() + total, want);
+        if (got < 0)
+            whole = false;
+        if (got <= 0)
+            break;
+        total += got;
+    }
+    bytes->resize(static_cast<qsizetype>(total));
+    if (!whole)
+        problem_ = FileOpenProblem::Failed;
+    return whole;
+}
+
+FileOpenProblem PlatformReadRegularFile(const QString& path, QByteArray* bytes, std::error_code* error)
+{
+    bytes->clear();
+    ReadOnlyFile file;
+    if (file.open(path) && file.readAll(bytes))
+        return FileOpenProblem::None;
+    bytes->clear();
+    if (error)
+        *error = file.systemError();
+    return file.problem();
+}
 
 }  // namespace tormelle

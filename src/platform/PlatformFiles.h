@@ -16,13 +16,31 @@ namespace tormelle {
 /// Ends a save file: its buffered bytes are written and checked before the temporary file takes the
 /// target's place. (QSaveFile::commit alone also replaces the target with a file that a full disk or a
 /// file-size limit cut short in that last write.) On any failure the target stays as it was, the
-/// temporary file is removed, and errorText (when given) gets the reason.
+/// temporary file is removed, and errorText (when given) gets the reason. What stands at the target's
+/// name instead of a regular file (a folder, a pipe, a device, a link loop) is never replaced.
+/// The first save into a folder in a run removes what saves killed in earlier runs left there
+/// (PlatformRemoveLeftTemporaries).
 bool PlatformCommitSaveFile(QSaveFile& file, QString* errorText = nullptr);
 
 /// Replaces the file at path with bytes in one step, through a temporary file beside it that is renamed
 /// over the old file only when every byte was written. False, with the old file as it was, when any
-/// part fails; errorText (when given) gets the reason.
+/// part fails; errorText (when given) gets the reason. Never replaces what is no regular file, and
+/// cleans the folder of earlier runs' temporary files, as PlatformCommitSaveFile does.
 bool PlatformWriteWholeFile(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
+
+/// Removes the temporary files that saves killed between writing and renaming left in the folder of
+/// `target`: "<file>.XXXXXX" (six random letters and figures, as a save names its temporary file)
+/// beside a file of that name, or beside nothing where <file> has the target's suffix (the save of a
+/// new file was killed), last written before `beforeMs` (milliseconds since the epoch), so that a save
+/// running now is left alone. A suffix of six small letters only may be a word a user chose ("backup"):
+/// such a file stays. With onlyTarget, only the target's own temporary files go. The number removed.
+int PlatformRemoveLeftTemporaries(const QString& target, qint64 beforeMs, bool onlyTarget = false);
+/// The same for a folder (target names it): only the temporary files beside a file of their name go.
+/// Once a run for each folder: the first save into it does this (with the target's suffix), and the
+/// start for the folders the program saves into.
+void PlatformCleanLeftTemporariesOnce(const QString& target);
+/// When this process started (milliseconds since the epoch): what it did not write was written before.
+qint64 PlatformProcessStartMs();
 
 /// Why files cannot be written into a folder: creates the folder (with the folders above it) when it
 /// is missing, writes a small file into it and removes that again, and looks at the room left on its
@@ -96,6 +114,30 @@ private:
 #endif
 };
 
+/// Why a file the program reads was not opened or read. A reader refuses everything but a regular
+/// file, by name, as it refuses other damage: a folder, a pipe, a device or a link loop that carries a
+/// file's name is never opened for reading, so it never blocks the program and is never read as
+/// empty.
+enum class FileOpenProblem : unsigned char {
+    None,      ///< a regular file (links followed), opened or read
+    Missing,   ///< nothing carries the name, or a link leads nowhere
+    Folder,    ///< a folder carries the name
+    NotAFile,  ///< a pipe, a socket or a device carries the name
+    LinkLoop,  ///< the name leads through links in a circle (or through too many of them)
+    NoAccess,  ///< the system refuses access to it
+    Failed,    ///< the system failed to open or to read it (its error code tells why)
+};
+
+/// What carries the name path, as a file the program would read: None for a regular file (links
+/// followed), else what keeps it from being read. Opens nothing, so it never blocks.
+FileOpenProblem PlatformFileProblem(const QString& path);
+
+/// The one way the program reads a whole file: only a regular file is opened (never waiting for a
+/// pipe's writer, never a device), and read up to the length it had when it was opened. None and the
+/// bytes in *bytes, else why not (bytes empty; *error, when given, holds the system's error for
+/// Failed).
+FileOpenProblem PlatformReadRegularFile(const QString& path, QByteArray* bytes, std::error_code* error = nullptr);
+
 /// A file opened for reading, closed when the object goes.
 class ReadOnlyFile {
 public:
@@ -104,11 +146,18 @@ public:
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    /// Opens the file when it is a regular file; false otherwise (missing, a folder, a pipe, no
-    /// access). A pipe is never waited for.
+    /// Opens the file when it is a regular file; false otherwise (missing, a folder, a pipe, a device,
+    /// a link loop, no access: problem() tells). A pipe is never waited for, a device never opened.
     bool open(const QString& path);
     /// The same for the file of that name in an open folder.
     bool open(const ReadOnlyFolder& folder, const QString& name);
+    /// Why the last open failed (None after one that succeeded), or why the last readAll failed.
+    FileOpenProblem problem() const { return problem_; }
+    /// The system's error behind problem() Failed (or NoAccess).
+    std::error_code systemError() const { return error_; }
+    /// The bytes from the current position to the length seen at the open (to the end where it is
+    /// unknown), read straight into *bytes; false (problem() Failed) when a read fails.
+    bool readAll(QByteArray* bytes);
     /// The file's length when it was opened (-1 when unknown): a read that reaches it is at the end.
     long long sizeWhenOpened() const { return sizeWhenOpened_; }
     /// Reads up to size bytes into data; the number read, 0 at the end, -1 on a failure.
@@ -128,6 +177,8 @@ private:
     int fd_ = -1;
 #endif
     long long sizeWhenOpened_ = -1;
+    FileOpenProblem problem_ = FileOpenProblem::None;
+    std::error_code error_;
 };
 
 }  // namespace tormelle

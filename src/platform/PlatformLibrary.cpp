@@ -1,21 +1,70 @@
 #include "platform/PlatformLibrary.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tormelle {
 
 namespace {
+
+/// The whole of a regular file, read without waiting: a pipe that carries the name is never waited
+/// for, a device never read (the look at a plug-in's file must not hang the program). False for
+/// anything but a regular file of at most 4 GB, or when a read fails.
+bool ReadRegularFile(const char* path, std::vector<unsigned char>* bytes)
+{
+    constexpr uint64_t kLargest = uint64_t{1} << 32;
+#ifdef _WIN32
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER length;
+    bool ok = GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &length) && static_cast<uint64_t>(length.QuadPart) <= kLargest;
+    if (ok) {
+        bytes->resize(static_cast<size_t>(length.QuadPart));
+        size_t done = 0;
+        while (ok && done < bytes->size()) {
+            DWORD got = 0;
+            const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes->size() - done, 1u << 30));
+            ok = ReadFile(h, bytes->data() + done, want, &got, nullptr) && got > 0;
+            done += got;
+        }
+    }
+    CloseHandle(h);
+    return ok;
+#else
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kLargest;
+    if (ok) {
+        bytes->resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (ok && done < bytes->size()) {
+            const ssize_t got = ::read(fd, bytes->data() + done, bytes->size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            ok = got > 0;
+            if (ok)
+                done += static_cast<size_t>(got);
+        }
+    }
+    ::close(fd);
+    return ok;
+#endif
+}
 
 // Little-endian fields of a file; every caller checks the bounds first.
 uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -201,16 +250,8 @@ BinaryFileInfo PlatformInspectBinaryFile(const char* path)
 {
     if (!path || !*path)
         return WithState(BinaryFileState::Missing);
-    std::error_code error;
-    const std::filesystem::path file(path);
-    if (!std::filesystem::is_regular_file(file, error))
-        return WithState(BinaryFileState::Missing);
-    const uintmax_t length = std::filesystem::file_size(file, error);
-    if (error || length > (uintmax_t{1} << 32))
-        return WithState(BinaryFileState::Missing);
-    std::vector<unsigned char> bytes(static_cast<size_t>(length));
-    std::ifstream in(file, std::ios::binary);
-    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    std::vector<unsigned char> bytes;
+    if (!ReadRegularFile(path, &bytes))
         return WithState(BinaryFileState::Missing);
 #ifdef _WIN32
 #if defined(_M_ARM64) || defined(__aarch64__)
@@ -308,6 +349,15 @@ const char* PlatformLibrarySuffix()
     return ".dylib";
 #else
     return ".so";
+#endif
+}
+
+bool PlatformProgramNeedsBinary()
+{
+#ifdef _WIN32
+    return true;
+#else
+    return false;
 #endif
 }
 

@@ -15,7 +15,7 @@ namespace tormelle {
 /// (a copy cut short by a full disk) faults the process on first touch. So nothing is loaded that
 /// this look does not find whole.
 enum class BinaryFileState {
-    Missing,      ///< no such file, or it cannot be read
+    Missing,      ///< no such file, no regular file (a folder, a pipe, a device), or it cannot be read
     NotBinary,    ///< not of the system's binary format (a text, a script, any other file)
     OtherSystem,  ///< for another processor, word width or byte order, or in the other system's form (PE here, ELF on Windows)
     CutShort,     ///< its header, a table or a segment reaches past the file's end, or they contradict
@@ -53,6 +53,9 @@ void PlatformUnloadLibrary(void* library);
 const char* PlatformLibrarySuffix();
 /// The file pattern of programs a file dialog offers: "*.exe" on Windows, every file elsewhere.
 const char* PlatformProgramPattern();
+/// Whether a program must be a binary of this system (Windows); elsewhere a script the system may
+/// execute is a program too.
+bool PlatformProgramNeedsBinary();
 
 /// The name under which Windows' loader takes exactly the file at fullPath (an absolute path): a
 /// file name without an extension gets a trailing ".", as the loader would add ".dll" to it.

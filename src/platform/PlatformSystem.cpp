@@ -15,7 +15,11 @@
 #include <windows.h>
 #include <tlhelp32.h>
 #else
+#include <cerrno>
+#include <csignal>
+#include <limits>
 #include <sys/resource.h>
+#include <sys/types.h>
 #endif
 
 namespace tormelle {
@@ -127,6 +131,19 @@ QStringList PlatformProcessFileNames()
 
 QString PlatformExecutableSuffix() { return QStringLiteral(".exe"); }
 
+bool PlatformProcessRunning(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;  // there, but another user's
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
 #else
 
 QString PlatformProcessorName()
@@ -145,6 +162,14 @@ MemoryStatus PlatformMemoryStatus()
     const uint64_t addressSpace = sizeof(void*) >= 8 ? (uint64_t{1} << 47) : (uint64_t{3} << 30);
     return ParseLinuxMemoryStatus(readAll(QStringLiteral("/proc/meminfo")), readAll(QStringLiteral("/proc/self/status")),
                                   addressSpace);
+}
+
+bool PlatformProcessRunning(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    // Signal 0 only asks: a process of another user is there too (no permission to signal it).
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 QStringList PlatformProcessFileNames()

@@ -48,6 +48,8 @@ void PlatformSetPriority(ProcessPriority process, ThreadPriority thread);
 
 /// The executable file names (without folder) of all running processes that can be seen.
 QStringList PlatformProcessFileNames();
+/// Whether a process of that number runs (as far as the system lets this user see it).
+bool PlatformProcessRunning(qint64 pid);
 /// What the system appends to a program's name to make its file name: ".exe" on Windows, else "".
 QString PlatformExecutableSuffix();
 

@@ -3,6 +3,7 @@
 #include "plottuner/PlotTunerState.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormatFields.h"
+#include "toolbox/modText.h"
 
 namespace tormelle::plottuner {
 
@@ -22,6 +23,8 @@ void sub_MainReadCommandLine(const QString& commandLine)
 {
     PlotTunerState& s = plotTunerState();
     s.bytLanguage = commandLine.contains(kLanguageGerman) ? 0 : 1;
+    // The main program's texts that PlotTuner says (what is wrong with a file) in its language too.
+    intTextOffset() = s.bytLanguage == 0 ? kTextOffsetGerman : kTextOffsetEnglish;
 
     if (commandLine.contains(kRegRoot)) {
         // The root is the second blank-separated word without its "/RegRoot=", as the main

@@ -34,7 +34,7 @@ InstanceChannel& channel()
 QString InstanceServerName(const QString& caption)
 {
     // The store's location tells users (and test runs) apart where the user name does not.
-    const QString key = SystemUserName() + QLatin1Char('\n') + registryStore().settings().fileName() +
+    const QString key = SystemUserName() + QLatin1Char('\n') + registryStore().fileName() +
                         QLatin1Char('\n') + caption;
     const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(24);
     return QStringLiteral("PlotTuner-") + QString::fromLatin1(hash);

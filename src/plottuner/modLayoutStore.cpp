@@ -153,14 +153,21 @@ void sub_RegistryTellUnusableValues()
 {
     const QStringList& lines = unusableValues();
     // An instance that ends at once, because another shows its window, tells nothing.
-    if (lines.isEmpty() || plotTunerState().lngOtherInstance >= 1)
+    if (plotTunerState().lngOtherInstance >= 1)
         return;
-    QStringList shown = lines.mid(0, kListedValuesMax);
-    if (lines.size() > kListedValuesMax)
-        shown << IniFillText(ResText(kResMoreValues), {QString::number(lines.size() - kListedValuesMax)});
-    const QString file = QDir::toNativeSeparators(registryStore().settings().fileName());
-    uiServices().msgBox(IniFillText(ResText(kResUnusableValues), {file}) + kLineBreak + shown.join(kLineBreak),
-                        vbOKOnly | vbExclamation, ResText(kResCaption));
+    // A store file that could not be read whole (the station list is empty then) is told first.
+    QStringList parts;
+    if (const QString problem = RegistryStoreProblemToTell(); !problem.isEmpty())
+        parts << problem;
+    if (!lines.isEmpty()) {
+        QStringList shown = lines.mid(0, kListedValuesMax);
+        if (lines.size() > kListedValuesMax)
+            shown << IniFillText(ResText(kResMoreValues), {QString::number(lines.size() - kListedValuesMax)});
+        const QString file = QDir::toNativeSeparators(registryStore().fileName());
+        parts << IniFillText(ResText(kResUnusableValues), {file}) + kLineBreak + shown.join(kLineBreak);
+    }
+    if (!parts.isEmpty())
+        uiServices().msgBox(parts.join(kLineBreak + kLineBreak), vbOKOnly | vbExclamation, ResText(kResCaption));
 }
 
 int16_t fkt_RegistrySaveLayout(frmMain& form)

@@ -12,6 +12,7 @@
 #include "records/CurveList.h"
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
+#include "settings/modFileCheck.h"
 #include "settings/modIniFile.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
@@ -196,8 +197,13 @@ int16_t fkt_FileLoadCurveGraphic(QWidget* editor)
         if (path.isEmpty())
             return -1;
         settings.strLastGraphicDir = fkt_FileGetFolderPart(path);
-        if (fkt_FileExists(path) == 0) {
+        if (PlatformFileProblem(path) == FileOpenProblem::Missing) {
             uiServices().msgBox(fkt_SystemGetText(kTextMissing), vbCritical, fkt_SystemGetText(kTextFileCaption));
+            return -1;
+        }
+        // What is no regular file (a folder, a pipe, a link loop) is refused by name with what it is.
+        if (FileCheck check(path); !check.readable()) {
+            uiServices().msgBox(check.message(), vbExclamation, fkt_SystemGetText(kTextFileCaption));
             return -1;
         }
         // A file of neither form (empty, foreign, damaged) is said to be none before the curves shown go.

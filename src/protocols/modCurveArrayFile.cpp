@@ -45,10 +45,9 @@ class CurveArrayText {
 public:
     explicit CurveArrayText(const QString& path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        // Only a regular file is read: a pipe in its place never blocks the editor.
+        if (PlatformReadRegularFile(path, &bytes_) != FileOpenProblem::None)
             return;
-        bytes_ = file.readAll();
         doc_ = IniDocument::fromBytes(bytes_);
         text_ = FromAnsi(bytes_);
     }
@@ -412,10 +411,9 @@ bool IsCurveArrayFile(const QString& path) { return FormOf(CurveArrayText(path))
 
 QString CurveArrayPictureDamage(const QString& path)
 {
-    QFile file(path);
     QByteArray tail;
-    if (file.open(QIODevice::ReadOnly) && file.size() >= kPictureRangeBytes && file.seek(file.size() - kPictureRangeBytes))
-        tail = file.read(kPictureRangeBytes);
+    if (PlatformReadRegularFile(path, &tail) == FileOpenProblem::None && tail.size() >= kPictureRangeBytes)
+        tail = tail.right(kPictureRangeBytes);
     bool range = tail.size() == kPictureRangeBytes;
     float values[4] = {};
     for (int k = 0; k < 4 && range; ++k) {
@@ -638,13 +636,10 @@ bool fkt_FileSaveCurveAsRaws(const QString& section, const QString& key, const Q
 void fkt_FileFilterMinMaxInfoFromGraph(const QString& path)
 {
     TrapErrorsVoid("fkt_FileFilterMinMaxInfoFromGraph", [&] {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (PlatformReadRegularFile(path, &bytes) != FileOpenProblem::None)
             RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ") + path);
-        const qint64 length = file.size();
-        if (length < kPictureRangeBytes || !file.seek(length - kPictureRangeBytes))
-            RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
-        const QByteArray tail = file.read(kPictureRangeBytes);
+        const QByteArray tail = bytes.right(kPictureRangeBytes);
         if (tail.size() != kPictureRangeBytes)
             RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
         float values[4];

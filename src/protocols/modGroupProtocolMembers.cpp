@@ -137,8 +137,8 @@ QString GroupMemberPath(const QString& groupFile, const QString& memberPath)
 QString GroupProtocolDamage(const QString& groupFile)
 {
     FileCheck check(groupFile);
-    QFile raw(groupFile);
-    if (raw.open(QIODevice::ReadOnly) && !check.noNul(raw.readAll()))
+    QByteArray bytes;
+    if (!check.readWhole(&bytes))
         return check.message();
     const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(groupFile);
     QByteArray devices;

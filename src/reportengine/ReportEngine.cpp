@@ -367,10 +367,14 @@ void ReportEngine::setPrinter(int32_t, const QString&, int32_t, const QString& p
 
 int32_t ReportEngine::printStart(int32_t, const QString& templatePath, int32_t, int32_t, QWidget* parent, const QString& title)
 {
-    QFile file(templatePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(kReportErrNoTemplate, TextWith(kTextTemplateUnreadable, templatePath));
-    const QByteArray bytes = file.readAll();
+    // Only a regular file is read: a pipe in its place never blocks the print-out.
+    QByteArray bytes;
+    QString why;
+    if (!fkt_FileReadRegular(templatePath, &bytes, &why)) {
+        if (PlatformFileProblem(templatePath) == FileOpenProblem::Missing)
+            return fail(kReportErrNoTemplate, TextWith(kTextTemplateUnreadable, templatePath));
+        return fail(kReportErrNoTemplate, TextWith(kTextTemplateUnreadable, templatePath) + QLatin1Char(' ') + why);
+    }
     // A damaged template (bytes no text holds, or nothing at all) prints nothing: it is named with
     // what is wrong.
     if (const int line = LineNotText(bytes); line > 0)

@@ -262,8 +262,10 @@ constexpr int kLackingShown = 8;
 /// a statistic file holds and this one lacks go to `lacking` (they are shown as 0).
 void CheckFile(const QString& file, FileCheck& check, QStringList& lacking)
 {
-    QFile raw(file);
-    if (raw.open(QIODevice::ReadOnly) && !check.noNul(raw.readAll()))
+    // Only a regular file is read (a pipe in its place never blocks the window), and one that holds
+    // NUL characters is damaged.
+    QByteArray bytes;
+    if (!check.readWhole(&bytes))
         return;
     const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
     bool anyProgram = false;

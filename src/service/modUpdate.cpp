@@ -98,8 +98,8 @@ namespace {
 /// file by its address and what is wrong.
 void CheckInfoFile(const QString& localPath)
 {
-    QFile file(localPath);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray bytes;
+    PlatformReadRegularFile(localPath, &bytes);
     if (bytes.trimmed().isEmpty())
         return;
     FileCheck check(UpdateInfoUrl());

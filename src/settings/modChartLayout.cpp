@@ -25,6 +25,7 @@ namespace {
 constexpr int kTextNoChartLayout = 9587;  ///< "It holds none of the sections [Devices], [Display] and [Setting0] ..."
 /// "The chart layout file '%%' was not written anew and keeps what it held, because this value of the user settings file '%%' cannot be used:"
 constexpr int kTextLayoutNotWritten = 9871;
+constexpr int kTextChartLayoutTitle = 9887;  ///< "Chart Layout"
 
 const QString kFileName = QStringLiteral("PlotTuner.ini");
 
@@ -51,10 +52,9 @@ bool ReadByte(const QString& file, const QString& section, const QString& key, c
 {
     QString text;
     fkt_SystemGetPrivateProfileString(section, key, defaultValue, text, 250, file);
-    if (!IsNumeric(text))
-        return false;
-    const double value = RoundHalfEven(CDbl(text));
-    if (value < 0 || value > 255)
+    // A whole number only: a fraction is no value of these keys (it was rounded).
+    int64_t value = 0;
+    if (!FileWholeNumber(text, 0, 255, &value))
         return false;
     *out = static_cast<int32_t>(value);
     return true;
@@ -71,9 +71,9 @@ bool ReadRegistryByte(const QString& subkey, const QString& name, int32_t defaul
         const QString stored = fkt_RegistryReadString(kHkeyCurrentUser, subkey, name, QString());
         sub_SystemMsgBox(IniText(kTextLayoutNotWritten,
                                  {QDir::toNativeSeparators(ChartLayoutFilePath()),
-                                  QDir::toNativeSeparators(registryStore().settings().fileName())})
+                                  QDir::toNativeSeparators(registryStore().fileName())})
                              + kLineBreak + IniBadWholeText(section, key, IniValueShown(stored), 0, 255),
-                         vbOKOnly | vbExclamation, QString(), 0);
+                         vbOKOnly | vbExclamation, fkt_SystemGetText(kTextChartLayoutTitle), 0);
         return false;
     }
     *out = value < 0 ? 0 : (value > 255 ? 255 : value);
@@ -131,11 +131,12 @@ int16_t fkt_FileReadChartLayout()
     // Every value is read and checked first: a damaged file changes nothing of the layout and is
     // named with what is wrong.
     FileCheck check(file);
-    if (QFile raw(file); raw.exists()) {
-        const QByteArray bytes = raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
+    // Only a regular file is read: a pipe at its name never blocks the start, and what stands there
+    // instead of a file is named.
+    QByteArray bytes;
+    if (PlatformFileProblem(file) != FileOpenProblem::Missing && check.readWhole(&bytes)) {
         const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
-        if (check.noNul(bytes)
-            && !(doc && (doc->hasSection("Devices") || doc->hasSection("Display") || doc->hasSection("Setting0"))))
+        if (!(doc && (doc->hasSection("Devices") || doc->hasSection("Display") || doc->hasSection("Setting0"))))
             check.fail(fkt_SystemGetText(kTextNoChartLayout));
     }
     QList<QPair<QString, QString>> keys = {{devices, QStringLiteral("Count")},
@@ -167,8 +168,9 @@ int16_t fkt_FileReadChartLayout()
     }
     if (!check.ok()) {
         // The end writes the file anew: what could not be read is kept first, and the message says where.
-        const QString kept = QFile::exists(file) ? kLineBreak + layoutGuard().keepCopy(file) : QString();
-        sub_SystemMsgBox(check.message() + kept, vbOKOnly | vbExclamation, QString(), 0);
+        const QString kept = PlatformFileProblem(file) != FileOpenProblem::Missing ? kLineBreak + layoutGuard().keepCopy(file)
+                                                                                    : QString();
+        sub_SystemMsgBox(check.message() + kept, vbOKOnly | vbExclamation, fkt_SystemGetText(kTextChartLayoutTitle), 0);
         return -1;
     }
     layoutGuard().clear();

@@ -6,10 +6,8 @@
 #include "toolbox/modCodec.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modText.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <string_view>
 #if defined(__SSE2__)
@@ -48,12 +46,19 @@ const QString kSection32 = QStringLiteral("SECURITY32");
 const QString kSectionOld = QStringLiteral("SECURITY");
 const QString kValueKey = QStringLiteral("Value");
 
+/// The file's bytes, read only when it is a regular file: a missing one raises error 53, anything
+/// else that stands in its place error 75 with what it is.
 QByteArray ReadBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    std::error_code error;
+    const FileOpenProblem problem = PlatformReadRegularFile(path, &bytes, &error);
+    if (problem == FileOpenProblem::Missing)
         RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ") + path);
-    return file.readAll();
+    if (problem != FileOpenProblem::None)
+        RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path
+                                                  + QLatin1Char(' ') + fkt_FileOpenProblemText(problem, error));
+    return bytes;
 }
 
 // The older form covers every section but "SECURITY" as the system's section reader handed it
@@ -104,7 +109,16 @@ int32_t fkt_ToolsCRC32(const QString& text)
     return TrapErrors<int32_t>("fkt_ToolsCRC32", 0, [&] { return ChecksumCrc16(ToAnsi(text)); });
 }
 
-QByteArray ChecksumCoveredBytes(const QByteArray& fileBytes)
+namespace {
+
+/// The file's text with NULs, blanks and CR LF pairs removed, and where its checksum section begins
+/// in it (its size when there is none).
+struct ProcessedText {
+    QByteArray text;
+    qsizetype cut = 0;
+};
+
+ProcessedText Processed(const QByteArray& fileBytes)
 {
     // One pass over the file: NULs and blanks go, then CR LF pairs of what is left (a lone CR or LF
     // stays; a CR and an LF that only blanks kept apart form a pair too).
@@ -153,31 +167,85 @@ QByteArray ChecksumCoveredBytes(const QByteArray& fileBytes)
     // which the long lists of a data file do not hold).
     const std::string_view covered(begin, static_cast<size_t>(o - begin));
     const size_t cut = covered.find("[SECURITY32]");
-    out.truncate(cut == std::string_view::npos ? o - begin : static_cast<qsizetype>(cut));
-    return out;
+    out.truncate(o - begin);
+    return {out, cut == std::string_view::npos ? out.size() : static_cast<qsizetype>(cut)};
+}
+
+/// Whether the file's bytes from its checksum section's header on hold that header and its one key
+/// with nothing after the value but blanks and line ends: no section, key or text stands behind the
+/// checksum, where it would not be covered. A header that only the covered text's form finds (blanks
+/// or line breaks inside it) is no header of a file the program wrote.
+bool NothingAfterChecksum(const QByteArray& fileBytes, bool coveredHasHeader)
+{
+    constexpr std::string_view kHeader("[SECURITY32]");
+    constexpr std::string_view kKey("value");
+    const std::string_view all(fileBytes.constData(), static_cast<size_t>(fileBytes.size()));
+    const size_t at = all.find(kHeader);
+    if (at == std::string_view::npos)
+        return !coveredHasHeader;  // no checksum section: nothing stands after one
+    std::string_view tail = all.substr(at + kHeader.size());
+    const auto skip = [&tail](std::string_view set) {
+        const size_t n = tail.find_first_not_of(set);
+        tail.remove_prefix(n == std::string_view::npos ? tail.size() : n);
+    };
+    constexpr std::string_view kBlanks(" \t");
+    constexpr std::string_view kBlanksAndLineEnds(" \t\r\n");
+    skip(kBlanksAndLineEnds);
+    if (tail.size() < kKey.size())
+        return false;
+    for (size_t i = 0; i < kKey.size(); ++i)
+        if ((tail[i] >= 'A' && tail[i] <= 'Z' ? tail[i] + ('a' - 'A') : tail[i]) != kKey[i])
+            return false;
+    tail.remove_prefix(kKey.size());
+    skip(kBlanks);
+    if (!tail.starts_with('='))
+        return false;
+    const size_t lineEnd = tail.find_first_of("\r\n");
+    tail.remove_prefix(lineEnd == std::string_view::npos ? tail.size() : lineEnd);
+    skip(kBlanksAndLineEnds);
+    return tail.empty();
+}
+
+}  // namespace
+
+QByteArray ChecksumCoveredBytes(const QByteArray& fileBytes)
+{
+    ProcessedText p = Processed(fileBytes);
+    p.text.truncate(p.cut);
+    return p.text;
+}
+
+bool ChecksumEndsTheFile(const QByteArray& fileBytes)
+{
+    const ProcessedText p = Processed(fileBytes);
+    return NothingAfterChecksum(fileBytes, p.cut < p.text.size());
 }
 
 namespace {
 
-// The calculation without a trap: a file that cannot be read raises error 53.
-int32_t CalculateFileChecksum(const QString& path, int16_t& form, int16_t detectOldForm)
+// The calculation without a trap: a file that cannot be read raises error 53 (75 for what is no
+// regular file). endsFile (when given) tells whether nothing but the checksum's line stands after its
+// section's header (always true for the older form, which covers every section).
+int32_t CalculateFileChecksum(const QString& path, int16_t& form, int16_t detectOldForm, bool* endsFile = nullptr)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        RaiseRuntimeError(kErrFileNotFound, RuntimeErrorDescription(kErrFileNotFound) + QStringLiteral(": ") + path);
-    const qint64 length = info.size();
+    const QByteArray bytes = ReadBytes(path);
+    if (endsFile)
+        *endsFile = true;
     form = -1;
     if (detectOldForm == -1) {
         QString stored;
         fkt_SystemGetPrivateProfileString(kSectionOld, kValueKey, QString(), stored, 50, path);
         if (!stored.isEmpty()) {
             form = 0;
-            if (length > kOldFormMaxFileBytes)
+            if (bytes.size() > kOldFormMaxFileBytes)
                 return -1;
             return OldFormChecksum(path);
         }
     }
-    return ChecksumCrc16(ChecksumCoveredBytes(ReadBytes(path)));
+    const ProcessedText p = Processed(bytes);
+    if (endsFile)
+        *endsFile = NothingAfterChecksum(bytes, p.cut < p.text.size());
+    return ChecksumCrc16(QByteArray::fromRawData(p.text.constData(), p.cut));
 }
 
 }  // namespace
@@ -195,9 +263,21 @@ int16_t fkt_ToolsSetChecksumEntry(const QString& path)
         // written (a made-up value would pass as valid later).
         // Inside a write batch on the file the entry goes into the batch's text: it covers that text.
         int16_t form = -1;
-        const auto pending = IniEngine::instance().batchDocument(path);
-        const int32_t checksum =
-            pending ? ChecksumCrc16(ChecksumCoveredBytes(pending->toBytes())) : CalculateFileChecksum(path, form, 0);
+        auto covered = [&](bool* endsFile) {
+            const auto pending = IniEngine::instance().batchDocument(path);
+            if (!pending)
+                return CalculateFileChecksum(path, form, 0, endsFile);
+            const QByteArray bytes = pending->toBytes();
+            *endsFile = ChecksumEndsTheFile(bytes);
+            return ChecksumCrc16(ChecksumCoveredBytes(bytes));
+        };
+        bool endsFile = true;
+        int32_t checksum = covered(&endsFile);
+        if (checksum >= 0 && !endsFile && IniEngine::instance().removeSection(path, kSection32)) {
+            // Text stands behind an earlier checksum section: the section moves to the end, so that
+            // the new value covers that text too (a checksum followed by text never verifies).
+            checksum = covered(&endsFile);
+        }
         if (checksum < 0)
             return 0;
         QString value = QString::number(checksum);
@@ -211,7 +291,10 @@ uint8_t fkt_ToolsControlChecksumOK(const QString& path)
     uint8_t verdict = kChecksumNotNumber;
     TrapErrorsVoid("fkt_ToolsControlChecksumOK", [&] {
         int16_t form = -1;
-        const int32_t checksum = fkt_ToolsCalculateFileChecksum(path, form, -1);
+        bool endsFile = true;
+        const int32_t checksum = TrapErrors<int32_t>("fkt_ToolsCalculateFileChecksum", 0, [&] {
+            return CalculateFileChecksum(path, form, -1, &endsFile);
+        });
         if (checksum == -1) {
             verdict = kChecksumNotComputable;
             return;
@@ -222,8 +305,10 @@ uint8_t fkt_ToolsControlChecksumOK(const QString& path)
             verdict = kChecksumMissing;
             return;
         }
+        // Whatever stands after the checksum is not covered by it: such a file is not the one the
+        // checksum was made for.
         if (IsNumeric(stored))
-            verdict = CLng(stored) == checksum ? kChecksumValid : kChecksumChanged;
+            verdict = CLng(stored) == checksum && endsFile ? kChecksumValid : kChecksumChanged;
     });
     return verdict;
 }

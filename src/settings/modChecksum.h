@@ -26,12 +26,18 @@ int32_t ChecksumCrc16(const QByteArray& bytes);
 /// The covered bytes of a file's text in the current form: NULs, blanks and CR LF pairs removed,
 /// cut before the first "[SECURITY32]".
 QByteArray ChecksumCoveredBytes(const QByteArray& fileBytes);
+/// Whether nothing but the checksum's own line (and its line end) stands after the file's checksum
+/// section header "[SECURITY32]": a file with any section, key or text behind its checksum fails the
+/// check, as that text is not covered.
+bool ChecksumEndsTheFile(const QByteArray& fileBytes);
 /// The file's checksum, or -1 when it cannot be computed. form is set to -1 for the current form,
 /// 0 for the older one (looked for only when detectOldForm is -1).
 int32_t fkt_ToolsCalculateFileChecksum(const QString& path, int16_t& form, int16_t detectOldForm);
-/// Writes the checksum of a finished file into its section "SECURITY32": -1 when written.
+/// Writes the checksum of a finished file into its section "SECURITY32": -1 when written. An earlier
+/// section with text behind it moves to the end of the file, so that the checksum covers that text.
 int16_t fkt_ToolsSetChecksumEntry(const QString& path);
-/// Verifies a file: see ChecksumVerdict.
+/// Verifies a file: see ChecksumVerdict. A file with anything but its line end after the checksum
+/// value is changed (2): the checksum does not cover it.
 uint8_t fkt_ToolsControlChecksumOK(const QString& path);
 /// A verdict as the group protocols show it: texts 3525 ("OK"), 3524 ("Not OK"), 3523 ("Not found")
 /// for verdicts 1 to 3, "???" for 4, empty for any other.

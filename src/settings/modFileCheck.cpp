@@ -1,7 +1,9 @@
 #include "settings/modFileCheck.h"
 
+#include "platform/PlatformFiles.h"
 #include "settings/modIniEngine.h"
 #include "toolbox/modCodec.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
 #include <QDateTime>
@@ -126,7 +128,7 @@ bool FileBytesHoldNul(const QByteArray& bytes) { return bytes.contains('\0'); }
 
 QString FileCheck::message() const
 {
-    return TextWith(kTextFileDamaged, QDir::toNativeSeparators(m_path), m_fault);
+    return TextWith(m_unreadable ? kTextFileNotRead : kTextFileDamaged, QDir::toNativeSeparators(m_path), m_fault);
 }
 
 void FileCheck::fail(const QString& fault)
@@ -176,6 +178,28 @@ bool FileCheck::noNul(const QByteArray& bytes)
     if (!FileBytesHoldNul(bytes))
         return true;
     fail(fkt_SystemGetText(kTextHoldsNul));
+    return false;
+}
+
+bool FileCheck::readWhole(QByteArray* bytes)
+{
+    QString why;
+    if (!fkt_FileReadRegular(m_path, bytes, &why)) {
+        m_unreadable = m_fault.isEmpty();
+        fail(why);
+        return false;
+    }
+    return noNul(*bytes);
+}
+
+bool FileCheck::readable()
+{
+    QByteArray bytes;
+    QString why;
+    if (fkt_FileReadRegular(m_path, &bytes, &why))
+        return true;
+    m_unreadable = m_fault.isEmpty();
+    fail(why);
     return false;
 }
 
@@ -273,25 +297,27 @@ bool IniIsIpAddress(const QString& text)
 
 QString IniKeepDamagedCopy(const QString& path)
 {
-    QFile original(path);
-    if (!original.open(QIODevice::ReadOnly))
+    // Only a regular file has bytes to keep: a folder, a pipe or a link loop in the file's place has
+    // none, and is never replaced by the program's file (DamagedFileGuard).
+    QByteArray bytes;
+    if (PlatformReadRegularFile(path, &bytes) != FileOpenProblem::None)
         return QString();
-    const QByteArray bytes = original.readAll();
-    original.close();
     const QFileInfo info(path);
     const QDir folder = info.absoluteDir();
     const QString prefix = info.fileName() + QStringLiteral(".damaged-");
     // The same damage found at the next start is not copied again.
     for (const QFileInfo& earlier : folder.entryInfoList({prefix + QLatin1Char('*')}, QDir::Files, QDir::Name)) {
-        QFile copy(earlier.absoluteFilePath());
-        if (earlier.size() == bytes.size() && copy.open(QIODevice::ReadOnly) && copy.readAll() == bytes)
+        QByteArray earlierBytes;
+        if (earlier.size() == bytes.size()
+            && PlatformReadRegularFile(earlier.absoluteFilePath(), &earlierBytes) == FileOpenProblem::None
+            && earlierBytes == bytes)
             return earlier.absoluteFilePath();
     }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = folder.absoluteFilePath(prefix + stamp);
-    for (int n = 2; QFileInfo::exists(target); ++n)
+    for (int n = 2; PlatformFileProblem(target) != FileOpenProblem::Missing; ++n)
         target = folder.absoluteFilePath(prefix + stamp + QLatin1Char('-') + QString::number(n));
-    if (!QFile::copy(path, target))
+    if (!PlatformWriteWholeFile(target, bytes))
         return QString();
     return target;
 }
@@ -306,15 +332,18 @@ QString DamagedFileGuard::keepCopy(const QString& path)
 {
     m_damaged = true;
     const QString copy = IniKeepDamagedCopy(path);
-    m_copied = !copy.isEmpty() || !QFileInfo::exists(path);
+    m_copyPath = copy;
+    m_copied = !copy.isEmpty() || PlatformFileProblem(path) == FileOpenProblem::Missing;
     return IniDamagedCopyText(path, copy);
 }
 
 bool DamagedFileGuard::mayWrite(const QString& path)
 {
-    if (m_damaged && !m_copied && QFileInfo::exists(path))
+    // Whatever stands at the path (a link loop too) counts; only a name that nothing carries is free.
+    const bool there = PlatformFileProblem(path) != FileOpenProblem::Missing;
+    if (m_damaged && !m_copied && there)
         m_copied = !IniKeepDamagedCopy(path).isEmpty();
-    return !m_damaged || m_copied || !QFileInfo::exists(path);
+    return !m_damaged || m_copied || !there;
 }
 
 }  // namespace tormelle

@@ -24,6 +24,7 @@ inline constexpr int kTextNoWholeNumber = 9577;     ///< "The key %% holds %%, w
 inline constexpr int kTextNoNumber = 9578;          ///< "The key %% holds %%, which is no number."
 inline constexpr int kTextHoldsNul = 9579;          ///< "It holds NUL characters, which no text file of this program holds."
 inline constexpr int kTextKeyMissing = 9583;        ///< "The key %% is missing."
+inline constexpr int kTextFileNotRead = 9885;    ///< "The file '%%' cannot be read: %% Nothing was taken from it."
 
 /// "[section] key" as the messages name a key.
 QString FileKeyName(const QString& section, const QString& key);
@@ -50,7 +51,8 @@ public:
     bool ok() const { return m_fault.isEmpty(); }
     /// The first fault's sentence (empty when none).
     const QString& fault() const { return m_fault; }
-    /// "The file '<path>' is damaged: <fault> Nothing was taken from it."
+    /// "The file '<path>' is damaged: <fault> Nothing was taken from it." ("cannot be read" where no
+    /// regular file could be read at the path).
     QString message() const;
     const QString& path() const { return m_path; }
 
@@ -68,10 +70,18 @@ public:
     void missing(const QString& section, const QString& key);
     /// Bytes that must hold no NUL: false (and the fault) when they do.
     bool noNul(const QByteArray& bytes);
+    /// Reads the file whole through the one opener of files the program reads (a regular file only,
+    /// never waiting on a pipe): false and the fault when none can be read at the path (a folder, a
+    /// pipe or device, a link loop, missing, no access) or its bytes hold NUL characters.
+    bool readWhole(QByteArray* bytes);
+    /// Whether a regular file can be read at the path: false and the fault (what stands there
+    /// instead) when not. Its bytes are not looked at.
+    bool readable();
 
 private:
     QString m_path;
     QString m_fault;
+    bool m_unreadable = false;  ///< the first fault is that no regular file could be read
 };
 
 // The shape of ini-form files and the texts of their readers.
@@ -138,11 +148,18 @@ public:
     /// still missing is tried again).
     bool mayWrite(const QString& path);
     /// The file is sound again (read whole, or written anew).
-    void clear() { m_damaged = m_copied = false; }
+    void clear()
+    {
+        m_damaged = m_copied = false;
+        m_copyPath.clear();
+    }
+    /// The copy kept by the last keepCopy (empty when none could be made).
+    const QString& copyPath() const { return m_copyPath; }
 
 private:
     bool m_damaged = false;
     bool m_copied = false;
+    QString m_copyPath;
 };
 
 }  // namespace tormelle

@@ -37,29 +37,6 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 const QByteArray kCrLf("\r\n");
 
-/// The bytes of an open file, read straight into the array (no read buffer in between, whose fresh
-/// memory for every file of a long run costs more than the read): up to the length seen at the open
-/// when it is known, else to the end; what was read before a failure.
-QByteArray ReadWhole(ReadOnlyFile& file)
-{
-    constexpr long long kStep = 64 * 1024;
-    const long long length = file.sizeWhenOpened();
-    QByteArray bytes;
-    long long total = 0;
-    for (;;) {
-        const long long want = length >= 0 ? length - total : kStep;
-        if (want <= 0)
-            break;
-        bytes.resize(static_cast<qsizetype>(total + want));
-        const long long got = file.read(bytes.data() + total, want);
-        if (got <= 0)
-            break;
-        total += got;
-    }
-    bytes.resize(static_cast<qsizetype>(total));
-    return bytes;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -518,7 +495,8 @@ std::shared_ptr<const IniDocument> IniEngine::document(const QString& path)
         cache_.remove(key);
         return nullptr;
     }
-    const QByteArray bytes = ReadWhole(file);
+    QByteArray bytes;
+    file.readAll(&bytes);
     const size_t hash = qHash(bytes);
     if (sameStamp && hit->contentHash == hash) {
         // A recently changed file that is still what was cached.

@@ -43,12 +43,16 @@ int16_t fkt_FileDeleteSectionEntry(const QString& section, const QString& path, 
 QString fkt_FileReadTextFile32(const QString& path)
 {
     return TrapErrors<QString>("fkt_FileReadTextFile32", QString(), [&]() -> QString {
-        QFile file(path);
-        if (!file.exists())
+        // Only a regular file is read: a pipe in its place never blocks, and is named with what it is.
+        QByteArray bytes;
+        std::error_code error;
+        const FileOpenProblem problem = PlatformReadRegularFile(path, &bytes, &error);
+        if (problem == FileOpenProblem::Missing)
             return QString();
-        if (!file.open(QIODevice::ReadOnly))
-            RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path);
-        const QString text = FromAnsi(file.readAll());
+        if (problem != FileOpenProblem::None)
+            RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path
+                                                      + QLatin1Char(' ') + fkt_FileOpenProblemText(problem, error));
+        const QString text = FromAnsi(bytes);
         return text;
     });
 }

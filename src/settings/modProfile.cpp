@@ -88,6 +88,8 @@ ProfileFileView::ProfileFileView(const QString& file) : doc_(IniEngine::instance
 
 bool ProfileFileView::holdsNul() const { return doc_ && doc_->holdsNul(); }
 
+bool ProfileFileView::hasSection(const QString& section) const { return doc_ && doc_->hasSection(ToAnsi(section)); }
+
 int32_t ProfileFileView::read(const QString& section, const QString& key, const QString& defaultValue,
                               QString& returned, int32_t length) const
 {

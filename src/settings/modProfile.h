@@ -48,6 +48,11 @@ public:
     QString text(const QString& section, const QString& key, int32_t length, const QString& defaultValue = {}) const;
     /// Whether the file's bytes hold a NUL character.
     bool holdsNul() const;
+    /// Whether a regular file was read (no file, or something else at its name: every key reads as
+    /// its default).
+    bool opened() const { return doc_ != nullptr; }
+    /// Whether the file holds the section (names without regard to case).
+    bool hasSection(const QString& section) const;
 
 private:
     std::shared_ptr<const IniDocument> doc_;

@@ -1,5 +1,6 @@
 #include "settings/modRegistry.h"
 
+#include "platform/PlatformSystem.h"
 #include "records/AppSettings.h"
 #include "settings/modFileCheck.h"
 #include "toolbox/AppPaths.h"
@@ -7,6 +8,7 @@
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QOperatingSystemVersion>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -45,12 +48,20 @@ bool g_readScopeFollowsReports = false;  // the open read scope looks only after
 
 constexpr int kTextStoreUnreadable = 9853;  ///< "The file of the user settings '%%' cannot be read whole: %%"
 constexpr int kTextStoreValuesUnusable = 9854;  ///< "These values of the user settings file '%%' cannot be used; …:"
+constexpr int kTextUserSettingsTitle = 9886;    ///< "User Settings"
 
 /// The store's file as this program first found it: one that is no whole ini text is kept as a copy
-/// beside it before anything is written into it, and the user is told once.
+/// beside it before anything is written into it, and the user is told once. What stands at its name
+/// instead of a regular file (a folder, a pipe, a device, a link loop) is never opened by the settings
+/// object, never written over, and told too.
 struct StoreFileState {
     DamagedFileGuard guard;
-    QString problem;  ///< the message that names the file, what is wrong and the copy
+    QString path;                                    ///< the store's file
+    FileOpenProblem standing = FileOpenProblem::None;  ///< what stands at its name instead of a file
+    std::error_code error;                           ///< the system's error behind Failed
+    IniShape shape;                                  ///< the damage of a file that is no whole ini text
+    QString copy;                                    ///< the copy kept of a damaged file (empty: none)
+    bool damaged = false;
     bool told = false;
 };
 
@@ -60,25 +71,40 @@ StoreFileState& storeFileState()
     return state;
 }
 
+/// Whether the settings object may read the store's file: a regular file, or none yet.
+bool StoreFileUsable()
+{
+    const FileOpenProblem standing = storeFileState().standing;
+    return standing == FileOpenProblem::None || standing == FileOpenProblem::Missing;
+}
+
 void CheckStoreFile(const QString& path)
 {
     StoreFileState& state = storeFileState();
     state = StoreFileState{};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    state.path = path;
+    QByteArray bytes;
+    state.standing = PlatformReadRegularFile(path, &bytes, &state.error);
+    if (state.standing == FileOpenProblem::Missing)
         return;
-    // An empty file holds nothing to lose.
-    const IniShape shape = IniCheckShape(file.readAll());
-    if (shape.problem == IniShape::None || shape.problem == IniShape::Empty)
-        return;
-    state.problem = IniText(kTextStoreUnreadable, {QDir::toNativeSeparators(path), IniShapeText(shape)})
-        + QLatin1Char(' ') + state.guard.keepCopy(path);
+    if (state.standing == FileOpenProblem::None) {
+        // An empty file holds nothing to lose.
+        state.shape = IniCheckShape(bytes);
+        if (state.shape.problem == IniShape::None || state.shape.problem == IniShape::Empty)
+            return;
+    }
+    state.damaged = true;
+    state.guard.keepCopy(path);
+    state.copy = state.guard.copyPath();
 }
 
-/// Whether a write may go into the store: never over a damaged file of which no copy could be kept.
+/// Whether a write may go into the store: never over a damaged file of which no copy could be kept,
+/// never over what stands at its name instead of a file.
 bool StoreMayWrite(const QSettings* settings)
 {
-    return settings != &registryStore().settings() || storeFileState().guard.mayWrite(settings->fileName());
+    if (settings != &registryStore().settings())
+        return true;
+    return StoreFileUsable() && storeFileState().guard.mayWrite(storeFileState().path);
 }
 
 // Writes the store to disk now, unless a batch collects the writes.
@@ -323,6 +349,28 @@ void WriteRaw(RegistryRoot root, const QString& subkey, const QString& valueName
         g_readScopeLooked = false;
 }
 
+/// Removes the copies of the store that runs killed before they could remove them left in the
+/// system's temporary folder ("tormelle-store-<pid>-…", "tormelle-store-text-<pid>-…"): those of a
+/// process that no longer runs. The copies of a running one (another program sharing the store, a
+/// second instance) stay. The number removed.
+int RemoveCopiesOfEndedRuns()
+{
+    static const QRegularExpression copy(QStringLiteral("^tormelle-store-(?:text-)?(\\d+)-\\d+-[A-Za-z0-9]+$"));
+    const QDir temp(QDir::tempPath());
+    int removed = 0;
+    for (const QFileInfo& file : temp.entryInfoList({QStringLiteral("tormelle-store-*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch m = copy.match(file.fileName());
+        if (!m.hasMatch())
+            continue;
+        const qint64 pid = m.captured(1).toLongLong();
+        if (pid == QCoreApplication::applicationPid() || PlatformProcessRunning(pid))
+            continue;
+        if (QFile::remove(file.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
 /// A file for the ini text of the store, under a name never used before in this process (the
 /// settings objects share what they read of a file by its name).
 QString StoreTextCopyTemplate()
@@ -404,14 +452,34 @@ RegistryStore& RegistryStore::instance()
 QSettings& RegistryStore::settings()
 {
     if (!settings_) {
-        settings_ = std::make_unique<QSettings>(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720"));
-        // Where the store is a file, the same file in a form that a full disk never leaves cut short.
-        if (!IsWindows() && StoreFileFormat() != QSettings::InvalidFormat) {
-            settings_ = std::make_unique<QSettings>(settings_->fileName(), StoreFileFormat());
-            CheckStoreFile(settings_->fileName());
+        if (IsWindows() || StoreFileFormat() == QSettings::InvalidFormat) {
+            settings_ = std::make_unique<QSettings>(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720"));
+            return *settings_;
         }
+        // Where the store is a file, the same file in a form that a full disk never leaves cut short.
+        // Its name is found without opening it: a settings object opens its file as it is made, and
+        // a pipe at that name would hold it for good. Beside the organisation's own file, which the
+        // settings object of the program's file reads too, lies the folder of the program's file.
+        const QSettings organisation(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quarvel"));
+        const QFileInfo organisationFile(organisation.fileName());
+        path_ = organisationFile.absolutePath() + QLatin1Char('/') + organisationFile.completeBaseName()
+                + QStringLiteral("/Tormelle4720.") + organisationFile.suffix();
+        CheckStoreFile(path_);
+        RemoveCopiesOfEndedRuns();
+        // What is no regular file is never opened: the store is empty this run and keeps nothing of
+        // it (no write reaches a settings object on a name where nothing can be written).
+        settings_ = std::make_unique<QSettings>(StoreFileUsable() ? path_ : path_ + QStringLiteral(".unusable/store"),
+                                                StoreFileFormat());
     }
     return *settings_;
+}
+
+QString RegistryStore::fileName()
+{
+    if (IsWindows())
+        return settings().fileName();
+    settings();
+    return path_;
 }
 
 void RegistryStore::sync()
@@ -510,7 +578,7 @@ void RegistryStore::lookForChangesOnDisk()
         return;
     }
     if (encodedName_.isEmpty())
-        encodedName_ = QFile::encodeName(store.fileName());
+        encodedName_ = QFile::encodeName(fileName());
     FileStamp now;
     const bool stamped = StampOf(encodedName_, now);
     if (looked_ && stamped && stampSettled_ && now == stamp_)
@@ -519,9 +587,7 @@ void RegistryStore::lookForChangesOnDisk()
     stamp_ = now;
     stampSettled_ = stamped && Settled(now);
     QByteArray content;
-    QFile file(store.fileName());
-    if (file.open(QIODevice::ReadOnly))
-        content = file.readAll();
+    PlatformReadRegularFile(fileName(), &content);
     if (looked_ && content == content_)
         return;
     if (looked_ && stamped && content.size() == content_.size()) {
@@ -538,7 +604,7 @@ bool RegistryStore::watching()
 {
     if (!QCoreApplication::instance())
         return false;
-    const QString file = settings().fileName();
+    const QString file = fileName();
     if (!watcher_) {
         watcher_ = std::make_unique<QFileSystemWatcher>();
         const auto reported = [this](const QString&) { noteChange(); };
@@ -609,6 +675,7 @@ void RegistryStore::reset()
     ++changes_;
     view_.reset();
     settings_.reset();
+    path_.clear();
     looked_ = false;
     content_.clear();
     encodedName_.clear();
@@ -699,11 +766,9 @@ bool RegistryTryReadLong(RegistryRoot root, const QString& subkey, const QString
         *out = v.toInt();
         return true;
     }
-    const QString text = v.toString();
-    if (!IsNumeric(text))
-        return false;
-    const double value = RoundHalfEven(CDbl(text));
-    if (value < -2147483648.0 || value > 2147483647.0)
+    // A whole number only: a fraction is no value of a whole-number key (it was rounded before).
+    int64_t value = 0;
+    if (!FileWholeNumber(v.toString(), INT32_MIN, INT32_MAX, &value))
         return false;
     *out = static_cast<int32_t>(value);
     return true;
@@ -726,7 +791,7 @@ std::pair<QString, QString> RegistryStoreEntryName(const QString& subkey, const 
 
 QString RegistryUnusableValuesText(const QStringList& lines)
 {
-    return IniText(kTextStoreValuesUnusable, {QDir::toNativeSeparators(registryStore().settings().fileName())})
+    return IniText(kTextStoreValuesUnusable, {QDir::toNativeSeparators(registryStore().fileName())})
            + kLineBreak + lines.join(kLineBreak);
 }
 
@@ -848,16 +913,29 @@ void sub_RegistryLoadUserSettings()
     s.blnUsernameFromPlc = false;
     // The start-up read of the store: a damaged store file is told of here, once, in one message with
     // the values that could not be used.
-    StoreFileState& state = storeFileState();
     QStringList parts;
-    if (!state.problem.isEmpty() && !state.told) {
-        state.told = true;
-        parts << state.problem;
-    }
+    if (const QString problem = RegistryStoreProblemToTell(); !problem.isEmpty())
+        parts << problem;
     if (!unusable.isEmpty())
         parts << RegistryUnusableValuesText({unusable});
     if (!parts.isEmpty())
-        sub_SystemMsgBox(parts.join(kLineBreak + kLineBreak), vbOKOnly | vbExclamation, QString(), 0);
+        sub_SystemMsgBox(parts.join(kLineBreak + kLineBreak), vbOKOnly | vbExclamation,
+                         fkt_SystemGetText(kTextUserSettingsTitle), 0);
+}
+
+QString RegistryStoreProblemToTell()
+{
+    registryStore().settings();
+    StoreFileState& state = storeFileState();
+    if (!state.damaged || state.told)
+        return {};
+    state.told = true;
+    // Said in the language of the moment it is told (the start reads the store before it knows the
+    // user's language).
+    const QString reason = state.standing == FileOpenProblem::None ? IniShapeText(state.shape)
+                                                                   : fkt_FileOpenProblemText(state.standing, state.error);
+    return IniText(kTextStoreUnreadable, {QDir::toNativeSeparators(state.path), reason}) + QLatin1Char(' ')
+           + IniDamagedCopyText(state.path, state.copy);
 }
 
 QString StartupFolderName(const QString& folderPath)

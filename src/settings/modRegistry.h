@@ -35,8 +35,12 @@ class RegistryStore {
 public:
     static RegistryStore& instance();
     ~RegistryStore();
-    /// The settings object; created on first use.
+    /// The settings object; created on first use. Where the store is a file and something that is no
+    /// regular file stands at its name (a folder, a pipe, a device, a link loop), the object never
+    /// opens it: it is empty for the run and nothing is written at that name.
     QSettings& settings();
+    /// The store's file (the settings object's, where the store is the registry).
+    QString fileName();
     /// Writes pending changes and re-reads what other processes wrote.
     void sync();
     /// Looks whether another program changed the store's file since the last look and, when it
@@ -87,6 +91,7 @@ private:
     friend void NoteRegistryWrite();
 
     std::unique_ptr<QSettings> settings_;
+    QString path_;              ///< the store's file, where the store is a file
     FileStamp stamp_;           ///< the file's stamp at the last look
     bool looked_ = false;       ///< the file was looked at since the settings object was made
     bool stampSettled_ = false; ///< at the last look the stamp was old enough to identify the content
@@ -156,7 +161,8 @@ QString fkt_RegistryReadString(RegistryRoot root, const QString& subkey, const Q
 /// The value as a number; the default when missing or of another kind. A text that is not a number
 /// raises the conversion error (RuntimeError 13) to the caller's trap.
 int32_t fkt_RegistryReadLong(RegistryRoot root, const QString& subkey, const QString& valueName, int32_t defaultValue);
-/// The same without raising: false (and *out untouched) for a text that is not a 32-bit number.
+/// The same without raising: false (and *out untouched) for a text that is not a 32-bit whole number
+/// (a fraction too).
 bool RegistryTryReadLong(RegistryRoot root, const QString& subkey, const QString& valueName, int32_t defaultValue,
                          int32_t* out);
 /// How the store's file names a value of a subkey of the program root: its section and its key there
@@ -190,6 +196,11 @@ void sub_RegistrySaveUserSettings(int16_t withUser);
 /// Reads the user information back into AppSettings (Userlevel default 1, Company and Username empty).
 /// A Userlevel that is no whole number from 0 to 255 takes 1 too, and the start-up message names it.
 void sub_RegistryLoadUserSettings();
+/// Once a run: the sentence that names a store file that could not be read whole (what is wrong with
+/// it, or what stands at its name instead of a file) and the copy kept of it, in the present language;
+/// empty when the store is sound or this was said already. The main program's start and PlotTuner's
+/// say it.
+QString RegistryStoreProblemToTell();
 /// The name of the user's Startup folder (its last path element), or empty.
 QString fkt_RegistryGetStartupFolder();
 /// The last element of a folder path ("\" or "/" separated); the whole text without a separator.

@@ -237,16 +237,14 @@ const QString kDefaultFootnote = QStringLiteral("\u00A9 2024 Quarvel GmbH   -   
 // ---------------------------------------------------------------------------------------------
 // Conversions
 
-// A whole number of the old run time's text rules, rounded half to even; false when the text is not
-// a number or falls outside [low, high].
+// A whole number written with digits (a sign and blanks around it allowed) from low to high; false
+// for any other text: a fraction or an exponent in a whole-number key is damage, not a value to round.
 bool ToWhole(const QString& text, double low, double high, double* out)
 {
-    if (!IsNumeric(text))
+    int64_t value = 0;
+    if (!FileWholeNumber(text, static_cast<int64_t>(low), static_cast<int64_t>(high), &value))
         return false;
-    const double value = RoundHalfEven(Val(text));
-    if (!std::isfinite(value) || value < low || value > high)
-        return false;
-    *out = value;
+    *out = static_cast<double>(value);
     return true;
 }
 
@@ -485,6 +483,7 @@ struct LoadState {
     bool copied = false;      ///< a copy of it is kept beside it
     bool writeAnew = false;   ///< no settings file: the next save writes the file anew
     bool dropCutLine = false; ///< cut short: the next save drops what is left of its last line
+    bool notAFile = false;    ///< a folder, a pipe, a device or a link loop stands at its name
 };
 
 LoadState& loadState()
@@ -512,10 +511,22 @@ Reader ReaderFor(const QString& file)
     LoadState& state = loadState();
     state = LoadState{};
     const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(file);
-    if (!doc)
-        return Reader(file, false, QString(), QString());
-    const IniShape shape = IniCheckShape(doc->toBytes());
     const QString shown = QDir::toNativeSeparators(file);
+    if (!doc) {
+        // A folder, a pipe, a device or a link loop at the file's name: the defaults are used, the
+        // start says so, and nothing is written at that name (no copy of it can be kept).
+        std::error_code error;
+        QByteArray bytes;
+        const FileOpenProblem problem = PlatformReadRegularFile(file, &bytes, &error);
+        if (problem != FileOpenProblem::Missing && problem != FileOpenProblem::None) {
+            state.problem = IniText(kTextFileUnreadable, {shown, fkt_FileOpenProblemText(problem, error)}) + QLatin1Char(' ')
+                            + fkt_SystemGetText(kTextDefaultsUsed);
+            state.damaged = true;
+            state.notAFile = true;
+        }
+        return Reader(file, false, QString(), QString());
+    }
+    const IniShape shape = IniCheckShape(doc->toBytes());
     if (shape.problem == IniShape::CutShort) {
         // What stands before the cut line is used; the key on it is not (its value may be cut too).
         QByteArray name;
@@ -825,6 +836,11 @@ int16_t fkt_FileLoadSettingsIni()
         LoadState& state = loadState();
         if (state.problem.isEmpty() && unreadList().isEmpty())
             return fkt_FileExists(file) ? 1 : 0;
+        // The box speaks the language the file sets (or the default one): the read is made again in it.
+        if (TextOffsetForLanguage(appSettings().bytLanguage) != intTextOffset()) {
+            sub_SystemApplyLanguage(appSettings().bytLanguage, appSettings().bytHelpLanguage);
+            ReadAll(file);
+        }
         // The file is written at the end: what could not be read is kept first, and the box says where.
         state.damaged = true;
         const QString copy = IniKeepDamagedCopy(file);
@@ -854,10 +870,12 @@ int16_t fkt_FileSaveTormIni()
                 fkt_FileCreatePath(dir, 0);
             const QString file = SettingsFilePath();
             LoadState& state = loadState();
-            // A file that could not be read whole is never written over before a copy of it is kept.
-            if (state.damaged && !state.copied && fkt_FileExists(file)) {
-                if (IniKeepDamagedCopy(file).isEmpty())
-                    RaiseRuntimeError(kErrPathFileAccess, IniDamagedCopyText(file, QString()));
+            // A file that could not be read whole is never written over before a copy of it is kept;
+            // without a copy (and never over what is no regular file) it stays as it is, as the start
+            // said: nothing is written, and nothing more is said.
+            if (state.damaged && !state.copied && PlatformFileProblem(file) != FileOpenProblem::Missing) {
+                if (state.notAFile || IniKeepDamagedCopy(file).isEmpty())
+                    return 0;
                 state.copied = true;
             }
             // Every key goes to the file in one replacement: an interrupted save leaves the old file.

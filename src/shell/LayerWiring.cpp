@@ -39,11 +39,14 @@ void sub_MainWireLayers()
     setCommandVersionGate(fkt_ToolsIsCommandForThisVersionOk);
 
     setReadyModeReservationRelease([](int16_t slot) { fkt_CommReserveDevice(slot, kRelease, kTrue); });
-    // A list the PLC names that cannot be read is said in a notice, which waits on nobody.
+    // A list the PLC names that cannot be read is said in a notice, which waits on nobody, and in the
+    // PLC's log with the file and why.
     setSpsDeviceListLoader([](const QString& path) {
         const int16_t result = fkt_FileLoadDevicesIni(path);
-        if (result == -1 && !DeviceListLoadProblem().isEmpty())
+        if (result == -1 && !DeviceListLoadProblem().isEmpty()) {
+            sub_SpsLog(DeviceListLoadProblem());
             sub_SystemNotice(DeviceListLoadProblem(), vbExclamation, fkt_SystemGetText(kTextDeviceListTitle), 0);
+        }
         return result;
     });
 

@@ -88,7 +88,6 @@ int Main(QApplication& app, const StartOptions& options)
 
     sub_MainWireLayers();
     sub_SystemInitPaths();
-    sub_MainProvideDefaultLogo();
     if (options.installUiServices) {
         setUiServices(std::make_unique<ShellUiServices>());
         setTransferWindow(std::make_unique<FormTransferWindow>());
@@ -105,10 +104,12 @@ int Main(QApplication& app, const StartOptions& options)
         const UnattendedScope unattended(line.autostart);
         if (hooks.loadSettingsIni)
             hooks.loadSettingsIni();
+        // What the reads after the settings file find is told in the user's language, in a box.
+        sub_MainSetLanguage();
         if (hooks.loadUserSettings)
             hooks.loadUserSettings();
+        sub_MainProvideDefaultLogo();
     }
-    sub_MainSetLanguage();
 
     if (line.protocolViewer) {
         appState().bProtocolViewer = true;

@@ -125,8 +125,13 @@ void sub_MainInitApplication()
         // A save that was killed left its temporary file beside the settings file or the device list.
         const AppPaths& p = appPaths();
         sub_FileRemoveLeftTemporaries({p.strSettingsDir + p.strIniFile, p.strSettingsDir + p.strDeviceFile,
-                                       ChartLayoutFilePath(), registryStore().settings().fileName()},
+                                       ChartLayoutFilePath(), registryStore().fileName()},
                                       QDateTime::currentDateTime());
+        // So did one beside a backup, a statistic or another file of the folders the program saves into.
+        const AppSettings& s = appSettings();
+        for (const QString& folder : {s.strParamDir, s.strStatisticDir, s.strMeasdataDir, s.strGraphicDir, s.strDataDir})
+            if (fkt_FileFolderExists(folder))
+                PlatformCleanLeftTemporariesOnce(folder);
         Run(h.spsSendReply, PlcStartLine(), true);
         Run(h.readChartLayout);
         Run(h.setDeviceListColumns);

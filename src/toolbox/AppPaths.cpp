@@ -227,18 +227,22 @@ void sub_SystemSetPriority(bool measWindowOpen)
 
 int fkt_SystemCopyFile(const QString& source, const QString& target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    // Only a regular file is copied (a pipe in its place never blocks), and written beside the target
+    // and renamed over it: a failed copy keeps the old file.
+    ReadOnlyFile in;
+    if (!in.open(source))
         return 0;
-    // Written beside the target and renamed over it: a failed copy keeps the old file.
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return 0;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 16);
-        if (chunk.isEmpty() && in.error() != QFile::NoError)
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const long long got = in.read(chunk.data(), chunk.size());
+        if (got < 0)
             return 0;
-        if (out.write(chunk) != chunk.size())
+        if (got == 0)
+            break;
+        if (out.write(chunk.constData(), got) != got)
             return 0;
     }
     return PlatformCommitSaveFile(out) ? -1 : 0;

@@ -102,6 +102,38 @@ QString fkt_FileWriteReasonText(const std::error_code& error)
     return TextWith(kTextSystemSays, QString::fromLocal8Bit(error.message()));
 }
 
+QString fkt_FileOpenProblemText(FileOpenProblem problem, const std::error_code& error)
+{
+    constexpr int kTextSystemSays = 9816;  // "The system reports: %%"
+    constexpr int kTextNotOpened = 9865;   // "It cannot be opened."
+    constexpr int kTextFolder = 9880;      // "A folder stands in its place, not a file."
+    constexpr int kTextNotAFile = 9881;    // "In its place stands no regular file but a pipe, a socket or a device; …"
+    constexpr int kTextLinkLoop = 9882;    // "Its name leads round in a circle of links (a link loop)."
+    constexpr int kTextNoAccess = 9883;    // "The system denies access to it."
+    constexpr int kTextMissing = 9884;     // "It does not exist."
+    switch (problem) {
+    case FileOpenProblem::None: return {};
+    case FileOpenProblem::Missing: return fkt_SystemGetText(kTextMissing);
+    case FileOpenProblem::Folder: return fkt_SystemGetText(kTextFolder);
+    case FileOpenProblem::NotAFile: return fkt_SystemGetText(kTextNotAFile);
+    case FileOpenProblem::LinkLoop: return fkt_SystemGetText(kTextLinkLoop);
+    case FileOpenProblem::NoAccess: return fkt_SystemGetText(kTextNoAccess);
+    case FileOpenProblem::Failed: break;
+    }
+    return error ? TextWith(kTextSystemSays, QString::fromLocal8Bit(error.message())) : fkt_SystemGetText(kTextNotOpened);
+}
+
+bool fkt_FileReadRegular(const QString& path, QByteArray* bytes, QString* why)
+{
+    std::error_code error;
+    const FileOpenProblem problem = PlatformReadRegularFile(path, bytes, &error);
+    if (problem == FileOpenProblem::None)
+        return true;
+    if (why)
+        *why = fkt_FileOpenProblemText(problem, error);
+    return false;
+}
+
 QString fkt_FileWriteReason(const QString& folder)
 {
     constexpr int kTextFolder = 9810;  // "Folder: %%."
@@ -181,26 +213,10 @@ void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, in
 
 int sub_FileRemoveLeftTemporaries(const QStringList& paths, const QDateTime& before)
 {
-    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
-    static const QRegularExpression word(QStringLiteral("^[a-z]{6}$"));
     int removed = 0;
-    for (const QString& path : paths) {
-        if (path.isEmpty())
-            continue;
-        const QFileInfo target(path);
-        const QDir dir = target.dir();
-        const QString name = target.fileName();
-        const QFileInfoList found =
-            dir.entryInfoList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-        for (const QFileInfo& file : found) {
-            const QString tail = file.fileName().mid(name.size() + 1);
-            if (!file.fileName().startsWith(name + QLatin1Char('.')) || !suffix.match(tail).hasMatch() ||
-                word.match(tail).hasMatch() || file.lastModified() >= before)
-                continue;
-            if (QFile::remove(file.absoluteFilePath()))
-                ++removed;
-        }
-    }
+    for (const QString& path : paths)
+        if (!path.isEmpty())
+            removed += PlatformRemoveLeftTemporaries(path, before.toMSecsSinceEpoch(), true);
     return removed;
 }
 
@@ -371,15 +387,16 @@ QString fkt_FileGetReportLogo()
 
 void fkt_FileTrimLogFile(int32_t limit, const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.exists())
+    // Only a regular file is trimmed: a pipe or a folder that carries a log's name is left alone.
+    ReadOnlyFile file;
+    if (!file.open(filePath))
         return;
-    const qint64 length = file.size();
+    const qint64 length = file.sizeWhenOpened();
     if (static_cast<double>(limit) + limit / 3.0 > static_cast<double>(length))
         return;
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray all;
+    if (!file.readAll(&all))
         return;
-    const QByteArray all = file.readAll();
     file.close();
     // Search a line feed backwards from the 1-based position length - limit.
     const qsizetype from = static_cast<qsizetype>(all.size()) - limit - 1;

@@ -64,6 +64,13 @@ QString fkt_FileWriteProblem(const QString& path);
 QString fkt_FileWriteReason(const QString& folder);
 /// The reason alone, for a system error (empty for none).
 QString fkt_FileWriteReasonText(const std::error_code& error);
+/// The sentence that says why a file the program reads was not read (PlatformReadRegularFile,
+/// ReadOnlyFile): a folder, a pipe, socket or device, a link loop stands in its place, access is
+/// denied, it does not exist, or the system's own reason (error) for another failure. Empty for None.
+QString fkt_FileOpenProblemText(FileOpenProblem problem, const std::error_code& error = {});
+/// Reads a whole file through PlatformReadRegularFile: true and its bytes, else false and, in *why
+/// when given, the sentence that says why not (fkt_FileOpenProblemText).
+bool fkt_FileReadRegular(const QString& path, QByteArray* bytes, QString* why = nullptr);
 /// The description of a file that could not be written: the run time's words for error 75, the file,
 /// then its folder and what keeps the folder from taking it (fkt_FileWriteReason).
 QString fkt_FileWriteErrorText(const QString& path);

@@ -1,6 +1,8 @@
 #include "toolbox/modPictureFile.h"
 
+#include "platform/PlatformFiles.h"
 #include "toolbox/modCodec.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
 #include <QBuffer>
@@ -93,13 +95,14 @@ bool CutShort(const QByteArray& b, const QByteArray& format)
 
 QString PictureFileProblem(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
+    // Only a regular file is read: a pipe in its place never blocks the start that looks at the logo.
+    QByteArray bytes;
+    std::error_code error;
+    const FileOpenProblem problem = PlatformReadRegularFile(path, &bytes, &error);
+    if (problem == FileOpenProblem::Missing)
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return fkt_SystemGetText(kTextPictureNotOpened);
-    const QByteArray bytes = file.readAll();
-    file.close();
+    if (problem != FileOpenProblem::None)
+        return fkt_FileOpenProblemText(problem, error);
     if (bytes.isEmpty())
         return fkt_SystemGetText(kTextFileEmpty);
     QBuffer buffer;

@@ -1,7 +1,9 @@
 #include "toolbox/modTips.h"
 
 #include "toolbox/AppPaths.h"
+#include "platform/PlatformFiles.h"
 #include "toolbox/modCodec.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
 #include <QDir>
@@ -33,13 +35,17 @@ constexpr int kTextTipFileUnreadable = 9851;  ///< "The tip file '%%' cannot be 
 
 int16_t LoadTips(const QString& filePath, QString* problem)
 {
-    if (filePath.isEmpty() || !QFileInfo(filePath).isFile())
+    if (filePath.isEmpty())
         return 0;
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is read; a missing one is the window's "not found" line, anything else in
+    // its place is named.
+    QByteArray bytes;
+    QString why;
+    if (!fkt_FileReadRegular(filePath, &bytes, &why)) {
+        if (problem && PlatformFileProblem(filePath) != FileOpenProblem::Missing)
+            *problem = TextWith(kTextTipFileUnreadable, QDir::toNativeSeparators(filePath), why);
         return 0;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    }
     // Nothing of a damaged file becomes a tip.
     if (const int line = LineNotText(bytes); line > 0) {
         if (problem)

@@ -7,6 +7,7 @@
 
 #include "common/TestSupport.h"
 #include "measmode/modDataActions.h"
+#include "toolbox/modText.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -43,6 +44,25 @@ inline std::vector<DamagedLibraryCase> DamagedLibraryCases()
                      kTextPluginOtherSystem});
 #endif
     return cases;
+}
+
+/// A file that is no plug-in at all, with the reason the plug-in messages give for it.
+struct NoPluginCase {
+    const char* what;
+    QString path;    ///< below the temporary root's folder "plugins"
+    QString reason;  ///< in the language set when made
+};
+
+/// An empty file, random bytes and a picture, none of them executable.
+inline std::vector<NoPluginCase> NoPluginFileCases()
+{
+    QByteArray picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    picture += QByteArray(200, '\x40');
+    return {
+        {"empty", writeTempFile(QStringLiteral("plugins/empty.so"), QByteArray()), fkt_SystemGetText(9833)},
+        {"random bytes", writeTempFile(QStringLiteral("plugins/random.so"), QByteArray(4000, '\x9c')), fkt_SystemGetText(9890)},
+        {"a picture", writeTempFile(QStringLiteral("plugins/picture.png"), picture), fkt_SystemGetText(9890)},
+    };
 }
 
 }  // namespace tormelle::test

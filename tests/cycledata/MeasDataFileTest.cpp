@@ -5,6 +5,7 @@
 // four-field clinch limits, checksum verdicts and keys that are no number.
 
 #include "CycleFixture.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "link/modCurveDisplay.h"
 #include "cycledata/modMeasDataBits.h"
@@ -24,7 +25,9 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,12 +132,17 @@ protected:
                   kProtocolWritten);
         return path;
     }
+    /// A protocol written by hand. Like every protocol it ends with its checksum (a protocol without
+    /// one was cut short), added where the text has none.
     QString Hand(const QString& name, const QString& text)
     {
         const QString path = dir.path() + QLatin1Char('/') + name;
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(ToAnsi(text));
+        QByteArray bytes = ToAnsi(text);
+        if (bytes.contains("[BASIC]") && !bytes.contains("[SECURITY"))
+            bytes += "\r\n[SECURITY32]\r\nValue=" + QByteArray::number(ChecksumCrc16(ChecksumCoveredBytes(bytes)));
+        file.write(bytes);
         file.close();
         IniEngine::instance().invalidate(path);
         return path;
@@ -382,7 +390,7 @@ TEST_F(MeasDataFile, WindowsOfTypeOffOrUnknownKeepTheirValuesAndMissingTrendLimi
     EXPECT_EQ(measCycleData().strWindowResult[1], QString());
     EXPECT_EQ(p.Windows[2].FTYP, QStringLiteral("NV"));
     EXPECT_EQ(measCycleData().strWindowResult[2], QString());
-    EXPECT_EQ(lastInfo.verdict, kChecksumMissing);
+    EXPECT_EQ(lastInfo.verdict, kChecksumValid);
 }
 
 TEST_F(MeasDataFile, EnvelopeOnlyWithStatusAndModeOneAndClinchLimitsOfTwoOrFourFields)
@@ -504,9 +512,14 @@ TEST_F(MeasDataFile, AFractionInAWholeNumberKeyIsDamageWhileDecimalKeysKeepTheir
         {"point count", "[CCHART]\r\nCount=1.5\r\nRCount=1\r\n", "[CCHART] Count holds \"1.5\""},
         {"received count", "[CCHART]\r\nCount=10\r\nRCount=2.5\r\n", "[CCHART] RCount holds \"2.5\""},
         {"old form count", "[CHART]\r\nCount=0.5\r\nRow1=1,10,2,20\r\n", "[CHART] Count holds \"0.5\""},
-        // The overload state is read as its first two characters.
-        {"overload byte", "[CURVE]\r\nMEASOVER=1.5\r\n", "[CURVE] MEASOVER holds \"1.\""},
-        {"byte with an exponent", "[CURVE]\r\nMEASOVER=1e0\r\n", "[CURVE] MEASOVER holds \"1e\""},
+        // Named as the file holds the value, not cut to the two characters its field reads.
+        {"overload byte", "[CURVE]\r\nMEASOVER=1.5\r\n", "[CURVE] MEASOVER holds \"1.5\""},
+        {"byte with an exponent", "[CURVE]\r\nMEASOVER=1e0\r\n", "[CURVE] MEASOVER holds \"1e0\""},
+        {"program number beyond 64 bits", "ProgramNo=99999999999999999999",
+         "[BASIC] ProgramNo holds \"99999999999999999999\""},
+        {"program number beyond its field", "ProgramNo=1234567", "[BASIC] ProgramNo holds \"1234567\""},
+        {"error bits beyond 64 bits", "[BASIC]\r\nErrorCode=123456789012345678901234\r\n",
+         "[BASIC] ErrorCode holds \"123456789012345678901234\""},
         {"envelope mode", "[ENVELOPE]\r\nMode=0.5\r\n", "[ENVELOPE] Mode holds \"0.5\""},
         {"envelope points", "[ENVELOPE]\r\nMode=1\r\nStatus=1\r\nRanz=2.5\r\n", "[ENVELOPE] Ranz holds \"2.5\""},
         {"trend weight", "[ENVELOPE]\r\nMode=1\r\nStatus=1\r\nRanz=3\r\nXmin=0\r\nXmax=1\r\nDeltaY=0\r\n[TREND]\r\nWeight=18.5\r\n",
@@ -658,4 +671,75 @@ TEST_F(MeasDataFile, TheViewerDerivesAStoreCodeFromTheEnvelopeSwitches)
     EXPECT_EQ(MeasDataDerivedStoreCode(), 0x7F0000);
     p.TREN = 2;
     EXPECT_EQ(MeasDataDerivedStoreCode(), 0xFF0000);
+}
+
+// A protocol cut short (it lacks its checksum section, with which every protocol ends) is damage named
+// with the file: nothing of it is taken. It read as a protocol of 0 points without a word.
+TEST_F(MeasDataFile, AProtocolCutShortIsDamageNamingTheFile)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    const QString whole = Write(QStringLiteral("whole.qpo"), kProtocolStyleSaving);
+    const QByteArray bytes = test::readFile(whole);
+    for (const double fraction : {0.33, 0.5, 0.9}) {
+        SCOPED_TRACE(fraction);
+        const QString path = dir.path() + QStringLiteral("/cut.qpo");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(test::CutFileBytes(bytes, fraction));
+        file.close();
+        IniEngine::instance().invalidate(path);
+        for (const bool headerAndCurve : {false, true}) {
+            reports.clear();
+            Read(path, headerAndCurve);
+            EXPECT_FALSE(lastInfo.fullRead);
+            EXPECT_EQ(lastInfo.damage, TextWith(9888, QDir::toNativeSeparators(path))) << lastInfo.damage.toStdString();
+            EXPECT_TRUE(reports.isEmpty());
+        }
+    }
+}
+
+// A folder, a pipe, a device or a link loop at the protocol's name: nothing waits on it, and it is
+// damage named with the file and what stands there.
+TEST_F(MeasDataFile, WhatIsNoRegularFileIsDamageNamingWhatItIs)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.path() + QStringLiteral("/thing.qpo");
+        const test::NotAFile thing(path, c.kind);
+        ASSERT_TRUE(thing.made());
+        IniEngine::instance().invalidate(path);
+        reports.clear();
+        Read(path);
+        EXPECT_FALSE(thing.readerWaited());
+        EXPECT_FALSE(lastInfo.fullRead);
+        EXPECT_FALSE(lastInfo.damage.isEmpty());
+        EXPECT_EQ(lastInfo.damage, TextWith(9885, QDir::toNativeSeparators(path), fkt_FileOpenProblemText(c.problem)))
+            << lastInfo.damage.toStdString();
+        EXPECT_TRUE(reports.isEmpty());
+    }
+}
+
+// Text after the checksum is not covered by it: a protocol with a section moved behind its checksum
+// and changed there reads with a checksum that does not fit (it read as intact, "Signature: OK").
+TEST_F(MeasDataFile, ASectionBehindTheChecksumMakesTheChecksumFail)
+{
+    const QString path = Write(QStringLiteral("moved.qpo"), kProtocolStyleSaving);
+    ASSERT_EQ(Read(path), kChecksumValid);
+    const QByteArray before = test::readFile(path);
+    ASSERT_TRUE(before.contains("\r\n[WINDOW0]\r\n"));
+    QByteArray bytes = test::WithSectionBehindChecksum(before, "WINDOW0");
+    ASSERT_TRUE(bytes.indexOf("[WINDOW0]") > bytes.indexOf("[SECURITY32]"));
+    // The window's result changed where the checksum does not reach.
+    const qsizetype window = bytes.indexOf("[WINDOW0]");
+    const qsizetype result = bytes.indexOf("RESULT=", window);
+    ASSERT_GT(result, window);
+    bytes.insert(result + 7, 'N');
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    IniEngine::instance().invalidate(path);
+    EXPECT_EQ(Read(path), kChecksumChanged);
+    EXPECT_EQ(lastInfo.verdict, kChecksumChanged);
 }

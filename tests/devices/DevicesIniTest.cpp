@@ -2,6 +2,7 @@
 // around failed loads, too many instruments and duplicate serial numbers.
 
 #include "DeviceTestSupport.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 
 #include "devices/DeviceListView.h"
@@ -12,6 +13,8 @@
 #include "records/DeviceGroup.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
 #include <QCoreApplication>
@@ -641,7 +644,6 @@ std::vector<DamagedCase> DamagedLists()
         {"DataCollectIO=4", Replaced("DataCollectIO=3", "DataCollectIO=4"), QStringLiteral("[10000001] DataCollectIO=4")},
         {"Counter=40", Replaced("GroupActive=0", "GroupActive=0\r\nCounter=40"), QStringLiteral("[GROUPA] Counter=40")},
         {"cut in half", list.left(half), QStringLiteral("UdpPort=83")},
-        {"empty", QByteArray(), Text(9833)},
         {"blank lines only", QByteArray("\r\n\r\n  \r\n"), Text(9833)},
         {"NUL bytes", QByteArray("\r\n[10000001]\r\nAddress=1\r\n\0\0\0\0\r\n", 31), TextWith(9834, QStringLiteral("4"))},
         {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), TextWith(9834, QStringLiteral("2"))},
@@ -735,4 +737,98 @@ TEST_F(DevicesIni, TheShippedDefaultListLoadsWithoutAMessage)
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_EQ(deviceList().bytCount, 0);
     EXPECT_EQ(deviceGroup().bytResult, 1);
+}
+
+// A list of 0 bytes holds nothing to lose: it is an empty list, at start and when loaded by name,
+// without a box (every start showed an error box for it).
+TEST_F(DevicesIni, AListOfNoBytesIsAnEmptyListWithoutABox)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    AddStation(4, QStringLiteral("44"));
+    const QString named = writeTempFile(QStringLiteral("lists/none.inf"), QByteArray());
+    EXPECT_EQ(fkt_FileLoadDevicesIni(named), 1);
+    EXPECT_EQ(deviceList().bytCount, 0);
+    EXPECT_EQ(deviceListView().count(), 0);
+    EXPECT_TRUE(DeviceListLoadProblem().isEmpty());
+    ForgetEverything();
+    resetAppState();
+    AddStation(4, QStringLiteral("44"));
+    const QString path = writeTempFile(QStringLiteral("settings/Devices4720.inf"), QByteArray());
+    EXPECT_EQ(fkt_FileLoadDevicesIni(QString()), 1);
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    EXPECT_EQ(deviceList().bytCount, 0);
+    EXPECT_FALSE(appState().bDeviceListLoadFailed);
+    EXPECT_TRUE(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("Devices4720.inf.damaged-*")}).isEmpty());
+}
+
+// A folder, a pipe, a device or a link loop at the list's name: nothing waits on it; it is refused
+// by name with what stands there (the default list in the start's box, a named one to the caller),
+// nothing of the table changes, and the end never puts a plain file in its place.
+TEST_F(DevicesIni, WhatIsNoRegularFileIsRefusedByNameAndNeverReplaced)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        ForgetEverything();
+        resetAppState();
+        AddStation(4, QStringLiteral("44"));
+        ui->boxes.clear();
+        const QString named = tempRoot() + QStringLiteral("/lists/thing.inf");
+        {
+            const test::NotAFile thing(named, c.kind);
+            ASSERT_TRUE(thing.made());
+            EXPECT_EQ(fkt_FileLoadDevicesIni(named), -1);
+            EXPECT_FALSE(thing.readerWaited());
+            EXPECT_EQ(DeviceListLoadProblem(), TextWith(9842, QDir::toNativeSeparators(named), fkt_FileOpenProblemText(c.problem))
+                                                   + QLatin1Char(' ') + Text(9843));
+            EXPECT_TRUE(ui->boxes.isEmpty());
+            EXPECT_EQ(deviceList().bytCount, 1);
+        }
+        QFile::remove(DefaultDeviceListPath());
+        const test::NotAFile thing(DefaultDeviceListPath(), c.kind);
+        ASSERT_TRUE(thing.made());
+        EXPECT_EQ(fkt_FileLoadDevicesIni(QString()), -1);
+        EXPECT_FALSE(thing.readerWaited());
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.contains(TextWith(9842, QDir::toNativeSeparators(DefaultDeviceListPath()),
+                                           fkt_FileOpenProblemText(c.problem))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(TextWith(9849, QDir::toNativeSeparators(DefaultDeviceListPath())))) << text.toStdString();
+        ui->boxes.clear();
+        appState().bDeviceListChanged = true;
+        {
+            const UnattendedScope unattended;
+            EXPECT_EQ(fkt_FileSaveDevicesIniAtExit(), 0);
+        }
+        EXPECT_TRUE(ui->boxes.isEmpty());
+        EXPECT_EQ(PlatformFileProblem(DefaultDeviceListPath()), c.problem) << "replaced";
+    }
+}
+
+// A fraction in a whole-number key of the list (the bus address, the UDP port, the data choice) is
+// damage named with its key and value; it was rounded (Address=1.5 became bus address 2).
+TEST_F(DevicesIni, AFractionInAWholeNumberKeyIsRefusedByName)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* named;
+    } cases[] = {
+        {"Address=1.5", Replaced("Address=1\r", "Address=1.5\r"), "[10000001] Address=1.5"},
+        {"Address=1e0", Replaced("Address=1\r", "Address=1e0\r"), "[10000001] Address=1e0"},
+        {"UdpPort=8364.5", Replaced("UdpPort=8364\r\nHost", "UdpPort=8364.5\r\nHost"), "[10000001] UdpPort=8364.5"},
+        {"DataCollectIO=2.5", Replaced("DataCollectIO=3", "DataCollectIO=2.5"), "[10000001] DataCollectIO=2.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetEverything();
+        AddStation(4, QStringLiteral("44"));
+        const QString path = writeTempFile(QStringLiteral("lists/fraction.inf"), c.bytes);
+        EXPECT_EQ(fkt_FileLoadDevicesIni(path), -1);
+        EXPECT_TRUE(DeviceListLoadProblem().contains(QLatin1String(c.named))) << DeviceListLoadProblem().toStdString();
+        EXPECT_EQ(deviceList().slot(0).strSerialNo, QStringLiteral("44"));
+        EXPECT_EQ(errorInfo().lngErrNumber, 13);
+    }
 }

@@ -400,7 +400,8 @@ TEST(CurveWriterEquivalence, RandomArrays)
             for (size_t k = 0; k < values.size(); ++k) {
                 singles[k] = static_cast<float>(values[k]) * 0.01F * (below(2) == 0 ? 1.0F : 1.5F);
                 doubles[k] = static_cast<double>(values[k]) * 65537.0 + below(3);
-                longs[k] = static_cast<int32_t>(values[k]) * (below(8) == 0 ? 70000 : 1);
+                // Now and then far beyond 16 bits, and still inside 32: |value| * 65535 < 2^31.
+                longs[k] = static_cast<int32_t>(values[k]) * (below(8) == 0 ? 65535 : 1);
             }
             compare.singles(singles, factor, offsetF);
             compare.doubles(doubles, factor, offsetF);

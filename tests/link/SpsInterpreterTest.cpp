@@ -2,6 +2,7 @@
 // instrument bus, measurement mode through the recording control.
 #include "LinkTestSupport.h"
 
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "link/MeasModeControl.h"
 #include "link/modLinkResults.h"
@@ -17,6 +18,9 @@
 #include "toolbox/modCodec.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modOpenWindows.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <QDir>
 #include <QFile>
@@ -283,6 +287,29 @@ TEST_F(Sps, LoadTakesADeviceListFromTheSettingsFolder)
     EXPECT_EQ(deviceList().bytCount, 1);
     EXPECT_EQ(deviceList().slot(0).intAddress, 9);
     EXPECT_EQ(Send(QStringLiteral("LD Missing.inf")), QStringList{":0"});
+}
+
+// A folder, a pipe or a link loop named by LD: refused (":0"), and the PLC's log and a notice say which
+// file and why (there was no log line, and the notice said neither file nor reason).
+TEST_F(Sps, LoadOfWhatIsNoRegularFileSaysWhichFileAndWhyInTheLog)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    auto& ui = installRecordingUiServices();
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        const QString path = appPaths().strSettingsDir + QStringLiteral("Thing.inf");
+        const test::NotAFile thing(path, c.kind);
+        ASSERT_TRUE(thing.made());
+        test::LogCapture log("tormelle.plc");
+        ui.notices.clear();
+        EXPECT_EQ(Send(QStringLiteral("LD Thing.inf")), QStringList{":0"});
+        EXPECT_FALSE(thing.readerWaited());
+        const QString said = TextWith(9842, QDir::toNativeSeparators(path), fkt_FileOpenProblemText(c.problem));
+        EXPECT_TRUE(log.contains(said)) << log.lines().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(ui.notices.size(), 1);
+        EXPECT_TRUE(ui.notices[0].text.contains(said)) << ui.notices[0].text.toStdString();
+    }
+    setUiServices(nullptr);
 }
 
 TEST_F(Sps, LoadGoesThroughTheInstalledLoaderAndFailsWithoutOne)

@@ -4,6 +4,7 @@
 
 #include "common/DamagedLibraries.h"
 #include "CycleFixture.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasMessages.h"
@@ -17,6 +18,7 @@
 #include "records/MeasStationState.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
 #include <QDateTime>
@@ -76,9 +78,16 @@ TEST(PluginKind, ADamagedLibraryIsNamedWithWhatIsWrongAndCountsAsNoLibrary)
         EXPECT_TRUE(problem.contains(c.path)) << c.what;
         EXPECT_EQ(fkt_FileGetPluginType(c.path), kPluginProgram) << c.what;
     }
-    // Nothing to name: a file that is no binary (started as a program), a whole library, no file.
+    // A file that is neither a binary nor a program the system runs (a text it may not execute) is
+    // named too: it was started, and failed, every cycle.
+    const QString text = test::writeTempFile(QStringLiteral("plugins/notes.txt"), "no library");
+    EXPECT_FALSE(PluginFileProblem(text).isEmpty());
+    EXPECT_EQ(PluginFileProblem(text), TextWith(9889, text, fkt_SystemGetText(9890)));
+    // Nothing to name: a script the system may execute (started as a program), a whole library, no file.
+    const QString script = test::writeTempFile(QStringLiteral("plugins/export.sh"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
     const struct { const char* what; QString path; } sound[] = {
-        {"a text", test::writeTempFile(QStringLiteral("plugins/notes.txt"), "no library")},
+        {"a script", script},
         {"a whole library", QStringLiteral(TEST_PLUGIN_PATH_EXPORT)},
         {"missing", test::tempRoot() + QStringLiteral("/plugins/missing.so")},
         {"two characters", QStringLiteral("ab")},
@@ -357,6 +366,7 @@ TEST_F(AutoExports, EachKindIsCalledItsWayAndANegativeLibraryResultFails)
     // A program gets the short forms of data file and folder: the absolute path of what exists,
     // an empty text for what does not (the single blank of the default folder among them).
     const QString script = test::writeTempFile(QStringLiteral("plugins/export.sh"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
     EXPECT_EQ(fkt_FileCallPlugin(script, data, QStringLiteral(" ")), -1);
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0], (QStringList{script, data, QString()}));
@@ -389,7 +399,10 @@ TEST_F(AutoExports, ALibraryWithoutThePluginEntriesFailsEveryCycleWithMessage144
         deviceList().slot(0).lngLastMessage = 0;  // a repeated message is shown once
         Run("IO");
         // One message per station and code: the first failing plug-in's.
-        EXPECT_EQ(Lines(), (QStringList{QStringLiteral("[12345678/144] ") + TextWith(9173, library)})) << cycle;
+        // It says what is wrong with the file.
+        EXPECT_EQ(Lines(), (QStringList{QStringLiteral("[12345678/144] ") + TextWith(9173, library) + QLatin1Char(' ')
+                                        + TextWith(9889, library, fkt_SystemGetText(9891))}))
+            << cycle;
     }
     EXPECT_EQ(fkt_FileCallPlugin(QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX), QStringLiteral("x"), QString()), 0);
     EXPECT_TRUE(started.isEmpty());
@@ -412,7 +425,52 @@ TEST_F(AutoExports, ADamagedLibraryIsNeitherLoadedNorStartedAndBecomesAMessage)
     Run("IO");
     EXPECT_TRUE(started.isEmpty());
     ASSERT_EQ(Lines().size(), 1);
-    EXPECT_EQ(Lines()[0], QStringLiteral("[12345678/144] ") + TextWith(9173, cut));
+    EXPECT_EQ(Lines()[0], QStringLiteral("[12345678/144] ") + TextWith(9173, cut) + QLatin1Char(' ') + TextWith(9830, cut));
+}
+
+// A data action whose plug-in file is no program and no plug-in (empty, random bytes, a picture), a
+// pipe or a folder, or is missing: nothing is started or waited for, and message 144 says what is
+// wrong with the file (it said only that the plug-in failed).
+TEST_F(AutoExports, APluginFileThatCannotBeUsedIsNotStartedAndMessage144SaysWhy)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    const QString folder = dir.path() + QStringLiteral("/plugins/");
+    QDir().mkpath(folder);
+    std::vector<test::NoPluginCase> cases = test::NoPluginFileCases();
+    cases.push_back({"missing", folder + QStringLiteral("missing.so"), fkt_FileOpenProblemText(FileOpenProblem::Missing)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sub_DataRedimActions(1);
+        Action(0, 0, 1, 0, c.path);
+        started.clear();
+        window.messages.clear();
+        deviceList().slot(0).lngLastMessage = 0;  // a repeated message is shown once
+        startSucceeds = false;                    // as the system fails to start a missing file
+        Run("IO");
+        if (QLatin1String(c.what) != QLatin1String("missing")) {
+            EXPECT_TRUE(started.isEmpty());
+        }
+        ASSERT_EQ(Lines().size(), 1);
+        EXPECT_EQ(Lines()[0], QStringLiteral("[12345678/144] ") + TextWith(9173, c.path) + QLatin1Char(' ')
+                                  + TextWith(9889, c.path, c.reason));
+    }
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder + QStringLiteral("thing.so");
+        const test::NotAFile thing(path, c.kind);
+        ASSERT_TRUE(thing.made());
+        sub_DataRedimActions(1);
+        Action(0, 0, 1, 0, path);
+        started.clear();
+        window.messages.clear();
+        deviceList().slot(0).lngLastMessage = 0;  // a repeated message is shown once
+        Run("IO");
+        EXPECT_FALSE(thing.readerWaited());
+        EXPECT_TRUE(started.isEmpty());
+        ASSERT_EQ(Lines().size(), 1);
+        EXPECT_EQ(Lines()[0], QStringLiteral("[12345678/144] ") + TextWith(9173, path) + QLatin1Char(' ')
+                                  + TextWith(9889, path, fkt_FileOpenProblemText(c.problem)));
+    }
 }
 
 TEST(ShortPath, ExistingPathsBecomeAbsoluteOthersEmpty)

@@ -9,6 +9,7 @@
 #include "common/LayoutAudit.h"
 #include "common/PointerOverControls.h"
 #include "common/PrintoutDefaults.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -34,6 +35,7 @@
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
 
@@ -121,6 +123,17 @@ protected:
         w.show();
         w.cmdAbholen->click();
         return w.cmdCancel->isEnabled();
+    }
+    /// Fetches the cycle in a window of its own and saves it under the name the dialog proposes: the
+    /// saved protocol's path (empty when the fetch failed).
+    QString FetchedAndSaved()
+    {
+        frmMeasdata w;
+        if (!Fetch(w))
+            return {};
+        w.cmdSaveData->click();
+        return ui->fileDialogs.isEmpty() ? QString()
+                                         : QDir(ui->fileDialogs[0].folder).filePath(ui->fileDialogs[0].fileName);
     }
 };
 
@@ -312,13 +325,8 @@ TEST_F(MeasdataWindow, FetchSaveLoadAndPrintTheLastCycle)
 TEST_F(MeasdataWindow, AChangedFileLoadsWithItsChecksumMarkedBad)
 {
     Press1();
-    QString saved;
-    {
-        frmMeasdata w;
-        ASSERT_TRUE(Fetch(w));
-        w.cmdSaveData->click();
-        saved = QDir(ui->fileDialogs[0].folder).filePath(ui->fileDialogs[0].fileName);
-    }
+    const QString saved = FetchedAndSaved();
+    ASSERT_FALSE(saved.isEmpty());
     QByteArray bytes = test::readFile(saved);
     bytes.replace("ProgramNo=", "ProgramNo=1");
     QFile file(saved);
@@ -664,21 +672,16 @@ TEST_F(MeasdataWindow, ACancelledLoadKeepsTheWindowAsItWas)
 TEST_F(MeasdataWindow, AFileThatCannotBeReadIsNamedInAMessageAndThePreviousProtocolIsNoLongerShown)
 {
     Press1();
-    QString saved;
-    {
-        frmMeasdata w;
-        ASSERT_TRUE(Fetch(w));
-        w.cmdSaveData->click();
-        saved = QDir(ui->fileDialogs[0].folder).filePath(ui->fileDialogs[0].fileName);
-    }
+    const QString saved = FetchedAndSaved();
+    ASSERT_FALSE(saved.isEmpty());
     const QByteArray whole = test::readFile(saved);
     ASSERT_TRUE(whole.contains("Count=500\r\n")) << whole.left(2000).constData();
     ASSERT_TRUE(whole.contains("\r\nKx=")) << whole.left(2000).constData();
     // A damaged value under a checksum that fits: the file was damaged before it was summed.
     const auto resummed = [&](const QByteArray& from, const QByteArray& to) {
         QByteArray b = whole;
-        if (from == "Kx=") {
-            const qsizetype at = b.indexOf("\r\nKx=") + 5;
+        if (from.endsWith('=')) {  // the key's value, whatever it is
+            const qsizetype at = b.indexOf("\r\n" + from) + 2 + from.size();
             b.replace(at, b.indexOf('\r', at) - at, to);
         } else {
             b.replace(from, to);
@@ -707,6 +710,10 @@ TEST_F(MeasdataWindow, AFileThatCannotBeReadIsNamedInAMessageAndThePreviousProto
         {"Count abc", resummed("Count=500", "Count=abc"), QStringLiteral("[CCHART] Count")},
         {"Kx abc", resummed("Kx=", "abc"), QStringLiteral("[BASIC] Kx")},
         {"Kx empty", resummed("Kx=", ""), QStringLiteral("[BASIC] Kx")},
+        {"a program number beyond 64 bits", resummed("ProgramNo=", "99999999999999999999"),
+         QStringLiteral("\"99999999999999999999\"")},
+        {"cut at a third", test::CutFileBytes(whole, 1.0 / 3), fkt_SystemGetText(9888).mid(fkt_SystemGetText(9888).indexOf(QLatin1String("%%")) + 2)},
+        {"cut before its checksum", whole.left(whole.indexOf("[SECURITY32]")), fkt_SystemGetText(9888).mid(fkt_SystemGetText(9888).indexOf(QLatin1String("%%")) + 2)},
     };
     commContext().intCurrentDevice = -1;
     frmMeasdata w;
@@ -837,13 +844,8 @@ TEST_F(MeasdataWindow, APrintCancelledInTheOptionsOrByTheUserPreparesNothingAndS
 TEST_F(MeasdataWindow, WithTheProtocolViewerOpenALoadedFileFillsItsFileInformation)
 {
     Press1();
-    QString saved;
-    {
-        frmMeasdata w;
-        ASSERT_TRUE(Fetch(w));
-        w.cmdSaveData->click();
-        saved = QDir(ui->fileDialogs[0].folder).filePath(ui->fileDialogs[0].fileName);
-    }
+    const QString saved = FetchedAndSaved();
+    ASSERT_FALSE(saved.isEmpty());
     // A stand-in of the protocol viewer with its file-information controls.
     QWidget viewer;
     viewer.setObjectName(QStringLiteral("frmProtocol"));
@@ -1036,4 +1038,38 @@ TEST_F(MeasdataWindow, TheGraphZoomAndResultControlsReachTheirHandlers)
     // Over the frames around the graph the pointer is the arrow.
     ExpectArrowOver(&w, {"fraZoom", "fraCursors", "SSTab1"});
     w.cmdCancel->click();
+}
+
+// A folder, a pipe or a link loop chosen in Load: nothing waits on it, the message names the file and
+// what stands there, and the previous protocol is no longer shown (it stayed with "Signature: OK").
+TEST_F(MeasdataWindow, WhatIsNoRegularFileIsNamedAndThePreviousProtocolIsNoLongerShown)
+{
+    Press1();
+    const QString saved = FetchedAndSaved();
+    ASSERT_FALSE(saved.isEmpty());
+    commContext().intCurrentDevice = -1;
+    frmMeasdata w;
+    w.show();
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        ui->boxes.clear();
+        ui->fileDialogAnswers << saved;
+        w.cmdLoadData->click();
+        ASSERT_TRUE(ui->boxes.isEmpty());
+        ASSERT_EQ(w.lvwMeasValues->model()->rowCount(), 500);
+        const QString path = tempRoot() + QStringLiteral("/Measdata/thing.qpo");
+        const test::NotAFile thing(path, c.kind);
+        ASSERT_TRUE(thing.made());
+        ui->fileDialogAnswers << path;
+        w.cmdLoadData->click();
+        EXPECT_FALSE(thing.readerWaited());
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        EXPECT_TRUE(text.contains(fkt_FileOpenProblemText(c.problem))) << text.toStdString();
+        EXPECT_TRUE(w.labLoadedFile->text().isEmpty());
+        EXPECT_EQ(w.lvwMeasValues->model()->rowCount(), 0);
+        EXPECT_FALSE(w.picSignatureOk->isVisible());
+        EXPECT_FALSE(w.cmdSaveData->isEnabled());
+    }
 }

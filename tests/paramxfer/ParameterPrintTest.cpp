@@ -4,8 +4,10 @@
 
 #include "DeviceTestSupport.h"
 #include "common/LayoutAudit.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 
+#include "paramxfer/modDeviceSettingsFile.h"
 #include "paramxfer/modParameterPrintout.h"
 #include "records/AppSettings.h"
 #include "records/ParameterPrintout.h"
@@ -15,6 +17,7 @@
 #include "settings/modChecksum.h"
 #include "settings/modIniEngine.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
 #include <QApplication>
@@ -220,6 +223,72 @@ TEST_F(ParameterPrint, TheMenuCommandOpensTheDialogOnlyForAChosenFile)
         ASSERT_EQ(ui->boxes.size(), 1);
         EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(damaged))) << ui->boxes[0].text.toStdString();
         EXPECT_TRUE(ui->boxes[0].text.contains(QLatin1String(c.shown))) << ui->boxes[0].text.toStdString();
+    }
+}
+
+
+// A backup cut short of the checksum section that ends every backup, or whose checksum has text after
+// it, is asked for as File > Open asks: the print dialog opens only when the user takes it (it opened
+// without a word). A device-settings file cut before its last key is refused.
+TEST_F(ParameterPrint, AFileCutShortIsAskedForOrRefusedAsFileOpenDoes)
+{
+    const QString whole = File(QStringLiteral("backup.txt"), kBackup, true);
+    const QByteArray bytes = readFile(whole);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } asked[] = {
+        {"cut before its checksum", bytes.left(bytes.indexOf("[SECURITY32]") - 20)},
+        {"text after its checksum", test::WithTextAfterChecksum(bytes, "[PROGRAM5]\r\nPNAM=Added\r\n")},
+    };
+    for (const auto& c : asked) {
+        for (const int answer : {vbNo, vbYes}) {
+            SCOPED_TRACE(std::string(c.what) + (answer == vbYes ? " yes" : " no"));
+            const QString path = File(QStringLiteral("cut.txt"), c.bytes, false);
+            ui->modalForms.clear();
+            ui->boxes.clear();
+            ui->msgBoxAnswers = {answer};
+            ui->fileDialogAnswers = {path};
+            sub_DataPrintParameterFile();
+            ASSERT_EQ(ui->boxes.size(), 1);
+            EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(path))) << ui->boxes[0].text.toStdString();
+            EXPECT_TRUE(ui->boxes[0].style & vbYesNo);
+            EXPECT_EQ(ui->modalForms.size(), answer == vbYes ? 1 : 0);
+        }
+    }
+    const QString settings = File(QStringLiteral("settings.txt"), "[COMMON]\r\nSOURCE=1\r\nLCDK=8\r\nMPAS=Xq7!\r\n", false);
+    ui->modalForms.clear();
+    ui->boxes.clear();
+    ui->fileDialogAnswers = {settings};
+    sub_DataPrintParameterFile();
+    EXPECT_TRUE(ui->modalForms.isEmpty());
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("ACTIVE_PRGN"))) << ui->boxes[0].text.toStdString();
+}
+
+// A pipe, a folder, a device or a link loop chosen for the print-out: refused by name with what stands
+// there, no dialog opens, nothing waits on it.
+TEST_F(ParameterPrint, WhatIsNoRegularFileIsRefusedByName)
+{
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        const QString path = tempRoot() + QStringLiteral("/print/thing.txt");
+        const test::NotAFile thing(path, c.kind);
+        ASSERT_TRUE(thing.made());
+        ui->modalForms.clear();
+        ui->boxes.clear();
+        ui->fileDialogAnswers = {path};
+        sub_DataPrintParameterFile();
+        EXPECT_FALSE(thing.readerWaited());
+        EXPECT_TRUE(ui->modalForms.isEmpty());
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].text, TextWith(9885, QDir::toNativeSeparators(path), fkt_FileOpenProblemText(c.problem)));
+        // File > Open of the instrument settings names it the same way.
+        ui->boxes.clear();
+        EXPECT_EQ(fkt_FileReadParameterFileForDialog(path), -1);
+        EXPECT_FALSE(thing.readerWaited());
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].text, TextWith(9885, QDir::toNativeSeparators(path), fkt_FileOpenProblemText(c.problem)));
     }
 }
 

@@ -5,6 +5,7 @@
 // restore; the PLC is held back while the run talks to the instrument, not while a box waits.
 
 #include "TransferTestSupport.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 
 #include "link/CommContext.h"
@@ -515,6 +516,13 @@ TEST_F(Upload, PlcRestoreRequiresAValidChecksumAndFittingSensors)
     const QString changed = Written(QStringLiteral("changed.txt"), bytes);
     const qsizetype before = Commands(target).size();
     EXPECT_EQ(fkt_SpsUploadParameterFile(target, changed), kUploadRefused);
+    EXPECT_EQ(Commands(target).size(), before) << "nothing goes to the station";
+
+    // Text after the checksum is not covered by it: a program appended behind it is refused too (it
+    // was restored over the PLC).
+    const QString appended = Written(QStringLiteral("appended.txt"),
+                                     test::WithTextAfterChecksum(readFile(good), "[PROGRAM9]\r\nPNAM=Added\r\n"));
+    EXPECT_EQ(fkt_SpsUploadParameterFile(target, appended), kUploadRefused);
     EXPECT_EQ(Commands(target).size(), before) << "nothing goes to the station";
 
     Station(target)->config().torm[0] = 1;

@@ -3,6 +3,7 @@
 // window's texts, buttons, help and flashing.
 
 #include "PlotTunerTestSupport.h"
+#include "common/NotAFile.h"
 
 #include "common/TestSupport.h"
 #include "plottuner/PlotTunerPictures.h"
@@ -13,11 +14,15 @@
 #include "plottuner/modPositions.h"
 #include "settings/modRegistry.h"
 #include "toolbox/modCtrlChars.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modText.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -353,6 +358,10 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("[Measmode] Devices\\Count=-5: not a whole number from 0 to 255."), NoRows},
         UnusableCase{"CountAbove255", kDevices, QStringLiteral("Count"), QStringLiteral("256"),
                      QStringLiteral("[Measmode] Devices\\Count=256: not a whole number from 0 to 255."), NoRows},
+        UnusableCase{"CountFraction", kDevices, QStringLiteral("Count"), QStringLiteral("1.5"),
+                     QStringLiteral("[Measmode] Devices\\Count=1.5: not a whole number from 0 to 255."), NoRows},
+        UnusableCase{"ModeFraction", kSetting0, QStringLiteral("Mode"), QStringLiteral("4.5"),
+                     QStringLiteral("[Measmode] Display\\Setting0\\Mode=4.5: not a whole number from 0 to 255."), Mode1},
         UnusableCase{"InterfaceModeNoNumber", kDevices, QStringLiteral("InterfaceMode"), QStringLiteral("serial"),
                      QStringLiteral("[Measmode] Devices\\InterfaceMode=serial: not a whole number from -2147483648 "
                                     "to 2147483647."),
@@ -658,3 +667,42 @@ TEST_F(Store, TimerAsksForAttentionOnlyWhileTheWindowIsNotInFront)
     EXPECT_EQ(window->attentionRequests(), 1);
 }
 
+
+// A store file that cannot be read whole (here a pipe at its name, and a file of garbage): PlotTuner
+// opens (the pipe held it for good), with an empty station list, and says why in its language (it said
+// nothing).
+TEST_F(Store, AStoreThatCannotBeReadIsToldAtTheStart)
+{
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        plotTunerState().bytLanguage = static_cast<uint8_t>(language);
+        intTextOffset() = language == 0 ? kTextOffsetGerman : kTextOffsetEnglish;
+        for (const bool pipe : {true, false}) {
+            registryStore().reset();
+            const QString path = StoreFilePath();
+            registryStore().reset();
+            QFile::remove(path);
+            std::unique_ptr<tormelle::test::NotAFile> thing;
+            if (pipe)
+                thing = std::make_unique<tormelle::test::NotAFile>(path, tormelle::test::NotAFileKind::Fifo);
+            else
+                tormelle::test::writeTempFile(QDir(tormelle::test::tempRoot()).relativeFilePath(path), QByteArray("\x89PNG\r\n\x1a\n\0\0", 10));
+            recorder->boxes.clear();
+            open();
+            EXPECT_EQ(window->rowCount(), 0);
+            ASSERT_EQ(recorder->boxes.size(), 1);
+            const QString text = recorder->boxes[0].text;
+            EXPECT_TRUE(text.startsWith(TextWith(9853, QDir::toNativeSeparators(path)).left(20))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+            if (pipe) {
+                EXPECT_TRUE(text.contains(fkt_FileOpenProblemText(FileOpenProblem::NotAFile))) << text.toStdString();
+                EXPECT_FALSE(thing->readerWaited());
+            }
+            window.reset();
+            thing.reset();
+            QFile::remove(path);
+            for (const QString& copy : QDir(QFileInfo(path).absolutePath()).entryList({QFileInfo(path).fileName() + QStringLiteral(".damaged-*")}))
+                QFile::remove(QFileInfo(path).absolutePath() + QLatin1Char('/') + copy);
+        }
+    }
+}

@@ -1,6 +1,7 @@
 // The program editor's curve-array commands on a window with the editor's controls: loading a file
 // (list rows, plots, captions, buttons, the dialog's filter and title), a missing file, a picture, and
 // saving (cancel, refusing to replace, replacing, a failed write).
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -16,6 +17,7 @@
 #include "records/ProgramModel.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -405,3 +407,32 @@ TEST_F(CurveArrayCommands, SavingAsksBeforeReplacingAndReportsAFailedWrite)
 }
 
 }  // namespace
+
+// A pipe, a folder, a device or a link loop chosen as a curve array (its file form or its picture
+// form): nothing waits on it, it is refused by name with what stands there, the curves shown stay.
+TEST_F(CurveArrayCommands, WhatIsNoRegularFileIsRefusedByNameAndKeepsTheCurvesShown)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    const QString three = WriteThreeCurves();
+    EditorStandIn e;
+    ui->fileDialogAnswers << three;
+    ASSERT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), 1);
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        for (const char* name : {"thing.qpv", "thing.emf"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + name);
+            const QString path = dir.path() + QLatin1Char('/') + QLatin1String(name);
+            const test::NotAFile thing(path, c.kind);
+            ASSERT_TRUE(thing.made());
+            ui->boxes.clear();
+            ui->fileDialogAnswers << path;
+            EXPECT_EQ(fkt_FileLoadCurveGraphic(e.window.get()), -1);
+            EXPECT_FALSE(thing.readerWaited());
+            ASSERT_EQ(ui->boxes.size(), 1);
+            EXPECT_EQ(ui->boxes[0].text, TextWith(9885, QDir::toNativeSeparators(path), fkt_FileOpenProblemText(c.problem)));
+            EXPECT_EQ(e.list->topLevelItemCount(), 3);
+            EXPECT_EQ(e.label("labCurveArrayFilename"), three);
+            EXPECT_EQ(IsCurveArrayFile(path), false);
+            EXPECT_FALSE(CurveArrayPictureDamage(path).isEmpty());
+        }
+    }
+}

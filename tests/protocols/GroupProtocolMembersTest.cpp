@@ -4,10 +4,13 @@
 // checksum text.
 
 #include "ProtocolFixtures.h"
+#include "common/NotAFile.h"
+#include "common/TestSupport.h"
 #include "protocols/modGroupProtocolMembers.h"
 #include "records/RuntimeError.h"
 #include "settings/modChecksum.h"
 #include "settings/modIniEngine.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
 #include <QDir>
@@ -319,4 +322,29 @@ TEST_F(GroupMembers, TheChecksumTextNamesTheVerdict)
     intTextOffset() = 0;
     EXPECT_EQ(GroupProtocolChecksumText(file), QStringLiteral("Datei-Prüfsumme: Nicht OK"));
     intTextOffset() = kTextOffsetEnglish;
+}
+
+// A pipe, a folder, a device or a link loop at a group protocol's name: nothing waits on it, and it is
+// named with what stands there; a group protocol whose checksum has text after it is not intact.
+TEST_F(GroupMembers, WhatIsNoRegularFileIsNamedAndTextAfterTheChecksumFailsIt)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        const QString path = test::tempRoot() + QStringLiteral("/groups/thing.qpg");
+        const test::NotAFile thing(path, c.kind);
+        ASSERT_TRUE(thing.made());
+        EXPECT_EQ(GroupProtocolDamage(path), TextWith(9885, QDir::toNativeSeparators(path), fkt_FileOpenProblemText(c.problem)));
+        EXPECT_FALSE(thing.readerWaited());
+    }
+    const QString good = Group("1,1", Member(1, kResult, kSettings));
+    QString summed = good;
+    ASSERT_EQ(fkt_ToolsSetChecksumEntry(summed), -1);
+    ASSERT_EQ(fkt_ToolsControlChecksumOK(good), kChecksumValid);
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("[A2]\r\nResult=NIO\r\n");
+    file.close();
+    IniEngine::instance().invalidate(good);
+    EXPECT_EQ(fkt_ToolsControlChecksumOK(good), kChecksumChanged);
 }

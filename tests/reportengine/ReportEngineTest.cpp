@@ -3,10 +3,12 @@
 
 #include "common/DamagedPictures.h"
 #include "common/ReportLayoutAudit.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "reportengine/ReportEngine.h"
 #include "toolbox/modPictureFile.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
 #include <QApplication>
@@ -487,4 +489,23 @@ TEST_F(ReportEngineTest, TheLayoutAuditFindsWhatOverlapsIsCutOrBroken)
 }
 
 }  // namespace
+// A folder, a pipe, a device or a link loop in a report template's place: no job starts, nothing waits
+// on it, and the failure names the template and what stands there.
+TEST_F(ReportEngineTest, WhatIsNoRegularFileInATemplatesPlaceIsNamed)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    ReportEngine& e = reportEngine();
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        const QString path = test::tempRoot() + QStringLiteral("/Report/Thing.lst");
+        const test::NotAFile thing(path, c.kind);
+        ASSERT_TRUE(thing.made());
+        EXPECT_EQ(e.printStart(kReportProjectList, path, kReportPrintExport, 0, nullptr, QString()), kReportErrNoTemplate);
+        EXPECT_FALSE(thing.readerWaited());
+        EXPECT_TRUE(e.lastErrorText().contains(path)) << e.lastErrorText().toStdString();
+        EXPECT_TRUE(e.lastErrorText().contains(fkt_FileOpenProblemText(c.problem))) << e.lastErrorText().toStdString();
+        EXPECT_FALSE(e.jobRunning());
+    }
+}
+
 }  // namespace tormelle

@@ -194,6 +194,7 @@ TEST_F(ExportDialog, OpensWithItsTextsTheRememberedChoicesAndNoPlugin)
 TEST_F(ExportDialog, ThePluginKindDecidesWhatCanBeChosen)
 {
     const QString script = test::writeTempFile(QStringLiteral("plugins/export.sh"), "#!/bin/sh\n");
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);  // a program the system runs
     struct Case {
         const char* what;
         QString path;

@@ -4,6 +4,7 @@
 #include "../toolbox/WindowChecks.h"
 #include "common/DamagedLibraries.h"
 #include "common/LanguageAudit.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "measmode/modDataActions.h"
@@ -285,5 +286,38 @@ TEST_F(PluginProperties, ReadsWholeWithALongPluginFolderInEveryLanguage)
         // A dialog of one size: its layout at that size.
         EXPECT_LAYOUT_CLEAN(test::AuditLayout(&d, QStringLiteral("frmPluginProperties_long"), {}, test::kCheckListCells));
         test::DumpWindow(&d, QStringLiteral("frmPluginProperties_long_") + test::CurrentLanguage());
+    }
+}
+
+// A file that is neither a program nor a plug-in library (empty, random bytes, a picture), a pipe, a
+// folder or a link loop chosen with Add: refused, named with what is wrong, not listed (it was taken
+// without a word, and every cycle then failed).
+TEST_F(PluginProperties, AFileThatIsNoPluginIsRefusedByNameAndNotListed)
+{
+    frmPluginProperties& d = *dialog;
+    auto& ui = static_cast<RecordingUiServices&>(uiServices());
+    for (const test::NoPluginCase& c : test::NoPluginFileCases()) {
+        SCOPED_TRACE(c.what);
+        ui.boxes.clear();
+        answer = c.path;
+        d.cmdAdd->click();
+        EXPECT_EQ(d.lvwPlugins->topLevelItemCount(), 0);
+        EXPECT_TRUE(d.cmdAdd->isEnabled());
+        ASSERT_EQ(ui.boxes.size(), 1);
+        EXPECT_EQ(ui.boxes[0].text, TextWith(9889, c.path, c.reason));
+        EXPECT_EQ(ui.boxes[0].caption, fkt_SystemGetText(kTextPluginTitle));
+    }
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        const QString path = test::tempRoot() + QStringLiteral("/plugins/thing.so");
+        const test::NotAFile thing(path, c.kind);
+        ASSERT_TRUE(thing.made());
+        ui.boxes.clear();
+        answer = path;
+        d.cmdAdd->click();
+        EXPECT_FALSE(thing.readerWaited());
+        EXPECT_EQ(d.lvwPlugins->topLevelItemCount(), 0);
+        ASSERT_EQ(ui.boxes.size(), 1);
+        EXPECT_EQ(ui.boxes[0].text, TextWith(9889, path, fkt_FileOpenProblemText(c.problem)));
     }
 }

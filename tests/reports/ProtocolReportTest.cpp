@@ -702,12 +702,12 @@ TEST_F(ProtocolJobTest, AChangedFilePrintsItsChecksumVerdict)
     EXPECT_EQ(V("T_FILE_CHECKSUM"), QStringLiteral("Not OK"));
     EXPECT_FALSE(V("T_LABEL_FILE_CHECKSUM").isEmpty());
     EXPECT_TRUE(reportEngine().pageTexts().value(0).contains(QStringLiteral("Not OK")));
-    // Without a checksum section the verdict is that none was found.
+    // Without the checksum section that ends every protocol the file was cut short: nothing of it is
+    // printed.
     bytes = test::readFile(file);
     bytes.truncate(bytes.indexOf("[SECURITY32]"));
     ASSERT_TRUE(Overwrite(file, bytes));
-    ASSERT_EQ(Print({file}, QStringLiteral("unsigned.pdf")), 0);
-    EXPECT_EQ(V("T_FILE_CHECKSUM"), QStringLiteral("Not found"));
+    EXPECT_NE(Print({file}, QStringLiteral("unsigned.pdf")), 0);
 }
 
 TEST_F(ProtocolJobTest, AFileWithoutWindowsSaysSoAndPrintsNoWindowRows)

@@ -2,6 +2,7 @@
 // written and loaded back, and the checksum verdicts of a loaded file.
 
 #include "ServiceTestSupport.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 
 #include "devices/DeviceListView.h"
@@ -9,6 +10,8 @@
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "service/modStatistic.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -395,4 +398,52 @@ TEST_F(Statistic, CancelledDialogsChangeNothing)
     EXPECT_TRUE(ui->boxes.isEmpty());
     EXPECT_EQ(statisticTable().rows.size(), 8);
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A pipe, a folder, a device or a link loop chosen in Load: nothing waits on it (the file dialog
+// offers a pipe), it is refused by name with what stands there, and the table keeps what it showed.
+TEST_F(Statistic, WhatIsNoRegularFileIsRefusedByNameAndTheTableStays)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    Switches("0", "0");
+    ASSERT_EQ(fkt_StatisticReadDevices(), -1);
+    SaveFile();
+    const StatisticTable before = statisticTable();
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder.filePath(QStringLiteral("thing.stk"));
+        const test::NotAFile thing(path, c.kind);
+        ASSERT_TRUE(thing.made());
+        ui->boxes.clear();
+        ui->fileDialogAnswers = {path};
+        EXPECT_EQ(fkt_StatisticLoadStatistic(), 0);
+        EXPECT_FALSE(thing.readerWaited());
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].text, TextWith(9885, QDir::toNativeSeparators(path), fkt_FileOpenProblemText(c.problem)));
+        EXPECT_EQ(statisticTable().rows, before.rows);
+        EXPECT_EQ(statisticTable().labFileName, before.labFileName);
+    }
+}
+
+// Text after the checksum is not covered by it: a statistic file with a program section moved behind
+// its checksum (and changed there) says its checksum does not fit (it showed the changed pieces as
+// intact).
+TEST_F(Statistic, ASectionBehindTheChecksumSaysTheChecksumDoesNotFit)
+{
+    Switches("0", "0");
+    ASSERT_EQ(fkt_StatisticReadDevices(), -1);
+    const QString good = SaveFile();
+    QByteArray moved = test::WithSectionBehindChecksum(ReadAll(good), "PROGRAM7");
+    ASSERT_GT(moved.indexOf("[PROGRAM7]"), moved.indexOf("[SECURITY32]"));
+    const qsizetype merg = moved.indexOf("MERG=", moved.indexOf("[PROGRAM7]"));
+    ASSERT_GT(merg, 0);
+    moved.replace(merg, moved.indexOf('\r', merg) - merg, "MERG=999999,0");
+    const QString path = folder.filePath(QStringLiteral("moved.stk"));
+    WriteAll(path, moved);
+    ui->boxes.clear();
+    ui->fileDialogAnswers = {path};
+    EXPECT_EQ(fkt_StatisticLoadStatistic(), -1);
+    ASSERT_FALSE(ui->boxes.isEmpty());
+    EXPECT_EQ(ui->boxes[0].text, fkt_SystemGetText(4824));
+    EXPECT_EQ(statisticTable().labChecksum, fkt_SystemGetText(4840));
 }

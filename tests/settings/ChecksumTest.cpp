@@ -181,8 +181,24 @@ TEST(Checksum, VerdictsForChangedMissingAndForeignValues)
         {"value not a number",
          [](QByteArray t) { return t.left(t.indexOf("[SECURITY32]")) + "[SECURITY32]\r\nValue=abc\r\n"; },
          kChecksumNotNumber},
-        {"text after the section",
-         [](QByteArray t) { return t + "[MORE]\r\nx=1\r\n"; }, kChecksumValid},
+        {"a section after the checksum",
+         [](QByteArray t) { return t + "[MORE]\r\nx=1\r\n"; }, kChecksumChanged},
+        {"a section moved behind the checksum",
+         [](QByteArray t) {
+             const qsizetype from = t.indexOf("[PROGRAM3]");
+             const qsizetype to = t.indexOf("[SECURITY32]");
+             return t.left(from) + t.mid(to) + t.mid(from, to - from);
+         },
+         kChecksumChanged},
+        {"a key after the value", [](QByteArray t) { return t + "MERG=999999,0\r\n"; }, kChecksumChanged},
+        {"a comment after the value", [](QByteArray t) { return t + ";note\r\n"; }, kChecksumChanged},
+        {"a word after the value's line end", [](QByteArray t) { return t + "x"; }, kChecksumChanged},
+        {"a section header after the value", [](QByteArray t) { return t + "[X]"; }, kChecksumChanged},
+        {"a key between header and value",
+         [](QByteArray t) { return t.replace("[SECURITY32]\r\n", "[SECURITY32]\r\nx=1\r\n"); }, kChecksumChanged},
+        {"no line end after the value", [](QByteArray t) { return t.chopped(2); }, kChecksumValid},
+        {"a line feed alone after the value", [](QByteArray t) { return t.chopped(2) + "\n"; }, kChecksumValid},
+        {"blank lines after the value", [](QByteArray t) { return t + "\r\n  \r\n\n"; }, kChecksumValid},
     };
     for (const Case& c : cases) {
         const QString file = writeTempFile(QStringLiteral("v.txt"), body);
@@ -192,13 +208,20 @@ TEST(Checksum, VerdictsForChangedMissingAndForeignValues)
     }
 }
 
-TEST(Checksum, SettingTheEntryAgainReplacesItInPlace)
+TEST(Checksum, SettingTheEntryAgainReplacesItInPlaceAndMovesItBehindTextThatFollowedIt)
 {
+    const QString last = writeTempFile(QStringLiteral("l.txt"), "[A]\r\nx=1\r\n[SECURITY32]\r\nValue=1\r\n");
+    EXPECT_EQ(fkt_ToolsSetChecksumEntry(last), -1);
+    EXPECT_EQ(readFile(last), "[A]\r\nx=1\r\n[SECURITY32]\r\nValue=" + QByteArray::number(BitwiseCrc("[A]x=1")) + "\r\n");
+    EXPECT_EQ(Verdict(last), kChecksumValid);
+
+    // Text behind the section would not be covered: the section goes to the end and covers it.
     const QString file = writeTempFile(QStringLiteral("r.txt"), "[A]\r\nx=1\r\n[SECURITY32]\r\nValue=1\r\n[B]\r\ny=2\r\n");
+    EXPECT_EQ(Verdict(file), kChecksumChanged);
     EXPECT_EQ(fkt_ToolsSetChecksumEntry(file), -1);
     const QByteArray text = readFile(file);
-    EXPECT_TRUE(text.startsWith("[A]\r\nx=1\r\n[SECURITY32]\r\nValue=")) << text.constData();
-    EXPECT_TRUE(text.endsWith("\r\n[B]\r\ny=2\r\n"));
+    EXPECT_EQ(text, "[A]\r\nx=1\r\n[B]\r\ny=2\r\n[SECURITY32]\r\nValue=" + QByteArray::number(BitwiseCrc("[A]x=1[B]y=2"))
+                        + "\r\n");
     EXPECT_EQ(Verdict(file), kChecksumValid);
 }
 
@@ -209,6 +232,12 @@ TEST(Checksum, ProtocolWritersFormWithoutFinalLineBreakVerifies)
     const QString file =
         writeTempFile(QStringLiteral("q.qpo"), body + "\r\n[SECURITY32]\r\nValue=" + QByteArray::number(crc));
     EXPECT_EQ(Verdict(file), kChecksumValid);
+    // A protocol's section moved behind the checksum, changed there: the checksum of what is left
+    // before it fits, and still the file is not intact.
+    const int front = fkt_ToolsCRC32(QStringLiteral("[BASIC]ProgramNo=3"));
+    writeTempFile(QStringLiteral("q.qpo"), "[BASIC]\r\nProgramNo=3\r\n\r\n[SECURITY32]\r\nValue=" + QByteArray::number(front)
+                                               + "\r\n" + QByteArray(body).replace("IO", "NIO"));
+    EXPECT_EQ(Verdict(file), kChecksumChanged);
 }
 
 TEST(Checksum, OlderFormIsVerifiedAndLimitedToSmallFiles)

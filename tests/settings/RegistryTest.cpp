@@ -1,3 +1,4 @@
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "records/AppSettings.h"
 #include "settings/modChartLayout.h"
@@ -7,6 +8,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
 #include <QDir>
@@ -19,6 +21,8 @@
 #include <optional>
 #include <vector>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 
 using namespace tormelle;
@@ -671,6 +675,8 @@ TEST_F(ChartLayout, ADamagedFileChangesNothingAndIsNamedWithItsKeyAndValue)
         {"a count that is no number", QByteArray(good).replace("Count=2", "Count=abc"), "[Devices] Count"},
         {"a negative position", QByteArray(good).replace("Device2=2", "Device2=-5"), "[Setting0] Device2"},
         {"an empty mode", QByteArray(good).replace("Mode=2", "Mode="), "[Setting0] Mode"},
+        {"a fraction in the count", QByteArray(good).replace("Count=2", "Count=1.5"), "[Devices] Count"},
+        {"a fraction in the mode", QByteArray(good).replace("Mode=2", "Mode=2.5"), "[Setting0] Mode"},
         {"empty", "", "[Setting0]"},
         {"a foreign file", "[Window]\r\nLeft=10\r\n", "[Setting0]"},
         {"NUL characters", QByteArray(good).replace("Mode=", QByteArray("Mo\0de=", 7)), "NUL"},
@@ -851,4 +857,149 @@ TEST(RegistryStore, AValueTheStoreHoldsAlreadyIsNotWrittenAgain)
         EXPECT_EQ(fkt_RegistryReadString(kHkeyCurrentUser, c.subkey, QStringLiteral("UnchangedText"), QString()),
                   QStringLiteral("seven"));
     }
+}
+
+// The store's file is found without opening it, at the name the settings object gives it.
+TEST(RegistryStore, TheStoreFileIsWhereTheSettingsObjectKeepsIt)
+{
+    registryStore().reset();
+    EXPECT_EQ(registryStore().fileName(), OtherProcess().fileName());
+    EXPECT_EQ(registryStore().settings().fileName(), OtherProcess().fileName());
+}
+
+// A folder, a pipe, a device or a link loop at the store's name is never opened (a pipe held the
+// start for good), is named at start in the user's language with a title, and nothing is written at
+// its name (a link loop was replaced by a plain file).
+TEST(RegistryStore, WhatIsNoRegularFileAtTheStoresNameIsNeverOpenedNamedAndNeverReplaced)
+{
+    registryStore().reset();
+    const QString path = registryStore().fileName();
+    auto& ui = installRecordingUiServices();
+    intTextOffset() = kTextOffsetEnglish;
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        registryStore().reset();
+        QFile::remove(path);
+        const test::NotAFile thing(path, c.kind);
+        ASSERT_TRUE(thing.made());
+        ui.boxes.clear();
+        ui.notices.clear();
+        sub_RegistryLoadUserSettings();
+        EXPECT_EQ(appSettings().bytUserlevel, 1);
+        ASSERT_EQ(ui.boxes.size(), 1);
+        const QString text = ui.boxes[0].text;
+        EXPECT_TRUE(text.contains(TextWith(9853, QDir::toNativeSeparators(path), fkt_FileOpenProblemText(c.problem))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(TextWith(9849, QDir::toNativeSeparators(path)))) << text.toStdString();
+        EXPECT_EQ(ui.boxes[0].caption, fkt_SystemGetText(9886));
+        sub_RegistrySaveSetting(QStringLiteral("Probe"), QStringLiteral("1"));
+        registryStore().sync();
+        registryStore().lookForChangesOnDisk();
+        registryStore().lookForReportedChangesOnDisk();
+        EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("Probe"), QStringLiteral("none")), QStringLiteral("none"));
+        EXPECT_EQ(PlatformFileProblem(path), c.problem) << "replaced";
+        EXPECT_FALSE(thing.readerWaited());
+        sub_RegistryLoadUserSettings();
+        EXPECT_EQ(ui.boxes.size(), 1) << "said once";
+        registryStore().reset();
+    }
+    setUiServices(nullptr);
+}
+
+// The damage of the store's file is said in the language of the moment it is told, under a title:
+// the start looks at the file before it knows the user's language.
+TEST(RegistryStore, TheDamagedStoreIsToldInTheUsersLanguageWithATitle)
+{
+    registryStore().reset();
+    const QString path = registryStore().fileName();
+    auto& ui = installRecordingUiServices();
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        registryStore().reset();
+        RemoveDamagedCopies(path);
+        test::writeTempFile(QDir(test::tempRoot()).relativeFilePath(path), QByteArray("\x89PNG\r\n\x1a\n\0\0", 10));
+        intTextOffset() = kTextOffsetGerman;
+        registryStore().settings();  // the look at the file, before the language is known
+        intTextOffset() = static_cast<int16_t>(offset);
+        ui.boxes.clear();
+        sub_RegistryLoadUserSettings();
+        ASSERT_EQ(ui.boxes.size(), 1);
+        const QString opening = fkt_SystemGetText(9853).left(fkt_SystemGetText(9853).indexOf(QLatin1String("%%")));
+        EXPECT_TRUE(ui.boxes[0].text.startsWith(opening)) << offset << ": " << ui.boxes[0].text.toStdString();
+        EXPECT_EQ(ui.boxes[0].caption, fkt_SystemGetText(9886)) << offset;
+        EXPECT_FALSE(ui.boxes[0].caption.isEmpty());
+    }
+    intTextOffset() = kTextOffsetGerman;
+    RemoveDamagedCopies(path);
+    QFile::remove(path);
+    registryStore().reset();
+    setUiServices(nullptr);
+}
+
+// The copies of the store that earlier runs killed with -9 left in the temporary folder go at the
+// next start; those of running processes (this one, another program sharing the store) stay.
+TEST(RegistryStore, CopiesOfTheStoreThatEndedRunsLeftAreRemovedAtTheNextStart)
+{
+    const QDir temp(QDir::tempPath());
+    const qint64 ended = 4194304 + 4711;  // beyond the highest process number the system gives
+    const QStringList left = {QStringLiteral("tormelle-store-%1-1-AbC123").arg(ended),
+                              QStringLiteral("tormelle-store-text-%1-2-XyZ789").arg(ended)};
+    const QStringList kept = {QStringLiteral("tormelle-store-%1-99-QwE456").arg(QCoreApplication::applicationPid()),
+                              QStringLiteral("tormelle-store-%1-98-RtY654").arg(::getppid()),
+                              QStringLiteral("tormelle-store-notes-%1.txt").arg(ended)};
+    for (const QString& name : left + kept) {
+        QFile file(temp.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Settings]\nx=1\n");
+    }
+    registryStore().reset();
+    registryStore().settings();
+    for (const QString& name : left)
+        EXPECT_FALSE(temp.exists(name)) << name.toStdString();
+    for (const QString& name : kept) {
+        EXPECT_TRUE(temp.exists(name)) << name.toStdString();
+        QFile::remove(temp.filePath(name));
+    }
+    registryStore().reset();
+}
+
+// A whole-number value of the store that holds a fraction is no number of its key.
+TEST(RegistryStore, AFractionIsNoWholeNumberOfTheStore)
+{
+    registryStore().reset();
+    sub_RegistryWriteString(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), QStringLiteral("1.5"));
+    sub_RegistryWriteString(kHkeyCurrentUser, kDevices, QStringLiteral("Mode"), QStringLiteral("2"));
+    int32_t value = -7;
+    EXPECT_FALSE(RegistryTryReadLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 0, &value));
+    EXPECT_EQ(value, -7);
+    EXPECT_TRUE(RegistryTryReadLong(kHkeyCurrentUser, kDevices, QStringLiteral("Mode"), 0, &value));
+    EXPECT_EQ(value, 2);
+}
+
+// A folder, a pipe, a device or a link loop at the chart layout's name changes nothing of the layout,
+// is named with what stands there under the layout's title, and is never replaced by the end's write.
+TEST_F(ChartLayout, WhatIsNoRegularFileChangesNothingIsNamedAndIsNeverReplaced)
+{
+    auto& ui = installRecordingUiServices();
+    intTextOffset() = kTextOffsetEnglish;
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        sub_RegistryWriteLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 1);
+        sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device1"), 4);
+        sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Mode"), 2);
+        QFile::remove(ChartLayoutFilePath());
+        const test::NotAFile thing(ChartLayoutFilePath(), c.kind);
+        ASSERT_TRUE(thing.made());
+        IniEngine::instance().invalidate(ChartLayoutFilePath());
+        ui.boxes.clear();
+        EXPECT_EQ(fkt_FileReadChartLayout(), -1);
+        EXPECT_FALSE(thing.readerWaited());
+        EXPECT_EQ(Long(kSetting0, "Device1"), 4);
+        ASSERT_EQ(ui.boxes.size(), 1);
+        EXPECT_TRUE(ui.boxes[0].text.contains(fkt_FileOpenProblemText(c.problem))) << ui.boxes[0].text.toStdString();
+        EXPECT_TRUE(ui.boxes[0].text.contains(QDir::toNativeSeparators(ChartLayoutFilePath())));
+        EXPECT_EQ(ui.boxes[0].caption, fkt_SystemGetText(9887));
+        EXPECT_EQ(fkt_FileWriteChartLayout(), -1);
+        EXPECT_EQ(PlatformFileProblem(ChartLayoutFilePath()), c.problem) << "replaced";
+    }
+    setUiServices(nullptr);
 }

@@ -1,3 +1,4 @@
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "records/AppSettings.h"
 #include "settings/modIniEngine.h"
@@ -6,6 +7,7 @@
 #include "settings/modSettingsFile.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
 #include <QCoreApplication>
@@ -146,7 +148,6 @@ TEST_F(SettingsFile, ReadingRulesOfSingleKeys)
         {"[interface]\r\n port = -1 \r\nBAUDRATE=10\r\n",
          [](const AppSettings& s) { EXPECT_EQ(s.intPort, -1); EXPECT_EQ(s.intBaudrate, 10); }},
         {"[INTERFACE]\r\nSpsPort=2\r\nPort=1\r\n", [](const AppSettings& s) { EXPECT_EQ(s.intPort, 1); EXPECT_EQ(s.intSpsPort, 2); }},
-        {"[INTERFACE]\r\nBaudrate=2.5\r\n", [](const AppSettings& s) { EXPECT_EQ(s.intBaudrate, 2); }},
         {"[SCREEN]\r\nMouseScreenDiv=12\r\n", [](const AppSettings& s) { EXPECT_DOUBLE_EQ(s.dblMouseScreenDiv, 12.0); }},
         {"[COMPORTS]\r\nCOM2=/dev/ttyUSB0\r\n",
          [](const AppSettings& s) { EXPECT_EQ(s.arrComPorts[1], QStringLiteral("/dev/ttyUSB0")); EXPECT_EQ(s.arrComPorts[2], QStringLiteral("/dev/ttyS2")); }},
@@ -547,6 +548,16 @@ TEST_F(SettingsFile, AValueOutsideItsRangeIsNamedAndTakesItsDefault)
         {"MEASURE", "MeasModeDelay", "-1", [](const AppSettings& s) { EXPECT_EQ(s.intMeasModeDelay, 30); }},
         {"MEASURE", "DiskStop", "-200", [](const AppSettings& s) { EXPECT_EQ(s.lngDiskStop, 200); }},
         {"SCREEN", "MouseScreenDiv", "0", [](const AppSettings& s) { EXPECT_DOUBLE_EQ(s.dblMouseScreenDiv, 15.0); }},
+        // A fraction or an exponent in a whole-number key is damage too (it was rounded without a word:
+        // "Language=1.5" started the program in French).
+        {"INTERNATIONAL", "Language", "1.5", [](const AppSettings& s) { EXPECT_NE(s.bytLanguage, 2); }},
+        {"INTERFACE", "Priority", "1.5", [](const AppSettings& s) { EXPECT_EQ(s.lngPriority, 0); }},
+        {"INTERFACE", "Baudrate", "2.5", [](const AppSettings& s) { EXPECT_EQ(s.intBaudrate, 5); }},
+        {"INTERFACE", "IpPort", "8364.5", [](const AppSettings& s) { EXPECT_EQ(s.lngIpPort, 8364); }},
+        {"INTERFACE", "TimeoutRetries", "2.5", [](const AppSettings& s) { EXPECT_EQ(s.intTimeoutRetries, 1); }},
+        {"MEASURE", "MeasModeDelay", "10.5", [](const AppSettings& s) { EXPECT_EQ(s.intMeasModeDelay, 30); }},
+        {"MEASURE", "DiskStop", "300.5", [](const AppSettings& s) { EXPECT_EQ(s.lngDiskStop, 200); }},
+        {"MEASURE", "DiskStop", "3e2", [](const AppSettings& s) { EXPECT_EQ(s.lngDiskStop, 200); }},
     };
     for (const Case& c : cases) {
         RemoveDamagedCopies();
@@ -599,3 +610,35 @@ TEST_F(SettingsFile, AnUnattendedStartGetsANoticeInsteadOfABox)
     ASSERT_EQ(recorder_->notices.size(), 1);
     EXPECT_TRUE(recorder_->notices[0].text.contains(QStringLiteral("[INTERFACE] UdpTimeout=-5")));
 }
+
+// A folder, a pipe, a device or a link loop at the settings file's name: nothing waits on it, the
+// defaults are used, the box names the file and what stands there, and no save ever puts a plain
+// file in its place (and says nothing more: the start said it).
+TEST_F(SettingsFile, WhatIsNoRegularFileIsNamedAndNeverReplaced)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        RemoveDamagedCopies();
+        resetAppSettings();
+        IniEngine::instance().clearCache();
+        recorder_->boxes.clear();
+        const test::NotAFile thing(SettingsFilePath(), c.kind);
+        ASSERT_TRUE(thing.made()) << c.what;
+        fkt_FileLoadSettingsIni();
+        EXPECT_FALSE(thing.readerWaited()) << c.what;
+        EXPECT_EQ(appSettings().intPort, 0) << c.what;
+        ASSERT_EQ(recorder_->boxes.size(), 1) << c.what;
+        const QString text = recorder_->boxes[0].text;
+        EXPECT_TRUE(text.contains(TextWith(9844, QDir::toNativeSeparators(SettingsFilePath()),
+                                           fkt_FileOpenProblemText(c.problem))))
+            << c.what << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(fkt_SystemGetText(9845))) << c.what;
+        EXPECT_TRUE(text.contains(TextWith(9849, QDir::toNativeSeparators(SettingsFilePath())))) << c.what;
+        EXPECT_TRUE(DamagedCopies().isEmpty()) << c.what;
+        recorder_->boxes.clear();
+        EXPECT_EQ(fkt_FileSaveTormIni(), 0) << c.what;
+        EXPECT_TRUE(recorder_->boxes.isEmpty()) << c.what << ": " << recorder_->boxes.value(0).text.toStdString();
+        EXPECT_EQ(PlatformFileProblem(SettingsFilePath()), c.problem) << c.what << ": replaced";
+    }
+}
+

@@ -6,6 +6,7 @@
 #include "../toolbox/WindowChecks.h"
 #include "common/WindowDump.h"
 
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "devices/DeviceListView.h"
 #include "devices/modDevicesIni.h"
@@ -26,6 +27,7 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modFormLogic.h"
 #include "toolbox/modUserForms.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 #include "common/LanguageAudit.h"
 #include "common/LayoutAudit.h"
@@ -476,6 +478,29 @@ TEST_F(MainWindow, LoadAnotherOfADamagedListNamesItsFileAndValueAndKeepsTheRows)
     EXPECT_TRUE(ui->boxes.last().text.contains(other));
     EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("[10000002] Address=-5")));
     EXPECT_EQ(f.deviceRowCount(), 1);
+}
+
+// "Load another…" of a folder, a pipe or a link loop: the message names the file and what stands there
+// (it said only that loading failed), and the rows stay.
+TEST_F(MainWindow, LoadAnotherOfWhatIsNoRegularFileNamesItsFileAndWhy)
+{
+    frmMain& f = window();
+    AddStation(1, QStringLiteral("10000001"), QStringLiteral("A"));
+    for (const NotAFileCase& c : NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        const QString other = tempRoot() + QStringLiteral("/lists/Thing.inf");
+        const NotAFile thing(other, c.kind);
+        ASSERT_TRUE(thing.made());
+        ui->boxes.clear();
+        fileDialogAnswers << other;
+        Command(f, "mnuDeviceListLoadAnother")->trigger();
+        EXPECT_FALSE(thing.readerWaited());
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_TRUE(ui->boxes[0].text.startsWith(Text(1087)));
+        EXPECT_TRUE(ui->boxes[0].text.contains(TextWith(9842, QDir::toNativeSeparators(other), fkt_FileOpenProblemText(c.problem))))
+            << ui->boxes[0].text.toStdString();
+        EXPECT_EQ(f.deviceRowCount(), 1);
+    }
 }
 
 TEST_F(MainWindow, DeleteListAsksWithTheGroupNoteAndLeavesGroupMode)

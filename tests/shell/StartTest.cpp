@@ -4,6 +4,7 @@
 
 #include "ShellTestSupport.h"
 
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "devices/DeviceListView.h"
 #include "devices/modDeviceTable.h"
@@ -14,9 +15,13 @@
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
+#include "settings/modChartLayout.h"
+#include "settings/modRegistry.h"
+#include "settings/modSettingsFile.h"
 #include "shell/ShellHooks.h"
 #include "shell/modMainStart.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
 #include <QApplication>
@@ -321,4 +326,141 @@ TEST_F(Start, QuitWithoutChangesRewritesTheDeviceListWithoutAQuestion)
     EXPECT_EQ(ui->boxes.size(), boxes);
     EXPECT_TRUE(QFile::exists(DefaultDeviceListPath()));
     EXPECT_TRUE(QFile::exists(appPaths().strSettingsDir + QStringLiteral("PlotTuner.ini")));
+}
+
+namespace {
+
+/// A file the start reads, with what stands at its name, and the title of the box that names it.
+struct StartFileCase {
+    const char* file;
+    NotAFileKind kind;
+};
+
+QString StartFilePath(const char* file)
+{
+    const QString name = QLatin1String(file);
+    if (name == QLatin1String("store"))
+        return registryStore().fileName();
+    if (name == QLatin1String("settings"))
+        return SettingsFilePath();
+    if (name == QLatin1String("devices"))
+        return DefaultDeviceListPath();
+    if (name == QLatin1String("layout"))
+        return ChartLayoutFilePath();
+    return appPaths().strSettingsDir + QStringLiteral("Default.bmp");
+}
+
+class StartWithNoFile : public Start, public ::testing::WithParamInterface<StartFileCase> {};
+
+/// The boxes that name the file, each checked to open as the text does (up to its first "%%") and,
+/// where one is given, to carry the caption: their number.
+int BoxesNaming(const auto& boxes, const QString& path, const QString& text, const QString& caption = {})
+{
+    const QString opening = text.left(text.indexOf(QLatin1String("%%")));
+    int naming = 0;
+    for (const auto& box : boxes) {
+        if (!box.text.contains(QDir::toNativeSeparators(path)))
+            continue;
+        ++naming;
+        EXPECT_TRUE(box.text.startsWith(opening)) << box.text.toStdString();
+        EXPECT_FALSE(box.caption.isEmpty()) << box.text.toStdString();
+        if (!caption.isEmpty()) {
+            EXPECT_EQ(box.caption, caption);
+        }
+    }
+    return naming;
+}
+
+}  // namespace
+
+// A folder, a pipe, a device or a link loop where the start reads the store, the settings file, the
+// device list, the chart layout or the logo: the start goes on (a pipe held it for good, no window
+// appeared), a box names the file and what stands there in the user's language under a title, and the
+// end neither puts a plain file in its place nor shows an error box of its own.
+TEST_P(StartWithNoFile, TheStartNamesItAndTheEndLeavesItAlone)
+{
+    const StartFileCase& c = GetParam();
+    const bool settingsFile = QLatin1String(c.file) == QLatin1String("settings");
+    if (!settingsFile)
+        WriteSettings(1);
+    registryStore().reset();
+    const QString path = StartFilePath(c.file);
+    registryStore().reset();
+    QFile::remove(path);
+    const NotAFile thing(path, c.kind);
+    ASSERT_TRUE(thing.made());
+    EXPECT_EQ(Run({}), 0);
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(thing.readerWaited());
+    FileOpenProblem problem = FileOpenProblem::None;
+    for (const NotAFileCase& k : NotAFileCases())
+        if (k.kind == c.kind)
+            problem = k.problem;
+    const QString told = fkt_FileOpenProblemText(problem);
+    int naming = 0;
+    for (const auto& box : ui->boxes) {
+        if (!box.text.contains(QDir::toNativeSeparators(path)))
+            continue;
+        ++naming;
+        EXPECT_TRUE(box.text.contains(told)) << box.text.toStdString();
+        EXPECT_FALSE(box.caption.isEmpty()) << box.text.toStdString();
+        if (!settingsFile) {
+            EXPECT_TRUE(box.text.contains(TextWith(9849, QDir::toNativeSeparators(path)))) << box.text.toStdString();
+        }
+    }
+    EXPECT_EQ(naming, 1);
+    if (QLatin1String(c.file) == QLatin1String("store")) {
+        for (const auto& box : ui->boxes) {
+            if (box.text.contains(QDir::toNativeSeparators(path))) {
+                EXPECT_EQ(box.caption, Text(9886));
+            }
+        }
+    }
+    const qsizetype before = ui->boxes.size();
+    started->close();
+    for (qsizetype i = before; i < ui->boxes.size(); ++i) {
+        EXPECT_FALSE(ui->boxes[i].text.contains(QStringLiteral("75"))) << ui->boxes[i].text.toStdString();
+        EXPECT_FALSE(ui->boxes[i].text.contains(QDir::toNativeSeparators(path))) << ui->boxes[i].text.toStdString();
+    }
+    EXPECT_EQ(PlatformFileProblem(path), problem) << "replaced at the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartWithNoFile,
+    ::testing::Values(StartFileCase{"store", NotAFileKind::Fifo}, StartFileCase{"store", NotAFileKind::LinkLoop},
+                      StartFileCase{"store", NotAFileKind::Folder}, StartFileCase{"settings", NotAFileKind::Fifo},
+                      StartFileCase{"settings", NotAFileKind::LinkLoop}, StartFileCase{"settings", NotAFileKind::Folder},
+                      StartFileCase{"devices", NotAFileKind::Fifo}, StartFileCase{"devices", NotAFileKind::LinkLoop},
+                      StartFileCase{"devices", NotAFileKind::Folder}, StartFileCase{"layout", NotAFileKind::Fifo},
+                      StartFileCase{"layout", NotAFileKind::LinkLoop}, StartFileCase{"logo", NotAFileKind::Fifo},
+                      StartFileCase{"logo", NotAFileKind::Folder}, StartFileCase{"logo", NotAFileKind::Socket}),
+    [](const auto& info) { return std::string(info.param.file) + NotAFileName(info.param.kind); });
+
+// The store damaged: the start tells it in the language the settings file sets, under a title (it was
+// told in German, without a title, before the language was known).
+TEST_F(Start, ADamagedStoreIsToldInTheLanguageOfTheSettingsFile)
+{
+    WriteSettings(1);
+    registryStore().reset();
+    const QString path = registryStore().fileName();
+    registryStore().reset();
+    writeTempFile(QDir(tempRoot()).relativeFilePath(path), QByteArray("\x89PNG\r\n\x1a\n\0\0", 10));
+    intTextOffset() = kTextOffsetGerman;
+    EXPECT_EQ(Run({}), 0);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(BoxesNaming(ui->boxes, path, Text(9853), Text(9886)), 1);
+}
+
+// A damaged logo of the program's own (Default.bmp) is told in a box in the language the settings file
+// sets, once the boxes are there; it was looked at before either (the program said it on standard
+// error, in the system's language).
+TEST_F(Start, ADamagedDefaultLogoIsToldInABoxInTheUsersLanguage)
+{
+    WriteSettings(0);
+    writeTempFile(QStringLiteral("settings/Tormelle4720.ini"), "[INTERFACE]\r\nPort=-1\r\n[INTERNATIONAL]\r\nLanguage=0\r\nHelp=0\r\n");
+    const QString path = appPaths().strSettingsDir + QStringLiteral("Default.bmp");
+    writeTempFile(QDir(tempRoot()).relativeFilePath(path), "BM this is no picture");
+    EXPECT_EQ(Run({}), 0);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(BoxesNaming(ui->boxes, path, fkt_GetTextGerman(9861)), 1);
 }

@@ -2,9 +2,11 @@
 // what is wrong; a whole picture of each kind, and a missing file, are no problem of the check.
 
 #include "common/DamagedPictures.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modCodec.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modPictureFile.h"
 #include "toolbox/modText.h"
 
@@ -114,4 +116,19 @@ TEST(PictureFile, EveryPictureTheProgramShipsIsWhole)
         ++pictures;
     }
     EXPECT_GE(pictures, 13);
+}
+
+// A folder, a pipe, a device or a link loop at a picture's name (the print-out logo, Default.bmp at
+// start, the custom icon): named with what stands there, never waited on.
+TEST(PictureFile, WhatIsNoRegularFileIsNamedWithWhatStandsThere)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        const QString path = test::tempRoot() + QStringLiteral("/things/Default.bmp");
+        const test::NotAFile thing(path, c.kind);
+        ASSERT_TRUE(thing.made());
+        EXPECT_EQ(PictureFileProblem(path), fkt_FileOpenProblemText(c.problem));
+        EXPECT_FALSE(thing.readerWaited());
+    }
 }
