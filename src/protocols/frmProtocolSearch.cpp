@@ -24,6 +24,7 @@
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modUserForms.h"
 #include "toolbox/modEventPasses.h"
+#include "reportengine/ReportEngine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -915,6 +916,19 @@ void frmProtocolSearch::closeEvent(QCloseEvent* event)
     // the system's close key); the main window closing its windows is answered alike, which is
     // harmless there.
     m_spontaneousClose = m_spontaneousClose || !m_closingByProgram;
+    if (reportEngine().jobRunning()) {
+        // A print job of a viewer this window opened runs in the viewer's handler, and the close
+        // would take the viewer with it: the window closes once the job has ended.
+        event->ignore();
+        if (!m_closeAfterJob) {
+            m_closeAfterJob = true;
+            QTimer::singleShot(kCloseAfterJobMs, this, [this] {
+                m_closeAfterJob = false;
+                close();
+            });
+        }
+        return;
+    }
     if (m_busy) {
         // The walk stops first; the window closes once it has.
         m_closeRequested = true;
