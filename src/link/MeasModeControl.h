@@ -14,6 +14,9 @@ namespace tormelle {
 /// Result of uploadDevice when it refused the file before anything went to the station: the PLC
 /// line then sends nothing to the station either.
 inline constexpr int16_t kUploadRefused = -20;
+/// Result of uploadDevice when the restore ran to its end but not whole: something of the file was
+/// refused or left out, as its list (in the message file) says.
+inline constexpr int16_t kUploadNotWhole = -21;
 
 class MeasModeControl {
 public:

@@ -153,7 +153,35 @@ int16_t fkt_ToolsIsCommandForThisVersionOk(const QString& command)
         });
 }
 
+namespace {
+
+int16_t sendQuery(int16_t slot, const QString& query, QString& answer, int16_t gate);
+
+int16_t& lastResult()
+{
+    static int16_t result = kLinkDone;
+    return result;
+}
+
+/// Notes the result of an exchange of the command layer and gives it back.
+int16_t noted(int16_t result)
+{
+    lastResult() = result;
+    return result;
+}
+
+}  // namespace
+
+int16_t LinkLastResult() { return lastResult(); }
+
 int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer, int16_t gate)
+{
+    return noted(sendQuery(slot, query, answer, gate));
+}
+
+namespace {
+
+int16_t sendQuery(int16_t slot, const QString& query, QString& answer, int16_t gate)
 {
     answer.clear();
     if (refusedWhileWaiting(slot, query))
@@ -191,7 +219,7 @@ int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer,
         LinkTransferRepeats* repeats = LinkTransferRepeats::active();
         if (repeats && LinkFailedOnTheWire(result)) {
             // Within a cycle fetch: asked again, unless the line has asked again already.
-            if (attempts < kTransferAttempts
+            if (attempts < kTransferAttempts && !repeats->stopped()
                 && !(result == kLinkTimeout && linkTransport().repeatsAnswerTimeouts())) {
                 ++attempts;
                 continue;
@@ -201,8 +229,6 @@ int16_t fkt_SerialSendQuery(int16_t slot, const QString& query, QString& answer,
         return result;
     }
 }
-
-namespace {
 
 LinkTransferRepeats*& innermostRepeats()
 {
@@ -228,6 +254,12 @@ void LinkTransferRepeats::end()
 }
 
 LinkTransferRepeats* LinkTransferRepeats::active() { return innermostRepeats(); }
+
+void LinkTransferRepeats::stopAll()
+{
+    for (LinkTransferRepeats* r = innermostRepeats(); r; r = r->m_outer)
+        r->m_stopped = true;
+}
 
 namespace {
 
@@ -259,6 +291,10 @@ bool LinkFailedOnTheWire(int16_t result)
     case 505:  // its identifier,
     case 506:  // its ETX,
     case 507:  // or its checksum was wrong
+    case 404:  // the same for a set command
+    case 405:
+    case 406:
+    case 407:
     case 528:  // the blocks of the answer did not come in their numbers
         return true;
     default:
@@ -268,7 +304,22 @@ bool LinkFailedOnTheWire(int16_t result)
 
 bool LinkNothingHeard(int16_t result) { return result == kLinkTimeout && !instrumentStatusOutcome(); }
 
+bool LinkCommandNotTaken(int16_t result) { return result != kLinkTimeout && LinkFailedOnTheWire(result); }
+
+namespace {
+
+int16_t sendCommand(int16_t slot, QString& command, int16_t gate, int16_t splitLists);
+
+}  // namespace
+
 int16_t fkt_SerialSendCommand(int16_t slot, QString& command, int16_t gate, int16_t splitLists)
+{
+    return noted(sendCommand(slot, command, gate, splitLists));
+}
+
+namespace {
+
+int16_t sendCommand(int16_t slot, QString& command, int16_t gate, int16_t splitLists)
 {
     if (refusedWhileWaiting(slot, command))
         return kLinkFailed;
@@ -292,8 +343,21 @@ int16_t fkt_SerialSendCommand(int16_t slot, QString& command, int16_t gate, int1
         return kLinkDone;
     if (splitLists == kTrue && isTableCommand(command))
         return fkt_SerialSendTableBlocks(slot, command);
-    return fkt_SerialSendString(slot, command);
+    for (int attempts = 1;; ++attempts) {
+        const int16_t result = fkt_SerialSendString(slot, command);
+        // Within a fetch or the start: a command that did not reach the instrument whole is sent
+        // again; one whose acknowledgement is missing is the caller's to find out.
+        LinkTransferRepeats* repeats = LinkTransferRepeats::active();
+        if (!repeats || !LinkCommandNotTaken(result))
+            return result;
+        if (attempts < kTransferAttempts && !repeats->stopped())
+            continue;
+        repeats->noteGaveUp();
+        return result;
+    }
 }
+
+}  // namespace
 
 int16_t fkt_SerialSendCommand(int16_t slot, const QString& command, int16_t gate, int16_t splitLists)
 {
@@ -359,14 +423,28 @@ int16_t fkt_SerialSendSetting(int16_t slot, const QString& command, int16_t gate
         const LinkBriefAcknowledgement brief;
         status = fkt_SerialSendCommand(slot, command, gate, kTrue);
     }
-    if (status != kLinkTimeout)
-        return status;
-    QString held;
-    if (fkt_SerialSendQuery(slot, command.left(4) + QLatin1Char('?'), held, gate) != kLinkDone)
-        return status;
-    if (held.trimmed() == command.mid(5).trimmed())
-        return kLinkDone;
-    return fkt_SerialSendCommand(slot, command, gate, kTrue);
+    // Whatever was asked meanwhile, the caller's report names the setting and its outcome.
+    const auto settled = [&](int16_t result) {
+        commContext().strLastCommand = command;
+        return noted(result);
+    };
+    LinkTransferRepeats* repeats = LinkTransferRepeats::active();
+    const int sends = repeats ? kTransferAttempts : 2;
+    for (int sent = 1; status == kLinkTimeout && !(repeats && repeats->stopped()); ++sent) {
+        if (!repeats && sent >= sends)
+            break;  // the second send's outcome stands
+        QString held;
+        if (fkt_SerialSendQuery(slot, command.left(4) + QLatin1Char('?'), held, gate) != kLinkDone)
+            return settled(status);
+        if (held.trimmed() == command.mid(5).trimmed())
+            return settled(kLinkDone);
+        if (sent >= sends)
+            break;
+        status = fkt_SerialSendCommand(slot, command, gate, kTrue);
+    }
+    if (repeats && LinkFailedOnTheWire(status))
+        repeats->noteGaveUp();
+    return settled(status);
 }
 
 }  // namespace tormelle

@@ -27,11 +27,21 @@ bool LinkFailedOnTheWire(int16_t result);
 /// Whether the exchange that just ended with this result heard nothing from the instrument in time.
 bool LinkNothingHeard(int16_t result);
 
+/// Whether a set command that just ended with this result certainly did not reach the instrument
+/// whole, so that sending it again cannot carry it out twice: failed on the wire, and not for want
+/// of an acknowledgement (which may have been lost after the instrument took the command).
+bool LinkCommandNotTaken(int16_t result);
+
+/// The result of the last fkt_SerialSendQuery or fkt_SerialSendCommand; after fkt_SerialSendSetting,
+/// that of the setting (its question back aside).
+int16_t LinkLastResult();
+
 /// While it lives (the fetch of a finished cycle; the checks and the preparation of the stations at
 /// the start of measurement mode), a query whose transfer fails is sent again, up to
-/// kTransferAttempts times in all, on both lines. Over Ethernet the wait for an answer asks again
+/// kTransferAttempts times in all, on both lines, and so is a set command that the instrument
+/// certainly did not take (LinkCommandNotTaken). Over Ethernet the wait for an answer asks again
 /// within its time-out by itself, so a query that found no answer in it is not sent once more. A
-/// query that failed on the wire all the same is noted: gaveUp() then holds.
+/// query or command that failed on the wire all the same is noted: gaveUp() then holds.
 class LinkTransferRepeats {
 public:
     LinkTransferRepeats();
@@ -45,15 +55,25 @@ public:
     void end();
     /// The innermost one alive, or none.
     static LinkTransferRepeats* active();
+    /// No more repeats for any that lives now (the person cancelled what they serve).
+    static void stopAll();
     void noteGaveUp() { m_gaveUp = true; }
 
 private:
     LinkTransferRepeats* m_outer = nullptr;
     bool m_gaveUp = false;
     bool m_ended = false;
+
+public:
+    /// Whether stopAll() stopped its repeats.
+    bool stopped() const { return m_stopped; }
+
+private:
+    bool m_stopped = false;
 };
 
-/// Sends a set command. 1 acknowledged (or suppressed by the gate); 0 for a negative slot or a
+/// Sends a set command (again within LinkTransferRepeats, see there). 1 acknowledged (or suppressed
+/// by the gate); 0 for a negative slot or a
 /// table command too short to carry values; else the negative status of the transport or, for a
 /// block-wise table write, of the first block that failed. splitLists -1 writes the twelve curve
 /// tables block-wise. A "BZUG!" command translated for old firmware is left in `command`.
@@ -61,10 +81,12 @@ int16_t fkt_SerialSendCommand(int16_t slot, QString& command, int16_t gate = -1,
 /// The same for a command the caller does not keep.
 int16_t fkt_SerialSendCommand(int16_t slot, const QString& command, int16_t gate = -1, int16_t splitLists = -1);
 
-/// Sends a setting ("MEFR! 1", "RDYM! 0", ...): a set command whose mnemonic, asked as a query,
-/// gives the value back. When its acknowledgement was lost or is late, the instrument is asked what
-/// it holds; the setting is sent once more only when it was not taken. Its acknowledgement is waited
-/// for briefly over Ethernet, since the question finds a lost one out. gate as fkt_SerialSendCommand's.
+/// Sends a setting ("MEFR! 1", "RDYM! 0", "PRNR! 3", ...): a set command whose mnemonic, asked as a
+/// query, gives the value back. When its acknowledgement was lost or is late, the instrument is asked
+/// what it holds; the setting is sent once more only when it was not taken (within
+/// LinkTransferRepeats as often as a query is asked, else once). Its acknowledgement is waited for
+/// briefly over Ethernet, since the question finds a lost one out. gate as fkt_SerialSendCommand's.
+/// The last command and LinkLastResult are the setting's when it returns.
 int16_t fkt_SerialSendSetting(int16_t slot, const QString& command, int16_t gate = -1);
 
 /// Writes one curve-table set command in numbered blocks of 20 values (10 for "RYSU"/"KYSU"). Stops

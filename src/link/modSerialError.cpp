@@ -7,6 +7,7 @@
 #include "link/modLinkWait.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialSps.h"
+#include "link/modSerialTrace.h"
 #include "records/AppSettings.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modErrorTrap.h"
@@ -53,6 +54,22 @@ SerialErrorBox SerialErrorBoxFor(const QString& message, int32_t number, int com
     }
 }
 
+namespace {
+
+bool& reportsToCaller()
+{
+    static bool active = false;
+    return active;
+}
+
+}  // namespace
+
+LinkReportsToCaller::LinkReportsToCaller() : m_outer(reportsToCaller()) { reportsToCaller() = true; }
+
+LinkReportsToCaller::~LinkReportsToCaller() { reportsToCaller() = m_outer; }
+
+bool LinkReportsToCaller::active() { return reportsToCaller(); }
+
 void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag)
 {
     // The reporter must never fail its caller: its own run-time errors are skipped.
@@ -64,6 +81,17 @@ void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag
         && ctx.intRetryCount + 1 < s.intTimeoutRetries)
         return;  // the query will try again
 
+    if (LinkReportsToCaller::active()) {
+        TrapErrorsHandled(
+            [&] {
+                sub_SerialTraceWrite(0, 0, QStringLiteral("REPORT"),
+                                     QString::number(number) + QStringLiteral(": ") + message.simplified(),
+                                     commContext().intCurrentDevice);
+            },
+            skip);
+        TrapErrorsHandled([] { fkt_SerialWriteRaw(QString(QChar(EOT))); }, skip);
+        return;
+    }
     TrapErrorsHandled(
         [&] {
             const int comNumber = plcFlag != 0 ? s.intSpsPort : s.intPort + 1;

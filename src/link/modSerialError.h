@@ -14,6 +14,22 @@ namespace tormelle {
 /// goes to the instrument's serial port, so that a broken exchange is ended.
 void sub_SerialShowError(const QString& message, int32_t number, int16_t plcFlag);
 
+/// While it lives, the link's failures are the caller's to report: the reporter (and the link's
+/// measurement messages of refused commands) only trace them, and EOT still ends a broken serial
+/// exchange. The start of measurement mode says itself, in words, which station and command failed.
+class LinkReportsToCaller {
+public:
+    LinkReportsToCaller();
+    ~LinkReportsToCaller();
+    LinkReportsToCaller(const LinkReportsToCaller&) = delete;
+    LinkReportsToCaller& operator=(const LinkReportsToCaller&) = delete;
+    /// Whether one lives.
+    static bool active();
+
+private:
+    bool m_outer;
+};
+
 /// The box the reporter shows for a number: caption and text.
 struct SerialErrorBox {
     QString caption;

@@ -262,6 +262,7 @@ int16_t fkt_SerialInitSpsInterface(int16_t showErrors)
             port.setBoundedInput(true);
             if (!port.isOpen())
                 port.open();
+            sub_SpsWatchSerialPort(port);
             ctx.timSpsPort().start();
             spsLinkState().bPortFailureShown = false;
             return kLinkDone;

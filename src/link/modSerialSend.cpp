@@ -231,7 +231,7 @@ int16_t sendSerial(int16_t slot, const QString& command, bool longCommand, int16
         sub_SerialShowError(refusalMessage(command), kReportRefused, 0);
         result = kLinkProtocolError;
     }
-    if (measurementDisplayOpen())
+    if (measurementDisplayOpen() && !LinkReportsToCaller::active())
         uiServices().addMeasMessage(-1, static_cast<long>(Val(device.strSerialNo)), refusalMeasMessage(command));
     ctx.intTransferActive = kFalse;
     setOutcome(101, 9170);

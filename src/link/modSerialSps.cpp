@@ -733,6 +733,24 @@ QString takeCommand()
     return state.input.takeCommand();
 }
 
+/// A line cut off at the input's bound waits at the head: it is taken and answered as an error
+/// (the echo dialect repeats its beginning), with one log line. False when the head is no such line.
+bool answeredCutLine(bool echo)
+{
+    SpsLinkState& state = spsLinkState();
+    if (!state.input.commandCut())
+        return false;
+    QString head = takeCommand();
+    head.remove(QChar(CR));
+    head.remove(QChar(LF));
+    sub_SpsLog(QStringLiteral("PLC line: a line longer than %1 bytes cut off and answered as an error; its rest up to "
+                              "the line end dropped (it began \"%2\")")
+                   .arg(SpsInputBuffer::kMaxLineBytes)
+                   .arg(head));
+    reply(echo ? QStringLiteral("0 <") + head + QLatin1Char('>') : kColonFail);
+    return true;
+}
+
 /// The command at the head has waited longer than an ordinary answer for the held link: it gets
 /// the failure reply of its dialect and a log line.
 void refuseHeldCommand(bool echo)
@@ -830,6 +848,19 @@ void subSpsQueueInput(const QByteArray& bytes, quint64 connection)
     }
 }
 
+void sub_SpsWatchSerialPort(SerialPort& port)
+{
+    // One receiver for the port's input: a port opened again is not watched twice.
+    static QObject* receiver = new QObject(QCoreApplication::instance());
+    QObject::disconnect(&port, &SerialPort::readyRead, receiver, nullptr);
+    QObject::connect(&port, &SerialPort::readyRead, receiver, [] {
+        if (spsLinkState().intPumpDepth > 0 || appSettings().intSpsPort <= 0)
+            return;
+        readSerialPort();
+        subSpsPortPoll();
+    });
+}
+
 void sub_SerialSpsSendReply(const QString& text, bool spontaneous)
 {
     if (spontaneous && appSettings().bytSpsSpontMsg == 0)
@@ -894,6 +925,8 @@ int16_t fkt_SpsInterpretCommand()
     SpsLinkState& state = spsLinkState();
     if (!state.input.hasCommand())
         return 0;
+    if (answeredCutLine(false))
+        return 1;
     // PLC commands never put time-outs into message boxes, and accept several answers.
     ReportSwitches switches(kFalse, kTrue);
     QString command = takeCommand();
@@ -912,6 +945,8 @@ int16_t fkt_SpsInterpretCommandEcho()
     SpsLinkState& state = spsLinkState();
     if (!state.input.hasCommand())
         return 0;
+    if (answeredCutLine(true))
+        return 1;
     QString command = takeCommand();
     command.remove(QChar(CR));
     command.remove(QChar(LF));
@@ -963,7 +998,9 @@ bool sub_SerialSpsPoll()
                 WskSpsPort().retryListen();  // a port that could not be opened is tried again now and then
             if (state.input.hasCommand() && !appState().bMeasTickBusy) {
                 const bool echo = appSettings().bytSpsMode == 1;
-                const QString word = fkt_SpsCommandWord(state.input.peekCommand(), echo);
+                // A line cut off at the bound is answered as an error whatever it began with.
+                const QString word =
+                    state.input.commandCut() ? QString() : fkt_SpsCommandWord(state.input.peekCommand(), echo);
                 // An instrument command waits while the link is in use: it is never entered twice.
                 // It waits no longer than an ordinary answer, so nothing that waits for the user
                 // keeps the PLC without an answer.

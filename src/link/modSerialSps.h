@@ -17,6 +17,8 @@
 
 namespace tormelle {
 
+class SerialPort;
+
 /// The refusal texts of the colon dialect.
 inline const QString kSpsDialogOpenText = QStringLiteral("Illegal mode -> close opened window!");
 inline const QString kSpsStopMeasModeText = QStringLiteral("First stop measurement mode!");
@@ -62,6 +64,10 @@ QByteArray fkt_SpsLineEnd();
 /// waiting commands' replace those commands. A loss because a bound was reached is logged (at most
 /// one line a second while a flood lasts).
 void subSpsQueueInput(const QByteArray& bytes, quint64 connection = 0);
+/// Takes the serial PLC port's input as it arrives, as the TCP server takes its connection's: read
+/// into the input and pumped at once (between measurement ticks: read only). While a command is
+/// carried out the input waits in the port, whose buffer is bounded.
+void sub_SpsWatchSerialPort(SerialPort& port);
 
 /// Queues a line for the PLC. spontaneous: a line the program sends on its own ("@6 Sampling
 /// active." and the other "@" lines), dropped unless [INTERFACE] SpsSpontMsg is set; such a line

@@ -19,6 +19,10 @@ qsizetype SpsInputBuffer::append(const QByteArray& bytes)
     const char* p = bytes.constData();
     const char* const end = p + bytes.size();
     while (p < end) {
+        if (m_dropping) {
+            p += dropCutLine(p, end);
+            continue;
+        }
         const char c = *p;
         if (c == CR || c == LF) {
             dropped += lineBreak(c == CR ? LastEnd::Cr : LastEnd::Lf);
@@ -26,17 +30,19 @@ qsizetype SpsInputBuffer::append(const QByteArray& bytes)
             continue;
         }
         if (m_lineEndOfBreaksOnly) {
-            // No character of a run up to the next CR or LF can complete the line end: while the
-            // line stays within its longest length, the run is taken whole.
+            // No character of a run up to the next CR or LF can complete the line end: the run is
+            // taken whole as far as the line may grow.
             const char* runEnd = p;
             while (runEnd < end && *runEnd != CR && *runEnd != LF)
                 ++runEnd;
-            if (m_partial.size() + (runEnd - p) <= kMaxLineBytes + m_lineEnd.size()) {
-                m_lastEnd = LastEnd::None;
-                m_partial.append(p, runEnd - p);
-                p = runEnd;
-                continue;
-            }
+            const qsizetype room = kMaxLineBytes - m_partial.size();
+            const qsizetype run = runEnd - p;
+            m_lastEnd = LastEnd::None;
+            m_partial.append(p, std::min(run, room + 1));
+            p += std::min(run, room + 1);
+            if (m_partial.size() > kMaxLineBytes)
+                dropped += cutLine();
+            continue;
         }
         dropped += character(c);
         ++p;
@@ -54,17 +60,59 @@ qsizetype SpsInputBuffer::character(char c)
         m_lastEnd = LastEnd::Sequence;
         return dropped;
     }
-    if (m_partial.size() > kMaxLineBytes + m_lineEnd.size()) {
-        // Keep only what may still begin the line end, so the line's end is still found.
-        m_partialTooLong = true;
-        m_partial = m_partial.right(m_lineEnd.size());
-    }
+    // What may still begin the line end does not count towards the line's length.
+    if (m_partial.size() > kMaxLineBytes + m_lineEnd.size() - 1)
+        return cutLine();
     return 0;
+}
+
+qsizetype SpsInputBuffer::cutLine()
+{
+    const qsizetype dropped = keep(m_partial.left(kCutLineHeadBytes), true);
+    // Only what may still begin the line end is kept, so that the line's end is found.
+    m_partial = m_lineEndOfBreaksOnly ? QByteArray() : m_partial.right(m_lineEnd.size() - 1);
+    m_dropping = true;
+    return dropped;
+}
+
+qsizetype SpsInputBuffer::dropCutLine(const char* p, const char* const end)
+{
+    const char* q = p;
+    if (m_lineEndOfBreaksOnly) {
+        while (q < end && *q != CR && *q != LF)
+            ++q;
+        if (q == end)
+            return q - p;
+        // The CR or LF ends the cut line; the second character of a pair belongs to it.
+        m_dropping = false;
+        m_lastEnd = *q == CR ? LastEnd::Cr : LastEnd::Lf;
+        return q + 1 - p;
+    }
+    // A line end of other characters: each byte may complete it.
+    for (; q < end; ++q) {
+        const char c = *q;
+        if (c == CR || c == LF) {
+            m_partial.resize(0);
+            m_dropping = false;
+            m_lastEnd = c == CR ? LastEnd::Cr : LastEnd::Lf;
+            return q + 1 - p;
+        }
+        m_partial.append(c);
+        if (m_partial.endsWith(m_lineEnd)) {
+            m_partial.resize(0);
+            m_dropping = false;
+            m_lastEnd = LastEnd::Sequence;
+            return q + 1 - p;
+        }
+        if (m_partial.size() >= m_lineEnd.size())
+            m_partial.remove(0, m_partial.size() - (m_lineEnd.size() - 1));
+    }
+    return q - p;
 }
 
 qsizetype SpsInputBuffer::lineBreak(LastEnd kind)
 {
-    if (m_partial.isEmpty() && !m_partialTooLong) {
+    if (m_partial.isEmpty()) {
         // The second character of a CR LF pair, or a CR / LF behind a line end of other characters,
         // belongs to the line end before it.
         const bool pairs = (kind == LastEnd::Lf && m_lastEnd == LastEnd::Cr) ||
@@ -85,30 +133,31 @@ qsizetype SpsInputBuffer::lineBreak(LastEnd kind)
 
 qsizetype SpsInputBuffer::finishLine()
 {
-    const bool tooLong = m_partialTooLong || m_partial.size() > kMaxLineBytes;
-    m_partialTooLong = false;
-    qsizetype dropped = 1;
-    if (!tooLong && static_cast<qsizetype>(m_commands.size()) < kMaxCommands &&
-        m_commandBytes + m_partial.size() <= kMaxBytes) {
-        m_commandBytes += m_partial.size();
-        m_commands.emplace_back(m_partial.constData(), m_partial.size());
-        dropped = 0;
-    }
+    const qsizetype dropped = keep(m_partial, false);
     m_partial.resize(0);  // keeps its room for the next line (at most the longest line)
     return dropped;
 }
 
+qsizetype SpsInputBuffer::keep(const QByteArray& bytes, bool cut)
+{
+    if (static_cast<qsizetype>(m_commands.size()) >= kMaxCommands || m_commandBytes + bytes.size() > kMaxBytes)
+        return 1;
+    m_commandBytes += bytes.size();
+    m_commands.push_back({QByteArray(bytes.constData(), bytes.size()), cut});
+    return 0;
+}
+
 QString SpsInputBuffer::peekCommand() const
 {
-    return m_commands.empty() ? QString() : FromAnsi(m_commands.front());
+    return m_commands.empty() ? QString() : FromAnsi(m_commands.front().bytes);
 }
 
 QString SpsInputBuffer::takeCommand()
 {
     if (m_commands.empty())
         return QString();
-    const QString command = FromAnsi(m_commands.front());
-    m_commandBytes -= m_commands.front().size();
+    const QString command = FromAnsi(m_commands.front().bytes);
+    m_commandBytes -= m_commands.front().bytes.size();
     m_commands.pop_front();
     return command;
 }
@@ -118,7 +167,7 @@ void SpsInputBuffer::clear()
     m_commands.clear();
     m_commandBytes = 0;
     m_partial.clear();
-    m_partialTooLong = false;
+    m_dropping = false;
     m_lastEnd = LastEnd::None;
 }
 

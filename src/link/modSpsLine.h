@@ -15,11 +15,15 @@ namespace tormelle {
 /// (the whole character sequence of [INTERFACE] SpsEndChar) or at a CR or an LF, whichever comes
 /// first. A line end with nothing before it is an empty command (the PLC gets ":0" for it); the CR
 /// LF (or LF CR) pair counts as one line end, and so do CR and LF right after a configured line end
-/// of other characters. Commands are Windows-1252 text.
+/// of other characters. Commands are Windows-1252 text. A line that grows beyond kMaxLineBytes is
+/// cut off the moment it does: it waits as a cut command (its beginning, commandCut()) to be
+/// answered as an error, and the rest of it up to its end is dropped as it arrives.
 class SpsInputBuffer {
 public:
-    /// Longest command kept [bytes]; a longer line is dropped whole when its end arrives.
+    /// Longest command kept [bytes]; a longer line is cut off as it arrives.
     static constexpr qsizetype kMaxLineBytes = 4096;
+    /// How much of the beginning of a cut line is kept (for the reply that repeats it) [bytes].
+    static constexpr qsizetype kCutLineHeadBytes = 64;
     /// Most commands waiting; a complete command beyond this is dropped.
     static constexpr qsizetype kMaxCommands = 1000;
     /// Most bytes of waiting commands together; a complete command beyond this is dropped.
@@ -39,6 +43,10 @@ public:
     qsizetype commandBytes() const { return m_commandBytes; }
     /// The oldest command without taking it; empty when none waits.
     QString peekCommand() const;
+    /// Whether the oldest command is a line that was cut off (its text is the line's beginning).
+    bool commandCut() const { return !m_commands.empty() && m_commands.front().cut; }
+    /// Whether the rest of a cut line is being dropped until its end arrives.
+    bool droppingCutLine() const { return m_dropping; }
     /// Takes the oldest command; empty when none waits.
     QString takeCommand();
     /// Bytes of a command whose end has not arrived yet.
@@ -50,8 +58,20 @@ private:
     /// What ended the last line, so that the second character of a CR LF pair ends nothing.
     enum class LastEnd { None, Cr, Lf, Sequence };
 
-    /// Ends the partial line: keeps it as a command unless it is too long or a bound is reached.
+    /// One waiting command.
+    struct Command {
+        QByteArray bytes;
+        bool cut = false;  ///< a line cut off at the bound: bytes is its beginning
+    };
+
+    /// Ends the partial line: keeps it as a command unless a bound is reached.
     qsizetype finishLine();
+    /// Queues a command unless a bound is reached; 1 when it was dropped.
+    qsizetype keep(const QByteArray& bytes, bool cut);
+    /// The partial line has grown beyond the bound: it is queued cut, and its rest is dropped.
+    qsizetype cutLine();
+    /// Drops the bytes of a cut line up to its end (not included); gives how many were dropped.
+    qsizetype dropCutLine(const char* p, const char* end);
     /// A CR or LF: ends a line, or completes the line end before it.
     qsizetype lineBreak(LastEnd kind);
     /// Any other character: joins the line, or completes the configured line end.
@@ -60,9 +80,9 @@ private:
     QByteArray m_lineEnd = "\r\n";
     bool m_lineEndOfBreaksOnly = true;  ///< the line end holds CR and LF only (or nothing)
     QByteArray m_partial;
-    bool m_partialTooLong = false;
+    bool m_dropping = false;  ///< the rest of a cut line is dropped until its end
     LastEnd m_lastEnd = LastEnd::None;
-    std::deque<QByteArray> m_commands;
+    std::deque<Command> m_commands;
     qsizetype m_commandBytes = 0;
 };
 

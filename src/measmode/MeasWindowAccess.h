@@ -146,6 +146,11 @@ struct MeasModeHooks {
     std::function<void(bool)> showMainWindow;   ///< shows (true) or hides the main window
     std::function<void(bool)> mainBusyPointer;  ///< the main window's pointer: hourglass (true) or default
     std::function<void()> refreshMainWindow;    ///< the main window redrawn after a hidden state
+    /// The start's wait window: shown (true) from the first exchange of the start, ended (false) when
+    /// the start is refused (the measurement window's load ends it when the run begins).
+    std::function<void(bool show)> showStartWait;
+    /// The wait window's line for the station being asked now.
+    std::function<void(const QString& text)> startProgress;
     /// The data actions of a fetched cycle (protocol file, plug-ins), given the device slot, the
     /// station and the cycle's error code.
     std::function<void(int16_t slot, int16_t station, int32_t errorCode)> runDataActions;

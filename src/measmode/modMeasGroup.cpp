@@ -234,8 +234,10 @@ void subMeasSendNextMemberProgram(int16_t station)
     if (member < 0)
         return;
     const int16_t slot = measStationState().arrDevice(member);
-    fkt_SerialSendCommand(slot, QStringLiteral("PRNR! ") + QString::number(g.intMemberProgram[static_cast<size_t>(member)]),
-                          kTrue, kTrue);
+    // The next part on the instrument is measured with this program: a selection whose transfer
+    // failed is sent again, one whose acknowledgement was lost is asked back.
+    const LinkTransferRepeats transfers;
+    fkt_SerialSendSetting(slot, QStringLiteral("PRNR! ") + QString::number(g.intMemberProgram[static_cast<size_t>(member)]));
 }
 
 }  // namespace tormelle

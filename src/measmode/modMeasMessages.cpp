@@ -72,6 +72,12 @@ void sub_MeasAddNotice(int32_t code, const QString& text)
         [](const RuntimeError&) {});
 }
 
+void sub_MeasAddEvent(int32_t code, const QString& text)
+{
+    measModeState().lngLastMessageCode = 0;
+    sub_MeasAddNotice(code, text);
+}
+
 void sub_MeasAddMessage(int16_t station, int32_t code, const QString& text)
 {
     MeasWindowAccess* window = measWindow();

@@ -28,6 +28,11 @@ void sub_MeasAddMessage(int16_t station, int32_t code, const QString& text);
 /// under the same rule. Never raises.
 void sub_MeasAddNotice(int32_t code, const QString& text);
 
+/// A message of the mode as a whole that is an event of its own and never the repeat of the one
+/// before (the refusal of a start): written as sub_MeasAddNotice writes, whatever came before it. A
+/// message of the same code right after it counts as its repeat. Never raises.
+void sub_MeasAddEvent(int32_t code, const QString& text);
+
 /// The message line: "[code] text" for the mode, "[serial/code] text" for a station.
 QString MeasMessageLine(const QString& serialNumber, int32_t code, const QString& text, bool stationMessage);
 /// The log line: date and time, three blanks, the message line with every CR LF made one blank, CR LF.

@@ -20,6 +20,7 @@
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasClinch.h"
 #include "measmode/modMeasEvalSettings.h"
+#include "measmode/modMeasMessages.h"
 #include "measmode/modMeasSettingsCache.h"
 #include "cycledata/modDataProgram.h"
 #include "measmode/modMeasureRead.h"
@@ -39,6 +40,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
+#include <optional>
 #include <vector>
 
 namespace tormelle {
@@ -115,25 +117,135 @@ void fillStationRows(MeasWindowAccess& window)
     }
 }
 
-}  // namespace
-
-void subMeasShowInitError(int16_t slot, int32_t code)
+/// Whether the start under way has written its refusal to the message file.
+bool& refusalWritten()
 {
+    static bool written = false;
+    return written;
+}
+
+/// Whether the person cancelled the start under way, and whether one runs.
+bool& startCancelled()
+{
+    static bool cancelled = false;
+    return cancelled;
+}
+bool& startRunning()
+{
+    static bool running = false;
+    return running;
+}
+
+/// The start's wait window from the first exchange on; ended on every way out but the run's
+/// (the measurement window's load ends it then).
+class StartWait {
+public:
+    StartWait()
+    {
+        startCancelled() = false;
+        startRunning() = true;
+        if (measModeHooks().showStartWait)
+            measModeHooks().showStartWait(true);
+    }
+    ~StartWait()
+    {
+        startRunning() = false;
+        if (!m_kept && measModeHooks().showStartWait)
+            measModeHooks().showStartWait(false);
+    }
+    StartWait(const StartWait&) = delete;
+    StartWait& operator=(const StartWait&) = delete;
+    /// The run begins: the window is the measurement window's to end.
+    void keep() { m_kept = true; }
+
+private:
+    bool m_kept = false;
+};
+
+/// The wait window's line for station `index` (from 0) of `count`.
+void showStationProgress(int index, int count, int16_t slot)
+{
+    if (measModeHooks().startProgress)
+        measModeHooks().startProgress(TextWith(kTextStartProgress, QString::number(index + 1), QString::number(count),
+                                               deviceList().slot(slot).strCaption));
+}
+
+/// Writes the refusal of the start to the message file (once per start), whoever began it.
+void writeRefusal(int32_t code, const QString& text)
+{
+    if (refusalWritten())
+        return;
+    refusalWritten() = true;
+    sub_MeasAddEvent(code, text);
+}
+
+/// What became of the last exchange with the station, in words: the station, its serial number and
+/// the command the link handed on last.
+QString stationRefusalWords(int16_t slot)
+{
+    const bool known = slot >= 0 && slot < deviceList().capacity();
+    const QString caption = known ? deviceList().slot(slot).strCaption : QString();
+    const QString serial = known ? deviceList().slot(slot).strSerialNo : QString();
+    const int16_t result = LinkLastResult();
+    int text = kTextStartCommandRefused;
+    if (result == kLinkDone)
+        text = kTextStartNotReady;  // the instrument answered: its state refused the start
+    else if (LinkNothingHeard(result) || result == kLinkSelectionTimeout)
+        text = kTextStartNoAnswer;
+    else if (LinkFailedOnTheWire(result))
+        text = kTextStartCommandGarbled;
+    else if (result == kLinkFailed)
+        text = kTextStartNoAnswer;  // a separate selection that was not answered
+    return TextWith(text, caption, serial, commContext().strLastCommand);
+}
+
+/// The start refused at a station: the words go to the message file; the box (a notice where nobody
+/// attends) follows when `tell` holds, that is when no step said why already.
+void refuseAtStation(int16_t slot, int32_t code, bool tell)
+{
+    const QString words = stationRefusalWords(slot);
+    writeRefusal(kTextInitError, words + QLatin1Char(' ') + fkt_SystemGetText(kTextNotStarted));
+    if (!tell)
+        return;
     const QString kind = appPaths().strDeviceKind;
     const QString serial = slot >= 0 && slot < deviceList().capacity() ? deviceList().slot(slot).strSerialNo : QString();
     QString text = fkt_SystemGetText(kTextInitError);
     fkt_FormatInsertParam(text, kind, kCrLf, kCrLf, kind, QStringLiteral(" "), serial, kCrLf, QStringLiteral(" "),
                           QString::number(code), QString(), QString());
     text += QStringLiteral(" (") + commContext().strLastCommand + QLatin1Char(')');
-    sub_SystemMsgBox(text, vbExclamation, fkt_SystemGetText(kTextInitErrorCaption), kTextInitError);
+    sub_SystemMsgBox(words + kCrLf + kCrLf + text, vbExclamation, fkt_SystemGetText(kTextInitErrorCaption),
+                     kTextInitError);
 }
+
+}  // namespace
+
+void subMeasShowInitError(int16_t slot, int32_t code)
+{
+    // A cancelled start says that it was cancelled, not what the exchange cut short did.
+    if (startCancelled())
+        return;
+    refuseAtStation(slot, code, true);
+}
+
+void sub_MeasCancelStart()
+{
+    if (!startRunning())
+        return;
+    startCancelled() = true;
+    LinkTransferRepeats::stopAll();
+}
+
+bool fkt_MeasStartCancelled() { return startCancelled(); }
 
 int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc)
 {
     constexpr int16_t kNotStarted = -1;
-    // A start that nobody attends says why it did not start, also where the step itself is silent.
+    // Every refusal goes to the message file; a start that nobody attends says why it did not start,
+    // also where the step itself is silent.
+    refusalWritten() = false;
     const uint64_t noticesBefore = fkt_SystemNoticeCount();
     const auto refused = [&](int textNumber) {
+        writeRefusal(textNumber, fkt_SystemGetText(textNumber));
         if (fkt_SystemIsUnattended() && fkt_SystemNoticeCount() == noticesBefore)
             sub_SystemNotice(fkt_SystemGetText(textNumber), vbExclamation, fkt_SystemGetText(kTextInitErrorCaption),
                              textNumber);
@@ -153,23 +265,40 @@ int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc)
     // A member without an instrument could never be polled: refused before any instrument traffic.
     const QStringList missing = membersNotListed();
     if (!missing.isEmpty()) {
-        sub_SystemMsgBox(TextWith(kTextMembersNotListed, kCrLf + kCrLf + missing.join(kCrLf)), vbExclamation,
-                         fkt_SystemGetText(kTextInitErrorCaption), kTextMembersNotListed);
+        const QString text = TextWith(kTextMembersNotListed, kCrLf + kCrLf + missing.join(kCrLf));
+        writeRefusal(kTextMembersNotListed, text + QLatin1Char(' ') + fkt_SystemGetText(kTextNotStarted));
+        sub_SystemMsgBox(text, vbExclamation, fkt_SystemGetText(kTextInitErrorCaption), kTextMembersNotListed);
         return refused(kTextNotStarted);
     }
     uiServices().mainEnableControls(false);
+    // From here on the start talks to the instruments: its wait window shows how far it got, and
+    // its Cancel ends the start after the exchange under way.
+    StartWait wait;
+    const auto cancelled = [&] {
+        if (!startCancelled())
+            return false;
+        refused(kTextStartCancelled);
+        return true;
+    };
     {
         // A check whose transfer failed on the wire is asked again, as a fetch's query is: one
-        // garbled answer does not refuse the start of the whole line.
+        // garbled answer does not refuse the start of the whole line. What the link could not do
+        // the start says itself: the station and the command, in words.
         const LinkTransferRepeats transfers;
+        const LinkReportsToCaller reports;
         for (int16_t slot = 0; slot < deviceList().bytCount; ++slot) {
+            showStationProgress(slot, deviceList().bytCount, slot);
             const int16_t error = fkt_DataReadDeviceError(slot);
             const int16_t ready = error == kLinkDone ? fkt_DataCheckDeviceReady(slot) : kReadyStop;
+            if (cancelled())
+                return kNotStarted;
             if (error == kLinkDone && ready == kReadyGoOn)
                 continue;
-            // A query that failed without a report: the instrument and the command that failed.
-            if (fkt_SystemIsUnattended() && fkt_SystemNoticeCount() == noticesBefore)
-                subMeasShowInitError(slot, error != kLinkDone ? error : ready);
+            // An instrument that answered has said why in its step (its error state, the question
+            // about another PC's measurement mode); a link failure is told here.
+            const bool told = LinkLastResult() == kLinkDone
+                              && (!fkt_SystemIsUnattended() || fkt_SystemNoticeCount() != noticesBefore);
+            refuseAtStation(slot, error != kLinkDone ? error : ready, !told);
             return kNotStarted;
         }
     }
@@ -195,8 +324,11 @@ int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc)
     LinkPumpEvents();
     if (hooks.loadMeasWindow)
         hooks.loadMeasWindow();
+    if (cancelled())
+        return kNotStarted;
     if (appState().intMeasState >= kMeasStopRequested)
         return refused(kTextNotStarted);
+    wait.keep();
     if (answerPlc != 0)
         sub_SerialSpsSendReply(QStringLiteral(":1"), false);
     if (hooks.showMainWindow)
@@ -233,9 +365,11 @@ int16_t fkt_MeasInitMeasMode()
     if (mode.bytSelectedStation > window->stationRowCount())
         mode.bytSelectedStation = 1;
 
-    // A query of the preparation whose transfer failed on the wire is asked again, as a fetch's
-    // is; a refusal of the instrument's own still ends the start.
+    // A query or set command of the preparation whose transfer failed on the wire is sent again, as
+    // a fetch's query is; a refusal of the instrument's own still ends the start, which says itself
+    // which station and command refused it.
     LinkTransferRepeats transfers;
+    std::optional<LinkReportsToCaller> reports(std::in_place);
     const int16_t slotCount = deviceList().bytCount;
     for (int16_t slot = 0; slot < slotCount; ++slot)
         if (fkt_SerialSendSetting(slot, QStringLiteral("UPDA! 0")) == kLinkDone)
@@ -247,6 +381,11 @@ int16_t fkt_MeasInitMeasMode()
     }
 
     for (int16_t slot = 0; slot < slotCount; ++slot) {
+        if (startCancelled()) {
+            restoreLinkReports();
+            return -1;
+        }
+        showStationProgress(slot, slotCount, slot);
         int16_t status = fkt_SerialSendSetting(slot, QStringLiteral("MEFR! 1"));
         if (status == kLinkDone)
             status = fkt_SerialSendSetting(slot, QStringLiteral("UPDA! 1"));
@@ -267,6 +406,7 @@ int16_t fkt_MeasInitMeasMode()
     }
 
     transfers.end();
+    reports.reset();
 
     window->prepareGraphs(mode.bytStationCount);
     LinkPumpEvents();
@@ -306,9 +446,12 @@ int16_t fkt_MeasInitStations(int16_t unloadReset)
 
             for (int16_t i = 0; i < count; ++i) {
                 const int16_t slot = st.arrDevice(i);
+                if (startCancelled())
+                    return -1;
+                showStationProgress(i, count, slot);
                 if (groupWithPrograms() && memberProgram(i) >= 0) {
-                    const int16_t status = fkt_SerialSendCommand(
-                        slot, QStringLiteral("PRNR! ") + QString::number(memberProgram(i)), kTrue, kTrue);
+                    const int16_t status =
+                        fkt_SerialSendSetting(slot, QStringLiteral("PRNR! ") + QString::number(memberProgram(i)));
                     if (status != kLinkDone) {
                         subMeasShowInitError(slot, status);
                         return -1;
@@ -328,8 +471,8 @@ int16_t fkt_MeasInitStations(int16_t unloadReset)
                     for (int16_t j = 0; j < count; ++j) {
                         if (st.arrDevice(j) != slot || memberProgram(j) < 0)
                             continue;
-                        const int16_t status = fkt_SerialSendCommand(
-                            slot, QStringLiteral("PRNR! ") + QString::number(memberProgram(j)), kTrue, kTrue);
+                        const int16_t status =
+                            fkt_SerialSendSetting(slot, QStringLiteral("PRNR! ") + QString::number(memberProgram(j)));
                         if (status != kLinkDone) {
                             subMeasShowInitError(slot, status);
                             return -1;

@@ -14,6 +14,13 @@ inline constexpr int kTextInitErrorCaption = 8401;  ///< "Error initializing mea
 inline constexpr int kTextMembersNotListed = 7702;  ///< "The devices of these group members are not in the device list:%%"
 inline constexpr int kTextNotStartedWindowOpen = 7705;  ///< "Measurement mode was not started: a window of the program is open."
 inline constexpr int kTextNotStarted = 7706;        ///< "Measurement mode was not started."
+/// What became of a station's exchange that refused the start (station, serial number, command).
+inline constexpr int kTextStartNoAnswer = 7720;        ///< "Station '%%' (serial number %%) did not answer \"%%\"."
+inline constexpr int kTextStartCommandRefused = 7721;  ///< "Station '%%' (serial number %%) refused \"%%\"."
+inline constexpr int kTextStartCommandGarbled = 7722;  ///< "… \"%%\" was garbled on the line, also when sent again."
+inline constexpr int kTextStartNotReady = 7723;        ///< "… is not ready for measurement mode (\"%%\")."
+inline constexpr int kTextStartProgress = 7724;        ///< "Station %% of %%: %%"
+inline constexpr int kTextStartCancelled = 7725;       ///< "The start of measurement mode was cancelled."
 
 /// Starts measurement mode (the main window's switch: -1, 0; the PLC's "SM 1": 0, -1 in the plain
 /// reply dialect, which then gets ":1" from here, 0, 0 in the echo dialect). 1 when measurement mode
@@ -22,6 +29,12 @@ inline constexpr int kTextNotStarted = 7706;        ///< "Measurement mode was n
 /// every refusal is a notice, one of its own where the step that refused gave none. A check whose
 /// transfer failed on the wire is asked again (LinkTransferRepeats), as in a fetch.
 int16_t fkt_MeasStartMeasMode(int16_t reportPortErrors, int16_t answerPlc);
+
+/// Cancels the start under way (the wait window's Cancel): the exchange under way ends, none
+/// follows, and the start is refused. Nothing while no start runs.
+void sub_MeasCancelStart();
+/// Whether the start under way was cancelled.
+bool fkt_MeasStartCancelled();
 
 /// Prepares every instrument and station (called by the measurement window's load): 1 when every
 /// instrument was prepared and the measurement timer runs, -1 otherwise. A query of the preparation

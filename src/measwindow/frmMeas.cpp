@@ -14,6 +14,7 @@
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
 #include "measwindow/frmMeasInitInfo.h"
+#include "toolbox/modOpenWindows.h"
 #include "measwindow/modMeasClinchCharts.h"
 #include "curveview/modDataGraph.h"
 #include "curveview/modHkDisplay.h"
@@ -97,6 +98,8 @@ void unloadWaitWindow()
     if (frmMeasInitInfo* w = waitWindow()) {
         w->timTimer->stop();
         w->hide();
+        // Closed from now on: a start right after a refused one does not find it open.
+        sub_SystemDialogClosed(w);
         w->deleteLater();
     }
     waitWindow() = nullptr;
@@ -569,6 +572,25 @@ void frmMeas::Load()
 
 frmMeas* frmMeas::instance() { return loadedForm(); }
 
+void frmMeas::ShowStartWait(bool show)
+{
+    if (!show) {
+        unloadWaitWindow();
+        return;
+    }
+    if (!waitWindow()) {
+        waitWindow() = new frmMeasInitInfo(nullptr);
+        waitWindow()->show();
+    }
+    ProcessPendingEvents();
+}
+
+void frmMeas::ShowStartProgress(const QString& text)
+{
+    if (frmMeasInitInfo* w = waitWindow())
+        w->setStation(text);
+}
+
 void frmMeas::setProgramStarter(std::function<bool(const QString&, const QStringList&)> starter)
 {
     programStarter() = std::move(starter);
@@ -587,12 +609,11 @@ void frmMeas::Form_Load()
     sub_SystemSetPriority(true);
     dtmStartTime = QDateTime::currentDateTime();
 
-    waitWindow() = new frmMeasInitInfo(nullptr);
-    waitWindow()->show();
     // The passes and the start's exchanges let pending events run; the stop sequence that one of them
     // may run ends this window: then nothing of it is touched.
     const QPointer<frmMeas> self(this);
-    if (!ProcessPendingEventsKeeps(this))
+    ShowStartWait(true);
+    if (!self)
         return;
 
     // The engine reaches this window's lists, tabs and timers from now on.
@@ -883,6 +904,14 @@ void frmMeas::timFormQuit_Timer()
     } else if (app.intMeasState == kMeasPaused) {
         setWindowTitle(windowTitle() == caption ? caption + QLatin1Char(' ') + fkt_SystemGetText(8606) : caption);
     } else {
+        // The stop talks to every instrument: while another exchange waits for its answer (a
+        // reservation's renewal, a PLC command), it comes once that exchange has ended. Run inside
+        // the wait, each of its commands would be refused at once and the instruments left measuring.
+        if (LinkDeferPass(this, "timFormQuit", [this, unattended = fkt_SystemIsUnattended()] {
+                const UnattendedScope scope(unattended);
+                timFormQuit_Timer();
+            }))
+            return;
         timFormQuit->stop();
         timMeasure->stop();
         // A pending event may end this window (the stop sequence run from elsewhere): then nothing

@@ -51,6 +51,11 @@ public:
 
     /// Creates and loads the window (the mode start); nothing when one is loaded already.
     static void Load();
+    /// The start's wait window (frmMeasInitInfo): shown (true) or ended (false); the load of this
+    /// window takes over one that is shown and ends it when the run begins.
+    static void ShowStartWait(bool show);
+    /// The wait window's line for the station being asked now.
+    static void ShowStartProgress(const QString& text);
     /// The loaded window, nullptr when none.
     static frmMeas* instance();
     /// How the protocol search starts the second instance (program, arguments); tests replace it.

@@ -1,6 +1,7 @@
 #include "measwindow/frmMeasInitInfo.h"
 
 #include "curveview/modCurveWindows.h"
+#include "measmode/modMeasStart.h"
 
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormControls.h"
@@ -14,9 +15,14 @@
 #include <QLabel>
 #include <QMovie>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 namespace tormelle {
+
+namespace {
+constexpr int kTextCancel = 1054;  ///< "Cancel"
+}  // namespace
 
 frmMeasInitInfo::frmMeasInitInfo(QWidget* parent) : FormDialog(parent, QStringLiteral("frmMeasInitInfo"), false)
 {
@@ -40,13 +46,20 @@ frmMeasInitInfo::frmMeasInitInfo(QWidget* parent) : FormDialog(parent, QStringLi
     labText = new QLabel(fraFrame);
     labText->setObjectName(QStringLiteral("labText"));
     labText->setWordWrap(true);
-    SetTwipsGeometry(labText, 720, 480, 4800, 480);
+    SetTwipsGeometry(labText, 720, 480, 4800, 660);
     prgProgress = new QProgressBar(fraFrame);
     prgProgress->setObjectName(QStringLiteral("prgProgress"));
     prgProgress->setRange(0, 100);
     prgProgress->setValue(0);
     prgProgress->setTextVisible(false);
-    SetTwipsGeometry(prgProgress, 720, 1020, 4800, 240);
+    SetTwipsGeometry(prgProgress, 720, 1200, 4800, 240);
+    labStation = new QLabel(fraFrame);
+    labStation->setObjectName(QStringLiteral("labStation"));
+    SetTwipsGeometry(labStation, 720, 1500, 4800, 285);
+    cmdCancel = new QPushButton(fraFrame);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    SetTwipsGeometry(cmdCancel, 720 + 4800 - 1455, 1845, 1455, 375);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmMeasInitInfo::cmdCancel_Click);
     timTimer = new QTimer(this);
     timTimer->setObjectName(QStringLiteral("timTimer"));
     timTimer->setInterval(50);
@@ -58,6 +71,7 @@ frmMeasInitInfo::frmMeasInitInfo(QWidget* parent) : FormDialog(parent, QStringLi
     setWindowTitle(fkt_SystemGetText(1950));
     labHeader->setText(fkt_SystemGetText(1951));
     labText->setText(TextWith(1952, appPaths().strDeviceKind));
+    cmdCancel->setText(fkt_SystemGetText(kTextCancel));
     // The animation is only decoration: a missing or unreadable file leaves the window without it.
     const QString animation = ProgramFileNoCase(QStringLiteral("System/Media/hourglass.avi"));
     if (!animation.isEmpty() && QFile::exists(animation)) {
@@ -72,6 +86,14 @@ frmMeasInitInfo::frmMeasInitInfo(QWidget* parent) : FormDialog(parent, QStringLi
 }
 
 frmMeasInitInfo::~frmMeasInitInfo() { timTimer->stop(); }
+
+void frmMeasInitInfo::cmdCancel_Click()
+{
+    cmdCancel->setEnabled(false);
+    sub_MeasCancelStart();
+}
+
+void frmMeasInitInfo::setStation(const QString& text) { labStation->setText(text); }
 
 void frmMeasInitInfo::timTimer_Timer()
 {

@@ -1,7 +1,8 @@
 #pragma once
-// The small wait window shown while measurement mode prepares the instruments: a caption, a header,
-// a text naming the instrument kind, an optional hourglass animation and a bar that keeps moving
-// every 50 ms. Nothing in it can be clicked and it has no close box.
+// The small wait window of the start of measurement mode, shown from the first exchange of the start
+// until the run begins: a caption, a header, a text naming the instrument kind, an optional hourglass
+// animation, a bar that keeps moving every 50 ms, the station being asked and a Cancel button that
+// ends the start after the exchange under way. It has no close box.
 
 #include "toolbox/FormDialog.h"
 
@@ -9,6 +10,7 @@ class QFrame;
 class QLabel;
 class QMovie;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 
 namespace tormelle {
@@ -17,7 +19,7 @@ class frmMeasInitInfo : public FormDialog {
     Q_OBJECT
 public:
     static constexpr int kWidth = 5835;   ///< outer width [twips]
-    static constexpr int kHeight = 1830;  ///< outer height [twips]
+    static constexpr int kHeight = 2730;  ///< outer height [twips]
 
     explicit frmMeasInitInfo(QWidget* parent = nullptr);
     ~frmMeasInitInfo() override;
@@ -27,9 +29,14 @@ public:
     QProgressBar* prgProgress;    ///< range 0 to 100, one step every 50 ms
     QLabel* labHeader;            ///< text 1951
     QLabel* labText;              ///< text 1952 with the instrument kind
+    QLabel* labStation;           ///< the station being asked (text 7724), empty before the first
+    QPushButton* cmdCancel;       ///< ends the start (text 1054)
     QTimer* timTimer;             ///< 50 ms
 
     void timTimer_Timer();
+    void cmdCancel_Click();
+    /// Shows which station is asked now.
+    void setStation(const QString& text);
 
 private:
     QMovie* m_movie = nullptr;

@@ -89,7 +89,10 @@ int16_t fkt_FileStartCommonUpload();
 
 /// The PLC's restore of `file` into the slot's station: runs unattended, so it refuses (the reason
 /// in the PLC log, kUploadRefused, nothing sent) a file whose checksum is not valid and a file whose
-/// programs do not fit the station's Y channel; else the restore's result.
+/// programs do not fit the station's Y channel; else the restore's result. No window stays open for
+/// a person: what the progress window listed (refused keys, short tables, how a stopped run left the
+/// station) goes to the message file as one notice, and a run that listed anything gives
+/// kUploadNotWhole where it would have given 1.
 int16_t fkt_SpsUploadParameterFile(int16_t slot, const QString& file);
 
 }  // namespace tormelle

@@ -23,6 +23,7 @@ inline constexpr int kTextProgramWrittenInPart = 9804;    ///< "Program written 
 inline constexpr int kTextProgramsNotWritten = 9805;      ///< "Programs of the file not written: %%"
 inline constexpr int kTextNoProgram = 9806;               ///< "none"
 inline constexpr int kTextTableShort = 9807;              ///< "Program %%: the table %% holds %% values, …"
+inline constexpr int kTextRestoreListed = 9808;           ///< "Station %%: the restore from '%%' was not whole:"
 inline constexpr int kTextSensorConflict = 7345;
 inline constexpr int kTextPiezo = 7347;
 inline constexpr int kTextStrainGauge = 7348;

@@ -17,6 +17,7 @@ enum MeasState : int {
 struct AppState {
     int intMeasState = kMeasNotActive;  ///< a MeasState value
     bool bProtocolViewer = false;       ///< this process is a protocol-viewer instance
+    bool bStartedUnattended = false;    ///< started with the start option "+": its end waits on nobody either
     qintptr lngOwnerHwnd = 0;           ///< owner window of message boxes (0: none)
     uint8_t bytActiveFormId = 0;        ///< FormId of the active dialog (1 to 15), 0 none
     qintptr lngSavedOwnerHwnd = 0;      ///< owner saved while a modal dialog is open

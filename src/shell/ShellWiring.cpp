@@ -214,6 +214,8 @@ void InstallDeviceWindowsAndMeasModeHooks(ShellHooks& h)
     };
     MeasModeHooks& meas = measModeHooks();
     meas.loadMeasWindow = [] { frmMeas::Load(); };
+    meas.showStartWait = [](bool show) { frmMeas::ShowStartWait(show); };
+    meas.startProgress = [](const QString& text) { frmMeas::ShowStartProgress(text); };
     meas.unloadMeasWindow = [] {
         if (frmMeas* f = frmMeas::instance())
             f->Form_Unload();

@@ -1082,6 +1082,9 @@ void frmMain::unload()
     if (m_unloading)
         return;
     m_unloading = true;
+    // After a start that nobody attended, the end waits on nobody either: what its saves report
+    // becomes a notice, and every save is made.
+    const UnattendedScope unattended(fkt_SystemIsUnattended() || appState().bStartedUnattended);
     hide();
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {

@@ -36,6 +36,19 @@ namespace tormelle {
 namespace {
 /// "%% runs already." (the answer to a second start that the running instance does not take)
 constexpr int kTextProgramRuns = 9870;
+
+/// What a request from outside acts on: the main window once the start is done, and whether a
+/// request came before. Kept beyond the start itself, for a caller that runs the event loop.
+struct EndRequests {
+    QPointer<frmMain> running;
+    bool requested = false;
+};
+
+EndRequests& endRequests()
+{
+    static EndRequests requests;
+    return requests;
+}
 }  // namespace
 
 void sub_MainStartAutostart(frmMain* form)
@@ -99,6 +112,32 @@ int Main(QApplication& app, const StartOptions& options)
     sub_FormatKeepWindowsOnScreen();
     const QString commandLine = CommandLineText(options.arguments ? *options.arguments : app.arguments().mid(1));
     const CommandLine line = ParseCommandLine(commandLine);
+    appState().bStartedUnattended = line.autostart;
+    // From the first box of the start on, a request from outside ends the program as File > Exit
+    // does: a box open then is closed, none waits afterwards, and the end comes once the main
+    // window runs.
+    EndRequests& ends = endRequests();
+    ends = EndRequests();
+    // Released on every way out but the hand-over to a caller that runs the event loop itself.
+    struct Requests {
+        bool caught = false;
+        ~Requests()
+        {
+            if (caught)
+                PlatformReleaseTerminationRequests();
+        }
+    } requests{options.catchTerminationRequests};
+    if (requests.caught)
+        PlatformCatchTerminationRequests([] {
+            EndRequests& now = endRequests();
+            sub_SystemEndRequested();
+            now.requested = true;
+            // Each box that waits is closed as its Cancel closes it; the code that waits on it goes
+            // on with that answer.
+            sub_SystemCloseModalDialogs();
+            if (now.running)
+                sub_MainQuitFromOutside(now.running);
+        });
     {
         // A start that the start option began waits on nobody: what the reads find is a notice.
         const UnattendedScope unattended(line.autostart);
@@ -182,16 +221,23 @@ int Main(QApplication& app, const StartOptions& options)
             hooks.initSpsInterface(0);
     }
 
-    if (options.catchTerminationRequests)
-        PlatformCatchTerminationRequests([form] { sub_MainQuitFromOutside(form); });
     if (options.onStarted)
         options.onStarted(form);
-    if (!options.runEventLoop)
+    ends.running = form;
+    if (!options.runEventLoop) {
+        // The caller runs the event loop: a request from outside keeps ending the program it runs
+        // until the caller releases the requests.
+        requests.caught = false;
         return 0;
+    }
+    if (ends.requested)
+        sub_MainQuitFromOutside(form);
     const int code = app.exec();
     sub_FormatStopInstanceChannel();
-    if (options.catchTerminationRequests)
+    if (requests.caught) {
         PlatformReleaseTerminationRequests();
+        requests.caught = false;
+    }
     delete form;
     return code;
 }

@@ -22,7 +22,9 @@ struct StartOptions {
     bool runEventLoop = true;                   ///< false: return after the start (tests)
     bool installUiServices = true;              ///< false: keep the services a test installed
     /// SIGTERM and SIGINT (a console's Ctrl+C on Windows) end the program as File > Exit does
-    /// (sub_MainQuitFromOutside); a second one ends it at once. The program itself sets it.
+    /// (sub_MainQuitFromOutside); a second one ends it at once. The program itself sets it. Without
+    /// the event loop the requests stay caught for the caller's loop: the caller releases them
+    /// (PlatformReleaseTerminationRequests).
     bool catchTerminationRequests = false;
 };
 

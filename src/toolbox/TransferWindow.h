@@ -37,6 +37,8 @@ public:
     virtual void setCaption(const QString& caption) = 0;
     /// Appends an entry to the message list and shows the list at the larger height.
     virtual void listMessage(const QString& entry) = 0;
+    /// The message list's entries, as they were listed (empty when none).
+    virtual QString messages() const = 0;
     /// Whether the window has grown to show messages (its height is no longer the compact one).
     virtual bool isEnlarged() const = 0;
     /// Whether the window stays open as the error report of an ended transfer (its button closes it).
@@ -62,6 +64,7 @@ public:
     QString caption() const override { return {}; }
     void setCaption(const QString&) override {}
     void listMessage(const QString&) override {}
+    QString messages() const override { return {}; }
     bool isEnlarged() const override { return false; }
     bool isErrorReport() const override { return false; }
     void cancelClose() override {}
@@ -82,6 +85,7 @@ public:
     QString caption() const override { return windowCaption; }
     void setCaption(const QString& caption) override { windowCaption = caption; }
     void listMessage(const QString& entry) override;
+    QString messages() const override { return messageText; }
     bool isEnlarged() const override { return enlarged; }
     bool isErrorReport() const override { return errorReport; }
     void cancelClose() override;

@@ -240,6 +240,14 @@ void FormTransferWindow::listMessage(const QString& entry)
         w->AppendToMessages(entry);
 }
 
+QString FormTransferWindow::messages() const
+{
+    const frmProgress* w = window();
+    if (!w || !w->HasMessages())
+        return {};
+    return w->txtText->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
 bool FormTransferWindow::isEnlarged() const
 {
     const frmProgress* w = window();

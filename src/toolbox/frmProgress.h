@@ -86,6 +86,7 @@ public:
     QString caption() const override;
     void setCaption(const QString& caption) override;
     void listMessage(const QString& entry) override;
+    QString messages() const override;
     bool isEnlarged() const override;
     bool isErrorReport() const override;
     void cancelClose() override;

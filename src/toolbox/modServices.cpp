@@ -129,9 +129,17 @@ uint64_t& noticeCount()
     return count;
 }
 
+bool& endRequested()
+{
+    static bool requested = false;
+    return requested;
+}
+
 }  // namespace
 
-bool fkt_SystemIsUnattended() { return unattendedMark(); }
+bool fkt_SystemIsUnattended() { return unattendedMark() || endRequested(); }
+
+void sub_SystemEndRequested() { endRequested() = true; }
 
 UnattendedScope::UnattendedScope(bool unattended) : m_saved(unattendedMark()) { unattendedMark() = unattended; }
 

@@ -167,9 +167,14 @@ public:
 };
 
 /// Whether what runs now was begun by no person: a start that the PLC or the start option asked
-/// for, the PLC's commands, the background passes (measurement tick and quit, reservation renewal).
-/// Nothing of it may wait on a box (sub_SystemMsgBox). False unless an UnattendedScope says so.
+/// for, the PLC's commands, the background passes (measurement tick and quit, reservation renewal),
+/// everything after a request from outside to end the program. Nothing of it may wait on a box
+/// (sub_SystemMsgBox). False unless an UnattendedScope says so or the end was requested.
 bool fkt_SystemIsUnattended();
+
+/// A request from outside (SIGTERM, SIGINT) to end the program has come: from now on nothing waits
+/// on a box, whatever an UnattendedScope says.
+void sub_SystemEndRequested();
 
 /// Marks what runs while it lives as begun by nobody (true) or by a person (false); the mark it
 /// found comes back when it ends.

@@ -93,13 +93,22 @@ TEST(SpsInput, CommandsAreWindows1252Text)
     EXPECT_EQ(buffer.takeCommand(), QString());
 }
 
-TEST(SpsInput, OverlongLineIsDroppedWholeAndTheNextLineIsKept)
+TEST(SpsInput, OverlongLineIsCutOffAtOnceItsRestDroppedAndTheNextLineIsKept)
 {
     SpsInputBuffer buffer;
     const QByteArray longLine(SpsInputBuffer::kMaxLineBytes * 3, 'X');
     EXPECT_EQ(buffer.append(longLine), 0);
-    EXPECT_LE(buffer.partialBytes(), SpsInputBuffer::kMaxLineBytes + 2);
-    EXPECT_EQ(buffer.append("X\r\nGM\r\n"), 1);
+    // Cut off before its end has come: it waits to be answered, and the rest is not kept.
+    ASSERT_TRUE(buffer.commandCut());
+    EXPECT_TRUE(buffer.droppingCutLine());
+    EXPECT_EQ(buffer.partialBytes(), 0);
+    EXPECT_EQ(buffer.append(QByteArray(1024 * 1024, 'X')), 0);
+    EXPECT_EQ(buffer.partialBytes(), 0);
+    EXPECT_EQ(buffer.commandCount(), 1);
+    EXPECT_EQ(buffer.append("X\r\nGM\r\n"), 0);
+    EXPECT_FALSE(buffer.droppingCutLine());
+    EXPECT_EQ(buffer.takeCommand(), QString(longLine.left(SpsInputBuffer::kCutLineHeadBytes)));
+    EXPECT_FALSE(buffer.commandCut());
     EXPECT_EQ(takeAll(buffer), (QStringList{"GM"}));
 }
 
@@ -112,7 +121,7 @@ TEST(SpsInput, LineOfExactlyTheLongestLengthIsKept)
     EXPECT_EQ(buffer.takeCommand().size(), SpsInputBuffer::kMaxLineBytes);
 }
 
-TEST(SpsInput, LongestLineIsKeptAndALongerOneDroppedInWhateverSegmentsItCame)
+TEST(SpsInput, LongestLineIsKeptAndALongerOneCutOffInWhateverSegmentsItCame)
 {
     constexpr qsizetype kMax = SpsInputBuffer::kMaxLineBytes;
     struct Case {
@@ -136,8 +145,12 @@ TEST(SpsInput, LongestLineIsKeptAndALongerOneDroppedInWhateverSegmentsItCame)
         const bool kept = c.length <= kMax;
         EXPECT_EQ(buffer.append(line.left(c.firstSegment)), 0);
         EXPECT_LE(buffer.partialBytes(), kMax + lineEnd.size());
-        EXPECT_EQ(buffer.append(line.mid(c.firstSegment) + lineEnd + "GM" + lineEnd), kept ? 0 : 1);
-        EXPECT_EQ(takeAll(buffer), (kept ? QStringList{QString(line), "GM"} : QStringList{"GM"}));
+        // Cut off as soon as more than the longest line has come, before its end.
+        EXPECT_EQ(buffer.commandCut(), c.firstSegment > kMax);
+        EXPECT_EQ(buffer.append(line.mid(c.firstSegment) + lineEnd + "GM" + lineEnd), 0);
+        EXPECT_EQ(buffer.commandCut(), !kept);
+        const QString first = kept ? QString(line) : QString(line.left(SpsInputBuffer::kCutLineHeadBytes));
+        EXPECT_EQ(takeAll(buffer), (QStringList{first, "GM"}));
     }
 }
 

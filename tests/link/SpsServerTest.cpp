@@ -2,6 +2,7 @@
 // simulator's PLC client over loopback, with the simulator's stations on a serial bus.
 #include "InstrumentSimulator.h"
 #include "PlcClient.h"
+#include "common/TestSupport.h"
 
 #include "link/CommContext.h"
 #include "link/MeasModeControl.h"
@@ -517,5 +518,70 @@ TEST_F(SpsServer, ASerialPlcThatFloodsTheLineFillsNoMoreThanTheTcpLineHolds)
     EXPECT_LE(spsLinkState().input.commandBytes(), SpsInputBuffer::kMaxBytes);
     spsLinkState().input.clear();
 }
+
+/// A PLC line longer than the input takes, on the TCP server (false) or the serial PLC port (true):
+/// it is cut off at once and answered as an error before its end has arrived, its rest is dropped as
+/// it comes, one log line says so, and the line after it is served at once. The cut line does nothing.
+class SpsLongLine : public SpsServer, public ::testing::WithParamInterface<bool> {
+protected:
+    /// Sends the bytes in pieces, letting the program read between them (a pseudo-terminal takes
+    /// only so much at a time).
+    static bool Flood(PlcClient& client, const QByteArray& bytes)
+    {
+        constexpr qsizetype kPiece = 16 * 1024;
+        for (qsizetype at = 0; at < bytes.size();) {
+            const QByteArray piece = bytes.mid(at, kPiece);
+            bool sent = false;
+            if (!WaitUntil([&] { return sent || (sent = client.sendRaw(piece)); }))
+                return false;
+            at += piece.size();
+            QCoreApplication::processEvents();
+        }
+        return true;
+    }
+};
+
+TEST_P(SpsLongLine, IsCutOffAtOnceAnsweredAsAnErrorLoggedOnceAndTheNextLineIsServed)
+{
+    const bool serial = GetParam();
+    PlcClient client;
+    if (serial) {
+        QString error;
+        ASSERT_TRUE(client.openPty(&error)) << error.toStdString();
+        appSettings().arrComPorts[1] = client.portName();
+        appSettings().intSpsPort = 2;
+        ASSERT_EQ(fkt_SerialInitSpsInterface(-1), kLinkDone);
+    } else {
+        Listen();
+        Connect(client);
+    }
+    const tormelle::test::LogCapture log("tormelle.plc");
+    deviceGroup().lngSerialCount = 0;
+    // Beyond the bound, and no line end yet: the error comes all the same.
+    ASSERT_TRUE(Flood(client, "SNA " + QByteArray(SpsInputBuffer::kMaxLineBytes + 100, '7')));
+    bool ok = false;
+    EXPECT_EQ(client.waitForLine(kWaitMs, &ok), QByteArray(":0"));
+    ASSERT_TRUE(ok);
+    // The rest of it, a megabyte, is dropped as it comes; nothing of it is kept or answered.
+    ASSERT_TRUE(Flood(client, QByteArray(1024 * 1024, '7')));
+    WaitUntil([&] { return false; }, 200);
+    EXPECT_LE(spsLinkState().input.partialBytes(), SpsInputBuffer::kMaxLineBytes);
+    EXPECT_TRUE(client.takeLines().isEmpty());
+    // Its end, and the next line.
+    ASSERT_TRUE(Flood(client, "\r\nGNA\r\n"));
+    EXPECT_EQ(client.waitForLine(kWaitMs, &ok), QByteArray(":1 0")) << "the cut line stored nothing";
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(deviceGroup().lngSerialCount, 0);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("cut off")).size(), 1) << log.lines().join(QLatin1Char('|')).toStdString();
+    // A second long line is cut off and logged as well.
+    ASSERT_TRUE(Flood(client, QByteArray(SpsInputBuffer::kMaxLineBytes + 1, 'x') + "\r\nGM\r\n"));
+    EXPECT_EQ(client.waitForLine(kWaitMs), QByteArray(":0"));
+    EXPECT_EQ(client.waitForLine(kWaitMs), QByteArray(":1 -1"));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("cut off")).size(), 2)
+        << log.lines().join(QLatin1Char('|')).toStdString() << " received " << client.received().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, SpsLongLine, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("SerialPort") : std::string("Tcp"); });
 
 }  // namespace

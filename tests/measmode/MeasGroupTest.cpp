@@ -406,6 +406,38 @@ TEST_F(GroupRun, ASharedInstrumentStepsThroughItsMembersPrograms)
     EXPECT_EQ(measStationState().arrProgramNo(1), 7);
 }
 
+TEST_F(GroupRun, TheNextMembersProgramIsSentAgainAfterATransferFaultOrAskedBackAfterALostAcknowledgement)
+{
+    Group({0, 0}, {5, 7}, 1);
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    PlcLines();
+    Idle(1);
+    struct Case {
+        sim::FaultKind kind;
+        int status;
+        const char* program;  ///< the program the next member measures with
+        int number;
+    };
+    // The request arrived garbled, then its acknowledgement was lost (the instrument took it).
+    const Case cases[] = {{sim::FaultKind::ErrorStatus, 7, "PRNR! 7", 7},
+                          {sim::FaultKind::ErrorStatus, 4, "PRNR! 5", 5},
+                          {sim::FaultKind::LoseDatagram, 0, "PRNR! 7", 7},
+                          {sim::FaultKind::LoseDatagram, 0, "PRNR! 5", 5}};
+    for (const Case& c : cases) {
+        sim::FaultRule fault(c.kind, c.program);
+        fault.status = c.status;
+        fault.count = 1;
+        stations[0]->faults().add(fault);
+        stations[0]->finishCycle();
+        fkt_MeasTimerCycle();
+        const QStringList sent = Received(stations[0]);
+        EXPECT_TRUE(stations[0]->faults().take(c.program).isEmpty()) << c.program << ": the fault did not come to pass";
+        EXPECT_EQ(stations[0]->program(), c.number) << c.program << ": " << sent.join(QLatin1Char(' ')).toStdString();
+        stations[0]->faults().clear();
+    }
+    EXPECT_EQ(measModeState().lngCycleCount, 4);
+}
+
 TEST_F(GroupRun, ANewResultAtTheFirstMemberJudgesTheRoundAndOpensTheNext)
 {
     Group({0, 1, 2}, {-1, -1, -1}, 1, 0, 1);

@@ -2,7 +2,8 @@
 // over UDP: the query is asked again, and a fetch that still fails leaves the cycle at the
 // instrument for the next poll. Every cycle lands once, whole (every block read, its curve in its
 // protocol file), and none is released without its file. The start asks every query of its checks
-// and of the stations' settings again in the same way.
+// and of the stations' settings again in the same way, and sends its set commands again; a start
+// refused all the same says which station and command refused it, in the message file too.
 
 #include "MeasModeTestSupport.h"
 
@@ -19,11 +20,17 @@
 #include "measmode/modMeasTick.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
+#include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
 #include "records/MeasStationState.h"
 #include "settings/modProfile.h"
+#include "link/CommContext.h"
+#include "toolbox/AppPaths.h"
 #include "toolbox/clsTimevalue.h"
+#include "toolbox/modCodec.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -140,9 +147,10 @@ protected:
         m_serialSeen = bytes.size();
         return out;
     }
-    /// Every query the start sends, each occurrence apart: the query and how many commands before
-    /// it begin with its text (a fault rule's skip).
-    std::vector<std::pair<QString, int>> StartQueries(Line line, sim::InstrumentStation* s)
+    /// Every command of a clean start that `taken` picks, each occurrence apart: the command and how
+    /// many commands before it begin with its text (a fault rule's skip).
+    std::vector<std::pair<QString, int>> StartCommands(Line line, sim::InstrumentStation* s,
+                                                       const std::function<bool(const QString&)>& taken)
     {
         CommandsSince(line, s);
         // Every start asks the instrument who it is, as the first one does after its search.
@@ -151,16 +159,83 @@ protected:
         const QStringList sent = CommandsSince(line, s);
         EndRun();
         m_cleanStart = sent;
-        std::vector<std::pair<QString, int>> queries;
+        std::vector<std::pair<QString, int>> commands;
         for (qsizetype i = 0; i < sent.size(); ++i) {
-            if (!sent[i].contains(QLatin1Char('?')))
+            if (!taken(sent[i]))
                 continue;
             int before = 0;
             for (qsizetype j = 0; j < i; ++j)
                 before += sent[j].toUpper().startsWith(sent[i].toUpper()) ? 1 : 0;
-            queries.emplace_back(sent[i], before);
+            commands.emplace_back(sent[i], before);
         }
-        return queries;
+        return commands;
+    }
+    /// Every query the start sends (StartCommands).
+    std::vector<std::pair<QString, int>> StartQueries(Line line, sim::InstrumentStation* s)
+    {
+        return StartCommands(line, s, [](const QString& c) { return c.contains(QLatin1Char('?')); });
+    }
+    /// Every set command of a clean start that `wanted` names (StartCommands).
+    std::vector<std::pair<QString, int>> StartSetCommands(Line line, sim::InstrumentStation* s, const QStringList& wanted)
+    {
+        return StartCommands(line, s, [&](const QString& c) { return wanted.contains(c); });
+    }
+    /// One start for each case: one transfer of its set command fails on the wire, and the start
+    /// completes all the same, without a word of the failure to anybody. A command the instrument
+    /// certainly did not take (`resent`) is sent again; one whose acknowledgement was lost may be
+    /// asked back instead.
+    void SetCases(Line line, sim::InstrumentStation* s, const std::vector<std::pair<QString, int>>& commands,
+                  const std::vector<FaultRule>& kinds, bool resent)
+    {
+        for (const auto& [command, skip] : commands) {
+            for (FaultRule fault : kinds) {
+                const std::string name = std::string(line == Line::Udp ? "udp " : "serial ") + command.toStdString()
+                                         + " #" + std::to_string(skip + 1) + " kind "
+                                         + std::to_string(static_cast<int>(fault.kind)) + " status "
+                                         + std::to_string(fault.status);
+                fault.commandPrefix = command.toLatin1();
+                fault.skip = skip;
+                fault.count = 1;
+                s->faults().add(fault);
+                CommandsSince(line, s);
+                ui->boxes.clear();
+                ui->notices.clear();
+                window.messages.clear();
+                deviceList().slot(0).bytLocked = m_locked;
+                const int16_t started = fkt_MeasStartMeasMode(0, -1);
+                const QStringList sent = CommandsSince(line, s);
+                EXPECT_EQ(started, 1) << name << ": " << ui->boxes.value(0).text.toStdString();
+                EXPECT_TRUE(s->faults().take(fault.commandPrefix).isEmpty()) << name << ": the fault did not come to pass";
+                if (resent) {
+                    EXPECT_GT(sent.count(command), m_cleanStart.count(command)) << name << ": sent again";
+                }
+                EXPECT_EQ(appState().intMeasState, kMeasRunning) << name;
+                EXPECT_TRUE(ui->boxes.isEmpty()) << name << ": " << ui->boxes.value(0).text.toStdString();
+                EXPECT_TRUE(ui->notices.isEmpty()) << name << ": " << ui->notices.value(0).text.toStdString();
+                EXPECT_TRUE(window.messages.isEmpty()) << name << ": " << window.messages.value(0).value(1).toStdString();
+                EndRun();
+            }
+        }
+    }
+    /// The station's group: two members on its instrument with their own programs, so that the
+    /// start selects a program on it ("PRNR! 5", "PRNR! 7", then "PRNR! 5" again).
+    static void TwoMembersWithPrograms()
+    {
+        DeviceGroup& g = deviceGroup();
+        g.bytGroupActive = 1;
+        g.setMemberCount(2);
+        g.intMemberDevice = {0, 0};
+        g.intMemberProgram = {5, 7};
+        g.strMemberCaption = {QStringLiteral("Left"), QStringLiteral("Right")};
+    }
+    /// Each of `wanted` is among the commands.
+    static void ExpectEvery(const std::vector<std::pair<QString, int>>& commands, const QStringList& wanted)
+    {
+        QStringList texts;
+        for (const auto& c : commands)
+            texts << c.first;
+        for (const QString& w : wanted)
+            EXPECT_TRUE(texts.contains(w)) << w.toStdString() << " in " << texts.join(QLatin1Char(' ')).toStdString();
     }
     /// Each of `reads` is among the queries.
     static void ExpectAmong(const std::vector<std::pair<QString, int>>& queries, const QStringList& reads)
@@ -522,3 +597,117 @@ TEST_F(MeasModeTransferErrors, OverUdpTheStartAsksAQueryAgainThatArrivedCorrupte
     EXPECT_TRUE(ui->boxes.last().text.contains(QStringLiteral("Code: -12 (HKRV?)"))) << ui->boxes.last().text.toStdString();
     EndRun();
 }
+
+// The set commands of the start ("RDYM! 1", "MEFR! 1", "UPDA! 1", "REDY!" and, in a group with
+// programs, "PRNR! n") are repeated after a transfer fault as its queries are: one NAK, lost
+// acknowledgement or request that arrived garbled does not refuse the start of the whole line, and
+// nobody is told of a failure that the repeat mended.
+
+const QStringList kStartSets = List({"RDYM! 1", "MEFR! 1", "UPDA! 1", "REDY!", "PRNR! 5", "PRNR! 7"});
+
+TEST_F(MeasModeTransferErrors, OnTheSerialBusTheStartSendsASetCommandAgainAfterATransferError)
+{
+    sim::InstrumentStation* s = Prepare(Line::Serial);
+    appSettings().sngTimeoutFactor = 0.125f;
+    TwoMembersWithPrograms();
+    const auto commands = StartSetCommands(Line::Serial, s, kStartSets);
+    ExpectEvery(commands, kStartSets);
+    // A NAK: the instrument did not take it.
+    SetCases(Line::Serial, s, commands, {FaultRule(FaultKind::Refuse)}, true);
+    // The acknowledgement is lost on the line.
+    SetCases(Line::Serial, s, commands, {FaultRule(FaultKind::LoseDatagram)}, false);
+}
+
+TEST_F(MeasModeTransferErrors, OverUdpTheStartSendsASetCommandAgainAfterATransferError)
+{
+    sim::InstrumentStation* s = Prepare(Line::Udp);
+    TwoMembersWithPrograms();
+    const auto commands = StartSetCommands(Line::Udp, s, kStartSets);
+    ExpectEvery(commands, kStartSets);
+    std::vector<FaultRule> garbled;
+    for (const int status : {4, 7}) {  // the request without its start, with a wrong checksum
+        FaultRule f(FaultKind::ErrorStatus);
+        f.status = status;
+        garbled.push_back(f);
+    }
+    SetCases(Line::Udp, s, commands, garbled, true);
+    SetCases(Line::Udp, s, commands, {FaultRule(FaultKind::LoseDatagram)}, false);
+}
+
+// A set command of the start that the instrument itself refuses, or that fails more often than it
+// is sent, still refuses the start; the refusal names the station and the command in words, in the
+// message file too, and an unattended start says it where nobody waits for a box.
+
+struct RefusalCase {
+    const char* name;
+    Line line;
+    const char* command;
+    FaultKind kind;
+    int count;
+    int status;
+    bool unattended;
+    int words;  ///< the text that says what became of the command
+};
+
+class MeasModeStartRefusals : public MeasModeTransferErrors, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(MeasModeStartRefusals, AreWrittenToTheMessageFileWithTheStationAndTheCommand)
+{
+    const RefusalCase& c = GetParam();
+    sim::InstrumentStation* s = Prepare(c.line);
+    appSettings().sngTimeoutFactor = 0.125f;
+    TwoMembersWithPrograms();
+    FaultRule fault(c.kind, c.command);
+    fault.count = c.count;
+    fault.status = c.status;
+    const QString expected =
+        TextWith(c.words, QStringLiteral("Press 1"), QStringLiteral("10000001"), QString::fromLatin1(c.command));
+    for (int round = 0; round < 2; ++round) {
+        // Twice: the second refusal of the same kind is written as well.
+        s->faults().add(fault);
+        ui->boxes.clear();
+        ui->notices.clear();
+        const QByteArray logBefore = MessageLog();
+        int16_t started = 0;
+        {
+            const UnattendedScope unattended(c.unattended);
+            if (c.unattended)
+                commContext().intReportTimeouts = kFalse;  // as the PLC's "SM 1" starts it
+            started = fkt_MeasStartMeasMode(0, -1);
+        }
+        EXPECT_EQ(started, -1);
+        const QString log = FromAnsi(MessageLog().mid(logBefore.size()));
+        EXPECT_EQ(log.count(expected), 1) << log.toStdString() << " / " << expected.toStdString();
+        EXPECT_TRUE(log.contains(expected + QLatin1Char(' ') + Text(kTextNotStarted))) << log.toStdString();
+        EXPECT_FALSE(log.contains(TextWith(9067, appPaths().strDeviceKind))) << "no unknown command: " << log.toStdString();
+        if (c.unattended) {
+            EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+            ASSERT_EQ(ui->notices.size(), 1) << ui->notices.value(1).text.toStdString();
+            EXPECT_TRUE(ui->notices[0].text.contains(expected)) << ui->notices[0].text.toStdString();
+        } else {
+            ASSERT_EQ(ui->boxes.size(), 1) << ui->boxes.value(1).text.toStdString();
+            EXPECT_TRUE(ui->boxes[0].text.contains(expected)) << ui->boxes[0].text.toStdString();
+        }
+        EndRun();
+        EXPECT_EQ(appState().intMeasState, kMeasNotActive);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetCommands, MeasModeStartRefusals,
+    ::testing::Values(
+        RefusalCase{"UdpMefrRefusedUnattended", Line::Udp, "MEFR! 1", FaultKind::ErrorStatus, 1, 1, true,
+                    kTextStartCommandRefused},
+        RefusalCase{"UdpUpdaRefused", Line::Udp, "UPDA! 1", FaultKind::ErrorStatus, 1, 1, false,
+                    kTextStartCommandRefused},
+        RefusalCase{"UdpRdymGarbledEveryTimeUnattended", Line::Udp, "RDYM! 1", FaultKind::ErrorStatus,
+                    kTransferAttempts, 7, true, kTextStartCommandGarbled},
+        RefusalCase{"UdpPrnrRefusedUnattended", Line::Udp, "PRNR! 7", FaultKind::ErrorStatus, 1, 1, true,
+                    kTextStartCommandRefused},
+        RefusalCase{"SerialMefrNakEveryTimeUnattended", Line::Serial, "MEFR! 1", FaultKind::Refuse,
+                    kTransferAttempts, 0, true, kTextStartCommandGarbled},
+        RefusalCase{"SerialPrnrNeverTakenUnattended", Line::Serial, "PRNR! 7", FaultKind::NoAnswer, -1, 0, true,
+                    kTextStartNoAnswer},
+        RefusalCase{"SerialUpdaNakEveryTime", Line::Serial, "UPDA! 1", FaultKind::Refuse, kTransferAttempts, 0,
+                    false, kTextStartCommandGarbled}),
+    [](const auto& info) { return std::string(info.param.name); });

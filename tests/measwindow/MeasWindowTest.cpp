@@ -8,9 +8,16 @@
 #include "link/LinkWindows.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialSps.h"
+#include "toolbox/AppPaths.h"
+#include "link/modSerialReadyMode.h"
+#include "link/modSerialCommand.h"
 #include "measmode/modMeasStart.h"
 #include "toolbox/modText.h"
 #include "measwindow/frmMeas.h"
+#include "measwindow/frmMeasInitInfo.h"
+#include "common/LayoutAudit.h"
+#include "devices/DeviceListView.h"
+#include "toolbox/modCodec.h"
 #include "common/WindowDump.h"
 #include "devices/modDataStatistic.h"
 #include "graph/CStatChart.h"
@@ -32,6 +39,7 @@
 #include <QTabWidget>
 #include <QCheckBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace tormelle;
@@ -422,6 +430,31 @@ TEST_F(MeasWindow, AFailedInitialisationIsNeverShownAndReleasesWhatWasPrepared)
     EXPECT_EQ(appState().intMeasState, kMeasNotActive);
 }
 
+TEST_F(MeasWindow, AStopDueWhileAnotherExchangeWaitsComesOnceItHasEndedAndReleasesTheInstruments)
+{
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, 0), 1);
+    ASSERT_TRUE(first->readyMode());
+    frmMeas* f = frmMeas::instance();
+    // An exchange of the main window (a reservation's renewal) waits for a late answer, and the
+    // stop (the PLC's "SM -1") falls due meanwhile.
+    FaultRule late(FaultKind::Late, "BUID?");
+    late.delayMs = 1500;
+    first->faults().add(late);
+    QTimer::singleShot(0, f->cmdMeas, &QPushButton::click);
+    QString answer;
+    EXPECT_EQ(fkt_SerialSendQuery(0, QStringLiteral("BUID?"), answer, kTrue), kLinkDone);
+    // What the stop tells waits on nobody, also when it came after the exchange.
+    ui->onMsgBox = [](const RecordingUiServices::Box& box) {
+        ADD_FAILURE() << "a box during the stop: " << box.text.toStdString();
+    };
+    ASSERT_TRUE(WaitFor([] { return !WindowLoaded(); }, 60000));
+    ui->onMsgBox = nullptr;
+    EXPECT_FALSE(first->readyMode()) << "released by the stop that came after the exchange";
+    for (const RecordingUiServices::Box& box : ui->boxes)
+        EXPECT_NE(box.text, TextWith(kTextReadyModeNotReset, appPaths().strDeviceKind)) << "no stop without traffic";
+    EXPECT_EQ(appState().intMeasState, kMeasNotActive);
+}
+
 TEST_F(MeasWindow, TheDiskWatchWarnsOnceOrStops)
 {
     struct Case { int32_t warnMb; int32_t stopMb; int text; bool stops; };
@@ -453,3 +486,134 @@ TEST_F(MeasWindow, TheDiskWatchWarnsOnceOrStops)
         QCoreApplication::processEvents();
     }
 }
+
+namespace {
+
+/// An attended start on a serial bus of two stations, with the real measurement window and its
+/// wait window.
+class MeasStartWait : public MeasModeTest {
+protected:
+    void SetUp() override
+    {
+        MeasModeTest::SetUp();
+        QString error;
+        ASSERT_TRUE(simulator.openSerialBus(&error)) << error.toStdString();
+        UseSerialBus(simulator.serialPortName());
+        // About half a second for an answer that does not come; the simulated stations answer at once.
+        appSettings().sngTimeoutFactor = 0.125f;
+        for (int i = 0; i < 2; ++i) {
+            sim::StationConfig config;
+            config.busAddress = i + 1;
+            config.serialNumber = QStringLiteral("1000000%1").arg(i + 1);
+            config.name = QStringLiteral("Press %1").arg(i + 1);
+            sim::InstrumentStation* s = simulator.addSerialStation(config);
+            ASSERT_NE(s, nullptr);
+            const int slot = AddStation(static_cast<int16_t>(i + 1), config.serialNumber, config.name);
+            deviceList().slot(slot).strVersion = config.version;
+            deviceList().slot(slot).intTormP3 = static_cast<int16_t>(config.torm[2]);
+            stations.push_back(s);
+        }
+        deviceListView().intSelected = 0;
+        MeasModeHooks& hooks = measModeHooks();
+        hooks.loadMeasWindow = [] { frmMeas::Load(); };
+        hooks.unloadMeasWindow = [] {
+            if (frmMeas* f = frmMeas::instance())
+                f->Form_Unload();
+        };
+        hooks.showStartWait = [](bool show) { frmMeas::ShowStartWait(show); };
+        // What the wait window shows each time the start turns to a station, before it asks it.
+        hooks.startProgress = [this](const QString& text) {
+            frmMeas::ShowStartProgress(text);
+            auto* w = qobject_cast<frmMeasInitInfo*>(WaitWindow());
+            seen.append({text, w && w->isVisible() && w->cmdCancel->isVisible() && w->cmdCancel->isEnabled()
+                                   && w->labStation->text() == text});
+            if (onProgress)
+                onProgress(text, w);
+        };
+    }
+    void TearDown() override
+    {
+        if (frmMeas* f = frmMeas::instance())
+            f->Form_Unload();
+        QCoreApplication::processEvents();
+        MeasModeTest::TearDown();
+    }
+    static QWidget* WaitWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmMeasInitInfo") && w->isVisible())
+                return w;
+        return nullptr;
+    }
+    /// How often the bus carried the query.
+    int Asked(const char* query)
+    {
+        return static_cast<int>(simulator.frames().joined(sim::FrameRecord::Received, QStringLiteral("serial")).count(query));
+    }
+
+    struct Seen {
+        QString text;
+        bool shown = false;  ///< the window, its line and an enabled Cancel were there
+    };
+    QList<Seen> seen;
+    std::function<void(const QString&, frmMeasInitInfo*)> onProgress;
+};
+
+}  // namespace
+
+TEST_F(MeasStartWait, ASilentStationIsNamedInWordsAfterTheWaitWindowShowedItsProgressAndCancelFromTheFirstMoment)
+{
+    stations[1]->faults().add(FaultRule(FaultKind::NoAnswer));
+    EXPECT_EQ(fkt_MeasStartMeasMode(-1, 0), -1);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].text, TextWith(kTextStartProgress, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Press 1")));
+    EXPECT_TRUE(seen[0].shown) << "before the first station is asked";
+    EXPECT_EQ(seen[1].text, TextWith(kTextStartProgress, QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("Press 2")));
+    EXPECT_TRUE(seen[1].shown);
+    EXPECT_EQ(WaitWindow(), nullptr) << "the refused start ends its wait window";
+    // One box, in words: which station did not answer, and that measurement mode did not start.
+    ASSERT_EQ(ui->boxes.size(), 1);
+    const QString words = TextWith(kTextStartNoAnswer, QStringLiteral("Press 2"), QStringLiteral("10000002"), QStringLiteral("ERRO?"));
+    EXPECT_TRUE(ui->boxes[0].text.startsWith(words)) << ui->boxes[0].text.toStdString();
+    EXPECT_FALSE(ui->boxes[0].text.contains(QStringLiteral("fkt_Serial"))) << ui->boxes[0].text.toStdString();
+    EXPECT_FALSE(ui->boxes[0].text.contains(Text(9079))) << "no error code of the link";
+    EXPECT_TRUE(FromAnsi(MessageLog()).contains(words + QLatin1Char(' ') + Text(kTextNotStarted)));
+    EXPECT_FALSE(WindowLoaded());
+}
+
+TEST_F(MeasStartWait, CancelEndsTheStartAfterTheExchangeUnderWay)
+{
+    stations[1]->faults().add(FaultRule(FaultKind::NoAnswer));
+    onProgress = [](const QString& text, frmMeasInitInfo* w) {
+        if (w && text.endsWith(QStringLiteral("Press 2")))
+            QTimer::singleShot(0, w->cmdCancel, &QPushButton::click);
+    };
+    EXPECT_EQ(fkt_MeasStartMeasMode(-1, 0), -1);
+    EXPECT_EQ(Asked("ERRO?"), 2) << "the silent station was asked once, not again";
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    EXPECT_TRUE(FromAnsi(MessageLog()).contains(Text(kTextStartCancelled)));
+    EXPECT_EQ(WaitWindow(), nullptr);
+    EXPECT_FALSE(WindowLoaded());
+    // The next start, without the fault, runs.
+    stations[1]->faults().clear();
+    onProgress = nullptr;
+    EXPECT_EQ(fkt_MeasStartMeasMode(-1, 0), 1) << ui->boxes.value(0).text.toStdString() << " / " << MessageLog().toStdString();
+    EXPECT_EQ(WaitWindow(), nullptr);
+}
+
+class MeasStartWaitLayout : public ::testing::TestWithParam<int> {};
+
+TEST_P(MeasStartWaitLayout, ShowsTheWidestStationLineAndItsCancelWhole)
+{
+    intTextOffset() = GetParam();
+    frmMeasInitInfo w;
+    w.setStation(TextWith(kTextStartProgress, QStringLiteral("32"), QStringLiteral("32"), QString(10, QLatin1Char('W'))));
+    w.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.cmdCancel->isVisible());
+    EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&w, QStringLiteral("frmMeasInitInfo_") + LanguageSuffix(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MeasStartWaitLayout,
+                         ::testing::Values(kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian),
+                         [](const auto& info) { return LanguageSuffix(info.param).toStdString(); });

@@ -26,6 +26,7 @@
 #include "settings/modProfile.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
 #include <QDir>
@@ -698,6 +699,45 @@ TEST_F(Upload, ABackupCutShortOrChangedIsNeverRestoredAndSaysWhatIsWrong)
     fkt_FileStartUpload(target);
     EXPECT_EQ(Station(target)->parameter(2, "PNAM"), QByteArray("Rivet left"));
     EXPECT_EQ(BoxCaptions().last(), Text(7330));
+}
+
+TEST_F(Upload, APlcRestoreThatListsSomethingLeavesNoWindowSaysItWasNotWholeAndWritesTheListToTheMessageFile)
+{
+    const int16_t source = Source();
+    const int16_t target = Target();
+    const QString good = Backup(source, QStringLiteral("good.txt"));
+    struct Case {
+        const char* what;
+        FaultRule fault;
+    };
+    FaultRule refused(FaultKind::ErrorStatus, "PNAM! Rivet left");  // a key the instrument refuses
+    refused.status = 1;
+    refused.count = 1;
+    FaultRule lost(FaultKind::NoAnswer, "MRED!");  // a transfer error: the run stops
+    const Case cases[] = {{"a refused key", refused}, {"a transfer error", lost}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Station(target)->faults().clear();
+        Station(target)->faults().add(c.fault);
+        ui->boxes.clear();
+        ui->notices.clear();
+        const UnattendedScope unattended;
+        EXPECT_NE(fkt_SpsUploadParameterFile(target, good), kLinkDone) << "not whole";
+        EXPECT_FALSE(window->loaded) << "no window waits for a person";
+        EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+        ASSERT_FALSE(window->messageText.isEmpty());
+        QString said;
+        for (const RecordingUiServices::Notice& n : ui->notices)
+            said += n.text;
+        for (const QString& line : window->messageText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            EXPECT_TRUE(said.contains(line)) << line.toStdString() << " in " << said.toStdString();
+    }
+    // Without a fault the restore is whole, and nothing is listed.
+    Station(target)->faults().clear();
+    ui->notices.clear();
+    EXPECT_EQ(fkt_SpsUploadParameterFile(target, good), kLinkDone);
+    EXPECT_FALSE(window->loaded);
+    EXPECT_TRUE(ui->notices.isEmpty());
 }
 
 TEST_F(Upload, ABackupCutInsideItsFirstLinesIsRefusedByEveryPathAlike)

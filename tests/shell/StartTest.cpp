@@ -25,6 +25,7 @@
 #include "toolbox/modText.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -311,6 +312,28 @@ TEST_F(Start, QuitAfterAChangeAndNoLeavesTheDeviceListFileAsItWas)
     started->mnuFileExit->trigger();
     EXPECT_EQ(ui->boxes.last().text, Text(7657));
     EXPECT_EQ(readFile(DefaultDeviceListPath()), before);
+    EXPECT_TRUE(steps.contains(QStringLiteral("@-1 Tormelle 4720 terminated.")));
+}
+
+TEST_F(Start, AfterPlusAnExitThatCannotWriteTheSettingsFileWaitsOnNoBoxAndMakesTheOtherSaves)
+{
+    WriteSettings(2);
+    Run({QStringLiteral("+")});
+    ASSERT_TRUE(started);
+    // A folder where the settings file goes: it cannot be written.
+    const QString settings = appPaths().strSettingsDir + QStringLiteral("Tormelle4720.ini");
+    ASSERT_TRUE(QFile::remove(settings));
+    ASSERT_TRUE(QDir().mkpath(settings));
+    QFile::remove(DefaultDeviceListPath());
+    QFile::remove(appPaths().strSettingsDir + QStringLiteral("PlotTuner.ini"));
+    ui->boxes.clear();
+    ui->notices.clear();
+    started->mnuFileExit->trigger();
+    QDir(settings).removeRecursively();
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    EXPECT_FALSE(ui->notices.isEmpty()) << "the failed write is said where nobody waits for it";
+    EXPECT_TRUE(QFile::exists(DefaultDeviceListPath()));
+    EXPECT_TRUE(QFile::exists(appPaths().strSettingsDir + QStringLiteral("PlotTuner.ini")));
     EXPECT_TRUE(steps.contains(QStringLiteral("@-1 Tormelle 4720 terminated.")));
 }
 

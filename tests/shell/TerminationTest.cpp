@@ -1,6 +1,7 @@
 // The program as a process against two simulated instruments and a PLC on loopback: a request from
 // outside (SIGTERM, SIGINT) during measurement mode ends it as File > Exit does, and a second one
-// ends it at once.
+// ends it at once. A request that comes while a box of the start waits for a person closes the box
+// and ends the program as File > Exit does too.
 
 #include "InstrumentSimulator.h"
 #include "PlcClient.h"
@@ -50,6 +51,17 @@ bool RunUntil(const std::function<bool()>& condition, int deadlineMs)
     return true;
 }
 
+/// Starts the program offscreen, with this process's settings folder.
+bool StartProgram(QProcess& program)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProgram(kProgram);
+    program.start();
+    return program.waitForStarted(10000);
+}
+
 class ProgramEnd : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
@@ -74,12 +86,7 @@ protected:
                           + QByteArray::number(plcPort)
                           + "\r\nSpsTcpBindAddress=127.0.0.1\r\nSpsSpontMsg=1\r\n[INTERNATIONAL]\r\nLanguage=1\r\n");
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(environment);
-        program.setProgram(kProgram);
-        program.start();
-        ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+        ASSERT_TRUE(StartProgram(program)) << program.errorString().toStdString();
         // The program's PLC server is up once it has started.
         ASSERT_TRUE(RunUntil([&] { return plc.connectTcp(QStringLiteral("127.0.0.1"), plcPort, 200); }, 60000))
             << program.readAllStandardError().toStdString();
@@ -145,6 +152,49 @@ TEST_P(ProgramEnd, ASecondRequestEndsItAtOnce)
     Signal(GetParam());
     ASSERT_TRUE(RunUntil([&] { return program.state() == QProcess::NotRunning; }, 120000));
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "ended by the signal, not by the end routine";
+}
+
+namespace {
+
+/// Whether the process catches the signal (its SigCgt mask in /proc).
+bool Catches(qint64 pid, int sig)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1u;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(ProgramStart, ARequestFromOutsideWhileABoxOfTheStartWaitsEndsItAsFileExitDoes)
+{
+    // A setting out of its range: a normal start shows a box about it, which nobody closes.
+    writeTempFile(QStringLiteral("settings/Tormelle4720.ini"),
+                  "[INTERFACE]\r\nPort=-1\r\nSpsPort=0\r\n[INTERNATIONAL]\r\nLanguage=1\r\n[MEASURE]\r\nMeasModeDelay=-1\r\n");
+    QFile::remove(SettingsFile(QStringLiteral("Devices4720.inf")));
+    QFile::remove(SettingsFile(QStringLiteral("PlotTuner.ini")));
+    QProcess program;
+    ASSERT_TRUE(StartProgram(program)) << program.errorString().toStdString();
+    // Once it takes requests from outside, the start's first box is open or about to be.
+    const bool caught = RunUntil([&] { return Catches(program.processId(), SIGTERM); }, 60000);
+    if (!caught) {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+    ASSERT_TRUE(caught) << "the start takes no request from outside while its box waits";
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(RunUntil([&] { return program.state() == QProcess::NotRunning; }, 120000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    // The end's saves were made.
+    EXPECT_TRUE(QFile::exists(SettingsFile(QStringLiteral("PlotTuner.ini"))));
+    EXPECT_TRUE(QFile::exists(SettingsFile(QStringLiteral("Devices4720.inf"))));
+    EXPECT_TRUE(readFile(SettingsFile(QStringLiteral("Tormelle4720.ini"))).contains("SpsTcpPort="));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramEnd, ::testing::Values(SIGTERM, SIGINT),

@@ -1,5 +1,7 @@
 #include "PlcClient.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTimer>
@@ -74,9 +76,10 @@ bool PlcClient::isOpen() const
     return (m_tcp && m_tcp->state() == QAbstractSocket::ConnectedState) || (m_pty && m_pty->isOpen());
 }
 
-bool PlcClient::send(const QByteArray& command)
+bool PlcClient::send(const QByteArray& command) { return sendRaw(command + m_lineEnd); }
+
+bool PlcClient::sendRaw(const QByteArray& line)
 {
-    const QByteArray line = command + m_lineEnd;
     if (m_tcp && m_tcp->state() == QAbstractSocket::ConnectedState) {
         if (m_tcp->write(line) != line.size())
             return false;
@@ -84,14 +87,23 @@ bool PlcClient::send(const QByteArray& command)
         return true;
     }
     if (m_pty && m_pty->isOpen()) {
+        // The terminal takes only so much at a time: while it is full, events run (the program on the
+        // other side reads it) for up to a minute.
+        QElapsedTimer waited;
+        waited.start();
         qsizetype done = 0;
         while (done < line.size()) {
             const ssize_t n = ::write(m_pty->masterFd(), line.constData() + done, static_cast<size_t>(line.size() - done));
             if (n < 0 && errno == EINTR)
                 continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waited.elapsed() < 60000) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                continue;
+            }
             if (n <= 0)
                 return false;
             done += n;
+            waited.restart();
         }
         return true;
     }

@@ -32,6 +32,8 @@ public:
     void setLineEnd(const QByteArray& end) { m_lineEnd = end; }
     /// Sends one command (the line end appended) in one write: the program takes one burst as one command.
     bool send(const QByteArray& command);
+    /// Sends the bytes as they are, without a line end (a line that goes on, or several at once).
+    bool sendRaw(const QByteArray& bytes);
     /// Lines received since the last take (without their line end).
     QList<QByteArray> takeLines();
     /// Waits on the event loop until a line is there (or the time is up) and takes it; ok tells which.
