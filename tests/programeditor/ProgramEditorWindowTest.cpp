@@ -819,8 +819,15 @@ TEST_F(ProgramEditor, QuitClickedWhileTheEditorComesToTheFrontEndsItAndNothingOf
         // The question about unsent changes, where one comes, is answered "Yes".
         ui->messageAnswers = {1};
         QTimer::singleShot(0, e->cmdCancel, &QPushButton::click);
+        // The graph's X range as nothing of the editor's own would set it: a handler that went on in
+        // the closed editor would draw its curves anew.
+        QPointer<CWGraph> graph(e->graph);
+        graph->Axes().Item(1).setMaximum(12345.0);
         QEvent activation(QEvent::ActivationChange);
         QApplication::sendEvent(e, &activation);
+        if (graph) {
+            EXPECT_EQ(graph->Axes().Item(1).Maximum(), 12345.0) << "the closed editor's graph was drawn anew";
+        }
         EXPECT_TRUE(editor.isNull() || !editor->isVisible()) << "Quit closed the editor";
         EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 5000)) << "and it is deleted";
         EXPECT_EQ(frmProgram::loaded(), nullptr);
