@@ -17,9 +17,14 @@ namespace tormelle::test {
 namespace {
 
 /// What a test process of its own starts with, given to every test also when the tests of a program
-/// run in one process: an empty registry store.
+/// run in one process: an empty registry store, and no program folder of an earlier test (its
+/// custom pictures and tip files, found whatever the case of their folder's name).
 class FreshStart : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { tormelle::test::useEmptyRegistryStore(); }
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        tormelle::test::useEmptyRegistryStore();
+        QDir(tempRoot() + QStringLiteral("/program")).removeRecursively();
+    }
 };
 
 }  // namespace
