@@ -580,7 +580,9 @@ bool frmParameterize::eventFilter(QObject* watched, QEvent* event)
                 passwordCheck(box);
                 return true;
             }
-            mark = kFalse;
+            // Tab leaves the box (the check follows with the focus), it is no key the box takes.
+            if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+                mark = kFalse;
         } else if (type == QEvent::MouseButtonPress) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             const Qt::KeyboardModifiers all = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
