@@ -19,6 +19,7 @@
 #include "toolbox/modTools.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/ModalDialog.h"
+#include "toolbox/modUserForms.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -87,7 +88,10 @@ const char* const kHiddenHeaders[] = {
 // The tree column of a column counted from 1.
 int TreeColumn(int column) { return column - 1; }
 
-QString ItemText(const QTreeWidgetItem* item, int column) { return item->text(TreeColumn(column)); }
+/// Where a cell keeps its value as given, where it shows it otherwise (the address column).
+constexpr int kValueRole = kListIconRole + 1;
+
+QString ItemText(const QTreeWidgetItem* item, int column) { return frmEthernetSearch::Cell(item, column); }
 
 QTreeWidgetItem* SelectedItem(const QTreeWidget* list)
 {
@@ -117,21 +121,26 @@ int CheckAndIconWidth(const QTreeWidget* list)
     return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), list).width();
 }
 
-/// The width a list needs to show its four columns whole for the longest row there can be: an IP
-/// address of four three-digit parts, a serial number of eight digits and a station name of ten
-/// characters (measured as ten digits, about as wide as ordinary letters), each at least as wide as
-/// its heading; with the list's frame and vertical scroll bar.
-int ListWidthForLongestRow(const QTreeWidget* list)
+/// The width a column needs for the widest value it can hold: an IP address of four three-digit
+/// parts, a serial number of eight digits, a station name of ten of the widest letters; at least as
+/// wide as its heading.
+int ColumnWidthForWidest(const QTreeWidget* list, int column)
 {
     const QFontMetrics fm = list->fontMetrics();
     const int cellMargin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
-    const QHeaderView* header = list->header();
+    const QString sample = column == kEsColIpAddress ? QStringLiteral("255.255.255.255")
+        : column == kEsColSerialNo                   ? QString(8, QLatin1Char('0'))
+                                                     : QString(10, QLatin1Char('W'));
+    return std::max(list->header()->sectionSizeHint(TreeColumn(column)), fm.horizontalAdvance(sample) + cellMargin);
+}
+
+/// The width a list needs to show its four columns whole for the longest row there can be, with the
+/// list's frame and vertical scroll bar.
+int ListWidthForLongestRow(const QTreeWidget* list)
+{
     int width = list->columnWidth(TreeColumn(kEsColIcon));
-    const std::pair<int, QString> widest[] = {{kEsColIpAddress, QStringLiteral("255.255.255.255")},
-                                              {kEsColSerialNo, QString(8, QLatin1Char('0'))},
-                                              {kEsColStation, QString(10, QLatin1Char('0'))}};
-    for (const auto& [column, sample] : widest)
-        width += std::max(header->sectionSizeHint(TreeColumn(column)), fm.horizontalAdvance(sample) + cellMargin);
+    for (int column : {kEsColIpAddress, kEsColSerialNo, kEsColStation})
+        width += ColumnWidthForWidest(list, column);
     return width + 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
 }
 
@@ -314,6 +323,9 @@ frmEthernetSearch::frmEthernetSearch(QWidget* parent)
         grid->setColumnMinimumWidth(column, listColumn);
         grid->setColumnStretch(column, 1);
     }
+    // The station column as wide as its widest name: the columns before it take what they need.
+    for (QTreeWidget* list : {lvwDeviceListLeft, lvwDeviceListRight})
+        list->setColumnWidth(TreeColumn(kEsColStation), ColumnWidthForWidest(list, kEsColStation));
     timInfo->start();
     setDesignSize(kWidthTwips, kHeightTwips);
 }
@@ -368,10 +380,26 @@ EthernetSearchRow frmEthernetSearch::RowOf(const QTreeWidgetItem* item)
     return row;
 }
 
+QString frmEthernetSearch::Cell(const QTreeWidgetItem* item, int column)
+{
+    const QVariant value = item->data(TreeColumn(column), kValueRole);
+    return value.isValid() ? value.toString() : item->text(TreeColumn(column));
+}
+
+void frmEthernetSearch::SetCell(QTreeWidgetItem* item, int column, const QString& value)
+{
+    if (column == kEsColIpAddress) {
+        item->setData(TreeColumn(column), kValueRole, value);
+        item->setText(TreeColumn(column), IpAddressShown(value));
+    } else {
+        item->setText(TreeColumn(column), value);
+    }
+}
+
 void frmEthernetSearch::SetRow(QTreeWidgetItem* item, const EthernetSearchRow& row)
 {
     for (int column = kEsColIpAddress; column <= kEsColumns; ++column)
-        item->setText(TreeColumn(column), row[column]);
+        SetCell(item, column, row[column]);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, row.blnChecked ? Qt::Checked : Qt::Unchecked);
     item->setIcon(0, DeviceListIcon(row.bytIcon));
@@ -463,7 +491,7 @@ void frmEthernetSearch::subEthernetSearchFindDevices(const QString& address)
             const DiscoveryEvaluation found = fkt_EthernetSearchEvaluate(count, address, serials);
             for (const auto& [row, sender] : found.refreshed) {
                 QTreeWidgetItem* item = lvwDeviceListRight->topLevelItem(row);
-                item->setText(TreeColumn(kEsColIpAddress), sender);
+                SetCell(item, kEsColIpAddress, sender);
                 item->setText(TreeColumn(kEsColPresent), QStringLiteral("1"));
             }
             for (const EthernetSearchRow& row : found.newRows)
@@ -496,7 +524,7 @@ int16_t frmEthernetSearch::fktEthernetSearchCheckDoubleIpAddresses()
         return 1;
     const QString kind = appPaths().strDeviceKind;
     const QString ip = ItemText(lvwDeviceListRight->topLevelItem(twice), kEsColIpAddress);
-    uiServices().msgBox(TextWith(kTextEsSharedIp, ip, kind, kLineBreak + kLineBreak, kind, cmdProperties->text()),
+    uiServices().msgBox(TextWith(kTextEsSharedIp, IpAddressShown(ip), kind, kLineBreak + kLineBreak, kind, cmdProperties->text()),
                         vbOKOnly | vbCritical, fkt_SystemGetText(kTextEsSharedIpTitle));
     return -1;
 }

@@ -95,6 +95,10 @@ public:
     /// The rows of a list as values, and a row written back into a list item.
     static EthernetSearchRow RowOf(const QTreeWidgetItem* item);
     static void SetRow(QTreeWidgetItem* item, const EthernetSearchRow& row);
+    /// One cell's value as the instrument or the device list gave it, and a cell written: the address
+    /// column shows its value as the main window shows an address ("127.0.33.2") and keeps it as given.
+    static QString Cell(const QTreeWidgetItem* item, int column);
+    static void SetCell(QTreeWidgetItem* item, int column, const QString& value);
     /// The selected-devices rows in list order.
     std::vector<EthernetSearchRow> SelectedRows() const;
     /// True while a search run is in progress.

@@ -208,13 +208,13 @@ frmEthernetSettingsConfig::~frmEthernetSettingsConfig() = default;
 QString frmEthernetSettingsConfig::rowText(int column) const
 {
     const QTreeWidgetItem* item = m_search->lvwDeviceListRight->topLevelItem(intRowIndex - 1);
-    return item ? item->text(column - 1) : QString();
+    return item ? frmEthernetSearch::Cell(item, column) : QString();
 }
 
 void frmEthernetSettingsConfig::setRowText(int column, const QString& text)
 {
     if (QTreeWidgetItem* item = m_search->lvwDeviceListRight->topLevelItem(intRowIndex - 1))
-        item->setText(column - 1, text);
+        frmEthernetSearch::SetCell(item, column, text);
 }
 
 QString frmEthernetSettingsConfig::fixedAddress(const std::array<QLineEdit*, 4>& parts) const
@@ -297,7 +297,7 @@ void frmEthernetSettingsConfig::subEthernetSettingsConfigTransmitSettings(int16_
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             if (list == m_search->lvwDeviceListRight && i == rowIndex - 1)
                 continue;
-            if (list->topLevelItem(i)->text(kEsColSerialNo - 1) == serialNo) {
+            if (frmEthernetSearch::Cell(list->topLevelItem(i), kEsColSerialNo) == serialNo) {
                 uiServices().msgBox(TextWith(kTextEscSerialShared, serialNo), vbOKOnly | vbExclamation,
                                     fkt_SystemGetText(kTextEscTitle));
                 return;

@@ -20,6 +20,7 @@
 #include "toolbox/clsIpAddressFields.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modFormatCheck.h"
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modOpenWindows.h"
@@ -648,10 +649,7 @@ void frmProperties::checkTextBox(QLineEdit* box, int16_t maxLength, QString& kep
     state.text = box->text();
     state.cursorPosition = box->cursorPosition();
     sub_FormatCheckTxtLen(state, maxLength, kept, identifierOnly);
-    if (state.restored) {
-        box->setText(state.text);
-        box->setCursorPosition(static_cast<int>(state.text.size()));
-    }
+    sub_FormatTakeCheckedText(box, state);
 }
 
 void frmProperties::checkNumericBox(QLineEdit* box, QString& kept)
@@ -660,10 +658,7 @@ void frmProperties::checkNumericBox(QLineEdit* box, QString& kept)
     state.text = box->text();
     state.cursorPosition = box->cursorPosition();
     sub_FormatCheckTxtNumeric(state, kept);
-    if (state.restored) {
-        box->setText(state.text);
-        box->setCursorPosition(static_cast<int>(state.text.size()));
-    }
+    sub_FormatTakeCheckedText(box, state);
 }
 
 void frmProperties::txtAdress_LostFocus()

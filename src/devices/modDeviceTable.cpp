@@ -414,7 +414,7 @@ int16_t fkt_CommCheckDoubleIpAddresses()
                 if (devices.slot(k).isFree() || !IpAddressesEqual(devices.slot(i).strIpAddress, devices.slot(k).strIpAddress))
                     continue;
                 const QString kind = appPaths().strDeviceKind;
-                sub_SystemMsgBox(TextWith(kTextSharedIp, devices.slot(i).strIpAddress, kind, kLineBreak + kLineBreak, kind),
+                sub_SystemMsgBox(TextWith(kTextSharedIp, IpAddressShown(devices.slot(i).strIpAddress), kind, kLineBreak + kLineBreak, kind),
                                  vbOKOnly | vbCritical, fkt_SystemGetText(kTextSharedIpTitle), kTextSharedIp);
                 return -1;
             }

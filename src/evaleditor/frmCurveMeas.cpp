@@ -764,10 +764,7 @@ void frmCurveMeas::descriptionEdited()
     box.cursorPosition = txtCurveDescription->cursorPosition();
     m_descriptionKept = list.arrDescript(entry);
     sub_FormatCheckTxtLen(box, kDescriptionLength, m_descriptionKept, false);
-    if (box.restored) {
-        txtCurveDescription->setText(m_descriptionKept);
-        txtCurveDescription->setCursorPosition(static_cast<int>(m_descriptionKept.size()));
-    }
+    sub_FormatTakeCheckedText(txtCurveDescription, box);
     list.arrDescript(entry) = m_descriptionKept;
     item->setText(kColumnDescription, list.arrDescript(entry));
 }

@@ -663,11 +663,15 @@ void PaintAnnotationLines(QPainter& p, const GraphLayout& l, const CWGraphModel&
         if (c.Text().isEmpty())
             continue;
         const QPointF anchor = CaptionAnchor(l, a);
-        const QPointF textAt = anchor + QPointF(kCaptionOffset, -kCaptionOffset);
+        const QFontMetricsF metrics(p.font(), p.device());
+        const QRectF text = AnnotationCaptionRect(l, a, metrics);
+        const QPointF textAt(text.left(), text.top() + metrics.ascent());
         const CWAnnotationArrow& arrow = a.Arrow();
         if (arrow.Visible() && arrow.LineStyle() != kLineNone) {
             p.setPen(LinePen(arrow.Color(), arrow.LineStyle(), arrow.LineWidth()));
-            const QPointF tail = textAt + QPointF(-1, 1);
+            // From the caption's corner next to the point (its lower left where it stands up and right).
+            const QPointF tail(text.center().x() >= anchor.x() ? text.left() - 1 : text.right() + 1,
+                               text.center().y() <= anchor.y() ? textAt.y() + 1 : text.top() - 1);
             p.drawLine(tail, anchor);
             const QPointF back = (tail - anchor) / std::hypot(tail.x() - anchor.x(), tail.y() - anchor.y());
             const QPointF normal(-back.y(), back.x());
@@ -749,10 +753,28 @@ bool AnnotationContains(const GraphLayout& l, const CWAnnotation& a, const QPoin
     }
     if (a.Caption().Text().isEmpty())
         return false;
-    const QFontMetricsF fm(GraphFont());
-    const QPointF at = CaptionAnchor(l, a) + QPointF(kCaptionOffset, -kCaptionOffset);
-    const QRectF text(at.x(), at.y() - fm.ascent(), fm.horizontalAdvance(a.Caption().Text()), fm.height());
-    return text.adjusted(-t, -t, t, t).contains(pixel);
+    return AnnotationCaptionRect(l, a, QFontMetricsF(GraphFont())).adjusted(-t, -t, t, t).contains(pixel);
+}
+
+QRectF AnnotationCaptionRect(const GraphLayout& l, const CWAnnotation& a, const QFontMetricsF& metrics)
+{
+    const QPointF anchor = CaptionAnchor(l, a);
+    QRectF text(anchor.x() + kCaptionOffset, anchor.y() - kCaptionOffset - metrics.ascent(),
+                metrics.horizontalAdvance(a.Caption().Text()), metrics.height());
+    const QRectF area(l.plotArea);
+    if (text.right() > area.right())
+        text.moveRight(anchor.x() - kCaptionOffset);
+    if (text.top() < area.top())
+        text.moveTop(anchor.y() + kCaptionOffset);
+    if (text.right() > area.right())
+        text.moveRight(area.right());
+    if (text.left() < area.left())
+        text.moveLeft(area.left());
+    if (text.bottom() > area.bottom())
+        text.moveBottom(area.bottom());
+    if (text.top() < area.top())
+        text.moveTop(area.top());
+    return text;
 }
 
 QFont GraphFont()

@@ -13,6 +13,7 @@
 #include "graph/CWGraphModel.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPolygonF>
 #include <QRect>
@@ -65,6 +66,11 @@ QFont GraphFont();
 
 /// The layout of a model in a rectangle of a device (nullptr: the screen).
 GraphLayout LayoutGraph(const QRectF& rect, const CWGraphModel& model, const QPaintDevice* device = nullptr);
+
+/// Where an annotation's caption is written in the font of those metrics: up and to the right of its
+/// point; left of it where it would reach beyond the plot area's right edge, below it where it would
+/// reach above its top, and inside the plot area in any case, so that the whole caption is read.
+QRectF AnnotationCaptionRect(const GraphLayout& layout, const CWAnnotation& annotation, const QFontMetricsF& metrics);
 
 /// Whether a pixel lies on an annotation's shape or caption (within `tolerance` pixels of a line).
 bool AnnotationContains(const GraphLayout& layout, const CWAnnotation& annotation, const QPointF& pixel,

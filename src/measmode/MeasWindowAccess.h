@@ -149,8 +149,9 @@ struct MeasModeHooks {
     /// The start's wait window: shown (true) from the first exchange of the start, ended (false) when
     /// the start is refused (the measurement window's load ends it when the run begins).
     std::function<void(bool show)> showStartWait;
-    /// The wait window's line for the station being asked now.
-    std::function<void(const QString& text)> startProgress;
+    /// The wait window's line for the station being asked now, the `station`-th (from 1) of `count`:
+    /// its bar shows how far the start has come.
+    std::function<void(int station, int count, const QString& text)> startProgress;
     /// The data actions of a fetched cycle (protocol file, plug-ins), given the device slot, the
     /// station and the cycle's error code.
     std::function<void(int16_t slot, int16_t station, int32_t errorCode)> runDataActions;

@@ -598,10 +598,7 @@ void frmDeviceGroup::applyCheck(QLineEdit* box, const std::function<void(TextBox
     state.text = box->text();
     state.cursorPosition = box->cursorPosition();
     check(state);
-    if (state.restored) {
-        box->setText(state.text);
-        box->setCursorPosition(static_cast<int>(state.text.size()));
-    }
+    sub_FormatTakeCheckedText(box, state);
     m_checking = false;
 }
 

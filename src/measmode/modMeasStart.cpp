@@ -166,7 +166,8 @@ private:
 void showStationProgress(int index, int count, int16_t slot)
 {
     if (measModeHooks().startProgress)
-        measModeHooks().startProgress(TextWith(kTextStartProgress, QString::number(index + 1), QString::number(count),
+        measModeHooks().startProgress(index + 1, count,
+                                      TextWith(kTextStartProgress, QString::number(index + 1), QString::number(count),
                                                deviceList().slot(slot).strCaption));
 }
 

@@ -441,7 +441,9 @@ void frmMeas::buildTopArea()
     labNioCountValue = makeValueLabel(fraFrame3, "labNioCountValue", 1560, 420);
     labUsedTime = makeLabel(fraFrame3, "labUsedTime", 120, 660);
     labUsedTimeValue = makeValueLabel(fraFrame3, "labUsedTimeValue", 1560, 660);
-    labRemark = makeLabel(fraFrame3, "labRemark", 120, 900, 2610, 615);
+    // A remark of its longest (65 characters) may need more lines than the frame has: its last line then
+    // ends in "…", and the tool tip shows it whole.
+    labRemark = makeLabel(fraFrame3, "labRemark", 120, 900, 2610, 615, new ElidingLabel(fraFrame3));
     labRemark->setWordWrap(true);
     labRemark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -585,10 +587,13 @@ void frmMeas::ShowStartWait(bool show)
     ProcessPendingEvents();
 }
 
-void frmMeas::ShowStartProgress(const QString& text)
+void frmMeas::ShowStartProgress(int station, int count, const QString& text)
 {
-    if (frmMeasInitInfo* w = waitWindow())
+    if (frmMeasInitInfo* w = waitWindow()) {
         w->setStation(text);
+        // The bar shows the share of the stations the start has come through before this one.
+        w->showProgress(station - 1, count);
+    }
 }
 
 void frmMeas::setProgramStarter(std::function<bool(const QString&, const QStringList&)> starter)

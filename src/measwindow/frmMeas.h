@@ -54,8 +54,8 @@ public:
     /// The start's wait window (frmMeasInitInfo): shown (true) or ended (false); the load of this
     /// window takes over one that is shown and ends it when the run begins.
     static void ShowStartWait(bool show);
-    /// The wait window's line for the station being asked now.
-    static void ShowStartProgress(const QString& text);
+    /// The wait window's line for the `station`-th (from 1) of `count` stations asked, and its bar.
+    static void ShowStartProgress(int station, int count, const QString& text);
     /// The loaded window, nullptr when none.
     static frmMeas* instance();
     /// How the protocol search starts the second instance (program, arguments); tests replace it.

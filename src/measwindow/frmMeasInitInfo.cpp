@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tormelle {
 
 namespace {
@@ -72,6 +74,18 @@ frmMeasInitInfo::frmMeasInitInfo(QWidget* parent) : FormDialog(parent, QStringLi
     labHeader->setText(fkt_SystemGetText(1951));
     labText->setText(TextWith(1952, appPaths().strDeviceKind));
     cmdCancel->setText(fkt_SystemGetText(kTextCancel));
+    // Each text has the room it needs in the window's language: the text grows downwards, and what
+    // stands below it moves down with the frame and the window.
+    int grow = std::max(0, labHeader->sizeHint().height() - labHeader->height());
+    labHeader->resize(labHeader->width(), labHeader->height() + grow);
+    labText->move(labText->x(), labText->y() + grow);
+    const int textGrow = std::max(0, labText->heightForWidth(labText->width()) - labText->height());
+    labText->resize(labText->width(), labText->height() + textGrow);
+    grow += textGrow;
+    for (QWidget* below : std::initializer_list<QWidget*>{prgProgress, labStation, cmdCancel})
+        below->move(below->x(), below->y() + grow);
+    fraFrame->resize(fraFrame->width(), fraFrame->height() + grow);
+    setFixedSize(width(), height() + grow);
     // The animation is only decoration: a missing or unreadable file leaves the window without it.
     const QString animation = ProgramFileNoCase(QStringLiteral("System/Media/hourglass.avi"));
     if (!animation.isEmpty() && QFile::exists(animation)) {
@@ -95,10 +109,24 @@ void frmMeasInitInfo::cmdCancel_Click()
 
 void frmMeasInitInfo::setStation(const QString& text) { labStation->setText(text); }
 
+void frmMeasInitInfo::showProgress(int done, int total)
+{
+    if (total <= 0)
+        return;
+    m_progressGiven = true;
+    prgProgress->setValue(std::clamp(done * prgProgress->maximum() / total, 0, prgProgress->maximum()));
+    // Drawn at once: the start that reports it may let no events run before its next station.
+    prgProgress->repaint();
+    labStation->repaint();
+}
+
 void frmMeasInitInfo::timTimer_Timer()
 {
     // The start that shows this window may end it while pending events run.
     if (!ProcessPendingEventsKeeps(this))
+        return;
+    // Once the start tells how far it has come, the bar shows that.
+    if (m_progressGiven)
         return;
     if (prgProgress->value() < prgProgress->maximum())
         prgProgress->setValue(prgProgress->value() + 1);

@@ -13,6 +13,7 @@
 #include "records/ProgramModel.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modFormatCheck.h"
 #include "toolbox/modEventPasses.h"
 
@@ -49,10 +50,7 @@ void CheckLength(QLineEdit* box, int16_t maxLength, QString& kept)
     state.text = box->text();
     state.cursorPosition = box->cursorPosition();
     sub_FormatCheckTxtLen(state, maxLength, kept, true);
-    if (state.restored) {
-        box->setText(state.text);
-        box->setCursorPosition(static_cast<int>(state.text.size()));
-    }
+    sub_FormatTakeCheckedText(box, state);
 }
 
 }  // namespace

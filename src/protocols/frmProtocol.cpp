@@ -56,6 +56,7 @@
 #include <QBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tormelle {
@@ -170,7 +171,8 @@ void frmProtocol::buildControls()
     auto* zoomGrid = new QGridLayout(fraZoom);
     zoomGrid->setContentsMargins(2, 1, 2, 1);
     zoomGrid->setVerticalSpacing(1);
-    zoomGrid->setHorizontalSpacing(3);
+    // A blank between a caption and its box, so that the two do not read as one.
+    zoomGrid->setHorizontalSpacing(std::max(3, fraZoom->fontMetrics().horizontalAdvance(QLatin1Char(' '))));
     zoomGrid->setColumnStretch(2, 1);
     zoomGrid->setColumnStretch(3, 1);
     zoomGrid->addWidget(optAutozoom, 0, 0);

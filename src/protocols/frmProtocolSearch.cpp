@@ -805,18 +805,18 @@ void frmProtocolSearch::arrangeCriteria()
     };
     m_criteriaRight = 0;
     for (const Tab& t : tabs) {
-        constexpr double kGap = 30;  // between a caption and its box
+        constexpr double kGap = 60;  // between a caption and its box: a blank
         const double boxA = std::max(1320.0, 240 + widest(t.captionsA) + kGap);
         for (QWidget* c : t.boxesA)
             moveTo(c, boxA, 1815);
-        const double captionB = boxA + 1815 + 225;
+        const double captionB = boxA + 1815 + 195;
         for (QWidget* c : t.captionsB)
             c->move(TwipsToPixels(captionB), c->y());
         const double boxB = std::max(captionB + 600, captionB + widest(t.captionsB) + kGap);
         const double widthB = listWidth(t.listB);
         for (QWidget* c : t.boxesB)
             moveTo(c, boxB, widthB);
-        const double captionC = std::max(t.designCaptionC, boxB + widthB + 165);
+        const double captionC = std::max(t.designCaptionC, boxB + widthB + 135);
         const double shiftC = captionC - t.designCaptionC;
         t.captionC->move(TwipsToPixels(captionC), t.captionC->y());
         for (const auto& [c, designLeft] : t.besideC)

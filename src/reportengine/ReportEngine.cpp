@@ -3,6 +3,7 @@
 #include "platform/PlatformFiles.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/ModalDialog.h"
+#include "toolbox/ElidingLabel.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modFormControls.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -67,6 +69,8 @@ constexpr int kTextUnknownOption = 9718;       ///< "Unknown option %%."
 constexpr int kTextNoJob = 9719;               ///< "No print job is running."
 constexpr int kTextNotOffered = 9720;          ///< "The destination %% is not offered."
 constexpr int kTextUnknownKind = 9721;         ///< "Unknown kind %% for \"%%\"."
+constexpr int kTextOk = 3001;                  ///< "OK"
+constexpr int kTextCancel = 3002;              ///< "Abbrechen", English "Cancel"
 
 /// What keeps the output file from being written where it is asked for; empty when nothing does.
 QString OutputFileProblem(const QString& path)
@@ -124,6 +128,8 @@ constexpr double kLayoutDpi = 96.0;
 constexpr double kFootHeight = 28.0;
 /// The room right of a table cell's text [layout units]: more than a blank of the largest body font.
 constexpr int kCellGap = 5;
+/// Half a layout unit of rounding in the layout's sums.
+constexpr double kRounding = 0.5;
 
 /// A picture by handle waiting in the laid-out text as a marker, to become a vector object.
 struct PendingPicture {
@@ -138,7 +144,7 @@ class PictureObject : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 public:
-    explicit PictureObject(const ReportEngine& engine) : m_engine(engine) {}
+    explicit PictureObject(const QHash<int32_t, QPicture>& pictures) : m_pictures(pictures) {}
 
     QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
     {
@@ -147,12 +153,13 @@ public:
 
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
     {
-        if (const QPicture* picture = m_engine.picture(format.intProperty(kPictureHandleProperty)))
+        const auto picture = m_pictures.constFind(format.intProperty(kPictureHandleProperty));
+        if (picture != m_pictures.constEnd())
             PaintReportPicture(*painter, rect, *picture);
     }
 
 private:
-    const ReportEngine& m_engine;
+    const QHash<int32_t, QPicture>& m_pictures;
 };
 
 /// Keeps or drops the conditional parts of a piece of template: "<!--IF NAME-->…<!--/IF NAME-->" stays
@@ -329,6 +336,19 @@ int32_t ReportEngine::registerPicture(const QPicture& picture)
 
 void ReportEngine::releasePicture(int32_t handle) { m_pictures.remove(handle); }
 
+void ReportEngine::keepPictures(const QHash<QString, ReportValue>& values)
+{
+    // A page prints the picture it was given, whatever becomes of the handle before the job ends (the
+    // picture holder lets the last page's graph go as it takes the next one).
+    for (const ReportValue& value : values) {
+        if (value.kind != kReportKindPictureHandle || value.handle == 0)
+            continue;
+        const auto picture = m_pictures.constFind(value.handle);
+        if (picture != m_pictures.constEnd())
+            m_jobPictures.insert(value.handle, *picture);
+    }
+}
+
 const QPicture* ReportEngine::picture(int32_t handle) const
 {
     auto it = m_pictures.constFind(handle);
@@ -388,6 +408,7 @@ int32_t ReportEngine::printStart(int32_t, const QString& templatePath, int32_t, 
     m_templatePath = templatePath;
     m_title = title;
     m_pages.clear();
+    m_jobPictures.clear();
     m_progress.clear();
     m_newPage = true;
     m_destinationChosen = false;
@@ -466,12 +487,22 @@ int32_t ReportEngine::optionsDialog(QWidget* parent, const QString& title)
         cboPrinter->setCurrentText(chosen.printerName);
         auto* txtPdfFile = new QLineEdit(chosen.pdfFile, &dialog);
         txtPdfFile->setObjectName(QStringLiteral("txtPdfFile"));
+        // Room for the whole path as far as a third of the screen goes; a longer one, or one typed
+        // later, scrolls in its box as a path box does.
+        const QFontMetrics metrics = txtPdfFile->fontMetrics();
+        const int pathWidth = metrics.horizontalAdvance(chosen.pdfFile) + 4 * metrics.averageCharWidth();
+        const int screenThird = dialog.screen() ? dialog.screen()->availableGeometry().width() / 3 : 400;
+        txtPdfFile->setMinimumWidth(std::max(txtPdfFile->sizeHint().width(), std::min(pathWidth, screenThird)));
+        txtPdfFile->setProperty(kElidesOnPurposeProperty, true);
         form->addRow(fkt_SystemGetText(kTextDestination), cboDestination);
         form->addRow(fkt_SystemGetText(kTextPrinter), cboPrinter);
         form->addRow(fkt_SystemGetText(kTextPdfFile), txtPdfFile);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
         buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
         buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
+        // The buttons speak the program's language, as every other dialog's.
+        buttons->button(QDialogButtonBox::Ok)->setText(fkt_SystemGetText(kTextOk));
+        buttons->button(QDialogButtonBox::Cancel)->setText(fkt_SystemGetText(kTextCancel));
         // A PDF file that cannot be written there is refused at once: the user chooses anew.
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
             if (cboDestination->currentData().toInt() == kReportDestPdf) {
@@ -527,9 +558,11 @@ int32_t ReportEngine::printTableLine()
         return fail(kReportErrNoJob, fkt_SystemGetText(kTextNoJob));
     if (m_newPage || m_pages.isEmpty()) {
         m_pages.append(Page{m_variables, {}});
+        keepPictures(m_variables);
         m_newPage = false;
     }
     m_pages.last().lines.append(m_fields);
+    keepPictures(m_fields);
     Trace('L');
     return kReportOk;
 }
@@ -550,6 +583,12 @@ int32_t ReportEngine::printEnd(int32_t)
         return kReportErrNoJob;
     m_jobRunning = false;
     delete m_progressBox.data();
+    // A job that printed no table line still prints its one page: the head, its number and what
+    // stands outside the rows, with the variables it defined.
+    if (m_pages.isEmpty()) {
+        m_pages.append(Page{m_variables, {}});
+        keepPictures(m_variables);
+    }
     if (!m_destinationChosen)
         return kReportOk;  // a job ended before its destination was chosen prints nothing
     switch (m_options.destination) {
@@ -622,43 +661,261 @@ int32_t ReportEngine::showPreview(const QString&, const QString&, QWidget* paren
 
 namespace {
 
-/// One document of all pages of a job, each page of the job beginning on a new sheet.
-std::unique_ptr<QTextDocument> BuildDocument(const QString& templateText, const QList<QHash<QString, ReportValue>>& pageVariables,
-                                             const QList<QList<QHash<QString, ReportValue>>>& pageLines,
-                                             const QHash<int32_t, QPicture>& pictures, const ReportEngine& engine,
-                                             QObject* handlerOwner, double width, int firstPageNumber = 1)
+const QString kHeadStart = QStringLiteral("<!--HEAD-->");
+const QString kHeadEnd = QStringLiteral("<!--/HEAD-->");
+constexpr int kTextPageOf = 4832;  ///< "Page %% of %%"
+/// The sheet numbers while the sheets are counted: wider than any real one, so that nothing laid out
+/// with them grows when the real ones take their place.
+const QString kNumberWhileCounting = QStringLiteral("9999");
+
+/// A template in its parts: the page head that begins every sheet ("<!--HEAD-->…<!--/HEAD-->"), what
+/// stands before the table row, the row, and what stands after it.
+struct TemplateParts {
+    QString sheetHead;
+    QString head;
+    QString row;
+    QString tail;
+};
+
+TemplateParts SplitTemplate(QString text)
 {
-    const qsizetype rowStart = templateText.indexOf(kRowStart);
-    const qsizetype rowEnd = rowStart < 0 ? -1 : templateText.indexOf(kRowEnd, rowStart);
-    const QString head = rowEnd < 0 ? templateText : templateText.left(rowStart);
-    const QString row = rowEnd < 0 ? QString() : templateText.mid(rowStart + kRowStart.size(), rowEnd - rowStart - kRowStart.size());
-    const QString tail = rowEnd < 0 ? QString() : templateText.mid(rowEnd + kRowEnd.size());
-    QList<PendingPicture> pending;
-    QString html;
-    for (qsizetype i = 0; i < pageVariables.size(); ++i) {
-        html += i == 0 ? QStringLiteral("<div>") : QStringLiteral("<div style=\"page-break-before: always\">");
-        QHash<QString, ReportValue> variables = pageVariables[i];
-        variables.insert(QStringLiteral("LL_PAGE"), ReportValue{QString::number(firstPageNumber + i), kReportKindText, 0});
-        QHash<QString, QString> lastValues;
-        const QHash<QString, ReportValue>* firstLine = pageLines[i].isEmpty() ? nullptr : &pageLines[i].first();
-        html += Expand(ApplyConditions(head, variables, firstLine, lastValues, false), variables, firstLine, pictures, pending, false);
-        for (const auto& line : pageLines[i])
-            html += Expand(ApplyConditions(row, variables, &line, lastValues), variables, &line, pictures, pending);
-        html += Expand(ApplyConditions(tail, variables, firstLine, lastValues, false), variables, firstLine, pictures, pending, false);
-        html += QStringLiteral("</div>");
+    TemplateParts parts;
+    const qsizetype headStart = text.indexOf(kHeadStart);
+    const qsizetype headEnd = headStart < 0 ? -1 : text.indexOf(kHeadEnd, headStart);
+    const qsizetype firstRow = text.indexOf(kRowStart);
+    if (headEnd >= 0 && (firstRow < 0 || headEnd < firstRow)) {
+        parts.sheetHead = text.mid(headStart + kHeadStart.size(), headEnd - headStart - kHeadStart.size());
+        text.remove(headStart, headEnd + kHeadEnd.size() - headStart);
     }
-    auto document = std::make_unique<QTextDocument>();
+    const qsizetype rowStart = text.indexOf(kRowStart);
+    const qsizetype rowEnd = rowStart < 0 ? -1 : text.indexOf(kRowEnd, rowStart);
+    if (rowEnd < 0) {
+        parts.head = text;
+        return parts;
+    }
+    parts.head = text.left(rowStart);
+    parts.row = text.mid(rowStart + kRowStart.size(), rowEnd - rowStart - kRowStart.size());
+    parts.tail = text.mid(rowEnd + kRowEnd.size());
+    return parts;
+}
+
+bool IsVoidElement(QStringView name)
+{
+    static const QStringList names{QStringLiteral("br"),   QStringLiteral("hr"),   QStringLiteral("img"),
+                                   QStringLiteral("col"),  QStringLiteral("meta"), QStringLiteral("input"),
+                                   QStringLiteral("link"), QStringLiteral("area"), QStringLiteral("base"),
+                                   QStringLiteral("wbr"),  QStringLiteral("source"), QStringLiteral("param")};
+    return names.contains(name.toString(), Qt::CaseInsensitive);
+}
+
+/// The top-level elements of a piece of HTML that begins `depth` elements deep: where each ends, and
+/// where the outermost element that is still open at the end began.
+struct HtmlScan {
+    QList<qsizetype> ends;     ///< offsets just after each element (or run of text) that closes at the top
+    qsizetype openStart = -1;  ///< where the outermost element still open at the end began; -1 none
+    int depth = 0;             ///< how many elements are open at the end
+};
+
+HtmlScan ScanHtml(const QString& html, int depth)
+{
+    HtmlScan scan;
+    bool topText = false;
+    qsizetype i = 0;
+    while (i < html.size()) {
+        if (html.at(i) != QLatin1Char('<')) {
+            if (depth == 0 && !html.at(i).isSpace())
+                topText = true;
+            ++i;
+            continue;
+        }
+        if (QStringView(html).mid(i).startsWith(QLatin1String("<!--"))) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
+            i = end < 0 ? html.size() : end + 3;
+            continue;
+        }
+        const qsizetype end = html.indexOf(QLatin1Char('>'), i);
+        if (end < 0)
+            break;
+        if (topText && depth == 0) {
+            scan.ends.append(i);
+            topText = false;
+        }
+        QStringView tag = QStringView(html).mid(i + 1, end - i - 1).trimmed();
+        const bool closing = tag.startsWith(QLatin1Char('/'));
+        const bool selfClosing = tag.endsWith(QLatin1Char('/'));
+        if (closing)
+            tag = tag.mid(1);
+        qsizetype nameLength = 0;
+        while (nameLength < tag.size() && tag.at(nameLength).isLetterOrNumber())
+            ++nameLength;
+        const QStringView name = tag.left(nameLength);
+        if (closing) {
+            if (depth > 0 && --depth == 0)
+                scan.ends.append(end + 1);
+        } else if (!IsVoidElement(name) && !selfClosing) {
+            if (depth++ == 0)
+                scan.openStart = i;
+        } else if (depth == 0) {
+            scan.ends.append(end + 1);
+        }
+        i = end + 1;
+    }
+    if (depth == 0) {
+        if (topText)
+            scan.ends.append(html.size());
+        scan.openStart = -1;
+    }
+    scan.depth = depth;
+    return scan;
+}
+
+/// The pieces of html between the ends, those that hold more than blanks.
+QStringList PiecesBetween(const QString& html, qsizetype from, const QList<qsizetype>& ends, qsizetype to)
+{
+    QStringList pieces;
+    qsizetype at = from;
+    for (const qsizetype end : ends) {
+        if (end <= from || end > to)
+            continue;
+        const QString piece = html.mid(at, end - at);
+        if (!piece.trimmed().isEmpty())
+            pieces.append(piece);
+        at = end;
+    }
+    if (at < to && !html.mid(at, to - at).trimmed().isEmpty()) {
+        if (pieces.isEmpty())
+            pieces.append(html.mid(at, to - at));
+        else
+            pieces.last() += html.mid(at, to - at);
+    }
+    return pieces;
+}
+
+using Values = QHash<QString, ReportValue>;
+
+/// Whether a piece of html shows nothing: no text, no picture, no rule.
+bool ShowsNothing(const QString& html)
+{
+    static const QRegularExpression visibleTag(QStringLiteral("<(img|hr)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tagOrComment(QStringLiteral("<!--.*?-->|<[^>]*>"), QRegularExpression::DotMatchesEverythingOption);
+    if (html.contains(visibleTag) || html.contains(QLatin1String("@@PICTURE")))
+        return false;
+    QString text = html;
+    text.remove(tagOrComment);
+    text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+    return text.trimmed().isEmpty();
+}
+
+/// One page of a job expanded for one sheet number: the blocks its sheets are made of, in their order:
+/// the top-level elements before the table lines, the lines (each line's block), the elements after
+/// them. Around the table row a name is a variable, else a field of the page's first line; in the row
+/// a field of the line, else a variable.
+class PageBlocks {
+public:
+    PageBlocks(const TemplateParts& parts, Values variables, const QList<Values>& lines, const QHash<int32_t, QPicture>& pictures,
+               const QString& sheet, const QString& sheets)
+        : m_parts(parts), m_lines(lines), m_pictures(pictures)
+    {
+        variables.insert(QStringLiteral("LL_PAGE"), ReportValue{sheet, kReportKindText, 0});
+        variables.insert(QStringLiteral("LL_PAGES"), ReportValue{sheets, kReportKindText, 0});
+        variables.insert(QStringLiteral("LL_PAGE_OF"), ReportValue{TextWith(kTextPageOf, sheet, sheets), kReportKindText, 0});
+        m_variables = std::move(variables);
+        const Values* firstLine = lines.isEmpty() ? nullptr : &lines.first();
+        QHash<QString, QString> lastValues;
+        m_sheetHead = Expand(ApplyConditions(parts.sheetHead, m_variables, firstLine, lastValues, false), m_variables,
+                             firstLine, pictures, m_headPending, false);
+        // The body's pictures are numbered on from the head's, so that a page's text in one piece
+        // keeps both.
+        m_pending = m_headPending;
+        const QString head = Expand(ApplyConditions(parts.head, m_variables, firstLine, lastValues, false), m_variables,
+                                    firstLine, pictures, m_pending, false);
+        m_headValues = lastValues;
+        const HtmlScan headScan = ScanHtml(head, 0);
+        const qsizetype beforeEnd = headScan.openStart >= 0 ? headScan.openStart : head.size();
+        m_before = PiecesBetween(head, 0, headScan.ends, beforeEnd);
+        m_linesOpen = head.mid(beforeEnd);
+        if (parts.row.isEmpty() && parts.tail.isEmpty())
+            m_lines.clear();
+        const QString tail = Expand(ApplyConditions(parts.tail, m_variables, firstLine, lastValues, false), m_variables,
+                                    firstLine, pictures, m_pending, false);
+        // The tail begins inside the element that holds the lines, as deep as the head left off.
+        const HtmlScan tailScan = ScanHtml(tail, headScan.depth);
+        const qsizetype closeEnd = headScan.depth > 0 && !tailScan.ends.isEmpty() ? tailScan.ends.first() : 0;
+        m_linesClose = tail.left(closeEnd);
+        m_after = PiecesBetween(tail, closeEnd, tailScan.ends, tail.size());
+    }
+
+    qsizetype count() const { return m_before.size() + m_lines.size() + m_after.size(); }
+    /// Whether block k shows nothing (an empty paragraph: a footnote without text): it goes with the
+    /// blocks before it and never begins a sheet of its own.
+    bool blank(qsizetype k) const
+    {
+        const qsizetype linesFrom = m_before.size();
+        const qsizetype linesTo = linesFrom + m_lines.size();
+        if (k >= linesFrom && k < linesTo)
+            return false;
+        return ShowsNothing(k < linesFrom ? m_before[k] : m_after[k - linesTo]);
+    }
+    qsizetype firstLine() const { return m_before.size(); }
+    qsizetype lineCount() const { return m_lines.size(); }
+    const QString& sheetHead() const { return m_sheetHead; }
+    const QList<PendingPicture>& sheetHeadPictures() const { return m_headPending; }
+
+    /// The html of the blocks [from, to) as one sheet shows them; IFNEW parts of the lines compare with
+    /// the lines before them on the same sheet.
+    QString html(qsizetype from, qsizetype to, QList<PendingPicture>& pending) const
+    {
+        pending = m_pending;
+        QString out;
+        const qsizetype linesFrom = m_before.size();
+        const qsizetype linesTo = linesFrom + m_lines.size();
+        for (qsizetype k = from; k < std::min(to, linesFrom); ++k)
+            out += m_before[k];
+        if (from < linesTo && to > linesFrom) {
+            out += m_linesOpen;
+            QHash<QString, QString> lastValues = m_headValues;
+            for (qsizetype k = std::max(from, linesFrom); k < std::min(to, linesTo); ++k) {
+                const Values& line = m_lines[k - linesFrom];
+                out += Expand(ApplyConditions(m_parts.row, m_variables, &line, lastValues), m_variables, &line, m_pictures, pending);
+            }
+            out += m_linesClose;
+        }
+        for (qsizetype k = std::max(from, linesTo); k < to; ++k)
+            out += m_after[k - linesTo];
+        return out;
+    }
+
+private:
+    const TemplateParts& m_parts;
+    QList<Values> m_lines;
+    const QHash<int32_t, QPicture>& m_pictures;
+    Values m_variables;
+    QString m_sheetHead;
+    QList<PendingPicture> m_headPending;
+    QList<PendingPicture> m_pending;
+    QHash<QString, QString> m_headValues;
+    QStringList m_before;
+    QString m_linesOpen;
+    QString m_linesClose;
+    QStringList m_after;
+};
+
+/// A document of a sheet's html: pictures by handle as vector objects, no ligatures (a PDF keeps every
+/// letter as written, so its text reads back as printed: "Off"), a blank's width at least between
+/// neighbouring cells of any template, so that a caption never runs into its value or a value into the
+/// next caption ("Y min: 3.500 kNY max: 7.500 kN").
+std::shared_ptr<QTextDocument> MakeDocument(const QString& html, const QList<PendingPicture>& pending,
+                                            const QHash<int32_t, QPicture>& pictures, QObject* handlerOwner, double width)
+{
+    auto document = std::make_shared<QTextDocument>();
     document->setDocumentMargin(0);
     document->setPageSize(QSizeF(width, -1));
-    auto* handler = new PictureObject(engine);
+    auto* handler = new PictureObject(pictures);
     handler->setParent(handlerOwner);
     document->documentLayout()->registerHandler(kPictureObjectType, handler);
-    // No ligatures: a PDF keeps every letter as written, so its text reads back as printed ("Off").
     QFont font = document->defaultFont();
     font.setStyleStrategy(QFont::PreferNoShaping);
     document->setDefaultFont(font);
-    // A blank's width at least between neighbouring cells of any template, so that a caption never
-    // runs into its value or a value into the next caption ("Y min: 3.500 kNY max: 7.500 kN").
     document->setDefaultStyleSheet(QStringLiteral("td, th { padding-right: %1px; }").arg(kCellGap));
     document->setHtml(html);
     for (const auto& picture : pending) {
@@ -674,100 +931,155 @@ std::unique_ptr<QTextDocument> BuildDocument(const QString& templateText, const 
     return document;
 }
 
-}  // namespace
+double DocumentHeight(QTextDocument& document) { return document.documentLayout()->documentSize().height(); }
 
-bool ReportEngine::renderTo(QPagedPaintDevice& device)
+/// One sheet as laid out: the page head at its top, below it a part of a body document.
+struct Sheet {
+    std::shared_ptr<QTextDocument> head;  ///< the page head; null for a template without one
+    std::shared_ptr<QTextDocument> body;
+    double headHeight = 0.0;
+    double bodyTop = 0.0;     ///< the part of the body on this sheet begins here
+    double bodyHeight = 0.0;  ///< and is this high
+    int jobPage = 0;          ///< the page of the job (from 0)
+};
+
+/// The blocks [from, to) of a page, or one block that is taller than a sheet on its own and runs on over
+/// `pieces` sheets at the layout's own breaks.
+struct SheetRange {
+    qsizetype from = 0;
+    qsizetype to = 0;
+    int pieces = 0;  ///< 0: the blocks fit on one sheet
+};
+
+/// Lays out the pages of a job on sheets of the given room (width, and height above the sheet number).
+/// Each page of the job begins a sheet; a page that does not fit on one runs on to further sheets,
+/// broken between its blocks (a top-level element, one table line's block, never within one), and
+/// each sheet begins with the page head and carries its own number of the job's sheets. The element
+/// just before the table lines stays with the first line (a title above its table).
+std::vector<Sheet> LaySheets(const QString& templateText, const QList<Values>& pageVariables, const QList<QList<Values>>& pageLines,
+                             const QHash<int32_t, QPicture>& pictures, QObject* owner, const QSizeF& room)
 {
-    QList<QHash<QString, ReportValue>> variables;
-    QList<QList<QHash<QString, ReportValue>>> lines;
-    for (const auto& page : m_pages) {
-        variables.append(page.variables);
-        lines.append(page.lines);
+    const TemplateParts parts = SplitTemplate(templateText);
+    const double width = room.width();
+    // First the sheets are counted, with numbers wider than any real one.
+    QList<QList<SheetRange>> ranges;
+    int total = 0;
+    for (qsizetype p = 0; p < pageVariables.size(); ++p) {
+        const PageBlocks page(parts, pageVariables[p], pageLines[p], pictures, kNumberWhileCounting, kNumberWhileCounting);
+        double headHeight = 0.0;
+        if (!page.sheetHead().trimmed().isEmpty())
+            headHeight = DocumentHeight(*MakeDocument(page.sheetHead(), page.sheetHeadPictures(), pictures, owner, width));
+        const double available = std::max(1.0, room.height() - headHeight);
+        QList<PendingPicture> pending;
+        const auto height = [&](qsizetype from, qsizetype to) {
+            return DocumentHeight(*MakeDocument(page.html(from, to, pending), pending, pictures, owner, width));
+        };
+        const auto fits = [&](qsizetype from, qsizetype to) { return height(from, to) <= available + kRounding; };
+        QList<SheetRange> pageRanges;
+        const qsizetype count = page.count();
+        qsizetype from = 0;
+        if (count == 0)
+            pageRanges.append(SheetRange{0, 0, 0});
+        while (from < count) {
+            if (!fits(from, from + 1)) {
+                auto document = MakeDocument(page.html(from, from + 1, pending), pending, pictures, owner, width);
+                document->setPageSize(QSizeF(width, available));
+                pageRanges.append(SheetRange{from, from + 1, std::max(1, document->pageCount())});
+                ++from;
+                continue;
+            }
+            qsizetype fit = 1;
+            if (fits(from, count)) {
+                fit = count - from;
+            } else {
+                qsizetype over = count - from;
+                while (over - fit > 1) {
+                    const qsizetype middle = (fit + over) / 2;
+                    (fits(from, from + middle) ? fit : over) = middle;
+                }
+                if (from + fit == page.firstLine() && page.lineCount() > 0 && fit > 1)
+                    --fit;
+            }
+            // Blocks that show nothing go with the sheet before them (cut at its foot if need be).
+            while (from + fit < count && page.blank(from + fit))
+                ++fit;
+            pageRanges.append(SheetRange{from, from + fit, 0});
+            from += fit;
+        }
+        for (const SheetRange& range : pageRanges)
+            total += std::max(1, range.pieces);
+        ranges.append(pageRanges);
     }
-    const double scale = device.logicalDpiX() / kLayoutDpi;
-    const double width = device.width() / scale;
-    const double height = device.height() / scale;
-    QObject owner;
-    auto document = BuildDocument(m_templateText, variables, lines, m_pictures, *this, &owner, width);
-    document->setPageSize(QSizeF(width, height - kFootHeight));
-    const int pages = document->pageCount();
-    QPainter painter(&device);
-    if (!painter.isActive())
-        return false;
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
-            device.newPage();
+    // Then each sheet is laid out with its number.
+    std::vector<Sheet> sheets;
+    const QString sheetCount = QString::number(total);
+    for (qsizetype p = 0; p < pageVariables.size(); ++p) {
+        for (const SheetRange& range : ranges[p]) {
+            for (int piece = 0; piece < std::max(1, range.pieces); ++piece) {
+                const PageBlocks page(parts, pageVariables[p], pageLines[p], pictures, QString::number(sheets.size() + 1), sheetCount);
+                Sheet sheet;
+                sheet.jobPage = static_cast<int>(p);
+                if (!page.sheetHead().trimmed().isEmpty()) {
+                    sheet.head = MakeDocument(page.sheetHead(), page.sheetHeadPictures(), pictures, owner, width);
+                    sheet.headHeight = DocumentHeight(*sheet.head);
+                }
+                QList<PendingPicture> pending;
+                sheet.body = MakeDocument(page.html(range.from, range.to, pending), pending, pictures, owner, width);
+                sheet.bodyHeight = std::max(1.0, room.height() - sheet.headHeight);
+                if (range.pieces > 0) {
+                    sheet.body->setPageSize(QSizeF(width, sheet.bodyHeight));
+                    sheet.bodyTop = piece * sheet.bodyHeight;
+                }
+                sheets.push_back(std::move(sheet));
+            }
+        }
+    }
+    return sheets;
+}
+
+/// Paints a laid-out sheet in layout units: its head, its part of the body, and its number at the foot.
+void PaintSheet(QPainter& painter, const Sheet& sheet, const QSizeF& room, int number, int total)
+{
+    QAbstractTextDocumentLayout::PaintContext context;
+    if (sheet.head) {
         painter.save();
-        painter.scale(scale, scale);
-        const QRectF clip(0, i * (height - kFootHeight), width, height - kFootHeight);
-        painter.save();
-        painter.translate(0, -clip.top());
-        painter.setClipRect(clip);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = clip;
-        document->documentLayout()->draw(&painter, context);
-        painter.restore();
-        // The sheet number at the foot of every sheet.
-        // 8 points in layout units: a point size would be taken at the device's resolution and then
-        // scaled once more with the page.
-        QFont font = document->defaultFont();
-        font.setPixelSize(static_cast<int>(std::lround(8.0 * kLayoutDpi / 72.0)));
-        painter.setFont(font);
-        painter.drawText(QRectF(0, height - kFootHeight, width, kFootHeight), Qt::AlignHCenter | Qt::AlignBottom,
-                         QStringLiteral("%1 / %2").arg(i + 1).arg(pages));
+        context.clip = QRectF(0, 0, room.width(), sheet.headHeight);
+        painter.setClipRect(context.clip);
+        sheet.head->documentLayout()->draw(&painter, context);
         painter.restore();
     }
-    return painter.end();
+    painter.save();
+    painter.translate(0, sheet.headHeight - sheet.bodyTop);
+    context.clip = QRectF(0, sheet.bodyTop, room.width(), sheet.bodyHeight);
+    painter.setClipRect(context.clip);
+    sheet.body->documentLayout()->draw(&painter, context);
+    painter.restore();
+    // The sheet number at the foot of every sheet. 8 points in layout units: a point size would be
+    // taken at the device's resolution and then scaled once more with the page.
+    QFont font = sheet.body->defaultFont();
+    font.setPixelSize(static_cast<int>(std::lround(8.0 * kLayoutDpi / 72.0)));
+    painter.setFont(font);
+    painter.drawText(QRectF(0, room.height(), room.width(), kFootHeight), Qt::AlignHCenter | Qt::AlignBottom,
+                     QStringLiteral("%1 / %2").arg(number).arg(total));
 }
 
-QStringList ReportEngine::pageTexts() const
+/// The laid-out lines of a document on a sheet: those whose middle lies in [top, top + height) of the
+/// document, moved down by `shift`.
+void CollectLines(QTextDocument& document, int sheet, double top, double height, double shift, bool head, const QString& cellKey,
+                  QHash<QString, int>& cells, QList<ReportLayoutLine>& result)
 {
-    QStringList texts;
-    for (qsizetype i = 0; i < m_pages.size(); ++i) {
-        const Page& page = m_pages[i];
-        QObject owner;
-        auto document = BuildDocument(m_templateText, {page.variables}, {page.lines}, m_pictures, *this, &owner, 700,
-                                      static_cast<int>(i + 1));
-        texts.append(document->toPlainText());
-    }
-    return texts;
-}
-
-QSizeF ReportEngine::pdfSheetSize(bool landscape)
-{
-    QBuffer buffer;
-    QPdfWriter writer(&buffer);
-    SetUpPdfSheet(writer, landscape);
-    const double scale = writer.logicalDpiX() / kLayoutDpi;
-    return {writer.width() / scale, writer.height() / scale};
-}
-
-QList<ReportLayoutLine> ReportEngine::layoutLines() const
-{
-    QList<QHash<QString, ReportValue>> variables;
-    QList<QList<QHash<QString, ReportValue>>> lines;
-    for (const auto& page : m_pages) {
-        variables.append(page.variables);
-        lines.append(page.lines);
-    }
-    const QSizeF sheet = sheetSize();
-    const double pageHeight = sheet.height() - kFootHeight;
-    QObject owner;
-    auto document = BuildDocument(m_templateText, variables, lines, m_pictures, *this, &owner, sheet.width());
-    document->setPageSize(QSizeF(sheet.width(), pageHeight));
-    QAbstractTextDocumentLayout* layout = document->documentLayout();
-    QHash<QString, int> cells;
-    QList<ReportLayoutLine> result;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* textLayout = block.layout();
         if (textLayout == nullptr || textLayout->lineCount() == 0)
             continue;
         // The lines of a layout stand relative to its place; the block's rectangle puts that place on the page.
         const QPointF origin = layout->blockBoundingRect(block).topLeft();
         int cell = -1;
-        if (auto* table = qobject_cast<QTextTable*>(document->frameAt(block.position()))) {
+        if (auto* table = qobject_cast<QTextTable*>(document.frameAt(block.position()))) {
             const QTextTableCell tableCell = table->cellAt(block.position());
-            const QString key = QStringLiteral("%1/%2/%3")
+            const QString key = QStringLiteral("%1/%2/%3/%4")
+                                    .arg(cellKey)
                                     .arg(reinterpret_cast<quintptr>(table))
                                     .arg(tableCell.row())
                                     .arg(tableCell.column());
@@ -781,12 +1093,17 @@ QList<ReportLayoutLine> ReportEngine::layoutLines() const
             if (line.naturalTextWidth() <= 0.0)
                 continue;
             ReportLayoutLine out;
-            out.text = text.mid(line.textStart(), line.textLength()).trimmed();
+            // As a reader reads it: the blanks of a cell that keeps its text on one line are plain blanks.
+            out.text = text.mid(line.textStart(), line.textLength()).replace(QChar::Nbsp, QLatin1Char(' ')).trimmed();
             out.box = line.rect().translated(origin);
             out.ink = line.naturalTextRect().translated(origin);
-            out.page = static_cast<int>(std::floor(out.box.center().y() / pageHeight)) + 1;
-            out.box.translate(0, -(out.page - 1) * pageHeight);
-            out.ink.translate(0, -(out.page - 1) * pageHeight);
+            const double middle = out.box.center().y();
+            if (middle < top || middle >= top + height)
+                continue;
+            out.page = sheet;
+            out.head = head;
+            out.box.translate(0, shift);
+            out.ink.translate(0, shift);
             out.cell = cell;
             // A line ends at a break where the next one begins after the blanks it leaves at its end.
             int end = line.textStart() + line.textLength();
@@ -807,6 +1124,122 @@ QList<ReportLayoutLine> ReportEngine::layoutLines() const
             out.space = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
             result.append(out);
         }
+    }
+}
+
+}  // namespace
+
+bool ReportEngine::renderTo(QPagedPaintDevice& device)
+{
+    const double scale = device.logicalDpiX() / kLayoutDpi;
+    const QSizeF room(device.width() / scale, device.height() / scale - kFootHeight);
+    QObject owner;
+    const std::vector<Sheet> sheets = LaySheets(m_templateText, pageVariables(), pageLines(), m_jobPictures, &owner, room);
+    QPainter painter(&device);
+    if (!painter.isActive())
+        return false;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        if (i > 0)
+            device.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        PaintSheet(painter, sheets[i], room, static_cast<int>(i + 1), static_cast<int>(sheets.size()));
+        painter.restore();
+    }
+    return painter.end();
+}
+
+QList<QHash<QString, ReportValue>> ReportEngine::pageVariables() const
+{
+    QList<QHash<QString, ReportValue>> variables;
+    for (const auto& page : m_pages)
+        variables.append(page.variables);
+    return variables;
+}
+
+QList<QList<QHash<QString, ReportValue>>> ReportEngine::pageLines() const
+{
+    QList<QList<QHash<QString, ReportValue>>> lines;
+    for (const auto& page : m_pages)
+        lines.append(page.lines);
+    return lines;
+}
+
+QStringList ReportEngine::pageTexts() const
+{
+    const TemplateParts parts = SplitTemplate(m_templateText);
+    const QString pages = QString::number(m_pages.size());
+    QStringList texts;
+    for (qsizetype i = 0; i < m_pages.size(); ++i) {
+        const Page& page = m_pages[i];
+        const PageBlocks blocks(parts, page.variables, page.lines, m_jobPictures, QString::number(i + 1), pages);
+        QList<PendingPicture> pending;
+        const QString body = blocks.html(0, blocks.count(), pending);
+        QObject owner;
+        texts.append(MakeDocument(blocks.sheetHead() + body, pending, m_jobPictures, &owner, 700)->toPlainText());
+    }
+    return texts;
+}
+
+QStringList ReportEngine::sheetTexts() const
+{
+    QStringList texts;
+    for (const ReportLayoutLine& line : layoutLines()) {
+        while (texts.size() < line.page)
+            texts.append(QString());
+        QString& text = texts[line.page - 1];
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        text += line.text;
+    }
+    return texts;
+}
+
+QSizeF ReportEngine::pdfSheetSize(bool landscape)
+{
+    QBuffer buffer;
+    QPdfWriter writer(&buffer);
+    SetUpPdfSheet(writer, landscape);
+    const double scale = writer.logicalDpiX() / kLayoutDpi;
+    return {writer.width() / scale, writer.height() / scale};
+}
+
+QList<QImage> ReportEngine::sheetPictures(double dotsPerInch) const
+{
+    const QSizeF sheet = sheetSize();
+    const QSizeF room(sheet.width(), sheet.height() - kFootHeight);
+    QObject owner;
+    const std::vector<Sheet> sheets = LaySheets(m_templateText, pageVariables(), pageLines(), m_jobPictures, &owner, room);
+    const double scale = dotsPerInch / kLayoutDpi;
+    QList<QImage> pictures;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        QImage image(qCeil(sheet.width() * scale), qCeil(sheet.height() * scale), QImage::Format_RGB32);
+        image.setDotsPerMeterX(static_cast<int>(std::lround(dotsPerInch / 0.0254)));
+        image.setDotsPerMeterY(static_cast<int>(std::lround(dotsPerInch / 0.0254)));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(scale * kLayoutDpi / image.logicalDpiX(), scale * kLayoutDpi / image.logicalDpiY());
+        PaintSheet(painter, sheets[i], room, static_cast<int>(i + 1), static_cast<int>(sheets.size()));
+        painter.end();
+        pictures.append(image);
+    }
+    return pictures;
+}
+
+QList<ReportLayoutLine> ReportEngine::layoutLines() const
+{
+    const QSizeF sheet = sheetSize();
+    const QSizeF room(sheet.width(), sheet.height() - kFootHeight);
+    QObject owner;
+    const std::vector<Sheet> sheets = LaySheets(m_templateText, pageVariables(), pageLines(), m_jobPictures, &owner, room);
+    QHash<QString, int> cells;
+    QList<ReportLayoutLine> result;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const Sheet& s = sheets[i];
+        const int number = static_cast<int>(i + 1);
+        if (s.head)
+            CollectLines(*s.head, number, 0, s.headHeight, 0, true, QStringLiteral("%1h").arg(number), cells, result);
+        CollectLines(*s.body, number, s.bodyTop, s.bodyHeight, s.headHeight - s.bodyTop, false, QString::number(number), cells, result);
     }
     return result;
 }
@@ -856,4 +1289,3 @@ void resetReportEngine()
 }  // namespace tormelle
 
 #include "ReportEngine.moc"
-#include "toolbox/ModalDialog.h"

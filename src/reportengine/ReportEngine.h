@@ -6,14 +6,19 @@
 // variable or field, "{NAME:W:H}" for a picture W x H pixels wide and high. The table row between
 // "<!--ROW-->" and "<!--/ROW-->" repeats for each table line with that line's fields; a part between
 // "<!--IF NAME-->" (or "<!--IFNEW NAME-->") and "<!--/IF NAME-->" prints only when NAME holds more
-// than blanks (and, for IFNEW, not the value it held last on the page); "{LL_PAGE}" is the number of
-// the page in the job; "<!--LANDSCAPE-->" lays the sheets across (a list of many columns). Around the table row a name is a variable, else a field of the page's first
-// line; in the row a field of the line, else a variable. A job is a
-// sequence of pages: printPageObjects starts a new one; a page shows the variables as they were at
-// its first table line, and each page carries its page number at the foot. A picture by handle goes
-// into the layout as a vector object, so curves stay vector in a PDF.
+// than blanks (and, for IFNEW, not the value it held last on the sheet); the part between
+// "<!--HEAD-->" and "<!--/HEAD-->" is the page head that begins every sheet; "{LL_PAGE}" is the
+// number of the sheet in the job, "{LL_PAGES}" the number of its sheets and "{LL_PAGE_OF}" both in
+// the program's words ("Page 2 of 3"); "<!--LANDSCAPE-->" lays the sheets across (a list of many
+// columns). Around the table row a name is a variable, else a field of the page's first line; in the
+// row a field of the line, else a variable. A job is a sequence of pages: printPageObjects starts a
+// new one; a page shows the variables as they were at its first table line (and the pictures by
+// handle as they were then), begins a sheet of its own and runs on to further sheets where it needs
+// them; each sheet carries its number at the foot. A picture by handle goes into the layout as a
+// vector object, so curves stay vector in a PDF.
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPicture>
 #include <QPointer>
@@ -87,7 +92,8 @@ struct ReportLayoutLine {
     QRectF ink;          ///< where its text and pictures are drawn, on its sheet
     double space = 0.0;  ///< the width of a blank in the line's font
     bool brokenInWord = false;  ///< the line ends within a word that goes on in the next line
-    int cell = -1;       ///< the table cell (numbered through the document) it stands in, -1 outside tables
+    int cell = -1;       ///< the table cell (numbered through the job) it stands in, -1 outside tables
+    bool head = false;   ///< it stands in the page head that begins every sheet
 };
 
 class ReportEngine {
@@ -148,10 +154,21 @@ public:
     /// The progress box while a job runs, else null.
     QProgressDialog* progressBox() const { return m_progressBox.data(); }
 
-    /// Lays out the pages of the last job and paints them on the device (printer, PDF or preview).
+    /// Lays out the pages of the last job on the device's sheets (printer, PDF or preview) and paints
+    /// them. Each page of the job begins a sheet; a page that does not fit on one runs on to further
+    /// sheets, broken between its blocks (a top-level element of the template, the block of one table
+    /// line), and each sheet begins with the template's page head ("<!--HEAD-->…<!--/HEAD-->") with
+    /// its own sheet number ({LL_PAGE}, {LL_PAGES}, {LL_PAGE_OF}).
     bool renderTo(QPagedPaintDevice& device);
-    /// The plain text of each page of the last job, as laid out (for checks and the debug output).
+    /// The plain text of each page of the last job, each as if it stood on one sheet, numbered by the
+    /// pages of the job (for checks of what the definers gave and the debug output).
     QStringList pageTexts() const;
+    /// The text of each sheet of the last job as it is laid out on the sheets of a PDF, a line of text
+    /// per laid-out line.
+    QStringList sheetTexts() const;
+    /// Each sheet of the last job as a PDF shows it, painted at the resolution given (what a reader of
+    /// the print-out sees; checks of the print-outs look at it).
+    QList<QImage> sheetPictures(double dotsPerInch = 96.0) const;
     /// Every line of the last job as it is laid out on the sheets of a PDF (the printer's differ only
     /// in their margins), with its room and its text's width: what a check of the print-out measures.
     QList<ReportLayoutLine> layoutLines() const;
@@ -179,6 +196,10 @@ private:
         QList<QHash<QString, ReportValue>> lines;
     };
     int32_t fail(int32_t code, const QString& text);
+    /// Keeps for the job the pictures by handle that a page's values name.
+    void keepPictures(const QHash<QString, ReportValue>& values);
+    QList<QHash<QString, ReportValue>> pageVariables() const;
+    QList<QList<QHash<QString, ReportValue>>> pageLines() const;
     int32_t define(QHash<QString, ReportValue>& table, const QString& name, const ReportValue& value);
     /// Whether a picture file may be printed: true for a whole picture and for a file that is not
     /// there (it prints nothing); a damaged one is kept among the picture problems, once a job.
@@ -202,6 +223,7 @@ private:
     QString m_allowedDestinations;
     ReportPrintOptions m_options;
     QList<Page> m_pages;
+    QHash<int32_t, QPicture> m_jobPictures;  ///< the pictures by handle that the job's pages print
     bool m_newPage = true;
     bool m_destinationChosen = false;  ///< the options dialog of this job was confirmed
     QList<QPair<QString, int32_t>> m_progress;

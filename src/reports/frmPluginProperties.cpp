@@ -7,6 +7,7 @@
 #include "toolbox/modFile.h"
 #include "toolbox/modFormatCheck.h"
 #include "toolbox/ElidingLabel.h"
+#include "toolbox/modFormControls.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
@@ -405,6 +406,7 @@ void frmPluginProperties::txtSequence_Change()
     box.text = txtSequence->text();
     box.cursorPosition = txtSequence->cursorPosition();
     sub_FormatCheckTxtNumeric(box, m_keptSequence);
+    sub_FormatTakeCheckedText(txtSequence, box);
     QString text = box.text;
     bool ok = false;
     const qlonglong value = text.toLongLong(&ok);

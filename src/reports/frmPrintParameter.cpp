@@ -161,7 +161,7 @@ void frmPrintParameter::fitToTexts()
     place(labFileInfo, 840, 360, 3615, info);
     const double down = info - 855;
     // The values stand right of the longest caption (the captions keep at least their designed width).
-    constexpr double kGap = 45;
+    constexpr double kGap = 75;  // more than a blank between a caption and its value
     const double valueLeft = std::max({3480.0, 240 + twips(CaptionRoom(labFileDate).width()) + kGap,
                                        240 + twips(CaptionRoom(labSignatureInfo).width()) + kGap});
     place(labFileDate, 240, 1320 + down, valueLeft - 240 - kGap, 255);

@@ -62,7 +62,10 @@ int32_t fkt_ReportRunJob(const ReportJobMember& member, QWidget* parent)
             int32_t percentage = 0;
             int32_t finished = 0;
             int32_t firstPage = 1;
-            if (member.definer(firstPage, percentage, finished) == 0)
+            // This call only declares the names: a definer that already finds its last line here
+            // (a statistic of one program) has not printed it yet, so only a failure ends the job.
+            int32_t declaredAll = 0;
+            if (member.definer(firstPage, percentage, declaredAll) == 0)
                 finished = 1;
             if ((last = engine.deletePreviewFiles(workingCopy, QString())) != 0)
                 return false;

@@ -215,7 +215,7 @@ void InstallDeviceWindowsAndMeasModeHooks(ShellHooks& h)
     MeasModeHooks& meas = measModeHooks();
     meas.loadMeasWindow = [] { frmMeas::Load(); };
     meas.showStartWait = [](bool show) { frmMeas::ShowStartWait(show); };
-    meas.startProgress = [](const QString& text) { frmMeas::ShowStartProgress(text); };
+    meas.startProgress = [](int station, int count, const QString& text) { frmMeas::ShowStartProgress(station, count, text); };
     meas.unloadMeasWindow = [] {
         if (frmMeas* f = frmMeas::instance())
             f->Form_Unload();

@@ -258,6 +258,8 @@ void frmGeneralSettings::createControls()
 {
     SSTab1 = Make<QTabWidget>(this, "SSTab1");
     SSTab1->tabBar()->hide();
+    // The hidden row of tabs never takes the keyboard: the buttons that stand in for it do.
+    SSTab1->setFocusPolicy(Qt::NoFocus);
     // The tab strip: ten tabs in two rows of five.
     auto* strip = Make<QWidget>(this, "SSTab1Strip");
     auto* stripLayout = new QGridLayout(strip);

@@ -2,7 +2,8 @@
 // A label for a value that may be longer than its room: what does not fit ends in "…", and the whole
 // text shows as the label's tool tip while it is shortened. The label keeps its whole text (text()),
 // and says so through the property kElidesOnPurposeProperty, so that a look from outside knows the
-// shortening is meant. A label that wraps its words is not shortened.
+// shortening is meant. A label that wraps its words shows the lines that fit its height, the last of
+// them ending in "…".
 
 #include <QLabel>
 
@@ -29,6 +30,10 @@ protected:
 private:
     /// The room the text has inside the label's frame and margins.
     QRect textRoom() const;
+    /// The text broken into lines of that width (a label that wraps its words).
+    QStringList wrappedLines(int width) const;
+    /// How many lines the room shows whole (at least one).
+    int shownLines() const;
 };
 
 }  // namespace tormelle

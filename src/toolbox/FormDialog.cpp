@@ -1,6 +1,11 @@
 #include "toolbox/FormDialog.h"
 
+#include "toolbox/modWindowUse.h"
+
+#include <QApplication>
+#include <QEvent>
 #include <QLayout>
+#include <QShowEvent>
 
 namespace tormelle {
 
@@ -13,9 +18,32 @@ FormDialog::FormDialog(QWidget* parent, const QString& name, bool closeBox)
         flags |= Qt::WindowCloseButtonHint;
     setWindowFlags(flags);
     fkt_FileSetCustomIcon(this);
+    // The control that has the keyboard, kept for the moment the dialog is enabled again after a while.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isAncestorOf(now))
+            m_lastFocus = now;
+    });
 }
 
 FormDialog::~FormDialog() { m_owner.leave(); }
+
+void FormDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    sub_FormatFocusFirstControl(this);
+}
+
+void FormDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange)
+        return;
+    if (!isEnabled() || !isVisible())
+        return;
+    if (m_lastFocus && m_lastFocus->isVisibleTo(this) && m_lastFocus->isEnabled())
+        m_lastFocus->setFocus(Qt::OtherFocusReason);
+    sub_FormatFocusFirstControl(this);
+}
 
 void FormDialog::unload()
 {

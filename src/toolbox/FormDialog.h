@@ -7,6 +7,7 @@
 #include "toolbox/modFormControls.h"
 
 #include <QDialog>
+#include <QPointer>
 
 namespace tormelle {
 
@@ -32,10 +33,16 @@ protected:
 
     void reject() override;
     void done(int result) override;
+    /// A dialog opens with a control that has the keyboard.
+    void showEvent(QShowEvent* event) override;
+    /// A dialog disabled for a while (a read of the instruments) gives the keyboard back, when it is
+    /// enabled again, to the control that had it, else to its first control.
+    void changeEvent(QEvent* event) override;
 
 private:
     DialogOwnerScope m_owner;
     bool m_unloading = false;
+    QPointer<QWidget> m_lastFocus;  ///< the control of the dialog that had the keyboard last
 };
 
 }  // namespace tormelle

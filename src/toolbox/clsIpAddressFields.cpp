@@ -127,10 +127,8 @@ void clsIpAddressFields::KeyUp(QLineEdit* box, int keyCode, bool shiftAlone)
     state.cursorPosition = box->cursorPosition();
     state.selectionLength = static_cast<int>(box->selectedText().size());
     fkt_FormatCheckIpAdressSegment(state, strKeyDownText, entry->part.minimum, entry->part.maximum);
-    if (state.restored) {
-        box->setText(state.text);
+    if (sub_FormatTakeCheckedText(box, state))
         box->setCursorPosition(state.cursorPosition);
-    }
     if (state.wantsFocus)
         box->setFocus();
 

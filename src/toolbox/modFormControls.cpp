@@ -39,6 +39,7 @@
 #include <QStyleOption>
 #include <QPointer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -301,6 +302,17 @@ void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text
         button->setFont(font);
 }
 
+bool sub_FormatTakeCheckedText(QLineEdit* box, const TextBoxState& state)
+{
+    if (!box || !state.restored)
+        return false;
+    box->setText(state.text);
+    box->setCursorPosition(static_cast<int>(state.text.size()));
+    constexpr int kTextValueInvalid = 7312;  // "The entered value is invalid!"
+    QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), fkt_SystemGetText(kTextValueInvalid), box);
+    return true;
+}
+
 QSize CaptionRoom(const QWidget* w)
 {
     const QFontMetrics fm = w->fontMetrics();
@@ -399,7 +411,8 @@ void ShiftBoxColumn(QLabel* label, int need)
         return w && w != label && !w->isWindow() && !w->isHidden() && !qobject_cast<const QLabel*>(w)
             && !qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QGroupBox*>(w);
     };
-    constexpr int kGap = 2;  // pixels between a caption and its box
+    // A blank of the caption's font between a caption and its box, so that the two do not read as one.
+    const int kGap = label->fontMetrics().horizontalAdvance(QLatin1Char(' '));
     const QRect l = label->geometry();
     QWidget* beside = nullptr;
     for (QObject* o : parent->children()) {

@@ -6,6 +6,7 @@
 // named control raises run-time error 438 for the caller's error trap.
 
 #include "toolbox/modConvert.h"
+#include "toolbox/modFormatCheck.h"
 
 #include <QAbstractButton>
 #include <QIcon>
@@ -139,6 +140,12 @@ inline constexpr double kSmallestFontPoints = 6.0;
 /// at a time down to 6 points, until it fits (some languages need more room than the window was laid
 /// out for). A text that fits keeps the window's font.
 void sub_FormatSetButtonTextFitting(QAbstractButton* button, const QString& text);
+
+/// Puts a checked box's text as its check left it: where the check took the typed text back, the text
+/// it kept goes in with the caret behind it, and a tip under the box says that the entered value is
+/// invalid (as a numeric field says it), so that a refused key is never taken back without a word.
+/// Returns whether the text was taken back.
+bool sub_FormatTakeCheckedText(QLineEdit* box, const TextBoxState& state);
 
 /// Dynamic properties by which a control says that its place is meant where it would look like a
 /// fault from outside: kLiesOverProperty holds the object names (a QStringList) of the siblings it lies

@@ -15,6 +15,8 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QPrinterInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
@@ -62,6 +64,13 @@ int fkt_SystemCheckFormMinSize(QWidget* form, int32_t minWidth, int32_t minHeigh
     const int frameWidth = form->frameGeometry().width() - form->width();
     const int frameHeight = form->frameGeometry().height() - form->height();
     const bool normal = !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    // A window is never made larger than the free area of the screen it is on, whatever its values ask
+    // for: what does not fit then ends in "…" or scrolls.
+    if (const QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        minWidth = std::min(minWidth, static_cast<int32_t>(std::floor(area.width() * twips)));
+        minHeight = std::min(minHeight, static_cast<int32_t>(std::floor(area.height() * twips)));
+    }
     if (normal) {
         // The least size is the window's own from now on: the window system keeps a user from making
         // it smaller, however small the drag. A window it has just enlarged is laid out at its new size.

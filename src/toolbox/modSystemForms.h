@@ -18,8 +18,9 @@ void sub_SystemFillPrinterList(QComboBox* combo, const QString& printerName);
 int PrinterListSelection(const QStringList& printers, const QString& wanted, const QString& defaultPrinter);
 /// Takes the close command away from a window's title bar.
 void sub_SystemRemoveCloseMenu(QWidget* form);
-/// Keeps a resizable window at its minimum size (outer sizes, frame included, in twips). 1: the caller may lay out its
-/// controls; -1: the form was resized here or is too small to be laid out.
+/// Keeps a resizable window at its minimum size (outer sizes, frame included, in twips), a minimum never
+/// larger than the free area of the window's screen. 1: the caller may lay out its controls; -1: the
+/// form was resized here or is too small to be laid out.
 int fkt_SystemCheckFormMinSize(QWidget* form, int32_t minWidth, int32_t minHeight, int32_t currentWidth,
                                int32_t currentHeight);
 /// The minimum-size check of a window's layout routine, from the window's own outer size: true when

@@ -36,6 +36,27 @@ void sub_FormatSetAccessKeys(const QList<QAction*>& actions)
     }
 }
 
+void sub_FormatFocusFirstControl(QWidget* window)
+{
+    if (!window)
+        return;
+    const auto takes = [window](const QWidget* w) {
+        const QWidget* target = w;
+        while (target->focusProxy())
+            target = target->focusProxy();
+        return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window) && w->isEnabled() && target->isVisibleTo(window)
+            && target->isEnabled();
+    };
+    if (const QWidget* current = window->focusWidget(); current && current != window && takes(current))
+        return;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w->isWindow() || !window->isAncestorOf(w) || !takes(w))
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
+}
+
 QRect KeptInArea(const QRect& frame, const QRect& area)
 {
     QRect kept = frame;
@@ -85,7 +106,17 @@ private:
             screen = QGuiApplication::primaryScreen();
         if (!screen)
             return;
-        const QRect kept = KeptInArea(frame, screen->availableGeometry());
+        const QRect area = screen->availableGeometry();
+        // A window that may change its size is never larger than the free area of its screen (a size it
+        // was given or computed for its values); a window of one size keeps it.
+        if ((frame.width() > area.width() || frame.height() > area.height()) && w->minimumSize() != w->maximumSize()) {
+            const QSize frameExtra = frame.size() - w->size();
+            const QSize room = (area.size() - frameExtra).boundedTo(w->size()).expandedTo(QSize(1, 1));
+            w->setMinimumSize(w->minimumSize().boundedTo(room));
+            w->resize(room);
+            frame.setSize(w->size() + frameExtra);
+        }
+        const QRect kept = KeptInArea(frame, area);
         // A window's position is that of its frame.
         if (kept != frame)
             w->move(kept.topLeft());

@@ -12,15 +12,21 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegion>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -28,6 +34,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -501,6 +508,13 @@ QList<QWidget*> Controls(QWidget* window)
     return controls;
 }
 
+/// Whether the control is a box that holds a value a user reads or types (a caption stands beside it).
+bool IsEntryBox(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+        || qobject_cast<const CWNumEdit*>(w) || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w);
+}
+
 bool Internal(const QWidget* w)
 {
     return w->objectName().startsWith(QLatin1String("qt_"));
@@ -575,6 +589,30 @@ void CheckPlaces(Audit& a, const QList<QWidget*>& controls)
             }
         }
     }
+    // A caption beside its field (a box, or the label that shows its value): at least a blank between
+    // its text and the field, so that the two do not read as one ("N° de pièce" running into its box).
+    for (QWidget* w : controls) {
+        auto* label = qobject_cast<QLabel*>(w);
+        if (!label || Internal(label) || label->text().trimmed().isEmpty() || !label->pixmap().isNull())
+            continue;
+        const QRect text = Occupied(label).boundingRect();
+        if (text.isEmpty())
+            continue;
+        const int blank = label->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        for (QWidget* box : byParent.value(label->parentWidget())) {
+            auto* valueLabel = qobject_cast<QLabel*>(box);
+            if (!IsEntryBox(box) && !(valueLabel && valueLabel != label && !valueLabel->text().trimmed().isEmpty()))
+                continue;
+            const QRect b = valueLabel ? Occupied(valueLabel).boundingRect() : box->geometry();
+            const int shared = std::min(b.bottom(), text.bottom()) - std::max(b.top(), text.top());
+            if (shared < std::min(text.height(), b.height()) / 2 || b.left() < text.left())
+                continue;
+            const int gap = b.left() - (text.right() + 1);
+            if (gap >= 0 && gap < blank)
+                a.findings.append({a.windowName, a.language, a.nameOf(label), QStringLiteral("touches"), a.nameOf(box), gap,
+                                   blank, a.inWindow(label->parentWidget(), text)});
+        }
+    }
     // Under a status bar.
     for (QWidget* w : controls) {
         auto* bar = qobject_cast<QStatusBar*>(w);
@@ -610,6 +648,8 @@ QString LayoutFinding::describe() const
     const QString head = window + QStringLiteral(" [") + language + QStringLiteral("] ") + control + QStringLiteral(": ");
     if (problem == QLatin1String("overlaps"))
         return head + QStringLiteral("overlaps %1 by %2x%3 px").arg(text).arg(need).arg(have);
+    if (problem == QLatin1String("touches"))
+        return head + QStringLiteral("touches its field %1: %2 px apart, a blank is %3 px").arg(text).arg(need).arg(have);
     if (problem.startsWith(QLatin1String("under")) || problem.startsWith(QLatin1String("covers")))
         return head + problem + QLatin1Char(' ') + text + QStringLiteral(" by %1x%2 px").arg(need).arg(have);
     if (problem.startsWith(QLatin1String("outside")))
@@ -762,6 +802,57 @@ QStringList AuditLayout(QWidget* window, const QString& windowName, const QStrin
     return lines;
 }
 
+QStringList AuditWindowOnScreen(QWidget* window, const QString& windowName)
+{
+    QStringList lines;
+    const QRect frame = window->frameGeometry();
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return lines;
+    const QRect area = screen->availableGeometry();
+    const QString head = windowName + QStringLiteral(" [") + CurrentLanguage() + QStringLiteral("]: ");
+    if (frame.width() > area.width() || frame.height() > area.height())
+        lines << head + QStringLiteral("larger than the screen: %1x%2 px on a free area of %3x%4 px")
+                            .arg(frame.width()).arg(frame.height()).arg(area.width()).arg(area.height());
+    else if (!area.contains(frame))
+        lines << head + QStringLiteral("beyond the screen: %1,%2 %3x%4 px on a free area of %5,%6 %7x%8 px")
+                            .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                            .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+    return lines;
+}
+
+QStringList AuditFirstFocus(QWidget* window, const QString& windowName)
+{
+    QStringList lines;
+    const QString head = windowName + QStringLiteral(" [") + CurrentLanguage() + QStringLiteral("]: ");
+    ProcessLayoutEvents();
+    const auto usable = [window](const QWidget* w) {
+        return w && w != window && window->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus);
+    };
+    // A window with nothing that takes the keyboard (a wait window) has nothing to give it to; Tab
+    // moves on where there is more than one control to move to.
+    int controls = 0;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        controls += usable(w) && !w->focusProxy() ? 1 : 0;
+    if (controls == 0)
+        return lines;
+    QWidget* first = QApplication::focusWidget();
+    if (!usable(first)) {
+        lines << head + QStringLiteral("no control has the keyboard when it opens (%1)")
+                            .arg(first ? first->objectName() + QStringLiteral(" of class ") + QString::fromLatin1(first->metaObject()->className())
+                                       : QStringLiteral("none"));
+        return lines;
+    }
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(first, &tab);
+    ProcessLayoutEvents();
+    QWidget* next = QApplication::focusWidget();
+    if (controls > 1 && (!usable(next) || next == first))
+        lines << head + QStringLiteral("Tab does not move on from %1").arg(first->objectName());
+    return lines;
+}
+
 QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, const QString& language, int checks)
 {
     const QString suffix = QLatin1Char('_') + (language.isEmpty() ? CurrentLanguage() : language);
@@ -769,6 +860,15 @@ QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, c
     QStringList lines = AuditLayout(window, windowName, language, checks);
     if (!(checks & kCheckOneLanguage))
         lines += AuditLanguage(window, windowName, language);
+    // A dialog gives the keyboard to one of its controls when it is shown.
+    if (qobject_cast<QDialog*>(window) && window->isVisible()) {
+        window->activateWindow();
+        QElapsedTimer waited;
+        waited.start();
+        while (!window->isActiveWindow() && waited.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        lines += AuditFirstFocus(window, windowName);
+    }
     DumpWindow(window, windowName + suffix);
     if (window->minimumSize() == window->maximumSize())
         return lines;  // a window of one size

@@ -5,7 +5,8 @@
 // spin and date boxes, combo boxes, tab captions, list column headers, the texts that charts draw);
 // it finds controls of one parent that overlap (a frame around a control is meant and passes),
 // controls that reach outside their parent, controls under a frame's title and controls under a
-// status bar. A control that cuts its text on purpose says so with the property kElidesOnPurpose.
+// status bar, and a caption that touches the field beside it (a box, or the label of its value: less than
+// a blank between its text and the field). A control that cuts its text on purpose says so with the property kElidesOnPurpose.
 //
 // Each finding names the window, the language, the control, the text and both widths, so that a
 // failing check says what a user would see. The audit runs at the window's present (design) size and
@@ -96,11 +97,22 @@ QList<LayoutFinding> AuditLayoutFindings(QWidget* window, const QString& windowN
 QStringList AuditLayout(QWidget* window, const QString& windowName, const QString& language = {}, int checks = 0);
 /// The controls that elide on purpose and do so now (their text longer than their room), as lines.
 QStringList ElidedTexts(QWidget* window, const QString& windowName, const QString& language = {});
+/// Whether the window (its frame, title bar included) lies within the free area of the screen it is on
+/// and is no larger: a line each for what is not ("larger than the screen", "beyond the screen").
+/// Checked where a window opens at a size it keeps or computes itself, not at a size a test gave it.
+QStringList AuditWindowOnScreen(QWidget* window, const QString& windowName);
+
+/// Whether a window just shown and active gives the keyboard to one of its controls (visible, enabled,
+/// taking the focus by Tab) and Tab moves it on to another: a line for each that it does not. A window
+/// with nothing that takes the keyboard passes.
+QStringList AuditFirstFocus(QWidget* window, const QString& windowName);
+
 /// The audit at the present size and again at the window's minimum size (the window made as small as a
 /// user could make it, its own minimum-size rules applied); the size is put back afterwards. Each line
 /// says at which of the two sizes it was found. With TORMELLE_SCREENSHOT_DIR set, the window is dumped
 /// at both sizes as <windowName>_<language> and <windowName>_minimum_<language>. The language pass
-/// (LanguageAudit.h) runs at the present size.
+/// (LanguageAudit.h) runs at the present size, and a dialog that is shown is made active and asked to
+/// give the keyboard to a control that Tab moves on from (AuditFirstFocus).
 QStringList AuditLayoutAtBothSizes(QWidget* window, const QString& windowName, const QString& language = {},
                                    int checks = 0);
 

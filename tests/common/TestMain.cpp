@@ -9,6 +9,7 @@
 #include "toolbox/modServices.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -50,6 +51,19 @@ int RunTestProgram(int argc, char** argv, MakeTestApplication makeApplication)
     qputenv("TORMELLE_PLUGIN_ROOT", (base + QStringLiteral("/plugins")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (base + QStringLiteral("/home/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (base + QStringLiteral("/home/data")).toLocal8Bit());
+    // The offscreen screen of a line's PC (1280 x 1024 at 96 dpi) rather than the platform's own small
+    // square, so that a window's place and size on its screen are what a user's would be.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        const QString screens = base + QStringLiteral("/screens.json");
+        QFile file(screens);
+        if (file.open(QIODevice::WriteOnly)
+            && file.write(R"({"screens": [{"name": "Screen1", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
+                          R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                > 0) {
+            file.close();
+            qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen:configfile=") + screens.toLocal8Bit());
+        }
+    }
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, base + QStringLiteral("/qsettings"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, base + QStringLiteral("/qsettings"));
 

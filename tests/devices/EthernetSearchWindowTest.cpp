@@ -27,6 +27,7 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
+#include "toolbox/modUserForms.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -84,7 +85,8 @@ T* Control(QWidget* window, const char* name)
     return control;
 }
 
-QString Cell(QTreeWidget* list, int row, int column) { return list->topLevelItem(row)->text(column - 1); }
+/// A cell's value as the row keeps it (the address column shows it shortened).
+QString Cell(QTreeWidget* list, int row, int column) { return frmEthernetSearch::Cell(list->topLevelItem(row), column); }
 
 /// The command of a request datagram: the text between the second comma and ETX.
 QByteArray CommandOf(const QByteArray& request)
@@ -357,7 +359,7 @@ TEST_F(EthernetSearchWindow, BothWindowsReadWholeWithTheLongestValuesInEveryLang
                                       QStringLiteral("127.0.0.1"), kAdapterMac}};
     });
     for (int k = 0; k < 32; ++k) {
-        const int slot = AddListed(QString::number(20240001 + k), QStringLiteral("Einpress%1").arg(k + 1, 2, 10, QLatin1Char('0')),
+        const int slot = AddListed(QString::number(20240001 + k), LongestName(8) + QStringLiteral("%1").arg(k + 1, 2, 10, QLatin1Char('0')),
                                    QStringLiteral("127.100.200.%1").arg(200 + k), QStringLiteral("00-50-C2-47-20-%1").arg(k + 10));
         deviceList().slot(slot).strEthernetFw = QStringLiteral("V2.13.0045");
         deviceList().slot(slot).lngUdpPort = 65535;
@@ -367,7 +369,7 @@ TEST_F(EthernetSearchWindow, BothWindowsReadWholeWithTheLongestValuesInEveryLang
         Open();
         // A found station, its columns sized as after a run.
         PutRow(window->lvwDeviceListLeft, QStringLiteral("20249999"), QStringLiteral("127.100.200.254"));
-        window->lvwDeviceListLeft->topLevelItem(0)->setText(kEsColStation - 1, QStringLiteral("Einpress99"));
+        window->lvwDeviceListLeft->topLevelItem(0)->setText(kEsColStation - 1, LongestName(10));
         window->subEthernetSearchAutoSizeColumns();
         window->optManualSearch->click();
         SetParts(window->txtTcpIpAddressPart, {QStringLiteral("127"), QStringLiteral("100"), QStringLiteral("200"),
@@ -385,6 +387,22 @@ TEST_F(EthernetSearchWindow, BothWindowsReadWholeWithTheLongestValuesInEveryLang
         window.reset();
     }
     intTextOffset() = kTextOffsetEnglish;
+}
+
+// The lists show an address as the main window does ("127.0.33.2"), whatever form the instrument or
+// the device list gave it in; the row keeps it as it was given.
+TEST_F(EthernetSearchWindow, AddressesShowAsTheMainWindowShowsThem)
+{
+    AddListed(QStringLiteral("10000001"), QStringLiteral("One"), QStringLiteral("127.000.033.002"));
+    Open();
+    PutRow(window->lvwDeviceListLeft, QStringLiteral("10000002"), QStringLiteral("127.000.033.003"));
+    for (QTreeWidget* list : {window->lvwDeviceListRight, window->lvwDeviceListLeft}) {
+        QTreeWidgetItem* row = list->topLevelItem(0);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text(kEsColIpAddress - 1), IpAddressShown(frmEthernetSearch::RowOf(row)[kEsColIpAddress]));
+        EXPECT_TRUE(row->text(kEsColIpAddress - 1).startsWith(QStringLiteral("127.0.33."))) << qPrintable(row->text(kEsColIpAddress - 1));
+    }
+    EXPECT_EQ(frmEthernetSearch::RowOf(window->lvwDeviceListLeft->topLevelItem(0))[kEsColIpAddress], QStringLiteral("127.000.033.003"));
 }
 
 TEST_F(EthernetSearchWindow, StationsOfTheTableStandInTheSelectedListInSlotOrder)
@@ -820,11 +838,12 @@ TEST_F(EthernetSearchWindow, AcceptRefusesWhatTheDeviceListCannotKeepBeforeAnyQu
     ASSERT_EQ(boxes->boxes.size(), 2);
     EXPECT_EQ(boxes->boxes[1].text, TextWith(5415, QStringLiteral("20000003")));
     right->topLevelItem(31)->setText(kEsColSerialNo - 1, QStringLiteral("29999999"));
-    right->topLevelItem(31)->setText(kEsColIpAddress - 1, QStringLiteral("127.000.001.004"));
+    frmEthernetSearch::SetCell(right->topLevelItem(31), kEsColIpAddress, QStringLiteral("127.000.001.004"));
     window->cmdOk->click();
     ASSERT_EQ(boxes->boxes.size(), 3);
     EXPECT_EQ(boxes->boxes[2].caption, Text(2411));
-    EXPECT_TRUE(boxes->boxes[2].text.contains(QStringLiteral("'127.000.001.004'"))) << boxes->boxes[2].text.toStdString();
+    // The address as the user reads it everywhere.
+    EXPECT_TRUE(boxes->boxes[2].text.contains(QStringLiteral("'127.0.1.4'"))) << boxes->boxes[2].text.toStdString();
     EXPECT_TRUE(boxes->boxes[2].text.contains(Text(5408) + QStringLiteral("...")));
     EXPECT_TRUE(StationCommands().isEmpty());
     EXPECT_TRUE(window->isVisible());

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -369,6 +370,35 @@ TEST_F(PropertiesWindow, DesignationAndNumberRules)
     EXPECT_EQ(w->txtSerialNext->text(), QStringLiteral("0001"));
     EXPECT_EQ(w->txtRemark->maxLength(), 65);
     EXPECT_EQ(w->txtSerialP1->maxLength(), 32);
+}
+
+// A key a box takes back is never taken back without a word: a tip under the box says that the
+// entered value is invalid, as a numeric field says it; in a number box, a name box and an address part.
+TEST_F(PropertiesWindow, AKeyABoxTakesBackIsNamedInATipUnderTheBox)
+{
+    Station();
+    auto w = Open();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->cboSerialCount->setCurrentIndex(3);
+    w->fkt_PropertiesEnableControls();
+    const struct {
+        QLineEdit* box;
+        int tab;
+        const char* typed;
+    } cases[] = {{w->txtSerialNext, -1, "x"}, {w->txtDeviceName, -1, "."}, {w->txtTcpIpAddress[1], 3, "a"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString());
+        if (c.tab >= 0)
+            w->tabSsTab->setCurrentIndex(c.tab);
+        QToolTip::hideText();
+        const QString before = c.box->text();
+        Type(c.box, QLatin1String(c.typed));
+        EXPECT_EQ(c.box->text(), before) << "the key is taken back";
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), fkt_SystemGetText(7312));
+    }
 }
 
 TEST_F(PropertiesWindow, OctetBoxesKeepTheirLimits)

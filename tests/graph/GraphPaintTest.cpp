@@ -595,3 +595,37 @@ TEST(GraphScenes, BundleDrawnAgainOverRemovedPlotsPaintsWhatAFreshGraphPaints)
     EXPECT_GT(changed, 1000);
     EXPECT_EQ(differing, 0);
 }
+
+// An annotation's caption is read whole wherever its point lies: at the plot area's right edge it
+// stands left of its point, at the top below it (an evaluation window reaching to the graph's right
+// edge labels itself "2>", not "2"), on the screen as in the pictures of the print-outs; and a click
+// finds it where it is drawn.
+TEST(GraphPainting, ACaptionAtThePlotAreasEdgeStandsWholeInside)
+{
+    const auto darkPixels = [](double x, double y) {
+        CWGraph graph;
+        BuildFillScene(graph);
+        CWAnnotation& window = graph.Annotations().Item(3);
+        window.Caption().setText(QStringLiteral("2>"));
+        window.Caption().setColor(kSceneWindow);
+        window.Caption().SetPosition(x, y);
+        QImage image(640, 480, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            paint(painter, QRectF(0, 0, 640, 480), graph.model());
+        }
+        const GraphLayout layout = LayoutGraph(QRectF(0, 0, 640, 480), graph.model());
+        int dark = 0;
+        for (int py = layout.top(); py <= layout.bottom(); ++py)
+            for (int px = layout.left(); px <= layout.right(); ++px)
+                dark += qGray(image.pixel(px, py)) < 90 ? 1 : 0;
+        const QRectF text = AnnotationCaptionRect(layout, window, QFontMetricsF(GraphFont()));
+        EXPECT_TRUE(QRectF(layout.plotArea).contains(text)) << x << "," << y;
+        EXPECT_TRUE(AnnotationContains(layout, window, text.center(), 0)) << x << "," << y;
+        return dark;
+    };
+    const int whole = darkPixels(50, 50);
+    ASSERT_GT(whole, 10);
+    for (const QPointF at : {QPointF(100, 50), QPointF(50, 100), QPointF(100, 100), QPointF(0, 0), QPointF(99.5, 1)})
+        EXPECT_GE(darkPixels(at.x(), at.y()), whole * 8 / 10) << at.x() << "," << at.y();
+}

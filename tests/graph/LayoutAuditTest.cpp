@@ -11,11 +11,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -226,4 +228,53 @@ TEST(LayoutAudit, ACheckBoxThatWrapsItsCaptionFitsWhenEachLineAndAllLinesFit)
     // A word wider than the room beside the box sticks out.
     box->resize(40, 40);
     EXPECT_TRUE(Mentions(Audit(window), QStringLiteral("chkShowScaling: text ")));
+}
+
+// The audit finds a caption that touches its box (less than a blank between them), a button whose
+// caption is cut although its window shrank its font to the smallest it takes, a window larger than its
+// screen and a dialog that opens with no control that has the keyboard; a caption a blank away from its
+// box, and a window within its screen, pass.
+TEST(LayoutAudit, FindsACaptionTouchingItsBoxACutSmallFontAWindowLargerThanItsScreenAndNoKeyboard)
+{
+    QWidget window;
+    window.resize(500, 200);
+    auto* touching = Put<QLabel>(&window, "labComponent", QRect(10, 10, 80, 20));
+    touching->setText(QStringLiteral("Componente"));
+    touching->adjustSize();
+    Put<QLineEdit>(&window, "txtComponent", QRect(touching->geometry().right() + 2, 10, 100, 20));
+    auto* apart = Put<QLabel>(&window, "labBatch", QRect(10, 40, 80, 20));
+    apart->setText(QStringLiteral("Lotto"));
+    apart->adjustSize();
+    Put<QLineEdit>(&window, "txtBatch", QRect(apart->geometry().right() + 1 + apart->fontMetrics().horizontalAdvance(QLatin1Char(' ')), 40, 100, 20));
+    auto* button = Put<QPushButton>(&window, "cmdDownload", QRect(10, 70, 40, 24));
+    sub_FormatSetButtonTextFitting(button, QStringLiteral("Download..."));
+    const QStringList findings = Audit(window);
+    EXPECT_TRUE(Mentions(findings, QStringLiteral("labComponent: touches its field txtComponent"))) << findings.join('\n').toStdString();
+    EXPECT_FALSE(Mentions(findings, QStringLiteral("labBatch"))) << findings.join('\n').toStdString();
+    EXPECT_LT(button->font().pointSizeF(), window.font().pointSizeF()) << "the window made the caption's font smaller";
+    EXPECT_TRUE(Mentions(findings, QStringLiteral("cmdDownload: text \"Download...\""))) << findings.join('\n').toStdString();
+
+    EXPECT_TRUE(AuditWindowOnScreen(&window, QStringLiteral("frmTest")).isEmpty());
+    const QRect area = window.screen()->availableGeometry();
+    window.resize(area.width() + 100, 200);
+    QApplication::processEvents();
+    EXPECT_TRUE(Mentions(AuditWindowOnScreen(&window, QStringLiteral("frmTest")), QStringLiteral("larger than the screen")));
+
+    QDialog dialog;
+    Put<QLineEdit>(&dialog, "txtOne", QRect(10, 10, 100, 20))->setFocusPolicy(Qt::ClickFocus);
+    auto* two = Put<QPushButton>(&dialog, "cmdTwo", QRect(10, 40, 100, 24));
+    two->setFocusPolicy(Qt::TabFocus);
+    two->setEnabled(false);
+    auto* three = Put<QPushButton>(&dialog, "cmdThree", QRect(10, 70, 100, 24));
+    three->hide();
+    Put<QLineEdit>(&dialog, "txtFour", QRect(10, 100, 100, 20));
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::processEvents();
+    dialog.findChild<QLineEdit*>(QStringLiteral("txtFour"))->clearFocus();
+    two->setEnabled(true);
+    two->setFocus();
+    EXPECT_TRUE(AuditFirstFocus(&dialog, QStringLiteral("frmDialog")).isEmpty()) << AuditFirstFocus(&dialog, QStringLiteral("frmDialog")).join('\n').toStdString();
+    QApplication::focusWidget()->clearFocus();
+    EXPECT_TRUE(Mentions(AuditFirstFocus(&dialog, QStringLiteral("frmDialog")), QStringLiteral("no control has the keyboard")));
 }

@@ -110,6 +110,24 @@ TEST_F(MeasModeRun, StartChecksAndPreparesEveryInstrumentInOrder)
     EXPECT_TRUE(PlcLines().isEmpty());
 }
 
+// The start tells its wait window how far it has come, station by station, with the station's number
+// and the count, so that the window's bar moves while the instruments are checked and prepared,
+// however fast each answers.
+TEST_F(MeasModeRun, TheStartReportsItsProgressStationByStation)
+{
+    QStringList reported;
+    measModeHooks().startProgress = [&](int station, int count, const QString& text) {
+        reported << QStringLiteral("%1 of %2").arg(station).arg(count);
+        EXPECT_TRUE(text.contains(deviceList().slot(static_cast<int16_t>(station - 1)).strCaption)) << qPrintable(text);
+    };
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    measModeHooks().startProgress = nullptr;
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_EQ(reported.count(QStringLiteral("1 of 2")), reported.count(QStringLiteral("2 of 2"))) << qPrintable(reported.join(QLatin1String(", ")));
+    for (qsizetype i = 0; i + 1 < reported.size(); i += 2)
+        EXPECT_EQ(reported.mid(i, 2), (QStringList{QStringLiteral("1 of 2"), QStringLiteral("2 of 2")}));
+}
+
 TEST_F(MeasModeRun, RefusedStartsSendNothingToTheInstruments)
 {
     struct Case { const char* name; std::function<void()> arrange; };

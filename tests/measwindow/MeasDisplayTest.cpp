@@ -1570,6 +1570,32 @@ TEST_P(MeasWindowLayout, EveryValueCaptionAndButtonShowsWholeWithTheDetailsShown
     EXPECT_LAYOUT_CLEAN(elided);
 }
 
+// With the widest values a line can have (part, batch and serial number of 32 characters, a remark of
+// 65, its input limit), the window opens within its screen: no value makes it wider than the screen (a
+// value that does not fit its row ends in "…" and shows whole as its tip), and the remark that does not
+// fit its lines ends in "…" too; nothing is cut without it.
+TEST_P(MeasWindowLayout, WithTheWidestValuesItOpensWithinItsScreenAndShortensWithAnEllipsis)
+{
+    for (int r = 1; r <= GetParam().stations; ++r) {
+        for (int column : {5, 6, 7})
+            form->setStationRowItem(r, column, LongestName(32));
+        form->setStationRowItem(r, 14, LongestName(65));
+    }
+    form->show();
+    form->subMeasShowDetails(false);
+    form->cmdDetails->click();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    form->showStationDetails(1);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_LAYOUT_CLEAN(AuditWindowOnScreen(form, Name(QStringLiteral("widest"))));
+    EXPECT_LAYOUT_CLEAN(AuditLayout(form, Name(QStringLiteral("widest"))));
+    EXPECT_TRUE(form->labRemark->property(kElidesOnPurpose).toBool()) << "the remark ends in \"…\" where it is cut";
+    EXPECT_TRUE(form->labRemark->text().endsWith(LongestName(65)));
+    DumpWindow(form, Name(QStringLiteral("widest_")) + CurrentLanguage());
+}
+
 // Made as small as a user can, the window still shows every value whole: station, serial number,
 // values and result of the details, and the counters (only the trend note may end in "…").
 TEST_P(MeasWindowLayout, AtItsLeastSizeEveryValueShowsWhole)
@@ -1646,6 +1672,22 @@ INSTANTIATE_TEST_SUITE_P(StationsAndLanguages, MeasWindowLayout,
                                  .arg(LanguageSuffix(info.param.language))
                                  .toStdString();
                          });
+
+// The bar of the start's wait window shows the share of the stations the start has come through, as
+// the start reports it; the running bar stops then (a start whose instruments answer at once lets no
+// events run, and a bar that only ran left it empty).
+TEST_F(MeasDisplay, TheStartsWaitWindowBarShowsTheStartsProgress)
+{
+    frmMeasInitInfo wait;
+    wait.show();
+    QCoreApplication::processEvents();
+    wait.showProgress(16, 32);
+    EXPECT_EQ(wait.prgProgress->value(), 50);
+    wait.timTimer_Timer();
+    EXPECT_EQ(wait.prgProgress->value(), 50) << "the bar shows the start's progress, it no longer runs";
+    wait.showProgress(32, 32);
+    EXPECT_EQ(wait.prgProgress->value(), 100);
+}
 
 TEST(MeasInitInfo, AWaitWindowEndedWhileItsBarTicksTouchesNothingOfItself)
 {

@@ -522,8 +522,8 @@ protected:
         };
         hooks.showStartWait = [](bool show) { frmMeas::ShowStartWait(show); };
         // What the wait window shows each time the start turns to a station, before it asks it.
-        hooks.startProgress = [this](const QString& text) {
-            frmMeas::ShowStartProgress(text);
+        hooks.startProgress = [this](int station, int count, const QString& text) {
+            frmMeas::ShowStartProgress(station, count, text);
             auto* w = qobject_cast<frmMeasInitInfo*>(WaitWindow());
             seen.append({text, w && w->isVisible() && w->cmdCancel->isVisible() && w->cmdCancel->isEnabled()
                                    && w->labStation->text() == text});
@@ -612,6 +612,7 @@ TEST_P(MeasStartWaitLayout, ShowsTheWidestStationLineAndItsCancelWhole)
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.cmdCancel->isVisible());
     EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&w, QStringLiteral("frmMeasInitInfo_") + LanguageSuffix(GetParam())));
+    EXPECT_LAYOUT_CLEAN(AuditWindowOnScreen(&w, QStringLiteral("frmMeasInitInfo_") + LanguageSuffix(GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MeasStartWaitLayout,

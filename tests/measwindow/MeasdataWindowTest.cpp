@@ -7,6 +7,7 @@
 #include "MeasModeTestSupport.h"
 
 #include "common/LayoutAudit.h"
+#include "common/ReportLayoutAudit.h"
 #include "common/PointerOverControls.h"
 #include "common/PrintoutDefaults.h"
 #include "common/NotAFile.h"
@@ -273,6 +274,12 @@ TEST_F(MeasdataWindow, FetchSaveLoadAndPrintTheLastCycle)
         EXPECT_TRUE(test::readFile(pdf).startsWith("%PDF"));
         EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("PrintoutProtocolDestination"), QString()),
                   QString::number(kReportDestPdf));
+        // The sheet as a reader sees it: its head, its number and the fetched cycle's graph.
+        const QList<test::ReportSheet> sheets = test::ReportSheets(reportEngine(), QStringLiteral("measdata_print_en"));
+        ASSERT_EQ(sheets.size(), 1);
+        EXPECT_EQ(sheets[0].graphs, 1);
+        EXPECT_TRUE(sheets[0].head.contains(QStringLiteral("Page 1 of 1")));
+        EXPECT_LAYOUT_CLEAN(test::AuditReportLayout(reportEngine(), QStringLiteral("Measdata"), QStringLiteral("en")));
         const QString shots = qEnvironmentVariable("TORMELLE_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);

@@ -26,6 +26,8 @@
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
+#include "common/LayoutAudit.h"
+#include "common/ReportLayoutAudit.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "reports/frmCurveArrayPrintout.h"
@@ -523,6 +525,12 @@ TEST_F(ProgramEditorCurves, PrintingListsTheActiveCurvesAfterItsOptions)
         EXPECT_TRUE(job.contains(QLatin1String(text))) << text;
     for (const char* leftover : {".lsv", ".~lst", ".lsp"})
         EXPECT_FALSE(QFile::exists(appPaths().strTempDir + QStringLiteral("CurveArray") + QLatin1String(leftover))) << leftover;
+    // The sheet as a reader sees it: its head, its number and the array's graph.
+    const QList<test::ReportSheet> sheets = test::ReportSheets(reportEngine(), QStringLiteral("editor_curvearray_en"));
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0].graphs, 1);
+    EXPECT_TRUE(sheets[0].head.contains(QStringLiteral("Page 1 of 1")));
+    EXPECT_LAYOUT_CLEAN(test::AuditReportLayout(reportEngine(), QStringLiteral("EditorCurveArray"), QStringLiteral("en")));
     // The destination chosen is offered again next time.
     EXPECT_EQ(fkt_RegistryGetSetting(QStringLiteral("PrintoutCurveArrayDestination"), QStringLiteral("1")),
               QString::number(kReportDestPdf));

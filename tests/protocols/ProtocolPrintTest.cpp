@@ -9,6 +9,7 @@
 #include "../toolbox/WindowChecks.h"
 #include "common/LayoutAudit.h"
 #include "common/PrintoutDefaults.h"
+#include "common/ReportLayoutAudit.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "graph/CWGraph.h"
@@ -606,6 +607,36 @@ TEST_F(ProtocolPrint, PagesOfTheSelectedRowsAndTheProtocolShownAgain)
     }
 }
 
+// A page print of many protocols, every sheet rendered and looked at in each language: each protocol
+// on a sheet of its own with its page head, its own page number and its own graph (axes and curve).
+TEST_F(ProtocolPrint, APagePrintOfManyProtocolsShowsEachWithItsGraphHeadAndNumberInEveryLanguage)
+{
+    constexpr int kProtocols = 15;
+    frmProtocol* v = ViewerShowing(kProtocols, 1);
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        reportEngine().setLanguage(offset == kTextOffsetGerman ? 0 : 1);
+        const QString language = LanguageSuffix(offset);
+        IntoPdf(QStringLiteral("print_pages_%1_%2.pdf").arg(kProtocols).arg(language));
+        Print(v, "optPrintPage", true);
+        KeepPdf(QStringLiteral("print_pages_%1_%2.pdf").arg(kProtocols).arg(language));
+        EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join(QLatin1Char('\n')));
+        const QList<ReportSheet> sheets = ReportSheets(reportEngine(), QStringLiteral("print_pages_%1_%2").arg(kProtocols).arg(language));
+        ASSERT_EQ(sheets.size(), kProtocols) << qPrintable(language);
+        const QStringList parts = Parts(kProtocols);
+        for (const ReportSheet& sheet : sheets) {
+            SCOPED_TRACE(QStringLiteral("%1 sheet %2").arg(language).arg(sheet.number).toStdString());
+            EXPECT_EQ(sheet.graphs, 1);
+            EXPECT_TRUE(sheet.head.contains(fkt_SystemGetText(6484))) << qPrintable(sheet.head.join(QLatin1String(" | ")));
+            EXPECT_TRUE(sheet.head.contains(TextWith(4832, QString::number(sheet.number), QString::number(kProtocols))))
+                << qPrintable(sheet.head.join(QLatin1String(" | ")));
+            for (int k = 0; k < kProtocols; ++k)
+                EXPECT_EQ(sheet.text.contains(QStringLiteral("/%1.qpo").arg(parts[k])), k + 1 == sheet.number) << qPrintable(parts[k]);
+        }
+        EXPECT_LAYOUT_CLEAN(AuditReportLayout(reportEngine(), QStringLiteral("ProtocolPages"), language));
+    }
+}
+
 // A page job that fails shows the first selected row's protocol while its message stands and after it.
 TEST_F(ProtocolPrint, AFailedPageJobShowsTheFirstSelectedProtocolWhileItsMessageStandsAndAfter)
 {
@@ -849,6 +880,60 @@ TEST_F(ProtocolPrint, GroupPagesListTheirMembersAndTheFirstSelectedGroupAgain)
     EXPECT_EQ(optionsShown, 1);
     EXPECT_TRUE(g.loaded.isEmpty());
     EXPECT_TRUE(Pages().value(0).contains(QStringLiteral("G-0004")));
+}
+
+// A group page of 32 members runs onto further sheets: every sheet rendered and looked at in each
+// language begins with the page head and its own page number, and every member's block stands whole
+// on one sheet.
+TEST_F(ProtocolPrint, AGroupPageOf32MembersGivesEverySheetItsHeadAndNumberAndEachMemberWhole)
+{
+    GroupViewer g;
+    g.w.lvwGroupProtocols->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    measStationState().arrDataBits(0) = 0x808 | kDataGeneral;
+    const QString file = WriteGroupProtocol(data + QStringLiteral("/2024/0515/_Group_/A~1.qpg"), QStringLiteral("IO"),
+                                            QStringLiteral("G-0001"), 1.5F);
+    ASSERT_FALSE(file.isEmpty());
+    AddRow(g.w.lvwGroupProtocols, {"IO", "15.05.2024 10:00:00", "Door", "K07", "G-0001", "", "32", "1.5 s", file});
+    QStringList stations;
+    for (int m = 1; m <= 32; ++m)
+        stations << QStringLiteral("M%1").arg(m, 2, 10, QLatin1Char('0'));
+    g.members = {stations};
+    // The viewer shows the group's members when it opens.
+    g.loader(1);
+    g.select({1});
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        reportEngine().setLanguage(offset == kTextOffsetGerman ? 0 : 1);
+        const QString language = LanguageSuffix(offset);
+        IntoPdf(QStringLiteral("group_page_32_%1.pdf").arg(language));
+        fkt_ReportPrintoutGroupProtocolExt(g.w.window.get(), g.loader);
+        KeepPdf(QStringLiteral("group_page_32_%1.pdf").arg(language));
+        EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join(QLatin1Char('\n')));
+        const QList<ReportSheet> sheets = ReportSheets(reportEngine(), QStringLiteral("group_page_32_%1").arg(language));
+        ASSERT_GE(sheets.size(), 2) << qPrintable(language);
+        const QString sheetCount = QString::number(sheets.size());
+        // A member's block begins with the caption of its name in the group: the line before the
+        // first member's name.
+        const QStringList first = sheets[0].text.split(QLatin1Char('\n'));
+        const QString blockStart = first.value(first.indexOf(QStringLiteral("Name M01")) - 1);
+        ASSERT_FALSE(blockStart.isEmpty());
+        QString all;
+        for (const ReportSheet& sheet : sheets) {
+            SCOPED_TRACE(QStringLiteral("%1 sheet %2").arg(language).arg(sheet.number).toStdString());
+            EXPECT_TRUE(sheet.head.contains(fkt_SystemGetText(5132))) << qPrintable(sheet.head.join(QLatin1String(" | ")));
+            EXPECT_TRUE(sheet.head.contains(TextWith(4832, QString::number(sheet.number), sheetCount)))
+                << qPrintable(sheet.head.join(QLatin1String(" | ")));
+            // Below the head a further sheet goes on with a whole block.
+            const QStringList body = sheet.text.split(QLatin1Char('\n')).mid(sheet.head.size());
+            if (sheet.number > 1) {
+                EXPECT_EQ(body.value(0), blockStart);
+            }
+            all += sheet.text + QLatin1Char('\n');
+        }
+        for (const QString& station : stations)
+            EXPECT_EQ(all.count(QStringLiteral("Name ") + station + QLatin1Char('\n')), 1) << qPrintable(station);
+        EXPECT_LAYOUT_CLEAN(AuditReportLayout(reportEngine(), QStringLiteral("GroupPage32"), language));
+    }
 }
 
 // The print options of the protocol and group-protocol viewers with a long name, in each language.

@@ -2,10 +2,12 @@
 // answers, missing templates and unwritable output, pictures, pages and the designer.
 
 #include "common/DamagedPictures.h"
+#include "common/LayoutAudit.h"
 #include "common/ReportLayoutAudit.h"
 #include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "reportengine/ReportEngine.h"
+#include "reportengine/ReportPictures.h"
 #include "toolbox/modPictureFile.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modFile.h"
@@ -21,13 +23,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -40,6 +45,19 @@ const QByteArray kTemplate =
 
 /// Number of pages of a PDF file written by Qt.
 int PdfPages(const QByteArray& pdf) { return static_cast<int>(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ")) ; }
+
+/// The destination dialog of the job that opens next, once it is the active modal window, with the
+/// PDF destination chosen; nullptr when none opened.
+QDialog* DestinationDialogOnPdf()
+{
+    (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog)
+        return nullptr;
+    auto* destination = dialog->findChild<QComboBox*>(QStringLiteral("cboDestination"));
+    destination->setCurrentIndex(destination->findData(kReportDestPdf));
+    return dialog;
+}
 
 class ReportEngineTest : public ::testing::Test {
 protected:
@@ -194,6 +212,117 @@ TEST_F(ReportEngineTest, JobIntoPdfPrintsVariablesLinesAndPages)
     EXPECT_EQ(e.progress().size(), 1);
 }
 
+// A job of several pages with a graph each: the picture holder takes the next page's graph before
+// the job ends and lets the last one go; every page still prints the graph it was given.
+TEST_F(ReportEngineTest, EveryPageKeepsTheGraphItWasGivenWhenTheHolderMovesOn)
+{
+    ReportEngine& e = reportEngine();
+    const auto graph = [](int page) {
+        QPicture picture;
+        QPainter painter(&picture);
+        painter.drawRect(0, 0, 200, 100);
+        painter.drawText(QPointF(10, 50), QStringLiteral("graph %1").arg(page));
+        return picture;
+    };
+    resetReportPictures();
+    ASSERT_EQ(startJob(), 0);
+    for (int page = 1; page <= 3; ++page) {
+        SetReportImage(graph(page), QImage());
+        if (page > 1)
+            e.printPageObjects();
+        e.defineVariable(QStringLiteral("TITLE"), QStringLiteral("Page of protocol %1").arg(page), kReportKindText);
+        e.defineVariableHandle(QStringLiteral("CURVE"), imgImage().handle, kReportKindPictureHandle);
+        ASSERT_EQ(e.printTableLine(), 0);
+    }
+    ASSERT_EQ(e.printEnd(0), 0);
+    const QStringList pages = e.pageTexts();
+    ASSERT_EQ(pages.size(), 3);
+    for (int page = 0; page < 3; ++page)
+        EXPECT_TRUE(pages[page].contains(QChar(QChar::ObjectReplacementCharacter))) << "page " << page + 1;
+    resetReportPictures();
+}
+
+// A page whose lines run onto further sheets: every sheet begins with the page head and its own
+// number of the job's sheets, the lines of one block stand together on one sheet, and what follows
+// the lines closes the page's last sheet; the next page of the job begins on a sheet of its own.
+TEST_F(ReportEngineTest, APageRunningOntoFurtherSheetsGivesEachItsHeadAndNumberAndKeepsBlocksWhole)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    templatePath = test::writeTempFile(
+        QStringLiteral("Report/Sheets.lst"),
+        "<!--HEAD--><table width=\"100%\"><tr><td>{TITLE}</td><td align=\"right\">{LL_PAGE_OF}</td></tr></table><hr><!--/HEAD-->\r\n"
+        "<p>Intro of {TITLE}</p>\r\n"
+        "<table width=\"100%\"><!--ROW--><tr><td>Block {N} first</td></tr><tr><td>Block {N} second</td></tr>"
+        "<tr><td>Block {N} third</td></tr><!--/ROW--></table>\r\n<p>End of {TITLE}</p>\r\n");
+    ReportEngine& e = reportEngine();
+    ASSERT_EQ(startJob(), 0);
+    e.defineVariable(QStringLiteral("TITLE"), QStringLiteral("Long page"), kReportKindText);
+    for (int n = 1; n <= 120; ++n) {
+        e.defineField(QStringLiteral("N"), QString::number(n), kReportKindText);
+        ASSERT_EQ(e.printTableLine(), 0);
+    }
+    e.printPageObjects();
+    e.defineVariable(QStringLiteral("TITLE"), QStringLiteral("Short page"), kReportKindText);
+    e.defineField(QStringLiteral("N"), QStringLiteral("121"), kReportKindText);
+    ASSERT_EQ(e.printTableLine(), 0);
+    ASSERT_EQ(e.printEnd(0), 0);
+
+    const QList<ReportLayoutLine> lines = e.layoutLines();
+    ASSERT_FALSE(lines.isEmpty());
+    int sheets = 0;
+    for (const ReportLayoutLine& line : lines)
+        sheets = std::max(sheets, line.page);
+    ASSERT_GE(sheets, 4) << "120 blocks of three lines fill more than two sheets, the short page one more";
+    EXPECT_EQ(PdfPages(test::readFile(pdfPath)), sheets);
+    QHash<QString, int> sheetOf;
+    for (int sheet = 1; sheet <= sheets; ++sheet) {
+        QStringList texts;
+        for (const ReportLayoutLine& line : lines)
+            if (line.page == sheet)
+                texts << line.text;
+        const QString title = sheet == sheets ? QStringLiteral("Short page") : QStringLiteral("Long page");
+        EXPECT_EQ(texts.value(0), title) << "sheet " << sheet << " begins with its head: " << texts.join(QLatin1String(" | ")).left(200).toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Page %1 of %2").arg(sheet).arg(sheets)))
+            << "sheet " << sheet << ": " << texts.join(QLatin1String(" | ")).left(200).toStdString();
+        EXPECT_EQ(texts.contains(QStringLiteral("End of Long page")), sheet == sheets - 1) << "sheet " << sheet;
+        for (const QString& text : texts)
+            if (text.startsWith(QLatin1String("Block ")))
+                sheetOf.insert(text, sheet);
+    }
+    for (int n = 1; n <= 121; ++n) {
+        const int first = sheetOf.value(QStringLiteral("Block %1 first").arg(n));
+        EXPECT_GT(first, 0) << "block " << n << " is printed";
+        EXPECT_EQ(sheetOf.value(QStringLiteral("Block %1 second").arg(n)), first) << "block " << n;
+        EXPECT_EQ(sheetOf.value(QStringLiteral("Block %1 third").arg(n)), first) << "block " << n;
+    }
+    EXPECT_EQ(sheetOf.value(QStringLiteral("Block 121 first")), sheets);
+    EXPECT_TRUE(test::AuditReportLayout(e, QStringLiteral("Sheets"), QStringLiteral("en")).isEmpty());
+}
+
+// A job that prints no table line (a list with nothing to list) still prints its one sheet: the page
+// head, its number and what stands outside the rows.
+TEST_F(ReportEngineTest, AJobWithoutLinesPrintsItsSheetWithHeadAndNumber)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    templatePath = test::writeTempFile(
+        QStringLiteral("Report/Empty.lst"),
+        "<!--HEAD--><table width=\"100%\"><tr><td>{TITLE}</td><td align=\"right\">{LL_PAGE_OF}</td></tr></table><hr><!--/HEAD-->\r\n"
+        "<p>Intro of {TITLE}</p>\r\n<table width=\"100%\"><!--ROW--><tr><td>Line {N}</td></tr><!--/ROW--></table>\r\n");
+    ReportEngine& e = reportEngine();
+    ASSERT_EQ(startJob(), 0);
+    e.defineVariable(QStringLiteral("TITLE"), QStringLiteral("Nothing listed"), kReportKindText);
+    e.defineField(QStringLiteral("N"), QString(), kReportKindText);
+    ASSERT_EQ(e.printEnd(0), 0);
+    EXPECT_EQ(PdfPages(test::readFile(pdfPath)), 1);
+    QStringList texts;
+    for (const ReportLayoutLine& line : e.layoutLines())
+        texts << line.text;
+    EXPECT_EQ(texts.value(0), QStringLiteral("Nothing listed")) << texts.join(QLatin1String(" | ")).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Page 1 of 1"))) << texts.join(QLatin1String(" | ")).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Intro of Nothing listed"))) << texts.join(QLatin1String(" | ")).toStdString();
+    EXPECT_TRUE(test::AuditReportLayout(e, QStringLiteral("Empty"), QStringLiteral("en")).isEmpty());
+}
+
 TEST_F(ReportEngineTest, APictureFillsItsPlaceOnDevicesOfAnyResolution)
 {
     QPicture picture;
@@ -316,13 +445,10 @@ TEST_F(ReportEngineTest, TheOptionsDialogKeepsAPdfFileThatCannotBeWrittenFromBei
     bool stayedOpen = false;
     QString destinationLabel;
     QTimer::singleShot(0, [&] {
-        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QDialog* dialog = DestinationDialogOnPdf();
         if (!dialog)
             return;
-        auto* destination = dialog->findChild<QComboBox*>(QStringLiteral("cboDestination"));
-        destination->setCurrentIndex(destination->findData(kReportDestPdf));
-        destinationLabel = destination->currentText();
+        destinationLabel = dialog->findChild<QComboBox*>(QStringLiteral("cboDestination"))->currentText();
         dialog->findChild<QLineEdit*>(QStringLiteral("txtPdfFile"))->setText(missing);
         dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
         stayedOpen = dialog->isVisible();
@@ -341,6 +467,40 @@ TEST_F(ReportEngineTest, TheOptionsDialogKeepsAPdfFileThatCannotBeWrittenFromBei
     EXPECT_TRUE(test::readFile(pdfPath).startsWith("%PDF"));
     intTextOffset() = kTextOffsetEnglish;
     setUiServices(nullptr);
+}
+
+// The destination dialog and the progress box of a job read whole in every language with a long PDF
+// path, and the dialog opens with a control that has the keyboard.
+TEST_F(ReportEngineTest, TheDestinationDialogAndTheProgressBoxReadWholeInEveryLanguage)
+{
+    ReportEngine::setOptionsDialogHook({});
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        const QString language = test::LanguageSuffix(offset);
+        QStringList findings;
+        QTimer::singleShot(0, [&] {
+            QDialog* dialog = DestinationDialogOnPdf();
+            if (!dialog)
+                return;
+            dialog->findChild<QLineEdit*>(QStringLiteral("txtPdfFile"))->setText(pdfPath);
+            findings += test::AuditLayoutAtBothSizes(dialog, QStringLiteral("frmReportOptions"));
+            findings += test::AuditWindowOnScreen(dialog, QStringLiteral("frmReportOptions"));
+            if (QProgressDialog* progress = reportEngine().progressBox()) {
+                progress->setLabelText(fkt_SystemGetText(3985));
+                findings += test::AuditLayout(progress, QStringLiteral("frmReportProgress"));
+            }
+            dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        // A job's title in the program's words, as every print-out gives it.
+        const QString title = fkt_SystemGetText(6516);
+        ReportEngine& e = reportEngine();
+        ASSERT_EQ(e.printStart(kReportProjectList, templatePath, kReportPrintExport, kReportBoxStandard, nullptr, title), 0);
+        ASSERT_EQ(e.setOptionString(kReportOptionStringDestinations, QStringLiteral("PDF;PRN;PRV;")), 0);
+        EXPECT_EQ(e.optionsDialog(nullptr, title), 0) << qPrintable(language);
+        EXPECT_LAYOUT_CLEAN(findings);
+        reportEngine().printEnd(0);
+    }
+    intTextOffset() = kTextOffsetEnglish;
 }
 
 // Whatever the control refuses or fails at, it says in the program's language: its words come from the
@@ -468,6 +628,8 @@ TEST_F(ReportEngineTest, TheLayoutAuditFindsWhatOverlapsIsCutOrBroken)
         {"across the sheet", "<!--LANDSCAPE--><p style=\"white-space: pre\">{V}</p>", wide, ""},
         {"broken within a word", "<table width=\"30%\"><tr><td>{V}</td></tr></table>", QStringLiteral("W").repeated(60), "broken within a word"},
         {"wrapped between words", "<table width=\"30%\"><tr><td>{V}</td></tr></table>", wide, ""},
+        {"wraps at a number", "<table width=\"15%\"><tr><td>{V}</td></tr></table>", QStringLiteral("Tormelle 4720 Versione V1.0.0"),
+         "wraps at a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -486,6 +648,42 @@ TEST_F(ReportEngineTest, TheLayoutAuditFindsWhatOverlapsIsCutOrBroken)
                 EXPECT_TRUE(f.contains(QLatin1String(c.finding))) << f.toStdString();
         }
     }
+}
+
+// Sheet by sheet the audit finds a page number that is not the sheet's own ("Page 1 of 1" on every
+// sheet a long page runs onto, the first of them too) and a picture whose place stays blank.
+TEST_F(ReportEngineTest, TheLayoutAuditFindsASheetNumberNotItsOwnAndABlankPicture)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    templatePath = test::writeTempFile(QStringLiteral("Report/Numbers.lst"),
+                                       "<!--HEAD--><p>{T_PAGE}</p><!--/HEAD--><p>{CURVE:200:200}</p>"
+                                       "<table><!--ROW--><tr><td>Line {N}</td></tr><!--/ROW--></table>");
+    ReportEngine& e = reportEngine();
+    QPicture blank;
+    {
+        QPainter painter(&blank);
+        painter.fillRect(QRect(0, 0, 200, 200), Qt::white);
+    }
+    e.defineVariable(QStringLiteral("T_PAGE"), QStringLiteral("Page 1 of 1"), kReportKindText);
+    e.defineVariableHandle(QStringLiteral("CURVE"), e.registerPicture(blank), kReportKindPictureHandle);
+    ASSERT_EQ(startJob(), 0);
+    for (int n = 1; n <= 150; ++n) {
+        e.defineField(QStringLiteral("N"), QString::number(n), kReportKindText);
+        ASSERT_EQ(e.printTableLine(), 0);
+    }
+    ASSERT_EQ(e.printEnd(0), 0);
+    const QStringList findings = test::AuditReportLayout(e, QStringLiteral("Numbers"), QStringLiteral("en"));
+    const QList<test::ReportSheet> sheets = test::ReportSheets(e);
+    ASSERT_GE(sheets.size(), 2);
+    for (const test::ReportSheet& sheet : sheets) {
+        EXPECT_EQ(sheet.head, QStringList{QStringLiteral("Page 1 of 1")});
+        const QString where = QStringLiteral("Numbers [en] sheet %1 of %2").arg(sheet.number).arg(sheets.size());
+        EXPECT_TRUE(findings.contains(where + QStringLiteral(" says \"Page 1 of 1\""))) << sheet.number;
+    }
+    EXPECT_EQ(sheets[0].graphs, 0);
+    EXPECT_TRUE(std::any_of(findings.cbegin(), findings.cend(), [](const QString& f) {
+        return f.startsWith(QLatin1String("Numbers [en] sheet 1:")) && f.endsWith(QLatin1String("a picture's place stays blank"));
+    })) << findings.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

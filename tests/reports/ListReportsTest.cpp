@@ -208,6 +208,21 @@ TEST_F(ListReportsTest, StatisticPrintButtonIntoPdfAndDesigner)
     EXPECT_EQ(catcher.urls[0].toLocalFile(), ReportTemplatePath(QStringLiteral("Statistic.lst")));
 }
 
+// A statistic of one program prints that program's line: the first call of the definer, which only
+// declares the names, already finds the last row, and that must not end the job before its line.
+TEST_F(ListReportsTest, AStatisticOfOneProgramPrintsItsLine)
+{
+    StatisticWindow w;
+    AddRow(w.lvwStatistic, {"0", "Housing", "0", "1520", "12", "0.5 %", "0.2 %", "0 %", "-", "-", "-", "-"});
+    PrintIntoPdf(QStringLiteral("report_statistic_one.pdf"));
+    w.cmdPrint->click();
+    const QString text = JobText();
+    for (const char* expected : {"Page 1 of 1", "Housing", "1520", "0.5 %"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_EQ(reportEngine().sheetTexts().size(), 1);
+    EXPECT_TRUE(reports.isEmpty());
+}
+
 TEST_F(ListReportsTest, APdfThatItsFolderDoesNotTakeNamesTheFileTheFolderAndWhyInEveryLanguage)
 {
     StatisticWindow w;

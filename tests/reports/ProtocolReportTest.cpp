@@ -691,6 +691,87 @@ TEST_F(ProtocolJobTest, TwoProtocolFilesEachOnItsPage)
     EXPECT_EQ(PdfPages(test::readFile(pdfPath)), 2);
 }
 
+// A job of many protocol files, every sheet rendered and looked at in each language: each protocol on a
+// sheet of its own with its page head, its own page number and its own graph.
+TEST_F(ProtocolJobTest, ManyProtocolFilesEachWithItsGraphHeadAndNumberInEveryLanguage)
+{
+    constexpr int kFiles = 15;
+    QStringList files;
+    for (int k = 1; k <= kFiles; ++k)
+        files << Write(FillWritableCycle, QStringLiteral("many_%1.qpo").arg(k, 2, 10, QLatin1Char('0')));
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        reportEngine().setLanguage(offset == kTextOffsetGerman ? 0 : 1);
+        const QString language = test::LanguageSuffix(offset);
+        ASSERT_EQ(Print(files, QStringLiteral("report_protocols_%1_%2.pdf").arg(kFiles).arg(language)), 0);
+        EXPECT_TRUE(reports.isEmpty()) << (reports.isEmpty() ? "" : reports[0].message.toStdString());
+        const QList<test::ReportSheet> sheets = test::ReportSheets(reportEngine(), QStringLiteral("report_protocols_%1_%2").arg(kFiles).arg(language));
+        ASSERT_EQ(sheets.size(), kFiles);
+        EXPECT_EQ(PdfPages(test::readFile(pdfPath)), kFiles);
+        for (const test::ReportSheet& sheet : sheets) {
+            SCOPED_TRACE(QStringLiteral("%1 sheet %2").arg(language).arg(sheet.number).toStdString());
+            EXPECT_EQ(sheet.graphs, 1);
+            EXPECT_TRUE(sheet.head.contains(fkt_SystemGetText(6484)));
+            EXPECT_TRUE(sheet.head.contains(TextWith(4832, QString::number(sheet.number), QString::number(kFiles))));
+            EXPECT_TRUE(sheet.text.contains(QStringLiteral("many_%1.qpo").arg(sheet.number, 2, 10, QLatin1Char('0'))));
+        }
+        EXPECT_LAYOUT_CLEAN(test::AuditReportLayout(reportEngine(), QStringLiteral("Protocols"), language));
+    }
+    intTextOffset() = kEnglish;
+}
+
+// An evaluation window's Y limits stand under its X limits (Y min under X min, Y max under X max), in
+// each language; a window that is off prints its one line and no empty rows below it.
+TEST_F(ProtocolJobTest, AWindowsYLimitsStandUnderItsXLimitsAndAWindowThatIsOffPrintsOneLine)
+{
+    const auto twoOff = [] {
+        FillWritableCycle();
+        programModel().Windows[1].FTYP = QStringLiteral("AUS");
+        programModel().Windows[2].FTYP = QStringLiteral("AUS");
+    };
+    for (const int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+        intTextOffset() = static_cast<int16_t>(offset);
+        reportEngine().setLanguage(offset == kTextOffsetGerman ? 0 : 1);
+        const QString language = test::LanguageSuffix(offset);
+        const QString file = Write(twoOff, QStringLiteral("limits.qpo"));
+        ASSERT_EQ(Print({file}, QStringLiteral("report_limits_%1.pdf").arg(language)), 0);
+        const QList<ReportLayoutLine> lines = reportEngine().layoutLines();
+        const auto lineWith = [&](int text) {
+            const QString label = fkt_SystemGetText(text) + QLatin1Char(':');
+            for (const ReportLayoutLine& line : lines)
+                if (line.text.contains(label))
+                    return line;
+            ADD_FAILURE() << qPrintable(label) << " not printed";
+            return ReportLayoutLine{};
+        };
+        const ReportLayoutLine xMin = lineWith(6450);
+        const ReportLayoutLine xMax = lineWith(6451);
+        const ReportLayoutLine yMin = lineWith(6452);
+        const ReportLayoutLine yMax = lineWith(6453);
+        EXPECT_NEAR(yMin.ink.left(), xMin.ink.left(), 1.0) << qPrintable(language);
+        EXPECT_NEAR(yMax.ink.left(), xMax.ink.left(), 1.0) << qPrintable(language);
+        EXPECT_GT(yMin.ink.top(), xMin.ink.bottom() - 1.0) << qPrintable(language);
+        // Window 2 is off: its line, then window 3's right below it.
+        const QString off = fkt_SystemGetText(7314);
+        const ReportLayoutLine two = [&] {
+            for (const ReportLayoutLine& line : lines)
+                if (line.text == QStringLiteral("2 ") + off)
+                    return line;
+            return ReportLayoutLine{};
+        }();
+        const ReportLayoutLine three = [&] {
+            for (const ReportLayoutLine& line : lines)
+                if (line.text == QStringLiteral("3 ") + off)
+                    return line;
+            return ReportLayoutLine{};
+        }();
+        ASSERT_FALSE(two.text.isEmpty()) << qPrintable(language);
+        ASSERT_FALSE(three.text.isEmpty()) << qPrintable(language);
+        EXPECT_LT(three.box.top() - two.box.top(), two.box.height() * 1.5) << qPrintable(language);
+    }
+    intTextOffset() = kEnglish;
+}
+
 TEST_F(ProtocolJobTest, AChangedFilePrintsItsChecksumVerdict)
 {
     const QString file = Write(FillWritableCycle, QStringLiteral("changed.qpo"));

@@ -1201,3 +1201,14 @@ TEST_F(GeneralSettings, EveryTabReadsWholeWithTheLongestValuesInEveryLanguage)
         }
     }
 }
+
+// The dialog opens with a control that has the keyboard, so that Tab moves on from the first moment.
+TEST_F(GeneralSettings, OpensWithAControlThatHasTheKeyboard)
+{
+    window();
+    auto d = open();
+    d->show();
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    EXPECT_LAYOUT_CLEAN(AuditFirstFocus(d.get(), QStringLiteral("frmGeneralSettings")));
+}

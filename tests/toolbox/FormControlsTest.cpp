@@ -1,9 +1,11 @@
 #include "WindowChecks.h"
 #include "common/DamagedPictures.h"
+#include "common/LayoutAudit.h"
 #include "common/TestSupport.h"
 #include "records/AppState.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/ElidingLabel.h"
+#include "toolbox/FormDialog.h"
 #include "toolbox/HelpService.h"
 #include "toolbox/clsIpAddressFields.h"
 #include "toolbox/modFormControls.h"
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -642,7 +646,7 @@ TEST(FitCaptions, ACaptionTooLongForItsColumnMovesTheColumnOfBoxesRight)
     const int need = caption->sizeHint().width();
     sub_FormatFitCaptions(&window);
     EXPECT_EQ(caption->width(), need);
-    EXPECT_EQ(box->x(), 10 + need + 2);
+    EXPECT_EQ(box->x(), 10 + need + caption->fontMetrics().horizontalAdvance(QLatin1Char(' '))) << "a blank between";
     EXPECT_EQ(box->geometry().right(), 269) << "the box keeps its right edge";
     EXPECT_EQ(second->x(), box->x()) << "the whole column moves";
     EXPECT_GT(list->width(), 40) << "a list grows to its widest entry";
@@ -711,6 +715,15 @@ TEST(WindowsOnScreen, EveryWindowShownPartlyOutsideItsScreenComesOnIt)
         EXPECT_TRUE(area.contains(w->frameGeometry())) << w->metaObject()->className();
         EXPECT_TRUE(area.contains(w->geometry()));
     }
+    // A window larger than the area opens as large as the area, whatever least size it asked for; a
+    // window of one size keeps it.
+    QWidget large;
+    large.setMinimumSize(2000, 1400);
+    large.resize(2223, 1526);
+    large.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&large));
+    EXPECT_TRUE(area.contains(large.frameGeometry())) << large.width() << "x" << large.height();
+    EXPECT_LAYOUT_CLEAN(test::AuditWindowOnScreen(&large, QStringLiteral("large")));
     // A window inside the area is left where it was put.
     QWidget inside;
     inside.resize(100, 100);
@@ -718,4 +731,34 @@ TEST(WindowsOnScreen, EveryWindowShownPartlyOutsideItsScreenComesOnIt)
     inside.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inside));
     EXPECT_EQ(inside.pos(), QPoint(area.left() + 100, area.top() + 100));
+}
+
+// A dialog opens with a control that has the keyboard, also when its first control passes the keyboard
+// on to a hidden part of itself (a row of tabs that buttons stand in for), and gets it back after it
+// was disabled for a while.
+TEST(KeyboardInDialogs, ADialogOpensWithAControlThatHasTheKeyboardAndGetsItBackAfterADisabledWhile)
+{
+    struct Dialog : FormDialog {
+        Dialog() : FormDialog(nullptr, QStringLiteral("frmKeys"), true) {}
+    } dialog;
+    auto* tabs = new QTabWidget(&dialog);
+    tabs->setObjectName(QStringLiteral("SSTab1"));
+    tabs->addTab(new QWidget, QStringLiteral("One"));
+    tabs->tabBar()->hide();
+    tabs->setGeometry(0, 0, 200, 100);
+    auto* first = new QPushButton(QStringLiteral("One"), &dialog);
+    first->setGeometry(0, 110, 80, 24);
+    auto* second = new QLineEdit(&dialog);
+    second->setGeometry(90, 110, 80, 24);
+    dialog.resize(220, 150);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(QApplication::focusWidget(), first) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    EXPECT_LAYOUT_CLEAN(test::AuditFirstFocus(&dialog, QStringLiteral("frmKeys")));
+    second->setFocus();
+    dialog.setEnabled(false);
+    dialog.setEnabled(true);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), second) << "the control that had the keyboard has it again";
 }
