@@ -8,10 +8,16 @@
 // <= 1 % of a core; paused under 10 clock ticks of CPU in 10 s.
 // And 32 stations that finish a 4000-point cycle every second each (a cycle that ends while one waits
 // is held back, so none is lost at the instruments), with the shipped time-out (5000 ms, one attempt):
-// cycles fetched per second with 5 % of all answers lost, beside the same stations without loss in
-// the same run. Goal: >= 0.9 x the loss-free figure; and the "MSTA?" polls answered per second in the
-// same two runs: a lost answer must not hold the other stations' polls. Goal: >= 0.8 x the loss-free
-// run's.
+// cycles fetched per second with 5 % of all answers lost (every answer of every station by chance,
+// the fetch's and the renewals' as the polls'), in rounds of 8 s in turn with rounds of the same
+// stations without loss, in the same run of measurement mode.
+// Goal: >= 0.9 x the loss-free figure; and the "MSTA?" polls answered per second in the same two runs:
+// a lost answer must not hold the other stations' polls. Goal: >= 0.8 x the loss-free run's. The same
+// on a busy line, whose stations finish a cycle every 100 ms each: every poll finds one waiting.
+// And 32 stations with 1, 4 and 8 of them silent to everything from just after the start, on a line
+// that keeps up and on a busy one, the main window's renewal pass running, in rounds of 8 s in turn
+// with rounds of the same line with every station answering: the others' cycles fetched per second
+// (goal >= 0.9 x) and the longest time without a fetch beyond the all-answering rounds' (goal <= 2 s).
 // And the same line with one station that stops answering its polls, at the shipped time-out, beside
 // the same line with every station answering: the other 31 stations' cycles fetched per second
 // (goal >= 0.9 x the all-answering figure) and the longest time in which no cycle was fetched
@@ -33,6 +39,7 @@
 #include "measmode/modMeasTick.h"
 #include "measwindow/frmMeas.h"
 #include "devices/DeviceListView.h"
+#include "devices/modReservation.h"
 #include "devices/modDeviceTable.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
@@ -67,6 +74,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -296,6 +304,25 @@ void BM_MeasModeIdleStations(benchmark::State& state)
 }
 BENCHMARK(BM_MeasModeIdleStations)->Unit(benchmark::kSecond)->Iterations(1);
 
+/// The main window's renewal pass while measurement mode runs: every 2 s after the last pass ended,
+/// as the main window's timer runs it.
+class ReservationRenewals {
+public:
+    ReservationRenewals()
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(2000);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            fkt_CommRefreshReservations();
+            m_timer.start();
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
 /// Cycles fetched per second over `seconds` of measurement mode from the moment the stations begin
 /// to finish cycles, and the process's CPU: a program that falls behind leaves the cycles it did not
 /// fetch waiting at the stations.
@@ -311,6 +338,89 @@ Figures RunCycles(bench::SimulatorProcess& simulator, int seconds)
     const double elapsed = clock.elapsed() / 1000.0;
     return {(measModeState().lngCycleCount - before) / elapsed, (CpuSeconds() - cpu) / elapsed,
             static_cast<double>(MeasPollsAnswered() - pollsBefore) / elapsed};
+}
+
+/// The longest time [ms] in which the run's cycle count did not move, from its first fetched cycle
+/// on (or from the watch's start, `fromNow`); looked at every 5 ms (the link lets the events run while
+/// it waits for an answer).
+class FetchGapWatch {
+public:
+    explicit FetchGapWatch(bool fromNow = false)
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const int32_t count = measModeState().lngCycleCount;
+            if (count != m_count) {
+                if (m_started)
+                    m_longest = std::max(m_longest, m_since.elapsed());
+                m_started = true;
+                m_count = count;
+                m_since.start();
+            }
+        });
+        m_count = measModeState().lngCycleCount;
+        m_timer.start();
+        if (fromNow) {
+            m_started = true;
+            m_since.start();
+        }
+    }
+    qint64 longestMs() const { return m_started ? std::max(m_longest, m_since.elapsed()) : 0; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    int32_t m_count = 0;
+    bool m_started = false;
+    qint64 m_longest = 0;
+};
+
+/// Measurement mode in `pairs` pairs of rounds of `seconds` each, the simulator's fault rules held off
+/// in one round of each pair and on in the other (off first in every other pair, on first in the
+/// pairs between: off, on, on, off, off, on, …), from three seconds after the stations began to
+/// finish cycles (every station has finished its first one by then): the figures of each kind of
+/// round and the longest time without a fetch in them (each round counted from its start). A change
+/// in the machine's load over the run meets both alike, a steady rise or fall too.
+struct RoundFigures {
+    Figures off, on;
+    qint64 offGap = 0, onGap = 0;
+};
+RoundFigures RunRoundsFaultsOffAndOn(bench::SimulatorProcess& simulator, int pairs, int seconds)
+{
+    RoundFigures r;
+    double offSeconds = 0, onSeconds = 0;
+    simulator.control("faults off");
+    simulator.control("start");
+    bench::RunEventsFor(3000);
+    for (int round = 0; round < 2 * pairs; ++round) {
+        const bool on = (round % 2 == 1) != (round / 2 % 2 == 1);
+        simulator.control(on ? "faults on" : "faults off");
+        const int32_t before = measModeState().lngCycleCount;
+        const int64_t pollsBefore = MeasPollsAnswered();
+        const double cpu = CpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 gap = 0;
+        {
+            const FetchGapWatch gaps(true);
+            bench::RunEventsFor(seconds * 1000);
+            gap = gaps.longestMs();
+        }
+        const double elapsed = clock.elapsed() / 1000.0;
+        Figures& f = on ? r.on : r.off;
+        f.perSecond += measModeState().lngCycleCount - before;
+        f.cpuPerSecond += CpuSeconds() - cpu;
+        f.pollsPerSecond += static_cast<double>(MeasPollsAnswered() - pollsBefore);
+        (on ? onSeconds : offSeconds) += elapsed;
+        qint64& longest = on ? r.onGap : r.offGap;
+        longest = std::max(longest, gap);
+    }
+    for (auto [f, elapsed] : {std::pair{&r.off, offSeconds}, std::pair{&r.on, onSeconds}}) {
+        f->perSecond /= elapsed;
+        f->cpuPerSecond /= elapsed;
+        f->pollsPerSecond /= elapsed;
+    }
+    return r;
 }
 
 /// After the stations stopped finishing cycles: lets measurement mode fetch what still waits (up to
@@ -341,89 +451,82 @@ qint64 CyclesNotFetched(bench::SimulatorProcess& simulator)
 
 void BM_MeasModeLostAnswers(benchmark::State& state)
 {
-    constexpr int kCycleSeconds = 30;
+    constexpr int kRoundPairs = 4;
+    constexpr int kRoundSeconds = 8;
     constexpr int kPoints = 4000;
     const QStringList loss{QStringLiteral("--chance-fault"), QStringLiteral("lose:5"), QStringLiteral("--fault-seed"),
                            QStringLiteral("65")};
-    Figures clean, lossy;
+    // A line that keeps up (a cycle a second each) and a busy one (a cycle every 100 ms each, far more
+    // than the line fetches: every poll finds one waiting).
+    struct Line {
+        const char* what;
+        int periodMs;
+    };
+    const Line lines[] = {{"32 stations", 1000}, {"32 stations, busy line", 100}};
+    Figures clean[2], lossy[2];
     qint64 notFetched = -1;
     for (auto _ : state) {
-        for (const bool lose : {false, true}) {
+        for (int l = 0; l < 2; ++l) {
             const quint16 port = FreePort();
             QList<bench::SimStationEntry> stations;
             for (int i = 0; i < kStations; ++i)
-                stations.append({QString::number(10000001 + i), StationAddress(i), port, kPoints, 1000,
-                                 1000 * i / kStations, QString()});
+                stations.append({QString::number(10000001 + i), StationAddress(i), port, kPoints, lines[l].periodMs,
+                                 lines[l].periodMs * i / kStations, QString()});
             bench::SimulatorProcess simulator;
-            if (port == 0 || !simulator.start(stations, lose ? loss : QStringList())) {
+            if (port == 0 || !simulator.start(stations, loss)) {
                 state.SkipWithError("the simulator did not start");
                 return;
             }
+            // The loss begins with the first lossy round.
+            simulator.control("faults off");
             // The shipped time-out: 5000 ms, one attempt; every cycle's curve fetched.
             if (!StartMeasMode(port, 5000, 1)) {
                 state.SkipWithError("measurement mode did not start");
                 return;
             }
-            (lose ? lossy : clean) = RunCycles(simulator, kCycleSeconds);
+            {
+                // The main window renews the reservations meanwhile; their answers are lost too.
+                const ReservationRenewals renewals;
+                // Rounds without loss and with it in turn: the loss-free figure of the same run.
+                const RoundFigures r = RunRoundsFaultsOffAndOn(simulator, kRoundPairs, kRoundSeconds);
+                clean[l] = r.off;
+                lossy[l] = r.on;
+            }
             simulator.control("stop");
-            if (lose)
+            if (l == 0)
                 notFetched = CyclesNotFetched(simulator);
+            simulator.control("faults off");
             EndMeasMode();
             simulator.stop();
         }
     }
-    const double ratio = clean.perSecond > 0 ? lossy.perSecond / clean.perSecond : 0.0;
-    const double pollRatio = clean.pollsPerSecond > 0 ? lossy.pollsPerSecond / clean.pollsPerSecond : 0.0;
-    state.counters["polls_per_s"] = lossy.pollsPerSecond;
-    state.counters["baseline_polls_per_s"] = clean.pollsPerSecond;
-    state.counters["poll_ratio"] = pollRatio;
-    state.counters["cycles_per_s"] = lossy.perSecond;
-    state.counters["baseline_cycles_per_s"] = clean.perSecond;
-    state.counters["cycle_ratio"] = ratio;
-    state.counters["cpu_core"] = lossy.cpuPerSecond;
-    state.counters["baseline_cpu_core"] = clean.cpuPerSecond;
-    std::printf("32 stations, a cycle a second each: %.1f cycles fetched per second with 5 %% of the answers lost, "
-                "%.1f without loss; CPU %.1f %% and %.1f %% of a core\n",
-                lossy.perSecond, clean.perSecond, lossy.cpuPerSecond * 100, clean.cpuPerSecond * 100);
-    std::printf("\"MSTA?\" polls answered per second: %.0f with 5 %% of the answers lost, %.0f without loss\n",
-                lossy.pollsPerSecond, clean.pollsPerSecond);
-    bench::ReportGoal("32 stations, 5 % of answers lost: cycles fetched", ratio, "x the loss-free figure", ">=", 0.9);
-    bench::ReportGoal("32 stations, 5 % of answers lost: MSTA? polls", pollRatio, "x the loss-free run's", ">=", 0.8);
+    for (int l = 0; l < 2; ++l) {
+        const double ratio = clean[l].perSecond > 0 ? lossy[l].perSecond / clean[l].perSecond : 0.0;
+        const double pollRatio = clean[l].pollsPerSecond > 0 ? lossy[l].pollsPerSecond / clean[l].pollsPerSecond : 0.0;
+        const std::string key = l == 0 ? "" : "busy_";
+        state.counters[key + "polls_per_s"] = lossy[l].pollsPerSecond;
+        state.counters[key + "baseline_polls_per_s"] = clean[l].pollsPerSecond;
+        state.counters[key + "poll_ratio"] = pollRatio;
+        state.counters[key + "cycles_per_s"] = lossy[l].perSecond;
+        state.counters[key + "baseline_cycles_per_s"] = clean[l].perSecond;
+        state.counters[key + "cycle_ratio"] = ratio;
+        state.counters[key + "cpu_core"] = lossy[l].cpuPerSecond;
+        state.counters[key + "baseline_cpu_core"] = clean[l].cpuPerSecond;
+        std::printf("%s, a cycle every %d ms each: %.1f cycles fetched per second with 5 %% of the answers lost, "
+                    "%.1f without loss; CPU %.1f %% and %.1f %% of a core\n",
+                    lines[l].what, lines[l].periodMs, lossy[l].perSecond, clean[l].perSecond,
+                    lossy[l].cpuPerSecond * 100, clean[l].cpuPerSecond * 100);
+        std::printf("%s: \"MSTA?\" polls answered per second: %.0f with 5 %% of the answers lost, %.0f without loss\n",
+                    lines[l].what, lossy[l].pollsPerSecond, clean[l].pollsPerSecond);
+        const std::string what = std::string(lines[l].what) + ", 5 % of answers lost: ";
+        bench::ReportGoal(what + "cycles fetched", ratio, "x the loss-free figure", ">=", 0.9);
+        bench::ReportGoal(what + "MSTA? polls", pollRatio, "x the loss-free run's", ">=", 0.8);
+    }
     state.counters["cycles_not_fetched_once"] = static_cast<double>(notFetched);
     bench::ReportGoal("32 stations, 5 % of answers lost: cycles finished but not fetched once",
                       static_cast<double>(notFetched), "cycles", "<=", 0.0);
 }
 BENCHMARK(BM_MeasModeLostAnswers)->Unit(benchmark::kSecond)->Iterations(1);
-
-/// The longest time [ms] in which the run's cycle count did not move, from its first fetched cycle
-/// on; looked at every 5 ms (the link lets the events run while it waits for an answer).
-class FetchGapWatch {
-public:
-    FetchGapWatch()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const int32_t count = measModeState().lngCycleCount;
-            if (count != m_count) {
-                if (m_started)
-                    m_longest = std::max(m_longest, m_since.elapsed());
-                m_started = true;
-                m_count = count;
-                m_since.start();
-            }
-        });
-        m_count = measModeState().lngCycleCount;
-        m_timer.start();
-    }
-    qint64 longestMs() const { return m_started ? std::max(m_longest, m_since.elapsed()) : 0; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    int32_t m_count = 0;
-    bool m_started = false;
-    qint64 m_longest = 0;
-};
 
 /// The counters and goal lines of a run of 32 stations one of which fails in the way `fault` names
 /// ("one silent"), beside the run in which `baseline` holds ("every station answering"): the
@@ -484,6 +587,95 @@ void BM_MeasModeSilentStation(benchmark::State& state)
     ReportOneStationAside(state, "one silent", "every station answering", silent, answering, silentGap, answeringGap);
 }
 BENCHMARK(BM_MeasModeSilentStation)->Unit(benchmark::kSecond)->Iterations(1);
+
+/// A line of 32 stations: `periodMs` between the cycles of each busy station (0: none). A line that
+/// keeps up fetches every cycle as it ends; on a busy one every poll finds a cycle waiting (a cycle
+/// that ends while one waits is held back until the release, so the stations always have one).
+struct LineKind {
+    const char* name;
+    int periodMs;
+};
+
+/// The stations that fall silent, in the order they are chosen: spread over the line.
+constexpr int kSilentCandidates[] = {5, 9, 13, 17, 21, 25, 29, 2};
+
+/// 32 stations whose first `silent` candidates answer nothing at all (polls, fetches, reservation
+/// renewals) in every second round, every station answering in the others, with the renewal pass
+/// running: the others' cycles fetched per second and the longest time without a fetch of each kind
+/// of round. The candidates finish no cycle, so both count the same stations' cycles.
+bool RunSilentLine(benchmark::State& state, const LineKind& line, int silent, RoundFigures& figures)
+{
+    constexpr int kRoundPairs = 4;
+    constexpr int kRoundSeconds = 8;
+    const quint16 port = FreePort();
+    QList<bench::SimStationEntry> stations;
+    for (int i = 0; i < kStations; ++i) {
+        const bool candidate = std::find(std::begin(kSilentCandidates), std::end(kSilentCandidates), i)
+                               != std::end(kSilentCandidates);
+        stations.append({QString::number(10000001 + i), StationAddress(i), port, 500, candidate ? 0 : line.periodMs,
+                         line.periodMs * i / kStations, QString()});
+    }
+    QStringList faults;
+    for (int k = 0; k < silent; ++k)
+        faults << QStringLiteral("--fault") << QString::number(10000001 + kSilentCandidates[k]) + QStringLiteral(":no-answer");
+    bench::SimulatorProcess simulator;
+    if (port == 0 || !simulator.start(stations, faults)) {
+        state.SkipWithError("the simulator did not start");
+        return false;
+    }
+    // The stations answer the start of measurement mode.
+    simulator.control("faults off");
+    if (!StartMeasMode(port, 5000, 1)) {
+        state.SkipWithError("measurement mode did not start");
+        return false;
+    }
+    {
+        const ReservationRenewals renewals;
+        figures = RunRoundsFaultsOffAndOn(simulator, kRoundPairs, kRoundSeconds);
+    }
+    simulator.control("stop");
+    simulator.control("faults off");
+    EndMeasMode();
+    simulator.stop();
+    return true;
+}
+
+/// 32 stations with 1, 4 and 8 of them silent, on a line that keeps up and on a busy one, each in
+/// rounds beside rounds of the same line with every station answering, in the same run: the others'
+/// cycles fetched per second (goal >= 0.9 x the all-answering figure) and the longest time without a
+/// fetch beyond the all-answering rounds' (goal <= 2 s).
+void BM_MeasModeSilentStations(benchmark::State& state)
+{
+    const LineKind lines[] = {{"keeping up", 1000}, {"busy", 50}};
+    constexpr int kSilentCounts[] = {1, 4, 8};
+    std::map<std::pair<int, int>, RoundFigures> rows;  // (line, silent stations)
+    for (auto _ : state) {
+        for (int l = 0; l < 2; ++l) {
+            for (const int silent : kSilentCounts) {
+                if (!RunSilentLine(state, lines[l], silent, rows[{l, silent}]))
+                    return;
+            }
+        }
+    }
+    for (int l = 0; l < 2; ++l) {
+        for (const int silent : kSilentCounts) {
+            const RoundFigures& row = rows[{l, silent}];
+            const double ratio = row.off.perSecond > 0 ? row.on.perSecond / row.off.perSecond : 0.0;
+            const std::string what = std::string("32 stations, line ") + lines[l].name + ", " + std::to_string(silent) + " silent";
+            std::printf("%s: %.1f cycles fetched per second, %.1f with every station answering; polls answered %.0f and "
+                        "%.0f a second; longest time without a fetch %lld ms, %lld ms\n",
+                        what.c_str(), row.on.perSecond, row.off.perSecond, row.on.pollsPerSecond, row.off.pollsPerSecond,
+                        static_cast<long long>(row.onGap), static_cast<long long>(row.offGap));
+            const std::string key = std::string(l == 0 ? "keeping_up_" : "busy_") + std::to_string(silent) + "_silent_";
+            state.counters[key + "cycle_ratio"] = ratio;
+            state.counters[key + "gap_beyond_ms"] = static_cast<double>(row.onGap - row.offGap);
+            bench::ReportGoal(what + ": the others' cycles fetched", ratio, "x the all-answering figure", ">=", 0.9);
+            bench::ReportGoal(what + ": longest time without a fetch beyond the all-answering rounds'",
+                              static_cast<double>(row.onGap - row.offGap) / 1000.0, "s", "<=", 2.0);
+        }
+    }
+}
+BENCHMARK(BM_MeasModeSilentStations)->Unit(benchmark::kSecond)->Iterations(1);
 
 /// Stations' sockets in a thread of their own: each request to a station's address goes on to the
 /// simulator's station behind it (on another address), and its replies come back from the station's

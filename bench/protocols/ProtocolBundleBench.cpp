@@ -1,9 +1,9 @@
 // Bundling 1000 cycle protocols of 1000 points in the protocol viewer (reading each file, one plot per
-// curve, the zoom range and the header, the progress window), against reading the same files with
-// the protocol reader alone (header and curve, as the bundling reads them). The files are written
-// once by the program's protocol writer and kept between runs (in the temporary folder). Goal: the
-// bundling takes at most 1.5 times the reads (x_read <= 1.5). Reported beside it: one pan of the
-// bundle, axes moved and the graph painted (ms_redraw).
+// curve, the zoom range and the header, the progress window, the viewer's paints while it bundles),
+// against reading the same files with the protocol reader alone (header and curve, as the bundling
+// reads them). The files are written once by the program's protocol writer and kept between runs (in
+// the temporary folder). Goal: the bundling takes at most 1.5 times the reads (x_read <= 1.5).
+// Reported beside it: one pan of the bundle, axes moved and the graph painted (ms_redraw).
 
 #include "graph/CWGraph.h"
 #include "cycledata/modMeasDataBits.h"
@@ -107,6 +107,8 @@ frmProtocol* Viewer()
     viewer->show();
     viewer->lvwProtocols->setCurrentIndex(viewer->rows()->index(0, 0));
     viewer->timProtocolTimer_Timer();
+    // The viewer stands painted before anything is measured, as it does when a user clicks.
+    QApplication::processEvents();
     return viewer;
 }
 
@@ -133,6 +135,9 @@ void BM_Bundle(benchmark::State& state)
         state.PauseTiming();
         state.counters["plots"] = v->graph->Plots().Count();
         v->fktProtocolBundleCurves(0, true, true);
+        // The unbundled viewer is painted before the next bundle is measured: a user's click on the
+        // bundle box never finds the paint of the last unbundling still waiting.
+        QApplication::processEvents();
         state.ResumeTiming();
     }
 }

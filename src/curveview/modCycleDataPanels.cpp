@@ -56,6 +56,14 @@ CWNumEdit* Num(QWidget* window, const char* name) { return FormControl<CWNumEdit
 
 void Show(QWidget* window, const char* name, bool visible) { Ctl(window, name)->setVisible(visible); }
 
+/// Shows or hides a page of a tab control only when that changes: the tab control lays itself out
+/// and repaints whole at every call, also when the page already is as asked.
+void ShowTab(QTabWidget* tabs, int index, bool visible)
+{
+    if (tabs->isTabVisible(index) != visible)
+        tabs->setTabVisible(index, visible);
+}
+
 void SetTextColour(QLabel* label, int32_t colour)
 {
     QPalette palette = label->palette();
@@ -297,13 +305,17 @@ void sub_MeasureShowResultPanels(QWidget* window)
         QString caption = QLatin1Char(' ') + QString::number(n);
         if (letter != 0)
             caption += QStringLiteral(" (") + fkt_SystemGetText(letter) + QLatin1Char(')');
-        strip->setTabText(n - 1, caption);
+        // The strip repaints at every caption or icon set: each is set only when it changes.
+        if (strip->tabText(n - 1) != caption)
+            strip->setTabText(n - 1, caption);
         const QString& windowResult = d.strWindowResult[n - 1];
         const int image = windowResult.startsWith(QLatin1String("IO"))   ? 1
                           : windowResult.startsWith(QLatin1String("NI")) ? 2
                                                                           : 0;
-        strip->setTabData(n - 1, image);
-        strip->setTabIcon(n - 1, image == 0 ? QIcon() : QIcon(smileys->image(image)));
+        if (strip->tabData(n - 1) != QVariant(image)) {
+            strip->setTabData(n - 1, image);
+            strip->setTabIcon(n - 1, image == 0 ? QIcon() : QIcon(smileys->image(image)));
+        }
     }
     sub_FormatShowWindowResults(static_cast<int16_t>(strip->currentIndex()), window);
 }
@@ -316,10 +328,10 @@ void sub_MeasureShowRbdPanel(QWidget* window)
     const MeasCycleData& d = measCycleData();
     auto* tabs = FormControl<QTabWidget>(window, QStringLiteral("SSTab1"));
     if (p.FRBD != 1 || p.CLIN != 1) {
-        tabs->setTabVisible(kClinchTab, false);
+        ShowTab(tabs, kClinchTab, false);
         return;
     }
-    tabs->setTabVisible(kClinchTab, true);
+    ShowTab(tabs, kClinchTab, true);
     const QString& ux = d.strUnitX;
     const QString& uy = d.strUnitY;
     Txt(window, "txtRbgrMin")->setText(Fixed(p.RBGR1, "0.00", ux));
@@ -372,10 +384,10 @@ void sub_MeasureShowEnvelopePanel(QWidget* window)
     auto* tabs = FormControl<QTabWidget>(window, QStringLiteral("SSTab1"));
     if (p.HSTA == 0 || p.HKRV == 0) {
         d.strEnvelopeResult.clear();
-        tabs->setTabVisible(kEnvelopeTab, false);
+        ShowTab(tabs, kEnvelopeTab, false);
         return;
     }
-    tabs->setTabVisible(kEnvelopeTab, true);
+    ShowTab(tabs, kEnvelopeTab, true);
     QLabel* clinch = Lab(window, "labClinchState");
     clinch->setVisible(p.CLIN == 1);
     if (p.CLIN == 1)

@@ -29,9 +29,13 @@ namespace {
 constexpr int32_t kWhite = 0xFFFFFF;
 constexpr int kRbdTab = 4;
 
+/// A box is set only when its text changes: setting a line edit repaints it even to the same text,
+/// and a protocol shown again (after a bundle, at every refresh) mostly keeps its values.
 void SetBox(QWidget* form, const QString& name, const QString& text)
 {
-    FormControl<QLineEdit>(form, name)->setText(text);
+    auto* box = FormControl<QLineEdit>(form, name);
+    if (box->text() != text)
+        box->setText(text);
 }
 
 }  // namespace

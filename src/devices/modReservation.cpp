@@ -21,7 +21,6 @@
 #include "toolbox/modText.h"
 
 #include <cmath>
-#include <optional>
 
 namespace tormelle {
 
@@ -38,6 +37,43 @@ void showReservationStatus(int16_t slot)
     const bool reserved = slot >= 0 && slot < deviceList().capacity() && deviceList().slot(slot).blnReserved;
     const QString state = reserved ? TextWith(kTextDevicesReserved, QStringLiteral("1")) : fkt_SystemGetText(kTextDevicesNotLocked);
     uiServices().setStatusText(TextWith(kTextReservationStatus, state));
+}
+
+QString renewalCommand() { return QStringLiteral("MAST! ") + QString::number(holdingSeconds() * 10); }
+
+/// The instrument accepted the reservation just now.
+void noteRenewed(int16_t slot)
+{
+    DeviceSlot& device = deviceList().slot(slot);
+    device.lngReservationRenewed = Timevalue().GetCurrentTimevalueInMs();
+    sub_CommSetReservationExpiry(slot);
+    device.blnReserved = true;
+}
+
+/// How often the renewal pass sends "MAST! " to a station whose acknowledgement does not come.
+constexpr int kRenewalSends = 3;
+
+/// The renewal of the 2-second pass, which holds every other exchange while it runs (measurement
+/// mode's polls among them): "MAST! " with the holding time, each waiting for its acknowledgement only
+/// until a reply is overdue, and sent again while nothing is heard, up to `sends` times (a reservation
+/// renewed twice is only renewed). A station that does not answer costs the pass these brief waits,
+/// never the answer time-out; what became of its reservation is found out at its next renewal.
+/// Results as fkt_CommRenewReservation.
+int16_t renewBriefly(int16_t slot, int sends)
+{
+    if (commContext().intTransferActive != kFalse)
+        return 0;
+    const QString command = renewalCommand();
+    const LinkBriefAcknowledgement brief;
+    int16_t result = kLinkFailed;
+    for (int sent = 0; sent < sends; ++sent) {
+        result = fkt_SerialSendCommand(slot, command, kTrue, kTrue);
+        if (!LinkNothingHeard(result))
+            break;
+    }
+    if (result == kLinkDone)
+        noteRenewed(slot);
+    return result;
 }
 
 enum class Action { Download, Upload, Parameterize };
@@ -135,18 +171,17 @@ int16_t fkt_CommRefreshReservations()
         int16_t result = kLinkDone;
         for (int s = 0; s < deviceList().bytCount; ++s) {
             const auto slot = static_cast<int16_t>(s);
-            // An instrument that did not answer rests: it is asked again once its pause has passed,
-            // and then only briefly until it answers, so that it never holds the others for long.
+            // An instrument that did not answer rests: it is asked again once its pause has passed.
             if (fkt_CommIsReservationDue(slot) != kTrue || LinkStationResting(slot))
                 continue;
-            std::optional<LinkPollWait> shortWait;
-            if (LinkStationSilent(slot))
-                shortWait.emplace();
-            result = fkt_CommRenewReservation(slot);
-            if (result == kLinkDone)
-                LinkStationAnswered(slot);
-            else if (LinkNothingHeard(result))
-                LinkStationFailed(slot);
+            // Once known silent, one brief exchange after each pause finds out whether it is back.
+            // Otherwise the brief waits tell the pause nothing but an answer: a loaded peer may answer
+            // later than they wait, and whether a station is silent is for the exchanges that wait for
+            // it as long as its poll does.
+            const bool silent = LinkStationSilent(slot);
+            result = renewBriefly(slot, silent ? 1 : kRenewalSends);
+            if (silent || result == kLinkDone)
+                LinkStationOutcome(slot, result);
         }
         return result;
     });
@@ -166,7 +201,7 @@ int16_t fkt_CommRenewReservation(int16_t slot)
 {
     if (commContext().intTransferActive != kFalse)
         return 0;
-    const QString command = QStringLiteral("MAST! ") + QString::number(holdingSeconds() * 10);
+    const QString command = renewalCommand();
     int16_t result = kLinkFailed;
     {
         const LinkBriefAcknowledgement brief;
@@ -187,10 +222,7 @@ int16_t fkt_CommRenewReservation(int16_t slot)
     }
     if (result != kLinkDone)
         return result;
-    DeviceSlot& device = deviceList().slot(slot);
-    device.lngReservationRenewed = Timevalue().GetCurrentTimevalueInMs();
-    sub_CommSetReservationExpiry(slot);
-    device.blnReserved = true;
+    noteRenewed(slot);
     return kLinkDone;
 }
 

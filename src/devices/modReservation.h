@@ -25,9 +25,11 @@ inline constexpr int16_t kRelease = 0;
 /// reportErrors -1 reports time-outs and answers of several instruments during the exchange.
 int16_t fkt_CommReserveDevice(int16_t slot, int16_t reserve, int16_t reportErrors);
 /// The renewal pass of the main window's 2-second tick: renews every reservation that is due, but
-/// not that of an instrument resting after it did not answer (link/modStationBackoff); one that
-/// has not answered since is asked with the short waits of a poll. 1, or the result of the last
-/// renewal attempted.
+/// not that of an instrument resting after it did not answer (link/modStationBackoff). The pass holds
+/// every other exchange while it runs, so a renewal waits for its acknowledgement only until a reply
+/// is overdue and is sent again while nothing is heard (three sends at most; one for an instrument
+/// known silent, once its pause has passed, whose pause it then ends or lengthens): an instrument
+/// that does not answer costs it these brief waits. 1, or the result of the last renewal attempted.
 int16_t fkt_CommRefreshReservations();
 /// -1 when the slot is reserved and a third of the holding time has passed since the instrument
 /// last accepted "MAST! ", else 0.

@@ -274,15 +274,22 @@ public:
             fresh = false;
             if (now >= m_limit)
                 return;
-            if (m_limit != Clock::time_point::max())
-                ms = static_cast<int32_t>(std::min<int64_t>(ms, std::chrono::ceil<std::chrono::milliseconds>(m_limit - now).count()));
+            // A wait bounded by the steady clock wakes when that bound has passed, not a tick later.
+            bool limitBinds = false;
+            if (m_limit != Clock::time_point::max()) {
+                const auto toLimit = std::chrono::ceil<std::chrono::milliseconds>(m_limit - now).count();
+                if (toLimit <= ms) {
+                    ms = static_cast<int32_t>(toLimit);
+                    limitBinds = true;
+                }
+            }
             if (now >= m_eventsDue) {
                 RunEvents();
                 continue;
             }
             const auto untilEvents = std::chrono::ceil<std::chrono::milliseconds>(m_eventsDue - now).count();
             // One past the deadline, since a time-out counts only once the clock is beyond it.
-            const int slice = static_cast<int>(std::min<int64_t>(ms + 1, untilEvents));
+            const int slice = static_cast<int>(std::min<int64_t>(limitBinds ? ms : ms + 1, untilEvents));
             AwaitDatagrams(socket, m_afterEvents ? 0 : slice);
             if (!arrived())
                 m_afterEvents = false;
@@ -606,12 +613,21 @@ struct AnswerWaitPlan {
 AnswerWaitPlan AnswerWaitTimes(bool identity);
 bool IsIdentityQuery(const CommandMarks& marks);
 
-/// How soon the first reply to a query comes (smoothed, with its spread, as a transport estimates
-/// its round trip), for short and long answers apart; learnt from queries answered at their first
-/// request only.
+/// How many of the latest reply times the waits go by, and how many of the slowest among all of
+/// them a wait does not wait for (fewer, down to none, while fewer are known): on a loaded machine
+/// a few replies come far later than the rest (the station's process waits for its turn), and the
+/// many, not those few, decide when a reply that has not come is taken for lost and its request
+/// sent again.
+constexpr int kReplySamples = 256;
+constexpr int kReplySlowestLeftOut = 2;
+
+/// How soon the first reply to a query came, for its latest queries answered at their first request
+/// (short and long answers apart), and the time within which all but the slowest few of them came.
 struct ReplyTimes {
-    double meanMs = -1;
-    double spreadMs = 0;
+    std::array<float, kReplySamples> ms{};
+    int count = 0;            ///< samples held (up to kReplySamples)
+    int next = 0;             ///< where the next one goes
+    double withinMs = -1;     ///< all but the slowest few came within it [ms]; -1 unknown
 };
 ReplyTimes& replyTimes(bool longAnswer)
 {
@@ -624,23 +640,33 @@ void NoteReplyTime(bool longAnswer, std::chrono::steady_clock::time_point sentAt
 {
     const double ms = std::chrono::duration<double, std::milli>(now - sentAt).count();
     ReplyTimes& t = replyTimes(longAnswer);
-    if (t.meanMs < 0) {
-        t.meanMs = ms;
-        t.spreadMs = ms / 2;
-        return;
+    t.ms[static_cast<std::size_t>(t.next)] = static_cast<float>(ms);
+    t.next = (t.next + 1) % kReplySamples;
+    t.count = std::min(t.count + 1, kReplySamples);
+    // The slowest but the few left out: one pass over the samples, keeping the slowest few.
+    const int leftOut = t.count * kReplySlowestLeftOut / kReplySamples;
+    std::array<float, kReplySlowestLeftOut + 1> slowest{};
+    slowest.fill(-1.0F);
+    for (int i = 0; i < t.count; ++i) {
+        float v = t.ms[static_cast<std::size_t>(i)];
+        if (v <= slowest[static_cast<std::size_t>(leftOut)])
+            continue;
+        for (float& s : slowest)
+            if (v > s)
+                std::swap(v, s);
     }
-    t.spreadMs = 0.75 * t.spreadMs + 0.25 * std::abs(ms - t.meanMs);
-    t.meanMs = 0.875 * t.meanMs + 0.125 * ms;
+    t.withinMs = slowest[static_cast<std::size_t>(leftOut)];
 }
 
-/// The learnt wait after which a reply is overdue [ms]: the usual reply time and four times its
-/// spread, no shorter than `least` and no longer than `most`; `most` while nothing is learnt.
+/// The learnt wait after which a reply is overdue [ms]: a quarter longer than the time within which
+/// all but the slowest few of the latest replies came, no shorter than `least` and no longer than
+/// `most`; `most` while nothing is learnt.
 int32_t OverdueAfter(bool longAnswer, int32_t least, int32_t most)
 {
     const ReplyTimes& t = replyTimes(longAnswer);
-    if (t.meanMs < 0)
+    if (t.withinMs < 0)
         return most;
-    const auto expected = static_cast<int32_t>(std::ceil(t.meanMs + 4 * t.spreadMs));
+    const auto expected = static_cast<int32_t>(std::ceil(1.25 * t.withinMs));
     return std::clamp(expected, least, std::max(least, most));
 }
 

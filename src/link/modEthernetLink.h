@@ -24,12 +24,13 @@ namespace tormelle {
 /// A long answer (a curve) gets a longer first wait.
 inline constexpr int32_t kEthernetFirstRepeatMs = 20;
 inline constexpr int32_t kEthernetLongRepeatMs = 50;
-/// Where the stations' first replies are known to come sooner, the first repeat comes once the
-/// usual reply time and four times its spread have passed, but no sooner than this [ms, times
+/// Where the stations' first replies are known to come sooner, the first repeat comes once a quarter
+/// more than the time within which all but the slowest few of the latest replies came has passed
+/// (a lost answer costs little more than a reply takes), but no sooner than this [ms, times
 /// [INTERFACE] TimeoutFactor] and no later than the waits above. A query that holds its caller then
 /// waits twice as long before each further repeat (no longer than the spacing above); one that waits
 /// aside for its answer keeps that spacing.
-inline constexpr int32_t kEthernetLeastRepeatMs = 3;
+inline constexpr int32_t kEthernetLeastRepeatMs = 1;
 
 /// How long a set command within a LinkBriefAcknowledgement waits for its acknowledgement over
 /// Ethernet [ms, times [INTERFACE] TimeoutFactor]; where replies are known to come sooner, only until

@@ -6,6 +6,7 @@
 #include "link/modSerialCommand.h"
 #include "link/modSerialPort.h"
 #include "link/modSerialSps.h"
+#include "link/modStationBackoff.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
@@ -67,20 +68,29 @@ std::vector<int16_t> sub_SerialSetReadyModeAll(const std::vector<ReadyModeStatio
                     continue;
                 LinkPumpEvents();
                 const int16_t slot = stations[i].slot;
-                // A setting whose acknowledgement was lost is checked by asking, not waited for.
-                if (fkt_SerialSendSetting(slot, QStringLiteral("RDYM! 0")) == kLinkDone) {
-                    QString answer;
-                    if (fkt_SerialSendQuery(slot, QStringLiteral("RDYM?"), answer, kTrue) == kLinkDone &&
-                        answer.trimmed() == QLatin1String("0"))
-                        done[i] = true;
-                    fkt_SerialSendSetting(slot, QStringLiteral("MEFR! 1"));
+                {
+                    // A station known silent is asked as briefly as its poll: the passes go on
+                    // while it does not answer, and every other station waits for them.
+                    const LinkSilentStationWait briefly(slot);
+                    // A setting whose acknowledgement was lost is checked by asking, not waited for.
+                    const int16_t reset = fkt_SerialSendSetting(slot, QStringLiteral("RDYM! 0"));
+                    LinkStationOutcome(slot, reset);
+                    if (reset == kLinkDone) {
+                        QString answer;
+                        if (fkt_SerialSendQuery(slot, QStringLiteral("RDYM?"), answer, kTrue) == kLinkDone &&
+                            answer.trimmed() == QLatin1String("0"))
+                            done[i] = true;
+                        fkt_SerialSendSetting(slot, QStringLiteral("MEFR! 1"));
+                    }
                 }
                 // One exchange serves every station on the same instrument.
                 for (size_t later = i + 1; later < count; ++later)
                     if (stations[later].slot == slot)
                         done[later] = true;
-                if (reservationRelease())
+                if (reservationRelease()) {
+                    const LinkSilentStationWait briefly(slot);
                     reservationRelease()(slot);
+                }
             }
             allHandled = true;
             for (size_t i = 0; i < count; ++i)

@@ -23,7 +23,8 @@ struct ReadyModeStation {
 
 /// Switches ready mode off ("RDYM! 0", confirmed by "RDYM?" answering 0, then "MEFR! 1") on every
 /// station of measurement mode, in passes until each is done or was never switched on, for at most
-/// 20 seconds (then a warning box), and releases each station's reservation. Called by the
+/// 20 seconds (then a warning box), and releases each station's reservation; a station known silent
+/// (modStationBackoff) is asked as briefly as its poll, and what it answers moves its pause. Called by the
 /// measurement window when measurement mode ends, before it queues "@4 Sampling off.". Gives the
 /// slots whose instrument did not confirm that it left ready mode (each once).
 std::vector<int16_t> sub_SerialSetReadyModeAll(const std::vector<ReadyModeStation>& stations);

@@ -1,5 +1,7 @@
 #include "link/modSerialSps.h"
 
+#include "link/modStationBackoff.h"
+
 #include "link/BurstReport.h"
 #include "link/CommContext.h"
 #include "link/LinkTransport.h"
@@ -10,6 +12,7 @@
 #include "link/modSerialPort.h"
 #include "link/modSerialTrace.h"
 #include "link/modSpsServer.h"
+#include "link/modStationBackoff.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
@@ -366,6 +369,35 @@ void colonMeasModeCommand(const QString& command)
     }
 }
 
+/// An exchange of the PLC's with a station, which holds every other exchange while it waits
+/// (measurement mode's polls among them): a station known silent is asked as briefly as its poll,
+/// and what the exchange found moves its pause.
+int16_t withStation(int16_t slot, const std::function<int16_t()>& exchange)
+{
+    int16_t result = kLinkFailed;
+    {
+        const LinkSilentStationWait briefly(slot);
+        result = exchange();
+    }
+    LinkStationOutcome(slot, result);
+    return result;
+}
+
+/// "PRNR! n" to the station.
+int16_t selectProgram(int16_t slot, double program)
+{
+    return withStation(slot, [&] {
+        return fkt_SerialSendCommand(slot, QStringLiteral("PRNR! ") + QString::number(static_cast<int>(program)), kTrue,
+                                     kTrue);
+    });
+}
+
+/// "PRNR?" to the station.
+int16_t queryProgram(int16_t slot, QString& answer)
+{
+    return withStation(slot, [&] { return fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue); });
+}
+
 /// "SP": selects a program on a station.
 void colonSelectProgram(const QString& command)
 {
@@ -373,9 +405,7 @@ void colonSelectProgram(const QString& command)
     double program = 0;
     if (slot < 0 || !wholeNumber(field(command, 3), 0, 7, program))
         return reply(kColonFail);
-    const int16_t result =
-        fkt_SerialSendCommand(slot, QStringLiteral("PRNR! ") + QString::number(static_cast<int>(program)), kTrue, kTrue);
-    reply(result == kLinkDone ? kColonOk : kColonFail);
+    reply(selectProgram(slot, program) == kLinkDone ? kColonOk : kColonFail);
 }
 
 /// "SO": passes a query or a command on to a station.
@@ -386,11 +416,11 @@ void colonPassThrough(const QString& command)
         return reply(kColonFail);
     const QString instrumentCommand = fieldOn(command, 3);
     QString answer;
-    int16_t result = kLinkFailed;
-    if (instrumentCommand.contains(QLatin1Char('?')))
-        result = fkt_SerialSendQuery(slot, instrumentCommand, answer, kTrue);
-    else
-        result = fkt_SerialSendCommand(slot, instrumentCommand, kTrue, kTrue);
+    const int16_t result = withStation(slot, [&] {
+        if (instrumentCommand.contains(QLatin1Char('?')))
+            return fkt_SerialSendQuery(slot, instrumentCommand, answer, kTrue);
+        return fkt_SerialSendCommand(slot, instrumentCommand, kTrue, kTrue);
+    });
     if (result != kLinkDone)
         return reply(kColonFail);
     reply(answer.isEmpty() ? kColonOk : kColonOk + kBlank + answer);
@@ -403,7 +433,7 @@ void colonQueryProgram(const QString& command)
     if (slot < 0)
         return reply(kColonFail);
     QString answer;
-    if (fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue) != kLinkDone)
+    if (queryProgram(slot, answer) != kLinkDone)
         return reply(kColonFail);
     colonOkWith(answer);
 }
@@ -600,9 +630,7 @@ void echoCommand(const QString& word, const QString& command)
         double program = 0;
         if (slot < 0 || !wholeNumber(value, 0, 7, program))
             return reply(fail);
-        const int16_t result =
-            fkt_SerialSendCommand(slot, QStringLiteral("PRNR! ") + QString::number(static_cast<int>(program)), kTrue, kTrue);
-        reply(result == kLinkDone ? ok : fail);
+        reply(selectProgram(slot, program) == kLinkDone ? ok : fail);
     } else if (word == QLatin1String("UF")) {
         QString file;
         const int16_t slot = stationAndValue(file);
@@ -640,7 +668,7 @@ void echoCommand(const QString& word, const QString& command)
         if (slot < 0)
             return reply(fail);
         QString answer;
-        if (fkt_SerialSendQuery(slot, QStringLiteral("PRNR?"), answer, kTrue) != kLinkDone)
+        if (queryProgram(slot, answer) != kLinkDone)
             return reply(fail);
         reply(QStringLiteral("1 ") + answer + QStringLiteral(" <") + command + QLatin1Char('>'));
     }

@@ -1,6 +1,8 @@
 #include "link/modStationBackoff.h"
 
+#include "link/modLinkResults.h"
 #include "link/modLinkWait.h"
+#include "link/modSerialCommand.h"
 #include "toolbox/clsTimevalue.h"
 
 #include <algorithm>
@@ -77,5 +79,21 @@ bool LinkStationSilent(int16_t slot)
 }
 
 void resetLinkStationBackoff() { backoffs().clear(); }
+
+LinkSilentStationWait::LinkSilentStationWait(int16_t slot)
+{
+    if (!LinkStationSilent(slot))
+        return;
+    m_pollWait.emplace();
+    m_brief.emplace();
+}
+
+void LinkStationOutcome(int16_t slot, int16_t result)
+{
+    if (result == kLinkDone)
+        LinkStationAnswered(slot);
+    else if (LinkNothingHeard(result))
+        LinkStationFailed(slot);
+}
 
 }  // namespace tormelle

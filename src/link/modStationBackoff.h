@@ -5,7 +5,10 @@
 // pause has passed, and each further failure doubles the pause (up to kStationLongestPauseMs). The
 // first answer ends the pause. Kept per device slot, on the clock of the day.
 
+#include "link/LinkTransport.h"
+
 #include <cstdint>
+#include <optional>
 
 namespace tormelle {
 
@@ -27,5 +30,21 @@ bool LinkStationResting(int16_t slot);
 bool LinkStationSilent(int16_t slot);
 /// Forgets every pause (a new measurement mode run, a fresh link state).
 void resetLinkStationBackoff();
+
+/// While it lives, an exchange with the slot's station waits as briefly as the station's poll when
+/// the station is known silent (LinkStationSilent): a query no longer than a poll's short wait, a set
+/// command's acknowledgement only until a reply is overdue. A station that answers is not touched.
+class LinkSilentStationWait {
+public:
+    explicit LinkSilentStationWait(int16_t slot);
+
+private:
+    std::optional<LinkPollWait> m_pollWait;
+    std::optional<LinkBriefAcknowledgement> m_brief;
+};
+
+/// Tells the pause what an exchange with the slot's station found: an answer ends it, nothing heard
+/// (LinkNothingHeard) starts or lengthens it; any other outcome changes nothing.
+void LinkStationOutcome(int16_t slot, int16_t result);
 
 }  // namespace tormelle

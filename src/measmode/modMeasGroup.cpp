@@ -136,14 +136,21 @@ int16_t fkt_MeasAcknowledgePending(int16_t& start)
             failed = true;
             continue;
         }
+        // One known silent is asked as briefly as its poll: it must not hold the others longer.
         QString answer;
-        const int16_t merg = fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), answer, kTrue);
-        if (LinkNothingHeard(merg))
-            LinkStationFailed(slot);
+        int16_t merg = kLinkFailed;
+        {
+            const LinkSilentStationWait briefly(slot);
+            merg = fkt_SerialSendQuery(slot, QStringLiteral("MERG?"), answer, kTrue);
+        }
+        LinkStationOutcome(slot, merg);
         if (merg != kLinkDone)
             failed = true;
         // The release goes out also after a failed "MERG?" of the same member.
-        if (fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue) != kLinkDone)
+        const LinkSilentStationWait briefly(slot);
+        const int16_t release = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue);
+        LinkStationOutcome(slot, release);
+        if (release != kLinkDone)
             failed = true;
     }
     return 1;
@@ -235,9 +242,12 @@ void subMeasSendNextMemberProgram(int16_t station)
         return;
     const int16_t slot = measStationState().arrDevice(member);
     // The next part on the instrument is measured with this program: a selection whose transfer
-    // failed is sent again, one whose acknowledgement was lost is asked back.
+    // failed is sent again, one whose acknowledgement was lost is asked back. An instrument known
+    // silent is asked as briefly as its poll: it must not hold the others longer.
+    const LinkSilentStationWait briefly(slot);
     const LinkTransferRepeats transfers;
-    fkt_SerialSendSetting(slot, QStringLiteral("PRNR! ") + QString::number(g.intMemberProgram[static_cast<size_t>(member)]));
+    LinkStationOutcome(slot, fkt_SerialSendSetting(
+                                 slot, QStringLiteral("PRNR! ") + QString::number(g.intMemberProgram[static_cast<size_t>(member)])));
 }
 
 }  // namespace tormelle

@@ -80,23 +80,25 @@ Holding stillHolds(int16_t slot, int32_t piece)
 int16_t pollStation(LinkTransport& line, int16_t slot, int16_t station, bool awaited, bool& leftAside);
 
 /// The poll of the station, unless its instrument rests after it did not answer: then no cycle
-/// waits as far as this tick is concerned, and the tick moves on. `leftAside`: the poll waits aside
-/// for its answer.
-bool pollUnlessResting(int16_t slot, int16_t station, bool& leftAside)
+/// waits as far as this tick is concerned, and the tick moves on. `servedNone`: the tick served no
+/// station (its poll waits aside for its answer, or the station rests).
+bool pollUnlessResting(int16_t slot, int16_t station, bool& servedNone)
 {
-    leftAside = false;
+    servedNone = false;
     LinkTransport& line = linkTransport();
     // A station whose poll waits aside for its answer is looked at, not left alone.
     const bool awaited = line.queryAwaited(slot);
-    if (!awaited && LinkStationResting(slot))
+    if (!awaited && LinkStationResting(slot)) {
+        servedNone = true;
         return false;
-    return pollStation(line, slot, station, awaited, leftAside) == kTrue;
+    }
+    return pollStation(line, slot, station, awaited, servedNone) == kTrue;
 }
 
 bool pollUnlessResting(int16_t slot, int16_t station)
 {
-    bool leftAside = false;
-    return pollUnlessResting(slot, station, leftAside);
+    bool servedNone = false;
+    return pollUnlessResting(slot, station, servedNone);
 }
 
 float secondsOfDay() { return static_cast<float>(Timevalue().GetCurrentTimevalueInMs() / 1000.0); }
@@ -153,8 +155,9 @@ int64_t& pollsAnswered()
     return count;
 }
 
-/// Whether the last tick's poll was left waiting aside for its answer (outside a device group).
-bool& tickLeftPollAside()
+/// Whether the last tick served no station (outside a device group): its poll was left waiting aside
+/// for its answer, or its station rests.
+bool& tickServedNone()
 {
     static bool aside = false;
     return aside;
@@ -408,7 +411,7 @@ void subMeasMoveOnAfterMember(int16_t station, int& step)
 int16_t fkt_MeasTimerCycle()
 {
     AppState& app = appState();
-    tickLeftPollAside() = false;
+    tickServedNone() = false;
     // One exchange with the instruments at a time: a tick that falls due while another exchange
     // waits for its answer (a reservation renewal, say) does nothing; the measurement pass runs it
     // after that exchange.
@@ -433,9 +436,9 @@ int16_t fkt_MeasTimerCycle()
             bool newCycle = false;
             if (!group) {
                 step = 14;
-                bool leftAside = false;
-                newCycle = pollUnlessResting(st.arrDevice(station), station, leftAside);
-                tickLeftPollAside() = !newCycle && leftAside;
+                bool servedNone = false;
+                newCycle = pollUnlessResting(st.arrDevice(station), station, servedNone);
+                tickServedNone() = !newCycle && servedNone;
                 step = 15;
             } else {
                 step = 3;
@@ -546,7 +549,7 @@ void fkt_MeasTimerPass()
     const int stations = measModeState().bytStationCount;
     for (int tick = 1;; ++tick) {
         fkt_MeasTimerCycle();
-        if (!tickLeftPollAside() || tick >= stations)
+        if (!tickServedNone() || tick >= stations)
             return;
     }
 }

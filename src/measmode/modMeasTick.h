@@ -25,8 +25,9 @@ inline constexpr int kTextReadyError = 8417;           ///< "Error %% while send
 int16_t fkt_MeasTimerCycle();
 
 /// The ticks of one pass of the measurement window: a tick whose poll was left waiting aside for its
-/// answer (fkt_MeasPollStation) served no station, so the next tick follows at once, up to one tick
-/// per station of the run; otherwise one tick. A lost answer costs the other stations no pass.
+/// answer (fkt_MeasPollStation), or whose station rests after it did not answer, served no station,
+/// so the next tick follows at once, up to one tick per station of the run; otherwise one tick. A
+/// lost answer or a silent station costs the other stations no pass.
 void fkt_MeasTimerPass();
 
 /// Asks the station whether a finished cycle waits ("MSTA?" answering exactly "2"): -1 when one

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 
@@ -19,6 +18,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,10 +75,35 @@ void PlatformCleanLeftTemporariesOnce(const QString& target)
 
 qint64 PlatformProcessStartMs() { return kProcessStartMs; }
 
+namespace {
+
+bool AsciiLetterOrDigit(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+/// The name of the file a killed save left `name` beside ("<name>.<six letters or digits>", not six
+/// small letters alone, which is a word: "report.backup"), or an empty text. The names of a folder
+/// are read at every start: they are looked at letter by letter.
+QString LeftTemporaryBase(const QString& name)
+{
+    constexpr qsizetype kTail = 7;  // the dot and six letters or digits
+    if (name.size() <= kTail || name[name.size() - kTail] != QLatin1Char('.') || name.contains(QLatin1Char('\n')))
+        return {};
+    bool word = true;
+    for (qsizetype i = name.size() - kTail + 1; i < name.size(); ++i) {
+        if (!AsciiLetterOrDigit(name[i]))
+            return {};
+        word = word && name[i] >= QLatin1Char('a') && name[i] <= QLatin1Char('z');
+    }
+    return word ? QString() : name.left(name.size() - kTail);
+}
+
+}  // namespace
+
 int PlatformRemoveLeftTemporaries(const QString& target, qint64 beforeMs, bool onlyTarget)
 {
-    static const QRegularExpression leftover(QStringLiteral("^(.+)\\.([A-Za-z0-9]{6})$"));
-    static const QRegularExpression word(QStringLiteral("^[a-z]{6}$"));
     const QFileInfo info(target);
     const bool folder = info.isDir();
     const QDir dir = folder ? QDir(info.absoluteFilePath()) : info.absoluteDir();
@@ -95,10 +120,9 @@ int PlatformRemoveLeftTemporaries(const QString& target, qint64 beforeMs, bool o
     for (const FolderEntry& e : entries) {
         if (e.kind != EntryKind::File)
             continue;
-        const QRegularExpressionMatch m = leftover.match(e.name);
-        if (!m.hasMatch() || word.match(m.captured(2)).hasMatch())
+        const QString base = LeftTemporaryBase(e.name);
+        if (base.isEmpty())
             continue;
-        const QString base = m.captured(1);
         const bool ours = base == name
                           || (!onlyTarget && (files.contains(base) || (!suffix.isEmpty() && QFileInfo(base).suffix() == suffix)));
         if (!ours)
@@ -234,13 +258,13 @@ QString PlatformShortPath(const QString& path)
     });
 }
 
-bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
+bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries, const QString& namePrefix)
 {
     entries->clear();
     QString pattern = QDir::toNativeSeparators(folder);
     if (!pattern.endsWith(QLatin1Char('\\')))
         pattern += QLatin1Char('\\');
-    pattern += QLatin1Char('*');
+    pattern += namePrefix + QLatin1Char('*');
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(reinterpret_cast<const wchar_t*>(pattern.utf16()), &data);
     if (find == INVALID_HANDLE_VALUE)
@@ -476,10 +500,11 @@ QString PlatformShortPath(const QString& path)
     return info.exists() ? info.absoluteFilePath() : QString();
 }
 
-bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries)
+bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries, const QString& namePrefix)
 {
     entries->clear();
     const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QByteArray prefix = QFile::encodeName(namePrefix);
     DIR* dir = opendir(path.constData());
     if (!dir)
         return false;
@@ -487,6 +512,8 @@ bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries
     while (const dirent* e = readdir(dir)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+            continue;
+        if (!prefix.isEmpty() && std::strncmp(n, prefix.constData(), static_cast<size_t>(prefix.size())) != 0)
             continue;
         EntryKind kind;
         switch (e->d_type) {

@@ -85,8 +85,10 @@ QString PlatformShortPath(const QString& path);
 QString TextOfSizedCall(const std::function<unsigned long(wchar_t* buffer, unsigned long size)>& call);
 
 /// The entries of a folder in the order the system gives them; false when the folder cannot be
-/// listed (then entries is empty).
-bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries);
+/// listed (then entries is empty). With a prefix, only the entries whose names begin with it (as the
+/// system compares names): the names of the others are never made (a temporary folder may hold
+/// hundreds of other programs' files).
+bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries, const QString& namePrefix = QString());
 
 /// A folder held open so that the files in it are opened by their names alone: the system looks up
 /// the folder's path once, not once per file. Closed when the object goes.

@@ -77,6 +77,27 @@ BundleHeaderKeys ReadBundleHeaderKeys(const ProfileFileView& view, bool withSour
     return keys;
 }
 
+/// Widens [low, high] by `count` values, four lanes at a time (a bundle widens the range by every
+/// point of every file). A value compares as std::min and std::max compare it: a NaN never widens.
+void WidenRange(const float* values, int32_t count, float& low, float& high)
+{
+    float lo[4] = {low, low, low, low};
+    float hi[4] = {high, high, high, high};
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (int lane = 0; lane < 4; ++lane) {
+            const float v = values[i + lane];
+            lo[lane] = v < lo[lane] ? v : lo[lane];
+            hi[lane] = hi[lane] < v ? v : hi[lane];
+        }
+    for (; i < count; ++i) {
+        lo[0] = values[i] < lo[0] ? values[i] : lo[0];
+        hi[0] = hi[0] < values[i] ? values[i] : hi[0];
+    }
+    low = std::min({lo[0], lo[1], lo[2], lo[3]});
+    high = std::max({hi[0], hi[1], hi[2], hi[3]});
+}
+
 }  // namespace
 
 double frmProtocol::fktProtocolTimeTextToDate(const QString& time, LocalClockDays* clock)
@@ -156,20 +177,8 @@ void frmProtocol::subProtocolZoomWiden(bool& started)
         if (IsButtonChecked(this, QStringLiteral("chkTrendCurveOn")))
             takeIn(hk.sngHkTrendBandMin, hk.sngHkTrendBandMax);
     }
-    float xMin = z.sngXmin;
-    float xMax = z.sngXmax;
-    float yMin = z.sngYmin;
-    float yMax = z.sngYmax;
-    for (int32_t i = first; i < n; ++i) {
-        xMin = std::min(xMin, xs[i]);
-        xMax = std::max(xMax, xs[i]);
-        yMin = std::min(yMin, ys[i]);
-        yMax = std::max(yMax, ys[i]);
-    }
-    z.sngXmin = xMin;
-    z.sngXmax = xMax;
-    z.sngYmin = yMin;
-    z.sngYmax = yMax;
+    WidenRange(xs + first, n - first, z.sngXmin, z.sngXmax);
+    WidenRange(ys + first, n - first, z.sngYmin, z.sngYmax);
 }
 
 void frmProtocol::fktProtocolBundleCurves(uint8_t bundle, bool allRows, bool setAxes)

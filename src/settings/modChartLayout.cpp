@@ -122,7 +122,7 @@ int16_t fkt_FileWriteChartLayout()
     return 1;
 }
 
-int16_t fkt_FileReadChartLayout()
+int16_t fkt_FileReadChartLayout(ChartLayoutCount countWrite)
 {
     const QString file = ChartLayoutFilePath();
     const QString devices = QStringLiteral("Devices");
@@ -174,7 +174,8 @@ int16_t fkt_FileReadChartLayout()
         return -1;
     }
     layoutGuard().clear();
-    sub_RegistryWriteLong(kHkeyCurrentUser, DevicesKey(), QStringLiteral("Count"), values[0]);
+    if (countWrite == ChartLayoutCount::Copied)
+        sub_RegistryWriteLong(kHkeyCurrentUser, DevicesKey(), QStringLiteral("Count"), values[0]);
     sub_RegistryWriteLong(kHkeyCurrentUser, DisplayKey(), QStringLiteral("Changed"), values[1]);
     sub_RegistryWriteLong(kHkeyCurrentUser, DisplayKey(), QStringLiteral("Scaling"), values[2]);
     std::vector<RegistryKeyValue> positions{{QStringLiteral("Mode"), static_cast<int>(values[3])}};

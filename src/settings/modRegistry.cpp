@@ -1,5 +1,6 @@
 #include "settings/modRegistry.h"
 
+#include "platform/PlatformFiles.h"
 #include "platform/PlatformSystem.h"
 #include "records/AppSettings.h"
 #include "settings/modFileCheck.h"
@@ -18,7 +19,6 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QOperatingSystemVersion>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -353,17 +353,58 @@ void WriteRaw(RegistryRoot root, const QString& subkey, const QString& valueName
 /// system's temporary folder ("tormelle-store-<pid>-…", "tormelle-store-text-<pid>-…"): those of a
 /// process that no longer runs. The copies of a running one (another program sharing the store, a
 /// second instance) stay. The number removed.
+/// The process number in the name of a copy of the store ("tormelle-store-[text-]<pid>-<serial>-<letters
+/// or digits>"), or -1 for any other name.
+qint64 StoreCopyProcess(const QString& name)
+{
+    const QLatin1String prefix("tormelle-store-");
+    if (!name.startsWith(prefix))
+        return -1;
+    qsizetype i = prefix.size();
+    if (QStringView(name).mid(i).startsWith(QLatin1String("text-")))
+        i += 5;
+    const auto digits = [&name](qsizetype from) {
+        qsizetype end = from;
+        while (end < name.size() && name[end] >= QLatin1Char('0') && name[end] <= QLatin1Char('9'))
+            ++end;
+        return end;
+    };
+    const qsizetype pidEnd = digits(i);
+    if (pidEnd == i || pidEnd == name.size() || name[pidEnd] != QLatin1Char('-'))
+        return -1;
+    const qsizetype serialEnd = digits(pidEnd + 1);
+    if (serialEnd == pidEnd + 1 || serialEnd + 1 >= name.size() || name[serialEnd] != QLatin1Char('-'))
+        return -1;
+    for (qsizetype k = serialEnd + 1; k < name.size(); ++k) {
+        const QChar c = name[k];
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+              || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+            return -1;
+    }
+    bool ok = false;
+    const qint64 pid = QStringView(name).mid(i, pidEnd - i).toLongLong(&ok);
+    return ok ? pid : -1;
+}
+
 int RemoveCopiesOfEndedRuns()
 {
-    static const QRegularExpression copy(QStringLiteral("^tormelle-store-(?:text-)?(\\d+)-\\d+-[A-Za-z0-9]+$"));
+    // The temporary folder may hold hundreds of files of other programs: only the copies' names are
+    // looked at.
     const QDir temp(QDir::tempPath());
+    std::vector<FolderEntry> entries;
+    if (!PlatformListFolder(temp.absolutePath(), &entries, QStringLiteral("tormelle-store-")))
+        return 0;
     int removed = 0;
-    for (const QFileInfo& file : temp.entryInfoList({QStringLiteral("tormelle-store-*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        const QRegularExpressionMatch m = copy.match(file.fileName());
-        if (!m.hasMatch())
+    for (const FolderEntry& entry : entries) {
+        if (entry.kind != EntryKind::File || !entry.name.startsWith(QLatin1String("tormelle-store-")))
             continue;
-        const qint64 pid = m.captured(1).toLongLong();
+        const qint64 pid = StoreCopyProcess(entry.name);
+        if (pid < 0)
+            continue;
         if (pid == QCoreApplication::applicationPid() || PlatformProcessRunning(pid))
+            continue;
+        const QFileInfo file(temp.absoluteFilePath(entry.name));
+        if (file.isSymLink())
             continue;
         if (QFile::remove(file.absoluteFilePath()))
             ++removed;

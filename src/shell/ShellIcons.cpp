@@ -1,6 +1,7 @@
 #include "shell/ShellIcons.h"
 
 #include "platform/PlatformFiles.h"
+#include "shell/MainWindowLayout.h"
 #include "settings/modFileCheck.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormControls.h"
@@ -17,6 +18,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QtMath>
+
+#include <array>
 
 namespace tormelle {
 
@@ -314,22 +317,17 @@ QPixmap MakeIcon(int index)
 
 }  // namespace
 
-const QList<QPixmap>& ToolbarIconList()
-{
-    static const QList<QPixmap> icons = [] {
-        QList<QPixmap> list;
-        list.append(QPixmap());
-        for (int i = 1; i <= 28; ++i)
-            list.append(MakeIcon(i));
-        return list;
-    }();
-    return icons;
-}
-
 QPixmap ToolbarIcon(int index)
 {
-    const QList<QPixmap>& icons = ToolbarIconList();
-    return index >= 1 && index < icons.size() ? icons[index] : QPixmap();
+    // Each picture is drawn when it is first asked for and kept from then on: the start shows the
+    // toolbar's and one group's pictures only, and an action is told by its picture's identity.
+    static std::array<QPixmap, kToolbarIconCount + 1> icons;
+    if (index < 1 || index > kToolbarIconCount)
+        return QPixmap();
+    QPixmap& icon = icons[static_cast<size_t>(index)];
+    if (icon.isNull())
+        icon = MakeIcon(index);
+    return icon;
 }
 
 QPixmap UncheckedDeviceIcon()

@@ -1,8 +1,8 @@
 #pragma once
 // The pictures of the shell: the main window's icon list (shared by the toolbar and the group bar),
 // the unchecked device row, the status picture of panel 1, the splash window's logo animation, the
-// program's window icon and the default print-out logo. Drawn once with QPainter and kept, so that the same icon is always the
-// same picture (the group bar's actions are told apart by their picture).
+// program's window icon and the default print-out logo. Drawn with QPainter when first asked for and kept, so that the same
+// icon is always the same picture (the group bar's actions are told apart by their picture).
 
 #include <QIcon>
 #include <QImage>
@@ -14,9 +14,8 @@ class QWidget;
 
 namespace tormelle {
 
-/// The icon list: index 1 to 28 (index 0 is an empty picture), 16 × 16 pixels each.
-const QList<QPixmap>& ToolbarIconList();
-/// The picture of an icon of the list; an empty picture outside 1 to 28.
+/// The picture of an icon of the list (16 × 16 pixels, the same picture at every
+/// call); an empty picture outside 1 to kToolbarIconCount.
 QPixmap ToolbarIcon(int index);
 
 /// The device list's picture of an unchecked row (icon 2).

@@ -95,7 +95,8 @@ void InstallStartupAndShutdownHooks(ShellHooks& h)
     };
     h.loadMainFormTexts = [] { sub_MainLoadMainFormTexts(); };
     h.loadDeviceList = [](const QString& path) { return fkt_FileLoadDevicesIni(path); };
-    h.readChartLayout = [] { return fkt_FileReadChartLayout(); };
+    // The start saves the station mirror right after: its count is the station list's.
+    h.readChartLayout = [] { return fkt_FileReadChartLayout(ChartLayoutCount::LeftToStationMirror); };
     h.setDeviceListColumns = [] { sub_MainSetDeviceListColumns(); };
     h.applyReportControl = [](int language, bool debug) {
         reportEngine().setLanguage(language);

@@ -245,7 +245,6 @@ frmMain::frmMain(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_QuitOnClose, true);
-    imlToolbarIcons = ToolbarIconList();
     fileDialog = [this](const FileDialogRequest& request) { return ShowFileDialog(this, request); };
     startProgram = PlatformStartProgram;
     createControls();
@@ -748,7 +747,7 @@ void frmMain::subMainSetOutlookButtons(int group)
                                          : fkt_SystemGetText(item.textNumber);
         labMainDetailText[n]->setText(text);
         if (item.iconIndex != 0)
-            imgMainDetail[n]->setPixmap(imlToolbarIcons.value(item.iconIndex));
+            imgMainDetail[n]->setPixmap(ToolbarIcon(item.iconIndex));
         else
             imgMainDetail[n]->setPixmap(QPixmap());
     }
@@ -761,11 +760,11 @@ void frmMain::subMainSetOutlookButtons(int group)
         const double room = PixelsToTwips(labMainDetail[n]->height()) - PixelsToTwips(imgMainDetail[n]->height());
         QFont font = label->font();
         // The text's height is measured once for each font it is tried in.
-        int32_t height = fkt_FormatGetTextHeight(label, label->text(), width);
+        int32_t height = groupTextHeight(label, label->text(), width);
         while (height > room && font.pointSizeF() - 0.5 >= kSmallestFontPoints) {
             font.setPointSizeF(font.pointSizeF() - 0.5);
             label->setFont(font);
-            height = fkt_FormatGetTextHeight(label, label->text(), width);
+            height = groupTextHeight(label, label->text(), width);
         }
         label->resize(label->width(), TwipsToPixels(height));
     }
@@ -798,6 +797,21 @@ void frmMain::subMainSetOutlookButtons(int group)
     ProcessPendingEvents();
 }
 
+int32_t frmMain::groupTextHeight(QWidget* label, const QString& text, int32_t widthTwips)
+{
+    const QFont font = label->font();
+    const double scale = PixelsToTwips(1);
+    for (const KeptHeight& kept : m_keptHeights)
+        if (kept.width == widthTwips && kept.scale == scale && kept.text == text && kept.font == font)
+            return kept.height;
+    const int32_t height = fkt_FormatGetTextHeight(label, text, widthTwips);
+    // The texts of all groups in every font tried: a few dozen at most, unless the language changes.
+    if (m_keptHeights.size() >= 64)
+        m_keptHeights.clear();
+    m_keptHeights.append({text, font, widthTwips, scale, height});
+    return height;
+}
+
 void frmMain::subMainResetHighlight(int item)
 {
     if (intHighlightBusy || item == bytHighlightedItem)
@@ -823,7 +837,7 @@ void frmMain::subMainOutlookAction(const QPixmap& picture)
     int code = 0;
     if (!picture.isNull()) {
         for (int index : ActionIconOrder()) {
-            if (imlToolbarIcons.value(index).cacheKey() == picture.cacheKey()) {
+            if (ToolbarIcon(index).cacheKey() == picture.cacheKey()) {
                 code = index;
                 break;
             }

@@ -115,7 +115,6 @@ public:
     QTimer* timMessbetriebAutoStart = nullptr;
     QTimer* timEthernetDeviceEnable = nullptr;
     QTimer* timClock = nullptr;         ///< keeps the date and time panels
-    QList<QPixmap> imlToolbarIcons;
 
     // Menus and items
     QMenu* mnuFile = nullptr;
@@ -290,6 +289,19 @@ private:
     };
     QList<SizedColumn> m_sizedColumns;
     ColumnBasis deviceColumnBasis(int column) const;
+    /// A group bar text's wrapped height as measured (in twips), with what it was measured from: each
+    /// layout of the bar (the load, every resize) measures every item's text in every font it tries.
+    struct KeptHeight {
+        QString text;
+        QFont font;
+        int32_t width = 0;
+        double scale = 0;  ///< twips per pixel
+        int32_t height = 0;
+    };
+    QList<KeptHeight> m_keptHeights;
+    /// The label's text's height in its font at the width, measured once for as long as the text,
+    /// the font, the width and the screen's scale stay the same.
+    int32_t groupTextHeight(QWidget* label, const QString& text, int32_t widthTwips);
 };
 
 /// The main window of the process; nullptr before start-up created it or after it was closed.

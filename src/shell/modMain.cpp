@@ -42,6 +42,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace tormelle {
 
 namespace {
@@ -257,8 +259,27 @@ void sub_MainEnableControls(bool enabled, bool searchEnabled)
     ProcessPendingEvents();
 }
 
+namespace {
+
+int g_statusHolds = 0;
+bool g_statusWaiting = false;
+
+}  // namespace
+
+MainStatusHold::MainStatusHold() { ++g_statusHolds; }
+
+MainStatusHold::~MainStatusHold()
+{
+    if (--g_statusHolds == 0 && std::exchange(g_statusWaiting, false))
+        sub_MainShowStatus();
+}
+
 void sub_MainShowStatus()
 {
+    if (g_statusHolds > 0) {
+        g_statusWaiting = true;
+        return;
+    }
     frmMain* f = mainForm();
     if (!f)
         return;
@@ -301,6 +322,13 @@ void sub_MainShowInfoText(bool visible)
         return;
     QTextEdit* box = f->rtfText;
     box->setVisible(visible);
+    // The tips are written when they show (a list with rows hides them at every start): a hidden box
+    // holds none.
+    if (!visible) {
+        if (!box->document()->isEmpty())
+            box->clear();
+        return;
+    }
     box->clear();
     QTextCursor cursor(box->document());
     const QString kind = appPaths().strDeviceKind;

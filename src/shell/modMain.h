@@ -23,7 +23,17 @@ void sub_MainLoadMainFormTexts();
 void sub_MainEnableControls(bool enabled, bool searchEnabled);
 /// Status bar panels 1 and 2, the tips, and the device-group button.
 void sub_MainShowStatus();
-/// Shows or hides the operating tips; they are written anew on every call.
+/// While one lives, the status waits: it shows once, as it stands when the last one ends (the start
+/// clears the station list and reads it right after; the empty list between wrote the tips into a
+/// box that the rows hid at once).
+class MainStatusHold {
+public:
+    MainStatusHold();
+    ~MainStatusHold();
+    MainStatusHold(const MainStatusHold&) = delete;
+    MainStatusHold& operator=(const MainStatusHold&) = delete;
+};
+/// Shows or hides the operating tips; they are written anew whenever they show, and a hidden box holds none.
 void sub_MainShowInfoText(bool visible);
 /// A search's word to the main window: show puts the text into the info text line (the tips box
 /// stays as it is), hide hides the tips box so that the rows found show.

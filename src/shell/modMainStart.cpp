@@ -196,6 +196,8 @@ int Main(QApplication& app, const StartOptions& options)
 
     {
         const UnattendedScope unattended(line.autostart);
+        // The status shows once, as the start leaves it (the station list is cleared and read).
+        const MainStatusHold status;
         sub_MainInitApplication();
     }
 

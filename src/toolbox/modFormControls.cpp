@@ -1,5 +1,6 @@
 #include "toolbox/modFormControls.h"
 
+#include "platform/PlatformFiles.h"
 #include "records/AppState.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/ElidingLabel.h"
@@ -32,7 +33,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QStyle>
@@ -160,24 +160,53 @@ void DialogOwnerScope::leave()
     m_active = false;
 }
 
+namespace {
+
+/// The file `parts[i]`/… below the folder, each part without regard to case: the spelling asked for
+/// first (most often it is there, and the folder is not listed), then the folder's other spellings
+/// in the order of their names, each looked in until one holds the rest.
+QString FindNoCase(const QString& folder, const QStringList& parts, qsizetype i)
+{
+    const bool last = i == parts.size() - 1;
+    const auto below = [&](const QString& path) {
+        const QFileInfo info(path);
+        if (last)
+            return info.isFile() ? path : QString();
+        return info.isDir() ? FindNoCase(path, parts, i + 1) : QString();
+    };
+    const QString& name = parts[i];
+    if (QString found = below(folder + QLatin1Char('/') + name); !found.isEmpty())
+        return found;
+    // The folder's names alone: the program folder may hold many files.
+    QStringList others;
+    std::vector<FolderEntry> entries;
+    PlatformListFolder(folder, &entries);
+    for (const FolderEntry& entry : entries)
+        if (entry.kind == (last ? EntryKind::File : EntryKind::Folder) && entry.name != name
+            && entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            others << entry.name;
+    others.sort();
+    for (const QString& other : others)
+        if (QString found = below(folder + QLatin1Char('/') + other); !found.isEmpty())
+            return found;
+    return {};
+}
+
+}  // namespace
+
 QString ProgramFileNoCase(const QString& relativePath)
 {
-    QString current = appPaths().strProgramDir;
-    if (current.isEmpty())
+    const QString& folder = appPaths().strProgramDir;
+    if (folder.isEmpty())
         return {};
-    const QStringList parts = relativePath.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts);
-    for (int i = 0; i < parts.size(); ++i) {
-        const QDir dir(current);
-        const bool last = i == parts.size() - 1;
-        const QStringList entries = dir.entryList(last ? QDir::Files : QDir::Dirs | QDir::NoDotAndDotDot);
-        const auto found = std::find_if(entries.begin(), entries.end(), [&](const QString& e) {
-            return e.compare(parts[i], Qt::CaseInsensitive) == 0;
-        });
-        if (found == entries.end())
-            return {};
-        current = dir.filePath(*found);
-    }
-    return current;
+    // Either slash parts the path.
+    const QStringList parts = QString(relativePath).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return {};
+    QString root = folder;
+    while (root.size() > 1 && (root.endsWith(QLatin1Char('/')) || root.endsWith(QLatin1Char('\\'))))
+        root.chop(1);
+    return FindNoCase(root, parts, 0);
 }
 
 namespace {
@@ -214,7 +243,7 @@ int16_t fkt_FileSetCustomIcon(QWidget* form)
 {
     if (!form)
         return 0;
-    const QString file = ProgramFileNoCase(QStringLiteral("system/CustomIcon.ico"));
+    const QString file = ProgramFileNoCase(QStringLiteral("System/CustomIcon.ico"));
     if (file.isEmpty() || !CustomPictureWhole(file))
         return 0;
     const QIcon icon(file);
@@ -229,7 +258,7 @@ int16_t fkt_FileSetCustomBitmap(QLabel* image)
 {
     if (!image)
         return 0;
-    const QString file = ProgramFileNoCase(QStringLiteral("system/CustomBitmap.bmp"));
+    const QString file = ProgramFileNoCase(QStringLiteral("System/CustomBitmap.bmp"));
     if (file.isEmpty() || !CustomPictureWhole(file))
         return 0;
     const QPixmap picture(file);

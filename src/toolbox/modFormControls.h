@@ -109,8 +109,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name);
 /// fully checked, its value 1); raises run-time error 438 when the form has no such button.
 bool IsButtonChecked(QWidget* form, const QString& name);
 
-/// A file below the program folder found without regard to case ("system/CustomIcon.ico"); empty
-/// when there is none.
+/// A file below the program folder found without regard to case ("System/CustomIcon.ico"); empty
+/// when there is none. Each folder and the file are taken as spelled first; where that spelling holds
+/// nothing, every other spelling of the folder is looked in.
 QString ProgramFileNoCase(const QString& relativePath);
 /// Loads "system/CustomIcon.ico" of the program folder as the form's icon: -1 when loaded, 0 otherwise
 /// (the icon stays as designed).

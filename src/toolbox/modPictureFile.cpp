@@ -91,6 +91,30 @@ bool CutShort(const QByteArray& b, const QByteArray& format)
     return false;
 }
 
+/// A bitmap of the plainest kind (the kind the program writes its own logo in: a 40-byte info header,
+/// one plane, 24 or 32 bits per pixel, uncompressed) with every row its header declares: the bitmap
+/// reader takes such a file whole without fail, as its rows are only copied; its header tells all
+/// there is to check, and the rows need not be decoded for it. False for any other file, which the
+/// reader is asked about.
+bool PlainBitmapWhole(const QByteArray& b)
+{
+    constexpr qsizetype kHeaders = 14 + 40;
+    if (b.size() < kHeaders || !b.startsWith("BM") || Le32(b, 14) != 40 || Le16(b, 26) != 1 || Le32(b, 30) != 0)
+        return false;
+    const qint64 offset = Le32(b, 10);
+    const qint64 width = static_cast<int32_t>(Le32(b, 18));
+    const qint64 height = std::llabs(static_cast<qint64>(static_cast<int32_t>(Le32(b, 22))));
+    const int bits = Le16(b, 28);
+    if ((bits != 24 && bits != 32) || offset < kHeaders || width <= 0 || height <= 0 || width > 32767
+        || height > 32767 || width * height > 16384LL * 16384)
+        return false;
+    // The picture the reader would make must be one it may make (4 bytes a pixel).
+    const qint64 limit = static_cast<qint64>(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (limit > 0 && width * height * 4 > limit)
+        return false;
+    return !CutShort(b, "bmp");
+}
+
 }  // namespace
 
 QString PictureFileProblem(const QString& path)
@@ -105,12 +129,15 @@ QString PictureFileProblem(const QString& path)
         return fkt_FileOpenProblemText(problem, error);
     if (bytes.isEmpty())
         return fkt_SystemGetText(kTextFileEmpty);
+    // The program's own logo, looked at every start, is such a bitmap.
+    if (PlainBitmapWhole(bytes))
+        return {};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    // A whole bitmap (the program's own logo, looked at every start) is read by the bitmap reader
-    // alone: a reader that may guess the kind asks every image format plug-in first, and so loads
-    // them all. Any other file, and a bitmap that reader does not take whole, is looked at below.
+    // Any other whole bitmap is read by the bitmap reader alone: a reader that may guess the kind asks
+    // every image format plug-in first, and so loads them all. Any other file, and a bitmap that
+    // reader does not take whole, is looked at below.
     if (bytes.startsWith("BM") && !CutShort(bytes, "bmp")) {
         QImageReader bitmap(&buffer, "bmp");
         bitmap.setAutoDetectImageFormat(false);

@@ -162,6 +162,24 @@ bool TextTable::parse(const QByteArray& utf8, int* badLine)
     qsizetype start = 0;
     bool good = true;
     while (start <= size) {
+        // A line of plain digits and a tab (every line of the shipped table) has its number read on the
+        // way to the tab, and only its end is looked for.
+        qsizetype digitsEnd = start;
+        int value = 0;
+        while (digitsEnd < size && digitsEnd - start < 9 && data[digitsEnd] >= '0' && data[digitsEnd] <= '9')
+            value = value * 10 + (data[digitsEnd++] - '0');
+        if (digitsEnd > start && digitsEnd < size && data[digitsEnd] == '\t') {
+            const qsizetype text = digitsEnd + 1;
+            const char* nl = static_cast<const char*>(memchr(data + text, '\n', static_cast<size_t>(size - text)));
+            const qsizetype end = nl ? nl - data : size;
+            qsizetype lineEnd = end;
+            if (lineEnd > text && data[lineEnd - 1] == '\r')
+                --lineEnd;
+            ++lineNo;
+            lines.push_back({value, source, text, lineEnd - text});
+            start = end + 1;
+            continue;
+        }
         const char* nl = static_cast<const char*>(memchr(data + start, '\n', static_cast<size_t>(size - start)));
         const qsizetype end = nl ? nl - data : size;
         ++lineNo;

@@ -29,9 +29,21 @@ QString UserDateFormat()
 {
     QString form = QLocale().dateFormat(QLocale::ShortFormat);
     // A two-digit year is widened: a date field must hold every year, and a list reads alike.
-    if (!form.contains(QLatin1String("yyyy")))
-        form.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
-    return form;
+    // Each run of year letters becomes four (the form is asked for each date shown).
+    if (form.contains(QLatin1String("yyyy")))
+        return form;
+    QString widened;
+    widened.reserve(form.size() + 4);
+    for (qsizetype i = 0; i < form.size(); ++i) {
+        if (form[i] != QLatin1Char('y')) {
+            widened += form[i];
+            continue;
+        }
+        while (i + 1 < form.size() && form[i + 1] == QLatin1Char('y'))
+            ++i;
+        widened += QLatin1String("yyyy");
+    }
+    return widened;
 }
 
 QString ShortDateText(const QDate& date) { return QLocale().toString(date, UserDateFormat()); }

@@ -15,6 +15,7 @@
 #include "link/modSerialReadyMode.h"
 #include "link/modSerialSps.h"
 #include "link/modSpsServer.h"
+#include "link/modStationBackoff.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceGroup.h"
@@ -63,6 +64,7 @@ protected:
         resetDeviceList();
         resetDeviceGroup();
         resetSpsLinkState();
+        resetLinkStationBackoff();
         sub_SystemInitPaths();
         ui = &installRecordingUiServices();
         meas = &installRecordingMeasModeControl();
@@ -118,6 +120,7 @@ protected:
         resetWinsocks();
         resetCommContext();
         resetSpsLinkState();
+        resetLinkStationBackoff();
         setMeasModeControl(nullptr);
         setUiServices(nullptr);
     }
@@ -205,6 +208,42 @@ TEST_F(SpsEthernet, StationThatDoesNotAnswerGivesZeroAndNoBox)
     EXPECT_EQ(Ask("GM"), QByteArray(":1 -1"));
 }
 
+// The PLC's exchanges with a station hold every other exchange while they wait (measurement mode's
+// polls among them): with a station known silent they wait as briefly as its poll, and what they find
+// moves its pause, in both dialects. Its answers come later than a poll waits and sooner than the
+// answer time-out: known to answer, it is waited for as ever.
+TEST_F(SpsEthernet, AStationKnownSilentHoldsThePlcsExchangesNoLongerThanItsPoll)
+{
+    FaultRule late(FaultKind::Late);
+    late.delayMs = 1500;  // beyond a poll's short wait, within the answer time-out
+    stations[0]->faults().add(late);
+    const struct {
+        const char* command;
+        const char* silentReply;    ///< known silent
+        const char* answeredReply;  ///< not known silent
+        bool echo;
+    } cases[] = {
+        {"GP 2", ":0", ":1 1", false},
+        {"SP 2 1", ":0", ":1", false},
+        {"SO 2 PRNR?", ":0", ":1 1", false},
+        {"SO 2 UPDA! 0", ":0", ":1", false},
+        {"GP 2", "0 <GP 2>", "1 1 <GP 2>", true},
+        {"SP 2 0", "0 <SP 2 0>", "1 <SP 2 0>", true},
+    };
+    for (const auto& c : cases) {
+        appSettings().bytSpsMode = c.echo ? 1 : 0;
+        LinkStationFailed(0);
+        ASSERT_TRUE(WaitUntil([] { return !LinkStationResting(0); })) << c.command;
+        ASSERT_TRUE(LinkStationSilent(0));
+        EXPECT_EQ(Ask(c.command), QByteArray(c.silentReply)) << c.command << ": its late answer was waited for";
+        EXPECT_TRUE(LinkStationResting(0)) << c.command << ": its pause goes on";
+        // Its late answer is dropped when it comes; known to answer, it is waited for.
+        LinkStationAnswered(0);
+        EXPECT_EQ(Ask(c.command), QByteArray(c.answeredReply)) << c.command;
+        EXPECT_FALSE(LinkStationSilent(0)) << c.command;
+    }
+}
+
 TEST_F(SpsEthernet, CommandArrivingDuringAnExchangeWaitsUntilTheLinkIsFree)
 {
     FaultRule late(FaultKind::Late, "MSTA?");
@@ -281,6 +320,34 @@ TEST_F(SpsEthernet, ReadyModeResetReleasesTheReservationOfEveryStation)
     EXPECT_TRUE(ui->boxes.isEmpty());
     // The PLC's instrument commands work again afterwards.
     EXPECT_EQ(Ask("SP 2 3"), QByteArray(":1"));
+}
+
+// The end of measurement mode switches every station out of ready mode, pass after pass for up to
+// twenty seconds while any does not confirm: a station known silent is asked as briefly as its poll,
+// so that silent stations hold the end (and the PLC's commands waiting for it) no longer than brief
+// waits each. Its answers come later than that and sooner than the answer time-out (and the release
+// of its reservation's wait for its acknowledgement).
+TEST_F(SpsEthernet, ReadyModeResetAsksAStationKnownSilentAsBrieflyAsItsPoll)
+{
+    for (int16_t i = 0; i < 2; ++i) {
+        stations[i]->execute("RDYM! 1");
+        ASSERT_EQ(fkt_CommReserveDevice(i, kReserve, kTrue), kLinkDone);
+    }
+    FaultRule late(FaultKind::Late);
+    late.delayMs = 800;  // beyond a poll's short wait, within the release's wait for its acknowledgement
+    stations[0]->faults().add(late);
+    LinkStationFailed(0);
+    std::vector<int16_t> left;
+    {
+        const UnattendedScope unattended;
+        left = sub_SerialSetReadyModeAll({{0, true}, {1, true}});
+    }
+    EXPECT_EQ(left, std::vector<int16_t>{0}) << "its late answers were waited for";
+    EXPECT_TRUE(LinkStationSilent(0));
+    EXPECT_TRUE(deviceList().slot(0).blnReserved) << "its late acknowledgement of the release was waited for";
+    EXPECT_FALSE(stations[1]->readyMode());
+    EXPECT_FALSE(deviceList().slot(1).blnReserved);
+    EXPECT_TRUE(ui->boxes.isEmpty());
 }
 
 TEST_F(SpsEthernet, ReadyModeResetReleasesNothingOnAStationThatWasNotReserved)

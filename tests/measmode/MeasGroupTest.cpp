@@ -7,6 +7,7 @@
 #include "common/TestSupport.h"
 #include "link/modLinkResults.h"
 #include "link/modSerialSps.h"
+#include "link/modStationBackoff.h"
 #include "measmode/modMeasGroup.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
@@ -18,7 +19,10 @@
 #include "toolbox/clsTimevalue.h"
 #include "toolbox/modText.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QThread>
 #include <QRegularExpression>
 #include <limits>
 
@@ -250,6 +254,18 @@ protected:
         ForgetReceived();
     }
     bool Polled(sim::InstrumentStation* s) { return Received(s).contains(QStringLiteral("MSTA?")); }
+    /// Lets events run until the condition holds (false when it did not within a generous limit).
+    static bool WaitUntil(const std::function<bool()>& condition)
+    {
+        const QDeadlineTimer deadline(60000);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        return true;
+    }
     static void Results(sim::InstrumentStation* s, std::initializer_list<const char*> words)
     {
         s->config().cycleResults.clear();
@@ -376,6 +392,56 @@ TEST_F(GroupRun, AFailedExchangeWhileGivingUpLeavesTheRestCountedOnly)
     EXPECT_TRUE(Received(stations[2]).isEmpty());
     EXPECT_EQ(deviceGroup().lngMemberNaCount, (std::vector<int32_t>{0, 1, 1}));
     EXPECT_EQ(GroupLines(PlcLines()), QStringList{QStringLiteral("@10 1")});
+}
+
+// A member whose instrument is known silent (its pause has passed) is given up as briefly as it is
+// polled: an answer that comes only after a poll's short wait is not waited for, and the member rests
+// again; the members after it are only counted. The same for the program change of a shared
+// instrument that is known silent.
+TEST_F(GroupRun, AMemberKnownSilentIsAskedAsBrieflyAsItsPoll)
+{
+    Group({0, 1, 2}, {-1, -1, -1}, 1, 1);
+    Results(stations[0], {"NIO"});
+    Start();
+    Idle(3);
+    LinkStationFailed(1);
+    ASSERT_TRUE(WaitUntil([] { return !LinkStationResting(1); }));
+    sim::FaultRule late(sim::FaultKind::Late);
+    late.delayMs = 1500;  // beyond a poll's short wait, within the answer time-out
+    stations[1]->faults().add(late);
+    stations[0]->finishCycle();
+    fkt_MeasTimerCycle();
+    EXPECT_TRUE(LinkStationResting(1)) << "its late answers were waited for";
+    EXPECT_TRUE(Received(stations[2]).isEmpty());
+    EXPECT_EQ(deviceGroup().lngMemberNaCount, (std::vector<int32_t>{0, 1, 1}));
+    stations[1]->faults().clear();
+}
+
+TEST_F(GroupRun, TheProgramChangeOfASharedInstrumentKnownSilentWaitsBriefly)
+{
+    Group({0, 1, 0}, {5, -1, 7}, 1);
+    Start();
+    LinkStationFailed(0);
+    ASSERT_TRUE(WaitUntil([] { return !LinkStationResting(0); }));
+    // Its acknowledgement and the asking back of a selection whose acknowledgement did not come
+    // both come late.
+    sim::FaultRule late(sim::FaultKind::Late, "PRNR");
+    late.delayMs = 1500;
+    stations[0]->faults().add(late);
+    ForgetReceived();
+    subMeasSendNextMemberProgram(0);
+    // The selection once, then its asking back, sent again within a poll's short wait.
+    const QStringList asked = Received(stations[0]);
+    ASSERT_GE(asked.size(), 2);
+    EXPECT_EQ(asked.first(), QStringLiteral("PRNR! 7"));
+    EXPECT_EQ(asked.count(QStringLiteral("PRNR?")), asked.size() - 1) << asked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(LinkStationResting(0)) << "its late answers were waited for";
+    stations[0]->faults().clear();
+    // Answering again: the next change is acknowledged, and the pause ends.
+    ASSERT_TRUE(WaitUntil([] { return !LinkStationResting(0); }));
+    subMeasSendNextMemberProgram(2);
+    EXPECT_FALSE(LinkStationSilent(0));
+    EXPECT_EQ(stations[0]->program(), 5);
 }
 
 TEST_F(GroupRun, ASharedInstrumentStepsThroughItsMembersPrograms)

@@ -110,6 +110,23 @@ protected:
         return static_cast<int>(received.count(QStringLiteral("MSTA?")));
     }
 
+    /// One pass of the measurement timer per turn: the polls each station got in it, and the station
+    /// the next pass begins with.
+    struct Turn {
+        const char* what;
+        int polls[3];
+        int16_t stationAfter;
+    };
+    void ExpectPasses(std::initializer_list<Turn> turns)
+    {
+        for (const Turn& t : turns) {
+            fkt_MeasTimerPass();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(Polls(stations[static_cast<size_t>(i)]), t.polls[i]) << t.what << ", station " << i;
+            EXPECT_EQ(measModeState().intCurrentStation, t.stationAfter) << t.what;
+        }
+    }
+
     std::map<int16_t, std::vector<qint64>> delivered;
     int64_t clockSetTo = 0;
     bool running = true;
@@ -239,6 +256,74 @@ TEST_F(MeasModeSilentStation, ASilentStationRestsAndTheOthersGoOn)
     EXPECT_EQ(measModeState().lngCycleCount, 8);
 }
 
+// The renewal of a reservation is an exchange with the station like its poll, and the pause covers
+// it: a station that does not answer costs the renewal pass a few brief acknowledgement waits ("MAST! "
+// sent again, never a query that waits for its answer), and once it is known silent, one after each
+// pause. Everything else the pass would send it waits for its answer. The counts stand for the time
+// the pass holds every other station.
+TEST_F(MeasModeSilentStation, ARenewalHoldsTheLineForASilentStationNoLongerThanBriefWaits)
+{
+    sim::InstrumentStation* silent = stations[1];
+    const QString mast = QStringLiteral("MAST! 100");
+    const auto makeRenewalsDue = [&] {
+        for (int slot : {0, 1, 2})
+            deviceList().slot(slot).lngReservationRenewed =
+                static_cast<int32_t>((Now() - 60000 + clsTimevalue::kMsPerDay) % clsTimevalue::kMsPerDay);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;  ///< what happens to the station first
+        int mostSends;                 ///< "MAST! " sent to it at most in the pass
+        bool silentAfter;
+    };
+    const Case cases[] = {
+        {"its acknowledgement lost once",
+         [&] {
+             FaultRule lost(FaultKind::LoseDatagram, "MAST!");
+             lost.count = 1;
+             silent->faults().add(lost);
+         },
+         2, false},
+        // Brief waits are no verdict on a station not known silent: its poll finds out.
+        {"it stopped answering, no poll has found out yet",
+         [&] {
+             silent->faults().clear();
+             silent->faults().add(FaultRule(FaultKind::NoAnswer));
+         },
+         3, false},
+        {"known silent, its pause passed",
+         [&] {
+             Ticks(3);
+             ASSERT_TRUE(TickUntil([] { return LinkStationSilent(1); })) << "its poll never ended";
+             Run(Now() + kStationLongestPauseMs + 1);
+         },
+         1, true},
+        {"answering again, its pause passed",
+         [&] {
+             silent->faults().clear();
+             Run(Now() + kStationLongestPauseMs + 1);
+         },
+         1, false},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        makeRenewalsDue();
+        ForgetReceived();
+        fkt_CommRefreshReservations();
+        const QStringList asked = Received(silent);
+        EXPECT_GE(asked.size(), 1) << c.what;
+        EXPECT_LE(asked.size(), c.mostSends) << c.what << ": " << asked.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(asked.count(mast), asked.size()) << c.what << ": " << asked.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(LinkStationSilent(1), c.silentAfter) << c.what;
+        EXPECT_EQ(LinkStationResting(1), c.silentAfter) << c.what;
+        // The others are renewed as ever.
+        EXPECT_EQ(Received(stations[0]), QStringList{mast}) << c.what;
+        EXPECT_EQ(Received(stations[2]), QStringList{mast}) << c.what;
+    }
+    EXPECT_EQ(silent->masterHost(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(deviceList().slot(1).blnReserved);
+}
+
 // A poll whose answer was lost holds no other station: while its repeat is not due yet (the clock
 // stands), the others are polled and their cycles fetched; once it is due the station is asked
 // again, its answer is taken and its waiting cycle fetched once, without a pause.
@@ -289,24 +374,12 @@ TEST_F(MeasModeSilentStation, APassWhosePollWaitsAsideGoesOnToTheNextStation)
     ASSERT_EQ(measModeState().intCurrentStation, 0);
     ForgetReceived();
 
-    // The polls each station gets in one pass, and the station the next pass begins with.
-    struct Turn {
-        const char* what;
-        int polls[3];
-        int16_t stationAfter;
-    };
-    const Turn turns[] = {
+    ExpectPasses({
         {"station 0 answers", {1, 0, 0}, 1},
         {"station 1's answer is lost: station 2 in the same pass", {0, 1, 1}, 0},
         {"station 0 answers", {1, 0, 0}, 1},
         {"station 1 still waits aside: station 2 in the same pass", {0, 0, 1}, 0},
-    };
-    for (const Turn& t : turns) {
-        fkt_MeasTimerPass();
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(Polls(stations[static_cast<size_t>(i)]), t.polls[i]) << t.what << ", station " << i;
-        EXPECT_EQ(measModeState().intCurrentStation, t.stationAfter) << t.what;
-    }
+    });
     EXPECT_TRUE(LinkStationResting(1)) << "it still owes its answer";
 
     // Once its repeat is due, it is asked again and answers: its waiting cycle is fetched once.
@@ -316,6 +389,22 @@ TEST_F(MeasModeSilentStation, APassWhosePollWaitsAsideGoesOnToTheNextStation)
     Ticks(10);
     EXPECT_EQ(delivered[1], (std::vector<qint64>{1}));
     EXPECT_FALSE(LinkStationSilent(1));
+}
+
+// A tick whose station rests after it did not answer serves no station either: the pass goes on to
+// the next station at once, so a silent station costs the others no pass while it rests.
+TEST_F(MeasModeSilentStation, APassWhoseStationRestsGoesOnToTheNextStation)
+{
+    Freeze(Now());
+    LinkStationFailed(1);
+    ASSERT_EQ(measModeState().intCurrentStation, 0);
+    ForgetReceived();
+    ExpectPasses({
+        {"station 0 answers", {1, 0, 0}, 1},
+        {"station 1 rests: station 2 in the same pass", {0, 0, 1}, 0},
+        {"station 0 answers", {1, 0, 0}, 1},
+    });
+    EXPECT_TRUE(LinkStationResting(1));
 }
 
 // A station whose answers come from another station's address (and the instruments' port) is not

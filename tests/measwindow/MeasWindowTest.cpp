@@ -7,6 +7,7 @@
 #include "devices/modReservation.h"
 #include "link/LinkWindows.h"
 #include "link/modLinkResults.h"
+#include "link/modSerialCommand.h"
 #include "link/modSerialSps.h"
 #include "toolbox/AppPaths.h"
 #include "link/modSerialReadyMode.h"
@@ -415,6 +416,30 @@ TEST_F(MeasWindow, AStopAskedByThePlcIsAnsweredOnceTheWindowHasClosed)
     frmMeas::instance()->cmdMeas->click();
     ASSERT_TRUE(WaitFor([] { return !WindowLoaded(); }));
     EXPECT_EQ(PlcLines(), (QStringList{QStringLiteral("@4 Sampling off."), QStringLiteral(":1")}));
+}
+
+// The end of measurement mode falls due while an exchange waits for its answer (one whose answer
+// comes late, as a silent station's never does): it runs once that exchange has ended and releases
+// the stations, instead of finding every exchange of its own refused inside that wait.
+TEST_F(MeasWindow, AStopDueWhileAnExchangeWaitsRunsAfterIt)
+{
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    frmMeas* f = frmMeas::instance();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Received(first).contains(QStringLiteral("MSTA?")); }));
+    FaultRule late(FaultKind::Late, "PRNR?");
+    late.delayMs = 1200;  // the stop's 500 ms check falls due inside the wait
+    first->faults().add(late);
+    f->cmdMeas->click();
+    ForgetReceived();
+    QString answer;
+    EXPECT_EQ(fkt_SerialSendQuery(0, QStringLiteral("PRNR?"), answer, kTrue), kLinkDone);
+    EXPECT_TRUE(WindowLoaded()) << "stopped inside the query's wait";
+    ASSERT_TRUE(WaitFor([] { return !WindowLoaded(); }));
+    const QStringList asked = Received(first);
+    EXPECT_TRUE(asked.contains(QStringLiteral("RDYM! 0"))) << asked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("MAST! 0"))) << asked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
 }
 
 TEST_F(MeasWindow, AFailedInitialisationIsNeverShownAndReleasesWhatWasPrepared)

@@ -105,3 +105,30 @@ TEST(RegularFile, EveryProblemIsSaidInEveryLanguage)
     intTextOffset() = 0;
     EXPECT_TRUE(fkt_FileOpenProblemText(FileOpenProblem::None).isEmpty());
 }
+
+// A folder's listing: every entry with its kind, or only those whose names begin with a prefix.
+TEST(FolderListing, EveryEntryOrThoseOfAPrefixWithTheirKinds)
+{
+    const QString folder = tempRoot() + QStringLiteral("/listing");
+    QDir(folder).removeRecursively();
+    writeTempFile(QStringLiteral("listing/store-1.txt"), "1");
+    writeTempFile(QStringLiteral("listing/store-2.txt"), "2");
+    writeTempFile(QStringLiteral("listing/other.txt"), "3");
+    writeTempFile(QStringLiteral("listing/store-folder/inside.txt"), "4");
+    const auto names = [&](const QString& prefix) {
+        std::vector<FolderEntry> entries;
+        EXPECT_TRUE(PlatformListFolder(folder, &entries, prefix));
+        QStringList listed;
+        for (const FolderEntry& e : entries)
+            listed << e.name + (e.kind == EntryKind::Folder ? QStringLiteral("/") : QString());
+        listed.sort();
+        return listed;
+    };
+    EXPECT_EQ(names(QString()), (QStringList{"other.txt", "store-1.txt", "store-2.txt", "store-folder/"}));
+    EXPECT_EQ(names(QStringLiteral("store-")), (QStringList{"store-1.txt", "store-2.txt", "store-folder/"}));
+    EXPECT_EQ(names(QStringLiteral("none-")), QStringList());
+    std::vector<FolderEntry> entries{{QStringLiteral("left"), EntryKind::File}};
+    EXPECT_FALSE(PlatformListFolder(folder + QStringLiteral("/missing"), &entries, QStringLiteral("store-")));
+    EXPECT_TRUE(entries.empty());
+    QDir(folder).removeRecursively();
+}

@@ -608,18 +608,25 @@ TEST_F(ChartLayout, WithNoStationsModeFollowsTheHeader)
 
 TEST_F(ChartLayout, ReadingReplacesTheOldPositions)
 {
-    for (int i = 1; i <= 5; ++i)
-        sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device%1").arg(i), i);
-    WriteFile("[Devices]\r\nCount=2\r\n[Display]\r\nChanged=0\r\nScaling=0\r\n[Setting0]\r\nDevice1=3\r\nDevice2=1\r\nDevice3=8\r\nMode=2\r\n");
-    EXPECT_EQ(fkt_FileReadChartLayout(), 1);
-    EXPECT_EQ(Long(kDevices, "Count"), 2);
-    EXPECT_EQ(Long(kDisplay, "Changed"), 0);
-    EXPECT_EQ(Long(kDisplay, "Scaling"), 0);
-    EXPECT_EQ(Long(kSetting0, "Mode"), 2);
-    EXPECT_EQ(Long(kSetting0, "Device1"), 3);
-    EXPECT_EQ(Long(kSetting0, "Device2"), 1);
-    EXPECT_EQ(Long(kSetting0, "Device3"), -99) << "beyond the count nothing is copied";
-    EXPECT_EQ(Long(kSetting0, "Device5"), -99);
+    // The start leaves the station count to the station mirror it saves right after; every other
+    // read copies it too.
+    for (const ChartLayoutCount count : {ChartLayoutCount::Copied, ChartLayoutCount::LeftToStationMirror}) {
+        const bool copied = count == ChartLayoutCount::Copied;
+        SCOPED_TRACE(copied ? "count copied" : "count left to the station mirror");
+        sub_RegistryWriteLong(kHkeyCurrentUser, kDevices, QStringLiteral("Count"), 4);
+        for (int i = 1; i <= 5; ++i)
+            sub_RegistryWriteLong(kHkeyCurrentUser, kSetting0, QStringLiteral("Device%1").arg(i), i);
+        WriteFile("[Devices]\r\nCount=2\r\n[Display]\r\nChanged=0\r\nScaling=0\r\n[Setting0]\r\nDevice1=3\r\nDevice2=1\r\nDevice3=8\r\nMode=2\r\n");
+        EXPECT_EQ(copied ? fkt_FileReadChartLayout() : fkt_FileReadChartLayout(count), 1);
+        EXPECT_EQ(Long(kDevices, "Count"), copied ? 2 : 4);
+        EXPECT_EQ(Long(kDisplay, "Changed"), 0);
+        EXPECT_EQ(Long(kDisplay, "Scaling"), 0);
+        EXPECT_EQ(Long(kSetting0, "Mode"), 2);
+        EXPECT_EQ(Long(kSetting0, "Device1"), 3);
+        EXPECT_EQ(Long(kSetting0, "Device2"), 1);
+        EXPECT_EQ(Long(kSetting0, "Device3"), -99) << "beyond the count nothing is copied";
+        EXPECT_EQ(Long(kSetting0, "Device5"), -99);
+    }
 }
 
 TEST_F(ChartLayout, ReadingTheLayoutTheStoreHoldsAlreadyLeavesTheStoreAsItIs)
@@ -945,7 +952,13 @@ TEST(RegistryStore, CopiesOfTheStoreThatEndedRunsLeftAreRemovedAtTheNextStart)
                               QStringLiteral("tormelle-store-text-%1-2-XyZ789").arg(ended)};
     const QStringList kept = {QStringLiteral("tormelle-store-%1-99-QwE456").arg(QCoreApplication::applicationPid()),
                               QStringLiteral("tormelle-store-%1-98-RtY654").arg(::getppid()),
-                              QStringLiteral("tormelle-store-notes-%1.txt").arg(ended)};
+                              QStringLiteral("tormelle-store-notes-%1.txt").arg(ended),
+                              // not the names of copies
+                              QStringLiteral("tormelle-store-%1-1-").arg(ended),
+                              QStringLiteral("tormelle-store-%1--AbC123").arg(ended),
+                              QStringLiteral("tormelle-store-text-%1-x-AbC123").arg(ended),
+                              QStringLiteral("tormelle-store-%1-1-AbC.12").arg(ended),
+                              QStringLiteral("tormelle-store-text-text-%1-1-AbC123").arg(ended)};
     for (const QString& name : left + kept) {
         QFile file(temp.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

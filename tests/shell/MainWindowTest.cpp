@@ -9,6 +9,7 @@
 #include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "devices/DeviceListView.h"
+#include "devices/modDeviceTable.h"
 #include "devices/modDevicesIni.h"
 #include "link/CommContext.h"
 #include "link/EthernetLine.h"
@@ -179,6 +180,67 @@ TEST_F(MainWindow, EmptyListShowsTipsHidesTheGroupButtonAndKeepsDeviceButtonsDis
     EXPECT_FALSE(f.cmdParameterize->isEnabled());
     EXPECT_FALSE(f.cmdDownload->isEnabled());
     EXPECT_TRUE(f.cmdSearchDevices->isEnabled());
+    setEthernetLink(nullptr);
+}
+
+// The tips are written when they show: a list with rows hides them (every start with stations does),
+// and the hidden box holds none; the empty list shows them whole again.
+TEST_F(MainWindow, TheTipsAreWrittenWhenTheyShow)
+{
+    frmMain& f = window();
+    sub_MainShowStatus();
+    ASSERT_FALSE(f.rtfText->isHidden());
+    AddStation(5, QStringLiteral("40000001"), QStringLiteral("Press 1"));
+    sub_MainShowStatus();
+    EXPECT_TRUE(f.rtfText->isHidden());
+    EXPECT_EQ(f.rtfText->toPlainText(), QString());
+    sub_MainShowInfoText(true);
+    EXPECT_FALSE(f.rtfText->isHidden());
+    EXPECT_TRUE(f.rtfText->toPlainText().startsWith(Text(7667)));
+    EXPECT_TRUE(f.rtfText->toPlainText().contains(TextWith(7677, appPaths().strProductTitle)));
+    setEthernetLink(nullptr);
+}
+
+// While the start reads the station list, the status shows once, as the start leaves it: the empty
+// list between the clearing and the reading writes no tips into a box that the rows hide at once.
+TEST_F(MainWindow, TheStartShowsTheStatusOnceAsItLeavesIt)
+{
+    frmMain& f = window();
+    AddStation(5, QStringLiteral("40000001"), QStringLiteral("Press 1"));
+    sub_MainShowStatus();
+    ASSERT_TRUE(f.rtfText->isHidden());
+    ASSERT_EQ(f.rtfText->toPlainText(), QString());
+    // The list cleared, as the start clears it.
+    const auto clearList = [&f] {
+        sub_DataDeleteAllDevices();
+        deviceListView().clear();
+        sub_DeviceListViewChanged();
+        f.redrawDeviceList();
+        sub_MainShowStatus();
+    };
+    int tipsWritten = 0;
+    QObject::connect(f.rtfText->document(), &QTextDocument::contentsChanged, &f, [&tipsWritten] { ++tipsWritten; });
+    {
+        const MainStatusHold hold;
+        clearList();
+        EXPECT_TRUE(f.rtfText->isHidden()) << "nothing shows before the start is through";
+        // The list read.
+        AddStation(6, QStringLiteral("40000002"), QStringLiteral("Press 2"));
+        sub_MainShowStatus();
+    }
+    EXPECT_EQ(tipsWritten, 0);
+    EXPECT_TRUE(f.rtfText->isHidden());
+    EXPECT_EQ(f.sbPanel[1]->text(), MainDeviceCountText(1));
+    EXPECT_FALSE(f.cmdSetupDeviceGroup->isHidden());
+    // A start that ends with an empty list shows the tips whole.
+    {
+        const MainStatusHold hold;
+        clearList();
+        EXPECT_TRUE(f.rtfText->isHidden());
+    }
+    EXPECT_FALSE(f.rtfText->isHidden());
+    EXPECT_TRUE(f.rtfText->toPlainText().startsWith(Text(7667)));
+    EXPECT_EQ(f.sbPanel[0]->text(), Text(7272));
     setEthernetLink(nullptr);
 }
 

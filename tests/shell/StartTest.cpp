@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <functional>
@@ -349,6 +350,37 @@ TEST_F(Start, QuitWithoutChangesRewritesTheDeviceListWithoutAQuestion)
     EXPECT_EQ(ui->boxes.size(), boxes);
     EXPECT_TRUE(QFile::exists(DefaultDeviceListPath()));
     EXPECT_TRUE(QFile::exists(appPaths().strSettingsDir + QStringLiteral("PlotTuner.ini")));
+}
+
+TEST_F(Start, AStartThatChangesNothingLeavesTheUserStoreAsItWas)
+{
+    // The first starts write what the store lacks (the folders, the stations' mirror, the chart
+    // layout's positions); a later start with the same files has nothing to change there, and the
+    // store's file is not saved again: after starts that ended with their exit steps (which write the
+    // chart layout file) and after starts that were ended without them (no chart layout file).
+    for (const bool exitSteps : {true, false}) {
+        SCOPED_TRACE(exitSteps ? "after starts with their exit steps" : "after starts ended without them");
+        QFile::remove(ChartLayoutFilePath());
+        WriteSettings(4);
+        const QString store = registryStore().settings().fileName();
+        for (int start = 1; start <= 3; ++start) {
+            const QByteArray before = readFile(store);
+            const FileSaveWitness witness(store);
+            Run({});
+            ASSERT_TRUE(started);
+            EXPECT_EQ(started->deviceRowCount(), 4);
+            if (start == 3) {
+                EXPECT_FALSE(witness.saved());
+                EXPECT_EQ(readFile(store), before);
+            }
+            if (exitSteps)
+                started->close();
+            setMainForm(nullptr);
+            started.reset();
+            resetDeviceList();
+            resetDeviceListView();
+        }
+    }
 }
 
 namespace {

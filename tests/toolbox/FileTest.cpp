@@ -214,9 +214,12 @@ TEST(LeftTemporaries, OnlyOlderTemporariesOfTheNamedFilesAreRemoved)
     const Case cases[] = {
         {"Devices4720.inf.aB3xYz", true, true},
         {"Tormelle4720.ini.Q1w2E3", true, true},
+        {"Tormelle4720.ini.QWERTY", true, true},    // capitals: no word
         {"Devices4720.inf.K9m2Pq", false, false},   // written after the start: a save running now
         {"Devices4720.inf.backup", true, false},    // a word a user may have chosen
         {"Devices4720.inf.aB3xY", true, false},     // five places
+        {"Devices4720.inf.aB3xYzz", true, false},   // seven places
+        {".aB3xYz", true, false},                   // no name before the dot
         {"Devices4720.inf.aB3-Yz", true, false},
         {"Other.inf.aB3xYz", true, false},
         {"Devices4720.inf", true, false},
@@ -232,7 +235,7 @@ TEST(LeftTemporaries, OnlyOlderTemporariesOfTheNamedFilesAreRemoved)
         ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
         file.close();
     }
-    EXPECT_EQ(sub_FileRemoveLeftTemporaries({folder + names[0], folder + names[1]}, start), 2);
+    EXPECT_EQ(sub_FileRemoveLeftTemporaries({folder + names[0], folder + names[1]}, start), 3);
     for (const Case& c : cases)
         EXPECT_EQ(QFileInfo::exists(folder + QString::fromLatin1(c.name)), !c.removed) << c.name;
 }

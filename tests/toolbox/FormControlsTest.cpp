@@ -27,6 +27,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -271,6 +272,8 @@ TEST_F(FormControls, CustomIconAndPictureAreFoundWithoutRegardToCase)
 {
     appPaths().strProgramDir = test::tempRoot() + QStringLiteral("/program");
     QDir().mkpath(appPaths().strProgramDir + QStringLiteral("/SYSTEM"));
+    // The pictures go with the test: the next one finds a program folder without them.
+    const auto removed = qScopeGuard([] { QDir(appPaths().strProgramDir + QStringLiteral("/SYSTEM")).removeRecursively(); });
     QWidget form;
     QLabel picture;
     EXPECT_EQ(fkt_FileSetCustomIcon(&form), 0) << "no file: the icon stays as designed";
@@ -284,6 +287,27 @@ TEST_F(FormControls, CustomIconAndPictureAreFoundWithoutRegardToCase)
         GTEST_SKIP() << "no ICO image plug-in";
     EXPECT_EQ(fkt_FileSetCustomIcon(&form), -1);
     EXPECT_FALSE(form.windowIcon().isNull());
+}
+
+TEST_F(FormControls, AFileIsFoundUnderEverySpellingOfItsFolders)
+{
+    // The shipped folder "System" beside one of another spelling that holds the file: each spelling
+    // is looked in, the one asked for first.
+    const QString root = test::tempRoot() + QStringLiteral("/spellings");
+    QDir(root).removeRecursively();
+    appPaths().strProgramDir = root;
+    test::writeTempFile(QStringLiteral("spellings/System/Other.txt"), "shipped");
+    const QString own = test::writeTempFile(QStringLiteral("spellings/system/CustomIcon.ico"), "own");
+    const QString upper = test::writeTempFile(QStringLiteral("spellings/SYSTEM/MEDIA/clip.gif"), "clip");
+    const QString exact = test::writeTempFile(QStringLiteral("spellings/System/Both.txt"), "exact");
+    test::writeTempFile(QStringLiteral("spellings/system/Both.txt"), "other");
+    EXPECT_EQ(ProgramFileNoCase(QStringLiteral("System/CustomIcon.ico")), own);
+    EXPECT_EQ(ProgramFileNoCase(QStringLiteral("system/customicon.ICO")), own);
+    EXPECT_EQ(ProgramFileNoCase(QStringLiteral("System/Media/clip.gif")), upper);
+    EXPECT_EQ(ProgramFileNoCase(QStringLiteral("System/Both.txt")), exact);
+    EXPECT_EQ(ProgramFileNoCase(QStringLiteral("System/Missing.txt")), QString());
+    EXPECT_EQ(ProgramFileNoCase(QStringLiteral("Other.txt")), QString()) << "only below the folders named";
+    QDir(root).removeRecursively();
 }
 
 TEST_F(FormControls, ADamagedCustomIconOrPictureIsNotShownAndNamedOnce)

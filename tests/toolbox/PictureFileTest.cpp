@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -59,12 +60,14 @@ bool ImageFormatPluginLoaded()
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
 }
 
-/// A whole 24-bit bitmap of 5 x 3 pixels, made byte by byte (making it with Qt's writer would load
-/// the plug-ins already).
-QByteArray SmallBitmap()
+/// A whole bitmap of 5 x 3 pixels (24 bits a pixel unless told), made byte by byte (making it with
+/// Qt's writer would load the plug-ins already).
+QByteArray SmallBitmap(int bitsPerPixel = 24, int height = 3)
 {
-    constexpr int kWidth = 5, kHeight = 3, kStride = (kWidth * 3 + 3) / 4 * 4, kOffset = 54;
-    QByteArray b(kOffset + kStride * kHeight, '\0');
+    constexpr int kWidth = 5, kOffset = 54;
+    const int rows = std::abs(height);
+    const int kStride = (kWidth * bitsPerPixel + 31) / 32 * 4;
+    QByteArray b(kOffset + kStride * rows, '\0');
     const auto put = [&b](int at, uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
             b[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -75,10 +78,10 @@ QByteArray SmallBitmap()
     put(10, kOffset, 4);
     put(14, 40, 4);  // the info header's size
     put(18, kWidth, 4);
-    put(22, kHeight, 4);
+    put(22, static_cast<uint32_t>(height), 4);
     put(26, 1, 2);  // planes
-    put(28, 24, 2);  // bits per pixel
-    put(34, kStride * kHeight, 4);
+    put(28, static_cast<uint32_t>(bitsPerPixel), 2);
+    put(34, static_cast<uint32_t>(kStride * rows), 4);
     for (int i = kOffset; i < b.size(); ++i)
         b[i] = static_cast<char>(i * 37);
     return b;
@@ -102,6 +105,43 @@ TEST(PictureFile, AWholeBitmapIsCheckedWithoutLoadingTheImagePlugins)
             std::_Exit(before ? 3 : (!whole ? 2 : (ImageFormatPluginLoaded() ? 1 : 0)));
         },
         testing::ExitedWithCode(0), "");
+}
+
+// The check takes a bitmap of the plainest kind whole from its header alone; every other bitmap is
+// judged as the bitmap reader judges it. Both agree with the reader on every variant.
+TEST(PictureFile, ABitmapIsWholeWhereTheBitmapReaderReadsItWhole)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const auto with = [](QByteArray b, int at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const Case cases[] = {
+        {"24 bits", SmallBitmap()},
+        {"32 bits", SmallBitmap(32)},
+        {"rows from the top", SmallBitmap(24, -3)},
+        {"8 bits without a palette", SmallBitmap(8)},
+        {"two planes", with(SmallBitmap(), 26, 2, 2)},
+        {"no width", with(SmallBitmap(), 18, 0, 4)},
+        {"rows begin inside the header", with(SmallBitmap(), 10, 20, 4)},
+        {"an unknown compression", with(SmallBitmap(), 30, 9, 4)},
+        {"a wider header than it holds", with(SmallBitmap(), 14, 108, 4)},
+    };
+    for (const Case& c : cases) {
+        const QString path = test::writeTempFile(QStringLiteral("pictures/variant.bmp"), c.bytes);
+        QImageReader reader(path, "bmp");
+        reader.setAutoDetectImageFormat(false);
+        const bool readerWhole = !reader.read().isNull() && !c.bytes.isEmpty();
+        const QString problem = PictureFileProblem(path);
+        if (readerWhole)
+            EXPECT_EQ(problem, QString()) << c.what;
+        else
+            EXPECT_NE(problem, QString()) << c.what;
+    }
 }
 
 TEST(PictureFile, EveryPictureTheProgramShipsIsWhole)
