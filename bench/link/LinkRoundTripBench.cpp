@@ -1,7 +1,8 @@
 // 10,000 "MSTA?" round trips to one simulated UDP station on loopback, through the program's query
 // call and through a minimal client with a blocking socket, measured side by side, with the
 // program's requests scrambled (the shipped default) and plain. The station runs in its own thread,
-// so that neither side pays for its work. Goal: program rate / baseline rate >= 0.9 in both.
+// so that neither side pays for its work. Goal: program rate / baseline rate >= 0.95 with scrambled
+// requests, >= 0.9 with plain ones.
 
 #include "support/BenchGoals.h"
 #include "support/UdpStationBench.h"
@@ -99,7 +100,7 @@ void BM_MstaRoundTrips(benchmark::State& state)
     state.counters["ratio"] = ratio;
     bench::ReportGoal(scrambled ? "one station's MSTA? round trips, scrambled requests"
                                 : "one station's MSTA? round trips, plain requests",
-                      ratio, "x blocking client", ">=", 0.9);
+                      ratio, "x blocking client", ">=", scrambled ? 0.95 : 0.9);
 }
 BENCHMARK(BM_MstaRoundTrips)->ArgName("scrambled")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -5,19 +5,27 @@
 //     record of them) sent again by a minimal client with a blocking socket that only splits each
 //     answer into its fields. Goals: wall time <= 1.5 x, CPU time <= 3 x the baseline's.
 // (b) the program as a user runs it: the measurement window with its 1 ms pass over 32 stations that
-//     finish a 4000-point level-3 cycle every second each (out of step), for 60 s, every cycle written
-//     to a protocol file. Goals: every finished cycle is fetched and written exactly once (the
-//     stations' piece counters against the cycles handed to the data actions and the files written),
-//     and the whole program process takes less than 15 % of one core (its CPU time over the run, all
-//     threads), and each fetched cycle at most 1 ms of CPU beyond what the polls of the
-//     same time take (the same process while the stations only answer the polls: its share of a core
-//     measured for 15 s before the cycles start and again for 15 s after the last one is fetched, each
-//     after a settling second, and the mean of the two taken for the polls of the run's time).
+//     finish a 4000-point level-3 cycle 1, 2, 4 and 8 times a second each (out of step), every cycle
+//     written to a protocol file, in three rounds of 10 s (and the fetch of what still waits) in turn
+//     with the floor of the same work, measured in the same run: the plain polling loop
+//     (bench::RunPlainPollLoop) for the same polls, and a minimal client that sends the round's fetch
+//     commands again (those the stations carried out, less the polls) with a blocking socket and
+//     writes the same protocol files with plain system calls (a nameless file, its bytes, its flush,
+//     its name). Goals: the program process's CPU (every thread) <= 1.2 x the floor's at every rate;
+//     every finished cycle fetched and written exactly once (the stations' piece counters against
+//     the cycles handed to the data actions and the files written) without holding the line back
+//     (at most one cycle a station held back when a round stops: a cycle that ends while one waits
+//     is held at its station until that one is released) at 1 and 4 cycles a second; the highest
+//     rate that holds it is told, and beside each rate the most cycles a second the stations'
+//     answers allow one fetch after the other (the minimal client's fetches timed).
 // (c) the start of measurement mode over 32 such stations through the measurement window, beside the
 //     instruments' own answer times: the commands the start sent (the simulator's record of them) sent
 //     again by the minimal client, plus the pause the link makes after each identification query
 //     ("INFO?", "IDEN?", "BUID?": 200 ms times the time-out factor). Goal: the start takes at most
 //     2 s more than that.
+// (d) the run of (b) at one cycle a second again with the results store on: every protocol file also
+//     handed to the store's writer thread. Goals: every cycle fetched, written and stored once, and the
+//     program process's CPU share at most 0.5 % of a core above the share of (b) in the same run.
 
 #include "support/BenchGoals.h"
 #include "support/ProtocolActions.h"
@@ -38,12 +46,15 @@
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
+#include "resultstore/modResultStore.h"
 #include "shell/LayerWiring.h"
 #include "toolbox/AppPaths.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSettings>
@@ -53,8 +64,11 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tormelle;
 
@@ -169,6 +183,18 @@ QList<QByteArray> CommandsOf(const QList<QByteArray>& lines)
     return commands;
 }
 
+/// The station's index (its serial number less the first one's) and the command of a simulator's
+/// "cmd <serial> <command>" line; false for any other line or a station outside 0 … stations - 1.
+bool CommandLineOf(const QByteArray& line, int stations, int* station, QByteArray* command)
+{
+    if (!line.startsWith("cmd "))
+        return false;
+    const qsizetype blank = line.indexOf(' ', 4);
+    *station = line.mid(4, blank - 4).toInt() - 30000001;
+    *command = line.mid(blank + 1);
+    return *station >= 0 && *station < stations;
+}
+
 /// The baseline: each command sent with a blocking socket, its answer received whole and split.
 double RunBaseline(bench::BlockingUdpClient& client, const QList<QByteArray>& commands, qsizetype* fields)
 {
@@ -243,9 +269,10 @@ BENCHMARK(BM_OneLevelThreeCycle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 /// Measurement mode through the measurement window, its data actions writing every cycle's protocol
 /// file and counted per station.
-void UseMeasWindowWithProtocols()
+/// The measurement window writes every cycle's protocol into the data folder of that name.
+void UseMeasWindowWithProtocols(const QString& dataName = QStringLiteral("data"))
 {
-    bench::WriteEveryCycleProtocol(folders->filePath(QStringLiteral("data")),
+    bench::WriteEveryCycleProtocol(folders->filePath(dataName),
                                    [](int16_t, int16_t station) { ++delivered[station]; });
     MeasModeHooks& hooks = measModeHooks();
     hooks.loadMeasWindow = [] { frmMeas::Load(); };
@@ -261,6 +288,16 @@ void EndMeasMode()
     if (frmMeas* f = frmMeas::instance())
         f->cmdMeas->click();
     bench::RunEventsUntil([] { return frmMeas::instance() == nullptr; }, 30000);
+}
+
+/// The results store over a data folder of the benchmark's (its own line).
+ResultStoreConfig BenchStoreConfig(const QString& dataName)
+{
+    ResultStoreConfig c;
+    c.dataFolder = folders->filePath(dataName);
+    c.databasePath = ResultStoreFilePath(c.dataFolder);
+    c.line = QStringLiteral("bench");
+    return c;
 }
 
 void BM_MeasModeStartThirtyTwoStations(benchmark::State& state)
@@ -296,12 +333,9 @@ void BM_MeasModeStartThirtyTwoStations(benchmark::State& state)
     double baseline = 0;
     qsizetype fields = 0;
     for (const QByteArray& line : lines) {
-        if (!line.startsWith("cmd "))
-            continue;
-        const qsizetype blank = line.indexOf(' ', 4);
-        const int station = line.mid(4, blank - 4).toInt() - 30000001;
-        const QByteArray command = line.mid(blank + 1);
-        if (station < 0 || station >= kStations)
+        int station = 0;
+        QByteArray command;
+        if (!CommandLineOf(line, kStations, &station, &command))
             continue;
         const double b = RunBaseline(*clients[static_cast<size_t>(station)], {command}, &fields);
         if (b < 0) {
@@ -364,70 +398,202 @@ QList<StationStatus> StatusOf(const QList<QByteArray>& lines, int stations)
     return all;
 }
 
-void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
+/// The same file as the program's protocol write makes it, with nothing of the program between: a
+/// nameless file in the folder, its bytes, their flush to the disk, and its name given ("the new
+/// file's inode, its flush" are the system's share of every protocol).
+bool WriteFileAsMinimalClient(const QByteArray& folder, const QByteArray& name, const QByteArray& bytes)
+{
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size() && ::fdatasync(fd) == 0;
+    if (ok) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        ok = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, (folder + '/' + name).constData(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+/// What the stations carried out in a round: the "cmd <serial> <command>" lines of the simulator,
+/// in order, less the polls ("MSTA?"), which the plain loop stands for.
+struct RoundCommands {
+    QList<QPair<int, QByteArray>> commands;  ///< station index and command
+    void take(const QList<QByteArray>& lines, int stations)
+    {
+        for (const QByteArray& line : lines) {
+            int station = 0;
+            QByteArray command;
+            if (CommandLineOf(line, stations, &station, &command) && command != "MSTA?")
+                commands.append({station, command});
+        }
+    }
+};
+
+/// The protocol file of each station that the program wrote last in the round (its bytes), found below
+/// the data folder.
+QList<QByteArray> OneProtocolPerStation(const QString& dataDir, int stations)
+{
+    QList<QByteArray> bytes(stations);
+    QDirIterator it(dataDir, {QStringLiteral("*.qpo")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        for (int i = 0; i < stations; ++i) {
+            if (bytes[i].isEmpty() && path.contains(SerialOf(i))) {
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly))
+                    bytes[i] = file.readAll();
+            }
+        }
+    }
+    return bytes;
+}
+
+/// 32 level-3 stations of 4000 points, each finishing `rate` cycles a second (out of step), fetched
+/// by the measurement window's 1 ms pass and every cycle written to its protocol file, in rounds in
+/// turn with the floor of the same work: the plain polling loop for the same polls, and a minimal
+/// client that sends the commands of the round's fetches again (those the stations carried out, less
+/// the polls) with a blocking socket and writes the same protocol files as plain system calls.
+/// Goals: the program's CPU (its process, every thread, from the stations' start to the last cycle's
+/// fetch) <= 1.2 x the sum of the two; every finished cycle fetched and written exactly once at 1 and
+/// 4 cycles a second each (at 2 and 8 told).
+/// The program's CPU share of the 32 stations' run at one cycle a second without the results store
+/// (for the run with it).
+double g_shareWithoutStore = -1;
+
+/// The run of (b) at `rate` cycles a second, with or without the results store: the program process's
+/// CPU share of its rounds, -1 when it did not run.
+double ThirtyTwoStationsAtRate(benchmark::State& state, int rate, bool withStore)
 {
     constexpr int kStations = 32;
-    constexpr int kSeconds = 60;
-    constexpr int kIdleSeconds = 15;
+    constexpr int kRounds = 3;
+    constexpr int kCycleSeconds = 10;
+    constexpr int kPlainLoopMs = 4000;
     bench::SimulatorProcess simulator;
     quint16 port = 0;
-    if (!StartStations(simulator, kStations, 1000, &port)) {
+    if (!StartStations(simulator, kStations, 1000 / rate, &port, {QStringLiteral("--commands")})) {
         state.SkipWithError("the simulator did not start");
-        return;
+        return -1;
     }
     SetUpProgram(port, kStations);
-    UseMeasWindowWithProtocols();
-    QElapsedTimer startClock;
-    startClock.start();
+    // Each run writes into a data folder of its own, so that it counts its own files.
+    const QString dataName = (withStore ? QStringLiteral("data-store-%1") : QStringLiteral("data-%1")).arg(rate);
+    const QString dataDir = folders->filePath(dataName);
+    QDir().mkpath(dataDir);
+    UseMeasWindowWithProtocols(dataName);
+    appSettings().strDataDir = dataDir;
+    if (withStore)
+        ResultStore::instance().startWith(BenchStoreConfig(dataName), true);
     if (fkt_MeasStartMeasMode(0, 0) != 1 || !frmMeas::instance()) {
         state.SkipWithError("measurement mode did not start");
-        return;
+        return -1;
     }
-    const double startSeconds = startClock.elapsed() / 1000.0;
     frmMeas::instance()->resize(1280, 1024);
     frmMeas::instance()->show();
+    simulator.control("status");  // the start's commands
 
-    // The polls alone: the window's passes while no cycle finishes, once before the cycles and once
-    // after them, so that a change of the machine's load during the run weighs on both sides.
-    const auto idleShareNow = [] {
-        bench::RunEventsFor(1000);  // what the last step left to do settles first
-        const double c0 = ProcessCpuSeconds();
-        QElapsedTimer idleClock;
-        idleClock.start();
-        bench::RunEventsFor(kIdleSeconds * 1000);
-        return (ProcessCpuSeconds() - c0) / (idleClock.elapsed() / 1000.0);
-    };
-    const double idleBefore = idleShareNow();
-
-    double cpu = 0;
-    double elapsed = 0;
+    std::vector<std::unique_ptr<bench::BlockingUdpClient>> clients;
+    for (int i = 0; i < kStations; ++i)
+        clients.push_back(std::make_unique<bench::BlockingUdpClient>(StationAddress(i), port));
+    const QByteArray baselineDir = QFile::encodeName(folders->filePath(QStringLiteral("floor-%1").arg(rate)));
+    QDir().mkpath(QFile::decodeName(baselineDir));
+    QList<QByteArray> protocols;
+    double programCpu = 0, programWall = 0, loopShare = 0, clientCpu = 0;
+    double clientFetchWall = 0;  ///< seconds the minimal client's fetches took (the stations' answers awaited)
+    int64_t polls = 0;
     int32_t fetched = 0;
-    for (auto _ : state) {
-        simulator.control("start");
-        const int32_t before = measModeState().lngCycleCount;
-        const double c0 = ProcessCpuSeconds();
-        QElapsedTimer clock;
-        clock.start();
-        bench::RunEventsFor(kSeconds * 1000);
-        cpu = ProcessCpuSeconds() - c0;
-        elapsed = clock.elapsed() / 1000.0;
-        fetched = measModeState().lngCycleCount - before;
-        simulator.control("stop");
-    }
-    // No new cycles; the passes fetch what still waits.
+    qint64 filesWritten = 0;
     QList<StationStatus> status;
-    bench::RunEventsUntil(
-        [&] {
-            status = StatusOf(simulator.control("status"), kStations);
-            for (int i = 0; i < kStations; ++i)
-                if (status[i].waiting || status[i].held > 0 || delivered[i] != status[i].pieces)
-                    return false;
-            return true;
-        },
-        30000);
-    const double idleAfter = idleShareNow();
-    const double idleShare = (idleBefore + idleAfter) / 2;
+    bool drained = true;
+    int mostHeld = 0;           ///< cycles held back at the stations when a round's cycles stopped
+    double longestDrain = 0;    ///< seconds from then to the last cycle's fetch
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            RoundCommands carriedOut;
+            // The program: the stations finish cycles for a while, then the passes fetch what still
+            // waits.
+            const int32_t before = measModeState().lngCycleCount;
+            const int64_t pollsBefore = MeasPollsAnswered();
+            const double c0 = ProcessCpuSeconds();
+            QElapsedTimer clock;
+            clock.start();
+            simulator.control("start");
+            bench::RunEventsFor(kCycleSeconds * 1000);
+            carriedOut.take(simulator.control("stop"), kStations);
+            // How far the line was held back when the stations stopped: cycles that ended while one
+            // waited, finished only once the one before was released.
+            {
+                const QList<QByteArray> lines = simulator.control("status");
+                carriedOut.take(lines, kStations);
+                int held = 0;
+                for (const StationStatus& st : StatusOf(lines, kStations))
+                    held += st.held;
+                mostHeld = std::max(mostHeld, held);
+            }
+            QElapsedTimer drain;
+            drain.start();
+            drained = bench::RunEventsUntil(
+                [&] {
+                    const QList<QByteArray> lines = simulator.control("status");
+                    carriedOut.take(lines, kStations);
+                    status = StatusOf(lines, kStations);
+                    for (int i = 0; i < kStations; ++i)
+                        if (status[i].waiting || status[i].held > 0 || delivered[i] != status[i].pieces)
+                            return false;
+                    return true;
+                },
+                60000);
+            programCpu += ProcessCpuSeconds() - c0;
+            programWall += clock.elapsed() / 1000.0;
+            longestDrain = std::max(longestDrain, drain.elapsed() / 1000.0);
+            const int64_t roundPolls = MeasPollsAnswered() - pollsBefore;
+            polls += roundPolls;
+            fetched += measModeState().lngCycleCount - before;
+            if (protocols.isEmpty())
+                protocols = OneProtocolPerStation(dataDir, kStations);
+
+            // The floor, while no pass of the window talks to the stations.
+            appState().intMeasState = kMeasPaused;
+            frmMeas::instance()->setMeasureTimer(false);
+            double loopCpu = 0, loopWall = 0;
+            const long loopPolls = bench::RunPlainPollLoop(port, kStations, kPlainLoopMs, &loopCpu, &loopWall);
+            if (loopPolls > 0)
+                loopShare += loopCpu / static_cast<double>(loopPolls) * static_cast<double>(roundPolls);
+            const double b0 = ProcessCpuSeconds();
+            QElapsedTimer fetchClock;
+            fetchClock.start();
+            qsizetype fields = 0;
+            for (const auto& [station, command] : carriedOut.commands)
+                if (RunBaseline(*clients[static_cast<std::size_t>(station)], {command}, &fields) < 0) {
+                    state.SkipWithError("a station did not answer the minimal client");
+                    EndMeasMode();
+                    return -1;
+                }
+            clientFetchWall += fetchClock.nsecsElapsed() / 1e9;
+            // One file per cycle of the round, of its station's bytes.
+            const int32_t roundCycles = measModeState().lngCycleCount - before;
+            for (int32_t n = 0; n < roundCycles; ++n) {
+                const QByteArray& bytes = protocols[n % kStations];
+                if (!WriteFileAsMinimalClient(baselineDir, "c" + QByteArray::number(filesWritten++) + ".qpo", bytes)) {
+                    state.SkipWithError("the minimal client could not write its file");
+                    EndMeasMode();
+                    return -1;
+                }
+            }
+            clientCpu += ProcessCpuSeconds() - b0;
+            simulator.control("status");  // the minimal client's own commands
+            appState().intMeasState = kMeasRunning;
+            frmMeas::instance()->setMeasureTimer(true);
+        }
+    }
     EndMeasMode();
+    qint64 stored = -1;
+    if (withStore) {
+        ResultStoreWriter* writer = ResultStore::instance().writer();
+        bench::RunEventsUntil([&] { return writer->idle(); }, 60000);
+        stored = writer->rowsStored();
+        ResultStore::instance().stop();
+    }
     const QList<int> files = ProtocolFilesPerStation(kStations);
     qint64 finished = 0;
     int exact = 0;
@@ -439,29 +605,78 @@ void BM_ThirtyTwoStationsOneCyclePerSecond(benchmark::State& state)
             std::printf("station %d: %lld cycles finished, %d fetched, %d protocol files\n", i + 1,
                         static_cast<long long>(status[i].pieces), delivered[i], files[i]);
     }
-    const double share = cpu / elapsed;
-    // What a fetched cycle costs beyond the polling: the run's CPU less the polls' over the same time.
-    const double perCycleMs = fetched > 0 ? (cpu - idleShare * elapsed) * 1000.0 / fetched : 0.0;
+    const double floor = loopShare + clientCpu;
+    const double ratio = floor > 0 ? programCpu / floor : 0.0;
+    const std::string what =
+        "32 stations x " + std::to_string(rate) + " cycle/s" + (withStore ? " with the results store" : "");
     state.counters["cycles"] = static_cast<double>(finished);
-    state.counters["cpu_core"] = share;
-    state.counters["idle_cpu_core"] = idleShare;
-    state.counters["idle_before_cpu_core"] = idleBefore;
-    state.counters["idle_after_cpu_core"] = idleAfter;
-    state.counters["cycle_cpu_ms"] = perCycleMs;
-    std::printf("32 stations: %lld cycles finished, %d of %d stations fetched and wrote each exactly once; "
-                "measurement mode started in %.2f s\n",
-                static_cast<long long>(finished), exact, kStations, startSeconds);
-    std::printf("the program process while the stations only answer its polls: %.2f %% of a core before the "
-                "cycles, %.2f %% after them (%d s each), %.2f %% their mean\n",
-                idleBefore * 100, idleAfter * 100, kIdleSeconds, idleShare * 100);
-    bench::ReportGoal("32 stations: every cycle once", exact, "stations", ">=", kStations);
-    std::printf("%d cycles fetched in %.1f s with %.2f s of CPU, less %.2f s for the polls (the mean share over "
-                "the same time): %.2f ms of CPU each beyond the polling\n",
-                fetched, elapsed, cpu, idleShare * elapsed, perCycleMs);
-    bench::ReportGoal("32 stations x 1 cycle/s: CPU per fetched cycle beyond the polling", perCycleMs, "ms", "<=", 1.0);
-    bench::ReportGoal("32 stations x 1 cycle/s: program CPU", share * 100, "% of a core", "<", 15.0);
+    state.counters["program_cpu_core"] = programCpu / programWall;
+    state.counters["ratio"] = ratio;
+    std::printf("%s: %lld cycles finished, %d fetched in the rounds, %d of %d stations fetched and wrote each exactly "
+                "once%s; %lld polls\n",
+                what.c_str(), static_cast<long long>(finished), fetched, exact, kStations,
+                drained ? "" : " (not all fetched within 60 s after the last round)", static_cast<long long>(polls));
+    std::printf("%s: program %.2f s of CPU in %.1f s (%.2f %% of a core, %.3f ms a cycle); the floor %.2f s: the plain "
+                "loop for the same polls %.2f s, the minimal client's fetches and files %.2f s (%.3f ms a cycle)\n",
+                what.c_str(), programCpu, programWall, programCpu / programWall * 100,
+                fetched > 0 ? programCpu * 1000 / fetched : 0.0, floor, loopShare, clientCpu,
+                fetched > 0 ? clientCpu * 1000 / fetched : 0.0);
+    // Every cycle once as the line runs: each fetched and written once, and the line never held
+    // back by more than one cycle a station (a cycle that ends while the one before waits is held
+    // at its station until that one is released: a program that falls behind slows the line).
+    const int once = mostHeld <= kStations ? exact : 0;
+    std::printf("%s: at most %d cycles held back at the stations when a round stopped; the last fetched %.1f s after\n",
+                what.c_str(), mostHeld, longestDrain);
+    // What the line's rate is bound by: one fetch after the other, each waiting for its station's
+    // answers; the minimal client's fetches of the same commands, one after the other, take this long.
+    if (fetched > 0 && clientFetchWall > 0)
+        std::printf("%s: the minimal client's fetches took %.2f ms of wall time a cycle (the stations' answers awaited "
+                    "one after the other): at most %.0f cycles a second over the %d stations, %.1f each\n",
+                    what.c_str(), clientFetchWall * 1000 / fetched, fetched / clientFetchWall, kStations,
+                    fetched / clientFetchWall / kStations);
+    const double share = programWall > 0 ? programCpu / programWall : -1;
+    if (withStore) {
+        std::printf("the results store holds %lld rows of the %lld protocol files\n", static_cast<long long>(stored),
+                    static_cast<long long>(finished));
+        bench::ReportGoal(what + ": every cycle once and its row",
+                          exact == kStations && stored >= finished ? kStations : exact == kStations ? 0 : exact,
+                          "stations", ">=", kStations);
+        return share;
+    }
+    bench::ReportGoal(what + ": program CPU", ratio, "x the plain loop's and the minimal client's", "<=", 1.2);
+    if (rate == 1 || rate == 4)
+        bench::ReportGoal(what + ": every cycle once, the line not held back", once, "stations", ">=", kStations);
+    else
+        std::printf("%s: every cycle once, the line not held back, at %d of %d stations\n", what.c_str(), once, kStations);
+    static int highestOnce = 0;
+    if (once == kStations && rate > highestOnce)
+        highestOnce = rate;
+    std::printf("%s: every cycle once %s; the highest rate so far that holds it: %d cycle/s\n", what.c_str(),
+                once == kStations ? "holds" : "does not hold", highestOnce);
+    return share;
 }
-BENCHMARK(BM_ThirtyTwoStationsOneCyclePerSecond)->Unit(benchmark::kSecond)->Iterations(1);
+void BM_ThirtyTwoStationsAtRate(benchmark::State& state)
+{
+    const int rate = static_cast<int>(state.range(0));
+    const double share = ThirtyTwoStationsAtRate(state, rate, false);
+    if (rate == 1)
+        g_shareWithoutStore = share;
+}
+BENCHMARK(BM_ThirtyTwoStationsAtRate)->ArgName("cycles_per_s")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_ThirtyTwoStationsWithTheResultsStore(benchmark::State& state)
+{
+    const double with = ThirtyTwoStationsAtRate(state, 1, true);
+    const std::string what = "32 stations x 1 cycle/s: program CPU with the results store beyond without it";
+    if (with < 0 || g_shareWithoutStore < 0) {
+        bench::ReportGoalNotMeasured(what, "<=", 0.5);
+        return;
+    }
+    std::printf("program CPU %.2f %% of a core with the results store, %.2f %% without\n", with * 100,
+                g_shareWithoutStore * 100);
+    bench::ReportGoal(what, (with - g_shareWithoutStore) * 100, "% of a core", "<=", 0.5);
+}
+BENCHMARK(BM_ThirtyTwoStationsWithTheResultsStore)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -109,52 +109,15 @@ struct Figures {
     double pollsPerSecond = 0;  ///< "MSTA?" polls answered a second (runs with cycles)
 };
 
-/// The baseline, the plain loop: a precise 1 ms timer whose slot sends one "MSTA?" with sendto on a
-/// plain socket of the system and blocks in recv until its answer, the stations in turn.
+/// The baseline, the plain loop (bench::RunPlainPollLoop) over the stations.
 Figures RunBaseline(quint16 port, int seconds)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0)
+    double cpu = 0;
+    double elapsed = 0;
+    const long polls = bench::RunPlainPollLoop(port, kStations, seconds * 1000, &cpu, &elapsed);
+    if (elapsed <= 0)
         return {};
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-    timeval wait{2, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    std::vector<sockaddr_in> targets(kStations);
-    for (int i = 0; i < kStations; ++i) {
-        targets[static_cast<size_t>(i)].sin_family = AF_INET;
-        targets[static_cast<size_t>(i)].sin_port = htons(port);
-        ::inet_pton(AF_INET, StationAddress(i).toLatin1().constData(), &targets[static_cast<size_t>(i)].sin_addr);
-    }
-    long polls = 0;
-    int station = 0;
-    int sequence = 1;
-    char answer[2048];
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setInterval(1);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const QByteArray request = bench::PlainRequest("MSTA?", sequence);
-        sequence = sequence % 255 + 1;
-        const sockaddr_in& to = targets[static_cast<size_t>(station)];
-        if (::sendto(fd, request.constData(), static_cast<size_t>(request.size()), 0,
-                     reinterpret_cast<const sockaddr*>(&to), sizeof to)
-                > 0
-            && ::recv(fd, answer, sizeof answer, 0) > 0)
-            ++polls;
-        station = (station + 1) % kStations;
-    });
-    const double cpu = CpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    timer.start();
-    bench::RunEventsFor(seconds * 1000);
-    timer.stop();
-    const double elapsed = clock.elapsed() / 1000.0;
-    ::close(fd);
-    return {polls / elapsed, (CpuSeconds() - cpu) / elapsed};
+    return {polls / elapsed, cpu / elapsed};
 }
 
 /// Measurement mode as it runs: the measurement window's pass, one station per pass.

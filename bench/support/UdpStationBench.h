@@ -13,13 +13,16 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <future>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -83,6 +86,78 @@ inline QByteArray PlainRequest(const QByteArray& command, int sequence)
     return d;
 }
 
+/// A plain socket of the system bound to 127.0.0.1 (a port of the system's choice) whose receive waits
+/// `receiveSeconds` at most; -1 when none could be made.
+inline int OpenLoopbackSocket(int receiveSeconds)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    timeval timeout{receiveSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return fd;
+}
+
+/// The IPv4 address and port as the system's calls take them.
+inline sockaddr_in SocketAddress(const QString& address, quint16 port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ::inet_pton(AF_INET, address.toLatin1().constData(), &a.sin_addr);
+    return a;
+}
+
+/// The plain polling loop, the floor of measurement mode's polls: a precise 1 ms timer whose slot
+/// sends one "MSTA?" with sendto on a plain socket of the system and blocks in recv (2 s at most)
+/// until its answer, the `stations` stations at StationAddress(0 …) on `port` in turn, for `ms`
+/// milliseconds of the event loop. Answers the polls answered; `cpuSeconds` gets the process's CPU
+/// time (every thread) and `wallSeconds` the time it ran.
+inline long RunPlainPollLoop(quint16 port, int stations, int ms, double* cpuSeconds, double* wallSeconds)
+{
+    *cpuSeconds = 0;
+    *wallSeconds = 0;
+    const int fd = OpenLoopbackSocket(2);
+    if (fd < 0)
+        return 0;
+    std::vector<sockaddr_in> targets(static_cast<std::size_t>(stations));
+    for (int i = 0; i < stations; ++i)
+        targets[static_cast<std::size_t>(i)] = SocketAddress(StationAddress(i), port);
+    long polls = 0;
+    int station = 0;
+    int sequence = 1;
+    char answer[2048];
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const QByteArray request = PlainRequest("MSTA?", sequence);
+        sequence = sequence % 255 + 1;
+        const sockaddr_in& to = targets[static_cast<std::size_t>(station)];
+        if (::sendto(fd, request.constData(), static_cast<size_t>(request.size()), 0,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof to)
+                > 0
+            && ::recv(fd, answer, sizeof answer, 0) > 0)
+            ++polls;
+        station = (station + 1) % stations;
+    });
+    const double cpu = CpuSeconds(RUSAGE_SELF);
+    const auto start = std::chrono::steady_clock::now();
+    timer.start();
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    timer.stop();
+    *wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    *cpuSeconds = CpuSeconds(RUSAGE_SELF) - cpu;
+    ::close(fd);
+    return polls;
+}
+
 /// A simulated UDP station of `config` (its port picked freely) running in a thread of its own.
 /// `prepare` runs in that thread once the station is made, before the first request can reach it.
 class StationThread {
@@ -143,19 +218,14 @@ class BlockingUdpClient {
 public:
     /// A socket on 127.0.0.1 that talks to the station at `address`:`port`; a receive waits 5 s at most.
     BlockingUdpClient(const QString& address, quint16 port)
+        : m_fd(OpenLoopbackSocket(5)), m_station(SocketAddress(address, port))
     {
-        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-        timeval timeout{5, 0};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        m_station.sin_family = AF_INET;
-        m_station.sin_port = htons(port);
-        ::inet_pton(AF_INET, address.toLatin1().constData(), &m_station.sin_addr);
     }
-    ~BlockingUdpClient() { ::close(m_fd); }
+    ~BlockingUdpClient()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     BlockingUdpClient(const BlockingUdpClient&) = delete;
     BlockingUdpClient& operator=(const BlockingUdpClient&) = delete;
 

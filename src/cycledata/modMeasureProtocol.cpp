@@ -227,10 +227,24 @@ bool OpenSaveFile(std::optional<QSaveFile>& file, const QString& path)
     return file->open(QIODevice::WriteOnly);
 }
 
+ProtocolWrittenHook& protocolWrittenHook()
+{
+    static ProtocolWrittenHook hook;
+    return hook;
+}
+
 /// Writes text and its checksum section to path through a temporary file; the failing step's code.
+/// The hook hears of the file once it is in place.
 int16_t WriteWithChecksum(const QString& path, const QByteArray& body)
 {
     int16_t step = kProtocolCreateFailed;
+    const ProtocolWrittenHook& hook = protocolWrittenHook();
+    ProtocolFileWritten written;
+    QString folder;
+    if (hook) {
+        folder = QFileInfo(path).path();
+        PlatformEntryStamp(folder, &written.folderBefore);
+    }
     return TrapErrorsHandled(
         [&]() -> int16_t {
             std::optional<QSaveFile> saveFile;
@@ -252,6 +266,14 @@ int16_t WriteWithChecksum(const QString& path, const QByteArray& body)
             QString reason;
             if (!PlatformCommitSaveFile(file, &reason))
                 RaiseRuntimeError(kErrPathFileAccess, reason);
+            if (hook) {
+                PlatformEntryStamp(folder, &written.folderAfter);
+                PlatformEntryStamp(path, &written.file);
+                written.path = path;
+                written.text = body;
+                written.tail = tail;
+                hook(std::move(written));
+            }
             return kProtocolWritten;
         },
         [&](const RuntimeError& e) -> int16_t {
@@ -792,6 +814,8 @@ int16_t fkt_MeasureWriteGroupFile(const QString& path, const QString& result, co
         return kGroupFileFailed;
     return WriteWithChecksum(path, text) == kProtocolWritten ? kGroupFileWritten : kGroupFileFailed;
 }
+
+void setProtocolWrittenHook(ProtocolWrittenHook hook) { protocolWrittenHook() = std::move(hook); }
 
 void ResetProtocolNameNumbers()
 {

@@ -10,9 +10,13 @@
 // (component, batch, part serial, group serial and batch, device serial) are made safe first; the
 // texts inside the files stay as they are.
 
+#include "platform/PlatformFiles.h"
+
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace tormelle {
 
@@ -80,6 +84,22 @@ QString fkt_MeasureGetPathForSavingGroupData(const QString& groupSerial, const Q
 /// serial text and the group cycle time in seconds. kGroupFileWritten or kGroupFileFailed.
 int16_t fkt_MeasureWriteGroupFile(const QString& path, const QString& result, const QString& groupSerial,
                                   float cycleSeconds);
+
+/// A protocol file just put in place by the writers above, as they tell it: its path, the text
+/// written (shared, not copied) and the closing section after it, and the stamps of its folder before
+/// the file was made and once it was in place, and of the file itself.
+struct ProtocolFileWritten {
+    QString path;
+    QByteArray text;
+    QByteArray tail;
+    EntryStamp folderBefore;
+    EntryStamp folderAfter;
+    EntryStamp file;
+};
+/// Who hears of every protocol file put in place (the results store); none by default. Called on the
+/// writing thread right after the file took its name; it must not wait.
+using ProtocolWrittenHook = std::function<void(ProtocolFileWritten&&)>;
+void setProtocolWrittenHook(ProtocolWrittenHook hook);
 
 /// Forgets the numbers "#n" given per folder and name and the folders known to be there (tests, and a
 /// changed data folder).

@@ -647,9 +647,12 @@ QByteArray CSocketMaster::BuildArray(int size, bool peek, int& errorCode)
         QByteArray buffer;
         quint32 from = 0;
         quint16 port = 0;
-        errorCode = NativeRecvFrom(m_socketHandle, size, peek, buffer, from, port);
-        if (errorCode != kWsaWouldBlock)
+        qint64 arrival = 0;
+        errorCode = NativeRecvFrom(m_socketHandle, size, peek, buffer, from, port, &arrival);
+        if (errorCode != kWsaWouldBlock) {
             GetRemoteInfoFromSI(from, port);
+            m_lastArrival = arrival;
+        }
         if (buffer.size() != size)
             buffer = QByteArray(size, '\0');
         return buffer;
@@ -672,13 +675,26 @@ bool CSocketMaster::AwaitDatagramsToRead(int ms)
     return NativeAwaitDatagramsToRead(m_socketHandle, ms);
 }
 
+int CSocketMaster::AwaitDatagramsOffered(int ms, NativeDatagramOffer offer, void* context)
+{
+    if (m_socketHandle == -1 || m_protocol != sckUDPProtocol || m_state != sckOpen || SocketTraceOn())
+        return -1;
+    NativeOfferTaken taken;
+    const int result = NativeAwaitDatagramsOffered(m_socketHandle, ms, offer, context, taken);
+    if (result == 1) {
+        GetRemoteInfoFromSI(taken.from, taken.port);
+        m_lastArrival = taken.arrival;
+    }
+    return result;
+}
+
 bool CSocketMaster::TakeDatagram(QByteArray& bytes)
 {
     if (m_protocol != sckUDPProtocol || m_state != sckOpen || m_socketHandle == -1)
         return false;
     quint32 from = 0;
     quint16 port = 0;
-    if (!NativeTakeDatagram(m_socketHandle, bytes, from, port))
+    if (!NativeTakeDatagram(m_socketHandle, bytes, from, port, &m_lastArrival))
         return false;
     GetRemoteInfoFromSI(from, port);
     CutZeroTail(bytes);
@@ -1080,6 +1096,7 @@ bool CSocketMaster::GetRemoteInfo(int socket)
 void CSocketMaster::GetRemoteInfoFromSI(quint32 address, quint16 port)
 {
     m_remotePort = port;
+    m_remoteIPv4 = address;
     // The stations answer from the same few addresses again and again: each one's text is made once.
     constexpr qsizetype kSenderTextsMax = 1024;
     auto known = m_senderTexts.constFind(address);

@@ -9,6 +9,8 @@
 // The Socket control puts one such object on a form: it adds its stored properties and its fixed
 // size, and passes every member and event through unchanged. Programmatic name "Tormelle4720.Socket".
 
+#include "link/modSocketPlatform.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -106,6 +108,17 @@ public:
     /// UDP, open: takes the datagram that waits first as GetData reads it into a byte array (its
     /// sender becomes RemoteHostIP and RemotePort); false when none waits.
     bool TakeDatagram(QByteArray& bytes);
+    /// UDP, open: as AwaitDatagramsToRead, but each datagram received is offered to `offer` first
+    /// (NativeAwaitDatagramsOffered); one taken counts as read (its sender becomes RemoteHostIP and
+    /// RemotePort). 1 one taken, 0 none (what came waits to be read with TakeDatagram), -1 nothing
+    /// could be offered (nothing received: datagrams wait already, the trace is on, or they are
+    /// announced through DataArrival).
+    int AwaitDatagramsOffered(int ms, NativeDatagramOffer offer, void* context);
+    /// UDP: when the datagram read last (by TakeDatagram or GetData) arrived, on the clock of
+    /// PlatformDatagramClockNow [ns]; 0 unknown.
+    qint64 LastArrival() const { return m_lastArrival; }
+    /// UDP: the sender of the datagram read last as a number (RemoteHostIP's address; 0 none yet).
+    quint32 RemoteHostIPv4() const { return m_remoteIPv4; }
     void Listen();
     void Accept(int32_t requestID);
 
@@ -173,6 +186,8 @@ private:
     QString m_remoteHost;
     int32_t m_remotePort = 0;
     QString m_remoteHostIP;
+    qint64 m_lastArrival = 0;
+    quint32 m_remoteIPv4 = 0;
     int32_t m_localPort = 0;
     int32_t m_localPortBound = 0;
     QString m_localIP;
@@ -247,6 +262,12 @@ public:
     }
     bool AwaitDatagramsToRead(int ms) { return cmSocket->AwaitDatagramsToRead(ms); }
     bool TakeDatagram(QByteArray& bytes) { return cmSocket->TakeDatagram(bytes); }
+    qint64 LastArrival() const { return cmSocket->LastArrival(); }
+    int AwaitDatagramsOffered(int ms, NativeDatagramOffer offer, void* context)
+    {
+        return cmSocket->AwaitDatagramsOffered(ms, offer, context);
+    }
+    quint32 RemoteHostIPv4() const { return cmSocket->RemoteHostIPv4(); }
     int32_t BindErrorNumber() const { return cmSocket->BindErrorNumber(); }
     QString BindErrorDescription() const { return cmSocket->BindErrorDescription(); }
 

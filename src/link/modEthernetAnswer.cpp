@@ -594,6 +594,40 @@ void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
     }
 }
 
+bool EthernetLoneAnswer(QByteArrayView datagram, uint8_t sequence, const ScramblerKey& key, QString& answer)
+{
+    // One frame, the whole datagram: its STX first, its one end mark (ETX) before its block check, no
+    // other control mark of a frame within; four commas before its text. One pass over its bytes.
+    const qsizetype size = datagram.size();
+    const char* d = datagram.data();
+    if (size < 4 || d[0] != STX || d[size - 2] != ETX)
+        return false;
+    qsizetype comma[4] = {};
+    int commas = 0;
+    uint8_t check = 0;
+    for (qsizetype i = 1; i < size - 2; ++i) {
+        const char c = d[i];
+        check ^= static_cast<uint8_t>(c);
+        if (c == STX || c == ETX || c == ENQ)
+            return false;
+        if (c == ',' && commas < 4)
+            comma[commas++] = i;
+    }
+    check ^= static_cast<uint8_t>(ETX);
+    if (commas < 4 || static_cast<uint8_t>(check | 0x80) != static_cast<uint8_t>(d[size - 1]))
+        return false;
+    // Its request's number as sent (figures only), status 0, block 0 of one.
+    char figures[3];
+    const int n = UdpSequenceFigures(sequence, figures);
+    if (comma[1] - comma[0] - 1 != n || std::memcmp(d + comma[0] + 1, figures, static_cast<size_t>(n)) != 0
+        || comma[2] != comma[1] + 2 || d[comma[1] + 1] != '0' || comma[3] != comma[2] + 2 || d[comma[2] + 1] != '0')
+        return false;
+    answer.clear();
+    AnswerTextOf(answer, QByteArrayView(d + comma[3] + 1, size - 3 - comma[3]), ScrambledField(QByteArrayView(d, comma[0])),
+                 key);
+    return true;
+}
+
 EthernetOutcome EthernetAnswerCollector::Join() const
 {
     // Nearly every answer: one block, its fields cut as it came, its block check right, status 0 and

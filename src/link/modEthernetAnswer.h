@@ -135,6 +135,13 @@ private:
     qsizetype m_endFieldsSize = 0;
 };
 
+/// Whether the datagram is by itself the whole answer of the request with that number: one block
+/// (number 0), status 0, its block check right, one frame without an end mark within its text; the
+/// answer's text (read with the key where it came scrambled) then goes to `answer`. Where it holds, an
+/// EthernetAnswerCollector of that request given the datagram alone decides with the same answer (a
+/// query's usual answer, read without the collector); anything else is left to a collector.
+bool EthernetLoneAnswer(QByteArrayView datagram, uint8_t sequence, const ScramblerKey& key, QString& answer);
+
 /// Judges the acknowledgement of one set command.
 class EthernetAckJudge {
 public:

@@ -14,6 +14,7 @@
 #include "link/modSocketMaster.h"
 #include "link/modSocketPlatform.h"
 #include "link/modUdpDatagram.h"
+#include "platform/PlatformDatagramSocket.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
@@ -37,6 +38,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -256,7 +258,11 @@ public:
         }
         const auto arrived = [&] { return rx.size() != before; };
         if (m_eventsFirst) {
-            LinkWaitFor(&ethernetArrival(), &EthernetArrival::arrived, deadline, arrived);
+            // What a look at the socket has queued already is taken first: the events tell only
+            // of what arrives at the socket from now on.
+            AwaitDatagrams(socket, 0);
+            if (!arrived())
+                LinkWaitFor(&ethernetArrival(), &EthernetArrival::arrived, deadline, arrived);
             return;
         }
         // The first look goes by the clocks the caller has just read; each further one reads them anew.
@@ -444,7 +450,8 @@ struct RequestNumbers {
             for (const uint8_t n : numbers)
                 station->Settle(n, answered(n));
         station = nullptr;
-        numbers.clear();
+        if (!numbers.isEmpty())
+            numbers.clear();
     }
 };
 
@@ -491,13 +498,21 @@ void PutRequest(int16_t slot, const QString& command, bool broadcast, const Comm
     // A datagram from elsewhere may have changed the remote port on reading; requests always go
     // to the instruments' port.
     socket.setRemotePort(s.lngIpPort);
-    if (numbers && socket.AwaitDatagramsToRead(0))
-        TakeWaitingDatagrams(socket);
+    // Where the socket stamps each datagram with its arrival, what arrived before the request left
+    // is told by its stamp when it is read (EthernetStationNumbers::Arrived): no look at the socket
+    // before every request.
+    qint64 leftAt = 0;
+    if (numbers) {
+        if (PlatformDatagramStampsArrivals())
+            leftAt = PlatformDatagramClockNow();
+        else if (socket.AwaitDatagramsToRead(0))
+            TakeWaitingDatagrams(socket);
+    }
     // To a station straight to its address as a number (the remote host is that address).
     if (ipv4 == 0 || !socket.SendDatagramTo(datagram, ipv4, static_cast<quint16>(s.lngIpPort)))
         socket.SendData(datagram);
     if (numbers) {
-        numbers->Sent(sequence);
+        numbers->Sent(sequence, leftAt);
         exchange.Add(numbers, sequence);
     }
     spare = std::move(datagram);
@@ -768,11 +783,13 @@ void SettleAside(AsideQuery& q) { q.answers.Settle(q.requests); }
 /// real time: it holds the caller, not the query.
 /// `startedAt`: the clock of the day as the caller has just read it, where it has (the first step
 /// goes by it and by the wait's start on the steady clock).
-void AwaitPromptly(AsideQuery& q, std::optional<int32_t> startedAt = std::nullopt)
+/// `sentAt`: where the wait began before this call (at the request's leaving), that moment.
+void AwaitPromptly(AsideQuery& q, std::optional<int32_t> startedAt = std::nullopt,
+                   std::optional<std::chrono::steady_clock::time_point> sentAt = std::nullopt)
 {
     using Clock = std::chrono::steady_clock;
     const int32_t prompt = OverdueAfter(false, 1, factorWaits().asidePrompt);
-    const Clock::time_point start = Clock::now();
+    const Clock::time_point start = sentAt ? *sentAt : Clock::now();
     const auto until = start + std::chrono::milliseconds(prompt);
     AnswerWait waiting(q.rx, start);
     waiting.LimitTo(until);
@@ -991,9 +1008,10 @@ EthernetArrival& ethernetArrival()
 
 std::unique_ptr<EthernetLink> CreateEthernetTransport() { return std::make_unique<EthernetTransport>(); }
 
-void sub_CommSetReservationExpiry(int16_t slot)
+void sub_CommSetReservationExpiry(int16_t slot) { SetReservationExpiryAt(slot, Timevalue().GetCurrentTimevalueInMs()); }
+
+void SetReservationExpiryAt(int16_t slot, int32_t ms)
 {
-    const int32_t ms = Timevalue().GetCurrentTimevalueInMs();
     const int16_t reservation = appSettings().intEthernetReservationTime;
     int32_t& expiry = deviceList().slot(slot).lngReservationExpiry;
     if (ms < 0) {
@@ -1024,8 +1042,298 @@ int16_t EthernetTransport::prepareInterface()
     return kLinkDone;
 }
 
+namespace {
+
+/// A query to a station that may wait aside for its answer (measurement mode's poll), as the short
+/// way sends it: what its request and its station's address come to, worked out once while the
+/// query, the station's address and serial number and the settings stay the same.
+struct PromptQuery {
+    QString command;         ///< the query
+    QString storedAddress;   ///< the slot's address as stored, which the forms below follow
+    QString serialNo;        ///< the slot's serial number, which the key follows
+    int encrypt = -1;        ///< [INTERFACE] EncryptIpCommands
+    int32_t port = -1;       ///< [INTERFACE] IpPort
+    int numbersGeneration = -1;
+    QString ip;              ///< the address in its normal form (the socket's remote host)
+    QHostAddress address;
+    QString addressText;
+    quint32 ipv4 = 0;
+    EthernetStationNumbers* numbers = nullptr;
+    bool scramble = false;
+    ScramblerKey key{};
+    QByteArray head;         ///< the request's bytes before its number: STX, flag, comma
+    QByteArray tail;         ///< those after it: comma, payload, ETX
+    uint8_t partsCheck = 0;  ///< the block check's share of both (the STX left out)
+};
+
+std::vector<PromptQuery>& promptQueries()
+{
+    static std::vector<PromptQuery> queries;
+    return queries;
+}
+
+/// The request that went out the short way: the next readString of its slot waits for its answer.
+struct PromptRequest {
+    bool pending = false;
+    int16_t slot = -1;
+    uint8_t sequence = 0;
+    int32_t dayAt = 0;  ///< the clock of the day as it left
+    std::chrono::steady_clock::time_point steadyAt;
+    qint64 leftAt = 0;  ///< on the clock the socket stamps arrivals by
+    const PromptQuery* query = nullptr;
+};
+
+PromptRequest& promptRequest()
+{
+    static PromptRequest request;
+    return request;
+}
+
+/// The short way's query of the slot's station for the command, where it may go that way: a plain
+/// query (no broadcast, identification or long answer) that may wait aside, with no query of the
+/// station aside already, the trace off, the instrument socket open and stamping arrivals (so that
+/// nothing needs a look before the request leaves), its replies not known to come only with the
+/// program's events. Anything else goes the general way.
+const PromptQuery* PromptQueryFor(int16_t slot, const QString& command, Socket& socket)
+{
+    if (TraceOn() || answerHabit().eventsFirst || !PlatformDatagramStampsArrivals() || commContext().intLongAnswer == kTrue
+        || ethernetSearchAnswers().intCollecting == -1)
+        return nullptr;
+    if (socket.State() != CSocketMaster::sckOpen || socket.SocketHandle() == -1 || asideQueryOf(slot))
+        return nullptr;
+    std::vector<PromptQuery>& all = promptQueries();
+    if (all.size() <= static_cast<std::size_t>(slot))
+        all.resize(static_cast<std::size_t>(slot) + 1);
+    PromptQuery& q = all[static_cast<std::size_t>(slot)];
+    const AppSettings& s = appSettings();
+    const DeviceSlot& station = deviceList().slot(slot);
+    const bool sameStation = q.numbers && SameText(q.storedAddress, station.strIpAddress) && q.port == s.lngIpPort
+                             && q.numbersGeneration == EthernetStationNumbersGeneration();
+    const bool sameRequest = sameStation && SameText(q.command, command) && SameText(q.serialNo, station.strSerialNo)
+                             && q.encrypt == s.bytEncryptIpCommands;
+    if (sameRequest)
+        return &q;
+    const CommandMarks marks = MarksOf(command);
+    if (!IsEthernetQuery(command) || marks.ipex || IsIdentityQuery(marks) || s.lngIpPort < 0 || s.lngIpPort > 65535) {
+        q.command.clear();
+        return nullptr;
+    }
+    if (!sameStation) {
+        q.numbers = nullptr;
+        const QString ip = NormaliseStationIp(station.strIpAddress);
+        const QHostAddress address(ip);
+        bool v4 = false;
+        const quint32 ipv4 = address.toIPv4Address(&v4);
+        if (!v4 || ipv4 == 0)
+            return nullptr;
+        q.storedAddress = station.strIpAddress;
+        q.port = s.lngIpPort;
+        q.ip = ip;
+        q.address = address;
+        q.addressText = address.toString();
+        q.ipv4 = ipv4;
+        q.numbers = &ethernetStationNumbers(q.addressText, static_cast<quint16>(s.lngIpPort));
+        q.numbersGeneration = EthernetStationNumbersGeneration();
+    }
+    q.command = command;
+    q.serialNo = station.strSerialNo;
+    q.encrypt = s.bytEncryptIpCommands;
+    q.scramble = ShouldScramblePayload(marks, s.bytEncryptIpCommands);
+    q.key = ScramblerKeyFor(station.strSerialNo);
+    // The request as the general way builds it, cut around its number (1, one figure).
+    QByteArray built;
+    BuildRequestDatagramInto(built, command, 1, q.scramble, q.key);
+    q.head = built.left(3);
+    q.tail = built.mid(4, built.size() - 5);
+    q.partsCheck = static_cast<uint8_t>(XorOfBytes(q.head.constData() + 1, q.head.size() - 1)
+                                        ^ XorOfBytes(q.tail.constData(), q.tail.size()));
+    return &q;
+}
+
+/// The request of the query with that number, as BuildRequestDatagramInto builds it, into `datagram`.
+void BuildPromptRequest(QByteArray& datagram, const PromptQuery& q, uint8_t sequence)
+{
+    char figures[3];
+    const int n = UdpSequenceFigures(sequence, figures);
+    const qsizetype head = q.head.size();
+    const qsizetype tail = q.tail.size();
+    datagram.resize(head + n + tail + 1);
+    char* p = datagram.data();
+    std::memcpy(p, q.head.constData(), static_cast<size_t>(head));
+    std::memcpy(p + head, figures, static_cast<size_t>(n));
+    std::memcpy(p + head + n, q.tail.constData(), static_cast<size_t>(tail));
+    p[head + n + tail] = static_cast<char>((q.partsCheck ^ XorOfBytes(figures, n)) | 0x80);
+}
+
+/// Sends the query the short way: the request built where the one before was, straight to the
+/// station's address, with what the general way leaves in the link's state (PutRequest, sendString).
+void PutPromptRequest(int16_t slot, const PromptQuery& q, Socket& socket)
+{
+    CommContext& ctx = commContext();
+    ctx.arrRxBytes.clear();
+    RequestNumbers& current = currentRequests();
+    current.Settle([](uint8_t) { return false; });
+    PromptRequest& sent = promptRequest();
+    // The clock of the day read once: the reservation follows it, the answer's wait starts there.
+    sent.dayAt = Now();
+    SetReservationExpiryAt(slot, sent.dayAt);
+    if (!SameText(socket.RemoteHost(), q.ip)) {
+        socket.setRemoteHost(q.ip);
+        socket.setRemotePort(q.port);
+    }
+    EthernetPeer& peer = ethernetPeer();
+    if (!SameText(peer.addressText, q.addressText)) {
+        peer.address = q.address;
+        peer.addressText = q.addressText;
+    }
+    peer.port = static_cast<quint16>(q.port);
+    peer.anySource = false;
+    peer.asked = true;
+    const uint8_t sequence = q.numbers->Choose(ctx.bytUdpSequence);
+    static QByteArray datagram;
+    BuildPromptRequest(datagram, q, sequence);
+    ctx.bytUdpSequence = sequence;
+    if (socket.RemotePort() != q.port)
+        socket.setRemotePort(q.port);
+    const qint64 leftAt = PlatformDatagramClockNow();
+    sent.leftAt = leftAt;
+    sent.steadyAt = std::chrono::steady_clock::now();
+    if (!socket.SendDatagramTo(datagram, q.ipv4, static_cast<quint16>(q.port)))
+        socket.SendData(datagram);
+    q.numbers->Sent(sequence, leftAt);
+    current.Add(q.numbers, sequence);
+    sent.pending = true;
+    sent.slot = slot;
+    sent.sequence = sequence;
+    sent.query = &q;
+    ctx.intCommandRejected = kFalse;
+    ctx.strRejectedCommand.clear();
+    ctx.intLastErrorNo = 0;
+    static KeptText noError(9152);
+    KeepText(ctx.strLastErrorText, noError.text());
+    ctx.intTransferActive = kFalse;
+}
+
+/// The answer of the request sent the short way: the prompt wait at the socket; an answer that came
+/// at once as one whole block (EthernetLoneAnswer) is taken as the general way takes it, anything
+/// else (nothing, another answer, more datagrams) goes on the general way, as a query aside whose
+/// prompt wait began when the request left.
+/// Waits at the socket until `until` (each look up to `slack` ms beyond it, as the general wait's look
+/// goes one past its deadline) for the answer of the request sent the short way, as long as nothing
+/// else came for the exchange: an answer that came at once as one whole block is taken (true) with
+/// what the general way leaves in the link's state when it decides (the answer's text in `answer`,
+/// the numbers settled, the reply time noted). Otherwise false: what came is in the receive buffer
+/// (or still waits at the socket), for the general way to go on with.
+/// `mostMs`: the longest the wait may be: its first look is one blocking receive (one system call,
+/// not the readiness and then the receive) where the system's shortest such wait is no longer.
+bool TakePromptAnswer(const PromptRequest& sent, std::chrono::steady_clock::time_point until, int slack, int mostMs,
+                      QString& answer)
+{
+    using Clock = std::chrono::steady_clock;
+    CommContext& ctx = commContext();
+    const PromptQuery& q = *sent.query;
+    Socket& socket = *fkt_FormatGetWinsock();
+    RequestNumbers& current = currentRequests();
+    // Each datagram as it is received: the station's answer to this request, come after it left, as
+    // one whole block, is taken at once (what the receive handler and the answer collection would
+    // make of it); anything else waits for them.
+    struct Offer {
+        const PromptQuery* query;
+        uint8_t sequence;
+        qint64 leftAt;
+        QString* answer;
+    } offer{&q, sent.sequence, sent.leftAt, &answer};
+    const NativeDatagramOffer take = [](void* context, const char* data, int size, quint32 from, quint16 port,
+                                        qint64 arrival) {
+        const Offer& o = *static_cast<const Offer*>(context);
+        if (from != o.query->ipv4 || port != o.query->port || (arrival != 0 && arrival < o.leftAt))
+            return false;
+        return EthernetLoneAnswer(QByteArrayView(data, size), o.sequence, o.query->key, *o.answer);
+    };
+    const bool offering = current.station == q.numbers && current.numbers.size() == 1;
+    bool taken = false;
+    Clock::time_point now = Clock::now();
+    // A station that answers at once is heard within the blocking receive; one that does not is
+    // waited for up to the next tick of the system's clock, no longer than the wait may be anyway.
+    const int blocking = PlatformDatagramBlockingWaitMs();
+    bool first = true;
+    while (!taken && ctx.arrRxBytes.isEmpty() && now < until && socket.State() == CSocketMaster::sckOpen) {
+        int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count()) + slack;
+        if (first && ms < blocking && blocking <= mostMs)
+            ms = blocking;
+        first = false;
+        const int offered = offering ? socket.AwaitDatagramsOffered(ms, take, &offer) : -1;
+        taken = offered == 1;
+        if (offered == 0 || (offered < 0 && socket.AwaitDatagramsToRead(ms)))
+            TakeWaitingDatagrams(socket);
+        now = Clock::now();
+    }
+    if (!taken
+        && !(!ctx.arrRxBytes.isEmpty() && current.station == q.numbers && current.numbers.size() == 1
+             && EthernetLoneAnswer(ctx.arrRxBytes, sent.sequence, q.key, answer))) {
+        answer.clear();
+        return false;
+    }
+    NoteReplyTime(false, sent.steadyAt, now);
+    NativeGiveBackDatagram(ctx.arrRxBytes);
+    current.Settle([](uint8_t) { return true; });
+    ctx.intTransferActive = kFalse;
+    ctx.intLastErrorNo = 0;
+    static KeptText noError(9152);
+    KeepText(ctx.strLastErrorText, noError.text());
+    deviceList().slot(sent.slot).lngLastMessage = 0;
+    return true;
+}
+
+/// The answer of a query that may wait aside, sent the short way: its prompt wait (never beyond the
+/// query's time-out); without an answer taken at once, it goes on as a query aside whose prompt wait
+/// began when the request left.
+int16_t ReadPromptAnswer(const PromptRequest& sent, QString& answer)
+{
+    using Clock = std::chrono::steady_clock;
+    CommContext& ctx = commContext();
+    const int16_t slot = sent.slot;
+    const PromptQuery& q = *sent.query;
+    const FactorWaits& waits = factorWaits();
+    // AnswerWaitTimes' time-out (not a long answer).
+    int32_t timeout = ctx.lngAnswerTimeout;
+    if (linkWaitManner().pollWait)
+        timeout = std::min(timeout, waits.pollWait);
+    const int32_t prompt = OverdueAfter(false, 1, waits.asidePrompt);
+    const Clock::time_point until = sent.steadyAt + std::chrono::milliseconds(std::min(prompt, std::max(timeout, 0)));
+    if (TakePromptAnswer(sent, until, 0, std::min(waits.asidePrompt, std::max(timeout, 0)), answer))
+        return kLinkDone;
+    const AnswerWaitPlan plan = AnswerWaitTimes(false);
+    const int32_t deadline = DeadlineAfter(plan.timeout, sent.dayAt);
+    const auto query = NewAsideQuery(slot, q.command);
+    query->marks = MarksOf(q.command);
+    query->requests = std::exchange(currentRequests(), {});
+    query->rx = std::exchange(ctx.arrRxBytes, QByteArray());
+    query->attempt = ctx.intRetryCount;
+    query->longAnswer = false;
+    query->deadline = deadline;
+    query->step = plan.step;
+    query->repeatAt = DeadlineAfter(plan.firstStep, sent.dayAt);
+    query->sentAt = sent.steadyAt;
+    query->heard = 0;
+    asideQueries().push_back(query);
+    AwaitPromptly(*query, std::nullopt, sent.steadyAt);
+    return LookAside(query, answer);
+}
+
+}  // namespace
+
 int16_t EthernetTransport::sendString(int16_t slot, const QString& command)
 {
+    PromptRequest& prompt = promptRequest();
+    prompt.pending = false;
+    {
+        Socket& socket = *fkt_FormatGetWinsock();
+        if (const PromptQuery* q = PromptQueryFor(slot, command, socket)) {
+            PutPromptRequest(slot, *q, socket);
+            return kLinkDone;
+        }
+    }
     CommContext& ctx = commContext();
     const AppSettings& s = appSettings();
     const bool query = IsEthernetQuery(command);
@@ -1092,12 +1400,29 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
 {
     CommContext& ctx = commContext();
     answer.clear();
+    // A request sent the short way: where its answer comes at once as one whole block, that is the
+    // answer; otherwise the general wait goes on from the moment it left.
+    std::optional<PromptRequest> sentPromptly;
+    if (PromptRequest& prompt = promptRequest(); prompt.pending) {
+        prompt.pending = false;
+        if (prompt.slot == slot && SameText(ctx.strLastCommand, prompt.query->command)) {
+            if (linkWaitManner().queryAside)
+                return ReadPromptAnswer(prompt, answer);
+            sentPromptly = prompt;
+        }
+    }
     const QString command = ctx.strLastCommand;
     const CommandMarks marks = MarksOf(command);
     const bool identity = IsIdentityQuery(marks);
     const AnswerWaitPlan plan = AnswerWaitTimes(identity);
     const int32_t timeout = plan.timeout;
     const bool longAnswer = ctx.intLongAnswer == kTrue;
+    if (sentPromptly) {
+        // Its first look: up to the first repeat or the time-out, within the events' turn.
+        const int32_t first = std::max(0, std::min({plan.firstStep, timeout, kLinkEventsEveryMs}));
+        if (TakePromptAnswer(*sentPromptly, sentPromptly->steadyAt + std::chrono::milliseconds(first), 1, first, answer))
+            return kLinkDone;
+    }
     if (linkWaitManner().queryAside && !identity) {
         // The answer is awaited aside once it does not come at once: the caller goes on meanwhile.
         std::erase_if(asideQueries(), [&](const std::shared_ptr<AsideQuery>& q) {
@@ -1117,9 +1442,9 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
         AwaitPromptly(*query, startedAt);
         return LookAside(query, answer);
     }
-    const auto sentAt = std::chrono::steady_clock::now();
+    const auto sentAt = sentPromptly ? sentPromptly->steadyAt : std::chrono::steady_clock::now();
     // The clock of the day is read once a step: every decision of the step is taken at that time.
-    int32_t now = Now();
+    int32_t now = sentPromptly ? sentPromptly->dayAt : Now();
     const int32_t deadline = DeadlineAfter(timeout, now);
     const int32_t identityPause = IdentityPause();
     int32_t step = plan.step;
@@ -1146,7 +1471,7 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     for (bool first = true;; first = false) {
         if (answers.Decided())
             break;
-        if (!first)
+        if (!first || sentPromptly)
             now = Now();
         if (Passed(deadline, now)) {
             SettleArrivals();
@@ -1288,7 +1613,11 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
     if (ethernetSearchAnswers().intCollecting != -1) {
         CommContext& ctx = commContext();
         const quint16 port = socket.RemotePort();
-        EthernetStationNumbers* station = findEthernetStationNumbers(sender, port);
+        // By the sender's number where the station's address is one (as nearly always), else by its text.
+        const quint32 ipv4 = socket.RemoteHostIPv4();
+        EthernetStationNumbers* station = ipv4 != 0 ? findEthernetStationNumbers(ipv4, port) : nullptr;
+        if (!station)
+            station = findEthernetStationNumbers(sender, port);
         const int sequence = ReplySequence(bytes);
         const EthernetPeer& peer = ethernetPeer();
         if (peer.asked && peer.anySource) {
@@ -1316,7 +1645,7 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
             DropDatagram(QStringLiteral("R1-DROP"), bytes, sender, port, traceOn);
             return;
         }
-        switch (station->Arrived(sequence)) {
+        switch (station->Arrived(sequence, socket.LastArrival())) {
         case EthernetReplyKind::Awaited:
             if (AsideQuery* q = asideQueryFor(station, sequence)) {
                 q->rx.append(bytes);

@@ -92,6 +92,8 @@ std::unique_ptr<EthernetLink> CreateEthernetTransport();
 /// Sets the slot's reservation expiry: now (seconds of the day) + the holding time ([INTERFACE]
 /// EthernetReservationTime). Every datagram to a station moves it on; so does a reservation.
 void sub_CommSetReservationExpiry(int16_t slot);
+/// The same at the clock value `ms` (the milliseconds of the day) the caller has just read.
+void SetReservationExpiryAt(int16_t slot, int32_t ms);
 
 /// Scrambles the bytes with the key of the station in the slot.
 void fkt_SerialEncodeTelegram(int16_t slot, QByteArray& bytes);

@@ -25,6 +25,7 @@ struct NativeDatagram {
     quint32 from = 0;  ///< the sender's IPv4 address
     quint16 port = 0;
     uint64_t id = 0;
+    qint64 arrival = 0;  ///< when it arrived (PlatformDatagramClockNow's clock) [ns]; 0 unknown
 };
 
 struct NativeSocket {
@@ -147,7 +148,10 @@ QByteArray DatagramBytes(const char* data, int size)
 /// Takes every datagram that waits in the system into the socket's queue: one receive call (which
 /// may first wait up to `ms` milliseconds for a datagram), and another only while the last one came
 /// back full. Answers whether any was queued.
-bool receiveDatagrams(NativeSocket* s, int ms = 0)
+/// With `offer`, each datagram is offered first (until one is not taken): one taken is not queued,
+/// `took` becomes true and `taken` tells its sender.
+bool receiveDatagrams(NativeSocket* s, int ms = 0, NativeDatagramOffer offer = nullptr, void* context = nullptr,
+                      NativeOfferTaken* taken = nullptr, bool* took = nullptr)
 {
     // One for all sockets: each receive has used its buffers before anything else can run.
     static auto* batch = new DatagramBatch;
@@ -159,7 +163,16 @@ bool receiveDatagrams(NativeSocket* s, int ms = 0)
             const int size = batch->size(i);
             if (size == 0 || s->queuedBytes + size > kUdpQueueLimit)
                 continue;  // an empty datagram carries nothing; a full queue drops as the platform does
-            s->datagrams.push_back({DatagramBytes(batch->data(i), size), batch->from(i), batch->fromPort(i), g_nextDatagramId++});
+            if (offer) {
+                if (offer(context, batch->data(i), size, batch->from(i), batch->fromPort(i), batch->arrival(i))) {
+                    *taken = {batch->from(i), batch->fromPort(i), batch->arrival(i)};
+                    *took = true;
+                    continue;
+                }
+                offer = nullptr;  // this one and all behind it wait in order
+            }
+            s->datagrams.push_back({DatagramBytes(batch->data(i), size), batch->from(i), batch->fromPort(i),
+                                    g_nextDatagramId++, batch->arrival(i)});
             s->queuedBytes += size;
             queued = true;
         }
@@ -277,6 +290,16 @@ bool NativeAwaitDatagramsToRead(int handle, int ms)
     return s->selected && !s->datagrams.empty();
 }
 
+int NativeAwaitDatagramsOffered(int handle, int ms, NativeDatagramOffer offer, void* context, NativeOfferTaken& taken)
+{
+    NativeSocket* s = find(handle);
+    if (!s || s->udp == kNoDatagramSocket || s->notifying || !s->selected || !s->datagrams.empty())
+        return -1;
+    bool took = false;
+    receiveDatagrams(s, ms, offer, context, &taken, &took);
+    return took ? 1 : 0;
+}
+
 void NativeGiveBackDatagram(QByteArray& bytes)
 {
     std::vector<QByteArray>& spare = spareDatagrams();
@@ -286,7 +309,7 @@ void NativeGiveBackDatagram(QByteArray& bytes)
     bytes = QByteArray();
 }
 
-bool NativeTakeDatagram(int handle, QByteArray& bytes, quint32& from, quint16& fromPort)
+bool NativeTakeDatagram(int handle, QByteArray& bytes, quint32& from, quint16& fromPort, qint64* arrival)
 {
     NativeSocket* s = find(handle);
     if (!s || s->datagrams.empty())
@@ -294,6 +317,8 @@ bool NativeTakeDatagram(int handle, QByteArray& bytes, quint32& from, quint16& f
     NativeDatagram& d = s->datagrams.front();
     from = d.from;
     fromPort = d.port;
+    if (arrival)
+        *arrival = d.arrival;
     bytes = std::move(d.data);
     s->queuedBytes -= bytes.size();
     s->datagrams.pop_front();
@@ -457,7 +482,7 @@ uint64_t NativeFirstDatagramId(int handle)
     return (s && !s->datagrams.empty()) ? s->datagrams.front().id : 0;
 }
 
-int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32& from, quint16& fromPort)
+int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32& from, quint16& fromPort, qint64* arrival)
 {
     NativeSocket* s = find(handle);
     if (!s || s->protocol != kProtocolUdp)
@@ -469,6 +494,8 @@ int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32&
     NativeDatagram& d = s->datagrams.front();
     from = d.from;
     fromPort = d.port;
+    if (arrival)
+        *arrival = d.arrival;
     const qsizetype wanted = size > 0 ? size : 0;
     const qsizetype length = d.data.size();
     const bool cut = length > wanted;

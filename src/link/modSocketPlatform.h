@@ -60,15 +60,33 @@ void NativeAwaitDatagrams(int handle, int ms);
 /// told now (its notifications not asked for, or it is being told already), what arrived waits as
 /// it would there, and the answer is false.
 bool NativeAwaitDatagramsToRead(int handle, int ms);
-/// UDP: takes the datagram that waits first, whole, with its sender's IPv4 address and port; false
-/// when none waits.
-bool NativeTakeDatagram(int handle, QByteArray& bytes, quint32& from, quint16& fromPort);
+/// Asked of each datagram a socket receives, in order, while it offers them: whether the owner takes
+/// it at once (its bytes are then not queued). `context` is the owner's.
+using NativeDatagramOffer = bool (*)(void* context, const char* data, int size, quint32 from, quint16 port, qint64 arrival);
+/// The datagram an offer took: its sender and when it arrived.
+struct NativeOfferTaken {
+    quint32 from = 0;
+    quint16 port = 0;
+    qint64 arrival = 0;
+};
+/// UDP: as NativeAwaitDatagramsToRead, but each datagram received is offered to `offer` first, until
+/// one is not taken; that one and all behind it are queued as NativeAwaitDatagramsToRead queues them.
+/// Answers 1 when one was taken (`taken` tells its sender), 0 when none was (what came, if any, waits
+/// to be read), -1 when nothing could be offered: datagrams wait in the queue already, or the owner is
+/// not to read them now (NativeAwaitDatagramsToRead would answer false); then nothing was received.
+int NativeAwaitDatagramsOffered(int handle, int ms, NativeDatagramOffer offer, void* context, NativeOfferTaken& taken);
+/// UDP: takes the datagram that waits first, whole, with its sender's IPv4 address and port and, where
+/// `arrival` is given, when it arrived (PlatformDatagramClockNow's clock [ns]; 0 unknown); false when
+/// none waits.
+bool NativeTakeDatagram(int handle, QByteArray& bytes, quint32& from, quint16& fromPort, qint64* arrival = nullptr);
 /// Gives the bytes of a datagram its reader is done with back for their room to be used again (by
 /// the next datagram received); `bytes` is empty afterwards. Room that others share is left to them.
 void NativeGiveBackDatagram(QByteArray& bytes);
 /// UDP: one datagram into a buffer of `size` zero bytes (cut to the buffer: 10040, the rest lost
-/// unless peeking); the sender's IPv4 address and port are written also on an error.
-int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32& from, quint16& fromPort);
+/// unless peeking); the sender's IPv4 address and port (and, where `arrival` is given, when it arrived)
+/// are written also on an error.
+int NativeRecvFrom(int handle, int size, bool peek, QByteArray& buffer, quint32& from, quint16& fromPort,
+                   qint64* arrival = nullptr);
 
 /// TCP: listen with the backlog on the bound address and port.
 int NativeListen(int handle, int backlog);

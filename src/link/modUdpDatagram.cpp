@@ -92,6 +92,17 @@ bool ShouldScramblePayload(const CommandMarks& marks, int encryptSetting)
 
 bool IsBroadcastCommand(const QString& command) { return MarksOf(command).ipex; }
 
+int UdpSequenceFigures(uint8_t sequence, char (&figures)[3])
+{
+    int n = 0;
+    if (sequence >= 100)
+        figures[n++] = static_cast<char>('0' + sequence / 100);
+    if (sequence >= 10)
+        figures[n++] = static_cast<char>('0' + sequence / 10 % 10);
+    figures[n++] = static_cast<char>('0' + sequence % 10);
+    return n;
+}
+
 uint8_t NextUdpSequence(uint8_t current)
 {
     return current == 255 ? 1 : static_cast<uint8_t>(current + 1);
@@ -114,11 +125,10 @@ void BuildRequestDatagramInto(QByteArray& datagram, const QString& command, uint
     head[n++] = STX;
     head[n++] = scramble ? '1' : '0';
     head[n++] = ',';
-    if (sequence >= 100)
-        head[n++] = static_cast<char>('0' + sequence / 100);
-    if (sequence >= 10)
-        head[n++] = static_cast<char>('0' + sequence / 10 % 10);
-    head[n++] = static_cast<char>('0' + sequence % 10);
+    char figures[3];
+    const int count = UdpSequenceFigures(sequence, figures);
+    std::memcpy(head + n, figures, static_cast<size_t>(count));
+    n += count;
     head[n++] = ',';
     const qsizetype length = command.size();
     datagram.resize(n + length + 2);

@@ -43,6 +43,9 @@ bool ShouldScramblePayload(const CommandMarks& marks, int encryptSetting);
 bool IsBroadcastCommand(const QString& command);
 /// The number that follows: 1 … 255, then 1 again (0 is never sent).
 uint8_t NextUdpSequence(uint8_t current);
+/// The sequence number's figures as a datagram carries it (no leading zeros) into `figures`; answers
+/// how many (1 to 3).
+int UdpSequenceFigures(uint8_t sequence, char (&figures)[3]);
 
 /// STX, "0"/"1", ",", sequence, ",", payload (scrambled with the key when asked), ETX, block check.
 QByteArray BuildRequestDatagram(const QString& command, uint8_t sequence, bool scramble, const ScramblerKey& key);

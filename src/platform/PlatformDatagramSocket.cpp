@@ -17,7 +17,12 @@
 #include <unistd.h>
 #endif
 
+#ifdef Q_OS_LINUX
+#include <ctime>
+#endif
+
 #include <atomic>
+#include <cstring>
 
 namespace tormelle {
 
@@ -138,6 +143,9 @@ constexpr suseconds_t kReceiveTimeoutUs = 1000;
 /// The receive time-out the system made of it, in whole milliseconds rounded up; 0 while unknown,
 /// and then no receive blocks.
 std::atomic<int> g_receiveTimeoutMs{0};
+/// Whether the sockets stamp each datagram with its arrival: -1 none made yet, 1 every one made does,
+/// 0 one could not.
+std::atomic<int> g_arrivalStamps{-1};
 #endif
 
 void CloseNative(NativeHandle s)
@@ -190,6 +198,15 @@ int PlatformDatagramOpen(DatagramDescriptor& socket)
         if (::getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &made, &length) == 0 && length == sizeof made && made.tv_sec == 0
             && made.tv_usec > 0)
             g_receiveTimeoutMs.store(static_cast<int>((made.tv_usec + 999) / 1000), std::memory_order_relaxed);
+    }
+    // Each datagram carries the moment it arrived (the system's clock of the day), so that what
+    // arrived before a request left is told from its answer without a look at the socket first.
+    // A socket that cannot stamp them makes every socket count as one that does not.
+    if (!SetOption(s, SOL_SOCKET, SO_TIMESTAMPNS, 1)) {
+        g_arrivalStamps.store(0, std::memory_order_relaxed);
+    } else {
+        int unknown = -1;
+        g_arrivalStamps.compare_exchange_strong(unknown, 1, std::memory_order_relaxed);
     }
 #else
     const NativeHandle s = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -264,9 +281,12 @@ struct DatagramBatch::Storage {
     std::unique_ptr<char[]> bytes{new char[std::size_t{kSlots} * kSlotSize]};
     sockaddr_in senders[kSlots] = {};
     int sizes[kSlots] = {};
+    qint64 arrivals[kSlots] = {};
 #ifdef Q_OS_LINUX
     iovec parts[kSlots] = {};
     mmsghdr headers[kSlots] = {};
+    /// Room for each datagram's arrival stamp.
+    alignas(cmsghdr) char controls[kSlots][CMSG_SPACE(sizeof(timespec))] = {};
 #endif
 
     Storage()
@@ -280,6 +300,8 @@ struct DatagramBatch::Storage {
             h.msg_namelen = sizeof(sockaddr_in);
             h.msg_iov = &parts[i];
             h.msg_iovlen = 1;
+            h.msg_control = controls[i];
+            h.msg_controllen = sizeof controls[i];
         }
 #endif
     }
@@ -310,6 +332,15 @@ bool WaitReadable(DatagramDescriptor socket, int ms)
 }
 
 }  // namespace
+
+int PlatformDatagramBlockingWaitMs()
+{
+#ifdef Q_OS_LINUX
+    return g_receiveTimeoutMs.load(std::memory_order_relaxed);
+#else
+    return 0;
+#endif
+}
 
 int DatagramBatch::receive(DatagramDescriptor socket) { return take(socket, false); }
 
@@ -347,6 +378,16 @@ int DatagramBatch::take(DatagramDescriptor socket, [[maybe_unused]] bool blockin
         if (m.headers[i].msg_hdr.msg_namelen < sizeof(sockaddr_in) || m.senders[i].sin_family != AF_INET)
             m.senders[i] = sockaddr_in{};
         m.headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);  // the system wrote the sender's length there
+        msghdr& h = m.headers[i].msg_hdr;
+        m.arrivals[i] = 0;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS && c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+                timespec at{};
+                std::memcpy(&at, CMSG_DATA(c), sizeof at);
+                m.arrivals[i] = static_cast<qint64>(at.tv_sec) * 1000000000 + at.tv_nsec;
+            }
+        }
+        h.msg_controllen = sizeof m.controls[i];  // the system wrote the length it used there
     }
     return n;
 #else
@@ -369,6 +410,7 @@ int DatagramBatch::take(DatagramDescriptor socket, [[maybe_unused]] bool blockin
         if (length < static_cast<socklen_t>(sizeof(sockaddr_in)) || m.senders[n].sin_family != AF_INET)
             m.senders[n] = sockaddr_in{};
         m.sizes[n] = static_cast<int>(got);
+        m.arrivals[n] = 0;
         ++n;
     }
     return n;
@@ -379,5 +421,26 @@ const char* DatagramBatch::data(int i) const { return m_->bytes.get() + std::siz
 int DatagramBatch::size(int i) const { return m_->sizes[i]; }
 quint32 DatagramBatch::from(int i) const { return ntohl(m_->senders[i].sin_addr.s_addr); }
 quint16 DatagramBatch::fromPort(int i) const { return ntohs(m_->senders[i].sin_port); }
+qint64 DatagramBatch::arrival(int i) const { return m_->arrivals[i]; }
+
+bool PlatformDatagramStampsArrivals()
+{
+#ifdef Q_OS_LINUX
+    return g_arrivalStamps.load(std::memory_order_relaxed) == 1;
+#else
+    return false;
+#endif
+}
+
+qint64 PlatformDatagramClockNow()
+{
+#ifdef Q_OS_LINUX
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+#else
+    return 0;
+#endif
+}
 
 }  // namespace tormelle

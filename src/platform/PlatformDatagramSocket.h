@@ -4,7 +4,7 @@
 // the numbers the socket class has always reported: a socket the system cannot make 10055, 10013 or
 // 10045; a bind 10048, 10049, 10013 or 10045; a send 10040 (too long), 10054 or 10051; anything else
 // 10000. Receiving takes every waiting datagram in as few calls as the system allows (one recvmmsg
-// on Linux). The Windows branches live in the .cpp file of this folder only.
+// on Linux), each with the moment it arrived where the system stamps it. The Windows branches live in the .cpp file of this folder only.
 
 #include <QtGlobal>
 #include <memory>
@@ -24,6 +24,17 @@ int PlatformDatagramBind(DatagramDescriptor socket, quint32 address, quint16 por
 int PlatformDatagramLocalName(DatagramDescriptor socket, quint32& address, quint16& port);
 /// Sends one datagram to the IPv4 address (host order) and port.
 int PlatformDatagramSendTo(DatagramDescriptor socket, const char* data, qsizetype size, quint32 address, quint16 port);
+
+/// Whether the sockets stamp each datagram they receive with the moment it arrived (Linux: the
+/// system's clock of the day, in nanoseconds); where they do, every socket does.
+bool PlatformDatagramStampsArrivals();
+/// The clock the arrivals are stamped by, now [ns]; 0 where the sockets stamp nothing. A datagram
+/// stamped before a moment read here had arrived before it.
+qint64 PlatformDatagramClockNow();
+/// The shortest wait [ms] that DatagramBatch::receiveWithin makes one blocking receive (the sockets'
+/// receive time-out as the system made it, a tick of its clock); 0 where no receive blocks. A wait
+/// of that long or longer costs one system call, a shorter one two (the readiness, then the receive).
+int PlatformDatagramBlockingWaitMs();
 
 /// Datagrams taken from a socket together. Its buffers stay valid until the next receive.
 class DatagramBatch {
@@ -51,6 +62,8 @@ public:
     /// Sender's IPv4 address (host order) and port.
     quint32 from(int i) const;
     quint16 fromPort(int i) const;
+    /// When datagram i arrived, on the clock of PlatformDatagramClockNow [ns]; 0 unknown.
+    qint64 arrival(int i) const;
 
 private:
     /// One receive; `blocking` (Linux only) waits for the first datagram up to the socket's receive

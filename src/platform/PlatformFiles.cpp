@@ -20,12 +20,15 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <strings.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace tormelle {
+
+qint64 PlatformStampClock() { return QDateTime::currentMSecsSinceEpoch() * 1000000LL; }
 
 namespace {
 
@@ -258,9 +261,13 @@ QString PlatformShortPath(const QString& path)
     });
 }
 
-bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries, const QString& namePrefix)
+namespace {
+
+/// Calls take(name, data) for every entry of the folder but "." and ".."; false when the folder cannot be
+/// listed.
+bool ForEachFound(const QString& folder, const std::function<void(const QString&, const WIN32_FIND_DATAW&)>& take,
+                  const QString& namePrefix = QString())
 {
-    entries->clear();
     QString pattern = QDir::toNativeSeparators(folder);
     if (!pattern.endsWith(QLatin1Char('\\')))
         pattern += QLatin1Char('\\');
@@ -271,18 +278,33 @@ bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries
         return false;
     do {
         const QString name = QString::fromWCharArray(data.cFileName);
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
-        const DWORD a = data.dwFileAttributes;
-        EntryKind kind = EntryKind::File;
-        if (a & FILE_ATTRIBUTE_DIRECTORY)
-            kind = EntryKind::Folder;
-        else if (a & FILE_ATTRIBUTE_DEVICE)
-            kind = EntryKind::Other;
-        entries->push_back({name, kind});
+        if (name != QLatin1String(".") && name != QLatin1String(".."))
+            take(name, data);
     } while (FindNextFileW(find, &data));
     FindClose(find);
     return true;
+}
+
+EntryKind KindOfAttributes(DWORD a)
+{
+    if (a & FILE_ATTRIBUTE_DIRECTORY)
+        return EntryKind::Folder;
+    if (a & FILE_ATTRIBUTE_DEVICE)
+        return EntryKind::Other;
+    return EntryKind::File;
+}
+
+}  // namespace
+
+bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries, const QString& namePrefix)
+{
+    entries->clear();
+    return ForEachFound(
+        folder,
+        [entries](const QString& name, const WIN32_FIND_DATAW& data) {
+            entries->push_back({name, KindOfAttributes(data.dwFileAttributes)});
+        },
+        namePrefix);
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() { close(); }
@@ -438,6 +460,60 @@ void ReadOnlyFile::close()
 
 bool ReadOnlyFile::isOpen() const { return handle_ != nullptr; }
 
+namespace {
+
+qint64 FileTimeNs(const FILETIME& t)
+{
+    // 100-ns steps since 1601 to nanoseconds since 1970.
+    const qint64 ticks = (static_cast<qint64>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    return (ticks - 116444736000000000LL) * 100;
+}
+
+bool EndsWithOne(const QString& name, const QStringList& endings)
+{
+    if (endings.isEmpty())
+        return true;
+    for (const QString& e : endings)
+        if (name.endsWith(e, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool PlatformEntryStamp(const QString& path, EntryStamp* stamp)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                              GetFileExInfoStandard, &data))
+        return false;
+    stamp->modified = FileTimeNs(data.ftLastWriteTime);
+    stamp->changed = stamp->modified;
+    stamp->size = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                      ? -1
+                      : static_cast<qint64>((static_cast<quint64>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    return true;
+}
+
+bool PlatformListFolderStamped(const QString& folder, const QStringList& endings, std::vector<StampedEntry>* entries,
+                               EntryStamp* folderStamp)
+{
+    entries->clear();
+    if (folderStamp && !PlatformEntryStamp(folder, folderStamp))
+        return false;
+    return ForEachFound(folder, [&](const QString& name, const WIN32_FIND_DATAW& data) {
+        if (!EndsWithOne(name, endings))
+            return;
+        StampedEntry e{name, KindOfAttributes(data.dwFileAttributes), {}};
+        if (e.kind == EntryKind::File) {
+            e.stamp.modified = FileTimeNs(data.ftLastWriteTime);
+            e.stamp.changed = e.stamp.modified;
+            e.stamp.size = static_cast<qint64>((static_cast<quint64>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+        }
+        entries->push_back(std::move(e));
+    });
+}
+
 #else
 
 namespace {
@@ -498,6 +574,86 @@ QString PlatformShortPath(const QString& path)
         return QString();
     const QFileInfo info(path);
     return info.exists() ? info.absoluteFilePath() : QString();
+}
+
+namespace {
+
+EntryStamp StampOf(const struct stat& st)
+{
+    EntryStamp s;
+    s.modified = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    s.changed = static_cast<qint64>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    s.size = S_ISDIR(st.st_mode) ? -1 : static_cast<qint64>(st.st_size);
+    return s;
+}
+
+/// Whether a name (bytes of the system) ends with one of the endings (ASCII), without regard to case.
+bool EndsWithOne(const char* name, size_t length, const std::vector<QByteArray>& endings)
+{
+    if (endings.empty())
+        return true;
+    for (const QByteArray& e : endings) {
+        const size_t n = static_cast<size_t>(e.size());
+        if (n <= length && strncasecmp(name + length - n, e.constData(), n) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PlatformEntryStamp(const QString& path, EntryStamp* stamp)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *stamp = StampOf(st);
+    return true;
+}
+
+bool PlatformListFolderStamped(const QString& folder, const QStringList& endings, std::vector<StampedEntry>* entries,
+                               EntryStamp* folderStamp)
+{
+    entries->clear();
+    const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (folderStamp) {
+        struct stat st;
+        if (fstat(fd, &st) != 0) {
+            ::close(fd);
+            return false;
+        }
+        *folderStamp = StampOf(st);
+    }
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    std::vector<QByteArray> ends;
+    for (const QString& e : endings)
+        ends.push_back(QFile::encodeName(e));
+    while (const dirent* e = readdir(dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+            continue;
+        if (!EndsWithOne(n, strlen(n), ends))
+            continue;
+        StampedEntry entry{QFile::decodeName(n), EntryKind::Other, {}};
+        struct stat st;
+        if (e->d_type != DT_DIR && fstatat(fd, n, &st, 0) == 0) {
+            entry.kind = KindOfMode(st.st_mode);
+            if (entry.kind == EntryKind::File)
+                entry.stamp = StampOf(st);
+        } else if (e->d_type == DT_DIR) {
+            entry.kind = EntryKind::Folder;
+        }
+        entries->push_back(std::move(entry));
+    }
+    closedir(dir);
+    return true;
 }
 
 bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries, const QString& namePrefix)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <system_error>
 #include <vector>
@@ -89,6 +90,42 @@ QString TextOfSizedCall(const std::function<unsigned long(wchar_t* buffer, unsig
 /// system compares names): the names of the others are never made (a temporary folder may hold
 /// hundreds of other programs' files).
 bool PlatformListFolder(const QString& folder, std::vector<FolderEntry>* entries, const QString& namePrefix = QString());
+
+/// What tells whether a folder's entries or a file changed, without reading it: its times in
+/// nanoseconds since 1970 and a file's size. A folder's times move on whenever an entry is added,
+/// removed or renamed; a file's whenever its content changes or another file takes its name.
+struct EntryStamp {
+    qint64 modified = 0;  ///< last change of the content (of a folder: of its entries)
+    qint64 changed = 0;   ///< last change of the entry itself, which nobody can set back (Windows: modified)
+    qint64 size = -1;     ///< a file's length in bytes (-1 for a folder)
+    bool operator==(const EntryStamp& o) const
+    {
+        return modified == o.modified && changed == o.changed && size == o.size;
+    }
+    bool operator!=(const EntryStamp& o) const { return !(*this == o); }
+    /// The later of the two times.
+    qint64 latest() const { return modified > changed ? modified : changed; }
+};
+
+/// The stamp of a folder or file (links followed); false when it is not there or cannot be looked at.
+bool PlatformEntryStamp(const QString& path, EntryStamp* stamp);
+
+/// One entry of a folder listing with its stamp (a regular file's; zero for other entries).
+struct StampedEntry {
+    QString name;
+    EntryKind kind;
+    EntryStamp stamp;
+};
+
+/// The entries of a folder whose names end with one of the endings (without regard to case; every
+/// entry when none is given), each regular file with its stamp; false when the folder cannot be
+/// listed. The folder's own stamp, taken before the listing, goes to folderStamp when given: a change
+/// made while the listing runs moves the folder's stamp on from there.
+bool PlatformListFolderStamped(const QString& folder, const QStringList& endings, std::vector<StampedEntry>* entries,
+                               EntryStamp* folderStamp = nullptr);
+
+/// The system clock in nanoseconds since 1970, as the stamps count.
+qint64 PlatformStampClock();
 
 /// A folder held open so that the files in it are opened by their names alone: the system looks up
 /// the folder's path once, not once per file. Closed when the object goes.

@@ -46,6 +46,9 @@ enum class ThreadPriority { Normal, AboveNormal, BelowNormal };
 /// Sets both; a system that refuses (raising priority needs rights on Linux) leaves them as they are.
 void PlatformSetPriority(ProcessPriority process, ThreadPriority thread);
 
+/// The processor time (user and system) the calling thread has taken so far [s].
+double PlatformThreadCpuSeconds();
+
 /// The executable file names (without folder) of all running processes that can be seen.
 QStringList PlatformProcessFileNames();
 /// Whether a process of that number runs (as far as the system lets this user see it).

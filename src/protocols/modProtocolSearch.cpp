@@ -4,6 +4,9 @@
 #include "platform/PlatformSystem.h"
 #include "protocols/ProtocolRowModel.h"
 #include "records/RuntimeError.h"
+#include "resultstore/ProtocolListedValues.h"
+#include "resultstore/ResultStoreSearch.h"
+#include "resultstore/modResultStore.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
@@ -41,37 +44,26 @@ constexpr int kTextDamaged = 9850;  ///< "Damaged": the result column of a file 
 const char* const kGroupSearchCaption = "Suche Gruppenmessprotokolle...";
 
 // Maximum characters of each key as the lists show it.
-constexpr int kMaxResult = 10;
-constexpr int kMaxTime = 25;
-constexpr int kMaxComponent = 33;
-constexpr int kMaxBatch = 33;
-constexpr int kMaxIndex = 75;
-constexpr int kMaxProgramName = 13;
-constexpr int kMaxProgramNo = 3;
-constexpr int kMaxDevice = 11;
-constexpr int kMaxCaption = 11;
-constexpr int kMaxGroupCaption = 17;
-constexpr int kMaxRemark = 65;
-constexpr int kMaxDevices = 20;
-constexpr int kMaxCircle = 20;
+constexpr int kMaxResult = ListedMaxChars(kValueResult);
+constexpr int kMaxTime = ListedMaxChars(kValueTime);
+constexpr int kMaxComponent = ListedMaxChars(kValueComponent);
+constexpr int kMaxBatch = ListedMaxChars(kValueBatch);
+constexpr int kMaxIndex = ListedMaxChars(kValueIndex);
+constexpr int kMaxProgramName = ListedMaxChars(kValueProgramName);
+constexpr int kMaxProgramNo = ListedMaxChars(kValueProgramNo);
+constexpr int kMaxDevice = ListedMaxChars(kValueDevice);
+constexpr int kMaxCaption = ListedMaxChars(kValueCaption);
+constexpr int kMaxGroupCaption = ListedMaxChars(kValueGroupCaption);
+constexpr int kMaxRemark = ListedMaxChars(kValueRemark);
+constexpr int kMaxDevices = ListedMaxChars(kValueDevices);
+constexpr int kMaxCircle = ListedMaxChars(kValueCircle);
 
 const QByteArray kBasic("BASIC");
 const QByteArray kGroupA("GROUPA");
 
-const QList<QByteArray>& CycleKeys()
-{
-    static const QList<QByteArray> keys = {"Result", "Time", "Component", "Batch", "Index", "ProgramName",
-                                           "ProgramNo", "Device", "Caption", "GroupCaption", "Remark"};
-    return keys;
-}
+const QList<QByteArray>& CycleKeys() { return ListedKeys(ProtocolKind::Cycle); }
 
-const QList<QByteArray>& GroupKeys()
-{
-    static const QList<QByteArray> keys = {"Result", "Time", "Component", "Batch", "Index", "Circle",
-                                           "Remark", "Devices", "ProgramName", "ProgramNo", "Device",
-                                           "Caption", "GroupCaption"};
-    return keys;
-}
+const QList<QByteArray>& GroupKeys() { return ListedKeys(ProtocolKind::Group); }
 
 QString Separator() { return QString(QDir::separator()); }
 
@@ -95,32 +87,6 @@ bool HasExtension(const QString& name, const QString& extension)
     return name.endsWith(extension, Qt::CaseInsensitive);
 }
 
-/// Compares two names as their upper-case forms compare; names of plain letters, digits and signs
-/// without making those forms.
-int CompareUpperCase(const QString& a, const QString& b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    const QChar* pa = a.constData();
-    const QChar* pb = b.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = pa[i].unicode();
-        char16_t y = pb[i].unicode();
-        if (x >= 0x80 || y >= 0x80) {
-            // Beyond plain letters an upper-case form may differ in length: the forms themselves.
-            const QString ua = a.toUpper();
-            const QString ub = b.toUpper();
-            return ua < ub ? -1 : ub < ua ? 1 : 0;
-        }
-        if (x >= u'a' && x <= u'z')
-            x = static_cast<char16_t>(x - 32);
-        if (y >= u'a' && y <= u'z')
-            y = static_cast<char16_t>(y - 32);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
 /// A folder's entries in the order of their upper-case names (as the system that keeps names
 /// without regard to case lists them); entries that differ only in case keep the order of their
 /// names.
@@ -130,10 +96,8 @@ std::vector<FolderEntry> SortedListing(const QString& folder, bool* ok = nullptr
     const bool listed = PlatformListFolder(folder, &entries);
     if (ok)
         *ok = listed;
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        const int c = CompareUpperCase(a.name, b.name);
-        return c != 0 ? c < 0 : a.name < b.name;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return ListedNameLess(a.name, b.name); });
     return entries;
 }
 
@@ -145,6 +109,7 @@ public:
         : text_(text)
     {
     }
+    const QString& text() const { return text_; }
     bool matches(const QString& value)
     {
         if (!pattern_)
@@ -247,6 +212,7 @@ private:
 struct Leaf {
     QString relative;  ///< year, month-day and leaf folder, joined by the separator
     LeafFiles files;
+    qint64 storeFolder = 0;  ///< the results store answers for the folder (its id there); its files are not listed
 };
 
 /// Pool threads that help reading heads: the reads wait on the system more than they compute, so a
@@ -294,9 +260,11 @@ int32_t DateNumber(const QString& year, const QString& month, const QString& day
     return CLng(year) * 10000 + CLng(month) * 100 + CLng(day);
 }
 
-/// Steps 2 to 5 of the walk: the leaf folders in range with their candidate files.
+/// Steps 2 to 5 of the walk: the leaf folders in range with their candidate files. A leaf folder of a
+/// day the results store covers is handed to the store, which makes its rows whole when it changed; the
+/// files of those it answers for are not listed.
 std::vector<Leaf> CollectLeaves(const QString& root, const WalkCriteria& range, const QString& extension,
-                                ProtocolSearchSink& sink, Pump& pump)
+                                ProtocolSearchSink& sink, Pump& pump, ResultStoreSearch* store)
 {
     std::vector<Leaf> leaves;
     const QString sep = Separator();
@@ -315,7 +283,7 @@ std::vector<Leaf> CollectLeaves(const QString& root, const WalkCriteria& range, 
         if (y >= yearFrom && y <= yearTo)
             yearFolders.push_back(e.name);
     }
-    std::vector<QString> dayFolders;
+    std::vector<std::pair<int32_t, QString>> dayFolders;
     for (const QString& year : yearFolders) {
         const int y = year.toInt();
         for (const FolderEntry& e : SortedListing(root + year)) {
@@ -330,15 +298,28 @@ std::vector<Leaf> CollectLeaves(const QString& root, const WalkCriteria& range, 
                 continue;
             const int32_t date = y * 10000 + m * 100 + d;
             if (date >= range.from && date <= range.to)
-                dayFolders.push_back(year + sep + e.name);
+                dayFolders.emplace_back(date, year + sep + e.name);
         }
     }
-    for (const QString& day : dayFolders) {
+    if (store)
+        store->setBetween([p = &pump, s = &sink] {
+            p->maybe();
+            return s->cancelled();
+        });
+    for (const auto& [date, day] : dayFolders) {
+        const bool stored = store && store->covers(date);
         for (const FolderEntry& e : SortedListing(root + day)) {
             pump.maybe();
-            if (e.kind != EntryKind::Folder || e.name.startsWith(QLatin1Char('.')))
+            if (e.kind != EntryKind::Folder || !IsLeafFolderName(e.name))
                 continue;
-            leaves.push_back({day + sep + e.name, {}});
+            Leaf leaf{day + sep + e.name, {}};
+            if (stored) {
+                leaf.storeFolder = store->prepareLeaf(date, QDir::fromNativeSeparators(leaf.relative));
+                pump.maybe();
+            }
+            leaves.push_back(std::move(leaf));
+            if (sink.cancelled())
+                return {};
         }
         if (sink.cancelled())
             return {};
@@ -351,6 +332,8 @@ std::vector<Leaf> CollectLeaves(const QString& root, const WalkCriteria& range, 
         run.start();
         RunJobsConcurrently(static_cast<qsizetype>(n), [&](qsizetype k) {
             Leaf& leaf = leaves[first + static_cast<size_t>(k)];
+            if (leaf.storeFolder != 0)
+                return;
             for (const FolderEntry& e : SortedListing(root + leaf.relative))
                 if (HasExtension(e.name, extension))
                     leaf.files.add(e);
@@ -358,7 +341,8 @@ std::vector<Leaf> CollectLeaves(const QString& root, const WalkCriteria& range, 
         }, kHeadReadHelpers);
         run.ended(n);
         for (size_t l = first; l < first + n; ++l)
-            sink.candidates += static_cast<int32_t>(leaves[l].files.size());
+            sink.candidates += static_cast<int32_t>(leaves[l].storeFolder != 0 ? store->files(leaves[l].storeFolder)
+                                                                               : static_cast<qint64>(leaves[l].files.size()));
         first += n;
         pump.maybe();
         if (sink.cancelled())
@@ -467,32 +451,65 @@ LazyPattern& PatternOf(HeaderFilter& filter, int slot)
 /// What a test of one file's header gives.
 enum class Verdict : unsigned char { NoRow, Row, Undecided };
 
-/// The keys of a row as the heads keep them (folded once).
-struct FoldedKeys {
-    QByteArray result = IniSections::foldedName("Result");
-    QByteArray batch = IniSections::foldedName("Batch");
-    QByteArray index = IniSections::foldedName("Index");
-    QByteArray component = IniSections::foldedName("Component");
-    QByteArray time = IniSections::foldedName("Time");
-    QByteArray remark = IniSections::foldedName("Remark");
-    QByteArray programName = IniSections::foldedName("ProgramName");
-    QByteArray programNo = IniSections::foldedName("ProgramNo");
-    QByteArray device = IniSections::foldedName("Device");
-    QByteArray caption = IniSections::foldedName("Caption");
-    QByteArray groupCaption = IniSections::foldedName("GroupCaption");
-    static const FoldedKeys& get()
+/// The keys of the listed values as the heads keep them (folded once).
+const QByteArray& FoldedKeyOf(ListedValue v)
+{
+    static const std::array<QByteArray, kListedValueCount> keys = [] {
+        std::array<QByteArray, kListedValueCount> k;
+        for (int i = 0; i < kListedValueCount; ++i)
+            k[static_cast<size_t>(i)] = IniSections::foldedName(kListedValues[static_cast<size_t>(i)].key);
+        return k;
+    }();
+    return keys[static_cast<size_t>(v)];
+}
+
+/// The values of a file's head read now, as TestValues takes them.
+class HeadSource {
+public:
+    HeadSource(const IniSections& h, bool group)
+        : h_(h)
+        , basic_(h.sectionOf(kBasic))
+        , groupA_(group ? h.sectionOf(kGroupA) : -1)
+        , group_(group)
     {
-        static const FoldedKeys keys;
-        return keys;
     }
+    QStringView append(HitCells* row, ListedValue v) const
+    {
+        return row->appendValue(h_, inGroupA(v) ? groupA_ : basic_, FoldedKeyOf(v), ListedMaxChars(v));
+    }
+    QString value(ListedValue v) const
+    {
+        return h_.value(inGroupA(v) ? kGroupA : kBasic, kListedValues[static_cast<size_t>(v)].key, ListedMaxChars(v));
+    }
+
+private:
+    bool inGroupA(ListedValue v) const { return group_ && (v == kValueRemark || v == kValueDevices); }
+    const IniSections& h_;
+    int basic_;
+    int groupA_;
+    bool group_;
 };
 
-/// Tests one file's header in the order of the criteria; match(slot, value) gives 1 when the value
+/// The values of a file as the results store keeps them (read from its head and cut the same way).
+class StoredSource {
+public:
+    explicit StoredSource(const StoredProtocol& p)
+        : p_(p)
+    {
+    }
+    QStringView append(HitCells* row, ListedValue v) const { return row->append(p_.values[v]); }
+    QString value(ListedValue v) const { return p_.values[v]; }
+
+private:
+    const StoredProtocol& p_;
+};
+
+/// Tests one file's values in the order of the criteria; match(slot, value) gives 1 when the value
 /// matches that pattern, 0 when not, -1 when it cannot tell (the test ends undecided). The row's value
 /// cells go to `row` as they are read (kCycleColumnCells, kGroupColumnCells give their columns); its
 /// first cell is the stored result (the caller shows it in the current language).
-template <typename Match>
-Verdict TestHeader(const IniSections& h, bool group, int16_t resultChoice, uint8_t stationKind, Match&& match,
+template <typename Source, typename Match>
+Verdict TestValues(const Source& src, bool group, int16_t resultChoice, uint8_t stationKind, Match&& match,
                    HitCells* row)
 {
     // A value is tested where it lies among the row's cells.
@@ -505,41 +522,45 @@ Verdict TestHeader(const IniSections& h, bool group, int16_t resultChoice, uint8
     };
     Verdict verdict = Verdict::NoRow;
     row->clear();
-    const FoldedKeys& folded = FoldedKeys::get();
-    const int basic = h.sectionOf(kBasic);
-    const int groupA = group ? h.sectionOf(kGroupA) : -1;
-    if (!ResultPasses(row->appendValue(h, basic, folded.result, kMaxResult), resultChoice))
+    if (!ResultPasses(src.append(row, kValueResult), resultChoice))
         return Verdict::NoRow;
-    row->appendValue(h, basic, folded.batch, kMaxBatch);
+    src.append(row, kValueBatch);
     if (!passes(kChargePattern, 1, &verdict))
         return verdict;
-    row->appendValue(h, basic, folded.index, kMaxIndex);
+    src.append(row, kValueIndex);
     if (!passes(kSerialPattern, 2, &verdict))
         return verdict;
-    row->appendValue(h, basic, folded.component, kMaxComponent);
+    src.append(row, kValueComponent);
     if (!passes(kComponentPattern, 3, &verdict))
         return verdict;
     if (group) {
-        row->appendValue(h, basic, folded.time, kMaxTime);
-        row->appendValue(h, groupA, folded.remark, kMaxRemark);
-        row->append(ProtocolDevicesReadText(h.value(kGroupA, "Devices", kMaxDevices)));
+        src.append(row, kValueTime);
+        src.append(row, kValueRemark);
+        row->append(ProtocolDevicesReadText(src.value(kValueDevices)));
         return Verdict::Row;
     }
-    row->appendValue(h, basic, folded.programName, kMaxProgramName);
+    src.append(row, kValueProgramName);
     if (!passes(kProgramNamePattern, 4, &verdict))
         return verdict;
-    row->appendValue(h, basic, folded.programNo, kMaxProgramNo);
+    src.append(row, kValueProgramNo);
     if (!passes(kProgramNoPattern, 5, &verdict))
         return verdict;
-    row->appendValue(h, basic, folded.device, kMaxDevice);
-    row->appendValue(h, basic, folded.caption, kMaxCaption);
-    row->appendValue(h, basic, folded.groupCaption, kMaxGroupCaption);
+    src.append(row, kValueDevice);
+    src.append(row, kValueCaption);
+    src.append(row, kValueGroupCaption);
     const int stationCell = stationKind == kStationByName ? 7 : stationKind == kStationBySerial ? 6 : 8;
     if (!passes(kStationPattern, stationCell, &verdict))
         return verdict;
-    row->appendValue(h, basic, folded.time, kMaxTime);
-    row->appendValue(h, basic, folded.remark, kMaxRemark);
+    src.append(row, kValueTime);
+    src.append(row, kValueRemark);
     return Verdict::Row;
+}
+
+template <typename Match>
+Verdict TestHeader(const IniSections& h, bool group, int16_t resultChoice, uint8_t stationKind, Match&& match,
+                   HitCells* row)
+{
+    return TestValues(HeadSource(h, group), group, resultChoice, stationKind, std::forward<Match>(match), row);
 }
 
 /// The cells of a row read by TestHeader in the order of the list's value columns.
@@ -548,16 +569,73 @@ constexpr int kCycleColumnCells[] = {0, 9, 3, 1, 2, 4, 5, 7, 8, 6, 10};
 constexpr int kTimeColumn = 1;
 constexpr int kGroupColumnCells[] = {0, 4, 3, 1, 2, 5, 6};
 
-/// Tests one file's header here, where a malformed pattern fails the search; whether `row` holds the
+/// Tests one file's values here, where a malformed pattern fails the search; whether `row` holds the
 /// row it matches.
-bool TestFile(const IniSections& h, HeaderFilter& filter, HitCells* row)
+template <typename Source>
+bool TestSource(const Source& src, HeaderFilter& filter, HitCells* row)
 {
-    const Verdict v = TestHeader(h, filter.group, filter.resultChoice, filter.stationKind,
+    const Verdict v = TestValues(src, filter.group, filter.resultChoice, filter.stationKind,
                                  [&filter](int slot, const QString& value) {
                                      return PatternOf(filter, slot).matches(value) ? 1 : 0;
                                  },
                                  row);
     return v == Verdict::Row;
+}
+
+bool TestFile(const IniSections& h, HeaderFilter& filter, HitCells* row)
+{
+    return TestSource(HeadSource(h, filter.group), filter, row);
+}
+
+/// What the results store may hand the search of its rows: those whose value of the most telling
+/// criterion can match (an exact value first, then the longest plain beginning of a pattern, then the
+/// not-good results alone); every row when no criterion narrows, or a pattern is malformed (which fails
+/// where the walk fails: at the first file that reaches its test).
+StoreNarrowing NarrowingFor(HeaderFilter& filter)
+{
+    StoreNarrowing none;
+    for (int slot = 0; slot < kPatternSlots; ++slot)
+        if (!PatternOf(filter, slot).ready())
+            return none;
+    const ListedValue station = filter.stationKind == kStationByName     ? kValueCaption
+                                : filter.stationKind == kStationBySerial ? kValueDevice
+                                                                         : kValueGroupCaption;
+    const std::pair<int, ListedValue> order[] = {{kSerialPattern, kValueIndex},       {kChargePattern, kValueBatch},
+                                                 {kComponentPattern, kValueComponent}, {kStationPattern, station},
+                                                 {kProgramNamePattern, kValueProgramName},
+                                                 {kProgramNoPattern, kValueProgramNo}};
+    StoreNarrowing best;
+    qsizetype bestLength = 1;  // a beginning of one character narrows too little
+    for (const auto& [slot, value] : order) {
+        if (filter.group && (slot == kStationPattern || slot == kProgramNamePattern || slot == kProgramNoPattern))
+            continue;
+        QString prefix;
+        bool whole = false;
+        if (StoreColumnOf(value).isEmpty() || !LikeLiteralPrefix(PatternOf(filter, slot).text(), &prefix, &whole))
+            continue;
+        if (whole) {
+            StoreNarrowing n;
+            n.column = StoreColumnOf(value);
+            n.ranges.push_back(PrefixRange(prefix, true));
+            return n;
+        }
+        if (prefix.size() > bestLength) {
+            bestLength = prefix.size();
+            best.column = StoreColumnOf(value);
+            best.ranges = {PrefixRange(prefix, false)};
+        }
+    }
+    if (!best.column.isEmpty())
+        return best;
+    if (filter.resultChoice == kResultOnlyNok) {
+        // Every result that does not begin with "IO": before it, and from the first text beyond it.
+        StoreNarrowing n;
+        n.column = StoreColumnOf(kValueResult);
+        n.ranges.push_back({QString(QLatin1String("")), QStringLiteral("IO"), false});
+        n.ranges.push_back({QStringLiteral("IP"), QString(), false});
+        return n;
+    }
+    return none;
 }
 
 /// A filter's patterns made for helper threads (null: malformed, left to the walk), and the rest of
@@ -841,6 +919,7 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
     bool progressShown = false;
     sink.candidates = 0;
     sink.opened = 0;
+    sink.storeFolders = 0;
     list.clear();
     // The rows found are shown to the list's views once, at the end (the first one also at once, for
     // the first sizing of the columns): a view told of rows while the walk goes on lays out all of
@@ -853,8 +932,20 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
             root += Separator();
         sink.normalPointer();
         Pump pump(sink);
-        const QString extension = filter.group ? QStringLiteral(".qpg") : QStringLiteral(".qpo");
-        const std::vector<Leaf> leaves = CollectLeaves(root, {from, to}, extension, sink, pump);
+        const ProtocolKind kind = filter.group ? ProtocolKind::Group : ProtocolKind::Cycle;
+        const QString extension = ProtocolKindEnding(kind);
+        // The results store answers for the days it covers when root is its data folder.
+        std::optional<ResultStoreSearch> store;
+        if (ResultStore::instance().answersSearches()) {
+            store.emplace(root, kind, from, to);
+            if (store->usable())
+                store->setNarrowing(NarrowingFor(filter));
+            else
+                store.reset();
+        }
+        const std::vector<Leaf> leaves = CollectLeaves(root, {from, to}, extension, sink, pump, store ? &*store : nullptr);
+        if (store)
+            sink.storeFolders = store->foldersAnswered();
         const int32_t total = sink.candidates;
         if (total == 0 || sink.cancelled())
             return;
@@ -888,82 +979,123 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
         QString lastResultText = ProtocolResultText(lastResult);
         HitCells own;  ///< a row tested or marked here
         own.reserve();
+        const int* columnCells = filter.group ? kGroupColumnCells : kCycleColumnCells;
+        const int valueColumns = filter.group ? 7 : 11;
+
+        // Adds a found row: its value cells, the file's name, its leaf folder and the root.
+        const auto addFound = [&](const HitCells& row, bool damaged, QStringView name, const Leaf& leaf,
+                                  const QString& circleText) {
+            ++hits;
+            QStringView result = row.at(0);
+            if (!damaged) {
+                // Few result words: each is looked up once.
+                if (result != lastResult) {
+                    lastResult = result.toString();
+                    lastResultText = ProtocolResultText(lastResult);
+                }
+                result = lastResultText;
+            }
+            QStringView cells[16];
+            int n = 0;
+            cells[n++] = result;
+            for (int c = 1; c < valueColumns && c < row.size(); ++c)
+                cells[n++] = damaged ? QStringView() : row.at(columnCells[c]);
+            cells[n++] = name;
+            cells[n++] = leaf.relative;
+            cells[n++] = root;
+            if (filter.group)
+                cells[n++] = circleText;
+            list.addRowViews(cells, n, true, -1, damaged ? nullptr : &row.time);
+            if (hits == 1) {
+                list.showNewRows();
+                sink.sizeColumns();
+            }
+        };
+        // Messages and the progress between files; false once the user has cancelled.
+        const auto step = [&]() -> bool {
+            if (pump.due()) {
+                const bool goOn = sink.progressStep(FormatInsertParam(progressText, QString::number(hits), totalText),
+                                                    hits);
+                pump.restart();
+                return goOn;
+            }
+            return !sink.cancelled();
+        };
+        // One file of a walked folder: its head (read ahead, or read now), tested and listed.
+        const auto walkFile = [&](const Leaf& leaf, const QString& folder, HeadAhead* read, const QString& ownName) {
+            ++sink.opened;
+            // A head read ahead comes with its name and path, made on the helper thread.
+            const QString& name = read ? read->name : ownName;
+            const HeadAheadScope given(sink, read);
+            IniSections header = sink.readHeader(read ? read->path : folder + name, sections, keys);
+            if (header.read) {
+                const bool damaged = HoldsNoHead(header);
+                // The row's value cells: the test's own row read ahead stays in its slot.
+                const HitCells* row = nullptr;
+                if (damaged) {
+                    DamagedRow(valueColumns, &own);
+                    row = &own;
+                } else if (given.taken() && read->verdict == Verdict::Row) {
+                    row = &read->row;
+                } else if (!given.taken() || read->verdict == Verdict::Undecided) {
+                    if (TestFile(header, filter, &own))
+                        row = &own;
+                }
+                if (row) {
+                    QString circleText;
+                    if (filter.group)
+                        circleText = damaged ? QString()
+                                             : ProtocolCycleTimeText(header.value(kBasic, "Circle", kMaxCircle));
+                    addFound(*row, damaged, name, leaf, circleText);
+                }
+            }
+            // The head goes back to its slot: the helper that fills the slot next frees it.
+            if (given.taken())
+                read->head = std::move(header);
+        };
+
+        std::vector<StoredProtocol> storedRows;
         for (size_t l = 0; l < leaves.size(); ++l) {
             const Leaf& leaf = leaves[l];
             const QString& folder = folders[l];
+            if (leaf.storeFolder != 0) {
+                if (store->rows(leaf.storeFolder, &storedRows)) {
+                    // The rows the store keeps of the folder, tested as the files' heads are.
+                    for (const StoredProtocol& p : storedRows) {
+                        if (p.state == StoredState::Damaged) {
+                            DamagedRow(valueColumns, &own);
+                            addFound(own, true, p.name, leaf, QString());
+                        } else if (p.state == StoredState::Protocol) {
+                            const StoredSource src(p);
+                            if (TestSource(src, filter, &own))
+                                addFound(own, false, p.name, leaf,
+                                         filter.group ? ProtocolCycleTimeText(src.value(kValueCircle)) : QString());
+                        }
+                        if (!step())
+                            return;
+                    }
+                    continue;
+                }
+                // The store could not give them: the folder's files are read here.
+                sink.openFolder = open.open(folder) ? &open : nullptr;
+                for (const FolderEntry& e : SortedListing(folder)) {
+                    if (e.kind == EntryKind::File && HasExtension(e.name, extension))
+                        walkFile(leaf, folder, nullptr, e.name);
+                    if (!step())
+                        return;
+                }
+                sink.openFolder = nullptr;
+                continue;
+            }
             if (!ahead)
                 sink.openFolder = open.open(folder) ? &open : nullptr;
             for (size_t f = 0; f < leaf.files.size(); ++f) {
                 if (leaf.files.kind(f) == EntryKind::File) {
-                    ++sink.opened;
                     HeadAhead* read = ahead ? ahead->next(l, f) : nullptr;
-                    // A head read ahead comes with its name and path, made on the helper thread.
-                    QString ownName;
-                    if (!read)
-                        ownName = leaf.files.name(f);
-                    const QString& name = read ? read->name : ownName;
-                    const HeadAheadScope given(sink, read);
-                    IniSections header = sink.readHeader(read ? read->path : folder + name, sections, keys);
-                    if (header.read) {
-                        const bool damaged = HoldsNoHead(header);
-                        // The row's value cells: the test's own row read ahead stays in its slot.
-                        const HitCells* row = nullptr;
-                        if (damaged) {
-                            DamagedRow(filter.group ? 7 : 11, &own);
-                            row = &own;
-                        } else if (given.taken() && read->verdict == Verdict::Row) {
-                            row = &read->row;
-                        } else if (!given.taken() || read->verdict == Verdict::Undecided) {
-                            if (TestFile(header, filter, &own))
-                                row = &own;
-                        }
-                        if (row) {
-                            ++hits;
-                            QStringView result = row->at(0);
-                            if (!damaged) {
-                                // Few result words: each is looked up once.
-                                if (result != lastResult) {
-                                    lastResult = result.toString();
-                                    lastResultText = ProtocolResultText(lastResult);
-                                }
-                                result = lastResultText;
-                            }
-                            QString circleText;
-                            if (filter.group)
-                                circleText = damaged ? QString()
-                                                     : ProtocolCycleTimeText(header.value(kBasic, "Circle", kMaxCircle));
-                            const int* columnCells = filter.group ? kGroupColumnCells : kCycleColumnCells;
-                            const int valueColumns = filter.group ? 7 : 11;
-                            QStringView cells[16];
-                            int n = 0;
-                            cells[n++] = result;
-                            for (int c = 1; c < valueColumns && c < row->size(); ++c)
-                                cells[n++] = damaged ? QStringView() : row->at(columnCells[c]);
-                            cells[n++] = name;
-                            cells[n++] = leaf.relative;
-                            cells[n++] = root;
-                            if (filter.group)
-                                cells[n++] = circleText;
-                            list.addRowViews(cells, n, true, -1, damaged ? nullptr : &row->time);
-                            if (hits == 1) {
-                                list.showNewRows();
-                                sink.sizeColumns();
-                            }
-                        }
-                    }
-                    // The head goes back to its slot: the helper that fills the slot next frees it.
-                    if (given.taken())
-                        read->head = std::move(header);
+                    walkFile(leaf, folder, read, read ? QString() : leaf.files.name(f));
                 }
-                if (pump.due()) {
-                    const bool goOn = sink.progressStep(FormatInsertParam(progressText, QString::number(hits), totalText),
-                                                        hits);
-                    pump.restart();
-                    if (!goOn)
-                        return;
-                } else if (sink.cancelled()) {
+                if (!step())
                     return;
-                }
             }
         }
         // The last count stays readable however fast the walk was.

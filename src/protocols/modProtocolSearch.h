@@ -15,6 +15,10 @@
 // protocol name counts among the candidates and gives no row, as does a file gone meanwhile. A
 // file that holds no [BASIC] section (empty, garbage, another kind of file) is listed whatever the
 // criteria, with "Damaged" in its result column and nothing else of it: opening it names the damage.
+// Where the results store (src/resultstore) is on and root is its data folder, the days it covers are
+// answered from it: a leaf folder whose entries changed since its rows were stored is read again first,
+// and the store's rows are tested by the same code as the files' heads, so that the rows, their order
+// and their columns are the walk's; the days it does not cover are walked.
 // The procedures write into a row model and reach the window (progress dialog, pending messages,
 // column sizes, open button) through a ProtocolSearchSink; they keep nothing between calls.
 
@@ -69,6 +73,8 @@ public:
     /// opened.
     int32_t candidates = 0;
     int32_t opened = 0;
+    /// Leaf folders of the last search that the results store answered for (their files unread).
+    int32_t storeFolders = 0;
     /// The folder whose files the search reads, held open meanwhile (null outside): the default
     /// readHeader opens a file in it by its name, without looking up the folder's path again.
     const ReadOnlyFolder* openFolder = nullptr;

@@ -132,6 +132,10 @@ struct AppSettings {
     uint8_t bytShowRbdRewardCurveMeasure = 0;    ///< ShowRbdRewardCurveMeasure
     uint8_t bytComprimizeCurve = 1;              ///< ComprimizeCurve: curves in the compressed form
 
+    // [RESULTSTORE]
+    uint8_t bytResultStore = 1;        ///< Enabled: 1 = the results store is kept and the search answers from it
+    QString strResultStoreLine;        ///< Line: this line's name in the store (empty: the one the store was made with)
+
     // Other sections
     uint8_t bytNoname = 1;                     ///< [PARAM] Noname: backups also save default-named programs
     uint8_t bytDesigner = 0;                   ///< [PRINTING] Designer: print dialogs offer the template designer

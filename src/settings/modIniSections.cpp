@@ -498,4 +498,40 @@ IniSections IniReadSections(const ReadOnlyFolder& folder, const QString& name, c
     return ReadSections(file, sections, keys);
 }
 
+IniSections IniReadSectionsFromBytes(const QList<QByteArray>& pieces, const QList<QByteArray>& sections,
+                                     const QList<QByteArray>& keys)
+{
+    IniSections result;
+    SectionReader reader(sections, keys, &result);
+    // Fed in the blocks a read of the file takes, so that every line meets the reader as it would.
+    char block[kBlock];
+    qsizetype piece = 0;
+    qsizetype offset = 0;
+    bool first = true;
+    for (;;) {
+        const qsizetype want = first ? kFirstBlock : kBlock;
+        qsizetype got = 0;
+        while (got < want && piece < pieces.size()) {
+            const QByteArray& p = pieces.at(piece);
+            const qsizetype n = std::min(want - got, p.size() - offset);
+            memcpy(block + got, p.constData() + offset, static_cast<size_t>(n));
+            got += n;
+            offset += n;
+            if (offset >= p.size()) {
+                ++piece;
+                offset = 0;
+            }
+        }
+        first = false;
+        if (got == 0) {
+            reader.finish();
+            break;
+        }
+        if (!reader.feed(block, got))
+            break;
+    }
+    result.read = true;
+    return result;
+}
+
 }  // namespace tormelle

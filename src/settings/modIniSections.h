@@ -74,5 +74,9 @@ IniSections IniReadSections(const QString& path, const QList<QByteArray>& sectio
 /// The same for the file of that name in an open folder (the folder's path is not looked up again).
 IniSections IniReadSections(const ReadOnlyFolder& folder, const QString& name, const QList<QByteArray>& sections,
                             const QList<QByteArray>& keys = {});
+/// The same for a file's bytes held in memory, given as pieces that follow each other (a text just
+/// written and its closing section): what reading the file that holds them gives.
+IniSections IniReadSectionsFromBytes(const QList<QByteArray>& pieces, const QList<QByteArray>& sections,
+                                     const QList<QByteArray>& keys = {});
 
 }  // namespace tormelle

@@ -664,7 +664,8 @@ bool RegistryStore::watching()
 
 void RegistryStore::lookForReportedChangesOnDisk()
 {
-    if (settings().format() == QSettings::NativeFormat && IsWindows()) {
+    const QSettings& store = settings();
+    if (IsWindows() && store.format() == QSettings::NativeFormat) {
         lookForChangesOnDisk();
         return;
     }
@@ -682,7 +683,10 @@ void RegistryStore::lookForReportedChangesOnDisk()
 
 bool RegistryStore::remembersReads()
 {
-    return !(settings().format() == QSettings::NativeFormat && IsWindows());
+    // Asked at every pass of the measurement window: the system first, the settings object only
+    // where it can matter.
+    const QSettings& store = settings();
+    return !IsWindows() || store.format() != QSettings::NativeFormat;
 }
 
 void RegistryStore::readAgain(const QByteArray& content)

@@ -142,6 +142,8 @@ const std::vector<KeyDef>& OtherKeys()
 {
     static const std::vector<KeyDef> keys = {
         {"PARAM", "Noname", "1", 5, Kind::Byte, &AppSettings::bytNoname},
+        {"RESULTSTORE", "Enabled", "1", 5, Kind::Byte, &AppSettings::bytResultStore},
+        {"RESULTSTORE", "Line", "", 255, Kind::Text, &AppSettings::strResultStoreLine},
         {"PRINTING", "Designer", "0", 100, Kind::Byte, &AppSettings::bytDesigner},
         {"PRINTING", "Debug", "0", 100, Kind::Byte, &AppSettings::bytDebug},
         {"PRINTING", "FootnoteText", nullptr, 255, Kind::Text, &AppSettings::strFootnoteText},
@@ -500,7 +502,7 @@ bool IsSettingsSection(const QString& name)
         QStringLiteral("GRAPHIC"), QStringLiteral("MEASDATA"), QStringLiteral("STATISTICS"), QStringLiteral("PLUGINS"),
         QStringLiteral("INTERNATIONAL"), QStringLiteral("MEASURE"), QStringLiteral("PRINTING"), QStringLiteral("COMMAND"),
         QStringLiteral("MEMORY"), QStringLiteral("TEST"), QStringLiteral("SERVICE"), QStringLiteral("SCREEN"),
-        QStringLiteral("COMPORTS"), QStringLiteral("UPDATE"),
+        QStringLiteral("COMPORTS"), QStringLiteral("UPDATE"), QStringLiteral("RESULTSTORE"),
     };
     return known.contains(name, Qt::CaseInsensitive) || name.startsWith(QLatin1String("ACTION"), Qt::CaseInsensitive);
 }

@@ -27,6 +27,8 @@ struct ShellHooks {
     std::function<int16_t()> readChartLayout;                 ///< fkt_FileReadChartLayout
     std::function<void()> setDeviceListColumns;               ///< sub_MainSetDeviceListColumns (window)
     std::function<void()> trimMessageLog;                     ///< fkt_FileTrimLogFile on "Messages.txt"
+    std::function<void(bool)> startResultStore;               ///< the results store (true: with its writer)
+    std::function<void()> stopResultStore;                    ///< the results store ended (its writer commits)
     /// Hands the report language and debug switch of reportControl() to the report control.
     std::function<void(int language, bool debug)> applyReportControl;
     std::function<void()> deleteTraceFile;                    ///< deletes "LoggInterface.txt"
@@ -68,6 +70,7 @@ struct ShellHooks {
     std::function<int16_t(int16_t, const QString&, int16_t, int16_t, int16_t)> uploadDevice;  ///< parameter file into a station (PLC "UF")
     std::function<void()> showMeasdata;                       ///< frmMeasdata, modal
     std::function<void()> showProtocolSearch;                 ///< frmProtocolSearch, not modal
+    std::function<void()> showResultStoreBuild;               ///< frmResultStoreBuild, not modal
     std::function<void()> startCommandInterpreter;            ///< fkt_DataStartCommandInterpreter
     std::function<void()> showMemoryInformation;              ///< frmMemory, modal
     std::function<void()> checkReadyModeAll;                  ///< fkt_SerialCheckReadyModeAll

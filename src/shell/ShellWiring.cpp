@@ -36,6 +36,8 @@
 #include "programeditor/modProgram.h"
 #include "evaleditor/frmCurveMeas.h"
 #include "protocols/frmProtocolSearch.h"
+#include "protocols/frmResultStoreBuild.h"
+#include "resultstore/modResultStore.h"
 #include "records/AppState.h"
 #include "reports/frmPrintParameter.h"
 #include "reports/modReportMeasdata.h"
@@ -104,6 +106,8 @@ void InstallStartupAndShutdownHooks(ShellHooks& h)
             reportEngine().setDebug(1);
     };
     h.trimMessageLog = [] { fkt_FileTrimLogFile(kMessageLogLimit, appPaths().strSettingsDir + QStringLiteral("Messages.txt")); };
+    h.startResultStore = [](bool writer) { ResultStore::instance().start(writer); };
+    h.stopResultStore = [] { ResultStore::instance().stop(); };
     h.deleteTraceFile = [] { fkt_FileDeleteFile(appPaths().strSettingsDir + QStringLiteral("LoggInterface.txt")); };
     h.traceStart = [](const QString& path) {
         CommunicationTrace& trace = communicationTrace();
@@ -267,6 +271,7 @@ void InstallProgramFeatureHooks(ShellHooks& h)
     h.showAbout = [] { sub_MainShowAbout(mainForm()); };
     // The protocol search: owned by the main window, or in a protocol-viewer instance the only window.
     h.showProtocolSearch = [] { frmProtocolSearch::Show(appState().bProtocolViewer ? nullptr : mainForm()); };
+    h.showResultStoreBuild = [] { frmResultStoreBuild::Show(mainForm()); };
     sub_SystemRegisterModalForm(QStringLiteral("frmGeneralSettings"), [](const QString&) {
         sub_MainShowGeneralSettings(mainForm());
         return true;

@@ -1541,6 +1541,7 @@ void frmGeneralSettings::takeOver()
     if (plc >= 0)
         s.intSpsPort = static_cast<int16_t>(cboSpsPcPortTemp->itemText(plc).toInt());
     // 3. Folders; an empty box gives the folder's default.
+    const QString dataBefore = s.strDataDir;
     for (const FolderRowDef& def : kFolderRows) {
         const QString typed = findChild<QLineEdit*>(QLatin1String(def.box))->text().trimmed();
         const QString folder = typed.isEmpty() ? SettingsDefaultFolder(QLatin1String(def.section))
@@ -1548,6 +1549,9 @@ void frmGeneralSettings::takeOver()
         s.*def.folder = folder;
         s.*def.lastFolder = folder;
     }
+    // The results store lies in the data folder: it goes with it.
+    if (s.strDataDir != dataBefore && !appState().bProtocolViewer && shellHooks().startResultStore)
+        shellHooks().startResultStore(true);
     s.bytNoname = chkSaveUnnamedPrograms->isChecked() ? 1 : 0;
     // 5.
     sub_RegistrySaveSetting(QStringLiteral("MessageTarventisCommunicationCounter"),

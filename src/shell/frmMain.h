@@ -150,6 +150,7 @@ public:
     QAction* mnuMeasureStart = nullptr;
     QAction* mnuData1 = nullptr;
     QAction* mnuProtocolSearch = nullptr;
+    QAction* mnuResultStoreBuild = nullptr;
     QAction* mnuEditScpi = nullptr;
     QAction* mnuMemoryInformation = nullptr;
     QAction* mnuCheckReady = nullptr;
@@ -209,6 +210,7 @@ public slots:
     void mnuMeasureStart_Click();
     void mnuData1_Click();
     void mnuProtocolSearch_Click();
+    void mnuResultStoreBuild_Click();
     void mnuEditScpi_Click();
     void mnuMemoryInformation_Click();
     void mnuCheckReady_Click();

@@ -139,6 +139,8 @@ void sub_MainInitApplication()
     reportControl().bDebug = appSettings().bytDebug == 1;
     sub_MainSetReportLanguage();
     Run(h.trimMessageLog);
+    // The results store: written by the main program, searched also by a protocol viewer.
+    Run(h.startResultStore, normal);
     if (normal) {
         Run(h.deleteTraceFile);
         if (appSettings().bytLoggInterface == 1) {
@@ -155,6 +157,7 @@ void sub_MainExitApplication()
     ShellHooks& h = shellHooks();
     const RegistryWriteBatch batch;
     Run(h.traceClose);
+    Run(h.stopResultStore);
     if (appState().bProtocolViewer)
         return;
     Run(h.spsSendReply, PlcEndLine(), true);

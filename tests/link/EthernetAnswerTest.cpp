@@ -844,3 +844,58 @@ TEST_F(EthernetAnswer, TheSameBytesAnsweredAgainGiveTheirTextByTheFlagAndKeyOfEa
         }
     }
 }
+
+TEST_F(EthernetAnswer, ALoneWholeAnswerReadWithoutACollectorGivesWhatTheCollectorGives)
+{
+    // Answers as a station sends them (plain and scrambled, texts of every length and byte), and the
+    // same broken in every byte: wherever the lone reading takes a datagram, a collector of the
+    // request given that datagram alone decides with result 1 and the same text; the usual answers
+    // are all taken.
+    const QByteArray texts[] = {"0", "2", "12", "", "2,x", "ab,cd,ef", QByteArray(40, 'z'), QByteArray("\x80\xff\x7f", 3)};
+    int taken = 0;
+    int checked = 0;
+    for (const int sequence : {1, 7, 10, 99, 100, 255}) {
+        for (const bool scrambled : {false, true}) {
+            for (const QByteArray& text : texts) {
+                QByteArray wire = text;
+                if (scrambled)
+                    ScrambleBytes(wire, x.key);
+                const QByteArray good = Answer(sequence, "0", 0, wire, '\x03', scrambled ? '1' : '0');
+                QList<QByteArray> datagrams{good, Answer(sequence, "0", 1, wire), Answer(sequence, "1", 0, wire),
+                                            Answer(sequence, "0", 0, wire, '\x05'), Answer(sequence + 1, "0", 0, wire),
+                                            good + good, good.left(good.size() - 1), "BUSY"};
+                for (qsizetype i = 0; i < good.size(); ++i)
+                    for (const char b : {'\x02', '\x03', '\x05', ',', '0', '9', 'x'}) {
+                        QByteArray broken = good;
+                        broken[i] = b;
+                        datagrams << broken;
+                    }
+                for (const QByteArray& d : datagrams) {
+                    EthernetExchange e = x;
+                    e.sequence = static_cast<uint8_t>(sequence);
+                    e.traced = false;
+                    QString lone;
+                    const bool alone = EthernetLoneAnswer(d, e.sequence, e.key, lone);
+                    if (d == good) {
+                        EXPECT_TRUE(alone) << sequence << scrambled << text.toHex().toStdString();
+                    }
+                    if (!alone)
+                        continue;
+                    ++taken;
+                    EthernetAnswerCollector c(e);
+                    QByteArray rx = d;
+                    c.TakeReplies(rx);
+                    ASSERT_TRUE(c.Complete()) << d.toHex().toStdString();
+                    ASSERT_FALSE(c.SeveralAnswers());
+                    const EthernetOutcome o = c.Join();
+                    EXPECT_EQ(o.result, 1) << d.toHex().toStdString();
+                    EXPECT_EQ(o.answer, lone) << d.toHex().toStdString();
+                    EXPECT_EQ(o.lastErrorNo, 0);
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(taken, 96);
+    EXPECT_EQ(checked, taken);
+}

@@ -1328,111 +1328,280 @@ TEST_F(EthernetLinkTest, ALongAnswerComesTheSameInBlocksOfAnySizeDoubledOrAskedA
     EXPECT_EQ(answer, FromAnsi(text));
 }
 
+/// The datagram that waits first at the socket, with its sender.
+QByteArray ReadDatagram(QUdpSocket& socket, QHostAddress& from, quint16& fromPort)
+{
+    QByteArray b(socket.pendingDatagramSize(), '\0');
+    socket.readDatagram(b.data(), b.size(), &from, &fromPort);
+    return b;
+}
+
+/// A station of a test's own on an address and port that answers each request with what `respond`
+/// gives: datagrams, each with the milliseconds it waits before it leaves. In the test's thread (its
+/// answers come only once the program's events run) or in a thread of its own (they wait at the
+/// program's socket at once).
+class ScriptedStation {
+public:
+    using Respond = std::function<QList<QPair<QByteArray, int>>(const QByteArray& request)>;
+    ScriptedStation(const QString& address, quint16 port, bool ownThread, Respond respond)
+        : m_respond(std::move(respond))
+    {
+        if (!ownThread) {
+            m_socket = std::make_unique<QUdpSocket>();
+            m_bound = m_socket->bind(QHostAddress(address), port, QAbstractSocket::DontShareAddress) ? 1 : -1;
+            QObject::connect(m_socket.get(), &QUdpSocket::readyRead, [this] {
+                while (m_socket->hasPendingDatagrams()) {
+                    QHostAddress from;
+                    quint16 fromPort = 0;
+                    const QByteArray b = ReadDatagram(*m_socket, from, fromPort);
+                    ++m_received;
+                    m_lastSender = from;
+                    m_lastSenderPort = fromPort;
+                    for (const auto& [d, ms] : m_respond(b)) {
+                        QUdpSocket* socket = m_socket.get();
+                        if (ms == 0)
+                            socket->writeDatagram(d, from, fromPort);
+                        else
+                            QTimer::singleShot(ms, socket, [socket, d, from, fromPort] { socket->writeDatagram(d, from, fromPort); });
+                    }
+                }
+            });
+            return;
+        }
+        m_thread = std::thread([this, address, port] {
+            QUdpSocket own;
+            m_bound = own.bind(QHostAddress(address), port, QAbstractSocket::DontShareAddress) ? 1 : -1;
+            struct Due {
+                std::chrono::steady_clock::time_point at;
+                QByteArray d;
+                QHostAddress to;
+                quint16 port;
+            };
+            QList<Due> later;
+            while (m_bound == 1 && !m_stop) {
+                const auto now = std::chrono::steady_clock::now();
+                for (qsizetype i = 0; i < later.size();) {
+                    if (later[i].at <= now) {
+                        own.writeDatagram(later[i].d, later[i].to, later[i].port);
+                        later.removeAt(i);
+                    } else {
+                        ++i;
+                    }
+                }
+                if (!own.waitForReadyRead(1))
+                    continue;
+                while (own.hasPendingDatagrams()) {
+                    QHostAddress from;
+                    quint16 fromPort = 0;
+                    const QByteArray b = ReadDatagram(own, from, fromPort);
+                    ++m_received;
+                    for (const auto& [d, ms] : m_respond(b)) {
+                        if (ms == 0)
+                            own.writeDatagram(d, from, fromPort);
+                        else
+                            later.append({std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), d, from, fromPort});
+                    }
+                }
+            }
+        });
+        const QDeadlineTimer ready(10000);
+        while (m_bound == 0 && !ready.hasExpired())
+            std::this_thread::yield();
+    }
+    ~ScriptedStation()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool Bound() const { return m_bound == 1; }
+    /// Requests received so far.
+    int Received() const { return m_received; }
+    /// A station of this process's events: sends the datagrams to where the last request came from.
+    void SendToLastSender(const QList<QByteArray>& datagrams)
+    {
+        for (const QByteArray& d : datagrams)
+            m_socket->writeDatagram(d, m_lastSender, m_lastSenderPort);
+    }
+
+private:
+    Respond m_respond;
+    std::unique_ptr<QUdpSocket> m_socket;
+    QHostAddress m_lastSender;
+    quint16 m_lastSenderPort = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_bound{0};
+    std::atomic<int> m_received{0};
+};
+
+TEST_F(EthernetLinkTest, AnswersNobodyAskedForThatALookQueuedAreDroppedInAWaitThatGoesByTheEvents)
+{
+    // A station that answers from this process's events: the waits go by them. Answers to the next
+    // two requests that a look at the socket queued before a set command leaves are nobody's: they
+    // are dropped within its wait, not taken for late answers once its acknowledgement is missed.
+    linkTransport().forgetQueriesAside();
+    const quint16 p = OwnStationsOn3And4();
+    ASSERT_NE(p, 0);
+    appSettings().sngTimeoutFactor = 1.0f;
+    commContext().intReportTimeouts = 0;
+    ScriptedStation peer(QStringLiteral("127.0.0.3"), p, false, [](const QByteArray& request) {
+        QList<QPair<QByteArray, int>> out;
+        if (!request.contains(" lost"))
+            out.append({Reply(SequenceOf(request), "0", 0, request.contains('?') ? QByteArray("real") : QByteArray()), 0});
+        return out;
+    });
+    ASSERT_TRUE(peer.Bound());
+    for (int i = 0; i < 3; ++i) {
+        QString answer;
+        ASSERT_EQ(Query(QStringLiteral("MSTA?"), &answer), kLinkDone);
+        EXPECT_EQ(answer, QStringLiteral("real"));
+    }
+    const auto unasked = ethernetDroppedDatagrams().unasked;
+    const auto late = ethernetDroppedDatagrams().late;
+    const int next = commContext().bytUdpSequence;
+    QList<QByteArray> forged;
+    for (const int ahead : {1, 2})
+        forged << Reply((next + ahead - 1) % 255 + 1, "0", 0, "forged");
+    Socket& socket = *fkt_FormatGetWinsock();
+    const qsizetype waiting = socket.BytesReceived();
+    peer.SendToLastSender(forged);
+    const QDeadlineTimer deadline(30000);
+    while (socket.BytesReceived() < waiting + forged[0].size() + forged[1].size() && !deadline.hasExpired())
+        socket.AwaitDatagramsToRead(5);
+    ASSERT_EQ(socket.BytesReceived(), waiting + forged[0].size() + forged[1].size());
+    commContext().lngAnswerTimeout = 300;  // the acknowledgement that does not come
+    EXPECT_EQ(Command(QStringLiteral("STAN! lost")), kLinkTimeout);
+    EXPECT_EQ(ethernetDroppedDatagrams().unasked - unasked, 2);
+    EXPECT_EQ(ethernetDroppedDatagrams().late - late, 0);
+    deviceList().slot(1) = DeviceSlot();
+}
+
 TEST_F(EthernetLinkTest, PollsWaitingAsideGiveEachAnswerAsItCameWhateverChangedBetweenThem)
 {
     // A station of the test's own answers each poll by a script: the same text again, another one, a
     // doubled answer, a reply of another request before its own, a late answer, a lost one; between
     // the polls its serial number (and so its key), the scrambling setting, the trace and the
     // station's address change. Every poll gives the text the station answered, read with the key
-    // of the moment.
-    linkTransport().forgetQueriesAside();
-    resetCommunicationTrace();
-    const quint16 p = FreePortPair(QStringLiteral("127.0.0.3"));
-    ASSERT_NE(p, 0);
-    appSettings().lngIpPort = p;
-    appSettings().sngTimeoutFactor = 1.0f;
-    deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
-    QString serial = kSerial;
-    enum class Way { Plain, Doubled, OtherFirst, Late, LostOnce };
-    struct Step {
-        QByteArray text;
-        Way way;
-    };
-    Step step{"0", Way::Plain};
-    int requestsOfStep = 0;
-    QList<QByteArray> commandsRead;
-    Peer peer(QStringLiteral("127.0.0.3"), p);
-    peer.onRequest = [&](const QByteArray& request, const QHostAddress& to, quint16 toPort) {
-        ++requestsOfStep;
-        const bool scrambled = request.size() > 1 && request.at(1) == '1';
-        const qsizetype from = request.indexOf(',', request.indexOf(',') + 1) + 1;
-        QByteArray command = request.mid(from, request.size() - from - 2);
-        const ScramblerKey key = ScramblerKeyFor(serial);
-        if (scrambled)
-            UnscrambleBytes(command, key);
-        commandsRead << command;
-        if (step.way == Way::LostOnce && requestsOfStep == 1)
-            return;
-        QByteArray text = step.text;
-        if (scrambled)
-            ScrambleBytes(text, key);
-        const int sequence = SequenceOf(request);
-        QByteArray reply("\x02");
-        reply.append(scrambled ? "1," : "0,").append(QByteArray::number(sequence)).append(",0,0,").append(text).append('\x03');
-        reply.append(static_cast<char>(BlockCheckOfBytes(reply)));
-        if (step.way == Way::OtherFirst)
-            peer.socket.writeDatagram(Reply(sequence == 1 ? 255 : sequence - 1, "0", 0, "other"), to, toPort);
-        if (step.way == Way::Late) {
-            QTimer::singleShot(30, &peer.socket, [&peer, reply, to, toPort] { peer.socket.writeDatagram(reply, to, toPort); });
-            return;
+    // of the moment: whether the station answers only once the program's events run, or at once
+    // from a thread of its own (its answers wait at the socket before the program looks: a poll that
+    // waits aside takes an answer that came at once without the general answer collection).
+    for (const bool ownThread : {false, true}) {
+        SCOPED_TRACE(ownThread ? "the station in a thread of its own" : "the station in the test's thread");
+        linkTransport().forgetQueriesAside();
+        resetCommunicationTrace();
+        const quint16 p = FreePortPair(QStringLiteral("127.0.0.3"));
+        ASSERT_NE(p, 0);
+        appSettings().lngIpPort = p;
+        appSettings().sngTimeoutFactor = 1.0f;
+        deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
+        deviceList().slot(0).strSerialNo = kSerial;
+        enum class Way { Plain, Doubled, OtherFirst, Late, LostOnce };
+        struct Step {
+            QByteArray text;
+            Way way;
+        };
+        // What the station's script reads, set by the test between the polls.
+        std::mutex lock;
+        QString serial = kSerial;
+        Step step{"0", Way::Plain};
+        int requestsOfStep = 0;
+        QList<QByteArray> commandsRead;
+        ScriptedStation station(QStringLiteral("127.0.0.3"), p, ownThread, [&](const QByteArray& request) {
+            const std::lock_guard guard(lock);
+            QList<QPair<QByteArray, int>> out;
+            ++requestsOfStep;
+            const bool scrambled = request.size() > 1 && request.at(1) == '1';
+            const qsizetype from = request.indexOf(',', request.indexOf(',') + 1) + 1;
+            QByteArray command = request.mid(from, request.size() - from - 2);
+            const ScramblerKey key = ScramblerKeyFor(serial);
+            if (scrambled)
+                UnscrambleBytes(command, key);
+            commandsRead << command;
+            if (step.way == Way::LostOnce && requestsOfStep == 1)
+                return out;
+            QByteArray text = step.text;
+            if (scrambled)
+                ScrambleBytes(text, key);
+            const int sequence = SequenceOf(request);
+            QByteArray reply("\x02");
+            reply.append(scrambled ? "1," : "0,").append(QByteArray::number(sequence)).append(",0,0,").append(text).append('\x03');
+            reply.append(static_cast<char>(BlockCheckOfBytes(reply)));
+            if (step.way == Way::OtherFirst)
+                out.append({Reply(sequence == 1 ? 255 : sequence - 1, "0", 0, "other"), 0});
+            out.append({reply, step.way == Way::Late ? 30 : 0});
+            if (step.way == Way::Doubled)
+                out.append({reply, 0});
+            return out;
+        });
+        ASSERT_TRUE(station.Bound());
+        auto poll = [&](const Step& s) {
+            {
+                const std::lock_guard guard(lock);
+                step = s;
+                requestsOfStep = 0;
+            }
+            QString answer;
+            const LinkQueryAside aside;
+            QString q = QStringLiteral("MSTA?");
+            int16_t result = fkt_SerialSendQuery(0, q, answer, 0);
+            const QDeadlineTimer deadline(30000);
+            while (result == kLinkAnswerAwaited && !deadline.hasExpired()) {
+                QTest::qWait(1);
+                result = linkTransport().resumeQuery(0, answer);
+            }
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(commContext().intLastErrorNo, 0);
+            const std::lock_guard guard(lock);
+            EXPECT_FALSE(commandsRead.isEmpty() || commandsRead.back() != "MSTA?") << commandsRead.back().toStdString();
+            return answer;
+        };
+        const auto setSerial = [&](const QString& number) {
+            const std::lock_guard guard(lock);
+            serial = number;
+            deviceList().slot(0).strSerialNo = number;
+        };
+        for (const int scramble : {0, 1, 0}) {
+            SCOPED_TRACE(testing::Message() << "scrambled " << scramble);
+            appSettings().bytEncryptIpCommands = scramble;
+            EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
+            EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
+            EXPECT_EQ(poll({"2", Way::Plain}), QStringLiteral("2"));
+            EXPECT_EQ(poll({"0", Way::Doubled}), QStringLiteral("0"));
+            EXPECT_EQ(poll({"2", Way::OtherFirst}), QStringLiteral("2"));
+            EXPECT_EQ(poll({"0", Way::Late}), QStringLiteral("0"));
+            EXPECT_EQ(poll({"12", Way::LostOnce}), QStringLiteral("12"));
+            {
+                const std::lock_guard guard(lock);
+                EXPECT_EQ(requestsOfStep, 2);
+            }
+            // Another serial number: another key, at the next poll.
+            setSerial(QStringLiteral("20249999"));
+            EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
+            EXPECT_EQ(poll({"2,x", Way::Plain}), QStringLiteral("2,x"));
+            setSerial(kSerial);
+            EXPECT_EQ(poll({"2,x", Way::Plain}), QStringLiteral("2,x"));
+            // The trace on, then off again.
+            communicationTrace().bytTraceOn = 1;
+            EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
+            EXPECT_EQ(poll({"0", Way::Doubled}), QStringLiteral("0"));
+            communicationTrace().bytTraceOn = 0;
+            EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
         }
-        peer.socket.writeDatagram(reply, to, toPort);
-        if (step.way == Way::Doubled)
-            peer.socket.writeDatagram(reply, to, toPort);
-    };
-    auto poll = [&](const Step& s) {
-        step = s;
-        requestsOfStep = 0;
-        QString answer;
-        const LinkQueryAside aside;
-        QString q = QStringLiteral("MSTA?");
-        int16_t result = fkt_SerialSendQuery(0, q, answer, 0);
-        const QDeadlineTimer deadline(30000);
-        while (result == kLinkAnswerAwaited && !deadline.hasExpired()) {
-            QTest::qWait(1);
-            result = linkTransport().resumeQuery(0, answer);
-        }
-        EXPECT_EQ(result, 1);
-        EXPECT_EQ(commContext().intLastErrorNo, 0);
-        EXPECT_FALSE(commandsRead.isEmpty() || commandsRead.back() != "MSTA?") << commandsRead.back().toStdString();
-        return answer;
-    };
-    for (const int scramble : {0, 1, 0}) {
-        SCOPED_TRACE(testing::Message() << "scrambled " << scramble);
-        appSettings().bytEncryptIpCommands = scramble;
-        EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
-        EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
+        resetCommunicationTrace();
+        // Another address between polls: the simulator's station answers there, this station no more.
+        const int heard = station.Received();
+        appSettings().lngIpPort = port;
+        deviceList().slot(0).strIpAddress = QStringLiteral("127.000.000.002");
+        const QString simulated = poll({"0", Way::Plain});
+        EXPECT_FALSE(simulated.isEmpty());
+        EXPECT_EQ(station.Received(), heard);
+        appSettings().lngIpPort = p;
+        deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
         EXPECT_EQ(poll({"2", Way::Plain}), QStringLiteral("2"));
-        EXPECT_EQ(poll({"0", Way::Doubled}), QStringLiteral("0"));
-        EXPECT_EQ(poll({"2", Way::OtherFirst}), QStringLiteral("2"));
-        EXPECT_EQ(poll({"0", Way::Late}), QStringLiteral("0"));
-        EXPECT_EQ(poll({"12", Way::LostOnce}), QStringLiteral("12"));
-        EXPECT_EQ(requestsOfStep, 2);
-        // Another serial number: another key, at the next poll.
-        serial = QStringLiteral("20249999");
-        deviceList().slot(0).strSerialNo = serial;
-        EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
-        EXPECT_EQ(poll({"2,x", Way::Plain}), QStringLiteral("2,x"));
-        serial = kSerial;
-        deviceList().slot(0).strSerialNo = serial;
-        EXPECT_EQ(poll({"2,x", Way::Plain}), QStringLiteral("2,x"));
-        // The trace on, then off again.
-        communicationTrace().bytTraceOn = 1;
-        EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
-        EXPECT_EQ(poll({"0", Way::Doubled}), QStringLiteral("0"));
-        communicationTrace().bytTraceOn = 0;
-        EXPECT_EQ(poll({"0", Way::Plain}), QStringLiteral("0"));
+        EXPECT_EQ(station.Received(), heard + 1);
+        // Whatever came twice, late or for another request was dropped as it came, or with the
+        // exchange it came to; nothing waits.
+        EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
     }
-    resetCommunicationTrace();
-    // Another address between polls: the simulator's station answers there, this station no more.
-    const qsizetype heard = peer.received.size();
-    appSettings().lngIpPort = port;
-    deviceList().slot(0).strIpAddress = QStringLiteral("127.000.000.002");
-    const QString simulated = poll({"0", Way::Plain});
-    EXPECT_FALSE(simulated.isEmpty());
-    EXPECT_EQ(peer.received.size(), heard);
-    appSettings().lngIpPort = p;
-    deviceList().slot(0).strIpAddress = QStringLiteral("127.0.0.3");
-    EXPECT_EQ(poll({"2", Way::Plain}), QStringLiteral("2"));
-    EXPECT_EQ(peer.received.size(), heard + 1);
 }

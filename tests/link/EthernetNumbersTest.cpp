@@ -117,3 +117,45 @@ TEST_F(EthernetNumbers, WhenEveryNumberOfAStationIsHeldTheOneHeldLongestIsUsedAg
     EXPECT_EQ(Exchange(a, true), 52) << "now 52 is held longest";
     EXPECT_EQ(a.HeldCount(), 254);
 }
+
+TEST_F(EthernetNumbers, ADatagramThatArrivedBeforeItsNumbersRequestLeftIsJudgedAsItWouldHaveBeenThen)
+{
+    struct Case {
+        const char* name;
+        bool heldBefore;    ///< the number was held (its earlier answer missing) when the request left
+        qint64 arrival;     ///< against the request's leaving at 1000
+        EthernetReplyKind kind;
+    };
+    const Case cases[] = {
+        {"nobody's, before the request", false, 999, EthernetReplyKind::Unasked},
+        {"the answer, after the request", false, 1001, EthernetReplyKind::Awaited},
+        {"the answer, at the very moment", false, 1000, EthernetReplyKind::Awaited},
+        {"the arrival not known", false, 0, EthernetReplyKind::Awaited},
+        {"the late answer of the number's earlier request, before", true, 999, EthernetReplyKind::Late},
+        {"the answer of a number used again, after", true, 1001, EthernetReplyKind::Awaited},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetEthernetStationNumbers();
+        EthernetStationNumbers& s = ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364);
+        uint8_t n = s.Choose(0);
+        if (c.heldBefore) {
+            // Every number held: the one held longest goes out again.
+            for (int i = 0; i < 255; ++i)
+                Exchange(s, false, 0);
+            n = s.Choose(0);
+            ASSERT_TRUE(s.Held(n));
+        }
+        s.Sent(n, 1000);
+        EXPECT_EQ(s.Arrived(n, c.arrival), c.kind);
+        // Whatever the datagram was, the request still awaits its own answer, which comes after it.
+        EXPECT_TRUE(s.Awaited(n));
+        EXPECT_EQ(s.Arrived(n, 1002), EthernetReplyKind::Awaited);
+    }
+    // A request whose leaving is not known: any datagram with its number is its answer.
+    resetEthernetStationNumbers();
+    EthernetStationNumbers& b = ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364);
+    const uint8_t n = b.Choose(0);
+    b.Sent(n);
+    EXPECT_EQ(b.Arrived(n, 5), EthernetReplyKind::Awaited);
+}

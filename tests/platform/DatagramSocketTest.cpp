@@ -141,3 +141,27 @@ TEST(DatagramSocket, AnEmptyDatagramIsTakenAsOneOfNoBytes)
     EXPECT_EQ(batch.size(0), 0);
     EXPECT_EQ(Datagram(batch, 1), "next");
 }
+
+TEST(DatagramSocket, EachDatagramCarriesWhenItArrivedOnTheClockTheRequestsAreTimedBy)
+{
+    BoundSocket receiver;
+    BoundSocket sender;
+#ifndef Q_OS_LINUX
+    if (!PlatformDatagramStampsArrivals())
+        GTEST_SKIP() << "this system stamps no arrivals";
+#endif
+    ASSERT_TRUE(PlatformDatagramStampsArrivals());
+    sender.SendTo(receiver, "before");
+    // Until the first one is surely on the socket: the moment read after it is later than its arrival.
+    DatagramBatch first;
+    ASSERT_EQ(ReceiveUntilSomethingComes(first, receiver, 1000), 1);
+    const qint64 between = PlatformDatagramClockNow();
+    const qint64 before = first.arrival(0);
+    EXPECT_GT(before, 0);
+    EXPECT_LE(before, between);
+    sender.SendTo(receiver, "after");
+    DatagramBatch second;
+    ASSERT_EQ(ReceiveUntilSomethingComes(second, receiver, 1000), 1);
+    EXPECT_EQ(Datagram(second, 0), "after");
+    EXPECT_GE(second.arrival(0), between);
+}

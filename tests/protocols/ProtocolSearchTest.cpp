@@ -7,6 +7,7 @@
 #include "common/TestSupport.h"
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/modProtocolSearch.h"
+#include "resultstore/modResultStore.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <ctime>
@@ -89,17 +91,72 @@ protected:
 
     void File(const QString& relative, const Keys& basic) { WriteTreeFile(root, relative, CycleProtocolText(basic)); }
 
-    /// A single search over the whole range with these criteria.
+    /// A single search over the whole range with these criteria; the results store built over the
+    /// same tree must answer it with the same rows.
     int32_t Search(int16_t resultChoice = kResultBoth, const QString& component = QStringLiteral("*"),
                    const QString& charge = QStringLiteral("*"), const QString& serial = QStringLiteral("*"),
                    const QString& programName = QStringLiteral("*"), const QString& programNo = QStringLiteral("*"),
                    const QString& station = QStringLiteral("*"), uint8_t stationKind = kStationByName)
     {
-        QString r = root;
-        return fkt_FileProtocolSearch(r, QStringLiteral("1990"), QStringLiteral("01"), QStringLiteral("01"),
-                                      QStringLiteral("2099"), QStringLiteral("01"), QStringLiteral("01"), component,
-                                      charge, serial, resultChoice, programName, programNo, station, stationKind,
-                                      single, sink);
+        const auto search = [&](ProtocolRowModel& rows, ProtocolSearchSink& into) {
+            QString r = root;
+            return fkt_FileProtocolSearch(r, QStringLiteral("1990"), QStringLiteral("01"), QStringLiteral("01"),
+                                          QStringLiteral("2099"), QStringLiteral("01"), QStringLiteral("01"), component,
+                                          charge, serial, resultChoice, programName, programNo, station, stationKind,
+                                          rows, into);
+        };
+        const qsizetype before = reports.size();
+        const int32_t hits = search(single, sink);
+        ExpectStoreAgrees(search, single, hits, reports.mid(before));
+        return hits;
+    }
+    /// The same for a group search over a range of days.
+    int32_t GroupSearch(const char* yearFrom, const char* monthFrom, const char* dayFrom, const char* yearTo,
+                        const char* monthTo, const char* dayTo, const QString& component, const QString& charge,
+                        const QString& serial, int16_t resultChoice)
+    {
+        const auto search = [&](ProtocolRowModel& rows, ProtocolSearchSink& into) {
+            QString r = root;
+            return fkt_FileGroupProtocolSearch(r, yearFrom, monthFrom, dayFrom, yearTo, monthTo, dayTo, component, charge,
+                                               serial, resultChoice, rows, into);
+        };
+        const qsizetype before = reports.size();
+        const int32_t hits = search(group, sink);
+        ExpectStoreAgrees(search, group, hits, reports.mid(before));
+        return hits;
+    }
+    /// The results store built over the tree answers the search with the rows the walk gave, in the
+    /// same order, and with the same failures (a cancelled walk lists less and is not compared).
+    template <typename F>
+    void ExpectStoreAgrees(F&& search, const ProtocolRowModel& walked, int32_t walkedHits, const QStringList& walkedReports)
+    {
+        if (sink.cancelWhen || !QFileInfo(root).isDir())
+            return;
+        ResultStoreConfig c;
+        c.dataFolder = root;
+        c.databasePath = ResultStoreFilePath(root);
+        c.line = QStringLiteral("test");
+        ResultStore& store = ResultStore::instance();
+        store.startWith(c, false);
+        ASSERT_TRUE(store.startBuild());
+        store.build()->wait();
+        ASSERT_TRUE(store.build()->progress().done);
+        ProtocolRowModel rows;
+        rows.setHeaders(walked.headers());
+        ProtocolSearchSink into;
+        QStringList storeReports;
+        setErrorReporter([&storeReports](const QString& message, int32_t, int16_t) { storeReports << message; });
+        const int32_t hits = search(rows, into);
+        setErrorReporter([this](const QString& message, int32_t, int16_t) { reports << message; });
+        store.stop();
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(c.databasePath + suffix);
+        EXPECT_EQ(hits, walkedHits) << "the results store's answer";
+        EXPECT_TRUE(into.storeFolders > 0 || walkedHits == 0) << "the results store answered for no folder";
+        EXPECT_EQ(storeReports, walkedReports);
+        ASSERT_EQ(rows.count(), walked.count());
+        for (int i = 0; i < rows.count(); ++i)
+            EXPECT_EQ(rows.rowTexts(i), walked.rowTexts(i)) << "row " << i << " of the results store's answer";
     }
     QStringList Column(const ProtocolRowModel& list, int column) const
     {
@@ -342,10 +399,8 @@ TEST_F(ProtocolSearch, GroupSearchListsGroupFilesWithDevicesAndCycleTime)
     WriteTreeFile(root, QStringLiteral("2024/0315/Door/x.qpg"),
                   GroupProtocolText({{"Component", "Frame"}, {"Result", "IO"}, {"Circle", "abc"}}, {}));
     File(QStringLiteral("2024/0315/_Group_/single.qpo"), Basic("IO", "Frame", "1", "1"));
-    QString r = root;
     const auto search = [&](const QString& component) {
-        return fkt_FileGroupProtocolSearch(r, "2024", "01", "01", "2024", "12", "31", component, "*", "*", kResultBoth,
-                                           group, sink);
+        return GroupSearch("2024", "01", "01", "2024", "12", "31", component, "*", "*", kResultBoth);
     };
     EXPECT_EQ(search(QStringLiteral("*")), 3);
     EXPECT_EQ(sink.captions, QStringList{QStringLiteral("Suche Gruppenmessprotokolle...")});
@@ -425,10 +480,7 @@ TEST_F(ProtocolSearch, ADamagedFileIsListedWithItsDamageMarkWhateverTheCriteria)
     WriteTreeFile(root, QStringLiteral("2024/0315/_Group_/g.qpg"),
                   GroupProtocolText({{"Result", "IO"}, {"Component", "Frame"}}, {{"Devices", "2,2"}}));
     WriteTreeFile(root, QStringLiteral("2024/0315/_Group_/bad.qpg"), QByteArray("\0\0\0\0", 4));
-    QString r = root;
-    EXPECT_EQ(fkt_FileGroupProtocolSearch(r, "2024", "01", "01", "2024", "12", "31", "Frame", "*", "*", kResultBoth, group,
-                                          sink),
-              2);
+    EXPECT_EQ(GroupSearch("2024", "01", "01", "2024", "12", "31", "Frame", "*", "*", kResultBoth), 2);
     EXPECT_EQ(rows(group, 7), (QStringList{damaged + QStringLiteral("|||bad.qpg"), QStringLiteral("OK||Frame|g.qpg")}));
     EXPECT_EQ(fkt_FileListFolderProtocols(root + QStringLiteral("/2024/0315/_Group_"), true, manual, sink), 2);
     EXPECT_EQ(manual.text(0, 0) == damaged ? manual.text(0, 11) : manual.text(1, 11), QStringLiteral("bad.qpg"));
@@ -451,10 +503,7 @@ TEST_F(ProtocolSearch, FindsTheFilesThatTheProtocolWriterWrites)
     EXPECT_EQ(single.rowTexts(0).mid(0, 12),
               QStringList({"OK", "15.03.2024 10:00:00", "Door", "K07", "0001", "Rivet", "2", "Press 1", "", "12345678",
                            "", "a.qpo"}));
-    QString r = root;
-    EXPECT_EQ(fkt_FileGroupProtocolSearch(r, "2024", "03", "15", "2024", "03", "15", "Frame", "G1", "S9", kResultOnlyOk,
-                                          group, sink),
-              1);
+    EXPECT_EQ(GroupSearch("2024", "03", "15", "2024", "03", "15", "Frame", "G1", "S9", kResultOnlyOk), 1);
     EXPECT_EQ(group.text(0, 5), QStringLiteral("group remark"));
     EXPECT_EQ(group.text(0, 6), QStringLiteral("1 of 1 devices"));
     EXPECT_EQ(group.text(0, 10), QStringLiteral("1.50 s"));

@@ -30,7 +30,7 @@ check() {  # name, expected exit status, expected text ("" for none)
 
 # The folders above link, above toolbox and graph, and above records in the order of the script.
 above_link="shell, plottuner, relaydock, sheetwriter, protocols, reports, service, programeditor, paramxfer,
-  measwindow, evaleditor, curveview, measmode, cycledata, evaluation, devices"
+  measwindow, evaleditor, curveview, measmode, resultstore, cycledata, evaluation, devices"
 above_toolbox="$above_link, link, settings"
 above_records="$above_toolbox, toolbox, graph, reportengine"
 

@@ -145,7 +145,7 @@ const QStringList& MainWindowCommandNames()
         "mnuDeviceListReload", "mnuDeviceListSave", "mnuDeviceListLoadAnother", "mnuDeviceListSaveAs",
         "mnuDeviceListDelete", "mnuMeasureConfigGraph", "mnuEditGeneralSettings", "mnuEditDelete", "mnuStatistic",
         "mnuStatisticReset", "mnuResetPrograms", "mnuNumericTestOperation1", "mnuMeasureStart", "mnuData1",
-        "mnuProtocolSearch", "mnuEditScpi", "mnuMemoryInformation", "mnuCheckReady", "mnuWriteLogFile",
+        "mnuProtocolSearch", "mnuResultStoreBuild", "mnuEditScpi", "mnuMemoryInformation", "mnuCheckReady", "mnuWriteLogFile",
         "mnuHelpContents", "mnuProgramInfo", "mnuReadMe", "mnuSoftwareUpdate", "mnuDownload", "mnuUpload",
         "mnuProperties", "mnuParameterize", "mnuNumericTestOperation", "mnuData", "mnuDelete",
         "mnuDeviceListDelete1", "Neu", "Öffnen", "Download", "Upload", "Voreinstellungen", "Data", "Start",

@@ -23,6 +23,7 @@
 #include "link/modEthernetLink.h"
 #include "link/modSerialSps.h"
 #include "protocols/frmProtocolSearch.h"
+#include "protocols/frmResultStoreBuild.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
 #include "records/DeviceSlot.h"
@@ -580,6 +581,11 @@ TEST_P(EveryWiredCommand, OpensItsWindowOrSaysItIsNotAvailable)
     if (frmProtocolSearch* search = frmProtocolSearch::instance()) {
         windows << search->objectName();
         delete search;
+    }
+    // And the results store's build window.
+    if (frmResultStoreBuild* build = frmResultStoreBuild::instance()) {
+        windows << build->objectName();
+        delete build;
     }
     EXPECT_GT(EffectCount() + windows.size(), 0) << "nothing happened for " << GetParam().toStdString();
 }

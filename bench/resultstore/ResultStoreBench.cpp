@@ -1,0 +1,645 @@
+// The results store against the walk over the protocol files, each measured beside its baseline in the
+// same run:
+// (a) adding a cycle's row while 32 stations finish one cycle a second each, every file written by the
+//     program's protocol writer: the processor time per cycle of the store's writer thread, plus what
+//     handing the file over costs the writing thread (the same writes with and without the store,
+//     interleaved second by second). Goal: at most 50 µs per cycle.
+// (b) the search for one part serial over a month of one line, 10^7 rows (30 days x 32 stations), through
+//     the protocol search with the store answering (its look at every day and leaf folder of the month
+//     included), against the walk over 10^6 protocol files of a month (30 days x 8 components) for one
+//     part serial. Goals: at most 50 ms, and at least 100 times faster than the walk.
+// (c) building the store from those 10^6 files against the walk over them. Goal: at most 2 x the walk.
+// (d) the search window over a date range that lists 100,000 rows of the built store, from its Search
+//     button to the full list, against the store's own query of those rows. Goals: at most 1.5 x the
+//     query, and at most 1 s.
+// (e) the rows the store gives equal the rows the walk gives, for several criteria over the 10^6 files.
+// The trees are written once and kept in the temporary folder between runs (the files by the program's
+// protocol writer's text, the 10^7 rows straight into a store whose leaf folders exist, empty, with the
+// stamps the store keeps of them). Sizes: TORMELLE_BENCH_STORE_ROWS (10000000) and
+// TORMELLE_BENCH_STORE_FILES (1000000); "--smoke" (or TORMELLE_BENCH_STORE_SMOKE=1) takes 200,000 rows
+// and 20,000 files for a quick run. Wall-clock figures need a quiet machine and a warm file cache.
+
+#include "support/BenchGoals.h"
+
+#include "cycledata/modMeasureProtocol.h"
+#include "platform/PlatformFiles.h"
+#include "protocols/ProtocolRowModel.h"
+#include "protocols/frmProtocolSearch.h"
+#include "protocols/modProtocolSearch.h"
+#include "records/AppSettings.h"
+#include "records/DeviceSlot.h"
+#include "records/MeasCycleData.h"
+#include "records/MeasStationState.h"
+#include "resultstore/ProtocolListedValues.h"
+#include "resultstore/ResultStoreDb.h"
+#include "resultstore/ResultStoreEngine.h"
+#include "resultstore/modResultStore.h"
+#include "toolbox/AppPaths.h"
+#include "toolbox/modText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+
+using namespace tormelle;
+
+namespace {
+
+struct Sizes {
+    qint64 rows = 10'000'000;
+    qint64 files = 1'000'000;
+};
+
+constexpr int kFileDays = 30;
+constexpr int kComponents = 8;
+constexpr int kRowDays = 30;
+constexpr int kStations = 32;
+const QDate kFileMonth(2025, 3, 1);
+const QDate kRowMonth(2025, 4, 1);
+const char* const kTreeVersion = "result-store bench 2";
+
+QString Root() { return QDir::tempPath() + QStringLiteral("/tormelle-bench-result-store"); }
+QString FilesRoot(qint64 n) { return Root() + QStringLiteral("/files-%1/Data").arg(n); }
+QString RowsRoot(qint64 n) { return Root() + QStringLiteral("/rows-%1/Data").arg(n); }
+
+double ThreadCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+           + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void RunEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool RunEventsUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        RunEventsFor(5);
+    }
+    return true;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+bool Marked(const QString& folder)
+{
+    QFile m(folder + QStringLiteral("/../complete"));
+    return m.open(QIODevice::ReadOnly) && m.readAll() == kTreeVersion;
+}
+
+void Mark(const QString& folder)
+{
+    QFile m(folder + QStringLiteral("/../complete"));
+    if (m.open(QIODevice::WriteOnly))
+        m.write(kTreeVersion);
+}
+
+QString DayPath(const QDate& d) { return d.toString(QStringLiteral("yyyy/MMdd")); }
+
+/// The records of one station so that the protocol writer writes a short cycle protocol.
+void PrepareWriter(const QString& dataFolder)
+{
+    appSettings().strDataDir = dataFolder;
+    appSettings().strUsername = QStringLiteral("Bench");
+    DeviceSlot& d = deviceList().slot(0);
+    d.strSerialNo = QStringLiteral("30000001");
+    d.strCaption = QStringLiteral("Press 1");
+    d.bytDataCollectIO = d.bytDataCollectNIO = 1;
+    RedimMeasStationState(1);
+    MeasStationState& st = measStationState();
+    st.arrDevice(0) = 0;
+    st.arrProgramNo(0) = 2;
+    st.arrProgramName(0) = QStringLiteral("Rivet");
+    st.arrDoneInGroup(0) = -1;
+    st.arrDataBits(0) = 0x808 | 0x10000;
+    MeasCycleData& c = measCycleData();
+    c.sngKx = 0.01F;
+    c.sngKy = 0.05F;
+    constexpr int kPoints = 50;
+    c.intPointCount = kPoints;
+    c.intReceivedCount = kPoints;
+    c.intRawX.redim(1, kPoints);
+    c.intRawY.redim(1, kPoints);
+    for (int i = 1; i <= kPoints; ++i) {
+        c.intRawX(i) = static_cast<int16_t>(i * 5);
+        c.intRawY(i) = static_cast<int16_t>(((i * 7919) % 4001) - 2000);
+    }
+}
+
+/// Writes one cycle protocol by the program's writer (the store hears of it when it is on).
+bool WriteProtocol(const QString& path, const QString& component, const QString& batch, const QString& serial,
+                   bool good)
+{
+    MeasStationState& st = measStationState();
+    st.arrComponent(0) = component;
+    st.arrCharge(0) = batch;
+    st.arrPartSerial(0) = serial;
+    measCycleData().strResult = good ? QStringLiteral("IO") : QStringLiteral("NIO");
+    return fkt_MeasureWriteMeasDataFile(0, 0, path, QStringLiteral("01.03.2025 10:00:00"), kProtocolStyleMeasMode, 0)
+           == kProtocolWritten;
+}
+
+/// The files of a month: the program's protocol text with each file's own values.
+bool EnsureFiles(qint64 n)
+{
+    const QString root = FilesRoot(n);
+    if (Marked(root))
+        return true;
+    QDir(root + QStringLiteral("/..")).removeRecursively();
+    QDir().mkpath(root);
+    std::fprintf(stderr, "writing %lld protocol files below %s (once)...\n", static_cast<long long>(n), qPrintable(root));
+    // The text as the writer writes it, with marks where each file's values go.
+    const QString templatePath = Root() + QStringLiteral("/template.qpo");
+    QDir().mkpath(Root());
+    PrepareWriter(root);
+    deviceList().slot(0).strSerialNo = QStringLiteral("@@DEV@@");
+    measCycleData().strResult = QStringLiteral("@@RES@@");
+    MeasStationState& st = measStationState();
+    st.arrComponent(0) = QStringLiteral("@@COMP@@");
+    st.arrCharge(0) = QStringLiteral("@@BATCH@@");
+    st.arrPartSerial(0) = QStringLiteral("@@SERIAL@@");
+    if (fkt_MeasureWriteMeasDataFile(0, 0, templatePath, QStringLiteral("01.03.2025 10:00:00"), kProtocolStyleMeasMode, 0)
+        != kProtocolWritten)
+        return false;
+    QFile t(templatePath);
+    if (!t.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = t.readAll();
+    const qint64 perLeaf = (n + kFileDays * kComponents - 1) / (kFileDays * kComponents);
+    for (int d = 0; d < kFileDays; ++d)
+        for (int c = 0; c < kComponents; ++c)
+            QDir().mkpath(root + QLatin1Char('/') + DayPath(kFileMonth.addDays(d)) + QStringLiteral("/C%1").arg(c + 1));
+    std::atomic<qint64> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        for (;;) {
+            const qint64 i = next.fetch_add(1);
+            if (i >= n)
+                return;
+            const qint64 leaf = i / perLeaf;
+            const int d = static_cast<int>(leaf / kComponents);
+            const int c = static_cast<int>(leaf % kComponents);
+            const QByteArray batch = QByteArray("K") + QByteArray::number(i % 50).rightJustified(2, '0');
+            const QByteArray serial = QByteArray("S") + QByteArray::number(i).rightJustified(8, '0');
+            const QByteArray device = QByteArray::number(30000001 + i % kStations);
+            QByteArray body = text;
+            body.replace("@@COMP@@", "C" + QByteArray::number(c + 1))
+                .replace("@@BATCH@@", batch)
+                .replace("@@SERIAL@@", serial)
+                .replace("@@DEV@@", device)
+                .replace("@@RES@@", i % 10 == 7 ? "NIO" : "IO");
+            const QString path = root + QLatin1Char('/') + DayPath(kFileMonth.addDays(d)) + QStringLiteral("/C%1/").arg(c + 1)
+                                 + QString::fromLatin1(batch + '~' + serial + '@' + device + ".qpo");
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(body) != body.size())
+                failed.store(true);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k)
+        threads.emplace_back(work);
+    for (std::thread& th : threads)
+        th.join();
+    if (failed.load())
+        return false;
+    Mark(root);
+    return true;
+}
+
+/// A month of one line as rows of a store, straight into its tables (the leaf folders are there, empty,
+/// and the store keeps their stamps, settled).
+bool EnsureRows(qint64 n)
+{
+    const QString root = RowsRoot(n);
+    if (Marked(root))
+        return true;
+    QDir(root + QStringLiteral("/..")).removeRecursively();
+    QDir().mkpath(root);
+    std::fprintf(stderr, "writing %lld rows into a store below %s (once)...\n", static_cast<long long>(n), qPrintable(root));
+    const qint64 perLeaf = (n + kRowDays * kStations - 1) / (kRowDays * kStations);
+    const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Sqlite);
+    const QString name = QStringLiteral("bench-rows");
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(ResultStoreFilePath(root));
+        if (!db.open())
+            return false;
+        QSqlQuery q(db);
+        const auto exec = [&](const QString& sql) {
+            if (!q.exec(sql)) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+                ok = false;
+            }
+        };
+        exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+        exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        exec(QStringLiteral("PRAGMA cache_size=-1000000"));
+        QStringList indexes;
+        for (const QString& s : engine->schemaSteps(1)) {
+            if (s.startsWith(QStringLiteral("CREATE INDEX protocols_")))
+                indexes << s;
+            else
+                exec(s);
+        }
+        exec(QStringLiteral("INSERT INTO store_version (version) VALUES (1)"));
+        exec(QStringLiteral("INSERT INTO store_meta (line, name, value) VALUES ('', 'store_line', 'bench')"));
+        exec(QStringLiteral("BEGIN"));
+        QSqlQuery folder(db);
+        folder.prepare(QStringLiteral("INSERT INTO folders (id, line, path, day, modified, changed, stamp_state, files, "
+                                      "unreadable) VALUES (?, 'bench', ?, ?, ?, ?, 0, ?, 0)"));
+        QSqlQuery day(db);
+        day.prepare(QStringLiteral("INSERT INTO days (line, day, build_run) VALUES ('bench', ?, 0)"));
+        constexpr int kRowsPerStatement = 40;
+        QString sql = QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed, "
+                                     "result, component, batch, part_serial, program_name, device, caption, listed) "
+                                     "VALUES ");
+        for (int r = 0; r < kRowsPerStatement; ++r)
+            sql += (r ? QStringLiteral(", ") : QString())
+                   + QStringLiteral("(?, ?, 0, ?, 0, 2048, 0, 0, ?, ?, ?, ?, 'Rivet', ?, ?, ?)");
+        QSqlQuery rows(db);
+        rows.prepare(sql);
+        qint64 row = 0;
+        for (int d = 0; d < kRowDays && ok; ++d) {
+            const QDate date = kRowMonth.addDays(d);
+            const int dayNumber = date.year() * 10000 + date.month() * 100 + date.day();
+            day.addBindValue(dayNumber);
+            ok = ok && day.exec();
+            for (int s = 0; s < kStations && ok; ++s) {
+                const qint64 id = static_cast<qint64>(d) * kStations + s + 1;
+                const QString path = DayPath(date) + QStringLiteral("/St%1").arg(s + 1, 2, 10, QLatin1Char('0'));
+                QDir().mkpath(root + QLatin1Char('/') + path);
+                EntryStamp stamp;
+                PlatformEntryStamp(root + QLatin1Char('/') + path, &stamp);
+                folder.addBindValue(id);
+                folder.addBindValue(path);
+                folder.addBindValue(dayNumber);
+                folder.addBindValue(stamp.modified);
+                folder.addBindValue(stamp.changed);
+                folder.addBindValue(perLeaf);
+                ok = ok && folder.exec();
+                const QString device = QString::number(30000001 + s);
+                const QString caption = QStringLiteral("Press %1").arg(s + 1);
+                for (qint64 k = 0; k < perLeaf && ok; k += kRowsPerStatement) {
+                    for (int r = 0; r < kRowsPerStatement; ++r, ++row) {
+                        ListedValues v;
+                        v[kValueIndex] = QStringLiteral("P%1").arg(row, 8, 10, QLatin1Char('0'));
+                        v[kValueResult] = row % 10 == 7 ? QStringLiteral("NIO") : QStringLiteral("IO");
+                        v[kValueTime] = date.toString(QStringLiteral("dd.MM.yyyy 10:00:00"));
+                        v[kValueComponent] = QStringLiteral("C%1").arg(s % 8 + 1);
+                        v[kValueBatch] = QStringLiteral("B%1").arg(row % 500);
+                        v[kValueProgramName] = QStringLiteral("Rivet");
+                        v[kValueProgramNo] = QStringLiteral("2");
+                        v[kValueDevice] = device;
+                        v[kValueCaption] = caption;
+                        v[kValueGroupCaption] = QStringLiteral("Left");
+                        rows.addBindValue(id);
+                        rows.addBindValue(QStringLiteral("B%1~%2@%3.qpo").arg(row % 500).arg(v[kValueIndex], device));
+                        rows.addBindValue(dayNumber);
+                        rows.addBindValue(v[kValueResult]);
+                        rows.addBindValue(v[kValueComponent]);
+                        rows.addBindValue(v[kValueBatch]);
+                        rows.addBindValue(v[kValueIndex]);
+                        rows.addBindValue(device);
+                        rows.addBindValue(caption);
+                        rows.addBindValue(PackListedValues(v));
+                    }
+                    if (!rows.exec()) {
+                        std::fprintf(stderr, "rows: %s\n", qPrintable(rows.lastError().text()));
+                        ok = false;
+                    }
+                }
+            }
+        }
+        exec(QStringLiteral("COMMIT"));
+        std::fprintf(stderr, "indexing %lld rows...\n", static_cast<long long>(row));
+        for (const QString& s : indexes)
+            exec(s);
+        exec(QStringLiteral("ANALYZE"));
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        folder.finish();
+        day.finish();
+        rows.finish();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (ok)
+        Mark(root);
+    return ok;
+}
+
+ResultStoreConfig ConfigOf(const QString& root, const QString& line)
+{
+    ResultStoreConfig c;
+    c.dataFolder = root;
+    c.databasePath = ResultStoreFilePath(root);
+    c.line = line;
+    return c;
+}
+
+struct Outcome {
+    double ms = 0;
+    int32_t hits = 0;
+    int32_t storeFolders = 0;
+    QList<QStringList> rows;
+};
+
+Outcome Search(const QString& root, const QDate& from, const QDate& to, const QString& charge, const QString& serial,
+               int16_t result, bool keepRows = false)
+{
+    ProtocolRowModel rows;
+    rows.setHeaders(ProtocolSearchSingleHeaders());
+    ProtocolSearchSink sink;
+    QString r = root;
+    const auto part = [](int v, int w) { return QStringLiteral("%1").arg(v, w, 10, QLatin1Char('0')); };
+    QElapsedTimer t;
+    t.start();
+    Outcome o;
+    o.hits = fkt_FileProtocolSearch(r, part(from.year(), 4), part(from.month(), 2), part(from.day(), 2),
+                                    part(to.year(), 4), part(to.month(), 2), part(to.day(), 2), QStringLiteral("*"),
+                                    charge, serial, result, QStringLiteral("*"), QStringLiteral("*"), QStringLiteral("*"),
+                                    kStationByName, rows, sink);
+    o.ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    o.storeFolders = sink.storeFolders;
+    if (keepRows)
+        for (int i = 0; i < rows.count(); ++i)
+            o.rows << rows.rowTexts(i);
+    return o;
+}
+
+void Goal(const char* what, double figure, const char* unit, const char* comparison, double limit)
+{
+    if (figure < 0)
+        bench::ReportGoalNotMeasured(what, comparison, limit);
+    else
+        bench::ReportGoal(what, figure, unit, comparison, limit);
+}
+
+/// (a) The store's processor time per cycle at 32 cycles a second.
+void MeasureRowAdd(int seconds)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/Data");
+    QDir().mkpath(root);
+    PrepareWriter(root);
+    ResetProtocolNameNumbers();
+    ResultStore& store = ResultStore::instance();
+    store.startWith(ConfigOf(root, QStringLiteral("bench")), true);
+    ResultStoreWriter* writer = store.writer();
+    RunEventsUntil([&] { return writer->idle(); }, 30000);
+    const QString day = root + QLatin1Char('/') + DayPath(QDate::currentDate());
+    QDir().mkpath(day + QStringLiteral("/Stored"));
+    QDir().mkpath(day + QStringLiteral("/Plain"));
+    const qint64 writerBefore = writer->cpuMicroseconds();
+    double withStore = 0;
+    double without = 0;
+    int cycles = 0;
+    for (int s = 0; s < seconds; ++s) {
+        QElapsedTimer second;
+        second.start();
+        // A second's cycles handed to the store, and as many written without it (the files beside them).
+        double c0 = ThreadCpuSeconds();
+        for (int k = 0; k < kStations; ++k, ++cycles)
+            WriteProtocol(day + QStringLiteral("/Stored/%1.qpo").arg(cycles), QStringLiteral("Stored"), QStringLiteral("K"),
+                          QString::number(cycles), true);
+        withStore += ThreadCpuSeconds() - c0;
+        setProtocolWrittenHook({});
+        c0 = ThreadCpuSeconds();
+        for (int k = 0; k < kStations; ++k)
+            WriteProtocol(day + QStringLiteral("/Plain/%1-%2.qpo").arg(s).arg(k), QStringLiteral("Plain"),
+                          QStringLiteral("K"), QString::number(k), true);
+        without += ThreadCpuSeconds() - c0;
+        setProtocolWrittenHook([](ProtocolFileWritten&& f) { ResultStore::instance().protocolWritten(std::move(f)); });
+        RunEventsFor(static_cast<int>(std::max<qint64>(0, 1000 - second.elapsed())));
+    }
+    RunEventsUntil([&] { return writer->idle() && writer->rowsStored() >= cycles; }, 60000);
+    const double writerUs = static_cast<double>(writer->cpuMicroseconds() - writerBefore);
+    const double handUs = (withStore - without) * 1e6;
+    const double perCycle = (writerUs + std::max(0.0, handUs)) / cycles;
+    std::printf("32 stations x 1 cycle/s for %d s: %d cycles stored (%lld rows), writer thread %.1f ms, hand-over %.1f ms "
+                "(writes %.1f ms with the store, %.1f ms without): %.1f us per cycle\n",
+                seconds, cycles, static_cast<long long>(writer->rowsStored()), writerUs / 1000, handUs / 1000,
+                withStore * 1000, without * 1000, perCycle);
+    store.stop();
+    Goal("adding a cycle's row, 32 stations x 1 cycle/s: CPU per cycle", writer->rowsStored() >= 0 ? perCycle : -1, "us",
+         "<=", 50);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    sub_SystemInitPaths();
+    intTextOffset() = kTextOffsetEnglish;
+
+    Sizes sizes;
+    bool smoke = qEnvironmentVariableIntValue("TORMELLE_BENCH_STORE_SMOKE") != 0;
+    for (int i = 1; i < argc; ++i)
+        smoke = smoke || QByteArray(argv[i]) == "--smoke";
+    if (smoke) {
+        sizes.rows = 200'000;
+        sizes.files = 20'000;
+    }
+    if (qEnvironmentVariableIsSet("TORMELLE_BENCH_STORE_ROWS"))
+        sizes.rows = qEnvironmentVariable("TORMELLE_BENCH_STORE_ROWS").toLongLong();
+    if (qEnvironmentVariableIsSet("TORMELLE_BENCH_STORE_FILES"))
+        sizes.files = qEnvironmentVariable("TORMELLE_BENCH_STORE_FILES").toLongLong();
+    std::printf("sizes: %lld rows, %lld files%s\n", static_cast<long long>(sizes.rows),
+                static_cast<long long>(sizes.files), smoke ? " (smoke run)" : "");
+
+    // (a) Rows added while 32 stations measure.
+    MeasureRowAdd(smoke ? 5 : 30);
+
+    if (!EnsureFiles(sizes.files) || !EnsureRows(sizes.rows)) {
+        std::fprintf(stderr, "the benchmark trees could not be written below %s\n", qPrintable(Root()));
+        return 1;
+    }
+    ResultStore& store = ResultStore::instance();
+    const QString files = FilesRoot(sizes.files);
+    const QString rowsRoot = RowsRoot(sizes.rows);
+    const QDate fileLast = kFileMonth.addDays(kFileDays - 1);
+    const QDate rowLast = kRowMonth.addDays(kRowDays - 1);
+
+    // (b) One part serial: the walk over the files (store off) against the store over the month's rows.
+    store.stop();
+    const QString fileSerial = QStringLiteral("S%1").arg(sizes.files / 2, 8, 10, QLatin1Char('0'));
+    Search(files, kFileMonth, fileLast, QStringLiteral("*"), fileSerial, kResultBoth);  // a warm cache
+    std::vector<double> walks;
+    int32_t walkHits = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Outcome o = Search(files, kFileMonth, fileLast, QStringLiteral("*"), fileSerial, kResultBoth);
+        walks.push_back(o.ms);
+        walkHits = o.hits;
+    }
+    const double walkMs = Median(walks);
+    std::printf("walk over %lld files for one part serial: %.1f ms, %d hit(s)\n", static_cast<long long>(sizes.files),
+                walkMs, walkHits);
+
+    store.startWith(ConfigOf(rowsRoot, QString()), false);
+    const qint64 perLeaf = (sizes.rows + kRowDays * kStations - 1) / (kRowDays * kStations);
+    const QString rowSerial = QStringLiteral("P%1").arg(perLeaf * kStations * (kRowDays / 2) + 17, 8, 10, QLatin1Char('0'));
+    Search(rowsRoot, kRowMonth, rowLast, QStringLiteral("*"), rowSerial, kResultBoth);
+    std::vector<double> stored;
+    Outcome serialOutcome;
+    for (int i = 0; i < 5; ++i) {
+        serialOutcome = Search(rowsRoot, kRowMonth, rowLast, QStringLiteral("*"), rowSerial, kResultBoth);
+        stored.push_back(serialOutcome.ms);
+    }
+    const double storeMs = Median(stored);
+    std::printf("store over %lld rows for one part serial: %.2f ms, %d hit(s), %d leaf folders answered\n",
+                static_cast<long long>(sizes.rows), storeMs, serialOutcome.hits, serialOutcome.storeFolders);
+    const bool serialFound = serialOutcome.hits == 1 && walkHits == 1 && serialOutcome.storeFolders == kRowDays * kStations;
+    Goal("search for one part serial in a month of one line (10^7 rows)", serialFound ? storeMs : -1, "ms", "<=", 50);
+    Goal("search for one part serial: walk over 10^6 files / store", serialFound ? walkMs / storeMs : -1, "x", ">=", 100);
+    store.stop();
+
+    // (c) The build from the files against the walk over them.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(ResultStoreFilePath(files) + suffix);
+    store.startWith(ConfigOf(files, QStringLiteral("bench")), false);
+    QElapsedTimer buildClock;
+    buildClock.start();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    store.startBuild();
+    store.build()->wait();
+    const double buildMs = static_cast<double>(buildClock.nsecsElapsed()) / 1e6;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    std::printf("build: %.1f ms of processor time (user %.1f, system %.1f)\n",
+                (seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime)) * 1000,
+                (seconds(after.ru_utime) - seconds(before.ru_utime)) * 1000, (seconds(after.ru_stime) - seconds(before.ru_stime)) * 1000);
+    const ResultStoreBuild::Progress built = store.build()->progress();
+    std::printf("build from %lld files: %.1f ms (%lld heads read, %lld days), the walk %.1f ms\n",
+                static_cast<long long>(sizes.files), buildMs, static_cast<long long>(built.headsRead),
+                static_cast<long long>(built.days), walkMs);
+    Goal("building the store from 10^6 files / the walk over them", built.done ? buildMs / walkMs : -1, "x", "<=", 2);
+
+    // (e) The same rows as the walk.
+    struct Check {
+        QDate from, to;
+        QString charge, serial;
+        int16_t result;
+    };
+    const Check checks[] = {{kFileMonth, fileLast, QStringLiteral("*"), fileSerial, kResultBoth},
+                            {kFileMonth, kFileMonth.addDays(1), QStringLiteral("K07"), QStringLiteral("*"), kResultBoth},
+                            {kFileMonth.addDays(3), kFileMonth.addDays(3), QStringLiteral("*"), QStringLiteral("*"),
+                             kResultOnlyNok},
+                            {kFileMonth.addDays(5), kFileMonth.addDays(5), QStringLiteral("k1*"), QStringLiteral("*"),
+                             kResultOnlyOk}};
+    bool equal = true;
+    for (const Check& c : checks) {
+        store.setAnswersSearches(false);
+        const Outcome w = Search(files, c.from, c.to, c.charge, c.serial, c.result, true);
+        store.setAnswersSearches(true);
+        const Outcome s = Search(files, c.from, c.to, c.charge, c.serial, c.result, true);
+        const bool same = w.rows == s.rows && s.storeFolders > 0 && w.hits > 0;
+        std::printf("rows of %s..%s %s %s %d: walk %d, store %d (%d folders): %s\n", qPrintable(c.from.toString(Qt::ISODate)),
+                    qPrintable(c.to.toString(Qt::ISODate)), qPrintable(c.charge), qPrintable(c.serial), c.result, w.hits,
+                    s.hits, s.storeFolders, same ? "equal" : "DIFFERENT");
+        equal = equal && same;
+    }
+    bench::ReportGoal("the store's rows equal the walk's rows", equal ? 1 : 0, "", ">=", 1);
+
+    // (d) A date range of 100,000 rows through the window against the store's own query of them.
+    const qint64 perDay = (sizes.files + kFileDays - 1) / kFileDays;
+    const int days = static_cast<int>(std::min<qint64>(kFileDays, (100'000 + perDay - 1) / perDay));
+    const QDate rangeLast = kFileMonth.addDays(days - 1);
+    const auto dayNumber = [](const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); };
+    std::vector<double> queries;
+    qint64 queried = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Sqlite);
+        ResultStoreDb db(*engine);
+        QElapsedTimer t;
+        t.start();
+        if (!db.open(ConfigOf(files, QStringLiteral("bench")), false))
+            break;
+        QHash<QString, StoredFolder> folders;
+        db.foldersOfDays(dayNumber(kFileMonth), dayNumber(rangeLast), &folders);
+        std::vector<StoredProtocol> rows;
+        queried = 0;
+        for (const StoredFolder& f : folders) {
+            db.rowsOfFolder(f.id, ProtocolKind::Cycle, &rows);
+            queried += static_cast<qint64>(rows.size());
+        }
+        if (i > 0)
+            queries.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    const double queryMs = Median(queries);
+    std::vector<double> windows;
+    int windowRows = 0;
+    for (int i = 0; i < 4; ++i) {
+        frmProtocolSearch* w = frmProtocolSearch::Show(nullptr);
+        w->strSearchPath = files;
+        w->dtpDateFrom->setChecked(true);
+        w->dtpDateTo->setChecked(true);
+        w->dtpDateFrom->setValue(kFileMonth);
+        w->dtpDateTo->setValue(rangeLast);
+        for (QLineEdit* e : {w->txtComponent, w->txtCharge, w->txtSerialNo, w->txtProgramNo, w->txtProgramName,
+                             w->txtStation})
+            e->setText(QStringLiteral("*"));
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        w->cmdProtocolSearch->click();
+        QCoreApplication::processEvents();
+        if (i > 0)
+            windows.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        windowRows = w->protocolRows()->count();
+        delete w;
+        QCoreApplication::processEvents();
+    }
+    const double windowMs = Median(windows);
+    std::printf("date range of %d days: the store's query %.1f ms for %lld rows, the window filled %.1f ms with %d rows\n",
+                days, queryMs, static_cast<long long>(queried), windowMs, windowRows);
+    const bool listed = windowRows == queried && queried > 0;
+    Goal("search over a date range listing 100,000 rows, window filled / the store's query",
+         listed ? windowMs / queryMs : -1, "x", "<=", 1.5);
+    Goal("search over a date range listing 100,000 rows, window filled", listed ? windowMs : -1, "ms", "<=", 1000);
+    store.stop();
+    return 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// "Build Results Store": the window of the results store's build from the protocol files already on
+// disk. Start (or Continue, after a build that was cancelled or cut short) runs the build on its own
+// thread; the bar and the line below it follow it day by day; Cancel stops it (what it has read
+// stays, and the next start goes on from there). The window waits on nobody: measurement mode may start
+// and run meanwhile, and closing the window leaves a running build running (the command shows it
+// again).
+
+#include "toolbox/FormDialog.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace tormelle {
+
+class ElidingLabel;
+
+class frmResultStoreBuild : public FormDialog {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 8400;
+    static constexpr int kHeight = 4300;
+
+    explicit frmResultStoreBuild(QWidget* parent = nullptr);
+    ~frmResultStoreBuild() override;
+
+    /// Shows the one window (made when there is none) and brings it to the front.
+    static frmResultStoreBuild* Show(QWidget* parent);
+    /// The window while it is open.
+    static frmResultStoreBuild* instance();
+
+    QLabel* labInfo;
+    ElidingLabel* labFolder;
+    QProgressBar* prgBuild;
+    QLabel* labStatus;
+    QPushButton* cmdStart;   ///< "Start", or "Continue" when a build is unfinished
+    QPushButton* cmdCancel;
+    QPushButton* cmdClose;
+    QTimer* timProgress;     ///< follows the build every 200 ms
+
+public slots:
+    void cmdStart_Click();
+    void cmdCancel_Click();
+    void cmdClose_Click();
+    /// Shows where the build stands.
+    void timProgress_Timer();
+
+protected:
+    void userClose() override { cmdClose_Click(); }
+
+private:
+    bool m_unfinished = false;  ///< the store keeps a build that was cut short
+};
+
+}  // namespace tormelle

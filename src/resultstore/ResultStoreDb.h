@@ -1,0 +1,163 @@
+#pragma once
+// One connection to the results store, used by one thread: the schema made or brought up to date, and
+// the statements of the writer, the folder reads, the build and the search, each prepared once and
+// given its values as bound parameters (never in the statement's text). Every failure is kept as a
+// StoreFault with the database's own words; nothing here raises.
+
+#include "platform/PlatformFiles.h"
+#include "resultstore/ProtocolListedValues.h"
+#include "resultstore/ResultStoreEngine.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tormelle {
+
+/// What a stored row says of its file.
+enum class StoredState : uint8_t {
+    Protocol = 0,    ///< a protocol head was read
+    Damaged = 1,     ///< the file holds no protocol head: listed as damaged
+    Unreadable = 2,  ///< the file could not be read: no row, tried again at each search
+};
+
+/// One protocol file as the store keeps it.
+struct StoredProtocol {
+    QString name;
+    ProtocolKind kind = ProtocolKind::Cycle;
+    int32_t day = 0;
+    StoredState state = StoredState::Protocol;
+    EntryStamp stamp;  ///< the file's size and times when its row was made
+    ListedValues values;
+};
+
+/// How a folder's stamp was taken, and so how far it is trusted.
+enum class StampState : uint8_t {
+    Settled = 0,  ///< taken by a listing when the folder had been quiet for the settling time: trusted
+    Written = 1,  ///< moved on by the writer with a file of its own: trusted while the folder goes on
+                  ///< changing, checked once when it has gone quiet
+    Listed = 2,   ///< taken by a listing while the folder was changing: a change within the same clock
+                  ///< step may be missing, so the folder is read again at the next look
+};
+
+/// One leaf folder as the store keeps it.
+struct StoredFolder {
+    qint64 id = 0;
+    QString path;   ///< "<year>/<mmdd>/<leaf>"
+    int32_t day = 0;
+    EntryStamp stamp;       ///< the folder's stamp when its rows were last made whole (zero: void)
+    StampState stampState = StampState::Listed;  ///< how the stamp was taken
+    qint64 files = 0;       ///< rows of the folder
+    qint64 unreadable = 0;  ///< rows of files that could not be read
+    bool hasStamp() const { return stamp.modified != 0 || stamp.changed != 0; }
+};
+
+/// How long a folder's stamp must lie behind the clock before nothing can change within its clock step
+/// unseen: a stamp taken sooner is checked once more when the folder has gone quiet [ns].
+inline constexpr qint64 kStampSettleNs = 2'000'000'000LL;
+
+class ResultStoreDb {
+public:
+    explicit ResultStoreDb(const ResultStoreEngine& engine);
+    ~ResultStoreDb();
+    ResultStoreDb(const ResultStoreDb&) = delete;
+    ResultStoreDb& operator=(const ResultStoreDb&) = delete;
+
+    /// Opens the connection (on the calling thread, which alone uses it). create: a missing schema is
+    /// made and an older one brought up to date (under the write lock); otherwise a store without the
+    /// schema is no store. The line the store keeps for an empty config line is taken then.
+    bool open(const ResultStoreConfig& config, bool create);
+    void close();
+    bool isOpen() const;
+    /// The line whose rows this connection reads and writes.
+    const QString& line() const { return line_; }
+    /// The fault of the last failure (None after a success), and the database's own words for it.
+    StoreFault fault() const { return fault_; }
+    const QString& faultText() const { return faultText_; }
+    /// The schema version found at open (0: none).
+    int schemaVersion() const { return schemaVersion_; }
+
+    bool beginWrite();
+    bool commit();
+    void rollback();
+
+    // ---- folders and days ----
+    /// The folder of this line by its path; false when the store holds none (or on a failure).
+    bool folder(const QString& path, StoredFolder* out);
+    /// The folder's row, made (with a void stamp) when the store holds none; its id, 0 on a failure.
+    qint64 folderId(const QString& path, int32_t day, StoredFolder* out = nullptr);
+    /// The folders of this line whose days lie in the range, by path.
+    bool foldersOfDays(int32_t from, int32_t to, QHash<QString, StoredFolder>* out);
+    /// Sets a folder's stamp, how it was taken, and its counts.
+    bool setFolderState(qint64 id, const EntryStamp& stamp, StampState state, qint64 files, qint64 unreadable);
+    /// Adds to a folder's counts and sets its stamp.
+    bool moveFolderState(qint64 id, const EntryStamp& stamp, StampState state, qint64 addFiles, qint64 addUnreadable);
+    /// Removes a folder and its rows.
+    bool removeFolder(qint64 id);
+    /// The days of this line in the range that the store covers (every leaf folder held).
+    bool coveredDays(int32_t from, int32_t to, std::vector<int32_t>* out);
+    bool setDayCovered(int32_t day, qint64 buildRun);
+    /// The days of this line that the build of that number has read.
+    bool daysOfBuild(qint64 buildRun, std::vector<int32_t>* out);
+
+    // ---- rows ----
+    /// Adds a row; false with fault None when a row of that folder and name is there already.
+    bool insertRow(qint64 folderId, const StoredProtocol& row);
+    /// Replaces the row of that folder and name.
+    bool updateRow(qint64 folderId, const StoredProtocol& row);
+    bool deleteRow(qint64 folderId, const QString& name);
+    /// The state and stamp of a stored row (false when there is none).
+    bool rowState(qint64 folderId, const QString& name, StoredState* state, EntryStamp* stamp = nullptr);
+    /// The rows of a folder with their states and stamps only (no values), by name.
+    bool rowStamps(qint64 folderId, QHash<QString, StoredProtocol>* out);
+    /// The rows of a folder of one kind with their values, in no particular order.
+    bool rowsOfFolder(qint64 folderId, ProtocolKind kind, std::vector<StoredProtocol>* out);
+    /// The rows of this line's folders in the day range whose column lies in [low, high) compared
+    /// without regard to case (an empty high: no upper bound; an empty column: every row), with their
+    /// folder ids; `damagedOnly` gives the rows of damaged and unreadable files alone.
+    bool rowsInRange(ProtocolKind kind, int32_t from, int32_t to, const QString& column, const QString& low,
+                     const QString& high, bool exact, bool damagedOnly,
+                     const std::function<void(qint64 folderId, StoredProtocol&& row)>& take);
+
+    /// The most pages the store may take from now on (0: as many as the engine allows).
+    bool setMaxPages(qint64 pages);
+    /// The indexes of the search's criteria made where they are missing, or removed.
+    bool makeCriteriaIndexes();
+    bool dropCriteriaIndexes();
+    /// The connection set for writing many rows at once, and back.
+    void setBulk(bool bulk);
+    /// About how many rows the store holds (the highest row number given so far).
+    qint64 rowEstimate();
+
+    // ---- what the store keeps about its line ----
+    QString meta(const QString& name, const QString& defaultValue = QString());
+    bool setMeta(const QString& name, const QString& value);
+
+private:
+    /// The statement of a slot, prepared from makeSql() the first time it is asked for.
+    template <typename MakeSql>
+    QSqlQuery& prepared(int slot, MakeSql&& makeSql);
+    bool run(QSqlQuery& q);
+    /// A folder's stamp and state set, and its counts set or added to.
+    bool folderState(bool add, qint64 id, const EntryStamp& stamp, StampState state, qint64 files, qint64 unreadable);
+    bool runText(const QString& sql);
+    void noteFault(const QSqlError& e);
+    bool makeSchema(bool create);
+    StoredProtocol readRow(const QSqlQuery& q, int first);
+
+    const ResultStoreEngine& engine_;
+    QString connection_;
+    QString line_;
+    ResultStoreConfig config_;
+    StoreFault fault_ = StoreFault::None;
+    QString faultText_;
+    int schemaVersion_ = 0;
+    std::map<int, std::unique_ptr<QSqlQuery>> statements_;
+};
+
+}  // namespace tormelle

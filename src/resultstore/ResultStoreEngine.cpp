@@ -1,0 +1,187 @@
+#include "resultstore/ResultStoreEngine.h"
+
+#include "toolbox/modText.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace tormelle {
+
+namespace {
+
+// Texts of the faults.
+constexpr int kTextFaultBusy = 9901;        ///< "another program holds it"
+constexpr int kTextFaultReadOnly = 9902;    ///< "it cannot be written"
+constexpr int kTextFaultFull = 9903;        ///< "the disk is full"
+constexpr int kTextFaultIo = 9904;          ///< "the system failed to read or write it"
+constexpr int kTextFaultDamaged = 9905;     ///< "it is damaged"
+constexpr int kTextFaultMissing = 9906;     ///< "its file was taken away"
+constexpr int kTextFaultNewer = 9907;       ///< "a newer version of the program made it"
+constexpr int kTextFaultCannotOpen = 9908;  ///< "it cannot be opened"
+constexpr int kTextFaultOther = 9909;       ///< "a database error"
+
+// SQLite's primary result codes.
+constexpr int kSqlitePerm = 3;
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteIoErr = 10;
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteFull = 13;
+constexpr int kSqliteCantOpen = 14;
+constexpr int kSqliteAuth = 23;
+constexpr int kSqliteNotADb = 26;
+
+
+class SqliteEngine : public ResultStoreEngine {
+public:
+    QString driverName() const override { return QStringLiteral("QSQLITE"); }
+
+    void configure(QSqlDatabase& db, const ResultStoreConfig& config, int busyTimeoutMs) const override
+    {
+        db.setDatabaseName(config.databasePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    }
+
+    QStringList sessionStatements(const ResultStoreConfig& config) const override
+    {
+        // The write-ahead log lets the search read while the writer writes, and a commit needs no
+        // flush to the disk (the log is flushed at its checkpoints); what a crash loses of the last
+        // commits is caught up from the files.
+        QStringList s{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"),
+                      QStringLiteral("PRAGMA cache_size=-16384"), QStringLiteral("PRAGMA temp_store=MEMORY")};
+        if (config.maxPages > 0)
+            s << QStringLiteral("PRAGMA max_page_count=%1").arg(config.maxPages);
+        return s;
+    }
+
+    QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+
+    QStringList schemaSteps(int version) const override
+    {
+        if (version != 1)
+            return {};
+        QStringList s;
+        s << QStringLiteral("CREATE TABLE store_version (version INTEGER NOT NULL)")
+          << QStringLiteral("CREATE TABLE store_meta (line TEXT NOT NULL, name TEXT NOT NULL, value TEXT NOT NULL, "
+                            "PRIMARY KEY (line, name))")
+          << QStringLiteral("CREATE TABLE folders (id INTEGER PRIMARY KEY, line TEXT NOT NULL, path TEXT NOT NULL, "
+                            "day INTEGER NOT NULL, modified INTEGER NOT NULL, changed INTEGER NOT NULL, "
+                            "stamp_state INTEGER NOT NULL, files INTEGER NOT NULL, unreadable INTEGER NOT NULL, "
+                            "UNIQUE (line, path))")
+          << QStringLiteral("CREATE INDEX folders_by_day ON folders (line, day)")
+          << QStringLiteral("CREATE TABLE days (line TEXT NOT NULL, day INTEGER NOT NULL, "
+                            "build_run INTEGER NOT NULL, PRIMARY KEY (line, day))");
+        QString protocols = QStringLiteral(
+            "CREATE TABLE protocols (id INTEGER PRIMARY KEY, folder_id INTEGER NOT NULL, name TEXT NOT NULL, "
+            "kind INTEGER NOT NULL, day INTEGER NOT NULL, state INTEGER NOT NULL, size INTEGER NOT NULL, "
+            "modified INTEGER NOT NULL, changed INTEGER NOT NULL");
+        for (const IndexedColumn& c : kIndexedColumns)
+            protocols += QStringLiteral(", %1 TEXT NOT NULL%2")
+                             .arg(QLatin1String(c.column), c.foldsCase ? QStringLiteral(" COLLATE NOCASE") : QString());
+        protocols += QStringLiteral(", listed TEXT NOT NULL, UNIQUE (folder_id, name))");
+        s << protocols;
+        s << criteriaIndexes();
+        return s;
+    }
+
+    QStringList criteriaIndexes() const override
+    {
+        QStringList s;
+        for (const IndexedColumn& c : kIndexedColumns)
+            s << QStringLiteral("CREATE INDEX IF NOT EXISTS protocols_by_%1 ON protocols (kind, %1, day)")
+                     .arg(QLatin1String(c.column));
+        s << QStringLiteral("CREATE INDEX IF NOT EXISTS protocols_damaged ON protocols (kind, day) WHERE state <> 0");
+        return s;
+    }
+
+    QStringList dropCriteriaIndexes() const override
+    {
+        QStringList s{QStringLiteral("DROP INDEX IF EXISTS protocols_damaged")};
+        for (const IndexedColumn& c : kIndexedColumns)
+            s << QStringLiteral("DROP INDEX IF EXISTS protocols_by_%1").arg(QLatin1String(c.column));
+        return s;
+    }
+
+    QStringList bulkStatements(bool begin) const override
+    {
+        // Fewer checkpoints (each waits for the disk) while the log takes a build's pages, a larger
+        // cache for the indexes made from the rows; then the log written back into the file.
+        if (begin)
+            return {QStringLiteral("PRAGMA wal_autocheckpoint=16384"), QStringLiteral("PRAGMA cache_size=-131072")};
+        return {QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"), QStringLiteral("PRAGMA wal_autocheckpoint=1000"),
+                QStringLiteral("PRAGMA cache_size=-16384")};
+    }
+
+    QString caseFoldedColumn(const QString& column) const override { return column; }
+
+    StoreFault classify(const QSqlError& error) const override
+    {
+        bool ok = false;
+        const int code = error.nativeErrorCode().toInt(&ok) & 0xFF;
+        if (!ok)
+            return error.type() == QSqlError::ConnectionError ? StoreFault::CannotOpen : StoreFault::Other;
+        switch (code) {
+        case kSqliteBusy:
+        case kSqliteLocked: return StoreFault::Busy;
+        case kSqlitePerm:
+        case kSqliteAuth:
+        case kSqliteReadOnly: return StoreFault::ReadOnly;
+        case kSqliteFull: return StoreFault::Full;
+        case kSqliteIoErr: return StoreFault::IoError;
+        case kSqliteCorrupt:
+        case kSqliteNotADb: return StoreFault::Damaged;
+        case kSqliteCantOpen: return StoreFault::CannotOpen;
+        default: return StoreFault::Other;
+        }
+    }
+
+    bool isFile() const override { return true; }
+
+    StoreFault checkFile(QSqlDatabase& db, const ResultStoreConfig& config) const override
+    {
+        // With a log of writes not yet checkpointed the database may be longer than its file.
+        const QFileInfo wal(config.databasePath + QStringLiteral("-wal"));
+        if (wal.exists() && wal.size() > 0)
+            return StoreFault::None;
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA page_count")) || !q.next())
+            return StoreFault::None;
+        const qint64 pages = q.value(0).toLongLong();
+        if (!q.exec(QStringLiteral("PRAGMA page_size")) || !q.next())
+            return StoreFault::None;
+        const qint64 pageSize = q.value(0).toLongLong();
+        const QFileInfo file(config.databasePath);
+        return pages * pageSize > file.size() ? StoreFault::Damaged : StoreFault::None;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<ResultStoreEngine> MakeResultStoreEngine(StoreEngineKind kind)
+{
+    switch (kind) {
+    case StoreEngineKind::Sqlite: break;
+    }
+    return std::make_unique<SqliteEngine>();
+}
+
+QString StoreFaultText(StoreFault fault)
+{
+    switch (fault) {
+    case StoreFault::Busy: return fkt_SystemGetText(kTextFaultBusy);
+    case StoreFault::ReadOnly: return fkt_SystemGetText(kTextFaultReadOnly);
+    case StoreFault::Full: return fkt_SystemGetText(kTextFaultFull);
+    case StoreFault::IoError: return fkt_SystemGetText(kTextFaultIo);
+    case StoreFault::Damaged: return fkt_SystemGetText(kTextFaultDamaged);
+    case StoreFault::Missing: return fkt_SystemGetText(kTextFaultMissing);
+    case StoreFault::NewerSchema: return fkt_SystemGetText(kTextFaultNewer);
+    case StoreFault::CannotOpen: return fkt_SystemGetText(kTextFaultCannotOpen);
+    case StoreFault::None:
+    case StoreFault::Other: break;
+    }
+    return fkt_SystemGetText(kTextFaultOther);
+}
+
+}  // namespace tormelle

@@ -1,0 +1,95 @@
+#pragma once
+// The store's part in one protocol search. The search walks the year and day folders of its range as
+// ever; for a day the store covers it asks the store for the day's leaf folders instead of reading
+// their files: a leaf folder whose stamp moved on since its rows were made whole (files added, removed
+// or put in place by hand) is read again first, and one that cannot be made whole is walked. The store
+// hands the rows of each leaf folder in the order the walk lists its files; with a narrowing it hands
+// only rows whose value of one criterion can match (what the criteria keep is a part of them: the
+// search tests every row as it tests a file's head), found through that criterion's index.
+
+#include "resultstore/ResultStoreDb.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace tormelle {
+
+/// Rows of one criterion's column in ranges, compared without regard to case (the result as it is):
+/// the rows a search may keep at most.
+struct StoreNarrowing {
+    struct Range {
+        QString low;   ///< the first value (with exact: the value)
+        QString high;  ///< the first value beyond (empty: none)
+        bool exact = false;
+    };
+    QString column;  ///< the store's column; empty: every row
+    std::vector<Range> ranges;
+};
+
+/// What every value that a match pattern matches begins with, without regard to case: the pattern's
+/// plain characters up to its first wildcard ("*", "?", "#", "["), and of them only the plain letters,
+/// digits and signs (whose other case is one too). whole: the pattern is that text alone. False when
+/// there is no such beginning.
+bool LikeLiteralPrefix(const QString& pattern, QString* prefix, bool* whole);
+/// The range of values beginning with a prefix, compared without regard to case.
+StoreNarrowing::Range PrefixRange(const QString& prefix, bool whole);
+/// The store's column of a listed value with an index of its own (for narrowings); empty for a value
+/// without one.
+QString StoreColumnOf(ListedValue value);
+
+class ResultStoreSearch {
+public:
+    /// A search of one kind of files below root (as the search walks it, with or without its trailing
+    /// separator) over the days from..to. Usable only where the store is on and root is its data folder.
+    ResultStoreSearch(const QString& root, ProtocolKind kind, int32_t from, int32_t to);
+    ~ResultStoreSearch();
+    ResultStoreSearch(const ResultStoreSearch&) = delete;
+    ResultStoreSearch& operator=(const ResultStoreSearch&) = delete;
+
+    bool usable() const { return db_ != nullptr; }
+    /// Whether the store covers the day.
+    bool covers(int32_t day) const { return covered_.count(day) != 0; }
+    /// A leaf folder ("<year>/<mmdd>/<leaf>") of a covered day: made whole when its stamp says so; the
+    /// folder's id when the store answers for it, 0 when the search must walk it.
+    qint64 prepareLeaf(int32_t day, const QString& folderPath);
+    /// The number of protocol files of a prepared folder.
+    qint64 files(qint64 folderId) const;
+    /// Called between runs of files while a folder is read again (it lets pending messages run);
+    /// true when the search is cancelled.
+    void setBetween(std::function<bool()> between) { between_ = std::move(between); }
+    /// Rows handed out must lie in the narrowing (set before the first rows() call).
+    void setNarrowing(StoreNarrowing narrowing) { narrowing_ = std::move(narrowing); }
+    /// The rows of a prepared folder, in the walk's order of their names; false when the store cannot
+    /// give them (the search walks the folder then).
+    bool rows(qint64 folderId, std::vector<StoredProtocol>* out);
+    /// Leaf folders the store answered for, and those it read again first.
+    int foldersAnswered() const { return answered_; }
+    int foldersRead() const { return read_; }
+
+private:
+    bool fetchNarrowed();
+    ResultStoreDb* db_ = nullptr;
+    QString dataFolder_;
+    ProtocolKind kind_;
+    int32_t from_;
+    int32_t to_;
+    std::set<int32_t> covered_;
+    QHash<QString, StoredFolder> folders_;
+    QHash<qint64, qint64> files_;  ///< prepared folder id -> files
+    int32_t firstDay_ = 0;         ///< of the prepared folders
+    int32_t lastDay_ = 0;
+    StoreNarrowing narrowing_;
+    std::function<bool()> between_;
+    bool fetched_ = false;
+    bool fetchFailed_ = false;
+    QHash<qint64, std::vector<StoredProtocol>> narrowed_;
+    int answered_ = 0;
+    int read_ = 0;
+};
+
+}  // namespace tormelle

@@ -1,0 +1,201 @@
+#include "resultstore/modResultStore.h"
+
+#include "cycledata/modMeasureProtocol.h"
+#include "platform/PlatformFiles.h"
+#include "records/AppSettings.h"
+#include "resultstore/ResultStoreDb.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+
+namespace tormelle {
+
+namespace {
+
+constexpr int kTextOutage = 9910;     ///< "The results store '%%' cannot be written: %%. …"
+constexpr int kTextRecovered = 9911;  ///< "The results store '%%' is written again …"
+constexpr int kTextDamaged = 9912;    ///< "The results store '%%' was damaged and is kept as '%%'. …"
+constexpr int kTextTakenAway = 9913;  ///< "The results store '%%' was taken away. …"
+constexpr int kTextNewer = 9915;      ///< "The results store '%%' was made by a newer version …"
+constexpr int kTextCaption = 9914;    ///< "Results Store"
+
+/// How long the search waits for the writer's lock before it walks a folder instead [ms].
+constexpr int kSearchBusyMs = 500;
+
+ResultStoreNotifier& notifierSlot()
+{
+    static ResultStoreNotifier notifier;
+    return notifier;
+}
+
+/// Runs f on the main thread (the writer's words come from its own).
+void OnMainThread(std::function<void()> f)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+}
+
+QString CleanFolder(const QString& folder)
+{
+    QString f = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    while (f.size() > 1 && f.endsWith(QLatin1Char('/')))
+        f.chop(1);
+    return f;
+}
+
+}  // namespace
+
+QString ResultStoreFilePath(const QString& dataFolder)
+{
+    return QDir::toNativeSeparators(CleanFolder(dataFolder) + QStringLiteral("/ResultStore.sqlite"));
+}
+
+void setResultStoreNotifier(ResultStoreNotifier notifier) { notifierSlot() = std::move(notifier); }
+
+ResultStore& ResultStore::instance()
+{
+    static ResultStore store;
+    return store;
+}
+
+void ResultStore::notify(int32_t code, const QString& text)
+{
+    if (const ResultStoreNotifier& n = notifierSlot()) {
+        n(code, text);
+        return;
+    }
+    uiServices().notice(text, vbExclamation, fkt_SystemGetText(kTextCaption), code);
+}
+
+void ResultStore::start(bool writer)
+{
+    stop();
+    const AppSettings& s = appSettings();
+    if (s.bytResultStore == 0)
+        return;
+    ResultStoreConfig config;
+    config.dataFolder = MeasureProtocolBaseFolder();
+    config.databasePath = ResultStoreFilePath(config.dataFolder);
+    config.line = s.strResultStoreLine;
+    config.engine = StoreEngineKind::Sqlite;
+    startWith(config, writer);
+}
+
+void ResultStore::startWith(const ResultStoreConfig& config, bool writer)
+{
+    stop();
+    // Ended with the application at the latest: its threads and connections never outlive Qt.
+    static const bool ended = [] {
+        qAddPostRoutine([] { ResultStore::instance().stop(0); });
+        return true;
+    }();
+    Q_UNUSED(ended);
+    config_ = config;
+    engine_ = MakeResultStoreEngine(config.engine);
+    on_ = true;
+    if (!writer)
+        return;
+    const QString shown = QDir::toNativeSeparators(config.databasePath);
+    ResultStoreEvents events;
+    events.outage = [this, shown](StoreFault fault, const QString& detail) {
+        const QString text = fault == StoreFault::NewerSchema ? TextWith(kTextNewer, shown, detail)
+                                                              : TextWith(kTextOutage, shown, StoreFaultText(fault));
+        OnMainThread([this, text] { notify(kMessageStoreOutage, text); });
+    };
+    events.recovered = [this, shown] {
+        OnMainThread([this, shown] { notify(kMessageStoreRecovered, TextWith(kTextRecovered, shown)); });
+    };
+    events.madeAnew = [this, shown](StoreFault fault, const QString& copy) {
+        const QString text = fault == StoreFault::Damaged
+                                 ? TextWith(kTextDamaged, shown, QDir::toNativeSeparators(copy))
+                                 : TextWith(kTextTakenAway, shown);
+        OnMainThread([this, text] {
+            notify(kMessageStoreMadeAnew, text);
+            // A build under way wrote into the file put aside: it begins again in the new one, while
+            // the search walks the days not read yet.
+            search_.reset();
+            if (build_) {
+                build_->cancel();
+                build_->wait();
+                build_.reset();
+            }
+            startBuild();
+        });
+    };
+    writer_ = std::make_unique<ResultStoreWriter>(config, std::move(events));
+    writer_->start();
+    setProtocolWrittenHook([](ProtocolFileWritten&& file) { ResultStore::instance().protocolWritten(std::move(file)); });
+}
+
+void ResultStore::stop(int flushMs)
+{
+    setProtocolWrittenHook({});
+    if (build_) {
+        build_->cancel();
+        build_->wait();
+        build_.reset();
+    }
+    if (writer_) {
+        writer_->stop(flushMs);
+        writer_.reset();
+    }
+    search_.reset();
+    on_ = false;
+}
+
+void ResultStore::protocolWritten(ProtocolFileWritten&& file)
+{
+    if (writer_)
+        writer_->add(std::move(file));
+}
+
+ResultStoreDb* ResultStore::searchDb()
+{
+    // Opened anew for every search: a store made anew meanwhile (or by another program) is the one read.
+    search_.reset();
+    if (!on_ || !engine_)
+        return nullptr;
+    if (engine_->isFile() && !QFileInfo::exists(config_.databasePath))
+        return nullptr;
+    auto db = std::make_unique<ResultStoreDb>(*engine_);
+    ResultStoreConfig config = config_;
+    config.busyTimeoutMs = kSearchBusyMs;
+    if (!db->open(config, false))
+        return nullptr;
+    search_ = std::move(db);
+    return search_.get();
+}
+
+bool ResultStore::isDataFolder(const QString& folder) const
+{
+    if (!on_)
+        return false;
+    const Qt::CaseSensitivity cs = PlatformPathsIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return CleanFolder(folder).compare(CleanFolder(config_.dataFolder), cs) == 0;
+}
+
+ResultStoreBuild* ResultStore::build()
+{
+    if (!on_)
+        return nullptr;
+    if (!build_)
+        build_ = std::make_unique<ResultStoreBuild>(config_);
+    return build_.get();
+}
+
+bool ResultStore::startBuild()
+{
+    ResultStoreBuild* b = build();
+    if (!b)
+        return false;
+    b->start();
+    return true;
+}
+
+}  // namespace tormelle

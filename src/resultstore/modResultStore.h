@@ -1,0 +1,88 @@
+#pragma once
+// The results store of this process: an index of the protocol files below the data folder, kept beside
+// them in a database (SQLite: the file "ResultStore.sqlite" in the data folder), which the protocol
+// search answers from. It is on without any set-up; [RESULTSTORE] Enabled=0 of the settings file
+// switches it off (the search then walks the files as ever). The files stay the record: the store can
+// always be built again from them.
+//
+// The main program starts it with its writer (every protocol file put in place is handed to it, and it
+// catches up from the files at start and after an outage); a protocol-viewer instance only searches
+// with it. What the store has to tell (it cannot be written, it is written again, it was made anew)
+// becomes a notice that waits on nobody: a measurement message while measurement mode runs.
+
+#include "resultstore/ResultStoreBuild.h"
+#include "resultstore/ResultStoreEngine.h"
+#include "resultstore/ResultStoreWriter.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace tormelle {
+
+class ResultStoreDb;
+
+/// The measurement messages of the store.
+inline constexpr int32_t kMessageStoreOutage = 170;     ///< it cannot be written (text 9910)
+inline constexpr int32_t kMessageStoreRecovered = 171;  ///< it is written again (text 9911)
+inline constexpr int32_t kMessageStoreMadeAnew = 172;   ///< it was damaged or taken away (texts 9912, 9913)
+
+/// The store's database file in a data folder.
+QString ResultStoreFilePath(const QString& dataFolder);
+
+/// Where the store's words go (on the main thread): code and text. By default a notice of the window
+/// services (uiServices().notice); tests record them.
+using ResultStoreNotifier = std::function<void(int32_t code, const QString& text)>;
+void setResultStoreNotifier(ResultStoreNotifier notifier);
+
+class ResultStore {
+public:
+    static ResultStore& instance();
+
+    /// Starts the store for the data folder the settings name, unless they switch it off. writer: this
+    /// process writes (the main program); otherwise it only searches (the protocol viewer).
+    void start(bool writer);
+    /// The same with a set-up of the caller's own (tests, benchmarks).
+    void startWith(const ResultStoreConfig& config, bool writer);
+    /// Ends the build, lets the writer commit what waits (at most flushMs) and closes the store.
+    void stop(int flushMs = 5000);
+    /// Whether the store is started (and switched on).
+    bool isOn() const { return on_; }
+    const ResultStoreConfig& config() const { return config_; }
+
+    /// Hands over a protocol file just put in place (the protocol writer's hook); never waits.
+    void protocolWritten(ProtocolFileWritten&& file);
+    /// The writer (null in a process that only searches, or while the store is off).
+    ResultStoreWriter* writer() { return writer_.get(); }
+
+    /// The connection the main thread searches with; null when the store cannot be read (off, not
+    /// there yet, a fault). A connection that failed is opened anew at the next call.
+    ResultStoreDb* searchDb();
+    /// Whether the protocol search answers from the store (true unless a test or a benchmark measures
+    /// the walk over the files beside it).
+    bool answersSearches() const { return on_ && answers_; }
+    void setAnswersSearches(bool answers) { answers_ = answers; }
+    /// Whether the search connection's data folder is this folder (either separator, with or without
+    /// a trailing one).
+    bool isDataFolder(const QString& folder) const;
+
+    /// The build of the store from the files (made at its first use while the store is on; null
+    /// otherwise).
+    ResultStoreBuild* build();
+    /// Starts the build (or lets it go on where it stopped); false while the store is off.
+    bool startBuild();
+
+private:
+    ResultStore() = default;
+    void notify(int32_t code, const QString& text);
+    bool on_ = false;
+    bool answers_ = true;
+    ResultStoreConfig config_;
+    std::unique_ptr<ResultStoreEngine> engine_;
+    std::unique_ptr<ResultStoreWriter> writer_;
+    std::unique_ptr<ResultStoreDb> search_;
+    std::unique_ptr<ResultStoreBuild> build_;
+};
+
+}  // namespace tormelle

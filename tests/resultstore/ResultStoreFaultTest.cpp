@@ -1,0 +1,320 @@
+// The store when it cannot be written, with the real SQLite: a full disk, a store that cannot be
+// written, another program holding it, the store file deleted, cut short or filled with random bytes,
+// the program killed with -9 while a batch waits, and the writer far behind 32 stations at their full
+// rate. In each case the protocol files are written as ever, nothing waits on the database, the user is
+// told once, and the store catches up from the files (or is made anew and built from them).
+
+#include "ProtocolFixtures.h"
+#include "StoreFixture.h"
+#include "resultstore/ResultStoreDb.h"
+#include "resultstore/modResultStore.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tormelle;
+using namespace tormelle::test;
+
+namespace {
+
+int NotesOf(const QList<StoreNote>& notes, int32_t code)
+{
+    int n = 0;
+    for (const StoreNote& note : notes)
+        n += note.code == code ? 1 : 0;
+    return n;
+}
+
+/// Makes a file such that nobody may write it, not even the system's administrator (the immutable flag
+/// where the file system has one and the process may set it; otherwise its write permissions); false
+/// when neither takes effect.
+bool SetUnwritable(const QString& path, bool unwritable)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (geteuid() != 0)
+        return chmod(name.constData(), unwritable ? 0444 : 0644) == 0;
+    const int fd = ::open(name.constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = unwritable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+TEST_F(StoreTest, AFullDiskIsToldOnceTheFilesAreWrittenAndTheStoreCatchesUpWhenThereIsRoomAgain)
+{
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    ResultStoreWriter* w = ResultStore::instance().writer();
+    // No page more than the store has: SQLite's "database or disk is full" at the next page it needs.
+    w->setMaxPages(1);
+    int written = 0;
+    for (int i = 0; i < 400; ++i)
+        written += Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QString::number(i)).isEmpty() ? 0 : 1;
+    EXPECT_EQ(written, 400) << "every protocol file is written";
+    ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreOutage) > 0; }));
+    EXPECT_EQ(w->fault(), StoreFault::Full);
+    // More cycles during the outage: no second word.
+    for (int i = 400; i < 420; ++i)
+        Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QString::number(i));
+    WaitFor([] { return false; }, 500);
+    EXPECT_EQ(NotesOf(notes, kMessageStoreOutage), 1);
+    EXPECT_TRUE(notes.first().text.contains(QStringLiteral("the disk is full"))) << notes.first().text.toStdString();
+
+    w->setMaxPages(0);
+    ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreRecovered) == 1; }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(StoredRows(), 420);
+    ExpectSameAsWalk();
+}
+
+TEST_F(StoreTest, AStoreThatCannotBeWrittenIsToldOnceAndCaughtUpOnceItCanBeWrittenAgain)
+{
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("0"));
+    ASSERT_TRUE(WaitIdle());
+    const QStringList files = {config.databasePath, config.databasePath + QStringLiteral("-wal")};
+    for (const QString& f : files)
+        if (!SetUnwritable(f, true))
+            GTEST_SKIP() << "this system lets this process make no file unwritable";
+    for (int i = 1; i < 50; ++i)
+        EXPECT_FALSE(Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QString::number(i)).isEmpty());
+    const bool told = WaitFor([&] { return NotesOf(notes, kMessageStoreOutage) > 0; });
+    for (const QString& f : files)
+        SetUnwritable(f, false);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(NotesOf(notes, kMessageStoreOutage), 1);
+    ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreRecovered) == 1; }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(StoredRows(), 50);
+    ExpectSameAsWalk();
+}
+
+TEST_F(StoreTest, AStoreHeldByASecondInstanceKeepsNothingWaitingAndCatchesUpWhenReleased)
+{
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    QProcess holder;
+    holder.start(QStringLiteral(RESULT_STORE_TOOL), {QStringLiteral("hold"), config.databasePath});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return holder.canReadLine() || holder.waitForReadyRead(50); }));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_FALSE(Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QString::number(i)).isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreOutage) > 0; }));
+    EXPECT_EQ(ResultStore::instance().writer()->fault(), StoreFault::Busy);
+    EXPECT_TRUE(notes.first().text.contains(QStringLiteral("another program holds it")));
+    // The search does not wait for the holder either: it walks.
+    const SearchOutcome during = Search(true);
+    EXPECT_EQ(during.hits, 100);
+    holder.write("\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreRecovered) == 1; }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(NotesOf(notes, kMessageStoreOutage), 1);
+    EXPECT_EQ(StoredRows(), 100);
+    ExpectSameAsWalk();
+}
+
+TEST_F(StoreTest, AStoreFileDeletedWhileRunningIsMadeAnewAndBuiltFromTheFiles)
+{
+    Write(QDate(2024, 3, 15), QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("old"));
+    StartStore();
+    ASSERT_TRUE(Build());
+    ASSERT_TRUE(WaitIdle());
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(config.databasePath + suffix);
+    for (int i = 0; i < 5; ++i)
+        Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QString::number(i));
+    ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreMadeAnew) == 1; }));
+    EXPECT_TRUE(notes.first().text.contains(QStringLiteral("was taken away")));
+    ASSERT_TRUE(WaitFor([] {
+        ResultStoreBuild* b = ResultStore::instance().build();
+        return b && !b->running() && b->progress().done;
+    }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(QFile::exists(config.databasePath));
+    EXPECT_EQ(StoredRows(), 6);
+    ExpectSameAsWalk();
+}
+
+TEST_F(StoreTest, ADamagedStoreFileIsKeptAsACopyNamedToTheUserAndBuiltAnew)
+{
+    struct Damage {
+        const char* name;
+        std::function<void(QFile&)> apply;
+    };
+    const Damage damages[] = {
+        {"cut short", [](QFile& f) { f.resize(f.size() / 2); }},
+        {"random bytes",
+         [](QFile& f) {
+             const qint64 size = f.size();
+             QByteArray bytes(static_cast<int>(size), '\0');
+             for (char& c : bytes)
+                 c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+             f.open(QIODevice::WriteOnly);
+             f.write(bytes);
+             f.close();
+         }},
+    };
+    for (int i = 0; i < 40; ++i)
+        Write(QDate(2024, 3, 15), QStringLiteral("Shaft"), QStringLiteral("K"), QString::number(i));
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        notes.clear();
+        StartStore();
+        ASSERT_TRUE(Build());
+        ASSERT_TRUE(WaitIdle());
+        StopStore();
+        QFile f(config.databasePath);
+        d.apply(f);
+        StartStore();
+        ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreMadeAnew) == 1; }));
+        const QStringList copies = QDir(root).entryList({QStringLiteral("ResultStore.sqlite.damaged-*")}, QDir::Files);
+        ASSERT_FALSE(copies.isEmpty());
+        bool named = false;
+        for (const QString& c : copies)
+            named = named || notes.first().text.contains(c);
+        EXPECT_TRUE(named) << notes.first().text.toStdString();
+        ASSERT_TRUE(WaitFor([] {
+            ResultStoreBuild* b = ResultStore::instance().build();
+            return b && !b->running() && b->progress().done;
+        }));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(StoredRows(), 40);
+        ExpectSameAsWalk();
+        StopStore();
+        for (const QString& c : copies)
+            QFile::remove(root + QLatin1Char('/') + c);
+    }
+}
+
+TEST_F(StoreTest, AStoreOfANewerProgramIsLeftAloneAndTheSearchWalks)
+{
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    StopStore();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        db.setDatabaseName(config.databasePath);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE store_version SET version = 99")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    StartStore();
+    Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("1"));
+    ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreOutage) == 1; }));
+    EXPECT_TRUE(notes.first().text.contains(QStringLiteral("newer version"))) << notes.first().text.toStdString();
+    const SearchOutcome s = Search(true);
+    EXPECT_EQ(s.hits, 1);
+    EXPECT_EQ(s.storeFolders, 0);
+}
+
+TEST_F(StoreTest, TheProgramKilledWhileABatchWaitsLosesNoRowTheNextStartCatchesUp)
+{
+    QProcess writer;
+    writer.start(QStringLiteral(RESULT_STORE_TOOL), {QStringLiteral("write"), root, QStringLiteral("300")});
+    ASSERT_TRUE(writer.waitForStarted());
+    int written = 0;
+    bool stored = false;
+    // Killed once some rows are stored and more files were written after them (a batch waits).
+    ASSERT_TRUE(WaitFor([&] {
+        writer.waitForReadyRead(20);
+        while (writer.canReadLine()) {
+            const QByteArray line = writer.readLine().trimmed();
+            if (line.startsWith("written "))
+                written = line.mid(8).toInt();
+            if (line.startsWith("stored "))
+                stored = true;
+        }
+        return stored && written > 80;
+    }));
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    const int files = static_cast<int>(QDir(root + QLatin1Char('/') + today.toString(QStringLiteral("yyyy/MMdd/K")))
+                                           .entryList({QStringLiteral("*.qpo")}, QDir::Files)
+                                           .size());
+    ASSERT_GE(files, written);
+    EXPECT_LT(StoredRows(), files) << "the kill came while rows waited for their batch";
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(StoredRows(), files);
+    ExpectSameAsWalk();
+}
+
+TEST_F(StoreTest, ThirtyTwoStationsAtFullRateNeverWaitOnASlowStoreWhichCatchesUpFromTheFiles)
+{
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    ResultStoreWriter* w = ResultStore::instance().writer();
+    // Every batch takes two seconds to write: far slower than the files come.
+    w->setThrottleMs(2000);
+    constexpr int kStations = 32;
+    constexpr int kCycles = 50;
+    int written = 0;
+    for (int cycle = 0; cycle < kCycles; ++cycle)
+        for (int s = 0; s < kStations; ++s)
+            written += Write(today, QStringLiteral("C%1").arg(s % 4), QStringLiteral("K"),
+                             QStringLiteral("%1-%2").arg(s).arg(cycle), QStringLiteral("IO"),
+                             QStringLiteral("%1").arg(30000001 + s))
+                               .isEmpty()
+                           ? 0
+                           : 1;
+    EXPECT_EQ(written, kStations * kCycles);
+    w->setThrottleMs(0);
+    ASSERT_TRUE(WaitIdle(120000));
+    EXPECT_EQ(StoredRows(), kStations * kCycles);
+    EXPECT_EQ(w->fault(), StoreFault::None);
+    ExpectSameAsWalk();
+}
+
+TEST_F(StoreTest, WhatTheStoreTellsIsANoticeThatWaitsOnNobody)
+{
+    // As the program wires it: a notice of the window services, which is a measurement message while
+    // measurement mode runs and a box that is not modal otherwise.
+    setResultStoreNotifier({});
+    RecordingUiServices& ui = installRecordingUiServices();
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    QProcess holder;
+    holder.start(QStringLiteral(RESULT_STORE_TOOL), {QStringLiteral("hold"), config.databasePath});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return holder.canReadLine() || holder.waitForReadyRead(50); }));
+    for (int i = 0; i < 20; ++i)
+        Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QString::number(i));
+    ASSERT_TRUE(WaitFor([&] { return !ui.notices.isEmpty(); }));
+    holder.write("\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    ASSERT_TRUE(WaitFor([&] { return ui.notices.size() == 2; }));
+    EXPECT_EQ(ui.notices[0].code, kMessageStoreOutage);
+    EXPECT_EQ(ui.notices[0].caption, fkt_SystemGetText(9914));
+    EXPECT_EQ(ui.notices[0].style, vbExclamation);
+    EXPECT_EQ(ui.notices[1].code, kMessageStoreRecovered);
+    EXPECT_TRUE(ui.boxes.isEmpty()) << "no box that waits on somebody";
+    setUiServices(nullptr);
+}
