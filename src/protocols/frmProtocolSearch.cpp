@@ -10,6 +10,7 @@
 #include "protocols/modProtocolSearch.h"
 #include "records/AppSettings.h"
 #include "records/AppState.h"
+#include "resultstore/modResultStore.h"
 #include "settings/modRegistry.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/frmProgress1.h"
@@ -23,11 +24,16 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modUserForms.h"
+#include "toolbox/modEventPasses.h"
+#include "reportengine/ReportEngine.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QStyleOption>
+#include <QSysInfo>
+#include <QDir>
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -61,6 +67,13 @@ constexpr int kTextPath = 9530;
 constexpr int kTextOtherFolder = 9529;
 constexpr int kTextSingleFiles = 9527;
 constexpr int kTextGroupFiles = 9528;
+constexpr int kTextLine = 9970;          ///< "Line"
+constexpr int kTextAllLines = 9989;      ///< "All lines"
+constexpr int kTextUnreachable = 9990;   ///< "The protocol '%%' of line '%%' cannot be reached from this computer: %%"
+constexpr int kTextNoLineFolder = 9991;  ///< "the general settings name no data folder for this line"
+/// The lists' line column: after the 14 columns of a cycle, after the 11 of a group.
+constexpr int kCycleLineColumn = 14;
+constexpr int kGroupLineColumn = 11;
 constexpr int kPathShownChars = 70;
 
 // The stored view values and their defaults.
@@ -166,7 +179,7 @@ public:
         sub_FormatProgressEnd(w_);
     }
     bool cancelled() override { return appState().intProgressCancel == -1 || w_->m_closeRequested; }
-    void pumpMessages() override { QCoreApplication::processEvents(); }
+    void pumpMessages() override { ProcessPendingEvents(); }
     void sizeColumns() override
     {
         if (rows_)
@@ -485,6 +498,19 @@ void frmProtocolSearch::buildDatesAndResult(QWidget* p, bool group)
     t.cboResult = Make<QComboBox>(p, d.cboResult);
     place(t.cboResult, 6960, 480, 1815, 315);
     connect(t.cboDate, &QComboBox::activated, this, d.dateChosen);
+    QLabel*& labLines = group ? labGroupLine : labLine;
+    QComboBox*& lines = group ? cboGroupLine : cboLine;
+    if (group) {
+        labLines = makeLabel(p, "labGroupLine", d.resultLeft, 840);
+        lines = Make<QComboBox>(p, "cboGroupLine");
+        place(lines, 6960, 840, 1815, 315);
+    } else {
+        labLines = makeLabel(p, "labLine", 3360, 1560);
+        lines = Make<QComboBox>(p, "cboLine");
+        place(lines, 3960, 1560, 1815, 315);
+    }
+    lines->setEditable(true);
+    lines->setInsertPolicy(QComboBox::NoInsert);
 }
 
 void frmProtocolSearch::buildSearchAndList(QWidget* p, bool group, std::initializer_list<QLineEdit*> fields)
@@ -665,7 +691,7 @@ void frmProtocolSearch::formLoad()
         dirManual->setPath(strSearchPath);
         subProtocolSearchShowFolder(strSearchPath);
         m_owner.enter(this, kFormId);
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         hideSearchColumns(false);
         hideSearchColumns(true);
         subProtocolSearchUpdateTabState();
@@ -718,9 +744,19 @@ void frmProtocolSearch::subProtocolSearchLoadAllFormResStrings()
     for (QPushButton* b : {cmdTormelleDataDir, cmdTormelleDataDirManual, cmdTormelleDataDirGroup})
         b->setToolTip(t(9536));
     // The criteria labels size themselves to their texts.
+    // The lines, where the store holds many.
+    const bool lines = SearchesLines();
+    for (QLabel* l : {labLine, labGroupLine}) {
+        l->setText(t(kTextLine) + QLatin1Char(':'));
+        l->setVisible(lines);
+    }
+    for (QComboBox* list : {cboLine, cboGroupLine}) {
+        fillLines(list);
+        list->setVisible(lines);
+    }
     for (QLabel* l : {labComponent, labCharge, labSerialNo, labProgramNo, labProgramName, labDate, labDateFrom, labDateTo,
                       labResult, labGroupComponent, labGroupCharge, labGroupSerialNo, labGroupDate, labGroupDateFrom,
-                      labGroupDateTo, labGroupResult})
+                      labGroupDateTo, labGroupResult, labLine, labGroupLine})
         l->adjustSize();
     arrangeCriteria();
     sub_FormatFitCaptions(this);
@@ -743,7 +779,82 @@ void frmProtocolSearch::loadSearchTabTexts(bool group, const QStringList& result
     tab.cmdOpen->setText(t(9524));
     tab.cmdCancel->setText(t(9525));
     tab.chkOpenAll->setText(t(9526));
-    tab.rows->setHeaders(group ? ProtocolSearchGroupHeaders() : ProtocolSearchSingleHeaders());
+    QStringList headers = group ? ProtocolSearchGroupHeaders() : ProtocolSearchSingleHeaders();
+    if (SearchesLines())
+        headers << ProtocolSearchLineHeader();
+    tab.rows->setHeaders(headers);
+}
+
+namespace {
+
+/// This line's name in the store (the computer's name unless the settings name it).
+QString OwnLine()
+{
+    const QString line = ResultStore::instance().config().line.trimmed();
+    return line.isEmpty() ? QSysInfo::machineHostName() : line;
+}
+
+}  // namespace
+
+bool frmProtocolSearch::SearchesLines()
+{
+    const ResultStore& store = ResultStore::instance();
+    return store.isOn() && store.config().engine == StoreEngineKind::Postgres;
+}
+
+void frmProtocolSearch::fillLines(QComboBox* list)
+{
+    const QString chosen = list->count() > 0 && list->currentIndex() != 0 ? list->currentText() : QString();
+    list->clear();
+    list->addItem(fkt_SystemGetText(kTextAllLines));
+    list->addItem(OwnLine());
+    for (const auto& [line, folder] : appSettings().arrResultStoreLineFolders) {
+        Q_UNUSED(folder);
+        if (list->findText(line, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+            list->addItem(line);
+    }
+    list->setCurrentIndex(0);
+    if (!chosen.isEmpty())
+        list->setEditText(chosen);
+}
+
+QString frmProtocolSearch::ChosenLines(const QComboBox* list)
+{
+    const QString text = list->currentText().trimmed();
+    if (text.isEmpty() || text == list->itemText(0) || text == QLatin1String("*"))
+        return QStringLiteral("*");
+    return text;
+}
+
+QList<int> frmProtocolSearch::reachableRows(const QList<int>& rows, ProtocolRowModel* source, int lineColumn,
+                                            const std::function<QString(int row)>& pathOf)
+{
+    if (!SearchesLines())
+        return rows;
+    const QString own = OwnLine();
+    QList<int> reachable;
+    QStringList unreachable;
+    for (int row : rows) {
+        const QString line = source->text(row, lineColumn);
+        if (line.isEmpty() || line == own) {
+            reachable << row;
+            continue;
+        }
+        // Another line's file, through the folder by which this computer reaches that line's data.
+        const QString path = pathOf(row);
+        QString why;
+        if (ProtocolSearchLineFolder(line).isEmpty())
+            why = fkt_SystemGetText(kTextNoLineFolder);
+        else if (const FileOpenProblem problem = PlatformFileProblem(path); problem != FileOpenProblem::None)
+            why = fkt_FileOpenProblemText(problem);
+        if (why.isEmpty())
+            reachable << row;
+        else
+            unreachable << TextWith(kTextUnreachable, QDir::toNativeSeparators(path), line, why);
+    }
+    if (!unreachable.isEmpty())
+        uiServices().msgBox(unreachable.join(QLatin1Char('\n')), vbExclamation, fkt_SystemGetText(kTextCaption));
+    return reachable;
 }
 
 void frmProtocolSearch::hideSearchColumns(bool group)
@@ -766,40 +877,56 @@ void frmProtocolSearch::arrangeCriteria()
             w = std::max(w, twips(c->sizeHint().width()));
         return w;
     };
-    const auto listWidth = [&](QComboBox* list) { return std::max(1815.0, twips(CaptionRoom(list).width())); };
+    const auto listWidth = [&](QComboBox* list) {
+        if (!list->isEditable())
+            return std::max(1815.0, twips(CaptionRoom(list).width()));
+        // A list one may also type into (the lines): as wide as its widest choice with its button.
+        int widest = 0;
+        for (int i = 0; i < list->count(); ++i)
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.editable = true;
+        const QSize room = list->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                           QSize(widest + 8, list->fontMetrics().height()), list);
+        return std::max(1815.0, twips(room.width()));
+    };
     const auto moveTo = [](QWidget* c, double left, double width) {
         c->setGeometry(TwipsToPixels(left), c->y(), TwipsToPixels(width), c->height());
     };
     struct Tab {
         std::initializer_list<QWidget*> captionsA, boxesA, captionsB, boxesB;
-        QComboBox* listB;
+        std::initializer_list<QComboBox*> listsB;  ///< the column is as wide as the widest of these
         QWidget* captionC;
         QComboBox* listC;
         std::initializer_list<std::pair<QWidget*, double>> besideC;  ///< under the caption C: design left
         std::initializer_list<QWidget*> underC;                       ///< under the list C, at its left
         double designCaptionC;
+        QComboBox* lineC;  ///< the line list under the list C (as wide as its choices), or null
     };
     const Tab tabs[] = {
         {{labComponent, labCharge, labSerialNo, labProgramNo, labProgramName},
          {txtComponent, txtCharge, txtSerialNo, txtProgramNo, txtProgramName},
-         {labDate, labDateFrom, labDateTo},
-         {cboDate, dtpDateFrom, dtpDateTo},
-         cboDate,
+         {labDate, labDateFrom, labDateTo, labLine},
+         {cboDate, dtpDateFrom, dtpDateTo, cboLine},
+         {cboDate, cboLine},
          labResult,
          cboResult,
          {{lstStationType, 5940}, {cmdTormelleDataDir, 5940}},
          {txtStation, cmdProtocolSearch},
-         5940},
+         5940,
+         nullptr},
         {{labGroupComponent, labGroupCharge, labGroupSerialNo},
          {txtGroupComponent, txtGroupCharge, txtGroupSerialNo},
          {labGroupDate, labGroupDateFrom, labGroupDateTo},
          {cboGroupDate, dtpGroupDateFrom, dtpGroupDateTo},
-         cboGroupDate,
+         {cboGroupDate},
          labGroupResult,
          cboGroupResult,
-         {{cmdTormelleDataDirGroup, 6060}},
+         {{cmdTormelleDataDirGroup, 6060}, {labGroupLine, 6120}},
          {cmdGroupProtocolSearch},
-         6120},
+         6120,
+         cboGroupLine},
     };
     m_criteriaRight = 0;
     for (const Tab& t : tabs) {
@@ -811,7 +938,10 @@ void frmProtocolSearch::arrangeCriteria()
         for (QWidget* c : t.captionsB)
             c->move(TwipsToPixels(captionB), c->y());
         const double boxB = std::max(captionB + 600, captionB + widest(t.captionsB) + kGap);
-        const double widthB = listWidth(t.listB);
+        double widthB = 0;
+        for (QComboBox* list : t.listsB)
+            if (!list->isHidden())
+                widthB = std::max(widthB, listWidth(list));
         for (QWidget* c : t.boxesB)
             moveTo(c, boxB, widthB);
         const double captionC = std::max(t.designCaptionC, boxB + widthB + 135);
@@ -825,6 +955,11 @@ void frmProtocolSearch::arrangeCriteria()
         for (QWidget* c : t.underC)
             moveTo(c, boxC, std::max(1815.0, widthC));
         m_criteriaRight = std::max(m_criteriaRight, boxC + widthC);
+        if (t.lineC && !t.lineC->isHidden()) {
+            const double widthLine = listWidth(t.lineC);
+            moveTo(t.lineC, boxC, widthLine);
+            m_criteriaRight = std::max(m_criteriaRight, boxC + widthLine);
+        }
     }
 }
 
@@ -842,7 +977,7 @@ void frmProtocolSearch::resizeEvent(QResizeEvent* event)
 void frmProtocolSearch::subProtocolSearchFormResize()
 {
     TrapErrorsVoid("frmProtocolSearch - Form_Resize", [this] {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         const QRect frame = frameGeometry();
         const int32_t W = static_cast<int32_t>(std::lround(PixelsToTwips(frame.width())));
         const int32_t H = static_cast<int32_t>(std::lround(PixelsToTwips(frame.height())));
@@ -877,7 +1012,7 @@ void frmProtocolSearch::subProtocolSearchFormResize()
                           PixelsToTwips(r.height()));
         };
         SetTwipsGeometry(SSTab1, 0, 60, w - 105, h - 885);
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         QRectF r = geo(dirManual);
         place(dirManual, r.left(), r.top(), wd + 4095, h - 2820);
         r = geo(lvwFileManual);
@@ -914,6 +1049,19 @@ void frmProtocolSearch::closeEvent(QCloseEvent* event)
     // the system's close key); the main window closing its windows is answered alike, which is
     // harmless there.
     m_spontaneousClose = m_spontaneousClose || !m_closingByProgram;
+    if (reportEngine().jobRunning()) {
+        // A print job of a viewer this window opened runs in the viewer's handler, and the close
+        // would take the viewer with it: the window closes once the job has ended.
+        event->ignore();
+        if (!m_closeAfterJob) {
+            m_closeAfterJob = true;
+            QTimer::singleShot(kCloseAfterJobMs, this, [this] {
+                m_closeAfterJob = false;
+                close();
+            });
+        }
+        return;
+    }
     if (m_busy) {
         // The walk stops first; the window closes once it has.
         m_closeRequested = true;
@@ -1069,6 +1217,10 @@ void frmProtocolSearch::runSearch(bool group)
                        sbPanel1->setText(fkt_SystemGetText(group ? kTextSearchingGroups : kTextSearchingCycles));
                        uiServices().setBusyCursor(true);
                        ProtocolSearchWindowSink sink(this, list);
+                       if (SearchesLines()) {
+                           sink.lines = ChosenLines(group ? cboGroupLine : cboLine);
+                           sink.lineColumn = true;
+                       }
                        if (group) {
                            n = fkt_FileGroupProtocolSearch(strSearchPath, from[0], from[1], from[2], to[0], to[1], to[2],
                                                            txtGroupComponent->text(), txtGroupCharge->text(),
@@ -1124,7 +1276,11 @@ void frmProtocolSearch::openInViewer(bool manual)
 {
     QTreeView* list = manual ? lvwFileManual : lvwProtocols;
     ProtocolRowModel* source = manual ? m_manual : m_single;
-    const QList<int> taken = rowsToOpen(list, manual ? chkOpenAllManualProtocols : chkOpenAllProtocols);
+    QList<int> taken = rowsToOpen(list, manual ? chkOpenAllManualProtocols : chkOpenAllProtocols);
+    if (!manual)
+        taken = reachableRows(taken, source, kCycleLineColumn, [source](int row) {
+            return JoinedPath(source->text(row, 13) + source->text(row, 12), source->text(row, 11));
+        });
     // An open that takes no row leaves everything as it is.
     if (taken.isEmpty())
         return;
@@ -1150,7 +1306,11 @@ void frmProtocolSearch::openInGroupViewer(bool manual)
 {
     QTreeView* list = manual ? lvwFileManual : lvwGroupProtocols;
     ProtocolRowModel* source = manual ? m_manual : m_group;
-    const QList<int> taken = rowsToOpen(list, manual ? chkOpenAllManualProtocols : chkOpenAllGroupProtocols);
+    QList<int> taken = rowsToOpen(list, manual ? chkOpenAllManualProtocols : chkOpenAllGroupProtocols);
+    if (!manual)
+        taken = reachableRows(taken, source, kGroupLineColumn, [source](int row) {
+            return JoinedPath(source->text(row, 9) + source->text(row, 8), source->text(row, 7));
+        });
     // An open that takes no row leaves everything as it is.
     if (taken.isEmpty())
         return;
@@ -1174,7 +1334,7 @@ void frmProtocolSearch::openInGroupViewer(bool manual)
         // The new rows go ahead of the rows the viewer holds already.
         const int added = rows->addRow(cells, false, position++);
         rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
     }
     held.end();
     // The list selects its first row after a fill.
@@ -1265,7 +1425,7 @@ void frmProtocolSearch::SSTab1_Click()
 void frmProtocolSearch::dirManual_Change()
 {
     runExclusive(QStringLiteral("dirManual_Change"), [this] {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         subProtocolSearchShowFolder(dirManual->path());
     });
 }
@@ -1305,9 +1465,9 @@ void frmProtocolSearch::txtPath_LostFocus()
 void frmProtocolSearch::tglProtocolTyp_Click()
 {
     runExclusive(QStringLiteral("tglProtocolTyp_Click"), [this] {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         tglProtocolTyp->setText(fkt_SystemGetText(tglProtocolTyp->isChecked() ? kTextGroupFiles : kTextSingleFiles));
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         subProtocolSearchShowFolder(dirManual->path());
         subProtocolSearchSetManualColumns();
     });

@@ -99,6 +99,10 @@ public:
     QPushButton *cmdTormelleDataDir, *cmdProtocolSearch, *cmdChangeDir, *cmdOpen, *cmdCancel, *cmdHelp;
     QTreeView* lvwProtocols;
     QCheckBox* chkOpenAllProtocols;
+    /// The line criterion (only where the results store holds many lines): "All lines", this line or
+    /// another line's name; the lists then show each row's line as their last column.
+    QLabel* labLine;
+    QComboBox* cboLine;
 
     // ---- Tab 1: group protocols ----
     QLabel *labGroupComponent, *labGroupCharge, *labGroupSerialNo, *labGroupDate, *labGroupDateFrom,
@@ -110,6 +114,8 @@ public:
         *cmdHelpGroup;
     QTreeView* lvwGroupProtocols;
     QCheckBox* chkOpenAllGroupProtocols;
+    QLabel* labGroupLine;
+    QComboBox* cboGroupLine;
 
     // ---- Tab 2: manual selection ----
     QLabel* labManualDirectory;
@@ -139,6 +145,8 @@ public:
     void subProtocolSearchLoadAllFormResStrings();
     /// Places the columns of criteria of the first two tabs for the texts of the language.
     void arrangeCriteria();
+    /// Whether the search offers the lines (the results store is on a server, which many lines write).
+    static bool SearchesLines();
 
     /// The mounted volumes' roots that the drive list offers (the system's drive letters on Windows).
     static QStringList DriveRoots();
@@ -198,6 +206,14 @@ private:
     void buildCriteria(QWidget* page, std::initializer_list<Criterion> criteria);
     /// The date list, the two date pickers and the result list of a search tab.
     void buildDatesAndResult(QWidget* page, bool group);
+    /// The line criterion's choices: every line, this line, the other lines the settings name.
+    void fillLines(QComboBox* list);
+    /// The lines a search takes by its list: "*" for every line, else the line's name.
+    static QString ChosenLines(const QComboBox* list);
+    /// Drops the rows of other lines whose files this computer cannot reach, saying which line and path
+    /// (the line column's text of each row: lineColumn; the row's full path: pathOf).
+    QList<int> reachableRows(const QList<int>& rows, ProtocolRowModel* source, int lineColumn,
+                             const std::function<QString(int row)>& pathOf);
     /// The data folder and search buttons, the list and the row of buttons under it of a search tab;
     /// Enter in any of the fields searches.
     void buildSearchAndList(QWidget* page, bool group, std::initializer_list<QLineEdit*> fields);
@@ -243,6 +259,9 @@ private:
     double m_criteriaRight = 0;  ///< right edge of the criteria columns [twips]
     bool m_busy = false;
     bool m_closeRequested = false;
+    /// A close asked for while a print job runs comes again after kCloseAfterJobMs, until the job ended.
+    bool m_closeAfterJob = false;
+    static constexpr int kCloseAfterJobMs = 100;
     bool m_cancelPressed = false;
     bool m_spontaneousClose = false;
     bool m_closingByProgram = false;

@@ -3,6 +3,7 @@
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformSystem.h"
 #include "protocols/ProtocolRowModel.h"
+#include "records/AppSettings.h"
 #include "records/RuntimeError.h"
 #include "resultstore/ProtocolListedValues.h"
 #include "resultstore/ResultStoreSearch.h"
@@ -40,6 +41,8 @@ constexpr int kTextFoundOfPossible = 7692;
 constexpr int kTextDevicesRead = 8422;
 constexpr int kTextInstrumentSerial = 2806;
 constexpr int kTextDamaged = 9850;  ///< "Damaged": the result column of a file that holds no protocol head
+constexpr int kTextOtherLinesUnread = 9971;  ///< "The protocols of the other lines could not be read from …"
+constexpr int kTextLineColumn = 9970;        ///< "Line": the title of the line column
 // The group search's caption is this text in every language.
 const char* const kGroupSearchCaption = "Suche Gruppenmessprotokolle...";
 
@@ -943,11 +946,21 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
             else
                 store.reset();
         }
-        const std::vector<Leaf> leaves = CollectLeaves(root, {from, to}, extension, sink, pump, store ? &*store : nullptr);
+        // The lines of a store of many lines: this line's files (the walk, helped by the store), and the
+        // other lines' rows from the store.
+        const QString thisLine = store ? store->line() : QString();
+        const bool ownLine = sink.lines.isEmpty() || sink.lines == QLatin1String("*") || sink.lines == thisLine;
+        QStringList otherLines;
+        if (store && sink.lines == QLatin1String("*"))
+            otherLines = store->otherLines();
+        else if (store && !ownLine)
+            otherLines << sink.lines;
+        const std::vector<Leaf> leaves =
+            ownLine ? CollectLeaves(root, {from, to}, extension, sink, pump, store ? &*store : nullptr) : std::vector<Leaf>();
         if (store)
             sink.storeFolders = store->foldersAnswered();
         const int32_t total = sink.candidates;
-        if (total == 0 || sink.cancelled())
+        if (sink.cancelled() || (total == 0 && otherLines.isEmpty()))
             return;
         sink.progressStart(filter.group ? QString::fromLatin1(kGroupSearchCaption) : fkt_SystemGetText(kTextSearchingCycles),
                            total);
@@ -982,9 +995,10 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
         const int* columnCells = filter.group ? kGroupColumnCells : kCycleColumnCells;
         const int valueColumns = filter.group ? 7 : 11;
 
-        // Adds a found row: its value cells, the file's name, its leaf folder and the root.
-        const auto addFound = [&](const HitCells& row, bool damaged, QStringView name, const Leaf& leaf,
-                                  const QString& circleText) {
+        // Adds a found row: its value cells, the file's name, its leaf folder and the root (and its line
+        // where the list shows the lines).
+        const auto addLineFound = [&](const HitCells& row, bool damaged, QStringView name, QStringView relative,
+                                      QStringView rootText, QStringView line, const QString& circleText) {
             ++hits;
             QStringView result = row.at(0);
             if (!damaged) {
@@ -1001,15 +1015,21 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
             for (int c = 1; c < valueColumns && c < row.size(); ++c)
                 cells[n++] = damaged ? QStringView() : row.at(columnCells[c]);
             cells[n++] = name;
-            cells[n++] = leaf.relative;
-            cells[n++] = root;
+            cells[n++] = relative;
+            cells[n++] = rootText;
             if (filter.group)
                 cells[n++] = circleText;
+            if (sink.lineColumn)
+                cells[n++] = line;
             list.addRowViews(cells, n, true, -1, damaged ? nullptr : &row.time);
             if (hits == 1) {
                 list.showNewRows();
                 sink.sizeColumns();
             }
+        };
+        const auto addFound = [&](const HitCells& row, bool damaged, QStringView name, const Leaf& leaf,
+                                  const QString& circleText) {
+            addLineFound(row, damaged, name, leaf.relative, root, thisLine, circleText);
         };
         // Messages and the progress between files; false once the user has cancelled.
         const auto step = [&]() -> bool {
@@ -1097,6 +1117,41 @@ int32_t RunSearch(const char* procName, QString& root, const DateTexts& dates, H
                 if (!step())
                     return;
             }
+        }
+        // The other lines' rows, tested as this line's; each opens through the folder by which this
+        // computer reaches that line's data folder (empty when none is set: the window names the line).
+        if (!otherLines.isEmpty()) {
+            bool stopped = false;
+            store->setBetween([p = &pump, s = &sink] {
+                p->maybe();
+                return s->cancelled();
+            });
+            const bool given = store->otherLineRows(otherLines, [&](const StoredFolder& folder,
+                                                                    std::vector<StoredProtocol>& rows) {
+                const QString lineRoot = ProtocolSearchLineFolder(folder.line);
+                const QString relative = QDir::toNativeSeparators(folder.path);
+                for (const StoredProtocol& p : rows) {
+                    if (p.state == StoredState::Damaged) {
+                        DamagedRow(valueColumns, &own);
+                        addLineFound(own, true, p.name, relative, lineRoot, folder.line, QString());
+                    } else if (p.state == StoredState::Protocol) {
+                        const StoredSource src(p);
+                        if (TestSource(src, filter, &own))
+                            addLineFound(own, false, p.name, relative, lineRoot, folder.line,
+                                         filter.group ? ProtocolCycleTimeText(src.value(kValueCircle)) : QString());
+                    }
+                    if (!step()) {
+                        stopped = true;
+                        return false;
+                    }
+                }
+                return true;
+            });
+            if (stopped)
+                return;
+            if (!given)
+                RaiseRuntimeError(kErrPathFileAccess,
+                                  TextWith(kTextOtherLinesUnread, ResultStoreShownName(ResultStore::instance().config())));
         }
         // The last count stays readable however fast the walk was.
         sink.progressStep(FormatInsertParam(progressText, QString::number(hits), totalText), hits);
@@ -1189,6 +1244,19 @@ QDate ProtocolSearchToday()
 }
 
 void setProtocolSearchClock(std::function<QDate()> clock) { ClockSlot() = std::move(clock); }
+
+QString ProtocolSearchLineHeader() { return fkt_SystemGetText(kTextLineColumn); }
+
+QString ProtocolSearchLineFolder(const QString& line)
+{
+    for (const auto& [name, folder] : appSettings().arrResultStoreLineFolders) {
+        if (name != line || folder.trimmed().isEmpty())
+            continue;
+        const QString f = QDir::toNativeSeparators(folder.trimmed());
+        return EndsWithSeparator(f) ? f : f + Separator();
+    }
+    return QString();
+}
 
 QStringList ProtocolSearchSingleHeaders()
 {

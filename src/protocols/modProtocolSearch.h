@@ -75,6 +75,13 @@ public:
     int32_t opened = 0;
     /// Leaf folders of the last search that the results store answered for (their files unread).
     int32_t storeFolders = 0;
+    /// The lines a search takes where the results store holds many (on a server): empty this line's
+    /// files alone (as ever), "*" every line the store holds, or one line's name. Another line's rows
+    /// come from the store, after this line's, line by line; their root is the folder through which
+    /// this computer reaches that line's data folder (ProtocolSearchLineFolder).
+    QString lines;
+    /// Whether every row gets its line's name as its last cell (the window's line column).
+    bool lineColumn = false;
     /// The folder whose files the search reads, held open meanwhile (null outside): the default
     /// readHeader opens a file in it by its name, without looking up the folder's path again.
     const ReadOnlyFolder* openFolder = nullptr;
@@ -98,6 +105,12 @@ inline constexpr uint8_t kStationByGroupName = 2; ///< GroupCaption (and any oth
 
 /// Column titles of the three lists in the current language (14, 11 and 16 columns).
 QStringList ProtocolSearchSingleHeaders();
+/// The title of the line column that the two search lists get after their columns where the results
+/// store holds many lines.
+QString ProtocolSearchLineHeader();
+/// The folder (with its trailing separator) through which this computer reaches the data folder of
+/// another line of the store, as the general settings name it; empty when none is set.
+QString ProtocolSearchLineFolder(const QString& line);
 QStringList ProtocolSearchGroupHeaders();
 QStringList ProtocolSearchManualHeaders();
 

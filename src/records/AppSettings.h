@@ -134,7 +134,18 @@ struct AppSettings {
 
     // [RESULTSTORE]
     uint8_t bytResultStore = 1;        ///< Enabled: 1 = the results store is kept and the search answers from it
-    QString strResultStoreLine;        ///< Line: this line's name in the store (empty: the one the store was made with)
+    QString strResultStoreLine;        ///< Line: this line's name in the store (empty: SQLite the one the store was
+                                       ///< made with, a server the computer's name)
+    uint8_t bytResultStoreEngine = 0;  ///< Engine: 0 SQLite (a file in the data folder), 1 PostgreSQL (a server)
+    QString strResultStoreHost;        ///< Host: the server's name or address
+    int32_t lngResultStorePort = 5432;  ///< Port: the server's port
+    QString strResultStoreDatabase = QStringLiteral("tormelle");  ///< Database: the database on the server
+    QString strResultStoreUser;        ///< User: the server's user (empty: the system user's name); the
+                                       ///< password is never kept here (PGPASSFILE, ~/.pgpass, PGPASSWORD)
+    QString strResultStoreSslMode = QStringLiteral("prefer");  ///< SslMode: the connection's TLS mode
+    /// OtherLine<n>, OtherLineFolder<n> (n from 1): each other line of the store and the folder through
+    /// which this computer reaches its data folder (its protocol files open from there).
+    std::vector<std::pair<QString, QString>> arrResultStoreLineFolders;
 
     // Other sections
     uint8_t bytNoname = 1;                     ///< [PARAM] Noname: backups also save default-named programs

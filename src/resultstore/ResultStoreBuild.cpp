@@ -2,6 +2,7 @@
 
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreFolders.h"
+#include "resultstore/ResultStoreSession.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -82,10 +83,15 @@ bool ResultStoreBuild::unfinished(const ResultStoreConfig& config)
     std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(config.engine);
     if (engine->isFile() && !QFileInfo::exists(config.databasePath))
         return false;
-    ResultStoreDb db(*engine);
     ResultStoreConfig c = config;
     c.busyTimeoutMs = 200;
-    return db.open(c, false) && db.meta(kBuildRun).toLongLong() > 0;
+    // Asked by a window: a server is asked from the session's thread.
+    ResultStoreSession session(c, false);
+    if (!session.usable())
+        return false;
+    bool cut = false;
+    session.run([&](ResultStoreDb& db, const ResultStoreSession::Between&) { cut = db.meta(kBuildRun).toLongLong() > 0; });
+    return cut;
 }
 
 void ResultStoreBuild::run()

@@ -1,12 +1,22 @@
 #include "resultstore/ResultStoreDb.h"
 
+#include "platform/PlatformStreamSocket.h"
+#include "resultstore/ResultStoreConnection.h"
+
 #include <QAtomicInteger>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QSysInfo>
 #include <QVariant>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace tormelle {
 
@@ -38,6 +48,9 @@ enum Slot {
     kRowsOfFolder,
     kMetaGet,
     kMetaSet,
+    kLineLock,
+    kFoldersOfLine,
+    kLines,
     kRangeFirst = 100,  ///< the range statements, one slot per form
 };
 
@@ -49,6 +62,121 @@ QAtomicInteger<quint64>& ConnectionCounter()
     static QAtomicInteger<quint64> counter;
     return counter;
 }
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+/// The month (yyyymm) of a day (yyyymmdd).
+int MonthOf(int32_t day) { return day / 100; }
+
+}  // namespace
+
+/// One connection's statement as the watch sees it: since when it waits for the server (0: none), and
+/// the socket that is shut down when it has waited too long.
+struct ResultStoreDb::Watch {
+    std::atomic<qint64> since{0};
+    std::atomic<bool> fired{false};
+    qintptr socket = -1;
+    qint64 limitMs = 0;
+};
+
+namespace {
+
+/// The process's watch over the statements of its server connections: a thread that looks every
+/// fraction of a second and shuts down the socket of a statement that has had no answer for its
+/// connection's limit, so that the thread that waits on it gets the failure at once (a server that is
+/// paused answers nothing, and its machine still acknowledges every packet, so neither the keepalives
+/// nor the server's own time-outs end such a wait). It runs while a connection is watched.
+class StatementWatch {
+public:
+    static StatementWatch& instance()
+    {
+        static StatementWatch watch;
+        return watch;
+    }
+    ~StatementWatch() { stopThread(); }
+
+    void add(ResultStoreDb::Watch* w)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        watched_.insert(w);
+        if (!thread_.joinable()) {
+            stop_ = false;
+            thread_ = std::thread([this] { loop(); });
+        }
+    }
+    void remove(ResultStoreDb::Watch* w)
+    {
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            watched_.erase(w);
+            last = watched_.empty();
+        }
+        if (last)
+            stopThread();
+    }
+
+private:
+    void stopThread()
+    {
+        std::thread t;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!watched_.empty())
+                return;
+            stop_ = true;
+            t.swap(thread_);
+        }
+        wake_.notify_all();
+        if (t.joinable())
+            t.join();
+    }
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stop_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(kLookMs));
+            const qint64 now = SteadyMs();
+            for (ResultStoreDb::Watch* w : watched_) {
+                const qint64 since = w->since.load();
+                if (since != 0 && now - since > w->limitMs && !w->fired.exchange(true))
+                    PlatformStreamSocketShutdown(w->socket);
+            }
+        }
+    }
+
+    static constexpr int kLookMs = 200;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::set<ResultStoreDb::Watch*> watched_;
+    std::thread thread_;
+    bool stop_ = false;
+};
+
+/// A call that waits on the server, watched while it runs.
+class Watched {
+public:
+    explicit Watched(ResultStoreDb::Watch* w)
+        : w_(w)
+    {
+        if (w_)
+            w_->since.store(std::max<qint64>(1, SteadyMs()));
+    }
+    ~Watched()
+    {
+        if (w_)
+            w_->since.store(0);
+    }
+    Watched(const Watched&) = delete;
+    Watched& operator=(const Watched&) = delete;
+
+private:
+    ResultStoreDb::Watch* w_;
+};
 
 }  // namespace
 
@@ -67,7 +195,12 @@ bool ResultStoreDb::isOpen() const
 
 void ResultStoreDb::close()
 {
+    if (watch_) {
+        StatementWatch::instance().remove(watch_.get());
+        watch_.reset();
+    }
     statements_.clear();
+    months_.clear();
     if (QSqlDatabase::contains(connection_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(connection_, false);
@@ -87,8 +220,15 @@ void ResultStoreDb::noteFault(const QSqlError& e)
     faultText_ = e.text();
 }
 
+bool ResultStoreDb::next(QSqlQuery& q)
+{
+    const Watched watched(watch_.get());
+    return q.next();
+}
+
 bool ResultStoreDb::run(QSqlQuery& q)
 {
+    const Watched watched(watch_.get());
     if (q.exec()) {
         fault_ = StoreFault::None;
         return true;
@@ -99,7 +239,15 @@ bool ResultStoreDb::run(QSqlQuery& q)
 
 bool ResultStoreDb::runText(const QString& sql)
 {
+    if (sql.isEmpty())
+        return true;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
+    return runQuery(q, sql);
+}
+
+bool ResultStoreDb::runQuery(QSqlQuery& q, const QString& sql)
+{
+    const Watched watched(watch_.get());
     if (q.exec(sql)) {
         fault_ = StoreFault::None;
         return true;
@@ -121,7 +269,7 @@ QSqlQuery& ResultStoreDb::prepared(int slot, MakeSql&& makeSql)
     return *it->second;
 }
 
-bool ResultStoreDb::open(const ResultStoreConfig& config, bool create)
+bool ResultStoreDb::connect(const ResultStoreConfig& config)
 {
     close();
     config_ = config;
@@ -132,14 +280,31 @@ bool ResultStoreDb::open(const ResultStoreConfig& config, bool create)
         engine_.configure(db, config, config.busyTimeoutMs);
         if (!db.open()) {
             noteFault(db.lastError());
+            if (!engine_.isFile()
+                && (fault_ == StoreFault::CannotOpen || fault_ == StoreFault::Other || fault_ == StoreFault::Lost)) {
+                // The client library's words may be in any language: a look of our own names the fault.
+                QString words;
+                const StoreFault looked = LookAtServer(config.server, &words);
+                if (looked != StoreFault::None)
+                    fault_ = looked;
+            }
             if (fault_ == StoreFault::Other)
                 fault_ = StoreFault::CannotOpen;
             return false;
         }
+        // A server's statement that gets no answer is ended by the watch.
+        const qintptr socket = engine_.socketOf(db);
+        if (socket >= 0) {
+            watch_ = std::make_unique<Watch>();
+            watch_->socket = socket;
+            watch_->limitMs = std::max(1000, config.server.noAnswerMs);
+            StatementWatch::instance().add(watch_.get());
+        }
     }
     for (const QString& statement : engine_.sessionStatements(config)) {
-        // A setting the store cannot take is no reason not to use it; a damaged file is.
-        if (!runText(statement) && fault_ == StoreFault::Damaged)
+        // A setting the store cannot take is no reason not to use it; a damaged file or a broken
+        // connection is.
+        if (!runText(statement) && (fault_ == StoreFault::Damaged || fault_ == StoreFault::Lost))
             return false;
     }
     {
@@ -151,8 +316,32 @@ bool ResultStoreDb::open(const ResultStoreConfig& config, bool create)
         }
     }
     fault_ = StoreFault::None;
-    if (!makeSchema(create))
+    return true;
+}
+
+bool ResultStoreDb::probe(const ResultStoreConfig& config, Probe* out)
+{
+    *out = Probe();
+    if (!connect(config) || !makeSchema(false))
         return false;
+    out->schemaVersion = schemaVersion_;
+    if (schemaVersion_ > 0 && schemaVersion_ <= kResultStoreSchemaVersion && !lines(&out->lines))
+        return false;
+    out->missingRight = lackedRight(schemaVersion_ == 0);
+    fault_ = StoreFault::None;
+    return true;
+}
+
+bool ResultStoreDb::open(const ResultStoreConfig& config, bool create)
+{
+    if (!connect(config))
+        return false;
+    fault_ = StoreFault::None;
+    if (!makeSchema(create)) {
+        if (fault_ == StoreFault::NoRights)
+            faultText_ = missingRight(create, faultText_);
+        return false;
+    }
     if (schemaVersion_ == 0) {
         fault_ = create ? StoreFault::Other : StoreFault::CannotOpen;
         return false;
@@ -167,6 +356,12 @@ bool ResultStoreDb::open(const ResultStoreConfig& config, bool create)
         return false;
     }
     line_ = config.line;
+    if (line_.isEmpty() && !engine_.oneLine()) {
+        // A store of many lines: this computer's line.
+        line_ = QSysInfo::machineHostName();
+        if (line_.isEmpty())
+            line_ = QStringLiteral("line");
+    }
     if (line_.isEmpty()) {
         // The line the store was made for: a store moved with its data folder stays that line's.
         line_ = meta(kStoreLine);
@@ -178,6 +373,8 @@ bool ResultStoreDb::open(const ResultStoreConfig& config, bool create)
                 setMeta(kStoreLine, line_);
         }
     }
+    if (engine_.monthly() && !readMonths())
+        return false;
     // What the store keeps of its line is read again at the next open when it could not be written.
     fault_ = StoreFault::None;
     faultText_.clear();
@@ -189,7 +386,11 @@ bool ResultStoreDb::makeSchema(bool create)
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     const auto readVersion = [&]() -> bool {
         schemaVersion_ = 0;
-        const QStringList tables = db.tables();
+        QStringList tables;
+        {
+            const Watched watched(watch_.get());
+            tables = db.tables();
+        }
         if (db.lastError().isValid()) {
             noteFault(db.lastError());
             return false;
@@ -197,11 +398,9 @@ bool ResultStoreDb::makeSchema(bool create)
         if (!tables.contains(QStringLiteral("store_version")))
             return true;
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT version FROM store_version"))) {
-            noteFault(q.lastError());
+        if (!runQuery(q, QStringLiteral("SELECT version FROM store_version")))
             return false;
-        }
-        if (q.next())
+        if (next(q))
             schemaVersion_ = q.value(0).toInt();
         return true;
     };
@@ -211,7 +410,7 @@ bool ResultStoreDb::makeSchema(bool create)
         return true;
     // Made or brought up to date under the write lock: a second program that opens the store at the
     // same time finds it done when it gets the lock.
-    if (!beginWrite())
+    if (!beginSchemaWrite())
         return false;
     if (!readVersion()) {
         rollback();
@@ -246,7 +445,101 @@ bool ResultStoreDb::makeSchema(bool create)
     return true;
 }
 
-bool ResultStoreDb::beginWrite() { return runText(engine_.beginWrite()); }
+bool ResultStoreDb::beginWrite()
+{
+    if (!runText(engine_.beginWrite()))
+        return false;
+    const QString lock = engine_.lineWriteLock();
+    if (lock.isEmpty())
+        return true;
+    // The line's writes one at a time, as SQLite's write lock keeps them.
+    QSqlQuery& q = prepared(kLineLock, [&] { return lock; });
+    q.bindValue(0, line_);
+    if (!run(q)) {
+        rollback();
+        return false;
+    }
+    q.finish();
+    return true;
+}
+
+bool ResultStoreDb::beginSchemaWrite()
+{
+    if (!runText(engine_.beginWrite()))
+        return false;
+    for (const QString& statement : engine_.schemaLock()) {
+        if (!runText(statement)) {
+            rollback();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ResultStoreDb::readMonths()
+{
+    months_.clear();
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    if (!runQuery(q, engine_.monthsQuery()))
+        return false;
+    while (next(q)) {
+        const QString name = q.value(0).toString();
+        bool ok = false;
+        const int month = name.mid(name.lastIndexOf(QLatin1Char('_')) + 1).toInt(&ok);
+        if (ok)
+            months_.insert(month);
+    }
+    return true;
+}
+
+bool ResultStoreDb::hasMonth(int32_t day) const { return !engine_.monthly() || months_.count(MonthOf(day)) != 0; }
+
+bool ResultStoreDb::prepareDays(const std::vector<int32_t>& days)
+{
+    if (!engine_.monthly())
+        return true;
+    std::set<int> missing;
+    for (const int32_t day : days)
+        if (!months_.count(MonthOf(day)))
+            missing.insert(MonthOf(day));
+    if (missing.empty())
+        return true;
+    // A month's table comes with the next month's, so that the turn of a month finds it made. Made
+    // under the schema's lock in a transaction of their own, outside any write of rows: it waits
+    // for the statements that read or write the rows to end.
+    std::set<int> make = missing;
+    for (const int month : missing)
+        make.insert(month % 100 == 12 ? (month / 100 + 1) * 100 + 1 : month + 1);
+    if (!beginSchemaWrite())
+        return false;
+    for (const int month : make) {
+        for (const QString& statement : engine_.monthStatements(month)) {
+            if (!runText(statement)) {
+                rollback();
+                return false;
+            }
+        }
+    }
+    if (!commit())
+        return false;
+    months_.insert(make.begin(), make.end());
+    return true;
+}
+
+bool ResultStoreDb::makeMonthHere(int32_t day)
+{
+    // Inside the caller's transaction (a caller that did not prepare its days): under the schema's
+    // lock to its end.
+    for (const QString& statement : engine_.schemaLock())
+        if (!runText(statement))
+            return false;
+    for (const QString& statement : engine_.monthStatements(MonthOf(day)))
+        if (!runText(statement))
+            return false;
+    months_.insert(MonthOf(day));
+    return true;
+}
 
 bool ResultStoreDb::commit() { return runText(QStringLiteral("COMMIT")); }
 
@@ -289,7 +582,7 @@ bool ResultStoreDb::folder(const QString& path, StoredFolder* out)
     q.bindValue(1, path);
     if (!run(q))
         return false;
-    const bool found = q.next();
+    const bool found = next(q);
     if (found)
         *out = FolderOf(q);
     q.finish();
@@ -307,19 +600,21 @@ qint64 ResultStoreDb::folderId(const QString& path, int32_t day, StoredFolder* o
     if (fault_ != StoreFault::None)
         return 0;
     QSqlQuery& q = prepared(kFolderInsert, [&] { return QString(QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, "
-                                                          "stamp_state, files, unreadable) VALUES (?, ?, ?, 0, 0, 2, 0, 0)")); });
+                                                          "stamp_state, files, unreadable) VALUES (?, ?, ?, 0, 0, 2, 0, 0) "
+                                                          "RETURNING id")); });
     q.bindValue(0, line_);
     q.bindValue(1, path);
     q.bindValue(2, day);
     if (!run(q))
         return 0;
     f = StoredFolder();
-    f.id = q.lastInsertId().toLongLong();
+    if (next(q))
+        f.id = q.value(0).toLongLong();
+    q.finish();
     f.path = path;
     f.day = day;
     if (f.id == 0 && !folder(path, &f))
         return 0;
-    q.finish();
     if (out)
         *out = f;
     return f.id;
@@ -335,7 +630,7 @@ bool ResultStoreDb::foldersOfDays(int32_t from, int32_t to, QHash<QString, Store
     q.bindValue(2, to);
     if (!run(q))
         return false;
-    while (q.next()) {
+    while (next(q)) {
         StoredFolder f = FolderOf(q);
         QString path = f.path;
         out->insert(path, std::move(f));
@@ -395,7 +690,7 @@ bool ResultStoreDb::coveredDays(int32_t from, int32_t to, std::vector<int32_t>* 
     q.bindValue(2, to);
     if (!run(q))
         return false;
-    while (q.next())
+    while (next(q))
         out->push_back(q.value(0).toInt());
     q.finish();
     return true;
@@ -421,7 +716,7 @@ bool ResultStoreDb::daysOfBuild(qint64 buildRun, std::vector<int32_t>* out)
     q.bindValue(1, buildRun);
     if (!run(q))
         return false;
-    while (q.next())
+    while (next(q))
         out->push_back(q.value(0).toInt());
     q.finish();
     return true;
@@ -453,16 +748,18 @@ constexpr int kBoundRowValues = 6 + static_cast<int>(std::size(kIndexedColumns))
 
 bool ResultStoreDb::insertRow(qint64 folderId, const StoredProtocol& row)
 {
-    QSqlQuery& q = prepared(kRowInsert, [] {
+    QSqlQuery& q = prepared(kRowInsert, [this] {
         QString sql = QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed");
         QString marks = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?");
         for (const IndexedColumn& c : kIndexedColumns) {
             sql += QStringLiteral(", ") + QLatin1String(c.column);
             marks += QStringLiteral(", ?");
         }
-        return sql + QStringLiteral(", listed) VALUES (") + marks
-               + QStringLiteral(", ?) ON CONFLICT (folder_id, name) DO NOTHING");
+        return sql + QStringLiteral(", listed) VALUES (") + marks + QStringLiteral(", ?) ON CONFLICT (")
+               + engine_.rowKey() + QStringLiteral(") DO NOTHING");
     });
+    if (!hasMonth(row.day) && !makeMonthHere(row.day))
+        return false;
     q.bindValue(0, folderId);
     q.bindValue(1, row.name);
     BindRow(q, 2, row);
@@ -503,7 +800,7 @@ bool ResultStoreDb::rowState(qint64 folderId, const QString& name, StoredState* 
     q.bindValue(1, name);
     if (!run(q))
         return false;
-    const bool found = q.next();
+    const bool found = next(q);
     if (found) {
         *state = static_cast<StoredState>(q.value(0).toInt());
         if (stamp) {
@@ -524,7 +821,7 @@ bool ResultStoreDb::rowStamps(qint64 folderId, QHash<QString, StoredProtocol>* o
     q.bindValue(0, folderId);
     if (!run(q))
         return false;
-    while (q.next()) {
+    while (next(q)) {
         StoredProtocol p;
         p.name = q.value(0).toString();
         p.kind = static_cast<ProtocolKind>(q.value(1).toInt());
@@ -567,7 +864,7 @@ bool ResultStoreDb::rowsOfFolder(qint64 folderId, ProtocolKind kind, std::vector
     if (!run(q))
         return false;
     const int kindNumber = static_cast<int>(kind);
-    while (q.next()) {
+    while (next(q)) {
         if (q.value(0).toInt() != kindNumber)
             continue;
         StoredProtocol& p = out->emplace_back();
@@ -599,14 +896,18 @@ bool ResultStoreDb::rowsInRange(ProtocolKind kind, int32_t from, int32_t to, con
                 index = static_cast<int>(k);
         if (index < 0)
             return false;
-        const QString c = engine_.caseFoldedColumn(column);
+        // The folded form of the column (as its index holds it) against the folded value.
+        const bool folds = kIndexedColumns[static_cast<size_t>(index)].foldsCase;
+        const QString c = folds ? engine_.caseFolded(column) : column;
+        const QString v = folds ? engine_.caseFolded(QStringLiteral("?")) : QStringLiteral("?");
         form = 2 + index * 3 + (exact ? 0 : high.isEmpty() ? 1 : 2);
         if (exact)
-            condition = QStringLiteral(" AND ") + c + QStringLiteral(" = ?");
+            condition = QStringLiteral(" AND ") + c + QStringLiteral(" = ") + v;
         else if (high.isEmpty())
-            condition = QStringLiteral(" AND ") + c + QStringLiteral(" >= ?");
+            condition = QStringLiteral(" AND ") + c + QStringLiteral(" >= ") + v;
         else
-            condition = QStringLiteral(" AND ") + c + QStringLiteral(" >= ? AND ") + c + QStringLiteral(" < ?");
+            condition = QStringLiteral(" AND ") + c + QStringLiteral(" >= ") + v + QStringLiteral(" AND ") + c
+                        + QStringLiteral(" < ") + v;
     }
     QSqlQuery& q = prepared(kRangeFirst + form, [&] { return QString(QStringLiteral("SELECT folder_id, ") + kRowColumns
                                                     + QStringLiteral(" FROM protocols WHERE kind = ?") + condition
@@ -622,7 +923,7 @@ bool ResultStoreDb::rowsInRange(ProtocolKind kind, int32_t from, int32_t to, con
     q.bindValue(i++, to);
     if (!run(q))
         return false;
-    while (q.next()) {
+    while (next(q)) {
         const qint64 folderId = q.value(0).toLongLong();
         take(folderId, readRow(q, 1));
     }
@@ -635,6 +936,10 @@ bool ResultStoreDb::rowsInRange(ProtocolKind kind, int32_t from, int32_t to, con
 
 bool ResultStoreDb::makeCriteriaIndexes()
 {
+    // An engine that never drops them keeps them from the schema on (and making them where missing
+    // would lock the rows' table against the other lines' writes for a moment).
+    if (engine_.dropCriteriaIndexes().isEmpty())
+        return true;
     for (const QString& s : engine_.criteriaIndexes())
         if (!runText(s))
             return false;
@@ -661,7 +966,9 @@ void ResultStoreDb::setBulk(bool bulk)
 qint64 ResultStoreDb::rowEstimate()
 {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (!q.exec(QStringLiteral("SELECT max(id) FROM protocols")) || !q.next()) {
+    if (!runQuery(q, engine_.rowEstimateQuery()))
+        return -1;
+    if (!next(q)) {
         noteFault(q.lastError());
         return -1;
     }
@@ -669,11 +976,7 @@ qint64 ResultStoreDb::rowEstimate()
     return q.value(0).toLongLong();
 }
 
-bool ResultStoreDb::setMaxPages(qint64 pages)
-{
-    // A number, never a text from outside.
-    return runText(QStringLiteral("PRAGMA max_page_count = %1").arg(pages > 0 ? pages : 1073741823LL));
-}
+bool ResultStoreDb::setMaxPages(qint64 pages) { return runText(engine_.maxPagesStatement(pages)); }
 
 // ---- meta ------------------------------------------------------------------------------------
 
@@ -686,7 +989,7 @@ QString ResultStoreDb::meta(const QString& name, const QString& defaultValue)
     if (!run(q))
         return defaultValue;
     QString value = defaultValue;
-    if (q.next())
+    if (next(q))
         value = q.value(0).toString();
     q.finish();
     return value;
@@ -700,6 +1003,113 @@ bool ResultStoreDb::setMeta(const QString& name, const QString& value)
     q.bindValue(1, name);
     q.bindValue(2, Bound(value));
     return run(q);
+}
+
+// ---- the other lines ---------------------------------------------------------------------------
+
+bool ResultStoreDb::lines(QStringList* out)
+{
+    out->clear();
+    QSqlQuery& q = prepared(kLines, [] { return QStringLiteral("SELECT DISTINCT line FROM folders"); });
+    if (!run(q))
+        return false;
+    while (next(q))
+        out->append(q.value(0).toString());
+    q.finish();
+    std::sort(out->begin(), out->end());
+    return true;
+}
+
+bool ResultStoreDb::foldersOfLine(const QString& line, int32_t from, int32_t to, QHash<QString, StoredFolder>* out)
+{
+    out->clear();
+    QSqlQuery& q = prepared(kFoldersOfLine, [&] {
+        return QString(QStringLiteral("SELECT ") + kFolderColumns
+                       + QStringLiteral(" FROM folders WHERE line = ? AND day BETWEEN ? AND ?"));
+    });
+    q.bindValue(0, Bound(line));
+    q.bindValue(1, from);
+    q.bindValue(2, to);
+    if (!run(q))
+        return false;
+    while (next(q)) {
+        StoredFolder f = FolderOf(q);
+        f.line = line;
+        QString path = f.path;
+        out->insert(path, std::move(f));
+    }
+    q.finish();
+    return true;
+}
+
+bool ResultStoreDb::foldersOfAllLines(int32_t from, int32_t to, QHash<qint64, StoredFolder>* out)
+{
+    out->clear();
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT ") + kFolderColumns + QStringLiteral(", line FROM folders WHERE day BETWEEN ? AND ?"));
+    q.bindValue(0, from);
+    q.bindValue(1, to);
+    if (!run(q))
+        return false;
+    while (next(q)) {
+        StoredFolder f = FolderOf(q);
+        f.line = q.value(8).toString();
+        const qint64 id = f.id;
+        out->insert(id, std::move(f));
+    }
+    return true;
+}
+
+QString ResultStoreDb::missingRight(bool create, const QString& serverWords)
+{
+    const StoreFault fault = fault_;
+    const QString right = lackedRight(create);
+    fault_ = fault;
+    return right.isEmpty() ? serverWords : right;
+}
+
+QString ResultStoreDb::lackedRight(bool create)
+{
+    if (engine_.isFile())
+        return QString();
+    // Asked of the server itself, in the order the store needs them: the schema, then its tables.
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (!runQuery(q, QStringLiteral("SELECT current_schema(), current_user")) || !next(q))
+        return QString();
+    const QString schema = q.value(0).toString();
+    const QString user = q.value(1).toString();
+    const auto lacks = [&](const QString& right) {
+        return QStringLiteral("%1 (%2)").arg(right, user);
+    };
+    if (schema.isEmpty())
+        return lacks(QStringLiteral("USAGE ON SCHEMA public"));
+    const auto granted = [&](const QString& sql, const QString& object) -> int {
+        QSqlQuery p(QSqlDatabase::database(connection_, false));
+        p.prepare(sql);
+        p.addBindValue(object);
+        if (!run(p) || !next(p))
+            return -1;
+        return p.value(0).isNull() ? -1 : p.value(0).toBool() ? 1 : 0;
+    };
+    if (granted(QStringLiteral("SELECT has_schema_privilege(?, 'USAGE')"), schema) == 0)
+        return lacks(QStringLiteral("USAGE ON SCHEMA ") + schema);
+    for (const char* table : {"store_version", "store_meta", "folders", "days", "protocols"}) {
+        const QString name = QLatin1String(table);
+        const int exists = granted(QStringLiteral("SELECT to_regclass(?) IS NOT NULL"), name);
+        if (exists != 1)
+            continue;
+        for (const char* right : {"SELECT", "INSERT", "UPDATE", "DELETE"}) {
+            const QString r = QLatin1String(right);
+            if (granted(QStringLiteral("SELECT has_table_privilege(?, '") + r + QStringLiteral("')"), name) == 0)
+                return lacks(r + QStringLiteral(" ON TABLE ") + name);
+        }
+    }
+    // A store that makes its schema, or a table for each new month, creates tables.
+    if ((create || engine_.monthly())
+        && granted(QStringLiteral("SELECT has_schema_privilege(?, 'CREATE')"), schema) == 0)
+        return lacks(QStringLiteral("CREATE ON SCHEMA ") + schema);
+    return QString();
 }
 
 }  // namespace tormelle

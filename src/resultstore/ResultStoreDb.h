@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace tormelle {
@@ -48,6 +49,7 @@ enum class StampState : uint8_t {
 /// One leaf folder as the store keeps it.
 struct StoredFolder {
     qint64 id = 0;
+    QString line;   ///< the line it belongs to (filled where rows of several lines are read)
     QString path;   ///< "<year>/<mmdd>/<leaf>"
     int32_t day = 0;
     EntryStamp stamp;       ///< the folder's stamp when its rows were last made whole (zero: void)
@@ -72,6 +74,15 @@ public:
     /// made and an older one brought up to date (under the write lock); otherwise a store without the
     /// schema is no store. The line the store keeps for an empty config line is taken then.
     bool open(const ResultStoreConfig& config, bool create);
+    /// What a look at a store finds without changing it.
+    struct Probe {
+        int schemaVersion = 0;  ///< 0: no schema yet
+        QStringList lines;      ///< the lines that have folders there
+        QString missingRight;   ///< the first right the user lacks for writing the store (empty: none)
+    };
+    /// Connects, reads the schema's version, the lines and the rights; false when it cannot connect
+    /// or read (see fault()).
+    bool probe(const ResultStoreConfig& config, Probe* out);
     void close();
     bool isOpen() const;
     /// The line whose rows this connection reads and writes.
@@ -82,9 +93,13 @@ public:
     /// The schema version found at open (0: none).
     int schemaVersion() const { return schemaVersion_; }
 
+    /// Begins a write transaction under the line's write lock.
     bool beginWrite();
     bool commit();
     void rollback();
+    /// Makes the month tables the days' rows go into where they are missing (before beginWrite: the
+    /// tables are made in a transaction of their own). True where the engine keeps no such tables.
+    bool prepareDays(const std::vector<int32_t>& days);
 
     // ---- folders and days ----
     /// The folder of this line by its path; false when the store holds none (or on a failure).
@@ -138,11 +153,37 @@ public:
     QString meta(const QString& name, const QString& defaultValue = QString());
     bool setMeta(const QString& name, const QString& value);
 
+    // ---- the other lines of a store of many ----
+    /// Every line that has folders in the store, by name.
+    bool lines(QStringList* out);
+    /// The folders of a line whose days lie in the range (with their line), by path.
+    bool foldersOfLine(const QString& line, int32_t from, int32_t to, QHash<QString, StoredFolder>* out);
+    /// The folders of every line whose days lie in the range, by id (with their lines).
+    bool foldersOfAllLines(int32_t from, int32_t to, QHash<qint64, StoredFolder>* out);
+    /// The days the rows are kept for: false for a day whose month's rows were dropped (a store that
+    /// keeps its rows by month); the store answers for no such day.
+    bool hasMonth(int32_t day) const;
+
+    /// One connection's statement as the watch over a server's statements sees it.
+    struct Watch;
+
 private:
     /// The statement of a slot, prepared from makeSql() the first time it is asked for.
     template <typename MakeSql>
     QSqlQuery& prepared(int slot, MakeSql&& makeSql);
     bool run(QSqlQuery& q);
+    /// The next row of a statement (watched: a server may send it only now).
+    bool next(QSqlQuery& q);
+    bool runQuery(QSqlQuery& q, const QString& sql);
+    bool beginSchemaWrite();
+    bool readMonths();
+    bool makeMonthHere(int32_t day);
+    /// The words that name the right the user lacks (the server's words when none can be named).
+    QString missingRight(bool create, const QString& serverWords);
+    /// The first right the user lacks for writing the store (empty: none, or it cannot be told).
+    QString lackedRight(bool create);
+    /// Opens the connection and runs the session's statements (no schema).
+    bool connect(const ResultStoreConfig& config);
     /// A folder's stamp and state set, and its counts set or added to.
     bool folderState(bool add, qint64 id, const EntryStamp& stamp, StampState state, qint64 files, qint64 unreadable);
     bool runText(const QString& sql);
@@ -158,6 +199,8 @@ private:
     QString faultText_;
     int schemaVersion_ = 0;
     std::map<int, std::unique_ptr<QSqlQuery>> statements_;
+    std::unique_ptr<Watch> watch_;
+    std::set<int> months_;  ///< the months (yyyymm) there are tables of
 };
 
 }  // namespace tormelle

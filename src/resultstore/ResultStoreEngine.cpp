@@ -2,6 +2,7 @@
 
 #include "toolbox/modText.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -20,6 +21,15 @@ constexpr int kTextFaultMissing = 9906;     ///< "its file was taken away"
 constexpr int kTextFaultNewer = 9907;       ///< "a newer version of the program made it"
 constexpr int kTextFaultCannotOpen = 9908;  ///< "it cannot be opened"
 constexpr int kTextFaultOther = 9909;       ///< "a database error"
+constexpr int kTextFaultHost = 9950;        ///< "the server's name is not known"
+constexpr int kTextFaultRefused = 9951;     ///< "the server refuses connections …"
+constexpr int kTextFaultNoAnswer = 9952;    ///< "the server does not answer"
+constexpr int kTextFaultPassword = 9953;    ///< "the server refused the password …"
+constexpr int kTextFaultTls = 9954;         ///< "the connection's TLS …"
+constexpr int kTextFaultNoRights = 9955;    ///< "the user lacks a right the store needs"
+constexpr int kTextFaultLost = 9956;        ///< "the connection to the server broke"
+constexpr int kTextFaultNoDatabase = 9957;  ///< "the server has no such database or user"
+constexpr int kTextFaultLacksRight = 9958;  ///< "the user lacks the right %%"
 
 // SQLite's primary result codes.
 constexpr int kSqlitePerm = 3;
@@ -57,6 +67,20 @@ public:
     }
 
     QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString lineWriteLock() const override { return QString(); }
+    QStringList schemaLock() const override { return {}; }
+    bool monthly() const override { return false; }
+    QStringList monthStatements(int) const override { return {}; }
+    QString monthsQuery() const override { return QString(); }
+    QString rowKey() const override { return QStringLiteral("folder_id, name"); }
+    QString maxPagesStatement(qint64 pages) const override
+    {
+        // A number, never a text from outside.
+        return QStringLiteral("PRAGMA max_page_count = %1").arg(pages > 0 ? pages : 1073741823LL);
+    }
+    QString rowEstimateQuery() const override { return QStringLiteral("SELECT max(id) FROM protocols"); }
+    bool oneLine() const override { return true; }
+    qintptr socketOf(QSqlDatabase&) const override { return -1; }
 
     QStringList schemaSteps(int version) const override
     {
@@ -114,7 +138,7 @@ public:
                 QStringLiteral("PRAGMA cache_size=-16384")};
     }
 
-    QString caseFoldedColumn(const QString& column) const override { return column; }
+    QString caseFolded(const QString& expression) const override { return expression; }
 
     StoreFault classify(const QSqlError& error) const override
     {
@@ -162,9 +186,21 @@ public:
 std::unique_ptr<ResultStoreEngine> MakeResultStoreEngine(StoreEngineKind kind)
 {
     switch (kind) {
+    case StoreEngineKind::Postgres: return MakePostgresEngine();
     case StoreEngineKind::Sqlite: break;
     }
     return std::make_unique<SqliteEngine>();
+}
+
+QString ResultStoreShownName(const ResultStoreConfig& config)
+{
+    if (config.engine == StoreEngineKind::Sqlite)
+        return QDir::toNativeSeparators(config.databasePath);
+    const ResultStoreServer& s = config.server;
+    QString name;
+    if (!s.user.isEmpty())
+        name = s.user + QLatin1Char('@');
+    return name + s.host + QLatin1Char(':') + QString::number(s.port) + QLatin1Char('/') + s.database;
 }
 
 QString StoreFaultText(StoreFault fault)
@@ -178,10 +214,25 @@ QString StoreFaultText(StoreFault fault)
     case StoreFault::Missing: return fkt_SystemGetText(kTextFaultMissing);
     case StoreFault::NewerSchema: return fkt_SystemGetText(kTextFaultNewer);
     case StoreFault::CannotOpen: return fkt_SystemGetText(kTextFaultCannotOpen);
+    case StoreFault::HostNotFound: return fkt_SystemGetText(kTextFaultHost);
+    case StoreFault::Refused: return fkt_SystemGetText(kTextFaultRefused);
+    case StoreFault::NoAnswer: return fkt_SystemGetText(kTextFaultNoAnswer);
+    case StoreFault::Password: return fkt_SystemGetText(kTextFaultPassword);
+    case StoreFault::Tls: return fkt_SystemGetText(kTextFaultTls);
+    case StoreFault::NoRights: return fkt_SystemGetText(kTextFaultNoRights);
+    case StoreFault::Lost: return fkt_SystemGetText(kTextFaultLost);
+    case StoreFault::NoDatabase: return fkt_SystemGetText(kTextFaultNoDatabase);
     case StoreFault::None:
     case StoreFault::Other: break;
     }
     return fkt_SystemGetText(kTextFaultOther);
+}
+
+QString StoreFaultWords(StoreFault fault, const QString& detail)
+{
+    if (fault == StoreFault::NoRights && !detail.isEmpty())
+        return TextWith(kTextFaultLacksRight, detail);
+    return StoreFaultText(fault);
 }
 
 }  // namespace tormelle

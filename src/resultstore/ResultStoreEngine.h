@@ -2,8 +2,9 @@
 // The seam between the results store and the database that carries it: how a connection is opened,
 // the statements of the schema and of each of its versions, the write lock, and what a database error
 // means to the store. The store's writer, its search queries and its build speak plain SQL with bound
-// values through Qt SQL and ask the engine only for these; SQLite (a file in the data folder) is the
-// engine here, and a server engine goes beside it behind the same functions.
+// values through Qt SQL and ask the engine only for these. Two engines: SQLite (a file in the data
+// folder, one line's store; the default) and PostgreSQL (a server that many lines write into, each
+// its own rows, through Qt's QPSQL driver).
 //
 // The schema (one for every engine; version 1):
 //   store_version  the schema's version (one row)
@@ -18,12 +19,21 @@
 //                  are its key), kind, day, state (0 a protocol, 1 damaged, 2 could not be read), the
 //                  file's size and times, the values of the search's criteria with an index each, and
 //                  every value the search lists, cut as the list shows it, in one column
+//
+// On the server the texts compare by their bytes (collation "C", as SQLite compares them), the
+// criteria's indexes are on the lower-case values where a criterion ignores case, and the protocol rows
+// are partitioned by month of their day ("protocols_<yyyymm>", made when a row of that month first
+// comes, the next month with it), so that old months can be dropped. The writes of a line are one at a
+// time (an advisory lock of the line's name, held to the end of the transaction, as SQLite's write lock
+// holds for its one line); the schema is made, brought up to date and given new months under an
+// advisory lock of its own, so that two programs that start together cannot both do it.
 
 #include "resultstore/ProtocolListedValues.h"
 
 #include <QSqlError>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <memory>
 
 class QSqlDatabase;
@@ -61,11 +71,38 @@ enum class StoreFault : int {
     NewerSchema,  ///< a newer program's schema
     CannotOpen,   ///< the database cannot be opened at all
     Other,
+    // The server's faults.
+    HostNotFound,  ///< the server's name is not known
+    Refused,       ///< nothing accepts connections at the server's address and port
+    NoAnswer,      ///< the server does not answer (in time)
+    Password,      ///< the server refused the user's password (or none was found)
+    Tls,           ///< the connection's TLS: required but not offered, or refused
+    NoRights,      ///< the user lacks a right the store needs
+    Lost,          ///< the connection to the server broke
+    NoDatabase,    ///< the server has no such database (or no such user)
 };
 
 /// Which engine carries the store.
 enum class StoreEngineKind : int {
     Sqlite = 0,
+    Postgres = 1,
+};
+
+/// The TLS modes of a server connection, as libpq names them ("prefer" by default).
+const QStringList& ResultStoreSslModes();
+
+/// Where the store's server is. The password is never part of it: the connection takes it where the
+/// server's other clients take theirs (PGPASSWORD, the password file PGPASSFILE or ~/.pgpass).
+struct ResultStoreServer {
+    QString host;              ///< name or address (or a folder holding the server's unix socket)
+    int port = 5432;
+    QString database;
+    QString user;              ///< empty: the system user's name (libpq's default)
+    QString sslMode = QStringLiteral("prefer");
+    int connectTimeoutS = 5;   ///< how long opening a connection may take [s] (libpq's least is 2)
+    int statementTimeoutMs = 30000;  ///< how long the server may work on one statement [ms]
+    int noAnswerMs = 15000;    ///< how long a statement may go without an answer before the
+                               ///< connection is given up (a server that is paused answers nothing) [ms]
 };
 
 /// How the store is set up: the data folder it indexes, the engine, this line's name.
@@ -73,10 +110,15 @@ struct ResultStoreConfig {
     QString dataFolder;     ///< the protocol files' folder (absolute, no trailing separator)
     StoreEngineKind engine = StoreEngineKind::Sqlite;
     QString databasePath;   ///< SQLite: the database file
-    QString line;           ///< this line's name; empty: the one the store was made with
+    ResultStoreServer server;  ///< PostgreSQL: the server
+    QString line;           ///< this line's name; empty: SQLite the one the store was made with, a
+                            ///< server the computer's name
     int busyTimeoutMs = 2000;  ///< how long a statement waits for another program's lock
     qint64 maxPages = 0;    ///< SQLite: the most pages the file may take (0: no limit of the store's own)
 };
+
+/// How the store is named to the user: its file, or "<user>@<host>:<port>/<database>".
+QString ResultStoreShownName(const ResultStoreConfig& config);
 
 class ResultStoreEngine {
 public:
@@ -89,6 +131,24 @@ public:
     virtual QStringList sessionStatements(const ResultStoreConfig& config) const = 0;
     /// The statement that begins a write transaction (taking the write lock at once).
     virtual QString beginWrite() const = 0;
+    /// The statement, run next, that takes the line's write lock with the line's name as its one bound
+    /// value (empty: beginWrite took the lock already).
+    virtual QString lineWriteLock() const = 0;
+    /// The statements, run after beginWrite, that take the lock under which the schema is made or
+    /// changed (empty: beginWrite took it).
+    virtual QStringList schemaLock() const = 0;
+    /// Whether the rows are kept by month in tables of their own, made as rows of a month come.
+    virtual bool monthly() const = 0;
+    /// The statements that make the table of a month (yyyymm) where it is missing.
+    virtual QStringList monthStatements(int month) const = 0;
+    /// The statement that lists the months there are tables of (each row one table's name).
+    virtual QString monthsQuery() const = 0;
+    /// The columns of a row's key after the folder (the conflict target of an insert).
+    virtual QString rowKey() const = 0;
+    /// The statement that limits the pages of the store (empty: no such limit).
+    virtual QString maxPagesStatement(qint64 pages) const = 0;
+    /// The statement whose one value is about how many rows the store holds.
+    virtual QString rowEstimateQuery() const = 0;
     /// The statements that take the schema from version-1 to version (version 1: the whole schema).
     virtual QStringList schemaSteps(int version) const = 0;
     /// The indexes of the search's criteria (each made only where it is missing), and their removal:
@@ -98,9 +158,9 @@ public:
     virtual QStringList dropCriteriaIndexes() const = 0;
     /// The settings of a connection that writes many rows at once (begin), and back (end).
     virtual QStringList bulkStatements(bool begin) const = 0;
-    /// The column expression compared without regard to case, for narrowing a criterion by its
-    /// column (the column itself where its collation ignores case).
-    virtual QString caseFoldedColumn(const QString& column) const = 0;
+    /// An expression (a column or a bound value's mark) as it is compared without regard to case, for
+    /// narrowing a criterion by its column (itself where the column's collation ignores case).
+    virtual QString caseFolded(const QString& expression) const = 0;
     /// What an error means to the store.
     virtual StoreFault classify(const QSqlError& error) const = 0;
     /// Whether the store is a file of its own (it can be checked for, put aside when damaged and made
@@ -110,12 +170,28 @@ public:
     /// than the database says it is (cut short); None otherwise. (The file is never opened beside the
     /// connection: closing another handle of it would let go of the connection's locks.)
     virtual StoreFault checkFile(QSqlDatabase& db, const ResultStoreConfig& config) const = 0;
+    /// Whether the store is one line's own: a store without a line set is the line it was made for.
+    /// A server's store holds many lines: a program without a line set is the computer's name.
+    virtual bool oneLine() const = 0;
+    /// The connection's socket while it is open (-1: none, or no socket the store can reach): a
+    /// statement that gets no answer is ended by shutting it down.
+    virtual qintptr socketOf(QSqlDatabase& db) const = 0;
 };
 
 /// The engine of a kind.
 std::unique_ptr<ResultStoreEngine> MakeResultStoreEngine(StoreEngineKind kind);
+/// The server engine (ResultStoreServer.cpp).
+std::unique_ptr<ResultStoreEngine> MakePostgresEngine();
 
 /// The text of a fault in the current language ("the disk is full", …).
 QString StoreFaultText(StoreFault fault);
+/// The same with what the fault's details name where they matter to the user (the right the user
+/// lacks).
+QString StoreFaultWords(StoreFault fault, const QString& detail);
+
+/// What a server's error means to the store, by its SQLSTATE or, for a connection that could not be
+/// made, by the words of the client library and the server (shared by the server engine and its
+/// connection test).
+StoreFault ClassifyServerError(const QString& sqlState, const QString& text, bool connecting);
 
 }  // namespace tormelle

@@ -162,7 +162,7 @@ void StoreFolderRead(ResultStoreDb& db, FolderRead* f)
     }
     // Written in runs of rows, each in a transaction of its own, so that the writer of the measurement's
     // rows never waits long for the lock.
-    if (!db.beginWrite())
+    if ((!f->toRead.empty() && !db.prepareDays({f->day})) || !db.beginWrite())
         return;
     int inRun = 0;
     const auto nextRun = [&]() -> bool {

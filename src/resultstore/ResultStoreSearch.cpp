@@ -4,7 +4,9 @@
 #include "resultstore/ResultStoreFolders.h"
 #include "resultstore/modResultStore.h"
 
+#include <QSet>
 #include <algorithm>
+#include <map>
 
 namespace tormelle {
 
@@ -66,22 +68,30 @@ ResultStoreSearch::ResultStoreSearch(const QString& root, ProtocolKind kind, int
     ResultStore& store = ResultStore::instance();
     if (!store.answersSearches() || !store.isDataFolder(root))
         return;
-    ResultStoreDb* db = store.searchDb();
-    if (!db)
+    std::unique_ptr<ResultStoreSession> session = store.openSearchSession();
+    if (!session)
         return;
+    bool ok = false;
     std::vector<int32_t> days;
-    if (!db->coveredDays(from, to, &days) || !db->foldersOfDays(from, to, &folders_))
+    session->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
+        ok = db.coveredDays(from, to, &days) && db.foldersOfDays(from, to, &folders_);
+        // A day whose month's rows were dropped is not covered, whatever the store says of it.
+        days.erase(std::remove_if(days.begin(), days.end(), [&](int32_t d) { return !db.hasMonth(d); }), days.end());
+    });
+    if (!ok)
         return;
     covered_.insert(days.begin(), days.end());
     dataFolder_ = store.config().dataFolder;
-    db_ = db;
+    line_ = session->line();
+    session_ = std::move(session);
+    usable_ = true;
 }
 
 ResultStoreSearch::~ResultStoreSearch() = default;
 
 qint64 ResultStoreSearch::prepareLeaf(int32_t day, const QString& folderPath)
 {
-    if (!db_ || !covers(day))
+    if (!usable_ || !covers(day))
         return 0;
     EntryStamp now;
     if (!PlatformEntryStamp(StoreFolderPath(dataFolder_, folderPath), &now))
@@ -91,8 +101,14 @@ qint64 ResultStoreSearch::prepareLeaf(int32_t day, const QString& folderPath)
     StoredFolder fresh;
     if (FolderNeedsReading(stored, now, PlatformStampClock())) {
         // Changed since its rows were made whole: read again before the store answers for it.
-        const FolderReadResult r = ReadFolderAgain(*db_, dataFolder_, folderPath, day, between_);
-        if (!r.stored || !r.listed || !db_->folder(folderPath, &fresh))
+        bool ok = false;
+        session_->run(
+            [&](ResultStoreDb& db, const ResultStoreSession::Between& between) {
+                const FolderReadResult r = ReadFolderAgain(db, dataFolder_, folderPath, day, between);
+                ok = r.stored && r.listed && db.folder(folderPath, &fresh);
+            },
+            between_);
+        if (!ok)
             return 0;
         ++read_;
         stored = &fresh;
@@ -108,6 +124,23 @@ qint64 ResultStoreSearch::prepareLeaf(int32_t day, const QString& folderPath)
 
 qint64 ResultStoreSearch::files(qint64 folderId) const { return files_.value(folderId, 0); }
 
+bool ResultStoreSearch::narrowedRows(ResultStoreDb& db, int32_t from, int32_t to,
+                                     const std::function<void(qint64 folderId, StoredProtocol&& row)>& take)
+{
+    // The rows of damaged files are listed whatever the criteria.
+    if (!db.rowsInRange(kind_, from, to, QString(), QString(), QString(), false, true, take))
+        return false;
+    for (const StoreNarrowing::Range& r : narrowing_.ranges) {
+        const auto takeIntact = [&](qint64 folderId, StoredProtocol&& row) {
+            if (row.state == StoredState::Protocol)
+                take(folderId, std::move(row));
+        };
+        if (!db.rowsInRange(kind_, from, to, narrowing_.column, r.low, r.high, r.exact, false, takeIntact))
+            return false;
+    }
+    return true;
+}
+
 bool ResultStoreSearch::fetchNarrowed()
 {
     fetched_ = true;
@@ -115,20 +148,13 @@ bool ResultStoreSearch::fetchNarrowed()
         if (files_.contains(folderId))
             narrowed_[folderId].push_back(std::move(row));
     };
-    // The rows of damaged files are listed whatever the criteria.
-    if (!db_->rowsInRange(kind_, firstDay_, lastDay_, QString(), QString(), QString(), false, true, take)) {
+    bool ok = false;
+    session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
+        ok = narrowedRows(db, firstDay_, lastDay_, take);
+    });
+    if (!ok) {
         fetchFailed_ = true;
         return false;
-    }
-    for (const StoreNarrowing::Range& r : narrowing_.ranges) {
-        const auto takeIntact = [&](qint64 folderId, StoredProtocol&& row) {
-            if (row.state == StoredState::Protocol)
-                take(folderId, std::move(row));
-        };
-        if (!db_->rowsInRange(kind_, firstDay_, lastDay_, narrowing_.column, r.low, r.high, r.exact, false, takeIntact)) {
-            fetchFailed_ = true;
-            return false;
-        }
     }
     for (auto it = narrowed_.begin(); it != narrowed_.end(); ++it)
         SortAsWalked(&it.value());
@@ -138,10 +164,14 @@ bool ResultStoreSearch::fetchNarrowed()
 bool ResultStoreSearch::rows(qint64 folderId, std::vector<StoredProtocol>* out)
 {
     out->clear();
-    if (!db_)
+    if (!usable_)
         return false;
     if (narrowing_.column.isEmpty()) {
-        if (!db_->rowsOfFolder(folderId, kind_, out))
+        bool ok = false;
+        session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
+            ok = db.rowsOfFolder(folderId, kind_, out);
+        });
+        if (!ok)
             return false;
         SortAsWalked(out);
         return true;
@@ -153,6 +183,80 @@ bool ResultStoreSearch::rows(qint64 folderId, std::vector<StoredProtocol>* out)
     const auto it = narrowed_.find(folderId);
     if (it != narrowed_.end())
         out->swap(it.value());
+    return true;
+}
+
+QStringList ResultStoreSearch::otherLines()
+{
+    QStringList lines;
+    if (!usable_ || !session_->threaded())
+        return lines;
+    session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) { db.lines(&lines); });
+    lines.removeAll(line_);
+    return lines;
+}
+
+bool ResultStoreSearch::otherLineRows(const QStringList& lines, const TakeLineRows& take)
+{
+    if (!usable_ || lines.isEmpty())
+        return usable_;
+    // The folders of the lines in the days, each line's in the walk's order.
+    QHash<qint64, StoredFolder> folders;
+    bool ok = false;
+    session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
+        ok = db.foldersOfAllLines(from_, to_, &folders);
+    });
+    if (!ok)
+        return false;
+    const QSet<QString> wanted(lines.begin(), lines.end());
+    std::map<QString, std::vector<const StoredFolder*>> byLine;
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+        if (wanted.contains(it->line) && it->line != line_)
+            byLine[it->line].push_back(&*it);
+    for (auto& [line, list] : byLine)
+        std::sort(list.begin(), list.end(), [](const StoredFolder* a, const StoredFolder* b) {
+            if (a->day != b->day)
+                return a->day < b->day;
+            return ListedNameLess(a->path, b->path);
+        });
+    QHash<qint64, std::vector<StoredProtocol>> narrowed;
+    if (!narrowing_.column.isEmpty()) {
+        // One look through the criterion's index for every line at once.
+        const auto takeRow = [&](qint64 folderId, StoredProtocol&& row) {
+            const auto f = folders.constFind(folderId);
+            if (f != folders.cend() && wanted.contains(f->line))
+                narrowed[folderId].push_back(std::move(row));
+        };
+        session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
+            ok = narrowedRows(db, from_, to_, takeRow);
+        });
+        if (!ok)
+            return false;
+    }
+    std::vector<StoredProtocol> rows;
+    for (const QString& line : lines) {
+        const auto it = byLine.find(line);
+        if (it == byLine.end())
+            continue;
+        for (const StoredFolder* f : it->second) {
+            rows.clear();
+            if (narrowing_.column.isEmpty()) {
+                session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
+                    ok = db.rowsOfFolder(f->id, kind_, &rows);
+                });
+                if (!ok)
+                    return false;
+            } else {
+                const auto n = narrowed.find(f->id);
+                if (n == narrowed.end())
+                    continue;
+                rows.swap(n.value());
+            }
+            SortAsWalked(&rows);
+            if (!take(*f, rows))
+                return true;
+        }
+    }
     return true;
 }
 

@@ -6,8 +6,13 @@
 // hands the rows of each leaf folder in the order the walk lists its files; with a narrowing it hands
 // only rows whose value of one criterion can match (what the criteria keep is a part of them: the
 // search tests every row as it tests a file's head), found through that criterion's index.
+//
+// A store on a server holds the rows of other lines too: the search hands them, line by line and in
+// each line in the walk's order, straight from the store (their files lie on other computers). Every
+// call to a server runs on the session's thread while the window's events go on.
 
 #include "resultstore/ResultStoreDb.h"
+#include "resultstore/ResultStoreSession.h"
 
 #include <QHash>
 #include <QString>
@@ -51,7 +56,18 @@ public:
     ResultStoreSearch(const ResultStoreSearch&) = delete;
     ResultStoreSearch& operator=(const ResultStoreSearch&) = delete;
 
-    bool usable() const { return db_ != nullptr; }
+    bool usable() const { return usable_; }
+    /// This line's name in the store.
+    const QString& line() const { return line_; }
+    /// The other lines of a store of many lines (none for a store in a file), by name.
+    QStringList otherLines();
+    /// One folder of another line with its rows (in the walk's order), as handed out; false from the
+    /// taker stops the hand-out.
+    using TakeLineRows = std::function<bool(const StoredFolder& folder, std::vector<StoredProtocol>& rows)>;
+    /// The rows of the named other lines in the search's days, narrowed as set, line by line (in the
+    /// order given) and in each line by folder in the walk's order; false when the store cannot give
+    /// them.
+    bool otherLineRows(const QStringList& lines, const TakeLineRows& take);
     /// Whether the store covers the day.
     bool covers(int32_t day) const { return covered_.count(day) != 0; }
     /// A leaf folder ("<year>/<mmdd>/<leaf>") of a covered day: made whole when its stamp says so; the
@@ -73,7 +89,12 @@ public:
 
 private:
     bool fetchNarrowed();
-    ResultStoreDb* db_ = nullptr;
+    /// The narrowed rows of the days of every line: (folder id, row) to take.
+    bool narrowedRows(ResultStoreDb& db, int32_t from, int32_t to,
+                      const std::function<void(qint64 folderId, StoredProtocol&& row)>& take);
+    std::unique_ptr<ResultStoreSession> session_;
+    bool usable_ = false;
+    QString line_;
     QString dataFolder_;
     ProtocolKind kind_;
     int32_t from_;

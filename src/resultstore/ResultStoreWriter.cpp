@@ -446,7 +446,14 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
         db_.setMaxPages(maxPages);
         l_.maxPages = maxPages;
     }
-    if (!db_.beginWrite()) {
+    // The month tables the batch's days need are made before its transaction.
+    std::vector<int32_t> batchDays;
+    for (const WrittenProtocol& w : batch) {
+        ProtocolPlace place;
+        if (relativePlace(w.path, &place))
+            batchDays.push_back(place.day);
+    }
+    if (!db_.prepareDays(batchDays) || !db_.beginWrite()) {
         drop(batch);
         failed();
         return;

@@ -4,6 +4,7 @@
 #include "platform/PlatformFiles.h"
 #include "records/AppSettings.h"
 #include "resultstore/ResultStoreDb.h"
+#include "resultstore/ResultStoreSession.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -79,12 +80,22 @@ void ResultStore::start(bool writer)
     const AppSettings& s = appSettings();
     if (s.bytResultStore == 0)
         return;
+    startWith(ResultStoreConfigOf(s), writer);
+}
+
+ResultStoreConfig ResultStoreConfigOf(const AppSettings& s)
+{
     ResultStoreConfig config;
     config.dataFolder = MeasureProtocolBaseFolder();
     config.databasePath = ResultStoreFilePath(config.dataFolder);
-    config.line = s.strResultStoreLine;
-    config.engine = StoreEngineKind::Sqlite;
-    startWith(config, writer);
+    config.line = s.strResultStoreLine.trimmed();
+    config.engine = s.bytResultStoreEngine == 1 ? StoreEngineKind::Postgres : StoreEngineKind::Sqlite;
+    config.server.host = s.strResultStoreHost.trimmed();
+    config.server.port = s.lngResultStorePort;
+    config.server.database = s.strResultStoreDatabase.trimmed();
+    config.server.user = s.strResultStoreUser.trimmed();
+    config.server.sslMode = s.strResultStoreSslMode;
+    return config;
 }
 
 void ResultStore::startWith(const ResultStoreConfig& config, bool writer)
@@ -101,11 +112,11 @@ void ResultStore::startWith(const ResultStoreConfig& config, bool writer)
     on_ = true;
     if (!writer)
         return;
-    const QString shown = QDir::toNativeSeparators(config.databasePath);
+    const QString shown = ResultStoreShownName(config);
     ResultStoreEvents events;
     events.outage = [this, shown](StoreFault fault, const QString& detail) {
         const QString text = fault == StoreFault::NewerSchema ? TextWith(kTextNewer, shown, detail)
-                                                              : TextWith(kTextOutage, shown, StoreFaultText(fault));
+                                                              : TextWith(kTextOutage, shown, StoreFaultWords(fault, detail));
         OnMainThread([this, text] { notify(kMessageStoreOutage, text); });
     };
     events.recovered = [this, shown] {
@@ -119,7 +130,6 @@ void ResultStore::startWith(const ResultStoreConfig& config, bool writer)
             notify(kMessageStoreMadeAnew, text);
             // A build under way wrote into the file put aside: it begins again in the new one, while
             // the search walks the days not read yet.
-            search_.reset();
             if (build_) {
                 build_->cancel();
                 build_->wait();
@@ -145,7 +155,6 @@ void ResultStore::stop(int flushMs)
         writer_->stop(flushMs);
         writer_.reset();
     }
-    search_.reset();
     on_ = false;
 }
 
@@ -155,21 +164,18 @@ void ResultStore::protocolWritten(ProtocolFileWritten&& file)
         writer_->add(std::move(file));
 }
 
-ResultStoreDb* ResultStore::searchDb()
+std::unique_ptr<ResultStoreSession> ResultStore::openSearchSession() const
 {
-    // Opened anew for every search: a store made anew meanwhile (or by another program) is the one read.
-    search_.reset();
     if (!on_ || !engine_)
         return nullptr;
     if (engine_->isFile() && !QFileInfo::exists(config_.databasePath))
         return nullptr;
-    auto db = std::make_unique<ResultStoreDb>(*engine_);
     ResultStoreConfig config = config_;
     config.busyTimeoutMs = kSearchBusyMs;
-    if (!db->open(config, false))
+    auto session = std::make_unique<ResultStoreSession>(config, false);
+    if (!session->usable())
         return nullptr;
-    search_ = std::move(db);
-    return search_.get();
+    return session;
 }
 
 bool ResultStore::isDataFolder(const QString& folder) const

@@ -22,6 +22,8 @@
 namespace tormelle {
 
 class ResultStoreDb;
+class ResultStoreSession;
+struct AppSettings;
 
 /// The measurement messages of the store.
 inline constexpr int32_t kMessageStoreOutage = 170;     ///< it cannot be written (text 9910)
@@ -30,6 +32,10 @@ inline constexpr int32_t kMessageStoreMadeAnew = 172;   ///< it was damaged or t
 
 /// The store's database file in a data folder.
 QString ResultStoreFilePath(const QString& dataFolder);
+
+/// The store's set-up as settings name it: the data folder of the measurement protocols, the engine,
+/// the server and this line's name (no password: the server's client library finds it).
+ResultStoreConfig ResultStoreConfigOf(const AppSettings& settings);
 
 /// Where the store's words go (on the main thread): code and text. By default a notice of the window
 /// services (uiServices().notice); tests record them.
@@ -56,9 +62,11 @@ public:
     /// The writer (null in a process that only searches, or while the store is off).
     ResultStoreWriter* writer() { return writer_.get(); }
 
-    /// The connection the main thread searches with; null when the store cannot be read (off, not
-    /// there yet, a fault). A connection that failed is opened anew at the next call.
-    ResultStoreDb* searchDb();
+    /// A connection for one search of the main thread (each search opens its own: a store made anew
+    /// meanwhile, or by another program, is the one read, and nothing the store does meanwhile takes
+    /// it away); null when the store cannot be read (off, not there yet, a fault). On a server it
+    /// never makes the main thread wait (ResultStoreSession).
+    std::unique_ptr<ResultStoreSession> openSearchSession() const;
     /// Whether the protocol search answers from the store (true unless a test or a benchmark measures
     /// the walk over the files beside it).
     bool answersSearches() const { return on_ && answers_; }
@@ -81,7 +89,6 @@ private:
     ResultStoreConfig config_;
     std::unique_ptr<ResultStoreEngine> engine_;
     std::unique_ptr<ResultStoreWriter> writer_;
-    std::unique_ptr<ResultStoreDb> search_;
     std::unique_ptr<ResultStoreBuild> build_;
 };
 

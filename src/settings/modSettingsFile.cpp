@@ -144,6 +144,12 @@ const std::vector<KeyDef>& OtherKeys()
         {"PARAM", "Noname", "1", 5, Kind::Byte, &AppSettings::bytNoname},
         {"RESULTSTORE", "Enabled", "1", 5, Kind::Byte, &AppSettings::bytResultStore},
         {"RESULTSTORE", "Line", "", 255, Kind::Text, &AppSettings::strResultStoreLine},
+        {"RESULTSTORE", "Engine", "0", 5, Kind::Byte, &AppSettings::bytResultStoreEngine},
+        {"RESULTSTORE", "Host", "", 255, Kind::Text, &AppSettings::strResultStoreHost},
+        {"RESULTSTORE", "Port", "5432", 20, Kind::Port, &AppSettings::lngResultStorePort},
+        {"RESULTSTORE", "Database", "tormelle", 255, Kind::Text, &AppSettings::strResultStoreDatabase},
+        {"RESULTSTORE", "User", "", 255, Kind::Text, &AppSettings::strResultStoreUser},
+        {"RESULTSTORE", "SslMode", "prefer", 20, Kind::Text, &AppSettings::strResultStoreSslMode},
         {"PRINTING", "Designer", "0", 100, Kind::Byte, &AppSettings::bytDesigner},
         {"PRINTING", "Debug", "0", 100, Kind::Byte, &AppSettings::bytDebug},
         {"PRINTING", "FootnoteText", nullptr, 255, Kind::Text, &AppSettings::strFootnoteText},
@@ -687,6 +693,18 @@ void ReadAll(const QString& file)
         s.arrComPorts[static_cast<size_t>(n - 1)] =
             r.read(QStringLiteral("COMPORTS"), QStringLiteral("COM") + QString::number(n),
                    DefaultComPorts()[static_cast<size_t>(n - 1)], 256);
+
+    // The other lines of the results store, until the first number without a line.
+    s.arrResultStoreLineFolders.clear();
+    for (int n = 1;; ++n) {
+        const QString line = r.read(QStringLiteral("RESULTSTORE"), QStringLiteral("OtherLine") + QString::number(n),
+                                    QString(), 255);
+        if (line.isEmpty())
+            break;
+        s.arrResultStoreLineFolders.emplace_back(
+            line, r.read(QStringLiteral("RESULTSTORE"), QStringLiteral("OtherLineFolder") + QString::number(n),
+                         QString(), 256));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -766,6 +784,41 @@ void WriteActions(Writer& w, AppSettings& s)
     }
 }
 
+/// The results store's keys that the general settings set: each one the file holds or whose value is
+/// not its default (a file that never named the store gets no section of it), and the other lines.
+void WriteResultStore(Writer& w, AppSettings& s)
+{
+    const QString section = QStringLiteral("RESULTSTORE");
+    const auto present = [&](const QString& key) {
+        QString text;
+        const QString absent(QChar(1));
+        fkt_SystemGetPrivateProfileString(section, key, absent, text, 300, w.file());
+        return text != absent;
+    };
+    for (const char* key : {"Engine", "Host", "Port", "Database", "User", "SslMode", "Line"}) {
+        const KeyDef& d = FindKey(OtherKeys(), QLatin1String(key));
+        if (present(QLatin1String(key)) || Format(s, d) != QLatin1String(d.defaultText))
+            w.writeKey(s, d);
+    }
+    int n = 1;
+    for (const auto& [line, folder] : s.arrResultStoreLineFolders) {
+        if (line.isEmpty())
+            continue;
+        w.write(section, QStringLiteral("OtherLine") + QString::number(n), line);
+        w.write(section, QStringLiteral("OtherLineFolder") + QString::number(n), folder);
+        ++n;
+    }
+    // Lines the list no longer names.
+    for (;; ++n) {
+        const QString key = QStringLiteral("OtherLine") + QString::number(n);
+        if (!present(key))
+            break;
+        if (!IniEngine::instance().removeKey(w.file(), section, key)
+            || !IniEngine::instance().removeKey(w.file(), section, QStringLiteral("OtherLineFolder") + QString::number(n)))
+            RaiseFileWriteError(w.file());
+    }
+}
+
 void WriteAll(const QString& file)
 {
     AppSettings& s = appSettings();
@@ -792,6 +845,7 @@ void WriteAll(const QString& file)
         w.writeKey(s, FindKey(MeasureKeys(), key));
     w.writeKey(s, FindKey(OtherKeys(), QStringLiteral("Noname")));
     w.writeKey(s, FindKey(OtherKeys(), QStringLiteral("FootnoteText")));
+    WriteResultStore(w, s);
 }
 
 PluginTypeProvider& pluginTypeSlot()

@@ -10,6 +10,8 @@
 #include "measmode/modDataActions.h"
 #include "reports/frmPluginProperties.h"
 #include "reports/modPluginHost.h"
+#include "resultstore/ResultStoreConnection.h"
+#include "resultstore/modResultStore.h"
 #include "records/AppSettings.h"
 #include "settings/frmPassword.h"
 #include "settings/frmValidation.h"
@@ -36,6 +38,8 @@
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/ModalDialog.h"
+#include "toolbox/modFormControls.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -61,6 +65,11 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QHeaderView>
+#include <QSysInfo>
+#include <QThread>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -92,6 +101,15 @@ constexpr int kTextWholeNumberRange = 6227;
 constexpr int kTextPluginFolderTitle = 6228;
 constexpr int kTextNotTakenOver = 9867;  ///< "It was not taken over; the print-outs keep the picture they had."
 constexpr int kTextCopyFailed = 6230;
+// The results store's fields.
+constexpr int kTextStoreCaption = 9914;     ///< "Results Store"
+constexpr int kTextStoreEngine = 9975;      ///< "Kept in:", then its two choices
+constexpr int kTextStoreHost = 9978;        ///< "Server:", "Port:", "Database:", "User:", "TLS (sslmode):", "This line:"
+constexpr int kTextStorePassword = 9984;    ///< where the password comes from, then "Test connection"
+constexpr int kTextStoreTesting = 9986;     ///< "Testing the connection to '%%'..."
+constexpr int kTextStoreLines = 9987;       ///< the other lines' folders, then "Data folder"
+constexpr int kTextStoreLineColumn = 9970;  ///< "Line"
+constexpr int kTabDataStorage = 3;
 
 const QStringList kBaudrates = {QStringLiteral("300"),   QStringLiteral("600"),    QStringLiteral("1200"),
                                 QStringLiteral("2400"),  QStringLiteral("4800"),   QStringLiteral("9600 *"),
@@ -230,10 +248,18 @@ frmGeneralSettings::frmGeneralSettings(QWidget* parent)
     createControls();
     folderDialog = [this](const QString& title, const QString& start) { return fkt_FileGetFolder(start, title, this); };
     fileDialog = [this](const QString& title, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, title, QString(), FileDialogNameFilters(filter).join(QStringLiteral(";;")));
+        ModalDialog<QFileDialog> dialog(this, title, QString(), FileDialogNameFilters(filter).join(QStringLiteral(";;")));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty())
+            return QString();
+        return dialog->selectedFiles().first();
     };
     colourDialog = [this](const QString& title, int32_t preset, int32_t* picked) {
-        const QColor colour = QColorDialog::getColor(ColourOf(preset), this, title);
+        ModalDialog<QColorDialog> dialog(ColourOf(preset), this);
+        dialog->setWindowTitle(title);
+        if (dialog.exec() != QDialog::Accepted || !dialog)
+            return false;
+        const QColor colour = dialog->selectedColor();
         if (!colour.isValid())
             return false;
         *picked = ValueOf(colour);
@@ -242,7 +268,15 @@ frmGeneralSettings::frmGeneralSettings(QWidget* parent)
     loadSettings();
 }
 
-frmGeneralSettings::~frmGeneralSettings() = default;
+frmGeneralSettings::~frmGeneralSettings()
+{
+    // A connection test under way ends within its time-outs; its answer goes nowhere.
+    if (m_storeTest) {
+        m_storeTest->disconnect(this);
+        m_storeTest->wait();
+        delete m_storeTest;
+    }
+}
 
 void frmGeneralSettings::createControls()
 {
@@ -483,6 +517,64 @@ void frmGeneralSettings::createControls()
     foldersGrid->setColumnStretch(0, 1);
     connect(cmdShowDir, &QPushButton::clicked, this, [this] { showFolder(txtSettingsPath); });
     page->addWidget(fraDeviceSettings);
+    // The results store: the server's fields count only with the server engine.
+    fraResultStore = Make<QGroupBox>(tab, "fraResultStore");
+    labResultStoreEngine = MakeLabel(fraResultStore, "labResultStoreEngine");
+    cboResultStoreEngine = Make<QComboBox>(fraResultStore, "cboResultStoreEngine");
+    labResultStoreLine = MakeLabel(fraResultStore, "labResultStoreLine");
+    txtResultStoreLine = Make<QLineEdit>(fraResultStore, "txtResultStoreLine");
+    labResultStoreHost = MakeLabel(fraResultStore, "labResultStoreHost");
+    txtResultStoreHost = Make<QLineEdit>(fraResultStore, "txtResultStoreHost");
+    labResultStorePort = MakeLabel(fraResultStore, "labResultStorePort");
+    txtResultStorePort = Make<QLineEdit>(fraResultStore, "txtResultStorePort");
+    labResultStoreDatabase = MakeLabel(fraResultStore, "labResultStoreDatabase");
+    txtResultStoreDatabase = Make<QLineEdit>(fraResultStore, "txtResultStoreDatabase");
+    labResultStoreUser = MakeLabel(fraResultStore, "labResultStoreUser");
+    txtResultStoreUser = Make<QLineEdit>(fraResultStore, "txtResultStoreUser");
+    labResultStoreSslMode = MakeLabel(fraResultStore, "labResultStoreSslMode");
+    cboResultStoreSslMode = Make<QComboBox>(fraResultStore, "cboResultStoreSslMode");
+    labResultStorePassword = MakeLabel(fraResultStore, "labResultStorePassword", true);
+    cmdResultStoreTest = MakeButton(fraResultStore, "cmdResultStoreTest");
+    labResultStoreCheck = MakeLabel(fraResultStore, "labResultStoreCheck", true);
+    labResultStoreCheck->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labResultStoreLines = MakeLabel(fraResultStore, "labResultStoreLines", true);
+    grdResultStoreLines = Make<QTableWidget>(fraResultStore, "grdResultStoreLines");
+    grdResultStoreLines->setColumnCount(2);
+    grdResultStoreLines->verticalHeader()->hide();
+    grdResultStoreLines->horizontalHeader()->setStretchLastSection(true);
+    grdResultStoreLines->setMinimumHeight(4 * grdResultStoreLines->fontMetrics().height());
+    txtResultStorePort->setMaximumWidth(80);
+    // Names and folders longer than their boxes scroll; the tool tip shows them whole.
+    for (QLineEdit* box : {txtResultStoreHost, txtResultStoreDatabase, txtResultStoreUser, txtResultStoreLine})
+        pathBox(box);
+    for (const QString& mode : ResultStoreSslModes())
+        cboResultStoreSslMode->addItem(mode);
+    // Names take whole rows: a server's name, a database, a user or a line may be long.
+    auto* storeGrid = new QGridLayout(fraResultStore);
+    int row = 0;
+    const auto wholeRow = [&](QWidget* label, QWidget* field) {
+        storeGrid->addWidget(label, row, 0);
+        storeGrid->addWidget(field, row, 1, 1, 3);
+        ++row;
+    };
+    wholeRow(labResultStoreEngine, cboResultStoreEngine);
+    wholeRow(labResultStoreLine, txtResultStoreLine);
+    wholeRow(labResultStoreHost, txtResultStoreHost);
+    storeGrid->addWidget(labResultStorePort, row, 0);
+    storeGrid->addWidget(txtResultStorePort, row, 1);
+    storeGrid->addWidget(labResultStoreSslMode, row, 2);
+    storeGrid->addWidget(cboResultStoreSslMode, row, 3);
+    ++row;
+    wholeRow(labResultStoreDatabase, txtResultStoreDatabase);
+    wholeRow(labResultStoreUser, txtResultStoreUser);
+    storeGrid->addWidget(labResultStorePassword, row, 0, 1, 3);
+    storeGrid->addWidget(cmdResultStoreTest, row, 3, Qt::AlignRight | Qt::AlignTop);
+    ++row;
+    storeGrid->addWidget(labResultStoreCheck, row++, 0, 1, 4);
+    storeGrid->addWidget(labResultStoreLines, row++, 0, 1, 4);
+    storeGrid->addWidget(grdResultStoreLines, row++, 0, 1, 4);
+    storeGrid->setColumnStretch(1, 1);
+    page->addWidget(fraResultStore);
     page->addStretch();
 
     // ---- Tab 4: backup
@@ -758,6 +850,20 @@ void frmGeneralSettings::createControls()
     connect(cmdStandardPresentation, &QPushButton::clicked, this,
             &frmGeneralSettings::cmdStandardPresentation_Click);
     connect(cmdChange, &QPushButton::clicked, this, &frmGeneralSettings::cmdChange_Click);
+    connect(cmdResultStoreTest, &QPushButton::clicked, this, &frmGeneralSettings::cmdResultStoreTest_Click);
+    onList(cboResultStoreEngine, [this] { cboResultStoreEngine_Click(); });
+    connect(grdResultStoreLines, &QTableWidget::itemChanged, this, [this] {
+        // One empty row at the end takes the next line.
+        const int rows = grdResultStoreLines->rowCount();
+        const auto filled = [this](int row) {
+            for (int c = 0; c < 2; ++c)
+                if (const QTableWidgetItem* item = grdResultStoreLines->item(row, c); item && !item->text().trimmed().isEmpty())
+                    return true;
+            return false;
+        };
+        if (rows == 0 || filled(rows - 1))
+            grdResultStoreLines->setRowCount(rows + 1);
+    });
     connect(txtRegPassword, &QLineEdit::textEdited, this, &frmGeneralSettings::txtRegPassword_Change);
     txtRegPassword->installEventFilter(this);
 }
@@ -842,6 +948,26 @@ void frmGeneralSettings::subGeneralSettingsLoadAllFormResStrings()
         findChild<QPushButton*>(QLatin1String(def.show))->setToolTip(text(3156));
     }
     labProgramSettings->setText(text(3157));
+    fraResultStore->setTitle(text(kTextStoreCaption));
+    labResultStoreEngine->setText(text(kTextStoreEngine));
+    {
+        const QSignalBlocker block(cboResultStoreEngine);
+        const int engine = cboResultStoreEngine->currentIndex();
+        cboResultStoreEngine->clear();
+        cboResultStoreEngine->addItems({text(kTextStoreEngine + 1), text(kTextStoreEngine + 2)});
+        cboResultStoreEngine->setCurrentIndex(std::max(0, engine));
+    }
+    labResultStoreHost->setText(text(kTextStoreHost));
+    labResultStorePort->setText(text(kTextStoreHost + 1));
+    labResultStoreDatabase->setText(text(kTextStoreHost + 2));
+    labResultStoreUser->setText(text(kTextStoreHost + 3));
+    labResultStoreSslMode->setText(text(kTextStoreHost + 4));
+    labResultStoreLine->setText(text(kTextStoreHost + 5));
+    txtResultStoreLine->setPlaceholderText(QSysInfo::machineHostName());
+    labResultStorePassword->setText(text(kTextStorePassword));
+    cmdResultStoreTest->setText(text(kTextStorePassword + 1));
+    labResultStoreLines->setText(text(kTextStoreLines));
+    grdResultStoreLines->setHorizontalHeaderLabels({text(kTextStoreLineColumn), text(kTextStoreLines + 1)});
 
     // Tab 4
     fraDownload->setTitle(text(3042));
@@ -995,6 +1121,7 @@ void frmGeneralSettings::loadSettings()
         findChild<QLineEdit*>(QLatin1String(def.box))->setText(fkt_FileGetRelPath(s.*def.folder));
     chkSaveUnnamedPrograms->setChecked(s.bytNoname != 0);
     txtSettingsPath->setText(p.strSettingsDir);
+    loadResultStore();
     // 12.
     chkCommunicationCountMessage->setChecked(SettingNumber("MessageTarventisCommunicationCounter", "1") != 0);
     chkSettingsChangedMessage->setChecked(SettingNumber("MessageSettingsChanged", "1") != 0);
@@ -1269,7 +1396,8 @@ void frmGeneralSettings::cmdCreateMeasmodeAutostart_Click()
 
 void frmGeneralSettings::cmdPluginNew_Click()
 {
-    frmPluginProperties properties(this);
+    ModalDialog<frmPluginProperties> shown(this);
+    frmPluginProperties& properties = *shown;
     properties.setActionList(lvwPlugins, cmdPluginRemove, cmdPluginProperties);
     properties.txtSequence->setText(QStringLiteral("1"));
     properties.cboResult->setCurrentIndex(0);
@@ -1277,7 +1405,7 @@ void frmGeneralSettings::cmdPluginNew_Click()
     properties.labfrmGeneralSettingsIndex->setText(QStringLiteral("0"));
     if (onPluginProperties)
         onPluginProperties(&properties);
-    properties.exec();
+    shown.exec();
 }
 
 void frmGeneralSettings::cmdPluginProperties_Click() { subGeneralSettingsShowPluginProperties(); }
@@ -1290,7 +1418,8 @@ void frmGeneralSettings::subGeneralSettingsShowPluginProperties()
     const QString tag = PluginRowTag(row);
     const QString folder = fkt_FileGetFolderPart(tag);
     const QString fileName = folder.isEmpty() ? QString() : fkt_FileGetFileName(tag);
-    frmPluginProperties properties(this);
+    ModalDialog<frmPluginProperties> shown(this);
+    frmPluginProperties& properties = *shown;
     properties.setActionList(lvwPlugins, cmdPluginRemove, cmdPluginProperties);
     properties.txtSequence->setText(row->text(kActionColSequence));
     properties.cboResult->setCurrentIndex(row->text(kActionColSelection).toInt());
@@ -1304,7 +1433,7 @@ void frmGeneralSettings::subGeneralSettingsShowPluginProperties()
     }
     if (onPluginProperties)
         onPluginProperties(&properties);
-    properties.exec();
+    shown.exec();
 }
 
 void frmGeneralSettings::cmdPluginRemove_Click()
@@ -1407,7 +1536,7 @@ bool frmGeneralSettings::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtRegPassword) {
         if (event->type() == QEvent::MouseButtonPress)
             txtRegPassword_Click();
-        else if (event->type() == QEvent::FocusOut)
+        else if (FocusLeavesControl(event))
             txtRegPassword_Validate();
     }
     return FormDialog::eventFilter(watched, event);
@@ -1438,9 +1567,12 @@ bool frmGeneralSettings::checkNumberBoxes()
         // The ports of the instrument and PLC interfaces, when the chosen interface shows them.
         {txtTcpPort, labBaudrate, kTabInterfaces, kPortMinimum, kPortMaximum, true},
         {txtSpsTcpPort, labSpsBaudrate, kTabInterfaces, kPortMinimum, kPortMaximum, true},
+        // The results store's server port, when the store is on a server.
+        {txtResultStorePort, labResultStorePort, kTabDataStorage, kPortMinimum, kPortMaximum, true},
     };
     for (const Check& c : checks) {
-        if (c.box->isHidden())
+        // The store's port counts only with the store on a server.
+        if (c.box->isHidden() || (c.box == txtResultStorePort && cboResultStoreEngine->currentIndex() != 1))
             continue;
         qint64 value = 0;
         const bool whole = GeneralSettingsWholeNumber(c.box->text(), &value);
@@ -1537,8 +1669,21 @@ void frmGeneralSettings::takeOver()
         s.*def.folder = folder;
         s.*def.lastFolder = folder;
     }
-    // The results store lies in the data folder: it goes with it.
-    if (s.strDataDir != dataBefore && !appState().bProtocolViewer && shellHooks().startResultStore)
+    // The results store: a new engine, server or line, or (SQLite) a new data folder, starts it anew.
+    const AppSettings store = resultStoreSettings();
+    const bool storeChanged = store.bytResultStoreEngine != s.bytResultStoreEngine
+        || store.strResultStoreHost != s.strResultStoreHost || store.lngResultStorePort != s.lngResultStorePort
+        || store.strResultStoreDatabase != s.strResultStoreDatabase || store.strResultStoreUser != s.strResultStoreUser
+        || store.strResultStoreSslMode != s.strResultStoreSslMode || store.strResultStoreLine != s.strResultStoreLine;
+    s.bytResultStoreEngine = store.bytResultStoreEngine;
+    s.strResultStoreHost = store.strResultStoreHost;
+    s.lngResultStorePort = store.lngResultStorePort;
+    s.strResultStoreDatabase = store.strResultStoreDatabase;
+    s.strResultStoreUser = store.strResultStoreUser;
+    s.strResultStoreSslMode = store.strResultStoreSslMode;
+    s.strResultStoreLine = store.strResultStoreLine;
+    s.arrResultStoreLineFolders = store.arrResultStoreLineFolders;
+    if ((storeChanged || s.strDataDir != dataBefore) && !appState().bProtocolViewer && shellHooks().startResultStore)
         shellHooks().startResultStore(true);
     s.bytNoname = chkSaveUnnamedPrograms->isChecked() ? 1 : 0;
     // 5.
@@ -1603,6 +1748,89 @@ void frmGeneralSettings::takeOver()
     unload();
 }
 
+// ---------------------------------------------------------------------------------------------
+// The results store
+
+void frmGeneralSettings::loadResultStore()
+{
+    const AppSettings& s = appSettings();
+    setPosition(cboResultStoreEngine, s.bytResultStoreEngine == 1 ? 1 : 0);
+    txtResultStoreLine->setText(s.strResultStoreLine);
+    txtResultStoreHost->setText(s.strResultStoreHost);
+    txtResultStorePort->setText(QString::number(s.lngResultStorePort));
+    txtResultStoreDatabase->setText(s.strResultStoreDatabase);
+    txtResultStoreUser->setText(s.strResultStoreUser);
+    const int mode = cboResultStoreSslMode->findText(s.strResultStoreSslMode);
+    cboResultStoreSslMode->setCurrentIndex(mode >= 0 ? mode : cboResultStoreSslMode->findText(QStringLiteral("prefer")));
+    labResultStoreCheck->clear();
+    const QSignalBlocker block(grdResultStoreLines);
+    grdResultStoreLines->setRowCount(0);
+    grdResultStoreLines->setRowCount(static_cast<int>(s.arrResultStoreLineFolders.size()) + 1);
+    int row = 0;
+    for (const auto& [line, folder] : s.arrResultStoreLineFolders) {
+        grdResultStoreLines->setItem(row, 0, new QTableWidgetItem(line));
+        grdResultStoreLines->setItem(row, 1, new QTableWidgetItem(folder));
+        ++row;
+    }
+    // The lines and their folders show whole: the list is as wide as they need (within reason).
+    grdResultStoreLines->resizeColumnsToContents();
+    const int needed = grdResultStoreLines->horizontalHeader()->length()
+        + grdResultStoreLines->verticalScrollBar()->sizeHint().width() + 2 * grdResultStoreLines->frameWidth();
+    grdResultStoreLines->setMinimumWidth(std::min(needed, 900));
+}
+
+AppSettings frmGeneralSettings::resultStoreSettings() const
+{
+    AppSettings s = appSettings();
+    s.bytResultStoreEngine = cboResultStoreEngine->currentIndex() == 1 ? 1 : 0;
+    s.strResultStoreLine = txtResultStoreLine->text().trimmed();
+    s.strResultStoreHost = txtResultStoreHost->text().trimmed();
+    s.lngResultStorePort = GeneralSettingsPortValue(txtResultStorePort->text(), s.lngResultStorePort);
+    s.strResultStoreDatabase = txtResultStoreDatabase->text().trimmed();
+    s.strResultStoreUser = txtResultStoreUser->text().trimmed();
+    s.strResultStoreSslMode = cboResultStoreSslMode->currentText();
+    s.arrResultStoreLineFolders.clear();
+    for (int row = 0; row < grdResultStoreLines->rowCount(); ++row) {
+        const QTableWidgetItem* line = grdResultStoreLines->item(row, 0);
+        const QTableWidgetItem* folder = grdResultStoreLines->item(row, 1);
+        const QString name = line ? line->text().trimmed() : QString();
+        // A row without its line's name names nothing.
+        if (!name.isEmpty())
+            s.arrResultStoreLineFolders.emplace_back(name, folder ? folder->text().trimmed() : QString());
+    }
+    return s;
+}
+
+void frmGeneralSettings::cboResultStoreEngine_Click()
+{
+    const bool server = cboResultStoreEngine->currentIndex() == 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             labResultStoreHost, txtResultStoreHost, labResultStorePort, txtResultStorePort, labResultStoreDatabase,
+             txtResultStoreDatabase, labResultStoreUser, txtResultStoreUser, labResultStoreSslMode,
+             cboResultStoreSslMode, labResultStorePassword, cmdResultStoreTest, labResultStoreLines, grdResultStoreLines})
+        w->setEnabled(server);
+    labResultStoreCheck->clear();
+}
+
+void frmGeneralSettings::cmdResultStoreTest_Click()
+{
+    if (m_storeTest)
+        return;
+    const ResultStoreConfig config = ResultStoreConfigOf(resultStoreSettings());
+    labResultStoreCheck->setText(TextWith(kTextStoreTesting, ResultStoreShownName(config)));
+    cmdResultStoreTest->setEnabled(false);
+    // Every wait of the check is bounded by the connection's time-outs; the window stays live meanwhile.
+    auto result = std::make_shared<StoreConnectionCheck>();
+    m_storeTest = QThread::create([config, result] { *result = CheckStoreConnection(config); });
+    connect(m_storeTest, &QThread::finished, this, [this, config, result] {
+        m_storeTest->deleteLater();
+        m_storeTest = nullptr;
+        cmdResultStoreTest->setEnabled(cboResultStoreEngine->currentIndex() == 1);
+        labResultStoreCheck->setText(StoreConnectionCheckText(config, *result));
+    });
+    m_storeTest->start();
+}
+
 void frmGeneralSettings::cmdCancel_Click() { unload(); }
 
 void frmGeneralSettings::userClose() { unload(); }
@@ -1614,7 +1842,7 @@ void frmGeneralSettings::cmdHelp_Click()
 
 void sub_MainShowGeneralSettings(QWidget* parent)
 {
-    frmGeneralSettings dialog(DialogOwner(parent));
+    ModalDialog<frmGeneralSettings> dialog(DialogOwner(parent));
     dialog.exec();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The general settings dialog: ten tabs for the instrument and PLC interfaces, languages, user
 // information and security, folders, backup handling, data actions, printing, presentation, colours
-// and measurement mode. It loads the settings into its controls when it opens, and OK checks them,
+// and measurement mode (the data storage tab holds the results store's engine, server and lines). It loads the settings into its controls when it opens, and OK checks them,
 // takes them over, saves the settings file and the registry values, re-opens both ports and switches
 // the main window to the new language. A picked colour, the protocol bitmap, the autostart link and a
 // confirmed program password take effect at once, also when the dialog is then cancelled.
@@ -25,6 +25,8 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTabWidget;
+class QTableWidget;
+class QThread;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -32,6 +34,7 @@ class QTreeWidgetItem;
 namespace tormelle {
 
 class clsToolTip;
+struct AppSettings;
 
 /// The help context of each tab (tab 0 to 9).
 int GeneralSettingsHelpContext(int tab);
@@ -154,6 +157,27 @@ public:
     QLabel* labProgramSettings;
     QLineEdit* txtSettingsPath;
     QPushButton* cmdShowDir;
+    // The results store: where it is kept, its server, this line's name and the other lines' folders.
+    QGroupBox* fraResultStore;
+    QLabel* labResultStoreEngine;
+    QComboBox* cboResultStoreEngine;  ///< 0 SQLite in the data folder, 1 a PostgreSQL server
+    QLabel* labResultStoreLine;
+    QLineEdit* txtResultStoreLine;
+    QLabel* labResultStoreHost;
+    QLineEdit* txtResultStoreHost;
+    QLabel* labResultStorePort;
+    QLineEdit* txtResultStorePort;
+    QLabel* labResultStoreDatabase;
+    QLineEdit* txtResultStoreDatabase;
+    QLabel* labResultStoreUser;
+    QLineEdit* txtResultStoreUser;
+    QLabel* labResultStoreSslMode;
+    QComboBox* cboResultStoreSslMode;
+    QLabel* labResultStorePassword;   ///< where the password comes from (it is never entered here)
+    QPushButton* cmdResultStoreTest;
+    QLabel* labResultStoreCheck;      ///< what the connection test found, in words
+    QLabel* labResultStoreLines;
+    QTableWidget* grdResultStoreLines;  ///< each other line and the folder through which it is reached
 
     // Tab 4: backup
     QGroupBox* fraDownload;
@@ -279,6 +303,10 @@ public slots:
     void txtRegPassword_Change();
     void txtRegPassword_Click();
     void txtRegPassword_Validate();
+    void cboResultStoreEngine_Click();
+    /// Tests the connection to the store's server as the fields name it, on a thread of its own; the
+    /// result shows in labResultStoreCheck.
+    void cmdResultStoreTest_Click();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -299,6 +327,9 @@ private:
     bool checkNumberBoxes();
     /// Takes every setting over, saves and re-opens the ports (OK after its questions).
     void takeOver();
+    /// The results store's settings as the fields give them (the rest from the settings).
+    AppSettings resultStoreSettings() const;
+    void loadResultStore();
 
     QMap<QObject*, std::function<void()>> m_handlers;
     QString m_portListText;
@@ -307,6 +338,8 @@ private:
     QButtonGroup* m_trendGroup = nullptr;
     std::unique_ptr<clsToolTip> m_toolTip;
     QList<QToolButton*> m_tabButtons;
+    /// The connection test under way (null when none): the window waits for it when it closes.
+    QThread* m_storeTest = nullptr;
 };
 
 /// Shows the general settings dialog modally (the main window's command).

@@ -72,7 +72,7 @@ protected:
     void ExpectSameAsWalk(const SearchCriteria& c = {}, bool group = false, bool storeAnswers = true);
 
     /// Rows the store holds (any state).
-    qint64 StoredRows();
+    virtual qint64 StoredRows();
 
     QTemporaryDir dir;
     QString root;

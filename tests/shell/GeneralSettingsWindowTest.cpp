@@ -65,6 +65,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QElapsedTimer>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QThread>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -180,6 +184,11 @@ const QStringList& ControlNames()
         "labGraphic", "txtGraphicPath", "cmdChangeGraphicPath", "cmdShowGraphicPath", "labStatistics",
         "txtStatisticsPath", "cmdChangeStatisticsPath", "cmdShowStatisticsPath", "labPlugins", "txtPluginPath",
         "cmdChangePluginPath", "cmdShowPluginPath", "labProgramSettings", "txtSettingsPath", "cmdShowDir",
+        "fraResultStore", "labResultStoreEngine", "cboResultStoreEngine", "labResultStoreLine", "txtResultStoreLine",
+        "labResultStoreHost", "txtResultStoreHost", "labResultStorePort", "txtResultStorePort",
+        "labResultStoreDatabase", "txtResultStoreDatabase", "labResultStoreUser", "txtResultStoreUser",
+        "labResultStoreSslMode", "cboResultStoreSslMode", "labResultStorePassword", "cmdResultStoreTest",
+        "labResultStoreCheck", "labResultStoreLines", "grdResultStoreLines",
         // tab 4
         "fraDownload", "chkSaveUnnamedPrograms", "fraUploadBackupfile", "labUploadReset", "labUploadFile",
         "labUploadDoNothing", "labStatistic", "optUploadStatisticReset", "optUploadStatisticFile",
@@ -714,6 +723,39 @@ TEST_F(GeneralSettings, AGuardThatIsRefusedLeavesTheDialogOpenWithNothingTakenOv
     EXPECT_TRUE(hookCalls.contains(QStringLiteral("saveSettingsIni")));
 }
 
+TEST_F(GeneralSettings, AProgramPasswordIsCheckedWhenItsBoxIsLeftNotWhenAnotherWindowComesToTheFront)
+{
+    auto d = open();
+    d->show();
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    d->SSTab1->setCurrentIndex(2);
+    d->subGeneralSettingsUnlock(-1);
+    QLineEdit* box = d->txtRegPassword;
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 5000));
+    QTest::keyClicks(box, QStringLiteral("abc"));
+
+    // Another window coming to the front is no leaving of the box: nothing is said, nothing is lost.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.first().text.toStdString();
+    EXPECT_EQ(box->text(), QStringLiteral("abc"));
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 5000));
+
+    // Left within the dialog: checked once.
+    QTest::keyClick(box, Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Program Password"));
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_TRUE(appSettings().strProgramPassword.isEmpty());
+}
+
 TEST_F(GeneralSettings, ANewProgramPasswordIsConfirmedAndStoredAsAHashAtOnce)
 {
     auto d = open();
@@ -1141,6 +1183,19 @@ TEST_F(GeneralSettings, EveryTabReadsWholeWithTheLongestValuesInEveryLanguage)
     s.intMeasModeDelay = 32767;
     s.lngDiskStop = 99999;
     s.lngDiskWarn = 99999;
+    // The results store on a plant's server, with the other lines reached through their shares.
+    s.bytResultStoreEngine = 1;
+    s.strResultStoreHost = QStringLiteral("pg-qualitaetsdaten-cluster-01.werk3.pressenwerk-sued.example");
+    s.lngResultStorePort = 65535;
+    s.strResultStoreDatabase = QStringLiteral("pruefergebnisse_einpressen_werk3");
+    s.strResultStoreUser = QStringLiteral("linie03_einpressstation_lagerschild");
+    s.strResultStoreSslMode = QStringLiteral("verify-full");
+    s.strResultStoreLine = QStringLiteral("Einpresslinie-Lagerschild-AS-03");
+    s.arrResultStoreLineFolders.clear();
+    for (int n = 1; n <= 7; ++n)
+        s.arrResultStoreLineFolders.emplace_back(QStringLiteral("Einpresslinie-Lagerschild-AS-0%1").arg(n),
+                                                 QStringLiteral("//pruefstand-0%1.werk3/Protokolle/Einpressstation-Lagerschild-AS")
+                                                     .arg(n));
     for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
         intTextOffset() = static_cast<int16_t>(offset);
         for (int port : {kPortEthernet, int16_t(0)}) {
@@ -1167,6 +1222,158 @@ TEST_F(GeneralSettings, EveryTabReadsWholeWithTheLongestValuesInEveryLanguage)
             }
         }
     }
+}
+
+// ---- the results store's fields
+
+namespace {
+
+/// A loopback port that nothing listens on (it was free a moment ago).
+int FreeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+/// Clicks "Test connection" and waits for what it found (the check runs on a thread of its own).
+QString TestConnection(frmGeneralSettings* d)
+{
+    d->cmdResultStoreTest->click();
+    const QString testing = d->labResultStoreCheck->text();
+    QElapsedTimer t;
+    t.start();
+    while (d->labResultStoreCheck->text() == testing && t.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return d->labResultStoreCheck->text();
+}
+
+}  // namespace
+
+TEST_F(GeneralSettings, TheResultStoreFieldsLoadAndOkKeepsThemWithoutAnyPassword)
+{
+    loadSettings("[RESULTSTORE]\r\nEngine=1\r\nHost=db.plant.example\r\nPort=6543\r\nDatabase=results\r\n"
+                 "User=line3\r\nSslMode=require\r\nLine=L3\r\nOtherLine1=L1\r\nOtherLineFolder1=//srv/l1/data\r\n");
+    QStringList started;
+    shellHooks().startResultStore = [&](bool writer) { started << QStringLiteral("startResultStore %1").arg(writer); };
+    auto d = open();
+    d->show();
+    EXPECT_EQ(d->cboResultStoreEngine->currentIndex(), 1);
+    EXPECT_EQ(d->txtResultStoreHost->text(), QStringLiteral("db.plant.example"));
+    EXPECT_EQ(d->txtResultStorePort->text(), QStringLiteral("6543"));
+    EXPECT_EQ(d->txtResultStoreDatabase->text(), QStringLiteral("results"));
+    EXPECT_EQ(d->txtResultStoreUser->text(), QStringLiteral("line3"));
+    EXPECT_EQ(d->cboResultStoreSslMode->currentText(), QStringLiteral("require"));
+    EXPECT_EQ(d->txtResultStoreLine->text(), QStringLiteral("L3"));
+    ASSERT_EQ(d->grdResultStoreLines->rowCount(), 2) << "the line and an empty row for the next";
+    EXPECT_EQ(d->grdResultStoreLines->item(0, 0)->text(), QStringLiteral("L1"));
+    EXPECT_EQ(d->grdResultStoreLines->item(0, 1)->text(), QStringLiteral("//srv/l1/data"));
+    EXPECT_TRUE(d->txtResultStoreHost->isEnabled());
+    EXPECT_TRUE(d->cmdResultStoreTest->isEnabled());
+    // Nothing in the window takes a password.
+    for (QLineEdit* box : d->fraResultStore->findChildren<QLineEdit*>())
+        EXPECT_EQ(box->echoMode(), QLineEdit::Normal) << box->objectName().toStdString();
+
+    // A port outside 1 to 65535 is named and nothing is stored.
+    d->txtResultStorePort->setText(QStringLiteral("65536"));
+    ui->boxes.clear();
+    d->cmdOk->click();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, QStringLiteral("The field 'Port' must hold a whole number from 1 to 65535."));
+    EXPECT_EQ(d->SSTab1->currentIndex(), 3);
+    EXPECT_EQ(appSettings().lngResultStorePort, 6543);
+
+    d->txtResultStorePort->setText(QStringLiteral("5433"));
+    d->txtResultStoreHost->setText(QStringLiteral(" 127.0.0.1 "));
+    d->txtResultStoreLine->setText(QStringLiteral("L3 'Süd'"));
+    d->grdResultStoreLines->setItem(1, 0, new QTableWidgetItem(QStringLiteral("L2")));
+    d->grdResultStoreLines->setItem(1, 1, new QTableWidgetItem(QStringLiteral("/mnt/l2")));
+    EXPECT_EQ(d->grdResultStoreLines->rowCount(), 3) << "a new empty row follows the filled one";
+    d->cmdOk->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(valueOf("RESULTSTORE", "Engine"), QStringLiteral("1"));
+    EXPECT_EQ(valueOf("RESULTSTORE", "Host"), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(valueOf("RESULTSTORE", "Port"), QStringLiteral("5433"));
+    EXPECT_EQ(valueOf("RESULTSTORE", "Line"), QStringLiteral("L3 'Süd'"));
+    EXPECT_EQ(valueOf("RESULTSTORE", "OtherLine2"), QStringLiteral("L2"));
+    EXPECT_EQ(valueOf("RESULTSTORE", "OtherLineFolder2"), QStringLiteral("/mnt/l2"));
+    EXPECT_EQ(valueOf("RESULTSTORE", "OtherLine3"), QStringLiteral("<missing>"));
+    EXPECT_FALSE(QString::fromUtf8(readFile(SettingsFilePath())).contains(QStringLiteral("assword"), Qt::CaseInsensitive));
+    EXPECT_EQ(started, QStringList{QStringLiteral("startResultStore 1")}) << "the store starts anew on its server";
+
+    // SQLite: the server's fields rest, and a port that is no number there is not asked about.
+    auto again = open();
+    again->show();
+    again->cboResultStoreEngine->setCurrentIndex(0);
+    EXPECT_FALSE(again->txtResultStoreHost->isEnabled());
+    EXPECT_FALSE(again->cmdResultStoreTest->isEnabled());
+    again->txtResultStorePort->setText(QStringLiteral("abc"));
+    ui->boxes.clear();
+    started.clear();
+    again->cmdOk->click();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_EQ(valueOf("RESULTSTORE", "Engine"), QStringLiteral("0"));
+    EXPECT_EQ(valueOf("RESULTSTORE", "Port"), QStringLiteral("5433")) << "the resting box's port is kept";
+    EXPECT_EQ(started, QStringList{QStringLiteral("startResultStore 1")});
+    shellHooks().startResultStore = nullptr;
+}
+
+TEST_F(GeneralSettings, TestConnectionSaysWhatIsWrongInWordsInEveryLanguage)
+{
+    const int refused = FreeLoopbackPort();
+    const struct {
+        const char* name;
+        QString host;
+        int port;
+        const char* english;  ///< what the English text says
+    } cases[] = {
+        {"refused", QStringLiteral("127.0.0.1"), refused, "refuses the connection"},
+        {"unknown host", QStringLiteral("no-such-server.invalid"), 5432, "name is not known"},
+    };
+    for (const auto& c : cases) {
+        QStringList texts;
+        for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(offset));
+            intTextOffset() = static_cast<int16_t>(offset);
+            auto d = open();
+            d->show();
+            d->SSTab1->setCurrentIndex(3);
+            d->cboResultStoreEngine->setCurrentIndex(1);
+            d->txtResultStoreHost->setText(c.host);
+            d->txtResultStorePort->setText(QString::number(c.port));
+            d->txtResultStoreDatabase->setText(QStringLiteral("results"));
+            d->txtResultStoreUser->setText(QStringLiteral("line3"));
+            const QString text = TestConnection(d.get());
+            EXPECT_TRUE(text.contains(c.host)) << text.toStdString();
+            if (offset == kTextOffsetEnglish) {
+                EXPECT_TRUE(text.contains(QLatin1String(c.english))) << text.toStdString();
+            }
+            EXPECT_TRUE(d->cmdResultStoreTest->isEnabled());
+            // The answer reads whole in the window.
+            EXPECT_EQ(CutOffTexts(d.get()), QStringList());
+            EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(d.get(), QStringLiteral("frmGeneralSettings_store_%1").arg(offset), {},
+                                                       kCheckListCells));
+            texts << text;
+        }
+        texts.removeDuplicates();
+        EXPECT_EQ(texts.size(), 4) << "each language its own words";
+    }
+}
+
+TEST_F(GeneralSettings, ClosingTheWindowWhileTheConnectionIsTestedWaitsForTheTestAndTakesNothing)
+{
+    auto d = open();
+    d->cboResultStoreEngine->setCurrentIndex(1);
+    d->txtResultStoreHost->setText(QStringLiteral("127.0.0.1"));
+    d->txtResultStorePort->setText(QString::number(FreeLoopbackPort()));
+    d->cmdResultStoreTest->click();
+    d->cmdCancel->click();
+    d.reset();
+    EXPECT_EQ(appSettings().bytResultStoreEngine, 0);
 }
 
 // The dialog opens with a control that has the keyboard, so that Tab moves on from the first moment.
