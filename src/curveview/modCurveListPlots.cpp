@@ -103,7 +103,6 @@ void fkt_CurveMeasClicklvwCurveItem(int16_t curve, QWidget* target)
                     plot.setVisible(list.arrSelected(entry) != 0);
                     SetColour(plot, appSettings().lngPlotColor3);
                 }
-                ProcessPendingEvents();
             }
         }
         if (IsCurveWindowOpen(CurveWindowKind::CurveMeas))

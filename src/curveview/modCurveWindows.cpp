@@ -7,7 +7,6 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modErrorTrap.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
 #include <vector>
@@ -137,15 +136,6 @@ void SetZoomFields(QWidget* form, double xMin, double xMax, double yMin, double 
     ZoomField(form, QStringLiteral("txtZoomXMax")).setValue(xMax);
     ZoomField(form, QStringLiteral("txtZoomYMin")).setValue(yMin);
     ZoomField(form, QStringLiteral("txtZoomYMax")).setValue(yMax);
-}
-
-void ProcessPendingEvents() { QCoreApplication::processEvents(); }
-
-bool ProcessPendingEventsKeeps(QObject* window)
-{
-    const QPointer<QObject> guard(window);
-    ProcessPendingEvents();
-    return !guard.isNull();
 }
 
 }  // namespace tormelle

@@ -1,9 +1,8 @@
 #pragma once
 // What the curve display knows of the curve windows: each window hands it, while it is open, whose
 // rules apply to it and its zoom fields; the display reads the protocol viewer's bundling boxes, the
-// line width of curve plots, and lets pending events run.
+// line width of curve plots.
 
-#include <QObject>
 #include <QString>
 #include <cstdint>
 
@@ -68,13 +67,5 @@ CWNumEdit& ZoomField(QWidget* form, const QString& name);
 void SetAxesFromZoomFields(QWidget* form, CWGraph& graph);
 /// Writes the four axis limits into the form's four zoom fields.
 void SetZoomFields(QWidget* form, double xMin, double xMax, double yMin, double yMax);
-
-/// Lets pending window events run (timers, clicks and repaints). Never within the drawing of a
-/// measured cycle, which runs from a window's redraw and lets nothing else in.
-void ProcessPendingEvents();
-/// ProcessPendingEvents, and whether `window` still exists afterwards: a pending event may end a
-/// window (its owner closes and deletes it, its own unload runs), and a handler of the window that let
-/// events run must then touch nothing of it and return.
-bool ProcessPendingEventsKeeps(QObject* window);
 
 }  // namespace tormelle

@@ -7,6 +7,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QTimer>
 
@@ -22,7 +23,8 @@ CWGraph& Graph(QWidget* window) { return *FormControl<CWGraph>(window, QStringLi
 void fkt_ProgramGraphZoom(uint8_t zoomOut, QWidget* window)
 {
     TrapErrorsVoid("fkt_ProgramGraphZoom", [&] {
-        ProcessPendingEvents();
+        if (!ProcessPendingEventsKeeps(window))
+            return;
         uiServices().setBusyCursor(true);
         QTimer* repeat = RepeatTimer(window);
         repeat->stop();

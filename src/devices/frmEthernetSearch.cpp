@@ -18,6 +18,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/ModalDialog.h"
 #include "toolbox/modUserForms.h"
 
 #include <QApplication>
@@ -743,7 +744,7 @@ void frmEthernetSearch::subEthernetSearchShowEthernetSettings()
         item = lvwDeviceListRight->topLevelItem(0);
     if (ItemText(item, kEsColMacAddress).isEmpty())
         return;
-    frmEthernetSettingsConfig window(this, lvwDeviceListRight->indexOfTopLevelItem(item) + 1);
+    ModalDialog<frmEthernetSettingsConfig> window(this, lvwDeviceListRight->indexOfTopLevelItem(item) + 1);
     window.exec();
 }
 
@@ -779,7 +780,7 @@ void frmEthernetSearch::timInfo_Timer()
 
 bool fkt_EthernetSearchShow(QWidget* parent)
 {
-    frmEthernetSearch window(DialogOwner(parent));
+    ModalDialog<frmEthernetSearch> window(DialogOwner(parent));
     window.exec();
     return true;
 }

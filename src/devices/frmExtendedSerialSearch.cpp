@@ -10,6 +10,7 @@
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -136,7 +137,7 @@ void frmExtendedSerialSearch::cmdHelp_Click() { sub_FormatShowHelpContext(this, 
 
 bool fkt_ExtendedSerialSearchShow(QWidget* parent)
 {
-    frmExtendedSerialSearch dialog(DialogOwner(parent));
+    ModalDialog<frmExtendedSerialSearch> dialog(DialogOwner(parent));
     dialog.exec();
     return true;
 }

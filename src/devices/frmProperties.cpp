@@ -29,6 +29,7 @@
 #include "toolbox/modTools.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modUserForms.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -889,8 +890,8 @@ void frmProperties::cmdOk_Click()
 
 bool fkt_PropertiesShow(QWidget* parent)
 {
-    frmProperties dialog(DialogOwner(parent));
-    if (!dialog.hasStation())
+    ModalDialog<frmProperties> dialog(DialogOwner(parent));
+    if (!dialog->hasStation())
         return false;
     dialog.exec();
     return true;

@@ -24,6 +24,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -171,13 +172,13 @@ void sub_EthernetSearchSendRequest(const QString& target)
     const AppSettings& s = appSettings();
     const QByteArray request = fkt_EthernetSearchRequest();
     sub_FormatCloseWinsocks();
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
     Socket& socket = *fkt_FormatGetWinsock();
     socket.setRemoteHost(target);
     socket.setRemotePort(s.lngIpPort);
     socket.Bind(s.lngIpPort, fkt_ToolsGetAdapterIp(s.strNetworkAdapterMac));
     sub_EthernetRequireBound(socket);
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
     socket.SendData(request);
     if (TraceOn())
         LogRequest(socket, request);
@@ -200,7 +201,7 @@ void sub_EthernetSearchWait(int seconds, const std::function<void(int)>& progres
         if (passed >= total || ctx.intWaitAnswers != -1)
             break;
         // Sleeps until the next tick, a reply or a click; nothing spins.
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ProcessPendingEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

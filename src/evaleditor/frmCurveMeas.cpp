@@ -36,6 +36,7 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -365,7 +366,7 @@ void frmCurveMeas::fitColumn()
 
 void frmCurveMeas::formLoad()
 {
-    processEvents();
+    // Runs from the constructor: no pass of events while the window is being made.
     AppState& app = appState();
     app.lngOwnerHwnd = WindowHandle(this);
     app.bytActiveFormId = kFormIdCurveMeas;
@@ -424,7 +425,6 @@ void frmCurveMeas::formLoad()
     curveMeasState().intCurveMeasCurveRead = 0;
     enableButtons(true);
     m_bytQuitMode = kRequestNone;
-    processEvents();
     timFormQuit->start();
     timStartTimer->start();
 }
@@ -469,13 +469,17 @@ void frmCurveMeas::pollingTick()
         return;
     }
     int16_t r = 0;
+    // The step is busy before its first pass, so that the deferred close waits for it; the owner's end
+    // may still end the window in a pass: then nothing of it is touched.
+    m_pollBusy = true;
+    app.intBusy = kTrue;
+    const QPointer<frmCurveMeas> self(this);
     TrapErrorsVoid(
         "timCalibrationTimer_Timer",
         [&] {
             timCalibrationTimer->stop();
-            processEvents();
-            m_pollBusy = true;
-            app.intBusy = kTrue;
+            if (!ProcessPendingEventsKeeps(this))
+                return;
             subCurveMeasShowActivity();
             setSignal(kLampWhite);
             processEvents();
@@ -499,6 +503,10 @@ void frmCurveMeas::pollingTick()
             processEvents();
         },
         SilentTrap());
+    if (!self) {
+        app.intBusy = 0;
+        return;
+    }
     TrapErrorsVoid(
         "timCalibrationTimer_Timer",
         [&] {
@@ -511,12 +519,14 @@ void frmCurveMeas::pollingTick()
                 }
             }
             setSignal(kLampGreen);
-            processEvents();
+            if (!ProcessPendingEventsKeeps(this))
+                return;
             setStatusBar();
         },
         SilentTrap());
     app.intBusy = 0;
-    m_pollBusy = false;
+    if (self)
+        m_pollBusy = false;
 }
 
 void frmCurveMeas::formQuitTick()
@@ -525,7 +535,8 @@ void frmCurveMeas::formQuitTick()
     if (!m_pollBusy && m_bytQuitMode != kRequestNone) {
         timFormQuit->stop();
         timCalibrationTimer->stop();
-        processEvents();
+        if (!ProcessPendingEventsKeeps(this))
+            return;
         if (appState().intBusy == 0) {
             if (m_bytQuitDelay < kQuitDelayTicks) {
                 ++m_bytQuitDelay;
@@ -545,7 +556,10 @@ void frmCurveMeas::formQuitTick()
                 m_bytQuitMode = kRequestNone;
                 timFormQuit->start();
                 RestoreDefaultPointer();
-                processEvents();
+                if (!ProcessPendingEventsKeeps(this)) {
+                    m_quitBusy = false;
+                    return;
+                }
                 setStatusBar();
                 enableButtons(true);
             }
@@ -714,6 +728,8 @@ void frmCurveMeas::rowChecked(QTreeWidgetItem* item)
 
 void frmCurveMeas::rowClicked(QTreeWidgetItem* item)
 {
+    // The pass lets pending events run; the deferred close that one of them may run ends this window.
+    const QPointer<frmCurveMeas> self(this);
     lvwCurves->setEnabled(false);
     TrapErrorsVoid("lvwCurves_ItemClick", [&] {
         const auto entry = static_cast<int16_t>(lvwCurves->indexOfTopLevelItem(item) + 1);
@@ -722,9 +738,12 @@ void frmCurveMeas::rowClicked(QTreeWidgetItem* item)
             list.arrDescript(list.intCurrentCurve) = txtCurveDescription->text();
         fkt_CurveMeasClicklvwCurveItem(entry, this);
         m_descriptionKept = txtCurveDescription->text();
-        processEvents();
+        if (!ProcessPendingEventsKeeps(this))
+            return;
         setStatusBar();
     });
+    if (!self)
+        return;
     lvwCurves->setEnabled(true);
     lvwCurves->setFocus();
     if (QTreeWidgetItem* current = lvwCurves->currentItem())
@@ -773,7 +792,8 @@ void frmCurveMeas::chkWindowsOn_Click()
 
 void frmCurveMeas::zoomOptionChosen()
 {
-    processEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     subCurveMeasSetScaling();
 }
 
@@ -816,7 +836,8 @@ void frmCurveMeas::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        processEvents();
+        if (!ProcessPendingEventsKeeps(this))
+            return;
         subCurveMeasResizeForm();
     }
 }
@@ -951,7 +972,6 @@ void frmCurveMeas::subCurveMeasTakeCurves()
             else if (tabs && tabs->currentIndex() == w - 1)
                 state = 4;
             fkt_ProgramSetWindowActive(editor, w, state);
-            processEvents();
             fkt_MeasureRefreshWindows(editorGraph, fkt_MeasureIsDataWindowOpen());
         }
     }

@@ -36,16 +36,17 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -91,16 +92,6 @@ int16_t g_editorReady = 0;
 
 QString T(int number) { return fkt_SystemGetText(number); }
 
-void ProcessEvents() { QCoreApplication::processEvents(); }
-
-/// Waits in the event loop (the window keeps working meanwhile).
-void WaitInEventLoop(int milliseconds)
-{
-    QEventLoop pause;
-    QTimer::singleShot(milliseconds, &pause, &QEventLoop::quit);
-    pause.exec();
-}
-
 /// A number as the system's number format writes it (the decimal separator of the settings).
 QString NumberText(float value) { return SngToLocaleStr(value); }
 
@@ -142,7 +133,6 @@ frmHk::frmHk(QWidget* parent) : QWidget(parent, Qt::Window)
     app.lngOwnerHwnd = static_cast<qintptr>(winId());
     app.bytActiveFormId = kFormIdEnvelopeEditor;
     raise();
-    ProcessEvents();
     subHkLoadAllFormResStrings();
     m_bytUndoLevel = 0;
 }
@@ -378,7 +368,8 @@ bool frmHk::eventFilter(QObject* watched, QEvent* event)
 void frmHk::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    ProcessEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     subHkArrangeControls();
 }
 
@@ -505,7 +496,8 @@ void frmHk::windowsOnClicked()
 
 void frmHk::manualZoomClicked()
 {
-    ProcessEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     sub_FormatSetZoomFields(this, true);
     fkt_MeasureShowAndScaleGraphic(this, *graph, 0, 0);
 }
@@ -530,7 +522,8 @@ void frmHk::graphMouseDown(int16_t button, int16_t shift, float x, float y)
     m_intMouseButton = button;
     m_intMouseShift = shift;
     graph->setTrackMode(kTrackPlainEvents);
-    ProcessEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     if (button == 1 && shift == 0 && !optEditOff->isChecked()) {
         startDrawing();
     } else if (button == 1 && shift == 2) {
@@ -551,7 +544,7 @@ void frmHk::graphMouseMove(int16_t, int16_t, float x, float y)
     m_lngMouseX = static_cast<int32_t>(std::nearbyint(x));
     m_lngMouseY = static_cast<int32_t>(std::nearbyint(y));
     fkt_MeasureShowAndScaleGraphic(this, *graph, 0, kTrue);
-    ProcessEvents();
+    ProcessPendingEvents();
 }
 
 void frmHk::graphMouseUp(int16_t, int16_t, float x, float y)
@@ -581,7 +574,6 @@ void frmHk::subHkMouseToCurveXY(int32_t x, int32_t y, float& curveX, float& curv
     const QPointF axis = graph->model().PixelToAxis(QPointF(x / div, y / div));
     curveX = static_cast<float>(axis.x());
     curveY = static_cast<float>(axis.y());
-    ProcessEvents();
 }
 
 // ---- Freehand editing ----------------------------------------------------------------------------
@@ -678,7 +670,8 @@ void frmHk::refDrawTick()
         }
     }
     m_intRefDrawBusy = 0;
-    ProcessEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     timRefDraw->start();
 }
 
@@ -791,7 +784,6 @@ void frmHk::fktHkCheckControlValue(int16_t focusValue, int16_t currentValue, int
         return;
     changeFlag = kTrue;
     markProgramChanged();
-    ProcessEvents();
 }
 
 void frmHk::trendWeightClicked()
@@ -808,8 +800,24 @@ void frmHk::trendWeightClicked()
     recomputeAndRedraw();
 }
 
+void frmHk::restoreField(CWNumEdit* field, double value)
+{
+    const QScopedValueRollback<bool> restoring(m_restoring, true);
+    field->setValue(value);
+}
+
+void frmHk::refuseEntry(CWNumEdit* field, const QString& text, int style, const QString& caption)
+{
+    uiServices().msgBox(text, style, caption);
+    // The field keeps the focus, with the value the program put back.
+    field->setFocus();
+}
+
 void frmHk::deltaChanged(CWNumEdit* field)
 {
+    // A value the program puts back is not checked again.
+    if (m_restoring)
+        return;
     const bool deltaY = field == txtEnvelopeDeltaY;
     EnvelopeEditState& s = envelopeEditState();
     const float model = deltaY ? s.sngHkDeltaY : programModel().TDEY;
@@ -831,9 +839,11 @@ void frmHk::deltaChanged(CWNumEdit* field)
     if (steps > 4096.0 || steps < 0.0) {
         const QString range = FormatInsertParam(T(7338), CFormat(0.0F, 1, false),
                                                 CFormat(static_cast<float>(4096.0 * k), 1, false));
-        uiServices().msgBox(name + QStringLiteral(": ") + T(7312) + QStringLiteral("\r\n") + range, vbCritical,
-                            T(7341) + QStringLiteral(": ") + name);
-        field->setValue(model);
+        restoreField(field, model);
+        refuseEntry(field, name + QStringLiteral(": ") + T(7312) + QStringLiteral("\r\n") + range, vbCritical,
+                    T(7341) + QStringLiteral(": ") + name);
+        if (deltaY)
+            redraw();
         return;
     }
     s.sngHkXMin = static_cast<float>(txtEnvelopeXMin->Value());
@@ -850,38 +860,43 @@ void frmHk::deltaChanged(CWNumEdit* field)
 
 void frmHk::xLimitChanged(CWNumEdit* field, double previous)
 {
-    if (intHkEditorReady() == 0)
+    // A value the program puts back (below) is not checked again.
+    if (intHkEditorReady() == 0 || m_restoring)
         return;
     const bool isMax = field == txtEnvelopeXMax;
     EnvelopeEditState& s = envelopeEditState();
     SetBusyPointer(true);
-    ProcessEvents();
+    if (!ProcessPendingEventsKeeps(this)) {
+        SetBusyPointer(false);
+        return;
+    }
     const float step = SngProduct(static_cast<float>(s.intHkSegWidthRaw), measCycleData().sngKx);
     const auto xMin = [&] { return CSingle(txtEnvelopeXMin->Text()); };
     const auto xMax = [&] { return CSingle(txtEnvelopeXMax->Text()); };
     const float remembered = CSingle(m_strGotFocusText);
-    // Each correction sets the field by code, which runs this check once more on the new value.
+    // The corrections below set the field by code; this check does not run again on them, the steps
+    // after each see the corrected value. A refusal is said once, and the field keeps the focus.
     if (!(xMax() - step > xMin()))
-        field->setValue(remembered);
-    if (isMax && xMax() > s.sngHkXMaxLimit) {
-        uiServices().msgBox(FormatInsertParam(T(7309), T(7360)) + QStringLiteral("\r\n") + T(7311), vbExclamation,
-                            T(7360));
-        field->setValue(s.sngHkXMaxLimit);
-    } else if (!isMax && xMin() < s.sngHkXMinLimit) {
-        uiServices().msgBox(FormatInsertParam(T(7309), T(7359)) + QStringLiteral("\r\n") + T(7311), vbExclamation,
-                            T(7359));
-        field->setValue(s.sngHkXMinLimit);
-    }
+        restoreField(field, remembered);
+    const auto refuse = [&](float limit, int caption) {
+        restoreField(field, limit);
+        refuseEntry(field, FormatInsertParam(T(7309), T(caption)) + QStringLiteral("\r\n") + T(7311), vbExclamation,
+                    T(caption));
+    };
+    if (isMax && xMax() > s.sngHkXMaxLimit)
+        refuse(s.sngHkXMaxLimit, 7360);
+    else if (!isMax && xMin() < s.sngHkXMinLimit)
+        refuse(s.sngHkXMinLimit, 7359);
     if (isMax && xMin() >= xMax()) {
         if (xMin() < remembered)
-            field->setValue(remembered);
+            restoreField(field, remembered);
         else
-            field->setValue(previous > xMin() ? previous : s.sngHkXMaxLimit);
+            restoreField(field, previous > xMin() ? previous : s.sngHkXMaxLimit);
     } else if (!isMax && xMax() <= xMin()) {
         if (xMax() > remembered)
-            field->setValue(remembered);
+            restoreField(field, remembered);
         else
-            field->setValue(previous < xMax() ? previous : s.sngHkXMinLimit);
+            restoreField(field, previous < xMax() ? previous : s.sngHkXMinLimit);
     }
     const float now = static_cast<float>(field->Value());
     if (now != (isMax ? s.sngHkXMax : s.sngHkXMin)) {
@@ -898,7 +913,7 @@ void frmHk::xLimitChanged(CWNumEdit* field, double previous)
         f->setAcceleratedIncrement(step);
     }
     SetBusyPointer(false);
-    ProcessEvents();
+    ProcessPendingEvents();
 }
 
 void frmHk::cancelClicked()
@@ -922,11 +937,11 @@ void frmHk::closeEvent(QCloseEvent* event)
 
 void frmHk::okClicked()
 {
-    ProcessEvents();
-    WaitInEventLoop(100);
-    ProcessEvents();
-    WaitInEventLoop(100);
-    ProcessEvents();
+    // The passes and waits let pending events run; one of them may end the window (its Cancel, the
+    // program editor's end).
+    if (!ProcessPendingEventsKeeps(this) || !WaitInEventLoopKeeps(this, 100) || !ProcessPendingEventsKeeps(this)
+        || !WaitInEventLoopKeeps(this, 100) || !ProcessPendingEventsKeeps(this))
+        return;
     timFormQuit->start();
 }
 
@@ -1033,7 +1048,8 @@ void frmHk::acceptNow()
     if (auto* tabs = ProgramEditorControl<QTabWidget>("tabWindow"))
         window = static_cast<int16_t>(std::clamp(tabs->currentIndex() + 1, 1, 3));
     ProgramSetWindowFormFromVariables(window, 6);
-    ProcessEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
 
     if (editorChanges().intEnvelopeChanged == kTrue && ProgramEditorForm())
         fkt_ProgramStatusBarProgramChanged(ProgramEditorForm(), 1, commContext().intCurrentDevice, program.intSource);
@@ -1203,8 +1219,10 @@ void sub_HkOpenEditor(int16_t& isNew)
     } else {
         f.showProgramState(2);
     }
-    ProcessEvents();
-    intHkEditorReady() = kTrue;
+    const QPointer<frmHk> editor(&f);
+    ProcessPendingEvents();
+    if (editor)
+        intHkEditorReady() = kTrue;
 }
 
 }  // namespace tormelle

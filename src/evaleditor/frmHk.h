@@ -128,6 +128,10 @@ private:
     void trendWeightClicked();
     void deltaChanged(CWNumEdit* field);
     void xLimitChanged(CWNumEdit* field, double previous);
+    /// Puts a value into a field by code; the field's value check does not run on it.
+    void restoreField(CWNumEdit* field, double value);
+    /// Says why an entry was refused (once) and gives the field the focus back.
+    void refuseEntry(CWNumEdit* field, const QString& text, int style, const QString& caption);
     void cancelClicked();
     void okClicked();
 
@@ -150,6 +154,8 @@ private:
     QString m_strGotFocusText;
     int m_shownTab = 0;
     bool m_unloading = false;
+    /// True while restoreField puts a value back.
+    bool m_restoring = false;
 };
 
 /// Shows the envelope editor and fills it from the envelope state and the program: isNew -1 a new

@@ -130,7 +130,6 @@ frmRbd::frmRbd(QWidget* parent) : QWidget(parent, Qt::Window)
     app.bytActiveFormId = kFormIdRbd;
     editorChanges().intRbdChanged = kTrue;
     raise();
-    ProcessPendingEvents();
     SetLabelForeColor(labBpdYSchwelle, kBlue);
     subRbdLoadAllFormResStrings();
     setDisplayFormats();

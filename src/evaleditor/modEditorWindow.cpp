@@ -11,6 +11,7 @@
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -203,7 +204,8 @@ void EditorGraphMouseDown(QWidget* window, CWGraph& graph, EditorGraphMouse& mou
 {
     mouse.button = button;
     mouse.shift = shift;
-    ProcessPendingEvents();
+    if (!ProcessPendingEventsKeeps(window))
+        return;
     if (button == kMouseLeft && shift == kCtrlKey) {
         graph.setCursor(Qt::CrossCursor);
         graph.setTrackMode(kTrackZoomRectXY);
@@ -219,7 +221,8 @@ void EditorGraphMouseDown(QWidget* window, CWGraph& graph, EditorGraphMouse& mou
 
 void EditorGraphMouseUp(QWidget* window, CWGraph& graph, EditorGraphMouse& mouse, int16_t releaseTrackMode)
 {
-    ProcessPendingEvents();
+    if (!ProcessPendingEventsKeeps(window))
+        return;
     mouse.action = -1;
     mouse.shift = -1;
     mouse.button = -1;
@@ -250,7 +253,6 @@ void CopyProgramEditorGraph(CWGraph& graph)
         a.Arrow().setVisible(false);
         a.setEnabled(false);
     }
-    ProcessPendingEvents();
 }
 
 }  // namespace tormelle

@@ -538,6 +538,7 @@ void SettleArrivals()
 /// request of this query (a late one of an earlier query) is dropped by the newest collector.
 class QueryAnswers {
 public:
+    using SentAt = std::chrono::steady_clock::time_point;
     explicit QueryAnswers(EthernetExchange x) : m_first(std::move(x)) {}
     /// Starts again for another query, as new answers of it would; the room of the replies taken
     /// so far goes back to the socket for the next datagrams.
@@ -546,10 +547,26 @@ public:
         m_first.GiveBackBlocks(NativeGiveBackDatagram);
         m_first.Restart(x);
         m_repeats.clear();
+        m_repeatsSentAt.clear();
         m_decided = -1;
     }
     /// The query was sent again with the exchange's new sequence number.
-    void Repeated(EthernetExchange x) { m_repeats.emplace_back(std::move(x)); }
+    void Repeated(EthernetExchange x, SentAt sentAt = std::chrono::steady_clock::now())
+    {
+        m_repeats.emplace_back(std::move(x));
+        m_repeatsSentAt.push_back(sentAt);
+    }
+    /// When the request whose answer came was sent (the earliest such where several came), the
+    /// request itself having gone at `firstSentAt`: a reply's time counts from the request it
+    /// answers, told by its sequence number, also where the query was asked again.
+    SentAt AnsweredSentAt(SentAt firstSentAt) const
+    {
+        if (At(0).Answers() == 0)
+            for (std::size_t i = 1; i < Count(); ++i)
+                if (At(i).Answers() > 0)
+                    return m_repeatsSentAt[i - 1];
+        return firstSentAt;
+    }
     /// Takes every complete reply out of the buffer, until one answer is decided.
     void Take(QByteArray& rxBuffer)
     {
@@ -611,6 +628,7 @@ private:
 
     EthernetAnswerCollector m_first;  ///< the request's own (most queries are never repeated)
     std::vector<EthernetAnswerCollector> m_repeats;
+    std::vector<SentAt> m_repeatsSentAt;  ///< when each repeat was sent
     int m_decided = -1;
 };
 
@@ -636,7 +654,7 @@ bool IsIdentityQuery(const CommandMarks& marks);
 constexpr int kReplySamples = 256;
 constexpr int kReplySlowestLeftOut = 2;
 
-/// How soon the first reply to a query came, for its latest queries answered at their first request
+/// How soon the first reply to a query came after the request it answers, for its latest queries
 /// (short and long answers apart), and the time within which all but the slowest few of them came.
 struct ReplyTimes {
     std::array<float, kReplySamples> ms{};
@@ -704,7 +722,7 @@ struct AsideQuery {
         heard = 0;
         attempt = 0;
         longAnswer = false;
-        repeated = false;
+        sampled = false;
         sentAt = {};
     }
     int16_t slot;
@@ -719,7 +737,7 @@ struct AsideQuery {
     int heard = 0;
     int16_t attempt = 0;     ///< attempts made before this one (CommContext intRetryCount)
     bool longAnswer = false;
-    bool repeated = false;   ///< asked again in this attempt
+    bool sampled = false;    ///< its reply time noted in this attempt
     std::chrono::steady_clock::time_point sentAt;
     EthernetExchange exchange;  ///< that of its first request, kept for the next query that uses it again
 };
@@ -797,9 +815,9 @@ void AwaitPromptly(AsideQuery& q, std::optional<int32_t> startedAt = std::nullop
         q.answers.Take(q.rx);
         // Both clocks read once for this step.
         const Clock::time_point steadyNow = first && startedAt ? start : Clock::now();
-        if (q.heard == 0 && !q.repeated && q.answers.Heard() > 0) {
-            NoteReplyTime(q.longAnswer, q.sentAt, steadyNow);
-            q.repeated = true;  // one sample per attempt
+        if (q.heard == 0 && !q.sampled && q.answers.Heard() > 0) {
+            NoteReplyTime(q.longAnswer, q.answers.AnsweredSentAt(q.sentAt), steadyNow);
+            q.sampled = true;  // one sample per attempt
         }
         if (q.answers.Decided() || q.answers.Collector().SeveralAnswers())
             return;
@@ -847,7 +865,6 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
             q.answers.Repeated(MakeExchange(q.slot, q.command));
             q.step *= 2;
             q.repeatAt = DeadlineAfter(q.step);
-            q.repeated = true;
             AwaitPromptly(q);
         }
     }
@@ -884,7 +901,7 @@ int16_t LookAside(const std::shared_ptr<AsideQuery>& query, QString& answer)
         q.rx.clear();
         const AnswerWaitPlan plan = AnswerWaitTimes(IsIdentityQuery(q.marks));
         const int32_t startedAt = StartAttempt(q, plan.timeout, plan.step, plan.firstStep);
-        q.repeated = false;
+        q.sampled = false;
         AwaitPromptly(q, startedAt);
         return LookAside(query, answer);
     }
@@ -1453,18 +1470,16 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
     // than it must; never longer than the plain spacing.
     int32_t repeatWait = plan.firstStep;
     int32_t repeatAt = DeadlineAfter(repeatWait, now);
-    bool repeated = false;
     int heard = 0;
     QueryAnswers answers(MakeExchange(slot, ctx.strLastCommand));
     // However the wait ends, the numbers of its requests are free again where their answers came.
     const auto settle = qScopeGuard([&] { answers.Settle(currentRequests()); });
-    // How soon the first reply came, when it answered the first request.
+    // How soon the first reply came after the request it answers.
     bool sampled = identity;
     const auto sample = [&] {
         if (!sampled && answers.Heard() > 0) {
             sampled = true;
-            if (!repeated)
-                NoteReplyTime(longAnswer, sentAt);
+            NoteReplyTime(longAnswer, answers.AnsweredSentAt(sentAt));
         }
     };
     AnswerWait waiting(ctx.arrRxBytes, sentAt);
@@ -1507,7 +1522,6 @@ int16_t EthernetTransport::readString(int16_t slot, QString& answer)
             repeatWait = std::min(step, 2 * repeatWait);
             now = Now();
             repeatAt = DeadlineAfter(repeatWait, now);
-            repeated = true;
         }
         waiting.Next(EarlierDeadline(deadline, repeatAt, now), now);
     }

@@ -3,6 +3,7 @@
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
 #include "toolbox/clsTimevalue.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -121,15 +122,8 @@ int32_t LinkMsUntil(int32_t deadline)
     return LinkMsUntil(deadline, Timevalue().GetCurrentTimevalueInMs());
 }
 
-void LinkPumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void LinkPumpEvents() { ProcessPendingEvents(); }
 
-void LinkSleep(int32_t ms, QEventLoop::ProcessEventsFlags flags)
-{
-    if (ms <= 0)
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec(flags);
-}
+void LinkSleep(int32_t ms, QEventLoop::ProcessEventsFlags flags) { WaitInEventLoop(ms, flags); }
 
 }  // namespace tormelle

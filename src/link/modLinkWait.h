@@ -2,6 +2,8 @@
 // Waits of the instrument link. A wait lets pending events run and then sleeps in the event loop
 // until input arrives or its time is up; it never spins, so an idle link uses no CPU.
 
+#include "toolbox/modEventPasses.h"
+
 #include <QEventLoop>
 #include <QObject>
 #include <QPointer>
@@ -90,6 +92,8 @@ void LinkWaitFor(const Sender* source, Signal signal, int32_t deadline, const st
     const int32_t ms = LinkMsUntil(deadline);
     if (ms < 0)
         return;
+    // The wait counts as a handler's wait (the program's end waits for it).
+    const EventPassScope pass;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);

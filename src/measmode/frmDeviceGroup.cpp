@@ -25,6 +25,8 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modUserForms.h"
+#include "toolbox/ModalDialog.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -359,7 +361,6 @@ frmDeviceGroup::frmDeviceGroup(QWidget* parent)
     m_keptManualComponent = txtManualComponent->text();
     tabDeviceGroup->setCurrentIndex(0);
     subDeviceGroupSetColumnWidths();
-    QCoreApplication::processEvents();
     intLoaded = -1;
     adjustSize();
 }
@@ -527,7 +528,7 @@ void frmDeviceGroup::subDeviceGroupCheckSequence()
 
 void frmDeviceGroup::subDeviceGroupRefresh()
 {
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
     const int rows = lvwDeviceList->topLevelItemCount();
     {
         QSignalBlocker block(txtDeviceCaption);
@@ -791,7 +792,7 @@ bool frmDeviceGroup::eventFilter(QObject* watched, QEvent* event)
 
 bool fkt_DeviceGroupShow()
 {
-    frmDeviceGroup dialog(DialogOwner());
+    ModalDialog<frmDeviceGroup> dialog(DialogOwner());
     dialog.exec();
     return true;
 }

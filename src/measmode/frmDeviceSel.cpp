@@ -14,6 +14,7 @@
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -192,8 +193,8 @@ void frmDeviceSel::changeEvent(QEvent* event)
 
 bool fkt_DeviceSelShow()
 {
-    frmDeviceSel dialog(DialogOwner());
-    if (dialog.loaded())
+    ModalDialog<frmDeviceSel> dialog(DialogOwner());
+    if (dialog->loaded())
         dialog.exec();
     return true;
 }

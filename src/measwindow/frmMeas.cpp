@@ -41,6 +41,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -583,7 +584,7 @@ void frmMeas::ShowStartWait(bool show)
         waitWindow() = new frmMeasInitInfo(nullptr);
         waitWindow()->show();
     }
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void frmMeas::ShowStartProgress(int station, int count, const QString& text)
@@ -613,7 +614,12 @@ void frmMeas::Form_Load()
     sub_SystemSetPriority(true);
     dtmStartTime = QDateTime::currentDateTime();
 
+    // The passes and the start's exchanges let pending events run; the stop sequence that one of them
+    // may run ends this window: then nothing of it is touched.
+    const QPointer<frmMeas> self(this);
     ShowStartWait(true);
+    if (!self)
+        return;
 
     // The engine reaches this window's lists, tabs and timers from now on.
     setMeasWindow(this);
@@ -622,6 +628,8 @@ void frmMeas::Form_Load()
         unloadWaitWindow();
         appState().intMeasState = kMeasStopRequested;
     }
+    if (!self)
+        return;
     timFormQuit->start();
 
     subMeasShowDetails(false);
@@ -664,7 +672,11 @@ void frmMeas::Form_Load()
         appState().bytStartMinimized = 0;
         setWindowState(windowState() | Qt::WindowMinimized);
     }
-    QCoreApplication::processEvents();
+    if (!ProcessPendingEventsKeeps(this)) {
+        unloadWaitWindow();
+        uiServices().setBusyCursor(false);
+        return;
+    }
     unloadWaitWindow();
     uiServices().setBusyCursor(false);
 
@@ -756,7 +768,8 @@ bool frmMeas::eventFilter(QObject* watched, QEvent* event)
 
 void frmMeas::cmdMeas_Click()
 {
-    QCoreApplication::processEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     appState().intMeasState = kMeasStopRequested;
     for (QPushButton* b : {cmdMeas, cmdHelp, cmdDetails, cmdMinimize})
         b->setEnabled(false);
@@ -955,7 +968,7 @@ void frmMeas::timPassedTime_Timer()
 {
     AppState& app = appState();
     if (app.intMeasState >= kMeasStopRequested) {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         return;
     }
     MeasModeState& mode = measModeState();
@@ -989,7 +1002,7 @@ void frmMeas::timPassedTime_Timer()
             mode.intDiskWarningGiven = -1;
         }
     }
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void frmMeas::timConfigGraph_Timer()

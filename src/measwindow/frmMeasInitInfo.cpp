@@ -8,6 +8,7 @@
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QFile>
 #include <QFrame>

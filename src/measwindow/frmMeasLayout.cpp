@@ -189,7 +189,6 @@ void frmMeas::placeMultigraph(int mode, bool scaling, bool groupList, double w, 
         g->hide();
         g->Axes().Item(1).setVisible(scaling);
         g->Axes().Item(2).setVisible(scaling);
-        QCoreApplication::processEvents();
         g->update();
     }
     const auto [rows, columns] = ChartLayoutGridOfMode(mode);
@@ -280,7 +279,6 @@ void frmMeas::subMeasServeGraphRequests()
     if (bytGraphClickRequest != 0) {
         tabDevice->setCurrentIndex(bytGraphClickRequest - 1);
         bytGraphClickRequest = 0;
-        QCoreApplication::processEvents();
     }
     if (bytGraphDblClickRequest == 0)
         return;
@@ -320,7 +318,6 @@ void frmMeas::cmdDetails_Click() { subMeasToggleDetails(); }
 
 void frmMeas::subMeasToggleDetails()
 {
-    QCoreApplication::processEvents();
     // The caption changes before the height, so that the resize already sees the new state.
     if (cmdDetails->text() == fkt_SystemGetText(kTextDetailsHidden)) {
         sub_FormatSetButtonTextFitting(cmdDetails, fkt_SystemGetText(kTextDetailsShown));
@@ -364,7 +361,6 @@ void frmMeas::subMeasShowDetails(bool show)
             w->hide();
     }
     tabDetails->setTabVisible(kListPage, false);
-    QCoreApplication::processEvents();
 }
 
 // ---- Window layout ---------------------------------------------------------------------------------
@@ -379,7 +375,6 @@ void frmMeas::subMeasFormResize()
 {
     TrapErrorsHandled(
         [&] {
-            QCoreApplication::processEvents();
             const double w = PixelsToTwips(frameGeometry().width());
             const double h = PixelsToTwips(frameGeometry().height());
             const int32_t d = DetailsHeight();

@@ -50,6 +50,8 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/ModalDialog.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -136,8 +138,8 @@ frmMeasdata* frmMeasdata::instance() { return g_instance; }
 
 void frmMeasdata::ShowModal(QWidget* parent)
 {
-    frmMeasdata window(parent);
-    window.setWindowState(Qt::WindowMaximized);
+    ModalDialog<frmMeasdata> window(parent);
+    window->setWindowState(Qt::WindowMaximized);
     window.exec();
 }
 
@@ -359,8 +361,7 @@ void frmMeasdata::resizeEvent(QResizeEvent* event)
 void frmMeasdata::subMeasdataResizeForm()
 {
     TrapErrorsVoid("subMeasdataResizeForm", [&] {
-        QCoreApplication::processEvents();
-        if (m_unloaded)
+        if (!ProcessPendingEventsKeeps(this) || m_unloaded)
             return;
         // The frames below the graph as designed, or as wide as their captions and values need in
         // this language (the frames right of a wider one move by as much); the buttons at the right as
@@ -508,7 +509,7 @@ void frmMeasdata::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpContext
 
 void frmMeasdata::cmdTipp_Click()
 {
-    frmProtocolTip tip(this, true);
+    ModalDialog<frmProtocolTip> tip(this, true);
     tip.exec();
 }
 
@@ -806,8 +807,10 @@ void frmMeasdata::CurveTimer_Timer()
 
 void frmMeasdata::TimerButtonRepeat_Timer()
 {
+    // The zoom lets pending events run; one of them may end this window.
+    const QPointer<frmMeasdata> self(this);
     // Besides the zoom steps, 1 to 4 pan left, right, up and down.
-    if (!CycleViewerGraphRepeatZoom(this, intRepeatMode)) {
+    if (!CycleViewerGraphRepeatZoom(this, intRepeatMode) && self) {
         switch (intRepeatMode) {
         case 1: fkt_ProgramGraphUpDownLeftRight(3, this); break;
         case 2: fkt_ProgramGraphUpDownLeftRight(2, this); break;
@@ -816,7 +819,7 @@ void frmMeasdata::TimerButtonRepeat_Timer()
         default: break;
         }
     }
-    if (intRepeatMode > 0)
+    if (self && intRepeatMode > 0)
         ProcessPendingEvents();
 }
 
@@ -958,13 +961,15 @@ QString frmMeasdata::signatureText() const { return labSignature->isVisibleTo(th
 void frmMeasdata::cmdHardcopy_Click()
 {
     const QString signature = signatureText();
+    const QPointer<frmMeasdata> self(this);
     {
-        frmMeasdataPrintout options(this);
+        ModalDialog<frmMeasdataPrintout> options(this);
         options.exec();
     }
-    if (printoutOptions().strDescription == kPrintoutCancelled)
+    if (!self || printoutOptions().strDescription == kPrintoutCancelled)
         return;
-    ProcessPendingEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     const MeasdataReportHooks& hooks = measdataReportHooks();
     if (!hooks.printProtocol)
         return;

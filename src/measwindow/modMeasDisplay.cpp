@@ -22,6 +22,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modFormatNumber.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -260,7 +261,7 @@ void sub_MeasSetTransferState(frmMeas& form, int16_t station, uint8_t state)
             // the screen before the transfer (or the rest of the pass) goes on; a call that changes
             // nothing lets none run (the pass, the poll and the link's waits let them run).
             if (setTransferMarks(form, station, state, -1))
-                QCoreApplication::processEvents();
+                ProcessPendingEvents();
             return 0;
         },
         SilentTrap());
@@ -523,7 +524,6 @@ void sub_DataShowStatisticGroupOverview(frmMeas& form)
 
 void sub_DataShowStatisticGroupAllOverview(frmMeas& form, const QString& result)
 {
-    QCoreApplication::processEvents();
     CStatChart* totals = form.mscStatisticGroupAll;
     CStatChart* overview = form.mscStatisticGroupAllOverview;
     const double m = std::round(totals->YMaximum());

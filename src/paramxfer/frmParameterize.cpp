@@ -28,6 +28,8 @@
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
+#include "toolbox/modFormControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -393,12 +395,10 @@ void frmParameterize::fktParameterizeCheckControlValue(int16_t& gotFocusValue, i
 {
     if (editorChanges().intParameterizeLoaded == kFalse)
         return;
-    QApplication::processEvents();
     if (gotFocusValue == lostFocusValue)
         return;
     flag = kTrue;
     fkt_ProgramStatusBarProgramChanged(this, kSaveStateChanged, commContext().intCurrentDevice, programModel().intSource);
-    QApplication::processEvents();
 }
 
 void frmParameterize::fktParameterizeCheckControlString(QString& gotFocusString, QString& lostFocusString, int16_t& flag)
@@ -409,7 +409,6 @@ void frmParameterize::fktParameterizeCheckControlString(QString& gotFocusString,
         return;
     flag = kTrue;
     fkt_ProgramStatusBarProgramChanged(this, kSaveStateChanged, commContext().intCurrentDevice, programModel().intSource);
-    QApplication::processEvents();
 }
 
 void frmParameterize::listClicked(QComboBox* list)
@@ -563,7 +562,9 @@ bool frmParameterize::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if ((watched == txtProgramNo || watched == txtPBAD) && type == QEvent::FocusOut) {
-        if (isVisible() && !m_checking) {
+        // Checked when the box is left within the window, once (not while the box's own message
+        // shows, nor when another window comes to the front).
+        if (isVisible() && !m_checking && FocusLeavesControl(event)) {
             m_checking = true;
             numberBoxLostFocus(static_cast<QLineEdit*>(watched));
             m_checking = false;
@@ -579,7 +580,9 @@ bool frmParameterize::eventFilter(QObject* watched, QEvent* event)
                 passwordCheck(box);
                 return true;
             }
-            mark = kFalse;
+            // Tab leaves the box (the check follows with the focus), it is no key the box takes.
+            if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+                mark = kFalse;
         } else if (type == QEvent::MouseButtonPress) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             const Qt::KeyboardModifiers all = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
@@ -588,7 +591,7 @@ bool frmParameterize::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
             mark = kFalse;
-        } else if (type == QEvent::FocusOut) {
+        } else if (FocusLeavesControl(event)) {
             passwordCheck(box);
         }
         return false;
@@ -598,6 +601,8 @@ bool frmParameterize::eventFilter(QObject* watched, QEvent* event)
 
 void frmParameterize::cmdProgram_Click(int k)
 {
+    // The read and the pass let pending events run; one of them may end this window.
+    const QPointer<frmParameterize> self(this);
     TrapErrorsVoid("cmdProgram_Click", [&] {
         sub_ParameterizeEnableButtons(false);
         int16_t source = programModel().intSource;
@@ -608,7 +613,8 @@ void frmParameterize::cmdProgram_Click(int k)
             if (fkt_DeviceCheckProfibusInput(station) == 1)
                 fkt_DataReadProgram(station, static_cast<int16_t>(k));
         }
-        QApplication::processEvents();
+        if (!self || !ProcessPendingEventsKeeps(this))
+            return;
         if (!uiServices().isFormLoaded(QStringLiteral("frmProgram")))
             sub_ParameterizeEnableButtons(true);
         intDragSource = -1;
@@ -618,6 +624,9 @@ void frmParameterize::cmdProgram_Click(int k)
 
 void frmParameterize::OKButton_Click()
 {
+    // The questions and the exchanges with the instrument let pending events run; one of them may
+    // end this window (its close box): then nothing of it is touched.
+    const QPointer<frmParameterize> self(this);
     TrapErrorsVoid("OKButton_Click", [&] {
         const QString kind = appPaths().strDeviceKind;
         if (deviceListView().count() == 0) {
@@ -627,6 +636,8 @@ void frmParameterize::OKButton_Click()
         }
         if (appSettings().bytUserlevel != 0) {
             const int answer = uiServices().msgBox(Text(kTextTransmitQuestion), vbYesNoCancel | vbQuestion, Text(kTextTransmitCaption));
+            if (!self)
+                return;
             if (answer == vbNo) {
                 unload();
                 return;
@@ -634,18 +645,18 @@ void frmParameterize::OKButton_Click()
             if (answer != vbYes)
                 return;
         }
-        if (fkt_DataCheckUserPassword(Text(kTextTransmitQuestion)) != kGuardGranted)
+        if (fkt_DataCheckUserPassword(Text(kTextTransmitQuestion)) != kGuardGranted || !self)
             return;
         CommContext& ctx = commContext();
         const int16_t source = programModel().intSource;
         if (source == kSourceNewProgram || source == kSourceFile) {
             sub_ParameterizeEnableButtons(false);
-            if (fkt_DataSelectDevice(true) == 0 || ctx.intCurrentDevice < 0) {
+            if (fkt_DataSelectDevice(true) == 0 || ctx.intCurrentDevice < 0 || !self) {
                 sub_ParameterizeEnableButtons(true);
                 return;
             }
         }
-        if (fkt_DataCheckDeviceReady(ctx.intCurrentDevice) != 1)
+        if (fkt_DataCheckDeviceReady(ctx.intCurrentDevice) != 1 || !self)
             return;
         const int menu = cboMeasmenu->currentIndex();
         const int32_t needed = menu == 5 ? kFirmwareMenuM6 : menu >= 6 ? kFirmwareMenuM7 : 0;
@@ -661,6 +672,8 @@ void frmParameterize::OKButton_Click()
         uiServices().setBusyCursor(true);
         const int16_t result = fkt_DataWriteBasicSettings(ctx.intCurrentDevice);
         uiServices().setBusyCursor(false);
+        if (!self)
+            return;
         sub_ParameterizeEnableButtons(true);
         if (result == kLinkDone) {
             editorChanges().intParameterizeChanged = kFalse;
@@ -695,7 +708,10 @@ void frmParameterize::cmdTestOperation_Click() { fkt_FormatRunNumericTestOperati
 
 void frmParameterize::userClose()
 {
-    // The close box asks nothing.
+    // The close box asks nothing. While Cancel is off (a transfer runs, or the program editor that this
+    // window owns is open with its own question about unsent changes) the window stays.
+    if (!CancelButton->isEnabled())
+        return;
     unload();
 }
 

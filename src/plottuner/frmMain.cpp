@@ -10,6 +10,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -435,7 +436,7 @@ bool frmMain::fieldTaken(int k) const { return BackColor(labStation[static_cast<
 void frmMain::refreshList()
 {
     lvwDeviceList->viewport()->update();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ProcessPendingEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // ---- Pointer ----

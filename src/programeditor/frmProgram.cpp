@@ -30,6 +30,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modEventPasses.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modMessage.h"
 #include "toolbox/modServices.h"
@@ -1177,7 +1178,8 @@ void frmProgram::SSTab1_Click()
         if (SSTab1->currentIndex() == kPageEvaluation) {
             for (int16_t w = 1; w <= kMeasWindowCount; ++w) {
                 fkt_ProgramSetAnnotationAndCaptionFromVar(*graph, w);
-                QApplication::processEvents();
+                if (!ProcessPendingEventsKeeps(this))
+                    return;
             }
             cmdTipp->setVisible(true);
             fkt_MeasureRefreshWindows(*graph, fkt_MeasureIsDataWindowOpen());
@@ -1265,7 +1267,9 @@ void frmProgram::formActivate()
     subProgramSetCaption(programModel().intSource, commContext().intCurrentDevice);
     uiServices().mainActiveFormToFront();
     fkt_ProgramSetDialogControlFormat();
-    QApplication::processEvents();
+    // A Quit clicked meanwhile ends the editor inside the pass: then nothing of it is touched.
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     const int page = SSTab2->currentIndex();
     if (page == kPageEnvelope || page == kPageCurves)
         sub_HkKurvenAnzeigenUndAktualisieren(this);
@@ -1313,8 +1317,10 @@ void frmProgram::unloadWindow()
     if (m_unloading)
         return;
     m_unloading = true;
+    const QPointer<frmProgram> self(this);
     formUnload();
-    close();
+    if (self)
+        close();
 }
 
 void frmProgram::closeEvent(QCloseEvent* event)
@@ -1360,7 +1366,10 @@ void frmProgram::teachIn(const std::function<void()>& teach)
 
 void frmProgram::formUnload()
 {
-    QApplication::processEvents();
+    // The pass and the instrument's answer let pending events run; one of them may delete the window
+    // (its owner's end): what follows for the program and the instrument is done all the same.
+    const QPointer<frmProgram> self(this);
+    ProcessPendingEvents();
     frmParameterize* owner = frmParameterize::instance();
     const int16_t device = commContext().intCurrentDevice;
     const QString active = ActiveProgramLabel();
@@ -1370,7 +1379,10 @@ void frmProgram::formUnload()
     const bool switched = programModel().intSource >= 0 || m_instrumentSwitched;
     if (switched && device >= 0 && ProgramIsProgramNumber(active))
         fkt_SerialSendCommand(device, QStringLiteral("PRNR! ") + active, kTrue, kTrue);
-    sub_DataClearCurveList(this);
+    if (self)
+        sub_DataClearCurveList(self);
+    else
+        curveList().intCurveCount = 0;
     sub_HkResetGlobals();
     sub_ParameterizeEnableButtons(true);
     AppState& app = appState();

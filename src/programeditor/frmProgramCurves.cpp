@@ -27,8 +27,8 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -44,8 +44,6 @@ constexpr int16_t kTrue = -1;
 constexpr int kInformationIcon = 64;
 
 QString T(int number) { return fkt_SystemGetText(number); }
-
-void LetMessagesRun() { QApplication::processEvents(); }
 
 /// A note under the caller's caption with one "OK" button in the second place.
 void Note(int text, int caption)
@@ -140,7 +138,8 @@ void frmProgram::cmdCurveClear_Click()
         fkt_ProgramSetAnnotationAndCaptionFromVar(*graph, w);
         const bool off = programModel().Windows[static_cast<size_t>(w - 1)].FTYP == QLatin1String("AUS");
         fkt_ProgramSetWindowActive(this, w, off ? kWindowHidden : kWindowShown);
-        LetMessagesRun();
+        if (!ProcessPendingEventsKeeps(this))
+            return;
         fkt_MeasureRefreshWindows(*graph, fkt_MeasureIsDataWindowOpen());
     }
     sub_HkKurvenAnzeigenUndAktualisieren(this);
@@ -189,7 +188,8 @@ void frmProgram::cmdCurveMeas_Click()
 
 void frmProgram::cmdCurveSave_Click()
 {
-    LetMessagesRun();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     if (checkedCurveCount() == 0) {
         Note(4868, 7550);
         return;
@@ -229,14 +229,16 @@ void frmProgram::lvwCurves_ItemClick(QTreeWidgetItem* item)
             return;
         // No second click may arrive while the curves are drawn anew.
         lvwCurves->setEnabled(false);
-        LetMessagesRun();
+        if (!ProcessPendingEventsKeeps(this))
+            return;
         {
             const GraphPaintHold hold(graph);
             fkt_CurveMeasClicklvwCurveItem(static_cast<int16_t>(row + 1), this);
             sub_HkKurvenAnzeigenUndAktualisieren(this);
         }
         lvwCurves->setEnabled(true);
-        LetMessagesRun();
+        if (!ProcessPendingEventsKeeps(this))
+            return;
         lvwCurves->setFocus();
         if (QTreeWidgetItem* current = lvwCurves->currentItem()) {
             current->setSelected(true);
@@ -249,7 +251,8 @@ void frmProgram::cmdPrintCurveArray_Click()
 {
     if (!lvwCurves->isEnabled())
         return;
-    LetMessagesRun();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     if (checkedCurveCount() == 0) {
         Note(4867, 4817);
         return;

@@ -20,8 +20,8 @@
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -36,8 +36,6 @@ constexpr int kQuestionIcon = 32;
 constexpr int kInformationIcon = 64;
 
 QString T(int number) { return fkt_SystemGetText(number); }
-
-void LetMessagesRun() { QApplication::processEvents(); }
 
 /// A message of New under caption 2228: a note with "OK" in the second place, or the question with
 /// "Yes" (first, focused) and "No". The button pressed.
@@ -88,7 +86,8 @@ void frmProgram::connectEnvelopePage()
 
 void frmProgram::cmdHkNew_Click()
 {
-    LetMessagesRun();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     const CurveList& curves = curveList();
     if (curves.intCurveCount == 0) {
         SSTab2->setCurrentIndex(kCurvePage);
@@ -117,7 +116,10 @@ void frmProgram::cmdHkNew_Click()
     const int16_t n = s.intHkPointCount;
     for (PointArray<float>* values : {&s.sngHkRefY, &s.sngHkRefX, &s.sngHkRefMin, &s.sngHkRefMax})
         fkt_HkReDimSngValueArray(*values, n);
-    LetMessagesRun();
+    if (!ProcessPendingEventsKeeps(this)) {
+        uiServices().setBusyCursor(false);
+        return;
+    }
     for (PointArray<float>* values :
          {&s.sngHkRefY, &s.sngHkRefX, &s.sngHkRefMin, &s.sngHkRefMax, &s.sngHkTolLow, &s.sngHkTolHigh})
         ShortenToFourFigures(*values, n);
@@ -134,7 +136,8 @@ void frmProgram::cmdHkNew_Click()
     fkt_HkBerechneTrendKurve();
 
     uiServices().setBusyCursor(false);
-    LetMessagesRun();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     int16_t isNew = kTrue;
     sub_HkOpenEditor(isNew);
 }

@@ -18,8 +18,8 @@
 #include "records/ProgramModel.h"
 #include "toolbox/EditorChanges.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modEventPasses.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -227,7 +227,8 @@ void frmProgram::graph_MouseDown(int16_t button, int16_t shift, float x, float y
     dblMouseDownY = y;
     intMouseButton = button;
     intMouseShift = shift;
-    QApplication::processEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     const bool windows = windowsPageShown();
     if (button == kMouseLeft && shift == kCtrlKey) {
         graph->setCursor(Qt::CrossCursor);
@@ -257,7 +258,8 @@ void frmProgram::graph_MouseMove(int16_t, int16_t, float x, float y)
         return;
     intMouseMoveBusy = kTrue;
     fkt_MeasureShowAndScaleGraphic(this, *graph, 0, kTrue);
-    QApplication::processEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     if (drawsSelectedWindow(intMouseShift)) {
         placeSelectedWindow(x, y, false);
         EditorChanges& changes = editorChanges();
@@ -271,7 +273,8 @@ void frmProgram::graph_MouseMove(int16_t, int16_t, float x, float y)
 
 void frmProgram::graph_MouseUp(int16_t, int16_t shift, float x, float y)
 {
-    QApplication::processEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     EditorChanges& changes = editorChanges();
     if (drawsSelectedWindow(shift)) {
         const int16_t w = selectedWindowNo();
@@ -288,14 +291,15 @@ void frmProgram::graph_MouseUp(int16_t, int16_t shift, float x, float y)
         changes.intProgramLoaded = kTrue;
     }
     m_trackingOffForDrawing = false;
-    QApplication::processEvents();
+    if (!ProcessPendingEventsKeeps(this))
+        return;
     intRepeatAction = kRepeatNothing;
     intMouseShift = -1;
     intMouseButton = -1;
     fkt_MeasureShowAndScaleGraphic(this, *graph, 0, kTrue);
     graph->unsetCursor();
     graph->setTrackMode(kTrackEventsAndDrag);
-    QApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void frmProgram::graph_AnnotationChanged(int32_t index)

@@ -15,8 +15,8 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modFormatCheck.h"
+#include "toolbox/modEventPasses.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -63,19 +63,16 @@ void frmProgram::fktProgramCheckControlValue(int16_t& gotFocusValue, int16_t& lo
         return;
     flag = kTrue;
     fkt_ProgramStatusBarProgramChanged(this, kStateChanged, commContext().intCurrentDevice, programModel().intSource);
-    QApplication::processEvents();
 }
 
 int16_t frmProgram::fktProgramCheckControlString(QString& gotFocusString, QString& lostFocusString, int16_t& flag)
 {
-    QApplication::processEvents();
     if (editorChanges().intProgramLoaded == 0)
         return 0;
     if (lostFocusString == gotFocusString)
         return 0;
     flag = kTrue;
     fkt_ProgramStatusBarProgramChanged(this, kStateChanged, commContext().intCurrentDevice, programModel().intSource);
-    QApplication::processEvents();
     return kTrue;
 }
 
@@ -171,7 +168,8 @@ void frmProgram::connectTracking()
     number(txtYdmsRating, 1, Format::After, false, true);
     // The rated sensitivity lets pending messages run before it takes its focus value.
     m_focusIn[txtYdmsRating->lineEdit()] = [this] {
-        QApplication::processEvents();
+        if (!ProcessPendingEventsKeeps(this))
+            return;
         strGotFocusString = NumberText(txtYdmsRating);
     };
     number(txtYdmsEnd, 1, Format::After, false, false);

@@ -31,8 +31,8 @@
 #include "toolbox/modFormatFields.h"
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -736,7 +736,6 @@ void fkt_ProgramSetDialogControlFormat()
         if (!anyMenu)
             f.chkM[4]->setChecked(true);
         // 17.
-        QApplication::processEvents();
         changes.intProgramLoaded = loaded;
     });
 }
@@ -760,7 +759,8 @@ int16_t fkt_ProgramFormLoad(int16_t& source)
         appState().intBusy = 0;
         // 3.
         ProgramEditorControls* f = &openProgramEditor();
-        QApplication::processEvents();
+        if (!ProcessPendingEventsKeeps(f))
+            return int16_t(0);
         // 4. and 5.
         const bool isNew = source == kSourceNewProgram;
         if (isNew)
@@ -839,6 +839,9 @@ int16_t fkt_ProgramFormLoad(int16_t& source)
 
 void fkt_ProgramEnableButtons(int16_t enabled)
 {
+    // The editor may have ended while a wait of its handler let events run: nothing to enable then.
+    if (!loadedProgramEditor())
+        return;
     TrapErrorsVoid("fkt_ProgramEnableButtons", [&] {
         ProgramEditorControls& f = Editor();
         const bool on = enabled != 0;
@@ -963,7 +966,6 @@ void fkt_ProgramSetAnnotationAndCaptionFromTxt(int16_t windowNo)
         const std::vector<double> y{f.txtFgrzYMin->Value(), f.txtFgrzYMax->Value()};
         a.Caption().SetPosition(x[1], y[0]);
         a.Shape().SetCoordinates(x, y);
-        QApplication::processEvents();
     });
 }
 

@@ -32,12 +32,13 @@
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -446,11 +447,8 @@ int16_t fkt_ProgramCheckWindowValueRange(float value, const QString& label, int1
         return kTrue;
     ProgramEditorControls& f = Editor();
     f.tabWindow->setCurrentIndex(windowIndex);
-    QApplication::processEvents();
     f.SSTab1->setCurrentIndex(kPageEvaluation);
-    QApplication::processEvents();
     f.SSTab2->setCurrentIndex(kPageWindows);
-    QApplication::processEvents();
     Focus(control);
     ShowRangeMessage(label, minimum, maximum);
     return 0;
@@ -651,8 +649,11 @@ int16_t fktProgramTransmit(int16_t fromButton)
     ProgramEditorControls& f = *editor;
     ProgramModel& m = programModel();
     CommContext& ctx = commContext();
+    // The passes and the exchanges below let pending events run; one of them may end the editor.
+    const QPointer<QWidget> shown(editor);
     // 1. and 2.
-    QApplication::processEvents();
+    if (!ProcessPendingEventsKeeps(editor))
+        return 0;
     uiServices().setBusyCursor(false);
     if (deviceListView().count() == 0) {
         const QString kind = appPaths().strDeviceKind;
@@ -665,10 +666,13 @@ int16_t fktProgramTransmit(int16_t fromButton)
         return 0;
     f.raise();
     f.activateWindow();
-    QApplication::processEvents();
+    if (!ProcessPendingEventsKeeps(editor))
+        return 0;
     // 5. and 6.
     if (fromButton == kTrue && appSettings().bytUserlevel != 0) {
         const int answer = uiServices().msgBox(T(6910), vbYesNoCancel | vbQuestion, T(6911));
+        if (!shown)
+            return 0;
         if (answer == vbNo) {
             f.unloadWindow();
             return 0;
@@ -676,7 +680,7 @@ int16_t fktProgramTransmit(int16_t fromButton)
         if (answer != vbYes)
             return 0;
     }
-    if (fkt_DataCheckUserPassword(T(6910)) != kGranted)
+    if (fkt_DataCheckUserPassword(T(6910)) != kGranted || !shown)
         return 0;
     // 7. A file or new program goes to the instrument the user chooses now. A transmit that stops
     // before the write leaves the editor as it was: no chosen device, the active program it showed.
@@ -691,20 +695,21 @@ int16_t fktProgramTransmit(int16_t fromButton)
         return int16_t(0);
     };
     if (chooseDevice) {
-        if (fkt_DataSelectDevice(true) == 0 || ctx.intCurrentDevice < 0)
+        if (fkt_DataSelectDevice(true) == 0 || ctx.intCurrentDevice < 0 || !shown)
             return stopBeforeWrite();
-        if (fkt_DataCheckDeviceReady(ctx.intCurrentDevice) != 1)
+        if (fkt_DataCheckDeviceReady(ctx.intCurrentDevice) != 1 || !shown)
             return stopBeforeWrite();
         QString active;
         if (fkt_SerialSendQuery(ctx.intCurrentDevice, QStringLiteral("PRNR?"), active, kTrue) != 1
-            || !ProgramIsProgramNumber(active)) {
+            || !ProgramIsProgramNumber(active) || !shown) {
             fkt_ProgramEnableButtons(kTrue);
             return stopBeforeWrite();
         }
         SetActiveProgramLabel(active);
     }
     // 8. and 9.
-    if (fkt_ProgramGetProgramDialogSettings() != 1 || fktProgramCheckTrendFirmware(ctx.intCurrentDevice) != 1) {
+    if (fkt_ProgramGetProgramDialogSettings() != 1 || fktProgramCheckTrendFirmware(ctx.intCurrentDevice) != 1
+        || !shown) {
         fkt_ProgramEnableButtons(kTrue);
         return stopBeforeWrite();
     }
@@ -715,6 +720,8 @@ int16_t fktProgramTransmit(int16_t fromButton)
     if (chooseDevice)
         f.markInstrumentSwitched();
     const int16_t written = fkt_DataWriteProgram(slot, m.bytProgramNo);
+    if (!shown)
+        return 0;
     fkt_ProgramEnableButtons(kTrue);
     // 11. A progress window left open lists what the instrument refused: the program is not saved.
     if (written == 1) {

@@ -121,8 +121,12 @@ void ProtocolViewerWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // The program closing its windows: at once.
+    // The program closing its windows: at once. The end lets pending events run; one of them may
+    // delete the window.
+    const QPointer<ProtocolViewerWindow> self(this);
     Form_Unload();
+    if (!self)
+        return;
     event->accept();
     if (!isUnloading())
         unload();

@@ -20,6 +20,8 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modEventPasses.h"
+#include "reportengine/ReportEngine.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -159,7 +161,6 @@ void frmGroupProtocol::Form_Load()
     state.lngOwnerHwnd = WindowHandle(this);
     state.bytActiveFormId = kFormId;
     uiServices().mainActiveFormToFront();
-    ProcessPendingEvents();
     timFormQuit->start();
 }
 
@@ -177,7 +178,8 @@ void frmGroupProtocol::Form_Unload()
 
 void frmGroupProtocol::timFormQuit_Timer()
 {
-    if (intFormQuit != -1 || m_unloaded)
+    // A print job of the viewer runs in its handler: the close waits until it has ended.
+    if (intFormQuit != -1 || m_unloaded || reportEngine().jobRunning())
         return;
     timFormQuit->stop();
     Form_Unload();

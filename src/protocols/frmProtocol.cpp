@@ -23,6 +23,7 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/frmProtocolTip.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/ModalDialog.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modFormatFields.h"
@@ -32,6 +33,8 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modEventPasses.h"
+#include "reportengine/ReportEngine.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -102,6 +105,8 @@ frmProtocol::frmProtocol(QWidget* owner)
 
 frmProtocol::~frmProtocol()
 {
+    // Nothing runs while the window is being deleted: no pass of events.
+    m_destroying = true;
     if (!m_unloaded)
         Form_Unload();
     if (g_instance == this)
@@ -340,7 +345,6 @@ void frmProtocol::Form_Load()
     state.lngOwnerHwnd = WindowHandle(this);
     state.bytActiveFormId = kFormId;
     uiServices().mainActiveFormToFront();
-    ProcessPendingEvents();
 }
 
 void frmProtocol::Form_Unload()
@@ -355,7 +359,9 @@ void frmProtocol::Form_Unload()
     cycle.intPointCount = 0;
     cycle.intReceivedCount = 0;
     envelopeEditState().intHkTrendBandShown = 0;
-    ProcessPendingEvents();
+    // The passes touch nothing of this window afterwards; its callers ask whether it is still there.
+    if (!m_destroying)
+        ProcessPendingEvents();
     AppState& state = appState();
     if (frmGroupProtocol* group = frmGroupProtocol::instance()) {
         group->waitForViewer(false);
@@ -365,7 +371,8 @@ void frmProtocol::Form_Unload()
         state.lngOwnerHwnd = 0;
         state.bytActiveFormId = frmProtocolSearch::kFormId;
     }
-    ProcessPendingEvents();
+    if (!m_destroying)
+        ProcessPendingEvents();
     RestoreDefaultPointer();
     uiServices().mainActiveFormToFront();
 }
@@ -387,8 +394,10 @@ void frmProtocol::subFormQuit()
         timProtocolTimer->stop();
         if (!ProcessPendingEventsKeeps(this))
             return;
+        const QPointer<frmProtocol> self(this);
         Form_Unload();
-        unload();
+        if (self)
+            unload();
         return;
     }
     ProcessPendingEvents();
@@ -398,7 +407,7 @@ void frmProtocol::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpContext
 
 void frmProtocol::cmdTipp_Click()
 {
-    frmProtocolTip tip(this, true);
+    ModalDialog<frmProtocolTip> tip(this, true);
     tip.exec();
 }
 
@@ -646,6 +655,9 @@ void frmProtocol::showRow(int row)
 void frmProtocol::timProtocolTimer_Timer()
 {
     if (intFormQuit == -1) {
+        // A print job of the viewer runs in its handler: the close waits until it has ended.
+        if (reportEngine().jobRunning())
+            return;
         subFormQuit();
         uiServices().mainActiveFormToFront();
         return;
@@ -732,8 +744,10 @@ void frmProtocol::graph_MouseUp(int16_t, int16_t, float, float)
 
 void frmProtocol::TimerButtonRepeat_Timer()
 {
+    const QPointer<frmProtocol> self(this);
     CycleViewerGraphRepeatZoom(this, intButtonRepeat);
-    ProcessPendingEvents();
+    if (self)
+        ProcessPendingEvents();
 }
 
 void frmProtocol::optAutozoom_MouseDown() { CycleViewerZoomChosen(this, *graph, 0, false); }

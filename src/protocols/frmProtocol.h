@@ -178,6 +178,8 @@ private:
     void showRow(int row);
 
     ProtocolRowModel* m_rows;
+    /// True while the window is being deleted.
+    bool m_destroying = false;
     bool m_unloaded = false;
 };
 

@@ -27,6 +27,7 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -133,7 +134,7 @@ void frmProtocol::chkBundleSelected_Click()
 
 void frmProtocol::subProtocolBundleBoxesExclusive()
 {
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
     if (chkBundle->isChecked()) {
         chkBundleSelected->setChecked(false);
         chkBundleSelected->setEnabled(false);

@@ -21,6 +21,8 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/modEventPasses.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -57,8 +59,11 @@ void frmProtocol::cmdHardcopy_Click()
             b->setEnabled(on);
     };
     enableButtons(false);
+    // The options dialog and the print job let pending events run; the viewer waits for a running job
+    // before it ends (timProtocolTimer_Timer), its owner's end may still take it meanwhile.
+    const QPointer<frmProtocol> self(this);
     TrapErrorsVoid("cmdHardcopy_Click", [&] {
-        if (!frmProtocolPrintout(this).ask())
+        if (!ModalDialog<frmProtocolPrintout>(this)->ask() || !self)
             return;
         const PrintoutOptions& options = printoutOptions();
         const bool bundleAll = chkBundle->isChecked();
@@ -79,7 +84,8 @@ void frmProtocol::cmdHardcopy_Click()
             fktProtocolBundleCurves(bundle, chkBundle->isChecked(), optAutozoom->isChecked());
         }
     });
-    enableButtons(true);
+    if (self)
+        enableButtons(true);
 }
 
 void frmProtocol::fkt_ReportPrintoutProtocolExt()

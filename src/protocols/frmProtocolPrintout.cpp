@@ -13,6 +13,7 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -257,7 +258,10 @@ void PrintoutOptionsDialog::cmdOk_Click()
 
 bool PrintoutOptionsDialog::ask()
 {
-    exec();
+    {
+        const EventPassScope pass;
+        exec();
+    }
     return printoutOptions().strDescription != kPrintoutCancelled;
 }
 

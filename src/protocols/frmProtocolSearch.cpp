@@ -24,6 +24,8 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modUserForms.h"
+#include "toolbox/modEventPasses.h"
+#include "reportengine/ReportEngine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -177,7 +179,7 @@ public:
         sub_FormatProgressEnd(w_);
     }
     bool cancelled() override { return appState().intProgressCancel == -1 || w_->m_closeRequested; }
-    void pumpMessages() override { QCoreApplication::processEvents(); }
+    void pumpMessages() override { ProcessPendingEvents(); }
     void sizeColumns() override
     {
         if (rows_)
@@ -689,7 +691,7 @@ void frmProtocolSearch::formLoad()
         dirManual->setPath(strSearchPath);
         subProtocolSearchShowFolder(strSearchPath);
         m_owner.enter(this, kFormId);
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         hideSearchColumns(false);
         hideSearchColumns(true);
         subProtocolSearchUpdateTabState();
@@ -975,7 +977,7 @@ void frmProtocolSearch::resizeEvent(QResizeEvent* event)
 void frmProtocolSearch::subProtocolSearchFormResize()
 {
     TrapErrorsVoid("frmProtocolSearch - Form_Resize", [this] {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         const QRect frame = frameGeometry();
         const int32_t W = static_cast<int32_t>(std::lround(PixelsToTwips(frame.width())));
         const int32_t H = static_cast<int32_t>(std::lround(PixelsToTwips(frame.height())));
@@ -1010,7 +1012,7 @@ void frmProtocolSearch::subProtocolSearchFormResize()
                           PixelsToTwips(r.height()));
         };
         SetTwipsGeometry(SSTab1, 0, 60, w - 105, h - 885);
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         QRectF r = geo(dirManual);
         place(dirManual, r.left(), r.top(), wd + 4095, h - 2820);
         r = geo(lvwFileManual);
@@ -1047,6 +1049,19 @@ void frmProtocolSearch::closeEvent(QCloseEvent* event)
     // the system's close key); the main window closing its windows is answered alike, which is
     // harmless there.
     m_spontaneousClose = m_spontaneousClose || !m_closingByProgram;
+    if (reportEngine().jobRunning()) {
+        // A print job of a viewer this window opened runs in the viewer's handler, and the close
+        // would take the viewer with it: the window closes once the job has ended.
+        event->ignore();
+        if (!m_closeAfterJob) {
+            m_closeAfterJob = true;
+            QTimer::singleShot(kCloseAfterJobMs, this, [this] {
+                m_closeAfterJob = false;
+                close();
+            });
+        }
+        return;
+    }
     if (m_busy) {
         // The walk stops first; the window closes once it has.
         m_closeRequested = true;
@@ -1319,7 +1334,7 @@ void frmProtocolSearch::openInGroupViewer(bool manual)
         // The new rows go ahead of the rows the viewer holds already.
         const int added = rows->addRow(cells, false, position++);
         rows->setIcon(added, ProtocolResultIcon(cells.at(0)));
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
     }
     held.end();
     // The list selects its first row after a fill.
@@ -1410,7 +1425,7 @@ void frmProtocolSearch::SSTab1_Click()
 void frmProtocolSearch::dirManual_Change()
 {
     runExclusive(QStringLiteral("dirManual_Change"), [this] {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         subProtocolSearchShowFolder(dirManual->path());
     });
 }
@@ -1450,9 +1465,9 @@ void frmProtocolSearch::txtPath_LostFocus()
 void frmProtocolSearch::tglProtocolTyp_Click()
 {
     runExclusive(QStringLiteral("tglProtocolTyp_Click"), [this] {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         tglProtocolTyp->setText(fkt_SystemGetText(tglProtocolTyp->isChecked() ? kTextGroupFiles : kTextSingleFiles));
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         subProtocolSearchShowFolder(dirManual->path());
         subProtocolSearchSetManualColumns();
     });

@@ -259,6 +259,9 @@ private:
     double m_criteriaRight = 0;  ///< right edge of the criteria columns [twips]
     bool m_busy = false;
     bool m_closeRequested = false;
+    /// A close asked for while a print job runs comes again after kCloseAfterJobMs, until the job ended.
+    bool m_closeAfterJob = false;
+    static constexpr int kCloseAfterJobMs = 100;
     bool m_cancelPressed = false;
     bool m_spontaneousClose = false;
     bool m_closingByProgram = false;

@@ -22,6 +22,7 @@
 #include "toolbox/modFormatKeywords.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,7 +57,6 @@ constexpr uint8_t kWindowOff = 1;
 constexpr uint8_t kWindowShown = 2;
 constexpr uint8_t kWindowActive = 4;
 
-void LetMessagesRun() { QCoreApplication::processEvents(); }
 
 CWGraph& Graph(QWidget* editor) { return *FormControl<CWGraph>(editor, QStringLiteral("graph")); }
 QLabel* Label(QWidget* editor, const char* name) { return FormControl<QLabel>(editor, QLatin1String(name)); }
@@ -120,7 +120,7 @@ void ShowGraphAndWindows(QWidget* editor)
             state = kWindowActive;
         fkt_ProgramSetWindowActive(editor, w, state);
     }
-    LetMessagesRun();
+    ProcessPendingEvents();
     fkt_MeasureRefreshWindows(graph, fkt_MeasureIsDataWindowOpen());
 }
 
@@ -172,7 +172,7 @@ void fkt_FileLoadMeasCurves(QWidget* editor, const QString& path)
             list->setCurrentItem(row);
             list->scrollToItem(row);
             list->update();
-            LetMessagesRun();
+            ProcessPendingEvents();
         }
         fkt_CurveMeasClicklvwCurveItem(1, editor);
     });
@@ -223,7 +223,7 @@ int16_t fkt_FileLoadCurveGraphic(QWidget* editor)
         QLabel* caption = Label(editor, "labMeasCurves");
         caption->setText(fkt_SystemGetText(kTextLoading));
         sub_DataPrepareGraphPlots(Graph(editor));
-        LetMessagesRun();
+        ProcessPendingEvents();
         if (IsCurveArrayPicturePath(path)) {
             // The editor's clear command with an empty list: list and graph empty, curve buttons off.
             Button(editor, "cmdCurveClear")->click();
@@ -234,7 +234,7 @@ int16_t fkt_FileLoadCurveGraphic(QWidget* editor)
                              + QLatin1Char('\''));
         } else {
             uiServices().setBusyCursor(true);
-            LetMessagesRun();
+            ProcessPendingEvents();
             fkt_FileLoadMeasCurves(editor, path);
             caption->setText(fkt_SystemGetText(kTextCurvesLoaded) + QStringLiteral(": ")
                              + QString::number(curveList().intCurveCount));

@@ -15,6 +15,7 @@
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modJobs.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,12 +37,6 @@ constexpr int kScalarChars = 20;
 constexpr int kDescriptChars = 40;
 constexpr int kPictureRangeBytes = 16;
 const QString kCrLf = QStringLiteral("\r\n");
-
-void LetMessagesRun()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
 
 /// The file read once: its ini text for the scalar keys (read by the ini engine's rules: names without
 /// regard to case, the first section and key of a name count, values trimmed) and its whole text for
@@ -367,7 +362,7 @@ QString JoinPieces(QStringView body, const QString& key, bool letMessagesRun)
         value += body.mid(start, end < 0 ? -1 : end - start);
         at = end < 0 ? body.size() : end + kCrLf.size();
         if (letMessagesRun)
-            LetMessagesRun();
+            ProcessPendingEvents();
     }
     return value;
 }
@@ -481,7 +476,7 @@ int16_t fkt_FileReadCurveList(const QString& path)
         CurveList& list = curveList();
         list.redimAll(n);
         list.bolCurveListFilled = true;
-        LetMessagesRun();
+        ProcessPendingEvents();
         // The split values are joined from the whole text (one search for all section heads).
         const SectionTexts sections(file.text());
         const auto join = [&](const QString& section, const char* key) {
@@ -539,7 +534,7 @@ int16_t fkt_FileReadCurveList(const QString& path)
                 fkt_FormatConvComprHexBufIntoIntArray(join(section, "RUEX"), countR, 0, list.arrRuex, i);
                 fkt_FormatConvComprHexBufIntoIntArray(join(section, "RUEY"), countR, 0, list.arrRuey, i);
             }
-            LetMessagesRun();
+            ProcessPendingEvents();
         }
     });
     return taken;

@@ -9,6 +9,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QAbstractItemView>
 
@@ -171,7 +172,8 @@ void fkt_ReportPrintoutGroupProtocolExt(QWidget* viewer, const GroupMemberLoader
 
 void sub_GroupProtocolPrint(QWidget* viewer, const GroupMemberLoader& loadMembers)
 {
-    if (!frmGroupProtocolPrintout(viewer).ask())
+    const QPointer<QWidget> shown(viewer);
+    if (!ModalDialog<frmGroupProtocolPrintout>(viewer)->ask() || !shown)
         return;
     if (printoutOptions().strPageType == QLatin1String("Page"))
         fkt_ReportPrintoutGroupProtocolExt(viewer, loadMembers);

@@ -2,6 +2,7 @@
 
 #include "platform/PlatformFiles.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/ModalDialog.h"
 #include "toolbox/ElidingLabel.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modFile.h"
@@ -465,7 +466,9 @@ int32_t ReportEngine::optionsDialog(QWidget* parent, const QString& title)
     if (optionsHook()) {
         result = optionsHook()(chosen);
     } else {
-        QDialog dialog(DialogOwner(parent));
+        // From the heap behind a guard: its owner may end while it shows (the program's end).
+        ModalDialog<QDialog> shown(DialogOwner(parent));
+        QDialog& dialog = *shown;
         dialog.setObjectName(QStringLiteral("frmReportOptions"));
         dialog.setWindowTitle(title);
         auto* form = new QFormLayout;
@@ -516,7 +519,7 @@ int32_t ReportEngine::optionsDialog(QWidget* parent, const QString& title)
         auto* layout = new QVBoxLayout(&dialog);
         layout->addLayout(form);
         layout->addWidget(buttons);
-        if (dialog.exec() != QDialog::Accepted) {
+        if (shown.exec() != QDialog::Accepted || !shown) {
             result = kReportErrUserAborted;
         } else {
             chosen.destination = cboDestination->currentData().toInt();
@@ -647,10 +650,11 @@ int32_t ReportEngine::showPreview(const QString&, const QString&, QWidget* paren
 {
     if (previewHook())
         return previewHook()(*this);
-    QPrintPreviewDialog dialog(DialogOwner(parent));
-    dialog.setWindowTitle(m_title);
-    dialog.printer()->setPageOrientation(m_landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter* printer) { renderTo(*printer); });
+    ModalDialog<QPrintPreviewDialog> dialog(DialogOwner(parent));
+    dialog->setWindowTitle(m_title);
+    dialog->printer()->setPageOrientation(m_landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(),
+                     [this](QPrinter* printer) { renderTo(*printer); });
     dialog.exec();
     return kReportOk;
 }

@@ -14,6 +14,8 @@
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -208,7 +210,7 @@ void frmCurveArrayPrintout::cmdOk_Click()
     QWidget* program = ProgramEditorForm();
     if (program) {
         CopyGraphIntoImage(*program, autoscale, printWindows);
-        QApplication::processEvents();
+        ProcessPendingEvents();
     }
     sub_RegistrySaveSetting(kSaveCommentValue, Checked(chkSaveDescription));
     if (chkSaveDescription->isChecked())
@@ -238,7 +240,7 @@ void frmCurveArrayPrintout::quit()
 
 bool fkt_CurveArrayPrintoutShow()
 {
-    frmCurveArrayPrintout window(DialogOwner());
+    ModalDialog<frmCurveArrayPrintout> window(DialogOwner());
     window.exec();
     return true;
 }

@@ -16,6 +16,8 @@
 #include "toolbox/modSystemForms.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -336,7 +338,7 @@ void frmExport::cboInstalledPlugIns_Click()
 
 void frmExport::chkSpecialFolder_Click()
 {
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
     updateFolderControls();
 }
 
@@ -403,7 +405,7 @@ int frmExport::exportProtocolRows(QWidget* protocolWindow, const QString& plugin
             if (fkt_FileCallPlugin(plugin, file, folder) == 0)
                 return kTextExportFailed;
         }
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
     }
     return kTextExportDone;
 }
@@ -481,7 +483,7 @@ void frmExport::cmdHelp_Click() { sub_FormatShowHelpContext(this, kExportHelpCon
 void sub_ExportRegisterModalForm()
 {
     sub_SystemRegisterModalForm(QStringLiteral("frmExport"), [](const QString&) {
-        frmExport window(DialogOwner());
+        ModalDialog<frmExport> window(DialogOwner());
         window.exec();
         return true;
     });

@@ -11,6 +11,7 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -219,7 +220,11 @@ frmPluginProperties::frmPluginProperties(QWidget* parent)
             [this](QTreeWidgetItem* row) { sub_PluginListShowRowTip(m_toolTip, this, lvwPlugins, row); });
 
     fileDialog = [this](const QString& title, const QString& folder, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, title, folder, FileDialogNameFilters(filter).join(QStringLiteral(";;")));
+        ModalDialog<QFileDialog> dialog(this, title, folder, FileDialogNameFilters(filter).join(QStringLiteral(";;")));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty())
+            return QString();
+        return dialog->selectedFiles().first();
     };
 
     loadTexts();

@@ -9,6 +9,7 @@
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -207,8 +208,8 @@ void sub_ReportsRegisterModalForms()
     sub_ExportRegisterModalForm();
     sub_SystemRegisterModalForm(QStringLiteral("frmCurveArrayPrintout"), [](const QString&) { return fkt_CurveArrayPrintoutShow(); });
     sub_SystemRegisterModalForm(QString::fromLatin1(kFormName), [](const QString&) {
-        frmPrintParameter window(DialogOwner());
-        window.fill();
+        ModalDialog<frmPrintParameter> window(DialogOwner());
+        window->fill();
         window.exec();
         return true;
     });

@@ -13,6 +13,7 @@
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +36,7 @@ constexpr int32_t kFirstArrayPlot = 10;
 
 int TwipsToPixels(double twips) { return static_cast<int>(std::lround(twips / appPaths().dblTwipsPerPixel)); }
 
-void LetMessagesRun() { QCoreApplication::processEvents(); }
+void LetMessagesRun() { ProcessPendingEvents(); }
 
 bool Loaded(const char* formName) { return uiServices().isFormLoaded(QString::fromLatin1(formName)); }
 

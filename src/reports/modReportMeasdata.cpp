@@ -7,6 +7,7 @@
 #include "reports/modReportProtocol.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QCoreApplication>
 
@@ -34,7 +35,7 @@ ReportJobMember MeasdataMember(const QString& loadedFile, const QString& signatu
 int32_t fkt_ReportPrintoutProtocolExt(QWidget* window, bool autozoom, const QString& loadedFile,
                                       const QString& signature)
 {
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
     int16_t autoscale = autozoom ? kVbTrue : kVbFalse;
     int16_t printWindows = kVbTrue;
     CopyGraphIntoImage(*window, autoscale, printWindows);

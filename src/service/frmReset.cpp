@@ -11,6 +11,7 @@
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -201,15 +202,15 @@ void frmReset::done(int result)
 
 bool fkt_ResetShow(QWidget* parent)
 {
-    auto* window = new frmReset(frmReset::Kind::DefaultInit, DialogOwner(parent));
-    window->exec();
+    ModalDialog<frmReset> window(frmReset::Kind::DefaultInit, DialogOwner(parent));
+    window.exec();
     return true;
 }
 
 bool fkt_StatisticResetShow(QWidget* parent)
 {
-    auto* window = new frmReset(frmReset::Kind::StatisticReset, DialogOwner(parent));
-    window->exec();
+    ModalDialog<frmReset> window(frmReset::Kind::StatisticReset, DialogOwner(parent));
+    window.exec();
     return true;
 }
 

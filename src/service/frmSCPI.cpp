@@ -18,6 +18,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -361,18 +362,18 @@ void frmSCPI::lvwResponse_DblClick()
         return;
     QTreeWidgetItem* item = lvwResponse->currentItem();
     // Shown in an input box so that it can be copied; what is typed there is not used.
-    QInputDialog box(this);
-    box.setObjectName(QStringLiteral("inputAnswer"));
-    box.setWindowTitle(fkt_SystemGetText(kTextScpiTitle));
-    box.setLabelText(fkt_SystemGetText(kTextScpiReceiveLabel));
-    box.setTextValue(item ? item->text(kColAnswer) : QString());
+    ModalDialog<QInputDialog> box(this);
+    box->setObjectName(QStringLiteral("inputAnswer"));
+    box->setWindowTitle(fkt_SystemGetText(kTextScpiTitle));
+    box->setLabelText(fkt_SystemGetText(kTextScpiReceiveLabel));
+    box->setTextValue(item ? item->text(kColAnswer) : QString());
     box.exec();
 }
 
 bool fkt_ScpiShow(QWidget* parent)
 {
-    auto* window = new frmSCPI(DialogOwner(parent));
-    window->exec();
+    ModalDialog<frmSCPI> window(DialogOwner(parent));
+    window.exec();
     return true;
 }
 

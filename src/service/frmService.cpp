@@ -8,6 +8,7 @@
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -388,8 +389,8 @@ void frmService::cmdGrundkalibrierungLaden_Click()
 
 bool fkt_ServiceMenuShow(const QString& hideTab, QWidget* parent)
 {
-    auto* window = new frmService(hideTab, DialogOwner(parent));
-    window->exec();
+    ModalDialog<frmService> window(hideTab, DialogOwner(parent));
+    window.exec();
     return true;
 }
 

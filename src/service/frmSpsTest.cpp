@@ -10,6 +10,7 @@
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -319,8 +320,8 @@ void frmSpsTest::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpSpsTest)
 
 bool fkt_SpsTestShow(QWidget* parent)
 {
-    auto* window = new frmSpsTest(DialogOwner(parent));
-    window->exec();
+    ModalDialog<frmSpsTest> window(DialogOwner(parent));
+    window.exec();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -267,8 +268,8 @@ void frmStatistic::cmdHelp_Click() { sub_FormatShowHelpContext(this, kHelpStatis
 
 bool fkt_StatisticDialogShow(QWidget* parent)
 {
-    auto* window = new frmStatistic(DialogOwner(parent));
-    window->exec();
+    ModalDialog<frmStatistic> window(DialogOwner(parent));
+    window.exec();
     return true;
 }
 

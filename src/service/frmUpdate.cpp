@@ -10,6 +10,8 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/ModalDialog.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -168,7 +170,7 @@ void frmUpdate::stepSize(int delta)
                              static_cast<QWidget*>(labMailLink), static_cast<QWidget*>(OKButton),
                              static_cast<QWidget*>(cmdCheck), static_cast<QWidget*>(cmdHelp)})
         control->move(control->x(), control->y() + delta);
-    QApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void frmUpdate::OKButton_Click()
@@ -202,8 +204,8 @@ bool frmUpdate::eventFilter(QObject* watched, QEvent* event)
 
 bool fkt_UpdateShow(QWidget* parent)
 {
-    auto* window = new frmUpdate(DialogOwner(parent));
-    window->exec();
+    ModalDialog<frmUpdate> window(DialogOwner(parent));
+    window.exec();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -72,8 +73,11 @@ bool fkt_UpdateFileDownload(const QString& url, const QString& localPath)
     });
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        // A handler's wait: the program's end waits for it.
+        const EventPassScope pass;
         loop.exec();
+    }
     bool done = false;
     if (!tooLong && reply->error() == QNetworkReply::NoError) {
         const QByteArray bytes = reply->readAll();

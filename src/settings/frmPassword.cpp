@@ -7,6 +7,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -127,13 +128,14 @@ bool fkt_PasswordConfirm(const QString& newPassword, bool numeric, QString* conf
     if (openPrompts() > 0)
         return false;
     appState().strExpectedPassword = newPassword;
-    frmPassword dialog(DialogOwner(parent));
+    ModalDialog<frmPassword> dialog(DialogOwner(parent));
     if (numeric)
-        dialog.NumCheck->setText(QStringLiteral("ON"));
+        dialog->NumCheck->setText(QStringLiteral("ON"));
     dialog.exec();
+    const bool confirmed = dialog && dialog->confirmed();
     if (confirmedValue)
-        *confirmedValue = dialog.confirmed() ? appState().strExpectedPassword : QString();
-    return dialog.confirmed();
+        *confirmedValue = confirmed ? appState().strExpectedPassword : QString();
+    return confirmed;
 }
 
 }  // namespace tormelle

@@ -8,6 +8,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -123,10 +124,10 @@ bool fkt_ValidationAsk(const QString& callerText, const QString& expected, QWidg
     if (fkt_PasswordPromptOpen())
         return false;
     appState().strExpectedPassword = expected;
-    frmValidation prompt(DialogOwner(parent));
-    prompt.labText->setText(callerText);
+    ModalDialog<frmValidation> prompt(DialogOwner(parent));
+    prompt->labText->setText(callerText);
     prompt.exec();
-    return prompt.granted();
+    return prompt && prompt->granted();
 }
 
 }  // namespace tormelle

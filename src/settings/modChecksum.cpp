@@ -9,8 +9,6 @@
 #include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
-#include <QCoreApplication>
-
 #include <string_view>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -74,8 +72,6 @@ int32_t OldFormChecksum(const QString& path)
     QByteArray covered;
     for (const QString& rawName : names.split(QChar(0), Qt::SkipEmptyParts)) {
         const QString name = QString(rawName).remove(QChar(0));
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
         if (name == kSectionOld)
             continue;
         QByteArray buffer;

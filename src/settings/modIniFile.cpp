@@ -6,23 +6,11 @@
 #include "toolbox/modFile.h"
 #include "toolbox/modCodec.h"
 #include "toolbox/modErrorTrap.h"
-#include "toolbox/modFile.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 namespace tormelle {
-
-namespace {
-
-void ProcessPendingEvents()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
-
-}  // namespace
 
 int16_t fkt_FileExists(const QString& path)
 {
@@ -39,7 +27,6 @@ int16_t fkt_FileDeleteFile(const QString& path)
             return 0;
         const bool removed = QFile::remove(path);
         IniEngine::instance().invalidate(path);
-        ProcessPendingEvents();
         return removed ? -1 : 0;
     });
 }
@@ -66,7 +53,6 @@ QString fkt_FileReadTextFile32(const QString& path)
             RaiseRuntimeError(kErrPathFileAccess, RuntimeErrorDescription(kErrPathFileAccess) + QStringLiteral(": ") + path
                                                       + QLatin1Char(' ') + fkt_FileOpenProblemText(problem, error));
         const QString text = FromAnsi(bytes);
-        ProcessPendingEvents();
         return text;
     });
 }

@@ -4,7 +4,6 @@
 #include "toolbox/modCodec.h"
 #include "toolbox/modErrorTrap.h"
 
-#include <QCoreApplication>
 #include <cstring>
 
 namespace tormelle {
@@ -15,12 +14,6 @@ CommandVersionGate& gateSlot()
 {
     static CommandVersionGate gate;
     return gate;
-}
-
-void ProcessPendingEvents()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
 }
 
 // Windows-1252 bytes as text; the curve tables are plain ASCII, which converts fastest as Latin-1.
@@ -142,8 +135,6 @@ int32_t fkt_SystemWritePrivateProfileString(int16_t firmwareCheck, const QString
             return;
         if (!IsListKey(key)) {
             result = WriteOne(file, section, key, value);
-            if (value.isEmpty() || result >= 1)
-                ProcessPendingEvents();
             return;
         }
         // The pieces of one list value go to the file together: a failed write keeps the old file.
@@ -157,7 +148,6 @@ int32_t fkt_SystemWritePrivateProfileString(int16_t firmwareCheck, const QString
             result = WriteOne(file, section, key + QString::number(n), piece);
             if (result < 1)
                 break;
-            ProcessPendingEvents();
         }
         if (!batch.commit()) {
             value = original;

@@ -64,6 +64,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
 #include "reportengine/ReportEngine.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QAction>
 #include <QFile>
@@ -262,7 +263,7 @@ void InstallProgramFeatureHooks(ShellHooks& h)
         TrapErrorsVoid("fkt_FormatRunNumericTestOperation", [] { fkt_FormatRunNumericTestOperation(); });
     };
     h.showMemoryInformation = [] {
-        frmMemory window(mainForm());
+        ModalDialog<frmMemory> window(mainForm());
         window.exec();
     };
     h.showHelp = [] { return HelpService::show(0); };

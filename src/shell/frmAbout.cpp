@@ -16,6 +16,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -310,7 +311,7 @@ void frmAbout::StartSysInfo()
 
 void sub_MainShowAbout(QWidget* parent)
 {
-    frmAbout window(DialogOwner(parent));
+    ModalDialog<frmAbout> window(DialogOwner(parent));
     window.exec();
 }
 

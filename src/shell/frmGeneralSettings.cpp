@@ -38,6 +38,8 @@
 #include "toolbox/modText.h"
 #include "toolbox/modTools.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/ModalDialog.h"
+#include "toolbox/modFormControls.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -246,10 +248,18 @@ frmGeneralSettings::frmGeneralSettings(QWidget* parent)
     createControls();
     folderDialog = [this](const QString& title, const QString& start) { return fkt_FileGetFolder(start, title, this); };
     fileDialog = [this](const QString& title, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, title, QString(), FileDialogNameFilters(filter).join(QStringLiteral(";;")));
+        ModalDialog<QFileDialog> dialog(this, title, QString(), FileDialogNameFilters(filter).join(QStringLiteral(";;")));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty())
+            return QString();
+        return dialog->selectedFiles().first();
     };
     colourDialog = [this](const QString& title, int32_t preset, int32_t* picked) {
-        const QColor colour = QColorDialog::getColor(ColourOf(preset), this, title);
+        ModalDialog<QColorDialog> dialog(ColourOf(preset), this);
+        dialog->setWindowTitle(title);
+        if (dialog.exec() != QDialog::Accepted || !dialog)
+            return false;
+        const QColor colour = dialog->selectedColor();
         if (!colour.isValid())
             return false;
         *picked = ValueOf(colour);
@@ -1386,7 +1396,8 @@ void frmGeneralSettings::cmdCreateMeasmodeAutostart_Click()
 
 void frmGeneralSettings::cmdPluginNew_Click()
 {
-    frmPluginProperties properties(this);
+    ModalDialog<frmPluginProperties> shown(this);
+    frmPluginProperties& properties = *shown;
     properties.setActionList(lvwPlugins, cmdPluginRemove, cmdPluginProperties);
     properties.txtSequence->setText(QStringLiteral("1"));
     properties.cboResult->setCurrentIndex(0);
@@ -1394,7 +1405,7 @@ void frmGeneralSettings::cmdPluginNew_Click()
     properties.labfrmGeneralSettingsIndex->setText(QStringLiteral("0"));
     if (onPluginProperties)
         onPluginProperties(&properties);
-    properties.exec();
+    shown.exec();
 }
 
 void frmGeneralSettings::cmdPluginProperties_Click() { subGeneralSettingsShowPluginProperties(); }
@@ -1407,7 +1418,8 @@ void frmGeneralSettings::subGeneralSettingsShowPluginProperties()
     const QString tag = PluginRowTag(row);
     const QString folder = fkt_FileGetFolderPart(tag);
     const QString fileName = folder.isEmpty() ? QString() : fkt_FileGetFileName(tag);
-    frmPluginProperties properties(this);
+    ModalDialog<frmPluginProperties> shown(this);
+    frmPluginProperties& properties = *shown;
     properties.setActionList(lvwPlugins, cmdPluginRemove, cmdPluginProperties);
     properties.txtSequence->setText(row->text(kActionColSequence));
     properties.cboResult->setCurrentIndex(row->text(kActionColSelection).toInt());
@@ -1421,7 +1433,7 @@ void frmGeneralSettings::subGeneralSettingsShowPluginProperties()
     }
     if (onPluginProperties)
         onPluginProperties(&properties);
-    properties.exec();
+    shown.exec();
 }
 
 void frmGeneralSettings::cmdPluginRemove_Click()
@@ -1524,7 +1536,7 @@ bool frmGeneralSettings::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtRegPassword) {
         if (event->type() == QEvent::MouseButtonPress)
             txtRegPassword_Click();
-        else if (event->type() == QEvent::FocusOut)
+        else if (FocusLeavesControl(event))
             txtRegPassword_Validate();
     }
     return FormDialog::eventFilter(watched, event);
@@ -1830,7 +1842,7 @@ void frmGeneralSettings::cmdHelp_Click()
 
 void sub_MainShowGeneralSettings(QWidget* parent)
 {
-    frmGeneralSettings dialog(DialogOwner(parent));
+    ModalDialog<frmGeneralSettings> dialog(DialogOwner(parent));
     dialog.exec();
 }
 

@@ -5,6 +5,7 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -146,7 +147,7 @@ void frmIntro::Timer1_Timer()
     if (m_step < kIntroSteps) {
         pbStartup->setValue(m_step);
         ++m_step;
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         return;
     }
     unload();

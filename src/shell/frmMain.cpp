@@ -30,6 +30,8 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modUserForms.h"
+#include "toolbox/modEventPasses.h"
+#include "toolbox/modSystemForms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -793,7 +795,7 @@ void frmMain::subMainSetOutlookButtons(int group)
         labMainDetailText[n]->raise();
         imgMainDetail[n]->raise();
     }
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 int32_t frmMain::groupTextHeight(QWidget* label, const QString& text, int32_t widthTwips)
@@ -828,7 +830,7 @@ void frmMain::subMainResetHighlight(int item)
     }
     bytHighlightedItem = item;
     intHighlightBusy = false;
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void frmMain::subMainOutlookAction(const QPixmap& picture)
@@ -878,7 +880,7 @@ void frmMain::subMainOutlookAction(const QPixmap& picture)
     // until it closes, as the menu and toolbar paths leave them.
     if (!MainModelessDialogOpen())
         sub_MainEnableControls(true, true);
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void frmMain::subMainFormResize()
@@ -887,7 +889,7 @@ void frmMain::subMainFormResize()
         return;
     // A failure is reported with its bare description; the next resize lays the window out again.
     const int laidOut = TrapErrors(QStringLiteral("subMainFormResize"), -1, [&] {
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         // The window's outer size of the design: client area and status bar, plus the frame.
         const double clientWidth = PixelsToTwips(picBackground->width());
         const double clientHeight = PixelsToTwips(picBackground->height() + statusBar()->height());
@@ -898,7 +900,7 @@ void frmMain::subMainFormResize()
         case ResizeDecision::SetToMinimum:
             resize(std::max(this->width(), this->width() + TwipsToPixels(kMainMinWidth - width)),
                    std::max(this->height(), this->height() + TwipsToPixels(kMainMinHeight - height)));
-            QCoreApplication::processEvents();
+            ProcessPendingEvents();
             return 0;
         case ResizeDecision::LayOut: break;
         }
@@ -1071,6 +1073,21 @@ void frmMain::resizeEvent(QResizeEvent* event)
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
+    // The end waits for every handler below this event (a dialog or message box that shows, a pass or
+    // wait of a handler): what shows modally is closed as its Cancel closes it, and the windows close
+    // once those handlers have returned, so that none of them goes on in a deleted window.
+    if (!m_unloading && fkt_SystemHandlersWaiting()) {
+        event->ignore();
+        sub_SystemCloseModalDialogs();
+        if (!m_endPending) {
+            m_endPending = true;
+            QTimer::singleShot(kEndRetryMs, this, [this] {
+                m_endPending = false;
+                close();
+            });
+        }
+        return;
+    }
     event->accept();
     unload();
 }
@@ -1163,7 +1180,7 @@ void frmMain::cmdQuitMeasmode_Click()
 
 void frmMain::lvwDeviceList_DblClick()
 {
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
     m_commandName = PlainCaption(fkt_SystemGetText(1042));
     subMainStationProperties();
     subMainResetHighlight(0);

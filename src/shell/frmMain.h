@@ -256,6 +256,9 @@ private:
     QString m_commandName;   ///< caption of the menu item, button or item that started the running command
     bool m_loaded = false;
     bool m_unloading = false;
+    /// A close that waits for the handlers below it is asked again after kEndRetryMs.
+    bool m_endPending = false;
+    static constexpr int kEndRetryMs = 100;
     bool m_drawingList = false;
     /// What a device column's width is measured from: its caption and cells, and the look of the list.
     struct ColumnBasis {

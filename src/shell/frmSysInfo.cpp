@@ -3,6 +3,7 @@
 #include "platform/PlatformSystem.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -143,7 +144,7 @@ frmSysInfo::frmSysInfo(const SysInfoFacts& facts, QWidget* parent)
 
 void sub_ShowSysInfo(QWidget* parent)
 {
-    frmSysInfo window(GatherSysInfoFacts(), DialogOwner(parent));
+    ModalDialog<frmSysInfo> window(GatherSysInfoFacts(), DialogOwner(parent));
     window.exec();
 }
 

@@ -24,6 +24,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
 #include "toolbox/modWindowUse.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,7 +48,6 @@ namespace tormelle {
 
 namespace {
 
-void ProcessEvents() { QCoreApplication::processEvents(); }
 
 /// A text by its number as it stands (German base text); false when the table lacks it.
 bool BaseText(const QVariant& tag, QString* text)
@@ -245,11 +245,11 @@ void sub_MainEnableControls(bool enabled, bool searchEnabled)
     frmMain* f = mainForm();
     if (!f)
         return;
-    ProcessEvents();
+    ProcessPendingEvents();
     const bool rows = f->deviceRowCount() > 0;
     for (QPushButton* button : {f->cmdProperties, f->cmdParameterize, f->cmdDownload})
         button->setEnabled(rows && enabled);
-    ProcessEvents();
+    ProcessPendingEvents();
     f->frmOutlook->setEnabled(enabled);
     for (QLabel* text : f->labMainDetailText)
         text->setEnabled(enabled);
@@ -257,7 +257,7 @@ void sub_MainEnableControls(bool enabled, bool searchEnabled)
     f->cmdSetupDeviceGroup->setEnabled(enabled);
     f->cmdSearchDevices->setEnabled(searchEnabled);
     sub_FormatEnableMainToolbar(f, enabled);
-    ProcessEvents();
+    ProcessPendingEvents();
 }
 
 namespace {

@@ -22,6 +22,8 @@
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
 #include "toolbox/modWindowUse.h"
+#include "toolbox/modEventPasses.h"
+#include "toolbox/modSystemForms.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -34,6 +36,19 @@ namespace tormelle {
 namespace {
 /// "%% runs already." (the answer to a second start that the running instance does not take)
 constexpr int kTextProgramRuns = 9870;
+
+/// What a request from outside acts on: the main window once the start is done, and whether a
+/// request came before. Kept beyond the start itself, for a caller that runs the event loop.
+struct EndRequests {
+    QPointer<frmMain> running;
+    bool requested = false;
+};
+
+EndRequests& endRequests()
+{
+    static EndRequests requests;
+    return requests;
+}
 }  // namespace
 
 void sub_MainStartAutostart(frmMain* form)
@@ -51,17 +66,6 @@ void sub_MainStartAutostart(frmMain* form)
     sub_MainEnableControls(false, false);
 }
 
-void sub_MainCloseWaitingBoxes()
-{
-    // Each closed box returns its declined answer to the code that waits on it; a box that will not
-    // close is left (it would be asked for ever).
-    for (int i = 0; i < 16; ++i) {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box || !box->close())
-            return;
-    }
-}
-
 void sub_MainQuitFromOutside(frmMain* form)
 {
     QPointer<frmMain> target = form;
@@ -74,12 +78,15 @@ void sub_MainQuitFromOutside(frmMain* form)
             rounds->deleteLater();
             return;
         }
+        // A dialog or message box that shows is closed as its Cancel closes it; the handler that showed
+        // it goes on when control comes back to it.
+        sub_SystemCloseModalDialogs();
         if (measModeControl().isMeasWindowLoaded()) {
             if (appState().intMeasState < kMeasStopRequested)
                 measModeControl().quitMeasMode();
             return;
         }
-        if (commContext().intTransferActive != 0)
+        if (commContext().intTransferActive != 0 || fkt_SystemHandlersWaiting())
             return;
         rounds->stop();
         rounds->deleteLater();
@@ -109,9 +116,9 @@ int Main(QApplication& app, const StartOptions& options)
     // From the first box of the start on, a request from outside ends the program as File > Exit
     // does: a box open then is closed, none waits afterwards, and the end comes once the main
     // window runs.
-    QPointer<frmMain> running;
-    bool endRequested = false;
-    // Released on every way out, before what the request runs on goes.
+    EndRequests& ends = endRequests();
+    ends = EndRequests();
+    // Released on every way out but the hand-over to a caller that runs the event loop itself.
     struct Requests {
         bool caught = false;
         ~Requests()
@@ -121,12 +128,15 @@ int Main(QApplication& app, const StartOptions& options)
         }
     } requests{options.catchTerminationRequests};
     if (requests.caught)
-        PlatformCatchTerminationRequests([&running, &endRequested] {
+        PlatformCatchTerminationRequests([] {
+            EndRequests& now = endRequests();
             sub_SystemEndRequested();
-            endRequested = true;
-            sub_MainCloseWaitingBoxes();
-            if (running)
-                sub_MainQuitFromOutside(running);
+            now.requested = true;
+            // Each box that waits is closed as its Cancel closes it; the code that waits on it goes
+            // on with that answer.
+            sub_SystemCloseModalDialogs();
+            if (now.running)
+                sub_MainQuitFromOutside(now.running);
         });
     {
         // A start that the start option began waits on nobody: what the reads find is a notice.
@@ -173,10 +183,10 @@ int Main(QApplication& app, const StartOptions& options)
             QPointer<frmIntro> splash = new frmIntro;
             splash->setWindowOpacity(0.0);
             splash->show();
-            QCoreApplication::processEvents();
+            ProcessPendingEvents();
             sub_FormatFadeIn(splash, 5);
             while (fkt_SystemIsFormLoaded(QStringLiteral("frmIntro")) != 0) {
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                ProcessPendingEvents(QEventLoop::WaitForMoreEvents);
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
         }
@@ -215,10 +225,14 @@ int Main(QApplication& app, const StartOptions& options)
 
     if (options.onStarted)
         options.onStarted(form);
-    if (!options.runEventLoop)
+    ends.running = form;
+    if (!options.runEventLoop) {
+        // The caller runs the event loop: a request from outside keeps ending the program it runs
+        // until the caller releases the requests.
+        requests.caught = false;
         return 0;
-    running = form;
-    if (endRequested)
+    }
+    if (ends.requested)
         sub_MainQuitFromOutside(form);
     const int code = app.exec();
     sub_FormatStopInstanceChannel();

@@ -22,22 +22,21 @@ struct StartOptions {
     bool runEventLoop = true;                   ///< false: return after the start (tests)
     bool installUiServices = true;              ///< false: keep the services a test installed
     /// SIGTERM and SIGINT (a console's Ctrl+C on Windows) end the program as File > Exit does
-    /// (sub_MainQuitFromOutside); a second one ends it at once. The program itself sets it.
+    /// (sub_MainQuitFromOutside); a second one ends it at once. The program itself sets it. Without
+    /// the event loop the requests stay caught for the caller's loop: the caller releases them
+    /// (PlatformReleaseTerminationRequests).
     bool catchTerminationRequests = false;
 };
 
 /// The start procedure. The result is the process's exit code (0 also when a second instance ends).
 int Main(QApplication& app, const StartOptions& options = {});
 
-/// Ends the program for a request from outside as File > Exit does, and asks nothing: a running
-/// measurement mode first ends as its end button ends it (its window's end releases the
-/// instruments and tells the PLC), an exchange with an instrument that runs is let finish, then the
-/// main window closes (the PLC's end line, the device list and the settings are written).
+/// Ends the program for a request from outside as File > Exit does, and asks nothing: a dialog or
+/// message box that shows is closed as its Cancel closes it, a running measurement mode first ends as
+/// its end button ends it (its window's end releases the instruments and tells the PLC), an exchange
+/// with an instrument that runs and every handler that waits are let finish, then the main window
+/// closes (the PLC's end line, the device list and the settings are written).
 void sub_MainQuitFromOutside(frmMain* form);
-
-/// Closes the modal boxes that wait for a person now (a request from outside to end the program):
-/// the code that waits on each goes on as with its declined answer.
-void sub_MainCloseWaitingBoxes();
 
 /// The autostart of measurement mode: the main window shown with its controls disabled, the
 /// countdown of [MEASURE] MeasModeDelay seconds in the status bar and its cancel button.

@@ -5,6 +5,7 @@
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -120,7 +121,7 @@ void sub_MemoryShowStatus(QWidget* form)
     const QStringList texts = MemoryFigureTexts(fkt_MemoryGetStatus());
     for (int i = 0; i < texts.size(); ++i)
         FormControl<QLineEdit>(form, QLatin1String(kFigureBoxes[i]))->setText(texts[i]);
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 void sub_MemoryOptimize(int16_t onlyWhenLow, const QString& tag, int16_t showProgress)
@@ -131,7 +132,7 @@ void sub_MemoryOptimize(int16_t onlyWhenLow, const QString& tag, int16_t showPro
             window->pgbProgress->setVisible(true);
             window->pgbProgress->setValue(block);
         }
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         if (window)
             window->setWindowTitle(fkt_SystemGetText(1510) + QStringLiteral(".... [")
                                    + DblToStr(block / static_cast<double>(kMemoryOptimizeLastBlock) * 100.0)

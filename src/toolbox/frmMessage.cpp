@@ -5,6 +5,7 @@
 #include "toolbox/modMessage.h"
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modText.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -183,12 +184,15 @@ int16_t fkt_MessageShow(const MessageRequest& request)
         const int stored = StoredSetting(request.valueName, QStringLiteral("1")).trimmed().toInt(&isNumber);
         option = !isNumber || stored == 1;
     }
-    frmMessage window(DialogOwner());
-    window.LayOut(request, option);
+    ModalDialog<frmMessage> window(DialogOwner());
+    window->LayOut(request, option);
     window.exec();
+    // Ended with its owner (the program's end): no button was pressed.
+    if (!window)
+        return 0;
     if (!request.valueName.isEmpty())
-        SaveStoredSetting(request.valueName, window.checkState() ? QStringLiteral("1") : QStringLiteral("0"));
-    return window.result();
+        SaveStoredSetting(request.valueName, window->checkState() ? QStringLiteral("1") : QStringLiteral("0"));
+    return window->result();
 }
 
 int16_t fkt_MessageShow(const QString& message, const QString& title, const QString& text1, const QString& text2,

@@ -4,6 +4,7 @@
 #include "toolbox/modOpenWindows.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -82,7 +83,7 @@ int16_t fkt_FormatProgressStep(const QString& text, int32_t value)
     if (!window) {
         // Without the window the step still reports the cancel flag, so a caller never loops unasked.
         const int16_t cancelled = appState().intProgressCancel;
-        QCoreApplication::processEvents();
+        ProcessPendingEvents();
         return cancelled == -1 ? 0 : -1;
     }
     window->raise();
@@ -91,7 +92,7 @@ int16_t fkt_FormatProgressStep(const QString& text, int32_t value)
         window->prbProgress->setMaximum(value);
     window->prbProgress->setValue(value);
     const int16_t cancelled = appState().intProgressCancel;
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
     return cancelled == -1 ? 0 : -1;
 }
 
@@ -105,7 +106,7 @@ void sub_FormatProgressEnd(QWidget* form)
     }
     if (form)
         form->raise();
-    QCoreApplication::processEvents();
+    ProcessPendingEvents();
 }
 
 }  // namespace tormelle

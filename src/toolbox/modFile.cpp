@@ -8,7 +8,6 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -190,7 +189,6 @@ int fkt_FileCreatePath(const QString& folder, int16_t showMessage)
             break;
         }
     }
-    QCoreApplication::processEvents();
     if (fkt_FileFolderExists(folder))
         return -1;
     if (showMessage)

@@ -10,6 +10,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <array>
 
@@ -17,9 +18,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -36,7 +37,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOption>
-#include <QTimer>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -121,6 +122,14 @@ QWidget* DialogOwner(QWidget* requested)
         return modal;
     QWidget* owner = fkt_SystemOwnerWindow();
     return owner && owner->isVisible() ? owner : nullptr;
+}
+
+bool FocusLeavesControl(const QEvent* event)
+{
+    if (!event || event->type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 void DialogOwnerScope::enter(QWidget* window, uint8_t formId)
@@ -273,13 +282,13 @@ void sub_FormatFadeIn(QWidget* window, int step)
 {
     if (!window)
         return;
+    // The passes and pauses let pending events run (timers keep running): the window may end meanwhile.
+    const QPointer<QWidget> shown(window);
     for (int alpha : FadeInSteps(step)) {
-        window->setWindowOpacity(alpha / 255.0);
-        QCoreApplication::processEvents();
-        // The pause sleeps in the event loop, so timers keep running.
-        QEventLoop pause;
-        QTimer::singleShot(20, &pause, &QEventLoop::quit);
-        pause.exec();
+        shown->setWindowOpacity(alpha / 255.0);
+        ProcessPendingEvents();
+        if (!shown || !WaitInEventLoopKeeps(shown, 20))
+            return;
     }
 }
 

@@ -53,6 +53,11 @@ QWidget* fkt_SystemOwnerWindow();
 /// is shown; else nullptr.
 QWidget* DialogOwner(QWidget* requested = nullptr);
 
+/// Whether a focus-out event is the user leaving the control within its window (Tab, a click, a
+/// shortcut), not its window losing the active state (another window, a box, a menu coming up): a
+/// check of what was typed runs when the control is left, never because a box came up.
+bool FocusLeavesControl(const QEvent* event);
+
 /// The owner bookkeeping of a dialog: at load the current owner of message boxes and the active
 /// FormId are kept and the dialog takes their place; at unload both are put back.
 class DialogOwnerScope {

@@ -141,6 +141,8 @@ bool fkt_SystemIsUnattended() { return unattendedMark() || endRequested(); }
 
 void sub_SystemEndRequested() { endRequested() = true; }
 
+void resetSystemEndRequest() { endRequested() = false; }
+
 UnattendedScope::UnattendedScope(bool unattended) : m_saved(unattendedMark()) { unattendedMark() = unattended; }
 
 UnattendedScope::~UnattendedScope() { unattendedMark() = m_saved; }

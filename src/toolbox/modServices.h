@@ -175,6 +175,8 @@ bool fkt_SystemIsUnattended();
 /// A request from outside (SIGTERM, SIGINT) to end the program has come: from now on nothing waits
 /// on a box, whatever an UnattendedScope says.
 void sub_SystemEndRequested();
+/// Forgets such a request (tests: the next start in the same process begins without one).
+void resetSystemEndRequest();
 
 /// Marks what runs while it lives as begun by nobody (true) or by a person (false); the mark it
 /// found comes back when it ends.

@@ -1,16 +1,19 @@
 #include "toolbox/modSystemForms.h"
 
 #include "toolbox/AppPaths.h"
+#include "toolbox/ModalDialog.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
+#include "toolbox/modEventPasses.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -89,12 +92,12 @@ int fkt_SystemCheckFormMinSize(QWidget* form, int32_t minWidth, int32_t minHeigh
     if (currentHeight < minHeight && normal) {
         form->resize(form->width(), qRound(minHeight / twips) - frameHeight);
         form->update();
-        QApplication::processEvents();
+        ProcessPendingEvents();
         return -1;
     }
     if (changed) {
         form->update();
-        QApplication::processEvents();
+        ProcessPendingEvents();
         return -1;
     }
     return 1;
@@ -116,10 +119,30 @@ bool FormReadyForLayout(QWidget* form, int32_t minWidth, int32_t minHeight, cons
     return false;
 }
 
+void sub_SystemCloseModalDialogs()
+{
+    QList<QPointer<QWidget>> ended;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        // One that stays open (it refuses the close) is left alone.
+        if (ended.contains(modal))
+            break;
+        ended.append(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
+    }
+}
+
 QString fkt_BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder)
 {
     return TrapErrors("fkt_BrowseForFolder", QString(), [&] {
-        return QFileDialog::getExistingDirectory(owner, title, startFolder, QFileDialog::ShowDirsOnly);
+        ModalDialog<QFileDialog> dialog(owner, title, startFolder);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+        if (dialog.exec() != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty())
+            return QString();
+        return dialog->selectedFiles().first();
     });
 }
 

@@ -27,6 +27,10 @@ int fkt_SystemCheckFormMinSize(QWidget* form, int32_t minWidth, int32_t minHeigh
 /// the routine may place its controls now. A window enlarged here may get no second resize event, so
 /// relayout is queued to run once more.
 bool FormReadyForLayout(QWidget* form, int32_t minWidth, int32_t minHeight, const std::function<void()>& relayout);
+/// Ends every modal dialog and message box that is open, innermost first, as a Cancel ends it (a
+/// message box gives its declined answer, DeclinedAnswer); the handlers that showed them go on when
+/// control comes back to them. The program's end does this before it closes its windows.
+void sub_SystemCloseModalDialogs();
 /// The folder dialog: the chosen folder, or an empty text when cancelled.
 QString fkt_BrowseForFolder(QWidget* owner, const QString& title, const QString& startFolder);
 /// The folder dialog for a folder setting: the chosen folder, or the start folder when cancelled.

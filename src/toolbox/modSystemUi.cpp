@@ -6,6 +6,7 @@
 #include "toolbox/modFormControls.h"
 #include "toolbox/modText.h"
 #include "toolbox/modToolsUi.h"
+#include "toolbox/ModalDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -114,7 +115,8 @@ int WidgetUiServices::msgBox(const QString& text, int style, const QString& capt
         sub_SystemNotice(text, style, caption, 0);
         return DeclinedAnswer(style);
     }
-    QMessageBox box(DialogOwner());
+    ModalDialog<QMessageBox> shown(DialogOwner());
+    QMessageBox& box = *shown;
     box.setWindowTitle(caption);
     box.setText(PlainLineBreaks(text));
     // A box narrower than its title would cut the title: the title's width (with room for the
@@ -147,12 +149,12 @@ int WidgetUiServices::msgBox(const QString& text, int style, const QString& capt
     const int defaultIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
     if (defaultIndex < buttons.size())
         box.setDefaultButton(buttons[defaultIndex].standard);
-    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto pressed = static_cast<QMessageBox::StandardButton>(shown.exec());
     for (const Button& b : buttons)
         if (b.standard == pressed)
             return b.result;
-    return buttons.size() > 1 && (style & 7) != vbAbortRetryIgnore && (style & 7) != vbYesNo ? vbCancel
-                                                                                              : buttons.first().result;
+    // Closed without a button (Esc, its close box, the program's end): the answer that changes nothing.
+    return DeclinedAnswer(style);
 }
 
 namespace {
@@ -223,11 +225,11 @@ void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
 
 QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request)
 {
-    QFileDialog dialog(owner);
-    PrepareFileDialog(dialog, request);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    ModalDialog<QFileDialog> dialog(owner);
+    PrepareFileDialog(*dialog, request);
+    if (dialog.exec() != QDialog::Accepted || !dialog || dialog->selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().first();
+    return dialog->selectedFiles().first();
 }
 
 QString WidgetUiServices::fileDialog(const FileDialogRequest& request)

@@ -8,12 +8,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QCursor>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QTableView>
-#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QWidget>
@@ -29,18 +26,8 @@ void RestoreDefaultPointer()
 void fkt_ToolsSetMouseIcon0()
 {
     TrapErrorsVoid("fkt_ToolsSetMouseIcon0", [] {
-        const QPoint position = QCursor::pos();
+        // Only the pointer: no pass of events, which would let a handler's window end under it.
         RestoreDefaultPointer();
-        // A short move away and back makes the system draw the pointer anew under every window.
-        QCursor::setPos(5, 5);
-        QEventLoop pause;
-        QTimer::singleShot(1, &pause, &QEventLoop::quit);
-        pause.exec();
-        QCoreApplication::processEvents();
-        QCursor::setPos(position);
-        QCoreApplication::processEvents();
-        RestoreDefaultPointer();
-        QCoreApplication::processEvents();
     });
 }
 

@@ -18,7 +18,7 @@ inline constexpr int kListViewAutoSizeUseHeader = -2;    ///< the wider of conte
 /// Takes off every pointer set over the program's windows (the hourglass of long operations, however
 /// often it was set), so that the default pointer shows again.
 void RestoreDefaultPointer();
-/// Puts the default mouse pointer back at once (after long operations); lets pending events run.
+/// Puts the default mouse pointer back at once (after long operations).
 void fkt_ToolsSetMouseIcon0();
 /// Saves a window's place and size in twips under the key ("fMainForm"); nothing when minimized.
 void sub_ToolsSaveWindowPos(QWidget* window, const QString& key);

@@ -6,6 +6,7 @@
 
 #include "common/TestSupport.h"
 #include "shell/LayerWiring.h"
+#include "toolbox/modServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,9 +19,16 @@ namespace tormelle::test {
 namespace {
 
 /// What a test process of its own starts with, given to every test also when the tests of a program
-/// run in one process: an empty registry store.
+/// run in one process: an empty registry store, no request to end the program (after which no box
+/// would show), and no program folder of an earlier test (its custom pictures and tip files, found
+/// whatever the case of their folder's name).
 class FreshStart : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { tormelle::test::useEmptyRegistryStore(); }
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        tormelle::test::useEmptyRegistryStore();
+        tormelle::resetSystemEndRequest();
+        QDir(tempRoot() + QStringLiteral("/program")).removeRecursively();
+    }
 };
 
 }  // namespace

@@ -754,11 +754,16 @@ TEST_F(DevicesIni, AListOfNoBytesIsAnEmptyListWithoutABox)
     resetAppState();
     AddStation(4, QStringLiteral("44"));
     const QString path = writeTempFile(QStringLiteral("settings/Devices4720.inf"), QByteArray());
+    // The copies of damaged lists that earlier loads kept: this load keeps none.
+    const auto damagedCopies = [&] {
+        return QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("Devices4720.inf.damaged-*")});
+    };
+    const QStringList kept = damagedCopies();
     EXPECT_EQ(fkt_FileLoadDevicesIni(QString()), 1);
     EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
     EXPECT_EQ(deviceList().bytCount, 0);
     EXPECT_FALSE(appState().bDeviceListLoadFailed);
-    EXPECT_TRUE(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("Devices4720.inf.damaged-*")}).isEmpty());
+    EXPECT_EQ(damagedCopies(), kept);
 }
 
 // A folder, a pipe, a device or a link loop at the list's name: nothing waits on it; it is refused

@@ -25,6 +25,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -36,6 +37,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTextStream>
 
 using namespace tormelle;
@@ -269,6 +271,67 @@ TEST_F(HkEditor, ValuesAreCheckedWithTheirMessages)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
         QTextStream(&file) << boxes.join(QLatin1Char('\n')) << '\n';
     }
+}
+
+TEST_F(HkEditor, ARefusedXLimitIsSaidOnceTheFieldKeepsTheFocusAndNoRestoredValueIsCheckedAgain)
+{
+    OpenNew();
+    delete frmHk::loaded();
+    // "Change ..." on an envelope whose stored reference range is empty: no X max lies within it.
+    EnvelopeEditState& s = envelopeEditState();
+    s.sngHkXMin = 1.5F;
+    s.sngHkXMax = 9.0F;
+    s.sngHkXMinLimit = 0.0F;
+    s.sngHkXMaxLimit = 0.0F;
+    programModel().HKRV = 1;
+    int16_t isNew = 0;
+    sub_HkOpenEditor(isNew);
+    frmHk& f = *frmHk::loaded();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    struct Case {
+        CWNumEdit* field;
+        const char* typed;
+        QString caption;
+        double kept;
+    };
+    for (const Case& c : {Case{f.txtEnvelopeXMax, "8.75", QStringLiteral("X-Maximum Limit Envelope"), 9.0},
+                          Case{f.txtEnvelopeXMin, "-1", QStringLiteral("X-Minimum Limit Envelope"), 0.0}}) {
+        SCOPED_TRACE(c.typed);
+        ui->boxes.clear();
+        QLineEdit* edit = c.field->lineEdit();
+        edit->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(c.typed));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_EQ(ui->boxes.size(), 1) << "said once";
+        EXPECT_EQ(ui->boxes[0].caption, c.caption);
+        EXPECT_DOUBLE_EQ(c.field->Value(), c.kept);
+        EXPECT_TRUE(edit->hasFocus()) << "the field keeps the focus";
+        // Leaving the field with the value the program put back is no new entry.
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(ui->boxes.size(), 1);
+        EXPECT_FALSE(edit->hasFocus());
+    }
+}
+
+TEST_F(HkEditor, CancelledWhileItsAcceptWaitsTheEditorEndsAndNothingOfItIsTouchedAgain)
+{
+    // Accept waits in the event loop before its timer takes the values; a Cancel (answered "Yes")
+    // that comes meanwhile ends the window, and the waiting Accept goes no further.
+    frmHk& f = OpenNew();
+    const QPointer<frmHk> editor(&f);
+    f.show();
+    ui->messageAnswers = {1};
+    QTimer::singleShot(20, &f, [&f] { f.cmdCancel->click(); });
+    f.cmdOK->click();
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible()) << "Cancel closed the editor";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 5000));
+    EXPECT_EQ(frmHk::loaded(), nullptr);
+    EXPECT_EQ(ui->messages.size(), 1);
 }
 
 TEST_F(HkEditor, FreehandEditMovesOnlyTheUpperCurveInItsRangeAndUndoes)

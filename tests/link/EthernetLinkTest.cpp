@@ -651,6 +651,31 @@ TEST_F(EthernetLinkTest, ARepeatWhoseAnswerIsLostTooIsAskedAgainSoonOnceAnswersA
     EXPECT_GE(Requests().size(), 4);
 }
 
+// A reply's time counts from the request it answers: queries whose first answer is lost and whose
+// repeat is answered at once teach the line as much as queries answered at their first request, so
+// that on a line that loses answers a lost one is asked again soon.
+TEST_F(EthernetLinkTest, RepliesToRepeatsTeachTheLineHowSoonAnswersCome)
+{
+    // The least first wait 30 ms, the plain one 600 ms: the answers of the repeats come well within.
+    appSettings().sngTimeoutFactor = 30.0f;
+    resetLinkQueriesAside();
+    commContext().lngAnswerTimeout = 3000;
+    for (int i = 0; i < 8; ++i) {
+        station->faults().clear();
+        FaultRule firstLost(FaultKind::NoAnswer, "MSTA?");
+        firstLost.count = 1;
+        station->faults().add(firstLost);
+        ASSERT_EQ(Query(QStringLiteral("MSTA?")), 1) << i;
+    }
+    station->faults().clear();
+    simulator.frames().clear();
+    station->faults().add(FaultRule(FaultKind::NoAnswer, "MSTA?"));
+    EXPECT_NE(Query(QStringLiteral("MSTA?")), 1);
+    // Learnt: asked again soon and then at twice the wait before each time (later on a loaded
+    // machine); nothing learnt: at 0, 600 and 1800 ms only, however fast the machine.
+    EXPECT_GE(Requests().size(), 4);
+}
+
 TEST_F(EthernetLinkTest, WhileAQueryWaitsForItsAnswerTheProgramsEventsRun)
 {
     // A station in a thread of its own answers only once an event of the program has run: the wait

@@ -254,6 +254,86 @@ TEST_F(ParameterizeWindow, ChangesAreMarkedOnlyWhenAValueDiffers)
     EXPECT_EQ(f->txtProgramNo->text(), QString::number(programCommon().bytPRNR));
 }
 
+TEST_F(ParameterizeWindow, ARefusedNumberIsSaidOnceItsBoxKeepsTheFocusAndAnotherWindowChecksNothing)
+{
+    const int16_t slot = Station();
+    frmParameterize* f = OpenStation(slot);
+    ASSERT_NE(f, nullptr);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    f->SSTab1->setCurrentIndex(2);
+    QLineEdit* box = f->txtProgramNo;
+    const QString stored = QString::number(programCommon().bytPRNR);
+    ui->boxes.clear();
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 5000));
+    box->setText(QStringLiteral("8"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_EQ(ui->boxes.size(), 1) << "said once";
+    EXPECT_EQ(box->text(), stored);
+    EXPECT_TRUE(box->hasFocus()) << "the box keeps the focus";
+    // Leaving it with the number put back says nothing.
+    QTest::keyClick(box, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(ui->boxes.size(), 1);
+
+    // Another window coming to the front is no leaving of the box: what was typed is checked when
+    // the box is left within the dialog, once.
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 5000));
+    box->setText(QStringLiteral("9"));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(ui->boxes.size(), 1) << "no box when only the active window changed";
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 5000));
+    QTest::keyClick(box, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(ui->boxes.size(), 2);
+    EXPECT_EQ(box->text(), stored);
+    EXPECT_TRUE(box->hasFocus());
+}
+
+TEST_F(ParameterizeWindow, APasswordIsCheckedWhenItsBoxIsLeftNotWhenAnotherWindowComesToTheFront)
+{
+    const int16_t slot = Station();
+    frmParameterize* f = OpenStation(slot);
+    ASSERT_NE(f, nullptr);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    f->SSTab1->setCurrentIndex(1);
+    const QString before = programCommon().strMPAS;
+    QLineEdit* box = f->txtMasterPassword;
+    ui->boxes.clear();
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 5000));
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("12"));
+
+    // Another window coming to the front is no leaving of the box: nothing is said, nothing is lost.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.first().text.toStdString();
+    EXPECT_EQ(box->text(), QStringLiteral("12"));
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 5000));
+
+    // Left within the window: said once, the stored password back, the box still in focus.
+    QTest::keyClick(box, Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].caption, Text(6660));
+    EXPECT_EQ(box->text(), before);
+    EXPECT_TRUE(box->hasFocus());
+}
+
 TEST_F(ParameterizeWindow, PasswordsNeedFourCharactersAndAConfirmation)
 {
     const int16_t slot = Station();

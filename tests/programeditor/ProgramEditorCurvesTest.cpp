@@ -8,6 +8,7 @@
 #include "evaleditor/frmHk.h"
 #include "evaluation/modCurveListCycle.h"
 #include "graph/CWGraph.h"
+#include "graph/CWNumEdit.h"
 #include "link/modCurveDisplay.h"
 #include "measmode/modMeasureRead.h"
 #include "paramxfer/frmParameterize.h"
@@ -42,6 +43,7 @@
 #include <QTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -51,6 +53,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -548,3 +552,60 @@ TEST_F(ProgramEditorCurves, PrintingListsTheActiveCurvesAfterItsOptions)
 }
 
 }  // namespace
+
+TEST_F(ProgramEditorCurves, TheDemosEnvelopeMovesWithinItsTaughtReferenceAndABoxComesOnlyBeyondIt)
+{
+    // The demo's press with a taught envelope, as the demo's simulator serves it.
+    QList<sim::StationEntry> entries;
+    QString error;
+    ASSERT_TRUE(sim::loadStationList(QStringLiteral(TORMELLE_SOURCE_DIR "/resources/demo/instruments.txt"), &entries, &error))
+        << error.toStdString();
+    const auto press = std::find_if(entries.cbegin(), entries.cend(),
+                                    [](const sim::StationEntry& entry) { return entry.config.teachEnvelope; });
+    ASSERT_NE(press, entries.cend());
+    slot = AddUdpStation(QStringLiteral("127.0.0.3"), press->config.serialNumber, press->config.name,
+                         [&](sim::StationConfig& c) {
+                             const QString ip = c.ipAddress;
+                             const quint16 port = c.udpPort;
+                             c = press->config;
+                             c.ipAddress = ip;
+                             c.udpPort = port;
+                             c.cyclePeriodMs = 0;
+                         });
+    frmProgram* e = OpenStationProgram();
+    ASSERT_NE(e, nullptr);
+    e->SSTab1->setCurrentIndex(3);
+    e->SSTab2->setCurrentIndex(2);
+    ASSERT_TRUE(e->cmdHkChange->isEnabled());
+    e->cmdHkChange->click();
+    frmHk* hk = frmHk::loaded();
+    ASSERT_NE(hk, nullptr);
+    EXPECT_EQ(hk->labEnvelopeXMin->text(), QStringLiteral("X-min (min. 0.5)"));
+    EXPECT_EQ(hk->labEnvelopeXMax->text(), QStringLiteral("X-max (max. 9.2)"));
+    hk->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(hk));
+    ui->boxes.clear();
+    const auto type = [](CWNumEdit* field, const char* text) {
+        QLineEdit* edit = field->lineEdit();
+        edit->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(text));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+    };
+    // Within the reference: taken without a word.
+    type(hk->txtEnvelopeXMax, "8.75");
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.first().text.toStdString();
+    EXPECT_DOUBLE_EQ(hk->txtEnvelopeXMax->Value(), 8.75);
+    EXPECT_FLOAT_EQ(envelopeEditState().sngHkXMax, 8.75F);
+    type(hk->txtEnvelopeXMin, "1");
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.first().text.toStdString();
+    EXPECT_FLOAT_EQ(envelopeEditState().sngHkXMin, 1.0F);
+    // Beyond it: said once, the field at the reference's end and still in focus.
+    type(hk->txtEnvelopeXMax, "9.5");
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("X-Maximum Limit Envelope"));
+    EXPECT_NEAR(hk->txtEnvelopeXMax->Value(), 9.2, 1e-4);
+    EXPECT_TRUE(hk->txtEnvelopeXMax->lineEdit()->hasFocus());
+}

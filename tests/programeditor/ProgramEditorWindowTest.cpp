@@ -38,10 +38,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -553,6 +556,28 @@ TEST_F(ProgramEditor, AStationProgramOpensFromTheDialogAndClosingSelectsTheActiv
         EXPECT_TRUE(b->isEnabled());
 }
 
+TEST_F(ProgramEditor, TheInstrumentSettingsDialogStaysWhileItsProgramEditorIsOpen)
+{
+    // The dialog owns the editor: its close box would end the editor with it, under the editor's
+    // handlers and past its question about unsent changes. It stays until the editor has closed.
+    const int16_t slot = Station();
+    frmParameterize* p = OpenStation(slot);
+    ASSERT_NE(p, nullptr);
+    const QPointer<frmParameterize> dialog(p);
+    p->cmdProgram[1]->click();
+    const QPointer<frmProgram> editor(frmProgram::loaded());
+    ASSERT_TRUE(editor);
+    CloseBox(p);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog) << "the dialog stays";
+    EXPECT_TRUE(editor) << "and so does its editor";
+    editor->cmdCancel->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 5000));
+    // Without the editor the close box ends the dialog.
+    CloseBox(p);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+}
+
 TEST_F(ProgramEditor, EveryTextIsWholeInEveryLanguage)
 {
     for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
@@ -776,3 +801,36 @@ TEST_F(ProgramEditor, TheWindowsPageHighlightsTheSelectedWindowAndEndsTheNewEnve
 }
 
 }  // namespace
+
+TEST_F(ProgramEditor, QuitClickedWhileTheEditorComesToTheFrontEndsItAndNothingOfItIsTouchedAgain)
+{
+    // The editor lets pending events run when it becomes the active window; a click on its Quit that
+    // waits among them ends the editor there, on every page of the evaluation tab.
+    for (const int page : {0, 1, 2, 3}) {
+        SCOPED_TRACE(page);
+        FileDefaults();
+        frmProgram* e = Open(kSourceFile);
+        ASSERT_NE(e, nullptr);
+        e->SSTab1->setCurrentIndex(3);
+        e->SSTab2->setCurrentIndex(page);
+        e->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+        const QPointer<frmProgram> editor(e);
+        // The question about unsent changes, where one comes, is answered "Yes".
+        ui->messageAnswers = {1};
+        QTimer::singleShot(0, e->cmdCancel, &QPushButton::click);
+        // The graph's X range as nothing of the editor's own would set it: a handler that went on in
+        // the closed editor would draw its curves anew.
+        QPointer<CWGraph> graph(e->graph);
+        graph->Axes().Item(1).setMaximum(12345.0);
+        QEvent activation(QEvent::ActivationChange);
+        QApplication::sendEvent(e, &activation);
+        if (graph) {
+            EXPECT_EQ(graph->Axes().Item(1).Maximum(), 12345.0) << "the closed editor's graph was drawn anew";
+        }
+        EXPECT_TRUE(editor.isNull() || !editor->isVisible()) << "Quit closed the editor";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }, 5000)) << "and it is deleted";
+        EXPECT_EQ(frmProgram::loaded(), nullptr);
+        EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.first().text.toStdString();
+    }
+}

@@ -15,6 +15,7 @@
 #include "graph/CWGraph.h"
 #include "protocols/ProtocolRowModel.h"
 #include "protocols/frmProtocol.h"
+#include "protocols/frmProtocolSearch.h"
 #include "protocols/frmProtocolPrintout.h"
 #include "protocols/modProtocolPrint.h"
 #include "cycledata/modMeasDataBits.h"
@@ -44,6 +45,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -950,4 +952,69 @@ TEST_F(ProtocolPrint, ThePrintOptionsReadWholeInEveryLanguage)
         EXPECT_LAYOUT_CLEAN(AuditLayoutAtBothSizes(&group, QStringLiteral("frmGroupProtocolPrintout")));
     }
     intTextOffset() = kTextOffsetEnglish;
+}
+
+// The close box pressed while a page job of the viewer runs: the viewer's timer, which ticks in the
+// job's passes of events, ends the window only once the job has ended, never under its page definer.
+TEST_F(ProtocolPrint, AViewerClosedWhileItsPageJobRunsEndsOnceTheJobHasEnded)
+{
+    QStringList paths;
+    for (const QString& part : Parts(4))
+        paths << Write(part);
+    frmProtocol* v = Viewer(Parts(4), paths);
+    const QPointer<frmProtocol> viewer(v);
+    Select(v, {1, 2, 3, 4});
+    IntoPdf(QStringLiteral("print_closed_while_printing.pdf"));
+    ReportEngine::setOptionsDialogHook([this, viewer](ReportPrintOptions& options) {
+        ++optionsShown;
+        options.destination = kReportDestPdf;
+        options.pdfFile = pdf;
+        // The close box only asks; the timer's ticks carry the close out, as many as it takes.
+        if (viewer) {
+            viewer->intFormQuit = -1;
+            for (int tick = 0; tick < 20 && viewer; ++tick)
+                viewer->timProtocolTimer_Timer();
+        }
+        return 0;
+    });
+    Print(v, "optPrintPage", false);
+    EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join(QLatin1Char('\n')));
+    EXPECT_EQ(Pages().size(), 4) << "the job printed every page";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer.isNull(); }, 20000)) << "and the viewer ended after it";
+}
+
+// The search window closed while a page job of the viewer it opened runs: it takes the viewer with it,
+// so it closes only once the job has ended.
+TEST_F(ProtocolPrint, TheSearchWindowClosedWhileItsViewersPageJobRunsClosesOnceTheJobHasEnded)
+{
+    for (const QString& part : Parts(3))
+        Write(part);
+    resetMeasCycleData();
+    const QPointer<frmProtocolSearch> search(frmProtocolSearch::Show(nullptr));
+    ASSERT_TRUE(search);
+    search->cmdProtocolSearch->click();
+    search->cmdOpen->click();
+    const QPointer<frmProtocol> viewer(frmProtocol::instance());
+    ASSERT_TRUE(viewer);
+    ASSERT_EQ(viewer->rows()->count(), 3);
+    Select(viewer, {1, 2, 3});
+    IntoPdf(QStringLiteral("print_search_closed_while_printing.pdf"));
+    bool askedToClose = false;
+    ReportEngine::setOptionsDialogHook([&](ReportPrintOptions& options) {
+        ++optionsShown;
+        options.destination = kReportDestPdf;
+        options.pdfFile = pdf;
+        if (search) {
+            askedToClose = true;
+            search->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return 0;
+    });
+    Print(viewer, "optPrintPage", false);
+    EXPECT_TRUE(askedToClose);
+    EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join(QLatin1Char('\n')));
+    EXPECT_EQ(Pages().size(), 3) << "the job printed every page";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return search.isNull() && viewer.isNull(); }, 20000))
+        << "both ended after it";
 }

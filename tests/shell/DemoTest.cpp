@@ -217,6 +217,9 @@ TEST_F(DemoLine, MeasurementModeLogsGoodAndNotGoodCyclesOfAllFourAndLaboratoryOp
     writeTempFile(QStringLiteral("settings/Devices4720.inf"), DemoFile(QStringLiteral("Devices4720.inf"), port));
     ASSERT_TRUE(StartProgram(started));
 
+    // The presses have worked a while (half a minute of the line) when the newcomer starts
+    // measurement mode.
+    QTest::qWait(3000);
     // Measurement mode from the menu, with a press marked in the list.
     QTreeWidget* list = started->lvwDeviceList;
     ASSERT_EQ(list->topLevelItemCount(), 4);
@@ -241,6 +244,18 @@ TEST_F(DemoLine, MeasurementModeLogsGoodAndNotGoodCyclesOfAllFourAndLaboratoryOp
         return devices.size() == 4 && good && notGood;
     };
     EXPECT_TRUE(QTest::qWaitFor(logged, 100000)) << CycleProtocols(data).size() << " protocols in " << data.toStdString();
+
+    // A newcomer's demo says nothing he cannot act on: no measurement message at all (no piece that a
+    // press finished while the start set the stations up is left unseen, with the trend behind).
+    QStringList messages;
+    for (int row = 0; row < frmMeas::instance()->lvwMessages->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = frmMeas::instance()->lvwMessages->topLevelItem(row);
+        QStringList cells;
+        for (int column = 0; column < item->columnCount(); ++column)
+            cells << item->text(column);
+        messages << cells.join(QStringLiteral(" | "));
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 
     // The end of measurement mode releases the instruments.
     frmMeas::instance()->cmdMeas->click();

@@ -723,6 +723,39 @@ TEST_F(GeneralSettings, AGuardThatIsRefusedLeavesTheDialogOpenWithNothingTakenOv
     EXPECT_TRUE(hookCalls.contains(QStringLiteral("saveSettingsIni")));
 }
 
+TEST_F(GeneralSettings, AProgramPasswordIsCheckedWhenItsBoxIsLeftNotWhenAnotherWindowComesToTheFront)
+{
+    auto d = open();
+    d->show();
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    d->SSTab1->setCurrentIndex(2);
+    d->subGeneralSettingsUnlock(-1);
+    QLineEdit* box = d->txtRegPassword;
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 5000));
+    QTest::keyClicks(box, QStringLiteral("abc"));
+
+    // Another window coming to the front is no leaving of the box: nothing is said, nothing is lost.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.first().text.toStdString();
+    EXPECT_EQ(box->text(), QStringLiteral("abc"));
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 5000));
+
+    // Left within the dialog: checked once.
+    QTest::keyClick(box, Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Program Password"));
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_TRUE(appSettings().strProgramPassword.isEmpty());
+}
+
 TEST_F(GeneralSettings, ANewProgramPasswordIsConfirmedAndStoredAsAHashAtOnce)
 {
     auto d = open();

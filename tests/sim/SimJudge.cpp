@@ -345,15 +345,24 @@ void InstrumentStation::teachEnvelopeFromCurve(int program)
 {
     // Twenty good parts measured as references: the reference is their mean at each table point,
     // the tolerances their spread over the point's neighbourhood (a part a little early or late
-    // stays inside), the trend starts at the reference.
+    // stays inside), the trend starts at the reference. The reference spans the program's reference
+    // range (HXGR values 3 and 4: its first and last usable point, the second and the last but one
+    // of the table), or the envelope's X range (values 1 and 2) when the program names none.
     const int saved = m_program;
     m_program = program;
     const Scaling scale = scaling();
     const QList<double> range = numbers(parameter("HXGR"));
     const int count = 200;
+    double first = range.value(0);
+    double last = range.value(1);
+    if (range.value(2) < range.value(3)) {
+        const double step = (range.value(3) - range.value(2)) / (count - 3);
+        first = range.value(2) - step;
+        last = range.value(3) + step;
+    }
     QList<int> tx(count);
     for (int k = 0; k < count; ++k)
-        tx[k] = static_cast<int>(std::lround((range.value(0) + (range.value(1) - range.value(0)) * k / (count - 1)) / scale.factorX));
+        tx[k] = static_cast<int>(std::lround((first + (last - first) * k / (count - 1)) / scale.factorX));
     const int spacing = count > 1 ? std::max(1, tx[1] - tx[0]) : 1;
     QList<QList<int>> curvesX, curvesY;
     for (int part = 1; part <= 20; ++part) {

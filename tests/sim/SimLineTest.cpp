@@ -184,3 +184,50 @@ TEST(SimLine, ClinchValuesTravelInTheTransferForm)
     EXPECT_NEAR(decode(ask(s, "VAAC?")), 5.0, 1e-9);
     EXPECT_NEAR(decode(ask(s, "VAAC?")) - decode(ask(s, "VAAD?")), ask(s, "RBWE?").toDouble(), 0.0015);
 }
+
+TEST(SimLine, EveryDemoEnvelopeLiesInsideItsTaughtReferenceWithRoomToMoveItsEnds)
+{
+    // The envelope editor lets the X range move between the reference's first and last usable point
+    // (HXGR values 3 and 4); a demo program whose reference range held nothing would refuse every X.
+    int envelopes = 0;
+    for (const StationEntry& entry : DemoStations()) {
+        SCOPED_TRACE(entry.config.name.toStdString());
+        InstrumentStation s(entry.config);
+        if (ask(s, "HSTA?") != "1")
+            continue;
+        ++envelopes;
+        const QList<QByteArray> hxgr = splitFields(ask(s, "HXGR?"));
+        ASSERT_EQ(hxgr.size(), 4);
+        const double xMin = hxgr[0].toDouble();
+        const double xMax = hxgr[1].toDouble();
+        const double first = hxgr[2].toDouble();
+        const double last = hxgr[3].toDouble();
+        EXPECT_LT(first, xMin);
+        EXPECT_LT(xMin, xMax);
+        EXPECT_LT(xMax, last);
+        // They are the taught reference's second and last but one point.
+        QList<int> x;
+        ASSERT_TRUE(decodeCompressedHex(s.parameter("KXWE"), &x));
+        ASSERT_EQ(x.size(), s.parameter("RANZ").toInt());
+        const double factorX = s.scaling().factorX;
+        EXPECT_NEAR(x.at(1) * factorX, first, 0.01);
+        EXPECT_NEAR(x.at(x.size() - 2) * factorX, last, 0.01);
+    }
+    EXPECT_EQ(envelopes, 1);
+}
+
+TEST(SimLine, ADemoPressFinishesNoPieceWhileItsMeasurementReleaseIsOff)
+{
+    // The PC's start of measurement mode turns the release off while it sets the stations up: a piece
+    // the press finished meanwhile would never reach the PC.
+    InstrumentStation s(DemoStations().at(1).config);
+    s.finishCycle();
+    const int before = Field(ask(s, "MERG?"), 0);
+    ASSERT_EQ(s.execute("MEFR! 0").kind, Exchange::Accepted);
+    s.finishCycle();
+    s.finishCycle();
+    EXPECT_EQ(Field(ask(s, "MERG?"), 0), before);
+    ASSERT_EQ(s.execute("MEFR! 1").kind, Exchange::Accepted);
+    s.finishCycle();
+    EXPECT_EQ(Field(ask(s, "MERG?"), 0), before + 1);
+}

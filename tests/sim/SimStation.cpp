@@ -1126,6 +1126,10 @@ void InstrumentStation::makeCurve()
 
 void InstrumentStation::finishCycle()
 {
+    // With the measurement release off ("MEFR! 0", as the PC's start of measurement mode sends it
+    // before it sets the stations up, until "MEFR! 1") the instrument measures nothing: no piece ends.
+    if (parameter("MEFR") == "0")
+        return;
     if (m_config.holdBack && m_readyMode && m_cycleWaiting) {
         ++m_heldBack;
         return;

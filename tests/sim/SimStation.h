@@ -102,7 +102,8 @@ struct StationConfig {
     /// Off: the result words come from nioEvery or cycleResults.
     bool judge = false;
     /// At start the selected program's envelope is taught from good parts of the station's own
-    /// curve (its reference, tolerance and trend tables); the program's HXGR and HDEY are kept.
+    /// curve (its reference, tolerance and trend tables) over the program's reference range (HXGR
+    /// values 3 and 4, else its envelope range, values 1 and 2); the program's HXGR and HDEY are kept.
     bool teachEnvelope = false;
     /// Outside the ready mode the instrument releases itself after every cycle and keeps it as its
     /// last one: "MSTA?" answers the idle answer, not "0". Off: such a cycle counts as missed.
