@@ -18,6 +18,7 @@
 #include "records/DeviceSlot.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/clsTimevalue.h"
+#include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"
 
 #include <QCoreApplication>
@@ -467,7 +468,8 @@ TEST_F(SpsServer, PlcOnAPseudoTerminalWithStationsOfTheSimulator)
     devices.slot(0).intAddress = 3;
     devices.slot(0).strVersion = QStringLiteral("201001");
     devices.slot(0).intTormP3 = 10;
-    ASSERT_EQ(fkt_SerialInitInterface(0, -1), kLinkDone);
+    ASSERT_EQ(fkt_SerialInitInterface(0, -1), kLinkDone)
+        << errorInfo().lngErrNumber << " " << errorInfo().strErrDescription.toStdString();
     ASSERT_EQ(fkt_SerialInitSpsInterface(-1), kLinkDone);
     ASSERT_TRUE(commContext().timSpsPort().isActive());
 

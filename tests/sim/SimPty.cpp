@@ -1,5 +1,6 @@
 #include "SimPty.h"
 
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -9,6 +10,7 @@
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tormelle::sim {
 
@@ -52,6 +54,26 @@ void Pty::readMaster(QByteArray& into, QSocketNotifier* notifier) const
     }
 }
 
+namespace {
+
+/// Whether a serial port's lock file (as the serial port library names it: "LCK.." and the device's
+/// name below /dev with "/" as "_", in one of the usual lock folders) is there for this device.
+bool PortLockFileExists(const char* device)
+{
+    static const char* const kLockFolders[] = {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                                               "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
+    QString name = QString::fromLocal8Bit(device);
+    if (name.startsWith(QLatin1String("/dev/")))
+        name = name.mid(5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char* folder : kLockFolders)
+        if (::access((QLatin1String(folder) + QLatin1String("/LCK..") + name).toLocal8Bit().constData(), F_OK) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool Pty::open(QString* error)
 {
     close();
@@ -61,14 +83,29 @@ bool Pty::open(QString* error)
         close();
         return false;
     };
-    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (m_master < 0)
-        return fail("posix_openpt");
-    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-        return fail("grantpt/unlockpt");
+    // A terminal's number is given again as soon as its master is closed. A program that still has
+    // the port of the terminal of that number open (another test process whose simulator ended a
+    // moment before its program closed its port) still holds the port's lock file, and would refuse
+    // the new terminal's port to this test's program: such a number is held here and passed over.
+    std::vector<int> passedOver;
+    const auto releasePassedOver = qScopeGuard([&passedOver] {
+        for (int fd : passedOver)
+            ::close(fd);
+    });
     char name[128] = {};
-    if (::ptsname_r(m_master, name, sizeof name) != 0)
-        return fail("ptsname");
+    for (;;) {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0)
+            return fail("posix_openpt");
+        if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return fail("grantpt/unlockpt");
+        if (::ptsname_r(m_master, name, sizeof name) != 0)
+            return fail("ptsname");
+        if (!PortLockFileExists(name) || passedOver.size() >= 16)
+            break;
+        passedOver.push_back(m_master);
+        m_master = -1;
+    }
     m_slaveName = QString::fromLocal8Bit(name);
     m_slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (m_slave < 0)
