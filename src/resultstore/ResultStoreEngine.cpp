@@ -165,10 +165,10 @@ public:
 
     StoreFault checkFile(QSqlDatabase& db, const ResultStoreConfig& config) const override
     {
-        // With a log of writes not yet checkpointed the database may be longer than its file.
-        const QFileInfo wal(config.databasePath + QStringLiteral("-wal"));
-        if (wal.exists() && wal.size() > 0)
-            return StoreFault::None;
+        // The length the database has now is taken first, the log and the file looked at after it:
+        // another connection may write meanwhile, but its pages go to the log, and a log emptied or
+        // removed has put every page into the file before. A log looked at first may be missing still
+        // when pages written to it just then lengthen the database beyond its file.
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA page_count")) || !q.next())
             return StoreFault::None;
@@ -176,6 +176,11 @@ public:
         if (!q.exec(QStringLiteral("PRAGMA page_size")) || !q.next())
             return StoreFault::None;
         const qint64 pageSize = q.value(0).toLongLong();
+        q.finish();
+        // With a log of writes not yet checkpointed the database may be longer than its file.
+        const QFileInfo wal(config.databasePath + QStringLiteral("-wal"));
+        if (wal.exists() && wal.size() > 0)
+            return StoreFault::None;
         const QFileInfo file(config.databasePath);
         return pages * pageSize > file.size() ? StoreFault::Damaged : StoreFault::None;
     }

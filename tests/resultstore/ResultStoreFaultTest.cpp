@@ -18,6 +18,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -209,6 +211,41 @@ TEST_F(StoreTest, ADamagedStoreFileIsKeptAsACopyNamedToTheUserAndBuiltAnew)
         for (const QString& c : copies)
             QFile::remove(root + QLatin1Char('/') + c);
     }
+}
+
+TEST_F(StoreTest, AStoreBeingMadeOrWrittenByAnotherConnectionIsNeverTakenForDamaged)
+{
+    // While one connection makes a new store (its first pages go to the log beside the file, which
+    // does not exist before them), others open it: the writer, the build and the search do so at once
+    // when the program starts. A store whose file is whole is never taken for a damaged one, which
+    // would put it aside and begin anew.
+    const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Sqlite);
+    int damaged = 0;
+    int opens = 0;
+    for (int round = 0; round < 150; ++round) {
+        ResultStoreConfig c = config;
+        c.databasePath = dir.path() + QStringLiteral("/made-%1.sqlite").arg(round);
+        std::atomic<bool> made{false};
+        std::thread maker([&] {
+            ResultStoreDb db(*engine);
+            EXPECT_TRUE(db.open(c, true)) << StoreFaultText(db.fault()).toStdString();
+            db.close();
+            made = true;
+        });
+        while (!made) {
+            if (!QFile::exists(c.databasePath)) {
+                std::this_thread::yield();
+                continue;
+            }
+            ResultStoreDb db(*engine);
+            db.open(c, false);
+            ++opens;
+            damaged += db.fault() == StoreFault::Damaged ? 1 : 0;
+            db.close();
+        }
+        maker.join();
+    }
+    EXPECT_EQ(damaged, 0) << "of " << opens << " opens";
 }
 
 TEST_F(StoreTest, AStoreOfANewerProgramIsLeftAloneAndTheSearchWalks)
