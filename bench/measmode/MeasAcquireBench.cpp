@@ -495,7 +495,9 @@ double ThirtyTwoStationsAtRate(benchmark::State& state, int rate, bool withStore
     std::vector<std::unique_ptr<bench::BlockingUdpClient>> clients;
     for (int i = 0; i < kStations; ++i)
         clients.push_back(std::make_unique<bench::BlockingUdpClient>(StationAddress(i), port));
-    const QByteArray baselineDir = QFile::encodeName(folders->filePath(QStringLiteral("floor-%1").arg(rate)));
+    // The floor's files of each run in a folder of their own (the names count from 0 in every run).
+    const QString floorName = (withStore ? QStringLiteral("floor-store-%1") : QStringLiteral("floor-%1")).arg(rate);
+    const QByteArray baselineDir = QFile::encodeName(folders->filePath(floorName));
     QDir().mkpath(QFile::decodeName(baselineDir));
     QList<QByteArray> protocols;
     double programCpu = 0, programWall = 0, loopShare = 0, clientCpu = 0;
