@@ -51,6 +51,7 @@ enum Slot {
     kLineLock,
     kFoldersOfLine,
     kLines,
+    kFoldersOfIds,
     kRangeFirst = 100,  ///< the range statements, one slot per form
 };
 
@@ -1057,6 +1058,43 @@ bool ResultStoreDb::foldersOfAllLines(int32_t from, int32_t to, QHash<qint64, St
         f.line = q.value(8).toString();
         const qint64 id = f.id;
         out->insert(id, std::move(f));
+    }
+    return true;
+}
+
+bool ResultStoreDb::foldersOfIds(const std::vector<qint64>& ids, int32_t from, int32_t to,
+                                 QHash<qint64, StoredFolder>* out)
+{
+    out->clear();
+    // A run of ids a statement: one statement, prepared once, whatever the number of ids (the last
+    // run is filled up with its last id).
+    constexpr size_t kRun = 32;
+    QSqlQuery& q = prepared(kFoldersOfIds, [&] {
+        QStringList marks;
+        for (size_t i = 0; i < kRun; ++i)
+            marks << QStringLiteral("?");
+        return QString(QStringLiteral("SELECT ") + kFolderColumns + QStringLiteral(", line FROM folders WHERE id IN (")
+                       + marks.join(QLatin1Char(',')) + QStringLiteral(") AND day BETWEEN ? AND ?"));
+    });
+    for (size_t first = 0; first < ids.size(); first += kRun) {
+        for (size_t i = 0; i < kRun; ++i)
+            q.bindValue(static_cast<int>(i), ids[std::min(first + i, ids.size() - 1)]);
+        q.bindValue(static_cast<int>(kRun), from);
+        q.bindValue(static_cast<int>(kRun) + 1, to);
+        if (!run(q))
+            return false;
+        while (next(q)) {
+            StoredFolder f = FolderOf(q);
+            f.line = q.value(8).toString();
+            const qint64 id = f.id;
+            out->insert(id, std::move(f));
+        }
+        const bool failed = q.lastError().isValid();
+        if (failed)
+            noteFault(q.lastError());
+        q.finish();
+        if (failed)
+            return false;
     }
     return true;
 }

@@ -160,6 +160,8 @@ public:
     bool foldersOfLine(const QString& line, int32_t from, int32_t to, QHash<QString, StoredFolder>* out);
     /// The folders of every line whose days lie in the range, by id (with their lines).
     bool foldersOfAllLines(int32_t from, int32_t to, QHash<qint64, StoredFolder>* out);
+    /// The folders of those ids whose days lie in the range, by id (with their lines).
+    bool foldersOfIds(const std::vector<qint64>& ids, int32_t from, int32_t to, QHash<qint64, StoredFolder>* out);
     /// The days the rows are kept for: false for a day whose month's rows were dropped (a store that
     /// keeps its rows by month); the store answers for no such day.
     bool hasMonth(int32_t day) const;
