@@ -1011,7 +1011,13 @@ bool ResultStoreDb::setMeta(const QString& name, const QString& value)
 bool ResultStoreDb::lines(QStringList* out)
 {
     out->clear();
-    QSqlQuery& q = prepared(kLines, [] { return QStringLiteral("SELECT DISTINCT line FROM folders"); });
+    // From one line to the next through the index of (line, path): a handful of index looks, where
+    // DISTINCT reads every folder the store has ever held.
+    QSqlQuery& q = prepared(kLines, [] {
+        return QStringLiteral("WITH RECURSIVE l(line) AS (SELECT min(line) FROM folders UNION ALL "
+                              "SELECT (SELECT min(f.line) FROM folders f WHERE f.line > l.line) FROM l "
+                              "WHERE l.line IS NOT NULL) SELECT line FROM l WHERE line IS NOT NULL");
+    });
     if (!run(q))
         return false;
     while (next(q))

@@ -160,6 +160,7 @@ TEST_F(ServerStoreTest, TheSearchAcrossLinesReadsOnlyTheFoldersOfTheRowsItsCrite
     const auto across = [&](const StoreNarrowing& narrowing, int* folders, QStringList* names) {
         ResultStoreSearch search(root, ProtocolKind::Cycle, day, day);
         ASSERT_TRUE(search.usable());
+        ASSERT_EQ(search.otherLines(), QStringList{QStringLiteral("L2")});
         search.setNarrowing(narrowing);
         ASSERT_TRUE(search.otherLineRows({QStringLiteral("L2")}, [&](const StoredFolder& f, std::vector<StoredProtocol>& rows) {
             for (const StoredProtocol& r : rows)
