@@ -1049,6 +1049,16 @@ bool ResultStoreDb::foldersOfLine(const QString& line, int32_t from, int32_t to,
     return true;
 }
 
+void ResultStoreDb::takeFoldersWithLines(QSqlQuery& q, QHash<qint64, StoredFolder>* out)
+{
+    while (next(q)) {
+        StoredFolder f = FolderOf(q);
+        f.line = q.value(8).toString();
+        const qint64 id = f.id;
+        out->insert(id, std::move(f));
+    }
+}
+
 bool ResultStoreDb::foldersOfAllLines(int32_t from, int32_t to, QHash<qint64, StoredFolder>* out)
 {
     out->clear();
@@ -1059,12 +1069,7 @@ bool ResultStoreDb::foldersOfAllLines(int32_t from, int32_t to, QHash<qint64, St
     q.bindValue(1, to);
     if (!run(q))
         return false;
-    while (next(q)) {
-        StoredFolder f = FolderOf(q);
-        f.line = q.value(8).toString();
-        const qint64 id = f.id;
-        out->insert(id, std::move(f));
-    }
+    takeFoldersWithLines(q, out);
     return true;
 }
 
@@ -1089,12 +1094,7 @@ bool ResultStoreDb::foldersOfIds(const std::vector<qint64>& ids, int32_t from, i
         q.bindValue(static_cast<int>(kRun) + 1, to);
         if (!run(q))
             return false;
-        while (next(q)) {
-            StoredFolder f = FolderOf(q);
-            f.line = q.value(8).toString();
-            const qint64 id = f.id;
-            out->insert(id, std::move(f));
-        }
+        takeFoldersWithLines(q, out);
         const bool failed = q.lastError().isValid();
         if (failed)
             noteFault(q.lastError());

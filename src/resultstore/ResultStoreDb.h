@@ -177,6 +177,8 @@ private:
     /// The next row of a statement (watched: a server may send it only now).
     bool next(QSqlQuery& q);
     bool runQuery(QSqlQuery& q, const QString& sql);
+    /// The rows of a statement of folders with their lines (the line after the folder's columns), by id.
+    void takeFoldersWithLines(QSqlQuery& q, QHash<qint64, StoredFolder>* out);
     bool beginSchemaWrite();
     bool readMonths();
     bool makeMonthHere(int32_t day);
