@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QSettings>
 
 #include <cerrno>
 #include <cstdint>
@@ -852,6 +853,34 @@ FileOpenProblem PlatformReadRegularFile(const QString& path, QByteArray* bytes, 
     if (error)
         *error = file.systemError();
     return file.problem();
+}
+
+namespace {
+
+/// The name probe's format reads and writes nothing: no file carries its ending.
+bool ReadNoSettings(QIODevice&, QSettings::SettingsMap&) { return false; }
+bool WriteNoSettings(QIODevice&, const QSettings::SettingsMap&) { return false; }
+
+}  // namespace
+
+QString PlatformSettingsFile(const QString& organisation, const QString& application)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+    Q_UNUSED(organisation);
+    Q_UNUSED(application);
+    return {};
+#else
+    // A settings object of a format of its own gives the name, with its own ending, in the folder
+    // where the system's form keeps it (both follow the folder of the ini form); no file carries that
+    // ending, so it opens nothing. The system's form is the ini text in a ".conf" file.
+    static const QSettings::Format probe = QSettings::registerFormat(QStringLiteral("tormelle-name-probe"), ReadNoSettings,
+                                                                     WriteNoSettings, Qt::CaseSensitive);
+    if (probe == QSettings::InvalidFormat)
+        return {};
+    const QSettings named(probe, QSettings::UserScope, organisation, application);
+    const QFileInfo file(named.fileName());
+    return file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".conf");
+#endif
 }
 
 }  // namespace tormelle
