@@ -285,9 +285,10 @@ void ReadCurve(FileReader& r, bool timeCurve, int32_t& running)
         const bool y = DecodeCurve(ys, n, cycle.sngKy, cycle.sngMy, false, cycle.intRawY, cycle.sngCurveY);
         if (!x || !y) {
             // One list, or lists of fewer points than the count names: nothing of the curve is
-            // taken, and the file is named as damaged.
+            // taken, and the file is named as damaged (as cut short where its end is missing too).
             cycle.intPointCount = 0;
             cycle.intReceivedCount = 0;
+            r.checkEnd();
             r.damaged(TextWith(kTextCurveShort, r.shownPath(), QString::number(n)));
         }
         return;

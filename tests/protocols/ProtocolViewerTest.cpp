@@ -104,6 +104,13 @@ protected:
                                   QStringLiteral("K07"), name, n, xStep);
     }
 
+    /// The bytes of a protocol the writer wrote as a.qpo (100 points); empty when none was written.
+    QByteArray WholeProtocol()
+    {
+        QFile in(Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 100));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
     frmProtocolSearch* OpenSearch()
     {
         search = frmProtocolSearch::Show(nullptr);
@@ -324,11 +331,8 @@ TEST_F(ProtocolViewer, AFileThatIsNoProtocolSaysSoByItsName)
 
 TEST_F(ProtocolViewer, ADamagedProtocolIsNamedWithItsKeyAndValueInTheUsersLanguageAndShowsNothing)
 {
-    const QString good = Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 100);
-    ASSERT_FALSE(good.isEmpty());
-    QFile in(good);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QByteArray whole = in.readAll();
+    const QByteArray whole = WholeProtocol();
+    ASSERT_FALSE(whole.isEmpty());
     const qsizetype kx = whole.indexOf("\r\nKx=");
     ASSERT_GT(kx, 0);
     const auto withKx = [&](const QByteArray& value) {
@@ -378,11 +382,8 @@ TEST_F(ProtocolViewer, ADamagedProtocolIsNamedWithItsKeyAndValueInTheUsersLangua
 // cycle whose curve was not collected (its counts and no curve lists) shows without a word.
 TEST_F(ProtocolViewer, AProtocolCutShortOrShortOfPointsIsNamedAsDamagedAndNeverFaults)
 {
-    const QString good = Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 100);
-    ASSERT_FALSE(good.isEmpty());
-    QFile in(good);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QByteArray whole = in.readAll();
+    const QByteArray whole = WholeProtocol();
+    ASSERT_FALSE(whole.isEmpty());
     ASSERT_TRUE(whole.contains("RCount=100\r\nKURX1=5,M63*5\r\nKURY1=FC3D,M35*25,F855,M2D*25\r\n"));
     const auto upTo = [&](const char* mark, int more) { return whole.left(whole.indexOf(mark) + more); };
     const auto with = [&](const char* from, const char* to) { return QByteArray(whole).replace(from, to); };
@@ -397,7 +398,7 @@ TEST_F(ProtocolViewer, AProtocolCutShortOrShortOfPointsIsNamedAsDamagedAndNeverF
         {"cut70.qpo", CutFileBytes(whole, 0.7), "damaged"},
         {"cut90.qpo", CutFileBytes(whole, 0.9), "damaged"},
         {"beforeCurve.qpo", upTo("\r\nKURX", 2), "incomplete"},
-        {"inCurve.qpo", upTo("\r\nKURY", 12), "its curve does not hold the 100 points"},
+        {"inCurve.qpo", upTo("\r\nKURY", 12), "incomplete"},
         {"badPoints.qpo", with("KURX1=5,M63*5", "KURX1=5,M63*5,zz"), "its curve does not hold the 100 points"},
         {"fewerY.qpo", with("M35*25,F855,M2D*25", "M35*25"), "its curve does not hold the 100 points"},
         {"moreReceived.qpo", with("RCount=100", "RCount=150"), "its curve does not hold the 150 points"},
