@@ -179,13 +179,22 @@ std::error_code PlatformFolderWriteError(const QString& folder)
         return error;
     if (!fs::is_directory(dir, error))
         return error ? error : std::make_error_code(std::errc::not_a_directory);
-    // A small file of our own, written through and removed again.
-    const fs::path probe = dir / fs::path(QStringLiteral(".write-check-%1").arg(QCoreApplication::applicationPid()).toStdU16String());
+    // A small file of our own, written through and removed again. It is made anew under a name nothing
+    // carries (a pipe put at the name would hold the check for good, and is never removed).
+    fs::path probe;
+    for (int n = 0;; ++n) {
+        const QString name = n == 0 ? QStringLiteral(".write-check-%1").arg(QCoreApplication::applicationPid())
+                                    : QStringLiteral(".write-check-%1-%2").arg(QCoreApplication::applicationPid()).arg(n);
+        probe = dir / fs::path(name.toStdU16String());
+        std::error_code looked;
+        if (!fs::exists(fs::symlink_status(probe, looked)) || n >= 100)
+            break;
+    }
     errno = 0;
 #ifdef Q_OS_WIN
-    std::FILE* file = _wfopen(probe.c_str(), L"wb");
+    std::FILE* file = _wfopen(probe.c_str(), L"wbx");
 #else
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    std::FILE* file = std::fopen(probe.c_str(), "wbx");
 #endif
     if (!file)
         return std::error_code(errno != 0 ? errno : EIO, std::generic_category());

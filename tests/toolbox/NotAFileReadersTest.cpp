@@ -12,6 +12,7 @@
 #include "toolbox/modTips.h"
 #include "toolbox/modTools.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -111,6 +112,20 @@ TEST_P(NotAFileReader, NoSaveReplacesWhatStandsThere)
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(PlatformFileProblem(path), GetParam().problem);
     EXPECT_TRUE(QDir(tempRoot() + QStringLiteral("/things")).entryList({QStringLiteral("saved.ini.*")}, QDir::Files).isEmpty());
+}
+
+// The look whether a folder takes files writes a small file of its own: what stands at that file's
+// name is neither opened nor removed.
+TEST_P(NotAFileReader, TheFolderWriteCheckPassesOverWhatStandsAtItsFilesName)
+{
+    const QString folder = tempRoot() + QStringLiteral("/checked");
+    const NotAFile thing(folder + QStringLiteral("/.write-check-%1").arg(QCoreApplication::applicationPid()),
+                         GetParam().kind);
+    ASSERT_TRUE(thing.made());
+    EXPECT_FALSE(PlatformFolderWriteError(folder));
+    EXPECT_FALSE(thing.readerWaited());
+    EXPECT_EQ(PlatformFileProblem(folder + QStringLiteral("/.write-check-%1").arg(QCoreApplication::applicationPid())),
+              GetParam().problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileReader, ::testing::ValuesIn(NotAFileCases()),
