@@ -683,17 +683,11 @@ bool ResultStoreDb::removeFolder(qint64 id)
 
 bool ResultStoreDb::coveredDays(int32_t from, int32_t to, std::vector<int32_t>* out)
 {
-    out->clear();
     QSqlQuery& q = prepared(kCoveredDays, [&] { return QString(QStringLiteral("SELECT day FROM days WHERE line = ? AND day BETWEEN ? AND ? ORDER BY day")); });
     q.bindValue(0, line_);
     q.bindValue(1, from);
     q.bindValue(2, to);
-    if (!run(q))
-        return false;
-    while (next(q))
-        out->push_back(q.value(0).toInt());
-    q.finish();
-    return true;
+    return collectDays(q, out);
 }
 
 bool ResultStoreDb::setDayCovered(int32_t day, qint64 buildRun)
@@ -710,10 +704,15 @@ bool ResultStoreDb::setDayCovered(int32_t day, qint64 buildRun)
 
 bool ResultStoreDb::daysOfBuild(qint64 buildRun, std::vector<int32_t>* out)
 {
-    out->clear();
     QSqlQuery& q = prepared(kDaysOfBuild, [&] { return QString(QStringLiteral("SELECT day FROM days WHERE line = ? AND build_run = ?")); });
     q.bindValue(0, line_);
     q.bindValue(1, buildRun);
+    return collectDays(q, out);
+}
+
+bool ResultStoreDb::collectDays(QSqlQuery& q, std::vector<int32_t>* out)
+{
+    out->clear();
     if (!run(q))
         return false;
     while (next(q))

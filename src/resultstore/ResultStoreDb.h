@@ -174,6 +174,8 @@ private:
     bool run(QSqlQuery& q);
     /// The next row of a statement (watched: a server may send it only now).
     bool next(QSqlQuery& q);
+    /// Runs a bound statement that selects days and collects its first column into *out.
+    bool collectDays(QSqlQuery& q, std::vector<int32_t>* out);
     bool runQuery(QSqlQuery& q, const QString& sql);
     bool beginSchemaWrite();
     bool readMonths();
