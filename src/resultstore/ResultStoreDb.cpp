@@ -675,13 +675,18 @@ bool ResultStoreDb::foldersOfDays(int32_t from, int32_t to, QHash<QString, Store
     q.bindValue(2, to);
     if (!run(q))
         return false;
+    takeFolders(q, out);
+    q.finish();
+    return true;
+}
+
+void ResultStoreDb::takeFolders(QSqlQuery& q, QHash<QString, StoredFolder>* out)
+{
     while (next(q)) {
         StoredFolder f = FolderOf(q);
         QString path = f.path;
         out->insert(path, std::move(f));
     }
-    q.finish();
-    return true;
 }
 
 bool ResultStoreDb::folderState(bool add, qint64 id, const EntryStamp& stamp, StampState state, qint64 files,
@@ -768,11 +773,7 @@ bool ResultStoreDb::foldersByPath(const QStringList& paths, QHash<QString, Store
             q.bindValue(static_cast<int>(k) + 1, paths[static_cast<qsizetype>(first + k)]);
         if (!run(q))
             return false;
-        while (next(q)) {
-            StoredFolder f = FolderOf(q);
-            QString path = f.path;
-            out->insert(path, std::move(f));
-        }
+        takeFolders(q, out);
         const bool failed = q.lastError().isValid();
         if (failed)
             noteFault(q.lastError());
@@ -927,6 +928,16 @@ bool ResultStoreDb::insertRows(const std::vector<std::pair<qint64, const StoredP
         q.finish();
         return !failed;
     });
+}
+
+bool ResultStoreDb::putRows(const std::vector<std::pair<qint64, const StoredProtocol*>>& rows, std::vector<bool>* added)
+{
+    if (!insertRows(rows, added))
+        return false;
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (!(*added)[k] && !updateRow(rows[k].first, *rows[k].second))
+            return false;
+    return true;
 }
 
 bool ResultStoreDb::updateRow(qint64 folderId, const StoredProtocol& row)

@@ -138,6 +138,8 @@ public:
     /// Adds rows (folder id and row; no two of the same folder and name), as few statements as the
     /// engine takes; added[i] false where a row of that folder and name is there already.
     bool insertRows(const std::vector<std::pair<qint64, const StoredProtocol*>>& rows, std::vector<bool>* added);
+    /// insertRows, and the rows that are there already replaced (added[i] false).
+    bool putRows(const std::vector<std::pair<qint64, const StoredProtocol*>>& rows, std::vector<bool>* added);
     /// Replaces the row of that folder and name.
     bool updateRow(qint64 folderId, const StoredProtocol& row);
     bool deleteRow(qint64 folderId, const QString& name);
@@ -206,6 +208,8 @@ private:
     bool makeSchema(bool create);
     StoredProtocol readRow(const QSqlQuery& q, int first);
     QString rowInsertHead() const;
+    /// The folders a statement gives (its columns kFolderColumns), by path.
+    void takeFolders(QSqlQuery& q, QHash<QString, StoredFolder>* out);
     /// Calls run(first, count) for the items in runs of the engine's rows at once or fewer, each run's
     /// count a power of two (so that a few statement forms serve every batch); false at the first
     /// run that fails.

@@ -172,11 +172,8 @@ void StoreFolderRead(ResultStoreDb& db, FolderRead* f)
         if (adds.empty())
             return true;
         std::vector<bool> added;
-        if (!db.insertRows(adds, &added))
+        if (!db.putRows(adds, &added))
             return false;
-        for (size_t k = 0; k < adds.size(); ++k)
-            if (!added[k] && !db.updateRow(id, *adds[k].second))
-                return false;
         adds.clear();
         return true;
     };

@@ -506,14 +506,11 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
         if (pending.empty())
             return true;
         std::vector<bool> added;
-        if (!db_.insertRows(pending, &added))
+        if (!db_.putRows(pending, &added))
             return false;
-        for (size_t k = 0; k < pending.size(); ++k) {
+        for (size_t k = 0; k < pending.size(); ++k)
             if (added[k])
                 ++pendingFolders[k]->addFiles;
-            else if (!db_.updateRow(pending[k].first, *pending[k].second))
-                return false;
-        }
         pending.clear();
         pendingFolders.clear();
         pendingKeys.clear();
