@@ -3,7 +3,11 @@
 //   checksum, temporary file renamed into place) against writing the same bytes with QSaveFile
 //   alone: at most 3 x;
 // - the path of the 10,000th file of one name ("#9999" and on) against the path of the first: at
-//   most 1.5 x.
+//   most 1.5 x. Both ask in the same folder of 9999 files, and each call of both asks the file
+//   system about a name it was not asked about before: the baseline's first files are of a new part
+//   serial each time, as the 10,000th's numbers go on. A name asked about again is answered from the
+//   system's cache of names that are not there, at a fifth of the cost of a look into the folder, so
+//   a baseline that asked about one name over and over set the program's one look against none.
 // Beside them, without a goal: a cycle's protocol as measurement mode writes it (path, folders, text,
 // file), the one call to count instructions and system calls of per cycle.
 
@@ -96,32 +100,46 @@ void BM_WriteLevel3Protocol(benchmark::State& state)
         benchmark::DoNotOptimize(fkt_MeasureWriteMeasDataFile(0, 0, ProtocolPath(), QStringLiteral("t"), -1, 0));
 }
 
+/// The folder of the path benchmarks holds 9999 files of one name: the plain one and "#1" to
+/// "#9998", made once per run.
+void MakeTheManyFiles()
+{
+    static bool made = false;
+    if (made)
+        return;
+    measStationState().arrPartSerial(0) = QStringLiteral("many");
+    QString relative;
+    ResetProtocolNameNumbers();
+    // No file of this name yet: the plain name.
+    const QString plain = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+    const QString stem = plain.left(plain.indexOf(QLatin1Char('@')));
+    const QString tail = plain.mid(plain.indexOf(QLatin1Char('@')));
+    QFile(plain).open(QIODevice::WriteOnly);
+    for (int n = 1; n <= 9998; ++n)
+        QFile(stem + QLatin1Char('#') + QString::number(n) + tail).open(QIODevice::WriteOnly);
+    made = true;
+}
+
 void BM_Baseline_PathOfTheFirstFile(benchmark::State& state)
 {
-    measStationState().arrPartSerial(0) = QStringLiteral("first");
+    MakeTheManyFiles();
+    // A part serial of its own per call: each path is the first of its name, a name the folder was
+    // not asked about before.
+    static int serial = 0;
     QString relative;
-    for (auto _ : state)
+    const QString first = QStringLiteral("first");
+    for (auto _ : state) {
+        measStationState().arrPartSerial(0) = first + QString::number(++serial);
         benchmark::DoNotOptimize(fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative));
+    }
 }
 
 void BM_PathOfThe10000thFile(benchmark::State& state)
 {
+    MakeTheManyFiles();
     measStationState().arrPartSerial(0) = QStringLiteral("many");
     QString relative;
-    // 9999 files of one name, made once per run: the plain one and "#1" to "#9998"; the first call
-    // finds "#9999".
-    static bool made = false;
-    if (!made) {
-        ResetProtocolNameNumbers();
-        // No file of this name yet: the plain name.
-        const QString plain = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
-        const QString stem = plain.left(plain.indexOf(QLatin1Char('@')));
-        const QString tail = plain.mid(plain.indexOf(QLatin1Char('@')));
-        QFile(plain).open(QIODevice::WriteOnly);
-        for (int n = 1; n <= 9998; ++n)
-            QFile(stem + QLatin1Char('#') + QString::number(n) + tail).open(QIODevice::WriteOnly);
-        made = true;
-    }
+    // The first call finds "#9999".
     ResetProtocolNameNumbers();
     if (!fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative).contains(QStringLiteral("#9999@"))) {
         state.SkipWithError("the folder does not hold the 9999 files of one name");

@@ -6,8 +6,8 @@
 //     runs 10 minutes; TORMELLE_BENCH_SERVER_LINES_S sets it). Baseline: the cycles written as files.
 //     Goal: every row stored once: none lost, none doubled.
 // (b) a line's process, 32 stations x 1 cycle/s for 30 s (TORMELLE_BENCH_SERVER_CPU_S), with the store
-//     on the server against the same with the store on SQLite: the process's processor time. Goal:
-//     at most 1.1 x.
+//     on the server against the same with the store on SQLite, the two side by side: the process's
+//     processor time (its writer thread's beside it). Goal: at most 1.1 x.
 // (c) the tick of a line (every 100 ms, each tenth writing one cycle's protocol of each of 32 stations)
 //     while the server is paused (SIGSTOP: no answer at all) for 60 s, against the same ticks for 20 s
 //     with the server up (TORMELLE_BENCH_SERVER_PAUSE_S sets the pause). Goals: the tick rate at least
@@ -222,6 +222,7 @@ int RunLine(const QString& line, int seconds, const QString& engine, const QStri
     for (int s = 0; s < kStations; ++s)
         QDir().mkpath(QFileInfo(CyclePath(root, s, 0)).path());
     const double cpu0 = ProcessCpuSeconds();
+    const qint64 writerCpu0 = writer->cpuMicroseconds();
     qint64 files = 0;
     QElapsedTimer clock;
     clock.start();
@@ -235,10 +236,11 @@ int RunLine(const QString& line, int seconds, const QString& engine, const QStri
     }
     RunEventsUntil([&] { return writer->idle() && writer->rowsStored() >= files; }, 120000);
     const double cpu = ProcessCpuSeconds() - cpu0;
+    const double writerCpu = static_cast<double>(writer->cpuMicroseconds() - writerCpu0) / 1e6;
     const qint64 stored = writer->rowsStored();
     store.stop();
-    std::printf("line=%s files=%lld rows=%lld cpu=%.4f\n", qPrintable(line), static_cast<long long>(files),
-                static_cast<long long>(stored), cpu);
+    std::printf("line=%s files=%lld rows=%lld cpu=%.4f writer=%.4f\n", qPrintable(line), static_cast<long long>(files),
+                static_cast<long long>(stored), cpu, writerCpu);
     return 0;
 }
 
@@ -247,6 +249,7 @@ struct LineRun {
     qint64 files = -1;
     qint64 rows = -1;
     double cpu = -1;
+    double writerCpu = -1;
 };
 
 LineRun ParseLine(const QByteArray& out)
@@ -265,6 +268,8 @@ LineRun ParseLine(const QByteArray& out)
                 r.rows = value.toLongLong();
             else if (key == "cpu")
                 r.cpu = value.toDouble();
+            else if (key == "writer")
+                r.writerCpu = value.toDouble();
         }
     }
     return r;
@@ -336,17 +341,22 @@ void MeasureLines(const BenchServer& server, const QString& database, const QStr
          measured ? static_cast<double>(lost + doubled) : -1, "rows", "<=", 0);
 }
 
-/// (b) A line's processor time with the store on the server against SQLite.
+/// (b) A line's processor time with the store on the server against SQLite. The two lines run side by
+/// side: most of a line's processor time is the kernel's for its protocol files, which depends on the
+/// file system's state of the moment (what else makes and removes files), and so both see the same.
 void MeasureCpu(const QString& tmp, int seconds)
 {
-    std::unique_ptr<QProcess> p = StartLine(QStringLiteral("cpu-sqlite"), seconds, QStringLiteral("sqlite"),
-                                            tmp + QStringLiteral("/cpu-sqlite/Data"));
-    const LineRun sqlite = FinishLine(*p);
-    p = StartLine(QStringLiteral("cpu-server"), seconds, QStringLiteral("pg"), tmp + QStringLiteral("/cpu-server/Data"));
-    const LineRun server = FinishLine(*p);
+    std::unique_ptr<QProcess> onSqlite = StartLine(QStringLiteral("cpu-sqlite"), seconds, QStringLiteral("sqlite"),
+                                                   tmp + QStringLiteral("/cpu-sqlite/Data"));
+    std::unique_ptr<QProcess> onServer = StartLine(QStringLiteral("cpu-server"), seconds, QStringLiteral("pg"),
+                                                   tmp + QStringLiteral("/cpu-server/Data"));
+    const LineRun sqlite = FinishLine(*onSqlite);
+    const LineRun server = FinishLine(*onServer);
     std::printf("a line's process, 32 stations x 1 cycle/s for %d s: %.3f s of processor time with the store on the "
-                "server (%lld rows), %.3f s on SQLite (%lld rows)\n",
-                seconds, server.cpu, static_cast<long long>(server.rows), sqlite.cpu, static_cast<long long>(sqlite.rows));
+                "server (%lld rows; its writer's thread %.3f s), %.3f s on SQLite (%lld rows; its writer's thread "
+                "%.3f s)\n",
+                seconds, server.cpu, static_cast<long long>(server.rows), server.writerCpu, sqlite.cpu,
+                static_cast<long long>(sqlite.rows), sqlite.writerCpu);
     const bool measured = sqlite.cpu > 0 && server.cpu > 0 && server.rows == server.files && sqlite.rows == sqlite.files;
     Goal("a line's program CPU with the store on the server / on SQLite", measured ? server.cpu / sqlite.cpu : -1,
          "x", "<=", 1.1);

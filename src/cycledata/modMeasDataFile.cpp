@@ -34,6 +34,7 @@ constexpr int kRowMaxPieces = 1200;
 /// A curve text needs more than this many characters to be decoded.
 constexpr int kShortestCurveText = 5;
 constexpr int kTextPointCountOutOfRange = 9573;  ///< "The file '%%' is damaged: its point count %% lies outside 0 to 4000."
+constexpr int kTextCurveShort = 9893;  ///< "The file '%%' is damaged: its curve does not hold the %% points it names. …"
 constexpr int kTextProtocolCutShort = 9888;  ///< "The file '%%' is incomplete: a measurement protocol ends with its checksum …"
 /// The bounds a single-precision number of a file is checked against (every finite single).
 constexpr double kAnyNumber = 3.402823466e38;
@@ -55,6 +56,8 @@ public:
         m_damage = message;
         RaiseRuntimeError(kErrTypeMismatch, message);
     }
+    /// The file's name as the user reads it.
+    QString shownPath() const { return QDir::toNativeSeparators(m_path); }
     /// The file's bytes hold no NUL (no text file of this program does).
     void checkBytes() const
     {
@@ -270,13 +273,23 @@ void ReadCurve(FileReader& r, bool timeCurve, int32_t& running)
     cycle.intPointCount = announced;
     cycle.intReceivedCount = n;
     if (n >= 2) {
-        const bool x = DecodeCurve(r.list(cchart, QStringLiteral("KURX")), n, cycle.sngKx, cycle.sngMx, timeCurve,
-                                   cycle.intRawX, cycle.sngCurveX);
-        const bool y = DecodeCurve(r.list(cchart, QStringLiteral("KURY")), n, cycle.sngKy, cycle.sngMy, false,
-                                   cycle.intRawY, cycle.sngCurveY);
-        if (!x || !y) {
+        const QString xs = r.list(cchart, QStringLiteral("KURX"));
+        const QString ys = r.list(cchart, QStringLiteral("KURY"));
+        // A cycle whose curve was not collected is written with its counts and neither list.
+        if (xs.isEmpty() && ys.isEmpty()) {
             cycle.intPointCount = 0;
             cycle.intReceivedCount = 0;
+            return;
+        }
+        const bool x = DecodeCurve(xs, n, cycle.sngKx, cycle.sngMx, timeCurve, cycle.intRawX, cycle.sngCurveX);
+        const bool y = DecodeCurve(ys, n, cycle.sngKy, cycle.sngMy, false, cycle.intRawY, cycle.sngCurveY);
+        if (!x || !y) {
+            // One list, or lists of fewer points than the count names: nothing of the curve is
+            // taken, and the file is named as damaged (as cut short where its end is missing too).
+            cycle.intPointCount = 0;
+            cycle.intReceivedCount = 0;
+            r.checkEnd();
+            r.damaged(TextWith(kTextCurveShort, r.shownPath(), QString::number(n)));
         }
         return;
     }

@@ -147,6 +147,19 @@ QByteArray TraceUnscramble(const QByteArray& scrambled)
     return out;
 }
 
+namespace {
+
+/// Raises error 75 where something else than a regular file stands at a name the trace or a log
+/// writes: a pipe would hold the link for good, a device would take the records.
+void RefuseWhatIsNoFile(const QString& path)
+{
+    const FileOpenProblem problem = PlatformFileProblem(path);
+    if (problem != FileOpenProblem::None && problem != FileOpenProblem::Missing)
+        RaiseRuntimeError(kErrPathFileAccess, fkt_FileOpenProblemText(problem) + QStringLiteral(": ") + path);
+}
+
+}  // namespace
+
 void subTraceOpen()
 {
     TrapErrorsHandled(
@@ -154,6 +167,7 @@ void subTraceOpen()
             CommunicationTrace& trace = communicationTrace();
             if (trace.strInterfaceLogFile.isEmpty())
                 trace.strInterfaceLogFile = DefaultInterfaceLogFile();
+            RefuseWhatIsNoFile(trace.strInterfaceLogFile);
             auto file = std::make_unique<QFile>(trace.strInterfaceLogFile);
             // Once created in this run, the file only grows: a record written after the close at
             // exit must not replace the run's trace.
@@ -245,6 +259,7 @@ bool sub_SerialAppendLogText(int16_t mark, const QString& text, const QString& f
                 line.prepend(QLatin1Char('>'));
             if (!QDir().mkpath(folder))
                 RaiseRuntimeError(kErrPathNotFound);
+            RefuseWhatIsNoFile(QDir(folder).filePath(fileName));
             QFile file(QDir(folder).filePath(fileName));
             if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
                 RaiseRuntimeError(kErrPathFileAccess, file.errorString());

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <QSettings>
 
 #include <cerrno>
 #include <cstdint>
@@ -178,13 +179,22 @@ std::error_code PlatformFolderWriteError(const QString& folder)
         return error;
     if (!fs::is_directory(dir, error))
         return error ? error : std::make_error_code(std::errc::not_a_directory);
-    // A small file of our own, written through and removed again.
-    const fs::path probe = dir / fs::path(QStringLiteral(".write-check-%1").arg(QCoreApplication::applicationPid()).toStdU16String());
+    // A small file of our own, written through and removed again. It is made anew under a name nothing
+    // carries (a pipe put at the name would hold the check for good, and is never removed).
+    fs::path probe;
+    for (int n = 0;; ++n) {
+        const QString name = n == 0 ? QStringLiteral(".write-check-%1").arg(QCoreApplication::applicationPid())
+                                    : QStringLiteral(".write-check-%1-%2").arg(QCoreApplication::applicationPid()).arg(n);
+        probe = dir / fs::path(name.toStdU16String());
+        std::error_code looked;
+        if (!fs::exists(fs::symlink_status(probe, looked)) || n >= 100)
+            break;
+    }
     errno = 0;
 #ifdef Q_OS_WIN
-    std::FILE* file = _wfopen(probe.c_str(), L"wb");
+    std::FILE* file = _wfopen(probe.c_str(), L"wbx");
 #else
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    std::FILE* file = std::fopen(probe.c_str(), "wbx");
 #endif
     if (!file)
         return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
@@ -852,6 +862,34 @@ FileOpenProblem PlatformReadRegularFile(const QString& path, QByteArray* bytes, 
     if (error)
         *error = file.systemError();
     return file.problem();
+}
+
+namespace {
+
+/// The name probe's format reads and writes nothing: no file carries its ending.
+bool ReadNoSettings(QIODevice&, QSettings::SettingsMap&) { return false; }
+bool WriteNoSettings(QIODevice&, const QSettings::SettingsMap&) { return false; }
+
+}  // namespace
+
+QString PlatformSettingsFile(const QString& organisation, const QString& application)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
+    Q_UNUSED(organisation);
+    Q_UNUSED(application);
+    return {};
+#else
+    // A settings object of a format of its own gives the name, with its own ending, in the folder
+    // where the system's form keeps it (both follow the folder of the ini form); no file carries that
+    // ending, so it opens nothing. The system's form is the ini text in a ".conf" file.
+    static const QSettings::Format probe = QSettings::registerFormat(QStringLiteral("tormelle-name-probe"), ReadNoSettings,
+                                                                     WriteNoSettings, Qt::CaseSensitive);
+    if (probe == QSettings::InvalidFormat)
+        return {};
+    const QSettings named(probe, QSettings::UserScope, organisation, application);
+    const QFileInfo file(named.fileName());
+    return file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".conf");
+#endif
 }
 
 }  // namespace tormelle

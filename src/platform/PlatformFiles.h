@@ -171,6 +171,12 @@ enum class FileOpenProblem : unsigned char {
 /// followed), else what keeps it from being read. Opens nothing, so it never blocks.
 FileOpenProblem PlatformFileProblem(const QString& path);
 
+/// The file in which a settings object of the user's scope keeps the values of that organisation
+/// (and application, when given) in the system's own form, found without opening any file: a
+/// settings object opens its files as it is made, and a pipe at one of those names would hold it for
+/// good. Empty where the system keeps such values in no file (the registry, the preferences system).
+QString PlatformSettingsFile(const QString& organisation, const QString& application = QString());
+
 /// The one way the program reads a whole file: only a regular file is opened (never waiting for a
 /// pipe's writer, never a device), and read up to the length it had when it was opened. None and the
 /// bytes in *bytes, else why not (bytes empty; *error, when given, holds the system's error for

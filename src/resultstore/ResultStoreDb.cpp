@@ -53,6 +53,9 @@ enum Slot {
     kLines,
     kFoldersOfIds,
     kRangeFirst = 100,  ///< the range statements, one slot per form
+    kRowsInsertFirst = 200,     ///< rows added at once: one slot per power of two of rows
+    kFoldersByPathFirst = 300,  ///< folders read at once, the same
+    kFoldersMoveFirst = 400,    ///< folders' states moved at once, the same
 };
 
 /// The meta row that names the store's own line (under the empty line).
@@ -269,6 +272,48 @@ QSqlQuery& ResultStoreDb::prepared(int slot, MakeSql&& makeSql)
     }
     return *it->second;
 }
+
+template <typename Run>
+bool ResultStoreDb::inRuns(size_t items, Run&& run)
+{
+    const size_t most = static_cast<size_t>(std::max(1, engine_.rowsAtOnce()));
+    size_t first = 0;
+    while (first < items) {
+        size_t count = 1;
+        while (count * 2 <= std::min(most, items - first))
+            count *= 2;
+        if (!run(first, count))
+            return false;
+        first += count;
+    }
+    return true;
+}
+
+namespace {
+
+/// The slot's offset of a run of count rows (a power of two).
+int RunSlot(size_t count)
+{
+    int k = 0;
+    while ((size_t{1} << (k + 1)) <= count)
+        ++k;
+    return k;
+}
+
+/// count groups "(mark, mark, …)" of width marks each, apart by commas.
+QString MarkGroups(size_t count, int width, const QString& mark = QStringLiteral("?"))
+{
+    QString group = QLatin1Char('(') + mark;
+    for (int i = 1; i < width; ++i)
+        group += QStringLiteral(", ") + mark;
+    group += QLatin1Char(')');
+    QString out;
+    for (size_t i = 0; i < count; ++i)
+        out += (i == 0 ? QString() : QStringLiteral(", ")) + group;
+    return out;
+}
+
+}  // namespace
 
 bool ResultStoreDb::connect(const ResultStoreConfig& config)
 {
@@ -631,13 +676,18 @@ bool ResultStoreDb::foldersOfDays(int32_t from, int32_t to, QHash<QString, Store
     q.bindValue(2, to);
     if (!run(q))
         return false;
+    takeFolders(q, out);
+    q.finish();
+    return true;
+}
+
+void ResultStoreDb::takeFolders(QSqlQuery& q, QHash<QString, StoredFolder>* out)
+{
     while (next(q)) {
         StoredFolder f = FolderOf(q);
         QString path = f.path;
         out->insert(path, std::move(f));
     }
-    q.finish();
-    return true;
 }
 
 bool ResultStoreDb::folderState(bool add, qint64 id, const EntryStamp& stamp, StampState state, qint64 files,
@@ -671,6 +721,68 @@ bool ResultStoreDb::moveFolderState(qint64 id, const EntryStamp& stamp, StampSta
     return folderState(true, id, stamp, state, addFiles, addUnreadable);
 }
 
+bool ResultStoreDb::moveFolderStates(const std::vector<FolderMove>& moves)
+{
+    if (engine_.rowsAtOnce() <= 1) {
+        for (const FolderMove& m : moves)
+            if (!moveFolderState(m.id, m.stamp, m.state, m.addFiles, m.addUnreadable))
+                return false;
+        return true;
+    }
+    return inRuns(moves.size(), [&](size_t first, size_t count) {
+        QSqlQuery& q = prepared(kFoldersMoveFirst + RunSlot(count), [&] {
+            return QStringLiteral("UPDATE folders SET modified = v.modified, changed = v.changed, stamp_state = v.stamp_state, "
+                                  "files = folders.files + v.files, unreadable = folders.unreadable + v.unreadable "
+                                  "FROM (VALUES ")
+                   + MarkGroups(count, 6, QStringLiteral("CAST(? AS BIGINT)"))
+                   + QStringLiteral(") AS v (id, modified, changed, stamp_state, files, unreadable) WHERE folders.id = v.id");
+        });
+        int i = 0;
+        for (size_t k = first; k < first + count; ++k) {
+            const FolderMove& m = moves[k];
+            q.bindValue(i++, m.id);
+            q.bindValue(i++, m.stamp.modified);
+            q.bindValue(i++, m.stamp.changed);
+            q.bindValue(i++, static_cast<int>(m.state));
+            q.bindValue(i++, m.addFiles);
+            q.bindValue(i++, m.addUnreadable);
+        }
+        return run(q);
+    });
+}
+
+bool ResultStoreDb::foldersByPath(const QStringList& paths, QHash<QString, StoredFolder>* out)
+{
+    out->clear();
+    if (engine_.rowsAtOnce() <= 1) {
+        for (const QString& path : paths) {
+            StoredFolder f;
+            if (folder(path, &f))
+                out->insert(path, f);
+            else if (fault_ != StoreFault::None)
+                return false;
+        }
+        return true;
+    }
+    return inRuns(static_cast<size_t>(paths.size()), [&](size_t first, size_t count) {
+        QSqlQuery& q = prepared(kFoldersByPathFirst + RunSlot(count), [&] {
+            return QString(QStringLiteral("SELECT ") + kFolderColumns + QStringLiteral(" FROM folders WHERE line = ? AND path IN ")
+                           + MarkGroups(1, static_cast<int>(count)));
+        });
+        q.bindValue(0, line_);
+        for (size_t k = 0; k < count; ++k)
+            q.bindValue(static_cast<int>(k) + 1, paths[static_cast<qsizetype>(first + k)]);
+        if (!run(q))
+            return false;
+        takeFolders(q, out);
+        const bool failed = q.lastError().isValid();
+        if (failed)
+            noteFault(q.lastError());
+        q.finish();
+        return !failed;
+    });
+}
+
 bool ResultStoreDb::removeFolder(qint64 id)
 {
     QSqlQuery& rows = prepared(kFolderRemoveRows, [&] { return QString(QStringLiteral("DELETE FROM protocols WHERE folder_id = ?")); });
@@ -684,17 +796,11 @@ bool ResultStoreDb::removeFolder(qint64 id)
 
 bool ResultStoreDb::coveredDays(int32_t from, int32_t to, std::vector<int32_t>* out)
 {
-    out->clear();
     QSqlQuery& q = prepared(kCoveredDays, [&] { return QString(QStringLiteral("SELECT day FROM days WHERE line = ? AND day BETWEEN ? AND ? ORDER BY day")); });
     q.bindValue(0, line_);
     q.bindValue(1, from);
     q.bindValue(2, to);
-    if (!run(q))
-        return false;
-    while (next(q))
-        out->push_back(q.value(0).toInt());
-    q.finish();
-    return true;
+    return collectDays(q, out);
 }
 
 bool ResultStoreDb::setDayCovered(int32_t day, qint64 buildRun)
@@ -711,10 +817,15 @@ bool ResultStoreDb::setDayCovered(int32_t day, qint64 buildRun)
 
 bool ResultStoreDb::daysOfBuild(qint64 buildRun, std::vector<int32_t>* out)
 {
-    out->clear();
     QSqlQuery& q = prepared(kDaysOfBuild, [&] { return QString(QStringLiteral("SELECT day FROM days WHERE line = ? AND build_run = ?")); });
     q.bindValue(0, line_);
     q.bindValue(1, buildRun);
+    return collectDays(q, out);
+}
+
+bool ResultStoreDb::collectDays(QSqlQuery& q, std::vector<int32_t>* out)
+{
+    out->clear();
     if (!run(q))
         return false;
     while (next(q))
@@ -747,17 +858,21 @@ constexpr int kBoundRowValues = 6 + static_cast<int>(std::size(kIndexedColumns))
 
 }  // namespace
 
+/// The head of the statement that adds rows, up to "VALUES " (the marks follow: the folder's id, the
+/// name, then BindRow's values).
+QString ResultStoreDb::rowInsertHead() const
+{
+    QString sql = QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed");
+    for (const IndexedColumn& c : kIndexedColumns)
+        sql += QStringLiteral(", ") + QLatin1String(c.column);
+    return sql + QStringLiteral(", listed) VALUES ");
+}
+
 bool ResultStoreDb::insertRow(qint64 folderId, const StoredProtocol& row)
 {
     QSqlQuery& q = prepared(kRowInsert, [this] {
-        QString sql = QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed");
-        QString marks = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?");
-        for (const IndexedColumn& c : kIndexedColumns) {
-            sql += QStringLiteral(", ") + QLatin1String(c.column);
-            marks += QStringLiteral(", ?");
-        }
-        return sql + QStringLiteral(", listed) VALUES (") + marks + QStringLiteral(", ?) ON CONFLICT (")
-               + engine_.rowKey() + QStringLiteral(") DO NOTHING");
+        return rowInsertHead() + MarkGroups(1, 2 + kBoundRowValues) + QStringLiteral(" ON CONFLICT (") + engine_.rowKey()
+               + QStringLiteral(") DO NOTHING");
     });
     if (!hasMonth(row.day) && !makeMonthHere(row.day))
         return false;
@@ -767,6 +882,62 @@ bool ResultStoreDb::insertRow(qint64 folderId, const StoredProtocol& row)
     if (!run(q))
         return false;
     return q.numRowsAffected() == 1;
+}
+
+bool ResultStoreDb::insertRows(const std::vector<std::pair<qint64, const StoredProtocol*>>& rows, std::vector<bool>* added)
+{
+    added->assign(rows.size(), false);
+    if (engine_.rowsAtOnce() <= 1) {
+        for (size_t k = 0; k < rows.size(); ++k) {
+            if (insertRow(rows[k].first, *rows[k].second))
+                (*added)[k] = true;
+            else if (fault_ != StoreFault::None)
+                return false;
+        }
+        return true;
+    }
+    for (const auto& [id, row] : rows)
+        if (!hasMonth(row->day) && !makeMonthHere(row->day))
+            return false;
+    // Many rows a statement; those it adds come back, the others are there already.
+    return inRuns(rows.size(), [&](size_t first, size_t count) {
+        QSqlQuery& q = prepared(kRowsInsertFirst + RunSlot(count), [&] {
+            return rowInsertHead() + MarkGroups(count, 2 + kBoundRowValues) + QStringLiteral(" ON CONFLICT (")
+                   + engine_.rowKey() + QStringLiteral(") DO NOTHING RETURNING folder_id, name");
+        });
+        QHash<QPair<qint64, QString>, size_t> at;
+        int i = 0;
+        for (size_t k = first; k < first + count; ++k) {
+            const StoredProtocol& row = *rows[k].second;
+            q.bindValue(i++, rows[k].first);
+            q.bindValue(i++, row.name);
+            BindRow(q, i, row);
+            i += kBoundRowValues;
+            at.insert({rows[k].first, row.name}, k);
+        }
+        if (!run(q))
+            return false;
+        while (next(q)) {
+            const auto it = at.constFind({q.value(0).toLongLong(), q.value(1).toString()});
+            if (it != at.constEnd())
+                (*added)[*it] = true;
+        }
+        const bool failed = q.lastError().isValid();
+        if (failed)
+            noteFault(q.lastError());
+        q.finish();
+        return !failed;
+    });
+}
+
+bool ResultStoreDb::putRows(const std::vector<std::pair<qint64, const StoredProtocol*>>& rows, std::vector<bool>* added)
+{
+    if (!insertRows(rows, added))
+        return false;
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (!(*added)[k] && !updateRow(rows[k].first, *rows[k].second))
+            return false;
+    return true;
 }
 
 bool ResultStoreDb::updateRow(qint64 folderId, const StoredProtocol& row)

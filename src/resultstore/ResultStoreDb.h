@@ -112,6 +112,18 @@ public:
     bool setFolderState(qint64 id, const EntryStamp& stamp, StampState state, qint64 files, qint64 unreadable);
     /// Adds to a folder's counts and sets its stamp.
     bool moveFolderState(qint64 id, const EntryStamp& stamp, StampState state, qint64 addFiles, qint64 addUnreadable);
+    /// What moveFolderState does to one folder.
+    struct FolderMove {
+        qint64 id = 0;
+        EntryStamp stamp;
+        StampState state = StampState::Listed;
+        qint64 addFiles = 0;
+        qint64 addUnreadable = 0;
+    };
+    /// moveFolderState for many folders (each id once), as few statements as the engine takes.
+    bool moveFolderStates(const std::vector<FolderMove>& moves);
+    /// The folders of this line by their paths, those the store holds (false only on a failure).
+    bool foldersByPath(const QStringList& paths, QHash<QString, StoredFolder>* out);
     /// Removes a folder and its rows.
     bool removeFolder(qint64 id);
     /// The days of this line in the range that the store covers (every leaf folder held).
@@ -123,6 +135,11 @@ public:
     // ---- rows ----
     /// Adds a row; false with fault None when a row of that folder and name is there already.
     bool insertRow(qint64 folderId, const StoredProtocol& row);
+    /// Adds rows (folder id and row; no two of the same folder and name), as few statements as the
+    /// engine takes; added[i] false where a row of that folder and name is there already.
+    bool insertRows(const std::vector<std::pair<qint64, const StoredProtocol*>>& rows, std::vector<bool>* added);
+    /// insertRows, and the rows that are there already replaced (added[i] false).
+    bool putRows(const std::vector<std::pair<qint64, const StoredProtocol*>>& rows, std::vector<bool>* added);
     /// Replaces the row of that folder and name.
     bool updateRow(qint64 folderId, const StoredProtocol& row);
     bool deleteRow(qint64 folderId, const QString& name);
@@ -176,6 +193,8 @@ private:
     bool run(QSqlQuery& q);
     /// The next row of a statement (watched: a server may send it only now).
     bool next(QSqlQuery& q);
+    /// Runs a bound statement that selects days and collects its first column into *out.
+    bool collectDays(QSqlQuery& q, std::vector<int32_t>* out);
     bool runQuery(QSqlQuery& q, const QString& sql);
     /// The rows of a statement of folders with their lines (the line after the folder's columns), by id.
     void takeFoldersWithLines(QSqlQuery& q, QHash<qint64, StoredFolder>* out);
@@ -194,6 +213,14 @@ private:
     void noteFault(const QSqlError& e);
     bool makeSchema(bool create);
     StoredProtocol readRow(const QSqlQuery& q, int first);
+    QString rowInsertHead() const;
+    /// The folders a statement gives (its columns kFolderColumns), by path.
+    void takeFolders(QSqlQuery& q, QHash<QString, StoredFolder>* out);
+    /// Calls run(first, count) for the items in runs of the engine's rows at once or fewer, each run's
+    /// count a power of two (so that a few statement forms serve every batch); false at the first
+    /// run that fails.
+    template <typename Run>
+    bool inRuns(size_t items, Run&& run);
 
     const ResultStoreEngine& engine_;
     QString connection_;

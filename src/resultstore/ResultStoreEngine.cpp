@@ -81,6 +81,7 @@ public:
     QString rowEstimateQuery() const override { return QStringLiteral("SELECT max(id) FROM protocols"); }
     bool oneLine() const override { return true; }
     qintptr socketOf(QSqlDatabase&) const override { return -1; }
+    int rowsAtOnce() const override { return 1; }
 
     QStringList schemaSteps(int version) const override
     {

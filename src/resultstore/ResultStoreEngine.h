@@ -176,6 +176,10 @@ public:
     /// The connection's socket while it is open (-1: none, or no socket the store can reach): a
     /// statement that gets no answer is ended by shutting it down.
     virtual qintptr socketOf(QSqlDatabase& db) const = 0;
+    /// The most rows one statement of a batch adds or changes (1: one statement a row). A server is
+    /// given many at once: each statement costs the program a round trip, where a store in the
+    /// program's own process costs it nothing more for one row than for many.
+    virtual int rowsAtOnce() const = 0;
 };
 
 /// The engine of a kind.

@@ -164,14 +164,26 @@ void StoreFolderRead(ResultStoreDb& db, FolderRead* f)
     // rows never waits long for the lock.
     if ((!f->toRead.empty() && !db.prepareDays({f->day})) || !db.beginWrite())
         return;
+    const qint64 id = f->known ? f->stored.id : db.folderId(f->path, f->day);
+    // The rows the store lacks are added many at once (as the engine takes them) before each commit;
+    // one that is there after all is replaced.
+    std::vector<std::pair<qint64, const StoredProtocol*>> adds;
+    const auto addWaiting = [&]() -> bool {
+        if (adds.empty())
+            return true;
+        std::vector<bool> added;
+        if (!db.putRows(adds, &added))
+            return false;
+        adds.clear();
+        return true;
+    };
     int inRun = 0;
     const auto nextRun = [&]() -> bool {
         if (++inRun < kRowsPerTransaction)
             return true;
         inRun = 0;
-        return db.commit() && db.beginWrite();
+        return addWaiting() && db.commit() && db.beginWrite();
     };
-    const qint64 id = f->known ? f->stored.id : db.folderId(f->path, f->day);
     bool ok = id != 0;
     for (auto it = f->rows.cbegin(); ok && it != f->rows.cend(); ++it)
         if (!f->present.contains(it.key()))
@@ -184,10 +196,11 @@ void StoreFolderRead(ResultStoreDb& db, FolderRead* f)
             ++unreadable;
         if (r.stored)
             ok = db.updateRow(id, r.row);
-        else if (!db.insertRow(id, r.row))
-            ok = db.fault() == StoreFault::None && db.updateRow(id, r.row);
+        else
+            adds.emplace_back(id, &r.row);
         ok = ok && nextRun();
     }
+    ok = ok && addWaiting();
     const StampState state =
         f->clock - f->folderStamp.latest() > kStampSettleNs ? StampState::Settled : StampState::Listed;
     if (!ok || !db.setFolderState(id, f->folderStamp, state, result.files, unreadable) || !db.commit()) {

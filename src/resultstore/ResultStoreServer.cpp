@@ -210,6 +210,8 @@ public:
         const void* connection = *static_cast<void* const*>(handle.constData());
         return connection ? fn(connection) : -1;
     }
+
+    int rowsAtOnce() const override { return 64; }
 };
 
 bool Has(const QString& text, const char* words) { return text.contains(QLatin1String(words), Qt::CaseInsensitive); }

@@ -446,46 +446,88 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
         db_.setMaxPages(maxPages);
         l_.maxPages = maxPages;
     }
-    // The month tables the batch's days need are made before its transaction.
+    // Each file's place below the data folder (none: not the store's), and the batch's folders in the
+    // order their first files came.
+    std::vector<ProtocolPlace> places(batch.size());
+    std::vector<bool> placed(batch.size(), false);
     std::vector<int32_t> batchDays;
-    for (const WrittenProtocol& w : batch) {
-        ProtocolPlace place;
-        if (relativePlace(w.path, &place))
-            batchDays.push_back(place.day);
+    QStringList folderPaths;
+    QHash<QString, int32_t> folderDays;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        placed[i] = relativePlace(batch[i].path, &places[i]);
+        if (!placed[i])
+            continue;
+        batchDays.push_back(places[i].day);
+        if (!folderDays.contains(places[i].folder)) {
+            folderDays.insert(places[i].folder, places[i].day);
+            folderPaths.append(places[i].folder);
+        }
     }
+    // The month tables the batch's days need are made before its transaction.
     if (!db_.prepareDays(batchDays) || !db_.beginWrite()) {
         drop(batch);
         failed();
         return;
     }
-    std::map<QString, Touched> touched;
-    std::set<int32_t> days;
-    int32_t maxDay = l_.lastDay;
-    qint64 stored = 0;
     const auto abandon = [&] {
         // The rollback keeps the fault that made the batch fail.
         db_.rollback();
         drop(batch);
         failed();
     };
-    for (const WrittenProtocol& w : batch) {
-        ProtocolPlace place;
-        if (!relativePlace(w.path, &place))
-            continue;
-        auto it = touched.find(place.folder);
-        if (it == touched.end()) {
+    // The batch's folders, read at once; those the store holds none of are made.
+    std::map<QString, Touched> touched;
+    {
+        QHash<QString, StoredFolder> found;
+        if (!db_.foldersByPath(folderPaths, &found)) {
+            abandon();
+            return;
+        }
+        for (const QString& path : std::as_const(folderPaths)) {
             Touched t;
-            if (db_.folderId(place.folder, place.day, &t.folder) == 0) {
+            const auto f = found.constFind(path);
+            if (f != found.constEnd())
+                t.folder = *f;
+            else if (db_.folderId(path, folderDays.value(path), &t.folder) == 0) {
                 abandon();
                 return;
             }
             t.state = t.folder.stampState;
-            it = touched.emplace(place.folder, t).first;
+            touched.emplace(path, t);
         }
-        Touched& t = it->second;
+    }
+    // The rows to add are added many at once (as the engine takes them); one whose folder and name
+    // wait already, or whose stored row is looked at, has those that wait added first.
+    std::vector<StoredProtocol> rows(batch.size());
+    std::vector<std::pair<qint64, const StoredProtocol*>> pending;
+    std::vector<Touched*> pendingFolders;
+    QSet<QPair<qint64, QString>> pendingKeys;
+    const auto addPending = [&]() -> bool {
+        if (pending.empty())
+            return true;
+        std::vector<bool> added;
+        if (!db_.putRows(pending, &added))
+            return false;
+        for (size_t k = 0; k < pending.size(); ++k)
+            if (added[k])
+                ++pendingFolders[k]->addFiles;
+        pending.clear();
+        pendingFolders.clear();
+        pendingKeys.clear();
+        return true;
+    };
+    std::set<int32_t> days;
+    int32_t maxDay = l_.lastDay;
+    qint64 stored = 0;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (!placed[i])
+            continue;
+        const WrittenProtocol& w = batch[i];
+        const ProtocolPlace& place = places[i];
+        Touched& t = touched.find(place.folder)->second;
         const IniSections head =
             IniReadSectionsFromBytes({w.text, w.tail}, ListedSections(place.kind), ListedKeys(place.kind));
-        StoredProtocol row;
+        StoredProtocol& row = rows[i];
         row.name = place.name;
         row.kind = place.kind;
         row.day = place.day;
@@ -513,6 +555,11 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
             l_.dirty[place.folder] = place.day;
             l_.dirtySince[place.folder] = NowMs();
         }
+        const QPair<qint64, QString> key(t.folder.id, row.name);
+        if (pendingKeys.contains(key) && !addPending()) {
+            abandon();
+            return;
+        }
         if (updateOnly) {
             StoredState state;
             EntryStamp stamp;
@@ -526,22 +573,27 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
                 abandon();
                 return;
             }
-        } else if (db_.insertRow(t.folder.id, row)) {
-            ++t.addFiles;
-        } else if (db_.fault() != StoreFault::None || !db_.updateRow(t.folder.id, row)) {
-            abandon();
-            return;
+        } else {
+            pending.emplace_back(t.folder.id, &row);
+            pendingFolders.push_back(&t);
+            pendingKeys.insert(key);
         }
         ++stored;
         days.insert(place.day);
         if (place.day > maxDay)
             maxDay = place.day;
     }
-    for (const auto& [path, t] : touched) {
-        if (!db_.moveFolderState(t.folder.id, t.folder.stamp, t.state, t.addFiles, t.addUnreadable)) {
-            abandon();
-            return;
-        }
+    if (!addPending()) {
+        abandon();
+        return;
+    }
+    std::vector<ResultStoreDb::FolderMove> moves;
+    moves.reserve(touched.size());
+    for (const auto& [path, t] : touched)
+        moves.push_back({t.folder.id, t.folder.stamp, t.state, t.addFiles, t.addUnreadable});
+    if (!db_.moveFolderStates(moves)) {
+        abandon();
+        return;
     }
     if (maxDay > l_.lastDay && !db_.setMeta(kLastDay, QString::number(maxDay))) {
         abandon();

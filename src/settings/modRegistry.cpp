@@ -493,18 +493,16 @@ RegistryStore& RegistryStore::instance()
 QSettings& RegistryStore::settings()
 {
     if (!settings_) {
-        if (IsWindows() || StoreFileFormat() == QSettings::InvalidFormat) {
+        // Where the store is a file, the same file in a form that a full disk never leaves cut short.
+        // Its name is found without opening any file: a settings object opens its files as it is
+        // made, and a pipe at one of those names (the program's file, the organisation's beside it)
+        // would hold it for good.
+        if (!IsWindows())
+            path_ = PlatformSettingsFile(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720"));
+        if (path_.isEmpty() || StoreFileFormat() == QSettings::InvalidFormat) {
             settings_ = std::make_unique<QSettings>(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720"));
             return *settings_;
         }
-        // Where the store is a file, the same file in a form that a full disk never leaves cut short.
-        // Its name is found without opening it: a settings object opens its file as it is made, and
-        // a pipe at that name would hold it for good. Beside the organisation's own file, which the
-        // settings object of the program's file reads too, lies the folder of the program's file.
-        const QSettings organisation(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quarvel"));
-        const QFileInfo organisationFile(organisation.fileName());
-        path_ = organisationFile.absolutePath() + QLatin1Char('/') + organisationFile.completeBaseName()
-                + QStringLiteral("/Tormelle4720.") + organisationFile.suffix();
         CheckStoreFile(path_);
         RemoveCopiesOfEndedRuns();
         // What is no regular file is never opened: the store is empty this run and keeps nothing of

@@ -1,5 +1,6 @@
 #include "sheetwriter/modSheetWriter.h"
 
+#include "platform/PlatformFiles.h"
 #include "platform/PlatformLockedFile.h"
 #include "sheetwriter/CCompoundFile.h"
 #include "sheetwriter/modSheetProtocol.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QSettings>
 #include <ctime>
+#include <memory>
 
 namespace tormelle {
 
@@ -114,8 +116,18 @@ QString StoreText(const QVariant& v)
 void SheetReadStore(QString* dataFolder)
 {
     // The program's store: the registry on Windows, its settings file in the user's configuration
-    // folder elsewhere (the same organisation and application names as the program's).
-    QSettings store(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720"));
+    // folder elsewhere (the same organisation and application names as the program's). Only a regular
+    // file is read: what else stands at its name (a pipe would hold the sheet for good) holds no value,
+    // as the program itself reads it.
+    const QString file = PlatformSettingsFile(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720"));
+    if (!file.isEmpty() && PlatformFileProblem(file) != FileOpenProblem::None) {
+        dataFolder->clear();
+        return;
+    }
+    const std::unique_ptr<QSettings> held =
+        file.isEmpty() ? std::make_unique<QSettings>(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720"))
+                       : std::make_unique<QSettings>(file, QSettings::IniFormat);
+    const QSettings& store = *held;
     const QVariant language = store.value(QStringLiteral("International/Language"));
     if (language.isValid()) {
         const QString text = StoreText(language).left(kStoreBuffer - 1);

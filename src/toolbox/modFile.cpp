@@ -204,6 +204,10 @@ void fkt_FileSaveBufferIntoFile(const QString& filePath, const QString& text, in
             if (!PlatformWriteWholeFile(filePath, bytes))
                 RaiseFileWriteError(filePath);
         } else {
+            // Text is added only to a regular file: a pipe in its place would hold the writer, a
+            // device would take the text.
+            if (PlatformFileProblem(filePath) != FileOpenProblem::None)
+                RaiseFileWriteError(filePath);
             QFile file(filePath);
             if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size())
                 RaiseFileWriteError(filePath);

@@ -1,11 +1,16 @@
 #include "toolbox/modTools.h"
 
 #include "platform/ComPortNames.h"
+#include "platform/PlatformFiles.h"
 #include "platform/PlatformSystem.h"
 #include "records/AppSettings.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/StoredValues.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
+#include <QDir>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
@@ -16,6 +21,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace tormelle {
@@ -86,20 +92,72 @@ int16_t fkt_ToolsIsProcessRunning(const QString& name)
 
 namespace {
 
-/// The per-user application-settings store of window places: kept apart from the program's
-/// registry tree, under the application title.
-QSettings& WindowPlacementStore()
+constexpr int kTextPlacementFileUnreadable = 9892;  ///< "The file of the window positions '%%' cannot be read: %% …"
+
+const QString& PlacementOrganisation()
 {
-    static QSettings* store = nullptr;
-    static QString title;
+    static const QString name = QStringLiteral("VB and VBA Program Settings");
+    return name;
+}
+
+/// The per-user application-settings store of window places: kept apart from the program's
+/// registry tree, under the application title. Where it is a file, only a regular file (or none yet)
+/// is read and written: what else stands at its name (a folder, a pipe, a device) is never opened nor
+/// replaced, and named once in a message that waits on nobody; the places are then not kept this run.
+struct PlacementStore {
+    QString title;
+    QString path;                         ///< its file; empty where the system keeps it elsewhere
+    std::unique_ptr<QSettings> settings;  ///< nullptr: nothing can be kept this run
+    bool made = false;
+    bool told = false;
+
+    /// Whether the file's name carries a regular file or nothing; else the store is dropped.
+    bool usable()
+    {
+        if (!settings)
+            return false;
+        if (path.isEmpty())
+            return true;
+        const FileOpenProblem problem = PlatformFileProblem(path);
+        if (problem == FileOpenProblem::None || problem == FileOpenProblem::Missing)
+            return true;
+        drop(problem);
+        return false;
+    }
+    /// Keeps nothing more this run, and says why once.
+    void drop(FileOpenProblem problem)
+    {
+        settings.reset();
+        if (told)
+            return;
+        told = true;
+        sub_SystemNotice(TextWith(kTextPlacementFileUnreadable, QDir::toNativeSeparators(path),
+                                  fkt_FileOpenProblemText(problem)),
+                         vbOKOnly | vbExclamation, appPaths().strProductTitle, 0);
+    }
+};
+
+PlacementStore& WindowPlacementStore()
+{
+    static PlacementStore store;
     const QString current = appPaths().strProductTitle.isEmpty() ? QStringLiteral("Tormelle 4720")
                                                                    : appPaths().strProductTitle;
-    if (!store || title != current) {
-        delete store;
-        title = current;
-        store = new QSettings(QSettings::UserScope, QStringLiteral("VB and VBA Program Settings"), title);
+    if (store.made && store.title == current)
+        return store;
+    store = PlacementStore{};
+    store.made = true;
+    store.title = current;
+    store.path = PlatformSettingsFile(PlacementOrganisation(), current);
+    if (store.path.isEmpty()) {
+        store.settings = std::make_unique<QSettings>(QSettings::UserScope, PlacementOrganisation(), current);
+        return store;
     }
-    return *store;
+    const FileOpenProblem problem = PlatformFileProblem(store.path);
+    if (problem == FileOpenProblem::None || problem == FileOpenProblem::Missing)
+        store.settings = std::make_unique<QSettings>(store.path, QSettings::NativeFormat);
+    else
+        store.drop(problem);
+    return store;
 }
 
 }  // namespace
@@ -109,20 +167,33 @@ void sub_ToolsSaveWindowPlacement(const QString& key, double left, double top, d
 {
     if (minimized)
         return;
-    QSettings& store = WindowPlacementStore();
+    PlacementStore& placements = WindowPlacementStore();
+    if (!placements.usable())
+        return;
+    QSettings& store = *placements.settings;
     store.beginGroup(QStringLiteral("Settings"));
     store.setValue(QStringLiteral("Left") + key, QString::number(qRound64(left)));
     store.setValue(QStringLiteral("Top") + key, QString::number(qRound64(top)));
     store.setValue(QStringLiteral("Width") + key, QString::number(qRound64(width)));
     store.setValue(QStringLiteral("Height") + key, QString::number(qRound64(height)));
     store.endGroup();
-    store.sync();
+    // The save reads the file again before it writes it: looked at once more just before.
+    if (placements.usable())
+        placements.settings->sync();
 }
 
 QString ToolsWindowPlacementValue(const QString& valueName)
 {
-    QSettings& store = WindowPlacementStore();
-    return store.value(QStringLiteral("Settings/") + valueName).toString();
+    PlacementStore& placements = WindowPlacementStore();
+    if (!placements.settings)
+        return {};
+    return placements.settings->value(QStringLiteral("Settings/") + valueName).toString();
+}
+
+QString ToolsWindowPlacementFile()
+{
+    PlacementStore& placements = WindowPlacementStore();
+    return placements.path.isEmpty() && placements.settings ? placements.settings->fileName() : placements.path;
 }
 
 QString fkt_ToolsGetHostName() { return QHostInfo::localHostName(); }

@@ -39,6 +39,8 @@ void sub_ToolsSaveWindowPlacement(const QString& key, double left, double top, d
                                   bool minimized);
 /// Reads one value of that store (for tests and diagnostics); empty when absent.
 QString ToolsWindowPlacementValue(const QString& valueName);
+/// The file of that store where it is a file (empty where the system keeps it elsewhere).
+QString ToolsWindowPlacementFile();
 
 /// The PC's host name, or the empty text.
 QString fkt_ToolsGetHostName();

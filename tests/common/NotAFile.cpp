@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <chrono>
 
 #ifndef Q_OS_WIN
@@ -104,17 +105,38 @@ FifoWatch::FifoWatch(const QString& path, int deadlineSeconds) : path_(QFile::en
         std::unique_lock<std::mutex> lock(mutex_);
         if (stop_.wait_for(lock, std::chrono::seconds(deadlineSeconds), [this] { return stopping_; }))
             return;
+#ifndef Q_OS_WIN
+        int reader = -1;
+#endif
         while (!stopping_) {
 #ifndef Q_OS_WIN
-            // Opening for writing without waiting succeeds only while a reader holds the pipe open.
-            const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                waited_ = true;
-                ::close(fd);
+            // Opening for writing without waiting succeeds only while a reader holds the pipe open
+            // (as long as the watch holds no read end of its own).
+            if (reader < 0) {
+                const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    waited_ = true;
+                    ::close(fd);
+                }
+            }
+            // A read end lets a writer that waits for a reader go on; it is held until the watch
+            // ends (a writer whose reader went would be killed by the broken pipe). A read finds the
+            // end at once where no writer holds the pipe open, and nothing yet where one does.
+            if (reader < 0)
+                reader = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (reader >= 0) {
+                char bytes[4096];
+                const auto got = ::read(reader, bytes, sizeof bytes);
+                if (got > 0 || (got < 0 && errno == EAGAIN))
+                    waited_ = true;
             }
 #endif
             stop_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping_; });
         }
+#ifndef Q_OS_WIN
+        if (reader >= 0)
+            ::close(reader);
+#endif
     });
 }
 

@@ -45,16 +45,17 @@ const char* NotAFileName(NotAFileKind kind);
 bool MakeNotAFile(const QString& path, NotAFileKind kind);
 
 /// Watches a pipe that stands in a file's place while it lives. A reader that opens the pipe and waits
-/// for a writer would hang the test for good: once the generous deadline has passed, the watch opens
-/// the pipe for writing, which lets such a reader go on, and remembers it (waited()). A reader that
-/// opens no pipe, or opens it without waiting, is never released, and the case ends long before.
+/// for a writer (or a writer that waits for a reader) would hang the test for good: once the generous
+/// deadline has passed, the watch opens the pipe for writing and then for reading, which lets such a
+/// reader or writer go on, and remembers it (waited()). One that opens no pipe, or opens it without
+/// waiting, is never released, and the case ends long before.
 class FifoWatch {
 public:
     explicit FifoWatch(const QString& path, int deadlineSeconds = 30);
     ~FifoWatch();
     FifoWatch(const FifoWatch&) = delete;
     FifoWatch& operator=(const FifoWatch&) = delete;
-    /// Whether a reader held the pipe open past the deadline (it waited for a writer).
+    /// Whether a reader or writer held the pipe open past the deadline (it waited for the other end).
     bool waited() const { return waited_.load(); }
 
 private:

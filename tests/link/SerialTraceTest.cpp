@@ -1,5 +1,6 @@
 #include "LinkTestSupport.h"
 
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "link/modSerialCommand.h"
 #include "link/modSerialTrace.h"
@@ -222,4 +223,29 @@ TEST_F(Trace, AppendLogTextMarksAndCreatesTheFolder)
     sub_SerialAppendLogText(2, QStringLiteral("plain"), folder, QStringLiteral("Messages.txt"));
     sub_SerialAppendLogText(0, QString(), folder, QStringLiteral("Messages.txt"));
     EXPECT_EQ(readFile(folder + QStringLiteral("/Messages.txt")), QByteArray("<in>outplain"));
+}
+
+// What stands at the trace's or a log's name instead of a file (a pipe would hold the link for good,
+// a device would take the records) is never opened nor written: the trace stays closed, the log text
+// is not written, and the thing stays.
+TEST_F(Trace, NothingButAFileTakesTheTraceOrALog)
+{
+    for (const NotAFileCase& c : NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        sub_SerialTraceClose();
+        const QString folder = tempRoot() + QStringLiteral("/notafile");
+        const NotAFile trace(DefaultInterfaceLogFile(), c.kind);
+        const NotAFile log(folder + QStringLiteral("/Messages.txt"), c.kind);
+        ASSERT_TRUE(trace.made());
+        ASSERT_TRUE(log.made());
+        communicationTrace().bytTraceOn = 1;
+        sub_SerialTraceWrite(0, 0, QStringLiteral("SPS IN"), QStringLiteral("GM"), -1);
+        EXPECT_EQ(communicationTrace().intTraceOpen, 0);
+        EXPECT_FALSE(sub_SerialAppendLogText(2, QStringLiteral("plain"), folder, QStringLiteral("Messages.txt")));
+        EXPECT_FALSE(trace.readerWaited());
+        EXPECT_FALSE(log.readerWaited());
+        EXPECT_EQ(PlatformFileProblem(DefaultInterfaceLogFile()), c.problem);
+        EXPECT_EQ(PlatformFileProblem(folder + QStringLiteral("/Messages.txt")), c.problem);
+        communicationTrace().bytTraceOn = 0;
+    }
 }

@@ -34,7 +34,7 @@ QByteArray IniSection(const QByteArray& name, const QList<QPair<QByteArray, QByt
 
 QByteArray CycleProtocolText(const QList<QPair<QByteArray, QByteArray>>& basic)
 {
-    return IniSection("BASIC", basic) + "\r\n[CURVE]\r\nResult=from another section\r\n\r\n[CCHART]\r\nCount=3\r\n";
+    return IniSection("BASIC", basic) + "\r\n[CURVE]\r\nResult=from another section\r\n\r\n[CCHART]\r\nCount=3\r\nRCount=3\r\n";
 }
 
 QByteArray GroupProtocolText(const QList<QPair<QByteArray, QByteArray>>& basic,

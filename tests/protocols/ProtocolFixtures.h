@@ -15,7 +15,10 @@ namespace tormelle::test {
 
 /// A section of an ini-form file: its head and its keys in the order given, CR LF line ends.
 QByteArray IniSection(const QByteArray& name, const QList<QPair<QByteArray, QByteArray>>& keys);
-/// The [BASIC] keys of a cycle protocol file in the order given, followed by a curve section.
+/// The [BASIC] keys of a cycle protocol file in the order given, followed by the curve sections as the
+/// writer writes them for a cycle whose curve was not collected (its counts, no curve lists). For the
+/// searches, which read [BASIC] alone: it carries no checksum section and none of the scaling keys,
+/// so the viewer names it as damaged, as it names such a file from anywhere.
 QByteArray CycleProtocolText(const QList<QPair<QByteArray, QByteArray>>& basic);
 /// A group protocol file: [BASIC] and [GROUPA] keys, followed by a member section.
 QByteArray GroupProtocolText(const QList<QPair<QByteArray, QByteArray>>& basic,

@@ -7,6 +7,7 @@
 #include "ProtocolFixtures.h"
 #include "common/LanguageAudit.h"
 #include "common/LayoutAudit.h"
+#include "common/NotAFile.h"
 #include "common/PointerOverControls.h"
 #include "common/ScopedTimeZone.h"
 #include "common/TestSupport.h"
@@ -101,6 +102,13 @@ protected:
     {
         return WriteCycleProtocol(data + QStringLiteral("/2024/0515/Door/") + name, result, QStringLiteral("Door"),
                                   QStringLiteral("K07"), name, n, xStep);
+    }
+
+    /// The bytes of a protocol the writer wrote as a.qpo (100 points); empty when none was written.
+    QByteArray WholeProtocol()
+    {
+        QFile in(Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 100));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
 
     frmProtocolSearch* OpenSearch()
@@ -323,11 +331,8 @@ TEST_F(ProtocolViewer, AFileThatIsNoProtocolSaysSoByItsName)
 
 TEST_F(ProtocolViewer, ADamagedProtocolIsNamedWithItsKeyAndValueInTheUsersLanguageAndShowsNothing)
 {
-    const QString good = Write(QStringLiteral("a.qpo"), QStringLiteral("IO"), 100);
-    ASSERT_FALSE(good.isEmpty());
-    QFile in(good);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QByteArray whole = in.readAll();
+    const QByteArray whole = WholeProtocol();
+    ASSERT_FALSE(whole.isEmpty());
     const qsizetype kx = whole.indexOf("\r\nKx=");
     ASSERT_GT(kx, 0);
     const auto withKx = [&](const QByteArray& value) {
@@ -369,6 +374,80 @@ TEST_F(ProtocolViewer, ADamagedProtocolIsNamedWithItsKeyAndValueInTheUsersLangua
         EXPECT_EQ(PlotPointCount(v, 10), 0);
         EXPECT_EQ(v->lvwMeasValues->model()->rowCount(), 0);
     }
+}
+
+// A protocol cut short (a full disk, a copy broken off) or one whose curve holds less than its counts
+// name: never a run-time error of the reading, scaling or drawing; the file is named as damaged (or
+// as no protocol) in one box, as the other damage is, and nothing of it is shown. A protocol of a
+// cycle whose curve was not collected (its counts and no curve lists) shows without a word.
+TEST_F(ProtocolViewer, AProtocolCutShortOrShortOfPointsIsNamedAsDamagedAndNeverFaults)
+{
+    const QByteArray whole = WholeProtocol();
+    ASSERT_FALSE(whole.isEmpty());
+    ASSERT_TRUE(whole.contains("RCount=100\r\nKURX1=5,M63*5\r\nKURY1=FC3D,M35*25,F855,M2D*25\r\n"));
+    const auto upTo = [&](const char* mark, int more) { return whole.left(whole.indexOf(mark) + more); };
+    const auto with = [&](const char* from, const char* to) { return QByteArray(whole).replace(from, to); };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* said;  ///< what the box says of the file
+    } cases[] = {
+        {"cut10.qpo", CutFileBytes(whole, 0.1), "no measurement protocol"},
+        {"cut30.qpo", CutFileBytes(whole, 0.3), "incomplete"},
+        {"cut50.qpo", CutFileBytes(whole, 0.5), "incomplete"},
+        {"cut70.qpo", CutFileBytes(whole, 0.7), "damaged"},
+        {"cut90.qpo", CutFileBytes(whole, 0.9), "damaged"},
+        {"beforeCurve.qpo", upTo("\r\nKURX", 2), "incomplete"},
+        {"inCurve.qpo", upTo("\r\nKURY", 12), "incomplete"},
+        {"badPoints.qpo", with("KURX1=5,M63*5", "KURX1=5,M63*5,zz"), "its curve does not hold the 100 points"},
+        {"fewerY.qpo", with("M35*25,F855,M2D*25", "M35*25"), "its curve does not hold the 100 points"},
+        {"moreReceived.qpo", with("RCount=100", "RCount=150"), "its curve does not hold the 150 points"},
+        {"noX.qpo", with("KURX1=5,M63*5\r\n", ""), "its curve does not hold the 100 points"},
+        {"handMade.qpo",
+         CycleProtocolText({{"Time", "15.05.2024 10:00:00"}, {"Component", "Door"}, {"Batch", "K1"}, {"Index", "7"},
+                            {"Device", "12345678"}, {"ProgramNo", "2"}, {"ProgramName", "Rivet"}, {"Result", "IO"}}),
+         "damaged"},
+    };
+    for (const auto& f : cases)
+        WriteTreeFile(data, QStringLiteral("2024/0515/Door/") + QLatin1String(f.name), f.bytes);
+    // Written as the writer writes a cycle whose curve was not collected.
+    measStationState().arrDataBits(0) = 0x808 | kDataGeneral;
+    deviceList().slot(0).bytDataCollectIO = 0;
+    ASSERT_FALSE(Write(QStringLiteral("notCollected.qpo"), QStringLiteral("IO"), 20).isEmpty());
+    frmProtocol* v = OpenAll();
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->rows()->count(), 2 + static_cast<int>(std::size(cases)));
+    const auto show = [&](const char* name) {
+        int row = -1;
+        for (int r = 0; r < v->rows()->count(); ++r)
+            if (QFileInfo(v->rows()->text(r, 11)).fileName() == QLatin1String(name))
+                row = r;
+        // The whole protocol first: what a damaged one leaves must not be what was shown before.
+        for (int r = 0; r < v->rows()->count(); ++r)
+            if (QFileInfo(v->rows()->text(r, 11)).fileName() == QLatin1String("a.qpo"))
+                Select(v, {r});
+        v->timProtocolTimer_Timer();
+        ui->boxes.clear();
+        reports.clear();
+        Select(v, {row});
+        v->timProtocolTimer_Timer();
+        return v->rows()->text(row, 11);
+    };
+    for (const auto& f : cases) {
+        SCOPED_TRACE(f.name);
+        const QString path = show(f.name);
+        EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(f.said))) << text.toStdString();
+        EXPECT_EQ(PlotPointCount(v, 10), 0);
+        EXPECT_EQ(v->lvwMeasValues->model()->rowCount(), 0);
+    }
+    show("notCollected.qpo");
+    EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ui->boxes.isEmpty());
+    EXPECT_FALSE(v->graph->Plots().Item(10).Visible()) << "no curve";
 }
 
 TEST_F(ProtocolViewer, ShiftLeftZoomsInAFifteenthAndTheFieldsFollow)

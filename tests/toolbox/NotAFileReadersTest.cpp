@@ -7,9 +7,12 @@
 #include "platform/PlatformFiles.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFile.h"
+#include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTips.h"
+#include "toolbox/modTools.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -50,8 +53,42 @@ TEST_P(NotAFileReader, ALogIsLeftAloneAndACopyIsRefused)
     fkt_FileTrimLogFile(1, path);
     EXPECT_EQ(PlatformFileProblem(path), GetParam().problem);
     EXPECT_EQ(fkt_SystemCopyFile(path, Path("copy.txt")), 0);
+    // A text added to the end of what stands there is not written (a pipe would hold the writer).
+    fkt_FileSaveBufferIntoFile(path, QStringLiteral("more"), 0);
+    EXPECT_EQ(PlatformFileProblem(path), GetParam().problem);
     EXPECT_FALSE(QFileInfo::exists(Path("copy.txt")));
     EXPECT_FALSE(thing.readerWaited());
+}
+
+// The store of window places: what stands at its file's name is never opened (a pipe would hold the
+// start and every window's open for good), never written over, and named once in a message that waits
+// on nobody; the places are then not kept.
+TEST_P(NotAFileReader, TheWindowPlacementStoreNeitherWaitsNorWritesOverIt)
+{
+    auto& recorder = installRecordingUiServices();
+    // A title of its own per case: a store of its own. Its file's name is taken, then the store of
+    // another title is used, so that the thing is there when the store of the first is opened anew
+    // (as at the start).
+    const QString title = QStringLiteral("Placement ") + QLatin1String(NotAFileName(GetParam().kind));
+    appPaths().strProductTitle = title;
+    const QString path = ToolsWindowPlacementFile();
+    ASSERT_FALSE(path.isEmpty());
+    appPaths().strProductTitle = title + QStringLiteral(" other");
+    ASSERT_NE(ToolsWindowPlacementFile(), path);
+    const NotAFile thing(path, GetParam().kind);
+    ASSERT_TRUE(thing.made());
+    appPaths().strProductTitle = title;
+    for (int i = 0; i < 2; ++i) {
+        sub_ToolsSaveWindowPlacement(QStringLiteral("fMainForm"), 150, 300, 12000, 9000, false);
+        EXPECT_EQ(ToolsWindowPlacementValue(QStringLiteral("LeftfMainForm")), QString());
+    }
+    EXPECT_FALSE(thing.readerWaited());
+    EXPECT_EQ(PlatformFileProblem(path), GetParam().problem);
+    ASSERT_EQ(recorder.notices.size(), 1);
+    EXPECT_EQ(recorder.notices[0].text,
+              TextWith(9892, QDir::toNativeSeparators(path), fkt_FileOpenProblemText(GetParam().problem)));
+    setUiServices(nullptr);
+    appPaths().strProductTitle.clear();
 }
 
 // Every save of a whole file refuses to put a plain file where a folder, a pipe, a device or a link loop
@@ -75,6 +112,20 @@ TEST_P(NotAFileReader, NoSaveReplacesWhatStandsThere)
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(PlatformFileProblem(path), GetParam().problem);
     EXPECT_TRUE(QDir(tempRoot() + QStringLiteral("/things")).entryList({QStringLiteral("saved.ini.*")}, QDir::Files).isEmpty());
+}
+
+// The look whether a folder takes files writes a small file of its own: what stands at that file's
+// name is neither opened nor removed.
+TEST_P(NotAFileReader, TheFolderWriteCheckPassesOverWhatStandsAtItsFilesName)
+{
+    const QString folder = tempRoot() + QStringLiteral("/checked");
+    const NotAFile thing(folder + QStringLiteral("/.write-check-%1").arg(QCoreApplication::applicationPid()),
+                         GetParam().kind);
+    ASSERT_TRUE(thing.made());
+    EXPECT_FALSE(PlatformFolderWriteError(folder));
+    EXPECT_FALSE(thing.readerWaited());
+    EXPECT_EQ(PlatformFileProblem(folder + QStringLiteral("/.write-check-%1").arg(QCoreApplication::applicationPid())),
+              GetParam().problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileReader, ::testing::ValuesIn(NotAFileCases()),
