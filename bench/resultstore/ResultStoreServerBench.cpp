@@ -14,9 +14,10 @@
 //     0.95 x, and no tick later than 2 s. The store's catch-up once the server goes on (the rows on the
 //     server against the files) is printed beside them.
 // (d) the search for one part serial over 8 lines x a month on the server, through the protocol search
-//     across every line, against the same search on SQLite over one line's month. The full size is
-//     10^7 rows on the server (1.25 x 10^6 a line); here 10^6 (TORMELLE_BENCH_SERVER_ROWS) and one
-//     line's share of them on SQLite. Goal: at most 100 ms.
+//     across every line, against the same search on SQLite over one line's month: 10^7 rows on the
+//     server (1.25 x 10^6 a line; TORMELLE_BENCH_SERVER_ROWS sets it) and one line's share of them on
+//     SQLite. The server's rows are written straight into the month's table (a few minutes). Goal: at
+//     most 100 ms.
 // "--smoke" (or TORMELLE_BENCH_SERVER_SMOKE=1) takes a few seconds per row and 80,000 rows. Wall-clock
 // figures need a quiet machine.
 
@@ -488,40 +489,60 @@ bool FillServer(const BenchServer& server, const QString& database, qint64 rows)
     v[kValueCaption] = QStringLiteral("Press");
     v[kValueGroupCaption] = QStringLiteral("Left");
     const QString listed = PackListedValues(v);
-    const std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Postgres);
     const int month = kRowMonth.year() * 100 + kRowMonth.month();
     const QString first = kRowMonth.toString(Qt::ISODate);
     const QString last = kRowMonth.addDays(kRowDays - 1).toString(Qt::ISODate);
-    QStringList sql = engine->monthStatements(month);
+    // The month's rows go into a table of their own that becomes the month's partition once it is
+    // full: its indexes (the store's, as the partitioned table asks for them) are made once over all of
+    // its rows then, which takes a fraction of the time that keeping nine indexes while 10^7 rows go
+    // in takes. The check of the month's days lets the attach skip its scan of the rows.
+    const QString table = QStringLiteral("protocols_%1").arg(month);
+    const qint64 low = static_cast<qint64>(month) * 100;
+    const qint64 high = low + 100;
+    QStringList sql = {QStringLiteral("SET maintenance_work_mem = '512MB'"),
+                       QStringLiteral("CREATE TABLE %1 (LIKE protocols INCLUDING DEFAULTS)").arg(table),
+                       QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %1_days CHECK (day >= %2 AND day < %3)")
+                           .arg(table)
+                           .arg(low)
+                           .arg(high)};
     for (int l = 1; l <= kLines; ++l) {
-        const QString line = QStringLiteral("line%1").arg(l);
         sql << QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, stamp_state, files, unreadable) "
-                              "SELECT '%1', to_char(d, 'YYYY/MMDD') || '/St' || lpad(s::text, 2, '0'), "
+                              "SELECT 'line%1', to_char(d, 'YYYY/MMDD') || '/St' || lpad(s::text, 2, '0'), "
                               "to_char(d, 'YYYYMMDD')::int, 0, 0, 0, %2, 0 FROM generate_series('%3'::date, '%4'::date, "
                               "'1 day') d, generate_series(1, %5) s")
-                   .arg(line)
+                   .arg(l)
                    .arg(perLeaf)
                    .arg(first, last)
                    .arg(kStations);
-        const QString serial = QStringLiteral("'L%1-' || f.day || '-' || right(f.path, 2) || '-' || lpad(k::text, 5, '0')")
-                                   .arg(l);
-        const QString device = QStringLiteral("(30000000 + right(f.path, 2)::int)::text");
-        sql << QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed, result, "
-                              "component, batch, part_serial, program_name, device, caption, listed) "
-                              "SELECT f.id, 'B1~' || %1 || '@' || %2 || '.qpo', 0, f.day, 0, 2048, 0, 0, 'IO', 'C1', "
-                              "'B1', %1, 'Rivet', %2, 'Press', replace(replace('@LISTED@', '%3', %1), '%4', %2) "
-                              "FROM folders f, generate_series(0, %5) k WHERE f.line = '%6' AND f.day BETWEEN %7 AND %8")
-                   .arg(serial, device, serialMark, deviceMark)
-                   .arg(perLeaf - 1)
-                   .arg(line)
-                   .arg(month * 100 + 1)
-                   .arg(month * 100 + kRowDays)
-                   .replace(QStringLiteral("@LISTED@"), listed);
     }
-    sql << QStringLiteral("ANALYZE");
+    // Every line's rows in one statement: the line's number is the end of its name.
+    const QString serial = QStringLiteral("'L' || substr(f.line, 5) || '-' || f.day || '-' || right(f.path, 2) || '-' || "
+                                          "lpad(k::text, 5, '0')");
+    const QString device = QStringLiteral("(30000000 + right(f.path, 2)::int)::text");
+    sql << QStringLiteral("INSERT INTO %9 (folder_id, name, kind, day, state, size, modified, changed, result, "
+                          "component, batch, part_serial, program_name, device, caption, listed) "
+                          "SELECT f.id, 'B1~' || %1 || '@' || %2 || '.qpo', 0, f.day, 0, 2048, 0, 0, 'IO', 'C1', "
+                          "'B1', %1, 'Rivet', %2, 'Press', replace(replace('@LISTED@', '%3', %1), '%4', %2) "
+                          "FROM folders f, generate_series(0, %5) k WHERE f.line LIKE 'line_' AND f.day BETWEEN %6 "
+                          "AND %7")
+               .arg(serial, device, serialMark, deviceMark)
+               .arg(perLeaf - 1)
+               .arg(month * 100 + 1)
+               .arg(month * 100 + kRowDays)
+               .arg(table)
+               .replace(QStringLiteral("@LISTED@"), listed);
+    sql << QStringLiteral("ALTER TABLE protocols ATTACH PARTITION %1 FOR VALUES FROM (%2) TO (%3)")
+               .arg(table)
+               .arg(low)
+               .arg(high)
+        << QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %1_days").arg(table) << QStringLiteral("ANALYZE");
     std::fprintf(stderr, "writing %lld rows of %d lines into the server...\n",
                  static_cast<long long>(perLeaf * kLines * kRowDays * kStations), kLines);
-    return server.exec(database, sql);
+    QElapsedTimer took;
+    took.start();
+    const bool ok = server.exec(database, sql);
+    std::fprintf(stderr, "the rows written in %.0f s\n", static_cast<double>(took.elapsed()) / 1000.0);
+    return ok;
 }
 
 /// (d) One part serial over 8 lines on the server against one line's month on SQLite.
@@ -605,7 +626,7 @@ int main(int argc, char** argv)
     const int cpuSeconds = static_cast<int>(setting("TORMELLE_BENCH_SERVER_CPU_S", smoke ? 5 : 30));
     const int upSeconds = smoke ? 3 : 20;
     const int pausedSeconds = static_cast<int>(setting("TORMELLE_BENCH_SERVER_PAUSE_S", smoke ? 5 : 60));
-    const qint64 rows = setting("TORMELLE_BENCH_SERVER_ROWS", smoke ? 80'000 : 1'000'000);
+    const qint64 rows = setting("TORMELLE_BENCH_SERVER_ROWS", smoke ? 80'000 : 10'000'000);
 
     const BenchServer server;
     if (!server.started())

@@ -51,6 +51,7 @@ enum Slot {
     kLineLock,
     kFoldersOfLine,
     kLines,
+    kFoldersOfIds,
     kRangeFirst = 100,  ///< the range statements, one slot per form
     kRowsInsertFirst = 200,     ///< rows added at once: one slot per power of two of rows
     kFoldersByPathFirst = 300,  ///< folders read at once, the same
@@ -1181,7 +1182,13 @@ bool ResultStoreDb::setMeta(const QString& name, const QString& value)
 bool ResultStoreDb::lines(QStringList* out)
 {
     out->clear();
-    QSqlQuery& q = prepared(kLines, [] { return QStringLiteral("SELECT DISTINCT line FROM folders"); });
+    // From one line to the next through the index of (line, path): a handful of index looks, where
+    // DISTINCT reads every folder the store has ever held.
+    QSqlQuery& q = prepared(kLines, [] {
+        return QStringLiteral("WITH RECURSIVE l(line) AS (SELECT min(line) FROM folders UNION ALL "
+                              "SELECT (SELECT min(f.line) FROM folders f WHERE f.line > l.line) FROM l "
+                              "WHERE l.line IS NOT NULL) SELECT line FROM l WHERE line IS NOT NULL");
+    });
     if (!run(q))
         return false;
     while (next(q))
@@ -1213,6 +1220,16 @@ bool ResultStoreDb::foldersOfLine(const QString& line, int32_t from, int32_t to,
     return true;
 }
 
+void ResultStoreDb::takeFoldersWithLines(QSqlQuery& q, QHash<qint64, StoredFolder>* out)
+{
+    while (next(q)) {
+        StoredFolder f = FolderOf(q);
+        f.line = q.value(8).toString();
+        const qint64 id = f.id;
+        out->insert(id, std::move(f));
+    }
+}
+
 bool ResultStoreDb::foldersOfAllLines(int32_t from, int32_t to, QHash<qint64, StoredFolder>* out)
 {
     out->clear();
@@ -1223,11 +1240,38 @@ bool ResultStoreDb::foldersOfAllLines(int32_t from, int32_t to, QHash<qint64, St
     q.bindValue(1, to);
     if (!run(q))
         return false;
-    while (next(q)) {
-        StoredFolder f = FolderOf(q);
-        f.line = q.value(8).toString();
-        const qint64 id = f.id;
-        out->insert(id, std::move(f));
+    takeFoldersWithLines(q, out);
+    return true;
+}
+
+bool ResultStoreDb::foldersOfIds(const std::vector<qint64>& ids, int32_t from, int32_t to,
+                                 QHash<qint64, StoredFolder>* out)
+{
+    out->clear();
+    // A run of ids a statement: one statement, prepared once, whatever the number of ids (the last
+    // run is filled up with its last id).
+    constexpr size_t kRun = 32;
+    QSqlQuery& q = prepared(kFoldersOfIds, [&] {
+        QStringList marks;
+        for (size_t i = 0; i < kRun; ++i)
+            marks << QStringLiteral("?");
+        return QString(QStringLiteral("SELECT ") + kFolderColumns + QStringLiteral(", line FROM folders WHERE id IN (")
+                       + marks.join(QLatin1Char(',')) + QStringLiteral(") AND day BETWEEN ? AND ?"));
+    });
+    for (size_t first = 0; first < ids.size(); first += kRun) {
+        for (size_t i = 0; i < kRun; ++i)
+            q.bindValue(static_cast<int>(i), ids[std::min(first + i, ids.size() - 1)]);
+        q.bindValue(static_cast<int>(kRun), from);
+        q.bindValue(static_cast<int>(kRun) + 1, to);
+        if (!run(q))
+            return false;
+        takeFoldersWithLines(q, out);
+        const bool failed = q.lastError().isValid();
+        if (failed)
+            noteFault(q.lastError());
+        q.finish();
+        if (failed)
+            return false;
     }
     return true;
 }

@@ -177,6 +177,8 @@ public:
     bool foldersOfLine(const QString& line, int32_t from, int32_t to, QHash<QString, StoredFolder>* out);
     /// The folders of every line whose days lie in the range, by id (with their lines).
     bool foldersOfAllLines(int32_t from, int32_t to, QHash<qint64, StoredFolder>* out);
+    /// The folders of those ids whose days lie in the range, by id (with their lines).
+    bool foldersOfIds(const std::vector<qint64>& ids, int32_t from, int32_t to, QHash<qint64, StoredFolder>* out);
     /// The days the rows are kept for: false for a day whose month's rows were dropped (a store that
     /// keeps its rows by month); the store answers for no such day.
     bool hasMonth(int32_t day) const;
@@ -194,6 +196,8 @@ private:
     /// Runs a bound statement that selects days and collects its first column into *out.
     bool collectDays(QSqlQuery& q, std::vector<int32_t>* out);
     bool runQuery(QSqlQuery& q, const QString& sql);
+    /// The rows of a statement of folders with their lines (the line after the folder's columns), by id.
+    void takeFoldersWithLines(QSqlQuery& q, QHash<qint64, StoredFolder>* out);
     bool beginSchemaWrite();
     bool readMonths();
     bool makeMonthHere(int32_t day);

@@ -200,14 +200,33 @@ bool ResultStoreSearch::otherLineRows(const QStringList& lines, const TakeLineRo
 {
     if (!usable_ || lines.isEmpty())
         return usable_;
-    // The folders of the lines in the days, each line's in the walk's order.
+    // With a narrowing: one look through the criterion's index for every line at once, and the
+    // folders of the rows it finds alone (a month of many lines holds thousands of folders, and one
+    // part serial lies in one). Without: the folders of the lines in the days, read row by row below.
     QHash<qint64, StoredFolder> folders;
+    QHash<qint64, std::vector<StoredProtocol>> narrowed;
+    const bool narrowing = !narrowing_.column.isEmpty();
     bool ok = false;
     session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
-        ok = db.foldersOfAllLines(from_, to_, &folders);
+        if (!narrowing) {
+            ok = db.foldersOfAllLines(from_, to_, &folders);
+            return;
+        }
+        ok = narrowedRows(db, from_, to_,
+                          [&](qint64 folderId, StoredProtocol&& row) { narrowed[folderId].push_back(std::move(row)); });
+        if (!ok)
+            return;
+        std::vector<qint64> ids;
+        ids.reserve(static_cast<size_t>(narrowed.size()));
+        for (auto it = narrowed.cbegin(); it != narrowed.cend(); ++it)
+            ids.push_back(it.key());
+        std::sort(ids.begin(), ids.end());
+        ok = db.foldersOfIds(ids, from_, to_, &folders);
     });
     if (!ok)
         return false;
+    otherFolders_ = static_cast<int>(folders.size());
+    // Each line's folders in the walk's order.
     const QSet<QString> wanted(lines.begin(), lines.end());
     std::map<QString, std::vector<const StoredFolder*>> byLine;
     for (auto it = folders.cbegin(); it != folders.cend(); ++it)
@@ -219,20 +238,6 @@ bool ResultStoreSearch::otherLineRows(const QStringList& lines, const TakeLineRo
                 return a->day < b->day;
             return ListedNameLess(a->path, b->path);
         });
-    QHash<qint64, std::vector<StoredProtocol>> narrowed;
-    if (!narrowing_.column.isEmpty()) {
-        // One look through the criterion's index for every line at once.
-        const auto takeRow = [&](qint64 folderId, StoredProtocol&& row) {
-            const auto f = folders.constFind(folderId);
-            if (f != folders.cend() && wanted.contains(f->line))
-                narrowed[folderId].push_back(std::move(row));
-        };
-        session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
-            ok = narrowedRows(db, from_, to_, takeRow);
-        });
-        if (!ok)
-            return false;
-    }
     std::vector<StoredProtocol> rows;
     for (const QString& line : lines) {
         const auto it = byLine.find(line);
@@ -240,7 +245,7 @@ bool ResultStoreSearch::otherLineRows(const QStringList& lines, const TakeLineRo
             continue;
         for (const StoredFolder* f : it->second) {
             rows.clear();
-            if (narrowing_.column.isEmpty()) {
+            if (!narrowing) {
                 session_->run([&](ResultStoreDb& db, const ResultStoreSession::Between&) {
                     ok = db.rowsOfFolder(f->id, kind_, &rows);
                 });

@@ -86,6 +86,8 @@ public:
     /// Leaf folders the store answered for, and those it read again first.
     int foldersAnswered() const { return answered_; }
     int foldersRead() const { return read_; }
+    /// Folders of other lines the store was asked for by otherLineRows().
+    int foldersOfOtherLines() const { return otherFolders_; }
 
 private:
     bool fetchNarrowed();
@@ -111,6 +113,7 @@ private:
     QHash<qint64, std::vector<StoredProtocol>> narrowed_;
     int answered_ = 0;
     int read_ = 0;
+    int otherFolders_ = 0;
 };
 
 }  // namespace tormelle

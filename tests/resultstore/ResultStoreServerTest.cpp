@@ -7,6 +7,7 @@
 #include "ServerFixture.h"
 #include "resultstore/ResultStoreConnection.h"
 #include "resultstore/ResultStoreDb.h"
+#include "resultstore/ResultStoreSearch.h"
 #include "resultstore/modResultStore.h"
 #include "toolbox/modText.h"
 
@@ -132,6 +133,65 @@ TEST_F(ServerStoreTest, TwoLinesWriteTheSameRelativePathIntoOneDatabaseAndKeepAR
     ASSERT_TRUE(WaitFor([&] { return w2.idle(); }));
     EXPECT_EQ(StoredRows(), 2);
     w2.stop();
+}
+
+TEST_F(ServerStoreTest, TheSearchAcrossLinesReadsOnlyTheFoldersOfTheRowsItsCriterionFinds)
+{
+    // Rows in several leaf folders of this line, the same rows again as those of a second line.
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    const QStringList components = {QStringLiteral("Shaft"), QStringLiteral("Bearing"), QStringLiteral("Ring"),
+                                    QStringLiteral("Pin")};
+    int n = 0;
+    for (const QString& component : components)
+        for (int i = 0; i < 3; ++i)
+            Write(today, component, QStringLiteral("K"), QStringLiteral("SN-%1").arg(n++));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(server.admin_exec(
+        database,
+        {QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, stamp_state, files, unreadable) "
+                        "SELECT 'L2', path, day, modified, changed, stamp_state, files, unreadable FROM folders"),
+         QStringLiteral("INSERT INTO protocols SELECT o.id, p.name, p.kind, p.day, p.state, p.size, p.modified, "
+                        "p.changed, p.result, p.component, p.batch, p.part_serial, p.program_name, p.device, p.caption, "
+                        "p.listed FROM protocols p JOIN folders f ON f.id = p.folder_id JOIN folders o ON o.line = 'L2' "
+                        "AND o.path = f.path WHERE f.line <> 'L2'")}));
+    ASSERT_GE(Count(QStringLiteral("SELECT count(*) FROM folders WHERE line = 'L2'")), components.size());
+    const int32_t day = today.year() * 10000 + today.month() * 100 + today.day();
+    const auto across = [&](const StoreNarrowing& narrowing, int* folders, QStringList* names) {
+        ResultStoreSearch search(root, ProtocolKind::Cycle, day, day);
+        ASSERT_TRUE(search.usable());
+        ASSERT_EQ(search.otherLines(), QStringList{QStringLiteral("L2")});
+        search.setNarrowing(narrowing);
+        ASSERT_TRUE(search.otherLineRows({QStringLiteral("L2")}, [&](const StoredFolder& f, std::vector<StoredProtocol>& rows) {
+            for (const StoredProtocol& r : rows)
+                *names << f.line + QLatin1Char('/') + f.path + QLatin1Char('/') + r.name;
+            return true;
+        }));
+        *folders = search.foldersOfOtherLines();
+    };
+    // One serial: its row alone, and of the folders only the two it lies in (one of each line) read.
+    StoreNarrowing one;
+    one.column = StoreColumnOf(kValueIndex);
+    one.ranges.push_back(PrefixRange(QStringLiteral("sn-7"), true));
+    int folders = 0;
+    QStringList names;
+    across(one, &folders, &names);
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_TRUE(names.first().startsWith(QStringLiteral("L2/"))) << names.first().toStdString();
+    EXPECT_TRUE(names.first().contains(QStringLiteral("SN-7@"))) << names.first().toStdString();
+    EXPECT_EQ(folders, 2);
+    // Every row: every folder, in the walk's order, the same rows as without a narrowing.
+    StoreNarrowing every;
+    every.column = StoreColumnOf(kValueIndex);
+    every.ranges.push_back(PrefixRange(QStringLiteral("sn-"), false));
+    QStringList narrowed;
+    across(every, &folders, &narrowed);
+    QStringList whole;
+    int all = 0;
+    across(StoreNarrowing(), &all, &whole);
+    EXPECT_EQ(narrowed.size(), n);
+    EXPECT_EQ(narrowed, whole);
+    EXPECT_EQ(folders, all);
 }
 
 TEST_F(ServerStoreTest, TheRowsAreKeptInATableOfTheirMonthMadeWhenTheFirstRowComes)
