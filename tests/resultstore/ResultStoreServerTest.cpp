@@ -58,6 +58,47 @@ TEST_F(ServerStoreTest, TheRowsOfTheWrittenFilesAreOnTheServerAndTheSearchAnswer
     EXPECT_EQ(Count(QStringLiteral("SELECT count(DISTINCT line) FROM folders")), 1);
 }
 
+TEST_F(ServerStoreTest, ABatchOfManyFilesWithRowsAlreadyStoredAndAPathWrittenTwiceIsStoredAsTheFilesStand)
+{
+    // The server takes a batch's rows many to a statement: a batch larger than one statement's rows,
+    // files written again whose rows are stored already, and one path written twice in the batch must
+    // leave the rows as the files stand, each once.
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    const auto component = [](int i) { return QStringLiteral("Part%1").arg(i % 3); };
+    for (int i = 0; i < 20; ++i)
+        Write(today, component(i), QStringLiteral("K"), QStringLiteral("SN-%1").arg(i));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(StoredRows(), 20);
+
+    ResultStoreWriter* writer = ResultStore::instance().writer();
+    ASSERT_NE(writer, nullptr);
+    writer->setPaused(true);
+    for (int i = 20; i < 170; ++i)
+        Write(today, component(i), QStringLiteral("K"), QStringLiteral("SN-%1").arg(i), i % 4 ? QStringLiteral("IO") : QStringLiteral("NIO"));
+    // Ten stored rows whose files now say otherwise.
+    for (int i = 0; i < 20; i += 2)
+        Write(today, component(i), QStringLiteral("K"), QStringLiteral("SN-%1").arg(i), QStringLiteral("NIO"));
+    // One path written twice while its batch waits: the second file stands.
+    Write(today, QStringLiteral("Twice"), QStringLiteral("K"), QStringLiteral("SN-twice"), QStringLiteral("IO"));
+    Write(today, QStringLiteral("Twice"), QStringLiteral("K"), QStringLiteral("SN-twice"), QStringLiteral("NIO"));
+    writer->setPaused(false);
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(StoredRows(), 171);
+    EXPECT_TRUE(notes.isEmpty());
+    ExpectSameAsWalk();
+    for (const int16_t result : {int16_t{0}, int16_t{1}}) {
+        SearchCriteria byResult;
+        byResult.result = result;
+        ExpectSameAsWalk(byResult);
+    }
+    SearchCriteria twice;
+    twice.serial = QStringLiteral("SN-twice");
+    ExpectSameAsWalk(twice);
+    EXPECT_EQ(Search(true, twice).rows.size(), 1);
+}
+
 TEST_F(ServerStoreTest, ValuesWithQuotesPercentSignsBackslashesAndSqlWordsAreStoredAsWrittenAndFoundExactly)
 {
     const QStringList values = {
