@@ -111,7 +111,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     QDir(Root()).removeRecursively();
     QDir().mkpath(Root() + QStringLiteral("/config"));
+    // The program's store of this run, in both forms' folders, as the program and the plug-in find
+    // its file in either.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Root() + QStringLiteral("/config"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Root() + QStringLiteral("/config"));
     QSettings store(QStringLiteral("Quarvel"), QStringLiteral("Tormelle4720"));
     store.setValue(QStringLiteral("Directories/Datafiles"), Root() + QStringLiteral("/data"));
     store.setValue(QStringLiteral("International/Language"), QStringLiteral("1"));

@@ -27,7 +27,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
                 times_[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
     void Finalize() override
@@ -49,7 +49,7 @@ private:
     std::map<std::string, double> times_;
 };
 
-/// Keeps each iteration run's time by its function name with its arguments ("BM_Decode/1"; the full
+/// Keeps each iteration run's time (of a run that ended without an error) by its function name with its arguments ("BM_Decode/1"; the full
 /// name carries "/iterations:N" and such) and each of its counters as "function/counter"
 /// ("BM_Decode/1/x_from_chars"); a program's Finalize prints its goals from them.
 class RunTimesReporter : public benchmark::ConsoleReporter {
@@ -58,7 +58,8 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
+            // A run that stopped with an error measured nothing: its goal is not measured, and fails.
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
             const std::string name =
                 run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
