@@ -86,6 +86,9 @@ void BM_MstaRoundTrips(benchmark::State& state)
             const double b = RunBaseline(client, kRoundTrips / kRounds);
             if (p < 0 || b < 0) {
                 state.SkipWithError("the station did not answer");
+                bench::ReportGoalNotMeasured(scrambled ? "one station's MSTA? round trips, scrambled requests"
+                                                       : "one station's MSTA? round trips, plain requests",
+                                             ">=", scrambled ? 0.95 : 0.9);
                 return;
             }
             programSeconds += p;

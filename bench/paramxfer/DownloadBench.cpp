@@ -77,6 +77,13 @@ void SetUpProgram(quint16 port)
     slot.intTormP3 = 12;
 }
 
+/// A run that ended without its figure: the error, and the goal's line that says it was not measured.
+void NotMeasured(benchmark::State& state, const char* why)
+{
+    state.SkipWithError(why);
+    bench::ReportGoalNotMeasured("backup of 8 programs with tables", "<", 1.5);
+}
+
 void BM_DownloadOfEightProgramsWithTables(benchmark::State& state)
 {
     sim::StationConfig config;
@@ -91,7 +98,7 @@ void BM_DownloadOfEightProgramsWithTables(benchmark::State& state)
                          [&log](const QByteArray& command, int) { log.add(command); });
     });
     if (station.port() == 0) {
-        state.SkipWithError("the station could not bind");
+        NotMeasured(state, "the station could not bind");
         return;
     }
     SetUpProgram(station.port());
@@ -107,7 +114,7 @@ void BM_DownloadOfEightProgramsWithTables(benchmark::State& state)
     log.take();
     if (fkt_DataDownloadDevice(0, folder.filePath(QStringLiteral("bench.txt")), 1, 1) != 1
         || RunBaseline(client, log.take()) < 0) {
-        state.SkipWithError("the warm-up round failed");
+        NotMeasured(state, "the warm-up round failed");
         return;
     }
     for (auto _ : state) {
@@ -119,14 +126,14 @@ void BM_DownloadOfEightProgramsWithTables(benchmark::State& state)
             programSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const QList<QByteArray> commands = log.take();
             if (result != 1) {
-                state.SkipWithError("the download failed");
+                NotMeasured(state, "the download failed");
                 return;
             }
             commandCount = commands.size();
             pauseMs = bench::IdentificationPauseMs(commands, appSettings().sngTimeoutFactor);
             const double b = RunBaseline(client, commands);
             if (b < 0) {
-                state.SkipWithError("the station did not answer the baseline");
+                NotMeasured(state, "the station did not answer the baseline");
                 return;
             }
             baselineSeconds += b;

@@ -43,6 +43,7 @@ constexpr int kQuietMs = 1500;
 constexpr int kDeadlineMs = 120000;
 
 long g_programKb = 0;
+bool g_programMeasured = false;  ///< the program's burst ran to its end
 long g_baselineKb = 0;
 
 /// The PLC side: writes `lines` commands of kLineBytes each at once, then reads replies until none
@@ -162,6 +163,7 @@ void BM_PlcBurstProgram(benchmark::State& state)
     for (auto _ : state) {
         BurstGrowth(port, kWarmUpLines, ProgramSettled, &replies);
         g_programKb = BurstGrowth(port, kBurstLines, ProgramSettled, &replies);
+        g_programMeasured = true;
     }
     state.counters["rss_growth_kb"] = double(g_programKb);
     state.counters["replies"] = replies;
@@ -182,7 +184,11 @@ int main(int argc, char** argv)
     const double ratio = g_baselineKb > 0 ? double(g_programKb) / double(g_baselineKb) : 0.0;
     std::printf("PLC burst of %d lines: program %+ld kB after the burst, baseline %+ld kB (%.2f x baseline)\n",
                 kBurstLines, g_programKb, g_baselineKb, ratio);
-    bench::ReportGoal("PLC burst of " + std::to_string(kBurstLines) + " lines: resident memory after it", double(g_programKb),
+    const std::string what = "PLC burst of " + std::to_string(kBurstLines) + " lines: resident memory after it";
+    if (!g_programMeasured)
+        bench::ReportGoalNotMeasured(what, "<=", double(kGoalKb));
+    else
+        bench::ReportGoal(what, double(g_programKb),
                       "kB more than before", "<=", double(kGoalKb));
     resetWskSpsPort();
     return 0;
