@@ -45,6 +45,13 @@ QList<QByteArrayList> testPluginLog();
 /// A UDP port free on 127.0.0.1 (where the program binds its instrument socket) and on every given
 /// station address; 0 when none was found.
 quint16 freeUdpPort(const QStringList& stationAddresses);
+/// A server's name that no name server is asked about and none can find: a label longer than the 63
+/// characters a name may have is refused by the system's resolver before any query leaves the
+/// machine, so a test of an unknown host talks to nothing beyond loopback.
+inline QString unknownHostName()
+{
+    return QStringLiteral("no-such-server-") + QString(60, QLatin1Char('x')) + QStringLiteral(".invalid");
+}
 /// The commands of unscrambled instrument request frames (STX, flag, ",", sequence, ",", command,
 /// ETX, block check), from index `from` on.
 QStringList requestCommands(const QList<QByteArray>& frames, qsizetype from = 0);

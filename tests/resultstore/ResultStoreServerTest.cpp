@@ -5,6 +5,7 @@
 
 #include "ProtocolFixtures.h"
 #include "ServerFixture.h"
+#include "common/TestSupport.h"
 #include "resultstore/ResultStoreConnection.h"
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreSearch.h"
@@ -278,7 +279,7 @@ TEST_F(ServerStoreTest, TheConnectionTestSaysWhatIsWrongInWords)
              f.write(QStringLiteral("127.0.0.1:%1:*:%2:wrong\n").arg(server.port).arg(role).toUtf8());
          }},
         {"unknown host", StoreFault::HostNotFound, "name is not known",
-         [](ResultStoreConfig& c) { c.server.host = QStringLiteral("no-such-server.invalid"); }},
+         [](ResultStoreConfig& c) { c.server.host = unknownHostName(); }},
         {"refused port", StoreFault::Refused, "refuses the connection",
          [&](ResultStoreConfig& c) { c.server.port = refusedPort; }},
         {"TLS required but off", StoreFault::Tls, "requires TLS",

@@ -1332,7 +1332,7 @@ TEST_F(GeneralSettings, TestConnectionSaysWhatIsWrongInWordsInEveryLanguage)
         const char* english;  ///< what the English text says
     } cases[] = {
         {"refused", QStringLiteral("127.0.0.1"), refused, "refuses the connection"},
-        {"unknown host", QStringLiteral("no-such-server.invalid"), 5432, "name is not known"},
+        {"unknown host", unknownHostName(), 5432, "name is not known"},
     };
     for (const auto& c : cases) {
         QStringList texts;
