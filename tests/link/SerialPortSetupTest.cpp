@@ -1,4 +1,5 @@
 #include "LinkTestSupport.h"
+#include "common/TestSupport.h"
 
 #include "link/EthernetLine.h"
 #include "link/LinkWindows.h"
@@ -275,7 +276,7 @@ TEST_F(PortSetup, PlcTcpServerListensOnTheConfiguredAddressOnly)
     other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), port);
     EXPECT_FALSE(other.waitForConnected(2000));
 
-    appSettings().strSpsTcpBindAddress = QStringLiteral("no.such.address");
+    appSettings().strSpsTcpBindAddress = unknownHostName();
     EXPECT_EQ(fkt_SerialInitSpsInterface(-1), kLinkFailed);
     ASSERT_EQ(ui->boxes.size(), 1);
     EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("Function: 'fkt_SerialInitSpsInterface'")));
