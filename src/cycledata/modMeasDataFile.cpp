@@ -298,6 +298,15 @@ void ReadCurve(FileReader& r, bool timeCurve, int32_t& running)
     cycle.intPointCount = r.pointCount(QStringLiteral("CHART"), QStringLiteral("Count"),
                                        r.text(QStringLiteral("CHART"), QStringLiteral("Count"), 16, QStringLiteral("0")));
     const QString pairs = r.rows();
+    if (pairs.size() > kShortestCurveText && fkt_FormatXYPairsHeld(pairs, cycle.intPointCount) < cycle.intPointCount) {
+        // Rows of fewer pairs than the count names: nothing of the curve is taken, and the file is
+        // named as damaged, as the newer form's short lists are.
+        const int16_t named = cycle.intPointCount;
+        cycle.intPointCount = 0;
+        cycle.intReceivedCount = 0;
+        r.checkEnd();
+        r.damaged(TextWith(kTextCurveShort, r.shownPath(), QString::number(named)));
+    }
     if (pairs.size() > kShortestCurveText
         && fkt_FormatConvSngBufXYIntoSngArrays(cycle.sngCurveX, cycle.sngCurveY, cycle.intPointCount, pairs) != 0) {
         cycle.intReceivedCount = cycle.intPointCount;

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -1443,17 +1443,17 @@ int16_t fkt_FormatConvHexListIntoIntArray(PointArray<int16_t>& target, const QSt
 
 namespace {
 
-/// Walks the n pairs of an XYValueList. The X field starts after the "," that ended the previous Y
-/// field and ends before the next "," (searched from its second character on); the Y field runs to
-/// the next "," or to the end of the text. Too few fields are an invalid call (5).
+/// Walks up to n pairs of an XYValueList and gives how many it found. The X field starts after the ","
+/// that ended the previous Y field and ends before the next "," (searched from its second character
+/// on); the Y field runs to the next "," or to the end of the text.
 template <typename Pair>
-void walkPairs(const QString& text, int16_t n, Pair&& pair)
+int16_t walkHeldPairs(const QString& text, int16_t n, Pair&& pair)
 {
     qsizetype start = 0;
     for (int32_t i = 1; i <= n; ++i) {
         const qsizetype comma = start < text.size() ? text.indexOf(QLatin1Char(','), start + 1) : -1;
         if (comma < 0)
-            RaiseRuntimeError(kErrInvalidCall);
+            return static_cast<int16_t>(i - 1);
         const qsizetype yStart = comma + 1;
         qsizetype yEnd = text.indexOf(QLatin1Char(','), yStart);
         if (yEnd < 0)
@@ -1461,6 +1461,15 @@ void walkPairs(const QString& text, int16_t n, Pair&& pair)
         pair(i, text.mid(start, comma - start), text.mid(yStart, yEnd - yStart));
         start = yEnd + 1;
     }
+    return n;
+}
+
+/// Walks the n pairs of an XYValueList; too few fields are an invalid call (5).
+template <typename Pair>
+void walkPairs(const QString& text, int16_t n, Pair&& pair)
+{
+    if (walkHeldPairs(text, n, std::forward<Pair>(pair)) < n)
+        RaiseRuntimeError(kErrInvalidCall);
 }
 
 /// A file number cut to the program's display precision, in the locale's form.
@@ -1495,6 +1504,11 @@ void readRawPairs(const QString& text, int16_t n, float factorX, float factorY, 
 }
 
 }  // namespace
+
+int16_t fkt_FormatXYPairsHeld(const QString& text, int16_t n)
+{
+    return walkHeldPairs(text, n, [](int32_t, const QString&, const QString&) {});
+}
 
 int16_t fkt_FormatConvSngBufXYIntoSngArrays(PointArray<float>& targetX, PointArray<float>& targetY, int16_t n,
                                             const QString& text)

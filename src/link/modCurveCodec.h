@@ -86,6 +86,10 @@ QString fkt_FormatConvComprHexBufIntoHexList(const QString& text);
 /// than n values are stored and the text lasts. Result: count + 1, or -1 (silent).
 int16_t fkt_FormatConvHexListIntoIntArray(PointArray<int16_t>& target, const QString& text, float offset, int16_t n);
 
+/// How many of n pairs an XYValueList holds, walked as the readers below walk it: fewer than n means
+/// the readers would find too few fields.
+int16_t fkt_FormatXYPairsHeld(const QString& text, int16_t n);
+
 /// XYValueList of n pairs into singles, each field cut to the program's display precision. n of 0 or
 /// less makes both plain targets [1..1]. Result -1, or 0 (reported; too few fields, unreadable field).
 int16_t fkt_FormatConvSngBufXYIntoSngArrays(PointArray<float>& targetX, PointArray<float>& targetY, int16_t n,

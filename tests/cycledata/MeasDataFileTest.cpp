@@ -616,6 +616,30 @@ TEST_F(MeasDataFile, ADecimalKeyWithAnExponentReadsTheNumberItHolds)
     }
 }
 
+TEST_F(MeasDataFile, OldFormRowsOfFewerPairsThanTheCountAreDamageNamingTheFile)
+{
+    const struct {
+        const char* what;
+        const char* sections;
+    } cases[] = {
+        {"a pair missing", "[CHART]\r\nCount=3\r\nRow1=1,10,2,20\r\n"},
+        {"a pair cut after its x", "[CHART]\r\nCount=3\r\nRow1=1,10,2,20,3\r\n"},
+        {"rows of the first pairs only", "[CHART]\r\nCount=400\r\nRow1=1,10,2,20\r\nRow2=,3,30\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = Hand(QStringLiteral("rows.qpo"), kBasic + QString::fromLatin1(c.sections));
+        reports.clear();
+        MeasDataFileInfo info;
+        fkt_FileReadMeasDataFile(0, path, false, true, info);
+        EXPECT_TRUE(reports.isEmpty()) << reports.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(info.fullRead);
+        EXPECT_TRUE(info.damage.contains(QDir::toNativeSeparators(path))) << info.damage.toStdString();
+        EXPECT_EQ(measCycleData().intPointCount, 0);
+        EXPECT_EQ(measCycleData().intReceivedCount, 0);
+    }
+}
+
 TEST_F(MeasDataFile, APointCountOutsideTheCurveTableIsDamageReportedWithTheFileName)
 {
     const struct {
