@@ -95,7 +95,6 @@ constexpr int32_t kRed = 0x0000FF;
 
 QPointer<frmCurveMeas> g_window;
 
-QString T(int number) { return fkt_SystemGetText(number); }
 
 int32_t ButtonFace() { return ColorToBgr(QApplication::palette().color(QPalette::Button)); }
 

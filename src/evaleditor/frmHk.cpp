@@ -66,7 +66,6 @@ const char* const kHkTrendWeightEntries[20] = {
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 constexpr uint8_t kFormIdEnvelopeEditor = 9;
 constexpr uint8_t kFormIdProgramEditor = 3;
 constexpr int32_t kMinWidth = 11850;
@@ -90,7 +89,6 @@ constexpr int16_t kRepeatZoomOut = 6;
 QPointer<frmHk> g_editor;
 int16_t g_editorReady = 0;
 
-QString T(int number) { return fkt_SystemGetText(number); }
 
 /// A number as the system's number format writes it (the decimal separator of the settings).
 QString NumberText(float value) { return SngToLocaleStr(value); }

@@ -18,6 +18,7 @@
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
 #include "toolbox/EditorChanges.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modFormControls.h"
 #include "toolbox/modFormatNumber.h"
 #include "toolbox/modMessage.h"
@@ -49,7 +50,6 @@ namespace {
 
 using controls::Make;
 
-constexpr int16_t kTrue = -1;
 constexpr int32_t kMinWidth = 11865;
 constexpr int32_t kMinHeight = 8730;
 /// The column of frames as designed [twips]: their width and their distance from the window's right
@@ -70,7 +70,6 @@ constexpr int kRbdkFirst = 2;
 
 QPointer<frmRbd> g_editor;
 
-QString T(int number) { return fkt_SystemGetText(number); }
 
 /// A text of the text table as a label caption, with ":" appended.
 QString LabelText(int number) { return T(number) + QLatin1Char(':'); }

@@ -4,6 +4,7 @@
 #include "evaluation/modRbd.h"
 #include "records/CurveList.h"
 #include "records/MeasCycleData.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@ namespace tormelle {
 
 namespace {
 
-constexpr int16_t kTrue = -1;
-constexpr int16_t kFalse = 0;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
 #include "toolbox/EditorChanges.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
@@ -19,8 +20,6 @@ namespace tormelle {
 
 namespace {
 
-constexpr int16_t kTrue = -1;
-constexpr int16_t kFalse = 0;
 
 /// Text numbers of the note on curves that run backward in X.
 constexpr int32_t kTextBackwardCurve = 2244;

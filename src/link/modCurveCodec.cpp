@@ -2,6 +2,7 @@
 
 #include "link/modCurveDisplay.h"
 #include "platform/PlatformVectorState.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modFormatNumber.h"
 
@@ -24,8 +25,6 @@ namespace tormelle {
 
 namespace {
 
-constexpr int16_t kTrue = -1;
-constexpr int16_t kFalse = 0;
 constexpr int32_t kMaxIndex = std::numeric_limits<int16_t>::max();
 constexpr int64_t kInt16Min = std::numeric_limits<int16_t>::min();
 constexpr int64_t kInt16Max = std::numeric_limits<int16_t>::max();

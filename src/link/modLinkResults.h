@@ -2,6 +2,8 @@
 // Result codes of every procedure of the instrument link that talks to an instrument. Callers treat
 // everything but kLinkDone as failure.
 
+#include "toolbox/modConvert.h"
+
 #include <cstdint>
 
 namespace tormelle {
@@ -18,10 +20,6 @@ inline constexpr int16_t kLinkTimeout = -11;            ///< no complete answer 
 /// A query waits aside for its answer (LinkQueryAside): the caller goes on and looks at it again
 /// with LinkTransport::resumeQuery.
 inline constexpr int16_t kLinkAnswerAwaited = -12;
-
-/// Truth values of the link's flags and switches.
-inline constexpr int16_t kTrue = -1;
-inline constexpr int16_t kFalse = 0;
 
 /// Error number of the reporter for answer time-outs (kept silent while a query has attempts left).
 inline constexpr int32_t kReportAnswerTimeout = 231;

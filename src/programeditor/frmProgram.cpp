@@ -29,6 +29,7 @@
 #include "records/ProgramModel.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/EditorChanges.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modEventPasses.h"
 #include "toolbox/modFormControls.h"
@@ -65,7 +66,6 @@ namespace tormelle {
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 
 /// Firmware from which the editor offers a setting.
 constexpr int32_t kFirmwareBzugFinalForce = 200206;
@@ -98,7 +98,6 @@ constexpr double kDesignerWidth = 975;
 
 QPointer<frmProgram> g_editor;
 
-QString T(int number) { return fkt_SystemGetText(number); }
 
 template <typename C>
 C* Make(QWidget* parent, const char* name)

@@ -23,6 +23,7 @@
 #include "reports/modReportStatistic.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/EditorChanges.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
@@ -40,10 +41,8 @@ namespace tormelle {
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 constexpr int kInformationIcon = 64;
 
-QString T(int number) { return fkt_SystemGetText(number); }
 
 /// A note under the caller's caption with one "OK" button in the second place.
 void Note(int text, int caption)

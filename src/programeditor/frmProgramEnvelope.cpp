@@ -17,6 +17,7 @@
 #include "records/EnvelopeEditState.h"
 #include "records/ProgramModel.h"
 #include "toolbox/EditorChanges.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modCtrlChars.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
@@ -30,12 +31,10 @@ namespace tormelle {
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 constexpr int kCurvePage = 0;
 constexpr int kQuestionIcon = 32;
 constexpr int kInformationIcon = 64;
 
-QString T(int number) { return fkt_SystemGetText(number); }
 
 /// A message of New under caption 2228: a note with "OK" in the second place, or the question with
 /// "Yes" (first, focused) and "No". The button pressed.

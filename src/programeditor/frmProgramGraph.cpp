@@ -33,7 +33,6 @@ namespace tormelle {
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 constexpr uint8_t kStateChanged = 1;
 /// The right-hand page of the evaluation page that shows the window tabs.
 constexpr int kWindowsPage = 1;

@@ -31,7 +31,6 @@ namespace tormelle {
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 constexpr uint8_t kStateChanged = 1;
 
 /// When a change handler re-runs the formatting of the dependent controls.

@@ -48,14 +48,12 @@ namespace tormelle {
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 constexpr int kNoPosition = -2;
 /// Firmware from which an instrument's program has the envelope page.
 constexpr int32_t kFirmwareEnvelope = 200304;
 /// Window mode that also chooses the window type.
 constexpr int16_t kModeWithType = 6;
 
-QString T(int number) { return fkt_SystemGetText(number); }
 
 int IndexIn(const QString& value, std::initializer_list<const char*> keywords)
 {

@@ -50,7 +50,6 @@ namespace tormelle {
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 constexpr int16_t kGranted = 1;
 /// Tab pages of SSTab1 and SSTab2 the checks bring into view.
 constexpr int kPageChannels = 0;
@@ -70,7 +69,6 @@ constexpr int32_t kFirmwareTrend = 200304;
 /// The description's length the program reader reads back.
 constexpr int kDescriptionLength = 256;
 
-QString T(int number) { return fkt_SystemGetText(number); }
 
 ProgramEditorControls& Editor()
 {

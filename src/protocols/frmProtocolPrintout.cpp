@@ -37,7 +37,6 @@ constexpr int kPathColumn = frmProtocol::kColumns - 1;
 
 using controls::Named;
 
-QString T(int number) { return fkt_SystemGetText(number); }
 QString State(const QCheckBox* box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
 
 /// The file path of the protocol viewer's selected row (the first when several are), or empty.

@@ -51,7 +51,6 @@ enum Field : uint8_t { P1, P2, P3_1, P3_2, P3_3, P4_1, P4_2, P4_3, P4_4, P5_1, P
 
 using Line = std::array<QString, 21>;
 
-QString T(int number) { return fkt_SystemGetText(number); }
 QString Filled(int number, const QString& a) { return FormatInsertParam(T(number), a); }
 QString Kind() { return appPaths().strDeviceKind; }
 QString OnOff(const QString& value) { return fkt_FileTransExpressionOnOff(value); }

@@ -21,7 +21,6 @@ namespace {
 const QString kProtocolForm = QStringLiteral("frmProtocol");
 const QString kGroupForm = QStringLiteral("frmGroupProtocol");
 
-QString T(int number) { return fkt_SystemGetText(number); }
 QString Label(int number) { return T(number) + QLatin1Char(':'); }
 
 void Var(ReportEngine& engine, const char* name, const QString& value)

@@ -22,7 +22,6 @@ namespace {
 const QString kStatisticForm = QStringLiteral("frmStatistic");
 const QString kProgramForm = QStringLiteral("frmProgram");
 
-QString T(int number) { return fkt_SystemGetText(number); }
 
 /// Fields of the statistics table: column k + 1 of lvwStatistic, k from 1.
 const char* const kStatisticFields[11] = {"PNAM", "PRNR", "COUNTER", "NIOCOUNTER", "FSTX1", "FSTX2",

@@ -31,7 +31,6 @@ namespace tormelle {
 
 namespace {
 
-QString T(int number) { return fkt_SystemGetText(number); }
 
 QPushButton* Button(QWidget* parent, const char* name, double left, double top, double width)
 {

@@ -28,7 +28,6 @@ namespace tormelle {
 
 namespace {
 
-QString T(int number) { return fkt_SystemGetText(number); }
 
 }  // namespace
 

@@ -35,7 +35,6 @@ namespace tormelle {
 
 namespace {
 
-QString T(int number) { return fkt_SystemGetText(number); }
 
 StatisticFormHooks& hooks()
 {

@@ -29,7 +29,6 @@ namespace tormelle {
 
 namespace {
 
-QString T(int number) { return fkt_SystemGetText(number); }
 
 QString Value(const QString& file, const QString& key, const QString& defaultValue = {})
 {

@@ -17,6 +17,9 @@ namespace tormelle {
 /// Truth values as the program's procedures return them.
 inline constexpr int kVbTrue = -1;
 inline constexpr int kVbFalse = 0;
+/// The same as 16-bit flags, where a record or a switch keeps them in an Integer.
+inline constexpr int16_t kTrue = -1;
+inline constexpr int16_t kFalse = 0;
 
 /// Banker's rounding of the old run time (halves go to the even neighbour).
 double RoundHalfEven(double value);

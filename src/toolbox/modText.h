@@ -62,6 +62,8 @@ int16_t TextOffsetForLanguage(int languageIndex);
 
 /// The text with that number in the current language, else English, else German, else empty.
 QString fkt_SystemGetText(int32_t number);
+/// Short form of fkt_SystemGetText for the windows and reports that read many texts.
+inline QString T(int32_t number) { return fkt_SystemGetText(number); }
 
 /// Counts the changes of the text table (a table read, a text set): a text kept from it is read
 /// again when this has moved on.

@@ -24,6 +24,7 @@
 #include "reportengine/ReportEngine.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/EditorChanges.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "common/LayoutAudit.h"
@@ -61,7 +62,6 @@ using namespace tormelle::test;
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 const QString kIp = QStringLiteral("127.0.0.2");
 
 class ProgramEditorCurves : public EditorTest {

@@ -16,6 +16,7 @@
 #include "records/ProgramModel.h"
 #include "evaleditor/ProgramEditorLink.h"
 #include "toolbox/EditorChanges.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modText.h"
 #include "toolbox/modUserForms.h"
@@ -33,7 +34,6 @@ using namespace tormelle::test;
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 
 TEST(ProgramDriveLevel, StrainGaugeChoosesTheInputRangeByItsThreshold)
 {

@@ -19,6 +19,7 @@
 #include "records/ProgramModel.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/EditorChanges.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
@@ -30,6 +31,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -38,7 +40,6 @@ using namespace tormelle::test;
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 
 class ProgramEditorGraph : public EditorTest {
 protected:
@@ -155,9 +156,11 @@ protected:
     }
     static QPoint At(const frmProgram* e, QPointF axis) { return e->graph->model().AxisToPixel(axis).toPoint(); }
 
-    /// A mouse action on the graph at points in axis units (taken before the press).
+    /// A mouse action on the graph at points in axis units (taken before the press); while the button is
+    /// held, the repeat timer runs out `repeats` times (the test fires it: a wait of the timer's interval
+    /// would count the machine's speed, not the editor's steps).
     static void Mouse(frmProgram* e, Qt::MouseButton button, Qt::KeyboardModifiers keys, QPointF from, QPointF to,
-                      int holdMs = 0)
+                      int repeats = 0)
     {
         CWGraph* g = e->graph;
         const QPoint a = At(e, from);
@@ -165,8 +168,8 @@ protected:
         Send(g, QEvent::MouseButtonPress, a, button, button, keys);
         for (int i = 1; i <= 10 && a != b; ++i)
             Send(g, QEvent::MouseMove, a + (b - a) * i / 10, Qt::NoButton, button, keys);
-        if (holdMs > 0)
-            QTest::qWait(holdMs);
+        for (int i = 0; i < repeats; ++i)
+            QMetaObject::invokeMethod(e->TimerButtonRepeat, "timeout", Qt::DirectConnection);
         Send(g, QEvent::MouseButtonRelease, b, button, Qt::NoButton, keys);
     }
     /// One pixel of the graph in axis units of X and of Y.
@@ -311,6 +314,10 @@ TEST_F(ProgramEditorGraph, ZoomStepsRepeatWhileHeldAndManualOrAutomaticZoomDecid
     frmProgram* e = Open();
     ASSERT_NE(e, nullptr);
     e->SSTab2->setCurrentIndex(0);
+    // The step repeats every 100 ms while the button is held. The test runs the timer out itself, so
+    // that a slow machine cannot slip a repeat between a press and its release.
+    EXPECT_EQ(e->TimerButtonRepeat->interval(), 100);
+    e->TimerButtonRepeat->setInterval(24 * 3600 * 1000);
     const QPointF mid(50, 25);
     Mouse(e, Qt::LeftButton, Qt::ShiftModifier, mid, mid);
     ExpectNear(Zoomed(e), {6.667, 93.333, 3.333, 46.667}, 1e-3, "one step in");
@@ -322,11 +329,11 @@ TEST_F(ProgramEditorGraph, ZoomStepsRepeatWhileHeldAndManualOrAutomaticZoomDecid
 
     // Held: the step repeats until the release.
     Zoom(e, 0, 150, 0, 30);
-    Mouse(e, Qt::LeftButton, Qt::ShiftModifier, mid, mid, 450);
+    Mouse(e, Qt::LeftButton, Qt::ShiftModifier, mid, mid, 2);
     const double span = e->txtZoomXMax->Value() - e->txtZoomXMin->Value();
-    EXPECT_LT(span, 150 * 13.0 / 15 * 13.0 / 15 + 1e-6) << "at least two steps while held";
+    EXPECT_NEAR(span, 150 * 13.0 / 15 * 13.0 / 15 * 13.0 / 15, 1e-3) << "the press's step and one a repeat";
     const std::vector<double> released = Zoomed(e);
-    QTest::qWait(250);
+    QMetaObject::invokeMethod(e->TimerButtonRepeat, "timeout", Qt::DirectConnection);
     ExpectNear(Zoomed(e), released, 0, "nothing after the release");
 
     // Ctrl and a left drag zoom to the rectangle; a plain left drag off the windows page pans.

@@ -10,6 +10,7 @@
 #include "records/CurveList.h"
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modServices.h"
 
 #include <QApplication>
@@ -24,7 +25,6 @@ using namespace tormelle::test;
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 
 class ProgramEditorRbd : public EditorTest {
 protected:

@@ -15,6 +15,7 @@
 #include "records/ProgramModel.h"
 #include "evaleditor/ProgramEditorLink.h"
 #include "toolbox/EditorChanges.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modText.h"
 
 #include <QApplication>
@@ -32,7 +33,6 @@ using namespace tormelle::test;
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 
 class ProgramEditorTracking : public EditorTest {
 protected:

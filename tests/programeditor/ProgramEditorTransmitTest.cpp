@@ -16,6 +16,7 @@
 #include "records/MeasCycleData.h"
 #include "records/ProgramModel.h"
 #include "toolbox/EditorChanges.h"
+#include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
 #include "records/DeviceSlot.h"
 #include "devices/modDeviceInfo.h"
@@ -41,7 +42,6 @@ using namespace tormelle::test;
 
 namespace {
 
-constexpr int16_t kTrue = -1;
 const QString kIp = QStringLiteral("127.0.0.2");
 
 class ProgramEditorTransmit : public EditorTest {
