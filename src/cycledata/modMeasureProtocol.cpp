@@ -188,15 +188,17 @@ QString FreeName(const QString& folder, const QString& stem, const QString& tail
     const QString plain = folder + Sep() + stem + tail;
     std::map<QString, int>& numbers = NameNumbers();
     auto known = numbers.find(plain);
+    // Whatever stands at a name takes it (a link loop, which no file lies behind, too).
+    const auto free = [](const QString& path) { return PlatformFileProblem(path) == FileOpenProblem::Missing; };
     if (known == numbers.end()) {
-        if (!QFileInfo::exists(plain))
+        if (free(plain))
             return plain;
         known = numbers.emplace(plain, 0).first;
     }
     int& last = known->second;
     for (int n = last + 1;; ++n) {
         const QString candidate = folder + Sep() + stem + QLatin1Char('#') + QString::number(n) + tail;
-        if (!QFileInfo::exists(candidate)) {
+        if (free(candidate)) {
             last = n;
             return candidate;
         }

@@ -20,6 +20,26 @@ bool& logWriteFailed()
     static bool failed = false;
     return failed;
 }
+
+/// The text of the last message of the mode that carried no code of its own (code 0).
+QString& lastUncodedText()
+{
+    static QString text;
+    return text;
+}
+
+/// Whether a message of the mode as a whole only repeats the last one: the same code, and for one
+/// without a code of its own (0) the same text too, so that such messages are not all taken for
+/// repeats of the start's "no message yet". Notes the message as the last one when it does not.
+bool RepeatsTheLastOfTheMode(int32_t code, const QString& text)
+{
+    MeasModeState& mode = measModeState();
+    if (code == mode.lngLastMessageCode && (code != 0 || text == lastUncodedText()))
+        return true;
+    mode.lngLastMessageCode = code;
+    lastUncodedText() = code == 0 ? text : QString();
+    return false;
+}
 }  // namespace
 
 QString MeasMessageLine(const QString& serialNumber, int32_t code, const QString& text, bool stationMessage)
@@ -63,10 +83,8 @@ void sub_MeasAddNotice(int32_t code, const QString& text)
         [&] {
             if (code == kMessageAnswerTimeout || code == kMessageConnectionReset)
                 return;
-            MeasModeState& mode = measModeState();
-            if (code == mode.lngLastMessageCode)
+            if (RepeatsTheLastOfTheMode(code, text))
                 return;
-            mode.lngLastMessageCode = code;
             appendLogLine(MeasMessageLine(QString(), code, text, false), -1);
         },
         [](const RuntimeError&) {});
@@ -94,7 +112,7 @@ void sub_MeasAddMessage(int16_t station, int32_t code, const QString& text)
             MeasModeState& mode = measModeState();
             QString line;
             if (station < 0) {
-                if (code == mode.lngLastMessageCode)
+                if (RepeatsTheLastOfTheMode(code, text))
                     return;
                 line = MeasMessageLine(QString(), code, text, false);
             } else {
@@ -104,8 +122,9 @@ void sub_MeasAddMessage(int16_t station, int32_t code, const QString& text)
                     return;
                 slot.lngLastMessage = code;
                 line = MeasMessageLine(slot.strSerialNo, code, text, true);
+                mode.lngLastMessageCode = code;
+                lastUncodedText() = code == 0 ? text : QString();
             }
-            mode.lngLastMessageCode = code;
             window->addMessage(GeneralDateTimeText(QDateTime::currentDateTime()), line);
             appendLogLine(line, station);
         },

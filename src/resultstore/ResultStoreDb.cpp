@@ -1,9 +1,11 @@
 #include "resultstore/ResultStoreDb.h"
 
+#include "platform/PlatformFiles.h"
 #include "platform/PlatformStreamSocket.h"
 #include "resultstore/ResultStoreConnection.h"
 
 #include <QAtomicInteger>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlRecord>
@@ -75,6 +77,22 @@ qint64 SteadyMs()
 
 /// The month (yyyymm) of a day (yyyymmdd).
 int MonthOf(int32_t day) { return day / 100; }
+
+/// Whether the store's file, or its log or shared memory beside it, stands there but may not be
+/// written (a file without write permission, one the system holds unchangeable), or the folder may
+/// not be written where the file is missing.
+bool StoreFilesUnwritable(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    if (PlatformFileProblem(path) == FileOpenProblem::Missing)
+        return !QFileInfo(QFileInfo(path).absolutePath()).isWritable();
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (PlatformFileProblem(file) == FileOpenProblem::None && !QFileInfo(file).isWritable())
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -222,6 +240,11 @@ void ResultStoreDb::noteFault(const QSqlError& e)
     if (fault_ == StoreFault::None)
         fault_ = StoreFault::Other;
     faultText_ = e.text();
+    // The database tells a file it may not write in many ways (an error of its log, of its shared
+    // memory, of the open): a store whose files cannot be written is said as such.
+    if ((fault_ == StoreFault::IoError || fault_ == StoreFault::CannotOpen || fault_ == StoreFault::Other)
+        && engine_.isFile() && StoreFilesUnwritable(config_.databasePath))
+        fault_ = StoreFault::ReadOnly;
 }
 
 bool ResultStoreDb::next(QSqlQuery& q)
@@ -321,6 +344,17 @@ bool ResultStoreDb::connect(const ResultStoreConfig& config)
     config_ = config;
     fault_ = StoreFault::None;
     faultText_.clear();
+    if (engine_.isFile()) {
+        // Only a regular file (or none yet) is the store's: what else stands at its name is never
+        // opened (a pipe would hold the connection for good), and is named with what it is.
+        const FileOpenProblem problem = PlatformFileProblem(config.databasePath);
+        if (problem == FileOpenProblem::Folder || problem == FileOpenProblem::NotAFile
+            || problem == FileOpenProblem::LinkLoop) {
+            fault_ = StoreFault::NotAFile;
+            faultText_ = QString::number(static_cast<int>(problem));
+            return false;
+        }
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(engine_.driverName(), connection_);
         engine_.configure(db, config, config.busyTimeoutMs);
@@ -383,6 +417,29 @@ bool ResultStoreDb::open(const ResultStoreConfig& config, bool create)
     if (!connect(config))
         return false;
     fault_ = StoreFault::None;
+    // Whose the store is, before anything of it changes: a newer program's store and another
+    // program's database are left as they are.
+    if (!makeSchema(false)) {
+        if (fault_ == StoreFault::NoRights)
+            faultText_ = missingRight(create, faultText_);
+        return false;
+    }
+    if (schemaVersion_ > kResultStoreSchemaVersion) {
+        fault_ = StoreFault::NewerSchema;
+        faultText_ = QString::number(schemaVersion_);
+        return false;
+    }
+    if (schemaVersion_ == 0 && foreign_) {
+        fault_ = StoreFault::Foreign;
+        faultText_ = config.databasePath;
+        return false;
+    }
+    for (const QString& statement : engine_.storeStatements()) {
+        // As the session's: a setting the store cannot take is no reason not to use it.
+        if (!runText(statement) && (fault_ == StoreFault::Damaged || fault_ == StoreFault::Lost))
+            return false;
+    }
+    fault_ = StoreFault::None;
     if (!makeSchema(create)) {
         if (fault_ == StoreFault::NoRights)
             faultText_ = missingRight(create, faultText_);
@@ -432,6 +489,7 @@ bool ResultStoreDb::makeSchema(bool create)
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     const auto readVersion = [&]() -> bool {
         schemaVersion_ = 0;
+        foreign_ = false;
         QStringList tables;
         {
             const Watched watched(watch_.get());
@@ -441,8 +499,13 @@ bool ResultStoreDb::makeSchema(bool create)
             noteFault(db.lastError());
             return false;
         }
-        if (!tables.contains(QStringLiteral("store_version")))
+        if (!tables.contains(QStringLiteral("store_version"))) {
+            // A store's file holds the store's tables or none; a server's database may hold others.
+            foreign_ = engine_.isFile()
+                       && std::any_of(tables.cbegin(), tables.cend(),
+                                      [](const QString& t) { return !t.startsWith(QLatin1String("sqlite_")); });
             return true;
+        }
         QSqlQuery q(db);
         if (!runQuery(q, QStringLiteral("SELECT version FROM store_version")))
             return false;

@@ -229,6 +229,7 @@ private:
     StoreFault fault_ = StoreFault::None;
     QString faultText_;
     int schemaVersion_ = 0;
+    bool foreign_ = false;  ///< a file of tables that are not the store's (no schema version among them)
     std::map<int, std::unique_ptr<QSqlQuery>> statements_;
     std::unique_ptr<Watch> watch_;
     std::set<int> months_;  ///< the months (yyyymm) there are tables of

@@ -1,5 +1,6 @@
 #include "resultstore/ResultStoreEngine.h"
 
+#include "platform/PlatformFiles.h"
 #include "toolbox/modText.h"
 
 #include <QDir>
@@ -30,6 +31,10 @@ constexpr int kTextFaultNoRights = 9955;    ///< "the user lacks a right the sto
 constexpr int kTextFaultLost = 9956;        ///< "the connection to the server broke"
 constexpr int kTextFaultNoDatabase = 9957;  ///< "the server has no such database or user"
 constexpr int kTextFaultLacksRight = 9958;  ///< "the user lacks the right %%"
+constexpr int kTextFaultFolder = 9942;      ///< "a folder stands in its place"
+constexpr int kTextFaultNotAFile = 9943;    ///< "a pipe, a socket or a device stands in its place"
+constexpr int kTextFaultLinkLoop = 9944;    ///< "its name leads round in a circle of links"
+constexpr int kTextFaultForeign = 9945;     ///< "it holds the tables of another program"
 
 // SQLite's primary result codes.
 constexpr int kSqlitePerm = 3;
@@ -56,14 +61,20 @@ public:
 
     QStringList sessionStatements(const ResultStoreConfig& config) const override
     {
-        // The write-ahead log lets the search read while the writer writes, and a commit needs no
-        // flush to the disk (the log is flushed at its checkpoints); what a crash loses of the last
-        // commits is caught up from the files.
-        QStringList s{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"),
-                      QStringLiteral("PRAGMA cache_size=-16384"), QStringLiteral("PRAGMA temp_store=MEMORY")};
+        // A commit needs no flush to the disk with the write-ahead log (the log is flushed at its
+        // checkpoints); what a crash loses of the last commits is caught up from the files.
+        QStringList s{QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("PRAGMA cache_size=-16384"),
+                      QStringLiteral("PRAGMA temp_store=MEMORY")};
         if (config.maxPages > 0)
             s << QStringLiteral("PRAGMA max_page_count=%1").arg(config.maxPages);
         return s;
+    }
+
+    QStringList storeStatements() const override
+    {
+        // The write-ahead log lets the search read while the writer writes. The mode is kept in the
+        // file: it is set only in a store of this program's.
+        return {QStringLiteral("PRAGMA journal_mode=WAL")};
     }
 
     QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
@@ -228,6 +239,8 @@ QString StoreFaultText(StoreFault fault)
     case StoreFault::NoRights: return fkt_SystemGetText(kTextFaultNoRights);
     case StoreFault::Lost: return fkt_SystemGetText(kTextFaultLost);
     case StoreFault::NoDatabase: return fkt_SystemGetText(kTextFaultNoDatabase);
+    case StoreFault::NotAFile: return fkt_SystemGetText(kTextFaultNotAFile);
+    case StoreFault::Foreign: return fkt_SystemGetText(kTextFaultForeign);
     case StoreFault::None:
     case StoreFault::Other: break;
     }
@@ -238,6 +251,14 @@ QString StoreFaultWords(StoreFault fault, const QString& detail)
 {
     if (fault == StoreFault::NoRights && !detail.isEmpty())
         return TextWith(kTextFaultLacksRight, detail);
+    if (fault == StoreFault::NotAFile) {
+        // What stands there.
+        switch (static_cast<FileOpenProblem>(detail.toInt())) {
+        case FileOpenProblem::Folder: return fkt_SystemGetText(kTextFaultFolder);
+        case FileOpenProblem::LinkLoop: return fkt_SystemGetText(kTextFaultLinkLoop);
+        default: break;
+        }
+    }
     return StoreFaultText(fault);
 }
 

@@ -80,6 +80,10 @@ enum class StoreFault : int {
     NoRights,      ///< the user lacks a right the store needs
     Lost,          ///< the connection to the server broke
     NoDatabase,    ///< the server has no such database (or no such user)
+    // The store's file.
+    NotAFile,      ///< a folder, a pipe, a socket, a device or a link loop stands at the file's name
+                   ///< (its details: what, as the number of its FileOpenProblem); never opened
+    Foreign,       ///< the file is a database of other tables (another program's), not a store
 };
 
 /// Which engine carries the store.
@@ -127,8 +131,12 @@ public:
     virtual QString driverName() const = 0;
     /// Sets the connection's database and options before it is opened.
     virtual void configure(QSqlDatabase& db, const ResultStoreConfig& config, int busyTimeoutMs) const = 0;
-    /// Statements run on every connection once it is open.
+    /// Statements run on every connection once it is open; they change nothing of the store.
     virtual QStringList sessionStatements(const ResultStoreConfig& config) const = 0;
+    /// Statements run on a connection once the store is known to be of this program's schema or
+    /// older (or new): those that change the store itself (its journal), which a newer program's store
+    /// or another program's database never gets.
+    virtual QStringList storeStatements() const = 0;
     /// The statement that begins a write transaction (taking the write lock at once).
     virtual QString beginWrite() const = 0;
     /// The statement, run next, that takes the line's write lock with the line's name as its one bound

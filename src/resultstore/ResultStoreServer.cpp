@@ -88,6 +88,8 @@ public:
                 QStringLiteral("SET client_min_messages = warning")};
     }
 
+    QStringList storeStatements() const override { return {}; }
+
     QString beginWrite() const override { return QStringLiteral("BEGIN"); }
 
     QString lineWriteLock() const override

@@ -242,6 +242,9 @@ public:
         return !l_.dirty.empty() || !l_.daysToCover.empty() || l_.recovering;
     }
     void retryIfDue();
+    /// Looks whether the store's file still stands at its name (every kFileLookMs, batches or not):
+    /// one taken away is made anew, a thing put in its place is an outage that names it.
+    void lookAtFile();
     bool outage() const { return l_.outage; }
     qint64 nextWakeMs() const;
     void close() { db_.close(); }
@@ -255,11 +258,12 @@ private:
         s_.fault = fault;
     }
     void makeAnew(StoreFault fault);
-    /// After a failure of the connection: a damaged store is made anew, any other fault is an outage.
+    /// After a failure of the connection: a damaged store (or another program's database in its
+    /// place) is made anew, any other fault is an outage.
     void failed()
     {
         const StoreFault f = db_.fault();
-        if (f == StoreFault::Damaged)
+        if (f == StoreFault::Damaged || f == StoreFault::Foreign)
             makeAnew(f);
         else
             fail(f, db_.faultText());
@@ -269,6 +273,7 @@ private:
 
     ResultStoreWriter::State& s_;
     const QString root_ = QDir::fromNativeSeparators(s_.config.dataFolder);  ///< the data folder with "/"
+    bool everOpen_ = false;  ///< the store was open in this run: a file missing since was taken away
     ResultStoreDb db_;
     std::atomic<qint64>& rows_;
     std::atomic<qint64>& dropped_;
@@ -290,6 +295,7 @@ bool WriterWork::relativePlace(const QString& path, ProtocolPlace* place) const
 void WriterWork::afterOpen()
 {
     l_.open = true;
+    everOpen_ = true;
     // Indexes a build left out when the program ended before it made them.
     db_.makeCriteriaIndexes();
     {
@@ -327,11 +333,7 @@ void WriterWork::openStore()
         afterOpen();
         return;
     }
-    if (db_.fault() == StoreFault::Damaged) {
-        makeAnew(StoreFault::Damaged);
-        return;
-    }
-    fail(db_.fault(), db_.faultText());
+    failed();
 }
 
 void WriterWork::makeAnew(StoreFault fault)
@@ -340,14 +342,17 @@ void WriterWork::makeAnew(StoreFault fault)
     l_.open = false;
     const QString path = s_.config.databasePath;
     QString copy;
-    if (s_.engine->isFile() && fault == StoreFault::Damaged && QFileInfo::exists(path)) {
-        // The damaged file is kept under a name of its own, with its log beside it.
+    const bool kept = fault == StoreFault::Damaged || fault == StoreFault::Foreign;
+    if (s_.engine->isFile() && kept && PlatformFileProblem(path) == FileOpenProblem::None) {
+        // The damaged file (or another program's database) is kept under a name of its own, with its
+        // log beside it.
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        copy = path + QStringLiteral(".damaged-") + stamp;
-        for (int n = 2; QFileInfo::exists(copy); ++n)
-            copy = path + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+        const QString ending = fault == StoreFault::Damaged ? QStringLiteral(".damaged-") : QStringLiteral(".other-");
+        copy = path + ending + stamp;
+        for (int n = 2; PlatformFileProblem(copy) != FileOpenProblem::Missing; ++n)
+            copy = path + ending + stamp + QLatin1Char('-') + QString::number(n);
         if (!QFile::rename(path, copy)) {
-            fail(StoreFault::Damaged, path);
+            fail(fault, path);
             return;
         }
         if (QFileInfo::exists(path + QStringLiteral("-wal")))
@@ -619,6 +624,12 @@ void WriterWork::retryIfDue()
     if (!l_.outage || NowMs() < l_.nextRetry)
         return;
     l_.nextRetry = NowMs() + s_.retryMs;
+    // The store this run held is gone (taken away, or a thing put in its place and taken away
+    // again): made anew, and built from the files.
+    if (s_.engine->isFile() && everOpen_ && PlatformFileProblem(s_.config.databasePath) == FileOpenProblem::Missing) {
+        makeAnew(StoreFault::Missing);
+        return;
+    }
     ResultStoreConfig config;
     {
         std::lock_guard<std::mutex> lock(s_.mutex);
@@ -656,18 +667,31 @@ void WriterWork::retryIfDue()
     l_.recovering = true;
 }
 
+void WriterWork::lookAtFile()
+{
+    if (!l_.open || l_.outage || !s_.engine->isFile())
+        return;
+    const qint64 now = NowMs();
+    if (now < l_.nextFileLook)
+        return;
+    l_.nextFileLook = now + kFileLookMs;
+    // The connection writes on into a file taken away (or replaced), which nobody reads again.
+    const FileOpenProblem problem = PlatformFileProblem(s_.config.databasePath);
+    if (problem == FileOpenProblem::Missing) {
+        makeAnew(StoreFault::Missing);
+    } else if (problem == FileOpenProblem::Folder || problem == FileOpenProblem::NotAFile
+               || problem == FileOpenProblem::LinkLoop) {
+        db_.close();
+        l_.open = false;
+        fail(StoreFault::NotAFile, QString::number(static_cast<int>(problem)));
+    }
+}
+
 bool WriterWork::backgroundStep()
 {
     if (!l_.open || l_.outage)
         return false;
     const qint64 now = NowMs();
-    if (now >= l_.nextFileLook) {
-        l_.nextFileLook = now + kFileLookMs;
-        if (s_.engine->isFile() && !QFileInfo::exists(s_.config.databasePath)) {
-            makeAnew(StoreFault::Missing);
-            return true;
-        }
-    }
     // Folders voided or dropped: read again once left alone a moment.
     for (auto it = l_.dirty.begin(); it != l_.dirty.end(); ++it) {
         if (now - l_.dirtySince[it->first] < kDirtyDelayMs)
@@ -810,6 +834,7 @@ void ResultStoreWriter::run()
         }
         if (!droppedFolders.isEmpty())
             work.dropFolders(droppedFolders);
+        work.lookAtFile();
         work.retryIfDue();
         if (!batch.empty()) {
             int throttle = 0;

@@ -15,8 +15,11 @@
 // every few seconds and, once it can write, reads those folders again (the catch-up). Each outage is
 // told once, and its end once; a store held by the program's own build (which holds the write lock for
 // a run of rows or an index at a time) is caught up the same way but told only when the hold outlasts
-// the build. A damaged store file is put aside under a name of its own and made anew;
-// so is a store file taken away while the program held it; the build then reads every day again.
+// the build. A damaged store file, or another program's database in its place, is put aside under a
+// name of its own and made anew; a store file taken away while the program held it is made anew (the
+// writer looks every second, while it writes batches too); the build then reads every day again. A
+// folder, a pipe or a link loop put in the file's place is never opened: an outage that names it,
+// until the place is free again and the store is made anew.
 // At start the writer catches up the days from the last day it stored to today.
 
 #include "cycledata/modMeasureProtocol.h"
@@ -45,8 +48,8 @@ struct ResultStoreEvents {
     std::function<void(StoreFault fault, const QString& detail)> outage;
     /// It can be written again and has caught up with the files.
     std::function<void()> recovered;
-    /// The store file was damaged (or taken away, copy empty) and is made anew; the files are to be read
-    /// into it again.
+    /// The store file was damaged or another program's database (kept as copy), or taken away (copy
+    /// empty), and is made anew; the files are to be read into it again.
     std::function<void(StoreFault fault, const QString& copy)> madeAnew;
 };
 

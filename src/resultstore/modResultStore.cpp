@@ -23,6 +23,7 @@ constexpr int kTextDamaged = 9912;    ///< "The results store '%%' was damaged a
 constexpr int kTextTakenAway = 9913;  ///< "The results store '%%' was taken away. …"
 constexpr int kTextNewer = 9915;      ///< "The results store '%%' was made by a newer version …"
 constexpr int kTextCaption = 9914;    ///< "Results Store"
+constexpr int kTextForeign = 9946;    ///< "The results store '%%' held the tables of another program and has been kept as '%%'. …"
 
 /// How long the search waits for the writer's lock before it walks a folder instead [ms].
 constexpr int kSearchBusyMs = 500;
@@ -123,9 +124,9 @@ void ResultStore::startWith(const ResultStoreConfig& config, bool writer)
         OnMainThread([this, shown] { notify(kMessageStoreRecovered, TextWith(kTextRecovered, shown)); });
     };
     events.madeAnew = [this, shown](StoreFault fault, const QString& copy) {
-        const QString text = fault == StoreFault::Damaged
-                                 ? TextWith(kTextDamaged, shown, QDir::toNativeSeparators(copy))
-                                 : TextWith(kTextTakenAway, shown);
+        const QString text = fault == StoreFault::Damaged   ? TextWith(kTextDamaged, shown, QDir::toNativeSeparators(copy))
+                             : fault == StoreFault::Foreign ? TextWith(kTextForeign, shown, QDir::toNativeSeparators(copy))
+                                                            : TextWith(kTextTakenAway, shown);
         OnMainThread([this, text] {
             notify(kMessageStoreMadeAnew, text);
             // A build under way wrote into the file put aside: it begins again in the new one, while

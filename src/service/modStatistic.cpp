@@ -253,6 +253,9 @@ QString ReadValue(const QString& file, const QString& section, const QString& ke
 
 constexpr int kTextNoStatisticPrograms = 9582;  ///< "It holds none of the sections [PROGRAM0] to [PROGRAM7] ..."
 constexpr int kTextStatisticIncomplete = 9584;  ///< "The file '%%' is incomplete: it lacks %%. ..."
+constexpr int kTextNoNumberInRange = 9856;      ///< "The key %% holds %%, which is no number from %% to %%."
+constexpr int kTextChecksumInvalid = 9940;      ///< "The statistic file '%%' contains an invalid check sum …"
+constexpr int kTextChecksumNone = 9941;         ///< "The statistic file '%%' contains no check sum …"
 /// What the message of an incomplete file names at most.
 constexpr int kLackingShown = 8;
 
@@ -298,8 +301,15 @@ void CheckFile(const QString& file, FileCheck& check, QStringList& lacking)
                                         QStringLiteral("0"), QString::number(INT64_MAX / 10)));
                     return;
                 }
-                if (!FileNumber(field) || field.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+                double share = 0;
+                if (!FileNumber(field, &share) || field.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
                     check.fail(TextWith(kTextNoNumber, FileKeyName(section, name), FileValueShown(value)));
+                    return;
+                }
+                // A share is a percentage of the pieces: none lies outside 0 to 100.
+                if (!counters && (share < 0 || share > 100)) {
+                    check.fail(TextWith(kTextNoNumberInRange, FileKeyName(section, name), FileValueShown(value),
+                                        QStringLiteral("0"), QStringLiteral("100")));
                     return;
                 }
             }
@@ -458,11 +468,11 @@ int16_t fkt_StatisticLoadStatistic()
             table.labChecksum = T(4841);
             break;
         case kChecksumMissing:
-            uiServices().msgBox(T(4826), vbExclamation, T(4825));
+            uiServices().msgBox(TextWith(kTextChecksumNone, QDir::toNativeSeparators(file)), vbExclamation, T(4825));
             table.labChecksum = T(4839);
             break;
         default:
-            uiServices().msgBox(T(4824), vbExclamation, T(4825));
+            uiServices().msgBox(TextWith(kTextChecksumInvalid, QDir::toNativeSeparators(file)), vbExclamation, T(4825));
             table.labChecksum = T(4840);
             break;
         }

@@ -307,8 +307,17 @@ uint8_t fkt_ToolsControlChecksumOK(const QString& path)
         }
         // Whatever stands after the checksum is not covered by it: such a file is not the one the
         // checksum was made for.
-        if (IsNumeric(stored))
+        if (IsNumeric(stored)) {
             verdict = CLng(stored) == checksum && endsFile ? kChecksumValid : kChecksumChanged;
+            return;
+        }
+        // The writers end the checksum's line without a line end: text added to the file joins the
+        // value ("Value=12345[A]"). A number with text behind it is such a file, changed.
+        qsizetype digits = 0;
+        while (digits < stored.size() && stored.at(digits).isDigit() && stored.at(digits).unicode() < 128)
+            ++digits;
+        if (digits > 0 && digits < stored.size())
+            verdict = kChecksumChanged;
     });
     return verdict;
 }

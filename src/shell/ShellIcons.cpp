@@ -9,7 +9,6 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QSaveFile>
 
@@ -467,7 +466,8 @@ void sub_MainProvideDefaultLogo()
     if (folder.isEmpty())
         return;
     const QString path = folder + QStringLiteral("Default.bmp");
-    if (QFileInfo::exists(path)) {
+    // Whatever stands at the name counts (a link loop, which no file lies behind, too).
+    if (PlatformFileProblem(path) != FileOpenProblem::Missing) {
         // The program's own logo that cannot be shown whole is kept as a copy beside it and
         // written anew; without a copy it stays as it is. Either is said.
         const QString problem = PictureFileProblem(path);

@@ -8,6 +8,7 @@
 #include "link/modEthernetLink.h"
 #include "records/DeviceGroup.h"
 #include "measmode/modDataActions.h"
+#include "platform/PlatformFiles.h"
 #include "reports/frmPluginProperties.h"
 #include "reports/modPluginHost.h"
 #include "resultstore/ResultStoreConnection.h"
@@ -49,7 +50,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -1095,7 +1095,8 @@ void frmGeneralSettings::loadSettings()
     // 5. Protocol bitmap.
     // A user's logo that is damaged can be removed as well.
     cmdDeleteIcon->setEnabled(fktGeneralSettingsLoadProtocolIcon() == -1
-                              || QFileInfo::exists(appPaths().strSettingsDir + QStringLiteral("Custom.bmp")));
+                              || PlatformFileProblem(appPaths().strSettingsDir + QStringLiteral("Custom.bmp"))
+                                     != FileOpenProblem::Missing);
     // 6.
     txtFootnoteText->setText(s.strFootnoteText);
     // 7. Instrument port lists.
@@ -1362,7 +1363,8 @@ void frmGeneralSettings::cmdChangeIcon_Click()
         return;
     const QString caption = fkt_SystemGetText(3122);
     // Only a whole picture becomes the protocols' bitmap; the one in use stays otherwise.
-    const QString problem = QFileInfo::exists(file) ? PictureFileProblem(file) : fkt_SystemGetText(kTextPictureNotOpened);
+    const QString problem = PlatformFileProblem(file) != FileOpenProblem::Missing ? PictureFileProblem(file)
+                                                                                  : fkt_SystemGetText(kTextPictureNotOpened);
     if (!problem.isEmpty()) {
         uiServices().msgBox(PictureFileMessage(file, problem) + QLatin1Char(' ') + fkt_SystemGetText(kTextNotTakenOver),
                             vbExclamation, caption);

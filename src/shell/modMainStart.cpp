@@ -21,6 +21,7 @@
 #include "toolbox/modServices.h"
 #include "toolbox/modSystemUi.h"
 #include "toolbox/modText.h"
+#include "toolbox/modTools.h"
 #include "toolbox/modWindowUse.h"
 #include "toolbox/modEventPasses.h"
 #include "toolbox/modSystemForms.h"
@@ -148,6 +149,7 @@ int Main(QApplication& app, const StartOptions& options)
         if (hooks.loadUserSettings)
             hooks.loadUserSettings();
         sub_MainProvideDefaultLogo();
+        sub_ToolsLookAtWindowPlacementStore();
     }
 
     if (line.protocolViewer) {

@@ -386,7 +386,10 @@ QString fkt_FileGetSpecialFolder(int folderNumber)
 QString fkt_FileGetReportLogo()
 {
     const QString custom = appPaths().strSettingsDir + QStringLiteral("Custom.bmp");
-    return QFileInfo::exists(custom) ? custom : appPaths().strSettingsDir + QStringLiteral("Default.bmp");
+    // Whatever stands at the user's logo's name is his (a link loop too): it is named where it is used,
+    // never passed over for the program's own.
+    return PlatformFileProblem(custom) != FileOpenProblem::Missing ? custom
+                                                                   : appPaths().strSettingsDir + QStringLiteral("Default.bmp");
 }
 
 void fkt_FileTrimLogFile(int32_t limit, const QString& filePath)

@@ -133,7 +133,7 @@ struct PlacementStore {
         told = true;
         sub_SystemNotice(TextWith(kTextPlacementFileUnreadable, QDir::toNativeSeparators(path),
                                   fkt_FileOpenProblemText(problem)),
-                         vbOKOnly | vbExclamation, appPaths().strProductTitle, 0);
+                         vbOKOnly | vbExclamation, appPaths().strProductTitle, kTextPlacementFileUnreadable);
     }
 };
 
@@ -181,6 +181,8 @@ void sub_ToolsSaveWindowPlacement(const QString& key, double left, double top, d
     if (placements.usable())
         placements.settings->sync();
 }
+
+void sub_ToolsLookAtWindowPlacementStore() { WindowPlacementStore().usable(); }
 
 QString ToolsWindowPlacementValue(const QString& valueName)
 {

@@ -37,6 +37,10 @@ int16_t fkt_ToolsIsProcessRunning(const QString& name);
 /// Nothing is written for a minimized window. Nothing reads the values back.
 void sub_ToolsSaveWindowPlacement(const QString& key, double left, double top, double width, double height,
                                   bool minimized);
+/// Looks at that store at the start: what stands at its file's name instead of a file is named then
+/// (in a notice, code 9892, which the message log keeps), and not only as the program ends, when its
+/// notice would vanish with the program.
+void sub_ToolsLookAtWindowPlacementStore();
 /// Reads one value of that store (for tests and diagnostics); empty when absent.
 QString ToolsWindowPlacementValue(const QString& valueName);
 /// The file of that store where it is a file (empty where the system keeps it elsewhere).

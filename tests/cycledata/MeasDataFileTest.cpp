@@ -767,3 +767,27 @@ TEST_F(MeasDataFile, ASectionBehindTheChecksumMakesTheChecksumFail)
     EXPECT_EQ(Read(path), kChecksumChanged);
     EXPECT_EQ(lastInfo.verdict, kChecksumChanged);
 }
+
+// The writer ends the checksum's line without a line end, so that text added to a protocol joins the
+// checksum's value: such a protocol is read whole and named as changed, as any other change is (it was
+// taken for no protocol at all).
+TEST_F(MeasDataFile, TextJoinedToTheChecksumsLineIsAChange)
+{
+    for (const QByteArray& added : {QByteArray("x"), QByteArray(" appended"), QByteArray("[MORE]\r\nx=1\r\n"),
+                                   QByteArray("\r\n[MORE]\r\nx=1\r\n")}) {
+        SCOPED_TRACE(added.constData());
+        const QString path = Write(QStringLiteral("joined.qpo"), kProtocolStyleSaving);
+        ASSERT_EQ(Read(path), kChecksumValid);
+        ASSERT_FALSE(test::readFile(path).endsWith("\r\n")) << "the writer's form";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(added);
+        file.close();
+        IniEngine::instance().invalidate(path);
+        EXPECT_EQ(Read(path), kChecksumChanged);
+        EXPECT_EQ(lastInfo.verdict, kChecksumChanged);
+        EXPECT_TRUE(lastInfo.fullRead);
+        EXPECT_TRUE(lastInfo.damage.isEmpty());
+        EXPECT_EQ(measCycleData().strPieceCounter, QStringLiteral("41"));
+    }
+}

@@ -3,10 +3,12 @@
 // folder with hostile labels, and the failures that must leave no file under the final name.
 
 #include "CycleFixture.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "link/modCurveCodec.h"
 #include "cycledata/modMeasDataBits.h"
 #include "cycledata/modMeasureProtocol.h"
+#include "platform/PlatformFiles.h"
 #include "records/AppSettings.h"
 #include "records/DeviceGroup.h"
 #include "records/DeviceSlot.h"
@@ -436,6 +438,21 @@ TEST_F(MeasureProtocol, TheChecksumIgnoresBlanksAndLineBreaksOnly)
     changed.replace("Caption=Press 1", "Caption=Press 2");
     test::writeTempFile(QStringLiteral("sum/changed.qpo"), changed);
     EXPECT_EQ(fkt_ToolsControlChecksumOK(test::tempRoot() + QStringLiteral("/sum/changed.qpo")), kChecksumChanged);
+}
+
+// Whatever stands at a protocol's name takes it, a link loop too (which no file lies behind): the
+// protocol gets the next name and is written (it was given the loop's name, and its write failed).
+TEST_F(MeasureProtocol, ALinkLoopAtAProtocolsNameIsPassedOver)
+{
+    QString relative;
+    const QString plain = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+    const test::NotAFile loop(plain, test::NotAFileKind::LinkLoop);
+    ASSERT_TRUE(loop.made());
+    ResetProtocolNameNumbers();
+    const QString taken = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+    EXPECT_TRUE(taken.endsWith(QStringLiteral("123~A-0005-X#1@12345678.qpo"))) << taken.toStdString();
+    EXPECT_EQ(fkt_MeasureWriteMeasDataFile(0, 0, taken, QStringLiteral("t"), -1, 0), kProtocolWritten);
+    EXPECT_EQ(PlatformFileProblem(plain), FileOpenProblem::LinkLoop);
 }
 
 TEST_F(MeasureProtocol, PathsAreUniquePerNameAndStayBelowTheDataFolder)

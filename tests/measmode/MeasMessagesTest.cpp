@@ -71,6 +71,30 @@ TEST_F(MeasMessages, ANoticeIsAMessageWithTheWindowAndOnlyALogLineWithoutIt)
     EXPECT_EQ(measModeState().lngLastMessageCode, 2412);
 }
 
+// A notice that carries no code of its own (0: a box the unattended program cannot show, a file it
+// names) is written like any other; only the same text again is its repeat (every such notice was
+// dropped as the repeat of the start's "no message yet").
+TEST_F(MeasMessages, ANoticeWithoutACodeIsWrittenUnlessItsTextRepeats)
+{
+    setMeasWindow(nullptr);
+    sub_MeasAddNotice(0, QStringLiteral("first"));
+    sub_MeasAddNotice(0, QStringLiteral("first"));  // only a repeat
+    sub_MeasAddNotice(0, QStringLiteral("second"));
+    sub_MeasAddNotice(7300, QStringLiteral("coded"));
+    sub_MeasAddNotice(0, QStringLiteral("second"));  // no repeat: another came between
+    const QList<QByteArray> lines = MessageLog().split('\n');
+    ASSERT_EQ(lines.size(), 5) << MessageLog().toStdString();
+    EXPECT_TRUE(lines[0].endsWith("   [0] first\r"));
+    EXPECT_TRUE(lines[1].endsWith("   [0] second\r"));
+    EXPECT_TRUE(lines[2].endsWith("   [7300] coded\r"));
+    EXPECT_TRUE(lines[3].endsWith("   [0] second\r"));
+    setMeasWindow(&window);
+    sub_MeasAddNotice(0, QStringLiteral("with the window"));
+    sub_MeasAddNotice(0, QStringLiteral("with the window"));
+    sub_MeasAddMessage(-1, 0, QStringLiteral("a message"));
+    EXPECT_EQ(Lines(), (QStringList{QStringLiteral("[0] with the window"), QStringLiteral("[0] a message")}));
+}
+
 TEST_F(MeasMessages, RepeatChecksDropWhatOnlyRepeats)
 {
     struct Step { int16_t station; int32_t code; bool shown; const char* why; };

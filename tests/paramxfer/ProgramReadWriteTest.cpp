@@ -843,3 +843,48 @@ TEST_F(ProgramReadWrite, ARefusedCommandIsListedAndTheWriteGoesOn)
     EXPECT_TRUE(window->messageText.contains(QStringLiteral("PNAM! ab^Ccd"))) << "a control character is never sent";
     EXPECT_TRUE(Starting(commands, QStringLiteral("PNAM")).isEmpty());
 }
+
+// The demo's presses: their programs are station lists of the simulator's own (resources/demo/pressN.txt,
+// the instrument's mnemonics as the simulator takes them, with "#" notes), no program files, and the
+// program reader refuses them as it refuses any file that is none. What the README tells the user to
+// do instead holds for every press: the download of the press is a parameter file whose every program
+// opens.
+TEST_F(ProgramReadWrite, TheDemoPressesProgramsOpenFromTheirDownloadAndTheirStationListsAreRefused)
+{
+    QList<sim::StationEntry> entries;
+    QString error;
+    ASSERT_TRUE(sim::loadStationList(QStringLiteral(TORMELLE_SOURCE_DIR "/resources/demo/instruments.txt"), &entries, &error))
+        << error.toStdString();
+    ASSERT_EQ(entries.size(), 4);
+    for (int i = 0; i < entries.size(); ++i) {
+        const sim::StationConfig& press = entries[i].config;
+        SCOPED_TRACE(press.name.toStdString());
+        const QString stationList = QStringLiteral(TORMELLE_SOURCE_DIR "/resources/demo/press%1.txt").arg(i + 1);
+        ui->boxes.clear();
+        EXPECT_NE(ReadFile(stationList, press.program), 1) << "the simulator's list is no program file";
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_TRUE(ui->boxes[0].text.contains(QDir::toNativeSeparators(stationList))) << ui->boxes[0].text.toStdString();
+        EXPECT_FALSE(NotAvailableShown());
+
+        const int16_t slot = AddUdpStation(QStringLiteral("127.0.0.%1").arg(10 + i), press.serialNumber, press.name,
+                                           [&](sim::StationConfig& c) {
+                                               c.version = press.version;
+                                               c.torm = press.torm;
+                                               c.program = press.program;
+                                               c.parameters = press.parameters;
+                                           });
+        const QString download = ParamPath(QStringLiteral("press%1.txt").arg(i + 1));
+        ASSERT_EQ(fkt_DataDownloadDevice(slot, download, 1, 1), 1);
+        int programs = 0;
+        for (int16_t n = 0; n < 8; ++n) {
+            const QByteArray name = press.parameters.programs[static_cast<size_t>(n)].value("PNAM");
+            if (name.isEmpty())
+                continue;
+            ++programs;
+            ui->boxes.clear();
+            EXPECT_EQ(ReadFile(download, n), 1) << n << " " << ui->boxes.value(0).text.toStdString();
+            EXPECT_EQ(programModel().PNAM, QString::fromLatin1(name)) << n;
+        }
+        EXPECT_GT(programs, 0);
+    }
+}

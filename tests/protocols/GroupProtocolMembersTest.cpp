@@ -348,3 +348,29 @@ TEST_F(GroupMembers, WhatIsNoRegularFileIsNamedAndTextAfterTheChecksumFailsIt)
     IniEngine::instance().invalidate(good);
     EXPECT_EQ(fkt_ToolsControlChecksumOK(good), kChecksumChanged);
 }
+
+// The group protocol's writer ends the checksum's line without a line end: text added to the file
+// joins the checksum's value, and the verdict names the file as changed (it showed none).
+TEST_F(GroupMembers, TextJoinedToTheChecksumsLineIsNamedAsAChange)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    for (const QByteArray& added : {QByteArray("[A2]\r\nResult=NIO\r\n"), QByteArray("x")}) {
+        SCOPED_TRACE(added.constData());
+        const QString file = Group("1,1", Member(1, kResult, kSettings));
+        ASSERT_EQ(fkt_ToolsSetChecksumEntry(file), -1);
+        QByteArray bytes = test::readFile(file);
+        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            bytes.chop(1);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        IniEngine::instance().invalidate(file);
+        ASSERT_EQ(GroupProtocolChecksumText(file), QStringLiteral("File Checksum: OK")) << "the writer's form";
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(added);
+        f.close();
+        IniEngine::instance().invalidate(file);
+        EXPECT_EQ(GroupProtocolChecksumText(file), QStringLiteral("File Checksum: Not OK"));
+    }
+}

@@ -6,6 +6,9 @@
 
 #include "ProtocolFixtures.h"
 #include "StoreFixture.h"
+#include "common/NotAFile.h"
+#include "common/TestSupport.h"
+#include "platform/PlatformFiles.h"
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/modResultStore.h"
 #include "toolbox/modServices.h"
@@ -19,6 +22,7 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -107,6 +111,8 @@ TEST_F(StoreTest, AStoreThatCannotBeWrittenIsToldOnceAndCaughtUpOnceItCanBeWritt
         SetUnwritable(f, false);
     ASSERT_TRUE(told);
     EXPECT_EQ(NotesOf(notes, kMessageStoreOutage), 1);
+    // Said as it is: it cannot be written (it was "the system failed to read or write it").
+    EXPECT_EQ(notes.first().text, TextWith(9910, QDir::toNativeSeparators(config.databasePath), fkt_SystemGetText(9902)));
     ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreRecovered) == 1; }));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(StoredRows(), 50);
@@ -259,9 +265,13 @@ TEST_F(StoreTest, AStoreOfANewerProgramIsLeftAloneAndTheSearchWalks)
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
         ASSERT_TRUE(q.exec(QStringLiteral("UPDATE store_version SET version = 99")));
+        // The newer program's store keeps the journal of its own choice.
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+        q.finish();
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    const QByteArray before = test::readFile(config.databasePath);
     StartStore();
     Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("1"));
     ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreOutage) == 1; }));
@@ -269,6 +279,159 @@ TEST_F(StoreTest, AStoreOfANewerProgramIsLeftAloneAndTheSearchWalks)
     const SearchOutcome s = Search(true);
     EXPECT_EQ(s.hits, 1);
     EXPECT_EQ(s.storeFolders, 0);
+    StopStore();
+    // Untouched: neither its journal switched to this program's (which a newer program may not read
+    // as it expects) nor a byte of it changed.
+    EXPECT_TRUE(test::readFile(config.databasePath) == before) << "a byte of the newer store changed";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        db.setDatabaseName(config.databasePath);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("delete"));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+}
+
+// An SQLite file of other tables in the store's place (another program's database given its name) is
+// kept as a copy under a name of its own, named to the user, and the store is made anew and built
+// from the files, as for a damaged one; the next start finds the store (it was told at every start as
+// "a database error" and never made).
+TEST_F(StoreTest, AnotherProgramsDatabaseInTheStoresPlaceIsKeptAsACopyAndTheStoreMadeAnew)
+{
+    Write(QDate(2024, 3, 15), QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("old"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        db.setDatabaseName(config.databasePath);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE parts (id INTEGER PRIMARY KEY, name TEXT)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO parts (name) VALUES ('bearing')")));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    const QByteArray foreign = test::readFile(config.databasePath);
+    StartStore();
+    ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreMadeAnew) == 1; }));
+    const QStringList copies = QDir(root).entryList({QStringLiteral("ResultStore.sqlite.*")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << copies.join(QLatin1Char(' ')).toStdString();
+    const QString copy = root + QLatin1Char('/') + copies[0];
+    EXPECT_TRUE(test::readFile(copy) == foreign) << "kept as it was";
+    EXPECT_EQ(notes.first().text, TextWith(9946, QDir::toNativeSeparators(config.databasePath), QDir::toNativeSeparators(copy)));
+    ASSERT_TRUE(WaitFor([] {
+        ResultStoreBuild* b = ResultStore::instance().build();
+        return b && !b->running() && b->progress().done;
+    }));
+    Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("1"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(StoredRows(), 2);
+    ExpectSameAsWalk();
+    StopStore();
+    notes.clear();
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(notes.isEmpty());
+}
+
+namespace {
+
+/// What stands at the store's name in each case, and the words that name it.
+struct InPlaceCase {
+    const char* what;
+    std::optional<NotAFileKind> kind;  ///< none: the store deleted
+    int text;                          ///< the fault's words (0: none, the store is made anew at once)
+};
+
+const InPlaceCase kInPlaceCases[] = {
+    {"deleted", std::nullopt, 0},
+    {"a folder", NotAFileKind::Folder, 9942},
+    {"a pipe", NotAFileKind::Fifo, 9943},
+    {"a link loop", NotAFileKind::LinkLoop, 9944},
+};
+
+}  // namespace
+
+// While the line measures (a file every few milliseconds, so the writer always has a batch), the store
+// deleted is made anew at once, and a folder, a pipe or a link loop put in its place is told with what
+// stands there, never opened; once the place is free again the store comes back, made anew and built
+// from the files (it was noticed only at the next start, and with the thing left there never came
+// back).
+TEST_F(StoreTest, AStoreTakenAwayOrReplacedWhileMeasuringIsNoticedAtOnceAndComesBackOnceThePlaceIsFree)
+{
+    for (const InPlaceCase& c : kInPlaceCases) {
+        SCOPED_TRACE(c.what);
+        notes.clear();
+        StartStore();
+        ASSERT_TRUE(WaitIdle());
+        int written = 0;
+        const auto measuring = [&](const std::function<bool()>& until) {
+            return WaitFor([&] {
+                Write(today, QStringLiteral("Shaft"), QString::fromLatin1(c.what).left(1),
+                      QString::number(written++));
+                return until();
+            });
+        };
+        ASSERT_TRUE(measuring([&] { return ResultStore::instance().writer()->rowsStored() > 0; }));
+        std::optional<NotAFile> thing;
+        if (!c.kind) {
+            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(config.databasePath + suffix);
+        } else {
+            // Put in the file's place at once (the file is taken away with it).
+            thing.emplace(config.databasePath, *c.kind);
+            ASSERT_TRUE(thing->made());
+            ASSERT_TRUE(measuring([&] { return NotesOf(notes, kMessageStoreOutage) == 1; }));
+            EXPECT_EQ(notes.first().text,
+                      TextWith(9910, QDir::toNativeSeparators(config.databasePath), fkt_SystemGetText(c.text)));
+            // The search walks meanwhile, and nothing waits on the thing.
+            EXPECT_GT(Search(true).hits, 0);
+            EXPECT_FALSE(thing->readerWaited());
+            thing.reset();
+        }
+        ASSERT_TRUE(measuring([&] { return NotesOf(notes, kMessageStoreMadeAnew) == 1; }));
+        EXPECT_EQ(notes.last().text, TextWith(9913, QDir::toNativeSeparators(config.databasePath)));
+        ASSERT_TRUE(WaitFor([] {
+            ResultStoreBuild* b = ResultStore::instance().build();
+            return b && !b->running() && b->progress().done;
+        }));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(PlatformFileProblem(config.databasePath), FileOpenProblem::None);
+        ExpectSameAsWalk();
+        StopStore();
+    }
+}
+
+// A folder, a pipe or a link loop in the store's place at the start: told with what stands there (it
+// was "the system failed to read or write it"), never opened, the search walks; once the place is
+// free the store is made and catches up.
+TEST_F(StoreTest, AThingInTheStoresPlaceAtTheStartIsNamedAndTheStoreIsMadeOnceThePlaceIsFree)
+{
+    for (const InPlaceCase& c : kInPlaceCases) {
+        if (!c.kind)
+            continue;
+        SCOPED_TRACE(c.what);
+        notes.clear();
+        std::optional<NotAFile> thing(std::in_place, config.databasePath, *c.kind);
+        ASSERT_TRUE(thing->made());
+        Write(today, QStringLiteral("Shaft"), QString::fromLatin1(c.what).left(1), QStringLiteral("1"));
+        StartStore();
+        ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreOutage) == 1; }));
+        EXPECT_EQ(notes.first().text,
+                  TextWith(9910, QDir::toNativeSeparators(config.databasePath), fkt_SystemGetText(c.text)));
+        EXPECT_GT(Search(true).hits, 0);
+        EXPECT_FALSE(thing->readerWaited());
+        thing.reset();
+        ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreRecovered) == 1; }));
+        ASSERT_TRUE(WaitIdle());
+        ExpectSameAsWalk();
+        StopStore();
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(config.databasePath + suffix);
+    }
 }
 
 TEST_F(StoreTest, TheProgramKilledWhileABatchWaitsLosesNoRowTheNextStartCatchesUp)

@@ -10,6 +10,7 @@
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "service/modStatistic.h"
+#include "settings/modChecksum.h"
 #include "toolbox/modFile.h"
 #include "toolbox/modText.h"
 
@@ -287,13 +288,14 @@ TEST_F(Statistic, LoadShowsTheChecksumVerdict)
         const char* box;
         const char* label;
     };
+    // Each box names the file it speaks of (it named none).
     const Case cases[] = {
-        {"missing", good.left(security), "The statistic file contains no check sum - the file was perhaps manipulated!",
+        {"missing", good.left(security), "The statistic file '%1' contains no check sum - the file was perhaps manipulated!",
          "Not present"},
-        {"changed", changed, "The statistic file contains an invalid check sum - the file was perhaps manipulated!",
+        {"changed", changed, "The statistic file '%1' contains an invalid check sum - the file was perhaps manipulated!",
          "Incorrect"},
         {"not a number", good.left(security) + "[SECURITY32]\r\nValue=abc\r\n",
-         "The statistic file contains an invalid check sum - the file was perhaps manipulated!", "Incorrect"},
+         "The statistic file '%1' contains an invalid check sum - the file was perhaps manipulated!", "Incorrect"},
     };
     for (const Case& c : cases) {
         const QString path = folder.filePath(QStringLiteral("case.stk"));
@@ -302,7 +304,7 @@ TEST_F(Statistic, LoadShowsTheChecksumVerdict)
         ui->fileDialogAnswers = {path};
         ASSERT_EQ(fkt_StatisticLoadStatistic(), -1) << c.name;
         ASSERT_EQ(ui->boxes.size(), 1) << c.name;
-        EXPECT_EQ(ui->boxes[0].text, c.box) << c.name;
+        EXPECT_EQ(ui->boxes[0].text, QString::fromUtf8(c.box).arg(QDir::toNativeSeparators(path))) << c.name;
         EXPECT_EQ(ui->boxes[0].caption, "File Signature") << c.name;
         EXPECT_EQ(statisticTable().labChecksum, c.label) << c.name;
         EXPECT_EQ(statisticTable().rows.value(0).value(1), "Housing") << c.name;  // the load goes on
@@ -369,6 +371,51 @@ TEST_F(Statistic, AFileThatIsNoStatisticOrHoldsAValueThatIsNoNumberIsRefusedByNa
         EXPECT_EQ(table.headers, before.headers) << c.what;
         EXPECT_EQ(table.labFileName, before.labFileName) << c.what;
         EXPECT_EQ(table.labSERN, before.labSERN) << c.what;
+    }
+}
+
+// A value that is a number but lies outside what the instrument gives (a share below 0 % or above
+// 100 %, a counter below 0 or with a fraction, one of 21 digits) is refused by name, also under a
+// checksum that fits it (such values were shown as they stood).
+TEST_F(Statistic, AValueOutOfItsRangeIsRefusedByNameUnderAFittingChecksum)
+{
+    Switches("0", "0");
+    ASSERT_EQ(fkt_StatisticReadDevices(), -1);
+    const QByteArray whole = ReadAll(SaveFile());
+    const StatisticTable before = statisticTable();
+    const struct {
+        const char* from;
+        const char* to;
+        const char* shown;
+    } cases[] = {
+        {"FSTX=0.5,0.2,0", "FSTX=0.5,-5,0", "[PROGRAM0] FSTX holds \"0.5,-5,0\", which is no number from 0 to 100"},
+        {"FSTX=0.5,0.2,0", "FSTX=0.5,100000000000000000000,0", "[PROGRAM0] FSTX holds \"0.5,100000000000000000000,0\""},
+        {"FSTX=0.5,0.2,0", "FSTX=100.5,0.2,0", "[PROGRAM0] FSTX holds \"100.5,0.2,0\""},
+        {"HSTX=0.1", "HSTX=-5", "[PROGRAM0] HSTX holds \"-5\""},
+        {"HSTX=0.1", "HSTX=100000000000000000000", "[PROGRAM0] HSTX holds \"100000000000000000000\""},
+        {"MERG=1520,12", "MERG=-5,12", "[PROGRAM0] MERG holds \"-5,12\""},
+        {"MERG=1520,12", "MERG=1.5,12", "[PROGRAM0] MERG holds \"1.5,12\""},
+        {"MERG=1520,12", "MERG=100000000000000000000,12", "[PROGRAM0] MERG holds \"100000000000000000000,12\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        QByteArray bytes = whole;
+        ASSERT_TRUE(bytes.contains(c.from));
+        bytes.replace(c.from, c.to);
+        const qsizetype security = bytes.indexOf("[SECURITY32]");
+        ASSERT_GT(security, 0);
+        bytes = bytes.left(security) + "[SECURITY32]\r\nValue=" + QByteArray::number(OwnChecksum(bytes)) + "\r\n";
+        const QString path = folder.filePath(QStringLiteral("ranged.stk"));
+        WriteAll(path, bytes);
+        ASSERT_EQ(fkt_ToolsControlChecksumOK(path), kChecksumValid) << "the checksum fits";
+        ui->boxes.clear();
+        ui->fileDialogAnswers = {path};
+        EXPECT_EQ(fkt_StatisticLoadStatistic(), 0);
+        ASSERT_EQ(ui->boxes.size(), 1);
+        const QString text = ui->boxes[0].text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.shown))) << text.toStdString();
+        EXPECT_EQ(statisticTable().rows, before.rows);
     }
 }
 
@@ -444,6 +491,6 @@ TEST_F(Statistic, ASectionBehindTheChecksumSaysTheChecksumDoesNotFit)
     ui->fileDialogAnswers = {path};
     EXPECT_EQ(fkt_StatisticLoadStatistic(), -1);
     ASSERT_FALSE(ui->boxes.isEmpty());
-    EXPECT_EQ(ui->boxes[0].text, fkt_SystemGetText(4824));
+    EXPECT_EQ(ui->boxes[0].text, TextWith(9940, QDir::toNativeSeparators(path)));
     EXPECT_EQ(statisticTable().labChecksum, fkt_SystemGetText(4840));
 }

@@ -197,6 +197,10 @@ TEST(Checksum, VerdictsForChangedMissingAndForeignValues)
         {"a key between header and value",
          [](QByteArray t) { return t.replace("[SECURITY32]\r\n", "[SECURITY32]\r\nx=1\r\n"); }, kChecksumChanged},
         {"no line end after the value", [](QByteArray t) { return t.chopped(2); }, kChecksumValid},
+        {"a word joined to the value without its line end", [](QByteArray t) { return t.chopped(2) + "x"; },
+         kChecksumChanged},
+        {"a section joined to the value without its line end",
+         [](QByteArray t) { return t.chopped(2) + "[MORE]\r\nx=1\r\n"; }, kChecksumChanged},
         {"a line feed alone after the value", [](QByteArray t) { return t.chopped(2) + "\n"; }, kChecksumValid},
         {"blank lines after the value", [](QByteArray t) { return t + "\r\n  \r\n\n"; }, kChecksumValid},
     };

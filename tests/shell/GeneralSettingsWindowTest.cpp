@@ -7,6 +7,7 @@
 #include "../toolbox/WindowChecks.h"
 
 #include "common/DamagedPictures.h"
+#include "common/NotAFile.h"
 #include "common/TestSupport.h"
 #include "common/WindowDump.h"
 #include "devices/DeviceListView.h"
@@ -16,6 +17,7 @@
 #include "link/modSpsServer.h"
 #include "records/DeviceGroup.h"
 #include "measmode/modDataActions.h"
+#include "platform/PlatformFiles.h"
 #include "reports/frmPluginProperties.h"
 #include "records/AppSettings.h"
 #include "settings/frmPassword.h"
@@ -985,6 +987,46 @@ TEST_F(GeneralSettings, ADamagedDefaultLogoIsKeptAsACopyAndWrittenAnew)
     sub_MainProvideDefaultLogo();
     EXPECT_EQ(readFile(defaultLogo), whole);
     EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// What stands at the program's own logo's name instead of a file (a folder, a pipe, a socket, a link
+// loop) is named at the start and left as it stands; nothing waits on it (a link loop got no word).
+TEST_F(GeneralSettings, WhatStandsAtTheDefaultLogosNameIsNamedAndLeftAlone)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    const QString defaultLogo = appPaths().strSettingsDir + QStringLiteral("Default.bmp");
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(defaultLogo);
+        const test::NotAFile thing(defaultLogo, c.kind);
+        ASSERT_TRUE(thing.made());
+        ui->boxes.clear();
+        sub_MainProvideDefaultLogo();
+        EXPECT_FALSE(thing.readerWaited());
+        EXPECT_EQ(PlatformFileProblem(defaultLogo), c.problem) << "left as it stands";
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].text, PictureFileMessage(defaultLogo, fkt_FileOpenProblemText(c.problem))
+                                         + QLatin1Char(' ') + IniDamagedCopyText(defaultLogo, QString()));
+    }
+    QFile::remove(defaultLogo);
+    sub_MainProvideDefaultLogo();
+    // The user's own logo likewise: named when the dialog opens (a link loop stood in for the program's
+    // own logo without a word), and the button that removes it is there.
+    const QString custom = appPaths().strSettingsDir + QStringLiteral("Custom.bmp");
+    for (const test::NotAFileCase& c : test::NotAFileCases()) {
+        SCOPED_TRACE(c.what);
+        const test::NotAFile thing(custom, c.kind);
+        ASSERT_TRUE(thing.made());
+        EXPECT_EQ(fkt_FileGetReportLogo(), custom);
+        ui->boxes.clear();
+        auto d = open();
+        EXPECT_FALSE(thing.readerWaited());
+        ASSERT_EQ(ui->boxes.size(), 1);
+        EXPECT_EQ(ui->boxes[0].text, PictureFileMessage(custom, fkt_FileOpenProblemText(c.problem)) + QLatin1Char(' ')
+                                         + fkt_SystemGetText(kTextPrintedWithout));
+        EXPECT_TRUE(d->cmdDeleteIcon->isEnabled());
+        d.reset();
+    }
 }
 
 TEST_F(GeneralSettings, TheAutostartButtonWritesTheLinkAndSaysSo)

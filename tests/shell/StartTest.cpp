@@ -488,7 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StartFileCase{"devices", NotAFileKind::Fifo}, StartFileCase{"devices", NotAFileKind::LinkLoop},
                       StartFileCase{"devices", NotAFileKind::Folder}, StartFileCase{"layout", NotAFileKind::Fifo},
                       StartFileCase{"layout", NotAFileKind::LinkLoop}, StartFileCase{"logo", NotAFileKind::Fifo},
-                      StartFileCase{"logo", NotAFileKind::Folder}, StartFileCase{"logo", NotAFileKind::Socket}),
+                      StartFileCase{"logo", NotAFileKind::Folder}, StartFileCase{"logo", NotAFileKind::Socket},
+                      StartFileCase{"logo", NotAFileKind::LinkLoop}),
     [](const auto& info) { return std::string(info.param.file) + NotAFileName(info.param.kind); });
 
 // The store damaged: the start tells it in the language the settings file sets, under a title (it was

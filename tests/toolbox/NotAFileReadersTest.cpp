@@ -78,6 +78,11 @@ TEST_P(NotAFileReader, TheWindowPlacementStoreNeitherWaitsNorWritesOverIt)
     const NotAFile thing(path, GetParam().kind);
     ASSERT_TRUE(thing.made());
     appPaths().strProductTitle = title;
+    // Looked at as the program starts: named then, where its notice can be read (it was named only as
+    // the program ended), with a code of its own that the message log keeps.
+    sub_ToolsLookAtWindowPlacementStore();
+    ASSERT_EQ(recorder.notices.size(), 1);
+    EXPECT_EQ(recorder.notices[0].code, 9892);
     for (int i = 0; i < 2; ++i) {
         sub_ToolsSaveWindowPlacement(QStringLiteral("fMainForm"), 150, 300, 12000, 9000, false);
         EXPECT_EQ(ToolsWindowPlacementValue(QStringLiteral("LeftfMainForm")), QString());
