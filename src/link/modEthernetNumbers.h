@@ -1,8 +1,10 @@
 #pragma once
 // The sequence numbers of the Ethernet link, station by station. Each station (an address and port)
 // has its own numbers. A request to it takes a number drawn at random (from the system's random
-// source) among those of its free numbers that have rested longest, so that the next number is not
-// guessable from the last and a number goes out again as late as the others allow. A number is
+// source) among those of its free numbers that have rested longest, none near a number the station
+// awaits at the same time, so that the next number is not guessable from the last (nor the others
+// an exchange awaits from the one seen on the wire) and a number goes out again as late as the
+// station's pace allows; one freed by a late answer rests first, whatever the pace. A number is
 // awaited while an exchange waits for its answer; once the exchange has ended without the whole
 // answer, the number is held: it stays out of use for that station until a reply with it comes,
 // however late (up to kEthernetHeldLongestMs, after which no answer is expected any more). A held
