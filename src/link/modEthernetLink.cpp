@@ -1651,7 +1651,7 @@ void DropDatagram(const QString& tag, const QByteArray& bytes, const QString& se
 
 const QByteArray kBusyReply = QByteArrayLiteral("BUSY");
 
-constexpr int kTextUnaskedDatagrams = 9944;  ///< "Datagrams nobody asked for keep coming from station %% (%%) …"
+constexpr int kTextUnaskedDatagrams = 9947;  ///< "Datagrams nobody asked for keep coming from station %% (%%) …"
 
 /// A datagram nobody asked for from the station, counted; the station is named in the messages the
 /// one time they are found to keep coming (by its serial number where a slot holds its address).
