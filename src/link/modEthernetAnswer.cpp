@@ -532,6 +532,36 @@ void EthernetAnswerCollector::Restart(const EthernetExchange& exchange)
     m_endFieldsSize = 0;
 }
 
+void EthernetAnswerCollector::Forget()
+{
+    const EthernetExchange x = m_x;
+    Restart(x);
+}
+
+bool EthernetAnswerIsNumber(const QString& command)
+{
+    return UpperEquals(command, QLatin1String("PRNR?"));
+}
+
+bool IsNumberAnswer(const QString& answer)
+{
+    const QString t = answer.trimmed();
+    qsizetype i = 0;
+    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+')))
+        ++i;
+    if (i == t.size())
+        return false;
+    for (; i < t.size(); ++i)
+        if (t.at(i) < QLatin1Char('0') || t.at(i) > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+bool EthernetAnswerFits(const QString& command, const QString& answer)
+{
+    return !EthernetAnswerIsNumber(command) || IsNumberAnswer(answer);
+}
+
 void EthernetAnswerCollector::TakeReplies(QByteArray& rxBuffer)
 {
     const bool iden = m_iden;

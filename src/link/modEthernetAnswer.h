@@ -92,6 +92,9 @@ public:
     explicit EthernetAnswerCollector(EthernetExchange exchange);
     /// Starts again for another exchange, as a new collector of it would.
     void Restart(const EthernetExchange& exchange);
+    /// Forgets what it took, as a new collector of the same exchange would be: an answer that was not
+    /// the request's (EthernetAnswerFits), after which its own may still come.
+    void Forget();
     /// Hands each stored block to `giveBack` (which takes a QByteArray& and may empty it), for its
     /// room to be used again; a Restart must follow before anything else.
     template <typename GiveBack>
@@ -134,6 +137,16 @@ private:
     const char* m_endFieldsOf = nullptr;
     qsizetype m_endFieldsSize = 0;
 };
+
+/// Whether the answer text can be that of the query: where a number must stand (the program number
+/// "PRNR?"), only a number is; any text fits any other query. A text
+/// that does not fit is no answer of the instrument's: a datagram with the request's number that
+/// someone else sent.
+bool EthernetAnswerFits(const QString& command, const QString& answer);
+/// Whether the query's answer must be a number (EthernetAnswerFits looks at the text).
+bool EthernetAnswerIsNumber(const QString& command);
+/// Whether the answer text is a number: figures, a sign before them at most, blanks around.
+bool IsNumberAnswer(const QString& answer);
 
 /// Whether the datagram is by itself the whole answer of the request with that number: one block
 /// (number 0), status 0, its block check right, one frame without an end mark within its text; the

@@ -483,7 +483,17 @@ void PutRequest(int16_t slot, const QString& command, bool broadcast, const Comm
         ipv4 = BindToStation(socket, slot, traceBinding);
         const EthernetPeer& peer = ethernetPeer();
         numbers = &ethernetStationNumbers(peer.addressText, peer.port);
-        sequence = numbers->Choose(ctx.bytUdpSequence);
+        sequence = numbers->Choose();
+        if (sequence == 0) {
+            // Every number of the station awaits or misses its answer: none is used again while an
+            // answer with it may still come. The request goes without one: nothing is sent, its wait
+            // finds no answer (a late one frees a number for its repeat).
+            ctx.bytUdpSequence = 0;
+            ++ethernetDroppedDatagrams().unnumbered;
+            if (TraceOn())
+                sub_SerialTraceWrite(Now(), Now(), QStringLiteral("S1-NONR"), command, slot);
+            return;
+        }
     }
     const DeviceSlot& station = deviceList().slot(slot);
     const bool scramble = ShouldScramblePayload(marks, s.bytEncryptIpCommands);
@@ -539,13 +549,14 @@ void SettleArrivals()
 class QueryAnswers {
 public:
     using SentAt = std::chrono::steady_clock::time_point;
-    explicit QueryAnswers(EthernetExchange x) : m_first(std::move(x)) {}
+    explicit QueryAnswers(EthernetExchange x) : m_numberOnly(EthernetAnswerIsNumber(x.command)), m_first(std::move(x)) {}
     /// Starts again for another query, as new answers of it would; the room of the replies taken
     /// so far goes back to the socket for the next datagrams.
     void Restart(const EthernetExchange& x)
     {
         m_first.GiveBackBlocks(NativeGiveBackDatagram);
         m_first.Restart(x);
+        m_numberOnly = EthernetAnswerIsNumber(x.command);
         m_repeats.clear();
         m_repeatsSentAt.clear();
         m_decided = -1;
@@ -574,6 +585,10 @@ public:
             return;  // nothing has come: no reply to take
         if (m_repeats.empty()) {
             m_first.TakeReplies(rxBuffer);
+            while (m_first.Complete() && !Fits(m_first)) {
+                m_first.Forget();
+                m_first.TakeReplies(rxBuffer);
+            }
             if (m_first.Complete() || m_first.SeveralAnswers())
                 m_decided = 0;
             return;
@@ -588,6 +603,8 @@ public:
                     to = i;
             EthernetAnswerCollector& c = At(to);
             c.TakeReplies(reply);
+            if (c.Complete() && !Fits(c))
+                c.Forget();
             if (c.Complete() || c.SeveralAnswers())
                 m_decided = static_cast<int>(to);
         }
@@ -621,11 +638,26 @@ public:
     }
 
 private:
+    /// Whether the complete answer can be the query's: a text where a number must stand is not (a
+    /// datagram with the request's number that someone else sent), and the wait goes on for the
+    /// station's own.
+    bool Fits(const EthernetAnswerCollector& c) const
+    {
+        if (!m_numberOnly)
+            return true;
+        const EthernetOutcome o = c.Join();
+        if (o.result != kLinkDone || IsNumberAnswer(o.answer))
+            return true;
+        ++ethernetDroppedDatagrams().unfit;
+        return false;
+    }
+
     /// The collectors of the request and its repeats, in the order sent.
     std::size_t Count() const { return 1 + m_repeats.size(); }
     EthernetAnswerCollector& At(std::size_t i) { return i == 0 ? m_first : m_repeats[i - 1]; }
     const EthernetAnswerCollector& At(std::size_t i) const { return i == 0 ? m_first : m_repeats[i - 1]; }
 
+    bool m_numberOnly = false;        ///< the query's answer is a number (EthernetAnswerIsNumber)
     EthernetAnswerCollector m_first;  ///< the request's own (most queries are never repeated)
     std::vector<EthernetAnswerCollector> m_repeats;
     std::vector<SentAt> m_repeatsSentAt;  ///< when each repeat was sent
@@ -1128,8 +1160,9 @@ const PromptQuery* PromptQueryFor(int16_t slot, const QString& command, Socket& 
                              && q.numbersGeneration == EthernetStationNumbersGeneration();
     const bool sameRequest = sameStation && SameText(q.command, command) && SameText(q.serialNo, station.strSerialNo)
                              && q.encrypt == s.bytEncryptIpCommands;
+    // A station with no free number goes the general way, which sends nothing until one is free.
     if (sameRequest)
-        return &q;
+        return q.numbers->AnyFree() ? &q : nullptr;
     const CommandMarks marks = MarksOf(command);
     if (!IsEthernetQuery(command) || marks.ipex || IsIdentityQuery(marks) || s.lngIpPort < 0 || s.lngIpPort > 65535) {
         q.command.clear();
@@ -1164,7 +1197,7 @@ const PromptQuery* PromptQueryFor(int16_t slot, const QString& command, Socket& 
     q.tail = built.mid(4, built.size() - 5);
     q.partsCheck = static_cast<uint8_t>(XorOfBytes(q.head.constData() + 1, q.head.size() - 1)
                                         ^ XorOfBytes(q.tail.constData(), q.tail.size()));
-    return &q;
+    return q.numbers->AnyFree() ? &q : nullptr;
 }
 
 /// The request of the query with that number, as BuildRequestDatagramInto builds it, into `datagram`.
@@ -1206,7 +1239,7 @@ void PutPromptRequest(int16_t slot, const PromptQuery& q, Socket& socket)
     peer.port = static_cast<quint16>(q.port);
     peer.anySource = false;
     peer.asked = true;
-    const uint8_t sequence = q.numbers->Choose(ctx.bytUdpSequence);
+    const uint8_t sequence = q.numbers->Choose();
     static QByteArray datagram;
     BuildPromptRequest(datagram, q, sequence);
     ctx.bytUdpSequence = sequence;
@@ -1265,7 +1298,9 @@ bool TakePromptAnswer(const PromptRequest& sent, std::chrono::steady_clock::time
         const Offer& o = *static_cast<const Offer*>(context);
         if (from != o.query->ipv4 || port != o.query->port || (arrival != 0 && arrival < o.leftAt))
             return false;
-        return EthernetLoneAnswer(QByteArrayView(data, size), o.sequence, o.query->key, *o.answer);
+        // An answer that cannot be the query's is left to the answer collection, which forgets it.
+        return EthernetLoneAnswer(QByteArrayView(data, size), o.sequence, o.query->key, *o.answer)
+            && EthernetAnswerFits(o.query->command, *o.answer);
     };
     const bool offering = current.station == q.numbers && current.numbers.size() == 1;
     bool taken = false;
@@ -1287,7 +1322,7 @@ bool TakePromptAnswer(const PromptRequest& sent, std::chrono::steady_clock::time
     }
     if (!taken
         && !(!ctx.arrRxBytes.isEmpty() && current.station == q.numbers && current.numbers.size() == 1
-             && EthernetLoneAnswer(ctx.arrRxBytes, sent.sequence, q.key, answer))) {
+             && EthernetLoneAnswer(ctx.arrRxBytes, sent.sequence, q.key, answer) && EthernetAnswerFits(q.command, answer))) {
         answer.clear();
         return false;
     }
@@ -1616,6 +1651,33 @@ void DropDatagram(const QString& tag, const QByteArray& bytes, const QString& se
 
 const QByteArray kBusyReply = QByteArrayLiteral("BUSY");
 
+constexpr int kTextUnaskedDatagrams = 9947;  ///< "Datagrams nobody asked for keep coming from station %% (%%) …"
+
+/// A datagram nobody asked for from the station, counted; the station is named in the messages the
+/// one time they are found to keep coming (by its serial number where a slot holds its address).
+void NoteUnasked(EthernetStationNumbers& station)
+{
+    ++ethernetDroppedDatagrams().unasked;
+    if (!station.NoteUnasked())
+        return;
+    QString serial;
+    const DeviceList& list = deviceList();
+    for (int i = 0; i < list.capacity() && serial.isEmpty(); ++i) {
+        const DeviceSlot& slot = list.slot(i);
+        if (slot.strIpAddress.isEmpty())
+            continue;
+        TrapErrorsHandled(
+            [&] {
+                if (NormaliseStationIp(slot.strIpAddress) == station.Address())
+                    serial = slot.strSerialNo;
+            },
+            [](const RuntimeError&) {});
+    }
+    const QString where = station.Address() + QLatin1Char(':') + QString::number(station.Port());
+    uiServices().addMeasMessage(-1, serial.isEmpty() ? kTextUnaskedDatagrams : static_cast<long>(Val(serial)),
+                                TextWith(kTextUnaskedDatagrams, serial.isEmpty() ? QStringLiteral("?") : serial, where));
+}
+
 /// One datagram the instrument socket has read (its sender as the socket gives it): while the
 /// Ethernet search collects, a discovery reply is kept for it. Otherwise a datagram from a station
 /// goes to the exchange that awaits the answer with its sequence number from that station (the
@@ -1655,7 +1717,7 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
                 emit ethernetArrival().arrived();
                 return;
             }
-            ++ethernetDroppedDatagrams().unasked;
+            NoteUnasked(*station);
             DropDatagram(QStringLiteral("R1-DROP"), bytes, sender, port, traceOn);
             return;
         }
@@ -1679,7 +1741,7 @@ void DatagramArrived(Socket& socket, const QByteArray& bytes, const QString& sen
         case EthernetReplyKind::Unasked:
             break;
         }
-        ++ethernetDroppedDatagrams().unasked;
+        NoteUnasked(*station);
         DropDatagram(QStringLiteral("R1-DROP"), bytes, sender, port, traceOn);
         return;
     }

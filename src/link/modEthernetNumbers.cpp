@@ -1,16 +1,81 @@
 #include "link/modEthernetNumbers.h"
 
-#include "link/modUdpDatagram.h"
+#include "platform/PlatformFiles.h"
+#include "toolbox/AppPaths.h"
 
+#include <QByteArray>
 #include <QHostAddress>
+#include <QRandomGenerator>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <vector>
 
 namespace tormelle {
 
-EthernetStationNumbers::EthernetStationNumbers(QString address, quint16 port) : m_address(std::move(address)), m_port(port)
+namespace {
+
+/// The steady clock [ms], where the caller gave none (-1).
+qint64 SteadyMs(qint64 given)
+{
+    if (given >= 0)
+        return given;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// A number below `bound` (at least 1) from the system's random source, drawn in batches: one call
+/// to the system for many requests.
+uint32_t RandomBelow(uint32_t bound)
+{
+    static std::array<quint32, 128> batch{};
+    static std::size_t left = 0;
+    if (left == 0) {
+        QRandomGenerator::system()->fillRange(batch.data(), batch.size());
+        left = batch.size();
+    }
+    const quint32 word = batch[--left];
+    return static_cast<uint32_t>((static_cast<uint64_t>(word) * bound) >> 32);
+}
+
+/// The run's numbers: the half of 1 … 255 it took (-1 not begun yet).
+int g_runHalf = -1;
+
+const QString kRunRecordFile = QStringLiteral("EthernetNumbers.txt");
+
+EthernetNumberRange HalfRange(int half)
+{
+    return half == 0 ? EthernetNumberRange{1, 127} : EthernetNumberRange{128, 255};
+}
+
+}  // namespace
+
+void beginEthernetNumberRun()
+{
+    const QString path = appPaths().strSettingsDir + kRunRecordFile;
+    int before = -1;
+    QByteArray bytes;
+    if (!appPaths().strSettingsDir.isEmpty() && PlatformReadRegularFile(path, &bytes) == FileOpenProblem::None) {
+        const QByteArray text = bytes.trimmed();
+        if (text == "0" || text == "1")
+            before = text.toInt();
+    }
+    g_runHalf = before == -1 ? static_cast<int>(RandomBelow(2)) : 1 - before;
+    if (!appPaths().strSettingsDir.isEmpty())
+        PlatformWriteWholeFile(path, QByteArray::number(g_runHalf) + '\n');
+}
+
+EthernetNumberRange ethernetNumberRange()
+{
+    if (g_runHalf < 0)
+        beginEthernetNumberRun();
+    return HalfRange(g_runHalf);
+}
+
+EthernetStationNumbers::EthernetStationNumbers(QString address, quint16 port, EthernetNumberRange range)
+    : m_address(std::move(address)), m_port(port)
 {
     bool v4 = false;
     const quint32 number = QHostAddress(m_address).toIPv4Address(&v4);
@@ -18,79 +83,165 @@ EthernetStationNumbers::EthernetStationNumbers(QString address, quint16 port) : 
     // by its number.
     if (v4 && QHostAddress(number).toString() == m_address)
         m_ipv4 = number;
+    // Every number of the run free, in an order of chance: none has rested longer than another.
+    m_freedAt.fill(std::numeric_limits<qint64>::min() / 2);
+    for (int n = range.first; n <= range.last; ++n)
+        m_queue[static_cast<std::size_t>(m_queued++)] = static_cast<uint8_t>(n);
+    for (int i = m_queued - 1; i > 0; --i)
+        std::swap(m_queue[static_cast<std::size_t>(i)], m_queue[RandomBelow(static_cast<uint32_t>(i + 1))]);
+    // Numbers outside the run's are never sent to the station: any datagram with one is nobody's.
+    for (int n = 1; n <= 255; ++n)
+        if (!range.Holds(n))
+            m_state[static_cast<std::size_t>(n)] = State::Outside;
 }
 
-uint8_t EthernetStationNumbers::Choose(uint8_t lineLast) const
+void EthernetStationNumbers::ReleaseExpired(qint64 nowMs)
 {
-    uint8_t number = NextUdpSequence(m_last == 0 ? lineLast : m_last);
-    for (int tries = 0; tries < 255; ++tries, number = NextUdpSequence(number))
-        if (m_state[number] == State::Free)
-            return number;
-    // Every number awaits or misses its answer: the one missing longest goes out again.
-    uint8_t longest = 0;
-    uint64_t at = std::numeric_limits<uint64_t>::max();
+    if (m_held == 0)
+        return;
     for (int n = 1; n <= 255; ++n) {
-        if (m_state[static_cast<size_t>(n)] == State::Held && m_heldAt[static_cast<size_t>(n)] < at) {
-            at = m_heldAt[static_cast<size_t>(n)];
-            longest = static_cast<uint8_t>(n);
+        const auto i = static_cast<std::size_t>(n);
+        if (m_state[i] == State::Held && nowMs - m_heldAt[i] > kEthernetHeldLongestMs) {
+            --m_held;
+            Release(static_cast<uint8_t>(n), nowMs, false);
         }
     }
-    // Nothing held (not more than a few requests await at once): the next one all the same.
-    return longest != 0 ? longest : number;
+}
+
+void EthernetStationNumbers::Release(uint8_t number, qint64 nowMs, bool late)
+{
+    m_state[number] = State::Free;
+    m_freedAt[number] = nowMs;
+    m_lateFreed[number] = late;
+    m_queue[static_cast<std::size_t>(m_queued++)] = number;
+}
+
+bool EthernetStationNumbers::Usable(uint8_t number, qint64 nowMs) const
+{
+    return !m_lateFreed[number] || nowMs - m_freedAt[number] >= kEthernetNumberRestMs;
+}
+
+bool EthernetStationNumbers::AnyFree(qint64 nowMs)
+{
+    nowMs = SteadyMs(nowMs);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < m_queued; ++i)
+            if (Usable(m_queue[static_cast<std::size_t>(i)], nowMs))
+                return true;
+        if (pass == 0)
+            ReleaseExpired(nowMs);
+    }
+    return false;
+}
+
+uint8_t EthernetStationNumbers::Choose(qint64 nowMs)
+{
+    nowMs = SteadyMs(nowMs);
+    if (!AnyFree(nowMs))
+        return 0;
+    // The free numbers that have rested kEthernetNumberRestMs since their answer (the front of the
+    // queue), or the kEthernetNumberLeastChoice that have rested longest where fewer have; a number
+    // freed by a late answer only once it has rested (more copies of a late answer may follow it).
+    // A number goes out again as late as the station's pace allows; which of them is chance.
+    std::array<uint8_t, 256> pool{};
+    int pooled = 0;
+    for (int i = 0; i < m_queued; ++i) {
+        const uint8_t n = m_queue[static_cast<std::size_t>(i)];
+        const bool rested = nowMs - m_freedAt[n] >= kEthernetNumberRestMs;
+        if (!rested && pooled >= kEthernetNumberLeastChoice)
+            break;
+        if (Usable(n, nowMs))
+            pool[static_cast<std::size_t>(pooled++)] = n;
+    }
+    // None near a number the station awaits now, where others are left: a number seen on the wire
+    // tells nothing of the others an exchange still awaits (a query asked again awaits the answers
+    // of all its requests).
+    if (m_awaited > 0) {
+        int apart = 0;
+        for (int i = 0; i < pooled; ++i)
+            if (!NearAwaited(pool[static_cast<std::size_t>(i)]))
+                pool[static_cast<std::size_t>(apart++)] = pool[static_cast<std::size_t>(i)];
+        if (apart > 0)
+            pooled = apart;
+    }
+    return pool[RandomBelow(static_cast<uint32_t>(pooled))];
+}
+
+bool EthernetStationNumbers::NearAwaited(uint8_t number) const
+{
+    for (int d = -kEthernetNumberSpread; d <= kEthernetNumberSpread; ++d) {
+        // On the circle of 1 … 255: a guess may go round.
+        const int n = (number - 1 + d + 255) % 255 + 1;
+        if (m_state[static_cast<std::size_t>(n)] == State::Awaited)
+            return true;
+    }
+    return false;
 }
 
 void EthernetStationNumbers::Sent(uint8_t number, qint64 at)
 {
-    if (number == 0)
+    if (number == 0 || m_state[number] != State::Free)
         return;
-    State& state = m_state[number];
-    m_sentAt[number] = at;
-    m_before[number] = state;
-    if (state == State::Held) {
-        --m_held;
-        ++ethernetDroppedDatagrams().reused;
+    // Out of the free ones.
+    uint8_t* queue = m_queue.data();
+    uint8_t* found = std::find(queue, queue + m_queued, number);
+    if (found != queue + m_queued) {
+        std::memmove(found, found + 1, static_cast<std::size_t>(queue + m_queued - found - 1));
+        --m_queued;
     }
-    state = State::Awaited;
-    m_last = number;
+    m_sentAt[number] = at;
+    m_state[number] = State::Awaited;
+    ++m_awaited;
 }
 
-void EthernetStationNumbers::Settle(uint8_t number, bool answered)
+void EthernetStationNumbers::Settle(uint8_t number, bool answered, qint64 nowMs)
 {
-    State& state = m_state[number];
-    if (state != State::Awaited)
+    if (number == 0 || m_state[number] != State::Awaited)
         return;
+    --m_awaited;
+    nowMs = SteadyMs(nowMs);
     if (answered) {
-        state = State::Free;
+        Release(number, nowMs, false);
         return;
     }
-    state = State::Held;
-    m_heldAt[number] = ++m_holds;
+    m_state[number] = State::Held;
+    m_heldAt[number] = nowMs;
     ++m_held;
 }
 
-EthernetReplyKind EthernetStationNumbers::Arrived(int number, qint64 arrival)
+EthernetReplyKind EthernetStationNumbers::Arrived(int number, qint64 arrival, qint64 nowMs)
 {
     if (number < 1 || number > 255)
         return EthernetReplyKind::Unasked;
-    State& state = m_state[static_cast<size_t>(number)];
-    switch (state) {
+    const auto i = static_cast<std::size_t>(number);
+    switch (m_state[i]) {
     case State::Awaited: {
-        // Arrived before its request left: what the number was then decides (a late answer of the
-        // request that held it before, or nobody's), and the request still awaits its own.
-        const qint64 sentAt = m_sentAt[static_cast<size_t>(number)];
+        // Arrived before its request left: nobody's; the request still awaits its own answer.
+        const qint64 sentAt = m_sentAt[i];
         if (arrival == 0 || sentAt == 0 || arrival >= sentAt)
             return EthernetReplyKind::Awaited;
-        return m_before[static_cast<size_t>(number)] == State::Held ? EthernetReplyKind::Late : EthernetReplyKind::Unasked;
+        return EthernetReplyKind::Unasked;
     }
     case State::Held:
-        // Its answer has come: the number may go to the station again.
-        state = State::Free;
+        // Its answer has come: the number may go to the station again, once the others have rested.
         --m_held;
+        Release(static_cast<uint8_t>(number), SteadyMs(nowMs), true);
         return EthernetReplyKind::Late;
     case State::Free:
+    case State::Outside:
         break;
     }
     return EthernetReplyKind::Unasked;
+}
+
+bool EthernetStationNumbers::NoteUnasked()
+{
+    if (m_named)
+        return false;
+    if (++m_unasked < kEthernetUnaskedNamedAfter)
+        return false;
+    m_named = true;
+    return true;
 }
 
 namespace {
@@ -157,7 +308,7 @@ EthernetStationNumbers& ethernetStationNumbers(const QString& address, quint16 p
 {
     if (EthernetStationNumbers* known = findEthernetStationNumbers(address, port))
         return *known;
-    EthernetStationNumbers& made = stationNumbers().emplace_back(address, port);
+    EthernetStationNumbers& made = stationNumbers().emplace_back(address, port, ethernetNumberRange());
     stationIndex().push_back(&made);
     return made;
 }

@@ -215,6 +215,50 @@ protected:
         setUiServices(nullptr);
     }
 
+    /// The link's context as the fixture sets it up.
+    static void SetUpContext()
+    {
+        CommContext& ctx = commContext();
+        ctx.lngAnswerTimeout = 5000;
+        ctx.strAdapterIp = QStringLiteral("127.0.0.1");
+        ctx.intReportTimeouts = -1;
+        ctx.intMultiAnswerOk = 0;
+    }
+
+    /// A new run of the program: its socket, link context and numbers made anew, as after a start,
+    /// whatever the run before left (killed or ended).
+    static void StartNewRun()
+    {
+        resetWinsocks();
+        resetCommContext();
+        beginEthernetNumberRun();
+        resetEthernetNumbers();
+        SetUpContext();
+    }
+
+    /// A query that may wait aside for its answer, looked at until decided.
+    static int16_t QueryAside(int16_t slot, const QString& command, QString* answer)
+    {
+        const LinkQueryAside aside;
+        QString q = command;
+        int16_t result = fkt_SerialSendQuery(slot, q, *answer, 0);
+        const QDeadlineTimer deadline(30000);
+        while (result == kLinkAnswerAwaited && !deadline.hasExpired()) {
+            QTest::qWait(1);
+            result = linkTransport().resumeQuery(slot, *answer);
+        }
+        return result;
+    }
+
+    /// The measurement messages that name a station for datagrams nobody asked for.
+    int UnaskedNamings() const
+    {
+        int n = 0;
+        for (const auto& m : ui->measMessages)
+            n += m.text.contains(QStringLiteral("nobody asked for")) ? 1 : 0;
+        return n;
+    }
+
     /// Slot 0 names a station on 127.0.0.3 and slot 1 one on 127.0.0.4, both on a port free there
     /// (answered), which the test's own stations take; commands go in clear.
     quint16 OwnStationsOn3And4()
@@ -258,13 +302,14 @@ protected:
 
 }  // namespace
 
-TEST_F(EthernetLinkTest, InfoWithSequenceSevenGoesOutAsTheExampleDatagram)
+TEST_F(EthernetLinkTest, InfoGoesOutAsTheExampleDatagramWithItsOwnNumber)
 {
-    commContext().bytUdpSequence = 6;
     QString answer;
     ASSERT_EQ(Query(QStringLiteral("INFO?"), &answer), 1);
     ASSERT_EQ(Requests().size(), 1);
-    EXPECT_EQ(Requests().at(0), Hex("02302C372C494E464F3F03B5"));
+    const int sequence = SequenceOf(Requests().at(0));
+    EXPECT_EQ(sequence, commContext().bytUdpSequence);
+    EXPECT_EQ(Requests().at(0), BuildRequestDatagram(QStringLiteral("INFO?"), static_cast<uint8_t>(sequence), false, {}));
     EXPECT_TRUE(answer.startsWith(QStringLiteral("201203,") + kSerial)) << answer.toStdString();
     EXPECT_EQ(commContext().intLastErrorNo, 0);
 }
@@ -285,14 +330,30 @@ TEST_F(EthernetLinkTest, ScrambledQueryCarriesFlagOneAndTheStationReadsIt)
     EXPECT_EQ(plain, QStringLiteral("ABS"));
 }
 
-TEST_F(EthernetLinkTest, SequenceNumbersRunTo255ThenOne)
+// The numbers a station gets are the run's and follow no rule a peer could read from the last one;
+// a station's first number is no fixed one.
+TEST_F(EthernetLinkTest, SequenceNumbersAreTheRunsAndNotTheOneAfterTheLast)
 {
-    commContext().bytUdpSequence = 254;
-    ASSERT_EQ(Query(QStringLiteral("MSTA?")), 1);
-    ASSERT_EQ(Query(QStringLiteral("MSTA?")), 1);
-    ASSERT_EQ(Requests().size(), 2);
-    EXPECT_EQ(SequenceOf(Requests().at(0)), 255);
-    EXPECT_EQ(SequenceOf(Requests().at(1)), 1);
+    const EthernetNumberRange range = ethernetNumberRange();
+    QSet<int> firsts;
+    for (int run = 0; run < 8; ++run) {
+        resetEthernetNumbers();
+        simulator.frames().clear();
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(Query(QStringLiteral("MSTA?")), 1);
+        const QList<QByteArray> requests = Requests();
+        ASSERT_EQ(requests.size(), 40);
+        firsts.insert(SequenceOf(requests.at(0)));
+        int following = 0;
+        for (qsizetype i = 0; i < requests.size(); ++i) {
+            const int n = SequenceOf(requests.at(i));
+            EXPECT_TRUE(range.Holds(n)) << n;
+            if (i > 0)
+                following += n == SequenceOf(requests.at(i - 1)) % 255 + 1 ? 1 : 0;
+        }
+        EXPECT_LT(following, 10);
+    }
+    EXPECT_GT(firsts.size(), 1);
 }
 
 // The station keeps the answer of a poll back ("2": a cycle waits) for as long as the case says; the
@@ -384,92 +445,23 @@ TEST_F(EthernetLinkTest, AnAnswerHeldBackNeverReachesANewerRequestHoweverOftenTh
         }
         EXPECT_FALSE(keeping.numberComeRound) << "the number of the missing answer is not used for the station";
         // The kept answer came as that of no request: dropped as a late one, and its number is free
-        // again for the station, within one round of its numbers.
-        for (int i = 0; i < 255; ++i)
-            ASSERT_EQ(ask(0, QStringLiteral("PRNR?")), QStringLiteral("1"));
+        // again for the station once it has rested.
+        (void)ask(0, QStringLiteral("PRNR?"));
         // (A repeat of a query whose answer was slow has its own answer dropped as late as well.)
         EXPECT_GE(ethernetDroppedDatagrams().late, before.late + 1);
         EXPECT_EQ(ethernetDroppedDatagrams().unasked, before.unasked);
+        const QDeadlineTimer deadline(120000);
+        for (bool used = false; !used && !deadline.hasExpired();) {
+            ASSERT_EQ(ask(0, QStringLiteral("PRNR?")), QStringLiteral("1"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::lock_guard guard(keeping.lock);
+            used = keeping.numbers.contains(keeping.keptNumber);
+        }
         EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
         const std::lock_guard guard(keeping.lock);
         EXPECT_TRUE(keeping.numbers.contains(keeping.keptNumber));
     }
     deviceList().slot(1) = DeviceSlot();
-}
-
-// A station that stopped answering has every number of its own held once 255 requests to it went
-// unanswered. It is still asked: with the number whose answer has been missing longest, then the
-// next one held longest; once it answers again, the line goes on as before, and another station
-// never noticed.
-TEST_F(EthernetLinkTest, AStationWhoseEveryNumberIsHeldIsStillAskedWithTheNumberMissingLongest)
-{
-    const quint16 p = OwnStationsOn3And4();
-    ASSERT_NE(p, 0);
-    commContext().intReportTimeouts = 0;
-    std::atomic<bool> answering{false};
-    std::mutex lock;
-    QList<int> numbers;  // of the requests to the silent station, in order
-    ThreadStation silent(QStringLiteral("127.0.0.3"), p, [&](int seq, const QByteArray&) {
-        const std::lock_guard guard(lock);
-        numbers << seq;
-        return answering ? QList<QByteArray>{Reply(seq, "0", 0, "back")} : QList<QByteArray>();
-    });
-    ThreadStation other(QStringLiteral("127.0.0.4"), p, [](int seq, const QByteArray&) {
-        return QList<QByteArray>{Reply(seq, "0", 0, "7")};
-    });
-    ASSERT_TRUE(silent.Bound());
-    ASSERT_TRUE(other.Bound());
-    // An answer that does not come is waited for briefly; one that comes, as long as it takes.
-    const auto ask = [&answering](int16_t slot, QString* answer) {
-        commContext().lngAnswerTimeout = slot == 0 && !answering ? 30 : 5000;
-        QString c = QStringLiteral("MSTA?");
-        return fkt_SerialSendQuery(slot, c, *answer, 0);
-    };
-    const EthernetStationNumbers* held = nullptr;
-    for (int i = 0; i < 1000 && (!held || held->HeldCount() < 255); ++i) {
-        QString answer;
-        EXPECT_EQ(ask(0, &answer), kLinkTimeout);
-        EXPECT_EQ(ask(1, &answer), kLinkDone);
-        EXPECT_EQ(answer, QStringLiteral("7"));
-        held = findEthernetStationNumbers(QStringLiteral("127.0.0.3"), p);
-        ASSERT_NE(held, nullptr);
-    }
-    ASSERT_EQ(held->HeldCount(), 255);
-    const EthernetDroppedDatagrams before = ethernetDroppedDatagrams();
-    int first = 0;
-    {
-        const std::lock_guard guard(lock);
-        first = numbers.at(0);
-    }
-    // Still asked, with the number missing longest, then the next one.
-    QString answer;
-    EXPECT_EQ(ask(0, &answer), kLinkTimeout);
-    answering = true;
-    EXPECT_EQ(ask(0, &answer), kLinkDone);
-    EXPECT_EQ(answer, QStringLiteral("back"));
-    {
-        const std::lock_guard guard(lock);
-        ASSERT_GE(numbers.size(), 257);
-        EXPECT_EQ(numbers.at(255), first);
-        EXPECT_EQ(numbers.at(256), numbers.at(1));
-    }
-    EXPECT_GE(ethernetDroppedDatagrams().reused, before.reused + 2);
-    for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(ask(0, &answer), kLinkDone);
-        EXPECT_EQ(answer, QStringLiteral("back"));
-        EXPECT_EQ(ask(1, &answer), kLinkDone);
-        EXPECT_EQ(answer, QStringLiteral("7"));
-    }
-    deviceList().slot(1) = DeviceSlot();
-}
-
-TEST_F(EthernetLinkTest, FirstRequestAfterStartCarriesSequenceOne)
-{
-    const CommContext fresh;
-    EXPECT_EQ(fresh.bytUdpSequence, 0);
-    commContext().bytUdpSequence = fresh.bytUdpSequence;
-    ASSERT_EQ(Query(QStringLiteral("MSTA?")), 1);
-    EXPECT_EQ(SequenceOf(Requests().at(0)), 1);
 }
 
 TEST_F(EthernetLinkTest, AnswerInThreeDatagramsSentBackToBackIsJoined)
@@ -888,9 +880,9 @@ TEST_F(EthernetLinkTest, AnswersNobodyAskedForAreDroppedAndNeverTakenByTheExchan
     QString last;
     EXPECT_EQ(Query(QStringLiteral("MSTA?"), &last), 1);
     EXPECT_EQ(last, QStringLiteral("real"));
-    // Every forged answer was dropped as it was found: none waits anywhere.
-    EXPECT_EQ(ethernetDroppedDatagrams().unasked, forged);
-    EXPECT_EQ(ethernetDroppedDatagrams().late, 0);
+    // Every forged answer was dropped as it was found: none waits anywhere (one with a number whose
+    // answer is missing is dropped as a late answer).
+    EXPECT_EQ(ethernetDroppedDatagrams().unasked + ethernetDroppedDatagrams().late, forged);
     EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
     deviceList().slot(1) = DeviceSlot();
 }
@@ -936,17 +928,18 @@ TEST_F(EthernetLinkTest, CurveTableGoesOutInNumberedBlocksEachAcknowledged)
         values << QString::number(i);
     for (int block = 1; block <= 3; ++block)
         station->setParameter("RYSU " + QByteArray::number(block), "0");  // the station's table blocks
-    commContext().bytUdpSequence = 40;
     EXPECT_EQ(Command(QStringLiteral("RYSU! ") + values.join(QLatin1Char(',')), -1), 1);
     const QList<QByteArray> requests = Requests();
     ASSERT_EQ(requests.size(), 3);
+    QSet<int> numbers;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(SequenceOf(requests.at(i)), 41 + i);
+        numbers.insert(SequenceOf(requests.at(i)));
         QByteArray payload = requests.at(i).mid(requests.at(i).indexOf(',', 3) + 1);
         payload.chop(2);  // ETX and block check
         UnscrambleBytes(payload, ScramblerKeyFor(kSerial));
         EXPECT_TRUE(payload.startsWith("RYSU! " + QByteArray::number(i + 1) + ",")) << payload.toStdString();
     }
+    EXPECT_EQ(numbers.size(), 3) << "each block its own number";
     EXPECT_EQ(station->parameter("RYSU 3"), "21,22,23,24,25,0,0,0,0,0");
 
     // A block whose acknowledgement does not come ends the table; the rest is not sent.
@@ -1629,4 +1622,268 @@ TEST_F(EthernetLinkTest, PollsWaitingAsideGiveEachAnswerAsItCameWhateverChangedB
         // exchange it came to; nothing waits.
         EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
     }
+}
+
+// A forger on the wire sends, for every request it sees, datagrams from the station's own address
+// and port with the numbers one, two and five after it and the one before, holding values that fit
+// the query. The station's own answer comes at once or 50 ms late (then the first requests of a
+// query are asked again before it comes, and the forged datagrams meet queries that await the
+// answers of several requests). Every exchange takes the station's own answer, none of the forged
+// datagrams costs it that answer, and the station is named once in the messages for them.
+TEST_F(EthernetLinkTest, AForgerSendingTheNumbersNextToEveryRequestFromTheStationsAddressGetsNothingTaken)
+{
+    linkTransport().forgetQueriesAside();
+    const quint16 p = OwnStationsOn3And4();
+    ASSERT_NE(p, 0);
+    appSettings().sngTimeoutFactor = 1.0f;
+    commContext().intReportTimeouts = 0;
+    std::atomic<int> lateMs{0};
+    std::atomic<int> forged{0};
+    ScriptedStation station(QStringLiteral("127.0.0.3"), p, true, [&](const QByteArray& request) {
+        const int seq = SequenceOf(request);
+        const bool query = request.contains('?');
+        QList<QPair<QByteArray, int>> out;
+        for (const int ahead : {1, 2, 5, -1}) {
+            const int number = (seq - 1 + ahead + 255) % 255 + 1;
+            out.append({query ? Reply(number, "0", 0, "2") : Reply(number, "0", 0, {}), 0});
+            ++forged;
+        }
+        out.append({query ? Reply(seq, "0", 0, "1") : Reply(seq, "0", 0, {}), lateMs.load()});
+        return out;
+    });
+    ASSERT_TRUE(station.Bound());
+    struct Exchange {
+        const char* name;
+        std::function<int16_t(QString*)> run;
+        const char* answer;
+    };
+    const Exchange exchanges[] = {
+        {"a query", [&](QString* a) { return Query(QStringLiteral("PRNR?"), a); }, "1"},
+        {"a query that waits aside", [&](QString* a) { return QueryAside(0, QStringLiteral("PRNR?"), a); }, "1"},
+        {"a poll's short way",
+         [&](QString* a) {
+             const LinkPollWait poll;
+             return QueryAside(0, QStringLiteral("MSTA?"), a);
+         },
+         "1"},
+        {"an acknowledgement", [&](QString*) { return Command(QStringLiteral("STAN! x")); }, ""},
+    };
+    for (const int late : {0, 50}) {
+        lateMs = late;
+        for (int round = 0; round < 10; ++round) {
+            for (const Exchange& x : exchanges) {
+                SCOPED_TRACE(testing::Message() << x.name << ", the answer " << late << " ms late, round " << round);
+                QString answer;
+                EXPECT_EQ(x.run(&answer), kLinkDone);
+                EXPECT_EQ(answer, QString::fromLatin1(x.answer));
+            }
+        }
+    }
+    EXPECT_GT(ethernetDroppedDatagrams().unasked + ethernetDroppedDatagrams().late, 0);
+    EXPECT_EQ(UnaskedNamings(), 1);
+    EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
+    deviceList().slot(1) = DeviceSlot();
+}
+
+// The stations still send answers to requests of a run that has ended (killed, or ended as usual):
+// a station keeps back the answers of the run before and lets them go just before it answers a
+// request of the new run, the one with the request's own number first. No answer of the run before
+// is taken by the new one.
+TEST_F(EthernetLinkTest, ANewRunNeverTakesTheAnswersTheStationsStillSendToTheRunBefore)
+{
+    const quint16 p = OwnStationsOn3And4();
+    ASSERT_NE(p, 0);
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "the run before killed" : "the run before ended");
+        StartNewRun();
+        commContext().intReportTimeouts = 0;
+        std::mutex lock;
+        bool keeping = true;
+        QMap<int, QByteArray> kept;  // by number: the answers of the run before
+        int next = 0;
+        ScriptedStation station(QStringLiteral("127.0.0.3"), p, true, [&](const QByteArray& request) {
+            const std::lock_guard guard(lock);
+            const int seq = SequenceOf(request);
+            QList<QPair<QByteArray, int>> out;
+            if (keeping) {
+                kept.insert(seq, Reply(seq, "0", 0, "2"));  // the program number then
+                return out;
+            }
+            // Again and again: the one with the request's own number, and one of the others in turn.
+            if (kept.contains(seq))
+                out.append({kept.value(seq), 0});
+            if (!kept.isEmpty()) {
+                auto it = kept.cbegin();
+                std::advance(it, next++ % kept.size());
+                out.append({it.value(), 0});
+            }
+            out.append({Reply(seq, "0", 0, "1"), 0});
+            return out;
+        });
+        ASSERT_TRUE(station.Bound());
+        // The run before: its requests' answers never come.
+        commContext().lngAnswerTimeout = 20;
+        for (int i = 0; i < 30; ++i) {
+            QString answer;
+            EXPECT_EQ(i % 2 == 0 ? Query(QStringLiteral("PRNR?"), &answer) : QueryAside(0, QStringLiteral("PRNR?"), &answer),
+                      kLinkTimeout);
+        }
+        {
+            const std::lock_guard guard(lock);
+            ASSERT_GE(kept.size(), 30);
+            keeping = false;
+        }
+        if (!killed)
+            linkTransport().forgetQueriesAside();
+        StartNewRun();
+        commContext().intReportTimeouts = 0;
+        // The new run: every request to the station meets answers of the run before.
+        for (int i = 0; i < 60; ++i) {
+            SCOPED_TRACE(i);
+            QString answer;
+            EXPECT_EQ(i % 2 == 0 ? Query(QStringLiteral("PRNR?"), &answer) : QueryAside(0, QStringLiteral("PRNR?"), &answer),
+                      kLinkDone);
+            EXPECT_EQ(answer, QStringLiteral("1")) << "the program number now";
+        }
+        EXPECT_EQ(ethernetDroppedDatagrams().late, 0);
+        EXPECT_GE(ethernetDroppedDatagrams().unasked, 60);
+    }
+    deviceList().slot(1) = DeviceSlot();
+}
+
+// A station keeps back 70 % of its answers and lets each go only just before it answers a newer
+// request with the same number (the worst moment), however long that takes; meanwhile it and
+// another station are asked on and on. Every number of the station is held at last: no held number
+// goes out again, the station gets no request while it has no number, and no kept answer meets a
+// newer request. Then every kept answer comes at once, each twice (an exact copy a moment later):
+// the station is asked again once its numbers have rested, and answers as before; the other station
+// never noticed.
+TEST_F(EthernetLinkTest, AStationWhoseEveryNumberIsHeldIsNeverAskedWithAHeldNumberAndNoKeptAnswerMeetsANewerRequest)
+{
+    const quint16 p = OwnStationsOn3And4();
+    ASSERT_NE(p, 0);
+    commContext().intReportTimeouts = 0;
+    std::mutex lock;
+    QMap<int, QByteArray> kept;  // by number
+    int requests = 0;
+    ThreadStation keeping(QStringLiteral("127.0.0.3"), p, [&](int seq, const QByteArray&) {
+        const std::lock_guard guard(lock);
+        QList<QByteArray> out;
+        if (kept.contains(seq))
+            out << kept.take(seq);  // let go just before the newer request's answer
+        if (requests++ % 10 < 7)
+            kept.insert(seq, Reply(seq, "0", 0, "kept"));
+        else
+            out << Reply(seq, "0", 0, "real");
+        return out;
+    });
+    ThreadStation other(QStringLiteral("127.0.0.4"), p, [](int seq, const QByteArray&) {
+        return QList<QByteArray>{Reply(seq, "0", 0, "7")};
+    });
+    ASSERT_TRUE(keeping.Bound());
+    ASSERT_TRUE(other.Bound());
+    const auto ask = [](int16_t slot, int32_t timeout, QString* answer) {
+        commContext().lngAnswerTimeout = timeout;
+        QString c = QStringLiteral("MSTA?");
+        return fkt_SerialSendQuery(slot, c, *answer, 0);
+    };
+    // Until far more requests than the station has numbers have been made.
+    for (int i = 0; i < 400; ++i) {
+        QString answer;
+        const int16_t result = ask(0, 20, &answer);
+        EXPECT_TRUE(result == kLinkTimeout || (result == kLinkDone && answer == QStringLiteral("real")))
+            << result << " " << answer.toStdString();
+        EXPECT_EQ(ask(1, 5000, &answer), kLinkDone);
+        EXPECT_EQ(answer, QStringLiteral("7"));
+    }
+    int keptNow = 0;
+    {
+        const std::lock_guard guard(lock);
+        keptNow = static_cast<int>(kept.size());
+    }
+    const EthernetStationNumbers* numbers = findEthernetStationNumbers(QStringLiteral("127.0.0.3"), p);
+    ASSERT_NE(numbers, nullptr);
+    EXPECT_EQ(numbers->FreeCount(), 0);
+    EXPECT_EQ(numbers->HeldCount(), keptNow);
+    EXPECT_GT(ethernetDroppedDatagrams().unnumbered, 0);
+    const int asked = keeping.Requests();
+    {
+        QString answer;
+        EXPECT_EQ(ask(0, 20, &answer), kLinkTimeout);
+    }
+    EXPECT_EQ(keeping.Requests(), asked) << "no request without a free number";
+    // Every kept answer comes, each twice; from now on the station answers every request.
+    QList<QByteArray> storm;
+    {
+        const std::lock_guard guard(lock);
+        for (const QByteArray& d : std::as_const(kept))
+            storm << d << d;
+        kept.clear();
+        requests = 7;  // answered from here on: 7, 8, 9, then 10 % 10 …
+    }
+    keeping.Send(storm);
+    int answered = 0;
+    const QDeadlineTimer deadline(120000);
+    while (answered < 20 && !deadline.hasExpired()) {
+        {
+            const std::lock_guard guard(lock);
+            requests = 7;
+        }
+        QString answer;
+        const int16_t result = ask(0, 200, &answer);
+        ASSERT_TRUE(result == kLinkTimeout || (result == kLinkDone && answer == QStringLiteral("real")))
+            << result << " " << answer.toStdString();
+        answered += result == kLinkDone ? 1 : 0;
+        EXPECT_EQ(ask(1, 5000, &answer), kLinkDone);
+        EXPECT_EQ(answer, QStringLiteral("7"));
+    }
+    EXPECT_EQ(answered, 20);
+    deviceList().slot(1) = DeviceSlot();
+}
+
+// Before each answer a datagram from the station's own address and port with the request's own
+// number arrives whose text cannot be the answer: a text where a number must stand (the program
+// number). The station's own answer follows at once or 30 ms later. Every kind
+// of query takes the station's answer: the text is forgotten, and the wait goes on while the
+// query's time lasts.
+TEST_F(EthernetLinkTest, ATextWhereANumberMustStandIsNoAnswerAndTheWaitGoesOnForTheStationsOwn)
+{
+    linkTransport().forgetQueriesAside();
+    const quint16 p = OwnStationsOn3And4();
+    ASSERT_NE(p, 0);
+    appSettings().sngTimeoutFactor = 1.0f;
+    commContext().intReportTimeouts = 0;
+    std::atomic<int> lateMs{0};
+    ScriptedStation station(QStringLiteral("127.0.0.3"), p, true, [&](const QByteArray& request) {
+        const int seq = SequenceOf(request);
+        return QList<QPair<QByteArray, int>>{{Reply(seq, "0", 0, "FORGED"), 0}, {Reply(seq, "0", 0, "1"), lateMs.load()}};
+    });
+    ASSERT_TRUE(station.Bound());
+    struct Exchange {
+        const char* name;
+        std::function<int16_t(QString*)> run;
+    };
+    const Exchange exchanges[] = {
+        {"a query", [&](QString* a) { return Query(QStringLiteral("PRNR?"), a); }},
+        {"a query that waits aside", [&](QString* a) { return QueryAside(0, QStringLiteral("PRNR?"), a); }},
+        {"a query the short way",
+         [&](QString* a) {
+             const LinkPollWait poll;
+             return QueryAside(0, QStringLiteral("PRNR?"), a);
+         }},
+    };
+    for (const int late : {0, 30}) {
+        lateMs = late;
+        for (int round = 0; round < 5; ++round) {
+            for (const Exchange& x : exchanges) {
+                SCOPED_TRACE(testing::Message() << x.name << ", the answer " << late << " ms late, round " << round);
+                QString answer;
+                EXPECT_EQ(x.run(&answer), kLinkDone);
+                EXPECT_EQ(answer, QStringLiteral("1"));
+            }
+        }
+    }
+    EXPECT_GE(ethernetDroppedDatagrams().unfit, 30);
+    EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
+    deviceList().slot(1) = DeviceSlot();
 }

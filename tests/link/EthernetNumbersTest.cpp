@@ -1,10 +1,19 @@
-// The sequence numbers of the Ethernet link, station by station: a station's run of numbers, a
-// number held while its answer is missing, however many times the numbers come round, and the
-// number held longest used again once every number of a station is held.
+// The sequence numbers of the Ethernet link, station by station: a run's half of the numbers, the
+// other one from the run before; numbers drawn by chance among those rested longest, never near one
+// awaited at the same time; a number held while its answer is missing and never used again while
+// held, however many requests the station gets; a datagram that came before its request left is
+// nobody's.
 
 #include "link/modEthernetNumbers.h"
+#include "toolbox/AppPaths.h"
 
+#include <QFile>
+#include <QMap>
+#include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tormelle;
 
@@ -12,150 +21,269 @@ namespace {
 
 class EthernetNumbers : public ::testing::Test {
 protected:
-    void SetUp() override { resetEthernetStationNumbers(); }
-    void TearDown() override { resetEthernetStationNumbers(); }
-
-    /// One request to the station whose answer comes (or not) before its exchange ends.
-    static uint8_t Exchange(EthernetStationNumbers& station, bool answered, uint8_t lineLast = 0)
+    void SetUp() override
     {
-        const uint8_t n = station.Choose(lineLast);
+        ASSERT_TRUE(settings.isValid());
+        keptSettingsDir = appPaths().strSettingsDir;
+        appPaths().strSettingsDir = settings.path() + QLatin1Char('/');
+        beginEthernetNumberRun();
+        resetEthernetStationNumbers();
+    }
+    void TearDown() override
+    {
+        resetEthernetStationNumbers();
+        appPaths().strSettingsDir = keptSettingsDir;
+    }
+
+    /// One request to the station whose answer comes (or not) before its exchange ends, at `nowMs`.
+    static uint8_t Exchange(EthernetStationNumbers& station, bool answered, qint64 nowMs = 1)
+    {
+        const uint8_t n = station.Choose(nowMs);
+        EXPECT_NE(n, 0);
         station.Sent(n);
         if (answered) {
             EXPECT_EQ(station.Arrived(n), EthernetReplyKind::Awaited);
         }
-        station.Settle(n, answered);
+        station.Settle(n, answered, nowMs);
         return n;
     }
+
+    static int Distance(int a, int b)
+    {
+        const int d = std::abs(a - b);
+        return std::min(d, 255 - d);
+    }
+
+    QTemporaryDir settings;
+    QString keptSettingsDir;
 };
 
 }  // namespace
 
-TEST_F(EthernetNumbers, AStationsFirstNumberFollowsTheLinesAndEachStationRunsOnByItself)
+TEST_F(EthernetNumbers, ARunTakesTheHalfOfTheNumbersTheRunBeforeDidNotTakeAsItsRecordSays)
 {
-    EthernetStationNumbers& a = ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364);
-    EthernetStationNumbers& b = ethernetStationNumbers(QStringLiteral("127.0.0.3"), 8364);
-    EXPECT_EQ(&a, &ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364));
-    EXPECT_EQ(&a, findEthernetStationNumbers(QStringLiteral("127.0.0.2"), 8364));
-    EXPECT_EQ(findEthernetStationNumbers(QStringLiteral("127.0.0.2"), 8365), nullptr) << "another port, another station";
-    EXPECT_EQ(Exchange(a, true, 0), 1);
-    EXPECT_EQ(Exchange(b, true, 1), 2);
-    EXPECT_EQ(Exchange(a, true, 2), 2) << "a's own run";
-    EXPECT_EQ(Exchange(b, true, 2), 3);
-    for (int i = 3; i <= 255; ++i)
-        EXPECT_EQ(Exchange(a, true), i);
-    EXPECT_EQ(Exchange(a, true), 1) << "255, then 1";
+    const QString record = appPaths().strSettingsDir + QStringLiteral("EthernetNumbers.txt");
+    struct Case {
+        const char* name;
+        const char* before;  ///< the record the run finds (nullptr: none)
+    };
+    const Case cases[] = {{"after a run of the lower half", "0\n"},
+                          {"after a run of the upper half", "1\n"},
+                          {"no record", nullptr},
+                          {"a record that is none", "garbage"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(record);
+        if (c.before) {
+            QFile f(record);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.before);
+        }
+        beginEthernetNumberRun();
+        resetEthernetStationNumbers();
+        const EthernetNumberRange range = ethernetNumberRange();
+        if (c.before && QByteArray(c.before) == "0\n") {
+            EXPECT_EQ(range.first, 128);
+        } else if (c.before && QByteArray(c.before) == "1\n") {
+            EXPECT_EQ(range.first, 1);
+        }
+        EXPECT_TRUE((range.first == 1 && range.last == 127) || (range.first == 128 && range.last == 255));
+        // Recorded before any request leaves: the next run takes the other half.
+        QFile f(record);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().trimmed(), range.first == 1 ? "0" : "1");
+        // Every number a station gets is the run's.
+        EthernetStationNumbers& a = ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364);
+        for (int i = 0; i < 1000; ++i) {
+            const uint8_t n = Exchange(a, i % 3 != 0, 1 + i * 1000LL);
+            ASSERT_TRUE(range.Holds(n)) << int(n);
+            if (i % 3 == 0)
+                a.Arrived(n, 0, 1 + i * 1000LL);  // its answer comes late
+        }
+        // Numbers of the other half are nobody's at the station, whatever this run awaits.
+        for (int n = 1; n <= 255; ++n) {
+            if (!range.Holds(n)) {
+                EXPECT_EQ(a.Arrived(n), EthernetReplyKind::Unasked) << n;
+            }
+        }
+        beginEthernetNumberRun();
+        EXPECT_NE(ethernetNumberRange().first, range.first) << "the next run";
+    }
 }
 
-TEST_F(EthernetNumbers, ANumberWhoseAnswerIsMissingStaysOutOfUseForItsStationUntilItComes)
+// A station asked 20 times a second and at once: its next number is drawn by chance (the steps
+// from one number to the next take many values, none most of the time), and a number goes out
+// again only once it has rested since its answer: kEthernetNumberRestMs where the station's pace
+// allows, else after all but the kEthernetNumberLeastChoice numbers rested longest.
+TEST_F(EthernetNumbers, ANumberIsDrawnByChanceAmongThoseRestedLongest)
+{
+    struct Case {
+        const char* name;
+        qint64 everyMs;
+        qint64 leastRestMs;   ///< a number rests at least this long …
+        int leastRequests;    ///< … and this many requests
+    };
+    const int count = ethernetNumberRange().Count();
+    const Case cases[] = {{"20 requests a second", 50, kEthernetNumberRestMs, 0},
+                          {"at once", 0, 0, count - kEthernetNumberLeastChoice}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetEthernetStationNumbers();
+        EthernetStationNumbers& a = ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364);
+        QMap<int, qint64> answeredAt;
+        QMap<int, int> answeredRequest;
+        QMap<int, int> steps;
+        int last = 0;
+        const int requests = 5000;
+        for (int i = 0; i < requests; ++i) {
+            const qint64 now = 1000 + i * c.everyMs;
+            const uint8_t n = Exchange(a, true, now);
+            if (answeredAt.contains(n)) {
+                EXPECT_GE(now - answeredAt[n], c.leastRestMs) << int(n);
+                EXPECT_GE(i - answeredRequest[n], c.leastRequests) << int(n);
+            }
+            answeredAt[n] = now;
+            answeredRequest[n] = i;
+            if (last != 0)
+                ++steps[(n - last + 255) % 255];
+            last = n;
+        }
+        EXPECT_EQ(answeredAt.size(), count) << "every number of the run in use";
+        EXPECT_GT(steps.size(), 10);
+        for (auto it = steps.cbegin(); it != steps.cend(); ++it)
+            EXPECT_LT(it.value(), requests / 10) << "the step " << it.key();
+    }
+    // Two stations begin with numbers of their own.
+    int same = 0;
+    for (int i = 0; i < 50; ++i) {
+        resetEthernetStationNumbers();
+        same += ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364).Choose(1)
+                == ethernetStationNumbers(QStringLiteral("127.0.0.3"), 8364).Choose(1);
+    }
+    EXPECT_LT(same, 10);
+}
+
+// A query asked again awaits the answers of all its requests: a number seen on the wire must tell
+// nothing of the others, so none of them is near it.
+TEST_F(EthernetNumbers, NumbersAwaitedAtOnceAreNeverNearEachOther)
+{
+    for (int round = 0; round < 200; ++round) {
+        resetEthernetStationNumbers();
+        EthernetStationNumbers& a = ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364);
+        QList<uint8_t> awaited;
+        for (int i = 0; i < 4; ++i) {
+            const uint8_t n = a.Choose(1);
+            for (const uint8_t other : awaited)
+                ASSERT_GT(Distance(n, other), kEthernetNumberSpread) << int(n) << " near " << int(other);
+            a.Sent(n);
+            awaited << n;
+        }
+        for (const uint8_t n : awaited)
+            a.Settle(n, true, 1);
+    }
+}
+
+TEST_F(EthernetNumbers, ANumberWhoseAnswerIsMissingIsNeverUsedAgainUntilItComesOrIsNoLongerExpected)
 {
     EthernetStationNumbers& a = ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364);
     EthernetStationNumbers& b = ethernetStationNumbers(QStringLiteral("127.0.0.3"), 8364);
-    const uint8_t missing = Exchange(a, false, 9);
-    EXPECT_EQ(missing, 10);
-    EXPECT_TRUE(a.Held(missing));
-    // However many times the numbers come round: a never gets 10 again; b does.
-    bool bGotIt = false;
-    for (int i = 0; i < 60 * 255; ++i) {
-        EXPECT_NE(Exchange(a, true), missing);
-        bGotIt = Exchange(b, true) == missing || bGotIt;
+    const int count = ethernetNumberRange().Count();
+    // A station that answers 30 % of its requests: its numbers are held one by one.
+    QSet<int> held;
+    qint64 now = 1;
+    for (int i = 0; a.FreeCount() > 0; ++i) {
+        now += 10;
+        const bool answered = i % 10 < 3;
+        const uint8_t n = Exchange(a, answered, now);
+        ASSERT_FALSE(held.contains(n)) << "a held number used again";
+        if (!answered)
+            held.insert(n);
+        EXPECT_NE(Exchange(b, true, now), 0) << "another station never noticed";
     }
-    EXPECT_TRUE(bGotIt);
-    EXPECT_EQ(b.Arrived(missing), EthernetReplyKind::Unasked) << "b never asked with it last";
-    // Its answer comes at last: dropped as late, and the number is free again.
-    EXPECT_EQ(a.Arrived(missing), EthernetReplyKind::Late);
-    EXPECT_FALSE(a.Held(missing));
-    EXPECT_EQ(a.Arrived(missing), EthernetReplyKind::Unasked) << "a second copy of it";
-    bool used = false;
-    for (int i = 0; i < 255 && !used; ++i)
-        used = Exchange(a, true) == missing;
-    EXPECT_TRUE(used);
+    EXPECT_EQ(a.HeldCount(), count);
+    EXPECT_EQ(held.size(), count);
+    // Every number held: none goes to the station, however often it is asked.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(a.Choose(now), 0);
+    EXPECT_FALSE(a.AnyFree(now));
+    // One late answer comes: that number, and only it, may go out again.
+    const int back = *held.begin();
+    EXPECT_EQ(a.Arrived(back, 0, now), EthernetReplyKind::Late);
+    EXPECT_EQ(a.Arrived(back, 0, now), EthernetReplyKind::Unasked) << "a second copy of it";
+    // It rests first: more copies of a late answer may follow it.
+    EXPECT_EQ(a.Choose(now + kEthernetNumberRestMs - 1), 0);
+    now += kEthernetNumberRestMs;
+    EXPECT_EQ(Exchange(a, false, now), back);
+    EXPECT_EQ(a.Choose(now), 0);
+    // A held number whose answer has not come within kEthernetHeldLongestMs is expected no more.
+    ASSERT_LT(now, 10000);
+    EXPECT_EQ(a.Choose(kEthernetHeldLongestMs - 1000), 0);
+    EXPECT_NE(a.Choose(now + kEthernetHeldLongestMs + 1), 0);
+    EXPECT_EQ(a.HeldCount(), 0);
 }
 
 TEST_F(EthernetNumbers, OnlyANumberAwaitedAtTheStationIsTakenAndOnlyUntilItsExchangeEnds)
 {
     EthernetStationNumbers& a = ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364);
-    const uint8_t n = a.Choose(100);
-    EXPECT_EQ(n, 101);
+    const uint8_t n = a.Choose(1);
     EXPECT_EQ(a.Arrived(n), EthernetReplyKind::Unasked) << "not sent yet";
     a.Sent(n);
-    for (const int other : {0, 100, 102, 103, 256, -1})
+    for (const int other : {0, 256, -1, (n + 1 - 1) % 255 + 1, (n - 2 + 255) % 255 + 1})
         EXPECT_EQ(a.Arrived(other), EthernetReplyKind::Unasked) << other;
     EXPECT_EQ(a.Arrived(n), EthernetReplyKind::Awaited);
     EXPECT_EQ(a.Arrived(n), EthernetReplyKind::Awaited) << "the blocks of a long answer";
-    a.Settle(n, true);
+    a.Settle(n, true, 1);
     EXPECT_EQ(a.Arrived(n), EthernetReplyKind::Unasked) << "its exchange has its answer";
     // A query asked again: the first request's answer is missing when the repeat's came.
-    const uint8_t first = a.Choose(0);
+    const uint8_t first = a.Choose(1);
     a.Sent(first);
-    const uint8_t repeat = a.Choose(0);
-    EXPECT_EQ(repeat, first + 1);
+    const uint8_t repeat = a.Choose(1);
+    EXPECT_NE(repeat, first);
     a.Sent(repeat);
-    EXPECT_EQ(a.Choose(0), repeat + 1) << "neither awaited number";
     EXPECT_EQ(a.Arrived(repeat), EthernetReplyKind::Awaited);
-    a.Settle(first, false);
-    a.Settle(repeat, true);
+    a.Settle(first, false, 1);
+    a.Settle(repeat, true, 1);
     EXPECT_TRUE(a.Held(first));
     EXPECT_EQ(a.Arrived(first), EthernetReplyKind::Late);
+    EXPECT_FALSE(a.Held(first));
 }
 
-TEST_F(EthernetNumbers, WhenEveryNumberOfAStationIsHeldTheOneHeldLongestIsUsedAgain)
-{
-    EthernetStationNumbers& a = ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364);
-    // A station that stopped answering: its numbers are held one by one, from 51 on.
-    for (int i = 0; i < 255; ++i)
-        Exchange(a, false, 50);
-    EXPECT_EQ(a.HeldCount(), 255);
-    // Their answers come in an order of their own for a few; the rest stay missing.
-    EXPECT_EQ(a.Arrived(60), EthernetReplyKind::Late);
-    EXPECT_EQ(Exchange(a, false), 60) << "the only free one";
-    // Every number held: the one held longest goes out again, and the station is asked on.
-    EXPECT_EQ(a.Choose(0), 51);
-    EXPECT_EQ(Exchange(a, true), 51);
-    EXPECT_EQ(ethernetDroppedDatagrams().reused, 1);
-    EXPECT_EQ(Exchange(a, true), 51) << "answered, free again";
-    EXPECT_EQ(Exchange(a, false), 51);
-    EXPECT_EQ(Exchange(a, true), 52) << "now 52 is held longest";
-    EXPECT_EQ(a.HeldCount(), 254);
-}
-
-TEST_F(EthernetNumbers, ADatagramThatArrivedBeforeItsNumbersRequestLeftIsJudgedAsItWouldHaveBeenThen)
+TEST_F(EthernetNumbers, ADatagramThatArrivedBeforeItsNumbersRequestLeftIsNobodys)
 {
     struct Case {
         const char* name;
-        bool heldBefore;    ///< the number was held (its earlier answer missing) when the request left
-        qint64 arrival;     ///< against the request's leaving at 1000
+        qint64 arrival;  ///< against the request's leaving at 1000
         EthernetReplyKind kind;
     };
     const Case cases[] = {
-        {"nobody's, before the request", false, 999, EthernetReplyKind::Unasked},
-        {"the answer, after the request", false, 1001, EthernetReplyKind::Awaited},
-        {"the answer, at the very moment", false, 1000, EthernetReplyKind::Awaited},
-        {"the arrival not known", false, 0, EthernetReplyKind::Awaited},
-        {"the late answer of the number's earlier request, before", true, 999, EthernetReplyKind::Late},
-        {"the answer of a number used again, after", true, 1001, EthernetReplyKind::Awaited},
+        {"before the request", 999, EthernetReplyKind::Unasked},
+        {"after the request", 1001, EthernetReplyKind::Awaited},
+        {"at the very moment", 1000, EthernetReplyKind::Awaited},
+        {"the arrival not known", 0, EthernetReplyKind::Awaited},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetEthernetStationNumbers();
         EthernetStationNumbers& s = ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364);
-        uint8_t n = s.Choose(0);
-        if (c.heldBefore) {
-            // Every number held: the one held longest goes out again.
-            for (int i = 0; i < 255; ++i)
-                Exchange(s, false, 0);
-            n = s.Choose(0);
-            ASSERT_TRUE(s.Held(n));
-        }
+        const uint8_t n = s.Choose(1);
         s.Sent(n, 1000);
         EXPECT_EQ(s.Arrived(n, c.arrival), c.kind);
         // Whatever the datagram was, the request still awaits its own answer, which comes after it.
         EXPECT_TRUE(s.Awaited(n));
         EXPECT_EQ(s.Arrived(n, 1002), EthernetReplyKind::Awaited);
     }
-    // A request whose leaving is not known: any datagram with its number is its answer.
-    resetEthernetStationNumbers();
-    EthernetStationNumbers& b = ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364);
-    const uint8_t n = b.Choose(0);
-    b.Sent(n);
-    EXPECT_EQ(b.Arrived(n, 5), EthernetReplyKind::Awaited);
+}
+
+TEST_F(EthernetNumbers, AStationFromWhichUnaskedDatagramsKeepComingIsToBeNamedOnce)
+{
+    EthernetStationNumbers& a = ethernetStationNumbers(QStringLiteral("127.0.0.2"), 8364);
+    int named = 0;
+    for (int i = 1; i <= 10 * kEthernetUnaskedNamedAfter; ++i) {
+        const bool now = a.NoteUnasked();
+        named += now ? 1 : 0;
+        if (now) {
+            EXPECT_EQ(i, kEthernetUnaskedNamedAfter);
+        }
+    }
+    EXPECT_EQ(named, 1);
 }

@@ -264,12 +264,16 @@ TEST_F(MeasModeLostAnswers, ALatePollAnswerIsNotTakenForANewerPollThatCarriesThe
     // A cycle waits. The poll's answer ("2") leaves late; the poll asked again finds the cycle, which
     // is fetched and released.
     station->finishCycle();
-    const uint8_t lateSequence = NextUdpSequence(commContext().bytUdpSequence);
+    // The late answer is that of the station's next request (the poll), told by that request's number.
     const auto sent = std::make_shared<bool>(false);
-    simulator.frames().onAppend = [sent, serial = station->config().serialNumber,
-                                   number = QByteArray::number(lateSequence)](const sim::FrameRecord& r) {
+    const auto lateNumber = std::make_shared<QByteArray>();
+    simulator.frames().onAppend = [sent, lateNumber, serial = station->config().serialNumber](const sim::FrameRecord& r) {
         const QList<QByteArray> fields = r.bytes.split(',');
-        if (r.direction == sim::FrameRecord::Sent && r.station == serial && fields.size() > 1 && fields[1] == number)
+        if (r.station != serial || fields.size() < 2)
+            return;
+        if (r.direction == sim::FrameRecord::Received && lateNumber->isEmpty())
+            *lateNumber = fields[1];
+        else if (r.direction == sim::FrameRecord::Sent && fields[1] == *lateNumber)
             *sent = true;
     };
     const bool& lateSent = *sent;
@@ -284,10 +288,9 @@ TEST_F(MeasModeLostAnswers, ALatePollAnswerIsNotTakenForANewerPollThatCarriesThe
     EXPECT_FALSE(station->cycleWaiting());
     if (lateSent)
         GTEST_SKIP() << "the late answer came before the cycle was fetched";
-    // The line's sequence number is set just before the late answer's, and the station's next poll
-    // is not answered: the late answer arrives while that poll waits aside (long enough whatever the
-    // machine's speed), and the poll does not carry its number, whose answer is still missing.
-    commContext().bytUdpSequence = lateSequence == 1 ? uint8_t{255} : static_cast<uint8_t>(lateSequence - 1);
+    // The station's next poll is not answered: the late answer arrives while that poll waits aside
+    // (long enough whatever the machine's speed), and the poll does not carry its number, whose
+    // answer is still missing.
     appSettings().sngTimeoutFactor = 20.0f;
     FaultRule lost(FaultKind::NoAnswer, "MSTA?");
     station->faults().add(lost);
@@ -481,8 +484,9 @@ TEST_F(MeasModeLostAnswers, ForgedAnswersFromTheStationsAddressesAreDroppedAndNo
     // Two forged answers to every request since, each dropped as it arrived.
     const qsizetype requests =
         simulator.frames().frames(sim::FrameRecord::Received, QStringLiteral("udp")).size() - requestsBefore;
-    EXPECT_EQ(ethernetDroppedDatagrams().unasked - before.unasked, 2 * requests);
-    EXPECT_EQ(ethernetDroppedDatagrams().late, before.late);
+    // (One with a number whose answer is missing is dropped as a late answer.)
+    EXPECT_EQ(ethernetDroppedDatagrams().unasked - before.unasked + ethernetDroppedDatagrams().late - before.late,
+              2 * requests);
     EXPECT_TRUE(commContext().arrRxBytes.isEmpty());
 }
 
