@@ -9,6 +9,7 @@
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
 #include "cycledata/modMeasureProtocol.h"
+#include "devices/modDeviceReady.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
@@ -17,6 +18,7 @@
 #include "settings/modChecksum.h"
 #include "settings/modProfile.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
 #include <QDate>
@@ -217,9 +219,16 @@ TEST_F(ProtocolRun, ThePlcLineQuotesTheFileWhereItWasWrittenForEveryFormOfTheDat
     QDir(appPaths().strSettingsDir + QStringLiteral("Abs")).removeRecursively();
 }
 
-TEST_F(ProtocolRun, ADataFolderThatCannotBeMadeCostsTheFileButNotTheCycle)
+// A file stands where the data folder must go: no protocol file can be written until it is taken
+// away, as on a full disk. The cycles are fetched and released all the same, each keeps the path its
+// file will have (the PLC line names it, and no other file is given it), the outage is said once in
+// the window and in the message file, and the files are written at those paths once the folder can
+// be made, before the next cycle's.
+TEST_F(ProtocolRun, CyclesWhoseFolderTakesNoFileAreKeptAndWrittenOnceItDoes)
 {
-    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 0);
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 1);
+    DeviceSlot& d = deviceList().slot(0);
+    d.bytSerial = 3;
     const QString blocker = appPaths().strSettingsDir + QStringLiteral("blocker");
     QFile f(blocker);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -228,27 +237,60 @@ TEST_F(ProtocolRun, ADataFolderThatCannotBeMadeCostsTheFileButNotTheCycle)
     ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
     Received(s);
     PlcLines();
+    const QString data = MeasureProtocolBaseFolder();
+    const qsizetype messagesBefore = window.messages.size();
 
-    const QStringList commands = Fetch(s);
-    EXPECT_TRUE(commands.contains(QStringLiteral("REDY!")));
-    ASSERT_FALSE(window.messages.isEmpty());
-    EXPECT_EQ(window.messages.last().value(1),
-              QStringLiteral("[10000001/1] ") + TextWith(9115, QStringLiteral("-46")) + QLatin1Char(' ')
-                  + TextWith(9810, QDir::toNativeSeparators(MeasureProtocolFolder(0))) + QLatin1Char(' ')
-                  + fkt_SystemGetText(9814));
-    EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
+    QStringList named;
+    QStringList results;
+    for (int n = 0; n < 3; ++n) {
+        if (n > 0) {
+            fkt_MeasTimerCycle();
+            Received(s);
+        }
+        d.lngSerialCount = 4;  // the same labels every time: the names after the first are numbered
+        EXPECT_TRUE(Fetch(s).contains(QStringLiteral("REDY!")));
+        EXPECT_FALSE(s->cycleWaiting());
+        const QString relative = measStationState().arrProtocolFile(0);
+        ASSERT_FALSE(relative.isEmpty()) << "cycle " << n;
+        named << data + relative;
+        results << measCycleData().strResult;
+        const QStringList lines = PlcLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" Sample result. \"") + named.last() + QLatin1Char('"')))
+            << lines[0].toStdString();
+    }
+    EXPECT_EQ(QStringList(named).removeDuplicates(), 0) << named.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(named[1].endsWith(QStringLiteral("#1@10000001.qpo"))) << named[1].toStdString();
     EXPECT_TRUE(Protocols(appPaths().strSettingsDir).isEmpty());
-    EXPECT_TRUE(Protocols(appPaths().strProgramDir).isEmpty());
-    const QStringList lines = PlcLines();
-    ASSERT_EQ(lines.size(), 1);
-    // No file: the line names none, never the data folder; the message tells what failed.
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" Sample result. \"\""))) << lines[0].toStdString();
-    // The run goes on: the next cycle is fetched and counted.
+    // Said once, of the mode as a whole: the file, the step that failed and what keeps the folder from
+    // taking it; in the message file too.
+    ASSERT_EQ(window.messages.size(), messagesBefore + 1);
+    const QString said = QStringLiteral("[146] ")
+                         + TextWith(8470, QDir::toNativeSeparators(named[0]), QStringLiteral("-46"),
+                                    TextWith(9810, QDir::toNativeSeparators(QFileInfo(named[0]).absolutePath()))
+                                        + QLatin1Char(' ') + fkt_SystemGetText(9814));
+    EXPECT_EQ(window.messages.last().value(1), said);
+    EXPECT_EQ(MessageLog().count(said.toUtf8()), 1) << MessageLog().toStdString();
+
+    // The folder can be made again: the kept files are written first, then the next cycle's.
+    QFile::remove(blocker);
     fkt_MeasTimerCycle();
     Received(s);
-    EXPECT_TRUE(Fetch(s).contains(QStringLiteral("REDY!")));
-    EXPECT_EQ(measModeState().lngCycleCount, 2);
-    QFile::remove(blocker);
+    d.lngSerialCount = 4;
+    Fetch(s);
+    named << data + measStationState().arrProtocolFile(0);
+    results << measCycleData().strResult;
+    QStringList sorted = named;
+    sorted.sort();
+    EXPECT_EQ(Protocols(data), sorted) << Protocols(data).join(QLatin1Char(' ')).toStdString();
+    for (qsizetype i = 0; i < named.size(); ++i) {
+        EXPECT_EQ(fkt_ToolsControlChecksumOK(named[i]), kChecksumValid) << named[i].toStdString();
+        EXPECT_EQ(Read(named[i], "BASIC", "Result"), results[i]);
+        EXPECT_EQ(Read(named[i], "BASIC", "Device"), QStringLiteral("10000001"));
+    }
+    ASSERT_EQ(window.messages.size(), messagesBefore + 2);
+    EXPECT_EQ(window.messages.last().value(1), QStringLiteral("[148] ") + TextWith(8472, QStringLiteral("3")));
+    EXPECT_EQ(measModeState().lngCycleCount, 4);
 }
 
 TEST_F(ProtocolRun, AnActionWithSequenceZeroRunsOnceAfterTheStart)
@@ -264,4 +306,64 @@ TEST_F(ProtocolRun, AnActionWithSequenceZeroRunsOnceAfterTheStart)
     EXPECT_EQ(measModeState().lngCycleCount, 2);
     EXPECT_EQ(Protocols(MeasureProtocolBaseFolder()).size(), 1);
     EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
+}
+
+// An earlier run of the program ended without its end (killed) while both stations measured: each
+// holds a finished cycle, and the note names both instruments. The start fetches each waiting cycle
+// as the tick fetches any (a protocol file, the PLC line) before the run goes on, and releases it
+// only then; an instrument of the note without a waiting cycle is released as at every start.
+TEST_F(ProtocolRun, TheStartFetchesTheCyclesAnEarlierRunThatDidNotEndLeftWaiting)
+{
+    sim::InstrumentStation* a = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 1);
+    sim::InstrumentStation* b = AddUdpStation(QStringLiteral("10000002"), QStringLiteral("Press 2"), 1);
+    sim::InstrumentStation* idle = AddUdpStation(QStringLiteral("10000003"), QStringLiteral("Press 3"), 1);
+    for (sim::InstrumentStation* s : {a, b, idle})
+        s->execute("RDYM! 1");
+    for (sim::InstrumentStation* s : {a, b}) {
+        s->finishCycle();
+        ASSERT_TRUE(s->cycleWaiting());
+    }
+    sub_DeviceSetMeasModeInstruments({QStringLiteral("10000001"), QStringLiteral("10000002"), QStringLiteral("10000003")});
+    {
+        const UnattendedScope unattended;
+        ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    }
+    EXPECT_TRUE(ui->notices.isEmpty()) << ui->notices.value(0).text.toStdString();
+    const QString data = MeasureProtocolBaseFolder();
+    const QStringList files = Protocols(data);
+    ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
+    QStringList devices;
+    for (const QString& file : files) {
+        EXPECT_EQ(fkt_ToolsControlChecksumOK(file), kChecksumValid);
+        devices << Read(file, "BASIC", "Device");
+        EXPECT_EQ(Read(file, "CCHART", "Count"), QString::number(a->config().curvePoints));
+    }
+    devices.sort();
+    EXPECT_EQ(devices, (QStringList{QStringLiteral("10000001"), QStringLiteral("10000002")}));
+    for (sim::InstrumentStation* s : {a, b}) {
+        EXPECT_FALSE(s->cycleWaiting());
+        // Released once, after its data was read.
+        const QStringList commands = Received(s);
+        EXPECT_EQ(commands.count(QStringLiteral("REDY!")), 1) << commands.join(QLatin1Char(' ')).toStdString();
+        qsizetype curve = -1;
+        for (qsizetype i = 0; i < commands.size(); ++i)
+            if (commands[i].startsWith(QLatin1String("KURY?")))
+                curve = i;
+        EXPECT_GE(curve, 0) << commands.join(QLatin1Char(' ')).toStdString();
+        EXPECT_GT(commands.lastIndexOf(QStringLiteral("REDY!")), curve) << commands.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_TRUE(Received(idle).contains(QStringLiteral("REDY!")));
+    const QStringList lines = PlcLines();
+    ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("@6 Sampling active."));
+    for (int i : {1, 2}) {
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("@3 "))) << lines[i].toStdString();
+        EXPECT_TRUE(files.contains(lines[i].section(QLatin1Char('"'), 1, 1))) << lines[i].toStdString();
+    }
+    EXPECT_EQ(lines[3], QStringLiteral(":1"));
+    EXPECT_EQ(measModeState().lngCycleCount, 2);
+    // The run goes on: the first ticks find nothing left to fetch.
+    for (int tick = 0; tick < 3; ++tick)
+        fkt_MeasTimerCycle();
+    EXPECT_EQ(Protocols(data).size(), 2);
 }
