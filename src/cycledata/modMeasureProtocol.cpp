@@ -959,6 +959,8 @@ qsizetype WriteKeptProtocolFiles()
 
 qsizetype KeptProtocolFileCount() { return static_cast<qsizetype>(keptFiles().files.size()); }
 
+qsizetype KeptProtocolBytes() { return keptFiles().bytes; }
+
 QStringList KeptProtocolFilePaths()
 {
     QStringList paths;

@@ -144,8 +144,9 @@ ProtocolWriteOutcome fkt_MeasureWriteOrKeepGroupFile(const QString& path, const 
 /// takes them the others; a folder that refuses one is tried again at the next call. Answers how many
 /// were written.
 qsizetype WriteKeptProtocolFiles();
-/// How many files are kept, and their paths in the order they were kept.
+/// How many files are kept, their bytes, and their paths in the order they were kept.
 qsizetype KeptProtocolFileCount();
+qsizetype KeptProtocolBytes();
 QStringList KeptProtocolFilePaths();
 /// Sets the bounds (tests); the defaults are kKeptProtocolFilesMost and kKeptProtocolBytesMost.
 void SetKeptProtocolBounds(qsizetype files, qsizetype bytes);

@@ -289,9 +289,10 @@ bool noteUnwritten(const ProtocolWriteOutcome& outcome, const QString& path)
         ++outage.notKept;
         if (!outage.boundSaid) {
             outage.boundSaid = true;
+            constexpr qsizetype kMegabyte = qsizetype{1024} * 1024;
             sub_MeasAddNotice(kMessageProtocolsBound,
                               TextWith(kTextProtocolsBound, QString::number(KeptProtocolFileCount()),
-                                       QString::number(kKeptProtocolBytesMost / (1024 * 1024)), shown));
+                                       QString::number((KeptProtocolBytes() + kMegabyte - 1) / kMegabyte), shown));
         }
     }
     outage.on = true;

@@ -4,6 +4,8 @@
 
 #include "MeasModeTestSupport.h"
 
+#include "common/TestSupport.h"
+
 #include "link/modCurveCodec.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasStart.h"
@@ -18,6 +20,7 @@
 #include "settings/modChecksum.h"
 #include "settings/modProfile.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
@@ -26,6 +29,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
+
+#include <functional>
+#include <optional>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -219,78 +226,160 @@ TEST_F(ProtocolRun, ThePlcLineQuotesTheFileWhereItWasWrittenForEveryFormOfTheDat
     QDir(appPaths().strSettingsDir + QStringLiteral("Abs")).removeRecursively();
 }
 
-// A file stands where the data folder must go: no protocol file can be written until it is taken
-// away, as on a full disk. The cycles are fetched and released all the same, each keeps the path its
-// file will have (the PLC line names it, and no other file is given it), the outage is said once in
-// the window and in the message file, and the files are written at those paths once the folder can
-// be made, before the next cycle's.
+// The data folder takes no protocol file for a while: a disk that takes no more bytes (the write
+// fails when the text is flushed, "-27"), or a file standing where the data folder must go ("-46").
+// The cycles are fetched and released all the same, each keeps the path its file will have (the PLC
+// line names it, and no other file is given it), the outage is said once in the window and in the
+// message file, and the files are written at those paths once the folder takes them, before the next
+// cycle's.
 TEST_F(ProtocolRun, CyclesWhoseFolderTakesNoFileAreKeptAndWrittenOnceItDoes)
 {
     sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 1);
     DeviceSlot& d = deviceList().slot(0);
     d.bytSerial = 3;
-    const QString blocker = appPaths().strSettingsDir + QStringLiteral("blocker");
-    QFile f(blocker);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    appSettings().strDataDir = blocker + QStringLiteral("/Data");
     ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
     Received(s);
     PlcLines();
-    const QString data = MeasureProtocolBaseFolder();
-    const qsizetype messagesBefore = window.messages.size();
-
-    QStringList named;
-    QStringList results;
-    for (int n = 0; n < 3; ++n) {
-        if (n > 0) {
-            fkt_MeasTimerCycle();
-            Received(s);
+    const QString blocker = appPaths().strSettingsDir + QStringLiteral("blocker");
+    std::optional<test::FileSizeLimit> limit;
+    struct Case {
+        const char* name;
+        const char* failedStep;
+        std::function<bool()> block;
+        std::function<void()> unblock;
+    };
+    const Case cases[] = {
+        {"a disk that takes no more bytes", "-27",
+         [&] {
+             limit.emplace(1024);
+             return limit->active();
+         },
+         [&] { limit.reset(); }},
+        {"a file where the data folder must go", "-46",
+         [&] {
+             QFile f(blocker);
+             const bool made = f.open(QIODevice::WriteOnly);
+             appSettings().strDataDir = blocker + QStringLiteral("/Data");
+             return made;
+         },
+         [&] { QFile::remove(blocker); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fkt_MeasTimerCycle();
+        Received(s);
+        PlcLines();
+        window.messages.clear();
+        measModeState().lngCycleCount = 0;
+        if (!c.block()) {
+            c.unblock();
+            ADD_FAILURE() << "cannot be arranged here";
+            continue;
         }
-        d.lngSerialCount = 4;  // the same labels every time: the names after the first are numbered
-        EXPECT_TRUE(Fetch(s).contains(QStringLiteral("REDY!")));
-        EXPECT_FALSE(s->cycleWaiting());
-        const QString relative = measStationState().arrProtocolFile(0);
-        ASSERT_FALSE(relative.isEmpty()) << "cycle " << n;
-        named << data + relative;
-        results << measCycleData().strResult;
-        const QStringList lines = PlcLines();
-        ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" Sample result. \"") + named.last() + QLatin1Char('"')))
-            << lines[0].toStdString();
-    }
-    EXPECT_EQ(QStringList(named).removeDuplicates(), 0) << named.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(named[1].endsWith(QStringLiteral("#1@10000001.qpo"))) << named[1].toStdString();
-    EXPECT_TRUE(Protocols(appPaths().strSettingsDir).isEmpty());
-    // Said once, of the mode as a whole: the file, the step that failed and what keeps the folder from
-    // taking it; in the message file too.
-    ASSERT_EQ(window.messages.size(), messagesBefore + 1);
-    const QString said = QStringLiteral("[146] ")
-                         + TextWith(8470, QDir::toNativeSeparators(named[0]), QStringLiteral("-46"),
-                                    TextWith(9810, QDir::toNativeSeparators(QFileInfo(named[0]).absolutePath()))
-                                        + QLatin1Char(' ') + fkt_SystemGetText(9814));
-    EXPECT_EQ(window.messages.last().value(1), said);
-    EXPECT_EQ(MessageLog().count(said.toUtf8()), 1) << MessageLog().toStdString();
+        const QString data = MeasureProtocolBaseFolder();
+        QDir(data).removeRecursively();
+        // A disk that fills up during the day has the day's folder already.
+        if (limit)
+            QDir().mkpath(MeasureProtocolFolder(0));
+        QStringList named;
+        QStringList results;
+        for (int n = 0; n < 3; ++n) {
+            if (n > 0) {
+                fkt_MeasTimerCycle();
+                Received(s);
+            }
+            d.lngSerialCount = 4;  // the same labels every time: the names after the first are numbered
+            EXPECT_TRUE(Fetch(s).contains(QStringLiteral("REDY!")));
+            EXPECT_FALSE(s->cycleWaiting());
+            const QString relative = measStationState().arrProtocolFile(0);
+            ASSERT_FALSE(relative.isEmpty()) << "cycle " << n;
+            named << data + relative;
+            results << measCycleData().strResult;
+            const QStringList lines = PlcLines();
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" Sample result. \"") + named.last() + QLatin1Char('"')))
+                << lines[0].toStdString();
+        }
+        EXPECT_EQ(QStringList(named).removeDuplicates(), 0) << named.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(named[1].endsWith(QStringLiteral("#1@10000001.qpo"))) << named[1].toStdString();
+        EXPECT_TRUE(Protocols(data).isEmpty());
+        // Said once, of the mode as a whole: the file, the step that failed and what keeps the folder
+        // from taking it; in the message file too.
+        const QString folder = QFileInfo(named[0]).absolutePath();
+        const QString said = QStringLiteral("[146] ")
+                             + TextWith(8470, QDir::toNativeSeparators(named[0]), QString::fromLatin1(c.failedStep),
+                                        fkt_FileWriteReason(folder));
+        ASSERT_EQ(window.messages.size(), 1);
+        EXPECT_EQ(window.messages.last().value(1), said);
+        c.unblock();
 
-    // The folder can be made again: the kept files are written first, then the next cycle's.
+        // The folder takes files again: the kept files are written first, then the next cycle's.
+        fkt_MeasTimerCycle();
+        Received(s);
+        d.lngSerialCount = 4;
+        Fetch(s);
+        named << data + measStationState().arrProtocolFile(0);
+        results << measCycleData().strResult;
+        QStringList sorted = named;
+        sorted.sort();
+        EXPECT_EQ(Protocols(data), sorted) << Protocols(data).join(QLatin1Char(' ')).toStdString();
+        for (qsizetype i = 0; i < named.size(); ++i) {
+            EXPECT_EQ(fkt_ToolsControlChecksumOK(named[i]), kChecksumValid) << named[i].toStdString();
+            EXPECT_EQ(Read(named[i], "BASIC", "Result"), results[i]);
+            EXPECT_EQ(Read(named[i], "BASIC", "Device"), QStringLiteral("10000001"));
+        }
+        ASSERT_EQ(window.messages.size(), 2);
+        EXPECT_EQ(window.messages.last().value(1), QStringLiteral("[148] ") + TextWith(8472, QStringLiteral("3")));
+        EXPECT_EQ(measModeState().lngCycleCount, 4);
+        EXPECT_EQ(MessageLog().count(said.toUtf8()), 1) << MessageLog().toStdString();
+        EXPECT_EQ(MessageLog().count("[148] "), cases[0].name == c.name ? 1 : 2);
+    }
+}
+
+// Kept files are written between the cycles once the folder takes them, without waiting for the
+// next cycle; those still kept when the run ends are named, and the next run writes them.
+TEST_F(ProtocolRun, KeptFilesAreWrittenBetweenTheCyclesAndThoseStillKeptAtTheEndAreNamed)
+{
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 0);
+    const QString blocker = appPaths().strSettingsDir + QStringLiteral("blocker");
+    const auto block = [&] { ASSERT_TRUE(QFile(blocker).open(QIODevice::WriteOnly)); };
+    block();
+    appSettings().strDataDir = blocker + QStringLiteral("/Data");
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    Received(s);
+    Fetch(s);
+    const QString first = MeasureProtocolAbsolutePath(measStationState().arrProtocolFile(0));
+    fkt_MeasTimerPass();
+    EXPECT_FALSE(QFileInfo::exists(first));
     QFile::remove(blocker);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            fkt_MeasTimerPass();
+            return QFileInfo(first).isFile();
+        },
+        20000));
+    EXPECT_EQ(window.messages.last().value(1), QStringLiteral("[148] ") + TextWith(8472, QStringLiteral("1")));
+
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    block();
     fkt_MeasTimerCycle();
     Received(s);
-    d.lngSerialCount = 4;
     Fetch(s);
-    named << data + measStationState().arrProtocolFile(0);
-    results << measCycleData().strResult;
-    QStringList sorted = named;
-    sorted.sort();
-    EXPECT_EQ(Protocols(data), sorted) << Protocols(data).join(QLatin1Char(' ')).toStdString();
-    for (qsizetype i = 0; i < named.size(); ++i) {
-        EXPECT_EQ(fkt_ToolsControlChecksumOK(named[i]), kChecksumValid) << named[i].toStdString();
-        EXPECT_EQ(Read(named[i], "BASIC", "Result"), results[i]);
-        EXPECT_EQ(Read(named[i], "BASIC", "Device"), QStringLiteral("10000001"));
-    }
-    ASSERT_EQ(window.messages.size(), messagesBefore + 2);
-    EXPECT_EQ(window.messages.last().value(1), QStringLiteral("[148] ") + TextWith(8472, QStringLiteral("3")));
-    EXPECT_EQ(measModeState().lngCycleCount, 4);
+    const QString second = MeasureProtocolAbsolutePath(measStationState().arrProtocolFile(0));
+    sub_MeasStopSequence();
+    EXPECT_FALSE(windowLoaded);
+    const QString named =
+        QStringLiteral("[149] ") + TextWith(8474, QStringLiteral("1"), QDir::toNativeSeparators(second));
+    EXPECT_EQ(MessageLog().count(named.toUtf8()), 1) << MessageLog().toStdString();
+    QFile::remove(blocker);
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            fkt_MeasTimerPass();
+            return QFileInfo(second).isFile();
+        },
+        20000));
+    EXPECT_EQ(fkt_ToolsControlChecksumOK(second), kChecksumValid);
 }
 
 TEST_F(ProtocolRun, AnActionWithSequenceZeroRunsOnceAfterTheStart)
