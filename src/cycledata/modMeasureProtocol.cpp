@@ -28,8 +28,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSet>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <charconv>
 #include <list>
@@ -210,10 +210,10 @@ std::map<QString, int>& NameNumbers()
     return numbers;
 }
 
-/// stem + insert(n) + tail, free on disk and among the kept files: the plain name first, then "#n" from the last number
-/// given for this folder and name on. Once a name has a number the plain name is not asked about
-/// again (one file lookup per path, not two): the run goes on numbering even when files of the name
-/// were taken away meanwhile, so that no name comes twice.
+/// stem + insert(n) + tail, free on disk and among the kept files: the plain name first, then "#n"
+/// from the last number given for this folder and name on. Once a name has a number the plain name is
+/// not asked about again (one file lookup per path, not two): the run goes on numbering even when
+/// files of the name were taken away meanwhile, so that no name comes twice.
 QString FreeName(const QString& folder, const QString& stem, const QString& tail)
 {
     const QString plain = folder + Sep() + stem + tail;

@@ -44,6 +44,9 @@ protected:
     void SetUp() override
     {
         MeasModeTest::SetUp();
+        // What a test before may have left where the data folder of a blocked one goes.
+        QDir(appPaths().strSettingsDir + QStringLiteral("blocker")).removeRecursively();
+        QFile::remove(appPaths().strSettingsDir + QStringLiteral("blocker"));
         WriteProtocolOfEveryCycle();
         appSettings().bytSerialNoFormat = 4;
     }
@@ -334,6 +337,7 @@ TEST_F(ProtocolRun, CyclesWhoseFolderTakesNoFileAreKeptAndWrittenOnceItDoes)
         EXPECT_EQ(MessageLog().count(said.toUtf8()), 1) << MessageLog().toStdString();
         EXPECT_EQ(MessageLog().count("[148] "), cases[0].name == c.name ? 1 : 2);
     }
+    QDir(blocker).removeRecursively();
 }
 
 // Kept files are written between the cycles once the folder takes them, without waiting for the
@@ -342,8 +346,8 @@ TEST_F(ProtocolRun, KeptFilesAreWrittenBetweenTheCyclesAndThoseStillKeptAtTheEnd
 {
     sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 0);
     const QString blocker = appPaths().strSettingsDir + QStringLiteral("blocker");
-    const auto block = [&] { ASSERT_TRUE(QFile(blocker).open(QIODevice::WriteOnly)); };
-    block();
+    const auto block = [&] { return QFile(blocker).open(QIODevice::WriteOnly); };
+    ASSERT_TRUE(block());
     appSettings().strDataDir = blocker + QStringLiteral("/Data");
     ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
     Received(s);
@@ -358,10 +362,11 @@ TEST_F(ProtocolRun, KeptFilesAreWrittenBetweenTheCyclesAndThoseStillKeptAtTheEnd
             return QFileInfo(first).isFile();
         },
         20000));
+    ASSERT_FALSE(window.messages.isEmpty());
     EXPECT_EQ(window.messages.last().value(1), QStringLiteral("[148] ") + TextWith(8472, QStringLiteral("1")));
 
     ASSERT_TRUE(QDir(blocker).removeRecursively());
-    block();
+    ASSERT_TRUE(block());
     fkt_MeasTimerCycle();
     Received(s);
     Fetch(s);
@@ -380,6 +385,7 @@ TEST_F(ProtocolRun, KeptFilesAreWrittenBetweenTheCyclesAndThoseStillKeptAtTheEnd
         },
         20000));
     EXPECT_EQ(fkt_ToolsControlChecksumOK(second), kChecksumValid);
+    QDir(blocker).removeRecursively();
 }
 
 TEST_F(ProtocolRun, AnActionWithSequenceZeroRunsOnceAfterTheStart)
