@@ -28,10 +28,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <charconv>
+#include <list>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace tormelle {
 
@@ -172,6 +176,38 @@ bool MakeFolderUnlessKnown(const QString& folder)
     return false;
 }
 
+/// A protocol file its folder did not take, kept to be written under its path later.
+struct KeptFile {
+    QString path;
+    QString folder;
+    QByteArray body;                   ///< the text before the checksum section, of its own size
+    std::function<void()> afterWrite;  ///< what waits for the file once it is written
+};
+
+/// The kept files in the order they were kept, their paths (taken meanwhile), their bytes and
+/// their bounds.
+struct KeptFiles {
+    std::list<KeptFile> files;
+    QSet<QString> paths;
+    qsizetype bytes = 0;
+    qsizetype mostFiles = kKeptProtocolFilesMost;
+    qsizetype mostBytes = kKeptProtocolBytesMost;
+};
+
+KeptFiles& keptFiles()
+{
+    static KeptFiles kept;
+    return kept;
+}
+
+/// Whether a file stands at the path or a kept file will go there.
+/// Whatever stands at a name takes it (a link loop, which no file lies behind, too), and so does a
+/// protocol kept for a folder that takes no file yet.
+bool NameTaken(const QString& path)
+{
+    return keptFiles().paths.contains(path) || PlatformFileProblem(path) != FileOpenProblem::Missing;
+}
+
 /// The last "#n" given per folder and name: the next file of that name goes on from there.
 std::map<QString, int>& NameNumbers()
 {
@@ -179,26 +215,24 @@ std::map<QString, int>& NameNumbers()
     return numbers;
 }
 
-/// stem + insert(n) + tail, free on disk: the plain name first, then "#n" from the last number
-/// given for this folder and name on. Once a name has a number the plain name is not asked about
-/// again (one file lookup per path, not two): the run goes on numbering even when files of the name
-/// were taken away meanwhile, so that no name comes twice.
+/// stem + insert(n) + tail, free on disk and among the kept files: the plain name first, then "#n"
+/// from the last number given for this folder and name on. Once a name has a number the plain name is
+/// not asked about again (one file lookup per path, not two): the run goes on numbering even when
+/// files of the name were taken away meanwhile, so that no name comes twice.
 QString FreeName(const QString& folder, const QString& stem, const QString& tail)
 {
     const QString plain = folder + Sep() + stem + tail;
     std::map<QString, int>& numbers = NameNumbers();
     auto known = numbers.find(plain);
-    // Whatever stands at a name takes it (a link loop, which no file lies behind, too).
-    const auto free = [](const QString& path) { return PlatformFileProblem(path) == FileOpenProblem::Missing; };
     if (known == numbers.end()) {
-        if (free(plain))
+        if (!NameTaken(plain))
             return plain;
         known = numbers.emplace(plain, 0).first;
     }
     int& last = known->second;
     for (int n = last + 1;; ++n) {
         const QString candidate = folder + Sep() + stem + QLatin1Char('#') + QString::number(n) + tail;
-        if (free(candidate)) {
+        if (!NameTaken(candidate)) {
             last = n;
             return candidate;
         }
@@ -283,6 +317,74 @@ int16_t WriteWithChecksum(const QString& path, const QByteArray& body)
             errorInfo().lngErrNumber = e.number;
             return step;
         });
+}
+
+/// Writes a kept file, its folder made first when it is not there (any more).
+int16_t WriteKeptFile(const KeptFile& file)
+{
+    if (fkt_FileFolderExists(file.folder) != -1) {
+        knownFolders().folders.remove(file.folder);
+        MakeFolderUnlessKnown(file.folder);
+    }
+    return WriteWithChecksum(file.path, file.body);
+}
+
+/// One round over the kept files (WriteKeptProtocolFiles); `refused` gets the failing step of each
+/// folder that refused one. What waits for the files written runs once the round is over.
+qsizetype WriteKeptRound(QHash<QString, int16_t>& refused)
+{
+    KeptFiles& kept = keptFiles();
+    qsizetype written = 0;
+    std::vector<std::function<void()>> waiting;
+    for (auto it = kept.files.begin(); it != kept.files.end();) {
+        if (refused.contains(it->folder)) {
+            ++it;
+            continue;
+        }
+        const int16_t result = WriteKeptFile(*it);
+        if (result != kProtocolWritten) {
+            refused.insert(it->folder, result);
+            ++it;
+            continue;
+        }
+        kept.bytes -= it->body.size();
+        kept.paths.remove(it->path);
+        if (it->afterWrite)
+            waiting.push_back(std::move(it->afterWrite));
+        it = kept.files.erase(it);
+        ++written;
+    }
+    for (const std::function<void()>& then : waiting)
+        then();
+    return written;
+}
+
+/// Writes the kept files that their folders take, then this one; what its folder does not take
+/// (or a folder that refused a kept file just now) is kept within the bounds.
+ProtocolWriteOutcome WriteOrKeep(const QString& path, const QByteArray& body, std::function<void()> afterLateWrite)
+{
+    ProtocolWriteOutcome outcome;
+    QHash<QString, int16_t> refused;
+    WriteKeptRound(refused);
+    const QString folder = QFileInfo(path).path();
+    const auto earlier = refused.constFind(folder);
+    outcome.result = earlier != refused.constEnd() ? *earlier : WriteWithChecksum(path, body);
+    if (outcome.result == kProtocolWritten)
+        return outcome;
+    KeptFiles& kept = keptFiles();
+    if (kept.files.size() >= static_cast<size_t>(std::max<qsizetype>(kept.mostFiles, 0))
+        || kept.bytes + body.size() > kept.mostBytes) {
+        outcome.overBound = true;
+        return outcome;
+    }
+    // The text was made with room to grow: kept, it takes only its own size.
+    QByteArray own = body;
+    own.squeeze();
+    kept.bytes += own.size();
+    kept.paths.insert(path);
+    kept.files.push_back(KeptFile{path, folder, std::move(own), std::move(afterLateWrite)});
+    outcome.kept = true;
+    return outcome;
 }
 
 // ---- cycle protocol ---------------------------------------------------------------------------
@@ -760,13 +862,15 @@ QString fkt_MeasureGetPathForSavingMeasData(int16_t slot, int16_t station, const
     });
 }
 
-int16_t fkt_MeasureWriteMeasDataFile(int16_t slot, int16_t station, const QString& path, const QString& timeText,
-                                     int16_t style, int32_t errorCode)
+namespace {
+
+/// The text of a file built by `build`, and whether it and its path are there to be written: the
+/// failing step (ErrorInfo holds the error), or kProtocolWritten.
+int16_t BuildForPath(const QString& path, const std::function<QByteArray()>& build, QByteArray& text)
 {
-    QByteArray text;
     const int16_t built = TrapErrorsHandled(
         [&]() -> int16_t {
-            text = BuildCycleText(slot, station, timeText, style, errorCode);
+            text = build();
             return kProtocolWritten;
         },
         [&](const RuntimeError& e) -> int16_t {
@@ -781,7 +885,30 @@ int16_t fkt_MeasureWriteMeasDataFile(int16_t slot, int16_t station, const QStrin
         errorInfo().lngErrNumber = kErrPathFileAccess;
         return kProtocolCreateFailed;
     }
-    return WriteWithChecksum(path, text);
+    return kProtocolWritten;
+}
+
+}  // namespace
+
+int16_t fkt_MeasureWriteMeasDataFile(int16_t slot, int16_t station, const QString& path, const QString& timeText,
+                                     int16_t style, int32_t errorCode)
+{
+    QByteArray text;
+    const int16_t built = BuildForPath(
+        path, [&] { return BuildCycleText(slot, station, timeText, style, errorCode); }, text);
+    return built != kProtocolWritten ? built : WriteWithChecksum(path, text);
+}
+
+ProtocolWriteOutcome fkt_MeasureWriteOrKeepMeasDataFile(int16_t slot, int16_t station, const QString& path,
+                                                        const QString& timeText, int32_t errorCode,
+                                                        std::function<void()> afterLateWrite)
+{
+    QByteArray text;
+    const int16_t built = BuildForPath(
+        path, [&] { return BuildCycleText(slot, station, timeText, kProtocolStyleMeasMode, errorCode); }, text);
+    if (built != kProtocolWritten)
+        return ProtocolWriteOutcome{built};
+    return WriteOrKeep(path, text, std::move(afterLateWrite));
 }
 
 QString fkt_MeasureGetPathForSavingGroupData(const QString& groupSerial, const QString& groupBatch)
@@ -816,6 +943,44 @@ int16_t fkt_MeasureWriteGroupFile(const QString& path, const QString& result, co
         return kGroupFileFailed;
     return WriteWithChecksum(path, text) == kProtocolWritten ? kGroupFileWritten : kGroupFileFailed;
 }
+
+ProtocolWriteOutcome fkt_MeasureWriteOrKeepGroupFile(const QString& path, const QString& result,
+                                                     const QString& groupSerial, float cycleSeconds)
+{
+    QByteArray text;
+    const int16_t built = BuildForPath(path, [&] { return BuildGroupText(result, groupSerial, cycleSeconds); }, text);
+    if (built != kProtocolWritten)
+        return ProtocolWriteOutcome{built};
+    return WriteOrKeep(path, text, {});
+}
+
+qsizetype WriteKeptProtocolFiles()
+{
+    if (keptFiles().files.empty())
+        return 0;
+    QHash<QString, int16_t> refused;
+    return WriteKeptRound(refused);
+}
+
+qsizetype KeptProtocolFileCount() { return static_cast<qsizetype>(keptFiles().files.size()); }
+
+qsizetype KeptProtocolBytes() { return keptFiles().bytes; }
+
+QStringList KeptProtocolFilePaths()
+{
+    QStringList paths;
+    for (const KeptFile& file : keptFiles().files)
+        paths.append(file.path);
+    return paths;
+}
+
+void SetKeptProtocolBounds(qsizetype files, qsizetype bytes)
+{
+    keptFiles().mostFiles = files;
+    keptFiles().mostBytes = bytes;
+}
+
+void DropKeptProtocolFiles() { keptFiles() = KeptFiles(); }
 
 void setProtocolWrittenHook(ProtocolWrittenHook hook) { protocolWrittenHook() = std::move(hook); }
 

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -27,6 +28,7 @@ inline constexpr int16_t kProtocolStyleSaving = 0;     ///< a cycle saved by han
 /// Results of fkt_MeasureWriteMeasDataFile (the negative step code of the failing step).
 enum ProtocolWriteResult : int16_t {
     kProtocolWritten = 1,
+    kProtocolKept = 2,               ///< not written yet: kept until its folder takes it (measurement mode)
     kProtocolBuildFailed = 0,        ///< the text could not be built (a slot or station outside its table)
     kProtocolNoFileSystem = -45,     ///< the file service could not be had
     kProtocolCreateFailed = -46,     ///< the file could not be created (missing folder, no access)
@@ -38,6 +40,7 @@ enum ProtocolWriteResult : int16_t {
 
 /// Results of fkt_MeasureWriteGroupFile.
 inline constexpr int16_t kGroupFileWritten = 1;
+inline constexpr int16_t kGroupFileKept = 2;  ///< not written yet: kept until its folder takes it
 inline constexpr int16_t kGroupFileFailed = -1;
 
 /// Firmware from which an instrument that sent no envelope settings gives "0" in the group file's
@@ -104,5 +107,50 @@ void setProtocolWrittenHook(ProtocolWrittenHook hook);
 /// Forgets the numbers "#n" given per folder and name and the folders known to be there (tests, and a
 /// changed data folder).
 void ResetProtocolNameNumbers();
+
+// ---- protocol files kept while their folder takes none ----------------------------------------
+//
+// A protocol file of measurement mode that its folder does not take (the disk full, a folder of its
+// path that cannot be made, a folder standing at its name) is kept in memory with the path it was
+// given, and written under that path once the folder takes it, in the order the files were kept. The
+// path stays taken meanwhile: no other file is given it. The kept files are bounded in number and
+// in bytes; a file beyond the bound is not kept.
+
+/// What became of a protocol file handed to a writer that keeps what its folder does not take.
+struct ProtocolWriteOutcome {
+    /// kProtocolWritten, or the code of the step that failed (for a file kept without a try, that of
+    /// the kept file of its folder that failed just now)
+    int16_t result = kProtocolBuildFailed;
+    bool kept = false;       ///< not written: kept, written once its folder takes it
+    bool overBound = false;  ///< not written and not kept: the kept files fill their bound
+};
+
+/// The bounds of the kept files: at most this many, with at most this many bytes of text.
+inline constexpr qsizetype kKeptProtocolFilesMost = 20000;
+inline constexpr qsizetype kKeptProtocolBytesMost = qsizetype{128} * 1024 * 1024;
+
+/// fkt_MeasureWriteMeasDataFile for measurement mode: the kept files are written first, as far as
+/// their folders take them; then this file, and when its folder does not take it (or a kept file of
+/// the same folder could not be written just now), it is kept unless the bound is reached.
+/// `afterLateWrite` runs once the kept file is written (not when it is written at once).
+ProtocolWriteOutcome fkt_MeasureWriteOrKeepMeasDataFile(int16_t slot, int16_t station, const QString& path,
+                                                        const QString& timeText, int32_t errorCode,
+                                                        std::function<void()> afterLateWrite = {});
+/// The same for the group protocol of the group cycle just judged (fkt_MeasureWriteGroupFile).
+ProtocolWriteOutcome fkt_MeasureWriteOrKeepGroupFile(const QString& path, const QString& result,
+                                                     const QString& groupSerial, float cycleSeconds);
+
+/// Writes the kept files in the order they were kept: of each folder the first, and while its folder
+/// takes them the others; a folder that refuses one is tried again at the next call. Answers how many
+/// were written.
+qsizetype WriteKeptProtocolFiles();
+/// How many files are kept, their bytes, and their paths in the order they were kept.
+qsizetype KeptProtocolFileCount();
+qsizetype KeptProtocolBytes();
+QStringList KeptProtocolFilePaths();
+/// Sets the bounds (tests); the defaults are kKeptProtocolFilesMost and kKeptProtocolBytesMost.
+void SetKeptProtocolBounds(qsizetype files, qsizetype bytes);
+/// Forgets every kept file unwritten and sets the bounds back (tests).
+void DropKeptProtocolFiles();
 
 }  // namespace tormelle

@@ -26,6 +26,8 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 
 namespace tormelle {
 
@@ -247,7 +249,73 @@ int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, c
     }, SilentTrap());
 }
 
-int16_t fkt_FileWriteCycleProtocol(int16_t slot, int16_t station, int32_t storeCode)
+namespace {
+
+constexpr int kTextProtocolsKept = 8470;
+constexpr int kTextProtocolsBound = 8471;
+constexpr int kTextProtocolsWritten = 8472;
+constexpr int kTextProtocolsNotKept = 8473;
+constexpr int kTextProtocolsWaiting = 8474;
+
+/// The data folder's outage: from the first protocol file kept until none is kept any more.
+struct ProtocolOutage {
+    bool on = false;
+    bool boundSaid = false;
+    qsizetype kept = 0;     ///< files kept in it
+    qsizetype notKept = 0;  ///< files beyond the bound, not written
+};
+
+ProtocolOutage& protocolOutage()
+{
+    static ProtocolOutage outage;
+    return outage;
+}
+
+/// What became of a protocol file that was not written at once: kept (the outage's first is said),
+/// or beyond the bound (the outage's first is said). False when it was neither: the caller says why.
+bool noteUnwritten(const ProtocolWriteOutcome& outcome, const QString& path)
+{
+    if (!outcome.kept && !outcome.overBound)
+        return false;
+    ProtocolOutage& outage = protocolOutage();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (outcome.kept) {
+        ++outage.kept;
+        if (!outage.on)
+            sub_MeasAddNotice(kMessageProtocolsKept,
+                              TextWith(kTextProtocolsKept, shown, QString::number(outcome.result),
+                                       fkt_FileWriteReason(QFileInfo(path).absolutePath())));
+    } else {
+        ++outage.notKept;
+        if (!outage.boundSaid) {
+            outage.boundSaid = true;
+            constexpr qsizetype kMegabyte = qsizetype{1024} * 1024;
+            sub_MeasAddNotice(kMessageProtocolsBound,
+                              TextWith(kTextProtocolsBound, QString::number(KeptProtocolFileCount()),
+                                       QString::number((KeptProtocolBytes() + kMegabyte - 1) / kMegabyte), shown));
+        }
+    }
+    outage.on = true;
+    return true;
+}
+
+/// The end of the outage once no file is kept any more, said once.
+void noteOutageOver()
+{
+    ProtocolOutage& outage = protocolOutage();
+    if (!outage.on || KeptProtocolFileCount() > 0)
+        return;
+    QString text = TextWith(kTextProtocolsWritten, QString::number(outage.kept));
+    if (outage.notKept > 0)
+        text += QLatin1Char(' ') + TextWith(kTextProtocolsNotKept, QString::number(outage.notKept));
+    outage = ProtocolOutage();
+    sub_MeasAddNotice(kMessageProtocolsWritten, text);
+}
+
+}  // namespace
+
+int16_t fkt_FileWriteCycleProtocol(int16_t slot, int16_t station, int32_t storeCode,
+                                   std::function<void()> afterLateWrite)
 {
     MeasStationState& st = measStationState();
     QString relative;
@@ -256,17 +324,25 @@ int16_t fkt_FileWriteCycleProtocol(int16_t slot, int16_t station, int32_t storeC
     const QString path = fkt_MeasureGetPathForSavingMeasData(slot, station, QStringLiteral("qpo"), relative,
                                                              moment.isValid() ? moment.date() : QDate::currentDate());
     st.arrProtocolFile(station) = path.isEmpty() ? QString() : relative;
-    const int16_t result =
-        fkt_MeasureWriteMeasDataFile(slot, station, path, st.arrCycleTime(station), kProtocolStyleMeasMode, storeCode);
-    if (result != kProtocolWritten) {
+    const ProtocolWriteOutcome outcome = fkt_MeasureWriteOrKeepMeasDataFile(
+        slot, station, path, st.arrCycleTime(station), storeCode, std::move(afterLateWrite));
+    noteOutageOver();
+    if (outcome.result == kProtocolWritten)
+        return kProtocolWritten;
+    // Kept: the station keeps the path its file will have.
+    if (outcome.kept) {
+        noteUnwritten(outcome, path);
+        return kProtocolKept;
+    }
+    if (!noteUnwritten(outcome, path)) {
         // The code as ever, then the folder and what keeps it from taking the file.
         const QString folder = path.isEmpty() ? MeasureProtocolFolder(station) : QFileInfo(path).absolutePath();
         sub_MeasAddMessage(station, kMessageProtocolFile,
-                           TextWith(kTextProtocolFile, QString::number(result)) + QLatin1Char(' ')
+                           TextWith(kTextProtocolFile, QString::number(outcome.result)) + QLatin1Char(' ')
                                + fkt_FileWriteReason(folder));
-        st.arrProtocolFile(station).clear();
     }
-    return result;
+    st.arrProtocolFile(station).clear();
+    return outcome.result;
 }
 
 int16_t fkt_FileRunAutoExports(int16_t slot, int16_t station, int32_t storeCode)
@@ -279,6 +355,13 @@ int16_t fkt_FileRunAutoExports(int16_t slot, int16_t station, int32_t storeCode)
         counters.resize(s.arrActions.size(), 0);
     const QString& result = measCycleData().strResult;
     bool written = false;
+    // The plug-ins that wait for the protocol file kept on, called with it once it is written.
+    struct Waiting {
+        QString dataFile;
+        QStringList plugins;
+    };
+    bool keptOn = false;
+    const auto waiting = std::make_shared<Waiting>();
     for (size_t i = 0; i < s.arrActions.size(); ++i) {
         const ActionEntry& action = s.arrActions[i];
         if (action.Active != 1)
@@ -292,8 +375,19 @@ int16_t fkt_FileRunAutoExports(int16_t slot, int16_t station, int32_t storeCode)
             counters[i] = 0;
         if (counters[i] == 0) {
             if (action.Protocol == 1 && !written) {
-                fkt_FileWriteCycleProtocol(slot, station, storeCode);
+                keptOn = fkt_FileWriteCycleProtocol(slot, station, storeCode, [station, waiting] {
+                             for (const QString& plugin : std::as_const(waiting->plugins))
+                                 if (fkt_FileCallPlugin(plugin, waiting->dataFile, QString()) == kFalse)
+                                     sub_MeasAddMessage(station, kMessagePluginFailed, PluginFailedText(plugin));
+                         }) == kProtocolKept;
+                if (keptOn)
+                    waiting->dataFile = MeasureProtocolAbsolutePath(measStationState().arrProtocolFile(station));
                 written = true;
+            }
+            if (keptOn) {
+                waiting->plugins.append(action.Execute);
+                ++counters[i];
+                continue;
             }
             const QString& protocol = measStationState().arrProtocolFile(station);
             const QString dataFile =
@@ -313,15 +407,53 @@ int16_t subMeasWriteGroupProtocol(bool good, float cycleSeconds)
         return 0;
     const QString serial = MeasPartSerialText(group.lngSerialCount, group.strSerialP1, group.strSerialP2);
     const QString path = fkt_MeasureGetPathForSavingGroupData(serial, group.strCurrentCharge);
-    const int16_t result = fkt_MeasureWriteGroupFile(path, good ? QStringLiteral("IO") : QStringLiteral("NIO"), serial,
-                                                     cycleSeconds);
-    if (result != kGroupFileWritten) {
-        const QString folder = path.isEmpty() ? MeasureGroupProtocolFolder() : QFileInfo(path).absolutePath();
-        sub_MeasAddMessage(0, kMessageGroupProtocol,
-                           TextWith(kTextGroupProtocol, QString::number(result)) + QLatin1Char(' ')
-                               + fkt_FileWriteReason(folder));
+    const ProtocolWriteOutcome outcome = fkt_MeasureWriteOrKeepGroupFile(
+        path, good ? QStringLiteral("IO") : QStringLiteral("NIO"), serial, cycleSeconds);
+    noteOutageOver();
+    if (outcome.result == kProtocolWritten)
+        return kGroupFileWritten;
+    if (noteUnwritten(outcome, path))
+        return outcome.kept ? kGroupFileKept : kGroupFileFailed;
+    const QString folder = path.isEmpty() ? MeasureGroupProtocolFolder() : QFileInfo(path).absolutePath();
+    sub_MeasAddMessage(0, kMessageGroupProtocol,
+                       TextWith(kTextGroupProtocol, QString::number(kGroupFileFailed)) + QLatin1Char(' ')
+                           + fkt_FileWriteReason(folder));
+    return kGroupFileFailed;
+}
+
+void sub_FileWriteKeptProtocols(bool now)
+{
+    // Not more often than this: a folder that still takes nothing costs one try of a file a second.
+    constexpr auto kRetryEvery = std::chrono::seconds(1);
+    static std::chrono::steady_clock::time_point last;
+    const bool logHeld = fkt_MeasLogLinesHeld() > 0;
+    if (KeptProtocolFileCount() == 0 && !logHeld) {
+        noteOutageOver();
+        return;
     }
-    return result;
+    const auto moment = std::chrono::steady_clock::now();
+    if (!now && moment - last < kRetryEvery)
+        return;
+    last = moment;
+    WriteKeptProtocolFiles();
+    if (logHeld)
+        sub_MeasWriteHeldLogLines();
+    noteOutageOver();
+}
+
+void resetProtocolOutage()
+{
+    protocolOutage() = ProtocolOutage();
+    DropKeptProtocolFiles();
+}
+
+void sub_FileEndKeptProtocols()
+{
+    sub_FileWriteKeptProtocols(true);
+    const QStringList kept = KeptProtocolFilePaths();
+    if (!kept.isEmpty())
+        sub_MeasAddNotice(kMessageProtocolsWaiting, TextWith(kTextProtocolsWaiting, QString::number(kept.size()),
+                                                             QDir::toNativeSeparators(kept.first())));
 }
 
 void InstallDataActions()

@@ -70,21 +70,48 @@ void setPluginProgramStarter(PluginProgramStarter starter);
 /// No plug-in (kind 0) calls nothing and gives -1. Shows nothing.
 int16_t fkt_FileCallPlugin(const QString& pluginPath, const QString& dataFile, const QString& folder);
 
+/// Messages of the protocol files that the data folder does not take (an outage: from the first
+/// file kept until every kept file is written), each said once per outage, of the mode as a whole.
+inline constexpr int32_t kMessageProtocolsKept = 146;     ///< the first file kept (text 8470)
+inline constexpr int32_t kMessageProtocolsBound = 147;    ///< the first file beyond the bound (text 8471)
+inline constexpr int32_t kMessageProtocolsWritten = 148;  ///< every kept file written (texts 8472, 8473)
+inline constexpr int32_t kMessageProtocolsWaiting = 149;  ///< files still kept at the end of a run (text 8474)
+
 /// Writes the station's cycle protocol file (path below the data folder into the station's protocol
-/// path) and returns the writer's result; a failure becomes measurement message 1 (text 9115) and
-/// clears the station's protocol path.
-int16_t fkt_FileWriteCycleProtocol(int16_t slot, int16_t station, int32_t storeCode);
+/// path) and returns the writer's result. A file that its folder does not take is kept and written
+/// under its path once the folder takes it (cycledata/modMeasureProtocol.h): the station keeps the
+/// path (the PLC line names it), the result is kProtocolKept, and the outage is said once
+/// (message 146); `afterLateWrite` runs once it is written. A file beyond the bound of the kept
+/// files is said once per outage (message 147), any other failure becomes measurement message 1
+/// (text 9115); both clear the station's protocol path.
+int16_t fkt_FileWriteCycleProtocol(int16_t slot, int16_t station, int32_t storeCode,
+                                   std::function<void()> afterLateWrite = {});
 
 /// The data actions of the cycle just fetched: each active action whose result filter and
 /// every-n-th rule match writes the protocol file (once per cycle at most) and calls its plug-in; a
-/// failed plug-in call becomes measurement message 144 (text 9173). Returns -1.
+/// failed plug-in call becomes measurement message 144 (text 9173). The plug-ins of the actions from
+/// the one that wrote a protocol file that is kept on are called once that file is written.
+/// Returns -1.
 int16_t fkt_FileRunAutoExports(int16_t slot, int16_t station, int32_t storeCode);
 
 /// After a judged group cycle, with the group's result switch not 0: the group serial text (part 1,
 /// the group counter in SerialNoFormat places, part 2), its path and the group protocol file; a
-/// failure becomes measurement message 145 (text 8423) of station 0. good: the group was judged
-/// good. Returns the writer's result, or 0 when the switch is off.
+/// file its folder does not take is kept as a cycle protocol is (kGroupFileKept), any other failure
+/// becomes measurement message 145 (text 8423) of station 0. good: the group was judged good.
+/// Returns the writer's result, or 0 when the switch is off.
 int16_t subMeasWriteGroupProtocol(bool good, float cycleSeconds);
+
+/// Writes the protocol files kept while the data folder took none, at most once a second unless
+/// `now`; once none is kept any more, the end of the outage is said (message 148). The message lines
+/// that the message file did not take are written again with them.
+void sub_FileWriteKeptProtocols(bool now);
+
+/// The end of a run: the kept files are tried once more, and those still kept are named (message
+/// 149); they stay kept for the next run.
+void sub_FileEndKeptProtocols();
+
+/// Forgets the outage and every kept file unwritten (tests).
+void resetProtocolOutage();
 
 /// Puts fkt_FileRunAutoExports into measurement mode's hook for the end of every fetch.
 void InstallDataActions();

@@ -8,8 +8,10 @@
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modErrorTrap.h"
+#include "toolbox/modText.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 namespace tormelle {
 
@@ -59,12 +61,50 @@ QString MeasMessageLogLine(const QString& dateTime, const QString& messageLine)
 
 namespace {
 
+/// The log lines the log did not take, oldest first, and how many more were not held.
+struct HeldLogLines {
+    QStringList lines;
+    qsizetype dropped = 0;
+};
+
+HeldLogLines& heldLogLines()
+{
+    static HeldLogLines held;
+    return held;
+}
+
+/// Writes the held lines in one piece: true when none is held any more.
+bool writeHeldLines()
+{
+    HeldLogLines& held = heldLogLines();
+    if (held.lines.isEmpty())
+        return true;
+    QString text = held.lines.join(QString());
+    if (held.dropped > 0) {
+        constexpr int kTextLinesDropped = 8475;  // "%% message lines could not be written …"
+        text += MeasMessageLogLine(GeneralDateTimeText(QDateTime::currentDateTime()),
+                                   TextWith(kTextLinesDropped, QString::number(held.dropped)));
+    }
+    if (!sub_SerialAppendLogText(2, text, appPaths().strSettingsDir, kMessageLogName))
+        return false;
+    held = HeldLogLines();
+    return true;
+}
+
 void appendLogLine(const QString& line, int16_t station)
 {
     const QString logLine = MeasMessageLogLine(GeneralDateTimeText(QDateTime::currentDateTime()), line);
-    if (sub_SerialAppendLogText(2, logLine, appPaths().strSettingsDir, kMessageLogName)) {
+    // The lines held come first, in their order.
+    if (writeHeldLines() && sub_SerialAppendLogText(2, logLine, appPaths().strSettingsDir, kMessageLogName)) {
         logWriteFailed() = false;
-    } else if (!logWriteFailed()) {
+        return;
+    }
+    HeldLogLines& held = heldLogLines();
+    if (held.lines.size() < kHeldLogLinesMost)
+        held.lines.append(logLine);
+    else
+        ++held.dropped;
+    if (!logWriteFailed()) {
         logWriteFailed() = true;
         sub_SerialTraceWrite(0, 0, QStringLiteral("MSGLOG"), kMessageLogName + QStringLiteral(" could not be written"),
                              station);
@@ -72,6 +112,18 @@ void appendLogLine(const QString& line, int16_t station)
 }
 
 }  // namespace
+
+qsizetype fkt_MeasLogLinesHeld() { return heldLogLines().lines.size(); }
+
+void sub_MeasWriteHeldLogLines()
+{
+    TrapErrorsHandled(
+        [] {
+            if (writeHeldLines())
+                logWriteFailed() = false;
+        },
+        [](const RuntimeError&) {});
+}
 
 void sub_MeasAddNotice(int32_t code, const QString& text)
 {

@@ -33,6 +33,15 @@ void sub_MeasAddNotice(int32_t code, const QString& text);
 /// message of the same code right after it counts as its repeat. Never raises.
 void sub_MeasAddEvent(int32_t code, const QString& text);
 
+/// Log lines that the message log did not take (its disk full, say) are held, at most this many, and
+/// written before the next line it takes; lines beyond are counted, and the count is written with
+/// them (text 8475).
+inline constexpr qsizetype kHeldLogLinesMost = 1000;
+/// How many log lines are held.
+qsizetype fkt_MeasLogLinesHeld();
+/// Writes the held log lines, when the log takes them.
+void sub_MeasWriteHeldLogLines();
+
 /// The message line: "[code] text" for the mode, "[serial/code] text" for a station.
 QString MeasMessageLine(const QString& serialNumber, int32_t code, const QString& text, bool stationMessage);
 /// The log line: date and time, three blanks, the message line with every CR LF made one blank, CR LF.

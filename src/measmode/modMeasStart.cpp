@@ -22,6 +22,7 @@
 #include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasMessages.h"
 #include "measmode/modMeasSettingsCache.h"
+#include "measmode/modMeasTick.h"
 #include "cycledata/modDataProgram.h"
 #include "measmode/modMeasureRead.h"
 #include "records/AppState.h"
@@ -218,6 +219,30 @@ void refuseAtStation(int16_t slot, int32_t code, bool tell)
                      kTextInitError);
 }
 
+/// The first station of the run on the slot's instrument, -1 when none.
+int16_t firstStationOf(int16_t slot)
+{
+    const MeasStationState& st = measStationState();
+    const int count = measModeState().bytStationCount;
+    for (int16_t station = 0; station < count && st.arrDevice.isAllocated() && station <= st.arrDevice.ubound();
+         ++station)
+        if (st.arrDevice(station) == slot)
+            return station;
+    return -1;
+}
+
+enum class Waiting { None, Cycle, Unknown };
+
+/// Whether the instrument holds a finished cycle ("MSTA?" answers "2"); Unknown when the question
+/// was not answered.
+Waiting cycleLeftWaiting(int16_t slot)
+{
+    QString answer;
+    if (fkt_SerialSendQuery(slot, QStringLiteral("MSTA?"), answer, kTrue) != kLinkDone)
+        return Waiting::Unknown;
+    return answer == QLatin1String("2") ? Waiting::Cycle : Waiting::None;
+}
+
 }  // namespace
 
 void subMeasShowInitError(int16_t slot, int32_t code)
@@ -345,6 +370,8 @@ int16_t fkt_MeasInitMeasMode()
     AppState& app = appState();
     MeasModeState& mode = measModeState();
     CommContext& ctx = commContext();
+    // Before the set-up notes this run's instruments: those an earlier run left measuring.
+    const QStringList leftMeasuring = fkt_DeviceMeasModeInstruments();
     app.intMeasState = kMeasRunning;
     mode.lngCycleCount = 0;
     mode.intDiskWarningGiven = 0;
@@ -381,6 +408,9 @@ int16_t fkt_MeasInitMeasMode()
         return -1;
     }
 
+    // The stations whose instrument holds a cycle that an earlier run of this program, which did not
+    // end, left there: fetched once the run is set up, never released unfetched.
+    std::vector<int16_t> leftWaiting;
     for (int16_t slot = 0; slot < slotCount; ++slot) {
         if (startCancelled()) {
             restoreLinkReports();
@@ -390,7 +420,16 @@ int16_t fkt_MeasInitMeasMode()
         int16_t status = fkt_SerialSendSetting(slot, QStringLiteral("MEFR! 1"));
         if (status == kLinkDone)
             status = fkt_SerialSendSetting(slot, QStringLiteral("UPDA! 1"));
-        if (status == kLinkDone) {
+        const int16_t holder = leftMeasuring.contains(deviceList().slot(slot).strSerialNo.trimmed())
+                                   ? firstStationOf(slot)
+                                   : int16_t{-1};
+        const Waiting waiting = status == kLinkDone && holder >= 0 ? cycleLeftWaiting(slot) : Waiting::None;
+        if (waiting != Waiting::None) {
+            // Not released: a cycle that waits is fetched below; one whose question went unanswered
+            // is left to the first poll.
+            if (waiting == Waiting::Cycle)
+                leftWaiting.push_back(holder);
+        } else if (status == kLinkDone) {
             const LinkBriefAcknowledgement brief;
             status = fkt_SerialSendCommand(slot, QStringLiteral("REDY!"), kTrue, kTrue);
             // An instrument without a waiting cycle may answer the release with an error status. A
@@ -414,6 +453,10 @@ int16_t fkt_MeasInitMeasMode()
     window->setMeasureTimer(true);
     mode.sngStartTime = static_cast<float>(Timevalue().GetCurrentTimevalueInMs() / 1000.0);
     sub_SerialSpsSendReply(QStringLiteral("@6 Sampling active."), true);
+    // The cycles the earlier run left waiting, fetched as the tick fetches any before the first
+    // tick runs.
+    for (const int16_t station : leftWaiting)
+        fkt_MeasFetchWaitingCycle(station);
     return kLinkDone;
 }
 
@@ -661,6 +704,8 @@ void sub_MeasStopSequence()
 {
     // A poll that waits aside for its answer is over: the stations are asked afresh below.
     resetLinkQueriesAside();
+    // The protocol files the data folder did not take get one more try; those still kept are named.
+    sub_FileEndKeptProtocols();
     const MeasModeState& mode = measModeState();
     const MeasStationState& st = measStationState();
     std::vector<ReadyModeStation> stations;

@@ -39,7 +39,11 @@ bool fkt_MeasStartCancelled();
 /// Prepares every instrument and station (called by the measurement window's load): 1 when every
 /// instrument was prepared and the measurement timer runs, -1 otherwise. A query of the preparation
 /// whose transfer failed on the wire is asked again, as in a fetch; a refusal of the instrument's own
-/// ends the start with the box that names the step and the query.
+/// ends the start with the box that names the step and the query. An instrument that an earlier run
+/// of this program left measuring (it did not end: fkt_DeviceMeasModeInstruments) is not released
+/// blind: asked "MSTA?", a finished cycle it holds is fetched as the tick fetches any
+/// (fkt_MeasFetchWaitingCycle) once the run is set up, and one that does not answer is left to the
+/// first poll.
 int16_t fkt_MeasInitMeasMode();
 
 /// Creates the station state for the rows of the station list and reads every station's basic

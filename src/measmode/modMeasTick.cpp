@@ -11,6 +11,7 @@
 #include "link/modSerialTrace.h"
 #include "link/modStationBackoff.h"
 #include "measmode/MeasWindowAccess.h"
+#include "measmode/modDataActions.h"
 #include "measmode/modMeasAcquire.h"
 #include "measmode/modMeasEvalSettings.h"
 #include "measmode/modMeasGroup.h"
@@ -406,7 +407,78 @@ void subMeasMoveOnAfterMember(int16_t station, int& step)
     step = 54;
 }
 
+/// Fetches the station's waiting cycle and delivers it: counted, the PLC result line, the station's
+/// row (steps 16 to 39). Only a cycle that the acquisition delivered counts: one that stopped before
+/// its acknowledge stays at the instrument and is fetched by the next poll, and one that was only
+/// acknowledged again had been delivered before. True when it was delivered.
+bool fetchAndDeliver(int16_t station, bool group, int& step)
+{
+    MeasStationState& st = measStationState();
+    step = 16;
+    const bool fetched = fkt_MeasReadStationResult(station) == kTrue;
+    if (fetched) {
+        const MeasCycleData& cycle = measCycleData();
+        // Counted per member in group mode, else on the station's instrument; in the hour of the
+        // cycle's time.
+        const int16_t counted = group ? station : st.arrDevice(station);
+        const QDateTime& moment = st.arrCycleMoment(station);
+        const QDateTime when = moment.isValid() ? moment : QDateTime::currentDateTime();
+        if (isGoodResult(cycle.strResult)) {
+            step = 17;
+            DataCountAt(counted, kCountIo, when);
+            step = 18;
+        } else {
+            step = 19;
+            DataCountAt(counted, kCountNio, when);
+            step = 20;
+        }
+        sub_SerialSpsSendReply(MeasPlcResultLine(station), true);
+        step = 22;
+        ++measModeState().lngCycleCount;
+        step = 24;
+        st.arrTurnEndTime(station) = secondsOfDay();
+        subMeasWriteStationRow(station, step);
+        step = 39;
+    }
+    // A fetch that stopped early leaves its station marked as transferring: the mark goes.
+    if (!fetched && measStationView(station).transferring) {
+        measStationView(station).transferring = false;
+        reportMeasStation(station);
+    }
+    return fetched;
+}
+
+/// The tick's error message: text 8429 with the step it reached.
+void addTickError(int16_t station, int step)
+{
+    QString text = fkt_SystemGetText(kTextUnknownMeasError) + QStringLiteral(" (Code ") + QString::number(step)
+                   + QLatin1Char(')');
+    sub_MeasAddMessage(station, kMessageTickError, fkt_FormatInsertParam(text, QStringLiteral("-1")));
+}
+
 }  // namespace
+
+bool fkt_MeasFetchWaitingCycle(int16_t station)
+{
+    AppState& app = appState();
+    if (app.bMeasTickBusy)
+        return false;
+    // A tick: no other tick runs meanwhile, and the end of the run waits for it.
+    app.bMeasTickBusy = true;
+    int step = 0;
+    const bool fetched = TrapErrorsHandled(
+        [&] {
+            measStationState().arrTurnStartTime(station) = secondsOfDay();
+            return fetchAndDeliver(station, deviceGroup().bytGroupActive == 1, step);
+        },
+        [&](const RuntimeError&) {
+            addTickError(station, step);
+            return false;
+        });
+    preparePollingUnlessPrepared();
+    app.bMeasTickBusy = false;
+    return fetched;
+}
 
 int16_t fkt_MeasTimerCycle()
 {
@@ -476,43 +548,9 @@ int16_t fkt_MeasTimerCycle()
                 }
                 step = 13;
             }
-            // Only a cycle that the acquisition delivered counts: one that stopped before its
-            // acknowledge stays at the instrument and is fetched by the next poll, and one that was
-            // only acknowledged again had been delivered before.
             bool fetched = false;
-            if (newCycle) {
-                step = 16;
-                fetched = fkt_MeasReadStationResult(station) == kTrue;
-                if (fetched) {
-                    const MeasCycleData& cycle = measCycleData();
-                    // Counted per member in group mode, else on the station's instrument; in the
-                    // hour of the cycle's time.
-                    const int16_t counted = group ? station : st.arrDevice(station);
-                    const QDateTime& moment = st.arrCycleMoment(station);
-                    const QDateTime when = moment.isValid() ? moment : QDateTime::currentDateTime();
-                    if (isGoodResult(cycle.strResult)) {
-                        step = 17;
-                        DataCountAt(counted, kCountIo, when);
-                        step = 18;
-                    } else {
-                        step = 19;
-                        DataCountAt(counted, kCountNio, when);
-                        step = 20;
-                    }
-                    sub_SerialSpsSendReply(MeasPlcResultLine(station), true);
-                    step = 22;
-                    ++mode.lngCycleCount;
-                    step = 24;
-                    st.arrTurnEndTime(station) = secondsOfDay();
-                    subMeasWriteStationRow(station, step);
-                    step = 39;
-                }
-                // A fetch that stopped early leaves its station marked as transferring: the mark goes.
-                if (!fetched && measStationView(station).transferring) {
-                    measStationView(station).transferring = false;
-                    reportMeasStation(station);
-                }
-            }
+            if (newCycle)
+                fetched = fetchAndDeliver(station, group, step);
             if (!group) {
                 step = 61;
                 subMeasNextStation();
@@ -534,9 +572,7 @@ int16_t fkt_MeasTimerCycle()
             return 0;
         },
         [&](const RuntimeError&) {
-            QString text = fkt_SystemGetText(kTextUnknownMeasError) + QStringLiteral(" (Code ")
-                           + QString::number(step) + QLatin1Char(')');
-            sub_MeasAddMessage(station, kMessageTickError, fkt_FormatInsertParam(text, QStringLiteral("-1")));
+            addTickError(station, step);
             return 0;
         });
     preparePollingUnlessPrepared();
@@ -546,6 +582,9 @@ int16_t fkt_MeasTimerCycle()
 
 void fkt_MeasTimerPass()
 {
+    // Protocol files the data folder did not take are tried again between the ticks.
+    if (appState().intMeasState == kMeasRunning && !appState().bMeasTickBusy)
+        sub_FileWriteKeptProtocols(false);
     const int stations = measModeState().bytStationCount;
     for (int tick = 1;; ++tick) {
         fkt_MeasTimerCycle();

@@ -27,8 +27,15 @@ int16_t fkt_MeasTimerCycle();
 /// The ticks of one pass of the measurement window: a tick whose poll was left waiting aside for its
 /// answer (fkt_MeasPollStation), or whose station rests after it did not answer, served no station,
 /// so the next tick follows at once, up to one tick per station of the run; otherwise one tick. A
-/// lost answer or a silent station costs the other stations no pass.
+/// lost answer or a silent station costs the other stations no pass. Before the ticks, protocol files
+/// that the data folder did not take are tried again (sub_FileWriteKeptProtocols, at most once a second).
 void fkt_MeasTimerPass();
+
+/// Fetches the finished cycle that waits at the station and delivers it as a tick does (counted, the
+/// PLC result line, the station's row), as one tick: nothing while a tick is busy. A fetch that
+/// stopped before its acknowledge leaves the cycle at the instrument for the next poll. True when
+/// the cycle was delivered.
+bool fkt_MeasFetchWaitingCycle(int16_t station);
 
 /// Asks the station whether a finished cycle waits ("MSTA?" answering exactly "2"): -1 when one
 /// waits, else 0. An answer containing "0" releases a cycle that the instrument finished without

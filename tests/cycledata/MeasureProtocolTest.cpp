@@ -653,6 +653,103 @@ TEST_F(MeasureProtocol, AFullDiskFailsTheWriteLeavingNoFileAndTheNextCycleWrites
     EXPECT_EQ(test::readFile(path), expected);
 }
 
+// The disk takes no more bytes (the write fails when the text is flushed, as on a full disk): the file
+// is kept with its path, which no other file is given meanwhile; once the disk takes files again it is
+// written at that path with the bytes it would have had, and the hook the results store hears by hears
+// of it then.
+TEST_F(MeasureProtocol, AFileTheDiskDoesNotTakeIsKeptUnderItsPathAndWrittenOnceItDoes)
+{
+    DropKeptProtocolFiles();
+    FullCycle();
+    const QByteArray expected = test::readFile(Write());
+    ASSERT_GT(expected.size(), 4096);
+    WriteCycle();
+    QList<ProtocolFileWritten> heard;
+    setProtocolWrittenHook([&](ProtocolFileWritten&& file) { heard << file; });
+    QString path;
+    QString next;
+    {
+        test::FileSizeLimit limit(2048);
+        if (!limit.active()) {
+            setProtocolWrittenHook({});
+            GTEST_SKIP() << "no file size limit on this system";
+        }
+        QString relative;
+        path = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+        const ProtocolWriteOutcome outcome =
+            fkt_MeasureWriteOrKeepMeasDataFile(0, 0, path, QStringLiteral("14.12.2026 23:59:58"), 0);
+        EXPECT_EQ(outcome.result, kProtocolCloseFailed);
+        EXPECT_TRUE(outcome.kept);
+        EXPECT_FALSE(outcome.overBound);
+        EXPECT_EQ(KeptProtocolFilePaths(), QStringList{path});
+        EXPECT_EQ(KeptProtocolBytes(), expected.size() - expected.mid(expected.lastIndexOf("\r\n[SECURITY32]")).size());
+        // The path is taken: the next file of the same labels gets the next number.
+        next = fkt_MeasureGetPathForSavingMeasData(0, 0, QStringLiteral("qpo"), relative);
+        EXPECT_NE(next, path);
+        EXPECT_EQ(WriteKeptProtocolFiles(), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(heard.isEmpty());
+    EXPECT_EQ(WriteKeptProtocolFiles(), 1);
+    EXPECT_EQ(test::readFile(path), expected);
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0].path, path);
+    EXPECT_EQ(KeptProtocolFileCount(), 0);
+    EXPECT_EQ(KeptProtocolBytes(), 0);
+    EXPECT_EQ(WriteKeptProtocolFiles(), 0);
+    setProtocolWrittenHook({});
+}
+
+// Kept files are written in the order they were kept, their folders made first; a folder that refuses
+// one keeps the rest of its files for the next round, while other folders' files are written; what
+// waits for a file runs once it is written; beyond the bound (files or bytes) nothing more is kept.
+TEST_F(MeasureProtocol, KeptFilesAreWrittenPerFolderInTheirOrderWithinTheirBounds)
+{
+    DropKeptProtocolFiles();
+    const QString blocked = dir.path() + QStringLiteral("/blocked");
+    const QString later = dir.path() + QStringLiteral("/later");
+    ASSERT_TRUE(QFile(blocked).open(QIODevice::WriteOnly));
+    QStringList ran;
+    const auto keep = [&](const QString& path, const QString& name) {
+        const ProtocolWriteOutcome outcome = fkt_MeasureWriteOrKeepMeasDataFile(
+            0, 0, path, QStringLiteral("t"), 0, [&ran, name] { ran << name; });
+        EXPECT_EQ(outcome.result, kProtocolCreateFailed) << name.toStdString();
+        return outcome.kept;
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(keep(blocked + QStringLiteral("/a%1.qpo").arg(i), QStringLiteral("a%1").arg(i)));
+    // Its folder is not there yet: kept, and made at the next round.
+    EXPECT_TRUE(keep(later + QStringLiteral("/b0.qpo"), QStringLiteral("b0")));
+    EXPECT_EQ(KeptProtocolFileCount(), 4);
+    EXPECT_EQ(WriteKeptProtocolFiles(), 1);
+    EXPECT_EQ(ran, QStringList{QStringLiteral("b0")});
+    EXPECT_TRUE(QFileInfo(later + QStringLiteral("/b0.qpo")).isFile());
+    ASSERT_TRUE(QFile::remove(blocked));
+    EXPECT_EQ(WriteKeptProtocolFiles(), 3);
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("b0"), QStringLiteral("a0"), QStringLiteral("a1"), QStringLiteral("a2")}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(fkt_ToolsControlChecksumOK(blocked + QStringLiteral("/a%1.qpo").arg(i)), kChecksumValid) << i;
+
+    // The bounds: two files, then a byte bound below one file's text.
+    const QString full = dir.path() + QStringLiteral("/full");
+    ASSERT_TRUE(QFile(full).open(QIODevice::WriteOnly));
+    SetKeptProtocolBounds(2, kKeptProtocolBytesMost);
+    EXPECT_TRUE(keep(full + QStringLiteral("/c0.qpo"), QStringLiteral("c0")));
+    EXPECT_TRUE(keep(full + QStringLiteral("/c1.qpo"), QStringLiteral("c1")));
+    const ProtocolWriteOutcome third = fkt_MeasureWriteOrKeepMeasDataFile(0, 0, full + QStringLiteral("/c2.qpo"),
+                                                                            QStringLiteral("t"), 0);
+    EXPECT_FALSE(third.kept);
+    EXPECT_TRUE(third.overBound);
+    EXPECT_EQ(third.result, kProtocolCreateFailed);
+    SetKeptProtocolBounds(kKeptProtocolFilesMost, KeptProtocolBytes() + 10);
+    const ProtocolWriteOutcome big = fkt_MeasureWriteOrKeepMeasDataFile(0, 0, full + QStringLiteral("/c3.qpo"),
+                                                                          QStringLiteral("t"), 0);
+    EXPECT_TRUE(big.overBound);
+    EXPECT_EQ(KeptProtocolFilePaths(), (QStringList{full + QStringLiteral("/c0.qpo"), full + QStringLiteral("/c1.qpo")}));
+    DropKeptProtocolFiles();
+    EXPECT_EQ(KeptProtocolFileCount(), 0);
+}
+
 TEST_F(MeasureProtocol, SafeNamePartsByTable)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -16,6 +16,7 @@
 #include "records/MeasCycleData.h"
 #include "records/MeasModeState.h"
 #include "records/MeasStationState.h"
+#include "settings/modChecksum.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
 #include "toolbox/modFile.h"
@@ -141,6 +142,7 @@ protected:
         measStationState().arrCharge(0) = QStringLiteral("001");
         measStationState().arrPartSerial(0) = QStringLiteral("0001");
         setMeasWindow(&window);
+        resetProtocolOutage();
         setPluginProgramStarter([this](const QString& program, const QStringList& arguments) {
             started.append(QStringList{program} + arguments);
             return startSucceeds;
@@ -148,8 +150,18 @@ protected:
     }
     void TearDown() override
     {
+        resetProtocolOutage();
         setMeasWindow(nullptr);
         setPluginProgramStarter({});
+    }
+    /// A plain file where the data folder must go: no protocol file can be written below it.
+    QString BlockDataFolder()
+    {
+        const QString blocker = dir.path() + QStringLiteral("/blocker");
+        QFile f(blocker);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        appSettings().strDataDir = blocker + QStringLiteral("/data");
+        return blocker;
     }
     /// An active action with that filter, sequence, protocol switch and plug-in.
     static void Action(int i, uint8_t selection, uint8_t sequence, uint8_t protocol, const QString& plugin)
@@ -259,14 +271,11 @@ TEST_F(AutoExports, ACycleProtocolGoesIntoTheDayFolderOfTheCycleTime)
     EXPECT_TRUE(Lines().isEmpty());
 }
 
-TEST_F(AutoExports, FailuresBecomeMessagesAndTheOtherActionsStillRun)
+// The protocol file cannot be written: it is kept, and the plug-ins of the cycle's actions wait for
+// it; once the folder takes it, they are called with it, and one that fails becomes its message.
+TEST_F(AutoExports, ThePluginsOfAKeptProtocolAreCalledWithItOnceItIsWritten)
 {
-    // The data folder lies below a plain file: the protocol cannot be written.
-    const QString blocker = dir.path() + QStringLiteral("/blocker");
-    QFile f(blocker);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    appSettings().strDataDir = blocker + QStringLiteral("/data");
+    const QString blocker = BlockDataFolder();
     // The library plug-in reports a failure.
     test::useTestPluginLog(-10);
     sub_DataRedimActions(3);
@@ -275,29 +284,83 @@ TEST_F(AutoExports, FailuresBecomeMessagesAndTheOtherActionsStillRun)
     Action(2, 0, 1, 0, program);
     sub_FileResetPluginCounters();
     Run("IO");
-    const QStringList lines = Lines();
-    ASSERT_EQ(lines.size(), 2);
-    // The code as specified, then the folder and what keeps it from taking the file: a plain file stands
-    // where a folder of its path should be.
-    const QString folder = QDir::toNativeSeparators(MeasureProtocolFolder(0));
-    EXPECT_TRUE(folder.startsWith(QDir::toNativeSeparators(blocker + QStringLiteral("/data")))) << folder.toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("[12345678/1] ") + TextWith(9115, QStringLiteral("-46")) + QLatin1Char(' ')
-                            + TextWith(9810, folder) + QLatin1Char(' ') + fkt_SystemGetText(9814));
-    EXPECT_EQ(lines[1], QStringLiteral("[12345678/144] ") + TextWith(9173, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX)));
-    EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
-    // The plug-ins get the data folder alone, which does not exist: the programs get an empty text.
-    ASSERT_EQ(started.size(), 2);
-    EXPECT_EQ(started[0], (QStringList{program, QString(), QString()}));
-    ASSERT_EQ(test::testPluginLog().size(), 1);
-    EXPECT_EQ(test::testPluginLog()[0].value(2), QFile::encodeName(MeasureProtocolBaseFolder()));
-    EXPECT_TRUE(Protocols(dir.path()).isEmpty());
+    const QString relative = measStationState().arrProtocolFile(0);
+    ASSERT_FALSE(relative.isEmpty());
+    const QString path = MeasureProtocolAbsolutePath(relative);
+    ASSERT_EQ(Lines().size(), 1);
+    EXPECT_TRUE(Lines()[0].startsWith(QStringLiteral("[146] "))) << Lines()[0].toStdString();
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(test::testPluginLog().isEmpty());
+    EXPECT_EQ(actionCounters(), (std::vector<int32_t>{1, 1, 1})) << "the cycle counts for every action";
+    // Still nothing while the folder takes nothing.
+    sub_FileWriteKeptProtocols(true);
+    EXPECT_TRUE(started.isEmpty());
 
-    // Without the loader library beside the program every library plug-in fails.
-    window.messages.clear();
-    deviceList().slot(0).lngLastMessage = 0;  // a repeated message is shown once
+    QFile::remove(blocker);
+    sub_FileWriteKeptProtocols(true);
+    EXPECT_EQ(Protocols(dir.path()), QStringList{path});
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[0], (QStringList{program, path, QString()}));
+    EXPECT_EQ(started[1], started[0]);
+    ASSERT_EQ(test::testPluginLog().size(), 1);
+    EXPECT_EQ(test::testPluginLog()[0].value(2), QFile::encodeName(path));
+    ASSERT_EQ(Lines().size(), 3);
+    EXPECT_EQ(Lines()[1], QStringLiteral("[12345678/144] ") + TextWith(9173, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX)));
+    EXPECT_EQ(Lines()[2], QStringLiteral("[148] ") + TextWith(8472, QStringLiteral("1")));
+}
+
+// Beyond the bound of the kept files a protocol is not kept: the first one is named once, the
+// station has no protocol path, and the plug-ins are called at once with the data folder alone (no
+// file), as for any protocol not written; the end of the outage counts the cycles without a file.
+TEST_F(AutoExports, AProtocolBeyondTheBoundIsNamedOnceAndThePluginsGetNoFile)
+{
+    const QString blocker = BlockDataFolder();
+    SetKeptProtocolBounds(1, kKeptProtocolBytesMost);
+    test::useTestPluginLog(-10);
+    sub_DataRedimActions(3);
+    Action(0, 0, 1, 1, program);
+    Action(1, 0, 1, 0, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX));
+    Action(2, 0, 1, 0, program);
+    sub_FileResetPluginCounters();
+    Run("IO");
+    const QString kept = MeasureProtocolAbsolutePath(measStationState().arrProtocolFile(0));
+    measStationState().arrPartSerial(0) = QStringLiteral("0002");
+    Run("IO");
+    EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
+    measStationState().arrPartSerial(0) = QStringLiteral("0003");
+    Run("NIO");
+    EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
+    const QString notKept = QDir::toNativeSeparators(MeasureProtocolFolder(0) + QStringLiteral("/001~0002@12345678.qpo"));
+    ASSERT_EQ(Lines().size(), 3) << Lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Lines()[0].startsWith(QStringLiteral("[146] ")));
+    EXPECT_EQ(Lines()[1], QStringLiteral("[147] ") + TextWith(8471, QStringLiteral("1"), QStringLiteral("1"), notKept));
+    EXPECT_EQ(Lines()[2], QStringLiteral("[12345678/144] ") + TextWith(9173, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX)));
+    // The two cycles not kept: the programs get an empty text for the data folder, which is not there.
+    ASSERT_EQ(started.size(), 4);
+    EXPECT_EQ(started[0], (QStringList{program, QString(), QString()}));
+    ASSERT_EQ(test::testPluginLog().size(), 2);
+    EXPECT_EQ(test::testPluginLog()[0].value(2), QFile::encodeName(MeasureProtocolBaseFolder()));
+
+    QFile::remove(blocker);
+    started.clear();
+    sub_FileWriteKeptProtocols(true);
+    EXPECT_EQ(Protocols(dir.path()), QStringList{kept});
+    EXPECT_EQ(started.size(), 2);
+    // The library's failure again only repeats the station's last message.
+    ASSERT_EQ(Lines().size(), 4);
+    EXPECT_EQ(Lines()[3], QStringLiteral("[148] ") + TextWith(8472, QStringLiteral("1")) + QLatin1Char(' ')
+                              + TextWith(8473, QStringLiteral("2")));
+}
+
+TEST_F(AutoExports, WithoutTheLoaderLibraryEveryLibraryPluginFails)
+{
     test::useTestPluginLog(0);
+    sub_DataRedimActions(3);
+    Action(0, 0, 1, 1, program);
+    Action(1, 0, 1, 0, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX));
+    Action(2, 0, 1, 0, program);
+    sub_FileResetPluginCounters();
     appPaths().strProgramDir = dir.path();
-    appSettings().strDataDir = dir.path() + QStringLiteral("/data");
     Run("IO");
     ASSERT_EQ(Lines().size(), 1);
     EXPECT_EQ(Lines()[0], QStringLiteral("[12345678/144] ") + TextWith(9173, QStringLiteral(TEST_PLUGIN_PATH_EXPORTEX)));
@@ -538,16 +601,24 @@ TEST_F(AutoExports, AJudgedGroupIsWrittenUnderItsSerialAndBatch)
     const QString path = it.next();
     EXPECT_TRUE(path.endsWith(QStringLiteral("/_Group_/348~G0012-z.qpg"))) << path.toStdString();
 
-    const QString blocker = dir.path() + QStringLiteral("/blocker");
-    QFile f(blocker);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    appSettings().strDataDir = blocker + QStringLiteral("/data");
-    EXPECT_EQ(subMeasWriteGroupProtocol(false, 1.5F), kGroupFileFailed);
+    // A folder that takes no file: the group protocol is kept as a cycle's is, and written once the
+    // folder takes it.
+    const QString blocker = BlockDataFolder();
+    g.lngSerialCount = 13;
+    EXPECT_EQ(subMeasWriteGroupProtocol(false, 1.5F), kGroupFileKept);
+    ASSERT_EQ(KeptProtocolFileCount(), 1);
+    const QString kept = KeptProtocolFilePaths()[0];
+    EXPECT_TRUE(kept.endsWith(QStringLiteral("/_Group_/348~G0013-z.qpg"))) << kept.toStdString();
     ASSERT_EQ(Lines().size(), 1);
     const QString folder = QDir::toNativeSeparators(MeasureGroupProtocolFolder());
-    EXPECT_EQ(Lines()[0], MeasMessageLine(QStringLiteral("12345678"), 145,
-                                          TextWith(8423, QStringLiteral("-1")) + QLatin1Char(' ')
-                                              + TextWith(9810, folder) + QLatin1Char(' ') + fkt_SystemGetText(9814),
-                                          true));
+    EXPECT_EQ(Lines()[0], MeasMessageLine(QString(), 146,
+                                          TextWith(8470, QDir::toNativeSeparators(kept), QStringLiteral("-46"),
+                                                   TextWith(9810, folder) + QLatin1Char(' ') + fkt_SystemGetText(9814)),
+                                          false));
+    QFile::remove(blocker);
+    sub_FileWriteKeptProtocols(true);
+    EXPECT_TRUE(QFileInfo(kept).isFile());
+    EXPECT_EQ(fkt_ToolsControlChecksumOK(kept), kChecksumValid);
+    EXPECT_TRUE(test::readFile(kept).contains("\r\nResult=NIO\r\n"));
+    EXPECT_EQ(KeptProtocolFileCount(), 0);
 }

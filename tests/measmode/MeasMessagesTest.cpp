@@ -152,7 +152,10 @@ TEST_F(MeasMessages, AFullListIsEmptiedAlsoByADroppedMessage)
     EXPECT_EQ(window.messages.size(), 1);
 }
 
-TEST_F(MeasMessages, ALogThatCannotBeWrittenStillShowsTheRow)
+// The log's folder cannot take the file (as on a full disk): the rows are shown all the same, and
+// their log lines are held and written, in their order and with their times, before the first line
+// the log takes again.
+TEST_F(MeasMessages, ALogThatCannotBeWrittenStillShowsTheRowAndGetsItsLinesOnceItCan)
 {
     // The settings folder's place is taken by a file: the log cannot be created.
     const QString folder = appPaths().strSettingsDir;
@@ -160,9 +163,17 @@ TEST_F(MeasMessages, ALogThatCannotBeWrittenStillShowsTheRow)
     QFile blocker(QDir::cleanPath(folder));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    sub_MeasAddMessage(0, 155, QStringLiteral("row"));
-    sub_MeasAddMessage(1, 155, QStringLiteral("row"));
+    sub_MeasAddMessage(0, 155, QStringLiteral("first"));
+    sub_MeasAddMessage(1, 155, QStringLiteral("second"));
     EXPECT_EQ(window.messages.size(), 2);
     EXPECT_EQ(measModeState().lngLastMessageCode, 155);
     QFile::remove(QDir::cleanPath(folder));
+    EXPECT_TRUE(MessageLog().isEmpty());
+
+    sub_MeasAddMessage(-1, 800, QStringLiteral("third"));
+    const QList<QByteArray> lines = MessageLog().split('\n');
+    ASSERT_EQ(lines.size(), 4) << MessageLog().toStdString();
+    EXPECT_EQ(lines[0], window.messages[0][0].toLocal8Bit() + "   [10000001/155] first\r");
+    EXPECT_EQ(lines[1], window.messages[1][0].toLocal8Bit() + "   [10000002/155] second\r");
+    EXPECT_TRUE(lines[2].endsWith("   [800] third\r"));
 }

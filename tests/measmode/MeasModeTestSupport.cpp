@@ -47,6 +47,8 @@ void MeasModeTest::SetUp()
     QFile::remove(appPaths().strSettingsDir + kMessageLogName);
     // The stored values outlive a test (the store keeps them on disk): no earlier run's instruments.
     sub_DeviceSetMeasModeInstruments({});
+    // Nor protocol files an earlier test's data folder did not take.
+    resetProtocolOutage();
     port = freeUdpPort(addresses);
     ASSERT_NE(port, 0);
 

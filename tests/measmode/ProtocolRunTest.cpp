@@ -4,11 +4,14 @@
 
 #include "MeasModeTestSupport.h"
 
+#include "common/TestSupport.h"
+
 #include "link/modCurveCodec.h"
 #include "measmode/modDataActions.h"
 #include "measmode/modMeasStart.h"
 #include "measmode/modMeasTick.h"
 #include "cycledata/modMeasureProtocol.h"
+#include "devices/modDeviceReady.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "records/MeasCycleData.h"
@@ -17,6 +20,8 @@
 #include "settings/modChecksum.h"
 #include "settings/modProfile.h"
 #include "toolbox/AppPaths.h"
+#include "toolbox/modFile.h"
+#include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 
 #include <QDate>
@@ -24,6 +29,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
+
+#include <functional>
+#include <optional>
 
 using namespace tormelle;
 using namespace tormelle::test;
@@ -35,6 +44,9 @@ protected:
     void SetUp() override
     {
         MeasModeTest::SetUp();
+        // What a test before may have left where the data folder of a blocked one goes.
+        QDir(appPaths().strSettingsDir + QStringLiteral("blocker")).removeRecursively();
+        QFile::remove(appPaths().strSettingsDir + QStringLiteral("blocker"));
         WriteProtocolOfEveryCycle();
         appSettings().bytSerialNoFormat = 4;
     }
@@ -217,38 +229,163 @@ TEST_F(ProtocolRun, ThePlcLineQuotesTheFileWhereItWasWrittenForEveryFormOfTheDat
     QDir(appPaths().strSettingsDir + QStringLiteral("Abs")).removeRecursively();
 }
 
-TEST_F(ProtocolRun, ADataFolderThatCannotBeMadeCostsTheFileButNotTheCycle)
+// The data folder takes no protocol file for a while: a disk that takes no more bytes (the write
+// fails when the text is flushed, "-27"), or a file standing where the data folder must go ("-46").
+// The cycles are fetched and released all the same, each keeps the path its file will have (the PLC
+// line names it, and no other file is given it), the outage is said once in the window and in the
+// message file, and the files are written at those paths once the folder takes them, before the next
+// cycle's.
+TEST_F(ProtocolRun, CyclesWhoseFolderTakesNoFileAreKeptAndWrittenOnceItDoes)
 {
-    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 0);
-    const QString blocker = appPaths().strSettingsDir + QStringLiteral("blocker");
-    QFile f(blocker);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    appSettings().strDataDir = blocker + QStringLiteral("/Data");
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 1);
+    DeviceSlot& d = deviceList().slot(0);
+    d.bytSerial = 3;
     ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
     Received(s);
     PlcLines();
+    const QString blocker = appPaths().strSettingsDir + QStringLiteral("blocker");
+    std::optional<test::FileSizeLimit> limit;
+    struct Case {
+        const char* name;
+        const char* failedStep;
+        std::function<bool()> block;
+        std::function<void()> unblock;
+    };
+    const Case cases[] = {
+        {"a disk that takes no more bytes", "-27",
+         [&] {
+             limit.emplace(1024);
+             return limit->active();
+         },
+         [&] { limit.reset(); }},
+        {"a file where the data folder must go", "-46",
+         [&] {
+             QFile f(blocker);
+             const bool made = f.open(QIODevice::WriteOnly);
+             appSettings().strDataDir = blocker + QStringLiteral("/Data");
+             return made;
+         },
+         [&] { QFile::remove(blocker); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fkt_MeasTimerCycle();
+        Received(s);
+        PlcLines();
+        window.messages.clear();
+        measModeState().lngCycleCount = 0;
+        if (!c.block()) {
+            c.unblock();
+            ADD_FAILURE() << "cannot be arranged here";
+            continue;
+        }
+        const QString data = MeasureProtocolBaseFolder();
+        QDir(data).removeRecursively();
+        // A disk that fills up during the day has the day's folder already.
+        if (limit)
+            QDir().mkpath(MeasureProtocolFolder(0));
+        QStringList named;
+        QStringList results;
+        for (int n = 0; n < 3; ++n) {
+            if (n > 0) {
+                fkt_MeasTimerCycle();
+                Received(s);
+            }
+            d.lngSerialCount = 4;  // the same labels every time: the names after the first are numbered
+            EXPECT_TRUE(Fetch(s).contains(QStringLiteral("REDY!")));
+            EXPECT_FALSE(s->cycleWaiting());
+            const QString relative = measStationState().arrProtocolFile(0);
+            ASSERT_FALSE(relative.isEmpty()) << "cycle " << n;
+            named << data + relative;
+            results << measCycleData().strResult;
+            const QStringList lines = PlcLines();
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" Sample result. \"") + named.last() + QLatin1Char('"')))
+                << lines[0].toStdString();
+        }
+        EXPECT_EQ(QStringList(named).removeDuplicates(), 0) << named.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(named[1].endsWith(QStringLiteral("#1@10000001.qpo"))) << named[1].toStdString();
+        EXPECT_TRUE(Protocols(data).isEmpty());
+        // Said once, of the mode as a whole: the file, the step that failed and what keeps the folder
+        // from taking it; in the message file too.
+        const QString folder = QFileInfo(named[0]).absolutePath();
+        const QString said = QStringLiteral("[146] ")
+                             + TextWith(8470, QDir::toNativeSeparators(named[0]), QString::fromLatin1(c.failedStep),
+                                        fkt_FileWriteReason(folder));
+        ASSERT_EQ(window.messages.size(), 1);
+        EXPECT_EQ(window.messages.last().value(1), said);
+        c.unblock();
 
-    const QStringList commands = Fetch(s);
-    EXPECT_TRUE(commands.contains(QStringLiteral("REDY!")));
+        // The folder takes files again: the kept files are written first, then the next cycle's.
+        fkt_MeasTimerCycle();
+        Received(s);
+        d.lngSerialCount = 4;
+        Fetch(s);
+        named << data + measStationState().arrProtocolFile(0);
+        results << measCycleData().strResult;
+        QStringList sorted = named;
+        sorted.sort();
+        EXPECT_EQ(Protocols(data), sorted) << Protocols(data).join(QLatin1Char(' ')).toStdString();
+        for (qsizetype i = 0; i < named.size(); ++i) {
+            EXPECT_EQ(fkt_ToolsControlChecksumOK(named[i]), kChecksumValid) << named[i].toStdString();
+            EXPECT_EQ(Read(named[i], "BASIC", "Result"), results[i]);
+            EXPECT_EQ(Read(named[i], "BASIC", "Device"), QStringLiteral("10000001"));
+        }
+        ASSERT_EQ(window.messages.size(), 2);
+        EXPECT_EQ(window.messages.last().value(1), QStringLiteral("[148] ") + TextWith(8472, QStringLiteral("3")));
+        EXPECT_EQ(measModeState().lngCycleCount, 4);
+        EXPECT_EQ(MessageLog().count(said.toUtf8()), 1) << MessageLog().toStdString();
+        EXPECT_EQ(MessageLog().count("[148] "), cases[0].name == c.name ? 1 : 2);
+    }
+    QDir(blocker).removeRecursively();
+}
+
+// Kept files are written between the cycles once the folder takes them, without waiting for the
+// next cycle; those still kept when the run ends are named, and the next run writes them.
+TEST_F(ProtocolRun, KeptFilesAreWrittenBetweenTheCyclesAndThoseStillKeptAtTheEndAreNamed)
+{
+    sim::InstrumentStation* s = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 0);
+    const QString blocker = appPaths().strSettingsDir + QStringLiteral("blocker");
+    const auto block = [&] { return QFile(blocker).open(QIODevice::WriteOnly); };
+    ASSERT_TRUE(block());
+    appSettings().strDataDir = blocker + QStringLiteral("/Data");
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    Received(s);
+    Fetch(s);
+    const QString first = MeasureProtocolAbsolutePath(measStationState().arrProtocolFile(0));
+    fkt_MeasTimerPass();
+    EXPECT_FALSE(QFileInfo::exists(first));
+    QFile::remove(blocker);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            fkt_MeasTimerPass();
+            return QFileInfo(first).isFile();
+        },
+        20000));
     ASSERT_FALSE(window.messages.isEmpty());
-    EXPECT_EQ(window.messages.last().value(1),
-              QStringLiteral("[10000001/1] ") + TextWith(9115, QStringLiteral("-46")) + QLatin1Char(' ')
-                  + TextWith(9810, QDir::toNativeSeparators(MeasureProtocolFolder(0))) + QLatin1Char(' ')
-                  + fkt_SystemGetText(9814));
-    EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
-    EXPECT_TRUE(Protocols(appPaths().strSettingsDir).isEmpty());
-    EXPECT_TRUE(Protocols(appPaths().strProgramDir).isEmpty());
-    const QStringList lines = PlcLines();
-    ASSERT_EQ(lines.size(), 1);
-    // No file: the line names none, never the data folder; the message tells what failed.
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" Sample result. \"\""))) << lines[0].toStdString();
-    // The run goes on: the next cycle is fetched and counted.
+    EXPECT_EQ(window.messages.last().value(1), QStringLiteral("[148] ") + TextWith(8472, QStringLiteral("1")));
+
+    ASSERT_TRUE(QDir(blocker).removeRecursively());
+    ASSERT_TRUE(block());
     fkt_MeasTimerCycle();
     Received(s);
-    EXPECT_TRUE(Fetch(s).contains(QStringLiteral("REDY!")));
-    EXPECT_EQ(measModeState().lngCycleCount, 2);
+    Fetch(s);
+    const QString second = MeasureProtocolAbsolutePath(measStationState().arrProtocolFile(0));
+    sub_MeasStopSequence();
+    EXPECT_FALSE(windowLoaded);
+    const QString named =
+        QStringLiteral("[149] ") + TextWith(8474, QStringLiteral("1"), QDir::toNativeSeparators(second));
+    EXPECT_EQ(MessageLog().count(named.toUtf8()), 1) << MessageLog().toStdString();
     QFile::remove(blocker);
+    ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            fkt_MeasTimerPass();
+            return QFileInfo(second).isFile();
+        },
+        20000));
+    EXPECT_EQ(fkt_ToolsControlChecksumOK(second), kChecksumValid);
+    QDir(blocker).removeRecursively();
 }
 
 TEST_F(ProtocolRun, AnActionWithSequenceZeroRunsOnceAfterTheStart)
@@ -264,4 +401,64 @@ TEST_F(ProtocolRun, AnActionWithSequenceZeroRunsOnceAfterTheStart)
     EXPECT_EQ(measModeState().lngCycleCount, 2);
     EXPECT_EQ(Protocols(MeasureProtocolBaseFolder()).size(), 1);
     EXPECT_TRUE(measStationState().arrProtocolFile(0).isEmpty());
+}
+
+// An earlier run of the program ended without its end (killed) while both stations measured: each
+// holds a finished cycle, and the note names both instruments. The start fetches each waiting cycle
+// as the tick fetches any (a protocol file, the PLC line) before the run goes on, and releases it
+// only then; an instrument of the note without a waiting cycle is released as at every start.
+TEST_F(ProtocolRun, TheStartFetchesTheCyclesAnEarlierRunThatDidNotEndLeftWaiting)
+{
+    sim::InstrumentStation* a = AddUdpStation(QStringLiteral("10000001"), QStringLiteral("Press 1"), 1);
+    sim::InstrumentStation* b = AddUdpStation(QStringLiteral("10000002"), QStringLiteral("Press 2"), 1);
+    sim::InstrumentStation* idle = AddUdpStation(QStringLiteral("10000003"), QStringLiteral("Press 3"), 1);
+    for (sim::InstrumentStation* s : {a, b, idle})
+        s->execute("RDYM! 1");
+    for (sim::InstrumentStation* s : {a, b}) {
+        s->finishCycle();
+        ASSERT_TRUE(s->cycleWaiting());
+    }
+    sub_DeviceSetMeasModeInstruments({QStringLiteral("10000001"), QStringLiteral("10000002"), QStringLiteral("10000003")});
+    {
+        const UnattendedScope unattended;
+        ASSERT_EQ(fkt_MeasStartMeasMode(0, -1), 1);
+    }
+    EXPECT_TRUE(ui->notices.isEmpty()) << ui->notices.value(0).text.toStdString();
+    const QString data = MeasureProtocolBaseFolder();
+    const QStringList files = Protocols(data);
+    ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
+    QStringList devices;
+    for (const QString& file : files) {
+        EXPECT_EQ(fkt_ToolsControlChecksumOK(file), kChecksumValid);
+        devices << Read(file, "BASIC", "Device");
+        EXPECT_EQ(Read(file, "CCHART", "Count"), QString::number(a->config().curvePoints));
+    }
+    devices.sort();
+    EXPECT_EQ(devices, (QStringList{QStringLiteral("10000001"), QStringLiteral("10000002")}));
+    for (sim::InstrumentStation* s : {a, b}) {
+        EXPECT_FALSE(s->cycleWaiting());
+        // Released once, after its data was read.
+        const QStringList commands = Received(s);
+        EXPECT_EQ(commands.count(QStringLiteral("REDY!")), 1) << commands.join(QLatin1Char(' ')).toStdString();
+        qsizetype curve = -1;
+        for (qsizetype i = 0; i < commands.size(); ++i)
+            if (commands[i].startsWith(QLatin1String("KURY?")))
+                curve = i;
+        EXPECT_GE(curve, 0) << commands.join(QLatin1Char(' ')).toStdString();
+        EXPECT_GT(commands.lastIndexOf(QStringLiteral("REDY!")), curve) << commands.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_TRUE(Received(idle).contains(QStringLiteral("REDY!")));
+    const QStringList lines = PlcLines();
+    ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("@6 Sampling active."));
+    for (int i : {1, 2}) {
+        EXPECT_TRUE(lines[i].startsWith(QStringLiteral("@3 "))) << lines[i].toStdString();
+        EXPECT_TRUE(files.contains(lines[i].section(QLatin1Char('"'), 1, 1))) << lines[i].toStdString();
+    }
+    EXPECT_EQ(lines[3], QStringLiteral(":1"));
+    EXPECT_EQ(measModeState().lngCycleCount, 2);
+    // The run goes on: the first ticks find nothing left to fetch.
+    for (int tick = 0; tick < 3; ++tick)
+        fkt_MeasTimerCycle();
+    EXPECT_EQ(Protocols(data).size(), 2);
 }

@@ -8,6 +8,7 @@
 #include "StoreFixture.h"
 #include "common/NotAFile.h"
 #include "common/TestSupport.h"
+#include "cycledata/modMeasureProtocol.h"
 #include "platform/PlatformFiles.h"
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/modResultStore.h"
@@ -91,6 +92,33 @@ TEST_F(StoreTest, AFullDiskIsToldOnceTheFilesAreWrittenAndTheStoreCatchesUpWhenT
     ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreRecovered) == 1; }));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(StoredRows(), 420);
+    ExpectSameAsWalk();
+}
+
+// A day folder that cannot be made (a file stands in its place, a disk that takes no file): the cycle's
+// protocol is kept, and the store gets its row once the file is written, as for any file written.
+TEST_F(StoreTest, AProtocolKeptWhileItsFolderTookNoFileGetsItsRowOnceItIsWritten)
+{
+    DropKeptProtocolFiles();
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("0")).isEmpty());
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(StoredRows(), 1);
+    const QDate day = today.addDays(-1);
+    const QString dayFolder = root + QLatin1Char('/') + day.toString(QStringLiteral("yyyy/MMdd"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(dayFolder).absolutePath()));
+    ASSERT_TRUE(QFile(dayFolder).open(QIODevice::WriteOnly));
+    const QString path = dayFolder + QStringLiteral("/Shaft/K~0@12345678.qpo");
+    const ProtocolWriteOutcome outcome =
+        fkt_MeasureWriteOrKeepMeasDataFile(0, 0, path, QStringLiteral("16.03.2024 10:00:00"), 0);
+    ASSERT_TRUE(outcome.kept);
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(StoredRows(), 1);
+    ASSERT_TRUE(QFile::remove(dayFolder));
+    EXPECT_EQ(WriteKeptProtocolFiles(), 1);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(StoredRows(), 2);
     ExpectSameAsWalk();
 }
 

@@ -41,6 +41,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QDialog>
+#include <QDir>
+#include <QDirIterator>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -390,6 +392,41 @@ TEST_F(FreshTwoStations, APlcStartTakesOverWhatThisProgramsEarlierRunLeftMeasuri
     ASSERT_TRUE(SmOneAnswers(ports, ":1\r\n"));
     EXPECT_TRUE(fkt_SystemIsFormLoaded(QStringLiteral("frmMeas")));
     EXPECT_TRUE(ui->notices.isEmpty()) << ui->notices.value(0).text.toStdString();
+}
+
+// The earlier run was killed while both stations measured, and each still holds the cycle it
+// finished: the PLC's start fetches both as any cycle is fetched (a protocol file each, the result
+// line to the PLC) before the run goes on, and releases them only then.
+TEST_F(FreshTwoStations, APlcStartFetchesTheCyclesThisProgramsEarlierRunLeftWaiting)
+{
+    MockSerialPortSystem& ports = installMockSerialPorts();
+    for (sim::InstrumentStation* station : stations) {
+        station->execute("RDYM! 1", QStringLiteral("127.0.0.1"));
+        station->finishCycle();
+        ASSERT_TRUE(station->cycleWaiting());
+    }
+    sub_DeviceSetMeasModeInstruments({QStringLiteral("20240001"), QStringLiteral("20240002")});
+    const QString data = tempRoot() + QStringLiteral("/wiring-data");
+    QDir(data).removeRecursively();
+    plc = StartWithPlc(ports, "[DATA]\r\nDirectory=" + data.toUtf8()
+                                  + "\r\n[ACTION0]\r\nActive=1\r\nSelection=0\r\nSequence=1\r\nProtocol=1\r\nExecute=\r\n");
+    ASSERT_NE(plc, nullptr);
+    plc->feedReceived("SM 1\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plc->writtenData().contains(":1\r\n"); }, 20000))
+        << plc->writtenData().toStdString();
+    EXPECT_TRUE(ui->boxes.isEmpty()) << ui->boxes.value(0).text.toStdString();
+    EXPECT_TRUE(ui->notices.isEmpty()) << ui->notices.value(0).text.toStdString();
+    for (const sim::InstrumentStation* station : stations)
+        EXPECT_FALSE(station->cycleWaiting()) << station->config().serialNumber.toStdString();
+    QStringList files;
+    QDirIterator it(data, {QStringLiteral("*.qpo")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    EXPECT_EQ(files.size(), 2) << files.join(QLatin1Char(' ')).toStdString();
+    const QByteArray written = plc->writtenData();
+    EXPECT_EQ(written.count("@3 "), 2) << written.toStdString();
+    for (const QString& file : std::as_const(files))
+        EXPECT_TRUE(written.contains(QDir::toNativeSeparators(file).toUtf8() + "\"")) << file.toStdString();
 }
 
 TEST_F(WiringOverUdp, StatisticResetHoldsTheInstrumentWhileItsWindowIsOpen)
