@@ -2,6 +2,7 @@
 
 #include "platform/PlatformStreamSocket.h"
 #include "resultstore/ResultStoreConnection.h"
+#include "resultstore/ResultStoreFileGuard.h"
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace tormelle {
 
@@ -222,6 +224,11 @@ void ResultStoreDb::noteFault(const QSqlError& e)
     if (fault_ == StoreFault::None)
         fault_ = StoreFault::Other;
     faultText_ = e.text();
+    // A file beside the store that the guard refused to open: named, and never taken for damage.
+    if (QString refusal = TakeStoreFileRefusal(); !refusal.isEmpty()) {
+        fault_ = StoreFault::SideFile;
+        faultText_ = std::move(refusal);
+    }
 }
 
 bool ResultStoreDb::next(QSqlQuery& q)

@@ -1,5 +1,6 @@
 #include "resultstore/ResultStoreEngine.h"
 
+#include "resultstore/ResultStoreFileGuard.h"
 #include "toolbox/modText.h"
 
 #include <QDir>
@@ -50,6 +51,7 @@ public:
 
     void configure(QSqlDatabase& db, const ResultStoreConfig& config, int busyTimeoutMs) const override
     {
+        InstallStoreFileGuard();
         db.setDatabaseName(config.databasePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     }
@@ -228,6 +230,7 @@ QString StoreFaultText(StoreFault fault)
     case StoreFault::NoRights: return fkt_SystemGetText(kTextFaultNoRights);
     case StoreFault::Lost: return fkt_SystemGetText(kTextFaultLost);
     case StoreFault::NoDatabase: return fkt_SystemGetText(kTextFaultNoDatabase);
+    case StoreFault::SideFile: return fkt_SystemGetText(kTextFaultCannotOpen);
     case StoreFault::None:
     case StoreFault::Other: break;
     }
@@ -238,6 +241,8 @@ QString StoreFaultWords(StoreFault fault, const QString& detail)
 {
     if (fault == StoreFault::NoRights && !detail.isEmpty())
         return TextWith(kTextFaultLacksRight, detail);
+    if (fault == StoreFault::SideFile && !detail.isEmpty())
+        return detail;  // the guard's words: the file's name and what stands there
     return StoreFaultText(fault);
 }
 
