@@ -94,7 +94,6 @@ QString TakeStoreFileRefusal()
 bool StoreFileGuardInPlace()
 {
 #if defined(TORMELLE_STORE_FILE_GUARD)
-    InstallStoreFileGuard();
     return g_base != nullptr && sqlite3_vfs_find(nullptr) == &g_guard;
 #else
     return false;

@@ -18,7 +18,7 @@ void InstallStoreFileGuard();
 /// there), and forgets it; empty when it refused nothing since it was last asked.
 QString TakeStoreFileRefusal();
 
-/// Whether the guard stands before the database's files in this build.
+/// Whether the guard stands before the database's files (put in place by the first store opened).
 bool StoreFileGuardInPlace();
 
 }  // namespace tormelle

@@ -151,13 +151,15 @@ TEST_F(StoreTest, AStoreHeldByASecondInstanceKeepsNothingWaitingAndCatchesUpWhen
 // is gone the store catches up from the files.
 TEST_F(StoreTest, WhatStandsBesideAHealthyStoreNeverHoldsTheWriterTheSearchOrTheEndAndIsNamed)
 {
-    if (!StoreFileGuardInPlace())
-        GTEST_SKIP() << "the database of this build's driver is out of the program's reach";
     intTextOffset() = kTextOffsetEnglish;
     StartStore();
     Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("first"));
     ASSERT_TRUE(WaitIdle());
     StopStore();
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "no pipe stands at a file's name here";
+#endif
+    EXPECT_TRUE(StoreFileGuardInPlace()) << "the first store opened puts the guard in place";
     int rows = 1;
     for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         for (const NotAFileCase& c : MadeFileCases()) {
