@@ -7,6 +7,7 @@
 #include "paramxfer/modProgramFileCheck.h"
 #include "paramxfer/modDownload.h"
 #include "paramxfer/modProgramFile.h"
+#include "platform/PlatformFiles.h"
 #include "records/AppSettings.h"
 #include "records/DeviceSlot.h"
 #include "records/ProgramCommon.h"
@@ -25,6 +26,7 @@
 #include "toolbox/modText.h"
 #include "toolbox/modUserForms.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -141,6 +143,52 @@ bool HoldsParameterSection(const QString& path)
             return true;
     return false;
 }
+
+/// The parameter file as File > Open took it: the bytes the user took (a digest of them), and whether it
+/// was a backup, which carries a checksum.
+struct OpenedParameterFile {
+    QString path;
+    QByteArray digest;
+    bool backup = false;
+};
+
+OpenedParameterFile& openedParameterFile()
+{
+    static OpenedParameterFile opened;
+    return opened;
+}
+
+QByteArray DigestOf(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+/// Notes the file as it was just taken.
+void NoteParameterFileOpened(const QString& path)
+{
+    OpenedParameterFile& opened = openedParameterFile();
+    opened = OpenedParameterFile{};
+    QByteArray bytes;
+    if (PlatformReadRegularFile(path, &bytes) != FileOpenProblem::None)
+        return;
+    IniEngine::instance().invalidate(path);
+    const std::shared_ptr<const IniDocument> doc = IniEngine::instance().document(path);
+    QByteArray source;
+    opened.path = path;
+    opened.digest = DigestOf(bytes);
+    opened.backup = doc && doc->value(kSectionCommon, "SOURCE", &source) && source == kBackupSource;
+}
+
+}  // namespace
+
+QString ParameterFileChangedSinceOpened(const QString& path, const QByteArray& bytes)
+{
+    const OpenedParameterFile& opened = openedParameterFile();
+    if (opened.path.isEmpty() || opened.path != path || !opened.backup || DigestOf(bytes) == opened.digest)
+        return {};
+    if (fkt_ToolsControlChecksumOK(path) == kChecksumValid)
+        return {};
+    return TextWith(kTextChangedSinceOpened, QDir::toNativeSeparators(path));
+}
+
+namespace {
 
 /// Whether a file chosen to be opened may be read: it holds a section of a parameter file, and a
 /// backup still ends with its checksum section and that checksum fits, or the user takes it as it
@@ -320,6 +368,7 @@ int16_t fkt_FileReadParameterFileForDialog(const QString& path)
             return int16_t(-1);
         }
         settings.strParamFile = path;
+        NoteParameterFileOpened(path);
         programCommon() = values.common;
         ParameterFileState& file = parameterFileState();
         file.intFileHardwareP1 = values.hardwareP1;

@@ -5,6 +5,7 @@
 // instrument settings dialog, which reads its basic settings, the names of its programs and the
 // hardware numbers of the instrument it came from.
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -19,6 +20,15 @@ inline constexpr int kTextBackupCutShort = 9571;      ///< "The file '%%' is inc
 inline constexpr int kTextOpenAnyway = 9572;          ///< "Open the file anyway?"
 inline constexpr int kTextNoSettingsNorPrograms = 9580;  ///< "It holds neither basic settings nor programs."
 inline constexpr int kTextChecksumDoesNotFit = 9581;  ///< "The checksum of the file '%%' does not match its contents: ..."
+
+inline constexpr int kTextChangedSinceOpened = 9823;  ///< "The file '%%' changed after it was opened: its checksum no longer fits …"
+
+/// Why a parameter file opened by File > Open, read again now (bytes: its whole content as read now),
+/// may not be used: empty when it may. A backup is checked as it was when it was opened: bytes other than
+/// those it had then must carry a checksum that fits them (a save of this program writes it anew), else
+/// it changed (or was damaged) since and is refused with words. A file not opened that way, or one that
+/// carried no checksum when it was opened, is not looked at here.
+QString ParameterFileChangedSinceOpened(const QString& path, const QByteArray& bytes);
 
 /// The save dialog of the instrument settings dialog: proposes a name by the source, asks whether an
 /// existing file is supplemented or replaced, writes the settings and says so. 1 only when the writer

@@ -12,6 +12,7 @@
 #include "link/modSerialSps.h"
 #include "paramxfer/modBackupCommands.h"
 #include "paramxfer/modBackupFile.h"
+#include "paramxfer/modDeviceSettingsFile.h"
 #include "paramxfer/modDownload.h"
 #include "paramxfer/modProgramFileCheck.h"
 #include "paramxfer/modProgramTransfer.h"
@@ -214,6 +215,9 @@ void FileProgramReader::run()
         QByteArray bytes;
         if (!check.readWhole(&bytes))
             throw ProgramFileDamage{check.message()};
+        // The file is checked as it was when it was opened: a backup changed since is refused.
+        if (const QString changed = ParameterFileChangedSinceOpened(m_file, bytes); !changed.isEmpty())
+            throw ProgramFileDamage{changed};
         // A file cut short that the user took (a backup cut in a later program) leaves the programs
         // before the cut whole.
         const IniShape shape = IniCheckShape(bytes);

@@ -389,6 +389,12 @@ FileOpenProblem PlatformFileProblem(const QString& path)
     return (attributes & FILE_ATTRIBUTE_DEVICE) ? FileOpenProblem::NotAFile : FileOpenProblem::None;
 }
 
+FileOpenProblem PlatformMadeFileProblem(const QString& path)
+{
+    const FileOpenProblem problem = PlatformFileProblem(path);
+    return problem == FileOpenProblem::Missing ? FileOpenProblem::None : problem;
+}
+
 bool ReadOnlyFile::open(const QString& path)
 {
     close();
@@ -575,6 +581,22 @@ FileOpenProblem PlatformFileProblem(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return ProblemOfErrno(errno);
     return ProblemOfMode(st.st_mode);
+}
+
+FileOpenProblem PlatformMadeFileProblem(const QString& path)
+{
+    if (path.isEmpty())
+        return FileOpenProblem::None;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0) {
+        const int error = errno;
+        return error == ENOENT || error == ENOTDIR ? FileOpenProblem::None : ProblemOfErrno(error);
+    }
+    if (!S_ISLNK(st.st_mode))
+        return ProblemOfMode(st.st_mode);
+    const FileOpenProblem behind = PlatformFileProblem(path);
+    return behind == FileOpenProblem::Missing ? FileOpenProblem::DeadLink : behind;
 }
 
 QString PlatformShortPath(const QString& path)
@@ -872,11 +894,12 @@ bool WriteNoSettings(QIODevice&, const QSettings::SettingsMap&) { return false; 
 
 }  // namespace
 
-QString PlatformSettingsFile(const QString& organisation, const QString& application)
+QString PlatformSettingsFile(const QString& organisation, const QString& application, bool systemScope)
 {
 #if defined(Q_OS_WIN) || defined(Q_OS_DARWIN)
     Q_UNUSED(organisation);
     Q_UNUSED(application);
+    Q_UNUSED(systemScope);
     return {};
 #else
     // A settings object of a format of its own gives the name, with its own ending, in the folder
@@ -886,7 +909,7 @@ QString PlatformSettingsFile(const QString& organisation, const QString& applica
                                                                      WriteNoSettings, Qt::CaseSensitive);
     if (probe == QSettings::InvalidFormat)
         return {};
-    const QSettings named(probe, QSettings::UserScope, organisation, application);
+    const QSettings named(probe, systemScope ? QSettings::SystemScope : QSettings::UserScope, organisation, application);
     const QFileInfo file(named.fileName());
     return file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".conf");
 #endif

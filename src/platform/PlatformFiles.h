@@ -165,17 +165,29 @@ enum class FileOpenProblem : unsigned char {
     LinkLoop,  ///< the name leads through links in a circle (or through too many of them)
     NoAccess,  ///< the system refuses access to it
     Failed,    ///< the system failed to open or to read it (its error code tells why)
+    DeadLink,  ///< a link that leads to nothing (only told where a file is made at the name itself)
 };
 
 /// What carries the name path, as a file the program would read: None for a regular file (links
 /// followed), else what keeps it from being read. Opens nothing, so it never blocks.
 FileOpenProblem PlatformFileProblem(const QString& path);
 
+/// What stands at the name of a lock file or of a file beside a database: files that the system's
+/// parts (a settings object's lock, a lock of one running instance, a database's journal) make at that
+/// very name, and read again when they find one there. None when nothing stands there or a regular file
+/// (links followed); else what would hold them: a folder, a pipe, socket or device (a pipe's reader
+/// waits for a writer for good), a link loop, or a link that leads to nothing (DeadLink: a new file
+/// cannot take the name, and an old one cannot be read, so a lock is never taken nor found stale).
+/// Opens nothing, so it never blocks.
+FileOpenProblem PlatformMadeFileProblem(const QString& path);
+
 /// The file in which a settings object of the user's scope keeps the values of that organisation
 /// (and application, when given) in the system's own form, found without opening any file: a
 /// settings object opens its files as it is made, and a pipe at one of those names would hold it for
 /// good. Empty where the system keeps such values in no file (the registry, the preferences system).
-QString PlatformSettingsFile(const QString& organisation, const QString& application = QString());
+/// With systemScope, the file of the system's scope that such a settings object reads as well.
+QString PlatformSettingsFile(const QString& organisation, const QString& application = QString(),
+                             bool systemScope = false);
 
 /// The one way the program reads a whole file: only a regular file is opened (never waiting for a
 /// pipe's writer, never a device), and read up to the length it had when it was opened. None and the

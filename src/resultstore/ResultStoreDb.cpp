@@ -3,6 +3,7 @@
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformStreamSocket.h"
 #include "resultstore/ResultStoreConnection.h"
+#include "resultstore/ResultStoreFileGuard.h"
 
 #include <QAtomicInteger>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace tormelle {
 
@@ -240,6 +242,11 @@ void ResultStoreDb::noteFault(const QSqlError& e)
     if (fault_ == StoreFault::None)
         fault_ = StoreFault::Other;
     faultText_ = e.text();
+    // A file beside the store that the guard refused to open: named, and never taken for damage.
+    if (QString refusal = TakeStoreFileRefusal(); !refusal.isEmpty()) {
+        fault_ = StoreFault::SideFile;
+        faultText_ = std::move(refusal);
+    }
     // The database tells a file it may not write in many ways (an error of its log, of its shared
     // memory, of the open): a store whose files cannot be written is said as such.
     if ((fault_ == StoreFault::IoError || fault_ == StoreFault::CannotOpen || fault_ == StoreFault::Other)

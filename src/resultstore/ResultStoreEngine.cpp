@@ -1,6 +1,7 @@
 #include "resultstore/ResultStoreEngine.h"
 
 #include "platform/PlatformFiles.h"
+#include "resultstore/ResultStoreFileGuard.h"
 #include "toolbox/modText.h"
 
 #include <QDir>
@@ -55,6 +56,7 @@ public:
 
     void configure(QSqlDatabase& db, const ResultStoreConfig& config, int busyTimeoutMs) const override
     {
+        InstallStoreFileGuard();
         db.setDatabaseName(config.databasePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
     }
@@ -241,6 +243,7 @@ QString StoreFaultText(StoreFault fault)
     case StoreFault::NoDatabase: return fkt_SystemGetText(kTextFaultNoDatabase);
     case StoreFault::NotAFile: return fkt_SystemGetText(kTextFaultNotAFile);
     case StoreFault::Foreign: return fkt_SystemGetText(kTextFaultForeign);
+    case StoreFault::SideFile: return fkt_SystemGetText(kTextFaultCannotOpen);
     case StoreFault::None:
     case StoreFault::Other: break;
     }
@@ -259,6 +262,8 @@ QString StoreFaultWords(StoreFault fault, const QString& detail)
         default: break;
         }
     }
+    if (fault == StoreFault::SideFile && !detail.isEmpty())
+        return detail;  // the guard's words: the file's name and what stands there
     return StoreFaultText(fault);
 }
 

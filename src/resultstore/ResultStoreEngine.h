@@ -70,6 +70,7 @@ enum class StoreFault : int {
     Missing,      ///< the store's file was taken away while the program held it
     NewerSchema,  ///< a newer program's schema
     CannotOpen,   ///< the database cannot be opened at all
+    SideFile,     ///< what stands at the name of a file beside the store cannot be used (the detail names it)
     Other,
     // The server's faults.
     HostNotFound,  ///< the server's name is not known

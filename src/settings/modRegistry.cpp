@@ -49,6 +49,7 @@ bool g_readScopeFollowsReports = false;  // the open read scope looks only after
 constexpr int kTextStoreUnreadable = 9853;  ///< "The file of the user settings '%%' cannot be read whole: %%"
 constexpr int kTextStoreValuesUnusable = 9854;  ///< "These values of the user settings file '%%' cannot be used; …:"
 constexpr int kTextUserSettingsTitle = 9886;    ///< "User Settings"
+constexpr int kTextStoreLockUnusable = 9818;    ///< "The lock file '%%' of the settings file '%%' cannot be used: %% …"
 
 /// The store's file as this program first found it: one that is no whole ini text is kept as a copy
 /// beside it before anything is written into it, and the user is told once. What stands at its name
@@ -63,6 +64,8 @@ struct StoreFileState {
     QString copy;                                    ///< the copy kept of a damaged file (empty: none)
     bool damaged = false;
     bool told = false;
+    FileOpenProblem lockStanding = FileOpenProblem::None;  ///< what stands at its lock file's name
+    bool lockTold = false;
 };
 
 StoreFileState& storeFileState()
@@ -98,13 +101,35 @@ void CheckStoreFile(const QString& path)
     state.copy = state.guard.copyPath();
 }
 
+/// Whether the lock file beside the store lets a save go on. A save takes it, and reads one it finds
+/// there to learn whether its holder still lives: a pipe there would hold the save (and the program)
+/// for good, and what it can neither read nor remove (a folder, a link loop, a link to nothing) would
+/// be waited for for ever. What stands there is named once, and nothing is saved this run.
+bool StoreLockUsable()
+{
+    StoreFileState& state = storeFileState();
+    if (state.path.isEmpty())
+        return true;
+    if (state.lockStanding == FileOpenProblem::None)
+        state.lockStanding = PlatformMadeFileProblem(state.path + QStringLiteral(".lock"));
+    if (state.lockStanding == FileOpenProblem::None)
+        return true;
+    if (!state.lockTold) {
+        state.lockTold = true;
+        sub_SystemNotice(TextWith(kTextStoreLockUnusable, QDir::toNativeSeparators(state.path + QStringLiteral(".lock")),
+                                  QDir::toNativeSeparators(state.path), fkt_FileOpenProblemText(state.lockStanding)),
+                         vbOKOnly | vbExclamation, fkt_SystemGetText(kTextUserSettingsTitle), 0);
+    }
+    return false;
+}
+
 /// Whether a write may go into the store: never over a damaged file of which no copy could be kept,
-/// never over what stands at its name instead of a file.
+/// never over what stands at its name instead of a file, never while its lock cannot be taken.
 bool StoreMayWrite(const QSettings* settings)
 {
     if (settings != &registryStore().settings())
         return true;
-    return StoreFileUsable() && storeFileState().guard.mayWrite(storeFileState().path);
+    return StoreFileUsable() && StoreLockUsable() && storeFileState().guard.mayWrite(storeFileState().path);
 }
 
 // Writes the store to disk now, unless a batch collects the writes.

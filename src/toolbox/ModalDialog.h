@@ -4,7 +4,10 @@
 // PLC), which deletes the dialog with it; the guard then reads empty instead of a dialog deleted a
 // second time when the handler that showed it returns. The run counts as a wait of a handler
 // (fkt_SystemHandlersWaiting), so that the program's end first closes the dialog and waits for it.
+// While the dialog lives, Qt's own settings files are looked at first (QtOwnSettingsShield): a file or
+// colour dialog reads them as it is made and writes them as it goes.
 
+#include "toolbox/QtOwnSettings.h"
 #include "toolbox/modEventPasses.h"
 
 #include <QDialog>
@@ -20,7 +23,12 @@ public:
     explicit ModalDialog(Args&&... args) : m_dialog(new Dialog(std::forward<Args>(args)...))
     {
     }
-    ~ModalDialog() { delete m_dialog.data(); }
+    ~ModalDialog()
+    {
+        // A file or colour dialog writes Qt's own settings as it goes.
+        m_shield.lookAgain();
+        delete m_dialog.data();
+    }
     ModalDialog(const ModalDialog&) = delete;
     ModalDialog& operator=(const ModalDialog&) = delete;
 
@@ -39,6 +47,8 @@ public:
     Dialog& operator*() const { return *m_dialog; }
 
 private:
+    /// Made before the dialog (which reads Qt's own settings as it is made), gone after it.
+    QtOwnSettingsShield m_shield;
     QPointer<Dialog> m_dialog;
 };
 

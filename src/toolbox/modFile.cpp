@@ -111,6 +111,7 @@ QString fkt_FileOpenProblemText(FileOpenProblem problem, const std::error_code& 
     constexpr int kTextLinkLoop = 9882;    // "Its name leads round in a circle of links (a link loop)."
     constexpr int kTextNoAccess = 9883;    // "The system denies access to it."
     constexpr int kTextMissing = 9884;     // "It does not exist."
+    constexpr int kTextDeadLink = 9817;    // "Its name is a link that leads to nothing."
     switch (problem) {
     case FileOpenProblem::None: return {};
     case FileOpenProblem::Missing: return fkt_SystemGetText(kTextMissing);
@@ -118,6 +119,7 @@ QString fkt_FileOpenProblemText(FileOpenProblem problem, const std::error_code& 
     case FileOpenProblem::NotAFile: return fkt_SystemGetText(kTextNotAFile);
     case FileOpenProblem::LinkLoop: return fkt_SystemGetText(kTextLinkLoop);
     case FileOpenProblem::NoAccess: return fkt_SystemGetText(kTextNoAccess);
+    case FileOpenProblem::DeadLink: return fkt_SystemGetText(kTextDeadLink);
     case FileOpenProblem::Failed: break;
     }
     return error ? TextWith(kTextSystemSays, QString::fromLocal8Bit(error.message())) : fkt_SystemGetText(kTextNotOpened);

@@ -1,8 +1,12 @@
 #include "toolbox/modFormLogic.h"
 
+#include "platform/PlatformFiles.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modConvert.h"
+#include "toolbox/modFile.h"
 #include "toolbox/modFormatKeywords.h"
+#include "toolbox/modServices.h"
+#include "toolbox/modText.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -201,7 +205,24 @@ bool fkt_FormatIsAlreadyRunning()
     QDir().mkpath(folder);
     const QString name = appPaths().strProductRegName.isEmpty() ? QStringLiteral("Tormelle4720")
                                                                 : appPaths().strProductRegName;
-    lock = std::make_unique<QLockFile>(folder + name + QStringLiteral(".lock"));
+    const QString path = folder + name + QStringLiteral(".lock");
+    // The lock reads a file it finds at its name to learn whether its process still lives: a pipe
+    // there would hold the start for good, and what it cannot read (a folder, a link loop or a link to
+    // nothing) would stand for a running program that is none. What stands there is named, and this
+    // start runs without the lock.
+    if (const FileOpenProblem standing = PlatformMadeFileProblem(path); standing != FileOpenProblem::None) {
+        lock.reset();
+        constexpr int kTextInstanceLockUnusable = 9819;  ///< "The lock file '%%' that keeps a second start … cannot be used: %% …"
+        static QString told;
+        if (told != path) {
+            told = path;
+            sub_SystemNotice(TextWith(kTextInstanceLockUnusable, QDir::toNativeSeparators(path),
+                                      fkt_FileOpenProblemText(standing)),
+                             vbOKOnly | vbExclamation, appPaths().strProductTitle, 0);
+        }
+        return false;
+    }
+    lock = std::make_unique<QLockFile>(path);
     // A lock whose process has gone is stale and taken over; a living one is never broken by age.
     lock->setStaleLockTime(0);
     return !lock->tryLock(0);

@@ -93,6 +93,7 @@ int16_t fkt_ToolsIsProcessRunning(const QString& name)
 namespace {
 
 constexpr int kTextPlacementFileUnreadable = 9892;  ///< "The file of the window positions '%%' cannot be read: %% …"
+constexpr int kTextSettingsLockUnusable = 9818;  ///< "The lock file '%%' of the settings file '%%' cannot be used: %% …"
 
 const QString& PlacementOrganisation()
 {
@@ -119,21 +120,33 @@ struct PlacementStore {
         if (path.isEmpty())
             return true;
         const FileOpenProblem problem = PlatformFileProblem(path);
-        if (problem == FileOpenProblem::None || problem == FileOpenProblem::Missing)
-            return true;
-        drop(problem);
-        return false;
+        if (problem != FileOpenProblem::None && problem != FileOpenProblem::Missing) {
+            drop(problem);
+            return false;
+        }
+        // A save takes the lock file beside the store, and reads one it finds there to learn whether
+        // its holder still lives: a pipe there would hold the save for good, what it cannot read or
+        // remove (a folder, a link loop, a link to nothing) would be waited for for ever.
+        if (const FileOpenProblem lock = PlatformMadeFileProblem(LockPath()); lock != FileOpenProblem::None) {
+            drop(lock, true);
+            return false;
+        }
+        return true;
     }
-    /// Keeps nothing more this run, and says why once.
-    void drop(FileOpenProblem problem)
+    QString LockPath() const { return path + QStringLiteral(".lock"); }
+    /// Keeps nothing more this run, and says why once (of the store's file or of its lock).
+    void drop(FileOpenProblem problem, bool atLock = false)
     {
         settings.reset();
         if (told)
             return;
         told = true;
-        sub_SystemNotice(TextWith(kTextPlacementFileUnreadable, QDir::toNativeSeparators(path),
-                                  fkt_FileOpenProblemText(problem)),
-                         vbOKOnly | vbExclamation, appPaths().strProductTitle, kTextPlacementFileUnreadable);
+        const QString text = atLock ? TextWith(kTextSettingsLockUnusable, QDir::toNativeSeparators(LockPath()),
+                                               QDir::toNativeSeparators(path), fkt_FileOpenProblemText(problem))
+                                    : TextWith(kTextPlacementFileUnreadable, QDir::toNativeSeparators(path),
+                                               fkt_FileOpenProblemText(problem));
+        sub_SystemNotice(text, vbOKOnly | vbExclamation, appPaths().strProductTitle,
+                         atLock ? kTextSettingsLockUnusable : kTextPlacementFileUnreadable);
     }
 };
 

@@ -31,6 +31,16 @@ const std::vector<NotAFileCase>& NotAFileCases()
     return cases;
 }
 
+const std::vector<NotAFileCase>& MadeFileCases()
+{
+    static const std::vector<NotAFileCase> cases = [] {
+        std::vector<NotAFileCase> made = NotAFileCases();
+        made.push_back({"a link to nothing", NotAFileKind::DeadLink, FileOpenProblem::DeadLink});
+        return made;
+    }();
+    return cases;
+}
+
 NotAFileCase DeviceLinkCase() { return {"a link to a device", NotAFileKind::DeviceLink, FileOpenProblem::NotAFile}; }
 
 const char* NotAFileName(NotAFileKind kind)
@@ -41,6 +51,7 @@ const char* NotAFileName(NotAFileKind kind)
     case NotAFileKind::LinkLoop: return "LinkLoop";
     case NotAFileKind::Socket: return "Socket";
     case NotAFileKind::DeviceLink: return "DeviceLink";
+    case NotAFileKind::DeadLink: return "DeadLink";
     }
     return "";
 }
@@ -94,6 +105,11 @@ bool MakeNotAFile(const QString& path, NotAFileKind kind)
         return bound && ::rename(shortName.constData(), name.constData()) == 0;
     }
     case NotAFileKind::DeviceLink: return ::symlink("/dev/zero", name.constData()) == 0;
+    case NotAFileKind::DeadLink: {
+        const QByteArray nothing = name + ".nothing";
+        ::unlink(nothing.constData());
+        return ::symlink(nothing.constData(), name.constData()) == 0;
+    }
     }
     return false;
 #endif

@@ -25,6 +25,7 @@ enum class NotAFileKind {
     LinkLoop,  ///< a link to a link to the first
     Socket,    ///< a local socket's file: no file to open at all
     DeviceLink,  ///< a link to the system's endless device of zero bytes (for tests that write nothing)
+    DeadLink,    ///< a link to a name nothing carries
 };
 
 struct NotAFileCase {
@@ -37,6 +38,9 @@ struct NotAFileCase {
 const std::vector<NotAFileCase>& NotAFileCases();
 /// The link to a device, for the tests of readers that write nothing.
 NotAFileCase DeviceLinkCase();
+/// What stands where a lock or a database makes a file at its own name and reads one it finds there:
+/// every kind of NotAFileCases, and a link to nothing, each with what PlatformMadeFileProblem finds.
+const std::vector<NotAFileCase>& MadeFileCases();
 /// gtest's name of a case ("Folder", "Fifo", …).
 const char* NotAFileName(NotAFileKind kind);
 

@@ -8,6 +8,7 @@
 
 #include "link/CommContext.h"
 #include "link/modLinkResults.h"
+#include "paramxfer/modBackupFile.h"
 #include "paramxfer/modBasicSettings.h"
 #include "paramxfer/modProgramRead.h"
 #include "paramxfer/modDeviceSettingsFile.h"
@@ -452,6 +453,70 @@ TEST_F(BasicSettings, ABackupCutShortOfItsChecksumSectionSaysSoBeforeAnythingIsU
     ui->boxes.clear();
     EXPECT_EQ(fkt_FileReadParameterFileForDialog(saved), 1);
     EXPECT_TRUE(ui->boxes.isEmpty());
+}
+
+// A backup is checked when the program editor reads a program of it as it was checked when File >
+// Open took it: one changed since (its checksum no longer fits) opens nothing and says so by name; one
+// this program wrote again (its checksum made anew) opens; one taken as it was although its checksum
+// did not fit opens while it stays as taken.
+TEST_F(BasicSettings, ABackupChangedAfterItWasOpenedIsRefusedByTheEditorsReadWithWords)
+{
+    const int16_t slot = Station(true);
+    const QString backup = ParamPath(QStringLiteral("changed.txt"));
+    ASSERT_EQ(fkt_DataDownloadDevice(slot, backup, 1, 1), 1);
+    ui->boxes.clear();
+    ASSERT_EQ(fkt_FileReadParameterFileForDialog(backup), 1);
+    ASSERT_TRUE(ui->boxes.isEmpty());
+    const QByteArray whole = readFile(backup);
+    const QByteArray head = '[' + fkt_BackupProgramSection(0).toLatin1() + ']';
+    const qsizetype section = whole.indexOf(head);
+    ASSERT_GE(section, 0);
+    const qsizetype nameAt = whole.indexOf("PNAM=", section);
+    ASSERT_GT(nameAt, section);
+    const qsizetype nameEnd = whole.indexOf('\r', nameAt);
+    QByteArray changed = whole;
+    changed.replace(nameAt, nameEnd - nameAt, "PNAM=CHANGED");
+    const auto put = [&](const QByteArray& bytes) {
+        QFile file(backup);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    const auto read = [&] {
+        ui->boxes.clear();
+        resetProgramModel();
+        programModel().intSource = kSourceFile;
+        int16_t source = kSourceFile;
+        return fkt_DataReadProgram(source, 0);
+    };
+    // As opened: the program opens.
+    EXPECT_EQ(read(), 1) << (ui->boxes.isEmpty() ? std::string() : ui->boxes[0].text.toStdString());
+    // Changed behind the program's back: refused with words, nothing of it taken.
+    put(changed);
+    ASSERT_EQ(readFile(backup), changed);
+    EXPECT_NE(read(), 1);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, TextWith(9823, QDir::toNativeSeparators(backup)));
+    EXPECT_NE(programModel().PNAM, QStringLiteral("CHANGED"));
+    // Written again with its checksum made anew (as this program's save of a program does): it opens.
+    ASSERT_EQ(fkt_ToolsSetChecksumEntry(backup), kTrue);
+    EXPECT_EQ(read(), 1) << (ui->boxes.isEmpty() ? std::string() : ui->boxes[0].text.toStdString());
+    EXPECT_EQ(programModel().PNAM, QStringLiteral("CHANGED"));
+
+    // Taken at File > Open although its checksum did not fit: it opens as taken, and not once changed again.
+    put(whole);
+    changed = whole;
+    changed.replace(nameAt, nameEnd - nameAt, "PNAM=TAKEN");
+    put(changed);
+    ui->boxes.clear();
+    ui->msgBoxAnswers = {vbYes};
+    ASSERT_EQ(fkt_FileReadParameterFileForDialog(backup), 1);
+    EXPECT_EQ(read(), 1) << (ui->boxes.isEmpty() ? std::string() : ui->boxes[0].text.toStdString());
+    EXPECT_EQ(programModel().PNAM, QStringLiteral("TAKEN"));
+    changed.replace("PNAM=TAKEN", "PNAM=AGAIN");
+    put(changed);
+    EXPECT_NE(read(), 1);
+    ASSERT_EQ(ui->boxes.size(), 1);
+    EXPECT_EQ(ui->boxes[0].text, TextWith(9823, QDir::toNativeSeparators(backup)));
 }
 
 TEST_F(BasicSettings, AFileWithAValueOutOfItsRangeOrDamagedBytesIsRefusedByNameWithNothingUsed)

@@ -49,6 +49,40 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RegularFileOpener,
                          }()),
                          [](const auto& info) { return std::string(NotAFileName(info.param.kind)); });
 
+// A file that a lock or a database makes at its own name (and reads when one is there) is looked at
+// before: nothing or a regular file there lets it go on; what else stands there is told by what it is,
+// a link to nothing too (no new file can take its name, and no old one can be read).
+TEST_P(RegularFileOpener, WhatStandsWhereAFileIsMadeIsToldWithoutWaiting)
+{
+    const NotAFileCase& c = GetParam();
+    const QString path = tempRoot() + QStringLiteral("/made/file.lock");
+    const NotAFile thing(path, c.kind);
+    ASSERT_TRUE(thing.made()) << c.what;
+    EXPECT_EQ(PlatformMadeFileProblem(path), c.problem) << c.what;
+    EXPECT_FALSE(thing.readerWaited()) << c.what;
+}
+
+TEST(RegularFile, WhereAFileIsMadeNothingOrARegularFileIsUsableAndALinkToNothingIsNot)
+{
+    const QString folder = tempRoot() + QStringLiteral("/made");
+    QDir().mkpath(folder);
+    const QString missing = folder + QStringLiteral("/missing.lock");
+    QFile::remove(missing);
+    EXPECT_EQ(PlatformMadeFileProblem(missing), FileOpenProblem::None);
+    EXPECT_EQ(PlatformMadeFileProblem(folder + QStringLiteral("/nofolder/x.lock")), FileOpenProblem::None);
+    const QString real = writeTempFile(QStringLiteral("made/real.lock"), "123\n");
+    EXPECT_EQ(PlatformMadeFileProblem(real), FileOpenProblem::None);
+    const QString link = folder + QStringLiteral("/link.lock");
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(real, link));
+    EXPECT_EQ(PlatformMadeFileProblem(link), FileOpenProblem::None);
+    const QString dead = folder + QStringLiteral("/dead.lock");
+    QFile::remove(dead);
+    ASSERT_TRUE(QFile::link(missing, dead));
+    EXPECT_EQ(PlatformMadeFileProblem(dead), FileOpenProblem::DeadLink);
+    EXPECT_EQ(PlatformFileProblem(dead), FileOpenProblem::Missing) << "a reader finds nothing there";
+}
+
 TEST(RegularFile, IsReadWholeAlsoThroughALinkAndAMissingOneIsToldApart)
 {
     const QString path = writeTempFile(QStringLiteral("opener/real.txt"), "[A]\r\nx=1\r\n");
@@ -94,7 +128,8 @@ TEST(RegularFile, EveryProblemIsSaidInEveryLanguage)
     for (const int offset : {0, 10000, 20000, 30000}) {
         intTextOffset() = static_cast<int16_t>(offset);
         for (const FileOpenProblem p : {FileOpenProblem::Missing, FileOpenProblem::Folder, FileOpenProblem::NotAFile,
-                                        FileOpenProblem::LinkLoop, FileOpenProblem::NoAccess, FileOpenProblem::Failed}) {
+                                        FileOpenProblem::LinkLoop, FileOpenProblem::NoAccess, FileOpenProblem::Failed,
+                                        FileOpenProblem::DeadLink}) {
             const QString text = fkt_FileOpenProblemText(p);
             EXPECT_FALSE(text.isEmpty()) << offset << ' ' << int(p);
             EXPECT_TRUE(text.endsWith(QLatin1Char('.'))) << text.toStdString();

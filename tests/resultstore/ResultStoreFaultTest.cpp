@@ -10,6 +10,8 @@
 #include "common/TestSupport.h"
 #include "cycledata/modMeasureProtocol.h"
 #include "platform/PlatformFiles.h"
+#include "resultstore/ResultStoreFileGuard.h"
+#include "toolbox/modFile.h"
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/modResultStore.h"
 #include "toolbox/modServices.h"
@@ -172,6 +174,73 @@ TEST_F(StoreTest, AStoreHeldByASecondInstanceKeepsNothingWaitingAndCatchesUpWhen
     EXPECT_EQ(NotesOf(notes, kMessageStoreOutage), 1);
     EXPECT_EQ(StoredRows(), 100);
     ExpectSameAsWalk();
+}
+
+// What stands at the name of a file the database opens beside a healthy store (its journal, its log,
+// the log's index) instead of a regular file: a pipe there held the writer, the program's end and every
+// search for good. It is never opened: the store has an outage, told once with the file's name and what
+// stands there; the protocol files are written, the search walks them, the end ends; and once the thing
+// is gone the store catches up from the files.
+TEST_F(StoreTest, WhatStandsBesideAHealthyStoreNeverHoldsTheWriterTheSearchOrTheEndAndIsNamed)
+{
+    intTextOffset() = kTextOffsetEnglish;
+    StartStore();
+    Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("first"));
+    ASSERT_TRUE(WaitIdle());
+    StopStore();
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "no pipe stands at a file's name here";
+#endif
+    EXPECT_TRUE(StoreFileGuardInPlace()) << "the first store opened puts the guard in place";
+    int rows = 1;
+    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        for (const NotAFileCase& c : MadeFileCases()) {
+            SCOPED_TRACE(suffix.toStdString() + ": " + c.what);
+            notes.clear();
+            const QString side = config.databasePath + suffix;
+            {
+                const NotAFile thing(side, c.kind);
+                ASSERT_TRUE(thing.made());
+                StartStore();
+                for (int i = 0; i < 5; ++i)
+                    EXPECT_FALSE(Write(today, QStringLiteral("Shaft"), QStringLiteral("K"),
+                                       QStringLiteral("%1-%2").arg(rows + i)).isEmpty());
+                rows += 5;
+                ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreOutage) > 0; }));
+                EXPECT_EQ(ResultStore::instance().writer()->fault(), StoreFault::SideFile);
+                EXPECT_TRUE(notes.first().text.contains(TextWith(9822, QDir::toNativeSeparators(side),
+                                                                 fkt_FileOpenProblemText(c.problem))))
+                    << notes.first().text.toStdString();
+                EXPECT_EQ(Search(true).hits, rows) << "the search walks the files";
+                WaitFor([] { return false; }, 300);
+                EXPECT_EQ(NotesOf(notes, kMessageStoreOutage), 1) << "told once";
+                StopStore();
+                EXPECT_FALSE(thing.readerWaited());
+                EXPECT_EQ(PlatformMadeFileProblem(side), c.problem) << "left as it stands";
+            }
+            StartStore();
+            ASSERT_TRUE(WaitIdle());
+            EXPECT_EQ(StoredRows(), rows);
+            StopStore();
+        }
+    }
+    // A pipe put beside the store while it runs: the writer goes on, a search (which opens a
+    // connection of its own) and the end never wait on it.
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    {
+        const NotAFile thing(config.databasePath + QStringLiteral("-journal"), NotAFileKind::Fifo);
+        ASSERT_TRUE(thing.made());
+        for (int i = 0; i < 5; ++i)
+            Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("late-%1").arg(i));
+        rows += 5;
+        EXPECT_EQ(Search(true).hits, rows);
+        StopStore();
+        EXPECT_FALSE(thing.readerWaited());
+    }
+    StartStore();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(StoredRows(), rows);
 }
 
 TEST_F(StoreTest, AStoreFileDeletedWhileRunningIsMadeAnewAndBuiltFromTheFiles)

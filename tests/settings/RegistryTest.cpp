@@ -913,6 +913,41 @@ TEST(RegistryStore, WhatIsNoRegularFileAtTheStoresNameIsNeverOpenedNamedAndNever
     setUiServices(nullptr);
 }
 
+// A save takes the lock file beside the store and reads one it finds there: a pipe at its name held
+// the start for good (no window ever), a folder, a link loop or a link to nothing would be waited for
+// for ever. What stands there is named once in a message that waits on nobody, nothing is saved, and
+// the thing stays.
+TEST(RegistryStore, WhatStandsAtTheStoresLockNeverHoldsASaveAndIsNamedOnce)
+{
+    registryStore().reset();
+    const QString path = registryStore().fileName();
+    const QString lock = path + QStringLiteral(".lock");
+    auto& ui = installRecordingUiServices();
+    intTextOffset() = kTextOffsetEnglish;
+    for (const test::NotAFileCase& c : test::MadeFileCases()) {
+        SCOPED_TRACE(c.what);
+        registryStore().reset();
+        QFile::remove(path);
+        const test::NotAFile thing(lock, c.kind);
+        ASSERT_TRUE(thing.made());
+        ui.boxes.clear();
+        ui.notices.clear();
+        sub_RegistryLoadUserSettings();
+        sub_RegistrySaveSetting(QStringLiteral("Probe"), QStringLiteral("1"));
+        sub_RegistrySaveSetting(QStringLiteral("Probe"), QStringLiteral("2"));
+        registryStore().sync();
+        EXPECT_FALSE(thing.readerWaited());
+        EXPECT_EQ(PlatformMadeFileProblem(lock), c.problem) << "left as it stands";
+        ASSERT_EQ(ui.notices.size(), 1);
+        EXPECT_EQ(ui.notices[0].text, TextWith(9818, QDir::toNativeSeparators(lock), QDir::toNativeSeparators(path),
+                                               fkt_FileOpenProblemText(c.problem)));
+        EXPECT_EQ(ui.notices[0].caption, fkt_SystemGetText(9886));
+        registryStore().reset();
+    }
+    QFile::remove(path);
+    setUiServices(nullptr);
+}
+
 // The damage of the store's file is said in the language of the moment it is told, under a title:
 // the start looks at the file before it knows the user's language.
 TEST(RegistryStore, TheDamagedStoreIsToldInTheUsersLanguageWithATitle)

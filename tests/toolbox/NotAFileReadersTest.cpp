@@ -7,6 +7,7 @@
 #include "platform/PlatformFiles.h"
 #include "toolbox/AppPaths.h"
 #include "toolbox/modFile.h"
+#include "toolbox/modFormLogic.h"
 #include "toolbox/modServices.h"
 #include "toolbox/modText.h"
 #include "toolbox/modTips.h"
@@ -132,6 +133,71 @@ TEST_P(NotAFileReader, TheFolderWriteCheckPassesOverWhatStandsAtItsFilesName)
     EXPECT_EQ(PlatformFileProblem(folder + QStringLiteral("/.write-check-%1").arg(QCoreApplication::applicationPid())),
               GetParam().problem);
 }
+
+// What stands at the name of a lock file that a lock makes and reads when it finds one there.
+class LockFileThing : public ::testing::TestWithParam<NotAFileCase> {
+protected:
+    void SetUp() override { intTextOffset() = kTextOffsetEnglish; }
+};
+
+// The lock that keeps a second start from running: a pipe at its name held the start for good, a
+// folder or a link loop made it refuse to start as if the program ran. What stands there is named in a
+// message that waits on nobody, and the start runs.
+TEST_P(LockFileThing, TheOneInstanceLockNeitherWaitsNorRefusesTheStart)
+{
+    auto& recorder = installRecordingUiServices();
+    const QString folder = tempRoot() + QStringLiteral("/instance-") + QLatin1String(NotAFileName(GetParam().kind)) + QLatin1Char('/');
+    appPaths().strSettingsDir = folder;
+    appPaths().strProductRegName.clear();
+    const QString lock = folder + QStringLiteral("Tormelle4720.lock");
+    ReleaseInstanceLock();
+    {
+        const NotAFile thing(lock, GetParam().kind);
+        ASSERT_TRUE(thing.made());
+        EXPECT_FALSE(fkt_FormatIsAlreadyRunning());
+        EXPECT_FALSE(thing.readerWaited());
+        EXPECT_EQ(PlatformMadeFileProblem(lock), GetParam().problem) << "left as it stands";
+        ASSERT_EQ(recorder.notices.size(), 1);
+        EXPECT_EQ(recorder.notices[0].text,
+                  TextWith(9819, QDir::toNativeSeparators(lock), fkt_FileOpenProblemText(GetParam().problem)));
+        EXPECT_FALSE(fkt_FormatIsAlreadyRunning());
+        EXPECT_EQ(recorder.notices.size(), 1) << "told once";
+    }
+    // Once it is gone, the lock is taken again.
+    EXPECT_FALSE(fkt_FormatIsAlreadyRunning());
+    EXPECT_EQ(PlatformFileProblem(lock), FileOpenProblem::None);
+    ReleaseInstanceLock();
+    setUiServices(nullptr);
+    appPaths().strSettingsDir.clear();
+}
+
+// The store of window places takes the lock beside its file when it saves: what stands at the lock's
+// name never holds the save (File > Exit saved the places and never ended), is named once, and the
+// places are then not kept.
+TEST_P(LockFileThing, TheWindowPlacementStoresLockNeitherHoldsTheSaveNorIsWaitedFor)
+{
+    auto& recorder = installRecordingUiServices();
+    const QString title = QStringLiteral("Placement lock ") + QLatin1String(NotAFileName(GetParam().kind));
+    appPaths().strProductTitle = title;
+    const QString path = ToolsWindowPlacementFile();
+    ASSERT_FALSE(path.isEmpty());
+    const QString lock = path + QStringLiteral(".lock");
+    const NotAFile thing(lock, GetParam().kind);
+    ASSERT_TRUE(thing.made());
+    for (int i = 0; i < 2; ++i)
+        sub_ToolsSaveWindowPlacement(QStringLiteral("fMainForm"), 150, 300, 12000, 9000, false);
+    EXPECT_FALSE(thing.readerWaited());
+    EXPECT_EQ(PlatformMadeFileProblem(lock), GetParam().problem) << "left as it stands";
+    ASSERT_EQ(recorder.notices.size(), 1);
+    EXPECT_EQ(recorder.notices[0].text,
+              TextWith(9818, QDir::toNativeSeparators(lock), QDir::toNativeSeparators(path),
+                       fkt_FileOpenProblemText(GetParam().problem)));
+    setUiServices(nullptr);
+    appPaths().strProductTitle.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LockFileThing, ::testing::ValuesIn(MadeFileCases()),
+                         [](const auto& info) { return std::string(NotAFileName(info.param.kind)); });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileReader, ::testing::ValuesIn(NotAFileCases()),
                          [](const auto& info) { return std::string(NotAFileName(info.param.kind)); });
