@@ -30,6 +30,7 @@ constexpr int kTextFaultNoRights = 9955;    ///< "the user lacks a right the sto
 constexpr int kTextFaultLost = 9956;        ///< "the connection to the server broke"
 constexpr int kTextFaultNoDatabase = 9957;  ///< "the server has no such database or user"
 constexpr int kTextFaultLacksRight = 9958;  ///< "the user lacks the right %%"
+constexpr int kTextFaultHostRejected = 9959;  ///< "the server does not let this computer in …"
 
 // SQLite's primary result codes.
 constexpr int kSqlitePerm = 3;
@@ -228,6 +229,8 @@ QString StoreFaultText(StoreFault fault)
     case StoreFault::NoRights: return fkt_SystemGetText(kTextFaultNoRights);
     case StoreFault::Lost: return fkt_SystemGetText(kTextFaultLost);
     case StoreFault::NoDatabase: return fkt_SystemGetText(kTextFaultNoDatabase);
+    case StoreFault::HostRejected: return fkt_SystemGetText(kTextFaultHostRejected);
+    case StoreFault::LineBound:
     case StoreFault::None:
     case StoreFault::Other: break;
     }

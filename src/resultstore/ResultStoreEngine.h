@@ -80,6 +80,8 @@ enum class StoreFault : int {
     NoRights,      ///< the user lacks a right the store needs
     Lost,          ///< the connection to the server broke
     NoDatabase,    ///< the server has no such database (or no such user)
+    HostRejected,  ///< the server's host rules (pg_hba.conf) do not let this computer in
+    LineBound,     ///< the line's name is bound to another data folder, or its rows to another role
 };
 
 /// Which engine carries the store.

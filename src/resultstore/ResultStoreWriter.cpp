@@ -222,12 +222,13 @@ namespace {
 class WriterWork {
 public:
     WriterWork(ResultStoreWriter::State& s, std::atomic<qint64>& rows, std::atomic<qint64>& dropped,
-               std::atomic<qint64>& batches)
+               std::atomic<qint64>& batches, std::atomic<qint64>& tries)
         : s_(s)
         , db_(*s.engine)
         , rows_(rows)
         , dropped_(dropped)
         , batches_(batches)
+        , tries_(tries)
     {
     }
 
@@ -273,6 +274,7 @@ private:
     std::atomic<qint64>& rows_;
     std::atomic<qint64>& dropped_;
     std::atomic<qint64>& batches_;
+    std::atomic<qint64>& tries_;
     Local l_;
 };
 
@@ -613,11 +615,13 @@ void WriterWork::writeBatch(std::vector<WrittenProtocol>& batch)
 void WriterWork::retryIfDue()
 {
     if (l_.awaitingFolder && NowMs() >= l_.nextRetry) {
+        tries_.fetch_add(1);
         openStore();
         return;
     }
     if (!l_.outage || NowMs() < l_.nextRetry)
         return;
+    tries_.fetch_add(1);
     l_.nextRetry = NowMs() + s_.retryMs;
     ResultStoreConfig config;
     {
@@ -760,7 +764,7 @@ qint64 WriterWork::nextWakeMs() const
 void ResultStoreWriter::run()
 {
     State& s = *s_;
-    WriterWork work(s, rowsStored_, filesDropped_, batches_);
+    WriterWork work(s, rowsStored_, filesDropped_, batches_, tries_);
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.working = true;
@@ -779,6 +783,7 @@ void ResultStoreWriter::run()
             s.wake.wait_for(lock, std::chrono::milliseconds(waitMs), [&] {
                 return s.stopping || (!s.paused && (!s.queue.empty() || !s.droppedFolders.isEmpty()));
             });
+            wakeUps_.fetch_add(1);
             if (s.paused && !s.stopping)
                 continue;
             // A batch waits a moment for the files that follow its first.
