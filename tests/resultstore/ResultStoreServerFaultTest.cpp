@@ -149,15 +149,16 @@ TEST_F(ServerStoreTest, AWriterWhoseServerIsDownSleepsUntilItsNextTryInEveryOuta
         const qint64 tries = writer->tries();
         qint64 lastTry = tries;
         int handed = 0;
-        // Twenty tries, with a file handed over after each.
+        // Thirty tries, with a file handed over after every tenth: the folder of a dropped file
+        // waits longer than its delay before it is read again, which is no reason to wake.
         ASSERT_TRUE(WaitFor([&] {
-            if (writer->tries() != lastTry) {
+            if (writer->tries() >= lastTry + 10) {
                 lastTry = writer->tries();
                 written += Write(today, QStringLiteral("Shaft"), QStringLiteral("K"),
                                  QStringLiteral("o%1-%2").arg(outage).arg(handed)).isEmpty() ? 0 : 1;
                 ++handed;
             }
-            return writer->tries() >= tries + 20;
+            return writer->tries() >= tries + 30;
         }));
         const qint64 woke = writer->wakeUps() - wakes;
         const qint64 tried = writer->tries() - tries;

@@ -470,40 +470,58 @@ TEST_F(ServerStoreTest, AServerWhoseHostRulesLetThisComputerNotInIsToldSoAndNotA
 
 TEST_F(ServerStoreTest, ARoleWithoutTheRightToReadTheStoreIsToldTheRightInWordsNotTheDriversText)
 {
-    // The store made by its owner; a second role may connect but read none of its tables.
+    // The store made by its owner; a second role may connect, but read none of its tables, or read
+    // them but write none.
     StartStore();
     ASSERT_TRUE(WaitIdle());
     StopStore();
-    const QString reader = role + QStringLiteral("_noread");
-    ASSERT_TRUE(server.admin_exec(QStringLiteral("postgres"),
-                                  {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'noreadpw'").arg(reader)}));
-    ownRoles << reader;
-    AddPassword(server, reader, QStringLiteral("noreadpw"));
-    ResultStoreConfig c = config;
-    c.server.user = reader;
-    const StoreConnectionCheck check = CheckStoreConnection(c);
-    EXPECT_EQ(check.fault, StoreFault::NoRights);
-    QStringList texts;
-    for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
-        intTextOffset() = static_cast<int16_t>(offset);
-        const QString text = StoreConnectionCheckText(c, check);
-        EXPECT_TRUE(text.contains(QStringLiteral("SELECT ON TABLE store_version (%1)").arg(reader))) << text.toStdString();
+    const struct {
+        const char* name;
+        const char* grant;  ///< what the role is granted (empty: nothing)
+        const char* right;  ///< the right the words name
+    } cases[] = {
+        {"nothing", "", "SELECT ON TABLE store_version"},
+        {"read only", "GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1", "INSERT ON TABLE store_version"},
+    };
+    const ResultStoreConfig owner = config;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reader = role + QStringLiteral("_r%1").arg(ownRoles.size());
+        ASSERT_TRUE(server.admin_exec(QStringLiteral("postgres"),
+                                      {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'readerpw'").arg(reader)}));
+        ownRoles << reader;
+        AddPassword(server, reader, QStringLiteral("readerpw"));
+        if (*c.grant) {
+            ASSERT_TRUE(server.admin_exec(database, {QString::fromLatin1(c.grant).arg(reader)}));
+        }
+        ResultStoreConfig weak = owner;
+        weak.server.user = reader;
+        const StoreConnectionCheck check = CheckStoreConnection(weak);
+        EXPECT_EQ(check.fault, StoreFault::NoRights);
+        QStringList texts;
+        for (int offset : {kTextOffsetGerman, kTextOffsetEnglish, kTextOffsetFrench, kTextOffsetItalian}) {
+            intTextOffset() = static_cast<int16_t>(offset);
+            const QString text = StoreConnectionCheckText(weak, check);
+            EXPECT_TRUE(text.contains(QStringLiteral("%1 (%2)").arg(QLatin1String(c.right), reader))) << text.toStdString();
+            for (const char* raw : {"ERROR", "QPSQL", "42501", "permission denied"})
+                EXPECT_FALSE(text.contains(QLatin1String(raw))) << text.toStdString();
+            texts << text;
+        }
+        texts.removeDuplicates();
+        EXPECT_EQ(texts.size(), 4);
+        intTextOffset() = kTextOffsetEnglish;
+        // The measuring line's notice names the right too.
+        notes.clear();
+        config = weak;
+        StartStore();
+        Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QString::fromLatin1(c.name));
+        ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreOutage) == 1; }));
+        const QString notice = notes.first().text;
+        EXPECT_TRUE(notice.contains(QLatin1String(c.right))) << notice.toStdString();
         for (const char* raw : {"ERROR", "QPSQL", "42501", "permission denied"})
-            EXPECT_FALSE(text.contains(QLatin1String(raw))) << text.toStdString();
-        texts << text;
+            EXPECT_FALSE(notice.contains(QLatin1String(raw))) << notice.toStdString();
+        StopStore();
     }
-    texts.removeDuplicates();
-    EXPECT_EQ(texts.size(), 4);
-    intTextOffset() = kTextOffsetEnglish;
-    // The measuring line's notice names the right too.
-    config = c;
-    StartStore();
-    Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("1"));
-    ASSERT_TRUE(WaitFor([&] { return NotesOf(notes, kMessageStoreOutage) == 1; }));
-    const QString notice = notes.first().text;
-    EXPECT_TRUE(notice.contains(QStringLiteral("SELECT ON TABLE store_version"))) << notice.toStdString();
-    for (const char* raw : {"ERROR", "QPSQL", "42501", "permission denied"})
-        EXPECT_FALSE(notice.contains(QLatin1String(raw))) << notice.toStdString();
 }
 
 // ---- a line's rows are its own ----
