@@ -86,6 +86,11 @@ public:
 
     QStringList schemaSteps(int version) const override
     {
+        if (version == 2) {
+            // The binding of each line's name (kept on a server; one line's own file binds none).
+            return {QStringLiteral("CREATE TABLE lines (line TEXT PRIMARY KEY, installation TEXT NOT NULL, "
+                                   "folder TEXT NOT NULL, computer TEXT NOT NULL, role TEXT NOT NULL DEFAULT '')")};
+        }
         if (version != 1)
             return {};
         QStringList s;
@@ -241,6 +246,9 @@ QString StoreFaultWords(StoreFault fault, const QString& detail)
 {
     if (fault == StoreFault::NoRights && !detail.isEmpty())
         return TextWith(kTextFaultLacksRight, detail);
+    // The binding's words, made where the binding was read.
+    if (fault == StoreFault::LineBound && !detail.isEmpty())
+        return detail;
     return StoreFaultText(fault);
 }
 

@@ -260,10 +260,16 @@ private:
     void failed()
     {
         const StoreFault f = db_.fault();
-        if (f == StoreFault::Damaged)
+        if (f == StoreFault::Damaged) {
             makeAnew(f);
-        else
+        } else if (f == StoreFault::NoRights && db_.isOpen()) {
+            // The right the user lacks by name, never the server's raw words (asked outside the
+            // transaction that failed).
+            db_.rollback();
+            fail(f, db_.lackedRightWords());
+        } else {
             fail(f, db_.faultText());
+        }
     }
     void afterOpen();
     void noteDay(int32_t day);
@@ -320,7 +326,10 @@ void WriterWork::openStore()
     }
     // A data folder not made yet (no protocol written so far, a drive not there yet) is no outage: the
     // store is opened once the folder is there, and catches up then.
-    l_.awaitingFolder = s_.engine->isFile() && !QFileInfo(config.databasePath).dir().exists();
+    // A line's name is bound to its data folder on a server: a computer with none (an office computer
+    // that only searches) binds none.
+    l_.awaitingFolder = s_.engine->isFile() ? !QFileInfo(config.databasePath).dir().exists()
+                                            : !QFileInfo(config.dataFolder).isDir();
     if (l_.awaitingFolder) {
         l_.nextRetry = NowMs() + s_.retryMs;
         return;
@@ -750,6 +759,10 @@ qint64 WriterWork::nextWakeMs() const
     qint64 next = now + kFileLookMs;
     if (l_.outage || l_.awaitingFolder)
         next = std::min(next, l_.nextRetry);
+    // While the store cannot be written (or is not open yet) nothing but the next try can go on: the
+    // folders and days that wait are read once it can be written, so they wake nobody meanwhile.
+    if (l_.outage || !l_.open)
+        return std::max<qint64>(0, next - now);
     if (!l_.unsettled.empty())
         next = std::min(next, l_.nextSettlePass);
     for (const auto& [path, since] : l_.dirtySince)

@@ -409,7 +409,7 @@ TEST_F(ServerStoreTest, AWorkingConnectionNamesTheLinesInWordsInEveryLanguage)
             for (const QString& line : c.lines)
                 EXPECT_TRUE(text.contains(line)) << text.toStdString();
             if (offset == kTextOffsetEnglish) {
-                EXPECT_TRUE(text.contains(QLatin1String(c.english))) << text.toStdString();
+                EXPECT_TRUE(text.contains(QString::fromUtf8(c.english))) << text.toStdString();
             }
             texts << text;
         }
@@ -496,6 +496,7 @@ TEST_F(ServerStoreTest, ARoleWithoutTheRightToReadTheStoreIsToldTheRightInWordsN
         }
         ResultStoreConfig weak = owner;
         weak.server.user = reader;
+        weak.line = QStringLiteral("L-%1").arg(ownRoles.size());
         const StoreConnectionCheck check = CheckStoreConnection(weak);
         EXPECT_EQ(check.fault, StoreFault::NoRights);
         QStringList texts;
@@ -614,8 +615,9 @@ TEST_F(ServerStoreTest, AProgramThatNamesALineBoundToAnotherDataFolderIsRefusedI
 
 TEST_F(ServerStoreTest, UnderARoleOfItsOwnALineCannotChangeAnotherLinesRows)
 {
-    // The store's tables belong to the test's role; each line writes under a role of its own with the
-    // rights on the tables the store's documentation names.
+    // The store's tables belong to the test's role (which made them as a line of its own); each line
+    // writes under a role of its own with the rights on the tables the store's documentation names.
+    config.line = QStringLiteral("made-the-store");
     StartStore();
     ASSERT_TRUE(WaitIdle());
     StopStore();
@@ -641,7 +643,7 @@ TEST_F(ServerStoreTest, UnderARoleOfItsOwnALineCannotChangeAnotherLinesRows)
     StartStore();
     for (int i = 0; i < 4; ++i)
         Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("l1-%1").arg(i));
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle()) << (notes.isEmpty() ? std::string() : notes.first().text.toStdString());
     QTemporaryDir otherDir;
     const QString other = otherDir.path() + QStringLiteral("/data");
     QDir().mkpath(other);
