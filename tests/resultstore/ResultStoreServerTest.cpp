@@ -6,6 +6,7 @@
 #include "ProtocolFixtures.h"
 #include "ServerFixture.h"
 #include "common/TestSupport.h"
+#include "resultstore/ResultStoreBuild.h"
 #include "resultstore/ResultStoreConnection.h"
 #include "resultstore/ResultStoreDb.h"
 #include "resultstore/ResultStoreSearch.h"
@@ -592,6 +593,20 @@ TEST_F(ServerStoreTest, AProgramThatNamesALineBoundToAnotherDataFolderIsRefusedI
         const qint64 tries = second.writer->tries();
         ASSERT_TRUE(WaitFor([&] { return second.writer->tries() >= tries + 3; }));
         EXPECT_EQ(second.told().size(), 1) << "told once";
+        // Its build of the store from its files is refused in the same words, and reads nothing.
+        {
+            ResultStoreConfig c = config;
+            c.dataFolder = other;
+            c.line = line;
+            ResultStoreBuild build(c);
+            build.start();
+            build.wait();
+            const ResultStoreBuild::Progress p = build.progress();
+            EXPECT_FALSE(p.done);
+            EXPECT_EQ(p.fault, StoreFault::LineBound);
+            EXPECT_TRUE(StoreFaultWords(p.fault, p.faultText).contains(QStringLiteral("belongs to the data folder")))
+                << StoreFaultWords(p.fault, p.faultText).toStdString();
+        }
         EXPECT_EQ(StoredRows(), before);
         EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM protocols WHERE name LIKE '%foreign%'")), 0);
         ExpectSameAsWalk();
