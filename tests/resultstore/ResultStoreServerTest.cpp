@@ -780,3 +780,28 @@ TEST_F(ServerStoreTest, TheSearchKeepsItsConnectionAndMakesItAnewWhenItBroke)
     EXPECT_EQ(backends().size(), 2);
     ExpectSameAsWalk();
 }
+
+TEST_F(ServerStoreTest, AStoreOfTheFirstSchemaIsBroughtUpToDateAndItsLinesRowsStay)
+{
+    // A store of the first schema, made by the test's role, with a row of a second line.
+    std::unique_ptr<ResultStoreEngine> engine = MakeResultStoreEngine(StoreEngineKind::Postgres);
+    QStringList statements{QStringLiteral("SET ROLE %1").arg(role)};
+    statements << engine->schemaSteps(1);
+    statements << QStringLiteral("INSERT INTO store_version (version) VALUES (1)")
+               << QStringLiteral("CREATE TABLE protocols_202401 PARTITION OF protocols FOR VALUES FROM (20240100) TO (20240200)")
+               << QStringLiteral("INSERT INTO folders (line, path, day, modified, changed, stamp_state, files, unreadable) "
+                                 "VALUES ('L2', '2024/0101/x', 20240101, 0, 0, 2, 1, 0)")
+               << QStringLiteral("INSERT INTO protocols (folder_id, name, kind, day, state, size, modified, changed, result, "
+                                 "component, batch, part_serial, program_name, device, caption, listed) SELECT id, 'a.qpo', 0, "
+                                 "20240101, 0, 0, 0, 0, '', '', '', '', '', '', '', '' FROM folders");
+    QString error;
+    ASSERT_TRUE(server.admin_exec(database, statements, &error)) << error.toStdString();
+    StartStore();
+    Write(today, QStringLiteral("Shaft"), QStringLiteral("K"), QStringLiteral("1"));
+    ASSERT_TRUE(WaitIdle()) << (notes.isEmpty() ? std::string() : notes.first().text.toStdString());
+    EXPECT_EQ(Count(QStringLiteral("SELECT max(version) FROM store_version")), kResultStoreSchemaVersion);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM store_version")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM lines WHERE line = 'L1'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM protocols p JOIN folders f ON f.id = p.folder_id WHERE f.line = 'L2'")), 1);
+    ExpectSameAsWalk();
+}
